@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kit::dwg {
+
+// Decompresses a 2004-style LZ77 stream into `out` (whose size is the expected decompressed size).
+// Returns false when the stream is malformed (a reference before the start, reading past the
+// input); the output is then only partly filled. Never writes outside `out`.
+bool dwgDecompress2004(const uint8_t* in, size_t inSize, std::vector<uint8_t>& out);
+
+// The same for the 2007 LZ77 variant with its permuted literal runs.
+bool dwgDecompress2007(const uint8_t* in, size_t inSize, std::vector<uint8_t>& out);
+
+// De-interleaves `codewords` Reed-Solomon codewords of 255 bytes each, keeping the first
+// `dataBytes` bytes of each (239 for system pages, 251 for data pages). Parity is not checked.
+std::vector<uint8_t> dwgDeinterleave(const uint8_t* in, size_t codewords, size_t dataBytes);
+
+}  // namespace kit::dwg

@@ -1,0 +1,491 @@
+#include "kit/io/dwg/DwgFileSections.h"
+
+#include <cstring>
+#include <map>
+#include <string_view>
+
+#include "kit/io/dwg/DwgChecksum.h"
+#include "kit/io/dwg/DwgDecompressor.h"
+
+namespace kit::dwg {
+
+namespace {
+
+constexpr uint8_t kHeaderEndSentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
+                                            0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
+
+// Upper bound for any one decompressed section; real drawings stay far below it, and it keeps a
+// damaged size field from asking for gigabytes.
+constexpr uint64_t kMaxSectionSize = 1ull << 30;
+
+uint16_t rs(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t rl(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t rll(const uint8_t* p) {
+    return rl(p) | (static_cast<uint64_t>(rl(p + 4)) << 32);
+}
+
+std::string hex(uint64_t v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+DwgError fail(DwgStatus s, std::string msg) {
+    return DwgError::make(s, std::move(msg));
+}
+
+void assignSection(DwgSection& s, const uint8_t* data, size_t size) {
+    s.owned.clear();
+    s.data = data;
+    s.size = size;
+}
+
+// ---------------------------------------------------------------- R13 - R2000
+
+DwgError readR13(const uint8_t* file, size_t size, DwgFileSections& out) {
+    if (size < 0x19)
+        return fail(DwgStatus::Truncated, "file header is incomplete");
+    uint32_t count = rl(file + 0x15);
+    if (count < 3 || count > 16) {
+        return fail(DwgStatus::Damaged, "file header lists " + std::to_string(count) + " section locators");
+    }
+    size_t crcPos = 0x19 + 9 * static_cast<size_t>(count);
+    if (size < crcPos + 2 + 16)
+        return fail(DwgStatus::Truncated, "file header is incomplete");
+    uint16_t crc = dwgCrc16(file, crcPos);
+    if (crc != rs(file + crcPos))
+        return fail(DwgStatus::Damaged, "file header checksum does not match");
+    if (std::memcmp(file + crcPos + 2, kHeaderEndSentinel, 16) != 0) {
+        return fail(DwgStatus::Damaged, "file header end marker is missing");
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* rec = file + 0x19 + 9 * i;
+        uint8_t number = rec[0];
+        uint32_t offset = rl(rec + 1);
+        uint32_t length = rl(rec + 5);
+        if (length == 0)
+            continue;
+        if (static_cast<uint64_t>(offset) + length > size) {
+            return fail(DwgStatus::Truncated,
+                        "section " + std::to_string(number) + " ends past the end of the file");
+        }
+        switch (number) {
+            case 0:
+                assignSection(out.header, file + offset, length);
+                break;
+            case 1:
+                assignSection(out.classes, file + offset, length);
+                break;
+            case 2:
+                assignSection(out.handles, file + offset, length);
+                break;
+            case 4:
+                assignSection(out.templ, file + offset, length);
+                break;
+            case 5:
+                assignSection(out.auxHeader, file + offset, length);
+                break;
+            default:
+                break;
+        }
+    }
+    if (!out.header.present() || !out.classes.present() || !out.handles.present()) {
+        return fail(DwgStatus::Damaged, "file header lacks the header, classes or object map locator");
+    }
+    assignSection(out.objects, file, size);
+    return {};
+}
+
+// ---------------------------------------------------------------- 2004, 2010, 2013, 2018
+
+struct PageLocation {
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+DwgError readSystemPage2004(const uint8_t* file, size_t size, uint64_t offset, uint32_t expectedType,
+                            std::vector<uint8_t>& out) {
+    if (offset > size || size - offset < 20)
+        return fail(DwgStatus::Truncated, "system page at " + hex(offset) + " is cut off");
+    const uint8_t* h = file + offset;
+    if (rl(h) != expectedType)
+        return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " has a wrong signature");
+    uint32_t decompSize = rl(h + 4);
+    uint32_t compSize = rl(h + 8);
+    uint32_t compression = rl(h + 12);
+    if (decompSize > kMaxSectionSize)
+        return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " is too large");
+    if (compSize > size - offset - 20)
+        return fail(DwgStatus::Truncated, "system page at " + hex(offset) + " is cut off");
+    uint8_t header[20];
+    std::memcpy(header, h, 20);
+    std::memset(header + 16, 0, 4);
+    uint32_t sum = dwgPageChecksum(dwgPageChecksum(0, header, 20), h + 20, compSize);
+    if (sum != rl(h + 16))
+        return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " fails its checksum");
+    out.assign(decompSize, 0);
+    if (compression == 2) {
+        if (!dwgDecompress2004(h + 20, compSize, out)) {
+            return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " does not decompress");
+        }
+    } else {
+        std::memcpy(out.data(), h + 20, std::min<size_t>(compSize, decompSize));
+    }
+    return {};
+}
+
+DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
+    if (size < 0x100)
+        return fail(DwgStatus::Truncated, "file header is incomplete");
+    uint32_t security = rl(file + 0x18);
+    uint8_t hdr[0x6C];
+    uint32_t seed = 1;
+    for (size_t i = 0; i < sizeof hdr; ++i) {
+        seed = seed * 0x343FD + 0x269EC3;
+        hdr[i] = file[0x80 + i] ^ static_cast<uint8_t>(seed >> 16);
+    }
+    if (std::memcmp(hdr, "AcFssFcAJMB", 12) != 0)
+        return fail(DwgStatus::Damaged, "file header signature is wrong");
+    uint32_t storedCrc = rl(hdr + 0x68);
+    std::memset(hdr + 0x68, 0, 4);
+    if (dwgCrc32(hdr, sizeof hdr) != storedCrc)
+        return fail(DwgStatus::Damaged, "file header checksum does not match");
+    if (security & 0x01)
+        return fail(DwgStatus::Encrypted, "the drawing is protected by a password");
+
+    uint64_t pageMapOffset = rll(hdr + 0x54) + 0x100;
+    uint32_t sectionMapId = rl(hdr + 0x5C);
+
+    std::vector<uint8_t> pageMap;
+    if (auto e = readSystemPage2004(file, size, pageMapOffset, 0x41630E3B, pageMap); !e.ok())
+        return e;
+    std::map<int64_t, PageLocation> pages;
+    uint64_t address = 0x100;
+    for (size_t p = 0; p + 8 <= pageMap.size();) {
+        int32_t id = static_cast<int32_t>(rl(pageMap.data() + p));
+        uint32_t pageSize = rl(pageMap.data() + p + 4);
+        p += 8;
+        if (id < 0)
+            p += 16;
+        else
+            pages[id] = PageLocation{address, pageSize};
+        address += pageSize;
+    }
+
+    auto found = pages.find(sectionMapId);
+    if (found == pages.end())
+        return fail(DwgStatus::Damaged, "page map does not list the section map");
+    std::vector<uint8_t> sectionMap;
+    if (auto e = readSystemPage2004(file, size, found->second.offset, 0x4163003B, sectionMap); !e.ok())
+        return e;
+    if (sectionMap.size() < 20)
+        return fail(DwgStatus::Damaged, "section map is empty");
+
+    uint32_t sectionCount = rl(sectionMap.data());
+    size_t p = 20;
+    for (uint32_t s = 0; s < sectionCount; ++s) {
+        if (sectionMap.size() - p < 0x60)
+            return fail(DwgStatus::Damaged, "section map is cut off");
+        const uint8_t* d = sectionMap.data() + p;
+        uint64_t dataSize = rll(d);
+        uint32_t pageCount = rl(d + 8);
+        uint32_t maxPageSize = rl(d + 12);
+        uint32_t compression = rl(d + 20);
+        uint32_t encryption = rl(d + 28);
+        std::string name(reinterpret_cast<const char*>(d + 32),
+                         strnlen(reinterpret_cast<const char*>(d + 32), 64));
+        p += 0x60;
+        if (static_cast<uint64_t>(pageCount) * 16 > sectionMap.size() - p) {
+            return fail(DwgStatus::Damaged, "section map entry of " + name + " is cut off");
+        }
+        const uint8_t* pageList = sectionMap.data() + p;
+        p += static_cast<size_t>(pageCount) * 16;
+        if (!name.empty())
+            out.sectionNames.push_back(name);
+
+        DwgSection* target = nullptr;
+        if (name == "AcDb:Header")
+            target = &out.header;
+        else if (name == "AcDb:Classes")
+            target = &out.classes;
+        else if (name == "AcDb:Handles")
+            target = &out.handles;
+        else if (name == "AcDb:AcDbObjects")
+            target = &out.objects;
+        else if (name == "AcDb:AuxHeader")
+            target = &out.auxHeader;
+        else if (name == "AcDb:Template")
+            target = &out.templ;
+        if (!target)
+            continue;
+        if (encryption == 1)
+            return fail(DwgStatus::Encrypted, "section " + name + " is encrypted");
+        uint64_t capacity = static_cast<uint64_t>(pageCount) * maxPageSize;
+        if (dataSize > kMaxSectionSize || capacity > kMaxSectionSize) {
+            return fail(DwgStatus::Damaged, "section " + name + " announces an implausible size");
+        }
+        std::vector<uint8_t> content(std::max<uint64_t>(capacity, dataSize), 0);
+        for (uint32_t i = 0; i < pageCount; ++i) {
+            const uint8_t* e = pageList + 16 * i;
+            uint32_t pageId = rl(e);
+            uint64_t start = rll(e + 8);
+            auto loc = pages.find(pageId);
+            if (loc == pages.end())
+                return fail(DwgStatus::Damaged,
+                            "page " + std::to_string(pageId) + " of " + name + " is not mapped");
+            uint64_t at = loc->second.offset;
+            if (at > size || size - at < 32)
+                return fail(DwgStatus::Truncated,
+                            "page " + std::to_string(pageId) + " of " + name + " is cut off");
+            uint8_t ph[32];
+            uint32_t mask = 0x4164536B ^ static_cast<uint32_t>(at);
+            for (int w = 0; w < 8; ++w) {
+                uint32_t v = rl(file + at + 4 * w) ^ mask;
+                std::memcpy(ph + 4 * w, &v, 4);
+            }
+            if (rl(ph) != 0x4163043B)
+                return fail(DwgStatus::Damaged,
+                            "page " + std::to_string(pageId) + " of " + name + " has a wrong signature");
+            uint32_t c = rl(ph + 8);
+            if (c > size - at - 32)
+                return fail(DwgStatus::Truncated,
+                            "page " + std::to_string(pageId) + " of " + name + " is cut off");
+            const uint8_t* pdata = file + at + 32;
+            if (dwgPageChecksum(0, pdata, c) != rl(ph + 0x1C)) {
+                return fail(DwgStatus::Damaged,
+                            "page " + std::to_string(pageId) + " of " + name + " fails its checksum");
+            }
+            if (start > content.size() || content.size() - start < maxPageSize) {
+                return fail(DwgStatus::Damaged,
+                            "page " + std::to_string(pageId) + " of " + name + " lies outside its section");
+            }
+            if (compression == 2) {
+                std::vector<uint8_t> buf(maxPageSize, 0);
+                if (!dwgDecompress2004(pdata, c, buf)) {
+                    return fail(DwgStatus::Damaged,
+                                "page " + std::to_string(pageId) + " of " + name + " does not decompress");
+                }
+                std::memcpy(content.data() + start, buf.data(), buf.size());
+            } else {
+                std::memcpy(content.data() + start, pdata, std::min<size_t>(c, maxPageSize));
+            }
+        }
+        content.resize(dataSize);
+        target->owned = std::move(content);
+        target->data = target->owned.data();
+        target->size = target->owned.size();
+        if (target->data == nullptr)
+            target->data = reinterpret_cast<const uint8_t*>("");
+    }
+    if (!out.header.present() || !out.classes.present() || !out.handles.present() || !out.objects.present()) {
+        return fail(DwgStatus::Damaged,
+                    "a required section (header, classes, object map or objects) is missing");
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- 2007
+
+// Reads an RS-coded system page (pages map or sections map) of the 2007 layout.
+DwgError readSystemPage2007(const uint8_t* file, size_t size, uint64_t offset, uint64_t compSize,
+                            uint64_t uncompSize, uint64_t factor, std::vector<uint8_t>& out) {
+    if (compSize > kMaxSectionSize || uncompSize > kMaxSectionSize || factor == 0 || factor > 64) {
+        return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " announces implausible sizes");
+    }
+    uint64_t pre = ((compSize + 7) & ~7ull) * factor;
+    uint64_t codewords = (pre + 238) / 239;
+    uint64_t bytes = codewords * 255;
+    if (offset > size || size - offset < bytes)
+        return fail(DwgStatus::Truncated, "system page at " + hex(offset) + " is cut off");
+    std::vector<uint8_t> plain = dwgDeinterleave(file + offset, codewords, 239);
+    out.assign(uncompSize, 0);
+    if (compSize < uncompSize) {
+        if (!dwgDecompress2007(plain.data(), compSize, out)) {
+            return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " does not decompress");
+        }
+    } else {
+        std::memcpy(out.data(), plain.data(), uncompSize);
+    }
+    return {};
+}
+
+DwgError readR2007(const uint8_t* file, size_t size, DwgFileSections& out) {
+    if (size < 0x480)
+        return fail(DwgStatus::Truncated, "file header is incomplete");
+    if (rl(file + 0x18) & 0x01)
+        return fail(DwgStatus::Encrypted, "the drawing is protected by a password");
+    std::vector<uint8_t> block = dwgDeinterleave(file + 0x80, 3, 239);
+    int32_t compLen = static_cast<int32_t>(rl(block.data() + 24));
+    std::vector<uint8_t> hdr(0x110, 0);
+    if (compLen > 0) {
+        if (static_cast<size_t>(compLen) > block.size() - 32 ||
+            !dwgDecompress2007(block.data() + 32, compLen, hdr)) {
+            return fail(DwgStatus::Damaged, "file header does not decompress");
+        }
+    } else {
+        std::memcpy(hdr.data(), block.data() + 32, hdr.size());
+    }
+    auto field = [&](int i) { return rll(hdr.data() + 8 * i); };
+    uint64_t pagesMapFactor = field(3);
+    uint64_t pagesMapOffset = field(7);
+    uint64_t pagesMapComp = field(10);
+    uint64_t pagesMapUncomp = field(11);
+    uint64_t sectionsMapComp = field(22);
+    uint64_t sectionsMapId = field(24);
+    uint64_t sectionsMapUncomp = field(25);
+    uint64_t sectionsMapFactor = field(27);
+    if (pagesMapOffset > size)
+        return fail(DwgStatus::Truncated, "pages map lies past the end of the file");
+
+    std::vector<uint8_t> pagesMap;
+    if (auto e = readSystemPage2007(file, size, 0x480 + pagesMapOffset, pagesMapComp, pagesMapUncomp,
+                                    pagesMapFactor, pagesMap);
+        !e.ok()) {
+        return e;
+    }
+    std::map<int64_t, PageLocation> pages;
+    uint64_t address = 0x480;
+    for (size_t p = 0; p + 16 <= pagesMap.size(); p += 16) {
+        uint64_t pageSize = rll(pagesMap.data() + p);
+        int64_t id = static_cast<int64_t>(rll(pagesMap.data() + p + 8));
+        if (id >= 0)
+            pages[id] = PageLocation{address, pageSize};
+        address += pageSize;
+        if (address > (1ull << 40))
+            break;
+    }
+    auto found = pages.find(static_cast<int64_t>(sectionsMapId));
+    if (found == pages.end())
+        return fail(DwgStatus::Damaged, "pages map does not list the sections map");
+    std::vector<uint8_t> sectionsMap;
+    if (auto e = readSystemPage2007(file, size, found->second.offset, sectionsMapComp, sectionsMapUncomp,
+                                    sectionsMapFactor, sectionsMap);
+        !e.ok()) {
+        return e;
+    }
+
+    size_t p = 0;
+    while (sectionsMap.size() - p >= 64) {
+        const uint8_t* d = sectionsMap.data() + p;
+        uint64_t dataSize = rll(d);
+        uint64_t maxSize = rll(d + 8);
+        uint64_t encrypted = rll(d + 16);
+        uint64_t nameLength = rll(d + 32);
+        uint64_t encoding = rll(d + 48);
+        uint64_t pageCount = rll(d + 56);
+        p += 64;
+        if (nameLength > sectionsMap.size() - p)
+            return fail(DwgStatus::Damaged, "sections map is cut off");
+        std::string name;
+        for (uint64_t i = 0; i + 1 < nameLength; i += 2) {
+            char16_t u = static_cast<char16_t>(sectionsMap[p + i] | (sectionsMap[p + i + 1] << 8));
+            if (u == 0)
+                break;
+            name.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+        }
+        p += nameLength;
+        if (pageCount > (sectionsMap.size() - p) / 56)
+            return fail(DwgStatus::Damaged, "sections map entry of " + name + " is cut off");
+        const uint8_t* pageList = sectionsMap.data() + p;
+        p += pageCount * 56;
+        if (name.empty())
+            continue;
+        out.sectionNames.push_back(name);
+
+        DwgSection* target = nullptr;
+        if (name == "AcDb:Header")
+            target = &out.header;
+        else if (name == "AcDb:Classes")
+            target = &out.classes;
+        else if (name == "AcDb:Handles")
+            target = &out.handles;
+        else if (name == "AcDb:AcDbObjects")
+            target = &out.objects;
+        else if (name == "AcDb:AuxHeader")
+            target = &out.auxHeader;
+        else if (name == "AcDb:Template")
+            target = &out.templ;
+        if (!target)
+            continue;
+        if (encrypted == 1)
+            return fail(DwgStatus::Encrypted, "section " + name + " is encrypted");
+        if (dataSize > kMaxSectionSize || maxSize > kMaxSectionSize) {
+            return fail(DwgStatus::Damaged, "section " + name + " announces an implausible size");
+        }
+        std::vector<uint8_t> content(dataSize, 0);
+        for (uint64_t i = 0; i < pageCount; ++i) {
+            const uint8_t* e = pageList + 56 * i;
+            uint64_t start = rll(e);
+            int64_t pageId = static_cast<int64_t>(rll(e + 16));
+            uint64_t uncomp = rll(e + 24);
+            uint64_t comp = rll(e + 32);
+            auto loc = pages.find(pageId);
+            std::string what = "page " + std::to_string(pageId) + " of " + name;
+            if (loc == pages.end())
+                return fail(DwgStatus::Damaged, what + " is not mapped");
+            if (uncomp > kMaxSectionSize || comp > kMaxSectionSize || start > dataSize)
+                return fail(DwgStatus::Damaged, what + " announces implausible sizes");
+            uint64_t at = loc->second.offset;
+            std::vector<uint8_t> buf(uncomp, 0);
+            if (encoding == 4) {
+                uint64_t codewords = (((comp + 7) & ~7ull) + 250) / 251;
+                if (at > size || size - at < codewords * 255)
+                    return fail(DwgStatus::Truncated, what + " is cut off");
+                std::vector<uint8_t> plain = dwgDeinterleave(file + at, codewords, 251);
+                if (comp < uncomp) {
+                    if (!dwgDecompress2007(plain.data(), comp, buf))
+                        return fail(DwgStatus::Damaged, what + " does not decompress");
+                } else {
+                    std::memcpy(buf.data(), plain.data(), uncomp);
+                }
+            } else {
+                if (at > size || size - at < uncomp)
+                    return fail(DwgStatus::Truncated, what + " is cut off");
+                std::memcpy(buf.data(), file + at, uncomp);
+            }
+            size_t n = std::min<uint64_t>(uncomp, dataSize - start);
+            std::memcpy(content.data() + start, buf.data(), n);
+        }
+        target->owned = std::move(content);
+        target->data = target->owned.data();
+        target->size = target->owned.size();
+        if (target->data == nullptr)
+            target->data = reinterpret_cast<const uint8_t*>("");
+    }
+    if (!out.header.present() || !out.classes.present() || !out.handles.present() || !out.objects.present()) {
+        return fail(DwgStatus::Damaged,
+                    "a required section (header, classes, object map or objects) is missing");
+    }
+    return {};
+}
+
+}  // namespace
+
+DwgError readDwgFileSections(const uint8_t* file, size_t size, DwgFileSections& out) {
+    out = DwgFileSections{};
+    if (size < 6 || std::memcmp(file, "AC", 2) != 0)
+        return fail(DwgStatus::NotDwg, "the file does not start with a DWG version");
+    std::string_view tag(reinterpret_cast<const char*>(file), 6);
+    for (char c : tag.substr(2)) {
+        if (c < '0' || c > '9')
+            return fail(DwgStatus::NotDwg, "the file does not start with a DWG version");
+    }
+    if (!dwgVersionFromTag(tag, out.version)) {
+        return fail(DwgStatus::UnsupportedVersion, "DWG version " + std::string(tag) + " is not supported");
+    }
+    if (size < 0x15)
+        return fail(DwgStatus::Truncated, "file header is incomplete");
+    out.maintenanceRelease = file[0x0B];
+    out.codePage = rs(file + 0x13);
+    if (out.version <= DwgVersion::R2000)
+        return readR13(file, size, out);
+    if (out.version == DwgVersion::R2007)
+        return readR2007(file, size, out);
+    return readR2004(file, size, out);
+}
+
+}  // namespace kit::dwg
