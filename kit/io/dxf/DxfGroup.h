@@ -1,0 +1,69 @@
+#pragma once
+// One DXF group (code + value) and the value type every group code carries in ASCII and binary files.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dxf {
+
+enum class EDxfValueType : std::uint8_t {
+    kString,  // text, converted to UTF-8 once the file's code page is known
+    kHandle,  // hexadecimal handle text (5, 105, 320-369, 390-399, 480-481, 1005)
+    kDouble,
+    kInt16,
+    kInt32,
+    kInt64,
+    kBool,    // one byte in binary files
+    kBinary,  // raw bytes: hexadecimal text in ASCII files, length-prefixed in binary files
+};
+
+// The value type of a group code, or false for codes that no DXF file may contain.
+bool DxfValueTypeOf(int code, EDxfValueType& type);
+// True for codes the DXF format assigns a meaning; the gaps (80-89, 150-159, 180-209, 240-269,
+// 482-998) are read as text but never written by CAD programs.
+bool DxfIsDefinedCode(int code);
+
+struct TDxfGroup {
+    int code = 0;
+    EDxfValueType type = EDxfValueType::kString;
+    std::string text;  // strings, handles and binary bytes
+    double real = 0.0;
+    std::int64_t integer = 0;
+
+    bool IsText() const { return type == EDxfValueType::kString || type == EDxfValueType::kHandle; }
+    bool IsInteger() const {
+        return type == EDxfValueType::kInt16 || type == EDxfValueType::kInt32 ||
+               type == EDxfValueType::kInt64 || type == EDxfValueType::kBool;
+    }
+    bool Is(int c, std::string_view value) const { return code == c && IsText() && text == value; }
+
+    static TDxfGroup String(int code, std::string_view value);
+    static TDxfGroup Double(int code, double value);
+    static TDxfGroup Integer(int code, std::int64_t value);
+    bool operator==(const TDxfGroup& other) const;
+};
+
+// Where a read failed and why. `line` is the 1-based line of ASCII files, `offset` the byte offset of
+// binary files; the message already names that position.
+enum class EDxfStatus {
+    kOk,
+    kNotDxf,
+    kTruncated,
+    kBadGroupCode,
+    kBadValue,
+    kBadStructure,
+    kIoError,
+};
+
+struct TDxfError {
+    EDxfStatus status = EDxfStatus::kOk;
+    std::string message;
+    std::size_t line = 0;
+    std::size_t offset = 0;
+
+    explicit operator bool() const { return status != EDxfStatus::kOk; }
+};
+
+}  // namespace dxf

@@ -1,0 +1,43 @@
+#pragma once
+// Text of DXF files to and from UTF-8: the file's code page ($DWGCODEPAGE) before AutoCAD 2007 and
+// UTF-8 from 2007 on, the \U+XXXX and \M+nXXXX escapes, and the caret form of control characters.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dxf {
+
+// The iconv name of a $DWGCODEPAGE value ("ANSI_936" -> "CP936"); "CP1252" for unknown values.
+std::string DxfIconvName(std::string_view dwgCodePage);
+
+class CDxfTextCodec {
+public:
+    // `utf8`: the file stores UTF-8 (2007 and later); otherwise text is in `dwgCodePage`.
+    // `carets`: ASCII files, where control characters are written "^J" and a caret "^ ".
+    CDxfTextCodec(bool utf8, std::string_view dwgCodePage, bool carets);
+    ~CDxfTextCodec();
+    CDxfTextCodec(const CDxfTextCodec&) = delete;
+    CDxfTextCodec& operator=(const CDxfTextCodec&) = delete;
+
+    // File text to UTF-8. Never fails: bytes the code page does not know become U+FFFD.
+    std::string Decode(std::string_view raw) const;
+    // UTF-8 to file text; characters the code page lacks are written as \U+XXXX.
+    std::string Encode(std::string_view utf8) const;
+
+    // True when Decode/Encode would return the text unchanged (plain ASCII without escapes or carets).
+    bool IsPlain(std::string_view text) const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+    bool m_utf8;
+    bool m_carets;
+};
+
+// UTF-8 helpers shared by the codec and the database mapping.
+void DxfAppendUtf8(std::string& out, char32_t cp);
+// Decodes one code point at `pos` (advancing it); invalid bytes give U+FFFD.
+char32_t DxfNextUtf8(std::string_view s, std::size_t& pos);
+
+}  // namespace dxf

@@ -1,0 +1,52 @@
+#pragma once
+// Splits ASCII and binary DXF data into groups, with the position of every group for error messages.
+
+#include <cstddef>
+#include <string_view>
+
+#include "kit/io/dxf/DxfGroup.h"
+
+namespace dxf {
+
+// The 22 bytes that open a binary DXF file.
+inline constexpr std::string_view kDxfBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
+
+class CDxfTokenizer {
+public:
+    // The data must outlive the tokenizer. Binary data is recognised by its sentinel.
+    explicit CDxfTokenizer(std::string_view data);
+
+    bool IsBinary() const { return m_binary; }
+    // Binary files before R13 write group codes in one byte.
+    bool HasShortCodes() const { return m_shortCodes; }
+
+    // Reads the next group. False at the end of the data or on an error; Error() tells which.
+    bool Next(TDxfGroup& group);
+    const TDxfError& Error() const { return m_error; }
+    bool AtEnd() const { return m_pos >= m_data.size(); }
+
+    // Position of the group last returned: its code line (ASCII, 1-based) or its byte offset (binary).
+    std::size_t Line() const { return m_groupLine; }
+    std::size_t Offset() const { return m_groupOffset; }
+    // "line 12" or "byte offset 345" for the group last returned.
+    std::string Where() const;
+
+private:
+    bool NextAscii(TDxfGroup& group);
+    bool NextBinary(TDxfGroup& group);
+    bool ReadLine(std::string_view& line);
+    bool ReadBinaryCode(std::size_t& pos, int& code) const;
+    bool Fail(EDxfStatus status, std::string message);
+    bool FailValue(EDxfStatus status, std::string message);
+
+    std::string_view m_data;
+    std::size_t m_pos = 0;
+    std::size_t m_line = 0;  // lines consumed so far
+    std::size_t m_groupLine = 0;
+    std::size_t m_groupOffset = 0;
+    bool m_binary = false;
+    bool m_shortCodes = false;
+    TDxfError m_error;
+};
+
+}  // namespace dxf

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/io/dxf/DxfTextCodec.h"
+
+namespace dxf {
+namespace {
+
+struct TDecodeCase {
+    const char* name;
+    bool utf8;
+    const char* page;
+    std::string raw;
+    std::string text;
+};
+
+TEST(DxfTextCodec, DecodesCodePagesEscapesAndCarets) {
+    const TDecodeCase cases[] = {
+        {"GBK bytes", false, "ANSI_936", "\xD6\xD0\xCE\xC4", "中文"},
+        {"Latin-1 bytes", false, "ANSI_1252", "caf\xE9", "café"},
+        {"Big5 bytes", false, "ANSI_950", "\xA4\xA4", "中"},
+        {"unicode escape", false, "ANSI_1252", "A\\U+4E2DB", "A中B"},
+        {"lower-case escape", true, "", "\\u+00e9", "é"},
+        {"surrogate pair", true, "", "\\U+D83D\\U+DE00", "😀"},
+        {"multibyte escape", false, "ANSI_1252", "\\M+5D6D0", "中"},
+        {"short escape stays", true, "", "\\U+4E", "\\U+4E"},
+        {"escaped backslash", true, "", "\\\\U+0041", "\\\\U+0041"},
+        {"caret line feed", true, "", "a^Jb", "a\nb"},
+        {"caret caret", true, "", "x^ y", "x^y"},
+        {"caret before digit stays", true, "", "1^2", "1^2"},
+        {"utf-8 file", true, "ANSI_936", "中文", "中文"},
+        {"unknown byte", false, "ANSI_936", "a\xFF", "a\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        CDxfTextCodec codec(c.utf8, c.page, true);
+        EXPECT_EQ(codec.Decode(c.raw), c.text) << c.name;
+    }
+}
+
+TEST(DxfTextCodec, EncodesForTheTargetAndDecodesBack) {
+    struct TCase {
+        bool utf8;
+        const char* page;
+        std::string text;
+        std::string raw;
+    };
+    const TCase cases[] = {
+        {false, "ANSI_936", "中文", "\xD6\xD0\xCE\xC4"},
+        {false, "ANSI_1252", "中é", "\\U+4E2D\xE9"},
+        {false, "ANSI_1252", "😀", "\\U+D83D\\U+DE00"},
+        {true, "ANSI_1252", "中文", "中文"},
+        {true, "", "a^Jb", "a^ Jb"},
+        {false, "ANSI_936", "a\nb^c", "a\nb^c"},
+    };
+    for (const auto& c : cases) {
+        CDxfTextCodec codec(c.utf8, c.page, true);
+        EXPECT_EQ(codec.Encode(c.text), c.raw) << c.text;
+        std::string back = codec.Decode(codec.Encode(c.text));
+        if (c.text.find('\n') == std::string::npos) {
+            EXPECT_EQ(back, c.text);
+        }
+    }
+}
+
+TEST(DxfTextCodec, MapsCodePageNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ANSI_936", "CP936"}, {"ansi_1252", "CP1252"}, {"DOS850", "CP850"}, {"ANSI_65001", "UTF-8"},
+        {"GB2312", "CP936"},   {"nonsense", "CP1252"},  {"", "CP1252"},
+    };
+    for (const auto& [name, iconvName] : cases) {
+        EXPECT_EQ(DxfIconvName(name), iconvName) << name;
+    }
+}
+
+}  // namespace
+}  // namespace dxf

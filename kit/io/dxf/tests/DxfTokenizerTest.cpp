@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/io/dxf/DxfGroupWriter.h"
+#include "kit/io/dxf/DxfTokenizer.h"
+
+namespace dxf {
+namespace {
+
+std::vector<TDxfGroup> ReadAll(std::string_view data, TDxfError* error = nullptr) {
+    CDxfTokenizer tokenizer(data);
+    std::vector<TDxfGroup> groups;
+    TDxfGroup g;
+    while (tokenizer.Next(g)) {
+        groups.push_back(g);
+    }
+    if (error) {
+        *error = tokenizer.Error();
+    }
+    return groups;
+}
+
+std::vector<TDxfGroup> SampleGroups() {
+    TDxfGroup binary = TDxfGroup::String(310, "");
+    binary.text = std::string("\x00\x01\xfe\xff", 4);
+    return {
+        TDxfGroup::String(0, "SECTION"),
+        TDxfGroup::String(2, "ENTITIES"),
+        TDxfGroup::String(5, "1F"),
+        TDxfGroup::String(1, "text with spaces "),
+        TDxfGroup::Double(10, -1.25e-7),
+        TDxfGroup::Double(40, 1.0 / 3.0),
+        TDxfGroup::Integer(70, -1),
+        TDxfGroup::Integer(90, 2000000000),
+        TDxfGroup::Integer(160, 1ll << 40),
+        TDxfGroup::Integer(280, 7),
+        TDxfGroup::Integer(290, 1),
+        TDxfGroup::Integer(1071, -5),
+        binary,
+        TDxfGroup::String(1000, "xdata"),
+        TDxfGroup::Integer(1070, 32767),
+        TDxfGroup::String(0, "EOF"),
+    };
+}
+
+TEST(DxfTokenizer, ReadsAsciiValuesOfEveryType) {
+    std::string data =
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n 70\r\n65535\r\n 40\r\n 2.5 \r\n160\r\n-9000000000\r\n"
+        "290\r\n1\r\n 90\r\n1.0\r\n310\r\n00FFa0\r\n  1\r\n  padded  \r\n  0\r\nEOF\n";
+    TDxfError error;
+    auto groups = ReadAll(data, &error);
+    ASSERT_FALSE(error) << error.message;
+    ASSERT_EQ(groups.size(), 10u);
+    EXPECT_EQ(groups[2].integer, -1);  // 16-bit flags keep their bits
+    EXPECT_EQ(groups[3].real, 2.5);
+    EXPECT_EQ(groups[4].integer, -9000000000ll);
+    EXPECT_EQ(groups[5].type, EDxfValueType::kBool);
+    EXPECT_EQ(groups[6].integer, 1);
+    EXPECT_EQ(groups[7].text, std::string("\x00\xff\xa0", 3));
+    EXPECT_EQ(groups[8].text, "  padded  ");
+    EXPECT_TRUE(groups[9].Is(0, "EOF"));
+}
+
+struct TAsciiErrorCase {
+    const char* name;
+    const char* data;
+    EDxfStatus status;
+    std::size_t line;
+};
+
+TEST(DxfTokenizer, ReportsAsciiErrorsWithTheirLine) {
+    const TAsciiErrorCase cases[] = {
+        {"letters as code", "0\nSECTION\n2\nHEADER\nabc\nx\n", EDxfStatus::kBadGroupCode, 5},
+        {"code past the last", "0\nSECTION\n2000\nx\n", EDxfStatus::kBadGroupCode, 3},
+        {"negative code", "0\nSECTION\n-1\nx\n", EDxfStatus::kBadGroupCode, 3},
+        {"huge code", "0\nSECTION\n99999999999999999999\nx\n", EDxfStatus::kBadGroupCode, 3},
+        {"word as real", "0\nSECTION\n10\n1.5x\n", EDxfStatus::kBadValue, 4},
+        {"real overflow", "0\nSECTION\n40\n1e999\n", EDxfStatus::kBadValue, 4},
+        {"16-bit overflow", "0\nSECTION\n70\n99999\n", EDxfStatus::kBadValue, 4},
+        {"32-bit overflow", "0\nSECTION\n90\n99999999999\n", EDxfStatus::kBadValue, 4},
+        {"empty integer", "0\nSECTION\n70\n\n", EDxfStatus::kBadValue, 4},
+        {"odd hex digits", "0\nSECTION\n310\nABC\n", EDxfStatus::kBadValue, 4},
+        {"non-hex digit", "0\nSECTION\n310\nAZ\n", EDxfStatus::kBadValue, 4},
+        {"code without value", "0\nSECTION\n2", EDxfStatus::kTruncated, 3},
+    };
+    for (const auto& c : cases) {
+        TDxfError error;
+        ReadAll(c.data, &error);
+        EXPECT_EQ(error.status, c.status) << c.name;
+        EXPECT_EQ(error.line, c.line) << c.name;
+        EXPECT_NE(error.message.find("line " + std::to_string(c.line)), std::string::npos)
+            << c.name << ": " << error.message;
+    }
+}
+
+TEST(DxfTokenizer, WriterOutputReadsBackInEveryForm) {
+    struct TForm {
+        bool binary;
+        bool shortCodes;
+    };
+    for (TForm form : {TForm{false, false}, TForm{true, false}, TForm{true, true}}) {
+        std::string out;
+        CDxfGroupWriter writer(out, form.binary, form.shortCodes);
+        auto groups = SampleGroups();
+        for (const auto& g : groups) {
+            writer.Write(g);
+        }
+        TDxfError error;
+        CDxfTokenizer probe(out);
+        EXPECT_EQ(probe.IsBinary(), form.binary);
+        EXPECT_EQ(probe.HasShortCodes(), form.shortCodes);
+        auto back = ReadAll(out, &error);
+        ASSERT_FALSE(error) << error.message;
+        ASSERT_EQ(back.size(), groups.size());
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            EXPECT_EQ(back[i], groups[i]) << "group " << i << " binary=" << form.binary;
+        }
+    }
+}
+
+TEST(DxfTokenizer, EveryTruncationOfBinaryDataStopsCleanly) {
+    std::string out;
+    CDxfGroupWriter writer(out, true);
+    for (const auto& g : SampleGroups()) {
+        writer.Write(g);
+    }
+    std::size_t failures = 0;
+    for (std::size_t len = kDxfBinarySentinel.size(); len < out.size(); ++len) {
+        TDxfError error;
+        auto groups = ReadAll(std::string_view(out).substr(0, len), &error);
+        if (error) {
+            ++failures;
+            EXPECT_EQ(error.status, EDxfStatus::kTruncated) << "length " << len << ": " << error.message;
+            EXPECT_NE(error.message.find("byte offset"), std::string::npos);
+        }
+        EXPECT_LT(groups.size(), SampleGroups().size());
+    }
+    EXPECT_GT(failures, 0u);
+}
+
+TEST(DxfTokenizer, BinaryEightBitCodesInOneByteAreRecognised) {
+    // Some writers give codes 280-289 a single byte; the following code must still line up.
+    std::string data(kDxfBinarySentinel);
+    data.append("\x00\x00SECTION\x00", 10);
+    data.append("\x18\x01\x05", 3);      // 280, one byte: 5
+    data.append("\x46\x00\x02\x00", 4);  // 70: 2
+    data.append(
+        "\x00\x00"
+        "EOF\x00",
+        6);  // 0 EOF
+    TDxfError error;
+    auto groups = ReadAll(data, &error);
+    ASSERT_FALSE(error) << error.message;
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[1].integer, 5);
+    EXPECT_EQ(groups[2].code, 70);
+    EXPECT_EQ(groups[2].integer, 2);
+}
+
+TEST(DxfTokenizer, BinaryBadCodeNamesTheOffset) {
+    std::string data(kDxfBinarySentinel);
+    data.append("\x00\x00SECTION\x00", 10);
+    data.append("\xff\x7f", 2);  // code 32767
+    TDxfError error;
+    ReadAll(data, &error);
+    EXPECT_EQ(error.status, EDxfStatus::kBadGroupCode);
+    EXPECT_EQ(error.offset, 32u);
+    EXPECT_NE(error.message.find("byte offset 32"), std::string::npos) << error.message;
+}
+
+TEST(DxfGroupWriter, FormatsRealsShortestUpToSixteenDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0.0"},    {-0.0, "0.0"},          {1.0, "1.0"},
+        {-2.5, "-2.5"},  {0.1, "0.1"},           {1.0 / 3.0, "0.3333333333333333"},
+        {1e20, "1e+20"}, {123456.0, "123456.0"}, {3.141592653589793, "3.141592653589793"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(CDxfGroupWriter::FormatDouble(value, 16), text) << value;
+    }
+}
+
+TEST(DxfGroupWriter, ControlCharactersTakeTheCaretForm) {
+    std::string out;
+    CDxfGroupWriter writer(out, false);
+    writer.String(1, "a\nb\tc");
+    EXPECT_EQ(out, "  1\r\na^Jb^Ic\r\n");
+}
+
+}  // namespace
+}  // namespace dxf
