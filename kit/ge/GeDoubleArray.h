@@ -1,0 +1,5 @@
+#pragma once
+
+#include <vector>
+
+using OdGeDoubleArray = std::vector<double>;
