@@ -1,0 +1,143 @@
+// Test program that stands for the worker and for Windows PowerShell in the broker's tests.
+// It appends what it received to the report file named by PROBE_REPORT (one block per start)
+// and then acts as PROBE_ACTION says:
+//   exit:N            end with code N
+//   elevate           without --elevated-child: print the elevation marker line and end with
+//                     740; with it: end with PROBE_ELEVATED_EXIT (default 0)
+//   elevate-always    print the marker line and end with 740, also as an elevated child
+//   elevate-nomarker  end with 740 after a line that only contains the marker with more text
+//   flood:N           write N bytes (a counting pattern) to standard output, then end with 0
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string Hex(const unsigned char* d, unsigned int n) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out.push_back(digits[d[i] >> 4]);
+        out.push_back(digits[d[i] & 15]);
+    }
+    return out;
+}
+
+// Escapes line breaks so one value stays on one report line.
+std::string OneLine(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void WriteOut(const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = ::write(1, s.data() + done, s.size() - done);
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool elevatedChild = false;
+    for (int i = 1; i < argc; ++i) {
+        elevatedChild = elevatedChild || std::strcmp(argv[i], "--elevated-child") == 0;
+    }
+    std::string input;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(0, buf, sizeof buf)) > 0) {
+        input.append(buf, static_cast<size_t>(n));
+    }
+
+    if (const char* report = std::getenv("PROBE_REPORT")) {
+        std::string text = "begin\n";
+        for (int i = 1; i < argc; ++i) {
+            text += "arg=" + OneLine(argv[i]) + "\n";
+        }
+        for (char** e = environ; *e; ++e) {
+            text += "env=" + OneLine(*e) + "\n";
+        }
+        char cwd[4096];
+        text += std::string("cwd=") + (::getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_Digest(input.data(), input.size(), digest, &len, EVP_sha256(), nullptr);
+        text += "stdin-size=" + std::to_string(input.size()) + "\n";
+        text += "stdin-sha256=" + Hex(digest, len) + "\n";
+        char exe[4096];
+        ssize_t el = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (el > 0) {
+            exe[el] = '\0';
+            std::string path = exe;
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0) {
+                text += "exe=" + path + "\n";
+                text += "exe-mode=" + std::to_string(st.st_mode & 07777) + "\n";
+            }
+            std::string dir = path.substr(0, path.rfind('/'));
+            if (::stat(dir.c_str(), &st) == 0) {
+                text += "exe-dir=" + dir + "\n";
+                text += "exe-dir-mode=" + std::to_string(st.st_mode & 07777) + "\n";
+            }
+        }
+        text += "end\n";
+        if (FILE* f = std::fopen(report, "a")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    std::string action = std::getenv("PROBE_ACTION") ? std::getenv("PROBE_ACTION") : "exit:0";
+    if (action.rfind("exit:", 0) == 0) {
+        return std::atoi(action.c_str() + 5);
+    }
+    if (action == "elevate" || action == "elevate-always") {
+        if (elevatedChild && action == "elevate") {
+            const char* code = std::getenv("PROBE_ELEVATED_EXIT");
+            return code ? std::atoi(code) : 0;
+        }
+        WriteOut("worker: administrator rights are needed\r\n   BRIGHTWING_ELEVATION_REQUIRED  \r\n");
+        return 740;
+    }
+    if (action == "elevate-nomarker") {
+        WriteOut("BRIGHTWING_ELEVATION_REQUIRED now\n");
+        return 740;
+    }
+    if (action.rfind("flood:", 0) == 0) {
+        size_t total = std::strtoul(action.c_str() + 6, nullptr, 10);
+        std::string chunk;
+        for (size_t i = 0; i < total; ++i) {
+            chunk.push_back(static_cast<char>('a' + (i % 26)));
+            if (chunk.size() == 4096 || i + 1 == total) {
+                WriteOut(chunk);
+                chunk.clear();
+            }
+        }
+        return 0;
+    }
+    return 99;
+}
