@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/io/dxf/DxfDocument.h"
+#include "kit/io/dxf/DxfSummary.h"
+#include "kit/io/dxf/tests/DxfTestFiles.h"
+#include "kit/io/dxf/tests/EzdxfReference.h"
+
+namespace dxf {
+namespace {
+
+std::string Join(const std::set<std::string>& names) {
+    std::string s;
+    for (const auto& n : names) {
+        s += "'" + n + "' ";
+    }
+    return s;
+}
+
+// ezdxf completes what a 2000 drawing needs when a file lacks it: the layout blocks and the ByBlock and
+// ByLayer linetypes (R12, or a file whose model space block has another name), the "Defpoints" layer, and
+// its dimension arrow blocks ("_ARCHTICK", ...) in R13 and R14 files. They are not in the file, so they
+// are not in ours; take exactly these out of its answer.
+std::set<std::string> WithoutEzdxfAdditions(std::set<std::string> names, const std::set<std::string>& ours,
+                                            EDxfVersion version) {
+    std::erase_if(names, [&](const std::string& n) {
+        if (ours.count(n)) {
+            return false;
+        }
+        if (n == "*Model_Space" || n == "*Paper_Space" || n == "ByBlock" || n == "ByLayer" ||
+            n == "Defpoints") {
+            return true;
+        }
+        return (version == EDxfVersion::kR13 || version == EDxfVersion::kR14) && n.starts_with("_");
+    });
+    return names;
+}
+
+void ExpectSameAsEzdxf(const TDxfSummary& ours, const TDxfSummary& ref, EDxfVersion version,
+                       const std::string& what) {
+    EXPECT_EQ(ours.layouts, ref.layouts) << what;
+    for (const auto& [layout, counts] : ref.layouts) {
+        auto it = ours.layouts.find(layout);
+        if (it == ours.layouts.end()) {
+            ADD_FAILURE() << what << ": layout " << layout << " missing";
+            continue;
+        }
+        for (const auto& [type, n] : counts) {
+            EXPECT_EQ(it->second.count(type) ? it->second.at(type) : 0, n)
+                << what << " " << layout << " " << type;
+        }
+    }
+    EXPECT_EQ(ours.layers, WithoutEzdxfAdditions(ref.layers, ours.layers, version))
+        << what << ": ours " << Join(ours.layers) << "ezdxf " << Join(ref.layers);
+    EXPECT_EQ(ours.linetypes, WithoutEzdxfAdditions(ref.linetypes, ours.linetypes, version)) << what;
+    EXPECT_EQ(ours.styles, ref.styles) << what;
+    EXPECT_EQ(ours.blocks, WithoutEzdxfAdditions(ref.blocks, ours.blocks, version))
+        << what << ": ours " << Join(ours.blocks) << "ezdxf " << Join(ref.blocks);
+}
+
+class DxfEzdxfCrossCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_files = test::RealDxfFiles();
+        NP_REQUIRE_DXF_FILES(m_files);
+        if (!test::HaveEzdxf()) {
+            GTEST_SKIP() << "ezdxf is not installed for " << test::kPython;
+        }
+    }
+    std::vector<std::filesystem::path> m_files;
+};
+
+TEST_F(DxfEzdxfCrossCheck, RealFilesHoldWhatEzdxfSees) {
+    for (const auto& path : m_files) {
+        CDxfDocument doc;
+        TDxfError error;
+        ASSERT_TRUE(doc.ReadFile(path.string(), error)) << path << ": " << error.message;
+        bool ok = false;
+        TDxfSummary ref = test::EzdxfSummary(path.string(), ok);
+        ASSERT_TRUE(ok) << "ezdxf could not read " << path;
+        ExpectSameAsEzdxf(DxfSummarize(doc), ref, doc.Version(), path.filename().string());
+    }
+}
+
+TEST_F(DxfEzdxfCrossCheck, WrittenFilesLoadInEzdxfWithTheSameContent) {
+    auto dir = std::filesystem::temp_directory_path() / ("kit_dxf_xcheck_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& path : m_files) {
+        CDxfDocument doc;
+        TDxfError error;
+        ASSERT_TRUE(doc.ReadFile(path.string(), error)) << path << ": " << error.message;
+        TDxfSummary ours = DxfSummarize(doc);
+        for (bool binary : {false, true}) {
+            auto out = dir / (path.stem().string() + (binary ? "_bin.dxf" : "_ascii.dxf"));
+            ASSERT_TRUE(doc.WriteFile(out.string(), {.binary = binary}, error)) << error.message;
+            bool ok = false;
+            TDxfSummary ref = test::EzdxfSummary(out.string(), ok);
+            ASSERT_TRUE(ok) << "ezdxf could not read our " << out;
+            ExpectSameAsEzdxf(ours, ref, doc.Version(), out.filename().string());
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace dxf
