@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kit/io/dwg/DwgChecksum.h"
+#include "kit/io/dwg/DwgClasses.h"
 
 namespace kit::dwg {
 
@@ -490,19 +491,12 @@ DwgError readDwgHeaderVars(const DwgFileSections& sections, DwgHeaderVars& out) 
     if (secSize < 16 + 4 + 2 || std::memcmp(sec, kVariablesStart, 16) != 0) {
         return DwgError::make(DwgStatus::Damaged, "header variables start marker is missing");
     }
-    uint32_t size = rl(sec + 16);
-    size_t dataStart = 20;
-    if (ver >= DwgVersion::R2010) {
-        // Newer writers add a high size word; the section length tells whether it is there.
-        bool high = secSize == size + 42ull || (secSize != size + 38ull && sections.maintenanceRelease > 3);
-        if (high)
-            dataStart = 24;
-    }
-    if (static_cast<uint64_t>(dataStart) + size + 2 > secSize) {
-        return DwgError::make(DwgStatus::Truncated, "header variables are cut off");
-    }
-    uint16_t stored = static_cast<uint16_t>(sec[dataStart + size] | (sec[dataStart + size + 1] << 8));
-    if (dwgCrc16(sec + 16, dataStart - 16 + size) != stored) {
+    uint32_t size = 0;
+    size_t dataStart = dwgContainerDataStart(sections, sec, secSize, size);
+    if (dataStart == 0) {
+        if (static_cast<uint64_t>(rl(sec + 16)) + 22 > secSize) {
+            return DwgError::make(DwgStatus::Truncated, "header variables are cut off");
+        }
         return DwgError::make(DwgStatus::Damaged, "header variables fail their checksum");
     }
 

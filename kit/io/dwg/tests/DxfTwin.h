@@ -70,3 +70,39 @@ inline std::map<std::string, std::vector<DxfPair>> dxfHeader(const std::vector<D
 }
 
 }  // namespace kit::dwg::test
+
+namespace kit::dwg::test {
+
+// Entries of one DXF section ("CLASSES", "TABLES", "ENTITIES", ...): each starts at its group 0.
+inline std::vector<std::vector<DxfPair>> dxfSectionRecords(const std::vector<DxfPair>& pairs,
+                                                           const std::string& section) {
+    std::vector<std::vector<DxfPair>> out;
+    bool inSection = false;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const DxfPair& p = pairs[i];
+        if (!inSection) {
+            if (p.code == 2 && p.value == section && i > 0 && pairs[i - 1].code == 0 &&
+                pairs[i - 1].value == "SECTION") {
+                inSection = true;
+            }
+            continue;
+        }
+        if (p.code == 0 && p.value == "ENDSEC")
+            break;
+        if (p.code == 0)
+            out.emplace_back();
+        if (!out.empty())
+            out.back().push_back(p);
+    }
+    return out;
+}
+
+inline std::string dxfValue(const std::vector<DxfPair>& record, int code) {
+    for (const auto& p : record) {
+        if (p.code == code)
+            return p.value;
+    }
+    return {};
+}
+
+}  // namespace kit::dwg::test

@@ -1,0 +1,144 @@
+#include "kit/io/dwg/DwgClasses.h"
+
+#include <cstring>
+
+#include "kit/io/dwg/DwgBitReader.h"
+#include "kit/io/dwg/DwgChecksum.h"
+#include "kit/io/dwg/DwgHeaderVars.h"
+
+namespace kit::dwg {
+
+namespace {
+
+constexpr uint8_t kClassesStart[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
+                                       0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
+
+uint32_t rl(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool crcHolds(const uint8_t* sec, size_t secSize, size_t dataStart, uint32_t size) {
+    if (static_cast<uint64_t>(dataStart) + size + 2 > secSize)
+        return false;
+    uint16_t stored = static_cast<uint16_t>(sec[dataStart + size] | (sec[dataStart + size + 1] << 8));
+    return dwgCrc16(sec + 16, dataStart - 16 + size) == stored;
+}
+
+}  // namespace
+
+size_t dwgContainerDataStart(const DwgFileSections& sections, const uint8_t* sec, size_t secSize,
+                             uint32_t& size) {
+    if (secSize < 22)
+        return 0;
+    size = rl(sec + 16);
+    if (sections.version >= DwgVersion::R2010 && crcHolds(sec, secSize, 24, size))
+        return 24;
+    if (crcHolds(sec, secSize, 20, size))
+        return 20;
+    return 0;
+}
+
+DwgError readDwgClasses(const DwgFileSections& sections, std::vector<DwgClass>& out) {
+    out.clear();
+    const DwgVersion ver = sections.version;
+    const uint8_t* sec = sections.classes.data;
+    const size_t secSize = sections.classes.size;
+    if (secSize < 22 || std::memcmp(sec, kClassesStart, 16) != 0) {
+        return DwgError::make(DwgStatus::Damaged, "classes start marker is missing");
+    }
+    uint32_t size = 0;
+    size_t dataStart = dwgContainerDataStart(sections, sec, secSize, size);
+    if (dataStart == 0) {
+        if (static_cast<uint64_t>(rl(sec + 16)) + 22 > secSize)
+            return DwgError::make(DwgStatus::Truncated, "classes are cut off");
+        return DwgError::make(DwgStatus::Damaged, "classes fail their checksum");
+    }
+    const size_t endBit = (dataStart + size) * 8;
+    DwgBitReader data(sec, dataStart + size, ver);
+    data.setCodePage(sections.codePage);
+    DwgBitReader strings(sec, dataStart + size, ver);
+    data.setPosition(dataStart * 8);
+    size_t dataEnd = endBit;
+    if (ver >= DwgVersion::R2007) {
+        uint32_t bitsize = data.readRL();
+        size_t flagBit = dataStart * 8 + bitsize - 1;
+        if (bitsize < 33 || flagBit >= endBit)
+            return DwgError::make(DwgStatus::Damaged, "classes announce a wrong size");
+        size_t sStart = 0, sEnd = 0;
+        dwgLocateStringStream(sec, dataStart + size, flagBit, sStart, sEnd);
+        strings.setPosition(sStart);
+        strings.setEnd(sEnd);
+        dataEnd = sStart ? sStart : flagBit;
+        data.setEnd(dataEnd);
+        data.setStringStream(&strings);
+    }
+    long count = -1;
+    if (ver >= DwgVersion::R2004) {
+        uint16_t maxNumber = data.readBS();
+        data.readRC();
+        data.readRC();
+        data.readB();
+        count = maxNumber >= 500 ? maxNumber - 499 : 0;
+    }
+    for (long i = 0; count < 0 || i < count; ++i) {
+        // Without a count, records run until fewer bits remain than the smallest record needs.
+        if (count < 0 && data.position() + 40 > dataEnd)
+            break;
+        DwgClass c;
+        c.number = data.readBS();
+        c.proxyFlags = data.readBS();
+        c.appName = data.readT();
+        c.cppName = data.readT();
+        c.dxfName = data.readT();
+        c.wasProxy = data.readB();
+        c.isEntity = data.readBS() == 0x1F2;
+        if (ver >= DwgVersion::R2004) {
+            c.instanceCount = data.readBL();
+            data.readBS();
+            data.readBS();
+            data.readBL();
+            data.readBL();
+        }
+        if (!data.ok() || !strings.ok())
+            return DwgError::make(DwgStatus::Damaged, "class record " + std::to_string(i) + " is cut off");
+        out.push_back(std::move(c));
+    }
+    return {};
+}
+
+DwgError readDwgObjectMap(const DwgFileSections& sections, std::vector<DwgObjectLocation>& out) {
+    out.clear();
+    const uint8_t* sec = sections.handles.data;
+    const size_t secSize = sections.handles.size;
+    size_t pos = 0;
+    for (;;) {
+        if (secSize - pos < 2)
+            return DwgError::make(DwgStatus::Truncated, "object map is cut off");
+        size_t pageSize = (static_cast<size_t>(sec[pos]) << 8) | sec[pos + 1];
+        if (pageSize < 2 || secSize - pos < pageSize + 2)
+            return DwgError::make(DwgStatus::Truncated, "object map page is cut off");
+        uint16_t stored = static_cast<uint16_t>((sec[pos + pageSize] << 8) | sec[pos + pageSize + 1]);
+        if (dwgCrc16(sec + pos, pageSize) != stored) {
+            return DwgError::make(DwgStatus::Damaged,
+                                  "object map page at " + std::to_string(pos) + " fails its checksum");
+        }
+        if (pageSize == 2)
+            break;
+        DwgBitReader r(sec + pos, pageSize);
+        r.setPosition(16);
+        uint64_t handle = 0;
+        int64_t offset = 0;
+        while (r.position() < pageSize * 8) {
+            handle += r.readUMC();
+            offset += r.readMC();
+            if (!r.ok())
+                return DwgError::make(DwgStatus::Damaged,
+                                      "object map page at " + std::to_string(pos) + " is malformed");
+            out.push_back(DwgObjectLocation{handle, static_cast<uint64_t>(offset)});
+        }
+        pos += pageSize + 2;
+    }
+    return {};
+}
+
+}  // namespace kit::dwg
