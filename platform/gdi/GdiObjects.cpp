@@ -1,0 +1,264 @@
+#include "platform/gdi/GdiObjects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+namespace np::gdi {
+namespace {
+
+// Handles are checked against this set so that a stale or foreign handle fails the call instead of
+// being dereferenced.
+struct Registry {
+    std::mutex mutex;
+    std::unordered_set<const Object*> live;
+};
+
+Registry& Objects() {
+    static Registry* registry = new Registry;  // outlives static destructors that may still delete DCs
+    return *registry;
+}
+
+}  // namespace
+
+void AddRef(Object* object) {
+    if (object) {
+        std::lock_guard lock(Objects().mutex);
+        ++object->refs;
+    }
+}
+
+void Release(Object* object) {
+    if (!object) {
+        return;
+    }
+    bool destroy = false;
+    {
+        std::lock_guard lock(Objects().mutex);
+        destroy = --object->refs == 0 && !object->handleAlive && !object->stock;
+    }
+    if (destroy) {
+        delete object;
+    }
+}
+
+void* Register(Object* object) {
+    std::lock_guard lock(Objects().mutex);
+    Objects().live.insert(object);
+    return object;
+}
+
+Object* Lookup(const void* handle, UINT type) {
+    if (!handle) {
+        return nullptr;
+    }
+    std::lock_guard lock(Objects().mutex);
+    auto it = Objects().live.find(static_cast<const Object*>(handle));
+    if (it == Objects().live.end()) {
+        return nullptr;
+    }
+    Object* object = const_cast<Object*>(*it);
+    if (type != 0 && object->type != type && !(type == OBJ_DC && object->type == OBJ_MEMDC)) {
+        return nullptr;
+    }
+    return object;
+}
+
+// Drops the handle; the object itself goes when no DC holds it any more.
+bool Unregister(Object* object) {
+    bool destroy = false;
+    {
+        std::lock_guard lock(Objects().mutex);
+        if (Objects().live.erase(object) == 0) {
+            return false;
+        }
+        object->handleAlive = false;
+        destroy = object->refs == 0;
+    }
+    if (destroy) {
+        delete object;
+    }
+    return true;
+}
+
+PixelTarget Bitmap::Target() const {
+    PixelTarget t;
+    t.width = width;
+    t.height = height;
+    t.bpp = bpp;
+    if (topDown) {
+        t.row0 = storage.get();
+        t.stride = stride;
+    } else {
+        t.row0 = storage.get() + static_cast<long>(height - 1) * stride;
+        t.stride = -stride;
+    }
+    return t;
+}
+
+Dc::~Dc() {
+    if (state.bitmap) {
+        --state.bitmap->selectedInto;
+    }
+    if (surface) {
+        cairo_surface_destroy(surface);
+    }
+}
+
+PixelTarget Dc::Target() const {
+    if (surface) {
+        PixelTarget t;
+        t.row0 = cairo_image_surface_get_data(surface);
+        t.stride = cairo_image_surface_get_stride(surface);
+        t.width = cairo_image_surface_get_width(surface);
+        t.height = cairo_image_surface_get_height(surface);
+        t.bpp = 32;
+        t.opaque = true;
+        return t;
+    }
+    if (state.bitmap) {
+        return state.bitmap->Target();
+    }
+    return PixelTarget{};
+}
+
+Region Dc::Visible() const {
+    const PixelTarget t = Target();
+    RECT bounds{0, 0, t.width, t.height};
+    if (surfaceClip) {
+        bounds.left = std::max(bounds.left, surfaceClip->left);
+        bounds.top = std::max(bounds.top, surfaceClip->top);
+        bounds.right = std::min(bounds.right, surfaceClip->right);
+        bounds.bottom = std::min(bounds.bottom, surfaceClip->bottom);
+    }
+    Region visible = Region::FromRect(bounds);
+    if (state.clip) {
+        Region clip = *state.clip;
+        clip.Offset(surfaceOrigin.x, surfaceOrigin.y);
+        visible = Region::Combine(visible, clip, RGN_AND);
+    }
+    return visible;
+}
+
+RECT Dc::DeviceBounds() const {
+    const PixelTarget t = Target();
+    RECT bounds{0, 0, t.width, t.height};
+    if (surfaceClip) {
+        bounds.left = std::max(bounds.left, surfaceClip->left);
+        bounds.top = std::max(bounds.top, surfaceClip->top);
+        bounds.right = std::min(bounds.right, surfaceClip->right);
+        bounds.bottom = std::min(bounds.bottom, surfaceClip->bottom);
+    }
+    bounds.left -= surfaceOrigin.x;
+    bounds.right -= surfaceOrigin.x;
+    bounds.top -= surfaceOrigin.y;
+    bounds.bottom -= surfaceOrigin.y;
+    return bounds;
+}
+
+Dc* LookupDc(HDC dc) {
+    return LookupAs<Dc>(dc, OBJ_DC);
+}
+
+Mask RenderMask(const RECT& bounds, bool antialias, const std::function<void(cairo_t*)>& draw) {
+    Mask mask;
+    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) {
+        return mask;
+    }
+    mask.x = bounds.left;
+    mask.y = bounds.top;
+    mask.width = bounds.right - bounds.left;
+    mask.height = bounds.bottom - bounds.top;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return Mask{};
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, -mask.x, -mask.y);
+    cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    mask.alpha.resize(static_cast<size_t>(mask.width) * mask.height);
+    for (int y = 0; y < mask.height; ++y) {
+        std::memcpy(&mask.alpha[static_cast<size_t>(y) * mask.width], data + static_cast<long>(y) * stride,
+                    mask.width);
+    }
+    cairo_surface_destroy(surface);
+    return mask;
+}
+
+Painter::Painter(Dc* dc) : m_dc(dc) {
+    if (!dc) {
+        return;
+    }
+    m_target = dc->Target();
+    if (!m_target.row0 || m_target.width <= 0 || m_target.height <= 0) {
+        return;
+    }
+    if (dc->surface) {
+        cairo_surface_flush(dc->surface);
+    }
+    m_clip = dc->Visible();
+    m_ok = true;
+}
+
+Painter::~Painter() {
+    if (m_ok && m_dc->surface) {
+        cairo_surface_mark_dirty(m_dc->surface);
+    }
+}
+
+void Painter::ForEachPixel(const RECT& r, const std::function<void(BYTE*, int, int)>& fn) {
+    if (!m_ok) {
+        return;
+    }
+    for (const RECT& c : m_clip.Rects()) {
+        const int x0 = std::max(r.left, c.left), x1 = std::min(r.right, c.right);
+        const int y0 = std::max(r.top, c.top), y1 = std::min(r.bottom, c.bottom);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                fn(m_target.Pixel(x, y), x, y);
+            }
+        }
+    }
+}
+
+void Painter::FillRect(const RECT& r, COLORREF color) {
+    const PixelTarget& t = m_target;
+    ForEachPixel(r, [&](BYTE* p, int, int) { WriteColor(t, p, color, 255); });
+}
+
+void Painter::PaintMask(const Mask& mask, COLORREF color) {
+    if (mask.Empty()) {
+        return;
+    }
+    const PixelTarget& t = m_target;
+    ForEachPixel(RECT{mask.x, mask.y, mask.x + mask.width, mask.y + mask.height}, [&](BYTE* p, int x, int y) {
+        const int a = mask.alpha[static_cast<size_t>(y - mask.y) * mask.width + (x - mask.x)];
+        if (a) {
+            WriteColor(t, p, color, a);
+        }
+    });
+}
+
+std::optional<COLORREF> BrushColor(const Dc* dc, const Brush* brush) {
+    if (!brush || brush->style == BS_NULL) {
+        return std::nullopt;
+    }
+    if (brush->dcBrush) {
+        return dc ? dc->state.dcBrushColor : 0xFFFFFF;
+    }
+    return brush->color;
+}
+
+std::optional<COLORREF> BrushColor(const Dc* dc, HBRUSH brush) {
+    return BrushColor(dc, LookupAs<Brush>(brush, OBJ_BRUSH));
+}
+
+}  // namespace np::gdi

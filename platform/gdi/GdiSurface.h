@@ -1,0 +1,34 @@
+// The meeting point of the windows layer and GDI: a device context on a Cairo image surface.
+//
+// Each window owns an ARGB32 (premultiplied) Cairo image surface. GetDC/BeginPaint ask for a DC on it
+// with the place of the client's (0,0) on the surface and an optional clip, and give it back with
+// GdiDeleteSurfaceDC. GDI drawing on such a DC keeps the surface opaque (alpha 255 on written pixels);
+// AlphaBlend composites onto it.
+#pragma once
+
+#include <cairo.h>
+
+#include "platform/gdi/Gdi.h"
+
+// A DC drawing on surface. originX/originY: where client (0,0) lies on the surface. clip: surface
+// coordinates, null for the whole surface. The surface is referenced for the DC's life. Null when the
+// surface is not an ARGB32 or RGB24 image surface.
+HDC GdiCreateSurfaceDC(cairo_surface_t* surface, int originX, int originY, const RECT* clip);
+BOOL GdiDeleteSurfaceDC(HDC dc);
+
+// The screen: a surface of our own of the given size until the windows layer hands another over.
+// GdiCreateScreenDC gives a DC on it (delete with GdiDeleteSurfaceDC); CreateCompatibleDC(nullptr)
+// makes a memory DC compatible with it.
+void GdiSetScreenSurface(cairo_surface_t* surface);
+cairo_surface_t* GdiGetScreenSurface();
+HDC GdiCreateScreenDC();
+
+// The pixels of a bitmap: rows top-down through `stride` (negative for a bottom-up DIB).
+struct GdiPixels {
+    BYTE* firstRow = nullptr;
+    long stride = 0;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+};
+BOOL GdiGetBitmapPixels(HBITMAP bitmap, GdiPixels* pixels);

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiSurface.h"
+#include "platform/gdi/tests/GdiTestUtil.h"
+
+namespace np::gdi::test {
+namespace {
+
+// The picture as text: '#' where the pixel has colour ink, '.' elsewhere.
+std::vector<std::string> Picture(const DibCanvas& c, DWORD ink) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < c.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < c.width(); ++x) {
+            row += (c.Argb(x, y) & 0xFFFFFF) == ink ? '#' : '.';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Region, RoundRectRegionClipsFill) {
+    DibCanvas c(10, 8);
+    c.Fill(0);
+    HRGN rgn = CreateRoundRectRgn(1, 1, 9, 7, 4, 4);
+    EXPECT_EQ(SelectClipRgn(c.dc(), rgn), COMPLEXREGION);
+    const RECT all{0, 0, 10, 8};
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    FillRect(c.dc(), &all, white);
+    const std::vector<std::string> expected = {
+        "..........",  //
+        "..######..",  //
+        ".########.",  //
+        ".########.",  //
+        ".########.",  //
+        ".########.",  //
+        "..######..",  //
+        "..........",
+    };
+    EXPECT_EQ(Picture(c, 0xFFFFFF), expected);
+    // The DC keeps its own copy: changing the region afterwards does not change the clip.
+    SetRectRgn(rgn, 0, 0, 10, 8);
+    c.Fill(0);
+    FillRect(c.dc(), &all, white);
+    EXPECT_EQ(Picture(c, 0xFFFFFF), expected);
+    SelectClipRgn(c.dc(), nullptr);
+    FillRect(c.dc(), &all, white);
+    EXPECT_EQ(c.CountNot(0xFFFFFF), 0);
+    DeleteObject(rgn);
+}
+
+TEST(Region, CombineModesAndQueries) {
+    HRGN a = CreateRectRgn(0, 0, 4, 4);
+    HRGN b = CreateRectRgn(2, 2, 6, 6);
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    struct Case {
+        int mode;
+        int kind;
+        RECT box;
+        POINT inside, outside;
+    };
+    const Case cases[] = {
+        {RGN_AND, SIMPLEREGION, {2, 2, 4, 4}, {3, 3}, {1, 1}},
+        {RGN_OR, COMPLEXREGION, {0, 0, 6, 6}, {5, 5}, {5, 0}},
+        {RGN_XOR, COMPLEXREGION, {0, 0, 6, 6}, {0, 0}, {3, 3}},
+        {RGN_DIFF, COMPLEXREGION, {0, 0, 4, 4}, {1, 3}, {3, 3}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(CombineRgn(out, a, b, k.mode), k.kind) << k.mode;
+        RECT box{};
+        GetRgnBox(out, &box);
+        EXPECT_EQ(box.left, k.box.left);
+        EXPECT_EQ(box.top, k.box.top);
+        EXPECT_EQ(box.right, k.box.right);
+        EXPECT_EQ(box.bottom, k.box.bottom);
+        EXPECT_TRUE(PtInRegion(out, k.inside.x, k.inside.y)) << k.mode;
+        EXPECT_FALSE(PtInRegion(out, k.outside.x, k.outside.y)) << k.mode;
+    }
+    // (a - b) | (a & b) is a again.
+    HRGN part = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(part, a, b, RGN_DIFF);
+    CombineRgn(out, a, b, RGN_AND);
+    CombineRgn(out, out, part, RGN_OR);
+    EXPECT_TRUE(EqualRgn(out, a));
+    EXPECT_EQ(CombineRgn(out, a, b, RGN_COPY), SIMPLEREGION);
+    EXPECT_EQ(CombineRgn(out, a, nullptr, RGN_AND), RGN_ERROR);
+    for (HRGN r : {a, b, out, part}) {
+        DeleteObject(r);
+    }
+}
+
+TEST(Clip, IntersectExcludeSaveRestoreAndOrigins) {
+    DibCanvas c(8, 4);
+    c.Fill(0);
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    const int saved = SaveDC(c.dc());
+    EXPECT_EQ(IntersectClipRect(c.dc(), 1, 0, 7, 4), SIMPLEREGION);
+    EXPECT_EQ(ExcludeClipRect(c.dc(), 3, 1, 5, 3), COMPLEXREGION);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(c.dc(), &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 1);
+    EXPECT_EQ(box.right, 7);
+    const RECT all{0, 0, 8, 4};
+    FillRect(c.dc(), &all, white);
+    EXPECT_EQ(Picture(c, 0xFFFFFF),
+              (std::vector<std::string>{".######.", ".##..##.", ".##..##.", ".######."}));
+    ASSERT_TRUE(RestoreDC(c.dc(), saved));
+    EXPECT_EQ(GetClipBox(c.dc(), &box), SIMPLEREGION);
+    EXPECT_FALSE(RestoreDC(c.dc(), saved)) << "the level is gone after restoring it";
+
+    // Viewport origin moves drawing; clip rectangles are given in logical units.
+    c.Fill(0);
+    SetViewportOrgEx(c.dc(), 2, 1, nullptr);
+    IntersectClipRect(c.dc(), 0, 0, 2, 2);
+    FillRect(c.dc(), &all, white);
+    EXPECT_EQ(Picture(c, 0xFFFFFF),
+              (std::vector<std::string>{"........", "..##....", "..##....", "........"}));
+    EXPECT_EQ(GetPixel(c.dc(), 0, 0), RGB(255, 255, 255));
+}
+
+TEST(Shapes, RectangleEllipseAndLinesLeaveOutRightAndBottomEdges) {
+    DibCanvas c(8, 6);
+    c.Fill(0);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    SelectObject(c.dc(), pen);
+    SelectObject(c.dc(), brush);
+    ASSERT_TRUE(Rectangle(c.dc(), 1, 1, 6, 5));
+    EXPECT_EQ(Picture(c, 0xFF0000), (std::vector<std::string>{"........", ".#####..", ".#...#..", ".#...#..",
+                                                              ".#####..", "........"}));
+    EXPECT_EQ(Picture(c, 0x0000FF), (std::vector<std::string>{"........", "........", "..###...", "..###...",
+                                                              "........", "........"}));
+    // Without a pen the filled area is one pixel smaller.
+    c.Fill(0);
+    SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    Rectangle(c.dc(), 1, 1, 6, 5);
+    EXPECT_EQ(Picture(c, 0x0000FF), (std::vector<std::string>{"........", ".####...", ".####...", ".####...",
+                                                              "........", "........"}));
+    // Lines leave out their last point.
+    c.Fill(0);
+    SelectObject(c.dc(), pen);
+    MoveToEx(c.dc(), 0, 0, nullptr);
+    LineTo(c.dc(), 4, 0);
+    LineTo(c.dc(), 4, 3);
+    POINT pos{};
+    GetCurrentPositionEx(c.dc(), &pos);
+    EXPECT_EQ(pos.x, 4);
+    EXPECT_EQ(pos.y, 3);
+    EXPECT_EQ(Picture(c, 0xFF0000), (std::vector<std::string>{"#####...", "....#...", "....#...", "........",
+                                                              "........", "........"}));
+    // An ellipse stays inside its box and is symmetric.
+    c.Fill(0);
+    Ellipse(c.dc(), 0, 0, 8, 6);
+    const auto e = Picture(c, 0xFF0000);
+    for (int y = 0; y < 6; ++y) {
+        EXPECT_EQ(e[y], std::string(e[y].rbegin(), e[y].rend())) << y;
+        EXPECT_EQ(e[y], e[5 - y]) << y;
+    }
+    EXPECT_NE(e[0].find('#'), std::string::npos);
+    EXPECT_EQ(e[0][0], '.');
+    EXPECT_EQ(Picture(c, 0x0000FF)[3][4], '#');
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+TEST(Shapes, PenStylesDashAndWidth) {
+    struct Case {
+        int style;
+        int width;
+        const char* row;
+    };
+    const Case cases[] = {
+        {PS_SOLID, 1, "##############################"}, {PS_DOT, 1, "###...###...###...###...###..."},
+        {PS_DASH, 1, "##################......######"},  {PS_DASHDOT, 1, "#########......###......######"},
+        {PS_NULL, 1, ".............................."},
+    };
+    for (const Case& k : cases) {
+        DibCanvas c(31, 3);
+        c.Fill(0);
+        HPEN pen = CreatePen(k.style, k.width, RGB(0, 255, 0));
+        SelectObject(c.dc(), pen);
+        MoveToEx(c.dc(), 0, 1, nullptr);
+        LineTo(c.dc(), 30, 1);
+        EXPECT_EQ(Picture(c, 0x00FF00)[1].substr(0, 30), k.row) << k.style;
+        SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+    }
+    DibCanvas c(10, 9);
+    c.Fill(0);
+    HPEN wide = CreatePen(PS_SOLID, 3, RGB(0, 255, 0));
+    SelectObject(c.dc(), wide);
+    MoveToEx(c.dc(), 2, 4, nullptr);
+    LineTo(c.dc(), 8, 4);
+    const auto rows = Picture(c, 0x00FF00);
+    EXPECT_EQ(rows[3][5], '#');
+    EXPECT_EQ(rows[4][5], '#');
+    EXPECT_EQ(rows[5][5], '#');
+    EXPECT_EQ(rows[1][5], '.');
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(wide);
+}
+
+TEST(Shapes, PolygonFillModes) {
+    // A pentagram: the centre is inside with WINDING and outside with ALTERNATE.
+    const POINT star[] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+    for (int mode : {ALTERNATE, WINDING}) {
+        DibCanvas c(21, 20);
+        c.Fill(0);
+        SelectObject(c.dc(), GetStockObject(NULL_PEN));
+        SetPolyFillMode(c.dc(), mode);
+        Polygon(c.dc(), star, 5);
+        EXPECT_EQ(GetPixel(c.dc(), 10, 11) == RGB(255, 255, 255), mode == WINDING) << mode;
+        EXPECT_EQ(GetPixel(c.dc(), 10, 4), RGB(255, 255, 255));
+        SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    }
+}
+
+TEST(Objects, DeletingSelectedObjectsIsSafeAndStockObjectsStay) {
+    DibCanvas c(4, 4);
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    HGDIOBJ old = SelectObject(c.dc(), brush);
+    EXPECT_EQ(old, GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(DeleteObject(brush));
+    EXPECT_EQ(GetObjectType(brush), 0u) << "the handle is dead";
+    Rectangle(c.dc(), 0, 0, 4, 4);  // the DC still holds the brush alive
+    EXPECT_EQ(GetPixel(c.dc(), 1, 1), RGB(1, 2, 3));
+    SelectObject(c.dc(), old);
+    EXPECT_FALSE(DeleteObject(brush));
+    EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));
+    EXPECT_EQ(GetObjectType(GetStockObject(BLACK_PEN)), OBJ_PEN);
+    // A bitmap lives in one memory DC at a time.
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, c.bitmap()), nullptr);
+    DeleteDC(other);
+    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(0x1234)), 0u);
+}
+
+TEST(SurfaceDc, DrawsAtOriginInsideClipAndKeepsSurfaceOpaque) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 10);
+    const RECT clip{5, 2, 15, 10};
+    HDC dc = GdiCreateSurfaceDC(surface, 5, 2, &clip);
+    ASSERT_NE(dc, nullptr);
+    RECT box{};
+    GetClipBox(dc, &box);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, 10);
+    EXPECT_EQ(box.bottom, 8);
+    HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+    const RECT r{-5, -2, 100, 100};
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 20, 30));
+    EXPECT_TRUE(GdiDeleteSurfaceDC(dc));
+    cairo_surface_flush(surface);
+    const BYTE* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    auto px = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4); };
+    EXPECT_EQ(px(5, 2), 0xFF0A141Eu);
+    EXPECT_EQ(px(14, 9), 0xFF0A141Eu);
+    EXPECT_EQ(px(4, 2), 0u);
+    EXPECT_EQ(px(15, 2), 0u);
+    EXPECT_EQ(px(5, 1), 0u);
+    cairo_surface_destroy(surface);
+
+    cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);
+    EXPECT_EQ(GdiCreateSurfaceDC(a8, 0, 0, nullptr), nullptr);
+    cairo_surface_destroy(a8);
+}
+
+}  // namespace
+}  // namespace np::gdi::test
