@@ -41,6 +41,19 @@ using LPTSTR = LPWSTR;
 using LPCTSTR = LPCWSTR;
 using TCHAR = wchar_t;
 
+// Calling conventions mean nothing on this platform; the program's declarations keep them.
+#define WINAPI
+#define CALLBACK
+#define APIENTRY
+#define STDMETHODCALLTYPE
+#define STDAPICALLTYPE
+#ifndef __stdcall
+#define __stdcall
+#endif
+#ifndef __cdecl
+#define __cdecl
+#endif
+
 #ifndef TRUE
 #define TRUE 1
 #endif

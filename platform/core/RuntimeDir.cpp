@@ -1,0 +1,52 @@
+#include "platform/core/RuntimeDir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace np {
+
+bool MakeDirectories(const std::string& path, unsigned mode) {
+    if (path.empty())
+        return false;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        if (!MakeDirectories(path.substr(0, slash), mode))
+            return false;
+    }
+    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0)
+        return true;
+    return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string RuntimeDirectory() {
+    std::string dir;
+    if (const char* over = std::getenv("NP_RUNTIME_DIR"); over && *over) {
+        dir = over;
+    } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
+        dir = std::string(xdg) + "/NorvoPlanora";
+    } else {
+        dir = "/tmp/NorvoPlanora-" + std::to_string(getuid());
+    }
+    if (!MakeDirectories(dir, 0700))
+        return {};
+    return dir;
+}
+
+std::string RuntimeSubdirectory(const char* name) {
+    std::string dir = RuntimeDirectory();
+    if (dir.empty())
+        return {};
+    dir += "/";
+    dir += name;
+    if (!MakeDirectories(dir, 0700))
+        return {};
+    return dir;
+}
+
+}  // namespace np
