@@ -1,0 +1,11 @@
+#pragma once
+// The one input step of the DXF fuzz targets: read, and when that succeeds, write back in both forms
+// and read again. Aborts when a successful read does not survive its own write.
+
+#include <string_view>
+
+namespace dxf {
+
+void DxfFuzzOne(std::string_view data);
+
+}  // namespace dxf

@@ -1,0 +1,125 @@
+// Load throughput of the DXF reader on the shared real drawings, beside ezdxf's load time of the same
+// files measured in the same run (one /usr/bin/python3 run per file). Not a test: run it by hand,
+//   build-kdxf/bin/kit_dxf_benchmark [--benchmark_filter=...]
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/io/dxf/DxfDocument.h"
+#include "kit/io/dxf/DxfSummary.h"
+
+namespace {
+
+struct TFile {
+    std::string name;
+    std::string path;
+    std::string data;
+    int entities = 0;
+};
+
+std::vector<TFile>& Files() {
+    static std::vector<TFile> files;
+    return files;
+}
+
+void BM_ReadDxf(benchmark::State& state, const TFile* file) {
+    for (auto _ : state) {
+        dxf::CDxfDocument doc;
+        dxf::TDxfError error;
+        if (!doc.Read(file->data, error)) {
+            state.SkipWithError(error.message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(doc.GroupCount());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file->data.size()));
+    state.counters["entities/s"] = benchmark::Counter(static_cast<double>(file->entities),
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Keeps the mean time per read of every benchmark for the comparison table.
+class CTimesReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                m_seconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> m_seconds;
+};
+
+double EzdxfSeconds(const std::string& path) {
+    std::string cmd = std::string("/usr/bin/python3 '") + NP_SOURCE_DIR +
+                      "/kit/io/dxf/tests/ezdxf_summary.py' '" + path + "' --time 2>/dev/null";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) {
+        return -1;
+    }
+    char line[256] = {0};
+    double seconds = -1;
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::sscanf(line, "seconds\t%lf", &seconds);
+    }
+    return pclose(pipe) == 0 ? seconds : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path dir = std::filesystem::path(NP_TEST_DATA_DIR) / "drawings";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        if (e.path().extension() != ".dxf") {
+            continue;
+        }
+        std::ifstream in(e.path(), std::ios::binary);
+        TFile f{e.path().filename().string(), e.path().string(),
+                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+        dxf::CDxfDocument doc;
+        dxf::TDxfError error;
+        if (doc.Read(f.data, error)) {
+            f.entities = dxf::DxfSummarize(doc).entities;
+        }
+        Files().push_back(std::move(f));
+    }
+    if (Files().empty()) {
+        std::fprintf(stderr, "no DXF drawings in %s\n", dir.c_str());
+        return 1;
+    }
+    std::sort(Files().begin(), Files().end(), [](const TFile& a, const TFile& b) { return a.name < b.name; });
+    for (const auto& f : Files()) {
+        benchmark::RegisterBenchmark(("ReadDxf/" + f.name).c_str(), BM_ReadDxf, &f)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    CTimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%-22s %10s %10s %12s %12s %9s\n", "file", "MB", "ours ms", "ezdxf ms", "ours MB/s",
+                "speed-up");
+    for (const auto& f : Files()) {
+        auto it = reporter.m_seconds.find("ReadDxf/" + f.name);
+        if (it == reporter.m_seconds.end()) {
+            continue;
+        }
+        double ours = it->second;
+        double ref = EzdxfSeconds(f.path);
+        double mb = static_cast<double>(f.data.size()) / 1e6;
+        std::printf("%-22s %10.2f %10.2f %12.1f %12.1f %8.1fx\n", f.name.c_str(), mb, ours * 1e3, ref * 1e3,
+                    mb / ours, ref > 0 ? ref / ours : 0.0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
