@@ -17,9 +17,11 @@ uint32_t rl(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-bool crcHolds(const uint8_t* sec, size_t secSize, size_t dataStart, uint32_t size) {
+bool crcHolds(const uint8_t* sec, size_t secSize, size_t dataStart, uint32_t size, bool verify) {
     if (static_cast<uint64_t>(dataStart) + size + 2 > secSize)
         return false;
+    if (!verify)
+        return true;
     uint16_t stored = static_cast<uint16_t>(sec[dataStart + size] | (sec[dataStart + size + 1] << 8));
     return dwgCrc16(sec + 16, dataStart - 16 + size) == stored;
 }
@@ -31,9 +33,12 @@ size_t dwgContainerDataStart(const DwgFileSections& sections, const uint8_t* sec
     if (secSize < 22)
         return 0;
     size = rl(sec + 16);
-    if (sections.version >= DwgVersion::R2010 && crcHolds(sec, secSize, 24, size))
+    const bool verify = sections.verifyChecksums;
+    // Without checksums, the maintenance release decides whether the high word is there.
+    if (sections.version >= DwgVersion::R2010 && (verify || sections.maintenanceRelease > 3) &&
+        crcHolds(sec, secSize, 24, size, verify))
         return 24;
-    if (crcHolds(sec, secSize, 20, size))
+    if (crcHolds(sec, secSize, 20, size, verify))
         return 20;
     return 0;
 }
@@ -118,7 +123,7 @@ DwgError readDwgObjectMap(const DwgFileSections& sections, std::vector<DwgObject
         if (pageSize < 2 || secSize - pos < pageSize + 2)
             return DwgError::make(DwgStatus::Truncated, "object map page is cut off");
         uint16_t stored = static_cast<uint16_t>((sec[pos + pageSize] << 8) | sec[pos + pageSize + 1]);
-        if (dwgCrc16(sec + pos, pageSize) != stored) {
+        if (sections.verifyChecksums && dwgCrc16(sec + pos, pageSize) != stored) {
             return DwgError::make(DwgStatus::Damaged,
                                   "object map page at " + std::to_string(pos) + " fails its checksum");
         }

@@ -57,7 +57,7 @@ DwgError readR13(const uint8_t* file, size_t size, DwgFileSections& out) {
     if (size < crcPos + 2 + 16)
         return fail(DwgStatus::Truncated, "file header is incomplete");
     uint16_t crc = dwgCrc16(file, crcPos);
-    if (crc != rs(file + crcPos))
+    if (out.verifyChecksums && crc != rs(file + crcPos))
         return fail(DwgStatus::Damaged, "file header checksum does not match");
     if (std::memcmp(file + crcPos + 2, kHeaderEndSentinel, 16) != 0) {
         return fail(DwgStatus::Damaged, "file header end marker is missing");
@@ -108,7 +108,7 @@ struct PageLocation {
 };
 
 DwgError readSystemPage2004(const uint8_t* file, size_t size, uint64_t offset, uint32_t expectedType,
-                            std::vector<uint8_t>& out) {
+                            std::vector<uint8_t>& out, bool verify) {
     if (offset > size || size - offset < 20)
         return fail(DwgStatus::Truncated, "system page at " + hex(offset) + " is cut off");
     const uint8_t* h = file + offset;
@@ -125,7 +125,7 @@ DwgError readSystemPage2004(const uint8_t* file, size_t size, uint64_t offset, u
     std::memcpy(header, h, 20);
     std::memset(header + 16, 0, 4);
     uint32_t sum = dwgPageChecksum(dwgPageChecksum(0, header, 20), h + 20, compSize);
-    if (sum != rl(h + 16))
+    if (verify && sum != rl(h + 16))
         return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " fails its checksum");
     out.assign(decompSize, 0);
     if (compression == 2) {
@@ -152,7 +152,7 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
         return fail(DwgStatus::Damaged, "file header signature is wrong");
     uint32_t storedCrc = rl(hdr + 0x68);
     std::memset(hdr + 0x68, 0, 4);
-    if (dwgCrc32(hdr, sizeof hdr) != storedCrc)
+    if (out.verifyChecksums && dwgCrc32(hdr, sizeof hdr) != storedCrc)
         return fail(DwgStatus::Damaged, "file header checksum does not match");
     if (security & 0x01)
         return fail(DwgStatus::Encrypted, "the drawing is protected by a password");
@@ -161,7 +161,8 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
     uint32_t sectionMapId = rl(hdr + 0x5C);
 
     std::vector<uint8_t> pageMap;
-    if (auto e = readSystemPage2004(file, size, pageMapOffset, 0x41630E3B, pageMap); !e.ok())
+    if (auto e = readSystemPage2004(file, size, pageMapOffset, 0x41630E3B, pageMap, out.verifyChecksums);
+        !e.ok())
         return e;
     std::map<int64_t, PageLocation> pages;
     uint64_t address = 0x100;
@@ -180,7 +181,9 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
     if (found == pages.end())
         return fail(DwgStatus::Damaged, "page map does not list the section map");
     std::vector<uint8_t> sectionMap;
-    if (auto e = readSystemPage2004(file, size, found->second.offset, 0x4163003B, sectionMap); !e.ok())
+    if (auto e =
+            readSystemPage2004(file, size, found->second.offset, 0x4163003B, sectionMap, out.verifyChecksums);
+        !e.ok())
         return e;
     if (sectionMap.size() < 20)
         return fail(DwgStatus::Damaged, "section map is empty");
@@ -255,7 +258,7 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
                 return fail(DwgStatus::Truncated,
                             "page " + std::to_string(pageId) + " of " + name + " is cut off");
             const uint8_t* pdata = file + at + 32;
-            if (dwgPageChecksum(0, pdata, c) != rl(ph + 0x1C)) {
+            if (out.verifyChecksums && dwgPageChecksum(0, pdata, c) != rl(ph + 0x1C)) {
                 return fail(DwgStatus::Damaged,
                             "page " + std::to_string(pageId) + " of " + name + " fails its checksum");
             }
@@ -465,8 +468,9 @@ DwgError readR2007(const uint8_t* file, size_t size, DwgFileSections& out) {
 
 }  // namespace
 
-DwgError readDwgFileSections(const uint8_t* file, size_t size, DwgFileSections& out) {
+DwgError readDwgFileSections(const uint8_t* file, size_t size, DwgFileSections& out, bool verifyChecksums) {
     out = DwgFileSections{};
+    out.verifyChecksums = verifyChecksums;
     if (size < 6 || std::memcmp(file, "AC", 2) != 0)
         return fail(DwgStatus::NotDwg, "the file does not start with a DWG version");
     std::string_view tag(reinterpret_cast<const char*>(file), 6);

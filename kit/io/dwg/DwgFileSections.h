@@ -32,9 +32,13 @@ struct DwgFileSections {
     DwgSection auxHeader;                   // optional
     DwgSection templ;                       // optional, holds MEASUREMENT
     std::vector<std::string> sectionNames;  // named sections found (2004+), for diagnostics
+    // Whether checksums are verified. Only the fuzz target turns this off, to reach the decoders
+    // behind the checksums with damaged data.
+    bool verifyChecksums = true;
 };
 
 // Splits the file image (which must outlive the result) into its sections.
-DwgError readDwgFileSections(const uint8_t* file, size_t size, DwgFileSections& out);
+DwgError readDwgFileSections(const uint8_t* file, size_t size, DwgFileSections& out,
+                             bool verifyChecksums = true);
 
 }  // namespace kit::dwg

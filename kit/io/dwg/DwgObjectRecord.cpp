@@ -158,7 +158,8 @@ DwgError DwgObjectRecord::open(const DwgFileSections& sections, const std::vecto
     }
     const size_t bodyEndByte = bodyByte + size;
     uint16_t stored = static_cast<uint16_t>(sec[bodyEndByte] | (sec[bodyEndByte + 1] << 8));
-    if (dwgCrc16(sec + location.offset, bodyEndByte - location.offset) != stored) {
+    if (sections.verifyChecksums &&
+        dwgCrc16(sec + location.offset, bodyEndByte - location.offset) != stored) {
         return DwgError::make(DwgStatus::Damaged, where() + "record fails its checksum");
     }
     m_raw = sec + location.offset;
