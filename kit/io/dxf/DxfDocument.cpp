@@ -84,7 +84,7 @@ const TDxfSection* CDxfDocument::FindSection(std::string_view name) const {
 const std::vector<TDxfGroup>* CDxfDocument::HeaderVariable(std::string_view name,
                                                            std::vector<TDxfGroup>& scratch) const {
     const TDxfSection* header = FindSection("HEADER");
-    if (!header || header->records.empty() || !header->records.front().type.empty()) {
+    if (!header || header->records.empty() || !header->records.front().headless) {
         return nullptr;
     }
     const auto& groups = header->records.front().groups;
@@ -193,6 +193,7 @@ bool CDxfDocument::Read(std::string_view data, TDxfError& error) {
                 if (!record) {
                     section.records.emplace_back();
                     record = &section.records.back();
+                    record->headless = true;
                     record->line = m_binary ? tokenizer.Offset() : tokenizer.Line();
                 }
                 record->groups.push_back(std::move(g));
@@ -245,7 +246,13 @@ bool CDxfDocument::Read(std::string_view data, TDxfError& error) {
     }
     CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage, !m_binary);
     for (auto& s : m_sections) {
+        if (!codec.IsPlain(s.name)) {
+            s.name = codec.Decode(s.name);
+        }
         for (auto& r : s.records) {
+            if (!codec.IsPlain(r.type)) {
+                r.type = codec.Decode(r.type);
+            }
             for (auto& group : r.groups) {
                 if (group.type == EDxfValueType::kString && !codec.IsPlain(group.text)) {
                     group.text = codec.Decode(group.text);
@@ -281,10 +288,10 @@ std::string CDxfDocument::Write(const TDxfWriteOptions& options) const {
     CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage, !options.binary);
     for (const auto& section : m_sections) {
         writer.String(0, "SECTION");
-        writer.String(2, section.name);
+        writer.String(2, codec.IsPlain(section.name) ? section.name : codec.Encode(section.name));
         for (const auto& record : section.records) {
-            if (!record.type.empty()) {
-                writer.String(0, record.type);
+            if (!record.headless) {
+                writer.String(0, codec.IsPlain(record.type) ? record.type : codec.Encode(record.type));
             }
             for (const auto& group : record.groups) {
                 if (group.type == EDxfValueType::kString && !codec.IsPlain(group.text)) {

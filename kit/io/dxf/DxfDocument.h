@@ -13,10 +13,11 @@
 namespace dxf {
 
 // One entity, object, table entry or header part: the groups that follow one 0-group. `type` is the
-// value of that 0-group; it is empty for the groups a section holds before its first 0-group (the
-// header variables, the thumbnail data).
+// value of that 0-group; `headless` marks the groups a section holds before its first 0-group (the
+// header variables, the thumbnail data), which have no type.
 struct TDxfRecord {
     std::string type;
+    bool headless = false;
     std::vector<TDxfGroup> groups;
     std::size_t line = 0;  // ASCII line (or binary offset) of the record's first group
 

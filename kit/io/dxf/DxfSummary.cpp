@@ -100,7 +100,7 @@ TDxfSummary DxfSummarize(const CDxfDocument& doc) {
                 summary.blocks.insert(current);
             } else if (r.type == "ENDBLK") {
                 current.clear();
-            } else if (!r.type.empty()) {
+            } else if (!r.headless) {
                 ++summary.entities;
                 if (!IsSubEntity(r.type) && !current.empty()) {
                     count(current, r.type);
@@ -110,7 +110,7 @@ TDxfSummary DxfSummarize(const CDxfDocument& doc) {
     }
     if (const TDxfSection* entities = doc.FindSection("ENTITIES")) {
         for (const auto& r : entities->records) {
-            if (r.type.empty()) {
+            if (r.headless) {
                 continue;
             }
             ++summary.entities;

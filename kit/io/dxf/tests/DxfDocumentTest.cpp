@@ -85,12 +85,34 @@ void ExpectSameDocument(const CDxfDocument& a, const CDxfDocument& b, const std:
             const auto& ra = sa.records[r];
             const auto& rb = sb.records[r];
             ASSERT_EQ(ra.type, rb.type) << what;
+            ASSERT_EQ(ra.headless, rb.headless) << what;
             ASSERT_EQ(ra.groups.size(), rb.groups.size()) << what << " " << ra.type << " line " << ra.line;
             for (std::size_t g = 0; g < ra.groups.size(); ++g) {
                 ASSERT_TRUE(SameGroup(ra.groups[g], rb.groups[g]))
                     << what << " " << ra.type << " line " << ra.line << " group " << ra.groups[g].code;
             }
         }
+    }
+}
+
+TEST(DxfDocument, OddRecordsSurviveBothForms) {
+    // An empty record type, control characters in names and values, and carets: all come back.
+    std::string data =
+        "0\nSECTION\n2\nOBJ^AX\n0\n\n5\n1F\n0\nT^Y\n1\nline^Jfeed ^ caret ^ J\n0\nENDSEC\n0\nEOF\n";
+    CDxfDocument doc;
+    TDxfError error;
+    ASSERT_TRUE(doc.Read(data, error)) << error.message;
+    const auto& records = doc.Sections().at(0).records;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(doc.Sections()[0].name, "OBJ\x01X");
+    EXPECT_EQ(records[0].type, "");
+    EXPECT_FALSE(records[0].headless);
+    EXPECT_EQ(records[1].type, "T\x19");
+    EXPECT_EQ(records[1].Text(1), "line\nfeed ^caret ^J");
+    for (bool binary : {false, true}) {
+        CDxfDocument back;
+        ASSERT_TRUE(back.Read(doc.Write({.binary = binary}), error)) << error.message;
+        ExpectSameDocument(doc, back, binary ? "binary" : "ascii");
     }
 }
 
