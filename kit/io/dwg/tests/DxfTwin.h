@@ -106,3 +106,35 @@ inline std::string dxfValue(const std::vector<DxfPair>& record, int code) {
 }
 
 }  // namespace kit::dwg::test
+
+namespace kit::dwg::test {
+
+// Every record of the file (entities, table records, objects) by its handle (group 5, or 105 for
+// dimension styles).
+inline std::map<uint64_t, std::vector<DxfPair>> dxfRecordsByHandle(const std::vector<DxfPair>& pairs) {
+    std::map<uint64_t, std::vector<DxfPair>> out;
+    std::vector<DxfPair> current;
+    auto flush = [&] {
+        if (current.empty())
+            return;
+        for (const auto& p : current) {
+            if ((p.code == 5 || p.code == 105) && !p.value.empty()) {
+                try {
+                    out[std::stoull(p.value, nullptr, 16)] = current;
+                } catch (...) {
+                }
+                break;
+            }
+        }
+        current.clear();
+    };
+    for (const auto& p : pairs) {
+        if (p.code == 0)
+            flush();
+        current.push_back(p);
+    }
+    flush();
+    return out;
+}
+
+}  // namespace kit::dwg::test
