@@ -118,8 +118,9 @@ TEST_P(DwgGroupsOnDrawings, ExtendedDataAndXRecordsMatchTheDxfTwin) {
         ++compared;
     }
     // sample_2000's twin renumbered its non-graphical objects, so only decoding is checked there.
-    if (GetParam() != "sample_2000")
+    if (GetParam() != "sample_2000") {
         EXPECT_GT(compared, 0);
+    }
     EXPECT_LE(mismatched * 20, compared) << mismatched << " of " << compared << " differ from the twin";
 }
 
