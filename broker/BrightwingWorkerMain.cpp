@@ -1,4 +1,6 @@
 // Entry point of brightwing-worker, the cleanup worker the broker starts.
-int main(int /*argc*/, char** /*argv*/) {
-    return 0;
+#include "broker/worker/Worker.h"
+
+int main(int argc, char** argv) {
+    return np::broker::worker::WorkerMain(argc, argv);
 }

@@ -32,7 +32,7 @@ inline void WriteFile(const fs::path& p, const std::string& data) {
     f << data;
 }
 
-// A system root in a fresh temporary folder: Windows (with Temp and System32) and ProgramData.
+// A system root in a fresh temporary folder: drive C with Windows (Temp, System32) and ProgramData.
 class CTempRoot {
 public:
     CTempRoot() {
@@ -42,17 +42,17 @@ public:
         m_root = pattern;
         fs::create_directories(Windows() / "Temp");
         fs::create_directories(Windows() / "System32");
-        fs::create_directories(m_root / "ProgramData");
+        fs::create_directories(ProgramData());
     }
     ~CTempRoot() {
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
     const fs::path& Root() const { return m_root; }
-    fs::path Windows() const { return m_root / "Windows"; }
+    fs::path Windows() const { return m_root / "C" / "Windows"; }
     fs::path System32() const { return Windows() / "System32"; }
     fs::path Temp() const { return Windows() / "Temp"; }
-    fs::path ProgramData() const { return m_root / "ProgramData"; }
+    fs::path ProgramData() const { return m_root / "C" / "ProgramData"; }
     fs::path Report() const { return m_root / "probe-report.txt"; }
     fs::path PowerShell() const { return System32() / "WindowsPowerShell" / "v1.0" / "powershell.exe"; }
 

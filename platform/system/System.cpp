@@ -251,7 +251,7 @@ public:
             return TResult<std::string>::Fail("the system root is not configured (" +
                                               std::string(kRootVariable) + ")");
         }
-        return TResult<std::string>::Of(root + "/Windows");
+        return TResult<std::string>::Of(root + "/C/Windows");
     }
 
     TResult<std::string> ProgramDataDirectory() override {
@@ -260,7 +260,7 @@ public:
             return TResult<std::string>::Fail("the system root is not configured (" +
                                               std::string(kRootVariable) + ")");
         }
-        return TResult<std::string>::Of(root + "/ProgramData");
+        return TResult<std::string>::Of(root + "/C/ProgramData");
     }
 
     TResult<std::string> ExecutablePath() override {

@@ -5,8 +5,9 @@
 // The Linux implementation (LinuxSystem) is real where Linux has the same facility: processes,
 // environments, file modes and ownership, links, kernel random bytes. Where it has not, it
 // stands in under a configurable system root:
-//   BRIGHTWING_SYSTEM_ROOT     folder that stands for the system drive; the Windows directory
-//                              is its "Windows" folder, ProgramData its "ProgramData" folder.
+//   BRIGHTWING_SYSTEM_ROOT     folder that stands for the machine's drives: drive C is its
+//                              folder "C", so the Windows directory is "C/Windows" and
+//                              ProgramData "C/ProgramData" (see SafeFiles.h for drive paths).
 //   BRIGHTWING_STANDIN_TOKEN   "elevated" or "limited": the elevation flag of the token; unset
 //                              means elevated exactly when the effective user is root; any
 //                              other value makes the token query fail.

@@ -1,0 +1,424 @@
+#include "broker/worker/Worker.h"
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "broker/CleanupConfig.h"
+#include "broker/TrustedEnvironment.h"
+#include "broker/worker/CleanupEvents.h"
+#include "broker/worker/HostsContainment.h"
+#include "broker/worker/Indicators.h"
+#include "broker/worker/PinnedRetryQueue.h"
+#include "broker/worker/WorkerArguments.h"
+#include "platform/system/SafeFiles.h"
+#include "platform/system/SecureFileStore.h"
+
+extern char** environ;
+
+namespace np::broker::worker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kElevationRequiredLine = "BRIGHTWING_ELEVATION_REQUIRED";
+constexpr const char* kRunStateKey = "Registry/HKLM/SOFTWARE/Brightwing/SecurityCleanup";
+constexpr const char* kMutexFile = "Global/Brightwing.WindowsCleaner";
+
+void WriteFd(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Runtimes read these before any of our code could check them.
+void DropInstrumentationVariables() {
+    std::vector<std::string> names;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        for (const char* prefix : {"DOTNET_", "CORECLR_", "COR_", "COMPlus_"}) {
+            if (name.rfind(prefix, 0) == 0) {
+                names.push_back(name);
+            }
+        }
+    }
+    for (const auto& n : names) {
+        ::unsetenv(n.c_str());
+    }
+}
+
+std::string UserName() {
+    if (const char* u = std::getenv("USERNAME"); u && *u) {
+        return u;
+    }
+    if (const passwd* pw = ::getpwuid(::geteuid())) {
+        return pw->pw_name;
+    }
+    return "user";
+}
+
+// The run state values as files of the key folder.
+class CRunState {
+public:
+    explicit CRunState(std::string folder) : m_folder(std::move(folder)) {}
+
+    bool Write(const std::string& status, const std::string& version) {
+        std::error_code ec;
+        fs::create_directories(m_folder, ec);
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t t = std::chrono::system_clock::to_time_t(now);
+        const auto ticks =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() %
+            1000000000 / 100;
+        char stamp[64];
+        std::tm tm{};
+        ::gmtime_r(&t, &tm);
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%07lldZ", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                      static_cast<long long>(ticks));
+        return Set("Status", status) && Set("AttemptedAtUtc", stamp) && Set("Version", version);
+    }
+    std::string Get(const std::string& name) const {
+        std::ifstream in(m_folder + "/" + name);
+        std::string v;
+        std::getline(in, v);
+        return v;
+    }
+
+private:
+    bool Set(const std::string& name, const std::string& value) {
+        std::ofstream out(m_folder + "/" + name, std::ios::trunc);
+        out << value << "\n";
+        return static_cast<bool>(out);
+    }
+    std::string m_folder;
+};
+
+// The global cleanup lock: an advisory file lock standing for the named mutex.
+class CGlobalLock {
+public:
+    CGlobalLock(const std::string& path, CCleanupEvents& events) {
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            events.Write("environment", "acquire-global-mutex", "Global\\Brightwing.WindowsCleaner",
+                         "degraded",
+                         "mutex is unavailable; cleanup will continue to prevent lock squatting: " +
+                             sys::ErrnoText(errno));
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(30000);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                events.Write(
+                    "environment", "acquire-global-mutex", "Global\\Brightwing.WindowsCleaner", "degraded",
+                    "mutex remained owned for 30000 ms; cleanup will continue to prevent lock squatting");
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ~CGlobalLock() {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+class CCleanupRun {
+public:
+    CCleanupRun(sys::ISystem& system, const TWorkerArguments& args, const TWorkerStreams& streams,
+                const std::string& root, TMalwareCleanupConfig config)
+        : m_system(system),
+          m_args(args),
+          m_streams(streams),
+          m_root(root),
+          m_indicators(std::move(config)),
+          m_files(root),
+          m_events([this](const std::string& line) { WriteFd(m_streams.stdoutFd, line + "\n"); }),
+          m_queue(root + "/C/" + kRunStateKey + "/PendingPinnedFileCleanupV1", m_files, m_events),
+          m_runState(root + "/C/" + kRunStateKey),
+          m_hosts(root + "/C/Windows", root + "/C/Windows/System32/drivers/etc/hosts") {}
+
+    int Run();
+
+private:
+    std::vector<std::string> ContainmentGaps() {
+        auto snap = m_hosts.Read();
+        if (!snap.Ok()) {
+            return {"containment-preflight:hosts:failed:" + snap.error};
+        }
+        return HostsContainmentGaps(snap.value, m_indicators.Config().MaliciousDomains);
+    }
+
+    // Drive paths of the malware's files that the file source checks.
+    std::vector<std::string> ArtifactPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& rel : m_indicators.Config().MaliciousProgramRelativePaths) {
+            paths.push_back(m_profile + "\\" + rel);
+        }
+        for (const auto& name : m_indicators.Config().TempArtifactNames) {
+            paths.push_back("C:\\Windows\\Temp\\" + name);
+            paths.push_back(m_profile + "\\AppData\\Local\\Temp\\" + name);
+        }
+        return paths;
+    }
+
+    std::vector<std::string> ThreatLabels() {
+        std::vector<std::string> labels;
+        for (const auto& p : ArtifactPaths()) {
+            auto host = m_files.HostPath(p);
+            std::error_code ec;
+            if (host.Ok() && fs::exists(fs::symlink_status(host.value, ec))) {
+                labels.push_back("path:" + p);
+            }
+        }
+        return labels;
+    }
+
+    void FindingsEvent(const std::string& phase, const std::string& action, const std::string& status,
+                       const std::string& detail, const TThreatVerdict& verdict,
+                       const std::vector<std::string>& gaps) {
+        bool t1 = false, t2 = false, t3 = false;
+        std::vector<TEventExtra> extras = {
+            {"containmentGaps", CCleanupEvents::List(gaps, t1)},
+            {"indicators", CCleanupEvents::List(verdict.strong, t2)},
+            {"weakIndicators", CCleanupEvents::List(verdict.weak, t3)},
+        };
+        if (t1 || t2 || t3) {
+            extras.push_back({"truncated", "true"});
+        }
+        m_events.Write(phase, action, "system", status, detail, extras);
+    }
+
+    void UnavailableStep(const std::string& phase, const std::string& action, const std::string& target) {
+        // Not part of this system stand-in: reported as a failed step so no run ends as clean
+        // without having done the work.
+        ++m_events.failures;
+        m_events.Write(phase, action, target, "failed", "not available on this system");
+    }
+
+    void Pass(int number) {
+        m_events.SetPass(number);
+        m_events.ResetCounters();
+        EnsureHostsContainment(m_hosts, m_indicators.Config().MaliciousDomains, m_events);
+        UnavailableStep("network", "ensure-containment", "firewall/WFP");
+        UnavailableStep("process", "terminate-before-persistence-cleanup", "Win32_Process");
+        UnavailableStep("task", "remove-persistence", "Task Scheduler/TaskCache");
+        UnavailableStep("service", "remove-persistence", "services/drivers");
+        UnavailableStep("wmi", "remove-persistence", "root/subscription");
+        UnavailableStep("registry", "remove-persistence", "autorun/IFEO/Winlogon/environment");
+        UnavailableStep("defender", "remove-malicious-exclusions", "Defender exclusions");
+        UnavailableStep("firewall", "remove-malicious-rules", "Windows Firewall");
+        for (const auto& p : ArtifactPaths()) {
+            RemoveMaliciousPath(m_files, &m_queue, m_events, "files", p, "confirmed IOC path", true, true);
+        }
+        m_queue.RunRetries();
+        m_events.Write("summary", "complete-pass", "pass-" + std::to_string(number),
+                       m_events.failures > 0 ? "partial" : "ok",
+                       "detected=" + std::to_string(m_events.detected) +
+                           " changed=" + std::to_string(m_events.changed) +
+                           " failures=" + std::to_string(m_events.failures));
+        m_total += m_events.failures;
+    }
+
+    sys::ISystem& m_system;
+    const TWorkerArguments& m_args;
+    TWorkerStreams m_streams;
+    std::string m_root;
+    CIndicators m_indicators;
+    sys::CSafeFiles m_files;
+    CCleanupEvents m_events;
+    CPinnedRetryQueue m_queue;
+    CRunState m_runState;
+    sys::CSecureFileStore m_hosts;
+    std::string m_profile;
+    int m_total = 0;
+};
+
+int CCleanupRun::Run() {
+    const bool cleanupMode = m_args.mode == "--cleanup";
+    const bool force = cleanupMode && m_args.force;
+    m_profile = m_args.serviceChild ? m_args.callerProfiles.front() : "C:\\Users\\" + UserName();
+    auto profileParts = sys::SplitDrivePath(m_profile);
+    if (!profileParts.Ok()) {
+        WriteFd(m_streams.stderrFd, "invalid caller profile: " + profileParts.error + "\n");
+        return kWorkerInvalidArguments;
+    }
+    const std::string& version = m_indicators.Config().Version;
+
+    bool safeResponse = !cleanupMode;
+    if (cleanupMode && !force && !m_args.elevatedChild) {
+        const std::vector<std::string> gaps = ContainmentGaps();
+        const TThreatVerdict verdict = ClassifyThreatLabels(ThreatLabels());
+        const std::size_t pending = m_queue.Records().size();
+        const bool stateOk = m_runState.Get("Status") == "ok" && m_runState.Get("Version") == version;
+        if (gaps.empty() && !verdict.remediationRequired && stateOk && pending == 0) {
+            const bool weak = !verdict.weak.empty() || !verdict.diagnostics.empty();
+            m_events.Write("environment", "start", "system", "skipped",
+                           weak ? "preflight found only non-actionable weak evidence or diagnostics"
+                                : "preflight found no known indicators");
+            return kWorkerOk;
+        }
+        const bool full = verdict.remediationRequired || pending > 0;
+        safeResponse = !full;
+        FindingsEvent("environment", "preflight", "detected", full ? "full-cleanup" : "safe-response",
+                      verdict, gaps);
+    }
+
+    auto elevated = m_system.IsProcessElevated();
+    if (!elevated.Ok() || !elevated.value) {
+        if (m_args.elevatedChild) {
+            m_events.Write("environment", "elevate", "system", "failed",
+                           "elevated child does not have an administrator token");
+            return kWorkerPartial;
+        }
+        m_events.Write("environment", "elevate", "system", "required", "administrator rights are required",
+                       {{"mode", CCleanupEvents::Quote(cleanupMode ? "cleanup" : "respond-hosts")},
+                        {"broker", CCleanupEvents::Quote("native")},
+                        {"exitCode", "740"}});
+        WriteFd(m_streams.stdoutFd, std::string(kElevationRequiredLine) + "\n");
+        return kWorkerElevationRequired;
+    }
+
+    CGlobalLock lock(m_root + "/" + kMutexFile, m_events);
+    if (safeResponse) {
+        m_events.Write(
+            "environment", "start", "system", "ok", "mode=respond-hosts",
+            {{"mode", CCleanupEvents::Quote("respond-hosts")}, {"version", CCleanupEvents::Quote(version)}});
+        for (int n = 1; n <= 2; ++n) {
+            m_events.SetPass(n);
+            m_events.ResetCounters();
+            EnsureHostsContainment(m_hosts, m_indicators.Config().MaliciousDomains, m_events);
+            m_events.Write("summary", "complete-containment-pass", "pass-" + std::to_string(n),
+                           m_events.failures > 0 ? "partial" : "ok",
+                           "detected=" + std::to_string(m_events.detected) +
+                               " changed=" + std::to_string(m_events.changed) +
+                               " failures=" + std::to_string(m_events.failures));
+        }
+        m_events.SetPass(0);
+        m_events.Write("response", "full-cleanup", "system", "started",
+                       "hosts integrity response always executes the complete cleanup chain");
+    }
+    if (!m_runState.Write("running", version)) {
+        ++m_total;
+        m_events.Write("environment", "write-run-state", "HKLM\\SOFTWARE\\Brightwing\\SecurityCleanup",
+                       "failed", "run state could not be written");
+    }
+    m_events.Write("environment", "start", "system", "ok", "native cleanup started",
+                   {{"version", CCleanupEvents::Quote(version)}, {"elevated", "true"}});
+    for (int n = 1; n <= 2; ++n) {
+        Pass(n);
+    }
+    m_events.SetPass(0);
+    const std::vector<std::string> gaps = ContainmentGaps();
+    const TThreatVerdict verdict = ClassifyThreatLabels(ThreatLabels());
+    const std::size_t pending = m_queue.Records().size();
+    if (pending > 0) {
+        ++m_total;
+        m_events.Write("postflight", "verify-pending-paths", "system", "partial",
+                       "pendingPinnedFileCount=" + std::to_string(pending));
+    }
+    if (!gaps.empty() || verdict.remediationRequired) {
+        ++m_total;
+        FindingsEvent("postflight", "verify-cleanup", "partial",
+                      "known indicators or containment gaps remain", verdict, gaps);
+    } else {
+        m_events.Write("postflight", "verify-cleanup", "system", "ok", "no known indicators");
+    }
+    if (!m_runState.Write(m_total > 0 ? "partial" : "ok", version)) {
+        ++m_total;
+    }
+    m_events.Write("environment", "finish", "system", m_total > 0 ? "partial" : "ok", "version=" + version);
+    return m_total > 0 ? kWorkerPartial : kWorkerOk;
+}
+
+// A service child must be the installed worker started by the service (LocalSystem here: root).
+std::string ServiceChildProblem(const std::string& root) {
+    const std::string installed = root + "/C/Program Files/Brightwing/Security/brightwing.exe";
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || self != fs::path(installed)) {
+        return "the Brightwing maintenance worker must run from the protected installed path";
+    }
+    if (::geteuid() != 0) {
+        return "the Brightwing maintenance worker token must be LocalSystem";
+    }
+    const fs::path parent = fs::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", ec);
+    if (ec || parent != fs::path(installed)) {
+        return "maintenance worker parent is not the running Brightwing own-process service: parentPid=" +
+               std::to_string(::getppid());
+    }
+    return {};
+}
+
+}  // namespace
+
+int RunWorker(sys::ISystem& system, const std::vector<std::string>& args, const TWorkerStreams& streams) {
+    TWorkerArguments parsed = ParseWorkerArguments(args);
+    if (!parsed.error.empty()) {
+        WriteFd(streams.stderrFd, parsed.error + "\n");
+        return kWorkerInvalidArguments;
+    }
+    auto windows = TrustedWindowsDirectory(system);
+    if (!windows.Ok()) {
+        WriteFd(streams.stderrFd, windows.error + "\n");
+        return kWorkerPartial;
+    }
+    const std::string root = fs::path(windows.value).parent_path().parent_path().string();
+    if (parsed.serviceChild) {
+        if (std::string problem = ServiceChildProblem(root); !problem.empty()) {
+            WriteFd(streams.stderrFd, "invalid service child: " + problem + "\n");
+            return kWorkerInvalidArguments;
+        }
+    }
+    auto config = DecodeMalwareCleanupConfig(BuiltInConfigJson());
+    if (!config.Ok()) {
+        WriteFd(streams.stderrFd, config.error + "\n");
+        return kWorkerPartial;
+    }
+    if (parsed.mode == "--cleanup" || parsed.mode == "--respond-hosts") {
+        CCleanupRun run(system, parsed, streams, root, std::move(config.value));
+        return run.Run();
+    }
+    CCleanupEvents events([&](const std::string& line) { WriteFd(streams.stdoutFd, line + "\n"); });
+    events.Write("environment", "start", parsed.mode.substr(2), "failed",
+                 "this mode is not available on this system");
+    return kWorkerPartial;
+}
+
+int WorkerMain(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);
+    DropInstrumentationVariables();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return sys::ExitStatusFromCode(
+        static_cast<std::uint32_t>(RunWorker(sys::LinuxSystem(), args, TWorkerStreams{})));
+}
+
+}  // namespace np::broker::worker
