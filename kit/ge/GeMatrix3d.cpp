@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ge/GeLine3d.h"
 #include "kit/ge/GePlane.h"
 #include "kit/ge/GeScale3d.h"
 
@@ -239,6 +240,10 @@ OdGeMatrix3d& OdGeMatrix3d::setToMirroring(const OdGePoint3d& point) {
     return setTranslation(point.asVector() * 2.0);
 }
 
+OdGeMatrix3d& OdGeMatrix3d::setToMirroring(const OdGeLine3d& line) {
+    return setToRotation(OdaPI, line.direction(), line.pointOnLine());
+}
+
 OdGeMatrix3d& OdGeMatrix3d::setToProjection(const OdGePlane& plane, const OdGeVector3d& dir) {
     setToIdentity();
     const OdGeVector3d& n = plane.normal();
@@ -384,6 +389,10 @@ OdGeMatrix3d OdGeMatrix3d::mirroring(const OdGePlane& plane) {
 
 OdGeMatrix3d OdGeMatrix3d::mirroring(const OdGePoint3d& point) {
     return OdGeMatrix3d().setToMirroring(point);
+}
+
+OdGeMatrix3d OdGeMatrix3d::mirroring(const OdGeLine3d& line) {
+    return OdGeMatrix3d().setToMirroring(line);
 }
 
 OdGeMatrix3d OdGeMatrix3d::projection(const OdGePlane& plane, const OdGeVector3d& dir) {

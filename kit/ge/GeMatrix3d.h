@@ -6,6 +6,7 @@
 
 class OdGePlane;
 class OdGeScale3d;
+class OdGeLine3d;
 
 // A 3-D affine (or projective) transform as a 4x4 matrix; points are column vectors, so A * B applies B
 // first.
@@ -50,6 +51,8 @@ public:
     OdGeMatrix3d& setToScaling(const OdGeScale3d& scale, const OdGePoint3d& center = OdGePoint3d::kOrigin);
     OdGeMatrix3d& setToMirroring(const OdGePlane& plane);
     OdGeMatrix3d& setToMirroring(const OdGePoint3d& point);
+    // Half-turn about the line.
+    OdGeMatrix3d& setToMirroring(const OdGeLine3d& line);
     // Parallel projection onto the plane along dir.
     OdGeMatrix3d& setToProjection(const OdGePlane& plane, const OdGeVector3d& dir);
     // Plane (object) coordinates to world: the axes of the normal's arbitrary-axis frame, origin at the world
@@ -90,6 +93,7 @@ public:
     static OdGeMatrix3d scaling(const OdGeScale3d& scale, const OdGePoint3d& center = OdGePoint3d::kOrigin);
     static OdGeMatrix3d mirroring(const OdGePlane& plane);
     static OdGeMatrix3d mirroring(const OdGePoint3d& point);
+    static OdGeMatrix3d mirroring(const OdGeLine3d& line);
     static OdGeMatrix3d projection(const OdGePlane& plane, const OdGeVector3d& dir);
     static OdGeMatrix3d planeToWorld(const OdGeVector3d& normal);
     static OdGeMatrix3d planeToWorld(const OdGePlane& plane);

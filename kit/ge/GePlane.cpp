@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/ge/GeLine3d.h"
 #include "kit/ge/GeMatrix3d.h"
 
 const OdGePlane OdGePlane::kXYPlane(OdGePoint3d::kOrigin, OdGeVector3d::kXAxis, OdGeVector3d::kYAxis);
@@ -136,4 +137,22 @@ OdGePlane& OdGePlane::reverseNormal() {
 OdGePlane& OdGePlane::transformBy(const OdGeMatrix3d& m) {
     const OdGePoint3d origin = m * m_origin;
     return set(origin, m * m_uAxis, m * m_vAxis);
+}
+
+bool OdGePlane::intersectWith(const OdGeLinearEnt3d& line, OdGePoint3d& p, const OdGeTol& tol) const {
+    return line.intersectWith(*this, p, tol);
+}
+
+bool OdGePlane::intersectWith(const OdGePlane& plane, OdGeLine3d& line, const OdGeTol& tol) const {
+    const OdGeVector3d dir = m_normal.crossProduct(plane.m_normal);
+    if (dir.length() <= tol.equalVector()) {
+        return false;
+    }
+    // The point of the line nearest the origin solves n1·x = d1, n2·x = d2, dir·x = 0.
+    const double d1 = m_normal.dotProduct(m_origin.asVector());
+    const double d2 = plane.m_normal.dotProduct(plane.m_origin.asVector());
+    const OdGeVector3d p =
+        (plane.m_normal.crossProduct(dir) * d1 + dir.crossProduct(m_normal) * d2) / dir.lengthSqrd();
+    line.set(OdGePoint3d::kOrigin + p, dir.normal());
+    return true;
 }

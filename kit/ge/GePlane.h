@@ -6,6 +6,8 @@
 #include "kit/ge/GeVector3d.h"
 
 class OdGeMatrix3d;
+class OdGeLinearEnt3d;
+class OdGeLine3d;
 
 // An unbounded plane with an origin and orthonormal u/v axes, so points in it have 2-D coordinates.
 class OdGePlane {
@@ -44,6 +46,12 @@ public:
                  const OdGeTol& tol = OdGeContext::gTol) const;
     bool isParallelTo(const OdGePlane& plane, const OdGeTol& tol = OdGeContext::gTol) const;
     bool isCoplanarTo(const OdGePlane& plane, const OdGeTol& tol = OdGeContext::gTol) const;
+    // The point where the line meets the plane; false when parallel or outside the entity's bounds.
+    bool intersectWith(const OdGeLinearEnt3d& line, OdGePoint3d& p,
+                       const OdGeTol& tol = OdGeContext::gTol) const;
+    // The common line of two planes; false when they are parallel.
+    bool intersectWith(const OdGePlane& plane, OdGeLine3d& line,
+                       const OdGeTol& tol = OdGeContext::gTol) const;
     OdGePlane& reverseNormal();
     OdGePlane& transformBy(const OdGeMatrix3d& m);
 
