@@ -30,13 +30,17 @@ bool tangentialAt(const OdGeCurve3d& a, double s, const OdGeCurve3d& b, double t
     return ta.crossProduct(tb).length() <= kTangentSine;
 }
 
+// tangentMerge: where the curves touch, every point within it of an earlier touching point is the same
+// contact (numerically a touch is only known to about the square root of the tolerance along the curves).
 void addPoint(Result& r, const OdGeCurve3d& a, double s, const OdGeCurve3d& b, double t, const OdGeTol& tol,
-              int tangential = -1) {
+              int tangential = -1, double tangentMerge = 0.0) {
     const OdGePoint3d pa = a.evalPoint(s);
     const OdGePoint3d pb = b.evalPoint(t);
     const OdGePoint3d p = pa + (pb - pa) * 0.5;
+    const bool touching = tangential < 0 ? tangentialAt(a, s, b, t) : tangential != 0;
     for (const IntPoint& q : r.points) {
-        if (q.point.isEqualTo(p, OdGeTol(std::max(tol.equalPoint() * 10.0, 1e-9)))) {
+        const double merge = (touching && q.tangential) ? std::max(tangentMerge, 1e-9) : 1e-9;
+        if (q.point.distanceTo(p) <= std::max(tol.equalPoint() * 10.0, merge)) {
             return;
         }
     }
@@ -44,7 +48,7 @@ void addPoint(Result& r, const OdGeCurve3d& a, double s, const OdGeCurve3d& b, d
     ip.point = p;
     ip.param1 = s;
     ip.param2 = t;
-    ip.tangential = tangential < 0 ? tangentialAt(a, s, b, t) : tangential != 0;
+    ip.tangential = touching;
     r.points.push_back(ip);
 }
 
@@ -352,7 +356,7 @@ void solveGeneric(const OdGeCurve3d& a, const OdGeCurve3d& b, const OdGeTol& tol
             double s = ta[i] + (ta[i + 1] - ta[i]) * fs;
             double t = tb[j] + (tb[j + 1] - tb[j]) * ft;
             if (refinePair(a, ia, b, ib, s, t) <= tol.equalPoint()) {
-                addPoint(r, a, s, b, t, tol);
+                addPoint(r, a, s, b, t, tol, -1, 10.0 * std::sqrt(tol.equalPoint() * size));
             }
         }
     }
