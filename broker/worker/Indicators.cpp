@@ -279,7 +279,7 @@ bool CIndicators::IsMaliciousTaskText(const std::string& text) const {
     if (IsMaliciousText(expanded) || ContainsKnownTaskName(expanded)) {
         return true;
     }
-    const std::string padded = " " + Normalize(expanded) + " ";
+    const std::string padded = " " + Lower(expanded) + " ";
     if (!HasUrl(padded) || !ContainsAny(padded, kDownloaderWords)) {
         return false;
     }
@@ -297,7 +297,7 @@ bool CIndicators::IsStrongMaliciousTaskText(const std::string& text,
     if (ContainsKnownTaskName(expanded) || IsStrongMaliciousText(expanded, exactPaths)) {
         return true;
     }
-    const std::string padded = " " + Normalize(expanded) + " ";
+    const std::string padded = " " + Lower(expanded) + " ";
     return HasUrl(padded) && ContainsAny(padded, kDownloaderWords) &&
            (ContainsAny(padded, kExecutionWords) || ContainsAny(padded, kEvasionWords));
 }

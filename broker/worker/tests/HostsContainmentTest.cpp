@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "broker/tests/TestSupport.h"
+#include "broker/worker/HostsContainment.h"
+
+namespace np::broker::worker {
+namespace {
+
+using test::CTempRoot;
+using test::ReadFile;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kDomains = {"evil.invalid", " bad.invalid ", "evil.invalid"};
+
+TEST(HostsMerge, KeepsUnrelatedMappingsAndAppendsMissingBlocks) {
+    const std::string in =
+        "# hosts\r\n"
+        "10.1.2.3 evil.invalid intranet.local # pinned by IT\r\n"
+        "127.0.0.1 bad.invalid\r\n"
+        "192.0.2.5 evil.invalid\r\n"
+        "::1 localhost\r\n";
+    TMergeResult r = MergeMaliciousHostsContent(in, kDomains);
+    EXPECT_TRUE(r.changed);
+    EXPECT_EQ(r.content,
+              "# hosts\r\n"
+              "10.1.2.3 intranet.local # pinned by IT\r\n"
+              "127.0.0.1 bad.invalid\r\n"
+              "::1 localhost\r\n"
+              "0.0.0.0 evil.invalid\r\n"
+              "::1 evil.invalid\r\n"
+              "::1 bad.invalid\r\n");
+    // The merge of its own result changes nothing, so a second run does not rewrite the file.
+    TMergeResult again = MergeMaliciousHostsContent(r.content, kDomains);
+    EXPECT_FALSE(again.changed);
+    EXPECT_EQ(again.content, r.content);
+}
+
+TEST(HostsMerge, EmptyAndCommentOnlyLines) {
+    EXPECT_EQ(MergeMaliciousHostsContent("", {"a.invalid"}).content,
+              "0.0.0.0 a.invalid\r\n::1 a.invalid\r\n");
+    EXPECT_EQ(MergeMaliciousHostsContent("1.2.3.4 a.invalid # old\n\n\n", {"a.invalid"}).content,
+              "# old\r\n0.0.0.0 a.invalid\r\n::1 a.invalid\r\n");
+}
+
+class HostsStore : public ::testing::Test {
+protected:
+    HostsStore() : m_store(m_root.Windows().string(), (Etc() / "hosts").string()) {
+        fs::create_directories(Etc());
+    }
+    fs::path Etc() const { return m_root.System32() / "drivers" / "etc"; }
+    fs::path Hosts() const { return Etc() / "hosts"; }
+    std::vector<std::string> EventsOf(const std::string& action) const {
+        std::vector<std::string> out;
+        for (const auto& l : m_lines) {
+            if (l.find("\"action\":\"" + action + "\"") != std::string::npos) {
+                out.push_back(l);
+            }
+        }
+        return out;
+    }
+
+    CTempRoot m_root;
+    sys::CSecureFileStore m_store;
+    std::vector<std::string> m_lines;
+    CCleanupEvents m_events{[this](const std::string& l) { m_lines.push_back(l); }};
+};
+
+TEST_F(HostsStore, ReplacesAtomicallyKeepsABackupAndIsQuietTheSecondTime) {
+    const std::string original = "127.0.0.1 localhost\n";
+    WriteFile(Hosts(), original);
+    ::chmod(Hosts().c_str(), 0640);
+    ASSERT_TRUE(EnsureHostsContainment(m_store, {"evil.invalid"}, m_events));
+    EXPECT_EQ(ReadFile(Hosts()), "127.0.0.1 localhost\r\n0.0.0.0 evil.invalid\r\n::1 evil.invalid\r\n");
+    EXPECT_EQ(ReadFile(m_store.BackupPath()), original) << "the original stays restorable";
+    struct stat st {};
+    ::stat(Hosts().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(m_events.changed, 1);
+    EXPECT_EQ(EventsOf("ensure-block").size(), 1u);
+    EXPECT_NE(EventsOf("ensure-block")[0].find("\"status\":\"updated\""), std::string::npos);
+
+    ASSERT_TRUE(EnsureHostsContainment(m_store, {"evil.invalid"}, m_events));
+    EXPECT_EQ(m_events.changed, 1);
+    EXPECT_NE(EventsOf("ensure-block")[1].find("malicious domains already blocked"), std::string::npos);
+    EXPECT_EQ(ReadFile(m_store.BackupPath()), original);
+    std::vector<std::string> leftovers;
+    for (const auto& e : fs::directory_iterator(Etc())) {
+        leftovers.push_back(e.path().filename().string());
+    }
+    std::sort(leftovers.begin(), leftovers.end());
+    EXPECT_EQ(leftovers, (std::vector<std::string>{"hosts", "hosts.brightwing.bak"}));
+}
+
+TEST_F(HostsStore, UnsafeEntriesAreReplacedWithoutReadingThem) {
+    const fs::path secret = m_root.Root() / "secret.txt";
+    struct TCase {
+        const char* name;
+        std::function<void()> prepare;
+        const char* state;
+    };
+    const std::vector<TCase> cases = {
+        {"link", [&] { fs::create_symlink(secret, Hosts()); }, "reparse-point"},
+        {"hard link",
+         [&] {
+             WriteFile(Hosts(), "1.2.3.4 keep.me\n");
+             fs::create_hard_link(Hosts(), m_root.Root() / "other-name");
+         },
+         "hardlink-count=2"},
+        {"oversized", [&] { WriteFile(Hosts(), std::string(5 * 1024 * 1024, '#')); }, "oversized=5242880"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(secret, "1.2.3.4 secret.example\n");
+        fs::remove(Hosts());
+        fs::remove(m_root.Root() / "other-name");
+        m_lines.clear();
+        c.prepare();
+        ASSERT_TRUE(EnsureHostsContainment(m_store, {"evil.invalid"}, m_events)) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Hosts()))) << c.name;
+        EXPECT_EQ(fs::hard_link_count(Hosts()), 1u) << c.name;
+        EXPECT_EQ(ReadFile(Hosts()), "0.0.0.0 evil.invalid\r\n::1 evil.invalid\r\n") << c.name;
+        EXPECT_EQ(ReadFile(secret), "1.2.3.4 secret.example\n") << "the link target is untouched: " << c.name;
+        ASSERT_EQ(EventsOf("replace-unsafe-entry").size(), 1u) << c.name;
+        EXPECT_NE(EventsOf("replace-unsafe-entry")[0].find(c.state), std::string::npos)
+            << EventsOf("replace-unsafe-entry")[0];
+        EXPECT_FALSE(fs::exists(m_store.BackupPath())) << "unsafe content is never backed up: " << c.name;
+    }
+}
+
+TEST_F(HostsStore, RefusesAFolderAtTheHostsPathAndALinkedParent) {
+    fs::create_directory(Hosts());
+    EXPECT_FALSE(EnsureHostsContainment(m_store, {"evil.invalid"}, m_events));
+    EXPECT_EQ(m_events.failures, 1);
+    EXPECT_TRUE(fs::is_directory(Hosts()));
+    fs::remove(Hosts());
+
+    fs::rename(Etc(), m_root.Root() / "real-etc");
+    fs::create_directory_symlink(m_root.Root() / "real-etc", Etc());
+    auto snap = m_store.Read();
+    EXPECT_EQ(snap.error.rfind("hosts parent is missing, not a directory, or a reparse point: ", 0), 0u)
+        << snap.error;
+    EXPECT_FALSE(m_store.Replace("x", 0644).Ok());
+    EXPECT_FALSE(fs::exists(m_root.Root() / "real-etc" / "hosts"));
+}
+
+TEST_F(HostsStore, StaleLeaseIsTakenOverAndALiveOneWaitsThenDegrades) {
+    WriteFile(m_store.LeasePath(), "4242:1:abc");
+    const time_t old = ::time(nullptr) - 60;
+    utimbuf times{old, old};
+    ::utime(m_store.LeasePath().c_str(), &times);
+    sys::CFileLease lease(m_store.LeasePath());
+    ASSERT_TRUE(lease.Acquire(0));
+    EXPECT_EQ(ReadFile(m_store.LeasePath()), lease.Token());
+    sys::CFileLease second(m_store.LeasePath());
+    EXPECT_FALSE(second.Acquire(0)) << "a fresh lease is not stale";
+    lease.Release();
+    EXPECT_FALSE(fs::exists(m_store.LeasePath()));
+}
+
+TEST(HostsGaps, VerificationLabels) {
+    sys::TFileSnapshot snap;
+    EXPECT_EQ(HostsContainmentGaps(snap, {"a.invalid"}), std::vector<std::string>{"hosts-file:missing"});
+    snap.exists = true;
+    snap.linkCount = 2;
+    EXPECT_EQ(HostsContainmentGaps(snap, {"a.invalid"}),
+              std::vector<std::string>{"hosts-file:multiple-hardlinks:2"});
+    snap.linkCount = 1;
+    snap.content = "0.0.0.0 A.invalid\n10.0.0.1 a.invalid\n";
+    EXPECT_EQ(HostsContainmentGaps(snap, {"a.invalid"}),
+              (std::vector<std::string>{"hosts-unsafe:a.invalid", "hosts-missing:a.invalid:ipv6"}));
+    snap.content = "127.0.0.1 a.invalid\n::1 a.invalid # ok\n";
+    EXPECT_TRUE(HostsContainmentGaps(snap, {"a.invalid"}).empty());
+}
+
+}  // namespace
+}  // namespace np::broker::worker
