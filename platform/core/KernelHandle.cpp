@@ -1,5 +1,7 @@
 #include "platform/core/KernelHandle.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -56,6 +58,16 @@ DWORD KernelObject::TryAcquire() {
 
 DWORD KernelObject::Acquire(std::uint64_t) {
     return TryAcquire();
+}
+
+FdObject::FdObject(int fd, KernelObjectKind kind, std::string path, bool deleteOnClose)
+    : m_fd(fd), m_kind(kind), m_path(std::move(path)), m_deleteOnClose(deleteOnClose) {}
+
+FdObject::~FdObject() {
+    if (m_fd >= 0)
+        close(m_fd);
+    if (m_deleteOnClose && !m_path.empty())
+        unlink(m_path.c_str());
 }
 
 void SetInvalidHandleError() {

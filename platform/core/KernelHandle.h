@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/core/WinTypes.h"
 
@@ -49,6 +50,25 @@ public:
 };
 
 void SetInvalidHandleError();
+
+// A kernel object over an open file descriptor: files and pipe ends. Closes it when the last
+// handle goes, and deletes the file then when asked to.
+class FdObject : public KernelObject {
+public:
+    FdObject(int fd, KernelObjectKind kind, std::string path = {}, bool deleteOnClose = false);
+    ~FdObject() override;
+    FdObject(const FdObject&) = delete;
+    FdObject& operator=(const FdObject&) = delete;
+    KernelObjectKind Kind() const override { return m_kind; }
+    int FileDescriptor() const override { return m_fd; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_fd;
+    KernelObjectKind m_kind;
+    std::string m_path;
+    bool m_deleteOnClose;
+};
 
 // Adds an object and returns its new handle (never null, never INVALID_HANDLE_VALUE).
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);

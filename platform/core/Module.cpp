@@ -1,0 +1,179 @@
+#include "platform/core/Module.h"
+
+#include <unistd.h>
+
+#include <cwchar>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/CodePage.h"
+#include "platform/core/CrtString.h"
+#include "platform/core/WinError.h"
+
+namespace {
+
+struct Library {
+    std::wstring name;  // lower case, without ".dll"
+    std::map<std::string, FARPROC> functions;
+    int loads = 0;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::vector<Library*> libraries;  // never freed: their addresses are the module handles
+};
+
+Registry& Libraries() {
+    static auto* r = new Registry;
+    return *r;
+}
+
+// The program's own module handle; any distinct non-null value serves.
+HMODULE SelfModule() {
+    static char anchor;
+    return reinterpret_cast<HMODULE>(&anchor);
+}
+
+std::wstring NormaliseName(std::wstring name) {
+    std::size_t slash = name.find_last_of(L"\\/");
+    if (slash != std::wstring::npos)
+        name = name.substr(slash + 1);
+    for (auto& c : name)
+        c = NpToLowerWide(c);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, L".dll") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+Library* FindLibrary(const std::wstring& normalised) {
+    for (Library* lib : Libraries().libraries) {
+        if (lib->name == normalised)
+            return lib;
+    }
+    return nullptr;
+}
+
+std::wstring ExePath() {
+    std::vector<char> buf(4096);
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0)
+        return {};
+    return np::WideFromUtf8(std::string(buf.data(), static_cast<std::size_t>(n)));
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD bufferChars) {
+    if (module && module != SelfModule()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    std::wstring path = ExePath();
+    if (path.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    if (!buffer || bufferChars == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() + 1 > bufferChars) {
+        std::wmemcpy(buffer, path.c_str(), bufferChars - 1);
+        buffer[bufferChars - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return bufferChars;
+    }
+    std::wmemcpy(buffer, path.c_str(), path.size() + 1);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(path.size());
+}
+
+HMODULE GetModuleHandleW(LPCWSTR name) {
+    if (!name)
+        return SelfModule();
+    std::wstring n = NormaliseName(name);
+    std::wstring self = NormaliseName(ExePath());
+    if (n == self || n == self + L".exe")
+        return SelfModule();
+    std::lock_guard<std::mutex> guard(Libraries().lock);
+    Library* lib = FindLibrary(n);
+    if (lib && lib->loads > 0)
+        return reinterpret_cast<HMODULE>(lib);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+HMODULE LoadLibraryW(LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(Libraries().lock);
+    Library* lib = FindLibrary(NormaliseName(name));
+    if (!lib) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    ++lib->loads;
+    return reinterpret_cast<HMODULE>(lib);
+}
+
+HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD) {
+    return LoadLibraryW(name);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    std::lock_guard<std::mutex> guard(Libraries().lock);
+    for (Library* lib : Libraries().libraries) {
+        if (reinterpret_cast<HMODULE>(lib) == module) {
+            if (lib->loads > 0)
+                --lib->loads;
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    if (!module || !name) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(Libraries().lock);
+    for (Library* lib : Libraries().libraries) {
+        if (reinterpret_cast<HMODULE>(lib) != module)
+            continue;
+        auto it = lib->functions.find(name);
+        if (it != lib->functions.end() && it->second)
+            return it->second;
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    SetLastError(module == SelfModule() ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
+    return nullptr;
+}
+
+namespace np {
+
+void RegisterProcAddress(const wchar_t* library, const char* name, FARPROC function) {
+    std::lock_guard<std::mutex> guard(Libraries().lock);
+    std::wstring n = NormaliseName(library);
+    Library* lib = FindLibrary(n);
+    if (!lib) {
+        lib = new Library{n, {}, 0};
+        Libraries().libraries.push_back(lib);
+    }
+    if (name)
+        lib->functions[name] = function;
+}
+
+std::wstring ProgramDirectory() {
+    std::wstring path = ExePath();
+    std::size_t slash = path.find_last_of(L'/');
+    return slash == std::wstring::npos ? path : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace np
