@@ -386,6 +386,35 @@ std::vector<uint64_t> DwgObjectRecord::readRemainingHandles() {
     return out;
 }
 
+std::vector<DwgHandleRef> DwgObjectRecord::readRemainingHandleRefs() {
+    std::vector<DwgHandleRef> out;
+    while (m_handles.position() + 8 <= m_handleEnd) {
+        DwgHandleRef h = m_handles.readH();
+        if (!m_handles.ok())
+            break;
+        h.value = h.absolute(m_handle);
+        out.push_back(h);
+    }
+    return out;
+}
+
+std::vector<uint8_t> DwgObjectRecord::copyBits(size_t from, size_t to) const {
+    std::vector<uint8_t> out;
+    if (to <= from || to > m_handleEnd)
+        return out;
+    DwgBitReader r(m_data.data(), m_handleEnd / 8, m_version);
+    r.setPosition(from);
+    size_t bits = to - from;
+    out.resize((bits + 7) / 8, 0);
+    for (size_t i = 0; i < bits / 8; ++i)
+        out[i] = r.readRC();
+    for (size_t i = 0; i < bits % 8; ++i) {
+        if (r.readB())
+            out[bits / 8] |= static_cast<uint8_t>(0x80 >> i);
+    }
+    return out;
+}
+
 bool DwgObjectRecord::dataConsumedExactly() const {
     if (!m_data.ok())
         return false;

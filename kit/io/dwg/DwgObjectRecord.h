@@ -136,6 +136,13 @@ public:
     // Whether the type-specific data was read exactly to its end (a strong check of a decoder).
     bool dataConsumedExactly() const;
 
+    // Copies the bits [from, to) of the record into whole bytes (the last one zero-padded).
+    std::vector<uint8_t> copyBits(size_t from, size_t to) const;
+    // Handle references of the handle stream until it is exhausted, with their codes.
+    std::vector<DwgHandleRef> readRemainingHandleRefs();
+    size_t stringStart() const { return m_strings.position(); }
+    size_t stringEnd() const { return m_strings.endPosition(); }
+
     // The record's raw bytes (size prefix to CRC excluded), for keeping unknown objects verbatim.
     const uint8_t* rawBegin() const { return m_raw; }
     size_t rawSize() const { return m_rawSize; }
