@@ -1,0 +1,225 @@
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/gdi/ImageCodec.h"
+
+namespace np::gdi::test {
+namespace {
+
+std::vector<std::uint8_t> Png(const std::vector<std::uint32_t>& px, int w, int h, bool alpha) {
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(EncodePng(px.data(), w, h, w, alpha, out));
+    return out;
+}
+
+std::vector<std::uint8_t> Jpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &mem, &size);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<size_t>(w) * 3);
+    for (int x = 0; x < w; ++x) {
+        row[x * 3] = r;
+        row[x * 3 + 1] = g;
+        row[x * 3 + 2] = b;
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> out(mem, mem + size);
+    jpeg_destroy_compress(&cinfo);
+    free(mem);
+    return out;
+}
+
+int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + n);
+    return n;
+}
+
+// A 3 x 2 GIF with colours red, green, blue; index 2 is transparent when transparent is set.
+std::vector<std::uint8_t> Gif(bool transparent) {
+    std::vector<std::uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, GifWrite, &error);
+    GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    EGifPutScreenDesc(gif, 3, 2, 2, 0, map);
+    if (transparent) {
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = 2;
+        GifByteType ext[4];
+        const size_t n = EGifGCBToExtension(&gcb, ext);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
+    }
+    EGifPutImageDesc(gif, 0, 0, 3, 2, false, nullptr);
+    GifPixelType rows[2][3] = {{0, 1, 2}, {2, 1, 0}};
+    EGifPutLine(gif, rows[0], 3);
+    EGifPutLine(gif, rows[1], 3);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+void Put16(std::vector<std::uint8_t>& v, size_t at, unsigned x) {
+    v[at] = x & 0xFF;
+    v[at + 1] = (x >> 8) & 0xFF;
+}
+void Put32(std::vector<std::uint8_t>& v, size_t at, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) {
+        v.at(at + i) = static_cast<std::uint8_t>((x >> (8 * i)) & 0xFF);
+    }
+}
+
+// A BMP with a 40-byte header; pixel bytes are given row by row as stored.
+std::vector<std::uint8_t> Bmp(int w, int h, int bpp, std::uint32_t compression,
+                              const std::vector<std::uint32_t>& palette,
+                              const std::vector<std::uint8_t>& bits) {
+    const size_t off = 14 + 40 + palette.size() * 4;
+    std::vector<std::uint8_t> v(off + bits.size());
+    v[0] = 'B';
+    v[1] = 'M';
+    Put32(v, 2, static_cast<std::uint32_t>(v.size()));
+    Put32(v, 10, static_cast<std::uint32_t>(off));
+    Put32(v, 14, 40);
+    Put32(v, 18, static_cast<std::uint32_t>(w));
+    Put32(v, 22, static_cast<std::uint32_t>(h));
+    Put16(v, 26, 1);
+    Put16(v, 28, bpp);
+    Put32(v, 30, compression);
+    Put32(v, 46, static_cast<std::uint32_t>(palette.size()));
+    for (size_t i = 0; i < palette.size(); ++i) {
+        Put32(v, 54 + i * 4, palette[i]);
+    }
+    std::memcpy(v.data() + off, bits.data(), bits.size());
+    return v;
+}
+
+TEST(ImageCodec, PngRoundTripKeepsPixelsAndAlpha) {
+    const std::vector<std::uint32_t> px = {0xFF112233, 0x80FF0000, 0x00000000,
+                                           0x40ABCDEF, 0xFFFFFFFF, 0x01020304};
+    DecodedImage img;
+    ASSERT_EQ(DecodeImage(Png(px, 3, 2, true).data(), Png(px, 3, 2, true).size(), img), ImageStatus::Ok);
+    EXPECT_EQ(img.type, ImageFileType::Png);
+    EXPECT_TRUE(img.hasAlpha);
+    EXPECT_EQ(img.width, 3);
+    EXPECT_EQ(img.height, 2);
+    EXPECT_EQ(img.pixels, px);
+    const auto rgb = Png(px, 3, 2, false);
+    ASSERT_EQ(DecodeImage(rgb.data(), rgb.size(), img), ImageStatus::Ok);
+    EXPECT_FALSE(img.hasAlpha);
+    for (size_t i = 0; i < px.size(); ++i) {
+        EXPECT_EQ(img.pixels[i], px[i] | 0xFF000000u);
+    }
+}
+
+TEST(ImageCodec, DamagedPngAndTruncatedJpegFailCleanly) {
+    std::vector<std::uint32_t> px(64 * 64);
+    for (size_t i = 0; i < px.size(); ++i) {
+        px[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    }
+    const auto png = Png(px, 64, 64, false);
+    DecodedImage img;
+    for (size_t cut : {png.size() / 2, size_t{40}, size_t{9}}) {
+        EXPECT_EQ(DecodeImage(png.data(), cut, img), ImageStatus::Corrupt) << "cut at " << cut;
+        EXPECT_TRUE(img.pixels.empty());
+    }
+    auto flipped = png;
+    flipped[png.size() / 2] ^= 0x5A;  // inside the compressed data: checksum fails
+    EXPECT_EQ(DecodeImage(flipped.data(), flipped.size(), img), ImageStatus::Corrupt);
+    auto huge = png;
+    Put32(huge, 16, 0x00FFFFFF);  // width far beyond the cap (big-endian field, any value rejected)
+    EXPECT_NE(DecodeImage(huge.data(), huge.size(), img), ImageStatus::Ok);
+
+    const auto jpeg = Jpeg(32, 32, 200, 100, 50);
+    ASSERT_EQ(DecodeImage(jpeg.data(), jpeg.size(), img), ImageStatus::Ok);
+    EXPECT_EQ(img.type, ImageFileType::Jpeg);
+    const std::uint32_t c = img.pixels[16 * 32 + 16];
+    EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 200, 3);
+    EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 100, 3);
+    EXPECT_NEAR(static_cast<int>(c & 0xFF), 50, 3);
+    for (size_t cut : {jpeg.size() * 2 / 3, jpeg.size() / 3, size_t{4}}) {
+        EXPECT_EQ(DecodeImage(jpeg.data(), cut, img), ImageStatus::Corrupt) << "cut at " << cut;
+        EXPECT_TRUE(img.pixels.empty());
+    }
+}
+
+TEST(ImageCodec, GifFirstFrameWithTransparency) {
+    DecodedImage img;
+    for (bool transparent : {false, true}) {
+        const auto gif = Gif(transparent);
+        ASSERT_EQ(DecodeImage(gif.data(), gif.size(), img), ImageStatus::Ok);
+        EXPECT_EQ(img.type, ImageFileType::Gif);
+        EXPECT_EQ(img.hasAlpha, transparent);
+        const std::uint32_t blue = transparent ? 0u : 0xFF0000FFu;
+        EXPECT_EQ(img.pixels,
+                  (std::vector<std::uint32_t>{0xFFFF0000, 0xFF00FF00, blue, blue, 0xFF00FF00, 0xFFFF0000}));
+        EXPECT_EQ(DecodeImage(gif.data(), gif.size() - 6, img), ImageStatus::Corrupt);
+    }
+}
+
+TEST(ImageCodec, BmpVariantsAndBrokenHeaders) {
+    DecodedImage img;
+    // 24-bit bottom-up, 2 x 2: rows padded to 8 bytes; the first stored row is the bottom one.
+    const auto bmp24 = Bmp(2, 2, 24, 0, {}, {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0});
+    ASSERT_EQ(DecodeImage(bmp24.data(), bmp24.size(), img), ImageStatus::Ok);
+    EXPECT_EQ(img.pixels, (std::vector<std::uint32_t>{0xFF0000FF, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00}));
+    // 8-bit palette, top-down (negative height).
+    const auto bmp8 = Bmp(3, -1, 8, 0, {0x00102030, 0x00405060}, {1, 0, 1, 0});
+    ASSERT_EQ(DecodeImage(bmp8.data(), bmp8.size(), img), ImageStatus::Ok);
+    EXPECT_EQ(img.pixels, (std::vector<std::uint32_t>{0xFF405060, 0xFF102030, 0xFF405060}));
+    // 1-bit.
+    const auto bmp1 = Bmp(3, 1, 1, 0, {0x00000000, 0x00FFFFFF}, {0xA0, 0, 0, 0});
+    ASSERT_EQ(DecodeImage(bmp1.data(), bmp1.size(), img), ImageStatus::Ok);
+    EXPECT_EQ(img.pixels, (std::vector<std::uint32_t>{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}));
+
+    struct Case {
+        std::vector<std::uint8_t> data;
+        ImageStatus status;
+    };
+    auto truncated = bmp24;
+    truncated.resize(truncated.size() - 3);
+    auto hugeWidth = bmp24;
+    Put32(hugeWidth, 18, 0x7FFFFFFF);
+    auto badOffset = bmp24;
+    Put32(badOffset, 10, 0xFFFFFFF0);
+    auto badPalette = bmp8;
+    Put32(badPalette, 46, 200);
+    const Case cases[] = {
+        {truncated, ImageStatus::Corrupt},
+        {hugeWidth, ImageStatus::TooLarge},
+        {badOffset, ImageStatus::Corrupt},
+        {badPalette, ImageStatus::Corrupt},
+        {Bmp(2, 2, 8, 1 /* run-length */, {0}, {0, 0, 0, 0}), ImageStatus::Unsupported},
+        {Bmp(2, 2, 2, 0, {}, {0, 0, 0, 0}), ImageStatus::Unsupported},
+        {{'B', 'M', 0, 0}, ImageStatus::Corrupt},
+        {{'G', 'I', 'F', '8', '8', 'a', 0, 0}, ImageStatus::Unsupported},
+        {{}, ImageStatus::Unsupported},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(DecodeImage(k.data.data(), k.data.size(), img), k.status) << &k - cases;
+        EXPECT_TRUE(img.pixels.empty());
+    }
+}
+
+}  // namespace
+}  // namespace np::gdi::test
