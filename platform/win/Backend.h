@@ -1,0 +1,38 @@
+// The display backends behind the window manager. Private to platform/win.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/WinInternal.h"
+
+namespace np::win {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual BackendKind Kind() const = 0;
+    // A top-level window was shown, hidden, moved, resized, repainted or destroyed.
+    virtual void TopLevelChanged(HWND) {}
+    virtual void TopLevelDestroyed(HWND) {}
+    // Shows what changed since the last call; called when a thread runs out of messages.
+    virtual void Flush() {}
+    // A descriptor the thread that owns the display watches while it waits for messages.
+    virtual int EventFd() const { return -1; }
+    virtual DWORD EventThread() const { return 0; }
+    // Reads the display's events and turns them into input; on EventThread() only.
+    virtual void ProcessEvents() {}
+    virtual void CursorChanged(HCURSOR) {}
+    virtual void CursorMoved(POINT) {}
+    virtual std::vector<MonitorRecord> Screens() const = 0;
+    // The desktop-wide clipboard, where the backend has one.
+    virtual bool PublishClipboardText(const std::wstring&) { return false; }
+    virtual bool ReadClipboardText(std::wstring&) { return false; }
+};
+
+std::unique_ptr<Backend> MakeHeadlessBackend();
+// Null when the X display cannot be opened.
+std::unique_ptr<Backend> MakeX11Backend();
+
+}  // namespace np::win

@@ -1,0 +1,295 @@
+// The clipboard: one owner, one opener at a time, data handles owned by the clipboard once set,
+// CF_TEXT and CF_UNICODETEXT made from each other on demand, registered formats shared by name
+// with the user's other programs, and text shared with the desktop where the backend has one.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/CodePage.h"
+#include "platform/core/GlobalMemory.h"
+#include "platform/core/WinError.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/win/Backend.h"
+#include "platform/win/WinInternal.h"
+
+namespace np::win {
+
+namespace {
+
+struct ClipboardState {
+    std::mutex mutex;
+    DWORD openThread = 0;
+    HWND openWindow = nullptr;
+    HWND owner = nullptr;
+    bool changed = false;
+    std::vector<std::pair<UINT, HANDLE>> formats;  // in the order they were set
+    std::vector<HANDLE> synthesized;               // made by us for a format that was asked for
+};
+
+ClipboardState& C() {
+    static auto* c = new ClipboardState();
+    return *c;
+}
+
+void FreeData(UINT format, HANDLE data) {
+    if (!data) {
+        return;
+    }
+    if (format == CF_BITMAP) {
+        DeleteObject(data);
+    } else {
+        GlobalFree(data);
+    }
+}
+
+HANDLE Lookup(UINT format) {
+    for (auto& [f, h] : C().formats) {
+        if (f == format) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+bool Has(UINT format) {
+    return std::any_of(C().formats.begin(), C().formats.end(), [&](auto& p) { return p.first == format; });
+}
+
+std::wstring TextOf(HANDLE block, bool wide) {
+    std::wstring text;
+    auto* p = GlobalLock(block);
+    if (!p) {
+        return text;
+    }
+    const size_t size = GlobalSize(block);
+    if (wide) {
+        const auto* w = static_cast<const wchar_t*>(p);
+        size_t n = 0;
+        while (n < size / sizeof(wchar_t) && w[n]) {
+            ++n;
+        }
+        text.assign(w, n);
+    } else {
+        const auto* c = static_cast<const char*>(p);
+        text = WideFromMultiByte(CP_ACP, std::string_view(c, strnlen(c, size)));
+    }
+    GlobalUnlock(block);
+    return text;
+}
+
+HANDLE BlockOf(const void* data, size_t bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    if (!block) {
+        return nullptr;
+    }
+    std::memcpy(GlobalLock(block), data, bytes);
+    GlobalUnlock(block);
+    return block;
+}
+
+HANDLE WideBlock(const std::wstring& text) {
+    return BlockOf(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+}
+
+bool OpenedHere() {
+    return C().openThread == ThreadId();
+}
+
+}  // namespace
+
+}  // namespace np::win
+
+using namespace np::win;
+
+BOOL OpenClipboard(HWND owner) {
+    std::lock_guard<std::mutex> lock(C().mutex);
+    if (C().openThread && C().openThread != ThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    C().openThread = ThreadId();
+    C().openWindow = owner;
+    return TRUE;
+}
+
+BOOL CloseClipboard() {
+    std::wstring publish;
+    bool share = false;
+    {
+        std::lock_guard<std::mutex> lock(C().mutex);
+        if (!OpenedHere()) {
+            SetLastError(1418);  // ERROR_CLIPBOARD_NOT_OPEN
+            return FALSE;
+        }
+        C().openThread = 0;
+        C().openWindow = nullptr;
+        if (C().changed) {
+            C().changed = false;
+            if (HANDLE h = Lookup(CF_UNICODETEXT)) {
+                publish = TextOf(h, true);
+                share = true;
+            } else if (HANDLE a = Lookup(CF_TEXT)) {
+                publish = TextOf(a, false);
+                share = true;
+            }
+        }
+    }
+    if (share) {
+        CurrentBackend().PublishClipboardText(publish);
+    }
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    HWND previousOwner;
+    HWND newOwner;
+    {
+        std::lock_guard<std::mutex> lock(C().mutex);
+        if (!OpenedHere()) {
+            SetLastError(1418);
+            return FALSE;
+        }
+        previousOwner = C().owner;
+        newOwner = C().openWindow;
+    }
+    if (previousOwner && IsWindow(previousOwner)) {
+        Send(previousOwner, WM_DESTROYCLIPBOARD, 0, 0);
+    }
+    std::lock_guard<std::mutex> lock(C().mutex);
+    for (auto& [f, h] : C().formats) {
+        FreeData(f, h);
+    }
+    C().formats.clear();
+    for (HANDLE h : C().synthesized) {
+        GlobalFree(h);
+    }
+    C().synthesized.clear();
+    C().owner = newOwner;
+    C().changed = true;
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    std::lock_guard<std::mutex> lock(C().mutex);
+    if (!OpenedHere() || !format) {
+        SetLastError(1418);
+        return nullptr;
+    }
+    for (auto& [f, h] : C().formats) {
+        if (f == format) {
+            if (h != data) {
+                FreeData(f, h);
+            }
+            h = data;
+            C().changed = true;
+            return data;
+        }
+    }
+    C().formats.emplace_back(format, data);
+    C().changed = true;
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+    std::unique_lock<std::mutex> lock(C().mutex);
+    if (!OpenedHere()) {
+        SetLastError(1418);
+        return nullptr;
+    }
+    if (HANDLE h = Lookup(format)) {
+        return h;
+    }
+    if (format != CF_UNICODETEXT && format != CF_TEXT) {
+        return nullptr;
+    }
+    std::wstring text;
+    if (HANDLE other = Lookup(format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT)) {
+        text = TextOf(other, format == CF_TEXT);
+    } else {
+        lock.unlock();
+        // Nothing of ours: the desktop's clipboard may hold text from another program.
+        if (!CurrentBackend().ReadClipboardText(text)) {
+            return nullptr;
+        }
+        lock.lock();
+    }
+    HANDLE made;
+    if (format == CF_UNICODETEXT) {
+        made = WideBlock(text);
+    } else {
+        std::string ansi = np::MultiByteFromWide(CP_ACP, text);
+        made = BlockOf(ansi.c_str(), ansi.size() + 1);
+    }
+    if (made) {
+        C().synthesized.push_back(made);
+    }
+    return made;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    {
+        std::lock_guard<std::mutex> lock(C().mutex);
+        if (Has(format)) {
+            return TRUE;
+        }
+        if ((format == CF_TEXT && Has(CF_UNICODETEXT)) || (format == CF_UNICODETEXT && Has(CF_TEXT))) {
+            return TRUE;
+        }
+        if (!C().formats.empty() || (format != CF_TEXT && format != CF_UNICODETEXT)) {
+            return FALSE;
+        }
+    }
+    std::wstring text;
+    return CurrentBackend().ReadClipboardText(text) ? TRUE : FALSE;
+}
+
+UINT RegisterClipboardFormatW(LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return RegisterSharedAtom(name);
+}
+
+int GetClipboardFormatNameW(UINT format, LPWSTR buffer, int maxCount) {
+    if (format < 0xC000 || !buffer || maxCount <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::wstring name = SharedAtomName(format);
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int n = std::min<int>(static_cast<int>(name.size()), maxCount - 1);
+    std::copy_n(name.c_str(), n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
+HWND GetClipboardOwner() {
+    std::lock_guard<std::mutex> lock(C().mutex);
+    return C().owner;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+    std::lock_guard<std::mutex> lock(C().mutex);
+    if (!OpenedHere()) {
+        SetLastError(1418);
+        return 0;
+    }
+    auto& f = C().formats;
+    if (format == 0) {
+        return f.empty() ? 0 : f.front().first;
+    }
+    for (size_t i = 0; i + 1 < f.size(); ++i) {
+        if (f[i].first == format) {
+            return f[i + 1].first;
+        }
+    }
+    return 0;
+}
+
+int CountClipboardFormats() {
+    std::lock_guard<std::mutex> lock(C().mutex);
+    return static_cast<int>(C().formats.size());
+}

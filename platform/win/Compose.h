@@ -1,0 +1,19 @@
+// Composition of window surfaces. Private to platform/win.
+#pragma once
+
+#include <cairo.h>
+
+#include "platform/win/WinInternal.h"
+
+namespace np::win {
+
+// True when the screen point lies on the window: inside its rectangle and region, and not on a
+// fully transparent pixel of a layered window. Lock() held.
+bool PointInWindowShape(const Window& w, POINT screen);
+// The window with its children drawn over it, region and layered transparency applied: a new
+// ARGB32 surface of the window's size that the caller destroys. Null for an unknown window.
+cairo_surface_t* ComposeWindow(HWND hwnd);
+// All visible top-level windows over the desktop colour, bottom to top.
+cairo_surface_t* ComposeScreen();
+
+}  // namespace np::win

@@ -1,0 +1,663 @@
+// Window surfaces and painting: update regions, WM_PAINT and WM_ERASEBKGND, device contexts on the
+// window surfaces, window regions, layered windows, and the composition of a window with its
+// children and of the whole screen.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/Rect.h"
+#include "platform/core/WinError.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiSurface.h"
+#include "platform/win/Backend.h"
+#include "platform/win/Compose.h"
+#include "platform/win/WinInternal.h"
+
+namespace np::win {
+
+namespace {
+
+constexpr DWORD kSysColors[] = {
+    RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
+    RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255),
+    RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),       RGB(255, 255, 225),
+    RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234), RGB(215, 228, 242), RGB(0, 120, 215),
+    RGB(240, 240, 240),
+};
+
+int Width(const RECT& r) {
+    return r.right - r.left;
+}
+int Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+cairo_surface_t* NewSurface(int w, int h, std::uint32_t fill) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    cairo_surface_flush(s);
+    auto* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < std::max(1, h); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        std::fill(row, row + std::max(1, w), fill);
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+// Walks visible windows of one thread in painting order: parents before their children.
+bool FindPaintable(const std::vector<HWND>& list, DWORD tid, HWND filter, HWND& found) {
+    for (HWND h : list) {
+        auto w = FindLocked(h);
+        if (!w || !(w->style & WS_VISIBLE) || w->destroyed) {
+            continue;
+        }
+        if (w->tid == tid && w->needsPaint && !w->layeredUpdated && (!filter || filter == h)) {
+            found = h;
+            return true;
+        }
+        if (FindPaintable(w->children, tid, filter, found)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MultiplyAlpha(cairo_surface_t* s, BYTE alpha) {
+    if (alpha == 255) {
+        return;
+    }
+    cairo_surface_flush(s);
+    auto* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const int w = cairo_image_surface_get_width(s);
+    const int h = cairo_image_surface_get_height(s);
+    for (int y = 0; y < h; ++y) {
+        auto* px = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = px[x];
+            std::uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                std::uint32_t c = (p >> shift) & 0xFF;
+                out |= ((c * alpha + 127) / 255) << shift;
+            }
+            px[x] = out;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+}
+
+void ApplyColorKey(cairo_surface_t* s, COLORREF key) {
+    cairo_surface_flush(s);
+    auto* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const int w = cairo_image_surface_get_width(s);
+    const int h = cairo_image_surface_get_height(s);
+    const std::uint32_t match = 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(key)) << 16) |
+                                (static_cast<std::uint32_t>(GetGValue(key)) << 8) | GetBValue(key);
+    for (int y = 0; y < h; ++y) {
+        auto* px = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            if (px[x] == match) {
+                px[x] = 0;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(s);
+}
+
+// Clears everything outside a region given in window coordinates.
+void ApplyRegion(cairo_surface_t* s, HRGN region) {
+    const int w = cairo_image_surface_get_width(s);
+    const int h = cairo_image_surface_get_height(s);
+    cairo_surface_flush(s);
+    auto* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        auto* px = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            if (!PtInRegion(region, x, y)) {
+                px[x] = 0;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(s);
+}
+
+cairo_surface_t* ComposeLocked(const Window& w) {
+    const int width = Width(w.rect);
+    const int height = Height(w.rect);
+    cairo_surface_t* out = NewSurface(width, height, 0);
+    cairo_t* cr = cairo_create(out);
+    if (w.surface) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, w.surface, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_rectangle(cr, w.client.left, w.client.top, Width(w.client), Height(w.client));
+    cairo_clip(cr);
+    for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+        auto c = FindLocked(*it);
+        if (!c || !(c->style & WS_VISIBLE)) {
+            continue;
+        }
+        cairo_surface_t* child = ComposeLocked(*c);
+        cairo_set_source_surface(cr, child, w.client.left + c->rect.left, w.client.top + c->rect.top);
+        cairo_paint(cr);
+        cairo_surface_destroy(child);
+    }
+    cairo_destroy(cr);
+    if (w.region) {
+        ApplyRegion(out, w.region);
+    }
+    if (w.exStyle & WS_EX_LAYERED) {
+        if (w.layeredFlags & LWA_COLORKEY) {
+            ApplyColorKey(out, w.layeredKey);
+        }
+        if ((w.layeredFlags & LWA_ALPHA) || w.layeredUpdated) {
+            MultiplyAlpha(out, w.layeredAlpha);
+        }
+    }
+    return out;
+}
+
+HDC SurfaceDC(HWND hwnd, bool wholeWindow, const RECT* clientClip) {
+    Guard g(Lock());
+    auto w = FindLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    EnsureSurface(*w);
+    if (!w->surface) {
+        return nullptr;
+    }
+    if (wholeWindow) {
+        return GdiCreateSurfaceDC(w->surface, 0, 0, nullptr);
+    }
+    RECT clip = w->client;
+    if (clientClip) {
+        RECT c = *clientClip;
+        OffsetRect(&c, w->client.left, w->client.top);
+        IntersectRect(&clip, &clip, &c);
+    }
+    return GdiCreateSurfaceDC(w->surface, w->client.left, w->client.top, &clip);
+}
+
+}  // namespace
+
+void EnsureSurface(Window& w) {
+    const int width = std::max(1, Width(w.rect));
+    const int height = std::max(1, Height(w.rect));
+    if (w.surface && cairo_image_surface_get_width(w.surface) == width &&
+        cairo_image_surface_get_height(w.surface) == height) {
+        return;
+    }
+    cairo_surface_t* s = NewSurface(width, height, 0xFFFFFFFFu);
+    if (w.surface) {
+        // Keep what was painted; the resize invalidates the window anyway.
+        cairo_t* cr = cairo_create(s);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, w.surface, 0, 0);
+        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(w.surface),
+                        cairo_image_surface_get_height(w.surface));
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(w.surface);
+    }
+    w.surface = s;
+}
+
+void FreeSurface(Window& w) {
+    if (w.surface) {
+        cairo_surface_destroy(w.surface);
+        w.surface = nullptr;
+    }
+    if (w.region) {
+        DeleteObject(w.region);
+        w.region = nullptr;
+    }
+}
+
+void InvalidateLocked(Window& w, const RECT* rect, bool erase) {
+    RECT client{0, 0, Width(w.client), Height(w.client)};
+    RECT r = client;
+    if (rect) {
+        IntersectRect(&r, rect, &client);
+    }
+    if (IsRectEmpty(&r)) {
+        return;
+    }
+    if (w.needsPaint) {
+        UnionRect(&w.update, &w.update, &r);
+    } else {
+        w.update = r;
+    }
+    w.needsPaint = true;
+    w.needsErase = w.needsErase || erase;
+    auto q = QueueOf(w.tid);
+    if (q) {
+        q->Wake();
+    }
+}
+
+bool PaintPending(DWORD tid, HWND filter, MSG& out) {
+    Guard g(Lock());
+    HWND found = nullptr;
+    if (!FindPaintable(TopLevels(), tid, filter, found)) {
+        return false;
+    }
+    out = MSG{};
+    out.hwnd = found;
+    out.message = WM_PAINT;
+    return true;
+}
+
+void DefaultErase(HWND hwnd, HDC dc) {
+    HBRUSH brush;
+    RECT client;
+    {
+        Guard g(Lock());
+        auto w = FindLocked(hwnd);
+        if (!w || !dc) {
+            return;
+        }
+        brush = w->cls->background;
+        client = RECT{0, 0, Width(w->client), Height(w->client)};
+    }
+    if (!brush) {
+        return;
+    }
+    const auto value = reinterpret_cast<ULONG_PTR>(brush);
+    if (value >= 1 && value <= std::size(kSysColors)) {
+        // COLOR_xxx + 1 stands for the system colour's brush.
+        HBRUSH solid = CreateSolidBrush(kSysColors[value - 1]);
+        FillRect(dc, &client, solid);
+        DeleteObject(solid);
+        return;
+    }
+    FillRect(dc, &client, brush);
+}
+
+void WindowContentChanged(HWND hwnd) {
+    HWND top = TopLevelOf(hwnd);
+    if (top) {
+        CurrentBackend().TopLevelChanged(top);
+    }
+}
+
+bool PointInWindowShape(const Window& w, POINT screen) {
+    RECT r = WindowRectOnScreen(w);
+    if (!PtInRect(&r, screen)) {
+        return false;
+    }
+    const int x = screen.x - r.left;
+    const int y = screen.y - r.top;
+    if (w.region && !PtInRegion(w.region, x, y)) {
+        return false;
+    }
+    if ((w.exStyle & WS_EX_LAYERED) && w.surface) {
+        // Fully transparent pixels of a layered window let the mouse through, as on Windows.
+        cairo_surface_flush(w.surface);
+        const auto* data = cairo_image_surface_get_data(w.surface);
+        const int stride = cairo_image_surface_get_stride(w.surface);
+        if (x < cairo_image_surface_get_width(w.surface) && y < cairo_image_surface_get_height(w.surface)) {
+            std::uint32_t px = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+            if (w.layeredUpdated && (px >> 24) == 0) {
+                return false;
+            }
+            if ((w.layeredFlags & LWA_COLORKEY) &&
+                (px & 0xFFFFFF) ==
+                    ((static_cast<std::uint32_t>(GetRValue(w.layeredKey)) << 16) |
+                     (static_cast<std::uint32_t>(GetGValue(w.layeredKey)) << 8) | GetBValue(w.layeredKey))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+cairo_surface_t* ComposeWindow(HWND hwnd) {
+    Guard g(Lock());
+    auto w = FindLocked(hwnd);
+    return w ? ComposeLocked(*w) : nullptr;
+}
+
+cairo_surface_t* ComposeScreen() {
+    RECT all{0, 0, 0, 0};
+    for (auto& m : Monitors()) {
+        UnionRect(&all, &all, &m.rect);
+    }
+    cairo_surface_t* out = NewSurface(Width(all), Height(all), 0xFF2B579Au);
+    Guard g(Lock());
+    cairo_t* cr = cairo_create(out);
+    auto& tops = TopLevels();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        auto w = FindLocked(*it);
+        if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->messageOnly) {
+            continue;
+        }
+        cairo_surface_t* s = ComposeLocked(*w);
+        cairo_set_source_surface(cr, s, w->rect.left - all.left, w->rect.top - all.top);
+        cairo_paint(cr);
+        cairo_surface_destroy(s);
+    }
+    cairo_destroy(cr);
+    return out;
+}
+
+}  // namespace np::win
+
+using namespace np::win;
+
+DWORD GetSysColor(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= std::size(kSysColors)) {
+        return 0;
+    }
+    return kSysColors[index];
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    Guard g(Lock());
+    if (!hwnd) {
+        for (HWND h : TopLevels()) {
+            if (auto w = FindLocked(h)) {
+                InvalidateLocked(*w, nullptr, erase != FALSE);
+            }
+        }
+        return TRUE;
+    }
+    auto w = FindLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    InvalidateLocked(*w, rect, erase != FALSE);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+    Guard g(Lock());
+    auto w = FindLocked(hwnd);
+    if (!w) {
+        return FALSE;
+    }
+    if (!rect) {
+        w->needsPaint = false;
+        w->needsErase = false;
+        return TRUE;
+    }
+    // The update area is kept as one rectangle: validating a part shrinks it where it can.
+    RECT rest;
+    if (SubtractRect(&rest, &w->update, rect)) {
+        w->update = rest;
+    } else {
+        w->needsPaint = false;
+        w->needsErase = false;
+    }
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
+    Guard g(Lock());
+    auto w = FindLocked(hwnd);
+    if (!w) {
+        return FALSE;
+    }
+    if (rect) {
+        *rect = w->needsPaint ? w->update : RECT{0, 0, 0, 0};
+    }
+    return w->needsPaint ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    bool paint;
+    {
+        Guard g(Lock());
+        auto w = FindLocked(hwnd);
+        if (!w) {
+            return FALSE;
+        }
+        paint = w->needsPaint && IsVisibleLocked(*w) && !w->layeredUpdated;
+    }
+    if (paint) {
+        Send(hwnd, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+    std::vector<HWND> targets{hwnd};
+    if (flags & RDW_ALLCHILDREN) {
+        EnumChildWindows(
+            hwnd,
+            [](HWND h, LPARAM lp) {
+                reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&targets));
+    }
+    RECT box;
+    const RECT* area = rect;
+    if (region && GetRgnBox(region, &box)) {
+        area = &box;
+    }
+    for (HWND h : targets) {
+        const RECT* r = h == hwnd ? area : nullptr;
+        if (flags & RDW_INVALIDATE) {
+            InvalidateRect(h, r, (flags & RDW_ERASE) ? TRUE : FALSE);
+        }
+        if (flags & RDW_VALIDATE) {
+            ValidateRect(h, r);
+        }
+    }
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
+        for (HWND h : targets) {
+            UpdateWindow(h);
+        }
+    }
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+    if (!ps) {
+        return nullptr;
+    }
+    RECT update;
+    bool erase;
+    {
+        Guard g(Lock());
+        auto w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        update = w->needsPaint ? w->update : RECT{0, 0, 0, 0};
+        erase = w->needsErase;
+        w->needsPaint = false;
+        w->needsErase = false;
+    }
+    HideCaret(hwnd);
+    *ps = PAINTSTRUCT{};
+    ps->rcPaint = update;
+    ps->hdc = SurfaceDC(hwnd, false, &update);
+    ps->fErase = erase ? TRUE : FALSE;
+    if (erase && ps->hdc) {
+        if (Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0)) {
+            ps->fErase = FALSE;
+        }
+    }
+    return ps->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    if (ps && ps->hdc) {
+        GdiDeleteSurfaceDC(ps->hdc);
+    }
+    ShowCaret(hwnd);
+    WindowContentChanged(hwnd);
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+    if (!hwnd) {
+        return GdiCreateScreenDC();
+    }
+    return SurfaceDC(hwnd, false, nullptr);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+    if (!hwnd) {
+        return GdiCreateScreenDC();
+    }
+    return SurfaceDC(hwnd, true, nullptr);
+}
+
+int ReleaseDC(HWND hwnd, HDC dc) {
+    if (!dc) {
+        return 0;
+    }
+    GdiDeleteSurfaceDC(dc);
+    if (hwnd) {
+        WindowContentChanged(hwnd);
+    }
+    return 1;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+    {
+        Guard g(Lock());
+        auto w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        // The window owns the region from now on and frees the one it had.
+        if (w->region && w->region != region) {
+            DeleteObject(w->region);
+        }
+        w->region = region;
+        if (redraw) {
+            InvalidateLocked(*w, nullptr, true);
+        }
+    }
+    WindowContentChanged(hwnd);
+    return 1;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+    {
+        Guard g(Lock());
+        auto w = FindLocked(hwnd);
+        if (!w || !(w->exStyle & WS_EX_LAYERED)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        w->layeredAttributes = true;
+        w->layeredUpdated = false;
+        w->layeredKey = key;
+        w->layeredAlpha = (flags & LWA_ALPHA) ? alpha : 255;
+        w->layeredFlags = flags & (LWA_ALPHA | LWA_COLORKEY);
+        InvalidateLocked(*w, nullptr, true);
+    }
+    WindowContentChanged(hwnd);
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+    Guard g(Lock());
+    auto w = FindLocked(hwnd);
+    if (!w || !(w->exStyle & WS_EX_LAYERED) || !w->layeredAttributes) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (key) {
+        *key = w->layeredKey;
+    }
+    if (alpha) {
+        *alpha = w->layeredAlpha;
+    }
+    if (flags) {
+        *flags = w->layeredFlags;
+    }
+    return TRUE;
+}
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPos, SIZE* size, HDC src, POINT* srcPos, COLORREF key,
+                         BLENDFUNCTION* blend, DWORD flags) {
+    {
+        Guard g(Lock());
+        auto w = FindLocked(hwnd);
+        // A window fed through SetLayeredWindowAttributes refuses until it leaves layered mode.
+        if (!w || !(w->exStyle & WS_EX_LAYERED) || w->layeredAttributes) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    if (dstPos || size) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        const int x = dstPos ? dstPos->x : r.left;
+        const int y = dstPos ? dstPos->y : r.top;
+        const int cx = size ? size->cx : r.right - r.left;
+        const int cy = size ? size->cy : r.bottom - r.top;
+        SetWindowPos(hwnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+    GdiPixels pixels;
+    if (src) {
+        auto bitmap = static_cast<HBITMAP>(GetCurrentObject(src, OBJ_BITMAP));
+        if (!bitmap || !GdiGetBitmapPixels(bitmap, &pixels) || !pixels.firstRow) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    Guard g(Lock());
+    auto w = FindLocked(hwnd);
+    if (!w) {
+        return FALSE;
+    }
+    EnsureSurface(*w);
+    w->layeredUpdated = true;
+    w->needsPaint = false;
+    w->layeredAlpha = blend ? blend->SourceConstantAlpha : 255;
+    w->layeredKey = key;
+    w->layeredFlags = (flags & ULW_COLORKEY) ? LWA_COLORKEY : 0;
+    if (src) {
+        const bool perPixel = !(flags & ULW_OPAQUE) && (flags & ULW_ALPHA) && blend &&
+                              (blend->AlphaFormat & AC_SRC_ALPHA) && pixels.bitsPerPixel == 32;
+        const int sx = srcPos ? srcPos->x : 0;
+        const int sy = srcPos ? srcPos->y : 0;
+        cairo_surface_flush(w->surface);
+        auto* data = cairo_image_surface_get_data(w->surface);
+        const int stride = cairo_image_surface_get_stride(w->surface);
+        const int width = cairo_image_surface_get_width(w->surface);
+        const int height = cairo_image_surface_get_height(w->surface);
+        for (int y = 0; y < height; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(data + y * stride);
+            const int row = sy + y;
+            for (int x = 0; x < width; ++x) {
+                const int col = sx + x;
+                if (row < 0 || row >= pixels.height || col < 0 || col >= pixels.width) {
+                    out[x] = 0;
+                    continue;
+                }
+                const BYTE* p = pixels.firstRow + static_cast<long>(row) * pixels.stride +
+                                col * (pixels.bitsPerPixel / 8);
+                std::uint32_t b = p[0], gr = p[1], r = p[2];
+                std::uint32_t a = (pixels.bitsPerPixel == 32 && perPixel) ? p[3] : 255;
+                if (a < 255) {
+                    // Layered sources are premultiplied already; only keep the channels in range.
+                    b = std::min(b, a);
+                    gr = std::min(gr, a);
+                    r = std::min(r, a);
+                }
+                out[x] = (a << 24) | (r << 16) | (gr << 8) | b;
+            }
+        }
+        cairo_surface_mark_dirty(w->surface);
+    }
+    CurrentBackend().TopLevelChanged(TopLevelOf(hwnd));
+    return TRUE;
+}

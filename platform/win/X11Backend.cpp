@@ -1,0 +1,585 @@
+// The X11 backend: every visible top-level window is an X window showing the composition of the
+// window and its children; X input becomes Windows input; the CLIPBOARD selection carries text to
+// and from other programs.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/core/CodePage.h"
+#include "platform/win/Backend.h"
+#include "platform/win/Compose.h"
+#include "platform/win/InputInjection.h"
+
+namespace np::win {
+
+namespace {
+
+struct XWin {
+    ::Window xid = 0;
+    RECT rect;
+    bool mapped = false;
+    bool dirty = true;
+};
+
+int VirtualKeyOf(KeySym sym) {
+    if (sym >= XK_a && sym <= XK_z) {
+        return static_cast<int>('A' + (sym - XK_a));
+    }
+    if (sym >= XK_A && sym <= XK_Z) {
+        return static_cast<int>('A' + (sym - XK_A));
+    }
+    if (sym >= XK_0 && sym <= XK_9) {
+        return static_cast<int>('0' + (sym - XK_0));
+    }
+    if (sym >= XK_F1 && sym <= XK_F12) {
+        return VK_F1 + static_cast<int>(sym - XK_F1);
+    }
+    if (sym >= XK_KP_0 && sym <= XK_KP_9) {
+        return VK_NUMPAD0 + static_cast<int>(sym - XK_KP_0);
+    }
+    switch (sym) {
+        case XK_Return:
+        case XK_KP_Enter:
+            return VK_RETURN;
+        case XK_Escape:
+            return VK_ESCAPE;
+        case XK_BackSpace:
+            return VK_BACK;
+        case XK_Tab:
+        case XK_ISO_Left_Tab:
+            return VK_TAB;
+        case XK_space:
+            return VK_SPACE;
+        case XK_Left:
+            return VK_LEFT;
+        case XK_Right:
+            return VK_RIGHT;
+        case XK_Up:
+            return VK_UP;
+        case XK_Down:
+            return VK_DOWN;
+        case XK_Home:
+            return VK_HOME;
+        case XK_End:
+            return VK_END;
+        case XK_Prior:
+            return VK_PRIOR;
+        case XK_Next:
+            return VK_NEXT;
+        case XK_Insert:
+            return VK_INSERT;
+        case XK_Delete:
+            return VK_DELETE;
+        case XK_Shift_L:
+        case XK_Shift_R:
+            return VK_SHIFT;
+        case XK_Control_L:
+        case XK_Control_R:
+            return VK_CONTROL;
+        case XK_Alt_L:
+        case XK_Alt_R:
+            return VK_MENU;
+        case XK_Caps_Lock:
+            return VK_CAPITAL;
+        case XK_minus:
+            return VK_OEM_MINUS;
+        case XK_equal:
+            return VK_OEM_PLUS;
+        case XK_comma:
+            return VK_OEM_COMMA;
+        case XK_period:
+            return VK_OEM_PERIOD;
+        case XK_semicolon:
+            return VK_OEM_1;
+        case XK_slash:
+            return VK_OEM_2;
+        case XK_grave:
+            return VK_OEM_3;
+        case XK_bracketleft:
+            return VK_OEM_4;
+        case XK_backslash:
+            return VK_OEM_5;
+        case XK_bracketright:
+            return VK_OEM_6;
+        case XK_apostrophe:
+            return VK_OEM_7;
+        case XK_KP_Multiply:
+            return VK_MULTIPLY;
+        case XK_KP_Add:
+            return VK_ADD;
+        case XK_KP_Subtract:
+            return VK_SUBTRACT;
+        case XK_KP_Decimal:
+            return VK_DECIMAL;
+        case XK_KP_Divide:
+            return VK_DIVIDE;
+        default:
+            return 0;
+    }
+}
+
+unsigned FontCursorOf(int id) {
+    switch (id) {
+        case 32513:
+            return XC_xterm;
+        case 32514:
+            return XC_watch;
+        case 32515:
+            return XC_crosshair;
+        case 32516:
+            return XC_center_ptr;
+        case 32642:
+            return XC_bottom_right_corner;
+        case 32643:
+            return XC_bottom_left_corner;
+        case 32644:
+            return XC_sb_h_double_arrow;
+        case 32645:
+            return XC_sb_v_double_arrow;
+        case 32646:
+            return XC_fleur;
+        case 32648:
+            return XC_X_cursor;
+        case 32649:
+            return XC_hand2;
+        case 32650:
+            return XC_watch;
+        case 32651:
+            return XC_question_arrow;
+        default:
+            return XC_left_ptr;
+    }
+}
+
+class X11Backend : public Backend {
+public:
+    explicit X11Backend(Display* display) : m_display(display) {
+        m_screen = DefaultScreen(display);
+        m_deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        m_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        m_motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+        m_clipboard = XInternAtom(display, "CLIPBOARD", False);
+        m_utf8 = XInternAtom(display, "UTF8_STRING", False);
+        m_targets = XInternAtom(display, "TARGETS", False);
+        m_transfer = XInternAtom(display, "NP_CLIPBOARD", False);
+        m_helper = XCreateSimpleWindow(display, RootWindow(display, m_screen), -10, -10, 1, 1, 0, 0, 0);
+        XSelectInput(display, m_helper, PropertyChangeMask);
+        XFlush(display);
+    }
+
+    ~X11Backend() override = default;
+
+    BackendKind Kind() const override { return BackendKind::X11; }
+
+    int EventFd() const override { return ConnectionNumber(m_display); }
+
+    DWORD EventThread() const override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_eventThread;
+    }
+
+    std::vector<MonitorRecord> Screens() const override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        RECT r{0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen)};
+        return {MonitorRecord{r, r}};
+    }
+
+    void TopLevelChanged(HWND hwnd) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!m_eventThread) {
+            // The display's events are read by the thread that shows the first window.
+            m_eventThread = ThreadId();
+        }
+        m_windows[hwnd].dirty = true;
+        m_pending = true;
+        if (auto q = QueueOf(m_eventThread)) {
+            q->Wake();
+        }
+    }
+
+    void TopLevelDestroyed(HWND hwnd) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        auto it = m_windows.find(hwnd);
+        if (it == m_windows.end()) {
+            return;
+        }
+        if (it->second.xid) {
+            XDestroyWindow(m_display, it->second.xid);
+        }
+        m_windows.erase(it);
+        XFlush(m_display);
+    }
+
+    void Flush() override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!m_pending) {
+            return;
+        }
+        m_pending = false;
+        std::vector<HWND> gone;
+        for (auto& [hwnd, xw] : m_windows) {
+            if (!xw.dirty) {
+                continue;
+            }
+            xw.dirty = false;
+            if (!Sync(hwnd, xw)) {
+                gone.push_back(hwnd);
+            }
+        }
+        for (HWND h : gone) {
+            m_windows.erase(h);
+        }
+        XFlush(m_display);
+    }
+
+    void ProcessEvents() override {
+        std::vector<XEvent> events;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            while (XPending(m_display)) {
+                XEvent ev;
+                XNextEvent(m_display, &ev);
+                if (ev.type == SelectionRequest) {
+                    ServeSelection(ev.xselectionrequest);
+                    continue;
+                }
+                if (ev.type == SelectionClear) {
+                    m_ownsClipboard = false;
+                    continue;
+                }
+                events.push_back(ev);
+            }
+        }
+        for (auto& ev : events) {
+            Handle(ev);
+        }
+    }
+
+    void CursorChanged(HCURSOR cursor) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        auto v = reinterpret_cast<ULONG_PTR>(cursor);
+        int id = v >= 0x30000 ? static_cast<int>(v - 0x30000) : 32512;
+        unsigned shape = FontCursorOf(id);
+        auto it = m_cursors.find(shape);
+        if (it == m_cursors.end()) {
+            it = m_cursors.emplace(shape, XCreateFontCursor(m_display, shape)).first;
+        }
+        for (auto& [h, xw] : m_windows) {
+            if (xw.xid) {
+                XDefineCursor(m_display, xw.xid, it->second);
+            }
+        }
+        XFlush(m_display);
+    }
+
+    bool PublishClipboardText(const std::wstring& text) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_clipboardText = Utf8FromWide(text);
+        XSetSelectionOwner(m_display, m_clipboard, m_helper, CurrentTime);
+        m_ownsClipboard = XGetSelectionOwner(m_display, m_clipboard) == m_helper;
+        XFlush(m_display);
+        return m_ownsClipboard;
+    }
+
+    bool ReadClipboardText(std::wstring& out) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_ownsClipboard) {
+            out = WideFromUtf8(m_clipboardText);
+            return true;
+        }
+        if (XGetSelectionOwner(m_display, m_clipboard) == None) {
+            return false;
+        }
+        XConvertSelection(m_display, m_clipboard, m_utf8, m_transfer, m_helper, CurrentTime);
+        XFlush(m_display);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        XEvent ev;
+        while (!XCheckTypedWindowEvent(m_display, m_helper, SelectionNotify, &ev)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+            ::poll(&fd, 1, 50);
+        }
+        if (ev.xselection.property == None) {
+            return false;
+        }
+        Atom type;
+        int format;
+        unsigned long count;
+        unsigned long after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, m_helper, m_transfer, 0, 1 << 24, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success ||
+            !data) {
+            return false;
+        }
+        out = WideFromUtf8(std::string(reinterpret_cast<char*>(data), count));
+        XFree(data);
+        return true;
+    }
+
+private:
+    bool Sync(HWND hwnd, XWin& xw) {
+        WindowPtr w = Find(hwnd);
+        if (!w) {
+            if (xw.xid) {
+                XDestroyWindow(m_display, xw.xid);
+            }
+            return false;
+        }
+        RECT rect;
+        bool visible;
+        DWORD style;
+        DWORD exStyle;
+        {
+            Guard g(Lock());
+            rect = w->rect;
+            visible = (w->style & WS_VISIBLE) && !w->minimized && !w->messageOnly && !w->parent;
+            style = w->style;
+            exStyle = w->exStyle;
+        }
+        const int width = std::max<LONG>(1, rect.right - rect.left);
+        const int height = std::max<LONG>(1, rect.bottom - rect.top);
+        if (!xw.xid) {
+            if (!visible) {
+                return true;
+            }
+            XSetWindowAttributes attrs{};
+            attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                               KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+            attrs.override_redirect =
+                (exStyle & WS_EX_TOOLWINDOW) || (exStyle & WS_EX_NOACTIVATE) ? True : False;
+            attrs.background_pixel = WhitePixel(m_display, m_screen);
+            xw.xid = XCreateWindow(m_display, RootWindow(m_display, m_screen), rect.left, rect.top,
+                                   static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                   CopyFromParent, InputOutput, CopyFromParent,
+                                   CWEventMask | CWOverrideRedirect | CWBackPixel, &attrs);
+            XSetWMProtocols(m_display, xw.xid, &m_deleteWindow, 1);
+            if ((style & WS_CAPTION) != WS_CAPTION) {
+                // Skinned windows draw their own frame.
+                long hints[5] = {2, 0, 0, 0, 0};
+                XChangeProperty(m_display, xw.xid, m_motifHints, m_motifHints, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(hints), 5);
+            }
+            XSizeHints size{};
+            size.flags = PPosition | USPosition;
+            size.x = rect.left;
+            size.y = rect.top;
+            XSetWMNormalHints(m_display, xw.xid, &size);
+            xw.rect = rect;
+        }
+        if (std::memcmp(&xw.rect, &rect, sizeof rect) != 0) {
+            XMoveResizeWindow(m_display, xw.xid, rect.left, rect.top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
+            xw.rect = rect;
+        }
+        if (visible && !xw.mapped) {
+            XMapRaised(m_display, xw.xid);
+            xw.mapped = true;
+        } else if (!visible && xw.mapped) {
+            XUnmapWindow(m_display, xw.xid);
+            xw.mapped = false;
+        }
+        if (visible) {
+            Present(hwnd, xw);
+        }
+        return true;
+    }
+
+    void Present(HWND hwnd, const XWin& xw) {
+        cairo_surface_t* s = ComposeWindow(hwnd);
+        if (!s) {
+            return;
+        }
+        cairo_surface_flush(s);
+        const int width = cairo_image_surface_get_width(s);
+        const int height = cairo_image_surface_get_height(s);
+        Visual* visual = DefaultVisual(m_display, m_screen);
+        const int depth = DefaultDepth(m_display, m_screen);
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
+        const auto* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(pixels.data() + static_cast<size_t>(y) * width, data + y * stride,
+                        static_cast<size_t>(width) * 4);
+        }
+        cairo_surface_destroy(s);
+        XImage* image = XCreateImage(m_display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                     reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 32, width * 4);
+        if (!image) {
+            return;
+        }
+        GC gc = DefaultGC(m_display, m_screen);
+        XPutImage(m_display, xw.xid, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+        image->data = nullptr;  // the pixels belong to the vector
+        XDestroyImage(image);
+    }
+
+    HWND WindowOf(::Window xid) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (auto& [h, xw] : m_windows) {
+            if (xw.xid == xid) {
+                return h;
+            }
+        }
+        return nullptr;
+    }
+
+    void Handle(XEvent& ev) {
+        switch (ev.type) {
+            case Expose: {
+                HWND h = WindowOf(ev.xexpose.window);
+                if (h && ev.xexpose.count == 0) {
+                    TopLevelChanged(h);
+                }
+                break;
+            }
+            case MotionNotify:
+                InjectMouseMove(POINT{ev.xmotion.x_root, ev.xmotion.y_root});
+                break;
+            case ButtonPress:
+            case ButtonRelease: {
+                const bool down = ev.type == ButtonPress;
+                InjectMouseMove(POINT{ev.xbutton.x_root, ev.xbutton.y_root});
+                switch (ev.xbutton.button) {
+                    case Button1:
+                        InjectMouseButton(MouseButton::Left, down);
+                        break;
+                    case Button2:
+                        InjectMouseButton(MouseButton::Middle, down);
+                        break;
+                    case Button3:
+                        InjectMouseButton(MouseButton::Right, down);
+                        break;
+                    case Button4:
+                    case Button5:
+                        if (down) {
+                            InjectWheel(ev.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA, false);
+                        }
+                        break;
+                    case 6:
+                    case 7:
+                        if (down) {
+                            InjectWheel(ev.xbutton.button == 7 ? WHEEL_DELTA : -WHEEL_DELTA, true);
+                        }
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            }
+            case KeyPress:
+            case KeyRelease: {
+                KeySym base = XLookupKeysym(&ev.xkey, 0);
+                const int vk = VirtualKeyOf(base);
+                if (vk) {
+                    InjectKey(vk, ev.type == KeyPress);
+                } else if (ev.type == KeyPress) {
+                    char buf[64];
+                    KeySym sym;
+                    int n = XLookupString(&ev.xkey, buf, sizeof buf, &sym, nullptr);
+                    std::wstring text;
+                    // Keys without a Windows key code (remapped ones carry any Unicode character).
+                    if (sym >= 0x01000100 && sym <= 0x0110FFFF) {
+                        text.push_back(static_cast<wchar_t>(sym - 0x01000000));
+                    } else if (n > 0) {
+                        text = WideFromMultiByte(CP_UTF8, std::string_view(buf, static_cast<size_t>(n)));
+                    } else if (sym >= 0x20 && sym <= 0xFF) {
+                        text.push_back(static_cast<wchar_t>(sym));
+                    }
+                    if (!text.empty()) {
+                        InjectText(text);
+                    }
+                }
+                break;
+            }
+            case FocusIn: {
+                HWND h = WindowOf(ev.xfocus.window);
+                if (h && GetActiveWindow() != h && IsWindowEnabled(h)) {
+                    ActivateWindow(h, WA_ACTIVE);
+                }
+                break;
+            }
+            case ClientMessage: {
+                HWND h = WindowOf(ev.xclient.window);
+                if (h && ev.xclient.message_type == m_protocols &&
+                    static_cast<Atom>(ev.xclient.data.l[0]) == m_deleteWindow) {
+                    POINT pt;
+                    GetCursorPos(&pt);
+                    PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE,
+                                 MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void ServeSelection(const XSelectionRequestEvent& req) {
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = req.display;
+        reply.requestor = req.requestor;
+        reply.selection = req.selection;
+        reply.target = req.target;
+        reply.time = req.time;
+        reply.property = None;
+        if (m_ownsClipboard && req.selection == m_clipboard) {
+            Atom property = req.property == None ? req.target : req.property;
+            if (req.target == m_targets) {
+                Atom targets[] = {m_targets, m_utf8, XA_STRING};
+                XChangeProperty(m_display, req.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(targets), 3);
+                reply.property = property;
+            } else if (req.target == m_utf8 || req.target == XA_STRING) {
+                XChangeProperty(m_display, req.requestor, property, req.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(m_clipboardText.data()),
+                                static_cast<int>(m_clipboardText.size()));
+                reply.property = property;
+            }
+        }
+        XSendEvent(m_display, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+        XFlush(m_display);
+    }
+
+    Display* m_display;
+    int m_screen = 0;
+    mutable std::recursive_mutex m_mutex;
+    DWORD m_eventThread = 0;
+    bool m_pending = false;
+    std::map<HWND, XWin> m_windows;
+    std::map<unsigned, Cursor> m_cursors;
+    Atom m_deleteWindow;
+    Atom m_protocols;
+    Atom m_motifHints;
+    Atom m_clipboard;
+    Atom m_utf8;
+    Atom m_targets;
+    Atom m_transfer;
+    ::Window m_helper;
+    bool m_ownsClipboard = false;
+    std::string m_clipboardText;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeX11Backend() {
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return nullptr;
+    }
+    return std::make_unique<X11Backend>(display);
+}
+
+}  // namespace np::win
