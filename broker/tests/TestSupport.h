@@ -28,6 +28,9 @@ inline std::string ReadFile(const fs::path& p) {
 }
 
 inline void WriteFile(const fs::path& p, const std::string& data) {
+    if (p.has_parent_path()) {
+        fs::create_directories(p.parent_path());
+    }
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f << data;
 }
