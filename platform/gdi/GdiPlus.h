@@ -13,11 +13,26 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiText.h"
 
+// Pixel formats live outside the namespace, as the program's code names them unqualified.
+using PixelFormat = INT;
+constexpr PixelFormat PixelFormatIndexed = 0x00010000;
+constexpr PixelFormat PixelFormatGDI = 0x00020000;
+constexpr PixelFormat PixelFormatAlpha = 0x00040000;
+constexpr PixelFormat PixelFormatPAlpha = 0x00080000;
+constexpr PixelFormat PixelFormatCanonical = 0x00200000;
+constexpr PixelFormat PixelFormatUndefined = 0;
+constexpr PixelFormat PixelFormat8bppIndexed = 0x00030803;
+constexpr PixelFormat PixelFormat24bppRGB = 0x00021808;
+constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
+constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
+constexpr PixelFormat PixelFormat32bppPARGB = 0x000E200B;
+constexpr PixelFormat PixelFormat32bppCMYK = 0x0000200F;
+
 namespace Gdiplus {
 
 using REAL = float;
 using ARGB = DWORD;
-using PixelFormat = INT;
+using ::PixelFormat;
 
 enum Status {
     Ok = 0,
@@ -42,19 +57,6 @@ enum Status {
     PropertyNotFound = 19,
     PropertyNotSupported = 20,
 };
-
-constexpr PixelFormat PixelFormatIndexed = 0x00010000;
-constexpr PixelFormat PixelFormatGDI = 0x00020000;
-constexpr PixelFormat PixelFormatAlpha = 0x00040000;
-constexpr PixelFormat PixelFormatPAlpha = 0x00080000;
-constexpr PixelFormat PixelFormatCanonical = 0x00200000;
-constexpr PixelFormat PixelFormatUndefined = 0;
-constexpr PixelFormat PixelFormat8bppIndexed = 0x00030803;
-constexpr PixelFormat PixelFormat24bppRGB = 0x00021808;
-constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
-constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
-constexpr PixelFormat PixelFormat32bppPARGB = 0x000E200B;
-constexpr PixelFormat PixelFormat32bppCMYK = 0x0000200F;
 
 enum Unit {
     UnitWorld = 0,
@@ -191,7 +193,7 @@ struct BitmapData {
     UINT Width = 0;
     UINT Height = 0;
     INT Stride = 0;
-    Gdiplus::PixelFormat PixelFormat = 0;
+    ::PixelFormat PixelFormat = 0;
     void* Scan0 = nullptr;
     UINT_PTR Reserved = 0;
 };
