@@ -214,21 +214,6 @@ Painter::~Painter() {
     }
 }
 
-void Painter::ForEachPixel(const RECT& r, const std::function<void(BYTE*, int, int)>& fn) {
-    if (!m_ok) {
-        return;
-    }
-    for (const RECT& c : m_clip.Rects()) {
-        const int x0 = std::max(r.left, c.left), x1 = std::min(r.right, c.right);
-        const int y0 = std::max(r.top, c.top), y1 = std::min(r.bottom, c.bottom);
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                fn(m_target.Pixel(x, y), x, y);
-            }
-        }
-    }
-}
-
 void Painter::FillRect(const RECT& r, COLORREF color) {
     const PixelTarget& t = m_target;
     ForEachPixel(r, [&](BYTE* p, int, int) { WriteColor(t, p, color, 255); });

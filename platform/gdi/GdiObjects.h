@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -187,8 +188,27 @@ public:
     Dc* DcObj() const { return m_dc; }
     void FillRect(const RECT& r, COLORREF color);
     void PaintMask(const Mask& mask, COLORREF color);
-    // Applies fn(pixel) to every visible pixel in r.
-    void ForEachPixel(const RECT& r, const std::function<void(BYTE*, int x, int y)>& fn);
+    // Applies fn(pixel, x, y) to every visible pixel in r, row by row.
+    template <class Fn>
+    void ForEachPixel(const RECT& r, Fn&& fn) {
+        if (!m_ok) {
+            return;
+        }
+        for (const Region::Band& band : m_clip.Bands()) {
+            const int y0 = std::max<int>(r.top, band.y0), y1 = std::min<int>(r.bottom, band.y1);
+            if (y0 >= y1) {
+                continue;
+            }
+            for (const Region::Span& span : band.spans) {
+                const int x0 = std::max<int>(r.left, span.x0), x1 = std::min<int>(r.right, span.x1);
+                for (int y = y0; y < y1; ++y) {
+                    for (int x = x0; x < x1; ++x) {
+                        fn(m_target.Pixel(x, y), x, y);
+                    }
+                }
+            }
+        }
+    }
 
 private:
     Dc* m_dc;

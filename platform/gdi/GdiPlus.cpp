@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/core/CodePage.h"
 #include "platform/core/Guid.h"
+#include "platform/core/Path.h"
 #include "platform/gdi/FontInstance.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/GdiSurface.h"
@@ -79,10 +79,9 @@ std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
     return out;
 }
 
+// The program's Windows-style path on this system.
 std::string FilePath(const WCHAR* name) {
-    std::wstring w(name);
-    std::replace(w.begin(), w.end(), L'\\', L'/');
-    return np::Utf8FromWide(w);
+    return np::ResolvePath(name);
 }
 
 bool ReadFileBytes(const WCHAR* name, std::vector<BYTE>& out) {

@@ -84,6 +84,37 @@ TEST(DibSection, RejectsBadHeaders) {
     }
 }
 
+TEST(DibSection, GetAndSetDIBitsConvertLayouts) {
+    DibCanvas c(3, 2, 32, true);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            c.SetArgb(x, y, 0x7F000000u | static_cast<DWORD>(y * 0x100000 + x * 0x10));
+        }
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    ASSERT_NE(GetDIBits(c.dc(), c.bitmap(), 0, 2, nullptr, &info, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(info.bmiHeader.biWidth, 3);
+    EXPECT_EQ(info.bmiHeader.biHeight, 2);
+    EXPECT_EQ(info.bmiHeader.biBitCount, 32);
+    // Read as a 24-bit bottom-up DIB: rows padded to 12 bytes, the bottom row first.
+    info.bmiHeader.biBitCount = 24;
+    std::vector<BYTE> bits(24, 0xEE);
+    ASSERT_EQ(GetDIBits(c.dc(), c.bitmap(), 0, 2, bits.data(), &info, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(bits[2], 0x10);       // bottom row (y = 1), x = 0: red 0x10
+    EXPECT_EQ(bits[3 + 0], 0x10);   // x = 1 of the bottom row: blue 0x10
+    EXPECT_EQ(bits[12 + 3], 0x10);  // top row, x = 1
+    EXPECT_EQ(bits[12 + 2], 0x00);
+    // Written back top-down into the lower line only.
+    info.bmiHeader.biHeight = -2;
+    std::vector<BYTE> one(24, 0);
+    one[12] = 0xAB;  // second row of a top-down buffer is scan line 0 (the bottom)
+    ASSERT_EQ(SetDIBits(c.dc(), c.bitmap(), 0, 1, one.data(), &info, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(c.Argb(0, 1), 0x000000ABu) << "24-bit pixels carry no alpha";
+    EXPECT_EQ(c.Argb(0, 0), 0x7F000000u);
+    EXPECT_EQ(GetDIBits(c.dc(), nullptr, 0, 2, bits.data(), &info, DIB_RGB_COLORS), 0);
+}
+
 TEST(BitBlt, RasterOperationsCombineSourceDestinationAndPattern) {
     struct Case {
         DWORD rop;

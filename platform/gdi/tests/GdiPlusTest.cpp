@@ -127,6 +127,20 @@ TEST_F(GdiPlusTest, SaveAndLoadFailuresAreStatusesNotCrashes) {
     EXPECT_EQ(text.GetLastStatus(), UnknownImageFormat);
 }
 
+TEST_F(GdiPlusTest, FilesAreFoundByWindowsStylePaths) {
+    Bitmap bmp(1, 1);
+    bmp.SetPixel(0, 0, Color(9, 8, 7));
+    const CLSID png = PngEncoder();
+    std::filesystem::create_directories(dir / "Skin");
+    ASSERT_EQ(bmp.Save((dir / "Skin" / "Icon.png").wstring().c_str(), &png), Ok);
+    std::wstring windowsPath = dir.wstring() + L"\\skin\\ICON.PNG";
+    Bitmap loaded(windowsPath.c_str());
+    ASSERT_EQ(loaded.GetLastStatus(), Ok);
+    Color c;
+    loaded.GetPixel(0, 0, &c);
+    EXPECT_EQ(c.GetValue(), 0xFF090807u);
+}
+
 TEST_F(GdiPlusTest, LoadsFromStreamAndWrapsCallerPixels) {
     std::vector<std::uint32_t> px = {0xFF102030, 0x80405060, 0xFF708090, 0x00000000};
     std::vector<std::uint8_t> bytes;
