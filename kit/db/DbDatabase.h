@@ -1,0 +1,222 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "kit/db/Db.h"
+#include "kit/db/DbField.h"
+#include "kit/db/DbObject.h"
+#include "kit/db/DbObjectId.h"
+#include "kit/ge/GeExtents3d.h"
+#include "kit/runtime/RxObject.h"
+
+class OdDbDatabaseReactor;
+class OdDbHostAppServices;
+class OdDbIdMapping;
+class OdDbDatabase;
+using OdDbDatabasePtr = OdSmartPtr<OdDbDatabase>;
+
+// A header variable the kit knows: its DXF group code in the HEADER section, kind and default.
+struct OdDbHeaderVarDef {
+    const wchar_t* name;  // without the $
+    OdDbField::Type type;
+    int dxf;
+    double def[3];
+    const wchar_t* defText;
+    OdDb::DwgVersion since;  // first DXF version that writes it
+};
+std::span<const OdDbHeaderVarDef> odDbHeaderVars();
+
+// A drawing: the objects (by handle), the symbol tables and named dictionaries, the header variables,
+// undo, transactions and reactors.
+class OdDbDatabase : public OdRxObject {
+    ODRX_DECLARE_MEMBERS(OdDbDatabase);
+
+    OdDbDatabase();
+    ~OdDbDatabase() override;
+
+    // Builds the objects every drawing has: symbol tables, layer "0" and "Defpoints"-free defaults,
+    // linetypes ByBlock/ByLayer/Continuous, text style and dimension style "Standard", regapp "ACAD",
+    // model and paper space with their layouts, the named-objects dictionary and its standard entries.
+    void initialize(OdDb::MeasurementValue measurement = OdDb::kEnglish);
+
+    OdDbHostAppServices* appServices() const { return m_services; }
+    void setAppServices(OdDbHostAppServices* services) { m_services = services; }
+
+    // Objects. addOdDbObject puts a new object in the database under handle (the next free handle when
+    // null) with the given owner; eAlreadyInDb / eHandleExists raise the kit's error.
+    OdDbObjectId addOdDbObject(OdDbObject* obj, const OdDbObjectId& ownerId = OdDbObjectId(),
+                               OdDbHandle handle = OdDbHandle());
+    // The id for a handle; with createIfNotFound a placeholder id that a later addOdDbObject with that
+    // handle fills (readers resolve forward references this way).
+    OdDbObjectId getOdDbObjectId(const OdDbHandle& handle, bool createIfNotFound = false);
+    OdDbHandle handseed() const { return m_handseed; }
+    void setHandseed(OdDbHandle h);
+    // Calls f for every object in handle order (erased ones too).
+    void forEachObject(const std::function<void(const OdDbObjectId&)>& f) const;
+    unsigned numObjects() const;
+
+    // Symbol tables and named dictionaries.
+    OdDbObjectId getSymbolTableId(OdDbField::Table table) const;
+    void setSymbolTableId(OdDbField::Table table, const OdDbObjectId& id);
+    OdDbObjectId getBlockTableId() const { return getSymbolTableId(OdDbField::kBlockTable); }
+    OdDbObjectId getLayerTableId() const { return getSymbolTableId(OdDbField::kLayerTable); }
+    OdDbObjectId getTextStyleTableId() const { return getSymbolTableId(OdDbField::kTextStyleTable); }
+    OdDbObjectId getLinetypeTableId() const { return getSymbolTableId(OdDbField::kLinetypeTable); }
+    OdDbObjectId getViewTableId() const { return getSymbolTableId(OdDbField::kViewTable); }
+    OdDbObjectId getUCSTableId() const { return getSymbolTableId(OdDbField::kUCSTable); }
+    OdDbObjectId getViewportTableId() const { return getSymbolTableId(OdDbField::kViewportTable); }
+    OdDbObjectId getRegAppTableId() const { return getSymbolTableId(OdDbField::kRegAppTable); }
+    OdDbObjectId getDimStyleTableId() const { return getSymbolTableId(OdDbField::kDimStyleTable); }
+    OdDbObjectId getNamedObjectsDictionaryId() const { return m_namedObjectsDict; }
+    void setNamedObjectsDictionaryId(const OdDbObjectId& id) { m_namedObjectsDict = id; }
+    // Entries of the named-objects dictionary by their standard keys (null when missing).
+    OdDbObjectId getNamedDictionaryId(const OdString& key) const;
+    OdDbObjectId getGroupDictionaryId() const { return getNamedDictionaryId(L"ACAD_GROUP"); }
+    OdDbObjectId getLayoutDictionaryId() const { return getNamedDictionaryId(L"ACAD_LAYOUT"); }
+    OdDbObjectId getMLineStyleDictionaryId() const { return getNamedDictionaryId(L"ACAD_MLINESTYLE"); }
+    OdDbObjectId getPlotStyleNameDictionaryId() const { return getNamedDictionaryId(L"ACAD_PLOTSTYLENAME"); }
+    OdDbObjectId getPlotSettingsDictionaryId() const { return getNamedDictionaryId(L"ACAD_PLOTSETTINGS"); }
+    OdDbObjectId getColorDictionaryId() const { return getNamedDictionaryId(L"ACAD_COLOR"); }
+    OdDbObjectId getMaterialDictionaryId() const { return getNamedDictionaryId(L"ACAD_MATERIAL"); }
+    OdDbObjectId getVisualStyleDictionaryId() const { return getNamedDictionaryId(L"ACAD_VISUALSTYLE"); }
+    OdDbObjectId getMLeaderStyleDictionaryId() const { return getNamedDictionaryId(L"ACAD_MLEADERSTYLE"); }
+    OdDbObjectId getTableStyleDictionaryId() const { return getNamedDictionaryId(L"ACAD_TABLESTYLE"); }
+    OdDbObjectId getScaleListDictionaryId() const { return getNamedDictionaryId(L"ACAD_SCALELIST"); }
+    OdDbObjectId getModelSpaceId() const;
+    OdDbObjectId getPaperSpaceId() const;
+    OdDbObjectId getLayerZeroId() const;
+    OdDbObjectId getLinetypeByLayerId() const;
+    OdDbObjectId getLinetypeByBlockId() const;
+    OdDbObjectId getLinetypeContinuousId() const;
+    OdDbObjectId getTextStyleStandardId() const;
+    OdDbObjectId getDimStyleStandardId() const;
+    OdDbObjectId getRegAppAcadId() const;
+    // A record of a symbol table (or an entry of a named dictionary kind) by name, case-insensitive.
+    OdDbObjectId symbolIdByName(OdDbField::Table table, const OdString& name) const;
+    // Name of a symbol table record or dictionary entry; empty for null ids.
+    OdString symbolName(const OdDbObjectId& id) const;
+
+    // Header variables by name without the $ (case-insensitive). Unknown names give an empty value;
+    // setting one raises headerSysVarWillChange/-Changed.
+    OdDbFieldValue getSysVar(const OdString& name) const;
+    void setSysVar(const OdString& name, const OdDbFieldValue& value);
+    bool hasSysVar(const OdString& name) const;
+    const std::map<OdString, OdDbFieldValue, OdStringLessNoCase>& sysVars() const { return m_vars; }
+
+    // The variables callers use most, typed.
+    bool getLWDISPLAY() const;
+    void setLWDISPLAY(bool v);
+    bool getTILEMODE() const;
+    void setTILEMODE(bool v);
+    OdDbObjectId getCLAYER() const;
+    void setCLAYER(const OdDbObjectId& layer);
+    int getTEXTQLTY() const;
+    void setTEXTQLTY(int v);
+    int getXCLIPFRAME() const;
+    void setXCLIPFRAME(int v);
+    OdDb::MeasurementValue getMEASUREMENT() const;
+    void setMEASUREMENT(OdDb::MeasurementValue v);
+    OdDb::UnitsValue getINSUNITS() const;
+    void setINSUNITS(OdDb::UnitsValue v);
+    OdString getDWGCODEPAGE() const;
+    void setDWGCODEPAGE(const OdString& v);
+    double getLTSCALE() const;
+    void setLTSCALE(double v);
+    OdGePoint3d getEXTMIN() const;
+    OdGePoint3d getEXTMAX() const;
+    void setEXTMIN(const OdGePoint3d& p);
+    void setEXTMAX(const OdGePoint3d& p);
+    OdGePoint3d getLIMMIN() const;
+    OdGePoint3d getLIMMAX() const;
+    int getPDMODE() const;
+    double getPDSIZE() const;
+    double getTEXTSIZE() const;
+    OdDbObjectId getTEXTSTYLE() const;
+    OdDbObjectId getCELTYPE() const;
+    OdDbObjectId getDIMSTYLE() const;
+    int getLUNITS() const;
+    int getLUPREC() const;
+    double getANGBASE() const;
+    bool getANGDIR() const;
+    // The file version the drawing was read from (kDHL_CURRENT for new drawings).
+    OdDb::DwgVersion originalFileVersion() const { return m_originalVersion; }
+    void setOriginalFileVersion(OdDb::DwgVersion v) { m_originalVersion = v; }
+    const OdString& getFilename() const { return m_fileName; }
+    void setFilename(const OdString& path) { m_fileName = path; }
+
+    // Extents of the model or paper space entities (what EXTMIN/EXTMAX should hold); false when empty.
+    bool computeExtents(OdGeExtents3d& ext, bool paperSpace = false) const;
+    // Recomputes EXTMIN/EXTMAX from model space.
+    void updateExt();
+
+    // Reactors.
+    void addReactor(OdDbDatabaseReactor* reactor);
+    void removeReactor(OdDbDatabaseReactor* reactor);
+    const std::vector<OdDbDatabaseReactor*>& reactors() const { return m_reactors; }
+
+    // Undo: nothing is recorded until the first startUndoRecord; each startUndoRecord begins one step.
+    void startUndoRecord();
+    bool hasUndo() const;
+    bool hasRedo() const;
+    void undo();
+    void redo();
+    // Counted: every disable(true) needs a disable(false) before recording resumes.
+    void disableUndoRecording(bool disable);
+    bool isUndoRecordingDisabled() const;
+    bool isUndoRecording() const;
+    void setUndoMark();
+    bool hasUndoMark() const;
+    void undoBack();  // undoes to the last mark
+    void clearUndo();
+
+    // Transactions: changes since startTransaction are kept by endTransaction and rolled back by
+    // abortTransaction; they nest.
+    void startTransaction();
+    void endTransaction();
+    void abortTransaction();
+    int numActiveTransactions() const;
+
+    // Files through the format registry (see DbFileFormat.h).
+    OdResult readFile(const OdString& path);
+    OdResult writeFile(const OdString& path, OdDb::SaveType type, OdDb::DwgVersion version);
+
+    // Copying. deepCloneObjects copies objects (and what they own) into owner in this database;
+    // wblockCloneObjects copies them into owner of another database with the records they use;
+    // wblock gives a new database with the whole drawing.
+    void deepCloneObjects(const OdDbObjectIdArray& ids, const OdDbObjectId& ownerId, OdDbIdMapping& idMap,
+                          bool deferXlation = false);
+    void wblockCloneObjects(const OdDbObjectIdArray& ids, const OdDbObjectId& ownerId, OdDbIdMapping& idMap,
+                            OdDb::DuplicateRecordCloning drc, bool deferXlation = false);
+    OdDbDatabasePtr wblock() const;
+    // A new database with the given entities of model space and the records they use; basePoint
+    // becomes the drawing's INSBASE.
+    OdDbDatabasePtr wblock(const OdDbObjectIdArray& entityIds, const OdGePoint3d& basePoint) const;
+    // Copies every model-space entity of source into a new block named blockName of this database.
+    OdDbObjectId insert(const OdString& blockName, const OdDbDatabase* source,
+                        bool preserveSourceDatabase = true);
+
+    // Internal machinery used by objects (notifications and undo recording).
+    struct Impl;
+    Impl* impl() const { return m_impl.get(); }
+
+private:
+    friend class OdDbObject;
+    friend class OdDbObjectId;
+
+    std::unique_ptr<Impl> m_impl;
+    OdDbHostAppServices* m_services = nullptr;
+    OdDbHandle m_handseed = 1;
+    std::map<int, OdDbObjectId> m_tables;
+    OdDbObjectId m_namedObjectsDict;
+    std::map<OdString, OdDbFieldValue, OdStringLessNoCase> m_vars;
+    std::vector<OdDbDatabaseReactor*> m_reactors;
+    OdDb::DwgVersion m_originalVersion = OdDb::kDHL_CURRENT;
+    OdString m_fileName;
+};
+
+// An empty database, or one with the default objects.
+OdDbDatabasePtr odDbCreateDatabase(bool defaultObjects = true, OdDb::MeasurementValue m = OdDb::kEnglish);

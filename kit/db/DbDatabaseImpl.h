@@ -1,0 +1,57 @@
+#pragma once
+
+// Internals of the database shared by the db sources; not for other layers.
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbObject.h"
+
+// What an id points at: the handle, the database and the object (null for a placeholder a reader made
+// for a handle it has not met yet).
+class OdDbStub {
+public:
+    OdDbHandle handle;
+    OdDbDatabase* db = nullptr;
+    OdDbObjectPtr object;
+};
+
+// One recorded change for undo and for transactions.
+struct OdDbUndoOp {
+    enum Kind { kModify, kAppend, kErase };
+    Kind kind = kModify;
+    OdDbObjectId id;
+    OdDbObjectPtr snapshot;  // kModify: the other state (before for undo, after for redo)
+    bool erasing = false;    // kErase: the change that was made
+};
+
+struct OdDbDatabase::Impl {
+    std::map<std::uint64_t, std::unique_ptr<OdDbStub>> stubs;
+
+    std::vector<std::vector<OdDbUndoOp>> undoSteps;
+    std::vector<std::vector<OdDbUndoOp>> redoSteps;
+    std::vector<std::size_t> undoMarks;  // undoSteps sizes at setUndoMark
+    bool undoStarted = false;
+    int undoDisabled = 0;
+    bool applying = false;  // undo/redo/abort running: record nothing
+    std::vector<std::vector<OdDbUndoOp>> transactions;
+    // Objects whose state was recorded in the current step, so a long write session records once.
+    std::vector<OdDbObject*> recorded;
+
+    bool recording() const {
+        return !applying && ((undoStarted && undoDisabled == 0) || !transactions.empty());
+    }
+    void record(const OdDbUndoOp& op);
+    void resetRecorded();
+};
+
+// Notifications to the database's reactors and the object's reactors.
+void odDbNotifyAppended(OdDbDatabase* db, const OdDbObject* obj);
+void odDbNotifyUnAppended(OdDbDatabase* db, const OdDbObject* obj);
+void odDbNotifyReAppended(OdDbDatabase* db, const OdDbObject* obj);
+void odDbNotifyModified(OdDbDatabase* db, const OdDbObject* obj);
+void odDbNotifyErased(OdDbDatabase* db, const OdDbObject* obj, bool erasing);
+// A fresh object of the same class holding the same data (for undo snapshots).
+OdDbObjectPtr odDbSnapshot(const OdDbObject* obj);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kit/db/CmColor.h"
+#include "kit/db/DbObject.h"
+#include "kit/ge/GeExtents3d.h"
+#include "kit/ge/GeMatrix3d.h"
+#include "kit/ge/GePoint3dArray.h"
+#include "kit/ge/GeVector3d.h"
+
+class OdDbEntity;
+using OdDbEntityPtr = OdSmartPtr<OdDbEntity>;
+using OdRxObjectPtrArray = OdArray<OdRxObjectPtr>;
+class OdDbBlockTableRecord;
+
+// A drawable object of a block: the properties every entity has, and the geometric operations.
+class OdDbEntity : public OdDbObject {
+    ODRX_DECLARE_MEMBERS(OdDbEntity);
+
+    OdDbEntity() = default;
+
+    // The block that owns the entity (its owner id).
+    OdDbObjectId blockId() const { return ownerId(); }
+
+    OdDbObjectId layerId() const { return m_layerId; }
+    OdString layer() const;
+    void setLayer(const OdDbObjectId& id);
+    // By name in the entity's database; a missing layer gives eKeyNotFound.
+    OdResult setLayer(const OdString& name);
+
+    OdCmColor color() const { return m_color; }
+    void setColor(const OdCmColor& c);
+    std::int16_t colorIndex() const { return m_color.colorIndex(); }
+    void setColorIndex(std::int16_t aci);
+
+    OdDbObjectId linetypeId() const { return m_linetypeId; }
+    OdString linetype() const;
+    void setLinetype(const OdDbObjectId& id);
+    OdResult setLinetype(const OdString& name);
+    double linetypeScale() const { return m_linetypeScale; }
+    void setLinetypeScale(double s);
+
+    OdDb::LineWeight lineWeight() const { return m_lineWeight; }
+    void setLineWeight(OdDb::LineWeight w);
+    OdDb::Visibility visibility() const { return m_visibility; }
+    void setVisibility(OdDb::Visibility v);
+    OdCmTransparency transparency() const { return m_transparency; }
+    void setTransparency(const OdCmTransparency& t);
+    OdString plotStyleName() const { return m_plotStyleName; }
+    void setPlotStyleName(const OdString& name);
+    OdDbObjectId materialId() const { return m_materialId; }
+    void setMaterial(const OdDbObjectId& id);
+    // DWG entity mode of paper-space entities; kept for round trips.
+    bool isInPaperSpace() const;
+
+    // Layer "0", ByLayer colour, linetype and lineweight of a new entity, or the current ones of db.
+    void setDatabaseDefaults(OdDbDatabase* db = nullptr);
+    // Takes layer, colour, linetype (and scale), lineweight, visibility and transparency of another entity.
+    void setPropertiesFrom(const OdDbEntity* other);
+
+    // Geometry. Classes without geometry give eInvalidExtents / eNotApplicable.
+    virtual OdResult getGeomExtents(OdGeExtents3d& extents) const;
+    virtual OdResult transformBy(const OdGeMatrix3d& xform);
+    // A transformed copy; classes that cannot take a matrix (non-uniform scaling of a circle, say)
+    // give the exploded-and-transformed form or eCannotScaleNonUniformly.
+    virtual OdResult getTransformedCopy(const OdGeMatrix3d& xform, OdDbEntityPtr& copy) const;
+    // Simpler entities that draw the same; not in any database.
+    virtual OdResult explode(OdRxObjectPtrArray& entitySet) const;
+    // Explodes into the owner block: the pieces are appended there and this entity is erased.
+    OdResult explodeToBlock(OdDbBlockTableRecord* block, OdDbObjectIdArray* ids = nullptr);
+    virtual OdResult getGripPoints(OdGePoint3dArray& gripPoints) const;
+    virtual OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset);
+    virtual OdResult getStretchPoints(OdGePoint3dArray& points) const { return getGripPoints(points); }
+    virtual OdResult moveStretchPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
+        return moveGripPointsAt(indices, offset);
+    }
+    virtual OdResult getOsnapPoints(OdGePoint3dArray& points) const { return getGripPoints(points); }
+
+    OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
+    void dxfOutFields(OdDbDxfFiler* filer) const override;
+    void copyFrom(const OdRxObject* source) override;
+    void translateIds(const OdDbIdMapping& idMap) override;
+    void getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const override;
+    OdResult audit(OdDbAuditInfo* info) override;
+
+    // DXF subclass marker of the entity's own data ("AcDbLine", ...); empty for R12-only entities.
+    virtual OdString dxfSubclass() const { return OdString(); }
+
+protected:
+    // Groups of the AcDbEntity part (8, 6, 62, 370, ...); answers whether the code was one of them.
+    bool dxfInEntityGroup(OdDbDxfFiler* filer, int code);
+    void dxfOutEntityGroups(OdDbDxfFiler* filer) const;
+
+private:
+    OdDbObjectId m_layerId;
+    OdDbObjectId m_linetypeId;
+    OdDbObjectId m_materialId;
+    OdCmColor m_color;
+    double m_linetypeScale = 1.0;
+    OdDb::LineWeight m_lineWeight = OdDb::kLnWtByLayer;
+    OdDb::Visibility m_visibility = OdDb::kVisible;
+    OdCmTransparency m_transparency;
+    OdString m_plotStyleName;
+    bool m_paperSpace = false;
+    OdString m_pendingLayer;  // layer name read from a file that does not define it
+
+public:
+    // Readers set what the file says before the entity has an owner.
+    void setInPaperSpaceFlag(bool v) { m_paperSpace = v; }
+};

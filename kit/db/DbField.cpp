@@ -1,0 +1,82 @@
+#include "kit/db/DbField.h"
+
+OdDbFieldValue OdDbFieldDef::defaultValue() const {
+    using namespace OdDbField;
+    switch (type) {
+        case kBool:
+            return OdDbFieldValue(def[0] != 0);
+        case kInt8:
+        case kInt16:
+        case kInt32:
+        case kInt64:
+            return OdDbFieldValue(std::int64_t(def[0]));
+        case kDouble:
+        case kAngle:
+            return OdDbFieldValue(def[0]);
+        case kString:
+            return OdDbFieldValue(OdString(defText));
+        case kPoint2d:
+        case kPoint3d:
+        case kVector3d:
+            return OdDbFieldValue(OdGePoint3d(def[0], def[1], def[2]));
+        case kObjectId:
+        case kSymbolRef:
+            return OdDbFieldValue(OdDbObjectId());
+        case kCustom:
+            return OdDbFieldValue();
+    }
+    return OdDbFieldValue();
+}
+
+int OdDbFieldTable::find(std::string_view name) const {
+    for (unsigned i = 0; i < size(); ++i) {
+        if (name == (*this)[i].name)
+            return int(i);
+    }
+    return -1;
+}
+
+namespace {
+
+bool takesCode(const OdDbFieldDef& row, int code) {
+    using namespace OdDbField;
+    if (row.type == kCustom) {
+        if (!row.io || !row.io->dxfIn)
+            return false;
+        if (row.dxf == code)
+            return true;
+        for (short c : row.io->dxfCodes) {
+            if (c == code)
+                return true;
+        }
+        return false;
+    }
+    if (row.dxf < 0)
+        return false;
+    if (row.dxf == code)
+        return true;
+    if (row.type == kPoint2d)
+        return code == row.dxf + 10;
+    if (row.type == kPoint3d || row.type == kVector3d)
+        return code == row.dxf + 10 || code == row.dxf + 20;
+    return false;
+}
+
+}  // namespace
+
+int OdDbFieldTable::findDxf(int code, const OdString& currentSubclass) const {
+    int first = -1;
+    OdString rowSubclass;
+    for (unsigned i = 0; i < size(); ++i) {
+        const OdDbFieldDef& row = (*this)[i];
+        if (row.subclass)
+            rowSubclass = OdString(row.subclass);
+        if (!takesCode(row, code))
+            continue;
+        if (currentSubclass.isEmpty() || rowSubclass == currentSubclass)
+            return int(i);
+        if (first < 0)
+            first = int(i);
+    }
+    return first;
+}

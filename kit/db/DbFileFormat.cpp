@@ -1,0 +1,123 @@
+#include "kit/db/DbFileFormat.h"
+
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "kit/db/DbDatabase.h"
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<OdDbFileFormatPtr> formats;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+std::string nativePath(const OdString& path) {
+    OdString p = path;
+    p.replace(L'\\', L'/');
+    return p.toUtf8();
+}
+
+}  // namespace
+
+void odDbRegisterFileFormat(OdDbFileFormat* format) {
+    if (!format)
+        return;
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (auto& f : r.formats) {
+        if (f->name().iCompare(format->name()) == 0) {
+            f = format;
+            return;
+        }
+    }
+    r.formats.emplace_back(format);
+}
+
+void odDbUnregisterFileFormat(const OdString& name) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::erase_if(r.formats, [&](const OdDbFileFormatPtr& f) { return f->name().iCompare(name) == 0; });
+}
+
+OdDbFileFormatPtr odDbFindFileFormat(const std::uint8_t* head, std::size_t size) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (auto& f : r.formats) {
+        if (f->canRead(head, size))
+            return f;
+    }
+    return OdDbFileFormatPtr();
+}
+
+OdDbFileFormatPtr odDbFileFormatFor(OdDb::SaveType type) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (auto& f : r.formats) {
+        if (f->saveType() == type)
+            return f;
+    }
+    return OdDbFileFormatPtr();
+}
+
+OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, const OdString& path,
+                               OdDbAuditInfo* audit) {
+    if (!db)
+        return eNullObjectPointer;
+    OdDbFileFormatPtr format = odDbFindFileFormat(bytes.data(), bytes.size());
+    if (!format)
+        return eNotADrawingFile;
+    db->setFilename(path);
+    return format->read(db, bytes, path, audit);
+}
+
+OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
+    std::ifstream in(nativePath(path), std::ios::binary);
+    if (!in)
+        return eCantOpenFile;
+    OdBinaryData bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return eFileAccessErr;
+    if (bytes.empty())
+        return eNotADrawingFile;
+    return odDbReadDrawingBuffer(db, bytes, path, audit);
+}
+
+OdResult odDbWriteDrawingFile(const OdDbDatabase* db, const OdString& path, OdDb::SaveType type,
+                              OdDb::DwgVersion version) {
+    if (!db)
+        return eNullObjectPointer;
+    OdDbFileFormatPtr format = odDbFileFormatFor(type);
+    if (!format)
+        return eUnsupportedFileFormat;
+    if (!format->canWrite(version))
+        return eInvalidDwgVersion;
+    OdBinaryData out;
+    OdResult res = format->write(db, out, version);
+    if (res != eOk)
+        return res;
+    // Write beside and rename, so a failed save never leaves half a drawing in place of the old one.
+    std::string target = nativePath(path);
+    std::string temp = target + ".part";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        if (!f)
+            return eFileWriteError;
+        f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+        if (!f) {
+            std::remove(temp.c_str());
+            return eFileWriteError;
+        }
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return eFileWriteError;
+    }
+    return eOk;
+}

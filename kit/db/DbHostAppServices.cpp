@@ -1,0 +1,64 @@
+#include "kit/db/DbHostAppServices.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit/db/DbFileFormat.h"
+
+ODRX_CONS_DEFINE_MEMBERS(OdDbHostAppServices, OdRxObject)
+ODRX_CONS_DEFINE_MEMBERS(ExHostAppServices, OdDbHostAppServices)
+
+namespace {
+
+std::filesystem::path toPath(const OdString& s) {
+    OdString p = s;
+    p.replace(L'\\', L'/');
+    return std::filesystem::path(p.toUtf8());
+}
+
+bool isFile(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+OdString OdDbHostAppServices::findFile(const OdString& fileName, OdDbDatabase* db, FindFileHint) {
+    if (fileName.isEmpty())
+        return OdString();
+    std::filesystem::path p = toPath(fileName);
+    if (isFile(p))
+        return OdString::fromUtf8(p.string());
+    // Beside the drawing that asks.
+    if (db && !db->getFilename().isEmpty()) {
+        std::filesystem::path beside = toPath(db->getFilename()).parent_path() / p.filename();
+        if (isFile(beside))
+            return OdString::fromUtf8(beside.string());
+    }
+    return OdString();
+}
+
+OdString OdDbHostAppServices::getTempPath() const {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        p = "/tmp";
+    std::string s = p.string();
+    if (s.empty() || s.back() != '/')
+        s += '/';
+    return OdString::fromUtf8(s);
+}
+
+OdDbDatabasePtr OdDbHostAppServices::createDatabase(bool defaultObjects, OdDb::MeasurementValue measurement) {
+    OdDbDatabasePtr db = odDbCreateDatabase(defaultObjects, measurement);
+    db->setAppServices(this);
+    return db;
+}
+
+OdDbDatabasePtr OdDbHostAppServices::readFile(const OdString& path, OdDbAuditInfo* audit) {
+    OdDbDatabasePtr db = createDatabase(false);
+    OdResult res = odDbReadDrawingFile(db, path, audit);
+    if (res != eOk)
+        throw OdError(res, path);
+    return db;
+}

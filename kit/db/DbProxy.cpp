@@ -1,0 +1,167 @@
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbFiler.h"
+#include "kit/db/DbIdMapping.h"
+#include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbProxyObject.h"
+
+ODRX_DEFINE_MEMBERS2(OdDbProxyEntity, OdDbEntity, L"AcDbProxyEntity", L"ACAD_PROXY_ENTITY", L"")
+ODRX_DEFINE_MEMBERS2(OdDbProxyObject, OdDbObject, L"AcDbProxyObject", L"ACAD_PROXY_OBJECT", L"")
+
+namespace {
+
+// Appends the current item (code) to a chain, keeping references as ids so ids survive handle
+// translation when the drawing is copied.
+OdResBufPtr readItem(OdDbDxfFiler* filer, int code) {
+    OdResBufPtr rb = OdResBuf::newRb(code);
+    switch (OdDxfCode::_getType(code)) {
+        case OdDxfCode::Double:
+        case OdDxfCode::Angle:
+        case OdDxfCode::Point:
+            rb->setDouble(filer->rdDouble());
+            break;
+        case OdDxfCode::Bool:
+        case OdDxfCode::Integer8:
+        case OdDxfCode::Integer16:
+        case OdDxfCode::Integer32:
+        case OdDxfCode::Integer64:
+            rb->setValue(filer->rdInt64());
+            break;
+        case OdDxfCode::BinaryChunk:
+            rb->setValue(filer->rdBinaryChunk());
+            break;
+        case OdDxfCode::SoftPointerId:
+        case OdDxfCode::HardPointerId:
+        case OdDxfCode::SoftOwnershipId:
+        case OdDxfCode::HardOwnershipId:
+            rb->setObjectId(filer->rdObjectId());
+            break;
+        default:
+            rb->setString(filer->rdString());
+            break;
+    }
+    return rb;
+}
+
+void appendItem(OdResBufPtr& head, OdResBufPtr item) {
+    if (!head)
+        head = item;
+    else
+        head->last()->setNext(item);
+}
+
+}  // namespace
+
+OdResBufPtr odDbReadDxfGroups(OdDbDxfFiler* filer, OdResBufPtr head) {
+    for (int code = filer->nextItem(); code > 0; code = filer->nextItem())
+        appendItem(head, readItem(filer, code));
+    filer->pushBackItem();
+    return head;
+}
+
+void odDbWriteDxfGroups(OdDbDxfFiler* filer, const OdResBuf* groups) {
+    for (const OdResBuf* p = groups; p; p = p->next().get()) {
+        int c = p->restype();
+        switch (OdDxfCode::_getType(c)) {
+            case OdDxfCode::Double:
+            case OdDxfCode::Angle:
+            case OdDxfCode::Point:
+                filer->wrDouble(c, p->getDouble());
+                break;
+            case OdDxfCode::Bool:
+                filer->wrBool(c, p->getBool());
+                break;
+            case OdDxfCode::Integer8:
+                filer->wrInt8(c, p->getInt8());
+                break;
+            case OdDxfCode::Integer16:
+                filer->wrInt16(c, p->getInt16());
+                break;
+            case OdDxfCode::Integer32:
+                filer->wrInt32(c, p->getInt32());
+                break;
+            case OdDxfCode::Integer64:
+                filer->wrInt64(c, p->getInt64());
+                break;
+            case OdDxfCode::BinaryChunk:
+                filer->wrBinaryChunk(c, p->getBinaryChunk());
+                break;
+            case OdDxfCode::SoftPointerId:
+            case OdDxfCode::HardPointerId:
+            case OdDxfCode::SoftOwnershipId:
+            case OdDxfCode::HardOwnershipId:
+                filer->wrObjectId(c, p->getObjectId());
+                break;
+            default:
+                filer->wrString(c, p->getString());
+                break;
+        }
+    }
+}
+
+namespace {
+void translateChain(OdResBuf* groups, const OdDbIdMapping& idMap) {
+    for (OdResBuf* p = groups; p; p = p->next().get()) {
+        OdDbObjectId id = p->getObjectId();
+        if (id.isNull())
+            continue;
+        OdDbObjectId mapped = idMap.lookup(id);
+        if (!mapped.isNull())
+            p->setObjectId(mapped);
+    }
+}
+}  // namespace
+
+// Entity: the AcDbEntity groups are modelled; everything after them is kept.
+
+OdResult OdDbProxyEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
+    if ((subclass.isEmpty() || subclass == L"AcDbEntity") && code != 100 && dxfInEntityGroup(filer, code))
+        return eOk;
+    if (code == 100 && filer->rdString() == L"AcDbEntity")
+        return eOk;
+    appendItem(m_data.dxfGroups, readItem(filer, code));
+    return eOk;
+}
+
+void OdDbProxyEntity::dxfOutFields(OdDbDxfFiler* filer) const {
+    dxfOutObjectHeader(filer);
+    dxfOutEntityGroups(filer);
+    odDbWriteDxfGroups(filer, m_data.dxfGroups.get());
+}
+
+void OdDbProxyEntity::copyFrom(const OdRxObject* source) {
+    OdDbEntity::copyFrom(source);
+    m_data = static_cast<const OdDbProxyEntity*>(source)->m_data;
+    m_data.dxfGroups = odResBufCopyChain(m_data.dxfGroups.get());
+}
+
+OdResult OdDbProxyEntity::getGeomExtents(OdGeExtents3d&) const {
+    return eInvalidExtents;
+}
+
+// Object: everything after the common groups is kept.
+
+OdResult OdDbProxyObject::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString&) {
+    appendItem(m_data.dxfGroups, readItem(filer, code));
+    return eOk;
+}
+
+void OdDbProxyObject::dxfOutFields(OdDbDxfFiler* filer) const {
+    dxfOutObjectHeader(filer);
+    odDbWriteDxfGroups(filer, m_data.dxfGroups.get());
+}
+
+void OdDbProxyObject::copyFrom(const OdRxObject* source) {
+    OdDbObject::copyFrom(source);
+    m_data = static_cast<const OdDbProxyObject*>(source)->m_data;
+    m_data.dxfGroups = odResBufCopyChain(m_data.dxfGroups.get());
+}
+
+void OdDbProxyObject::translateIds(const OdDbIdMapping& idMap) {
+    OdDbObject::translateIds(idMap);
+    translateChain(m_data.dxfGroups.get(), idMap);
+    for (auto& id : m_data.dwgHandles) {
+        OdDbObjectId mapped = idMap.lookup(id);
+        if (!mapped.isNull())
+            id = mapped;
+    }
+}

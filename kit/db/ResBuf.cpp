@@ -1,0 +1,216 @@
+#include "kit/db/ResBuf.h"
+
+ODRX_CONS_DEFINE_MEMBERS(OdResBuf, OdRxObject)
+
+void OdResBuf::copyFrom(const OdRxObject* source) {
+    auto* rb = dynamic_cast<const OdResBuf*>(source);
+    if (!rb)
+        throw OdError_NotThatKindOfClass();
+    m_restype = rb->m_restype;
+    m_value = rb->m_value;
+}
+
+OdResBufPtr OdResBuf::newRb(int restype) {
+    OdResBufPtr rb = createObject();
+    rb->m_restype = restype;
+    return rb;
+}
+
+const OdString& OdResBuf::getString() const {
+    if (auto* s = std::get_if<OdString>(&m_value))
+        return *s;
+    static const OdString kEmpty;
+    return kEmpty;
+}
+
+std::int64_t OdResBuf::getInt64() const {
+    if (auto* i = std::get_if<std::int64_t>(&m_value))
+        return *i;
+    if (auto* d = std::get_if<double>(&m_value))
+        return std::int64_t(*d);
+    return 0;
+}
+
+double OdResBuf::getDouble() const {
+    if (auto* d = std::get_if<double>(&m_value))
+        return *d;
+    if (auto* i = std::get_if<std::int64_t>(&m_value))
+        return double(*i);
+    return 0.0;
+}
+
+OdGePoint3d OdResBuf::getPoint3d() const {
+    if (auto* p = std::get_if<OdGePoint3d>(&m_value))
+        return *p;
+    return OdGePoint3d();
+}
+
+OdDbHandle OdResBuf::getHandle() const {
+    if (auto* h = std::get_if<OdDbHandle>(&m_value))
+        return *h;
+    if (auto* id = std::get_if<OdDbObjectId>(&m_value))
+        return id->getHandle();
+    if (auto* s = std::get_if<OdString>(&m_value))
+        return OdDbHandle(*s);
+    return OdDbHandle();
+}
+
+OdDbObjectId OdResBuf::getObjectId() const {
+    if (auto* id = std::get_if<OdDbObjectId>(&m_value))
+        return *id;
+    return OdDbObjectId();
+}
+
+const OdBinaryData& OdResBuf::getBinaryChunk() const {
+    if (auto* b = std::get_if<OdBinaryData>(&m_value))
+        return *b;
+    static const OdBinaryData kEmpty;
+    return kEmpty;
+}
+
+OdResBufPtr OdResBuf::last() const {
+    const OdResBuf* rb = this;
+    while (rb->m_next)
+        rb = rb->m_next.get();
+    return OdResBufPtr(const_cast<OdResBuf*>(rb));
+}
+
+OdResBufPtr OdResBuf::setNext(OdResBuf* rb) {
+    m_next = rb;
+    return m_next;
+}
+
+OdResBufPtr OdResBuf::insert(OdResBuf* rb) {
+    if (!rb)
+        return OdResBufPtr(this);
+    OdResBufPtr tail = rb->last();
+    tail->m_next = m_next;
+    m_next = rb;
+    return tail;
+}
+
+namespace OdDxfCode {
+
+Type _getType(int c) {
+    if (c < 0)
+        return Unknown;
+    if (c == 0 || c == 2)
+        return Name;
+    if (c == 8)
+        return LayerName;
+    if (c == 5 || c == 105)
+        return Handle;
+    if (c <= 9)
+        return String;
+    if (c < 40)
+        return Point;
+    if (c >= 50 && c <= 58)
+        return Angle;
+    if (c < 60)
+        return Double;
+    if (c < 80)
+        return Integer16;
+    if (c < 90)
+        return Unknown;
+    if (c < 100)
+        return Integer32;
+    if (c == 100 || c == 101 || c == 102)
+        return String;
+    if (c >= 110 && c <= 139)
+        return Double;  // 110-112 UCS origin and axes are point x items
+    if (c >= 140 && c < 150)
+        return Double;
+    if (c >= 160 && c < 170)
+        return Integer64;
+    if (c >= 170 && c < 180)
+        return Integer16;
+    if (c >= 210 && c < 240)
+        return Point;
+    if (c >= 270 && c < 290)
+        return Integer16;
+    if (c >= 290 && c < 300)
+        return Bool;
+    if (c >= 300 && c < 310)
+        return String;
+    if (c >= 310 && c < 320)
+        return BinaryChunk;
+    if (c >= 320 && c < 330)
+        return Handle;
+    if (c >= 330 && c < 340)
+        return SoftPointerId;
+    if (c >= 340 && c < 350)
+        return HardPointerId;
+    if (c >= 350 && c < 360)
+        return SoftOwnershipId;
+    if (c >= 360 && c < 370)
+        return HardOwnershipId;
+    if (c >= 370 && c < 390)
+        return Integer16;
+    if (c >= 390 && c < 400)
+        return HardPointerId;
+    if (c >= 400 && c < 410)
+        return Integer16;
+    if (c >= 410 && c < 420)
+        return String;
+    if (c >= 420 && c < 430)
+        return Integer32;
+    if (c >= 430 && c < 440)
+        return String;
+    if (c >= 440 && c < 450)
+        return Integer32;
+    if (c >= 450 && c < 460)
+        return Integer32;
+    if (c >= 460 && c < 470)
+        return Double;
+    if (c >= 470 && c < 480)
+        return String;
+    if (c >= 480 && c < 482)
+        return HardPointerId;
+    if (c == 999)
+        return String;
+    if (c >= 1000 && c <= 1009) {
+        if (c == 1004)
+            return BinaryChunk;
+        if (c == 1005)
+            return Handle;
+        return String;
+    }
+    if (c >= 1010 && c < 1060)
+        return c < 1040 ? Point : Double;
+    if (c >= 1060 && c < 1071)
+        return Integer16;
+    if (c == 1071)
+        return Integer32;
+    return Unknown;
+}
+
+}  // namespace OdDxfCode
+
+unsigned odResBufChainLength(const OdResBuf* rb) {
+    unsigned n = 0;
+    for (; rb; rb = rb->next().get())
+        ++n;
+    return n;
+}
+
+OdResBufPtr odResBufCopyChain(const OdResBuf* rb) {
+    OdResBufPtr head, tail;
+    for (; rb; rb = rb->next().get()) {
+        OdResBufPtr copy = OdResBuf::newRb(rb->restype());
+        copy->copyFrom(rb);
+        copy->setNext(nullptr);
+        if (!head)
+            head = tail = copy;
+        else
+            tail = tail->setNext(copy);
+    }
+    return head;
+}
+
+bool odResBufChainsEqual(const OdResBuf* a, const OdResBuf* b) {
+    for (; a && b; a = a->next().get(), b = b->next().get()) {
+        if (!(*a == *b))
+            return false;
+    }
+    return !a && !b;
+}

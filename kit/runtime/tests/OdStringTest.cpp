@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "kit/runtime/OdError.h"
+#include "kit/runtime/OdMutex.h"
+#include "kit/runtime/OdString.h"
+
+namespace {
+
+TEST(OdString, Utf8RoundTripIncludingChineseAndBrokenBytes) {
+    OdString s = OdString::fromUtf8("图层 A\xF0\x9F\x98\x80");
+    EXPECT_EQ(s.getLength(), 5);
+    EXPECT_EQ(s.getAt(0), L'图');
+    EXPECT_EQ(s.toUtf8(), "图层 A\xF0\x9F\x98\x80");
+    // A cut sequence becomes one replacement character, not silence.
+    OdString broken = OdString::fromUtf8("a\xE5\x9B");
+    EXPECT_EQ(broken.getLength(), 3);
+    EXPECT_EQ(broken.getAt(1), wchar_t(0xFFFD));
+}
+
+TEST(OdString, EditingOperations) {
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* upper;
+        int findA;
+    };
+    const Case cases[] = {{L"abcA", L"ABCA", 3}, {L"", L"", -1}, {L"图a", L"图A", -1}};
+    for (const auto& c : cases) {
+        OdString s(c.in);
+        EXPECT_EQ(s.upper(), OdString(c.upper));
+        EXPECT_EQ(s.find(L'A'), c.findA);
+    }
+    OdString s(L"  Layer_1  ");
+    EXPECT_EQ(s.trim(), OdString(L"Layer_1"));
+    EXPECT_EQ(s.mid(6), OdString(L"1"));
+    EXPECT_EQ(s.left(5), OdString(L"Layer"));
+    EXPECT_EQ(s.right(2), OdString(L"_1"));
+    EXPECT_EQ(s.replace(L"_", L"--"), 1);
+    EXPECT_EQ(s, OdString(L"Layer--1"));
+    EXPECT_EQ(OdString(L"abc").iCompare(L"ABC"), 0);
+    EXPECT_LT(OdString(L"abc").iCompare(L"ABD"), 0);
+    EXPECT_EQ(OdString().format(L"%d-%ls", 12, L"x"), OdString(L"12-x"));
+}
+
+TEST(OdError, CarriesCodeAndDescription) {
+    OdError e(eCantOpenFile, L"/tmp/none.dwg");
+    EXPECT_EQ(e.code(), eCantOpenFile);
+    EXPECT_EQ(e.description(), OdString(L"Can't open file: /tmp/none.dwg"));
+    EXPECT_STREQ(e.what(), "Can't open file: /tmp/none.dwg");
+    EXPECT_EQ(OdError(eAlreadyRegistered).code(), 314);
+}
+
+TEST(OdThreadsCounter, RegistersThreadsWithAttributes) {
+    OdThreadsCounter& counter = odThreadsCounter();
+    unsigned before = counter.numRunning();
+    unsigned ids[] = {4242};
+    counter.increase(1, ids, ThreadsCounter::kMtLoadingAttributes | ThreadsCounter::kMtRegenAttributes);
+    unsigned attrs = 0;
+    EXPECT_TRUE(counter.hasThread(4242, &attrs));
+    EXPECT_EQ(attrs, 3u);
+    EXPECT_EQ(counter.numRunning(), before + 1);
+    counter.decrease(1, ids);
+    EXPECT_FALSE(counter.hasThread(4242));
+    EXPECT_EQ(counter.numRunning(), before);
+}
+
+}  // namespace
