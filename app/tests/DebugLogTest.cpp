@@ -1,0 +1,59 @@
+#include "app/DebugLog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/PathHelpers.h"
+#include "platform/core/DebugOutput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The marker lies beside the running executable, so these tests create and remove it there.
+class DebugLogMarker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_marker = fs::path(ToNativePath(GetExeDirPath(nullptr))) / "debug.data";
+        m_sinkFile = fs::temp_directory_path() / ("np_debuglog_" + std::to_string(::getpid()) + ".txt");
+        fs::remove_all(m_marker);
+        fs::remove(m_sinkFile);
+        np::SetDebugOutputSink(np::DebugSink::File, m_sinkFile.string());
+        np_test::ResetDebugDataState();
+    }
+    void TearDown() override {
+        fs::remove_all(m_marker);
+        fs::remove(m_sinkFile);
+        np::SetDebugOutputSink(np::DebugSink::Stderr);
+        np_test::ResetDebugDataState();
+    }
+    std::string SinkText() {
+        std::ifstream in(m_sinkFile, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    fs::path m_marker;
+    fs::path m_sinkFile;
+};
+
+TEST_F(DebugLogMarker, WithoutMarkerNothingIsWritten) {
+    LogDebugLine(L"x=%d", 5);
+    EXPECT_FALSE(IsDebugDataPresent());
+    EXPECT_EQ(SinkText(), "");
+    // Created after the first test: still off for the rest of the process.
+    std::ofstream(m_marker).close();
+    LogDebugLine(L"later");
+    EXPECT_EQ(SinkText(), "");
+}
+
+TEST_F(DebugLogMarker, MarkerFolderCountsAndLinesHavePrefixAndCrLf) {
+    fs::create_directory(m_marker);
+    LogDebugLine(L"x=%d", 5);
+    LogDebugLine(L"file [%s]", L"图纸.dwg");
+    EXPECT_EQ(SinkText(), "Planora--x=5\r\nPlanora--file [图纸.dwg]\r\n");
+}
+
+}  // namespace
