@@ -489,7 +489,8 @@ void InjectKey(int vk, bool down) {
         ctrl = Down(S().asyncKeys, VK_CONTROL);
         target = S().focus ? S().focus : S().active;
     }
-    if (!target) {
+    // A disabled window (an owner under a modal popup) takes no keys.
+    if (!target || !IsWindowEnabled(target)) {
         return;
     }
     const bool sys = (alt && !ctrl) || vk == VK_F10 || !GetFocus();
