@@ -1,0 +1,171 @@
+#include "platform/core/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/GlobalMemory.h"
+#include "platform/core/tests/HelperProcess.h"
+#include "platform/core/tests/TempDir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+using np::test::HelperProcess;
+
+TEST(Process, HiddenChildGetsEnvironmentFolderAndRedirectedOutput) {
+    np::test::TempDir dir;
+    std::wstring block = L"NP_TEST_VALUE=中文 value\0OTHER=1\0"s;
+    block.push_back(L'\0');
+    HelperProcess child(L"env-echo np_test_value 7", block.data(),
+                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, np::WidePath(dir.path()).c_str(), 0);
+    ASSERT_TRUE(child.started()) << GetLastError();
+    std::string out = child.ReadAll();
+    EXPECT_EQ(child.Wait(), 7u);
+    EXPECT_EQ(out, "value=中文 value\nshow=0\ncwd=" + dir.path() + "\nstderr line\n");
+}
+
+TEST(Process, ShowStateIsDefaultWithoutTheFlagAndAnsiBlocksConvert) {
+    std::string block = std::string("NP_TEST_VALUE=\xD6\xD0") + '\0' + '\0';
+    HelperProcess child(L"env-echo NP_TEST_VALUE 0", block.data());
+    ASSERT_TRUE(child.started());
+    std::string out = child.ReadAll();
+    EXPECT_EQ(child.Wait(), 0u);
+    EXPECT_EQ(out.substr(0, out.find("cwd=")), "value=中\nshow=default\n");
+}
+
+TEST(Process, StartFailuresReportWindowsErrors) {
+    STARTUPINFOW si;
+    PROCESS_INFORMATION pi;
+    wchar_t missing[] = L"no-such-program-np --x";
+    SetLastError(0);
+    EXPECT_FALSE(CreateProcessW(nullptr, missing, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    std::wstring line = np::QuoteArgument(np::test::HelperPath()) + L" wait-stdin";
+    std::vector<wchar_t> buf(line.begin(), line.end());
+    buf.push_back(0);
+    EXPECT_FALSE(CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, L"/no/such/folder",
+                                &si, &pi));
+    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+    EXPECT_FALSE(
+        CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(Process, WaitTimesOutThenTerminateSetsTheExitCode) {
+    HelperProcess child(L"wait-stdin");
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(WaitForSingleObject(child.process(), 30), WAIT_TIMEOUT);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(child.process(), &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_TRUE(TerminateProcess(child.process(), 5));
+    EXPECT_EQ(WaitForSingleObject(child.process(), 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(child.process(), &code));
+    EXPECT_EQ(code, 5u);
+}
+
+TEST(Process, SnapshotListsRunningProgramsByExecutableName) {
+    HelperProcess child(L"wait-stdin");
+    ASSERT_TRUE(child.started());
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(snap, INVALID_HANDLE_VALUE);
+    PROCESSENTRY32W e;
+    bool sawChild = false, sawSelf = false;
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e)) {
+        if (e.th32ProcessID == child.pid()) {
+            sawChild = true;
+            EXPECT_STREQ(e.szExeFile, L"platform_core_test_helper");
+            EXPECT_EQ(e.th32ParentProcessID, GetCurrentProcessId());
+        }
+        if (e.th32ProcessID == GetCurrentProcessId())
+            sawSelf = true;
+    }
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(sawChild);
+    EXPECT_TRUE(sawSelf);
+    e.dwSize = 4;
+    EXPECT_FALSE(Process32FirstW(snap, &e));
+    EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+    CloseHandle(snap);
+    // The full image path of another process, as the instance check reads it.
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, child.pid());
+    ASSERT_NE(h, nullptr);
+    wchar_t path[1024];
+    DWORD size = 1024;
+    ASSERT_TRUE(QueryFullProcessImageNameW(h, 0, path, &size));
+    EXPECT_EQ(std::wstring(path), np::test::HelperPath());
+    CloseHandle(h);
+}
+
+TEST(Process, CommandLinesSplitByRuntimeRules) {
+    struct Case {
+        const wchar_t* line;
+        std::vector<std::wstring> args;
+    };
+    const Case cases[] = {
+        {L"prog a b", {L"prog", L"a", L"b"}},
+        {L"\"C:\\Program Files\\x.exe\" --Data=\"a b\"", {L"C:\\Program Files\\x.exe", L"--Data=a b"}},
+        {L"p a\\\\\\\"b \"c\\\\\" d", {L"p", L"a\\\"b", L"c\\", L"d"}},
+        {L"p C:\\dir\\ \"x\"\"y\"", {L"p", L"C:\\dir\\", L"x\"y"}},
+        {L"  p   \t ", {L"p"}},
+        {L"p \"\"", {L"p", L""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(np::SplitCommandLine(c.line), c.args) << c.line;
+    const std::wstring tricky[] = {L"", L"a b", L"ends\\", L"q\"uote", L"\\\\server\\share\\", L"中 文"};
+    for (const std::wstring& a : tricky) {
+        auto back = np::SplitCommandLine(L"p " + np::QuoteArgument(a));
+        ASSERT_EQ(back.size(), 2u) << a;
+        EXPECT_EQ(back[1], a);
+    }
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(L"x \"y z\"", &argc);
+    ASSERT_EQ(argc, 2);
+    EXPECT_STREQ(argv[1], L"y z");
+    EXPECT_EQ(argv[2], nullptr);
+    LocalFree(argv);
+}
+
+TEST(Process, EnvironmentLookupAndExpansion) {
+    np::test::ScopedEnv var("NP_Mixed_Case", "值");
+    wchar_t buf[64];
+    EXPECT_EQ(GetEnvironmentVariableW(L"NP_MIXED_CASE", buf, 64), 1u);
+    EXPECT_STREQ(buf, L"值");
+    EXPECT_EQ(GetEnvironmentVariableW(L"NP_MIXED_CASE", buf, 1), 2u);  // size needed
+    EXPECT_EQ(GetEnvironmentVariableW(L"NP_NOT_SET_ANYWHERE", buf, 64), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
+    DWORD n = ExpandEnvironmentStringsW(L"a%np_mixed_case%b%NP_NOT_SET_ANYWHERE%c%", buf, 64);
+    EXPECT_STREQ(buf, L"a值b%NP_NOT_SET_ANYWHERE%c%");
+    EXPECT_EQ(n, wcslen(buf) + 1);
+    EXPECT_EQ(ExpandEnvironmentStringsW(L"%np_mixed_case%", nullptr, 0), 2u);
+    ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", buf, 64), 0u);
+    EXPECT_TRUE(SetEnvironmentVariableW(L"NP_SET_HERE", L"x"));
+    EXPECT_TRUE(SetEnvironmentVariableW(L"NP_SET_HERE", nullptr));
+    EXPECT_EQ(GetEnvironmentVariableW(L"NP_SET_HERE", buf, 64), 0u);
+}
+
+TEST(Process, PipeReportsBrokenWhenWriterIsGone) {
+    HANDLE r = nullptr, w = nullptr;
+    ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+    DWORD n = 0, avail = 0;
+    ASSERT_TRUE(WriteFile(w, "abc", 3, &n, nullptr));
+    ASSERT_TRUE(PeekNamedPipe(r, nullptr, 0, nullptr, &avail, nullptr));
+    EXPECT_EQ(avail, 3u);
+    CloseHandle(w);
+    char buf[8];
+    ASSERT_TRUE(ReadFile(r, buf, 8, &n, nullptr));
+    EXPECT_EQ(n, 3u);
+    EXPECT_FALSE(ReadFile(r, buf, 8, &n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
+    CloseHandle(r);
+    ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+    CloseHandle(r);
+    EXPECT_FALSE(WriteFile(w, "x", 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_NO_DATA);
+    CloseHandle(w);
+}
+
+}  // namespace
