@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <jpeglib.h>
@@ -218,6 +219,49 @@ TEST(ImageCodec, BmpVariantsAndBrokenHeaders) {
     for (const Case& k : cases) {
         EXPECT_EQ(DecodeImage(k.data.data(), k.data.size(), img), k.status) << &k - cases;
         EXPECT_TRUE(img.pixels.empty());
+    }
+}
+
+// Damaged files of every format: flipped bytes, cut ends and stretched headers must give a status and,
+// when they decode, a picture of the size they claim (run under the sanitizers to see any overrun).
+TEST(ImageCodec, MutatedFilesNeverOverrun) {
+    std::vector<std::uint32_t> px(20 * 12);
+    for (size_t i = 0; i < px.size(); ++i) {
+        px[i] = static_cast<std::uint32_t>(i * 0x9E3779B9u) | 0x80000000u;
+    }
+    std::vector<std::uint8_t> bmpBits(static_cast<size_t>(((20 * 24 + 31) / 32) * 4) * 12, 0x5A);
+    const std::vector<std::vector<std::uint8_t>> seeds = {
+        Png(px, 20, 12, true), Jpeg(20, 12, 10, 200, 30), Gif(true), Bmp(20, 12, 24, 0, {}, bmpBits),
+        Bmp(4, 2, 4, 0, {0x00112233, 0x00445566}, {0x01, 0x10, 0, 0, 0x11, 0, 0, 0})};
+    std::mt19937 rng(12345);
+    DecodedImage img;
+    for (const auto& seed : seeds) {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<std::uint8_t> data = seed;
+            const int edits = 1 + static_cast<int>(rng() % 4);
+            for (int e = 0; e < edits; ++e) {
+                const size_t at = rng() % data.size();
+                switch (rng() % 3) {
+                    case 0:
+                        data[at] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+                        break;
+                    case 1:
+                        data[at] = static_cast<std::uint8_t>(rng() % 2 ? 0xFF : 0x00);
+                        break;
+                    default:
+                        data.resize(std::max<size_t>(at, 1));
+                        break;
+                }
+            }
+            const ImageStatus status = DecodeImage(data.data(), data.size(), img);
+            if (status == ImageStatus::Ok) {
+                ASSERT_GT(img.width, 0);
+                ASSERT_GT(img.height, 0);
+                ASSERT_EQ(img.pixels.size(), static_cast<size_t>(img.width) * img.height);
+            } else {
+                ASSERT_TRUE(img.pixels.empty());
+            }
+        }
     }
 }
 
