@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/system/CommandLine.h"
 
@@ -438,7 +441,20 @@ TResult<std::uint32_t> CLinuxSystem::RunProcess(const TProcessSpec& spec) {
     }
     bool inputOpen = !spec.standardInput.empty();
     std::vector<char> buffer(64 * 1024);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.timeoutMs);
     while (outPipe[0] >= 0 || errPipe[0] >= 0 || inputOpen) {
+        int waitMs = -1;
+        if (spec.timeoutMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ::kill(pid, SIGKILL);
+                closeAll();
+                WaitChild(pid);
+                return R::Fail(kProcessTimedOut);
+            }
+            waitMs = static_cast<int>(left.count());
+        }
         pollfd fds[3];
         int count = 0;
         int outIdx = -1, errIdx = -1, inIdx = -1;
@@ -454,7 +470,7 @@ TResult<std::uint32_t> CLinuxSystem::RunProcess(const TProcessSpec& spec) {
             inIdx = count;
             fds[count++] = {in[0], POLLOUT, 0};
         }
-        int rc = ::poll(fds, static_cast<nfds_t>(count), -1);
+        int rc = ::poll(fds, static_cast<nfds_t>(count), waitMs);
         if (rc < 0) {
             if (errno == EINTR) {
                 continue;
@@ -494,6 +510,25 @@ TResult<std::uint32_t> CLinuxSystem::RunProcess(const TProcessSpec& spec) {
         }
     }
     closeAll();
+    if (spec.timeoutMs > 0) {
+        // The streams are closed; the child may still run past its limit.
+        while (true) {
+            int status = 0;
+            pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                if (WIFEXITED(status)) {
+                    return R::Of(ExitCodeFromStatus(WEXITSTATUS(status)));
+                }
+                return R::Of(128u + static_cast<std::uint32_t>(WTERMSIG(status)));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(pid, SIGKILL);
+                WaitChild(pid);
+                return R::Fail(kProcessTimedOut);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     return WaitChild(pid);
 }
 

@@ -73,7 +73,11 @@ struct TProcessSpec {
     OutputSink standardError;
     bool hidden = true;
     std::uint32_t creationFlags = 0;
+    int timeoutMs = -1;  // > 0: the child is killed after this long and the run fails with kProcessTimedOut
 };
+
+// The error text of a run that exceeded its time limit.
+constexpr const char* kProcessTimedOut = "process exceeded its time limit";
 
 // A started elevated copy: systemError is the prompt's own error (kErrorCancelled when the user
 // declined), error a text for any failure, pid the started process.
