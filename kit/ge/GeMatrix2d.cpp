@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ge/GeLinearEnt2d.h"
+
 const OdGeMatrix2d OdGeMatrix2d::kIdentity;
 
 OdGeMatrix2d::OdGeMatrix2d() {
@@ -241,4 +243,27 @@ OdGeMatrix2d OdGeMatrix2d::scaling(double scale, const OdGePoint2d& center) {
 
 OdGeMatrix2d OdGeMatrix2d::mirroring(const OdGePoint2d& point) {
     return OdGeMatrix2d().setToMirroring(point);
+}
+
+OdGeMatrix2d& OdGeMatrix2d::setToMirroring(const OdGeLinearEnt2d& line) {
+    const OdGeVector2d u = line.direction();
+    if (u.isZeroLength()) {
+        return setToMirroring(line.pointOnLine());
+    }
+    // Reflection matrix [cos 2a, sin 2a; sin 2a, −cos 2a] about a line through the point.
+    const double c2 = u.x * u.x - u.y * u.y;
+    const double s2 = 2.0 * u.x * u.y;
+    setToIdentity();
+    entry[0][0] = c2;
+    entry[0][1] = s2;
+    entry[1][0] = s2;
+    entry[1][1] = -c2;
+    const OdGePoint2d p = line.pointOnLine();
+    entry[0][2] = p.x - (c2 * p.x + s2 * p.y);
+    entry[1][2] = p.y - (s2 * p.x - c2 * p.y);
+    return *this;
+}
+
+OdGeMatrix2d OdGeMatrix2d::mirroring(const OdGeLinearEnt2d& line) {
+    return OdGeMatrix2d().setToMirroring(line);
 }

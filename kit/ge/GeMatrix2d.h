@@ -3,6 +3,8 @@
 #include "kit/ge/GePoint2d.h"
 #include "kit/ge/GeVector2d.h"
 
+class OdGeLinearEnt2d;
+
 // A 2-D affine transform as a 3x3 matrix; points are column vectors, so A * B applies B first.
 class OdGeMatrix2d {
 public:
@@ -41,6 +43,8 @@ public:
     OdGeMatrix2d& setToRotation(double angle, const OdGePoint2d& center = OdGePoint2d::kOrigin);
     OdGeMatrix2d& setToScaling(double scale, const OdGePoint2d& center = OdGePoint2d::kOrigin);
     OdGeMatrix2d& setToMirroring(const OdGePoint2d& point);
+    // Reflection in the carrier line of a line, ray or segment.
+    OdGeMatrix2d& setToMirroring(const OdGeLinearEnt2d& line);
     OdGeMatrix2d& setCoordSystem(const OdGePoint2d& origin, const OdGeVector2d& xAxis,
                                  const OdGeVector2d& yAxis);
     void getCoordSystem(OdGePoint2d& origin, OdGeVector2d& xAxis, OdGeVector2d& yAxis) const;
@@ -59,6 +63,7 @@ public:
     static OdGeMatrix2d rotation(double angle, const OdGePoint2d& center = OdGePoint2d::kOrigin);
     static OdGeMatrix2d scaling(double scale, const OdGePoint2d& center = OdGePoint2d::kOrigin);
     static OdGeMatrix2d mirroring(const OdGePoint2d& point);
+    static OdGeMatrix2d mirroring(const OdGeLinearEnt2d& line);
 };
 
 inline OdGePoint2d operator*(const OdGeMatrix2d& m, const OdGePoint2d& p) {

@@ -367,6 +367,20 @@ OdGeMatrix2d OdGeMatrix3d::convertToLocal(OdGeVector3d& normal, double& elevatio
     return m;
 }
 
+OdGeMatrix3d OdGeMatrix3d::fromMatrix2d(const OdGeMatrix2d& m) {
+    OdGeMatrix3d r;
+    r.entry[0][0] = m.entry[0][0];
+    r.entry[0][1] = m.entry[0][1];
+    r.entry[0][3] = m.entry[0][2];
+    r.entry[1][0] = m.entry[1][0];
+    r.entry[1][1] = m.entry[1][1];
+    r.entry[1][3] = m.entry[1][2];
+    r.entry[3][0] = m.entry[2][0];
+    r.entry[3][1] = m.entry[2][1];
+    r.entry[3][3] = m.entry[2][2];
+    return r;
+}
+
 OdGeMatrix3d OdGeMatrix3d::translation(const OdGeVector3d& v) {
     return OdGeMatrix3d().setToTranslation(v);
 }

@@ -86,6 +86,8 @@ public:
     // the given elevation (updated too); the 3-D matrix must keep that plane's orientation.
     OdGeMatrix2d convertToLocal(OdGeVector3d& normal, double& elevation) const;
 
+    // The 2-D transform acting on the XY plane (z kept).
+    static OdGeMatrix3d fromMatrix2d(const OdGeMatrix2d& m);
     static OdGeMatrix3d translation(const OdGeVector3d& v);
     static OdGeMatrix3d rotation(double angle, const OdGeVector3d& axis,
                                  const OdGePoint3d& center = OdGePoint3d::kOrigin);

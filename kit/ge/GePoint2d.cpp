@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/ge/GeLinearEnt2d.h"
 #include "kit/ge/GeMatrix2d.h"
 
 const OdGePoint2d OdGePoint2d::kOrigin(0.0, 0.0);
@@ -36,4 +37,8 @@ OdGePoint2d& OdGePoint2d::rotateBy(double angle, const OdGePoint2d& center) {
 
 OdGePoint2d& OdGePoint2d::scaleBy(double factor, const OdGePoint2d& center) {
     return *this = center + (*this - center) * factor;
+}
+
+OdGePoint2d& OdGePoint2d::mirror(const OdGeLinearEnt2d& line) {
+    return transformBy(OdGeMatrix2d::mirroring(line));
 }

@@ -3,6 +3,7 @@
 #include "kit/ge/GeVector2d.h"
 
 class OdGeMatrix2d;
+class OdGeLinearEnt2d;
 
 // A 2-D location.
 class OdGePoint2d {
@@ -42,6 +43,8 @@ public:
     OdGePoint2d& setToSum(const OdGePoint2d& p, const OdGeVector2d& v) { return set(p.x + v.x, p.y + v.y); }
     OdGePoint2d& rotateBy(double angle, const OdGePoint2d& center = kOrigin);
     OdGePoint2d& scaleBy(double factor, const OdGePoint2d& center = kOrigin);
+    // Reflection in the carrier line of a line, ray or segment.
+    OdGePoint2d& mirror(const OdGeLinearEnt2d& line);
 };
 
 inline OdGePoint2d operator*(double s, const OdGePoint2d& p) {
