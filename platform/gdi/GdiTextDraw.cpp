@@ -125,49 +125,46 @@ public:
         return out;
     }
 
-    // Fits a too-wide line into limit with an ellipsis as the format asks.
-    void Ellipsize(Line& line, int limit) {
-        if (Width(line.text) <= limit) {
+    // Fits a too-wide line (or one cut off below it) into limit with an ellipsis as the format asks.
+    void Ellipsize(Line& line, int limit, bool cutOff) {
+        const std::wstring& s = line.text;
+        // prefix[k]: width of the first k characters.
+        std::vector<int> prefix(s.size() + 1, 0);
+        for (size_t i = 0; i < s.size(); ++i) {
+            prefix[i + 1] = prefix[i] + Advance(s[i], prefix[i]);
+        }
+        if (!cutOff && prefix.back() <= limit) {
             return;
         }
-        const std::wstring& s = line.text;
+        const int dots = Width(kEllipsis);
         if (m_format & DT_PATH_ELLIPSIS) {
             const size_t sep = s.find_last_of(L"\\/");
             if (sep != std::wstring::npos && sep > 0) {
+                // Keep the file name whole and as much of the folders before it as fits.
                 const std::wstring tail = s.substr(sep);
-                for (size_t k = sep; k-- > 0;) {
-                    const std::wstring candidate = s.substr(0, k) + kEllipsis + tail;
-                    if (Width(candidate) <= limit) {
-                        Replace(line, candidate, k);
+                const int tailWidth = prefix.back() - prefix[sep];
+                for (size_t k = sep + 1; k-- > 0;) {
+                    if (prefix[k] + dots + tailWidth <= limit) {
+                        Replace(line, s.substr(0, k) + kEllipsis + tail, k);
                         return;
                     }
-                }
-                if (Width(kEllipsis + tail) <= limit) {
-                    Replace(line, kEllipsis + tail, 0);
-                    return;
                 }
             }
         }
         const bool wordOnly = (m_format & DT_WORD_ELLIPSIS) && !(m_format & DT_END_ELLIPSIS);
-        size_t best = 0;
-        bool found = false;
-        for (size_t k = s.size(); k-- > 0;) {
-            if (wordOnly && k > 0 && !(s[k] == L' ' || IsCjk(s[k]) || IsCjk(s[k - 1]))) {
-                continue;
-            }
-            if (Width(s.substr(0, k) + kEllipsis) <= limit) {
-                best = k;
-                found = true;
-                break;
-            }
-        }
-        if (!found && wordOnly) {
-            for (size_t k = s.size(); k-- > 0;) {
-                if (Width(s.substr(0, k) + kEllipsis) <= limit) {
-                    best = k;
-                    break;
+        auto longest = [&](bool atWords) {
+            for (size_t k = s.size() + 1; k-- > 0;) {
+                const bool boundary =
+                    k == 0 || k == s.size() || s[k] == L' ' || IsCjk(s[k]) || IsCjk(s[k - 1]);
+                if ((!atWords || boundary) && prefix[k] + dots <= limit) {
+                    return k;
                 }
             }
+            return size_t{0};
+        };
+        size_t best = longest(wordOnly);
+        if (wordOnly && best == 0) {
+            best = longest(false);
         }
         std::wstring head = s.substr(0, best);
         while (!head.empty() && head.back() == L' ') {
@@ -269,10 +266,24 @@ int DrawTextImpl(HDC dc, const std::wstring& input, RECT* rect, UINT format,
     if (input.empty()) {
         lines.clear();
     }
+    // As a multi-line edit control: no partly visible last line; when text is cut off there, the last
+    // whole line ends in the ellipsis.
+    if ((format & DT_EDITCONTROL) && !single && !(format & DT_CALCRECT)) {
+        const size_t fit =
+            static_cast<size_t>(std::max(0L, static_cast<long>(rect->bottom - rect->top) / lineHeight));
+        if (lines.size() > fit) {
+            if (fit > 0 && ellipsis) {
+                Line& last = lines[fit - 1];
+                last.text += L" " + lines[fit].text;
+                last.width = limit + 1;  // forces the ellipsis below
+            }
+            lines.resize(fit);
+        }
+    }
     int maxWidth = 0;
     for (Line& l : lines) {
         if (ellipsis) {
-            layout.Ellipsize(l, limit);
+            layout.Ellipsize(l, limit, l.width > limit);
         }
         l.width = layout.Width(l.text);
         maxWidth = std::max(maxWidth, l.width);

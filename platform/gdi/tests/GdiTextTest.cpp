@@ -285,6 +285,28 @@ TEST_F(TextTest, EllipsesKeepWhatFitsAndNoMore) {
     }
 }
 
+TEST_F(TextTest, EditControlDropsPartialLastLineAndEndsTheLastWholeOneInEllipsis) {
+    const wchar_t* text = L"The quick brown fox jumps over the lazy dog again and again";
+    const RECT rect{0, 0, 110, LineHeight() * 2 + LineHeight() / 2};
+    const auto all = DrawTextLines(canvas.dc(), text, RECT{0, 0, 110, 1000}, DT_WORDBREAK);
+    ASSERT_GT(all.size(), 3u);
+    const auto cut = DrawTextLines(canvas.dc(), text, rect, DT_WORDBREAK | DT_EDITCONTROL);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[1], all[1]);
+    const auto dotted =
+        DrawTextLines(canvas.dc(), text, rect, DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS);
+    ASSERT_EQ(dotted.size(), 2u);
+    EXPECT_EQ(dotted[0], all[0]);
+    ASSERT_GE(dotted[1].size(), 3u);
+    EXPECT_EQ(dotted[1].substr(dotted[1].size() - 3), L"...");
+    EXPECT_LE(Width(dotted[1]), 110);
+    // Without the edit-control flag the partial third line is drawn, clipped.
+    EXPECT_GT(DrawTextLines(canvas.dc(), text, rect, DT_WORDBREAK).size(), 2u);
+    RECT r = rect;
+    DrawText(canvas.dc(), text, -1, &r, DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS);
+    EXPECT_LE(InkBox(canvas, 0xFFFFFF).bottom, 2 * LineHeight());
+}
+
 TEST_F(TextTest, PrefixesUnderlineUnlessSuppressed) {
     const RECT rect{0, 0, 200, 40};
     EXPECT_EQ(DrawTextLines(canvas.dc(), L"&File && Edit", rect, DT_SINGLELINE)[0], L"File & Edit");
