@@ -235,7 +235,8 @@ public:
         for (HWND h : gone) {
             m_windows.erase(h);
         }
-        XFlush(m_display);
+        // Wait until the server has it all, so what a driver sees next is what we showed.
+        XSync(m_display, False);
     }
 
     void ProcessEvents() override {
