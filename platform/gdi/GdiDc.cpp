@@ -1,6 +1,8 @@
 // Device contexts, objects, attributes, coordinates, bitmaps, regions and clipping.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -323,6 +325,27 @@ cairo_surface_t* GdiGetScreenSurface() {
     return slot;
 }
 
+namespace {
+std::atomic<int>& ScreenDpi() {
+    static std::atomic<int> dpi = [] {
+        const char* env = std::getenv("NP_SCREEN_DPI");
+        const int value = env ? std::atoi(env) : 0;
+        return value >= 48 && value <= 960 ? value : 96;
+    }();
+    return dpi;
+}
+}  // namespace
+
+void GdiSetScreenDpi(int dpi) {
+    if (dpi >= 48 && dpi <= 960) {
+        ScreenDpi() = dpi;
+    }
+}
+
+int GdiGetScreenDpi() {
+    return ScreenDpi();
+}
+
 HDC GdiCreateScreenDC() {
     return GdiCreateSurfaceDC(GdiGetScreenSurface(), 0, 0, nullptr);
 }
@@ -521,7 +544,7 @@ int GetDeviceCaps(HDC dc, int index) {
     switch (index) {
         case LOGPIXELSX:
         case LOGPIXELSY:
-            return 96;
+            return GdiGetScreenDpi();
         case BITSPIXEL:
             return d->IsSurface() ? 32 : d->Target().bpp;
         case PLANES:

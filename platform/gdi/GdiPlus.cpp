@@ -208,6 +208,12 @@ void Image::LoadEncoded(const void* data, size_t size) {
         case np::gdi::ImageFileType::Jpeg:
             m_reported = PixelFormat24bppRGB;
             break;
+        case np::gdi::ImageFileType::Bmp:
+            m_reported = decoded.hasAlpha                 ? PixelFormat32bppARGB
+                         : decoded.fileBitsPerPixel == 32 ? PixelFormat32bppRGB
+                         : decoded.fileBitsPerPixel <= 8  ? PixelFormat8bppIndexed
+                                                          : PixelFormat24bppRGB;
+            break;
         default:
             m_reported = decoded.hasAlpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
             break;

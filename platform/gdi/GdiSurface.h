@@ -23,6 +23,11 @@ void GdiSetScreenSurface(cairo_surface_t* surface);
 cairo_surface_t* GdiGetScreenSurface();
 HDC GdiCreateScreenDC();
 
+// Dots per inch GetDeviceCaps answers (LOGPIXELSX/Y): 96 unless the environment variable NP_SCREEN_DPI
+// gives another value (screenshots at 150 % run with 144), or the windows layer sets one.
+void GdiSetScreenDpi(int dpi);
+int GdiGetScreenDpi();
+
 // The pixels of a bitmap: rows top-down through `stride` (negative for a bottom-up DIB).
 struct GdiPixels {
     BYTE* firstRow = nullptr;

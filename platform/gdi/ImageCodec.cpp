@@ -423,6 +423,7 @@ ImageStatus DecodeBmp(const std::uint8_t* data, size_t size, DecodedImage& image
         return ImageStatus::Corrupt;
     }
     image.hasAlpha = masks[3] != 0;
+    image.fileBitsPerPixel = bpp;
     for (std::int64_t y = 0; y < height; ++y) {
         const std::uint8_t* row = data + offBits + stride * (topDown ? y : height - 1 - y);
         std::uint32_t* out = &image.pixels[static_cast<size_t>(y * width)];

@@ -25,7 +25,8 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     ImageFileType type = ImageFileType::Unknown;
-    bool hasAlpha = false;  // the file carries transparency
+    bool hasAlpha = false;     // the file carries transparency
+    int fileBitsPerPixel = 0;  // colour depth as stored in the file (BMP)
     // Straight (not premultiplied) 0xAARRGGBB pixels, rows top-down.
     std::vector<std::uint32_t> pixels;
 };

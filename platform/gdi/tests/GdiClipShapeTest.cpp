@@ -269,6 +269,16 @@ TEST(SurfaceDc, DrawsAtOriginInsideClipAndKeepsSurfaceOpaque) {
     EXPECT_EQ(px(5, 1), 0u);
     cairo_surface_destroy(surface);
 
+    HDC screen = GdiCreateScreenDC();
+    const int dpi = GdiGetScreenDpi();
+    GdiSetScreenDpi(144);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 144);
+    GdiSetScreenDpi(5);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 144) << "out-of-range values are ignored";
+    GdiSetScreenDpi(dpi);
+    EXPECT_GT(GetDeviceCaps(screen, HORZRES), 0);
+    GdiDeleteSurfaceDC(screen);
+
     cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);
     EXPECT_EQ(GdiCreateSurfaceDC(a8, 0, 0, nullptr), nullptr);
     cairo_surface_destroy(a8);

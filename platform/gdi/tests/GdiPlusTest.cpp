@@ -10,6 +10,7 @@
 #include "platform/gdi/GdiPlus.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/gdi/tests/GdiTestUtil.h"
+#include "platform/gdi/tests/ImageFixtures.h"
 
 namespace np::gdi::test {
 namespace {
@@ -125,6 +126,30 @@ TEST_F(GdiPlusTest, SaveAndLoadFailuresAreStatusesNotCrashes) {
     std::ofstream(dir / "text.png") << "not an image";
     Bitmap text(Path("text.png").c_str());
     EXPECT_EQ(text.GetLastStatus(), UnknownImageFormat);
+}
+
+TEST_F(GdiPlusTest, FilesReportTheirOwnPixelFormat) {
+    const std::vector<std::uint32_t> px = {0x80FF0000, 0xFF00FF00};
+    std::vector<std::uint8_t> bmp32Bits = {1, 2, 3, 0, 4, 5, 6, 0};
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        {Png(px, 2, 1, true), PixelFormat32bppARGB},
+        {Png(px, 2, 1, false), PixelFormat24bppRGB},
+        {Jpeg(8, 8, 1, 2, 3), PixelFormat24bppRGB},
+        {Gif(true), PixelFormat8bppIndexed},
+        {Bmp(2, 1, 32, 0, {}, bmp32Bits), PixelFormat32bppRGB},
+        {Bmp(2, 1, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0}), PixelFormat24bppRGB},
+    };
+    for (const Case& k : cases) {
+        IStream* stream = SHCreateMemStream(k.bytes.data(), static_cast<UINT>(k.bytes.size()));
+        Bitmap bmp(stream);
+        stream->Release();
+        ASSERT_EQ(bmp.GetLastStatus(), Ok) << &k - cases;
+        EXPECT_EQ(bmp.GetPixelFormat(), k.format) << &k - cases;
+    }
 }
 
 TEST_F(GdiPlusTest, FilesAreFoundByWindowsStylePaths) {
