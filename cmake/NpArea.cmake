@@ -10,7 +10,16 @@
 #     labelled <label>. Tests find the shared drawings through NP_TEST_DATA_DIR and our own
 #     samples through NP_SAMPLES_DIR.
 
-set(NP_TEST_DATA_DIR "${CMAKE_SOURCE_DIR}/../shared/data" CACHE PATH "Folder of the shared test drawings")
+# The shared drawings sit beside the checkout; a clone elsewhere finds them through the environment
+# variable of the same name or at the workplace's usual place.
+if(DEFINED ENV{NP_TEST_DATA_DIR})
+  set(np_default_data "$ENV{NP_TEST_DATA_DIR}")
+elseif(NOT EXISTS "${CMAKE_SOURCE_DIR}/../shared/data" AND EXISTS "/work/shared/data")
+  set(np_default_data "/work/shared/data")
+else()
+  get_filename_component(np_default_data "${CMAKE_SOURCE_DIR}/../shared/data" ABSOLUTE)
+endif()
+set(NP_TEST_DATA_DIR "${np_default_data}" CACHE PATH "Folder of the shared test drawings")
 
 function(np_library target)
   cmake_parse_arguments(A "RECURSE" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
