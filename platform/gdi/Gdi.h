@@ -60,6 +60,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info, UINT usage);
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
               UINT usage);
+// The pixels as device-dependent rows: top-down, each bmWidthBytes long (GetObject's BITMAP).
+LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits);
+LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* bits);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 BOOL SetPixelV(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y);

@@ -851,6 +851,42 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     return CopyScanLines(from, b->Target(), start, lines);
 }
 
+namespace {
+// Copies between a bitmap and word-aligned top-down rows; the count of bytes copied.
+LONG CopyBitmapBits(Bitmap* b, LONG bytes, BYTE* out, const BYTE* in) {
+    if (!b || bytes <= 0 || (!out && !in)) {
+        return 0;
+    }
+    const long rowBytes = ((static_cast<long>(b->width) * b->bpp + 15) / 16) * 2;
+    const long pixelBytes = static_cast<long>(b->width) * (b->bpp / 8);
+    const PixelTarget t = b->Target();
+    long done = 0;
+    for (int y = 0; y < b->height && done < bytes; ++y) {
+        const long n = std::min<long>(rowBytes, bytes - done);
+        BYTE* row = t.row0 + y * t.stride;
+        const long pixels = std::min(n, pixelBytes);
+        if (out) {
+            std::memcpy(out + done, row, pixels);
+            std::memset(out + done + pixels, 0, n - pixels);
+        } else {
+            std::memcpy(row, in + done, pixels);
+        }
+        done += n;
+    }
+    return static_cast<LONG>(done);
+}
+}  // namespace
+
+LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits) {
+    return CopyBitmapBits(LookupAs<Bitmap>(bitmap, OBJ_BITMAP), bytes, static_cast<BYTE*>(bits), nullptr);
+}
+
+LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* bits) {
+    return CopyBitmapBits(LookupAs<Bitmap>(bitmap, OBJ_BITMAP),
+                          static_cast<LONG>(std::min<DWORD>(bytes, 0x7FFFFFFF)), nullptr,
+                          static_cast<const BYTE*>(bits));
+}
+
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     Dc* d = LookupDc(dc);
     Painter painter(d);

@@ -115,6 +115,34 @@ TEST(DibSection, GetAndSetDIBitsConvertLayouts) {
     EXPECT_EQ(GetDIBits(c.dc(), nullptr, 0, 2, bits.data(), &info, DIB_RGB_COLORS), 0);
 }
 
+// The alpha-repair pattern: read the rows, let GDI draw (which clears alpha), put alpha back.
+TEST(DibSection, BitmapBitsAreTopDownRowsWhateverTheStorage) {
+    for (bool topDown : {true, false}) {
+        DibCanvas c(3, 2, 32, topDown);
+        c.Fill(0x80000000);
+        c.SetArgb(2, 0, 0x80123456);
+        BITMAP bm{};
+        GetObject(c.bitmap(), sizeof(bm), &bm);
+        std::vector<BYTE> before(static_cast<size_t>(bm.bmWidthBytes) * bm.bmHeight);
+        ASSERT_EQ(GetBitmapBits(c.bitmap(), static_cast<LONG>(before.size()), before.data()), 24);
+        EXPECT_EQ(before[2 * 4], 0x56) << "row 0 is the top row";
+        const RECT r{0, 0, 3, 1};
+        HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+        FillRect(c.dc(), &r, brush);
+        DeleteObject(brush);
+        std::vector<BYTE> after(before.size());
+        GetBitmapBits(c.bitmap(), static_cast<LONG>(after.size()), after.data());
+        EXPECT_EQ(after[3], 0) << "GDI cleared the alpha";
+        for (size_t i = 3; i < after.size(); i += 4) {
+            after[i] = before[i];
+        }
+        ASSERT_EQ(SetBitmapBits(c.bitmap(), static_cast<DWORD>(after.size()), after.data()), 24);
+        EXPECT_EQ(c.Argb(0, 0), 0x80010203u);
+        EXPECT_EQ(c.Argb(0, 1), 0x80000000u);
+        EXPECT_EQ(GetBitmapBits(c.bitmap(), 4, after.data()), 4);
+    }
+}
+
 TEST(BitBlt, RasterOperationsCombineSourceDestinationAndPattern) {
     struct Case {
         DWORD rop;
