@@ -18,6 +18,7 @@
 #include "broker/worker/CleanupEvents.h"
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/Indicators.h"
+#include "broker/worker/MachineInspection.h"
 #include "broker/worker/PinnedRetryQueue.h"
 #include "broker/worker/WorkerArguments.h"
 #include "platform/system/SafeFiles.h"
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kElevationRequiredLine = "BRIGHTWING_ELEVATION_REQUIRED";
-constexpr const char* kRunStateKey = "Registry/HKLM/SOFTWARE/Brightwing/SecurityCleanup";
 constexpr const char* kMutexFile = "Global/Brightwing.WindowsCleaner";
 
 void WriteFd(int fd, const std::string& text) {
@@ -64,16 +64,6 @@ void DropInstrumentationVariables() {
     for (const auto& n : names) {
         ::unsetenv(n.c_str());
     }
-}
-
-std::string UserName() {
-    if (const char* u = std::getenv("USERNAME"); u && *u) {
-        return u;
-    }
-    if (const passwd* pw = ::getpwuid(::geteuid())) {
-        return pw->pw_name;
-    }
-    return "user";
 }
 
 // The run state values as files of the key folder.
@@ -162,46 +152,13 @@ public:
           m_indicators(std::move(config)),
           m_files(root),
           m_events([this](const std::string& line) { WriteFd(m_streams.stdoutFd, line + "\n"); }),
-          m_queue(root + "/C/" + kRunStateKey + "/PendingPinnedFileCleanupV1", m_files, m_events),
-          m_runState(root + "/C/" + kRunStateKey),
-          m_hosts(root + "/C/Windows", root + "/C/Windows/System32/drivers/etc/hosts") {}
+          m_queue(PinnedQueueFolder(root), m_files, m_events),
+          m_runState(RunStateFolder(root)),
+          m_hosts(root + "/C/Windows", HostsPath(root)) {}
 
     int Run();
 
 private:
-    std::vector<std::string> ContainmentGaps() {
-        auto snap = m_hosts.Read();
-        if (!snap.Ok()) {
-            return {"containment-preflight:hosts:failed:" + snap.error};
-        }
-        return HostsContainmentGaps(snap.value, m_indicators.Config().MaliciousDomains);
-    }
-
-    // Drive paths of the malware's files that the file source checks.
-    std::vector<std::string> ArtifactPaths() const {
-        std::vector<std::string> paths;
-        for (const auto& rel : m_indicators.Config().MaliciousProgramRelativePaths) {
-            paths.push_back(m_profile + "\\" + rel);
-        }
-        for (const auto& name : m_indicators.Config().TempArtifactNames) {
-            paths.push_back("C:\\Windows\\Temp\\" + name);
-            paths.push_back(m_profile + "\\AppData\\Local\\Temp\\" + name);
-        }
-        return paths;
-    }
-
-    std::vector<std::string> ThreatLabels() {
-        std::vector<std::string> labels;
-        for (const auto& p : ArtifactPaths()) {
-            auto host = m_files.HostPath(p);
-            std::error_code ec;
-            if (host.Ok() && fs::exists(fs::symlink_status(host.value, ec))) {
-                labels.push_back("path:" + p);
-            }
-        }
-        return labels;
-    }
-
     void FindingsEvent(const std::string& phase, const std::string& action, const std::string& status,
                        const std::string& detail, const TThreatVerdict& verdict,
                        const std::vector<std::string>& gaps) {
@@ -236,7 +193,7 @@ private:
         UnavailableStep("registry", "remove-persistence", "autorun/IFEO/Winlogon/environment");
         UnavailableStep("defender", "remove-malicious-exclusions", "Defender exclusions");
         UnavailableStep("firewall", "remove-malicious-rules", "Windows Firewall");
-        for (const auto& p : ArtifactPaths()) {
+        for (const auto& p : ArtifactPaths(m_indicators, m_profile)) {
             RemoveMaliciousPath(m_files, &m_queue, m_events, "files", p, "confirmed IOC path", true, true);
         }
         m_queue.RunRetries();
@@ -265,7 +222,7 @@ private:
 int CCleanupRun::Run() {
     const bool cleanupMode = m_args.mode == "--cleanup";
     const bool force = cleanupMode && m_args.force;
-    m_profile = m_args.serviceChild ? m_args.callerProfiles.front() : "C:\\Users\\" + UserName();
+    m_profile = m_args.serviceChild ? m_args.callerProfiles.front() : ProfileOf(::geteuid());
     auto profileParts = sys::SplitDrivePath(m_profile);
     if (!profileParts.Ok()) {
         WriteFd(m_streams.stderrFd, "invalid caller profile: " + profileParts.error + "\n");
@@ -275,18 +232,17 @@ int CCleanupRun::Run() {
 
     bool safeResponse = !cleanupMode;
     if (cleanupMode && !force && !m_args.elevatedChild) {
-        const std::vector<std::string> gaps = ContainmentGaps();
-        const TThreatVerdict verdict = ClassifyThreatLabels(ThreatLabels());
-        const std::size_t pending = m_queue.Records().size();
-        const bool stateOk = m_runState.Get("Status") == "ok" && m_runState.Get("Version") == version;
-        if (gaps.empty() && !verdict.remediationRequired && stateOk && pending == 0) {
+        const TInspection found = InspectMachine(m_root, m_profile, m_indicators);
+        const std::vector<std::string>& gaps = found.gaps;
+        const TThreatVerdict& verdict = found.verdict;
+        if (!found.ActionNeeded()) {
             const bool weak = !verdict.weak.empty() || !verdict.diagnostics.empty();
             m_events.Write("environment", "start", "system", "skipped",
                            weak ? "preflight found only non-actionable weak evidence or diagnostics"
                                 : "preflight found no known indicators");
             return kWorkerOk;
         }
-        const bool full = verdict.remediationRequired || pending > 0;
+        const bool full = found.RemediationOrPending();
         safeResponse = !full;
         FindingsEvent("environment", "preflight", "detected", full ? "full-cleanup" : "safe-response",
                       verdict, gaps);
@@ -337,9 +293,10 @@ int CCleanupRun::Run() {
         Pass(n);
     }
     m_events.SetPass(0);
-    const std::vector<std::string> gaps = ContainmentGaps();
-    const TThreatVerdict verdict = ClassifyThreatLabels(ThreatLabels());
-    const std::size_t pending = m_queue.Records().size();
+    const TInspection after = InspectMachine(m_root, m_profile, m_indicators);
+    const std::vector<std::string>& gaps = after.gaps;
+    const TThreatVerdict& verdict = after.verdict;
+    const std::size_t pending = after.pending;
     if (pending > 0) {
         ++m_total;
         m_events.Write("postflight", "verify-pending-paths", "system", "partial",
@@ -361,7 +318,7 @@ int CCleanupRun::Run() {
 
 // A service child must be the installed worker started by the service (LocalSystem here: root).
 std::string ServiceChildProblem(const std::string& root) {
-    const std::string installed = root + "/C/Program Files/Brightwing/Security/brightwing.exe";
+    const std::string installed = InstalledExecutable(root);
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec || self != fs::path(installed)) {

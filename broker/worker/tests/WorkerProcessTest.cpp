@@ -1,5 +1,6 @@
 // The worker as a process on a prepared system root: its exit codes and what it changes.
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/HostsContainment.h"
@@ -14,6 +15,15 @@ using test::TRunResult;
 using test::WriteFile;
 namespace fs = std::filesystem;
 
+// The worker finds a user's profile from the token's identity: the user running the test.
+std::string Name() {
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw ? pw->pw_name : "uid-" + std::to_string(::geteuid());
+}
+std::string Me() {
+    return "Users/" + Name();
+}
+
 class WorkerProcess : public ::testing::Test {
 protected:
     WorkerProcess() { fs::create_directories(Etc()); }
@@ -21,9 +31,9 @@ protected:
     fs::path Etc() const { return m_root.System32() / "drivers" / "etc"; }
     fs::path RunState() const { return Host("Registry/HKLM/SOFTWARE/Brightwing/SecurityCleanup"); }
     TRunResult Run(const std::vector<std::string>& args, const std::string& token) const {
-        return RunProgram(BRIGHTWING_WORKER_EXE, args,
-                          {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string(),
-                           "BRIGHTWING_STANDIN_TOKEN=" + token, "USERNAME=alice"});
+        return RunProgram(
+            BRIGHTWING_WORKER_EXE, args,
+            {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string(), "BRIGHTWING_STANDIN_TOKEN=" + token});
     }
     // A machine with the hosts file contained and the last run recorded as clean.
     void MakeCleanAndContained() const {
@@ -77,15 +87,14 @@ TEST_F(WorkerProcess, CleanContainedMachineNeedsNoElevation) {
 
 TEST_F(WorkerProcess, InfectedMachineAsksForElevationWithTheMarkerLine) {
     MakeCleanAndContained();
-    WriteFile(Host("Users/alice/AppData/Local/swc/swc.exe"), "payload");
+    WriteFile(Host(Me() + "/AppData/Local/swc/swc.exe"), "payload");
     TRunResult r = Run({"--cleanup"}, "limited");
     EXPECT_EQ(r.code, 740u);
     EXPECT_NE(r.out.find("\"detail\":\"full-cleanup\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("path:C:\\\\Users\\\\alice\\\\AppData\\\\Local\\\\swc\\\\swc.exe"),
+    EXPECT_NE(r.out.find("path:C:\\\\Users\\\\" + Name() + "\\\\AppData\\\\Local\\\\swc\\\\swc.exe"),
               std::string::npos);
     EXPECT_NE(r.out.find("\nBRIGHTWING_ELEVATION_REQUIRED\n"), std::string::npos) << r.out;
-    EXPECT_TRUE(fs::exists(Host("Users/alice/AppData/Local/swc/swc.exe")))
-        << "nothing changes before elevation";
+    EXPECT_TRUE(fs::exists(Host(Me() + "/AppData/Local/swc/swc.exe"))) << "nothing changes before elevation";
 
     TRunResult child = Run({"--cleanup", "--elevated-child"}, "limited");
     EXPECT_EQ(child.code, 2u);
@@ -95,15 +104,15 @@ TEST_F(WorkerProcess, InfectedMachineAsksForElevationWithTheMarkerLine) {
 
 TEST_F(WorkerProcess, ElevatedCleanupContainsRemovesAndReportsWhatItCouldNotDo) {
     WriteFile(Etc() / "hosts", "10.0.0.9 " + Domains()[0] + " intranet # note\r\n");
-    WriteFile(Host("Users/alice/AppData/Local/swc/swc.exe"), "payload");
+    WriteFile(Host(Me() + "/AppData/Local/swc/swc.exe"), "payload");
     WriteFile(Host("Windows/Temp/lw_d.zip"), "drop");
-    WriteFile(Host("Users/alice/AppData/Local/notes.txt"), "mine");
+    WriteFile(Host(Me() + "/AppData/Local/notes.txt"), "mine");
     TRunResult r = Run({"--cleanup", "--force", "--elevated-child"}, "elevated");
     // Steps this system cannot do (tasks, services, firewall ...) are failures: partial, never clean.
     EXPECT_EQ(r.code, 2u) << r.err;
-    EXPECT_FALSE(fs::exists(Host("Users/alice/AppData/Local/swc/swc.exe")));
+    EXPECT_FALSE(fs::exists(Host(Me() + "/AppData/Local/swc/swc.exe")));
     EXPECT_FALSE(fs::exists(Host("Windows/Temp/lw_d.zip")));
-    EXPECT_EQ(ReadFile(Host("Users/alice/AppData/Local/notes.txt")), "mine");
+    EXPECT_EQ(ReadFile(Host(Me() + "/AppData/Local/notes.txt")), "mine");
     const std::string hosts = ReadFile(Etc() / "hosts");
     EXPECT_EQ(
         hosts.rfind(
@@ -133,11 +142,10 @@ namespace {
 
 TEST_F(WorkerProcess, BrokerRelaunchesElevatedAndTheElevatedWorkerContainsTheHosts) {
     MakeCleanAndContained();
-    WriteFile(Host("Users/alice/AppData/Local/swc/swc.exe"), "payload");
-    TRunResult r =
-        RunProgram(BRIGHTWING_EXE, {"--cleanup"},
-                   {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string(), "BRIGHTWING_STANDIN_TOKEN=limited",
-                    "BRIGHTWING_STANDIN_PROMPT=accept", "USERNAME=alice"});
+    WriteFile(Host(Me() + "/AppData/Local/swc/swc.exe"), "payload");
+    TRunResult r = RunProgram(BRIGHTWING_EXE, {"--cleanup"},
+                              {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string(),
+                               "BRIGHTWING_STANDIN_TOKEN=limited", "BRIGHTWING_STANDIN_PROMPT=accept"});
     // The elevated copy's output stays with it; its exit code (partial) comes back.
     EXPECT_EQ(r.code, 2u) << r.err;
     EXPECT_EQ(r.err, "");
@@ -146,7 +154,7 @@ TEST_F(WorkerProcess, BrokerRelaunchesElevatedAndTheElevatedWorkerContainsTheHos
             "BRIGHTWING_ELEVATION_REQUIRED\nBRIGHTWING_ELEVATION_REQUESTED\nBRIGHTWING_ELEVATION_STARTED\n"),
         std::string::npos)
         << r.out;
-    EXPECT_FALSE(fs::exists(Host("Users/alice/AppData/Local/swc/swc.exe")));
+    EXPECT_FALSE(fs::exists(Host(Me() + "/AppData/Local/swc/swc.exe")));
     EXPECT_TRUE(m_root.TempEntries().empty());
 }
 

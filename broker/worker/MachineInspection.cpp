@@ -1,0 +1,101 @@
+#include "broker/worker/MachineInspection.h"
+
+#include <pwd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "broker/worker/HostsContainment.h"
+#include "platform/system/SafeFiles.h"
+#include "platform/system/SecureFileStore.h"
+
+namespace np::broker::worker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string UserNameOf(uid_t uid) {
+    if (const passwd* pw = ::getpwuid(uid)) {
+        return pw->pw_name;
+    }
+    return "uid-" + std::to_string(uid);
+}
+
+std::string FirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string v;
+    std::getline(in, v);
+    return v;
+}
+
+}  // namespace
+
+std::string ProfileOf(uid_t uid) {
+    return "C:\\Users\\" + UserNameOf(uid);
+}
+
+std::string LogPathOf(uid_t uid) {
+    return ProfileOf(uid) + "\\AppData\\Roaming\\Brightwing\\Crashpad\\reports\\main.log";
+}
+
+std::string HostsPath(const std::string& root) {
+    return root + "/C/Windows/System32/drivers/etc/hosts";
+}
+
+std::string RunStateFolder(const std::string& root) {
+    return root + "/C/Registry/HKLM/SOFTWARE/Brightwing/SecurityCleanup";
+}
+
+std::string PinnedQueueFolder(const std::string& root) {
+    return RunStateFolder(root) + "/PendingPinnedFileCleanupV1";
+}
+
+std::string InstalledExecutable(const std::string& root) {
+    return root + "/C/Program Files/Brightwing/Security/brightwing.exe";
+}
+
+std::string ServiceRecordFolder(const std::string& root) {
+    return root + "/C/Registry/HKLM/SYSTEM/CurrentControlSet/Services/BrightwingSecurityMaintenance";
+}
+
+std::vector<std::string> ArtifactPaths(const CIndicators& indicators, const std::string& profile) {
+    std::vector<std::string> paths;
+    for (const auto& rel : indicators.Config().MaliciousProgramRelativePaths) {
+        paths.push_back(profile + "\\" + rel);
+    }
+    for (const auto& name : indicators.Config().TempArtifactNames) {
+        paths.push_back("C:\\Windows\\Temp\\" + name);
+        paths.push_back(profile + "\\AppData\\Local\\Temp\\" + name);
+    }
+    return paths;
+}
+
+TInspection InspectMachine(const std::string& root, const std::string& profile,
+                           const CIndicators& indicators) {
+    TInspection out;
+    sys::CSecureFileStore hosts(root + "/C/Windows", HostsPath(root));
+    auto snap = hosts.Read();
+    out.gaps = snap.Ok() ? HostsContainmentGaps(snap.value, indicators.Config().MaliciousDomains)
+                         : std::vector<std::string>{"containment-preflight:hosts:failed:" + snap.error};
+    sys::CSafeFiles files(root);
+    std::vector<std::string> labels;
+    for (const auto& p : ArtifactPaths(indicators, profile)) {
+        auto host = files.HostPath(p);
+        std::error_code ec;
+        if (host.Ok() && fs::exists(fs::symlink_status(host.value, ec))) {
+            labels.push_back("path:" + p);
+        }
+    }
+    out.verdict = ClassifyThreatLabels(labels);
+    std::ifstream records(PinnedQueueFolder(root) + "/Records");
+    std::string line;
+    while (std::getline(records, line)) {
+        out.pending += line.empty() ? 0 : 1;
+    }
+    out.runStateOk = FirstLine(RunStateFolder(root) + "/Status") == "ok" &&
+                     FirstLine(RunStateFolder(root) + "/Version") == indicators.Config().Version;
+    return out;
+}
+
+}  // namespace np::broker::worker

@@ -1,0 +1,42 @@
+// What the preflight, the postflight and the service's inspections look at on the system root,
+// and where a user's files are.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "broker/worker/Indicators.h"
+
+namespace np::broker::worker {
+
+// The profile folder and the fixed log location of a user (from the token's identity, never
+// from the environment).
+std::string ProfileOf(uid_t uid);
+std::string LogPathOf(uid_t uid);
+
+// Host paths of the machine's fixed places under the system root.
+std::string HostsPath(const std::string& root);
+std::string RunStateFolder(const std::string& root);
+std::string PinnedQueueFolder(const std::string& root);
+std::string InstalledExecutable(const std::string& root);
+std::string ServiceRecordFolder(const std::string& root);
+
+// Drive paths of the malware's files that the file source checks for a profile.
+std::vector<std::string> ArtifactPaths(const CIndicators& indicators, const std::string& profile);
+
+struct TInspection {
+    std::vector<std::string> gaps;
+    TThreatVerdict verdict;
+    std::size_t pending = 0;
+    bool runStateOk = false;
+
+    bool RemediationOrPending() const { return verdict.remediationRequired || pending > 0; }
+    bool ActionNeeded() const { return !gaps.empty() || RemediationOrPending() || !runStateOk; }
+};
+
+TInspection InspectMachine(const std::string& root, const std::string& profile,
+                           const CIndicators& indicators);
+
+}  // namespace np::broker::worker
