@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "kit/ge/GeCircArc3d.h"
+#include "kit/ge/GeCompositeCurve3d.h"
+#include "kit/ge/GeEllipArc3d.h"
+#include "kit/ge/GeMatrix3d.h"
 #include "kit/ge/GePlane.h"
 
 namespace {
@@ -457,4 +461,32 @@ OdGeExtents3d OdGeCurve3d::getGeomExtents() const {
 OdGeBoundBlock3d OdGeCurve3d::orthoBoundBlock() const {
     const OdGeExtents3d ext = getGeomExtents();
     return OdGeBoundBlock3d(ext.minPoint(), ext.maxPoint());
+}
+
+std::unique_ptr<OdGeCurve3d> OdGeCurve3d::orthoProject(const OdGePlane& plane) const {
+    return project(plane, plane.normal());
+}
+
+std::unique_ptr<OdGeCurve3d> OdGeCurve3d::project(const OdGePlane& plane, const OdGeVector3d& dir) const {
+    const OdGeMatrix3d m = OdGeMatrix3d::projection(plane, dir);
+    if (type() == OdGe::kCircArc3d) {
+        // A circle keeps its shape only when its plane is parallel to the target plane.
+        const auto& arc = static_cast<const OdGeCircArc3d&>(*this);
+        if (!arc.normal().isParallelTo(plane.normal())) {
+            auto ellipse = std::make_unique<OdGeEllipArc3d>(arc);
+            ellipse->transformBy(m);
+            return ellipse;
+        }
+    }
+    if (type() == OdGe::kCompositeCrv3d) {
+        const auto& comp = static_cast<const OdGeCompositeCurve3d&>(*this);
+        OdGeCurve3dPtrArray pieces;
+        for (const OdGeCurve3dPtr& c : comp.curveList()) {
+            pieces.push_back(OdGeCurve3dPtr(c->project(plane, dir)));
+        }
+        return std::make_unique<OdGeCompositeCurve3d>(pieces);
+    }
+    std::unique_ptr<OdGeCurve3d> result = copyCurve();
+    result->transformBy(m);
+    return result;
 }

@@ -69,6 +69,11 @@ public:
     virtual void getSamplePoints(double fromParam, double toParam, double approxEps, OdGePoint3dArray& points,
                                  OdGeDoubleArray* params = nullptr) const;
 
+    // The curve projected onto the plane, orthogonally or along dir (a parallel projection, so splines,
+    // segments and ellipses project exactly; a circle seen at an angle becomes an ellipse).
+    std::unique_ptr<OdGeCurve3d> orthoProject(const OdGePlane& plane) const;
+    std::unique_ptr<OdGeCurve3d> project(const OdGePlane& plane, const OdGeVector3d& dir) const;
+
     // Tight axis-aligned box of the curve (of the whole interval, or of a bounded part of an unbounded one).
     virtual OdGeExtents3d getGeomExtents() const;
     OdGeBoundBlock3d orthoBoundBlock() const;

@@ -316,7 +316,56 @@ OdGeInterval boundedRange(const OdGeCurve3d& c, const OdGeCurve3d& other) {
     return OdGeInterval(iv.clamp(lo), iv.clamp(hi));
 }
 
-void solveGeneric(const OdGeCurve3d& a, const OdGeCurve3d& b, const OdGeTol& tol, Result& r) {
+// Points found along a stretch where the curves coincide become one overlap: consecutive points whose
+// in-between stays on the other curve.
+void collapseOverlaps(const OdGeCurve3d& a, const OdGeInterval& ia, const OdGeCurve3d& b, const OdGeTol& tol,
+                      Result& found, Result& r) {
+    std::sort(found.points.begin(), found.points.end(),
+              [](const IntPoint& x, const IntPoint& y) { return x.param1 < y.param1; });
+    const auto coincideBetween = [&](const IntPoint& x, const IntPoint& y) {
+        for (double f : {0.25, 0.5, 0.75}) {
+            const OdGePoint3d q = a.evalPoint(x.param1 + (y.param1 - x.param1) * f);
+            if (b.distanceTo(q, tol) > tol.equalPoint()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto onB = [&](double param) { return b.distanceTo(a.evalPoint(param), tol) <= tol.equalPoint(); };
+    const auto extendRun = [&](double from, double limit) {
+        if (onB(limit) && onB((from + limit) / 2.0)) {
+            return limit;
+        }
+        double inside = from;
+        double outside = limit;
+        for (int k = 0; k < 60; ++k) {
+            const double mid = (inside + outside) / 2.0;
+            (onB(mid) ? inside : outside) = mid;
+        }
+        return inside;
+    };
+    size_t i = 0;
+    while (i < found.points.size()) {
+        size_t j = i;
+        while (j + 1 < found.points.size() && coincideBetween(found.points[j], found.points[j + 1])) {
+            ++j;
+        }
+        if (j == i) {
+            r.points.push_back(found.points[i]);
+        } else {
+            // The found points lie inside the coincident stretch; its ends are where a leaves b.
+            const double s0 = extendRun(found.points[i].param1, ia.lowerBound());
+            const double s1 = extendRun(found.points[j].param1, ia.upperBound());
+            const double t0 = b.paramOf(a.evalPoint(s0), tol);
+            const double t1 = b.paramOf(a.evalPoint(s1), tol);
+            r.overlaps.push_back({OdGeInterval(s0, s1), OdGeInterval(std::min(t0, t1), std::max(t0, t1))});
+        }
+        i = j + 1;
+    }
+}
+
+void solveGeneric(const OdGeCurve3d& a, const OdGeCurve3d& b, const OdGeTol& tol, Result& out) {
+    Result r;
     const OdGeInterval ia = boundedRange(a, b);
     const OdGeInterval ib = boundedRange(b, a);
     OdGePoint3dArray pa;
@@ -360,6 +409,7 @@ void solveGeneric(const OdGeCurve3d& a, const OdGeCurve3d& b, const OdGeTol& tol
             }
         }
     }
+    collapseOverlaps(a, ia, b, tol, r, out);
 }
 
 void solve(const OdGeCurve3d& a, const OdGeCurve3d& b, const OdGeTol& tol, Result& r) {

@@ -447,4 +447,30 @@ TEST(GeCurve3d, PlanarityAndSampling) {
     EXPECT_GT(pts.size(), 20u);
 }
 
+TEST(GeCurve3d, ParallelProjectionOntoAPlane) {
+    // A circle tilted by 60° about X projects onto XY as an ellipse with half the minor radius.
+    const OdGeCircArc3d circle({1, 2, 3}, OdGeVector3d(0, -std::sin(OdaPI / 3), std::cos(OdaPI / 3)), 2.0);
+    const std::unique_ptr<OdGeCurve3d> shadow = circle.orthoProject(OdGePlane::kXYPlane);
+    ASSERT_EQ(shadow->type(), OdGe::kEllipArc3d);
+    const auto& ellipse = static_cast<const OdGeEllipArc3d&>(*shadow);
+    EXPECT_NEAR(ellipse.majorRadius(), 2.0, 1e-12);
+    EXPECT_NEAR(ellipse.minorRadius(), 1.0, 1e-12);
+    for (double t = 0.0; t < Oda2PI; t += 0.5) {
+        const OdGePoint3d p = circle.evalPoint(t);
+        EXPECT_LT(shadow->distanceTo(OdGePoint3d(p.x, p.y, 0)), 1e-10);
+    }
+    // A circle parallel to the plane stays a circle, even along an oblique direction.
+    const std::unique_ptr<OdGeCurve3d> flat =
+        OdGeCircArc3d({0, 0, 5}, OdGeVector3d::kZAxis, 1.0).project(OdGePlane::kXYPlane, {1, 0, -1});
+    ASSERT_EQ(flat->type(), OdGe::kCircArc3d);
+    EXPECT_TRUE(nearPoint(static_cast<const OdGeCircArc3d&>(*flat).center(), {5, 0, 0}, 1e-14));
+    // Splines project through their control points.
+    const OdGeNurbCurve3d spline(OdGePoint3dArray{{0, 0, 1}, {1, 2, 3}, {3, 1, -2}, {4, 4, 0}});
+    const std::unique_ptr<OdGeCurve3d> down = spline.orthoProject(OdGePlane::kXYPlane);
+    for (double t : {0.0, 1.3, 2.9, spline.getInterval().upperBound()}) {
+        const OdGePoint3d p = spline.evalPoint(t);
+        EXPECT_TRUE(nearPoint(down->evalPoint(t), {p.x, p.y, 0}, 1e-12));
+    }
+}
+
 }  // namespace

@@ -181,4 +181,26 @@ TEST(GeCurveCurveInt3d, SplinesAgainstLinesAndCompositesBySubstitution) {
     EXPECT_EQ(joint.numIntPoints(), 2);
 }
 
+TEST(GeCurveCurveInt3d, CoincidentStretchesOfGeneralCurvesAreOverlaps) {
+    // A straight spline lying along a segment.
+    const OdGeNurbCurve3d straight(1, OdGeKnotVector(OdGeDoubleArray{0, 0, 1, 2, 2}),
+                                   {{0, 0, 0}, {2, 0, 0}, {5, 0, 0}});
+    const OdGeLineSeg3d seg(OdGePoint3d(1, 0, 0), OdGePoint3d(8, 0, 0));
+    const OdGeCurveCurveInt3d along(straight, seg);
+    ASSERT_EQ(along.overlapCount(), 1);
+    EXPECT_EQ(along.numIntPoints(), 0);
+    OdGeInterval r1, r2;
+    along.getOverlapRanges(0, r1, r2);
+    EXPECT_TRUE(nearPoint(straight.evalPoint(r1.lowerBound()), {1, 0, 0}, 1e-9));
+    EXPECT_TRUE(nearPoint(straight.evalPoint(r1.upperBound()), {5, 0, 0}, 1e-9));
+    // Two pieces of one ellipse.
+    const OdGeEllipArc3d e1(OdGePoint3d::kOrigin, OdGeVector3d::kXAxis, OdGeVector3d::kYAxis, 3, 1, 0.0, 2.0);
+    const OdGeEllipArc3d e2(OdGePoint3d::kOrigin, OdGeVector3d::kXAxis, OdGeVector3d::kYAxis, 3, 1, 1.0, 4.0);
+    const OdGeCurveCurveInt3d ellipses(e1, e2);
+    ASSERT_EQ(ellipses.overlapCount(), 1);
+    ellipses.getOverlapRanges(0, r1, r2);
+    EXPECT_NEAR(r1.lowerBound(), 1.0, 1e-6);
+    EXPECT_NEAR(r1.upperBound(), 2.0, 1e-6);
+}
+
 }  // namespace
