@@ -1,0 +1,25 @@
+// Whole-file updates that never leave a half-written file and lose nothing to a concurrent
+// writer: the new content goes to a temporary file beside the target, is flushed, and then
+// renamed over it; an update holds an exclusive lock on the target for its read-modify-write,
+// so updates from several threads or processes apply one after the other.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace np {
+
+// Reads the file; nullopt when it does not exist or cannot be read (errno tells).
+std::optional<std::string> ReadWholeFile(const std::string& path);
+// Replaces the file's content atomically (creating missing parent folders). Returns false with
+// errno set on failure.
+bool WriteFileAtomic(const std::string& path, const std::string& content);
+// Under the file's update lock: reads the current content (nullopt when missing), asks update
+// for the new one (nullopt keeps the file as it is), and writes that atomically. Returns false
+// with errno set when the file could not be locked or written.
+bool UpdateFileLocked(
+    const std::string& path,
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update);
+
+}  // namespace np

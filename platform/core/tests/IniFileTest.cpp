@@ -1,0 +1,183 @@
+#include "platform/core/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/core/CodePage.h"
+#include "platform/core/Path.h"
+#include "platform/core/WinError.h"
+#include "platform/core/tests/TempDir.h"
+
+namespace {
+
+class IniFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(m_dir / "qjConfig.ini") << "; settings\r\n"
+                                                 "[NorvoPlanora]\r\n"
+                                                 "  BkColor = 3355443 \r\n"
+                                                 "quoted=\"  spaced  \"\r\n"
+                                                 "neg=-1\r\n"
+                                                 "word=abc\r\n"
+                                                 "lead=12px\r\n"
+                                                 "long=" +
+                                                     std::string(300, 'x') +
+                                                     "\r\n"
+                                                     "[app]\r\n"
+                                                     "applist=a;b\r\n";
+    }
+    std::wstring File(const char* name = "qjConfig.ini") const { return np::WidePath(m_dir / name); }
+    std::string Raw(const char* name = "qjConfig.ini") const {
+        std::ifstream in(m_dir / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    np::test::TempDir m_dir;
+};
+
+TEST_F(IniFile, StringReadsFollowWindowsRules) {
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* def;
+        DWORD size;
+        const wchar_t* want;
+        DWORD ret;
+    };
+    const Case cases[] = {
+        {L"NorvoPlanora", L"BkColor", L"", 260, L"3355443", 7},     // trimmed
+        {L"norvoplanora", L"BKCOLOR", L"", 260, L"3355443", 7},     // without regard to case
+        {L"NorvoPlanora", L"quoted", L"", 260, L"  spaced  ", 10},  // one pair of quotes removed
+        {L"NorvoPlanora", L"missing", L"**", 260, L"**", 2},        // absent key: the default
+        {L"NorvoPlanora", L"missing", L"dflt  ", 260, L"dflt", 4},  // default loses trailing blanks
+        {L"NorvoPlanora", L"missing", nullptr, 260, L"", 0},
+        {L"Nowhere", L"BkColor", L"d", 260, L"d", 1},      // absent section
+        {L"NorvoPlanora", L"BkColor", L"", 4, L"335", 3},  // cut to size - 1
+        {L"app", L"applist", L"", 260, L"a;b", 3},
+    };
+    for (const Case& c : cases) {
+        wchar_t buf[260];
+        DWORD n = GetPrivateProfileStringW(c.section, c.key, c.def, buf, c.size, File().c_str());
+        EXPECT_STREQ(buf, c.want) << c.section << "/" << c.key;
+        EXPECT_EQ(n, c.ret) << c.section << "/" << c.key;
+    }
+    wchar_t buf[260];
+    EXPECT_EQ(GetPrivateProfileStringW(L"NorvoPlanora", L"long", L"", buf, 260, File().c_str()), 259u);
+    EXPECT_EQ(std::wstring(buf), std::wstring(259, L'x'));
+}
+
+TEST_F(IniFile, MissingFileGivesTheDefault) {
+    wchar_t buf[16];
+    SetLastError(0);
+    EXPECT_EQ(GetPrivateProfileStringW(L"s", L"k", L"def", buf, 16, File("none.ini").c_str()), 3u);
+    EXPECT_STREQ(buf, L"def");
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetPrivateProfileIntW(L"s", L"k", 42, File("none.ini").c_str()), 42u);
+}
+
+TEST_F(IniFile, IntegersReadTheLeadingNumber) {
+    struct Case {
+        const wchar_t* key;
+        int def;
+        int want;
+    };
+    const Case cases[] = {{L"BkColor", 0, 3355443}, {L"neg", 5, -1},    {L"word", 5, 0},
+                          {L"lead", 5, 12},         {L"missing", 7, 7}, {L"quoted", 5, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"NorvoPlanora", c.key, c.def, File().c_str())),
+                  c.want)
+            << c.key;
+    }
+}
+
+TEST_F(IniFile, SectionAndKeyLists) {
+    wchar_t buf[64];
+    DWORD n = GetPrivateProfileSectionNamesW(buf, 64, File().c_str());
+    EXPECT_EQ(std::wstring(buf, n), std::wstring(L"NorvoPlanora\0app\0", 17));
+    EXPECT_EQ(buf[n], L'\0');
+    n = GetPrivateProfileStringW(L"NorvoPlanora", nullptr, L"", buf, 64, File().c_str());
+    EXPECT_EQ(std::wstring(buf, n), std::wstring(L"BkColor\0quoted\0neg\0word\0lead\0long\0", 34));
+    // A short list buffer is cut and double-terminated, returning size - 2.
+    n = GetPrivateProfileStringW(L"NorvoPlanora", nullptr, L"", buf, 10, File().c_str());
+    EXPECT_EQ(n, 8u);
+    EXPECT_EQ(buf[8], L'\0');
+    EXPECT_EQ(buf[9], L'\0');
+    n = GetPrivateProfileSectionW(L"app", buf, 64, File().c_str());
+    EXPECT_EQ(std::wstring(buf, n), std::wstring(L"applist=a;b\0", 12));
+}
+
+TEST_F(IniFile, WritesReplaceAppendDeleteAndKeepTheRest) {
+    EXPECT_TRUE(WritePrivateProfileStringW(L"norvoplanora", L"bkcolor", L"1", File().c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringW(L"NorvoPlanora", L"newkey", L"中文值", File().c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringW(L"NorvoPlanora", L"neg", nullptr, File().c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringW(L"fresh", L"k", L"v", File().c_str()));
+    EXPECT_TRUE(WritePrivateProfileStringW(L"app", nullptr, nullptr, File().c_str()));
+    std::string raw = Raw();
+    EXPECT_EQ(raw,
+              "; settings\r\n[NorvoPlanora]\r\nBkColor=1\r\nquoted=\"  spaced  "
+              "\"\r\nword=abc\r\nlead=12px\r\nlong=" +
+                  std::string(300, 'x') +
+                  "\r\nnewkey=\xE4\xB8\xAD\xE6\x96\x87\xE5\x80\xBC\r\n[fresh]\r\nk=v\r\n");
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir.path())) {
+        if (e.path().filename().string().find(".tmp") != std::string::npos)
+            ++files;
+    }
+    EXPECT_EQ(files, 0);
+}
+
+TEST_F(IniFile, FirstWriteCreatesTheFileButNotTheFolder) {
+    EXPECT_TRUE(WritePrivateProfileStringW(L"NorvoPlanora", L"a", L"1", File("new.ini").c_str()));
+    EXPECT_EQ(Raw("new.ini"), "[NorvoPlanora]\r\na=1\r\n");
+    std::wstring nested = np::WidePath(m_dir / "nodir") + L"\\x.ini";
+    EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"v", nested.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(IniFile, ExistingEncodingsAreReadAndKept) {
+    // Without a byte-order mark, text that is no valid UTF-8 is the ANSI code page (GBK).
+    std::ofstream(m_dir / "gbk.ini", std::ios::binary) << "[s]\r\nname=\xD6\xD0\xCE\xC4\r\n";
+    wchar_t buf[32];
+    GetPrivateProfileStringW(L"s", L"name", L"", buf, 32, File("gbk.ini").c_str());
+    EXPECT_STREQ(buf, L"中文");
+    WritePrivateProfileStringW(L"s", L"more", L"层", File("gbk.ini").c_str());
+    EXPECT_EQ(Raw("gbk.ini"), "[s]\r\nname=\xD6\xD0\xCE\xC4\r\nmore=\xB2\xE3\r\n");
+    auto utf16 = [](const std::wstring& text) {
+        std::vector<BYTE> b = np::Utf16LeBytesFromWide(text);
+        return std::string("\xFF\xFE") + std::string(b.begin(), b.end());
+    };
+    std::ofstream(m_dir / "wide.ini", std::ios::binary) << utf16(L"[s]\r\nk=中\r\n");
+    GetPrivateProfileStringW(L"s", L"k", L"", buf, 32, File("wide.ini").c_str());
+    EXPECT_STREQ(buf, L"中");
+    WritePrivateProfileStringW(L"s", L"k", L"\U0001F600", File("wide.ini").c_str());
+    EXPECT_EQ(Raw("wide.ini"), utf16(L"[s]\r\nk=\U0001F600\r\n"));
+}
+
+TEST_F(IniFile, ConcurrentWritersOfDifferentKeysLoseNothing) {
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([this, t] {
+            for (int i = 0; i < 25; ++i) {
+                std::wstring key = L"k" + std::to_wstring(t) + L"_" + std::to_wstring(i);
+                WritePrivateProfileStringW(L"many", key.c_str(), L"1", File().c_str());
+            }
+        });
+    }
+    for (auto& w : writers)
+        w.join();
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 25; ++i) {
+            std::wstring key = L"k" + std::to_wstring(t) + L"_" + std::to_wstring(i);
+            EXPECT_EQ(GetPrivateProfileIntW(L"many", key.c_str(), 0, File().c_str()), 1u) << key;
+        }
+    }
+}
+
+}  // namespace
