@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/core/CodePage.h"
 #include "platform/gdi/Gdi.h"
@@ -28,9 +29,20 @@ int IndexOf(HWND h) {
     return h == g_windows[1] ? 1 : 0;
 }
 
+std::vector<std::string> g_pending;
+
+// Lines are held back until the queue is empty, when the display shows what they report.
 void Say(const char* format, int a, int b, int c) {
-    std::printf(format, a, b, c);
-    std::printf("\n");
+    char line[128];
+    std::snprintf(line, sizeof line, format, a, b, c);
+    g_pending.emplace_back(line);
+}
+
+void SayPending() {
+    for (auto& line : g_pending) {
+        std::printf("%s\n", line.c_str());
+    }
+    g_pending.clear();
     std::fflush(stdout);
 }
 
@@ -110,9 +122,14 @@ int Demo() {
         DispatchMessageW(&msg);
     }
     Say("ready %d %d %d", 2, 0, 0);
+    SayPending();
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        MSG next;
+        if (!PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE)) {
+            SayPending();
+        }
     }
     return 0;
 }

@@ -1,0 +1,208 @@
+// The X11 backend end to end: a demo program with two windows runs on its own Xvfb server, takes
+// clicks and keys from xdotool, and a screenshot of the server shows what it painted.
+// gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
+#include "WinTestSupport.h"
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+extern char** environ;
+
+namespace np::win::testing {
+namespace {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kXdotool = "/usr/bin/xdotool";
+
+pid_t SpawnWith(const std::vector<std::string>& args, const std::vector<std::string>& env, int outFd,
+                int closeFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    }
+    if (closeFd >= 0) {
+        posix_spawn_file_actions_addclose(&actions, closeFd);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings = env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
+            envStrings.emplace_back(*e);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& e : envStrings) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Reads lines from fd until one starts with `prefix`; false after timeoutMs.
+bool WaitForLine(int fd, std::string& buffer, const std::string& prefix, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        size_t start = 0;
+        size_t nl;
+        while ((nl = buffer.find('\n', start)) != std::string::npos) {
+            std::string line = buffer.substr(start, nl - start);
+            start = nl + 1;
+            if (line.rfind(prefix, 0) == 0) {
+                buffer.erase(0, start);
+                return true;
+            }
+        }
+        buffer.erase(0, start);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        char chunk[256];
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0) {
+            return false;
+        }
+        buffer.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+bool RunTool(const std::vector<std::string>& args, const std::string& display) {
+    pid_t pid = SpawnWith(args, {"DISPLAY=" + display}, -1, -1);
+    int status = -1;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class X11Display : public WinTest {
+protected:
+    void SetUp() override {
+        WinTest::SetUp();
+        if (::access(kXvfb, X_OK) != 0) {
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+        if (::access(kXdotool, X_OK) != 0) {
+            GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+        }
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        m_xvfb = SpawnWith(
+            {kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24", "-nolisten", "tcp"},
+            {}, -1, fds[0]);
+        ::close(fds[1]);
+        std::string buffer;
+        pollfd p{fds[0], POLLIN, 0};
+        char number[32] = {};
+        ssize_t n = 0;
+        if (m_xvfb > 0 && ::poll(&p, 1, 15000) > 0) {
+            n = ::read(fds[0], number, sizeof number - 1);
+        }
+        ::close(fds[0]);
+        if (n <= 0) {
+            GTEST_SKIP() << "Xvfb did not start";
+        }
+        m_display = ":" + std::string(number, static_cast<size_t>(n));
+        while (!m_display.empty() && (m_display.back() == '\n' || m_display.back() == ' ')) {
+            m_display.pop_back();
+        }
+    }
+
+    void TearDown() override {
+        if (m_demo > 0) {
+            ::kill(m_demo, SIGTERM);
+            ::waitpid(m_demo, nullptr, 0);
+        }
+        if (m_demoOut >= 0) {
+            ::close(m_demoOut);
+        }
+        if (m_xvfb > 0) {
+            ::kill(m_xvfb, SIGTERM);
+            ::waitpid(m_xvfb, nullptr, 0);
+        }
+        WinTest::TearDown();
+    }
+
+    pid_t m_xvfb = -1;
+    pid_t m_demo = -1;
+    int m_demoOut = -1;
+    std::string m_display;
+};
+
+unsigned long PixelAt(XImage* image, int x, int y) {
+    return XGetPixel(image, x, y) & 0xFFFFFF;
+}
+
+TEST_F(X11Display, TwoWindowsTakeClicksAndKeysAndShowWhatTheyDid) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    m_demo = SpawnWith({NP_WIN_HELPER, "demo"}, {"DISPLAY=" + m_display}, fds[1], fds[0]);
+    ::close(fds[1]);
+    m_demoOut = fds[0];
+    ASSERT_GT(m_demo, 0);
+    std::string out;
+    ASSERT_TRUE(WaitForLine(m_demoOut, out, "ready", 20000)) << "the demo did not show its windows";
+
+    // Left window at (20,20), right window at (260,20), both 200 by 150.
+    ASSERT_TRUE(RunTool({kXdotool, "mousemove", "70", "80", "click", "1"}, m_display));
+    ASSERT_TRUE(WaitForLine(m_demoOut, out, "click 0 50 60", 10000));
+    ASSERT_TRUE(RunTool({kXdotool, "mousemove", "330", "100", "click", "1"}, m_display));
+    ASSERT_TRUE(WaitForLine(m_demoOut, out, "click 1 70 80", 10000));
+    ASSERT_TRUE(RunTool({kXdotool, "key", "r"}, m_display));
+    ASSERT_TRUE(WaitForLine(m_demoOut, out, "char 1 114", 10000)) << "the key reaches the clicked window";
+
+    // What the display shows now: a mark in each window, the right one red.
+    Display* display = XOpenDisplay(m_display.c_str());
+    ASSERT_NE(display, nullptr);
+    // The demo reports its input only once its queue is empty and the display shows the result.
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), 0, 0, 640, 480, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(PixelAt(shot, 70, 80), 0x000000u) << "click mark in the left window";
+    EXPECT_EQ(PixelAt(shot, 30, 30), 0xFFFFFFu) << "left window background";
+    EXPECT_EQ(PixelAt(shot, 330, 100), 0x000000u) << "click mark in the right window";
+    EXPECT_EQ(PixelAt(shot, 300, 150), 0xFF0000u) << "R coloured the right window";
+    EXPECT_EQ(PixelAt(shot, 150, 150), 0xFFFFFFu) << "the left window kept its colour";
+    XDestroyImage(shot);
+    XCloseDisplay(display);
+
+    ASSERT_TRUE(RunTool({kXdotool, "key", "q"}, m_display));
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pid_t done = 0;
+    while ((done = ::waitpid(m_demo, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{m_demoOut, POLLIN, 0};
+        ::poll(&p, 1, 100);
+        char drain[256];
+        if (p.revents & POLLIN) {
+            [[maybe_unused]] auto n = ::read(m_demoOut, drain, sizeof drain);
+        }
+    }
+    ASSERT_EQ(done, m_demo) << "Q ends the demo's message loop";
+    m_demo = -1;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace np::win::testing
