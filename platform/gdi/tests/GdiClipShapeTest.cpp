@@ -169,6 +169,50 @@ TEST(Shapes, RectangleEllipseAndLinesLeaveOutRightAndBottomEdges) {
     DeleteObject(brush);
 }
 
+TEST(Shapes, RoundRectFrameRectInvertRectAndPatBlt) {
+    DibCanvas c(10, 8);
+    c.Fill(0);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    SelectObject(c.dc(), pen);
+    SelectObject(c.dc(), brush);
+    ASSERT_TRUE(RoundRect(c.dc(), 0, 0, 10, 8, 6, 6));
+    const auto red = Picture(c, 0xFF0000);
+    const auto blue = Picture(c, 0x0000FF);
+    // Corners are cut, the middle of every edge carries the pen, the inside the brush.
+    EXPECT_EQ(red[0][0], '.');
+    EXPECT_EQ(red[7][9], '.');
+    EXPECT_EQ(red[0][5], '#');
+    EXPECT_EQ(red[7][5], '#');
+    EXPECT_EQ(red[4][0], '#');
+    EXPECT_EQ(red[4][9], '#');
+    EXPECT_EQ(blue[4][5], '#');
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(red[y], std::string(red[y].rbegin(), red[y].rend())) << y;
+    }
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+
+    c.Fill(0);
+    const RECT frame{1, 1, 5, 4};
+    EXPECT_NE(FrameRect(c.dc(), &frame, brush), 0);
+    EXPECT_EQ(Picture(c, 0x0000FF),
+              (std::vector<std::string>{"..........", ".####.....", ".#..#.....", ".####.....", "..........",
+                                        "..........", "..........", ".........."}));
+    const RECT inv{0, 0, 2, 2};
+    EXPECT_TRUE(InvertRect(c.dc(), &inv));
+    EXPECT_EQ(c.Argb(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(c.Argb(1, 1) & 0xFFFFFF, 0xFFFF00u);
+    SelectObject(c.dc(), brush);
+    EXPECT_TRUE(PatBlt(c.dc(), 9, 7, -2, -2, PATCOPY));  // negative sizes extend left and up
+    EXPECT_EQ(c.Argb(8, 6) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(c.Argb(9, 7) & 0xFFFFFF, 0u);
+    EXPECT_FALSE(PatBlt(c.dc(), 0, 0, 1, 1, SRCCOPY)) << "a source operation needs a source";
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(brush);
+}
+
 TEST(Shapes, PenStylesDashAndWidth) {
     struct Case {
         int style;

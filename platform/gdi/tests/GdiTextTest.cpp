@@ -351,6 +351,28 @@ TEST_F(TextTest, GdiTextClearsAlphaOfInkAndOpaqueModeFillsBackground) {
     EXPECT_EQ(bg.bottom, LineHeight());
 }
 
+TEST_F(TextTest, TextOutDrawsFromTopLeftWithoutClipping) {
+    SetBkMode(canvas.dc(), OPAQUE);
+    SetBkColor(canvas.dc(), RGB(255, 0, 0));
+    ASSERT_TRUE(TextOut(canvas.dc(), 30, 20, L"Ab中", 3));
+    RECT red{1000, 1000, -1, -1};
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if ((canvas.Argb(x, y) & 0xFFFFFF) == 0xFF0000) {
+                red.left = std::min<LONG>(red.left, x);
+                red.top = std::min<LONG>(red.top, y);
+                red.right = std::max<LONG>(red.right, x + 1);
+                red.bottom = std::max<LONG>(red.bottom, y + 1);
+            }
+        }
+    }
+    EXPECT_EQ(red.left, 30);
+    EXPECT_EQ(red.top, 20);
+    EXPECT_EQ(red.right, 30 + Width(L"Ab中"));
+    EXPECT_EQ(red.bottom, 20 + LineHeight());
+    EXPECT_FALSE(TextOut(canvas.dc(), 0, 0, nullptr, 1));
+}
+
 TEST_F(TextTest, ShadowTextDrawsShadowBelowRight) {
     const RECT r{20, 20, 200, 60};
     RECT rr = r;
