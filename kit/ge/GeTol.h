@@ -3,7 +3,8 @@
 // Tolerances for comparing points (distance) and vectors (direction/length), 1e-10 by default.
 class OdGeTol {
 public:
-    explicit OdGeTol(double t = 1e-10) : m_equalPoint(t), m_equalVector(t) {}
+    // Not explicit: a plain number can stand wherever a tolerance is expected.
+    OdGeTol(double t = 1e-10) : m_equalPoint(t), m_equalVector(t) {}
     OdGeTol(double equalPoint, double equalVector) : m_equalPoint(equalPoint), m_equalVector(equalVector) {}
 
     double equalPoint() const { return m_equalPoint; }

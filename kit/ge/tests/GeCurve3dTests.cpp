@@ -4,6 +4,7 @@
 
 #include "kit/ge/GeCircArc3d.h"
 #include "kit/ge/GeCompositeCurve3d.h"
+#include "kit/ge/GeCurveCurveInt3d.h"
 #include "kit/ge/GeEllipArc3d.h"
 #include "kit/ge/GeLine3d.h"
 #include "kit/ge/GeLineSeg3d.h"
@@ -445,6 +446,27 @@ TEST(GeCurve3d, PlanarityAndSampling) {
         EXPECT_LE(10.0 - mid.distanceTo(OdGePoint3d::kOrigin), 0.01 + 1e-12);
     }
     EXPECT_GT(pts.size(), 20u);
+}
+
+TEST(GeCurve3d, ZeroRadiusCurvesStayDefined) {
+    const OdGeCircArc3d dot({1, 2, 0}, OdGeVector3d::kZAxis, 0.0);
+    EXPECT_EQ(dot.length(), 0.0);
+    EXPECT_TRUE(dot.isOn({1, 2, 0}));
+    EXPECT_TRUE(dot.tangentAt(1.0).isZeroLength());
+    EXPECT_EQ(dot.paramAtLength(0.5, 3.0), 0.5);
+    const OdGeCurveCurveInt3d through(dot, OdGeLine3d(OdGePoint3d(0, 2, 0), OdGeVector3d(1, 0, 0)));
+    EXPECT_EQ(through.numIntPoints(), 1);
+    const OdGeNurbCurve3d spline(dot);
+    EXPECT_TRUE(spline.isValid());
+    EXPECT_TRUE(nearPoint(spline.evalPoint(2.0), {1, 2, 0}, 0));
+    OdGeEllipArc3d flat(OdGePoint3d::kOrigin, OdGeVector3d::kXAxis, OdGeVector3d::kYAxis, 2.0, 1.0);
+    flat.transformBy(OdGeMatrix3d::scaling(OdGeScale3d(1, 0, 1)));  // squashed onto the X axis
+    EXPECT_NEAR(flat.minorRadius(), 0.0, 1e-15);
+    EXPECT_NEAR(flat.length(), 8.0, 1e-9);
+    for (double t : {0.0, 1.0, 2.5}) {
+        EXPECT_FALSE(std::isnan(flat.evalPoint(t).x));
+        EXPECT_LT(flat.distanceTo(OdGePoint3d(2 * std::cos(t), 0, 0)), 1e-12);
+    }
 }
 
 TEST(GeCurve3d, ParallelProjectionOntoAPlane) {
