@@ -22,7 +22,8 @@ struct OdDbLayerIo {
         if (f->dwgVersion() < OdDb::vAC15) {
             if (f->rdB())
                 flags |= 1;
-            l->m_off = !f->rdB();
+            // The second bit is set for layers that are off (all on layers of the R13/R14 drawings have 0).
+            l->m_off = f->rdB();
             if (f->rdB())
                 flags |= 2;
             if (f->rdB())
@@ -46,7 +47,7 @@ struct OdDbLayerIo {
         auto* l = self(o);
         if (f->dwgVersion() < OdDb::vAC15) {
             f->wrB(l->isFrozen());
-            f->wrB(!l->m_off);
+            f->wrB(l->m_off);
             f->wrB(l->VPDFLT());
             f->wrB(l->isLocked());
         } else {

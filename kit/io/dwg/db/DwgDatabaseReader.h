@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/runtime/OdResult.h"
+#include "kit/runtime/OdString.h"
+
+class OdDbDatabase;
+class OdDbAuditInfo;
+
+namespace kit::dwg {
+
+// What a read found besides the drawing itself.
+struct DwgReadReport {
+    std::size_t objects = 0;             // objects read into the database
+    std::vector<std::string> skipped;    // damaged objects left out, with the reason
+    std::vector<std::string> inexact;    // modelled objects whose data did not end where the record does
+    std::map<std::string, int> proxies;  // unmodelled types kept as proxies, by DXF name
+};
+
+}  // namespace kit::dwg
+
+// Reads a DWG file image into an empty database: header variables, classes, every object with its
+// handle, owner, reactors, extension dictionary and extended data; symbol tables, blocks with their
+// entities and dictionaries are linked up as in the file. Objects of classes the kit does not model
+// are kept as proxies with their raw DWG data. A damaged object is skipped and reported to `audit`
+// (and in `message`); a file that cannot be read at all gives its error code and a message.
+OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size_t size, OdDbAuditInfo* audit,
+                           OdString* message = nullptr, kit::dwg::DwgReadReport* report = nullptr);
+
+// The kit's DWG file format in the format registry (reading; writing is not offered).
+void odRegisterDwgFormat();
