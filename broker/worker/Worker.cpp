@@ -19,6 +19,7 @@
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/Indicators.h"
 #include "broker/worker/MachineInspection.h"
+#include "broker/worker/MaintenanceService.h"
 #include "broker/worker/PinnedRetryQueue.h"
 #include "broker/worker/WorkerArguments.h"
 #include "platform/system/SafeFiles.h"
@@ -363,6 +364,14 @@ int RunWorker(sys::ISystem& system, const std::vector<std::string>& args, const 
     if (parsed.mode == "--cleanup" || parsed.mode == "--respond-hosts") {
         CCleanupRun run(system, parsed, streams, root, std::move(config.value));
         return run.Run();
+    }
+    if (parsed.mode == "--service") {
+        return RunServiceHost(system, root, CIndicators(std::move(config.value)), streams.stdoutFd,
+                              streams.stderrFd);
+    }
+    if (parsed.mode == "--service-client") {
+        return RunServiceClient(system, root, parsed.serviceCommand.value_or(""), parsed.force,
+                                streams.stdoutFd, streams.stderrFd);
     }
     CCleanupEvents events([&](const std::string& line) { WriteFd(streams.stdoutFd, line + "\n"); });
     events.Write("environment", "start", parsed.mode.substr(2), "failed",

@@ -1,0 +1,507 @@
+#include "broker/worker/MaintenanceService.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "broker/worker/CleanerUpdate.h"
+#include "broker/worker/CleanupEvents.h"
+#include "broker/worker/MachineInspection.h"
+#include "platform/system/SafeFiles.h"
+#include "platform/system/SecureFileStore.h"
+
+namespace np::broker::worker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRequestReadMs = 10000;
+constexpr int kAckMs = 2000;
+constexpr int kResponseMs = 310000;
+constexpr int kMaintenanceChildMs = 300000;
+constexpr int kClientBridgeMs = 365000;
+
+void WriteFd(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) {
+            n = ::write(fd, text.data() + done, text.size() - done);
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// One line (without its LF) within `limit` bytes and `timeoutMs`; empty optional on failure.
+std::optional<std::string> ReadLine(int fd, std::size_t limit, int timeoutMs, std::string& error) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0) {
+            error = "timed out";
+            return std::nullopt;
+        }
+        pollfd p{fd, POLLIN, 0};
+        int rc = ::poll(&p, 1, static_cast<int>(left));
+        if (rc < 0 && errno == EINTR) {
+            continue;
+        }
+        if (rc <= 0) {
+            error = rc == 0 ? "timed out" : sys::ErrnoText(errno);
+            return std::nullopt;
+        }
+        char c = 0;
+        ssize_t n = ::read(fd, &c, 1);
+        if (n <= 0) {
+            error = line.empty() ? "empty" : "connection closed inside a line";
+            return std::nullopt;
+        }
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            return line;
+        }
+        line.push_back(c);
+        if (line.size() > limit) {
+            error = "line exceeds the fixed size limit";
+            return std::nullopt;
+        }
+    }
+}
+
+std::string Image(pid_t pid) {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+TServiceResponse Answer(const TServiceRequest& req, const char* status, std::int64_t code,
+                        std::string detail) {
+    TServiceResponse r;
+    r.requestId = req.requestId;
+    r.command = req.command;
+    r.status = status;
+    r.exitCode = code;
+    r.detail = std::move(detail);
+    return r;
+}
+
+// The service manager's record of the running service: only trusted when nobody but the
+// administrators could have written it.
+pid_t RecordedServicePid(const std::string& root) {
+    const std::string path = ServiceRecordFolder(root) + "/ProcessId";
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
+        (st.st_mode & 022) != 0) {
+        return -1;
+    }
+    std::ifstream in(path);
+    long pid = -1;
+    in >> pid;
+    return static_cast<pid_t>(pid);
+}
+
+class CBusyFlag {
+public:
+    explicit CBusyFlag(std::atomic<bool>& flag) : m_flag(flag), m_taken(!flag.exchange(true)) {}
+    ~CBusyFlag() {
+        if (m_taken) {
+            m_flag = false;
+        }
+    }
+    bool Taken() const { return m_taken; }
+
+private:
+    std::atomic<bool>& m_flag;
+    bool m_taken;
+};
+
+}  // namespace
+
+std::string PipePath(const std::string& root, const std::string& name) {
+    return root + "/pipe/" + name;
+}
+
+bool ReadPeer(int fd, TPeer& peer) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+        return false;
+    }
+    peer.pid = cred.pid;
+    peer.uid = cred.uid;
+    peer.image = Image(cred.pid);
+    return true;
+}
+
+CMaintenanceService::CMaintenanceService(sys::ISystem& system, std::string root, CIndicators indicators,
+                                         int eventsFd)
+    : m_system(system), m_root(std::move(root)), m_indicators(std::move(indicators)), m_eventsFd(eventsFd) {}
+
+TServiceResponse CMaintenanceService::Handle(const TServiceRequest& req, const TPeer& caller) {
+    if (auto refused = ScreenServiceRequest(req)) {
+        return *refused;
+    }
+    if (req.command == "ping") {
+        // The path guards and the startup pipe do not exist on this system, so the autonomous
+        // defence is never fully ready.
+        return Answer(req, "partial", 2,
+                      "maintenance pipe ready; path guards and startup audit are unavailable");
+    }
+    const std::string sid = "uid-" + std::to_string(caller.uid);
+    const bool maintenance = IsMaintenanceCommand(req.command);
+    if (std::int64_t retry = m_rates.Admit(sid, maintenance); retry > 0) {
+        return Answer(req, "busy", 11,
+                      "caller " + sid + " rate limit exceeded; retryAfterMs=" + std::to_string(retry));
+    }
+    if (IsInspectionCommand(req.command)) {
+        return Inspect(req, caller);
+    }
+    if (caller.image != InstalledExecutable(m_root)) {
+        return Answer(
+            req, "rejected", 64,
+            "privileged service command requires the protected installed client image: " + caller.image);
+    }
+    if (Lower(req.logFilePath) != Lower(LogPathOf(caller.uid))) {
+        return Answer(req, "rejected", 64,
+                      "service log path does not match the fixed Brightwing log location");
+    }
+    return req.command == "upgrade" ? Upgrade(req, caller) : Maintain(req, caller);
+}
+
+TServiceResponse CMaintenanceService::Inspect(const TServiceRequest& req, const TPeer& caller) {
+    CBusyFlag gate(m_inspecting);
+    if (!gate.Taken()) {
+        return Answer(req, "busy", 11, "another fixed inspection command is already running");
+    }
+    const TInspection found = InspectMachine(m_root, ProfileOf(caller.uid), m_indicators);
+    if (found.ActionNeeded()) {
+        return Answer(req, "detected", 10,
+                      "containmentGaps=" + std::to_string(found.gaps.size()) +
+                          " strongIndicatorCount=" + std::to_string(found.verdict.strong.size()) +
+                          " pending=" + std::to_string(found.pending) +
+                          " runStateOk=" + (found.runStateOk ? "true" : "false"));
+    }
+    return Answer(req, "ok", 0, "no actionable indicators");
+}
+
+TServiceResponse CMaintenanceService::Maintain(const TServiceRequest& req, const TPeer& caller) {
+    CBusyFlag gate(m_maintaining);
+    if (!gate.Taken()) {
+        return Answer(req, "busy", 11, "another fixed maintenance command is already running");
+    }
+    sys::TProcessSpec spec;
+    spec.program = InstalledExecutable(m_root);
+    spec.arguments = {"--" + req.command, "--service-child",  "--log-file",
+                      req.logFilePath,    "--caller-profile", ProfileOf(caller.uid)};
+    if (req.force) {
+        spec.arguments.emplace_back("--force");
+    }
+    spec.environment = m_system.InheritedEnvironment();
+    spec.timeoutMs = kMaintenanceChildMs;
+    spec.creationFlags = sys::kCreateNoWindow;
+    spec.standardOutput = [&](const char* d, std::size_t n) { WriteFd(m_eventsFd, std::string(d, n)); };
+    auto run = m_system.RunProcess(spec);
+    if (!run.Ok()) {
+        if (run.error == sys::kProcessTimedOut) {
+            return Answer(req, "timeout", 124, "maintenance worker exceeded 300000 ms");
+        }
+        return Answer(req, "error", 2, "failed to start the maintenance worker: " + run.error);
+    }
+    const std::string detail = "maintenance worker exited with " + std::to_string(run.value) +
+                               "; callerGenericRemoved=0; callerGenericDeferred=0";
+    return run.value == 0 ? Answer(req, "ok", 0, detail) : Answer(req, "partial", 2, detail);
+}
+
+TServiceResponse CMaintenanceService::Upgrade(const TServiceRequest& req, const TPeer& caller) {
+    CBusyFlag gate(m_maintaining);
+    if (!gate.Taken()) {
+        return Answer(req, "busy", 11, "another fixed maintenance command is already running");
+    }
+    sys::CSafeFiles files(m_root);
+    auto update =
+        StageAndVerifyCleanerUpdate(m_system, files, ProfileOf(caller.uid),
+                                    "C:\\Program Files\\Brightwing\\Security", UpdatePublicKey(m_root));
+    if (!update.Ok()) {
+        return Answer(req, "rejected", 64, update.error);
+    }
+    std::error_code ec;
+    auto drop = [&] { fs::remove_all(update.value.folder, ec); };
+    const TVersion current = ParseStrictVersion(kServiceVersion).value;
+    const TVersion next = ParseStrictVersion(update.value.version).value;
+    if (next < current) {
+        drop();
+        return Answer(
+            req, "rejected", 64,
+            "signed cleaner downgrade " + update.value.version + " < " + kServiceVersion + " was rejected");
+    }
+    if (next == current) {
+        drop();
+        return Answer(req, "ok", 0,
+                      "signed cleaner version " + update.value.version +
+                          " is already current; no replacement scheduled");
+    }
+    // Installing the service is not part of this system: the verified copy is not kept.
+    drop();
+    return Answer(req, "error", 2,
+                  "verified protected service update " + std::string(kServiceVersion) + " -> " +
+                      update.value.version +
+                      " could not be scheduled: service installation is unavailable on this system");
+}
+
+void CMaintenanceService::Serve(int connection) {
+    TPeer caller;
+    std::string error;
+    if (ReadPeer(connection, caller)) {
+        if (auto line = ReadLine(connection, kRequestLineLimit, kRequestReadMs, error)) {
+            std::string parseError;
+            TServiceResponse response;
+            if (auto request = ParseServiceRequest(*line, parseError)) {
+                response = Handle(*request, caller);
+            } else {
+                TServiceRequest empty;
+                response = Answer(empty, "rejected", 64, "malformed service request");
+            }
+            WriteFd(connection, EncodeServiceResponse(response) + "\n");
+            std::string ackError;
+            auto ack = ReadLine(connection, 16, kAckMs, ackError);
+            (void)ack;
+        }
+    }
+    ::close(connection);
+}
+
+sys::TResult<TServiceResponse> RequestService(int fd, const std::string& root,
+                                              const TServiceRequest& request) {
+    using R = sys::TResult<TServiceResponse>;
+    TPeer server;
+    if (!ReadPeer(fd, server)) {
+        return R::Fail("pipe server identity is unavailable");
+    }
+    const pid_t servicePid = RecordedServicePid(root);
+    if (servicePid <= 0 || server.pid != servicePid) {
+        return R::Fail(
+            "pipe server is not the running own-process SCM service: pipePid=" + std::to_string(server.pid) +
+            "; servicePid=" + std::to_string(servicePid) + "; state=" + (servicePid > 0 ? "4" : "1"));
+    }
+    if (server.image != InstalledExecutable(root)) {
+        return R::Fail("pipe server image is not the protected service path: " + server.image);
+    }
+    if (server.uid != 0) {
+        return R::Fail("pipe server token is not LocalSystem");
+    }
+    const std::string line = EncodeServiceRequest(request) + "\n";
+    if (line.size() > kRequestLineLimit) {
+        return R::Fail("service request exceeds the fixed size limit");
+    }
+    WriteFd(fd, line);
+    std::string error;
+    auto reply = ReadLine(fd, kResponseLineLimit, kResponseMs, error);
+    if (!reply) {
+        return R::Fail(error == "empty" ? "empty service response" : "service response failed: " + error);
+    }
+    auto response = ParseServiceResponse(*reply, error);
+    if (!response) {
+        return R::Fail("invalid service response: " + error);
+    }
+    if (response->protocolVersion != kServiceProtocolVersion) {
+        return R::Fail("service protocol version mismatch");
+    }
+    const bool versionOk =
+        response->serviceVersion == kServiceVersion ||
+        (request.command == "upgrade" && ParseStrictVersion(response->serviceVersion).Ok() &&
+         ParseStrictVersion(kServiceVersion).value < ParseStrictVersion(response->serviceVersion).value);
+    if (!versionOk) {
+        return R::Fail("service version mismatch: " + response->serviceVersion);
+    }
+    if (response->requestId != request.requestId) {
+        return R::Fail("service response does not echo the request id");
+    }
+    if (!StatusMatchesExitCode(response->status, response->exitCode)) {
+        return R::Fail("invalid status/exitCode pair " + response->status + "/" +
+                       std::to_string(response->exitCode));
+    }
+    WriteFd(fd, "ACK\n");
+    return R::Of(*response);
+}
+
+int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators indicators, int stdoutFd,
+                   int stderrFd) {
+    CCleanupEvents events([&](const std::string& l) { WriteFd(stdoutFd, l + "\n"); });
+    if (::geteuid() != 0 || Image(::getpid()) != InstalledExecutable(root)) {
+        events.Write(
+            "service", "start", kServiceName, "failed",
+            "the maintenance service host must run as LocalSystem from the protected installed path");
+        return 2;
+    }
+    std::error_code ec;
+    fs::create_directories(root + "/pipe", ec);
+    ::chmod((root + "/pipe").c_str(), 0755);
+    const std::string path = PipePath(root, kMaintenancePipe);
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (listener < 0 || path.size() >= sizeof addr.sun_path) {
+        WriteFd(stderrFd, "maintenance pipe path is unusable\n");
+        return 2;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    // First instance only: a name another process is serving is never shared; a dead socket
+    // file left by an ended service is replaced.
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == EADDRINUSE) {
+        int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool live = ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(probe);
+        if (live) {
+            events.Write("service", "start", kServiceName, "failed", "maintenance pipe is already served");
+            return 2;
+        }
+        ::unlink(path.c_str());
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            WriteFd(stderrFd, "maintenance pipe could not be created: " + sys::ErrnoText(errno) + "\n");
+            return 2;
+        }
+    }
+    ::chmod(path.c_str(), 0666);  // authenticated users may read and write; identity comes from the kernel
+    if (::listen(listener, 4) != 0) {
+        WriteFd(stderrFd, "maintenance pipe could not listen: " + sys::ErrnoText(errno) + "\n");
+        return 2;
+    }
+    fs::create_directories(ServiceRecordFolder(root), ec);
+    {
+        std::ofstream(ServiceRecordFolder(root) + "/ProcessId") << ::getpid() << "\n";
+        ::chmod((ServiceRecordFolder(root) + "/ProcessId").c_str(), 0644);
+    }
+    CMaintenanceService service(system, root, std::move(indicators), stdoutFd);
+    events.Write("service", "start", kServiceName, "running",
+                 "maintenance pipe " + std::string(kMaintenancePipe));
+    std::atomic<int> active{0};
+    while (true) {
+        int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return 2;
+        }
+        if (active.load() >= 4) {
+            ::close(connection);  // all four instances are busy
+            continue;
+        }
+        ++active;
+        std::thread([&service, &active, connection] {
+            service.Serve(connection);
+            --active;
+        }).detach();
+    }
+}
+
+int RunServiceClient(sys::ISystem& system, const std::string& root, const std::string& rawCommand, bool force,
+                     int stdoutFd, int stderrFd) {
+    std::string command = rawCommand;
+    while (!command.empty() && std::isspace(static_cast<unsigned char>(command.back()))) {
+        command.pop_back();
+    }
+    command.erase(0, command.find_first_not_of(" \t\r\n"));
+    command = Lower(command);
+    if (!IsServiceCommand(command)) {
+        WriteFd(stderrFd, "service client command is not in the fixed allowlist\n");
+        return 64;
+    }
+    if (force && command != "cleanup") {
+        WriteFd(stderrFd, "--force is only valid for the fixed cleanup command\n");
+        return 64;
+    }
+    const std::string installed = InstalledExecutable(root);
+    if (Image(::getpid()) != installed) {
+        // Only the protected installed client may speak to the service.
+        struct stat st {};
+        if (::stat(installed.c_str(), &st) != 0) {
+            WriteFd(stderrFd, "installed security service client is unavailable\n");
+            return 2;
+        }
+        sys::TProcessSpec spec;
+        spec.program = installed;
+        spec.arguments = {"--service-client", "--service-command", command};
+        if (force) {
+            spec.arguments.emplace_back("--force");
+        }
+        spec.environment = system.InheritedEnvironment();
+        spec.timeoutMs = kClientBridgeMs;
+        spec.standardOutput = [&](const char* d, std::size_t n) { WriteFd(stdoutFd, std::string(d, n)); };
+        spec.standardError = [&](const char* d, std::size_t n) { WriteFd(stderrFd, std::string(d, n)); };
+        auto run = system.RunProcess(spec);
+        if (!run.Ok()) {
+            WriteFd(stderrFd, run.error == sys::kProcessTimedOut
+                                  ? "installed service client exceeded 365000 ms\n"
+                                  : "failed to start the protected installed service client\n");
+            return 2;
+        }
+        return static_cast<int>(run.value);
+    }
+    TServiceRequest request;
+    request.protocolVersion = kServiceProtocolVersion;
+    request.expectedServiceVersion = kServiceVersion;
+    request.requestId = sys::NewGuidHex();
+    request.command = command;
+    request.force = force;
+    request.logFilePath = LogPathOf(::geteuid());
+    auto fail = [&](const std::string& message) {
+        WriteFd(stderrFd, "verified service request failed: " + message + "\n");
+        TServiceResponse r;
+        r.requestId = request.requestId;
+        r.command = command;
+        r.status = "unavailable";
+        r.exitCode = 2;
+        r.detail = message;
+        WriteFd(stdoutFd, EncodeServiceResponse(r) + "\n");
+        return 2;
+    };
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = PipePath(root, kMaintenancePipe);
+    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return fail("connect to the maintenance pipe: " + sys::ErrnoText(errno));
+    }
+    auto response = RequestService(fd, root, request);
+    ::close(fd);
+    if (!response.Ok()) {
+        return fail(response.error);
+    }
+    WriteFd(stdoutFd, EncodeServiceResponse(response.value) + "\n");
+    return static_cast<int>(response.value.exitCode);
+}
+
+}  // namespace np::broker::worker

@@ -1,0 +1,63 @@
+// The maintenance service host ("--service") and its client ("--service-client"). The named
+// pipe of the service is a Unix stream socket in the system root's pipe folder; callers and
+// the server are identified by the kernel's peer credentials, never by what they send.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <string>
+
+#include "broker/worker/Indicators.h"
+#include "broker/worker/ServiceProtocol.h"
+#include "platform/system/System.h"
+
+namespace np::broker::worker {
+
+std::string PipePath(const std::string& root, const std::string& name);
+
+// Who is at the other end of a connection.
+struct TPeer {
+    pid_t pid = -1;
+    uid_t uid = static_cast<uid_t>(-1);
+    std::string image;  // the process's executable
+};
+bool ReadPeer(int fd, TPeer& peer);
+
+class CMaintenanceService {
+public:
+    CMaintenanceService(sys::ISystem& system, std::string root, CIndicators indicators, int eventsFd);
+
+    // The answer to one request from `caller` (all checks, then the work).
+    TServiceResponse Handle(const TServiceRequest& request, const TPeer& caller);
+    // Reads one request, answers it, waits for the acknowledgement; closes the connection.
+    void Serve(int connection);
+
+private:
+    TServiceResponse Inspect(const TServiceRequest& request, const TPeer& caller);
+    TServiceResponse Maintain(const TServiceRequest& request, const TPeer& caller);
+    TServiceResponse Upgrade(const TServiceRequest& request, const TPeer& caller);
+
+    sys::ISystem& m_system;
+    std::string m_root;
+    CIndicators m_indicators;
+    int m_eventsFd;
+    CCallerRateLimiter m_rates;
+    std::atomic<bool> m_inspecting{false};
+    std::atomic<bool> m_maintaining{false};
+};
+
+// "--service": runs until the process is ended. Returns the exit code on failure to start.
+int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators indicators, int stdoutFd,
+                   int stderrFd);
+
+// "--service-client": sends one command and prints the response; exit code from the response.
+int RunServiceClient(sys::ISystem& system, const std::string& root, const std::string& command, bool force,
+                     int stdoutFd, int stderrFd);
+
+// The client's half of a request on an open connection: checks the server's identity before
+// writing anything, then the response. Errors are the texts the client reports.
+sys::TResult<TServiceResponse> RequestService(int connection, const std::string& root,
+                                              const TServiceRequest& request);
+
+}  // namespace np::broker::worker

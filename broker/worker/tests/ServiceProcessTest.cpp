@@ -1,0 +1,182 @@
+// The maintenance service and its client as processes on a prepared system root.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <thread>
+
+#include "broker/tests/TestSupport.h"
+#include "broker/worker/HostsContainment.h"
+#include "broker/worker/MachineInspection.h"
+#include "broker/worker/MaintenanceService.h"
+#include "platform/system/SecureFileStore.h"
+
+namespace np::broker::worker {
+namespace {
+
+using test::CTempRoot;
+using test::ReadFile;
+using test::RunProgram;
+using test::TRunResult;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+class ServiceProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "the service stands in for LocalSystem and must run as root";
+        }
+        m_installed = InstalledExecutable(m_root.Root().string());
+        fs::create_directories(fs::path(m_installed).parent_path());
+        fs::copy_file(BRIGHTWING_WORKER_EXE, m_installed);
+        fs::permissions(m_installed, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    }
+    void TearDown() override {
+        if (m_service > 0) {
+            ::kill(m_service, SIGTERM);
+            ::waitpid(m_service, nullptr, 0);
+        }
+        if (m_serviceOut >= 0) {
+            ::close(m_serviceOut);
+        }
+    }
+    // Starts the installed worker as the service and waits for its "running" event.
+    void StartService() {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const std::string rootVar = "BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string();
+        m_service = ::fork();
+        if (m_service == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            char* argv[] = {const_cast<char*>(m_installed.c_str()), const_cast<char*>("--service"), nullptr};
+            char* envp[] = {const_cast<char*>(rootVar.c_str()), nullptr};
+            ::execve(m_installed.c_str(), argv, envp);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        m_serviceOut = out[0];
+        std::string seen;
+        char c;
+        while (seen.find("\"status\":\"running\"") == std::string::npos && ::read(m_serviceOut, &c, 1) == 1) {
+            seen.push_back(c);
+        }
+        ASSERT_NE(seen.find("\"status\":\"running\""), std::string::npos) << seen;
+    }
+    std::vector<std::string> Env() const { return {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string()}; }
+    TRunResult Client(const std::string& program, const std::string& command) const {
+        return RunProgram(program, {"--service-client", "--service-command", command}, Env());
+    }
+    fs::path Host(const std::string& rel) const { return m_root.Root() / "C" / rel; }
+    std::string Profile() const { return "Users/" + std::string(::getpwuid(::geteuid())->pw_name); }
+
+    CTempRoot m_root;
+    std::string m_installed;
+    pid_t m_service = -1;
+    int m_serviceOut = -1;
+};
+
+TEST_F(ServiceProcess, AnswersPingAndPreflightForTheInstalledClientAndItsBridge) {
+    StartService();
+    TRunResult ping = Client(m_installed, " Ping ");
+    EXPECT_EQ(ping.code, 2u) << ping.err;
+    EXPECT_NE(ping.out.find("\"command\":\"ping\",\"status\":\"partial\",\"exitCode\":2"), std::string::npos)
+        << ping.out;
+    // A client started from anywhere else goes through the installed one.
+    TRunResult bridged = Client(BRIGHTWING_WORKER_EXE, "preflight");
+    EXPECT_EQ(bridged.code, 10u) << bridged.err;
+    EXPECT_NE(bridged.out.find("\"status\":\"detected\",\"exitCode\":10"), std::string::npos) << bridged.out;
+}
+
+TEST_F(ServiceProcess, PrivilegedCommandFromAnotherImageIsRefused) {
+    StartService();
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = PipePath(m_root.Root().string(), kMaintenancePipe);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    TServiceRequest request;
+    request.protocolVersion = 2;
+    request.expectedServiceVersion = "3.2.7";
+    request.requestId = sys::NewGuidHex();
+    request.command = "cleanup";
+    request.logFilePath = LogPathOf(::geteuid());
+    auto response = RequestService(fd, m_root.Root().string(), request);
+    ::close(fd);
+    ASSERT_TRUE(response.Ok()) << response.error;
+    EXPECT_EQ(response.value.status, "rejected");
+    EXPECT_EQ(response.value.exitCode, 64);
+    EXPECT_EQ(response.value.detail.rfind(
+                  "privileged service command requires the protected installed client image: ", 0),
+              0u);
+}
+
+TEST_F(ServiceProcess, CleanupRunsInAVerifiedServiceChild) {
+    StartService();
+    fs::create_directories(Host("Windows/System32/drivers/etc"));
+    WriteFile(Host(Profile() + "/AppData/Local/swc/swc.exe"), "payload");
+    TRunResult r = Client(m_installed, "cleanup");
+    // Partial: the steps this system cannot do are failures; the payload is gone all the same.
+    EXPECT_EQ(r.code, 2u) << r.err;
+    EXPECT_NE(
+        r.out.find("\"status\":\"partial\",\"exitCode\":2,\"detail\":\"maintenance worker exited with 2"),
+        std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(Host(Profile() + "/AppData/Local/swc/swc.exe")));
+    EXPECT_TRUE(fs::exists(Host("Windows/System32/drivers/etc/hosts")));
+}
+
+TEST_F(ServiceProcess, ClientRefusesAPipeServedByAnotherProcessBeforeWriting) {
+    const std::string path = PipePath(m_root.Root().string(), kMaintenancePipe);
+    fs::create_directories(fs::path(path).parent_path());
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::string received = "<no connection>";
+    std::thread squatter([&] {
+        int c = ::accept(listener, nullptr, nullptr);
+        if (c >= 0) {
+            received.clear();
+            char buf[256];
+            ssize_t n;
+            while ((n = ::read(c, buf, sizeof buf)) > 0) {
+                received.append(buf, static_cast<std::size_t>(n));
+            }
+            ::close(c);
+        }
+    });
+    TRunResult r = Client(m_installed, "ping");
+    squatter.join();
+    ::close(listener);
+    EXPECT_EQ(r.code, 2u);
+    EXPECT_EQ(r.err.rfind(
+                  "verified service request failed: pipe server is not the running own-process SCM service: "
+                  "pipePid=" +
+                      std::to_string(::getpid()),
+                  0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.out.find("\"status\":\"unavailable\""), std::string::npos);
+    EXPECT_EQ(received, "") << "the client wrote nothing to a server it could not verify";
+}
+
+TEST_F(ServiceProcess, ServiceHostRefusesToRunFromAnotherPath) {
+    TRunResult r = RunProgram(BRIGHTWING_WORKER_EXE, {"--service"}, Env());
+    EXPECT_EQ(r.code, 2u);
+    EXPECT_NE(
+        r.out.find("the maintenance service host must run as LocalSystem from the protected installed path"),
+        std::string::npos);
+}
+
+}  // namespace
+}  // namespace np::broker::worker
