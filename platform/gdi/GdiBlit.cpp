@@ -94,11 +94,12 @@ struct Tap {
     double weight;
 };
 
-std::vector<std::vector<Tap>> Weights(int dst, int src, bool smooth) {
-    std::vector<std::vector<Tap>> out(dst);
+// Taps for the destination indices [from, to) of dst.
+std::vector<std::vector<Tap>> Weights(int dst, int src, bool smooth, int from, int to) {
+    std::vector<std::vector<Tap>> out(std::max(0, to - from));
     const double scale = static_cast<double>(src) / dst;
-    for (int i = 0; i < dst; ++i) {
-        auto& taps = out[i];
+    for (int i = from; i < to; ++i) {
+        auto& taps = out[i - from];
         if (!smooth) {
             taps.push_back({std::min(src - 1, static_cast<int>((i + 0.5) * scale)), 1.0});
         } else if (dst >= src) {
@@ -122,9 +123,19 @@ std::vector<std::vector<Tap>> Weights(int dst, int src, bool smooth) {
     return out;
 }
 
-// Resamples source rectangle (sx, sy, sw, sh) of copy to w x h pixels; negative sizes mirror.
-std::vector<DWORD> Resample(const SourceCopy& copy, int sx, int sy, int sw, int sh, int w, int h,
-                            bool smooth) {
+// Destination pixels of a stretch, computed only where they can be seen.
+struct Resampled {
+    RECT area{};  // target pixels
+    std::vector<DWORD> pixels;
+    DWORD At(int x, int y) const {
+        return pixels[static_cast<size_t>(y - area.top) * (area.right - area.left) + (x - area.left)];
+    }
+};
+
+// Resamples source rectangle (sx, sy, sw, sh) of copy onto w x h target pixels at (px, py), limited to
+// visible; negative sizes mirror.
+Resampled Resample(const SourceCopy& copy, int sx, int sy, int sw, int sh, int w, int h, bool smooth, int px,
+                   int py, const RECT& visible) {
     const bool mirrorX = (sw < 0) != (w < 0), mirrorY = (sh < 0) != (h < 0);
     if (sw < 0) {
         sx += sw;
@@ -136,22 +147,34 @@ std::vector<DWORD> Resample(const SourceCopy& copy, int sx, int sy, int sw, int 
     }
     w = std::abs(w);
     h = std::abs(h);
-    const auto wx = Weights(w, sw, smooth);
-    const auto wy = Weights(h, sh, smooth);
-    std::vector<DWORD> out(static_cast<size_t>(w) * h, 0);
-    for (int y = 0; y < h; ++y) {
-        const auto& ty = wy[mirrorY ? h - 1 - y : y];
-        for (int x = 0; x < w; ++x) {
-            const auto& tx = wx[mirrorX ? w - 1 - x : x];
+    Resampled out;
+    out.area = RECT{std::max<LONG>(px, visible.left), std::max<LONG>(py, visible.top),
+                    std::min<LONG>(px + w, visible.right), std::min<LONG>(py + h, visible.bottom)};
+    if (out.area.left >= out.area.right || out.area.top >= out.area.bottom) {
+        out.area = RECT{};
+        return out;
+    }
+    // Output index i (0..w) reads weight index i, or w - 1 - i when mirrored.
+    const int ix0 = out.area.left - px, ix1 = out.area.right - px;
+    const int iy0 = out.area.top - py, iy1 = out.area.bottom - py;
+    const int wx0 = mirrorX ? w - ix1 : ix0, wy0 = mirrorY ? h - iy1 : iy0;
+    const auto wx = Weights(w, sw, smooth, wx0, wx0 + (ix1 - ix0));
+    const auto wy = Weights(h, sh, smooth, wy0, wy0 + (iy1 - iy0));
+    out.pixels.assign(static_cast<size_t>(ix1 - ix0) * (iy1 - iy0), 0);
+    size_t k = 0;
+    for (int y = iy0; y < iy1; ++y) {
+        const auto& ty = wy[(mirrorY ? h - 1 - y : y) - wy0];
+        for (int x = ix0; x < ix1; ++x, ++k) {
+            const auto& tx = wx[(mirrorX ? w - 1 - x : x) - wx0];
             double acc[4] = {0, 0, 0, 0};
             double total = 0;
             for (const Tap& a : ty) {
                 for (const Tap& b : tx) {
-                    const int px = sx + b.index, py = sy + a.index;
-                    if (!copy.Has(px, py)) {
+                    const int cx = sx + b.index, cy = sy + a.index;
+                    if (!copy.Has(cx, cy)) {
                         continue;
                     }
-                    const DWORD v = copy.At(px, py);
+                    const DWORD v = copy.At(cx, cy);
                     const double wgt = a.weight * b.weight;
                     for (int c = 0; c < 4; ++c) {
                         acc[c] += wgt * ((v >> (8 * c)) & 0xFF);
@@ -166,7 +189,7 @@ std::vector<DWORD> Resample(const SourceCopy& copy, int sx, int sy, int sw, int 
                     v |= static_cast<DWORD>(ch) << (8 * c);
                 }
             }
-            out[static_cast<size_t>(y) * w + x] = v;
+            out.pixels[k] = v;
         }
     }
     return out;
@@ -244,18 +267,17 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     const int sx = s->Px(srcX), sy = s->Py(srcY);
     const int sx0 = std::min(sx, sx + srcWidth), sy0 = std::min(sy, sy + srcHeight);
     const SourceCopy copy = CopySource(s, sx0, sy0, std::abs(srcWidth), std::abs(srcHeight));
-    const std::vector<DWORD> pixels =
-        Resample(copy, sx, sy, srcWidth, srcHeight, width, height, d->state.stretchMode == HALFTONE);
     const DWORD pattern = RopUsesPattern(rop) ? PatternValue(d) : 0;
     Painter painter(d);
     if (!painter.Ok()) {
         return FALSE;
     }
     const PixelTarget& t = painter.Target();
-    const int w = std::abs(width), h = std::abs(height);
     const int px = d->Px(std::min(x, x + width)), py = d->Py(std::min(y, y + height));
-    painter.ForEachPixel(RECT{px, py, px + w, py + h}, [&](BYTE* p, int dx, int dy) {
-        const DWORD sv = pixels[static_cast<size_t>(dy - py) * w + (dx - px)];
+    const Resampled pixels = Resample(copy, sx, sy, srcWidth, srcHeight, width, height,
+                                      d->state.stretchMode == HALFTONE, px, py, painter.Clip().Bounds());
+    painter.ForEachPixel(pixels.area, [&](BYTE* p, int dx, int dy) {
+        const DWORD sv = pixels.At(dx, dy);
         Store(t, p, rop == SRCCOPY ? sv : Rop3(rop, pattern, sv, Load(t, p)));
     });
     return TRUE;
@@ -281,22 +303,24 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
     const bool sourceHasAlpha = st.bpp == 32;
     const SourceCopy copy = CopySource(s, sx, sy, srcWidth, srcHeight);
-    std::vector<DWORD> pixels;
-    if (width == srcWidth && height == srcHeight) {
-        pixels = copy.pixels;
-    } else {
-        // Premultiplied pixels resample correctly channel by channel.
-        pixels = Resample(copy, sx, sy, srcWidth, srcHeight, width, height, true);
-    }
     Painter painter(d);
     if (!painter.Ok()) {
         return FALSE;
     }
     const PixelTarget& t = painter.Target();
     const int px = d->Px(x), py = d->Py(y);
+    Resampled pixels;
+    if (width == srcWidth && height == srcHeight) {
+        pixels.area = RECT{px, py, px + width, py + height};
+        pixels.pixels = copy.pixels;
+    } else {
+        // Premultiplied pixels resample correctly channel by channel.
+        pixels =
+            Resample(copy, sx, sy, srcWidth, srcHeight, width, height, true, px, py, painter.Clip().Bounds());
+    }
     const int constant = blend.SourceConstantAlpha;
-    painter.ForEachPixel(RECT{px, py, px + width, py + height}, [&](BYTE* p, int dx, int dy) {
-        const DWORD sv = pixels[static_cast<size_t>(dy - py) * width + (dx - px)];
+    painter.ForEachPixel(pixels.area, [&](BYTE* p, int dx, int dy) {
+        const DWORD sv = pixels.At(dx, dy);
         int sc[4];
         for (int c = 0; c < 4; ++c) {
             sc[c] = (sv >> (8 * c)) & 0xFF;

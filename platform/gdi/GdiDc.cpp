@@ -183,6 +183,28 @@ RegionObject* LookupRgn(HRGN h) {
     return LookupAs<RegionObject>(h, OBJ_REGION);
 }
 
+// Curved regions are built row by row; beyond this many rows the curve is not worth it (and the
+// memory is not spent): the shape falls back to its rectangle.
+constexpr long kMaxCurveRows = 1L << 20;
+
+// The rows of the corners of a rounded rectangle with rounded rows from y0 to y1 around centre cy.
+void CornerRows(int left, int right, int y0, int y1, double cy, double rx, double ry,
+                std::vector<std::vector<Region::Span>>& rows) {
+    for (int y = y0; y < y1; ++y) {
+        std::vector<Region::Span> row;
+        const double dy = (y + 0.5 - cy) / ry;
+        if (dy > -1.0 && dy < 1.0) {
+            const double inset = rx - rx * std::sqrt(1.0 - dy * dy);
+            const int x0 = static_cast<int>(std::lround(left + inset));
+            const int x1 = static_cast<int>(std::lround(right - inset));
+            if (x0 < x1) {
+                row.push_back({x0, x1});
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
 Region RoundRectRegion(int left, int top, int right, int bottom, int ew, int eh) {
     if (left > right) {
         std::swap(left, right);
@@ -190,38 +212,20 @@ Region RoundRectRegion(int left, int top, int right, int bottom, int ew, int eh)
     if (top > bottom) {
         std::swap(top, bottom);
     }
-    const int w = right - left, h = bottom - top;
-    ew = std::min(std::abs(ew), w);
-    eh = std::min(std::abs(eh), h);
-    if (ew < 2 || eh < 2) {
+    const long w = static_cast<long>(right) - left, h = static_cast<long>(bottom) - top;
+    const long cw = std::min<long>(std::labs(ew), w), ch = std::min<long>(std::labs(eh), h);
+    if (cw < 2 || ch < 2 || ch > kMaxCurveRows) {
         return Region::FromRect(left, top, right, bottom);
     }
-    const double rx = ew / 2.0, ry = eh / 2.0;
-    std::vector<std::vector<Region::Span>> rows(h);
-    for (int y = top; y < bottom; ++y) {
-        double inset = 0;
-        double cy = 0;
-        if (y < top + ry) {
-            cy = top + ry;
-        } else if (y >= bottom - ry) {
-            cy = bottom - ry;
-        } else {
-            rows[y - top].push_back({left, right});
-            continue;
-        }
-        const double dy = (y + 0.5 - cy) / ry;
-        if (dy > -1.0 && dy < 1.0) {
-            inset = rx - rx * std::sqrt(1.0 - dy * dy);
-        } else {
-            continue;
-        }
-        const int x0 = static_cast<int>(std::lround(left + inset));
-        const int x1 = static_cast<int>(std::lround(right - inset));
-        if (x0 < x1) {
-            rows[y - top].push_back({x0, x1});
-        }
-    }
-    return Region::FromRows(top, rows);
+    const double rx = cw / 2.0, ry = ch / 2.0;
+    const int topRows = static_cast<int>(std::ceil(ry));
+    const int bottomStart = std::max(top + topRows, static_cast<int>(std::floor(bottom - ry)));
+    std::vector<std::vector<Region::Span>> upper, lower;
+    CornerRows(left, right, top, top + topRows, top + ry, rx, ry, upper);
+    CornerRows(left, right, bottomStart, bottom, bottom - ry, rx, ry, lower);
+    Region region = Region::FromRows(top, upper);
+    region = Region::Combine(region, Region::FromRect(left, top + topRows, right, bottomStart), RGN_OR);
+    return Region::Combine(region, Region::FromRows(bottomStart, lower), RGN_OR);
 }
 
 Region PolygonRegion(const POINT* pts, int count, int fillMode) {
@@ -232,6 +236,9 @@ Region PolygonRegion(const POINT* pts, int count, int fillMode) {
     for (int i = 1; i < count; ++i) {
         top = std::min(top, pts[i].y);
         bottom = std::max(bottom, pts[i].y);
+    }
+    if (static_cast<long>(bottom) - top > kMaxCurveRows) {
+        return Region{};
     }
     std::vector<std::vector<Region::Span>> rows(bottom - top);
     for (int y = top; y < bottom; ++y) {

@@ -186,6 +186,12 @@ public:
     const PixelTarget& Target() const { return m_target; }
     const Region& Clip() const { return m_clip; }
     Dc* DcObj() const { return m_dc; }
+    // r cut down to what the clip lets through, so that masks are never larger than the target.
+    RECT Limit(const RECT& r) const {
+        const RECT c = m_clip.Bounds();
+        return RECT{std::max(r.left, c.left), std::max(r.top, c.top), std::min(r.right, c.right),
+                    std::min(r.bottom, c.bottom)};
+    }
     void FillRect(const RECT& r, COLORREF color);
     void PaintMask(const Mask& mask, COLORREF color);
     // Applies fn(pixel, x, y) to every visible pixel in r, row by row.

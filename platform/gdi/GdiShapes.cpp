@@ -1,6 +1,7 @@
 // Rectangles, frames, ellipses, round rectangles, lines and polygons, aliased as GDI draws them.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -55,15 +56,68 @@ public:
         : m_painter(painter), m_pen(pen), m_dash(DashPattern(pen.style)) {}
 
     void Segment(int x0, int y0, int x1, int y1) {
+        const long long dx = static_cast<long long>(x1) - x0, dy = static_cast<long long>(y1) - y0;
+        const long long steps = std::max(std::llabs(dx), std::llabs(dy));
+        const RECT c = m_painter.Clip().Bounds();
+        const long long reach = 2LL * ((c.right - c.left) + (c.bottom - c.top)) + 16;
+        if (steps <= reach) {
+            Draw(x0, y0, x1, y1);
+            return;
+        }
+        // A line far longer than the target: step only through the part near it (Liang-Barsky), and
+        // carry the dash phase over what is skipped.
+        double t0 = 0, t1 = 1;
+        const double p[4] = {-static_cast<double>(dx), static_cast<double>(dx), -static_cast<double>(dy),
+                             static_cast<double>(dy)};
+        const double q[4] = {static_cast<double>(x0) - (c.left - 2), static_cast<double>(c.right + 2) - x0,
+                             static_cast<double>(y0) - (c.top - 2), static_cast<double>(c.bottom + 2) - y0};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0) {
+                    t1 = -1;
+                }
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+        }
+        if (t0 >= t1) {
+            AdvanceBy(steps);
+            return;
+        }
+        const int sx = static_cast<int>(std::lround(x0 + t0 * dx)),
+                  sy = static_cast<int>(std::lround(y0 + t0 * dy));
+        const int ex = static_cast<int>(std::lround(x0 + t1 * dx)),
+                  ey = static_cast<int>(std::lround(y0 + t1 * dy));
+        AdvanceBy(std::max(std::llabs(static_cast<long long>(sx) - x0),
+                           std::llabs(static_cast<long long>(sy) - y0)));
+        Draw(sx, sy, ex, ey);
+        if (t1 < 1) {
+            Plot(ex, ey);
+            Advance();
+        }
+    }
+
+private:
+    void Plot(int x, int y) {
+        if (On()) {
+            m_painter.ForEachPixel(RECT{x, y, x + 1, y + 1}, [&](BYTE* p, int, int) {
+                WriteColor(m_painter.Target(), p, m_pen.color, 255);
+            });
+        }
+    }
+
+    // Bresenham from (x0, y0), leaving out (x1, y1).
+    void Draw(int x0, int y0, int x1, int y1) {
         const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
         const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
         int err = dx + dy;
         while (x0 != x1 || y0 != y1) {
-            if (On()) {
-                m_painter.ForEachPixel(RECT{x0, y0, x0 + 1, y0 + 1}, [&](BYTE* p, int, int) {
-                    WriteColor(m_painter.Target(), p, m_pen.color, 255);
-                });
-            }
+            Plot(x0, y0);
             Advance();
             const int e2 = 2 * err;
             if (e2 >= dy) {
@@ -77,7 +131,19 @@ public:
         }
     }
 
-private:
+    void AdvanceBy(long long n) {
+        if (m_dash.empty() || n <= 0) {
+            return;
+        }
+        long long period = 0;
+        for (int d : m_dash) {
+            period += d;
+        }
+        for (n %= period; n > 0; --n) {
+            Advance();
+        }
+    }
+
     bool On() const { return m_dash.empty() || m_index % 2 == 0; }
     void Advance() {
         if (m_dash.empty()) {
@@ -113,7 +179,7 @@ void WideLines(Painter& painter, const PenInfo& pen, const std::vector<POINT>& p
     for (const POINT& p : pts) {
         fp.emplace_back(p.x + 0.5, p.y + 0.5);
     }
-    const Mask mask = RenderMask(Bounds(fp, pen.width), false, [&](cairo_t* cr) {
+    const Mask mask = RenderMask(painter.Limit(Bounds(fp, pen.width)), false, [&](cairo_t* cr) {
         cairo_set_line_width(cr, pen.width);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -204,7 +270,7 @@ void RoundShape(HDC dc, int left, int top, int right, int bottom, double ew, dou
     };
     const RECT bounds{r.left - pen.width, r.top - pen.width, r.right + pen.width, r.bottom + pen.width};
     if (const auto brush = BrushColor(d, d->state.brush.get())) {
-        painter.PaintMask(RenderMask(bounds, false,
+        painter.PaintMask(RenderMask(painter.Limit(bounds), false,
                                      [&](cairo_t* cr) {
                                          path(cr);
                                          cairo_fill(cr);
@@ -212,7 +278,7 @@ void RoundShape(HDC dc, int left, int top, int right, int bottom, double ew, dou
                           *brush);
     }
     if (pen.visible) {
-        painter.PaintMask(RenderMask(bounds, false,
+        painter.PaintMask(RenderMask(painter.Limit(bounds), false,
                                      [&](cairo_t* cr) {
                                          path(cr);
                                          cairo_set_line_width(cr, pen.width);
@@ -378,7 +444,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
         }
         // Vertices on pixel corners: a pixel is filled when its centre is inside, which leaves out the
         // right and bottom edges as GDI does.
-        painter.PaintMask(RenderMask(Bounds(fp, 1), false,
+        painter.PaintMask(RenderMask(painter.Limit(Bounds(fp, 1)), false,
                                      [&](cairo_t* cr) {
                                          for (size_t i = 0; i < fp.size(); ++i) {
                                              (i == 0 ? cairo_move_to : cairo_line_to)(cr, fp[i].first,

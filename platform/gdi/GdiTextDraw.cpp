@@ -344,7 +344,7 @@ int DrawTextImpl(HDC dc, const std::wstring& input, RECT* rect, UINT format,
                           std::min(bounds.right, clipRect.right), std::min(bounds.bottom, clipRect.bottom)};
         }
         const int underline = hidePrefix ? -1 : l.underline;
-        Mask mask = RenderMask(bounds, true, [&](cairo_t* cr) {
+        Mask mask = RenderMask(painter.Limit(bounds), true, [&](cairo_t* cr) {
             if (prefixOnly) {
                 // Only the prefix underline: render glyphs invisible by clearing after the underline.
                 if (underline >= 0) {

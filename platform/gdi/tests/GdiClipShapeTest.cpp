@@ -250,6 +250,37 @@ TEST(Shapes, PenStylesDashAndWidth) {
     DeleteObject(wide);
 }
 
+// Coordinates far outside the target must cost no more than the visible part.
+TEST(Shapes, HugeGeometryDrawsOnlyTheVisiblePart) {
+    DibCanvas c(12, 6);
+    c.Fill(0);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    SelectObject(c.dc(), pen);
+    MoveToEx(c.dc(), -1000000000, 2, nullptr);
+    LineTo(c.dc(), 1000000000, 2);
+    EXPECT_EQ(Picture(c, 0xFF0000)[2], "############");
+    EXPECT_EQ(Picture(c, 0xFF0000)[1], "............");
+    SelectObject(c.dc(), GetStockObject(NULL_PEN));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    SelectObject(c.dc(), brush);
+    Ellipse(c.dc(), -1000000, -1000000, 1000000, 1000000);
+    EXPECT_EQ(c.CountNot(0x0000FF), 0);
+    SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    DeleteObject(brush);
+
+    DibCanvas one(1, 1);
+    one.SetArgb(0, 0, 0x00ABCDEF);
+    SetStretchBltMode(c.dc(), HALFTONE);
+    ASSERT_TRUE(StretchBlt(c.dc(), -1000000, -1000000, 2000000, 2000000, one.dc(), 0, 0, 1, 1, SRCCOPY));
+    EXPECT_EQ(c.CountNot(0xABCDEF), 0);
+
+    HRGN tall = CreateRoundRectRgn(0, 0, 10, 2000000000, 4, 2000000000);
+    EXPECT_TRUE(PtInRegion(tall, 5, 1000000000));
+    DeleteObject(tall);
+}
+
 TEST(Shapes, PolygonFillModes) {
     // A pentagram: the centre is inside with WINDING and outside with ALTERNATE.
     const POINT star[] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
