@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 
@@ -135,7 +136,13 @@ std::vector<std::string> MapFaceName(const std::wstring& face) {
 }
 
 std::shared_ptr<FontInstance> FontInstance::Resolve(const LOGFONTW& logFont) {
-    std::string key(reinterpret_cast<const char*>(&logFont), sizeof(LOGFONTW));
+    // Bytes after the face name's end do not change the font.
+    LOGFONTW normalised = logFont;
+    normalised.lfFaceName[LF_FACESIZE - 1] = 0;
+    for (size_t i = std::wcslen(normalised.lfFaceName); i < LF_FACESIZE; ++i) {
+        normalised.lfFaceName[i] = 0;
+    }
+    std::string key(reinterpret_cast<const char*>(&normalised), sizeof(LOGFONTW));
     static auto* cache = new std::map<std::string, std::shared_ptr<FontInstance>>;
     std::lock_guard lock(CacheMutex());
     if (auto it = cache->find(key); it != cache->end()) {

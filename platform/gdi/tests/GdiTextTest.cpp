@@ -351,6 +351,68 @@ TEST_F(TextTest, GdiTextClearsAlphaOfInkAndOpaqueModeFillsBackground) {
     EXPECT_EQ(bg.bottom, LineHeight());
 }
 
+TEST_F(TextTest, TabsExpandToStops) {
+    TEXTMETRIC tm{};
+    GetTextMetrics(canvas.dc(), &tm);
+    const RECT rect{0, 0, 400, 40};
+    struct Case {
+        UINT format;
+        int expected;  // width of "a\tb"
+    };
+    const Case cases[] = {
+        {DT_SINGLELINE, Width(L"ab")},
+        {DT_SINGLELINE | DT_EXPANDTABS, 8 * tm.tmAveCharWidth + Width(L"b")},
+        {DT_SINGLELINE | DT_EXPANDTABS | DT_TABSTOP | (4 << 8), 4 * tm.tmAveCharWidth + Width(L"b")},
+    };
+    for (const Case& k : cases) {
+        RECT calc = rect;
+        DrawText(canvas.dc(), L"a\tb", -1, &calc, k.format | DT_CALCRECT);
+        EXPECT_EQ(calc.right, k.expected) << std::hex << k.format;
+    }
+}
+
+TEST(FontStyles, UnderlineAndStrikeOutDrawLines) {
+    struct Case {
+        BYTE underline;
+        BYTE strike;
+    };
+    for (const Case& k : {Case{1, 0}, Case{0, 1}}) {
+        DibCanvas c(120, 40);
+        c.Fill(0xFFFFFF);
+        LOGFONTW lf{};
+        lf.lfHeight = -16;
+        lf.lfUnderline = k.underline;
+        lf.lfStrikeOut = k.strike;
+        std::wcscpy(lf.lfFaceName, L"Arial");
+        HFONT f = CreateFontIndirect(&lf);
+        HGDIOBJ o = SelectObject(c.dc(), f);
+        SetBkMode(c.dc(), TRANSPARENT);
+        TEXTMETRIC tm{};
+        GetTextMetrics(c.dc(), &tm);
+        EXPECT_EQ(tm.tmUnderlined, k.underline);
+        EXPECT_EQ(tm.tmStruckOut, k.strike);
+        RECT r{0, 0, 120, 40};
+        // Dots have gaps between them; a line under or through them is solid.
+        DrawText(c.dc(), L"....", -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+        SIZE size{};
+        GetTextExtentPoint32(c.dc(), L"....", 4, &size);
+        bool solidRow = false;
+        for (int y = 0; y < tm.tmHeight; ++y) {
+            int dark = 0;
+            for (int x = 0; x < size.cx; ++x) {
+                dark += (c.Argb(x, y) & 0xFF) < 128;
+            }
+            if (dark >= size.cx - 1) {
+                solidRow = true;
+                EXPECT_EQ(y > tm.tmAscent, k.underline == 1) << "row " << y;
+            }
+        }
+        EXPECT_TRUE(solidRow);
+        SelectObject(c.dc(), o);
+        DeleteObject(f);
+    }
+}
+
 TEST_F(TextTest, TextOutDrawsFromTopLeftWithoutClipping) {
     SetBkMode(canvas.dc(), OPAQUE);
     SetBkColor(canvas.dc(), RGB(255, 0, 0));
