@@ -12,7 +12,6 @@
 
 #include "platform/core/WinTypes.h"
 
-using LPBOOL = BOOL*;
 using LCID = DWORD;
 
 constexpr UINT CP_ACP = 0;

@@ -12,8 +12,6 @@
 #include "platform/core/Time.h"
 #include "platform/core/WinTypes.h"
 
-using LPDWORD = DWORD*;
-
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD GENERIC_EXECUTE = 0x20000000;

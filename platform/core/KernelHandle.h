@@ -21,7 +21,8 @@ enum class KernelObjectKind {
     File,
     Pipe,
     Snapshot,
-    FindFile
+    FindFile,
+    RegistryKey
 };
 
 // Deadlines are CLOCK_MONOTONIC milliseconds; kNoDeadline waits for ever.

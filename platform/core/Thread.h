@@ -8,7 +8,6 @@
 #include "platform/core/WinTypes.h"
 
 using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID);
-using LPDWORD = DWORD*;
 
 constexpr DWORD STILL_ACTIVE = 259;
 constexpr DWORD CREATE_SUSPENDED = 0x00000004;

@@ -10,6 +10,7 @@
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
 #include "platform/core/Process.h"
+#include "platform/core/Registry.h"
 
 namespace {
 
@@ -82,6 +83,40 @@ int EnvEcho(char** argv) {
     return std::atoi(argv[3]);
 }
 
+// reg-write <subkey> <prefix> <count>: sets count string values under HKCU\subkey, each in its own
+// call, so that two writers interleave.
+int RegWrite(char** argv) {
+    std::wstring prefix = Arg(argv, 3);
+    int count = std::atoi(argv[4]);
+    for (int i = 0; i < count; ++i) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, Arg(argv, 2).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS) {
+            return 2;
+        }
+        std::wstring name = prefix + std::to_wstring(i);
+        if (RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                           static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS) {
+            return 3;
+        }
+        RegCloseKey(key);
+    }
+    return 0;
+}
+
+// reg-read <subkey> <name>: prints the string value under HKCU\subkey.
+int RegRead(char** argv) {
+    wchar_t buf[256];
+    DWORD size = sizeof(buf);
+    DWORD type = 0;
+    if (SHGetValueW(HKEY_CURRENT_USER, Arg(argv, 2).c_str(), Arg(argv, 3).c_str(), &type, buf, &size) !=
+        ERROR_SUCCESS) {
+        return 2;
+    }
+    Print(np::Utf8FromWide(buf));
+    return 0;
+}
+
 // wait-stdin: blocks until its input ends (or the test kills it).
 int WaitStdin() {
     char c;
@@ -106,5 +141,9 @@ int main(int argc, char** argv) {
         return EnvEcho(argv);
     if (command == "wait-stdin")
         return WaitStdin();
+    if (command == "reg-write" && argc == 5)
+        return RegWrite(argv);
+    if (command == "reg-read" && argc == 4)
+        return RegRead(argv);
     return 100;
 }
