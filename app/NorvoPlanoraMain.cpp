@@ -1,4 +1,7 @@
-// Entry point of NorvoPlanora. The work modes are chosen here once the application shell exists.
-int main(int /*argc*/, char** /*argv*/) {
-    return 0;
+// Entry point of NorvoPlanora: the work mode comes from the command line.
+#include "app/Startup.h"
+#include "platform/win/WinUser.h"
+
+int main(int argc, char** argv) {
+    return RunNorvoPlanora(JoinCommandLine(argc, argv), SW_SHOWNORMAL);
 }

@@ -51,11 +51,6 @@ void EnsureOwnFolder(const std::wstring& folder) {
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
 }
 
-std::wstring DataFolderName() {
-    const auto def = GetProductDef();
-    return def ? def->GetDataFolderName() : CQJProductDef().GetDataFolderName();
-}
-
 }  // namespace
 
 std::wstring GetExeDirPath(const wchar_t* relative) {
@@ -73,7 +68,7 @@ std::wstring GetExeDirPath(const wchar_t* relative) {
 
 std::wstring GetMainExePath() {
     const auto def = GetProductDef();
-    return GetExeDirPath((def ? def->GetMainExeName() : CQJProductDef().GetMainExeName()).c_str());
+    return GetExeDirPath(def->GetMainExeName().c_str());
 }
 
 std::wstring GetAppDataPath(const wchar_t* sub) {
@@ -83,7 +78,7 @@ std::wstring GetAppDataPath(const wchar_t* sub) {
 }
 
 std::wstring GetDataDirPath(const wchar_t* sub) {
-    const std::wstring folder = GetAppDataPath(DataFolderName().c_str());
+    const std::wstring folder = GetAppDataPath(GetProductDef()->GetDataFolderName().c_str());
     EnsureOwnFolder(folder);
     return sub ? CombinePath(folder, sub) : folder;
 }
@@ -102,7 +97,7 @@ std::wstring GetTempDataPath() {
 
 std::wstring GetConfigIniPath() {
     const auto def = GetProductDef();
-    return GetUserDataPath((def ? def->GetConfigIniName() : CQJProductDef().GetConfigIniName()).c_str());
+    return GetUserDataPath(def->GetConfigIniName().c_str());
 }
 
 std::wstring GetThumbnailCacheDir() {

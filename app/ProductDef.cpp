@@ -28,6 +28,10 @@ std::shared_ptr<CProductDefBase> g_productDef;
 
 std::shared_ptr<CProductDefBase> GetProductDef() {
     std::lock_guard lock(g_productDefLock);
+    // Helpers used before start-up (tools, tests) see this edition's definition.
+    if (!g_productDef) {
+        g_productDef = std::make_shared<CQJProductDef>();
+    }
     return g_productDef;
 }
 

@@ -172,7 +172,7 @@ public:
     std::wstring GetSubVersion2() const override { return GetSubVersion(); }
 };
 
-// The process-wide product definition, set once at start-up. Callers copy the pointer for the duration
-// of a call so the object stays alive while they use it.
+// The process-wide product definition, set once at start-up (never null). Callers copy the pointer for the
+// duration of a call so the object stays alive while they use it.
 std::shared_ptr<CProductDefBase> GetProductDef();
 void SetProductDef(std::shared_ptr<CProductDefBase> def);

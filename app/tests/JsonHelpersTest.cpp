@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/tests/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,15 +77,7 @@ TEST(JsonReaders, SixtyFourBitValuesAsStringsNumbersAndHalves) {
     EXPECT_EQ(un, 18446744073709551615ull);
 }
 
-class JsonFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("np_json_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    fs::path m_dir;
-};
+using JsonFiles = TempFolderTest;
 
 TEST_F(JsonFiles, SaveCreatesFolderReplacesReadOnlyTargetAndLoadsBack) {
     const fs::path target = m_dir / "deep" / "er" / "doc.json";
@@ -99,15 +93,13 @@ TEST_F(JsonFiles, SaveCreatesFolderReplacesReadOnlyTargetAndLoadsBack) {
     ASSERT_TRUE(LoadJsonFile(target.wstring(), back));
     EXPECT_EQ(back["n"].asInt(), 4);
     EXPECT_EQ(back["name"].asString(), "客厅");
-    std::ifstream in(target);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadText(target);
     EXPECT_EQ(text.back(), '\n');
     EXPECT_NE(text.find("   \"n\" : 4"), std::string::npos);  // styled layout, 3-blank indent
 }
 
 TEST_F(JsonFiles, EmptyOrMissingFilesLoadAsFalseAndLeaveTheValue) {
-    fs::create_directories(m_dir);
-    std::ofstream(m_dir / "empty.json").close();
+    Touch(m_dir / "empty.json", "");
     Json::Value v("keep");
     EXPECT_FALSE(LoadJsonFile((m_dir / "empty.json").wstring(), v));
     EXPECT_FALSE(LoadJsonFile((m_dir / "missing.json").wstring(), v));

@@ -6,18 +6,14 @@
 #include <fstream>
 #include <random>
 
+#include "app/tests/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class Md5Files : public ::testing::Test {
+class Md5Files : public TempFolderTest {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("np_md5_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::wstring Write(const std::string& name, size_t size) {
         std::mt19937 rng(static_cast<unsigned>(size));
         std::string data(size, '\0');
@@ -27,8 +23,6 @@ protected:
         std::ofstream(p, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
         return p.wstring();
     }
-
-    fs::path m_dir;
 };
 
 TEST(Md5, KnownVectorsAndContextReuse) {

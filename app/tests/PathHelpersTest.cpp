@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "app/StringHelpers.h"
+#include "app/tests/TempFolder.h"
 
 namespace {
 
@@ -44,20 +45,7 @@ TEST(UniqueNames, GuidShapes) {
     EXPECT_NE(CreateGuidString(), CreateGuidString());
 }
 
-class PathFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("np_paths_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        m_folder = m_dir.wstring() + L"/";
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    void Touch(const fs::path& p, const std::string& text = "x") { std::ofstream(p) << text; }
-
-    fs::path m_dir;
-    std::wstring m_folder;
-};
+using PathFiles = TempFolderTest;
 
 TEST_F(PathFiles, NumberedNamesSkipTakenOnes) {
     EXPECT_EQ(MakeNumberedFileName(m_folder, L"a", L"pdf", 0), m_folder + L"a.pdf");
@@ -84,7 +72,6 @@ TEST_F(PathFiles, ReadWholeFileRejectsEmptyAndMissing) {
 }
 
 TEST_F(PathFiles, DeleteFolderTreeRemovesEverythingButRefusesRoots) {
-    fs::create_directories(m_dir / "t" / "a" / "b");
     Touch(m_dir / "t" / "a" / "b" / "f.txt");
     Touch(m_dir / "t" / "g.txt");
     EXPECT_TRUE(DeleteFolderTree(m_folder + L"t  "));
@@ -100,7 +87,6 @@ TEST_F(PathFiles, WriteProbeLeavesNothingBehind) {
 }
 
 TEST_F(PathFiles, ZipHoldsOneEntryNamedAfterThePrefix) {
-    fs::create_directories(m_dir / "logs");
     Touch(m_dir / "logs" / "run.log", "log text");
     const std::wstring zip = m_folder + L"out.zip";
     ASSERT_TRUE(ZipSingleFile(zip, m_folder + L"logs/run.log", m_folder));

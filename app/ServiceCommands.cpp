@@ -1,0 +1,216 @@
+#include "app/ServiceCommands.h"
+
+#include <sys/stat.h>
+
+#include <deque>
+#include <mutex>
+
+#include "app/CmdLineParser.h"
+#include "app/DebugLog.h"
+#include "app/PathHelpers.h"
+#include "app/ProductDef.h"
+#include "app/ProjectCmdLine.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/KernelObjects.h"
+#include "platform/core/Path.h"
+#include "platform/core/Process.h"
+
+namespace {
+
+std::mutex g_uploadLock;
+std::function<void(const std::wstring&)> g_uploadHandler;
+
+// Entry names beginning with "." are never entered or removed ("." and ".." among them).
+template <typename OnEntry>
+void ForEachEntry(const std::wstring& folder, OnEntry onEntry) {
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW(CombinePath(folder, L"*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const std::wstring name = data.cFileName;
+        if (!name.empty() && name[0] != L'.') {
+            onEntry(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+// On this system programs carry no ".exe"; a name with or without it names the same program.
+std::wstring ProgramName(const std::wstring& fileName) {
+    const std::wstring lower = ToLowerW(fileName);
+    return lower.size() > 4 && lower.ends_with(L".exe") ? lower.substr(0, lower.size() - 4) : lower;
+}
+
+bool IsProgramFile(const std::wstring& path, const std::wstring& name) {
+    if (ToLowerW(GetFileExtension(name, true)) == L".exe") {
+        return true;
+    }
+    struct stat st {};
+    return name.find(L'.') == std::wstring::npos && ::stat(ToNativePath(path).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
+    const std::string file = np::PosixPath(NormalizeLongPath(path));
+    std::string dir = np::PosixPath(NormalizeLongPath(folder));
+    if (!dir.ends_with('/')) {
+        dir += '/';
+    }
+    return file.size() > dir.size() && file.compare(0, dir.size(), dir) == 0 &&
+           file.find('/', dir.size()) == std::string::npos;
+}
+
+}  // namespace
+
+void SetDumpUploadHandler(std::function<void(const std::wstring&)> handler) {
+    std::lock_guard lock(g_uploadLock);
+    g_uploadHandler = std::move(handler);
+}
+
+std::wstring GetDumpFolder() {
+    return GetDataDirPath(L"Dump");
+}
+
+bool HandleDumpUploadSwitch(const std::wstring& cmdLine) {
+    CCmdLineParser parser(cmdLine);
+    if (parser.FindKey(L"/ud") < 0) {
+        return false;
+    }
+    const std::wstring dump = parser.GetValue(L"/ud");
+    // The switch comes from our own crash handler; anything outside the dump folder is not ours to send.
+    if (!IsInsideFolder(dump, GetDumpFolder())) {
+        LogDebugLine(L"Dump upload refused, not in the dump folder:[%s]", dump.c_str());
+        return true;
+    }
+    std::function<void(const std::wstring&)> handler;
+    {
+        std::lock_guard lock(g_uploadLock);
+        handler = g_uploadHandler;
+    }
+    if (handler) {
+        handler(dump);
+    } else {
+        LogDebugLine(L"Dump upload not available in this build:[%s]", dump.c_str());
+    }
+    return true;
+}
+
+bool RunWorkModeCommand(const std::wstring& cmdLine, int& exitCode) {
+    exitCode = 0;
+    const auto record = ParseProjectCmdLine(cmdLine);
+    if (record->workMode.empty()) {
+        LogDebugLine(L"Command line workmode param is empty");
+        exitCode = -1;
+        return false;
+    }
+    const std::wstring mode = ToLowerW(record->workMode);
+    if (mode == L"inst") {
+        return false;
+    }
+    if (mode == L"uninst") {
+        const auto def = GetProductDef();
+        DeleteFolderKeepDocCache(GetAppDataPath(def->GetDataFolderName().c_str()));
+        return false;
+    }
+    if (mode == L"stop") {
+        int running = 0;
+        for (const auto& exe : ListProgramExeFiles(GetExeDirPath(nullptr))) {
+            running += CountProcessesOfImage(exe, GetCurrentProcessId());
+        }
+        exitCode = running != 0 ? kStopBusyExitCode : 0;
+        return false;
+    }
+    if (mode == L"start") {
+        return true;
+    }
+    LogDebugLine(L"Command line workmode param is invalid:[%s]", record->workMode.c_str());
+    exitCode = -1;
+    return false;
+}
+
+void DeleteFolderKeepDocCache(const std::wstring& folder) {
+    std::deque<std::wstring> queue{folder};
+    std::vector<std::wstring> stack{folder};
+    while (!queue.empty()) {
+        const std::wstring current = queue.front();
+        queue.pop_front();
+        ForEachEntry(current, [&](const std::wstring& name, bool isFolder) {
+            const std::wstring full = CombinePath(current, name);
+            if (!isFolder) {
+                DeleteFileW(full.c_str());
+            } else if (ToLowerW(name) != L"doccache") {
+                queue.push_back(full);
+                stack.push_back(full);
+            }
+        });
+    }
+    // Deepest first; a folder still holding a kept cache (or an undeletable file) stays.
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        RemoveDirectoryW(it->c_str());
+    }
+}
+
+std::vector<std::wstring> ListProgramExeFiles(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    std::deque<std::wstring> queue{folder};
+    while (!queue.empty()) {
+        const std::wstring current = queue.front();
+        queue.pop_front();
+        ForEachEntry(current, [&](const std::wstring& name, bool isFolder) {
+            const std::wstring full = CombinePath(current, name);
+            if (isFolder) {
+                queue.push_back(full);
+            } else if (IsProgramFile(full, name)) {
+                files.push_back(full);
+            }
+        });
+    }
+    return files;
+}
+
+bool GetProcessImagePath(DWORD pid, std::wstring& path) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) {
+        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    }
+    if (!process) {
+        return false;
+    }
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    bool ok = GetModuleFileNameExW(process, nullptr, buffer, MAX_PATH) != 0 ||
+              QueryFullProcessImageNameW(process, 0, buffer, &size) != FALSE;
+    CloseHandle(process);
+    if (ok) {
+        path = buffer;
+    }
+    return ok;
+}
+
+int CountProcessesOfImage(const std::wstring& exePath, DWORD excludePid) {
+    const std::wstring name = ProgramName(GetFileNameFromPath(exePath, true));
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    std::vector<DWORD> ids;
+    PROCESSENTRY32W entry{};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (ProgramName(entry.szExeFile) == name) {
+            ids.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    const std::string wanted = np::ResolvePath(exePath);
+    int count = 0;
+    for (DWORD pid : ids) {
+        std::wstring image;
+        if (pid != excludePid && GetProcessImagePath(pid, image) &&
+            ProgramName(np::WidePath(np::ResolvePath(image))) == ProgramName(np::WidePath(wanted))) {
+            ++count;
+        }
+    }
+    return count;
+}

@@ -1,0 +1,16 @@
+// Start-up and shutdown of NorvoPlanora: the fixed order in which the process-wide services are set
+// up, the work mode is chosen and run, and everything is taken down again.
+#pragma once
+
+#include <string>
+
+// The UI scale in percent for a system DPI: 100 up to 96 DPI, 150 up to 175 %, 200 above.
+int ComputeUiScalePercent(int systemDpi);
+int GetUiScalePercent();
+
+// Runs the program for one command line (without the program name) and returns the process exit code.
+int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand);
+
+// Joins program arguments into one command line as the program's own parser expects it: an argument
+// with blanks is quoted whole, or, for a --key=value argument, only its value is quoted.
+std::wstring JoinCommandLine(int argc, const char* const* argv);

@@ -1,0 +1,117 @@
+#include "app/ServiceCommands.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+
+#include "app/PathHelpers.h"
+#include "app/StringHelpers.h"
+#include "app/tests/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WorkModeCommand, ExitCodesOfEachMode) {
+    const struct {
+        const wchar_t* cmdLine;
+        bool goesOn;
+        int exitCode;
+    } cases[] = {
+        {L"", false, -1},
+        {L"\"C:\\drawings\\a b.dwg\"", false, -1},  // a quoted path alone carries no work mode
+        {L"--WorkMode=inst", false, 0},
+        {L"--WORKMODE=START --Project=View", true, 0},
+        {L"--WorkMode=start", true, 0},
+        {L"--WorkMode=bogus", false, -1},
+    };
+    for (const auto& c : cases) {
+        int exitCode = 12345;
+        EXPECT_EQ(RunWorkModeCommand(c.cmdLine, exitCode), c.goesOn) << WideToUtf8(c.cmdLine);
+        EXPECT_EQ(exitCode, c.exitCode) << WideToUtf8(c.cmdLine);
+    }
+}
+
+using ServiceFolders = TempFolderTest;
+
+TEST_F(ServiceFolders, UninstallKeepsEveryDocCacheAndTheFoldersAboveIt) {
+    Touch(m_dir / "data" / "UserData" / "qjConfig.ini");
+    Touch(m_dir / "data" / "Temp" / "x" / "y.tmp");
+    Touch(m_dir / "data" / "DocCache" / "kept1.bin");
+    Touch(m_dir / "data" / "Deep" / "er" / "doccache" / "kept2.bin");
+    Touch(m_dir / "data" / "top.log");
+    DeleteFolderKeepDocCache(m_folder + L"data");
+    EXPECT_TRUE(fs::exists(m_dir / "data" / "DocCache" / "kept1.bin"));
+    EXPECT_TRUE(fs::exists(m_dir / "data" / "Deep" / "er" / "doccache" / "kept2.bin"));
+    EXPECT_FALSE(fs::exists(m_dir / "data" / "UserData"));
+    EXPECT_FALSE(fs::exists(m_dir / "data" / "Temp"));
+    EXPECT_FALSE(fs::exists(m_dir / "data" / "top.log"));
+}
+
+TEST_F(ServiceFolders, ProgramFilesAreFoundBreadthFirst) {
+    Touch(m_dir / "a.exe");
+    Touch(m_dir / "sub" / "B.EXE");
+    Touch(m_dir / "sub" / "readme.txt");
+    Touch(m_dir / "tool");
+    fs::permissions(m_dir / "tool", fs::perms::owner_exec, fs::perm_options::add);
+    Touch(m_dir / ".hidden" / "c.exe");
+    auto files = ListProgramExeFiles(m_dir.wstring());
+    std::vector<std::wstring> names;
+    for (const auto& f : files)
+        names.push_back(GetFileNameFromPath(f, true));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"B.EXE", L"a.exe", L"tool"}));
+}
+
+TEST_F(ServiceFolders, CountsOnlyProcessesOfThatVeryFile) {
+    // A private copy of a harmless program, so nothing else on the machine can match it.
+    const fs::path sleeper = m_dir / "np_sleeper";
+    fs::copy_file("/bin/sleep", sleeper);
+    const fs::path other = m_dir / "other" / "np_sleeper";
+    fs::create_directories(other.parent_path());
+    fs::copy_file("/bin/sleep", other);
+    pid_t pid = 0;
+    char arg0[] = "np_sleeper";
+    char arg1[] = "30";
+    char* argv[] = {arg0, arg1, nullptr};
+    ASSERT_EQ(posix_spawn(&pid, sleeper.c_str(), nullptr, nullptr, argv, environ), 0);
+    EXPECT_EQ(CountProcessesOfImage(sleeper.wstring(), 0), 1);
+    EXPECT_EQ(CountProcessesOfImage(sleeper.wstring(), static_cast<DWORD>(pid)), 0);
+    EXPECT_EQ(CountProcessesOfImage(other.wstring(), 0), 0);  // same name, another file
+    std::wstring image;
+    ASSERT_TRUE(GetProcessImagePath(static_cast<DWORD>(pid), image));
+    EXPECT_EQ(fs::path(ToNativePath(image)), sleeper);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+class DumpSwitch : public TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        UseTempHome();
+        SetDumpUploadHandler([this](const std::wstring& path) { m_uploaded.push_back(path); });
+    }
+    void TearDown() override {
+        SetDumpUploadHandler(nullptr);
+        TempFolderTest::TearDown();
+    }
+    std::vector<std::wstring> m_uploaded;
+};
+
+TEST_F(DumpSwitch, OnlyDumpsOfOurOwnFolderAreHandedOn) {
+    EXPECT_FALSE(HandleDumpUploadSwitch(L"--WorkMode=start"));
+    const std::wstring own = CombinePath(GetDumpFolder(), L"crash_onexit.dmp");
+    EXPECT_TRUE(HandleDumpUploadSwitch(L"/ud=\"" + own + L"\""));
+    EXPECT_TRUE(HandleDumpUploadSwitch(L"/UD=\"" + m_folder + L"secret.txt\""));
+    EXPECT_TRUE(HandleDumpUploadSwitch(L"/ud=\"" + GetDumpFolder() + L"/../UserData/qjConfig.ini\""));
+    ASSERT_EQ(m_uploaded.size(), 1u);
+    EXPECT_EQ(m_uploaded[0], own);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "app/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include "app/ProjectBase.h"
+#include "app/tests/TempFolder.h"
+
+namespace {
+
+TEST(UiScale, StepsOfTheSystemDpi) {
+    const struct {
+        int dpi;
+        int percent;
+    } cases[] = {{72, 100}, {96, 100}, {120, 150}, {144, 150}, {168, 150}, {192, 200}, {240, 200}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ComputeUiScalePercent(c.dpi), c.percent) << c.dpi;
+    }
+}
+
+TEST(JoinCommandLine, QuotesValuesWithBlanksTheWayTheParserReadsThem) {
+    const char* argv[] = {"NorvoPlanora", "--WorkMode=start", "--Sub=to pdf", "/tmp/My Drawings/a.dwg",
+                          "plain"};
+    EXPECT_EQ(JoinCommandLine(5, argv),
+              L"--WorkMode=start --Sub=\"to pdf\" \"/tmp/My Drawings/a.dwg\" plain");
+}
+
+TEST(ProjectFactory, NamesOfEachWorkModeAndTheViewerDefault) {
+    const struct {
+        const wchar_t* cmdLine;
+        const wchar_t* windowClass;
+        bool hasUI;
+        bool singleInstance;
+    } cases[] = {
+        {L"--WorkMode=start --Project=convert", L"NorvoCadConverter_Cls_Qev", true, true},
+        {L"--WorkMode=start --Project=COMPARE", L"NorvoCadCompare_Cls_Qev", true, true},
+        {L"--WorkMode=start --Project=ThumImg", L"", false, true},
+        {L"--WorkMode=start --Project=nonsense", L"NorvoPlanoraQev_Cls", true, false},
+        {L"--WorkMode=start", L"NorvoPlanoraQev_Cls", true,
+         false},  // a viewer without a drawing never forwards
+    };
+    for (const auto& c : cases) {
+        const auto project = CreateProject(c.cmdLine);
+        ASSERT_TRUE(project);
+        EXPECT_EQ(project->GetWindowClass(), c.windowClass);
+        EXPECT_EQ(project->HasUI(), c.hasUI);
+        EXPECT_EQ(project->IsSingleInstance(), c.singleInstance);
+    }
+    EXPECT_EQ(GetProjectNames(L"Convert").windowTitle, L"Pictora--转换器");
+    EXPECT_TRUE(GetProjectNames(L"Compare").mutexName.empty());
+}
+
+using StartupRuns = TempFolderTest;
+
+TEST_F(StartupRuns, ServiceCommandsEndBeforeAnyWorkModeAndUnbuiltModesSaySo) {
+    UseTempHome();
+    EXPECT_EQ(RunNorvoPlanora(L"", 1), -1);
+    EXPECT_EQ(RunNorvoPlanora(L"--WorkMode=inst", 1), 0);
+    EXPECT_EQ(RunNorvoPlanora(L"--WorkMode=start --Project=Compare", 1), kWorkModeUnavailable);
+    int runs = 0;
+    RegisterProjectRunner(L"Compare", [&](CProjectBase&, const std::wstring&, int) { return ++runs, 42; });
+    // A normal end is 0 whatever the work mode returned.
+    EXPECT_EQ(RunNorvoPlanora(L"--WorkMode=start --Project=Compare", 1), 0);
+    EXPECT_EQ(runs, 1);
+    RegisterProjectRunner(L"Compare", nullptr);
+}
+
+}  // namespace
