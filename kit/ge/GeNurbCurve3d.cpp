@@ -326,38 +326,20 @@ void OdGeNurbCurve3d::interpolate(const OdGePoint3dArray& fitPoints, OdGeVector3
         return;
     }
     const int m = static_cast<int>(q.size()) - 1;
-    // Chord-length parameters in drawing units, so a unit tangent has the right magnitude.
+    // Chord-length parameters in drawing units, so a unit tangent has the right magnitude (this is how the
+    // drawing files' own fitted splines are parameterised).
     std::vector<double> u(q.size(), 0.0);
     for (int k = 1; k <= m; ++k) {
         u[k] = u[k - 1] + q[k].distanceTo(q[k - 1]);
     }
-    const auto chordDir = [&](int k) { return (q[k] - q[k - 1]) / (u[k] - u[k - 1]); };
-    const bool closed = m >= 3 && q.front().isEqualTo(q.back(), m_fitTol);
     OdGeVector3d d0 = startTangent.normal();
     OdGeVector3d dm = endTangent.normal();
-    if (closed && d0.isZeroLength() && dm.isZeroLength()) {
-        d0 = dm = (chordDir(1) + chordDir(m)).normal();
-    }
-    if (d0.isZeroLength()) {
-        if (m == 1) {
-            d0 = chordDir(1);
-        } else {
-            // Bessel: the derivative at the start of the parabola through the first three points.
-            const double h1 = u[1] - u[0];
-            const double h2 = u[2] - u[1];
-            d0 = chordDir(1) * 2.0 - (chordDir(1) * h2 + chordDir(2) * h1) / (h1 + h2);
-        }
-        d0 = d0.isZeroLength() ? chordDir(1) : d0.normal();
-    }
-    if (dm.isZeroLength()) {
-        if (m == 1) {
-            dm = chordDir(1);
-        } else {
-            const double h1 = u[m - 1] - u[m - 2];
-            const double h2 = u[m] - u[m - 1];
-            dm = chordDir(m) * 2.0 - (chordDir(m) * h1 + chordDir(m - 1) * h2) / (h1 + h2);
-        }
-        dm = dm.isZeroLength() ? chordDir(m) : dm.normal();
+    // A closed run of points without tangents gets one shared tangent at its closing point; otherwise an
+    // end without a tangent is a natural end (no curvature there).
+    if (m >= 3 && q.front().isEqualTo(q.back(), m_fitTol) && d0.isZeroLength() && dm.isZeroLength()) {
+        const OdGeVector3d first = (q[1] - q[0]) / (u[1] - u[0]);
+        const OdGeVector3d last = (q[m] - q[m - 1]) / (u[m] - u[m - 1]);
+        d0 = dm = (first + last).normal();
     }
     OdGeDoubleArray knots(4, 0.0);
     for (int k = 1; k < m; ++k) {
@@ -368,39 +350,53 @@ void OdGeNurbCurve3d::interpolate(const OdGePoint3dArray& fitPoints, OdGeVector3
     const int n = m + 2;  // index of the last control point
     m_points.assign(static_cast<size_t>(n + 1), OdGePoint3d());
     m_points[0] = q[0];
-    m_points[1] = q[0] + d0 * ((knots[4] - knots[3]) / 3.0);
     m_points[n] = q[m];
-    m_points[n - 1] = q[m] - dm * ((knots[n + 4] - knots[n]) / 3.0);
-    if (m < 2) {
-        return;
-    }
-    // Interior fit points: sum of basis · control point = fit point, unknowns P2..Pm.
-    const int count = m - 1;
+    // Unknowns P1..P(n-1): an end condition at each end and one row per interior fit point.
+    const int count = n - 1;
     const int h = 3;
     std::vector<std::vector<double>> band(count, std::vector<double>(2 * h + 1, 0.0));
     std::vector<OdGeVector3d> rhs(count);
+    const auto coef = [&](int row, int idx) -> double& { return band[row][(idx - 1) - row + h]; };
+    if (!d0.isZeroLength()) {
+        // C'(start) = 3 (P1 − P0) / U4.
+        coef(0, 1) = 1.0;
+        rhs[0] = q[0].asVector() + d0 * (knots[4] / 3.0);
+    } else {
+        // C''(start) = 0: (P2 − P1) / U5 = (P1 − P0) / U4.
+        coef(0, 1) = -(1.0 / knots[4] + 1.0 / knots[5]);
+        coef(0, 2) = 1.0 / knots[5];
+        rhs[0] = q[0].asVector() * (-1.0 / knots[4]);
+    }
+    const double endA = knots[n + 3] - knots[n];
+    const double endB = knots[n + 2] - knots[n - 1];
+    if (!dm.isZeroLength()) {
+        coef(count - 1, n - 1) = 1.0;
+        rhs[count - 1] = q[m].asVector() - dm * (endA / 3.0);
+    } else {
+        // C''(end) = 0: (Pn − Pn-1) / endA = (Pn-1 − Pn-2) / endB.
+        coef(count - 1, n - 1) = -(1.0 / endA + 1.0 / endB);
+        coef(count - 1, n - 2) = 1.0 / endB;
+        rhs[count - 1] = q[m].asVector() * (-1.0 / endA);
+    }
     for (int k = 1; k < m; ++k) {
-        const int row = k - 1;
+        const int row = k;
         const int span = m_knots.findSpan(3, u[k]);
         const auto basis = basisDerivatives(m_knots, span, u[k], 3, 0);
         OdGeVector3d right = q[k].asVector();
         for (int j = 0; j <= 3; ++j) {
             const int idx = span - 3 + j;
             const double nj = basis[0][j];
-            if (idx < 2 || idx > n - 2) {
+            if (idx == 0 || idx == n) {
                 right -= m_points[idx].asVector() * nj;
-            } else {
-                const int col = idx - 2;
-                if (std::abs(col - row) <= h) {
-                    band[row][col - row + h] += nj;
-                }
+            } else if (std::abs((idx - 1) - row) <= h) {
+                coef(row, idx) += nj;
             }
         }
         rhs[row] = right;
     }
     solveBanded(band, h, rhs);
     for (int i = 0; i < count; ++i) {
-        m_points[static_cast<size_t>(i + 2)] = OdGePoint3d::kOrigin + rhs[i];
+        m_points[static_cast<size_t>(i + 1)] = OdGePoint3d::kOrigin + rhs[i];
     }
 }
 

@@ -18,9 +18,9 @@ public:
                     bool isPeriodic = false);
     OdGeNurbCurve3d(int degree, const OdGeKnotVector& knots, const OdGePoint3dArray& controlPoints,
                     const OdGeDoubleArray& weights, bool isPeriodic = false);
-    // Cubic interpolation of the fit points with chord-length parameters. An end tangent that is not
-    // defined (or zero) is estimated from the neighbouring points (Bessel's rule; a closed run of points
-    // gets one shared tangent at its closing point).
+    // Cubic interpolation of the fit points with chord-length parameters and unit end tangents. An end
+    // without a tangent (not defined, or zero) is a natural end with no curvature; a closed run of points
+    // without tangents gets one shared tangent at its closing point.
     OdGeNurbCurve3d(const OdGePoint3dArray& fitPoints, const OdGeVector3d& startTangent,
                     const OdGeVector3d& endTangent, bool startTangentDefined = true,
                     bool endTangentDefined = true, const OdGeTol& fitTolerance = OdGeContext::gTol);
