@@ -20,6 +20,7 @@
 #include "broker/worker/Indicators.h"
 #include "broker/worker/MachineInspection.h"
 #include "broker/worker/MaintenanceService.h"
+#include "broker/worker/PathGuard.h"
 #include "broker/worker/PinnedRetryQueue.h"
 #include "broker/worker/WorkerArguments.h"
 #include "platform/system/SafeFiles.h"
@@ -374,6 +375,12 @@ int RunWorker(sys::ISystem& system, const std::vector<std::string>& args, const 
                                 streams.stdoutFd, streams.stderrFd);
     }
     CCleanupEvents events([&](const std::string& line) { WriteFd(streams.stdoutFd, line + "\n"); });
+    if (parsed.mode == "--guard") {
+        return RunPathGuard(root, ::geteuid(), events);
+    }
+    if (parsed.mode == "--verify-guard") {
+        return RunVerifyPathGuard(root, ::geteuid(), events);
+    }
     events.Write("environment", "start", parsed.mode.substr(2), "failed",
                  "this mode is not available on this system");
     return kWorkerPartial;

@@ -129,7 +129,7 @@ TEST_F(WorkerProcess, ElevatedCleanupContainsRemovesAndReportsWhatItCouldNotDo) 
 }
 
 TEST_F(WorkerProcess, ModesWithoutAStandInReportAFailure) {
-    TRunResult r = Run({"--guard"}, "elevated");
+    TRunResult r = Run({"--uninstall-service"}, "elevated");
     EXPECT_EQ(r.code, 2u);
     EXPECT_NE(r.out.find("\"status\":\"failed\""), std::string::npos);
 }

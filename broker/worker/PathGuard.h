@@ -1,0 +1,49 @@
+// The translate-services path guard: the malware's service path is occupied by a harmless,
+// non-executable placeholder carrying a marker and a random nonce, matched by a state file,
+// made read-only and held locked by the guard process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "broker/worker/CleanupEvents.h"
+
+namespace np::broker::worker {
+
+constexpr const char* kGuardMarker = "BRIGHTWING_TRANSLATE_SERVICES_GUARD_V1";
+constexpr const char* kGuardStateMarker = "BRIGHTWING_TRANSLATE_SERVICES_GUARD_STATE_V1";
+
+struct TGuardPaths {
+    std::string folder;       // ...\AppData\Local\translate-services
+    std::string serviceFile;  // ...\translate-services\service.exe
+    std::string stateFolder;  // ...\AppData\Local\BrightwingSecurity
+    std::string stateFile;    // ...\BrightwingSecurity\translate-services-guard-v1.state
+};
+// Host paths of the guard of a profile host path.
+TGuardPaths GuardPathsOf(const std::string& profileHostPath);
+
+struct TGuardInspection {
+    bool rootPresent = false;
+    bool markerValid = false;
+    bool nonceMatches = false;
+    bool aclValid = false;
+    bool onlyExpected = false;
+    bool liveLock = false;
+    std::vector<std::string> detail;
+
+    bool Valid() const { return rootPresent && markerValid && nonceMatches && aclValid; }
+    std::string Detail() const;
+};
+
+// Inspects without changing anything; `uid` is the user the guard belongs to.
+TGuardInspection InspectGuard(const TGuardPaths& paths, uid_t uid);
+
+// "--guard": creates or reuses the guard and holds it until the process is ended (hold=false
+// returns after the hold event, for callers that keep the handles themselves).
+int RunPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events, bool hold = true);
+// "--verify-guard": 0 when the guard is valid and live, else 2.
+int RunVerifyPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events);
+
+}  // namespace np::broker::worker
