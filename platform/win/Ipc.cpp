@@ -41,7 +41,8 @@ struct IpcState {
     std::mutex mutex;
     std::map<HWND, RemoteWindow> remotes;
     ULONG_PTR nextRemote = kRemoteBase;
-    std::vector<std::string> listening;                               // socket paths served by this process
+    int listenFd = -1;
+    std::string socketPath;                                           // where this process listens now
     std::map<std::wstring, std::pair<UINT, std::wstring>> atomCache;  // lower-case name -> id, name
 };
 
@@ -305,6 +306,8 @@ void ServerLoop(int listenFd) {
             if (errno == EINTR) {
                 continue;
             }
+            // Shut down because the process listens elsewhere now.
+            ::close(listenFd);
             return;
         }
         ucred cred{};
@@ -319,9 +322,9 @@ void ServerLoop(int listenFd) {
     }
 }
 
-void RemoveSockets() {
-    for (auto& path : I().listening) {
-        ::unlink(path.c_str());
+void RemoveSocket() {
+    if (!I().socketPath.empty()) {
+        ::unlink(I().socketPath.c_str());
     }
 }
 
@@ -391,9 +394,14 @@ void StartIpcServer() {
     std::string path = dir + "/" + std::to_string(::getpid()) + ".sock";
     std::lock_guard<std::mutex> lock(I().mutex);
     // The runtime folder may change (tests point it elsewhere): listen wherever it is now.
-    if (std::find(I().listening.begin(), I().listening.end(), path) != I().listening.end() &&
-        ::access(path.c_str(), F_OK) == 0) {
+    if (path == I().socketPath && ::access(path.c_str(), F_OK) == 0) {
         return;
+    }
+    if (I().listenFd >= 0) {
+        ::shutdown(I().listenFd, SHUT_RDWR);
+        ::unlink(I().socketPath.c_str());
+        I().listenFd = -1;
+        I().socketPath.clear();
     }
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -413,10 +421,13 @@ void StartIpcServer() {
         ::close(fd);
         return;
     }
-    if (I().listening.empty()) {
-        std::atexit(RemoveSockets);
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered) {
+        cleanupRegistered = true;
+        std::atexit(RemoveSocket);
     }
-    I().listening.push_back(path);
+    I().listenFd = fd;
+    I().socketPath = path;
     std::thread(ServerLoop, fd).detach();
 }
 

@@ -394,7 +394,13 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     StampMessage(m);
     {
         std::lock_guard<std::mutex> lock(q->m);
-        q->input.push_back(m);
+        // As on Windows, a mouse move still waiting is replaced by the newer one.
+        if ((msg == WM_MOUSEMOVE || msg == WM_NCMOUSEMOVE) && !q->input.empty() &&
+            q->input.back().hwnd == hwnd && q->input.back().message == msg) {
+            q->input.back() = m;
+        } else {
+            q->input.push_back(m);
+        }
     }
     q->Wake();
 }

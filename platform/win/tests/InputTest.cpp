@@ -361,3 +361,30 @@ TEST_F(Input, SetCursorUsesTheClassCursorOverTheClient) {
 
 }  // namespace
 }  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+TEST_F(Input, WaitingMouseMovesMergeIntoTheLatest) {
+    HWND w = CreateRecorder(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    test::MoveMouse(10, 10);
+    test::MoveMouse(20, 20);
+    test::MoveMouse(30, 30);
+    test::Press(test::Button::Left);
+    test::MoveMouse(40, 40);
+    test::Release(test::Button::Left);
+    Log().clear();
+    test::PumpUntilIdle();
+    std::vector<std::pair<UINT, LONG>> seen;
+    for (auto& r : Log()) {
+        if (r.hwnd == w && (r.msg == WM_MOUSEMOVE || r.msg == WM_LBUTTONDOWN || r.msg == WM_LBUTTONUP)) {
+            seen.emplace_back(r.msg, GET_X_LPARAM(r.lParam));
+        }
+    }
+    std::vector<std::pair<UINT, LONG>> expected = {
+        {WM_MOUSEMOVE, 30}, {WM_LBUTTONDOWN, 30}, {WM_MOUSEMOVE, 40}, {WM_LBUTTONUP, 40}};
+    EXPECT_EQ(seen, expected) << "moves merge, but never across a button message";
+}
+
+}  // namespace
+}  // namespace np::win::testing

@@ -24,14 +24,18 @@ constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kXdotool = "/usr/bin/xdotool";
 
 pid_t SpawnWith(const std::vector<std::string>& args, const std::vector<std::string>& env, int outFd,
-                int closeFd) {
+                int closeFd, int fd3 = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    }
+    // Close first: the descriptor to close may have the number a dup2 below writes to.
     if (closeFd >= 0) {
         posix_spawn_file_actions_addclose(&actions, closeFd);
+    }
+    if (fd3 >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+    }
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     }
     std::vector<char*> argv;
     for (auto& a : args) {
@@ -108,9 +112,9 @@ protected:
         }
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        m_xvfb = SpawnWith(
-            {kXvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24", "-nolisten", "tcp"},
-            {}, -1, fds[0]);
+        // The server reports its display number on descriptor 3 of its own.
+        m_xvfb = SpawnWith({kXvfb, "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {},
+                           -1, fds[0], fds[1]);
         ::close(fds[1]);
         std::string buffer;
         pollfd p{fds[0], POLLIN, 0};
