@@ -50,6 +50,15 @@ enum EntityId {
     kCompositeCrv3d
 };
 
+// How the parameters of fit points are spaced when a spline is fitted through them.
+enum OdGeKnotParameterization {
+    kChord = 0,      // by the distance between neighbouring points
+    kSqrtChord = 1,  // by the square root of that distance
+    kUniform = 2,    // one unit per point
+    kCustomParameterization = 15,
+    kNotDefinedKnotParam = 16
+};
+
 // Relative position of two extents boxes.
 enum IntersectionStatus { kIntersectUnknown, kIntersectOk, kIntersectNot, kIntersectAbove, kIntersectBelow };
 

@@ -141,6 +141,17 @@ OdGeNurbCurve3d::OdGeNurbCurve3d(const OdGePoint3dArray& fitPoints, const OdGeVe
                 endTangentDefined ? endTangent : OdGeVector3d());
 }
 
+OdGeNurbCurve3d::OdGeNurbCurve3d(const OdGePoint3dArray& fitPoints, const OdGeVector3d& startTangent,
+                                 const OdGeVector3d& endTangent, bool startTangentDefined,
+                                 bool endTangentDefined, OdGe::OdGeKnotParameterization knotParam,
+                                 const OdGeTol& fitTolerance)
+    : m_fitTol(fitTolerance) {
+    m_knotParam = (knotParam == OdGe::kSqrtChord || knotParam == OdGe::kUniform) ? knotParam : OdGe::kChord;
+    m_tangentsGiven = startTangentDefined || endTangentDefined;
+    interpolate(fitPoints, startTangentDefined ? startTangent : OdGeVector3d(),
+                endTangentDefined ? endTangent : OdGeVector3d());
+}
+
 OdGeNurbCurve3d::OdGeNurbCurve3d(const OdGePoint3dArray& fitPoints, const OdGeTol& fitTolerance)
     : m_fitTol(fitTolerance) {
     interpolate(fitPoints, OdGeVector3d(), OdGeVector3d());
@@ -296,6 +307,7 @@ OdGeNurbCurve3d& OdGeNurbCurve3d::setFitData(const OdGePoint3dArray& fitPoints,
 
 void OdGeNurbCurve3d::purgeFitData() {
     m_fitPoints.clear();
+    m_knotParam = OdGe::kChord;
     m_startTangent = OdGeVector3d();
     m_endTangent = OdGeVector3d();
     m_tangentsGiven = false;
@@ -330,16 +342,22 @@ void OdGeNurbCurve3d::interpolate(const OdGePoint3dArray& fitPoints, OdGeVector3
     // drawing files' own fitted splines are parameterised).
     std::vector<double> u(q.size(), 0.0);
     for (int k = 1; k <= m; ++k) {
-        u[k] = u[k - 1] + q[k].distanceTo(q[k - 1]);
+        const double chord = q[k].distanceTo(q[k - 1]);
+        u[k] = u[k - 1] + (m_knotParam == OdGe::kUniform     ? 1.0
+                           : m_knotParam == OdGe::kSqrtChord ? std::sqrt(chord)
+                                                             : chord);
     }
-    OdGeVector3d d0 = startTangent.normal();
-    OdGeVector3d dm = endTangent.normal();
+    // Unit tangents, scaled to how fast the parameter runs along the end chords.
+    OdGeVector3d d0 = startTangent.normal() * (q[1].distanceTo(q[0]) / (u[1] - u[0]));
+    OdGeVector3d dm = endTangent.normal() * (q[m].distanceTo(q[m - 1]) / (u[m] - u[m - 1]));
     // A closed run of points without tangents gets one shared tangent at its closing point; otherwise an
     // end without a tangent is a natural end (no curvature there).
     if (m >= 3 && q.front().isEqualTo(q.back(), m_fitTol) && d0.isZeroLength() && dm.isZeroLength()) {
         const OdGeVector3d first = (q[1] - q[0]) / (u[1] - u[0]);
         const OdGeVector3d last = (q[m] - q[m - 1]) / (u[m] - u[m - 1]);
-        d0 = dm = (first + last).normal();
+        const OdGeVector3d shared = (first + last).normal();
+        d0 = shared * (q[1].distanceTo(q[0]) / (u[1] - u[0]));
+        dm = shared * (q[m].distanceTo(q[m - 1]) / (u[m] - u[m - 1]));
     }
     OdGeDoubleArray knots(4, 0.0);
     for (int k = 1; k < m; ++k) {

@@ -24,6 +24,12 @@ public:
     OdGeNurbCurve3d(const OdGePoint3dArray& fitPoints, const OdGeVector3d& startTangent,
                     const OdGeVector3d& endTangent, bool startTangentDefined = true,
                     bool endTangentDefined = true, const OdGeTol& fitTolerance = OdGeContext::gTol);
+    // The same with another spacing of the fit points' parameters; a unit end tangent is scaled to the
+    // parameter speed of its end chord.
+    OdGeNurbCurve3d(const OdGePoint3dArray& fitPoints, const OdGeVector3d& startTangent,
+                    const OdGeVector3d& endTangent, bool startTangentDefined, bool endTangentDefined,
+                    OdGe::OdGeKnotParameterization knotParam,
+                    const OdGeTol& fitTolerance = OdGeContext::gTol);
     explicit OdGeNurbCurve3d(const OdGePoint3dArray& fitPoints,
                              const OdGeTol& fitTolerance = OdGeContext::gTol);
     // Exact rational quadratic forms of conics, and the degree-1 form of a segment.
@@ -61,6 +67,7 @@ public:
     OdGeNurbCurve3d& setFitData(const OdGePoint3dArray& fitPoints, const OdGeVector3d& startTangent,
                                 const OdGeVector3d& endTangent,
                                 const OdGeTol& fitTolerance = OdGeContext::gTol);
+    OdGe::OdGeKnotParameterization knotParameterization() const { return m_knotParam; }
     // Keeps the curve, forgets how it was made.
     void purgeFitData();
 
@@ -99,4 +106,5 @@ private:
     OdGeVector3d m_endTangent;
     bool m_tangentsGiven = false;
     OdGeTol m_fitTol;
+    OdGe::OdGeKnotParameterization m_knotParam = OdGe::kChord;
 };

@@ -382,6 +382,32 @@ TEST(GeNurbCurve3d, FitPointInterpolation) {
     EXPECT_FALSE(std::isnan(none.evalPoint(0.5).x));
 }
 
+TEST(GeNurbCurve3d, FitParameterSpacings) {
+    const OdGePoint3dArray fit{{0, 0, 0}, {1, 0, 0}, {5, 3, 0}, {6, 3, 0}};
+    struct Case {
+        OdGe::OdGeKnotParameterization spacing;
+        double expected[4];
+    };
+    const Case cases[] = {
+        {OdGe::kChord, {0, 1, 6, 7}},
+        {OdGe::kSqrtChord, {0, 1, 1 + std::sqrt(5.0), 2 + std::sqrt(5.0)}},
+        {OdGe::kUniform, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        const OdGeNurbCurve3d curve(fit, OdGeVector3d(1, 0, 0), OdGeVector3d(1, 0, 0), true, true, c.spacing);
+        EXPECT_EQ(curve.knotParameterization(), c.spacing);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_TRUE(nearPoint(curve.evalPoint(c.expected[k]), fit[static_cast<size_t>(k)], 1e-12));
+        }
+        // The end tangent keeps its direction whatever the spacing.
+        EXPECT_TRUE(curve.tangentAt(c.expected[3]).isCodirectionalTo(OdGeVector3d::kXAxis, OdGeTol(1e-12)));
+        // With unit end chords every spacing gives a unit start speed.
+        OdGeVector3dArray d;
+        curve.evalPoint(0.0, 1, d);
+        EXPECT_NEAR(d[0].length(), 1.0, 1e-12);
+    }
+}
+
 TEST(GeNurbCurve3d, InvalidDefinitionsGiveDefinedResults) {
     // Knot count does not match the control points.
     const OdGeNurbCurve3d bad(3, OdGeKnotVector(OdGeDoubleArray{0, 0, 1, 1}),
