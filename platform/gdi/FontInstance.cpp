@@ -289,7 +289,7 @@ int FontInstance::Measure(const std::wstring& text, int extra) {
 }
 
 void FontInstance::Render(cairo_t* cr, double x, double baseline, const std::wstring& text, int extra,
-                          int underlineIndex) {
+                          int underlineIndex, const int* advances) {
     std::vector<std::vector<cairo_glyph_t>> runs(m_faces.size());
     double pen = x;
     double ulStart = 0, ulEnd = 0;
@@ -300,7 +300,7 @@ void FontInstance::Render(cairo_t* cr, double x, double baseline, const std::wst
             ulStart = pen;
             ulEnd = pen + g.advance;
         }
-        pen += g.advance + extra;
+        pen += advances ? advances[i] : g.advance + extra;
     }
     for (size_t f = 0; f < runs.size(); ++f) {
         if (!runs[f].empty()) {

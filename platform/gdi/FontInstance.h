@@ -47,8 +47,9 @@ public:
     // Width of text with extra pixels after every character.
     int Measure(const std::wstring& text, int extra);
     // Adds the glyphs of text, its pen at (x, baseline), to cr as fills (and underline/strike-out).
+    // advances, when given, replaces the font's advance plus extra for every character.
     void Render(cairo_t* cr, double x, double baseline, const std::wstring& text, int extra,
-                int underlineIndex);
+                int underlineIndex, const int* advances = nullptr);
 
 private:
     FontInstance() = default;

@@ -133,6 +133,7 @@ struct DcState {
     int stretchMode = BLACKONWHITE;
     int polyFillMode = ALTERNATE;
     int charExtra = 0;
+    UINT textAlign = 0;
     POINT viewportOrg;
     POINT windowOrg;
     POINT brushOrg;

@@ -115,7 +115,33 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format);
 inline int DrawText(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format) {
     return DrawTextW(dc, text, length, rect, format);
 }
+// Text alignment (SetTextAlign) for TextOut and ExtTextOut.
+constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_UPDATECP = 1;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length);
+// dx: the distance from each character's origin to the next, or null for the font's advances.
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+                 const INT* dx);
+inline BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+                       const INT* dx) {
+    return ExtTextOutW(dc, x, y, options, rect, text, length, dx);
+}
+// fit: how many characters fit in maxExtent (when fit is given); dx[i]: the width of the first i + 1
+// characters.
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int length, int maxExtent, int* fit, int* dx, LPSIZE size);
 inline BOOL TextOut(HDC dc, int x, int y, LPCWSTR text, int length) {
     return TextOutW(dc, x, y, text, length);
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/FontInstance.h"
@@ -431,14 +433,124 @@ int DrawTextW(HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format) {
     return DrawTextImpl(dc, std::wstring(text, n), rect, format);
 }
 
-BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
+UINT SetTextAlign(HDC dc, UINT align) {
     Dc* d = LookupDc(dc);
-    if (!d || !text || length < 0) {
+    if (!d) {
+        return GDI_ERROR;
+    }
+    return std::exchange(d->state.textAlign, align);
+}
+
+UINT GetTextAlign(HDC dc) {
+    Dc* d = LookupDc(dc);
+    return d ? d->state.textAlign : GDI_ERROR;
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+                 const INT* dx) {
+    Dc* d = LookupDc(dc);
+    if (!d || (length > 0 && !text)) {
         return FALSE;
     }
-    RECT r{x, y, x, y};
-    // No clipping to the (empty) rectangle: TextOut draws where its text runs.
-    DrawTextImpl(dc, std::wstring(text, length), &r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    auto font = DcFont(d);
+    if (!font) {
+        return FALSE;
+    }
+    const std::wstring s(text ? text : L"", length);
+    std::vector<int> advances(s.size());
+    int width = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        advances[i] = dx ? dx[i] : font->GlyphFor(s[i]).advance + d->state.charExtra;
+        width += advances[i];
+    }
+    const UINT align = d->state.textAlign;
+    if (align & TA_UPDATECP) {
+        x = d->state.position.x;
+        y = d->state.position.y;
+    }
+    int left = x;
+    if ((align & TA_CENTER) == TA_CENTER) {
+        left = x - width / 2;
+    } else if (align & TA_RIGHT) {
+        left = x - width;
+    }
+    int top = y;
+    if ((align & TA_BASELINE) == TA_BASELINE) {
+        top = y - font->Ascent();
+    } else if (align & TA_BOTTOM) {
+        top = y - font->Height();
+    }
+    if ((align & TA_UPDATECP) && !(align & TA_RIGHT)) {
+        d->state.position.x = left + width;
+    }
+    Painter painter(d);
+    if (!painter.Ok()) {
+        return FALSE;
+    }
+    std::optional<RECT> clip;
+    if (rect && (options & ETO_CLIPPED)) {
+        clip = RECT{d->Px(rect->left), d->Py(rect->top), d->Px(rect->right), d->Py(rect->bottom)};
+    }
+    auto limit = [&](RECT r) {
+        if (clip) {
+            r = RECT{std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
+                     std::min(r.bottom, clip->bottom)};
+        }
+        return r;
+    };
+    const int px = d->Px(left), py = d->Py(top);
+    if (rect && (options & ETO_OPAQUE)) {
+        painter.FillRect(RECT{d->Px(rect->left), d->Py(rect->top), d->Px(rect->right), d->Py(rect->bottom)},
+                         d->state.bkColor);
+    } else if (d->state.bkMode == OPAQUE && !s.empty()) {
+        painter.FillRect(limit(RECT{px, py, px + width, py + font->Height()}), d->state.bkColor);
+    }
+    if (s.empty()) {
+        return TRUE;
+    }
+    const int pad = static_cast<int>(font->EmSize());
+    const RECT bounds =
+        limit(RECT{px - pad, py - pad / 2, px + std::max(width, 0) + pad, py + font->Height() + pad / 2});
+    painter.PaintMask(RenderMask(painter.Limit(bounds), true,
+                                 [&](cairo_t* cr) {
+                                     font->Render(cr, px, py + font->Ascent(), s, 0, -1, advances.data());
+                                 }),
+                      d->state.textColor);
+    return TRUE;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
+    if (length < 0) {
+        return FALSE;
+    }
+    return ExtTextOutW(dc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+}
+
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int length, int maxExtent, int* fit, int* dx, LPSIZE size) {
+    Dc* d = LookupDc(dc);
+    if (!d || !size || length < 0 || (!text && length > 0)) {
+        return FALSE;
+    }
+    auto font = DcFont(d);
+    if (!font) {
+        return FALSE;
+    }
+    int width = 0;
+    int fits = 0;
+    for (int i = 0; i < length; ++i) {
+        width += font->GlyphFor(text[i]).advance + d->state.charExtra;
+        if (dx) {
+            dx[i] = width;
+        }
+        if (width <= maxExtent) {
+            fits = i + 1;
+        }
+    }
+    if (fit) {
+        *fit = fits;
+    }
+    size->cx = width;
+    size->cy = font->Height();
     return TRUE;
 }
 

@@ -435,6 +435,82 @@ TEST_F(TextTest, TextOutDrawsFromTopLeftWithoutClipping) {
     EXPECT_FALSE(TextOut(canvas.dc(), 0, 0, nullptr, 1));
 }
 
+TEST_F(TextTest, ExtentExGivesCumulativeWidthsAndFit) {
+    const std::wstring s = L"图纸ab 1";
+    std::vector<int> dx(s.size());
+    int fit = -1;
+    SIZE size{};
+    const int limit = Width(L"图纸a");
+    ASSERT_TRUE(GetTextExtentExPointW(canvas.dc(), s.c_str(), static_cast<int>(s.size()), limit, &fit,
+                                      dx.data(), &size));
+    for (size_t i = 0; i < s.size(); ++i) {
+        EXPECT_EQ(dx[i], Width(s.substr(0, i + 1))) << i;
+    }
+    EXPECT_EQ(fit, 3);
+    EXPECT_EQ(size.cx, Width(s));
+    EXPECT_EQ(size.cy, LineHeight());
+}
+
+TEST_F(TextTest, ExtTextOutAlignsClipsAndSpaces) {
+    TEXTMETRIC tm{};
+    GetTextMetrics(canvas.dc(), &tm);
+    struct Case {
+        UINT align;
+        int x, y;
+        int expectLeft, expectTop;  // where the text cell lands
+    };
+    const int w = Width(L"Ab");
+    const Case cases[] = {
+        {TA_LEFT | TA_TOP, 50, 30, 50, 30},
+        {TA_RIGHT | TA_TOP, 150, 30, 150 - w, 30},
+        {TA_CENTER | TA_BOTTOM, 100, 80, 100 - w / 2, 80 - tm.tmHeight},
+        {TA_LEFT | TA_BASELINE, 50, 60, 50, 60 - tm.tmAscent},
+    };
+    SetBkMode(canvas.dc(), OPAQUE);
+    SetBkColor(canvas.dc(), RGB(255, 0, 0));
+    for (const Case& k : cases) {
+        canvas.Fill(0xFFFFFF);
+        SetTextAlign(canvas.dc(), k.align);
+        ASSERT_TRUE(ExtTextOut(canvas.dc(), k.x, k.y, 0, nullptr, L"Ab", 2, nullptr));
+        RECT red{1000, 1000, -1, -1};
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                if ((canvas.Argb(x, y) & 0xFFFFFF) == 0xFF0000) {
+                    red = RECT{std::min<LONG>(red.left, x), std::min<LONG>(red.top, y),
+                               std::max<LONG>(red.right, x + 1), std::max<LONG>(red.bottom, y + 1)};
+                }
+            }
+        }
+        EXPECT_EQ(red.left, k.expectLeft) << k.align;
+        EXPECT_EQ(red.top, k.expectTop) << k.align;
+    }
+    SetTextAlign(canvas.dc(), TA_LEFT | TA_TOP);
+    // ETO_OPAQUE fills the whole rectangle, ETO_CLIPPED keeps the text inside it.
+    canvas.Fill(0xFFFFFF);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    const RECT box{10, 10, 30, 40};
+    ExtTextOut(canvas.dc(), 10, 10, ETO_OPAQUE | ETO_CLIPPED, &box, L"WWWWWW", 6, nullptr);
+    const RECT ink = InkBox(canvas, 0xFFFFFF);
+    EXPECT_EQ(ink.left, 10);
+    EXPECT_EQ(ink.top, 10);
+    EXPECT_EQ(ink.right, 30);
+    EXPECT_EQ(ink.bottom, 40);
+    // Explicit spacing puts the second character where dx says.
+    canvas.Fill(0xFFFFFF);
+    const INT spacing[2] = {60, 10};
+    ExtTextOut(canvas.dc(), 0, 0, 0, nullptr, L"ll", 2, spacing);
+    EXPECT_GE(InkBox(canvas, 0xFFFFFF).right, 60);
+    EXPECT_LE(InkBox(canvas, 0xFFFFFF).right, 60 + Width(L"l") + 1);
+    // TA_UPDATECP draws at and moves the current position.
+    SetTextAlign(canvas.dc(), TA_UPDATECP);
+    MoveToEx(canvas.dc(), 5, 5, nullptr);
+    ExtTextOut(canvas.dc(), 999, 999, 0, nullptr, L"Ab", 2, nullptr);
+    POINT pos{};
+    GetCurrentPositionEx(canvas.dc(), &pos);
+    EXPECT_EQ(pos.x, 5 + w);
+    SetTextAlign(canvas.dc(), TA_LEFT | TA_TOP);
+}
+
 TEST_F(TextTest, ShadowTextDrawsShadowBelowRight) {
     const RECT r{20, 20, 200, 60};
     RECT rr = r;
