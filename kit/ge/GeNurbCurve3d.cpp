@@ -79,6 +79,27 @@ std::vector<std::vector<double>> basisDerivatives(const OdGeKnotVector& U, int s
     return ders;
 }
 
+constexpr int kMaxFastDegree = 16;
+
+// The degree+1 basis functions that are non-zero on the span (the values only).
+void basisValues(const OdGeKnotVector& U, int span, double u, int p, double* n) {
+    double left[kMaxFastDegree + 1];
+    double right[kMaxFastDegree + 1];
+    n[0] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = u - U[span + 1 - j];
+        right[j] = U[span + j] - u;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double denom = right[r + 1] + left[j - r];
+            const double temp = denom != 0.0 ? n[r] / denom : 0.0;
+            n[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        n[j] = saved;
+    }
+}
+
 double binomial(int n, int k) {
     double r = 1.0;
     for (int i = 1; i <= k; ++i) {
@@ -185,6 +206,7 @@ OdGeNurbCurve3d& OdGeNurbCurve3d::set(int degree, const OdGeKnotVector& knots,
     }
     m_periodic = isPeriodic;
     purgeFitData();
+    updateValidity();
     return *this;
 }
 
@@ -198,6 +220,7 @@ void OdGeNurbCurve3d::setConic(const OdGePoint3d& center, const OdGeVector3d& u,
         m_knots.set({start, start, start + 1.0, start + 1.0});
         m_points = {p, p};
         m_weights.clear();
+        updateValidity();
         return;
     }
     // Each piece of at most a quarter turn is a rational quadratic whose middle control point is where the
@@ -228,13 +251,14 @@ void OdGeNurbCurve3d::setConic(const OdGePoint3d& center, const OdGeVector3d& u,
     }
     knots.insert(knots.end(), 3, start + sweep);
     m_knots.set(knots);
+    updateValidity();
 }
 
-bool OdGeNurbCurve3d::isValid() const {
-    return m_knots.isValid(m_degree, numControlPoints()) &&
-           (m_weights.empty() || numWeights() == numControlPoints()) &&
-           std::all_of(m_weights.begin(), m_weights.end(),
-                       [](double w) { return w > 0.0 && std::isfinite(w); });
+void OdGeNurbCurve3d::updateValidity() {
+    m_valid =
+        m_knots.isValid(m_degree, numControlPoints()) &&
+        (m_weights.empty() || numWeights() == numControlPoints()) &&
+        std::all_of(m_weights.begin(), m_weights.end(), [](double w) { return w > 0.0 && std::isfinite(w); });
 }
 
 OdGePoint3d OdGeNurbCurve3d::controlPointAt(int i) const {
@@ -255,6 +279,7 @@ double OdGeNurbCurve3d::weightAt(int i) const {
 
 OdGeNurbCurve3d& OdGeNurbCurve3d::setWeightAt(int i, double w) {
     if (i < 0 || i >= numControlPoints()) {
+        updateValidity();
         return *this;
     }
     if (m_weights.empty()) {
@@ -262,6 +287,7 @@ OdGeNurbCurve3d& OdGeNurbCurve3d::setWeightAt(int i, double w) {
     }
     m_weights[static_cast<size_t>(i)] = w;
     purgeFitData();
+    updateValidity();
     return *this;
 }
 
@@ -335,6 +361,7 @@ void OdGeNurbCurve3d::interpolate(const OdGePoint3dArray& fitPoints, OdGeVector3
         m_degree = 1;
         m_knots.set({0.0, 0.0, 1.0, 1.0});
         m_points = {p, p};
+        updateValidity();
         return;
     }
     const int m = static_cast<int>(q.size()) - 1;
@@ -416,6 +443,7 @@ void OdGeNurbCurve3d::interpolate(const OdGePoint3dArray& fitPoints, OdGeVector3
     for (int i = 0; i < count; ++i) {
         m_points[static_cast<size_t>(i + 1)] = OdGePoint3d::kOrigin + rhs[i];
     }
+    updateValidity();
 }
 
 OdGeInterval OdGeNurbCurve3d::getInterval() const {
@@ -435,6 +463,20 @@ OdGePoint3d OdGeNurbCurve3d::evaluate(double param, int numDeriv, OdGeVector3d* 
     const int p = m_degree;
     const double u = getInterval().clamp(param);
     const int span = m_knots.findSpan(p, u);
+    if (numDeriv == 0 && p < kMaxFastDegree) {
+        // The common case (drawing, sampling): basis values only, without allocations.
+        double basis[kMaxFastDegree + 1];
+        basisValues(m_knots, span, u, p, basis);
+        OdGeVector3d sum;
+        double wsum = 0.0;
+        for (int j = 0; j <= p; ++j) {
+            const int idx = span - p + j;
+            const double w = weightAt(idx) * basis[j];
+            sum += m_points[static_cast<size_t>(idx)].asVector() * w;
+            wsum += w;
+        }
+        return OdGePoint3d::kOrigin + (wsum != 0.0 ? sum / wsum : sum);
+    }
     const int nd = std::min(numDeriv, p);
     const auto ders = basisDerivatives(m_knots, span, u, p, nd);
     std::vector<Weighted> a(static_cast<size_t>(nd + 1));
@@ -511,12 +553,14 @@ OdGeNurbCurve3d& OdGeNurbCurve3d::insertKnot(double param) {
 
 OdGeNurbCurve3d& OdGeNurbCurve3d::hardTrimByParams(double newStartParam, double newEndParam) {
     if (!isValid()) {
+        updateValidity();
         return *this;
     }
     const OdGeInterval iv = getInterval();
     double a = iv.clamp(std::min(newStartParam, newEndParam));
     double b = iv.clamp(std::max(newStartParam, newEndParam));
     if (!(b > a)) {
+        updateValidity();
         return *this;
     }
     const int p = m_degree;
@@ -565,6 +609,7 @@ OdGeNurbCurve3d& OdGeNurbCurve3d::hardTrimByParams(double newStartParam, double 
     }
     m_periodic = false;
     purgeFitData();
+    updateValidity();
     return *this;
 }
 

@@ -44,7 +44,7 @@ public:
     int order() const { return m_degree + 1; }
     bool isRational() const { return !m_weights.empty(); }
     // Knots, control points and weights agree in number and order, with a non-empty domain.
-    bool isValid() const;
+    bool isValid() const { return m_valid; }
     int numControlPoints() const { return static_cast<int>(m_points.size()); }
     OdGePoint3d controlPointAt(int i) const;
     OdGeNurbCurve3d& setControlPointAt(int i, const OdGePoint3d& p);
@@ -92,6 +92,7 @@ protected:
     int sampleHint() const override;
 
 private:
+    void updateValidity();
     void interpolate(const OdGePoint3dArray& fitPoints, OdGeVector3d startTangent, OdGeVector3d endTangent);
     void setConic(const OdGePoint3d& center, const OdGeVector3d& u, const OdGeVector3d& v, double start,
                   double sweep);
@@ -107,4 +108,5 @@ private:
     bool m_tangentsGiven = false;
     OdGeTol m_fitTol;
     OdGe::OdGeKnotParameterization m_knotParam = OdGe::kChord;
+    bool m_valid = false;
 };
