@@ -348,7 +348,7 @@ int DrawTextImpl(HDC dc, const std::wstring& input, RECT* rect, UINT format,
         const int underline = hidePrefix ? -1 : l.underline;
         Mask mask = RenderMask(painter.Limit(bounds), true, [&](cairo_t* cr) {
             if (prefixOnly) {
-                // Only the prefix underline: render glyphs invisible by clearing after the underline.
+                // Only the underline of the prefixed character, no glyphs.
                 if (underline >= 0) {
                     const int before = layout.Width(l.text.substr(0, underline));
                     const int w = layout.Width(l.text.substr(underline, 1));

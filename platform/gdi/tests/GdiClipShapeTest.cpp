@@ -314,6 +314,18 @@ TEST(Objects, DeletingSelectedObjectsIsSafeAndStockObjectsStay) {
     EXPECT_EQ(SelectObject(other, c.bitmap()), nullptr);
     DeleteDC(other);
     EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(0x1234)), 0u);
+
+    // The DC brush and pen take the colours set on the DC at drawing time.
+    const RECT r{0, 0, 4, 4};
+    SetDCBrushColor(c.dc(), RGB(9, 9, 9));
+    FillRect(c.dc(), &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    EXPECT_EQ(GetPixel(c.dc(), 3, 3), RGB(9, 9, 9));
+    SelectObject(c.dc(), GetStockObject(DC_PEN));
+    EXPECT_EQ(SetDCPenColor(c.dc(), RGB(7, 7, 7)), RGB(0, 0, 0));
+    MoveToEx(c.dc(), 0, 0, nullptr);
+    LineTo(c.dc(), 4, 0);
+    EXPECT_EQ(GetPixel(c.dc(), 2, 0), RGB(7, 7, 7));
+    SelectObject(c.dc(), GetStockObject(BLACK_PEN));
 }
 
 TEST(SurfaceDc, DrawsAtOriginInsideClipAndKeepsSurfaceOpaque) {
