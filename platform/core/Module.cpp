@@ -10,6 +10,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/CrtString.h"
+#include "platform/core/SystemInfo.h"
 #include "platform/core/WinError.h"
 
 namespace {
@@ -28,6 +29,16 @@ struct Registry {
 Registry& Libraries() {
     static auto* r = new Registry;
     return *r;
+}
+
+// The system's own libraries are there before the first look-up; registered outside the
+// registry's lock, since registering takes it.
+void EnsureSystemLibraries() {
+    static bool done = [] {
+        np::RegisterSystemLibraryFunctions();
+        return true;
+    }();
+    (void)done;
 }
 
 // The program's own module handle; any distinct non-null value serves.
@@ -93,6 +104,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD bufferChars) {
 HMODULE GetModuleHandleW(LPCWSTR name) {
     if (!name)
         return SelfModule();
+    EnsureSystemLibraries();
     std::wstring n = NormaliseName(name);
     std::wstring self = NormaliseName(ExePath());
     if (n == self || n == self + L".exe")
@@ -110,6 +122,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    EnsureSystemLibraries();
     std::lock_guard<std::mutex> guard(Libraries().lock);
     Library* lib = FindLibrary(NormaliseName(name));
     if (!lib) {

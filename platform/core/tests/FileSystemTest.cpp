@@ -201,3 +201,24 @@ TEST_F(FileSystem, TempFileNamesAreCreatedUnique) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileSystemLongPaths, FileCallsHaveNoMaxPathLimit) {
+    np::test::TempDir dir;
+    std::wstring path = np::WidePath(dir.path());
+    for (int i = 0; i < 6; ++i)
+        path += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
+    ASSERT_GT(path.size(), MAX_PATH);
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, path.c_str(), nullptr), ERROR_SUCCESS);
+    std::wstring file = L"\\\\?\\" + path + L"\\长文件名.dwg";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, "x", 1, &n, nullptr));
+    CloseHandle(h);
+    EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(DeleteFileW(file.c_str()));
+}
+
+}  // namespace

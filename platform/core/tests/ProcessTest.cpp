@@ -169,3 +169,33 @@ TEST(Process, PipeReportsBrokenWhenWriterIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Process, ShellExecuteStartsProgramsAndReportsMissingFiles) {
+    np::test::TempDir dir;
+    SHELLEXECUTEINFOW info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    std::wstring helper = np::test::HelperPath();
+    info.lpFile = helper.c_str();
+    info.lpParameters = L"env-echo NP_NOT_SET_ANYWHERE 3";
+    std::wstring folder = np::WidePath(dir.path());
+    info.lpDirectory = folder.c_str();
+    info.nShow = 0;
+    ASSERT_TRUE(ShellExecuteExW(&info));
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), 42);
+    ASSERT_NE(info.hProcess, nullptr);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    EXPECT_EQ(code, 3u);
+    CloseHandle(info.hProcess);
+    SHELLEXECUTEINFOW missing;
+    std::wstring none = np::WidePath(dir.path()) + L"\\none.pdf";
+    missing.lpFile = none.c_str();
+    EXPECT_FALSE(ShellExecuteExW(&missing));
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(missing.hInstApp), SE_ERR_FNF);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
