@@ -154,6 +154,29 @@ std::wstring expandEscapes(std::wstring s) {
 
 }  // namespace
 
+const char* dwgCodePageDxfName(int codePage) {
+    struct Name {
+        int number;
+        const char* name;
+    };
+    static constexpr Name kNames[] = {
+        {1, "ASCII"},      {2, "ISO8859-1"},  {3, "ISO8859-2"},  {4, "ISO8859-3"},  {5, "ISO8859-4"},
+        {6, "ISO8859-5"},  {7, "ISO8859-6"},  {8, "ISO8859-7"},  {9, "ISO8859-8"},  {10, "ISO8859-9"},
+        {11, "DOS437"},    {12, "DOS850"},    {13, "DOS852"},    {14, "DOS855"},    {15, "DOS857"},
+        {16, "DOS860"},    {17, "DOS861"},    {18, "DOS863"},    {19, "DOS864"},    {20, "DOS865"},
+        {21, "DOS869"},    {22, "DOS932"},    {23, "MACINTOSH"}, {24, "BIG5"},      {25, "KSC5601"},
+        {26, "JOHAB"},     {27, "DOS866"},    {28, "ANSI_1250"}, {29, "ANSI_1251"}, {30, "ANSI_1252"},
+        {31, "GB2312"},    {32, "ANSI_1253"}, {33, "ANSI_1254"}, {34, "ANSI_1255"}, {35, "ANSI_1256"},
+        {36, "ANSI_1257"}, {37, "ANSI_874"},  {38, "ANSI_932"},  {39, "ANSI_936"},  {40, "ANSI_949"},
+        {41, "ANSI_950"},  {42, "ANSI_1361"}, {43, "UTF16"},     {44, "ANSI_1258"},
+    };
+    for (const auto& n : kNames) {
+        if (n.number == codePage)
+            return n.name;
+    }
+    return "ANSI_1252";
+}
+
 const char* dwgCodePageName(int codePage) {
     for (const auto& c : kCodePages) {
         if (c.number == codePage)

@@ -16,4 +16,8 @@ std::wstring dwgDecodeUtf16(const char16_t* units, size_t count);
 // The iconv name of a drawing code-page number; nullptr when unknown.
 const char* dwgCodePageName(int codePage);
 
+// The name DXF gives the code page in $DWGCODEPAGE ("ANSI_1252", "ANSI_936", ...); "ANSI_1252" when
+// unknown.
+const char* dwgCodePageDxfName(int codePage);
+
 }  // namespace kit::dwg

@@ -2,6 +2,12 @@
 
 #include "kit/io/dwg/DwgFile.h"
 
+#ifdef NP_KIT_DWG_WITH_DB
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+#endif
+
 namespace kit::dwg {
 
 namespace {
@@ -26,6 +32,16 @@ int dwgFuzzOneInput(const uint8_t* data, size_t size) {
     // the decoders behind them.
     int strict = readAll(data, size, true);
     readAll(data, size, false);
+#ifdef NP_KIT_DWG_WITH_DB
+    // And the whole way into a database, as the program opens a drawing.
+    static const bool initialized = [] {
+        odDbInitializeClasses();
+        return true;
+    }();
+    (void)initialized;
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    odDwgReadDatabase(db.get(), data, size, nullptr);
+#endif
     return strict;
 }
 

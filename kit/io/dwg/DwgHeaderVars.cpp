@@ -4,6 +4,7 @@
 
 #include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgClasses.h"
+#include "kit/io/dwg/DwgCodePage.h"
 
 namespace kit::dwg {
 
@@ -594,7 +595,8 @@ DwgError readDwgHeaderVars(const DwgFileSections& sections, DwgHeaderVars& out) 
         return DwgError::make(DwgStatus::Damaged, "header variables end before all variables are read");
     }
     out.set("ACADVER", std::wstring(dwgVersionTag(ver), dwgVersionTag(ver) + 6));
-    out.set("DWGCODEPAGE", int64_t{sections.codePage});
+    const char* codePage = dwgCodePageDxfName(sections.codePage);
+    out.set("DWGCODEPAGE", std::wstring(codePage, codePage + std::strlen(codePage)));
     out.set("ACADMAINTVER", int64_t{sections.maintenanceRelease});
 
     // MEASUREMENT lives in the template section: a description string, then the value.

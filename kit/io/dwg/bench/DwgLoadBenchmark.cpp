@@ -13,6 +13,13 @@
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dxf/DxfDocument.h"
 
+#ifdef NP_KIT_DWG_WITH_DB
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbEntity.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+#endif
+
 namespace {
 
 struct BenchFile {
@@ -27,23 +34,36 @@ std::vector<BenchFile>& files() {
     return list;
 }
 
-// Everything a load does with the file: the sections, header, classes, map and every record.
-int loadDwg(const std::vector<uint8_t>& bytes) {
+// Everything a load does with the file: into a database when the database layer is built, else the
+// sections, header, classes, map and every record. Answers the number of entities, or -1.
+int loadDwg(const std::vector<uint8_t>& bytes, bool countEntities) {
+    int entities = 0;
+#ifdef NP_KIT_DWG_WITH_DB
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    if (odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr) != eOk)
+        return -1;
+    if (countEntities) {
+        db->forEachObject([&](const OdDbObjectId& id) {
+            if (!OdDbEntity::cast(id.openObject().get()).isNull())
+                ++entities;
+        });
+    }
+#else
     kit::dwg::DwgFile file;
     if (!file.read(bytes.data(), bytes.size()).ok())
         return -1;
-    int entities = 0;
     for (const auto& loc : file.objectMap()) {
         kit::dwg::DwgObjectRecord record;
-        if (file.openRecord(loc, record).ok() && record.isEntity())
+        if (file.openRecord(loc, record).ok() && countEntities && record.isEntity())
             ++entities;
     }
+#endif
     return entities;
 }
 
 void readDwg(benchmark::State& state, const BenchFile* f) {
     for (auto _ : state) {
-        int n = loadDwg(f->dwg);
+        int n = loadDwg(f->dwg, false);
         if (n < 0) {
             state.SkipWithError("read failed");
             break;
@@ -73,6 +93,9 @@ void readDxfTwin(benchmark::State& state, const BenchFile* f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef NP_KIT_DWG_WITH_DB
+    odDbInitializeClasses();
+#endif
     const std::filesystem::path dir = std::filesystem::path(NP_TEST_DATA_DIR) / "drawings";
     std::vector<std::filesystem::path> paths;
     std::error_code ec;
@@ -92,7 +115,7 @@ int main(int argc, char** argv) {
             std::ifstream t(twin, std::ios::binary);
             f.dxf.assign(std::istreambuf_iterator<char>(t), std::istreambuf_iterator<char>());
         }
-        f.entities = loadDwg(f.dwg);
+        f.entities = loadDwg(f.dwg, true);
         files().push_back(std::move(f));
     }
     for (const BenchFile& f : files()) {

@@ -280,6 +280,16 @@ void Reader::readHeaderVariables() {
         } else if (auto c = std::get_if<DwgColor>(&value)) {
             v = std::int64_t(dwgToCmColor(*c).colorIndex());
         }
+        // The kit's kind of the variable decides: flags become booleans, codes and texts stay as read.
+        for (const OdDbHeaderVarDef& def : odDbHeaderVars()) {
+            if (key.iCompare(def.name) != 0)
+                continue;
+            if (def.type == OdDbField::kBool) {
+                if (auto i = std::get_if<std::int64_t>(&v))
+                    v = *i != 0;
+            }
+            break;
+        }
         m_db->setSysVar(key, v);
     }
     m_modelSpace = m_file.header().getHandle("BLOCK_RECORD_MODEL_SPACE");
@@ -522,6 +532,10 @@ bool Reader::readObject(const DwgObjectLocation& loc) {
             } else {
                 res = obj->dwgInFields(&filer);
             }
+            // A dictionary with a default names its default entry after the entries.
+            if (auto wd = OdDbDictionaryWithDefault::cast(obj.get()); !wd.isNull() && res == eOk) {
+                wd->setDefaultId(idOf(r.readHandle()));
+            }
         }
         if (res == eOk && filer.isError())
             res = eDwgObjectImproperlyRead;
@@ -697,6 +711,7 @@ OdResult Reader::run(OdString* message) {
         return eDwgNeedsRecovery;
     }
     link();
+    m_db->setNamedObjectsDictionaryId(idOf(m_file.header().getHandle("DICTIONARY_NAMED_OBJECTS")));
     m_db->setHandseed(OdDbHandle(m_file.header().getHandle("HANDSEED")));
     m_db->setOriginalFileVersion(dwgDbVersion(m_file.version()));
     m_db->forEachObject([&](const OdDbObjectId& id) {

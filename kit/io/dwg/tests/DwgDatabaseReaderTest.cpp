@@ -12,6 +12,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDictionary.h"
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbLayerTableRecord.h"
@@ -98,6 +99,19 @@ TEST_P(DwgDatabaseOnDrawings, EveryObjectLoadsAndDecodesExactly) {
     EXPECT_FALSE(l.db->getModelSpaceId().isNull());
     EXPECT_FALSE(l.db->getLayerZeroId().isNull());
     EXPECT_GT(l.db->handseed().value(), 0u);
+    // The named-objects dictionary and its standard entries; the plot style dictionary's default
+    // entry is "Normal".
+    auto nod = OdDbDictionary::cast(l.db->getNamedObjectsDictionaryId().openObject().get());
+    ASSERT_FALSE(nod.isNull());
+    EXPECT_TRUE(nod->has(OdString(L"ACAD_GROUP")));
+    EXPECT_FALSE(l.db->getGroupDictionaryId().isNull());
+    if (l.db->originalFileVersion() >= OdDb::vAC15) {
+        auto styles =
+            OdDbDictionaryWithDefault::cast(l.db->getPlotStyleNameDictionaryId().openObject().get());
+        ASSERT_FALSE(styles.isNull());
+        EXPECT_FALSE(styles->defaultId().isNull());
+        EXPECT_EQ(styles->getAt(OdString(L"Normal")), styles->defaultId());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFiles, DwgDatabaseOnDrawings, ::testing::ValuesIn(allDrawings()),

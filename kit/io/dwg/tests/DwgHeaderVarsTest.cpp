@@ -79,13 +79,18 @@ TEST_P(DwgHeaderVarsOnDrawings, MatchTheDxfTwin) {
         ASSERT_TRUE(vars.has(name)) << name;
         EXPECT_EQ(std::stoll(it->second.at(0).value), vars.getInt(name)) << name;
     }
-    const char* strings[] = {"MENU",       "DIMPOST",     "DIMAPOST",        "HYPERLINKBASE",
-                             "STYLESHEET", "PROJECTNAME", "FINGERPRINTGUID", "VERSIONGUID"};
+    const char* strings[] = {"DWGCODEPAGE", "MENU",        "DIMPOST",         "DIMAPOST",   "HYPERLINKBASE",
+                             "STYLESHEET",  "PROJECTNAME", "FINGERPRINTGUID", "VERSIONGUID"};
     for (const char* name : strings) {
         auto it = header.find("$" + std::string(name));
         if (it == header.end())
             continue;
-        EXPECT_EQ(it->second.at(0).value, narrow(vars.getString(name))) << name;
+        std::string theirs = it->second.at(0).value, ours = narrow(vars.getString(name));
+        if (std::string(name) == "DWGCODEPAGE") {  // R13 DXF writes it in lower case
+            for (char& c : theirs)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        EXPECT_EQ(theirs, ours) << name;
     }
 }
 
