@@ -22,6 +22,7 @@
 #include "broker/worker/MaintenanceService.h"
 #include "broker/worker/PathGuard.h"
 #include "broker/worker/PinnedRetryQueue.h"
+#include "broker/worker/ServiceInstaller.h"
 #include "broker/worker/WorkerArguments.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SecureFileStore.h"
@@ -375,6 +376,19 @@ int RunWorker(sys::ISystem& system, const std::vector<std::string>& args, const 
                                 streams.stdoutFd, streams.stderrFd);
     }
     CCleanupEvents events([&](const std::string& line) { WriteFd(streams.stdoutFd, line + "\n"); });
+    if (parsed.mode == "--install-service" || parsed.mode == "--upgrade-service" ||
+        parsed.mode == "--uninstall-service") {
+        auto fallback = [&](const std::string& command, bool force) {
+            TWorkerArguments cleanup;
+            cleanup.mode = "--" + command;
+            cleanup.force = force;
+            cleanup.elevatedChild = true;
+            auto again = DecodeMalwareCleanupConfig(BuiltInConfigJson());
+            CCleanupRun run(system, cleanup, streams, root, std::move(again.value));
+            return run.Run();
+        };
+        return RunServiceInstaller(system, root, parsed, events, streams.stdoutFd, fallback);
+    }
     if (parsed.mode == "--guard") {
         return RunPathGuard(root, ::geteuid(), events);
     }

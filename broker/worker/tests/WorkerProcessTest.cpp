@@ -128,12 +128,6 @@ TEST_F(WorkerProcess, ElevatedCleanupContainsRemovesAndReportsWhatItCouldNotDo) 
     EXPECT_NE(r.out.find("\"pass\":2,\"phase\":\"summary\""), std::string::npos);
 }
 
-TEST_F(WorkerProcess, ModesWithoutAStandInReportAFailure) {
-    TRunResult r = Run({"--uninstall-service"}, "elevated");
-    EXPECT_EQ(r.code, 2u);
-    EXPECT_NE(r.out.find("\"status\":\"failed\""), std::string::npos);
-}
-
 }  // namespace
 }  // namespace np::broker::worker
 

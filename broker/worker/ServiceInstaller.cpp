@@ -1,0 +1,326 @@
+#include "broker/worker/ServiceInstaller.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "broker/worker/MachineInspection.h"
+#include "broker/worker/MaintenanceService.h"
+#include "broker/worker/ServiceProtocol.h"
+#include "platform/system/SecureFileStore.h"
+
+namespace np::broker::worker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInstallVersion = "3.2.7";
+
+// Running, and not a zombie waiting for whoever adopted it.
+bool Alive(pid_t pid) {
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) {
+        return false;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
+
+bool WriteValue(const std::string& folder, const std::string& name, const std::string& value) {
+    std::ofstream out(folder + "/" + name, std::ios::trunc);
+    out << value << "\n";
+    out.close();
+    ::chmod((folder + "/" + name).c_str(), 0644);
+    return static_cast<bool>(out);
+}
+
+// A health check through the installed client's own protocol: the pipe answers and the server
+// is the recorded service running the installed image as LocalSystem.
+sys::TStatus HealthCheck(const std::string& root) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = PipePath(root, kMaintenancePipe);
+    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return {"service health check failed: the maintenance pipe does not answer"};
+    }
+    TServiceRequest request;
+    request.protocolVersion = kServiceProtocolVersion;
+    request.expectedServiceVersion = kServiceVersion;
+    request.requestId = sys::NewGuidHex();
+    request.command = "ping";
+    request.logFilePath = LogPathOf(::geteuid());
+    auto response = RequestService(fd, root, request);
+    ::close(fd);
+    if (!response.Ok()) {
+        return {"service health check failed: " + response.error};
+    }
+    return {};
+}
+
+}  // namespace
+
+bool CServiceManager::Exists() const {
+    return fs::exists(ServiceRecordFolder(m_root) + "/ImagePath");
+}
+
+pid_t CServiceManager::RunningPid() const {
+    std::ifstream in(ServiceRecordFolder(m_root) + "/ProcessId");
+    long pid = -1;
+    in >> pid;
+    return Alive(static_cast<pid_t>(pid)) ? static_cast<pid_t>(pid) : -1;
+}
+
+sys::TStatus CServiceManager::Configure(const std::string& imagePath) const {
+    const std::string folder = ServiceRecordFolder(m_root);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const bool ok = WriteValue(folder, "ImagePath", "\"" + imagePath + "\" --service") &&
+                    WriteValue(folder, "DisplayName", kServiceDisplayName) &&
+                    WriteValue(folder, "Description", kServiceDescription) &&
+                    WriteValue(folder, "Start", "2") && WriteValue(folder, "Type", "16") &&
+                    WriteValue(folder, "ObjectName", "LocalSystem") &&
+                    WriteValue(folder, "FailureActions",
+                               "reset=86400 actions=restart/5000/restart/30000/restart/60000") &&
+                    WriteValue(folder, "FailureActionsOnNonCrashFailures", "1") &&
+                    WriteValue(folder, "Security", kServiceSecurity);
+    return ok ? sys::TStatus{}
+              : sys::TStatus{"sc.exe config failed: the service record could not be written"};
+}
+
+sys::TStatus CServiceManager::Start(int waitMs) const {
+    if (RunningPid() > 0) {
+        return {};
+    }
+    const std::string image = InstalledExecutable(m_root);
+    const std::string rootVar = "BRIGHTWING_SYSTEM_ROOT=" + m_root;
+    // The service runs on its own, detached from whoever started it; the middle process tells
+    // us the service's process id so a service that dies while starting is seen at once.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return {"service start failed: " + sys::ErrnoText(errno)};
+    }
+    pid_t first = ::fork();
+    if (first == 0) {
+        ::setsid();
+        pid_t service = ::fork();
+        if (service == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            char* argv[] = {const_cast<char*>(image.c_str()), const_cast<char*>("--service"), nullptr};
+            char* envp[] = {const_cast<char*>(rootVar.c_str()), nullptr};
+            ::execve(image.c_str(), argv, envp);
+            ::_exit(127);
+        }
+        (void)!::write(report[1], &service, sizeof service);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    if (first < 0) {
+        ::close(report[0]);
+        return {"service start failed: " + sys::ErrnoText(errno)};
+    }
+    pid_t service = -1;
+    (void)!::read(report[0], &service, sizeof service);
+    ::close(report[0]);
+    ::waitpid(first, nullptr, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (RunningPid() > 0 && HealthCheck(m_root).Ok()) {
+            return {};
+        }
+        if (!Alive(service)) {
+            return {"service process ended while starting"};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {"service did not reach the running state within " + std::to_string(waitMs) + " ms"};
+}
+
+sys::TStatus CServiceManager::Stop(int waitMs) const {
+    const pid_t pid = RunningPid();
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (Alive(pid)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return {"service did not stop within " + std::to_string(waitMs) + " ms"};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ::unlink((ServiceRecordFolder(m_root) + "/ProcessId").c_str());
+    return {};
+}
+
+sys::TStatus CServiceManager::Delete() const {
+    std::error_code ec;
+    fs::remove_all(ServiceRecordFolder(m_root), ec);
+    return ec ? sys::TStatus{"sc.exe delete failed: " + ec.message()} : sys::TStatus{};
+}
+
+int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWorkerArguments& args,
+                        CCleanupEvents& events, int stdoutFd,
+                        const std::function<int(const std::string&, bool)>& runFallback) {
+    const bool uninstall = args.mode == "--uninstall-service";
+    const std::string action = uninstall                          ? "uninstall"
+                               : args.mode == "--upgrade-service" ? "upgrade"
+                                                                  : "install";
+    std::string fallback;
+    if (!uninstall && args.fallbackCommand) {
+        fallback = *args.fallbackCommand;
+        if (fallback != "cleanup" && fallback != "respond-hosts") {
+            events.Write(action, "arguments", kServiceName, "failed",
+                         "fallback command is not in the fixed allowlist");
+            return 64;
+        }
+    }
+    if (!uninstall && args.force && fallback != "cleanup") {
+        events.Write(action, "arguments", kServiceName, "failed",
+                     "--force requires fallback command cleanup");
+        return 64;
+    }
+    auto elevated = system.IsProcessElevated();
+    if (!elevated.Ok() || !elevated.value) {
+        if (args.elevatedChild) {
+            events.Write(action, "elevate", kServiceName, "failed",
+                         uninstall ? "elevated service remover has no administrator token"
+                                   : "elevated service installer has no administrator token");
+            return 2;
+        }
+        events.Write("environment", "elevate", "system", "required", "administrator rights are required",
+                     {{"mode", CCleanupEvents::Quote(action)},
+                      {"broker", CCleanupEvents::Quote("native")},
+                      {"exitCode", "740"}});
+        const std::string marker = "BRIGHTWING_ELEVATION_REQUIRED\n";
+        (void)!::write(stdoutFd, marker.data(), marker.size());
+        return 740;
+    }
+
+    CServiceManager scm(root);
+    const std::string target = InstalledExecutable(root);
+    const std::string folder = fs::path(target).parent_path().string();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0755);
+
+    if (uninstall) {
+        sys::TStatus stopped = scm.Stop();
+        sys::TStatus deleted = scm.Delete();
+        fs::remove(target, ec);
+        if (!stopped.Ok() || !deleted.Ok()) {
+            events.Write("uninstall", "failed", kServiceName, "failed",
+                         !stopped.Ok() ? stopped.error : deleted.error);
+            return 2;
+        }
+        events.Write("uninstall", "ok", kServiceName, "ok",
+                     std::string("service=") + kServiceName + "; deletionScheduled=false");
+        return 0;
+    }
+
+    int lock = ::open((folder + "/.install.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const auto lockDeadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() >= lockDeadline) {
+            events.Write(action, "failed", target, "failed",
+                         "another service installation held the protected install lock for two minutes: " +
+                             sys::ErrnoText(EWOULDBLOCK));
+            ::close(lock);
+            return 2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+
+    events.Write(action, "started", target, "ok",
+                 std::string("version=") + kInstallVersion + "; target=" + target);
+    const bool hadService = scm.Exists();
+    const bool wasRunning = scm.RunningPid() > 0;
+    std::string failure;
+    if (sys::TStatus st = scm.Stop(); !st.Ok()) {
+        failure = st.error;
+    }
+    const std::string staged = target + ".new-" + std::to_string(::getpid());
+    const std::string rollback = target + ".rollback";
+    const bool hadExecutable = fs::exists(target);
+    if (failure.empty()) {
+        std::error_code copyError;
+        fs::copy_file("/proc/self/exe", staged, fs::copy_options::overwrite_existing, copyError);
+        if (copyError) {
+            failure = "copy of the running executable failed: " + copyError.message();
+        } else {
+            ::chmod(staged.c_str(), 0755);
+            if (hadExecutable) {
+                fs::rename(target, rollback, ec);
+            }
+            fs::rename(staged, target, ec);
+            if (ec) {
+                failure = "replacement of the installed executable failed: " + ec.message();
+            }
+        }
+    }
+    if (failure.empty()) {
+        if (sys::TStatus st = scm.Configure(target); !st.Ok()) {
+            failure = st.error;
+        } else if (sys::TStatus started = scm.Start(); !started.Ok()) {
+            failure = "service health check failed: " + started.error;
+        }
+    }
+    if (failure.empty()) {
+        fs::remove(rollback, ec);
+        events.Write(
+            action, "ok", target, "ok",
+            std::string("version=") + kInstallVersion + "; service=" + kServiceName + "; target=" + target);
+        ::close(lock);
+        return 0;
+    }
+
+    events.Write(action, "failed", target, "failed", failure);
+    scm.Stop();
+    fs::remove(staged, ec);
+    if (hadExecutable && fs::exists(rollback)) {
+        fs::rename(rollback, target, ec);
+        if (wasRunning) {
+            scm.Start();
+        }
+    } else {
+        fs::remove(target, ec);
+        if (!hadService) {
+            scm.Delete();
+        }
+    }
+    ::close(lock);
+    if (fallback.empty()) {
+        return 2;
+    }
+    const int code = runFallback(fallback, args.force);
+    if (code == 0 || code == 2) {
+        events.Write(action, "fallback-cleanup", fallback, code == 0 ? "ok" : "partial",
+                     "fallback exitCode=" + std::to_string(code) +
+                         "; service installation failed but cleanup completed in the same elevation");
+        return 20;
+    }
+    return code;
+}
+
+}  // namespace np::broker::worker

@@ -1,0 +1,99 @@
+// Installing, upgrading and removing the maintenance service on a prepared system root.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "broker/tests/TestSupport.h"
+#include "broker/worker/MachineInspection.h"
+#include "broker/worker/ServiceInstaller.h"
+
+namespace np::broker::worker {
+namespace {
+
+using test::CTempRoot;
+using test::ReadFile;
+using test::RunProgram;
+using test::TRunResult;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+class ServiceInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "the service stands in for LocalSystem and must run as root";
+        }
+        fs::create_directories(m_root.System32() / "drivers" / "etc");
+    }
+    void TearDown() override {
+        // The service the installer started runs detached: end it through its record.
+        CServiceManager(m_root.Root().string()).Stop();
+    }
+    TRunResult Worker(const std::vector<std::string>& args, const std::string& token = "") const {
+        std::vector<std::string> env = {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string()};
+        if (!token.empty()) {
+            env.push_back("BRIGHTWING_STANDIN_TOKEN=" + token);
+        }
+        return RunProgram(BRIGHTWING_WORKER_EXE, args, env);
+    }
+    std::string Installed() const { return InstalledExecutable(m_root.Root().string()); }
+
+    CTempRoot m_root;
+};
+
+TEST_F(ServiceInstall, RefusalsAndTheElevationRequest) {
+    TRunResult bad = Worker({"--install-service", "--force", "--fallback-command", "respond-hosts"});
+    EXPECT_EQ(bad.code, 64u);
+    EXPECT_NE(bad.out.find("--force requires fallback command cleanup"), std::string::npos);
+    TRunResult limited = Worker({"--install-service"}, "limited");
+    EXPECT_EQ(limited.code, 740u);
+    EXPECT_NE(limited.out.find("\nBRIGHTWING_ELEVATION_REQUIRED\n"), std::string::npos) << limited.out;
+    TRunResult child = Worker({"--uninstall-service", "--elevated-child"}, "limited");
+    EXPECT_EQ(child.code, 2u);
+    EXPECT_NE(child.out.find("elevated service remover has no administrator token"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Installed()));
+}
+
+TEST_F(ServiceInstall, InstallsStartsAnswersAndUninstalls) {
+    TRunResult install = Worker({"--install-service"});
+    ASSERT_EQ(install.code, 0u) << install.out << install.err;
+    EXPECT_NE(install.out.find(
+                  "\"status\":\"ok\",\"detail\":\"version=3.2.7; service=BrightwingSecurityMaintenance"),
+              std::string::npos);
+    EXPECT_TRUE(ReadFile(Installed()) == ReadFile(BRIGHTWING_WORKER_EXE));
+    const std::string record = ServiceRecordFolder(m_root.Root().string());
+    EXPECT_EQ(ReadFile(record + "/ImagePath"), "\"" + Installed() + "\" --service\n");
+    EXPECT_EQ(ReadFile(record + "/Security"), std::string(kServiceSecurity) + "\n");
+    CServiceManager scm(m_root.Root().string());
+    const pid_t service = scm.RunningPid();
+    ASSERT_GT(service, 0);
+
+    TRunResult ping = RunProgram(Installed(), {"--service-client", "--service-command", "ping"},
+                                 {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string()});
+    EXPECT_NE(ping.out.find("\"command\":\"ping\",\"status\":\"partial\""), std::string::npos) << ping.err;
+
+    TRunResult remove = Worker({"--uninstall-service"});
+    EXPECT_EQ(remove.code, 0u) << remove.out;
+    EXPECT_NE(remove.out.find("service=BrightwingSecurityMaintenance; deletionScheduled=false"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(Installed()));
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(::kill(service, 0) == 0 && scm.RunningPid() == service, false);
+}
+
+TEST_F(ServiceInstall, FailedUpgradeRestoresThePreviousExecutableAndRunsTheFallback) {
+    WriteFile(Installed(), "previous build");
+    // The service cannot open its pipe: the folder of pipes is taken by a file.
+    WriteFile(m_root.Root() / "pipe", "in the way");
+    TRunResult r = Worker({"--upgrade-service", "--fallback-command", "respond-hosts"});
+    EXPECT_EQ(r.code, 20u) << r.out << r.err;
+    EXPECT_NE(r.out.find("\"action\":\"failed\""), std::string::npos);
+    EXPECT_NE(r.out.find("service installation failed but cleanup completed in the same elevation"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(Installed()), "previous build");
+    EXPECT_FALSE(fs::exists(Installed() + ".rollback"));
+    EXPECT_TRUE(fs::exists(m_root.System32() / "drivers" / "etc" / "hosts"))
+        << "the fallback contained the hosts";
+}
+
+}  // namespace
+}  // namespace np::broker::worker
