@@ -377,8 +377,9 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     return object->Acquire(DeadlineAfter(milliseconds));
 }
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
-    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+DWORD np::WaitForObjectsOrWake(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                               const std::function<bool()>& woken) {
+    if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles) || (count == 0 && !woken)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
@@ -395,7 +396,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         onlyLocal = onlyLocal && object->SignalledOnlyLocally();
         objects.push_back(std::move(object));
     }
-    if (count == 1) {
+    if (count == 1 && !woken) {
         return objects[0]->Acquire(DeadlineAfter(milliseconds));
     }
     const std::uint64_t deadline = DeadlineAfter(milliseconds);
@@ -428,13 +429,15 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
                     break;
                 }
             }
-            if (taken.size() == count)
+            if (count > 0 && taken.size() == count)
                 return abandoned != WAIT_TIMEOUT ? abandoned : WAIT_OBJECT_0;
             for (auto it = taken.rbegin(); it != taken.rend(); ++it)
                 objects[*it]->Unacquire();
             if (failed)
                 return WAIT_FAILED;
         }
+        if (woken && woken())
+            return WAIT_OBJECT_0 + count;
         std::uint64_t now = MonotonicNowMs();
         if (deadline != kNoDeadline && now >= deadline)
             return WAIT_TIMEOUT;
@@ -443,6 +446,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             until = std::min<std::uint64_t>(deadline, now + kPollSliceMs);
         WaitForSignalChange(generation, until);
     }
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+    if (count == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return np::WaitForObjectsOrWake(count, handles, waitAll, milliseconds, nullptr);
 }
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {

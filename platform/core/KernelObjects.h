@@ -9,6 +9,8 @@
 // returns WAIT_ABANDONED.
 #pragma once
 
+#include <functional>
+
 #include "platform/core/WinError.h"
 #include "platform/core/WinTypes.h"
 
@@ -95,6 +97,17 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
 // Takes the address MapViewOfFile returned; anything else fails with ERROR_INVALID_ADDRESS.
 BOOL UnmapViewOfFile(LPCVOID base);
 BOOL FlushViewOfFile(LPCVOID base, std::size_t bytes);
+
+namespace np {
+
+// The core of a wait for objects or something else, such as a message queue: as
+// WaitForMultipleObjects (count may be 0), but also checks woken() after the objects in every
+// round and returns WAIT_OBJECT_0 + count when it says true. Whoever makes woken() true must call
+// np::NotifySignalled() (KernelHandle.h) afterwards to wake the wait.
+DWORD WaitForObjectsOrWake(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                           const std::function<bool()>& woken);
+
+}  // namespace np
 
 // The program's code uses the TCHAR names.
 inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES a, BOOL manualReset, BOOL initialState, LPCWSTR name) {

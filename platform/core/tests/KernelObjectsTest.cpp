@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/KernelHandle.h"
 #include "platform/core/NamedSegment.h"
 #include "platform/core/Thread.h"
 #include "platform/core/tests/TempDir.h"
@@ -231,6 +232,28 @@ TEST_F(KernelObjects, ThreadHandleSignalsWithExitCode) {
     EXPECT_TRUE(GetExitCodeThread(t, &code));
     EXPECT_EQ(code, 42u);
     CloseHandle(t);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelObjects, WaitWakesForAnOutsideConditionOrAnObject) {
+    std::atomic<bool> posted{false};
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::thread poster([&] {
+        posted = true;
+        np::NotifySignalled();
+    });
+    EXPECT_EQ(np::WaitForObjectsOrWake(1, &event, FALSE, 5000, [&] { return posted.load(); }),
+              WAIT_OBJECT_0 + 1);
+    poster.join();
+    // An object that is signalled wins over the outside condition.
+    SetEvent(event);
+    EXPECT_EQ(np::WaitForObjectsOrWake(1, &event, FALSE, 0, [] { return true; }), WAIT_OBJECT_0);
+    EXPECT_EQ(np::WaitForObjectsOrWake(0, nullptr, FALSE, 10, [] { return false; }), WAIT_TIMEOUT);
+    EXPECT_EQ(np::WaitForObjectsOrWake(0, nullptr, FALSE, 10, nullptr), WAIT_FAILED);
+    CloseHandle(event);
 }
 
 }  // namespace
