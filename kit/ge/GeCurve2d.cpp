@@ -166,7 +166,8 @@ bool OdGeCurve2d::area(double startParam, double endParam, double& value, const 
         const double left = gauss(piece.x0, mid);
         const double right = gauss(mid, piece.x1);
         const double err = std::fabs(left + right - piece.whole);
-        if (piece.depth >= 30 || err <= 1e-14 * std::max(1.0, std::fabs(left + right))) {
+        // A NaN error (a broken curve) must end the refinement, not feed it.
+        if (piece.depth >= 30 || !(err > 1e-14 * std::max(1.0, std::fabs(left + right)))) {
             total += left + right;
         } else {
             stack.push_back({piece.x0, mid, left, piece.depth + 1});

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Most points an adaptive sampling produces.
+constexpr size_t kMaxSamplePoints = 1000000;
+
 // Unbounded curves are worked on over this range by the numeric defaults.
 constexpr double kFarParam = 1e10;
 
@@ -173,7 +176,8 @@ double OdGeCurve3d::lengthByQuadrature(double a, double b, double tol, int piece
         const double left = gauss(piece.x0, mid);
         const double right = gauss(mid, piece.x1);
         const double err = std::fabs(left + right - piece.whole);
-        if (piece.depth >= 40 || err <= relTol * std::max(std::fabs(left + right), 1e-300) || err < 1e-300) {
+        // A NaN error (a broken curve) must end the refinement, not feed it.
+        if (piece.depth >= 40 || !(err > relTol * std::max(std::fabs(left + right), 1e-300))) {
             total += left + right;
         } else {
             stack.push_back({piece.x0, mid, left, piece.depth + 1});
@@ -408,7 +412,8 @@ void OdGeCurve3d::getSamplePoints(double fromParam, double toParam, double appro
             };
             const double dev = std::max({deviation(pm), deviation(evalPoint((s.t0 + tm) / 2.0)),
                                          deviation(evalPoint((tm + s.t1) / 2.0))});
-            if (dev <= eps || s.depth >= 24) {
+            // Stop on NaN too, and once the point budget is spent (a tiny eps on a huge curve).
+            if (!(dev > eps) || s.depth >= 24 || points.size() >= kMaxSamplePoints) {
                 emit(s.t1, s.p1);
             } else {
                 // Right half pushed first so the left half is emitted first.

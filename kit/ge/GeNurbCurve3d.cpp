@@ -257,6 +257,10 @@ void OdGeNurbCurve3d::setConic(const OdGePoint3d& center, const OdGeVector3d& u,
 void OdGeNurbCurve3d::updateValidity() {
     m_valid =
         m_knots.isValid(m_degree, numControlPoints()) &&
+        std::all_of(m_points.begin(), m_points.end(),
+                    [](const OdGePoint3d& p) {
+                        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+                    }) &&
         (m_weights.empty() || numWeights() == numControlPoints()) &&
         std::all_of(m_weights.begin(), m_weights.end(), [](double w) { return w > 0.0 && std::isfinite(w); });
 }
@@ -458,7 +462,9 @@ OdGePoint3d OdGeNurbCurve3d::evaluate(double param, int numDeriv, OdGeVector3d* 
         derivatives[i] = OdGeVector3d();
     }
     if (!isValid()) {
-        return m_points.empty() ? OdGePoint3d() : m_points.front();
+        // A broken definition evaluates to its first control point, or the origin when that is not finite.
+        const OdGePoint3d first = m_points.empty() ? OdGePoint3d() : m_points.front();
+        return std::isfinite(first.x + first.y + first.z) ? first : OdGePoint3d();
     }
     const int p = m_degree;
     const double u = getInterval().clamp(param);

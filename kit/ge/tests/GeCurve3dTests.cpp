@@ -415,6 +415,13 @@ TEST(GeNurbCurve3d, InvalidDefinitionsGiveDefinedResults) {
     EXPECT_FALSE(bad.isValid());
     EXPECT_TRUE(nearPoint(bad.evalPoint(0.5), {1, 1, 0}, 0));
     EXPECT_FALSE(std::isnan(bad.length()));
+    // A control point that is not a number.
+    const OdGeNurbCurve3d nan(1, OdGeKnotVector(OdGeDoubleArray{0, 0, 1, 1}),
+                              {{std::nan(""), 0, 0}, {1, 0, 0}});
+    EXPECT_FALSE(nan.isValid());
+    EXPECT_FALSE(std::isnan(nan.evalPoint(0.5).x));
+    EXPECT_FALSE(std::isnan(nan.length()));
+    EXPECT_FALSE(std::isnan(nan.closestPointTo({1, 1, 1}).x));
     // Zero weight.
     const OdGeNurbCurve3d zeroWeight(1, OdGeKnotVector(OdGeDoubleArray{0, 0, 1, 1}), {{0, 0, 0}, {1, 0, 0}},
                                      OdGeDoubleArray{1, 0});
@@ -472,6 +479,10 @@ TEST(GeCurve3d, PlanarityAndSampling) {
         EXPECT_LE(10.0 - mid.distanceTo(OdGePoint3d::kOrigin), 0.01 + 1e-12);
     }
     EXPECT_GT(pts.size(), 20u);
+    // An absurdly fine request on a huge circle ends with a bounded number of points.
+    OdGeCircArc3d(OdGePoint3d::kOrigin, OdGeVector3d::kZAxis, 1e9).getSamplePoints(0.0, Oda2PI, 1e-12, pts);
+    EXPECT_LE(pts.size(), 1100000u);
+    EXPECT_GT(pts.size(), 1000u);
 }
 
 TEST(GeCurve3d, ZeroRadiusCurvesStayDefined) {
