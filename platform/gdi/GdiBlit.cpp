@@ -1,7 +1,10 @@
-// BitBlt, StretchBlt, PatBlt and AlphaBlend.
+// BitBlt, StretchBlt, PatBlt and AlphaBlend. Whole rows are handled at once: these run for every
+// window paint, often over the full window.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -48,13 +51,38 @@ void Store(const PixelTarget& t, BYTE* p, DWORD v) {
     }
 }
 
+// x / 255 rounded, exact for 0 <= x <= 255 * 255.
+inline int Div255(int x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// Copies a run of pixels (BGRA words) into a target row, keeping the target's alpha rule.
+void StoreRun(const PixelTarget& t, BYTE* p, const DWORD* src, int n) {
+    if (t.bpp == 32 && !t.opaque) {
+        std::memcpy(p, src, static_cast<size_t>(n) * 4);
+    } else if (t.bpp == 32) {
+        auto* d = reinterpret_cast<DWORD*>(p);
+        for (int i = 0; i < n; ++i) {
+            d[i] = src[i] | 0xFF000000u;
+        }
+    } else {
+        for (int i = 0; i < n; ++i, p += 3) {
+            p[0] = static_cast<BYTE>(src[i]);
+            p[1] = static_cast<BYTE>(src[i] >> 8);
+            p[2] = static_cast<BYTE>(src[i] >> 16);
+        }
+    }
+}
+
 // A copy of the source pixels (BGRA, alpha 0 for 24-bit sources, as GDI reads them), so that blits
 // within one bitmap see the pixels as they were before the call.
 struct SourceCopy {
     int x0 = 0, y0 = 0, width = 0, height = 0;
     std::vector<DWORD> pixels;
+    bool Empty() const { return width <= 0 || height <= 0; }
     bool Has(int x, int y) const { return x >= x0 && y >= y0 && x < x0 + width && y < y0 + height; }
-    DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y - y0) * width + (x - x0)]; }
+    const DWORD* Row(int x, int y) const { return &pixels[static_cast<size_t>(y - y0) * width + (x - x0)]; }
 };
 
 SourceCopy CopySource(Dc* src, int x, int y, int width, int height) {
@@ -63,19 +91,26 @@ SourceCopy CopySource(Dc* src, int x, int y, int width, int height) {
         cairo_surface_flush(src->surface);
     }
     const PixelTarget t = src->Target();
-    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int x1 = std::min(x + width, t.width), y1 = std::min(y + height, t.height);
+    const long x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const long x1 = std::min<long>(static_cast<long>(x) + width, t.width);
+    const long y1 = std::min<long>(static_cast<long>(y) + height, t.height);
     if (!t.row0 || x0 >= x1 || y0 >= y1) {
         return copy;
     }
-    copy.x0 = x0;
-    copy.y0 = y0;
-    copy.width = x1 - x0;
-    copy.height = y1 - y0;
+    copy.x0 = static_cast<int>(x0);
+    copy.y0 = static_cast<int>(y0);
+    copy.width = static_cast<int>(x1 - x0);
+    copy.height = static_cast<int>(y1 - y0);
     copy.pixels.resize(static_cast<size_t>(copy.width) * copy.height);
-    for (int yy = y0; yy < y1; ++yy) {
-        for (int xx = x0; xx < x1; ++xx) {
-            copy.pixels[static_cast<size_t>(yy - y0) * copy.width + (xx - x0)] = Load(t, t.Pixel(xx, yy));
+    for (int yy = copy.y0; yy < y1; ++yy) {
+        DWORD* out = &copy.pixels[static_cast<size_t>(yy - copy.y0) * copy.width];
+        const BYTE* row = t.Pixel(copy.x0, yy);
+        if (t.bpp == 32) {
+            std::memcpy(out, row, static_cast<size_t>(copy.width) * 4);
+        } else {
+            for (int i = 0; i < copy.width; ++i, row += 3) {
+                out[i] = row[0] | (row[1] << 8) | (row[2] << 16);
+            }
         }
     }
     return copy;
@@ -87,53 +122,81 @@ DWORD PatternValue(Dc* d) {
     return GetBValue(color) | (GetGValue(color) << 8) | (GetRValue(color) << 16);
 }
 
-// Resampling weights along one axis: enlarging interpolates linearly between pixel centres,
-// shrinking averages the source pixels each destination pixel covers.
-struct Tap {
-    int index;
-    double weight;
+// Resampling along one axis, in fixed point (weights of one output pixel sum to kOne). Enlarging
+// interpolates linearly between pixel centres, shrinking averages the source pixels each destination
+// pixel covers; without smoothing the nearest pixel is taken.
+constexpr int kShift = 14;
+constexpr int kOne = 1 << kShift;
+
+struct AxisTaps {
+    std::vector<int> offset;  // into index/weight, one more than outputs
+    std::vector<int> index;   // absolute source coordinates
+    std::vector<int> weight;
 };
 
-// Taps for the destination indices [from, to) of dst.
-std::vector<std::vector<Tap>> Weights(int dst, int src, bool smooth, int from, int to) {
-    std::vector<std::vector<Tap>> out(std::max(0, to - from));
+// Taps for outputs [from, to) of a dst-long axis over src source pixels starting at origin; mirrored
+// outputs read the axis backwards. Indices are held inside [lo, hi), the pixels there are.
+AxisTaps MakeTaps(int dst, int src, bool smooth, int from, int to, bool mirror, int origin, int lo, int hi) {
+    AxisTaps taps;
+    taps.offset.push_back(0);
     const double scale = static_cast<double>(src) / dst;
-    for (int i = from; i < to; ++i) {
-        auto& taps = out[i - from];
+    std::vector<std::pair<int, double>> raw;
+    for (int o = from; o < to; ++o) {
+        const int i = mirror ? dst - 1 - o : o;
+        raw.clear();
         if (!smooth) {
-            taps.push_back({std::min(src - 1, static_cast<int>((i + 0.5) * scale)), 1.0});
+            raw.emplace_back(std::min(src - 1, static_cast<int>((i + 0.5) * scale)), 1.0);
         } else if (dst >= src) {
             const double c = (i + 0.5) * scale - 0.5;
             const int i0 = static_cast<int>(std::floor(c));
             const double f = c - i0;
-            taps.push_back({std::clamp(i0, 0, src - 1), 1.0 - f});
+            raw.emplace_back(std::clamp(i0, 0, src - 1), 1.0 - f);
             if (f > 0) {
-                taps.push_back({std::clamp(i0 + 1, 0, src - 1), f});
+                raw.emplace_back(std::clamp(i0 + 1, 0, src - 1), f);
             }
         } else {
             const double a = i * scale, b = (i + 1) * scale;
             for (int j = static_cast<int>(std::floor(a)); j < b && j < src; ++j) {
                 const double w = std::min<double>(b, j + 1) - std::max<double>(a, j);
                 if (w > 1e-9) {
-                    taps.push_back({j, w / scale});
+                    raw.emplace_back(j, w);
                 }
             }
         }
+        double total = 0;
+        for (const auto& [j, w] : raw) {
+            total += w;
+        }
+        int sum = 0;
+        size_t biggest = taps.index.size();
+        for (const auto& [j, w] : raw) {
+            const int wi = static_cast<int>(std::lround(w / total * kOne));
+            if (taps.index.size() == biggest || wi > taps.weight[biggest]) {
+                biggest = taps.index.size();
+            }
+            taps.index.push_back(std::clamp(origin + j, lo, hi - 1));
+            taps.weight.push_back(wi);
+            sum += wi;
+        }
+        if (!raw.empty()) {
+            taps.weight[biggest] += kOne - sum;  // rounding left over
+        }
+        taps.offset.push_back(static_cast<int>(taps.index.size()));
     }
-    return out;
+    return taps;
 }
 
 // Destination pixels of a stretch, computed only where they can be seen.
 struct Resampled {
     RECT area{};  // target pixels
     std::vector<DWORD> pixels;
-    DWORD At(int x, int y) const {
-        return pixels[static_cast<size_t>(y - area.top) * (area.right - area.left) + (x - area.left)];
+    const DWORD* Row(int x, int y) const {
+        return &pixels[static_cast<size_t>(y - area.top) * (area.right - area.left) + (x - area.left)];
     }
 };
 
 // Resamples source rectangle (sx, sy, sw, sh) of copy onto w x h target pixels at (px, py), limited to
-// visible; negative sizes mirror.
+// visible; negative sizes mirror. Rows are first resampled across, then down.
 Resampled Resample(const SourceCopy& copy, int sx, int sy, int sw, int sh, int w, int h, bool smooth, int px,
                    int py, const RECT& visible) {
     const bool mirrorX = (sw < 0) != (w < 0), mirrorY = (sh < 0) != (h < 0);
@@ -150,46 +213,65 @@ Resampled Resample(const SourceCopy& copy, int sx, int sy, int sw, int sh, int w
     Resampled out;
     out.area = RECT{std::max<LONG>(px, visible.left), std::max<LONG>(py, visible.top),
                     std::min<LONG>(px + w, visible.right), std::min<LONG>(py + h, visible.bottom)};
-    if (out.area.left >= out.area.right || out.area.top >= out.area.bottom) {
+    if (copy.Empty() || out.area.left >= out.area.right || out.area.top >= out.area.bottom) {
         out.area = RECT{};
         return out;
     }
-    // Output index i (0..w) reads weight index i, or w - 1 - i when mirrored.
-    const int ix0 = out.area.left - px, ix1 = out.area.right - px;
-    const int iy0 = out.area.top - py, iy1 = out.area.bottom - py;
-    const int wx0 = mirrorX ? w - ix1 : ix0, wy0 = mirrorY ? h - iy1 : iy0;
-    const auto wx = Weights(w, sw, smooth, wx0, wx0 + (ix1 - ix0));
-    const auto wy = Weights(h, sh, smooth, wy0, wy0 + (iy1 - iy0));
-    out.pixels.assign(static_cast<size_t>(ix1 - ix0) * (iy1 - iy0), 0);
-    size_t k = 0;
-    for (int y = iy0; y < iy1; ++y) {
-        const auto& ty = wy[(mirrorY ? h - 1 - y : y) - wy0];
-        for (int x = ix0; x < ix1; ++x, ++k) {
-            const auto& tx = wx[(mirrorX ? w - 1 - x : x) - wx0];
-            double acc[4] = {0, 0, 0, 0};
-            double total = 0;
-            for (const Tap& a : ty) {
-                for (const Tap& b : tx) {
-                    const int cx = sx + b.index, cy = sy + a.index;
-                    if (!copy.Has(cx, cy)) {
-                        continue;
-                    }
-                    const DWORD v = copy.At(cx, cy);
-                    const double wgt = a.weight * b.weight;
-                    for (int c = 0; c < 4; ++c) {
-                        acc[c] += wgt * ((v >> (8 * c)) & 0xFF);
-                    }
-                    total += wgt;
-                }
+    const int outW = out.area.right - out.area.left, outH = out.area.bottom - out.area.top;
+    const AxisTaps tx = MakeTaps(w, sw, smooth, out.area.left - px, out.area.right - px, mirrorX, sx, copy.x0,
+                                 copy.x0 + copy.width);
+    const AxisTaps ty = MakeTaps(h, sh, smooth, out.area.top - py, out.area.bottom - py, mirrorY, sy, copy.y0,
+                                 copy.y0 + copy.height);
+    // Source rows resampled across, 8 fraction bits per channel; rows no longer needed are dropped.
+    std::unordered_map<int, std::vector<std::uint16_t>> rows;
+    auto across = [&](int y) -> const std::vector<std::uint16_t>& {
+        auto it = rows.find(y);
+        if (it != rows.end()) {
+            return it->second;
+        }
+        std::vector<std::uint16_t> row(static_cast<size_t>(outW) * 4);
+        const DWORD* src = copy.Row(copy.x0, y) - copy.x0;
+        for (int o = 0; o < outW; ++o) {
+            int acc[4] = {0, 0, 0, 0};
+            for (int k = tx.offset[o]; k < tx.offset[o + 1]; ++k) {
+                const DWORD v = src[tx.index[k]];
+                const int wgt = tx.weight[k];
+                acc[0] += wgt * static_cast<int>(v & 0xFF);
+                acc[1] += wgt * static_cast<int>((v >> 8) & 0xFF);
+                acc[2] += wgt * static_cast<int>((v >> 16) & 0xFF);
+                acc[3] += wgt * static_cast<int>(v >> 24);
             }
+            for (int c = 0; c < 4; ++c) {
+                row[static_cast<size_t>(o) * 4 + c] = static_cast<std::uint16_t>((acc[c] + (1 << 5)) >> 6);
+            }
+        }
+        return rows.emplace(y, std::move(row)).first->second;
+    };
+    out.pixels.resize(static_cast<size_t>(outW) * outH);
+    std::vector<int> acc(static_cast<size_t>(outW) * 4);
+    for (int o = 0; o < outH; ++o) {
+        const int k0 = ty.offset[o], k1 = ty.offset[o + 1];
+        const int lo = *std::min_element(ty.index.begin() + k0, ty.index.begin() + k1);
+        const int hi = *std::max_element(ty.index.begin() + k0, ty.index.begin() + k1);
+        for (auto it = rows.begin(); it != rows.end();) {
+            it = it->first < lo || it->first > hi ? rows.erase(it) : std::next(it);
+        }
+        std::fill(acc.begin(), acc.end(), 0);
+        for (int k = k0; k < k1; ++k) {
+            const std::uint16_t* v = across(ty.index[k]).data();
+            const int wgt = ty.weight[k];
+            for (size_t j = 0; j < acc.size(); ++j) {
+                acc[j] += wgt * v[j];
+            }
+        }
+        DWORD* dst = &out.pixels[static_cast<size_t>(o) * outW];
+        for (int x = 0; x < outW; ++x) {
+            const int* a4 = &acc[static_cast<size_t>(x) * 4];
             DWORD v = 0;
-            if (total > 0) {
-                for (int c = 0; c < 4; ++c) {
-                    const int ch = std::clamp(static_cast<int>(std::lround(acc[c] / total)), 0, 255);
-                    v |= static_cast<DWORD>(ch) << (8 * c);
-                }
+            for (int c = 0; c < 4; ++c) {
+                v |= static_cast<DWORD>(std::min(255, (a4[c] + (1 << 21)) >> 22)) << (8 * c);
             }
-            out.pixels[k] = v;
+            dst[x] = v;
         }
     }
     return out;
@@ -219,13 +301,28 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     }
     const PixelTarget& t = painter.Target();
     const int px = d->Px(x), py = d->Py(y);
-    painter.ForEachPixel(RECT{px, py, px + width, py + height}, [&](BYTE* p, int dx, int dy) {
-        const int sx = spx + (dx - px), sy = spy + (dy - py);
-        if (usesSource && !copy.Has(sx, sy)) {
+    RECT area{px, py, px + width, py + height};
+    if (usesSource) {
+        // Only where the source has pixels.
+        area =
+            RECT{std::max<LONG>(area.left, px + copy.x0 - spx), std::max<LONG>(area.top, py + copy.y0 - spy),
+                 std::min<LONG>(area.right, px + copy.x0 + copy.width - spx),
+                 std::min<LONG>(area.bottom, py + copy.y0 + copy.height - spy)};
+        if (copy.Empty()) {
+            return TRUE;
+        }
+    }
+    painter.ForEachSpan(area, [&](int row, int x0, int x1) {
+        BYTE* p = t.Pixel(x0, row);
+        const DWORD* sv = usesSource ? copy.Row(spx + (x0 - px), spy + (row - py)) : nullptr;
+        if (rop == SRCCOPY) {
+            StoreRun(t, p, sv, x1 - x0);
             return;
         }
-        const DWORD sv = usesSource ? copy.At(sx, sy) : 0;
-        Store(t, p, rop == SRCCOPY ? sv : Rop3(rop, pattern, sv, Load(t, p)));
+        const int step = t.bpp / 8;
+        for (int i = 0; i < x1 - x0; ++i, p += step) {
+            Store(t, p, Rop3(rop, pattern, sv ? sv[i] : 0, Load(t, p)));
+        }
     });
     return TRUE;
 }
@@ -276,9 +373,17 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     const int px = d->Px(std::min(x, x + width)), py = d->Py(std::min(y, y + height));
     const Resampled pixels = Resample(copy, sx, sy, srcWidth, srcHeight, width, height,
                                       d->state.stretchMode == HALFTONE, px, py, painter.Clip().Bounds());
-    painter.ForEachPixel(pixels.area, [&](BYTE* p, int dx, int dy) {
-        const DWORD sv = pixels.At(dx, dy);
-        Store(t, p, rop == SRCCOPY ? sv : Rop3(rop, pattern, sv, Load(t, p)));
+    painter.ForEachSpan(pixels.area, [&](int row, int x0, int x1) {
+        BYTE* p = t.Pixel(x0, row);
+        const DWORD* sv = pixels.Row(x0, row);
+        if (rop == SRCCOPY) {
+            StoreRun(t, p, sv, x1 - x0);
+            return;
+        }
+        const int step = t.bpp / 8;
+        for (int i = 0; i < x1 - x0; ++i, p += step) {
+            Store(t, p, Rop3(rop, pattern, sv[i], Load(t, p)));
+        }
     });
     return TRUE;
 }
@@ -294,7 +399,8 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     // The source rectangle must lie inside the source, as GDI demands.
     const int sx = s->Px(srcX), sy = s->Py(srcY);
     const PixelTarget st = s->Target();
-    if (!st.row0 || sx < 0 || sy < 0 || sx + srcWidth > st.width || sy + srcHeight > st.height) {
+    if (!st.row0 || sx < 0 || sy < 0 || static_cast<long>(sx) + srcWidth > st.width ||
+        static_cast<long>(sy) + srcHeight > st.height) {
         return FALSE;
     }
     if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) {
@@ -309,46 +415,54 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     }
     const PixelTarget& t = painter.Target();
     const int px = d->Px(x), py = d->Py(y);
-    Resampled pixels;
-    if (width == srcWidth && height == srcHeight) {
-        pixels.area = RECT{px, py, px + width, py + height};
-        pixels.pixels = copy.pixels;
-    } else {
+    Resampled stretched;
+    if (width != srcWidth || height != srcHeight) {
         // Premultiplied pixels resample correctly channel by channel.
-        pixels =
+        stretched =
             Resample(copy, sx, sy, srcWidth, srcHeight, width, height, true, px, py, painter.Clip().Bounds());
     }
+    const bool direct = width == srcWidth && height == srcHeight;
+    const RECT area = direct ? RECT{px, py, px + width, py + height} : stretched.area;
     const int constant = blend.SourceConstantAlpha;
-    painter.ForEachPixel(pixels.area, [&](BYTE* p, int dx, int dy) {
-        const DWORD sv = pixels.At(dx, dy);
-        int sc[4];
-        for (int c = 0; c < 4; ++c) {
-            sc[c] = (sv >> (8 * c)) & 0xFF;
-        }
-        if (!sourceHasAlpha) {
-            sc[3] = 255;
-        }
-        int dc[4] = {p[0], p[1], p[2], t.bpp == 32 ? p[3] : 255};
-        int out[4];
-        if (perPixel) {
-            // Source is premultiplied: scale it by the constant alpha, then source over.
-            for (int c = 0; c < 4; ++c) {
-                sc[c] = (sc[c] * constant + 127) / 255;
+    const int step = t.bpp / 8;
+    painter.ForEachSpan(area, [&](int row, int x0, int x1) {
+        BYTE* p = t.Pixel(x0, row);
+        const DWORD* sv = direct ? copy.Row(sx + (x0 - px), sy + (row - py)) : stretched.Row(x0, row);
+        for (int i = 0; i < x1 - x0; ++i, p += step) {
+            const DWORD v = sv[i];
+            int sc[4] = {static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                         static_cast<int>((v >> 16) & 0xFF),
+                         sourceHasAlpha ? static_cast<int>(v >> 24) : 255};
+            const int da = t.bpp == 32 ? p[3] : 255;
+            int out[4];
+            if (perPixel) {
+                // Premultiplied source scaled by the constant alpha, then source over.
+                if (constant != 255) {
+                    for (int& c : sc) {
+                        c = Div255(c * constant);
+                    }
+                }
+                const int inv = 255 - sc[3];
+                if (sc[3] == 0 && inv == 255 && sc[0] == 0 && sc[1] == 0 && sc[2] == 0) {
+                    continue;  // fully transparent: the destination stays as it is
+                }
+                out[0] = std::min(255, sc[0] + Div255(p[0] * inv));
+                out[1] = std::min(255, sc[1] + Div255(p[1] * inv));
+                out[2] = std::min(255, sc[2] + Div255(p[2] * inv));
+                out[3] = std::min(255, sc[3] + Div255(da * inv));
+            } else {
+                const int inv = 255 - constant;
+                out[0] = Div255(sc[0] * constant + p[0] * inv);
+                out[1] = Div255(sc[1] * constant + p[1] * inv);
+                out[2] = Div255(sc[2] * constant + p[2] * inv);
+                out[3] = Div255(sc[3] * constant + da * inv);
             }
-            const int inv = 255 - sc[3];
-            for (int c = 0; c < 4; ++c) {
-                out[c] = std::min(255, sc[c] + (dc[c] * inv + 127) / 255);
+            p[0] = static_cast<BYTE>(out[0]);
+            p[1] = static_cast<BYTE>(out[1]);
+            p[2] = static_cast<BYTE>(out[2]);
+            if (t.bpp == 32) {
+                p[3] = t.opaque ? 255 : static_cast<BYTE>(out[3]);
             }
-        } else {
-            for (int c = 0; c < 4; ++c) {
-                out[c] = (sc[c] * constant + dc[c] * (255 - constant) + 127) / 255;
-            }
-        }
-        p[0] = static_cast<BYTE>(out[0]);
-        p[1] = static_cast<BYTE>(out[1]);
-        p[2] = static_cast<BYTE>(out[2]);
-        if (t.bpp == 32) {
-            p[3] = t.opaque ? 255 : static_cast<BYTE>(out[3]);
         }
     });
     return TRUE;

@@ -216,6 +216,14 @@ Painter::~Painter() {
 
 void Painter::FillRect(const RECT& r, COLORREF color) {
     const PixelTarget& t = m_target;
+    if (t.bpp == 32) {
+        const DWORD v = (t.opaque ? 0xFF000000u : 0u) | (GetRValue(color) << 16) | (GetGValue(color) << 8) |
+                        GetBValue(color);
+        ForEachSpan(r, [&](int y, int x0, int x1) {
+            std::fill_n(reinterpret_cast<DWORD*>(t.Pixel(x0, y)), x1 - x0, v);
+        });
+        return;
+    }
     ForEachPixel(r, [&](BYTE* p, int, int) { WriteColor(t, p, color, 255); });
 }
 

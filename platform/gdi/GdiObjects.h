@@ -187,6 +187,28 @@ public:
     const PixelTarget& Target() const { return m_target; }
     const Region& Clip() const { return m_clip; }
     Dc* DcObj() const { return m_dc; }
+    // Calls fn(y, x0, x1) for every visible run of pixels [x0, x1) of row y inside r.
+    template <class Fn>
+    void ForEachSpan(const RECT& r, Fn&& fn) {
+        if (!m_ok) {
+            return;
+        }
+        for (const Region::Band& band : m_clip.Bands()) {
+            const int y0 = std::max<int>(r.top, band.y0), y1 = std::min<int>(r.bottom, band.y1);
+            if (y0 >= y1) {
+                continue;
+            }
+            for (const Region::Span& span : band.spans) {
+                const int x0 = std::max<int>(r.left, span.x0), x1 = std::min<int>(r.right, span.x1);
+                if (x0 >= x1) {
+                    continue;
+                }
+                for (int y = y0; y < y1; ++y) {
+                    fn(y, x0, x1);
+                }
+            }
+        }
+    }
     // r cut down to what the clip lets through, so that masks are never larger than the target.
     RECT Limit(const RECT& r) const {
         const RECT c = m_clip.Bounds();
