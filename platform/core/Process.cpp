@@ -970,6 +970,30 @@ BOOL PeekNamedPipe(HANDLE pipe, LPVOID buffer, DWORD, LPDWORD bytesRead, LPDWORD
     return TRUE;
 }
 
+HANDLE GetStdHandle(DWORD id) {
+    static std::mutex lock;
+    static HANDLE handles[3] = {};
+    int fd = id == STD_INPUT_HANDLE ? 0 : id == STD_OUTPUT_HANDLE ? 1 : id == STD_ERROR_HANDLE ? 2 : -1;
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    if (!handles[fd] || !LookupHandle(handles[fd])) {
+        // A duplicate, so that closing the handle leaves the stream itself open.
+        int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        if (copy < 0) {
+            SetLastErrorFromErrno(errno);
+            return INVALID_HANDLE_VALUE;
+        }
+        struct stat st {};
+        fstat(copy, &st);
+        KernelObjectKind kind = S_ISFIFO(st.st_mode) ? KernelObjectKind::Pipe : KernelObjectKind::File;
+        handles[fd] = InsertHandle(std::make_shared<FdObject>(copy, kind));
+    }
+    return handles[fd];
+}
+
 BOOL SetHandleInformation(HANDLE object, DWORD, DWORD) {
     // Inheritance is decided per start (standard handles only), so the flag has nothing to change.
     return LookupHandle(object) ? TRUE : FALSE;

@@ -169,6 +169,13 @@ BOOL CreatePipe(HANDLE* readPipe, HANDLE* writePipe, LPSECURITY_ATTRIBUTES attri
 BOOL PeekNamedPipe(HANDLE pipe, LPVOID buffer, DWORD bufferSize, LPDWORD bytesRead, LPDWORD totalBytesAvail,
                    LPDWORD bytesLeftThisMessage);
 BOOL SetHandleInformation(HANDLE object, DWORD mask, DWORD flags);
+
+constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
+constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
+// A handle on the process's standard stream (the same handle on every call); usable with
+// ReadFile/WriteFile and as a standard handle of a child. INVALID_HANDLE_VALUE for other ids.
+HANDLE GetStdHandle(DWORD id);
 constexpr DWORD HANDLE_FLAG_INHERIT = 0x1;
 
 inline BOOL CreateProcess(LPCWSTR app, LPWSTR cmd, LPSECURITY_ATTRIBUTES pa, LPSECURITY_ATTRIBUTES ta,

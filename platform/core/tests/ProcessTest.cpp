@@ -147,6 +147,15 @@ TEST(Process, EnvironmentLookupAndExpansion) {
     EXPECT_EQ(GetEnvironmentVariableW(L"NP_SET_HERE", buf, 64), 0u);
 }
 
+TEST(Process, StandardHandlesAreStableAndUsable) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetStdHandle(STD_OUTPUT_HANDLE), out);
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(out, "", 0, &n, nullptr));
+    EXPECT_EQ(GetStdHandle(7), INVALID_HANDLE_VALUE);
+}
+
 TEST(Process, PipeReportsBrokenWhenWriterIsGone) {
     HANDLE r = nullptr, w = nullptr;
     ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
