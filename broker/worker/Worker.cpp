@@ -21,6 +21,7 @@
 #include "broker/worker/MachineInspection.h"
 #include "broker/worker/MaintenanceService.h"
 #include "broker/worker/PathGuard.h"
+#include "broker/worker/Persistence.h"
 #include "broker/worker/PinnedRetryQueue.h"
 #include "broker/worker/ServiceInstaller.h"
 #include "broker/worker/WorkerArguments.h"
@@ -190,11 +191,15 @@ private:
         EnsureHostsContainment(m_hosts, m_indicators.Config().MaliciousDomains, m_events);
         UnavailableStep("network", "ensure-containment", "firewall/WFP");
         UnavailableStep("process", "terminate-before-persistence-cleanup", "Win32_Process");
-        UnavailableStep("task", "remove-persistence", "Task Scheduler/TaskCache");
-        UnavailableStep("service", "remove-persistence", "services/drivers");
+        sys::CSystemRegistry registry(m_root);
+        TPersistenceContext persistence{registry,     m_files,  &m_queue,
+                                        m_indicators, m_events, KnownProfiles(m_files)};
+        RemoveScheduledTasks(persistence);
+        RemoveMaliciousServices(persistence);
         UnavailableStep("wmi", "remove-persistence", "root/subscription");
-        UnavailableStep("registry", "remove-persistence", "autorun/IFEO/Winlogon/environment");
-        UnavailableStep("defender", "remove-malicious-exclusions", "Defender exclusions");
+        RemoveRegistryPersistence(persistence);
+        RemoveStartupItems(persistence);
+        RemoveDefenderExclusions(persistence);
         UnavailableStep("firewall", "remove-malicious-rules", "Windows Firewall");
         for (const auto& p : ArtifactPaths(m_indicators, m_profile)) {
             RemoveMaliciousPath(m_files, &m_queue, m_events, "files", p, "confirmed IOC path", true, true);

@@ -1,0 +1,336 @@
+#include "broker/worker/Persistence.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace np::broker::worker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTaskCache =
+    "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Schedule\\TaskCache";
+constexpr std::size_t kStartupReadLimit = 2 * 1024 * 1024;
+
+enum class EMode { Remove, AppInit, Winlogon, Environment };
+
+struct TLocation {
+    std::string key;
+    EMode mode;
+    bool recursive;
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::vector<TLocation> Locations(const sys::CSystemRegistry& reg) {
+    std::vector<std::string> hives = {"HKLM", "HKCU"};
+    for (const auto& sid : reg.SubKeys("HKU")) {
+        if (sid.rfind("S-1-5-21-", 0) == 0 && (sid.size() < 8 || sid.substr(sid.size() - 8) != "_Classes")) {
+            hives.push_back("HKU\\" + sid);
+        }
+    }
+    std::vector<TLocation> out;
+    for (const auto& hive : hives) {
+        for (const char* run : {"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                                "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                "Software\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnce"}) {
+            out.push_back({hive + "\\" + run, EMode::Remove, false});
+        }
+        if (hive != "HKLM") {
+            out.push_back({hive + "\\Environment", EMode::Environment, false});
+        }
+    }
+    out.push_back({"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows", EMode::AppInit, false});
+    out.push_back(
+        {"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", EMode::Winlogon, false});
+    out.push_back({"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options",
+                   EMode::Remove, true});
+    out.push_back(
+        {"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SilentProcessExit", EMode::Remove, true});
+    out.push_back({"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                   EMode::Environment, false});
+    return out;
+}
+
+void ForEachKey(const sys::CSystemRegistry& reg, const std::string& key, bool recursive,
+                const std::function<void(const std::string&)>& visit) {
+    visit(key);
+    if (recursive) {
+        for (const auto& sub : reg.SubKeys(key)) {
+            ForEachKey(reg, key + "\\" + sub, true, visit);
+        }
+    }
+}
+
+std::string Utf16LeAsText(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const unsigned u =
+            static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+    }
+    return out;
+}
+
+std::string ReadLimited(const std::string& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    std::string data(limit, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(limit));
+    data.resize(static_cast<std::size_t>(in.gcount()));
+    return data;
+}
+
+void Walk(const std::string& hostRoot, const std::string& driveRoot,
+          const std::function<void(const std::string& host, const std::string& drive)>& file) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(hostRoot, ec))) {
+        return;
+    }
+    for (auto it = fs::recursive_directory_iterator(hostRoot, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_symlink(ec)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec)) {
+            std::string rel = fs::relative(it->path(), hostRoot, ec).string();
+            for (char& c : rel) {
+                c = c == '/' ? '\\' : c;
+            }
+            file(it->path().string(), driveRoot + "\\" + rel);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> KnownProfiles(const sys::CSafeFiles& files) {
+    std::vector<std::string> out;
+    auto users = files.HostPath("C:\\Users");
+    std::error_code ec;
+    if (!users.Ok()) {
+        return out;
+    }
+    for (const auto& e : fs::directory_iterator(users.value, ec)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_directory(ec) && !e.is_symlink(ec) && name != "Public" && name != "Default") {
+            out.push_back("C:\\Users\\" + name);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void RemoveRegistryPersistence(TPersistenceContext& c) {
+    for (const TLocation& loc : Locations(c.registry)) {
+        if (!c.registry.KeyExists(loc.key)) {
+            continue;
+        }
+        ForEachKey(c.registry, loc.key, loc.recursive, [&](const std::string& key) {
+            for (const std::string& name : c.registry.ValueNames(key)) {
+                const std::string data = c.registry.Value(key, name).value_or("");
+                std::string text = data;
+                for (char& ch : text) {
+                    ch = ch == '\n' ? ' ' : ch;  // multi-strings are joined by spaces
+                }
+                if (!c.indicators.IsMaliciousText(key + " " + name + " " + text)) {
+                    continue;
+                }
+                const std::string target = key + "::" + name;
+                ++c.events.detected;
+                std::optional<std::string> replacement;
+                const std::string lname = Lower(name);
+                if (loc.mode == EMode::Environment && lname == "path") {
+                    std::string kept;
+                    std::size_t start = 0;
+                    while (start <= data.size()) {
+                        std::size_t end = data.find(';', start);
+                        if (end == std::string::npos) {
+                            end = data.size();
+                        }
+                        const std::string part = data.substr(start, end - start);
+                        if (!c.indicators.IsMaliciousText(part)) {
+                            kept += (kept.empty() ? "" : ";") + part;
+                        }
+                        start = end + 1;
+                    }
+                    replacement = kept;
+                } else if (loc.mode == EMode::Winlogon && lname == "shell") {
+                    replacement = "explorer.exe";
+                } else if (loc.mode == EMode::Winlogon && lname == "userinit") {
+                    replacement = "C:\\Windows\\system32\\userinit.exe,";
+                } else if (loc.mode == EMode::AppInit && lname == "appinit_dlls") {
+                    replacement = "";
+                }
+                const std::string action = replacement ? "sanitize-value" : "remove-value";
+                sys::TStatus st = replacement ? c.registry.SetValue(key, name, *replacement)
+                                              : c.registry.DeleteValue(key, name);
+                if (st.Ok()) {
+                    ++c.events.changed;
+                    c.events.Write("registry", action, target, "removed", "value matched IOC");
+                } else {
+                    ++c.events.failures;
+                    c.events.Write("registry", "remove-value", target, "failed", st.error);
+                }
+            }
+        });
+    }
+}
+
+void RemoveDefenderExclusions(TPersistenceContext& c) {
+    for (const char* view : {"SOFTWARE\\Microsoft", "SOFTWARE\\WOW6432Node\\Microsoft"}) {
+        for (const char* kind : {"Paths", "Processes"}) {
+            const std::string key = std::string("HKLM\\") + view + "\\Windows Defender\\Exclusions\\" + kind;
+            for (const std::string& name : c.registry.ValueNames(key)) {
+                const std::string data = c.registry.Value(key, name).value_or("");
+                if (!c.indicators.IsMaliciousText(name + " " + data)) {
+                    continue;
+                }
+                ++c.events.detected;
+                const std::string target = key + "::" + name;
+                if (sys::TStatus st = c.registry.DeleteValue(key, name); st.Ok()) {
+                    ++c.events.changed;
+                    c.events.Write("defender", "remove-exclusion", target, "removed",
+                                   "exclusion matched IOC");
+                } else {
+                    ++c.events.failures;
+                    c.events.Write("defender", "remove-exclusion", target, "failed", st.error);
+                }
+            }
+        }
+    }
+}
+
+void RemoveMaliciousServices(TPersistenceContext& c) {
+    const std::string services = "HKLM\\SYSTEM\\CurrentControlSet\\Services";
+    for (const std::string& name : c.registry.SubKeys(services)) {
+        const std::string key = services + "\\" + name;
+        const std::string text = name + " " + c.registry.Value(key, "ImagePath").value_or("") + " " +
+                                 c.registry.Value(key, "DisplayName").value_or("");
+        if (!c.indicators.IsMaliciousText(text)) {
+            continue;
+        }
+        ++c.events.detected;
+        if (sys::TStatus st = c.registry.DeleteKeyTree(key); st.Ok()) {
+            ++c.events.changed;
+            c.events.Write("service", "stop-delete", name, "removed", "service or driver matched IOC");
+        } else {
+            ++c.events.failures;
+            c.events.Write("service", "stop-delete", name, "failed", st.error);
+        }
+    }
+}
+
+void RemoveStartupItems(TPersistenceContext& c) {
+    std::vector<std::string> roots = {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"};
+    for (const auto& profile : c.profiles) {
+        roots.push_back(profile + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup");
+    }
+    for (const auto& root : roots) {
+        auto host = c.files.HostPath(root);
+        if (!host.Ok()) {
+            continue;
+        }
+        std::vector<std::string> matches;
+        Walk(host.value, root, [&](const std::string& hostPath, const std::string& drivePath) {
+            const std::string content = ReadLimited(hostPath, kStartupReadLimit);
+            if (c.indicators.IsMaliciousText(drivePath + " " + content + " " + Utf16LeAsText(content))) {
+                matches.push_back(drivePath);
+            }
+        });
+        for (const auto& path : matches) {
+            RemoveMaliciousPath(c.files, c.queue, c.events, "startup", path, "startup item matched IOC",
+                                false, true);
+        }
+    }
+}
+
+void RemoveScheduledTasks(TPersistenceContext& c) {
+    struct TTarget {
+        std::string taskPath;  // "\Folder\Name"
+        std::string file;      // drive path of the task file, may be empty
+        std::string reason;
+    };
+    std::vector<TTarget> targets;
+    const std::string tasksRoot = "C:\\Windows\\System32\\Tasks";
+    if (auto host = c.files.HostPath(tasksRoot); host.Ok()) {
+        Walk(host.value, tasksRoot, [&](const std::string& hostPath, const std::string& drivePath) {
+            const std::string rel = drivePath.substr(tasksRoot.size());
+            const std::string content = ReadLimited(hostPath, kStartupReadLimit);
+            const std::string text = rel + " " + content + " " + Utf16LeAsText(content);
+            if (c.indicators.IsKnownTaskName(rel)) {
+                targets.push_back({rel, drivePath, "known malicious task name"});
+            } else if (c.indicators.IsMaliciousTaskText(text)) {
+                targets.push_back({rel, drivePath, "task action matched IOC"});
+            }
+        });
+    }
+    // Tree keys that name a task without a file left.
+    const std::string tree = std::string(kTaskCache) + "\\Tree";
+    std::function<void(const std::string&, const std::string&)> scan = [&](const std::string& key,
+                                                                           const std::string& rel) {
+        for (const auto& sub : c.registry.SubKeys(key)) {
+            const std::string path = rel + "\\" + sub;
+            const std::string id = c.registry.Value(key + "\\" + sub, "Id").value_or("");
+            if (!id.empty()) {
+                const bool known = std::any_of(targets.begin(), targets.end(), [&](const TTarget& t) {
+                    return Lower(t.taskPath) == Lower(path);
+                });
+                std::string cached;
+                for (const auto& name : c.registry.ValueNames(std::string(kTaskCache) + "\\Tasks\\" + id)) {
+                    cached +=
+                        " " + c.registry.Value(std::string(kTaskCache) + "\\Tasks\\" + id, name).value_or("");
+                }
+                if (!known &&
+                    (c.indicators.IsKnownTaskName(path) || c.indicators.IsMaliciousTaskText(path + cached))) {
+                    targets.push_back({path, "", "task cache entry matched IOC"});
+                }
+            }
+            scan(key + "\\" + sub, path);
+        }
+    };
+    scan(tree, "");
+    for (const TTarget& t : targets) {
+        ++c.events.detected;
+        const std::string treeKey = tree + t.taskPath;
+        const std::string id = c.registry.Value(treeKey, "Id").value_or("");
+        std::string failure;
+        if (sys::TStatus st = c.registry.DeleteKeyTree(treeKey); !st.Ok()) {
+            failure = st.error;
+        }
+        if (!t.file.empty()) {
+            auto deleted = c.files.DeletePath(t.file, false);
+            if (!deleted.Ok()) {
+                if (c.queue) {
+                    c.queue->Queue(t.file);
+                }
+                failure = deleted.error;
+            }
+        }
+        if (!id.empty()) {
+            for (const char* rootName : {"Tasks", "Boot", "Logon", "Maintenance", "Plain"}) {
+                c.registry.DeleteKeyTree(std::string(kTaskCache) + "\\" + rootName + "\\" + id);
+            }
+        }
+        if (failure.empty()) {
+            ++c.events.changed;
+            c.events.Write("task", "remove", t.taskPath, "removed", t.reason);
+        } else {
+            ++c.events.failures;
+            c.events.Write("task", "remove", t.taskPath, "failed", failure);
+        }
+    }
+}
+
+}  // namespace np::broker::worker
