@@ -357,22 +357,22 @@ int DrawTextImpl(HDC dc, const std::wstring& input, RECT* rect, UINT format,
                 }
                 return;
             }
-            // Tabs become pen moves: render tab-separated pieces at their positions.
+            // Tabs become pen moves: render tab-separated segments at their positions.
             int pen = 0;
-            size_t pieceStart = 0;
+            size_t segmentStart = 0;
             for (size_t i = 0; i <= l.text.size(); ++i) {
                 if (i == l.text.size() || l.text[i] == L'\t') {
-                    const std::wstring piece = l.text.substr(pieceStart, i - pieceStart);
+                    const std::wstring segment = l.text.substr(segmentStart, i - segmentStart);
                     const int ul =
-                        underline >= static_cast<int>(pieceStart) && underline < static_cast<int>(i)
-                            ? underline - static_cast<int>(pieceStart)
+                        underline >= static_cast<int>(segmentStart) && underline < static_cast<int>(i)
+                            ? underline - static_cast<int>(segmentStart)
                             : -1;
-                    font->Render(cr, px + pen, py + font->Ascent(), piece, d->state.charExtra, ul);
-                    pen += layout.Width(piece);
+                    font->Render(cr, px + pen, py + font->Ascent(), segment, d->state.charExtra, ul);
+                    pen += layout.Width(segment);
                     if (i < l.text.size()) {
                         pen += layout.Advance(L'\t', pen);
                     }
-                    pieceStart = i + 1;
+                    segmentStart = i + 1;
                 }
             }
         });
