@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/db/DbEllipse.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbOcs.h"
 #include "kit/ge/Ge.h"
@@ -106,7 +107,16 @@ OdResult OdDbCircle::transformBy(const OdGeMatrix3d& xform) {
 
 OdResult OdDbCircle::getTransformedCopy(const OdGeMatrix3d& xform, OdDbEntityPtr& copy) const {
     OdResult res = OdDbEntity::getTransformedCopy(xform, copy);
-    // Non-uniform scaling of a circle gives an ellipse; that needs the ellipse entity.
+    if (res != eCannotScaleNonUniformly)
+        return res;
+    // Under non-uniform scaling a circle becomes an ellipse.
+    OdGeVector3d n = odDbSafeNormal(normal());
+    OdDbEllipsePtr e = OdDbEllipse::createObject();
+    e->setPropertiesFrom(this);
+    e->set(center(), n, odDbOcsXAxis(n) * radius(), 1.0);
+    res = e->transformBy(xform);
+    if (res == eOk)
+        copy = e;
     return res;
 }
 

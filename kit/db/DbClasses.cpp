@@ -3,19 +3,37 @@
 #include <map>
 #include <mutex>
 
+#include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3dPolyline.h"
+#include "kit/db/DbArc.h"
+#include "kit/db/DbAttribute.h"
+#include "kit/db/DbAttributeDefinition.h"
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDatabaseReactor.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbEllipse.h"
+#include "kit/db/DbFace.h"
 #include "kit/db/DbHostAppServices.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbLinetypeTableRecord.h"
+#include "kit/db/DbMInsertBlock.h"
+#include "kit/db/DbMText.h"
 #include "kit/db/DbObjectReactor.h"
+#include "kit/db/DbPoint.h"
+#include "kit/db/DbPolyFaceMesh.h"
+#include "kit/db/DbPolygonMesh.h"
+#include "kit/db/DbPolyline.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbRay.h"
+#include "kit/db/DbSequenceEnd.h"
+#include "kit/db/DbSolid.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/runtime/RxDictionary.h"
 #include "kit/runtime/RxModule.h"
@@ -67,6 +85,33 @@ std::vector<OdRxClass*> buildList() {
         OdDbProxyObject::desc(),
         OdDbLine::desc(),
         OdDbCircle::desc(),
+        OdDbArc::desc(),
+        OdDbPoint::desc(),
+        OdDbEllipse::desc(),
+        OdDbSolid::desc(),
+        OdDbTrace::desc(),
+        OdDbFace::desc(),
+        OdDbRay::desc(),
+        OdDbXline::desc(),
+        OdDbText::desc(),
+        OdDbAttribute::desc(),
+        OdDbAttributeDefinition::desc(),
+        OdDbMText::desc(),
+        OdDbPolyline::desc(),
+        OdDb2dPolyline::desc(),
+        OdDb3dPolyline::desc(),
+        OdDbPolyFaceMesh::desc(),
+        OdDbPolygonMesh::desc(),
+        OdDbVertex::desc(),
+        OdDb2dVertex::desc(),
+        OdDb3dPolylineVertex::desc(),
+        OdDbPolygonMeshVertex::desc(),
+        OdDbPolyFaceMeshVertex::desc(),
+        OdDbFaceRecord::desc(),
+        OdDbSequenceEnd::desc(),
+        OdDbBlockReference::desc(),
+        OdDbMInsertBlock::desc(),
+        // NEW_CLASSES
     };
 }
 

@@ -513,7 +513,7 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
         case 1001: {
             OdResBufPtr head = OdResBuf::newRb(1001, filer->rdString());
             OdResBufPtr tail = head;
-            for (int c = filer->nextItem(); c > 1001 && c <= 1071; c = filer->nextItem()) {
+            for (int c = filer->nextItem(); c >= 1000 && c <= 1071 && c != 1001; c = filer->nextItem()) {
                 OdResBufPtr item = OdResBuf::newRb(c);
                 switch (OdDxfCode::_getType(c)) {
                     case OdDxfCode::Point: {

@@ -1,0 +1,130 @@
+#include "kit/db/DbAttribute.h"
+
+#include "kit/db/DbAttributeDefinition.h"
+#include "kit/db/DbFiler.h"
+
+ODRX_DEFINE_MEMBERS2(OdDbAttribute, OdDbText, L"AcDbAttribute", L"ATTRIB", L"")
+ODRX_DEFINE_MEMBERS2(OdDbAttributeDefinition, OdDbText, L"AcDbAttributeDefinition", L"ATTDEF", L"")
+
+namespace {
+
+using namespace OdDbField;
+// DWG order after the text data: version (2010+), type (2018+), tag, field length, flags, lock
+// position (2007+), and for definitions an unknown byte (2010+) and the prompt.
+constexpr OdDbFieldDef kAttribRows[] = {
+    {.name = "attVersion",
+     .type = kInt8,
+     .dxf = 280,
+     .dwg = "RC",
+     .dwgFrom = OdDb::vAC24,
+     .subclass = "AcDbAttribute",
+     .flags = kDxfReadOnly},
+    {.name = "attType", .type = kInt8, .dxf = -1, .dwg = "RC", .dwgFrom = OdDb::vAC32, .def = {1}},
+    {.name = "tag", .type = kString, .dxf = 2, .dwg = "T"},
+    {.name = "fieldLength", .type = kInt16, .dxf = 73, .dwg = "BS"},
+    {.name = "attFlags", .type = kInt16, .dxf = 70, .dwg = "RC"},
+    {.name = "lockPosition",
+     .type = kBool,
+     .dxf = 280,
+     .dwg = "B",
+     .dwgFrom = OdDb::vAC21,
+     .flags = kNotInR12},
+};
+
+constexpr OdDbFieldDef kAttdefRows[] = {
+    {.name = "attVersion",
+     .type = kInt8,
+     .dxf = 280,
+     .dwg = "RC",
+     .dwgFrom = OdDb::vAC24,
+     .subclass = "AcDbAttributeDefinition",
+     .flags = kDxfReadOnly},
+    {.name = "attType", .type = kInt8, .dxf = -1, .dwg = "RC", .dwgFrom = OdDb::vAC32, .def = {1}},
+    {.name = "prompt", .type = kString, .dxf = 3, .dwg = ""},
+    {.name = "tag", .type = kString, .dxf = 2, .dwg = "T"},
+    {.name = "fieldLength", .type = kInt16, .dxf = 73, .dwg = "BS"},
+    {.name = "attFlags", .type = kInt16, .dxf = 70, .dwg = "RC"},
+    {.name = "lockPosition",
+     .type = kBool,
+     .dxf = 280,
+     .dwg = "B",
+     .dwgFrom = OdDb::vAC21,
+     .flags = kNotInR12},
+    {.name = "unknown", .type = kInt8, .dxf = -1, .dwg = "RC", .dwgFrom = OdDb::vAC24},
+};
+
+}  // namespace
+
+const OdDbFieldTable& OdDbAttribute::fields() {
+    static const OdDbFieldTable table(&OdDbText::fields(), kAttribRows);
+    return table;
+}
+
+namespace {
+// The prompt is read in DWG order (last) into the prompt row of the DXF order.
+OdResult dwgInPrompt(OdDbObject* o, OdDbDwgFiler* f) {
+    static_cast<OdDbAttributeDefinition*>(o)->setPrompt(f->rdT());
+    return f->isError() ? eDwgObjectImproperlyRead : eOk;
+}
+void dwgOutPrompt(const OdDbObject* o, OdDbDwgFiler* f) {
+    f->wrT(static_cast<const OdDbAttributeDefinition*>(o)->prompt());
+}
+constexpr OdDbFieldIo kPromptIo{.dwgIn = &dwgInPrompt, .dwgOut = &dwgOutPrompt};
+constexpr OdDbFieldDef kAttdefRowsFinal[] = {
+    kAttdefRows[0], kAttdefRows[1], kAttdefRows[2],
+    kAttdefRows[3], kAttdefRows[4], kAttdefRows[5],
+    kAttdefRows[6], kAttdefRows[7], {.name = "promptDwg", .type = kCustom, .dwg = "T", .io = &kPromptIo},
+};
+}  // namespace
+
+const OdDbFieldTable& OdDbAttributeDefinition::fields() {
+    static const OdDbFieldTable table(&OdDbText::fields(), kAttdefRowsFinal);
+    return table;
+}
+
+// Both classes share the row layout up to the flags, so one set of helpers serves them.
+namespace {
+template <class T>
+void setFlagBit(T* obj, unsigned row, int bit, bool v) {
+    std::int64_t f = obj->fieldInt(row);
+    obj->setFieldInt(row, v ? (f | bit) : (f & ~std::int64_t(bit)));
+}
+bool validTag(const OdString& t) {
+    return !t.isEmpty() && t.find(L' ') < 0;
+}
+}  // namespace
+
+void OdDbAttribute::setTag(const OdString& t) {
+    if (!validTag(t))
+        throw OdError(eInvalidInput);
+    setFieldString(kTag, t);
+}
+
+void OdDbAttribute::setInvisible(bool v) {
+    setFlagBit(this, kAttFlags, 1, v);
+}
+
+void OdDbAttribute::setAttributeFromBlock(const OdDbAttributeDefinition* def,
+                                          const OdGeMatrix3d& blockTransform) {
+    if (!def)
+        return;
+    copyTextFrom(def);
+    setTag(def->tag());
+    setFieldInt(kAttFlags, def->fieldInt(OdDbAttributeDefinition::kAttFlags));
+    setFieldBool(kLockPosition, def->lockPositionInBlock());
+    setPropertiesFrom(def);
+    transformBy(blockTransform);
+}
+
+void OdDbAttributeDefinition::setTag(const OdString& t) {
+    if (!validTag(t))
+        throw OdError(eInvalidInput);
+    setFieldString(kTag, t);
+}
+
+void OdDbAttributeDefinition::setInvisible(bool v) {
+    setFlagBit(this, kAttFlags, 1, v);
+}
+void OdDbAttributeDefinition::setConstant(bool v) {
+    setFlagBit(this, kAttFlags, 2, v);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "kit/db/DbText.h"
+
+class OdDbAttributeDefinition;
+
+// The value of an attribute on a block reference, owned by the reference.
+class OdDbAttribute : public OdDbText {
+    ODRX_DECLARE_MEMBERS(OdDbAttribute);
+    ODDB_DECLARE_FIELDS();
+
+    enum {
+        kAttVersion = OdDbText::kFieldCount,
+        kAttType,
+        kTag,
+        kFieldLength,
+        kAttFlags,
+        kLockPosition,
+        kFieldCount
+    };
+
+    OdDbAttribute() = default;
+
+    OdString tag() const { return fieldString(kTag); }
+    void setTag(const OdString& t);
+    bool isInvisible() const { return (fieldInt(kAttFlags) & 1) != 0; }
+    void setInvisible(bool v);
+    bool isConstant() const { return (fieldInt(kAttFlags) & 2) != 0; }
+    bool isVerifiable() const { return (fieldInt(kAttFlags) & 4) != 0; }
+    bool isPreset() const { return (fieldInt(kAttFlags) & 8) != 0; }
+    bool lockPositionInBlock() const { return fieldBool(kLockPosition); }
+    bool isMTextAttribute() const { return fieldInt(kAttType) > 1; }
+    // Takes tag, flags and text properties from a definition, placed by the block transform.
+    void setAttributeFromBlock(const OdDbAttributeDefinition* def, const OdGeMatrix3d& blockTransform);
+
+    OdString dxfSubclass() const override { return L"AcDbAttribute"; }
+};
+using OdDbAttributePtr = OdSmartPtr<OdDbAttribute>;

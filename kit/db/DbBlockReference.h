@@ -1,0 +1,85 @@
+#pragma once
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbEntity.h"
+#include "kit/ge/GeScale3d.h"
+
+class OdDbAttribute;
+
+// An insert of a block: position, scale, rotation and normal, and the attributes it owns.
+class OdDbBlockReference : public OdDbEntity {
+    ODRX_DECLARE_MEMBERS(OdDbBlockReference);
+    ODDB_DECLARE_FIELDS();
+
+    enum {
+        kDwgData,
+        kBlockRecord,
+        kDwgHandles,
+        kPosition,
+        kScaleX,
+        kScaleY,
+        kScaleZ,
+        kRotation,
+        kNormal,
+        kFieldCount
+    };
+
+    OdDbBlockReference() = default;
+
+    OdDbObjectId blockTableRecord() const { return fieldId(kBlockRecord); }
+    void setBlockTableRecord(const OdDbObjectId& id) { setFieldId(kBlockRecord, id); }
+    // In world coordinates (the files keep it in the OCS).
+    OdGePoint3d position() const;
+    void setPosition(const OdGePoint3d& p);
+    OdGeScale3d scaleFactors() const;
+    // A zero factor gives eInvalidInput (raised).
+    void setScaleFactors(const OdGeScale3d& s);
+    double rotation() const { return fieldDouble(kRotation); }
+    void setRotation(double radians) { setFieldDouble(kRotation, radians); }
+    OdGeVector3d normal() const { return fieldVector(kNormal); }
+    void setNormal(const OdGeVector3d& n);
+    // Block coordinates to world: position, normal, rotation and scale about the block's origin.
+    OdGeMatrix3d blockTransform() const;
+    // Sets position, normal, rotation and scale from a matrix (it must not shear).
+    OdResult setBlockTransform(const OdGeMatrix3d& m);
+
+    // Attributes.
+    OdDbObjectId appendAttribute(OdDbAttribute* attribute);
+    OdDbObjectIteratorPtr attributeIterator() const;
+    const OdDbObjectIdArray& attributeIds() const { return m_attributes; }
+    void addLoadedAttribute(const OdDbObjectId& id) { m_attributes.push_back(id); }
+    OdDbObjectId seqendId() const { return m_seqend; }
+    void setSeqendId(const OdDbObjectId& id) { m_seqend = id; }
+
+    OdString dxfSubclass() const override { return L"AcDbBlockReference"; }
+    // The union of the block's entities under the block transform, and of the attributes.
+    OdResult getGeomExtents(OdGeExtents3d& extents) const override;
+    OdResult transformBy(const OdGeMatrix3d& xform) override;
+    // The block's entities transformed (attribute definitions left out), then the attributes as texts.
+    OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
+    OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
+    void dxfOutFields(OdDbDxfFiler* filer) const override;
+    void copyFrom(const OdRxObject* source) override;
+    void translateIds(const OdDbIdMapping& idMap) override;
+    void getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const override;
+    void subErase(bool erasing) override;
+    OdDbObjectPtr deepClone(OdDbIdMapping& idMap, OdDbObject* owner, bool isPrimary = true) const override;
+
+protected:
+    friend struct OdDbBlockReferenceIo;
+    OdDbObjectIdArray m_attributes;
+    OdDbObjectId m_seqend;
+    bool m_dwgHasAttributes = false;
+    std::int32_t m_dwgAttributeCount = 0;
+};
+using OdDbBlockReferencePtr = OdSmartPtr<OdDbBlockReference>;
+
+// Extents of entities under a transform, with entities that cannot take the transform exploded first
+// (shared by block references, dimensions and other block-based entities).
+void odDbAddTransformedExtents(const OdDbObjectIdArray& entityIds, const OdGeMatrix3d& xform,
+                               OdGeExtents3d& ext, int depth = 0);
+// The entities of a block transformed (copies, not in a database).
+OdResult odDbExplodeBlock(const OdDbObjectId& blockId, const OdGeMatrix3d& xform,
+                          const OdDbEntity* properties, OdRxObjectPtrArray& entitySet);

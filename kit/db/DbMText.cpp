@@ -1,0 +1,483 @@
+#include "kit/db/DbMText.h"
+
+#include <cmath>
+
+#include "kit/db/DbFiler.h"
+#include "kit/db/DbOcs.h"
+#include "kit/db/DbText.h"
+
+ODRX_DEFINE_MEMBERS2(OdDbMText, OdDbEntity, L"AcDbMText", L"MTEXT", L"")
+
+struct OdDbMTextIo {
+    static OdDbMText* self(OdDbObject* o) { return static_cast<OdDbMText*>(o); }
+    static const OdDbMText* self(const OdDbObject* o) { return static_cast<const OdDbMText*>(o); }
+
+    // DXF splits long contents into 250-character pieces: 3 for all but the last, 1 for the last.
+    static OdResult dxfInContents(OdDbObject* o, OdDbDxfFiler* f) {
+        f->pushBackItem();
+        OdString text;
+        for (int code = f->nextItem(); code == 1 || code == 3; code = f->nextItem())
+            text += f->rdString();
+        f->pushBackItem();
+        self(o)->setContents(text);
+        return eOk;
+    }
+    static void dxfOutContents(const OdDbObject* o, OdDbDxfFiler* f) {
+        OdString text = self(o)->contents();
+        int pos = 0;
+        while (text.getLength() - pos > 250) {
+            f->wrString(3, text.mid(pos, 250));
+            pos += 250;
+        }
+        f->wrString(1, text.mid(pos));
+    }
+    static OdResult dwgInContents(OdDbObject* o, OdDbDwgFiler* f) {
+        self(o)->setContents(f->rdT());
+        return eOk;
+    }
+    static void dwgOutContents(const OdDbObject* o, OdDbDwgFiler* f) { f->wrT(self(o)->contents()); }
+
+    static OdResult dwgInBackground(OdDbObject* o, OdDbDwgFiler* f) {
+        auto* m = self(o);
+        m->m_bgFlags = f->rdBL();
+        if (m->m_bgFlags & 1) {
+            m->m_bgScale = f->rdBD();
+            f->rdCMC(m->m_bgColor);
+            m->m_bgTransparency = std::uint32_t(f->rdBL());
+        }
+        return f->isError() ? eDwgObjectImproperlyRead : eOk;
+    }
+    static void dwgOutBackground(const OdDbObject* o, OdDbDwgFiler* f) {
+        auto* m = self(o);
+        f->wrBL(m->m_bgFlags);
+        if (m->m_bgFlags & 1) {
+            f->wrBD(m->m_bgScale);
+            f->wrCMC(m->m_bgColor);
+            f->wrBL(std::int32_t(m->m_bgTransparency));
+        }
+    }
+    static OdResult dxfInBackground(OdDbObject* o, OdDbDxfFiler* f) {
+        auto* m = self(o);
+        f->pushBackItem();
+        for (;;) {
+            int code = f->nextItem();
+            switch (code) {
+                case 90:
+                    m->m_bgFlags = f->rdInt32();
+                    break;
+                case 45:
+                    m->m_bgScale = f->rdDouble();
+                    break;
+                case 63:
+                    m->m_bgColor.setColorIndex(std::int16_t(f->rdInt32()));
+                    break;
+                case 421: {
+                    std::uint32_t rgb = std::uint32_t(f->rdInt32());
+                    m->m_bgColor.setRGB(std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb));
+                    break;
+                }
+                case 441:
+                    m->m_bgTransparency = std::uint32_t(f->rdInt32());
+                    break;
+                default:
+                    f->pushBackItem();
+                    return eOk;
+            }
+        }
+    }
+    static void dxfOutBackground(const OdDbObject* o, OdDbDxfFiler* f) {
+        auto* m = self(o);
+        if (f->dwgVersion() < OdDb::vAC18 || m->m_bgFlags == 0)
+            return;
+        f->wrInt32(90, m->m_bgFlags);
+        if (m->m_bgFlags & 1) {
+            int aci = m->m_bgColor.colorIndex();
+            f->wrInt16(63, std::int16_t(aci > 0 && aci < 256 ? aci : 7));
+            if (m->m_bgColor.isByColor())
+                f->wrInt32(421, std::int32_t(m->m_bgColor.color() & 0xFFFFFF));
+            f->wrDouble(45, m->m_bgScale);
+            f->wrInt32(441, std::int32_t(m->m_bgTransparency));
+        }
+    }
+
+    static OdResult dwgInColumns(OdDbObject* o, OdDbDwgFiler* f) {
+        auto& c = self(o)->m_columns;
+        c.present = f->rdB();
+        if (!c.present)
+            return eOk;
+        c.version = f->rdBS();
+        c.isDefault = f->rdB();
+        c.app = f->rdH();
+        c.attachment = f->rdBL();
+        c.xDir = f->rd3BD().asVector();
+        c.insertion = f->rd3BD();
+        c.rectWidth = f->rdBD();
+        c.rectHeight = f->rdBD();
+        c.extWidth = f->rdBD();
+        c.extHeight = f->rdBD();
+        c.type = f->rdBS();
+        c.heights.clear();
+        if (c.type != 0) {
+            c.count = f->rdBL();
+            c.columnWidth = f->rdBD();
+            c.gutter = f->rdBD();
+            c.autoHeight = f->rdB();
+            c.flowReversed = f->rdB();
+            if (c.type == 2 && !c.autoHeight) {
+                if (c.count < 0 || c.count > 10000)
+                    return eDwgObjectImproperlyRead;
+                for (int i = 0; i < c.count; ++i)
+                    c.heights.push_back(f->rdBD());
+            }
+        }
+        return f->isError() ? eDwgObjectImproperlyRead : eOk;
+    }
+    static void dwgOutColumns(const OdDbObject* o, OdDbDwgFiler* f) {
+        const auto& c = self(o)->m_columns;
+        f->wrB(c.present);
+        if (!c.present)
+            return;
+        f->wrBS(std::int16_t(c.version));
+        f->wrB(c.isDefault);
+        f->wrH(5, c.app);
+        f->wrBL(c.attachment);
+        f->wr3BD(OdGePoint3d(c.xDir.x, c.xDir.y, c.xDir.z));
+        f->wr3BD(c.insertion);
+        f->wrBD(c.rectWidth);
+        f->wrBD(c.rectHeight);
+        f->wrBD(c.extWidth);
+        f->wrBD(c.extHeight);
+        f->wrBS(std::int16_t(c.type));
+        if (c.type != 0) {
+            f->wrBL(c.count);
+            f->wrBD(c.columnWidth);
+            f->wrBD(c.gutter);
+            f->wrB(c.autoHeight);
+            f->wrB(c.flowReversed);
+            if (c.type == 2 && !c.autoHeight) {
+                for (double h : c.heights)
+                    f->wrBD(h);
+            }
+        }
+    }
+};
+
+namespace {
+
+constexpr short kContentCodes[] = {1, 3};
+constexpr short kBackgroundCodes[] = {90, 45, 63, 421, 441};
+constexpr OdDbFieldIo kContentsIo{.dwgIn = &OdDbMTextIo::dwgInContents,
+                                  .dwgOut = &OdDbMTextIo::dwgOutContents,
+                                  .dxfIn = &OdDbMTextIo::dxfInContents,
+                                  .dxfOut = &OdDbMTextIo::dxfOutContents,
+                                  .dxfCodes = kContentCodes};
+constexpr OdDbFieldIo kBackgroundIo{.dwgIn = &OdDbMTextIo::dwgInBackground,
+                                    .dwgOut = &OdDbMTextIo::dwgOutBackground,
+                                    .dxfIn = &OdDbMTextIo::dxfInBackground,
+                                    .dxfOut = &OdDbMTextIo::dxfOutBackground,
+                                    .dxfCodes = kBackgroundCodes};
+constexpr OdDbFieldIo kColumnsIo{.dwgIn = &OdDbMTextIo::dwgInColumns, .dwgOut = &OdDbMTextIo::dwgOutColumns};
+
+using namespace OdDbField;
+constexpr OdDbFieldDef kRows[] = {
+    {.name = "location", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbMText"},
+    {.name = "normal", .type = kVector3d, .dxf = 210, .dwg = "3BD", .def = {0, 0, 1}},
+    {.name = "direction", .type = kVector3d, .dxf = 11, .dwg = "3BD", .def = {1, 0, 0}},
+    {.name = "width", .type = kDouble, .dxf = 41, .dwg = "BD"},
+    {.name = "rectHeight",
+     .type = kDouble,
+     .dxf = 46,
+     .dwg = "BD",
+     .dwgFrom = OdDb::vAC21,
+     .flags = kDxfSkipDefault},
+    {.name = "textHeight", .type = kDouble, .dxf = 40, .dwg = "BD", .def = {0.2}},
+    {.name = "attachment", .type = kInt16, .dxf = 71, .dwg = "BS", .def = {1}},
+    {.name = "flowDirection", .type = kInt16, .dxf = 72, .dwg = "BS", .def = {1}},
+    {.name = "actualHeight", .type = kDouble, .dxf = 43, .dwg = "BD", .flags = kDxfReadOnly},
+    {.name = "actualWidth", .type = kDouble, .dxf = 42, .dwg = "BD", .flags = kDxfReadOnly},
+    {.name = "contents", .type = kCustom, .dxf = 1, .dwg = "T", .io = &kContentsIo},
+    {.name = "lineSpacingStyle", .type = kInt16, .dxf = 73, .dwg = "BS", .dwgFrom = OdDb::vAC15, .def = {1}},
+    {.name = "lineSpacingFactor",
+     .type = kDouble,
+     .dxf = 44,
+     .dwg = "BD",
+     .dwgFrom = OdDb::vAC15,
+     .def = {1}},
+    {.name = "unknownBit", .type = kBool, .dwg = "B", .dwgFrom = OdDb::vAC15},
+    {.name = "background",
+     .type = kCustom,
+     .dxf = 90,
+     .dwg = "custom",
+     .dwgFrom = OdDb::vAC18,
+     .io = &kBackgroundIo},
+    {.name = "columns", .type = kCustom, .dwg = "custom", .dwgFrom = OdDb::vAC32, .io = &kColumnsIo},
+    {.name = "textStyle", .type = kSymbolRef, .dxf = 7, .dwg = "H", .table = kTextStyleTable},
+};
+constexpr OdDbFieldTable kTable(nullptr, kRows);
+
+}  // namespace
+
+const OdDbFieldTable& OdDbMText::fields() {
+    return kTable;
+}
+
+void OdDbMText::setNormal(const OdGeVector3d& n) {
+    setFieldVector(kNormal, odDbSafeNormal(n));
+}
+
+OdGeVector3d OdDbMText::direction() const {
+    OdGeVector3d d = fieldVector(kDirection);
+    return d.length() > 1e-12 ? d.normal() : odDbOcsXAxis(normal());
+}
+
+void OdDbMText::setDirection(const OdGeVector3d& d) {
+    if (d.length() < 1e-12)
+        throw OdError(eInvalidInput);
+    setFieldVector(kDirection, d.normal());
+}
+
+double OdDbMText::rotation() const {
+    OdGeVector3d n = odDbSafeNormal(normal());
+    return odDbOcsXAxis(n).angleTo(direction(), n);
+}
+
+void OdDbMText::setRotation(double radians) {
+    OdGeVector3d n = odDbSafeNormal(normal());
+    OdGeVector3d d = odDbOcsXAxis(n);
+    d.rotateBy(radians, n);
+    setFieldVector(kDirection, d);
+}
+
+void OdDbMText::setTextHeight(double h) {
+    if (!(h > 0))
+        throw OdError(eInvalidInput);
+    setFieldDouble(kTextHeight, h);
+}
+
+void OdDbMText::setAttachment(AttachmentPoint a) {
+    if (a < kTopLeft || a > kBottomRight)
+        throw OdError(eInvalidInput);
+    setFieldInt(kAttachment, a);
+}
+
+void OdDbMText::setBackgroundFill(bool on) {
+    assertWriteEnabled();
+    m_bgFlags = on ? (m_bgFlags | 1) : (m_bgFlags & ~1);
+}
+
+void OdDbMText::setBackgroundFillColor(const OdCmColor& c) {
+    assertWriteEnabled();
+    m_bgColor = c;
+}
+
+void OdDbMText::setBackgroundScaleFactor(double s) {
+    if (s < 1.0 || s > 5.0)
+        throw OdError(eOutOfRange);
+    assertWriteEnabled();
+    m_bgScale = s;
+}
+
+OdString OdDbMText::text() const {
+    return odDbMTextPlainText(contents());
+}
+
+OdString odDbMTextPlainText(const OdString& contents) {
+    const std::wstring& s = contents.str();
+    std::wstring out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        wchar_t c = s[i];
+        if (c == L'{' || c == L'}')
+            continue;
+        if (c != L'\\' || i + 1 >= s.size()) {
+            out += c;
+            continue;
+        }
+        wchar_t code = s[++i];
+        switch (code) {
+            case L'P':
+            case L'X':
+                out += L'\n';
+                break;
+            case L'~':
+                out += L' ';
+                break;
+            case L'\\':
+            case L'{':
+            case L'}':
+                out += code;
+                break;
+            case L'L':
+            case L'l':
+            case L'O':
+            case L'o':
+            case L'K':
+            case L'k':
+                break;
+            case L'N':
+                break;
+            case L'U':
+                // \U+XXXX: a character by its code.
+                if (i + 5 < s.size() + 0 && s[i + 1] == L'+') {
+                    std::wstring hex = s.substr(i + 2, 4);
+                    wchar_t* end = nullptr;
+                    long v = std::wcstol(hex.c_str(), &end, 16);
+                    if (end && *end == 0) {
+                        out += wchar_t(v);
+                        i += 5;
+                        break;
+                    }
+                }
+                out += L"\\U";
+                break;
+            case L'S': {
+                // \Sa^b; \Sa/b; \Sa#b; -> a/b
+                std::size_t end = s.find(L';', i + 1);
+                if (end == std::wstring::npos)
+                    end = s.size();
+                std::wstring stack = s.substr(i + 1, end - i - 1);
+                for (auto& ch : stack) {
+                    if (ch == L'^' || ch == L'#')
+                        ch = L'/';
+                }
+                out += stack;
+                i = end;
+                break;
+            }
+            default: {
+                // Codes with an argument up to ';': \A \C \c \F \f \H \Q \T \W \p
+                std::size_t end = s.find(L';', i + 1);
+                if (end == std::wstring::npos)
+                    return OdString(out);
+                i = end;
+                break;
+            }
+        }
+    }
+    return OdString(out);
+}
+
+void OdDbMText::getBoundingPoints(OdGePoint3dArray& points) const {
+    double w = actualWidth() > 0 ? actualWidth() : width();
+    double h = actualHeight() > 0 ? actualHeight() : fieldDouble(kRectHeight);
+    if (w <= 0 || h <= 0) {
+        // No measured box yet: estimate from the plain text.
+        OdString plain = text();
+        int lines = 1, longest = 0, current = 0;
+        for (wchar_t c : plain.str()) {
+            if (c == L'\n') {
+                ++lines;
+                current = 0;
+            } else {
+                longest = std::max(longest, ++current);
+            }
+        }
+        if (w <= 0)
+            w = longest * textHeight() * 0.8;
+        if (h <= 0)
+            h = textHeight() * (1 + (lines - 1) * 1.667 * lineSpacingFactor());
+    }
+    int a = int(attachment());
+    double x0 = ((a - 1) % 3) == 0 ? 0 : ((a - 1) % 3) == 1 ? -w / 2 : -w;
+    double y0 = ((a - 1) / 3) == 0 ? -h : ((a - 1) / 3) == 1 ? -h / 2 : 0;
+    OdGeVector3d n = odDbSafeNormal(normal());
+    OdGeVector3d xd = direction();
+    OdGeVector3d yd = n.crossProduct(xd);
+    const double corners[4][2] = {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}};
+    for (const auto& c : corners)
+        points.push_back(location() + xd * c[0] + yd * c[1]);
+}
+
+OdResult OdDbMText::getGeomExtents(OdGeExtents3d& extents) const {
+    OdGePoint3dArray pts;
+    getBoundingPoints(pts);
+    extents = OdGeExtents3d();
+    for (const auto& p : pts)
+        extents.addPoint(p);
+    return eOk;
+}
+
+OdResult OdDbMText::transformBy(const OdGeMatrix3d& xform) {
+    OdGePoint3d p = location();
+    OdGeVector3d xd = direction(), n = odDbSafeNormal(normal());
+    OdGeVector3d yd = n.crossProduct(xd);
+    p.transformBy(xform);
+    xd.transformBy(xform);
+    yd.transformBy(xform);
+    double sx = xd.length(), sy = yd.length();
+    if (sx < 1e-12 || sy < 1e-12)
+        return eCannotScaleNonUniformly;
+    setLocation(p);
+    setFieldVector(kNormal, odDbSafeNormal(xd.crossProduct(yd)));
+    setFieldVector(kDirection, xd / sx);
+    setTextHeight(textHeight() * sy);
+    setWidth(width() * sx);
+    setFieldDouble(kRectHeight, fieldDouble(kRectHeight) * sy);
+    setFieldDouble(kActualWidth, actualWidth() * sx);
+    setFieldDouble(kActualHeight, actualHeight() * sy);
+    return eOk;
+}
+
+OdResult OdDbMText::explode(OdRxObjectPtrArray& entitySet) const {
+    // One text per line of the plain text, stacked down from the top of the box.
+    OdString plain = text();
+    OdGePoint3dArray box;
+    getBoundingPoints(box);
+    OdGeVector3d n = odDbSafeNormal(normal());
+    OdGeVector3d yd = n.crossProduct(direction());
+    OdGePoint3d topLeft = box[3];
+    double step = textHeight() * 1.667 * lineSpacingFactor();
+    int line = 0;
+    std::wstring current;
+    auto flush = [&] {
+        if (!current.empty()) {
+            OdDbTextPtr t = OdDbText::createObject();
+            t->setPropertiesFrom(this);
+            t->setNormal(n);
+            t->setHeight(textHeight());
+            t->setTextStyle(textStyle());
+            t->setRotation(rotation());
+            t->setPosition(topLeft - yd * (textHeight() + line * step));
+            t->setTextString(current);
+            entitySet.push_back(t);
+        }
+        current.clear();
+        ++line;
+    };
+    for (wchar_t c : plain.str()) {
+        if (c == L'\n')
+            flush();
+        else
+            current += c;
+    }
+    flush();
+    return eOk;
+}
+
+OdResult OdDbMText::getGripPoints(OdGePoint3dArray& points) const {
+    points.push_back(location());
+    return eOk;
+}
+
+OdResult OdDbMText::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
+    if (!indices.empty())
+        setLocation(location() + offset);
+    return eOk;
+}
+
+OdResult OdDbMText::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
+    if (code == 50 && subclass != L"AcDbEntity") {
+        setRotation(filer->rdAngle());
+        return eOk;
+    }
+    return OdDbEntity::dxfInGroup(filer, code, subclass);
+}
+
+void OdDbMText::copyFrom(const OdRxObject* source) {
+    OdDbEntity::copyFrom(source);
+    auto* src = static_cast<const OdDbMText*>(source);
+    m_bgFlags = src->m_bgFlags;
+    m_bgScale = src->m_bgScale;
+    m_bgColor = src->m_bgColor;
+    m_bgTransparency = src->m_bgTransparency;
+    m_columns = src->m_columns;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "kit/db/CmColor.h"
+#include "kit/db/DbEntity.h"
+
+// Multi-line text with formatting codes (\P paragraphs, \f fonts, \H heights, stacks, ...).
+class OdDbMText : public OdDbEntity {
+    ODRX_DECLARE_MEMBERS(OdDbMText);
+    ODDB_DECLARE_FIELDS();
+
+    enum {
+        kLocation,
+        kNormal,
+        kDirection,
+        kWidth,
+        kRectHeight,
+        kTextHeight,
+        kAttachment,
+        kFlowDirection,
+        kActualHeight,
+        kActualWidth,
+        kContents,
+        kLineSpacingStyle,
+        kLineSpacingFactor,
+        kUnknownBit,
+        kBackground,
+        kColumns,
+        kTextStyle,
+        kFieldCount
+    };
+    enum AttachmentPoint {
+        kTopLeft = 1,
+        kTopCenter,
+        kTopRight,
+        kMiddleLeft,
+        kMiddleCenter,
+        kMiddleRight,
+        kBottomLeft,
+        kBottomCenter,
+        kBottomRight
+    };
+    enum FlowDirection { kLtoR = 1, kTtoB = 3, kByStyle = 5 };
+
+    OdDbMText() = default;
+
+    OdGePoint3d location() const { return fieldPoint(kLocation); }
+    void setLocation(const OdGePoint3d& p) { setFieldPoint(kLocation, p); }
+    OdGeVector3d normal() const { return fieldVector(kNormal); }
+    void setNormal(const OdGeVector3d& n);
+    OdGeVector3d direction() const;
+    void setDirection(const OdGeVector3d& d);
+    double rotation() const;
+    void setRotation(double radians);
+    double width() const { return fieldDouble(kWidth); }
+    void setWidth(double w) { setFieldDouble(kWidth, w); }
+    double textHeight() const { return fieldDouble(kTextHeight); }
+    void setTextHeight(double h);
+    AttachmentPoint attachment() const { return AttachmentPoint(fieldInt(kAttachment)); }
+    void setAttachment(AttachmentPoint a);
+    FlowDirection flowDirection() const { return FlowDirection(fieldInt(kFlowDirection)); }
+    void setFlowDirection(FlowDirection d) { setFieldInt(kFlowDirection, d); }
+    double actualHeight() const { return fieldDouble(kActualHeight); }
+    double actualWidth() const { return fieldDouble(kActualWidth); }
+    OdString contents() const { return fieldString(kContents); }
+    void setContents(const OdString& s) { setFieldString(kContents, s); }
+    // The contents without formatting codes; paragraphs become line feeds, stacks "a/b".
+    OdString text() const;
+    int lineSpacingStyle() const { return int(fieldInt(kLineSpacingStyle)); }
+    double lineSpacingFactor() const { return fieldDouble(kLineSpacingFactor); }
+    void setLineSpacingFactor(double f) { setFieldDouble(kLineSpacingFactor, f); }
+    OdDbObjectId textStyle() const { return fieldId(kTextStyle); }
+    void setTextStyle(const OdDbObjectId& id) { setFieldId(kTextStyle, id); }
+
+    // Background mask.
+    bool backgroundFillOn() const { return (m_bgFlags & 1) != 0; }
+    void setBackgroundFill(bool on);
+    bool useBackgroundColorOn() const { return (m_bgFlags & 2) != 0; }
+    OdCmColor getBackgroundFillColor() const { return m_bgColor; }
+    void setBackgroundFillColor(const OdCmColor& c);
+    double getBackgroundScaleFactor() const { return m_bgScale; }
+    void setBackgroundScaleFactor(double s);
+
+    OdString dxfSubclass() const override { return L"AcDbMText"; }
+    // The box of the reference rectangle (or of the measured extents when known), placed by the
+    // attachment point.
+    OdResult getGeomExtents(OdGeExtents3d& extents) const override;
+    void getBoundingPoints(OdGePoint3dArray& points) const;
+    OdResult transformBy(const OdGeMatrix3d& xform) override;
+    OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
+    OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
+    void copyFrom(const OdRxObject* source) override;
+
+private:
+    friend struct OdDbMTextIo;
+    int m_bgFlags = 0;
+    double m_bgScale = 1.5;
+    OdCmColor m_bgColor;
+    std::uint32_t m_bgTransparency = 0;
+    // The 2018 annotation and column block of DWG records, kept as read.
+    struct Columns {
+        bool present = false;
+        int version = 0;
+        bool isDefault = false;
+        OdDbObjectId app;
+        int attachment = 0;
+        OdGeVector3d xDir;
+        OdGePoint3d insertion;
+        double rectWidth = 0, rectHeight = 0, extWidth = 0, extHeight = 0;
+        int type = 0;
+        int count = 0;
+        double columnWidth = 0, gutter = 0;
+        bool autoHeight = false, flowReversed = false;
+        std::vector<double> heights;
+    } m_columns;
+};
+using OdDbMTextPtr = OdSmartPtr<OdDbMText>;
+
+// The plain text of MText contents.
+OdString odDbMTextPlainText(const OdString& contents);
