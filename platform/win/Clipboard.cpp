@@ -96,6 +96,26 @@ bool OpenedHere() {
 
 }  // namespace
 
+void ClipboardTakenElsewhere() {
+    HWND owner;
+    {
+        std::lock_guard<std::mutex> lock(C().mutex);
+        owner = C().owner;
+        C().owner = nullptr;
+        for (auto& [f, h] : C().formats) {
+            FreeData(f, h);
+        }
+        C().formats.clear();
+        for (HANDLE h : C().synthesized) {
+            GlobalFree(h);
+        }
+        C().synthesized.clear();
+    }
+    if (owner && IsWindow(owner)) {
+        Send(owner, WM_DESTROYCLIPBOARD, 0, 0);
+    }
+}
+
 }  // namespace np::win
 
 using namespace np::win;

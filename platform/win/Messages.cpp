@@ -28,6 +28,11 @@ struct QueueHolder {
         if (!queue) {
             return;
         }
+        // A thread that ends takes its windows with it, as on Windows. The main thread ends with the
+        // process, where nothing is destroyed.
+        if (queue->tid != static_cast<DWORD>(::getpid())) {
+            DestroyThreadWindows(queue->tid);
+        }
         {
             std::lock_guard<std::mutex> lock(g_queuesMutex);
             QueueTable().erase(queue->tid);

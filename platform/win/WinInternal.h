@@ -147,6 +147,8 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Adds an input message to the queue of the window's thread.
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Destroys every window of a thread that ends.
+void DestroyThreadWindows(DWORD tid);
 // Drops the timers and queued messages of a destroyed window.
 void ForgetWindowQueue(HWND hwnd, DWORD tid);
 
@@ -200,6 +202,9 @@ std::string RuntimeDir();
 // Registered names shared by all programs of the user: window messages and clipboard formats.
 UINT RegisterSharedAtom(const std::wstring& name);
 std::wstring SharedAtomName(UINT atom);
+
+// Another program took the desktop's clipboard: our data is dropped and its owner told.
+void ClipboardTakenElsewhere();
 
 // The display backend in use.
 Backend& CurrentBackend();

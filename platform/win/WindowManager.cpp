@@ -797,6 +797,28 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
+namespace np::win {
+
+void DestroyThreadWindows(DWORD tid) {
+    std::vector<HWND> mine;
+    {
+        Guard g(Lock());
+        for (auto& [h, w] : D().windows) {
+            // Top-level ones only: their children go with them.
+            if (w->tid == tid && !w->parent && !w->destroying) {
+                mine.push_back(h);
+            }
+        }
+    }
+    for (HWND h : mine) {
+        if (IsWindow(h)) {
+            DestroyWindow(h);
+        }
+    }
+}
+
+}  // namespace np::win
+
 BOOL IsWindow(HWND hwnd) {
     if (!hwnd) {
         return FALSE;

@@ -173,7 +173,18 @@ public:
         XFlush(display);
     }
 
-    ~X11Backend() override = default;
+    ~X11Backend() override {
+        for (auto& [h, xw] : m_windows) {
+            if (xw.xid) {
+                XDestroyWindow(m_display, xw.xid);
+            }
+        }
+        for (auto& [shape, cursor] : m_cursors) {
+            XFreeCursor(m_display, cursor);
+        }
+        XDestroyWindow(m_display, m_helper);
+        XCloseDisplay(m_display);
+    }
 
     BackendKind Kind() const override { return BackendKind::X11; }
 
@@ -252,7 +263,6 @@ public:
                 }
                 if (ev.type == SelectionClear) {
                     m_ownsClipboard = false;
-                    continue;
                 }
                 events.push_back(ev);
             }
@@ -503,6 +513,10 @@ private:
                 }
                 break;
             }
+            case SelectionClear:
+                // Another program copied: what we had on the clipboard is gone, as on Windows.
+                ClipboardTakenElsewhere();
+                break;
             case FocusIn: {
                 HWND h = WindowOf(ev.xfocus.window);
                 if (h && GetActiveWindow() != h && IsWindowEnabled(h)) {

@@ -141,11 +141,13 @@ TEST_F(MessageQueue, SendTimeoutGivesUpWhenTheOwnerDoesNotAnswer) {
     EXPECT_TRUE(Only(kPing).empty()) << "a withdrawn message is not delivered later";
 }
 
-TEST_F(MessageQueue, SendToAWindowWhoseThreadEndedReturnsZero) {
+TEST_F(MessageQueue, AThreadThatEndsTakesItsWindowsWithIt) {
     std::atomic<HWND> orphan{nullptr};
     std::thread owner([&] { orphan = CreateRecorder(WS_POPUP, 0, 0, 10, 10); });
     owner.join();
     ASSERT_TRUE(orphan.load());
+    EXPECT_FALSE(IsWindow(orphan.load()));
+    EXPECT_EQ(Only(WM_DESTROY, orphan.load()).size(), 1u);
     EXPECT_EQ(SendMessageW(orphan.load(), kPing, 0, 0), 0);
 }
 

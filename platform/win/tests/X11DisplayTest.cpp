@@ -12,8 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
+
+#include "platform/core/CodePage.h"
+#include "platform/core/GlobalMemory.h"
 
 extern char** environ;
 
@@ -62,7 +67,8 @@ pid_t SpawnWith(const std::vector<std::string>& args, const std::vector<std::str
 }
 
 // Reads lines from fd until one starts with `prefix`; false after timeoutMs.
-bool WaitForLine(int fd, std::string& buffer, const std::string& prefix, int timeoutMs) {
+bool WaitForLine(int fd, std::string& buffer, const std::string& prefix, int timeoutMs,
+                 std::string* matched = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         size_t start = 0;
@@ -72,6 +78,9 @@ bool WaitForLine(int fd, std::string& buffer, const std::string& prefix, int tim
             start = nl + 1;
             if (line.rfind(prefix, 0) == 0) {
                 buffer.erase(0, start);
+                if (matched) {
+                    *matched = line;
+                }
                 return true;
             }
         }
@@ -113,27 +122,37 @@ protected:
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         // The server reports its display number on descriptor 3 of its own.
-        m_xvfb = SpawnWith({kXvfb, "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {},
-                           -1, fds[0], fds[1]);
+        m_xvfb = SpawnWith(
+            {kXvfb, "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"}, {}, -1,
+            fds[0], fds[1]);
         ::close(fds[1]);
-        std::string buffer;
-        pollfd p{fds[0], POLLIN, 0};
-        char number[32] = {};
-        ssize_t n = 0;
-        if (m_xvfb > 0 && ::poll(&p, 1, 15000) > 0) {
-            n = ::read(fds[0], number, sizeof number - 1);
+        // The number comes in two writes, digits and then a newline; the server dies if the pipe
+        // closes between them, so read the whole line.
+        std::string pending;
+        std::string line;
+        if (m_xvfb > 0) {
+            WaitForLine(fds[0], pending, "", 15000, &line);
         }
         ::close(fds[0]);
-        if (n <= 0) {
+        if (line.empty()) {
             GTEST_SKIP() << "Xvfb did not start";
         }
-        m_display = ":" + std::string(number, static_cast<size_t>(n));
-        while (!m_display.empty() && (m_display.back() == '\n' || m_display.back() == ' ')) {
-            m_display.pop_back();
-        }
+        m_display = ":" + line;
     }
 
     void TearDown() override {
+        // Windows of this process leave the server before it goes, whatever the test left behind.
+        std::vector<HWND> mine;
+        EnumWindows(
+            [](HWND h, LPARAM lp) {
+                reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&mine));
+        for (HWND h : mine) {
+            DestroyWindow(h);
+        }
+        SelectBackend(BackendKind::Headless);
         if (m_demo > 0) {
             ::kill(m_demo, SIGTERM);
             ::waitpid(m_demo, nullptr, 0);
@@ -206,6 +225,105 @@ TEST_F(X11Display, TwoWindowsTakeClicksAndKeysAndShowWhatTheyDid) {
     m_demo = -1;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(X11Display, ClipboardTextTravelsToAndFromOtherPrograms) {
+    // This process becomes an X client of the test server for the length of the test.
+    const char* previous = std::getenv("DISPLAY");
+    std::string saved = previous ? previous : "";
+    ::setenv("DISPLAY", m_display.c_str(), 1);
+    const bool switched = SelectBackend(BackendKind::X11);
+    if (previous) {
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
+    }
+    ASSERT_TRUE(switched);
+    HWND w = CreateRecorder(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    ASSERT_TRUE(w);
+
+    Display* other = XOpenDisplay(m_display.c_str());
+    ASSERT_NE(other, nullptr);
+    ::Window otherWindow = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
+    const Atom property = XInternAtom(other, "TEST_PASTE", False);
+
+    // Ours to theirs.
+    ASSERT_TRUE(OpenClipboard(w));
+    EmptyClipboard();
+    const std::wstring text = L"图纸 copy";
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    XConvertSelection(other, clipboard, utf8, property, otherWindow, CurrentTime);
+    XFlush(other);
+    XEvent notify;
+    ASSERT_TRUE(test::PumpUntil(
+        [&] { return XCheckTypedWindowEvent(other, otherWindow, SelectionNotify, &notify); }));
+    ASSERT_NE(notify.xselection.property, static_cast<Atom>(None));
+    Atom type;
+    int format;
+    unsigned long count;
+    unsigned long after;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(other, otherWindow, property, 0, 1024, True, AnyPropertyType, &type, &format,
+                                 &count, &after, &data),
+              Success);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), np::Utf8FromWide(text));
+    XFree(data);
+
+    // Theirs to ours: the other program copies and answers the request from its own thread.
+    const std::string theirs = np::Utf8FromWide(L"外部文本");
+    XSetSelectionOwner(other, clipboard, otherWindow, CurrentTime);
+    XFlush(other);
+    ASSERT_TRUE(test::PumpUntil([&] { return GetClipboardOwner() == nullptr; })) << "our data gave way";
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) {
+            pollfd p{ConnectionNumber(other), POLLIN, 0};
+            ::poll(&p, 1, 50);
+            while (XPending(other)) {
+                XEvent ev;
+                XNextEvent(other, &ev);
+                if (ev.type != SelectionRequest) {
+                    continue;
+                }
+                XSelectionRequestEvent& req = ev.xselectionrequest;
+                XChangeProperty(other, req.requestor, req.property, utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(theirs.data()),
+                                static_cast<int>(theirs.size()));
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = req.requestor;
+                reply.selection = req.selection;
+                reply.target = req.target;
+                reply.property = req.property;
+                reply.time = req.time;
+                XSendEvent(other, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+                XFlush(other);
+            }
+        }
+    });
+    ASSERT_TRUE(OpenClipboard(w));
+    HANDLE pasted = GetClipboardData(CF_UNICODETEXT);
+    std::wstring got = pasted ? static_cast<const wchar_t*>(GlobalLock(pasted)) : L"";
+    if (pasted) {
+        GlobalUnlock(pasted);
+    }
+    CloseClipboard();
+    stop = true;
+    server.join();
+    EXPECT_EQ(got, L"外部文本");
+
+    XDestroyWindow(other, otherWindow);
+    XCloseDisplay(other);
+    // Back to the headless display before the server goes away.
+    DestroyWindow(w);
+    test::PumpUntilIdle();
+    ASSERT_TRUE(SelectBackend(BackendKind::Headless));
 }
 
 }  // namespace
