@@ -15,6 +15,11 @@ struct RoundTrip {
     std::wstring wide;
 };
 
+// Parameter names in test output instead of raw bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CodePageRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(CodePageRoundTrip, BytesToWideAndBack) {
