@@ -59,6 +59,13 @@ enum OdGeKnotParameterization {
     kNotDefinedKnotParam = 16
 };
 
+// How the offset pieces of a curve are joined where the curve has a corner on the offset's outer side.
+enum OffsetCrvExtType {
+    kFillet,   // an arc about the corner
+    kChamfer,  // a straight connector
+    kExtend    // both pieces extended until they meet
+};
+
 // Relative position of two extents boxes.
 enum IntersectionStatus { kIntersectUnknown, kIntersectOk, kIntersectNot, kIntersectAbove, kIntersectBelow };
 

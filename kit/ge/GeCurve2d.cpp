@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ge/GeCircArc2d.h"
+#include "kit/ge/GeLineSeg2d.h"
 #include "kit/ge/GeMatrix2d.h"
 #include "kit/ge/GeMatrix3d.h"
 
@@ -184,4 +186,26 @@ bool OdGeCurve2d::area(double startParam, double endParam, double& value, const 
 OdGeEntity2d& OdGeCurve2d::transformBy(const OdGeMatrix2d& m) {
     mutableCurve3d().transformBy(OdGeMatrix3d::fromMatrix2d(m));
     return *this;
+}
+
+bool OdGeCurve2d::getTrimmedOffset(double distance, OdGeCurve2dPtrArray& offsetCurveList,
+                                   OdGe::OffsetCrvExtType extType, const OdGeTol& tol) const {
+    offsetCurveList.clear();
+    OdGeCurve3dPtrArray pieces;
+    if (!curve3d().getTrimmedOffset(distance, OdGeVector3d::kZAxis, pieces, extType, tol)) {
+        return false;
+    }
+    for (const OdGeCurve3dPtr& c : pieces) {
+        if (c->type() == OdGe::kLineSeg3d) {
+            const auto& seg = static_cast<const OdGeLineSeg3d&>(*c);
+            offsetCurveList.push_back(
+                std::make_shared<OdGeLineSeg2d>(seg.startPoint().convert2d(), seg.endPoint().convert2d()));
+        } else {
+            const auto& arc = static_cast<const OdGeCircArc3d&>(*c);
+            offsetCurveList.push_back(std::make_shared<OdGeCircArc2d>(
+                arc.center().convert2d(), arc.radius(), arc.startAng(), arc.endAng(),
+                arc.refVec().convert2d(), arc.normal().z < 0.0));
+        }
+    }
+    return true;
 }

@@ -11,6 +11,11 @@
 #include "kit/ge/GePoint2dArray.h"
 #include "kit/ge/GeVector2dArray.h"
 
+class OdGeCurve2d;
+
+using OdGeCurve2dPtr = std::shared_ptr<OdGeCurve2d>;
+using OdGeCurve2dPtrArray = std::vector<OdGeCurve2dPtr>;
+
 // A parametric 2-D curve. Every 2-D curve keeps an exact twin in the XY plane of 3-D space (a clockwise
 // arc is an arc about −Z), and the queries are answered by that twin, so 2-D and 3-D give the same
 // numbers.
@@ -54,11 +59,14 @@ public:
     virtual bool area(double startParam, double endParam, double& value,
                       const OdGeTol& tol = OdGeContext::gTol) const;
     OdGeEntity2d& transformBy(const OdGeMatrix2d& m) override;
+    // The curve moved sideways: positive distances to the right of the direction of travel (outwards on a
+    // counter-clockwise circle). See OdGeCurve3d::getTrimmedOffset; lines, arcs, polylines and chains of
+    // them can be offset.
+    bool getTrimmedOffset(double distance, OdGeCurve2dPtrArray& offsetCurveList,
+                          OdGe::OffsetCrvExtType extType = OdGe::kFillet,
+                          const OdGeTol& tol = OdGeContext::gTol) const;
 
 protected:
     OdGeCurve2d() = default;
     virtual OdGeCurve3d& mutableCurve3d() = 0;
 };
-
-using OdGeCurve2dPtr = std::shared_ptr<OdGeCurve2d>;
-using OdGeCurve2dPtrArray = std::vector<OdGeCurve2dPtr>;

@@ -12,6 +12,10 @@
 #include "kit/ge/GeVector3dArray.h"
 
 class OdGePlane;
+class OdGeCurve3d;
+
+using OdGeCurve3dPtr = std::shared_ptr<OdGeCurve3d>;
+using OdGeCurve3dPtrArray = std::vector<OdGeCurve3dPtr>;
 
 // A parametric 3-D curve. Subclasses give the parameter range and evaluation with derivatives; the
 // queries below have numeric defaults (adaptive Gauss quadrature for lengths, sampling plus Newton for
@@ -74,6 +78,17 @@ public:
     std::unique_ptr<OdGeCurve3d> orthoProject(const OdGePlane& plane) const;
     std::unique_ptr<OdGeCurve3d> project(const OdGePlane& plane, const OdGeVector3d& dir) const;
 
+    // The curve moved sideways by distance in the plane with the given normal: positive distances go to
+    // the right of the direction of travel seen from the normal's tip (outwards on a counter-clockwise
+    // circle). Lines, arcs and chains of them can be offset; pieces that vanish (an arc shrunk to nothing)
+    // are left out, corners are joined by extType and inner corners trimmed where the pieces cross. Loops
+    // that the offset makes across the whole chain are not removed. False for other curves, curves outside
+    // that plane, or when nothing is left.
+    bool getTrimmedOffset(double distance, const OdGeVector3d& planeNormal,
+                          OdGeCurve3dPtrArray& offsetCurveList,
+                          OdGe::OffsetCrvExtType extType = OdGe::kFillet,
+                          const OdGeTol& tol = OdGeContext::gTol) const;
+
     // Tight axis-aligned box of the curve (of the whole interval, or of a bounded part of an unbounded one).
     virtual OdGeExtents3d getGeomExtents() const;
     OdGeBoundBlock3d orthoBoundBlock() const;
@@ -89,6 +104,3 @@ protected:
     // Number of pieces the numeric defaults split the curve into before refining.
     virtual int sampleHint() const { return 32; }
 };
-
-using OdGeCurve3dPtr = std::shared_ptr<OdGeCurve3d>;
-using OdGeCurve3dPtrArray = std::vector<OdGeCurve3dPtr>;
