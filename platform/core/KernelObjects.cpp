@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <map>
@@ -94,6 +95,16 @@ public:
     explicit StateHolder(std::unique_ptr<State> own) : m_own(std::move(own)), m_state(m_own.get()) {}
     State* state() const { return m_state; }
     bool named() const { return m_segment != nullptr; }
+    // Keeps the state alive for the rest of the process (see MutexObject's destructor).
+    void KeepForever() {
+        static std::mutex lock;
+        static auto* kept = new std::vector<std::shared_ptr<void>>;
+        std::lock_guard<std::mutex> guard(lock);
+        if (m_segment)
+            kept->push_back(m_segment);
+        if (m_own)
+            kept->push_back(std::shared_ptr<State>(m_own.release()));
+    }
 
 private:
     std::shared_ptr<NamedSegment> m_segment;
@@ -176,6 +187,14 @@ public:
 
     static void Init(MutexState* s) { InitSharedMutex(&s->lock, true); }
 
+    // A thread may close the last handle of a mutex it still owns. The lock then stays on that
+    // thread's robust list, which the kernel walks when the thread ends to mark the mutex
+    // abandoned; the memory must still be there, so it is kept instead of freed or unmapped.
+    ~MutexObject() override {
+        if (m_held.load() > 0)
+            KeepForever();
+    }
+
     DWORD TryAcquire() override { return Result(pthread_mutex_trylock(&state()->lock)); }
 
     DWORD Acquire(std::uint64_t deadlineMs) override {
@@ -193,6 +212,7 @@ public:
             SetLastError(ERROR_NOT_OWNER);
             return false;
         }
+        --m_held;
         NotifySignalled();
         return true;
     }
@@ -201,10 +221,12 @@ private:
     DWORD Result(int r) {
         switch (r) {
             case 0:
+                ++m_held;
                 return WAIT_OBJECT_0;
             case EOWNERDEAD:
                 // The owner died holding it: we own it now, and say so.
                 pthread_mutex_consistent(&state()->lock);
+                ++m_held;
                 return WAIT_ABANDONED;
             case EBUSY:
             case ETIMEDOUT:
@@ -214,6 +236,9 @@ private:
                 return WAIT_FAILED;
         }
     }
+
+    // Acquisitions through this object not yet released (a dead owner's stay counted).
+    std::atomic<long> m_held{0};
 };
 
 class SemaphoreObject : public KernelObject, private StateHolder<SemaphoreState> {

@@ -257,3 +257,26 @@ TEST_F(KernelObjects, WaitWakesForAnOutsideConditionOrAnObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KernelObjects, MutexClosedByItsOwnerIsStillAbandonedWhenTheOwnerEnds) {
+    HANDLE mine = CreateMutexW(nullptr, FALSE, L"closed-while-owned");
+    ASSERT_NE(mine, nullptr);
+    HANDLE theirs = nullptr;
+    std::thread owner([&] {
+        theirs = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"closed-while-owned");
+        ASSERT_EQ(WaitForSingleObject(theirs, 0), WAIT_OBJECT_0);
+        CloseHandle(theirs);  // still owned by this thread, which now ends
+    });
+    owner.join();
+    EXPECT_EQ(WaitForSingleObject(mine, 5000), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(mine));
+    CloseHandle(mine);
+    // The same for an unnamed mutex whose only handle goes while it is owned.
+    HANDLE local = CreateMutexW(nullptr, TRUE, nullptr);
+    std::thread([&] { EXPECT_EQ(WaitForSingleObject(local, 0), WAIT_TIMEOUT); }).join();
+    CloseHandle(local);
+}
+
+}  // namespace
