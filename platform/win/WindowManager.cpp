@@ -1893,6 +1893,65 @@ HCURSOR CursorForHit(LRESULT hit) {
 
 }  // namespace
 
+namespace {
+
+// Dragging a window by its caption or one of its sizing edges, as the system's move and size loop
+// does: the window takes the capture and follows the mouse until the button comes up, Escape is
+// pressed or the capture goes elsewhere. edge: 0 to move, else 1..8 (left, right, top, top-left,
+// top-right, bottom, bottom-left, bottom-right). origin: where the button went down, on the screen.
+void MoveSizeLoop(HWND hwnd, int edge, POINT origin) {
+    RECT start;
+    GetWindowRect(hwnd, &start);
+    if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) {
+        MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<LPPOINT>(&start), 2);
+    }
+    SetCapture(hwnd);
+    Send(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+    const bool left = edge == 1 || edge == 4 || edge == 7;
+    const bool right = edge == 2 || edge == 5 || edge == 8;
+    const bool top = edge == 3 || edge == 4 || edge == 5;
+    const bool bottom = edge == 6 || edge == 7 || edge == 8;
+    MSG msg;
+    while (GetCapture() == hwnd && GetMessageW(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+            SetWindowPos(hwnd, nullptr, start.left, start.top, start.right - start.left,
+                         start.bottom - start.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        }
+        const bool move = msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE;
+        const bool up = msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP;
+        if (!move && !up) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            continue;
+        }
+        const LONG dx = msg.pt.x - origin.x;
+        const LONG dy = msg.pt.y - origin.y;
+        RECT r = start;
+        if (edge == 0) {
+            OffsetRect(&r, dx, dy);
+            Send(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+        } else {
+            r.left += left ? dx : 0;
+            r.right += right ? dx : 0;
+            r.top += top ? dy : 0;
+            r.bottom += bottom ? dy : 0;
+            Send(hwnd, WM_SIZING, static_cast<WPARAM>(edge), reinterpret_cast<LPARAM>(&r));
+        }
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | (edge == 0 ? SWP_NOSIZE : 0u));
+        if (up) {
+            break;
+        }
+    }
+    if (GetCapture() == hwnd) {
+        ReleaseCapture();
+    }
+    Send(hwnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+}  // namespace
+
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowPtr w = Find(hwnd);
     if (!w) {
@@ -1971,11 +2030,35 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 case SC_MAXIMIZE:
                     ShowWindow(hwnd, SW_MAXIMIZE);
                     break;
+                case SC_MOVE:
+                case SC_SIZE: {
+                    // The press that started it, not where the mouse is by the time we look.
+                    DWORD pos = lParam ? static_cast<DWORD>(lParam) : GetMessagePos();
+                    POINT origin{static_cast<SHORT>(LOWORD(pos)), static_cast<SHORT>(HIWORD(pos))};
+                    if (!IsZoomed(hwnd)) {
+                        MoveSizeLoop(hwnd, (wParam & 0xFFF0) == SC_MOVE ? 0 : static_cast<int>(wParam & 0x0F),
+                                     origin);
+                    }
+                    break;
+                }
                 case SC_RESTORE:
                     ShowWindow(hwnd, SW_RESTORE);
                     break;
                 default:
                     break;
+            }
+            return 0;
+        case WM_NCLBUTTONDOWN:
+            // A press on the caption moves the window, one on a sizing edge resizes it.
+            if (wParam == HTCAPTION) {
+                Send(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            } else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT) {
+                Send(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
+            }
+            return 0;
+        case WM_NCLBUTTONDBLCLK:
+            if (wParam == HTCAPTION && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)) {
+                Send(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
             }
             return 0;
         case WM_SYSKEYDOWN:

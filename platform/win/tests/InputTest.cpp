@@ -388,3 +388,70 @@ TEST_F(Input, WaitingMouseMovesMergeIntoTheLatest) {
 
 }  // namespace
 }  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+// A window whose every point answers the given hit-test code.
+HWND WindowHitAs(LRESULT hit, DWORD style, int x, int y, int w, int h) {
+    SetNextHandler([hit](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+        if (msg == WM_NCHITTEST) {
+            r = hit;
+            return true;
+        }
+        return false;
+    });
+    HWND hwnd = CreateRecorder(style, x, y, w, h);
+    SetNextHandler(nullptr);
+    return hwnd;
+}
+
+TEST_F(Input, DraggingTheCaptionOrAnEdgeMovesOrSizesTheWindow) {
+    struct {
+        LRESULT hit;
+        RECT expected;
+    } cases[] = {
+        {HTCAPTION, {130, 120, 330, 270}},
+        {HTBOTTOMRIGHT, {100, 100, 330, 270}},
+        {HTLEFT, {130, 100, 300, 250}},
+        {HTTOP, {100, 120, 300, 250}},
+    };
+    for (auto& c : cases) {
+        HWND w = WindowHitAs(c.hit, WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+        test::MoveMouse(150, 150);
+        test::Press(test::Button::Left);
+        test::MoveMouse(170, 160);
+        test::MoveMouse(180, 170);
+        test::Release(test::Button::Left);
+        Log().clear();
+        test::PumpUntilIdle();
+        RECT rc;
+        GetWindowRect(w, &rc);
+        EXPECT_EQ(rc.left, c.expected.left) << c.hit;
+        EXPECT_EQ(rc.top, c.expected.top) << c.hit;
+        EXPECT_EQ(rc.right, c.expected.right) << c.hit;
+        EXPECT_EQ(rc.bottom, c.expected.bottom) << c.hit;
+        EXPECT_EQ(Kinds(w, {WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}),
+                  (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}));
+        EXPECT_EQ(GetCapture(), nullptr);
+        DestroyWindow(w);
+    }
+}
+
+TEST_F(Input, EscapePutsADraggedWindowBack) {
+    HWND w = WindowHitAs(HTCAPTION, WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+    SetFocus(w);
+    test::MoveMouse(150, 150);
+    test::Press(test::Button::Left);
+    test::MoveMouse(190, 190);
+    test::Key(VK_ESCAPE);
+    test::Release(test::Button::Left);
+    test::PumpUntilIdle();
+    RECT rc;
+    GetWindowRect(w, &rc);
+    EXPECT_EQ(rc.left, 100);
+    EXPECT_EQ(rc.top, 100);
+}
+
+}  // namespace
+}  // namespace np::win::testing
