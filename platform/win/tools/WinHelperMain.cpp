@@ -1,6 +1,8 @@
 // A second program for the window-manager tests.
-//   copydata <class> <text>  finds a top-level window of the class (in another process) and sends it
-//                            the text by WM_COPYDATA; prints "result=<n>" with the window's answer.
+//   copydata <class> <text> [title]  finds a top-level window of another process, restores it when
+//                            minimized and sends it the text by WM_COPYDATA; prints "result=<n>".
+//   settext <class>          tries WM_SETTEXT on such a window (refused between processes: exit 3).
+//   atom <name>              prints the registered message number of the name as "atom=<n>".
 //   demo                     shows two windows on the display; a click marks a square where it hit,
 //                            the keys R, G and B colour the window with the keyboard, Q quits. Prints
 //                            one line per handled input so a driver can follow.
@@ -134,12 +136,19 @@ int Demo() {
     return 0;
 }
 
-int CopyData(const char* className, const char* text) {
+// What a second instance of the program does with the first one's main window: restore it when
+// minimized, then hand it the text by WM_COPYDATA.
+int CopyData(const char* className, const char* text, const char* title) {
     std::wstring cls = np::WideFromUtf8(className);
-    HWND target = FindWindowW(cls.c_str(), nullptr);
+    std::wstring caption = title ? np::WideFromUtf8(title) : std::wstring();
+    HWND target = FindWindowW(cls.c_str(), title ? caption.c_str() : nullptr);
     if (!target) {
         std::fprintf(stderr, "window not found\n");
         return 2;
+    }
+    DWORD_PTR ignored = 0;
+    if (IsIconic(target)) {
+        SendMessageTimeoutW(target, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
     }
     std::wstring payload = np::WideFromUtf8(text);
     COPYDATASTRUCT cds;
@@ -156,16 +165,40 @@ int CopyData(const char* className, const char* text) {
     return 0;
 }
 
+// A message whose parameter is a pointer must not reach another process.
+int SetText(const char* className) {
+    std::wstring cls = np::WideFromUtf8(className);
+    HWND target = FindWindowW(cls.c_str(), nullptr);
+    if (!target) {
+        return 2;
+    }
+    DWORD_PTR result = 0;
+    const wchar_t* text = L"changed";
+    return SendMessageTimeoutW(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 2000,
+                               &result)
+               ? 0
+               : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "copydata") == 0) {
         np::win::SelectBackend(np::win::BackendKind::Headless);
-        return CopyData(argv[2], argv[3]);
+        return CopyData(argv[2], argv[3], argc >= 5 ? argv[4] : nullptr);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "settext") == 0) {
+        np::win::SelectBackend(np::win::BackendKind::Headless);
+        return SetText(argv[2]);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "atom") == 0) {
+        std::printf("atom=%u\n", RegisterWindowMessageW(np::WideFromUtf8(argv[2]).c_str()));
+        return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) {
         return Demo();
     }
-    std::fprintf(stderr, "usage: %s copydata <class> <text> | demo\n", argv[0]);
+    std::fprintf(stderr, "usage: %s copydata <class> <text> [title] | settext <class> | atom <name> | demo\n",
+                 argv[0]);
     return 1;
 }
