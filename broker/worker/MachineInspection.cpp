@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "broker/worker/HostsContainment.h"
+#include "broker/worker/NetworkContainment.h"
+#include "broker/worker/Persistence.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SecureFileStore.h"
 
@@ -79,6 +81,13 @@ TInspection InspectMachine(const std::string& root, const std::string& profile,
     out.gaps = snap.Ok() ? HostsContainmentGaps(snap.value, indicators.Config().MaliciousDomains)
                          : std::vector<std::string>{"containment-preflight:hosts:failed:" + snap.error};
     sys::CSafeFiles files(root);
+    sys::CSystemRegistry registry(root);
+    CCleanupEvents quiet(nullptr);
+    const TNetworkContext network{registry, indicators, quiet,
+                                  ExactProgramPaths(indicators, KnownProfiles(files))};
+    for (const auto& gap : NetworkContainmentGaps(network)) {
+        out.gaps.push_back(gap);
+    }
     std::vector<std::string> labels;
     for (const auto& p : ArtifactPaths(indicators, profile)) {
         auto host = files.HostPath(p);

@@ -20,6 +20,7 @@
 #include "broker/worker/Indicators.h"
 #include "broker/worker/MachineInspection.h"
 #include "broker/worker/MaintenanceService.h"
+#include "broker/worker/NetworkContainment.h"
 #include "broker/worker/PathGuard.h"
 #include "broker/worker/Persistence.h"
 #include "broker/worker/PinnedRetryQueue.h"
@@ -189,18 +190,19 @@ private:
         m_events.SetPass(number);
         m_events.ResetCounters();
         EnsureHostsContainment(m_hosts, m_indicators.Config().MaliciousDomains, m_events);
-        UnavailableStep("network", "ensure-containment", "firewall/WFP");
-        UnavailableStep("process", "terminate-before-persistence-cleanup", "Win32_Process");
         sys::CSystemRegistry registry(m_root);
-        TPersistenceContext persistence{registry,     m_files,  &m_queue,
-                                        m_indicators, m_events, KnownProfiles(m_files)};
+        const std::vector<std::string> profiles = KnownProfiles(m_files);
+        TNetworkContext network{registry, m_indicators, m_events, ExactProgramPaths(m_indicators, profiles)};
+        EnsureNetworkContainment(network);
+        UnavailableStep("process", "terminate-before-persistence-cleanup", "Win32_Process");
+        TPersistenceContext persistence{registry, m_files, &m_queue, m_indicators, m_events, profiles};
         RemoveScheduledTasks(persistence);
         RemoveMaliciousServices(persistence);
         UnavailableStep("wmi", "remove-persistence", "root/subscription");
         RemoveRegistryPersistence(persistence);
         RemoveStartupItems(persistence);
         RemoveDefenderExclusions(persistence);
-        UnavailableStep("firewall", "remove-malicious-rules", "Windows Firewall");
+        RemoveMaliciousFirewallRules(network);
         for (const auto& p : ArtifactPaths(m_indicators, m_profile)) {
             RemoveMaliciousPath(m_files, &m_queue, m_events, "files", p, "confirmed IOC path", true, true);
         }
@@ -280,6 +282,10 @@ int CCleanupRun::Run() {
             m_events.SetPass(n);
             m_events.ResetCounters();
             EnsureHostsContainment(m_hosts, m_indicators.Config().MaliciousDomains, m_events);
+            sys::CSystemRegistry registry(m_root);
+            TNetworkContext network{registry, m_indicators, m_events,
+                                    ExactProgramPaths(m_indicators, KnownProfiles(m_files))};
+            EnsureNetworkContainment(network);
             m_events.Write("summary", "complete-containment-pass", "pass-" + std::to_string(n),
                            m_events.failures > 0 ? "partial" : "ok",
                            "detected=" + std::to_string(m_events.detected) +

@@ -4,6 +4,9 @@
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/HostsContainment.h"
+#include "broker/worker/NetworkContainment.h"
+#include "broker/worker/Persistence.h"
+#include "broker/worker/Worker.h"
 
 namespace np::broker::worker {
 namespace {
@@ -38,6 +41,14 @@ protected:
     // A machine with the hosts file contained and the last run recorded as clean.
     void MakeCleanAndContained() const {
         WriteFile(Etc() / "hosts", MergeMaliciousHostsContent("127.0.0.1 localhost\r\n", Domains()).content);
+        fs::create_directories(Host(Me()));
+        sys::CSystemRegistry registry(m_root.Root().string());
+        sys::CSafeFiles files(m_root.Root().string());
+        CIndicators indicators(DecodeMalwareCleanupConfig(BuiltInConfigJson()).value);
+        CCleanupEvents quiet(nullptr);
+        TNetworkContext network{registry, indicators, quiet,
+                                ExactProgramPaths(indicators, KnownProfiles(files))};
+        EnsureNetworkContainment(network);
         fs::create_directories(RunState());
         WriteFile(RunState() / "Status", "ok\n");
         WriteFile(RunState() / "Version", "3.2.7\n");
