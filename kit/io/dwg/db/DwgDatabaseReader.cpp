@@ -226,7 +226,7 @@ private:
     }
     void report(uint64_t handle, const std::string& what);
     void readHeaderVariables();
-    bool readObject(const DwgObjectLocation& loc);
+    bool readObject(const DwgObjectLocation& loc, bool asProxy = false);
     OdDbObjectPtr createObject(DwgObjectRecord& r, bool& proxy);
     void readControl(DwgObjectRecord& r, OdDbObject* obj);
     void readTableRecordPrefix(DwgObjectRecord& r, OdDbObject* obj);
@@ -296,7 +296,9 @@ void Reader::readHeaderVariables() {
     m_paperSpace = m_file.header().getHandle("BLOCK_RECORD_PAPER_SPACE");
 }
 
+// A new object of the record's kit class, or a proxy (`proxy` in: force one; out: made one).
 OdDbObjectPtr Reader::createObject(DwgObjectRecord& r, bool& proxy) {
+    const bool forceProxy = proxy;
     proxy = false;
     const wchar_t* name = nullptr;
     OdString cppName;
@@ -306,7 +308,7 @@ OdDbObjectPtr Reader::createObject(DwgObjectRecord& r, bool& proxy) {
     } else {
         name = classNameOf(r.type());
     }
-    if (name && r.type() != DwgType::kProxyEntity && r.type() != DwgType::kProxyObject) {
+    if (name && !forceProxy && r.type() != DwgType::kProxyEntity && r.type() != DwgType::kProxyObject) {
         if (OdRxClass* cls = odrxGetClass(OdString(name))) {
             if (cls->constructor()) {
                 OdDbObjectPtr obj = OdDbObject::cast(cls->create().get());
@@ -497,14 +499,14 @@ void Reader::applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent) {
     m_entities[r.handle()] = links;
 }
 
-bool Reader::readObject(const DwgObjectLocation& loc) {
+bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
     DwgObjectRecord r;
     DwgError e = m_file.openRecord(loc, r);
     if (!e.ok()) {
         report(loc.handle, e.message);
         return false;
     }
-    bool proxy = false;
+    bool proxy = asProxy;
     OdDbObjectPtr obj = createObject(r, proxy);
     DwgInFiler filer(r, m_db);
     OdResult res = eOk;
@@ -543,6 +545,12 @@ bool Reader::readObject(const DwgObjectLocation& loc) {
             m_report->inexact.push_back(r.typeName() + " " + hexOf(loc.handle));
         }
         if (res != eOk) {
+            // The object's class could not take the data; keep the data itself so nothing is lost.
+            if (m_report)
+                m_report->inexact.push_back(r.typeName() + " " + hexOf(loc.handle) +
+                                            " kept as a proxy (result " + std::to_string(int(res)) + ")");
+            if (!proxy)
+                return readObject(loc, true);
             report(loc.handle, r.typeName() + " does not decode (" + std::to_string(int(res)) + ")");
             return false;
         }
@@ -563,6 +571,12 @@ bool Reader::readObject(const DwgObjectLocation& loc) {
         if (!r.eed().empty())
             m_xdata.emplace_back(id, r.eed());
     } catch (const OdError& err) {
+        if (!proxy && !m_db->getOdDbObjectId(OdDbHandle(loc.handle)).isValid()) {
+            if (m_report)
+                m_report->inexact.push_back(r.typeName() + " " + hexOf(loc.handle) + " kept as a proxy (" +
+                                            err.description().toUtf8() + ")");
+            return readObject(loc, true);
+        }
         report(loc.handle, r.typeName() + ": " + err.description().toUtf8());
         return false;
     }
