@@ -35,6 +35,14 @@ std::string RuntimeDirectory() {
     }
     if (!MakeDirectories(dir, 0700))
         return {};
+    // Under a shared /tmp another user could have made the folder first (or put a link there)
+    // to reach our kernel objects and sockets: only a real folder of ours, closed to others, is
+    // used.
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return {};
+    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0)
+        return {};
     return dir;
 }
 

@@ -9,7 +9,8 @@
 namespace np {
 
 // Created with mode 0700 on first use; read from the environment on every call so that a test
-// can switch folders. Empty when the folder cannot be created.
+// can switch folders. Empty when the folder cannot be created, is a link, or belongs to another
+// user; a folder of ours that others could enter is closed to them first.
 std::string RuntimeDirectory();
 // A sub-folder of the runtime folder, created on the way.
 std::string RuntimeSubdirectory(const char* name);
