@@ -76,6 +76,8 @@ uint8_t DwgBitReader::readRC() {
 }
 
 void DwgBitReader::readBytes(uint8_t* out, size_t n) {
+    if (n == 0)
+        return;
     if (!need(n * 8)) {
         std::memset(out, 0, n);
         return;

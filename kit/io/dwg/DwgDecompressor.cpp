@@ -34,7 +34,8 @@ struct Output {
             failed = true;
             return false;
         }
-        std::memcpy(buf.data() + pos, in.p + in.pos, n);
+        if (n)
+            std::memcpy(buf.data() + pos, in.p + in.pos, n);
         in.pos += n;
         pos += n;
         return true;

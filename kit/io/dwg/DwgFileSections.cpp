@@ -18,6 +18,12 @@ constexpr uint8_t kHeaderEndSentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 
 // damaged size field from asking for gigabytes.
 constexpr uint64_t kMaxSectionSize = 1ull << 30;
 
+// memcpy that accepts empty ranges (whose pointers may be null).
+void copyBytes(void* dst, const void* src, size_t n) {
+    if (n)
+        std::memcpy(dst, src, n);
+}
+
 uint16_t rs(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -133,7 +139,7 @@ DwgError readSystemPage2004(const uint8_t* file, size_t size, uint64_t offset, u
             return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " does not decompress");
         }
     } else {
-        std::memcpy(out.data(), h + 20, std::min<size_t>(compSize, decompSize));
+        copyBytes(out.data(), h + 20, std::min<size_t>(compSize, decompSize));
     }
     return {};
 }
@@ -272,9 +278,9 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
                     return fail(DwgStatus::Damaged,
                                 "page " + std::to_string(pageId) + " of " + name + " does not decompress");
                 }
-                std::memcpy(content.data() + start, buf.data(), buf.size());
+                copyBytes(content.data() + start, buf.data(), buf.size());
             } else {
-                std::memcpy(content.data() + start, pdata, std::min<size_t>(c, maxPageSize));
+                copyBytes(content.data() + start, pdata, std::min<size_t>(c, maxPageSize));
             }
         }
         content.resize(dataSize);
@@ -311,7 +317,7 @@ DwgError readSystemPage2007(const uint8_t* file, size_t size, uint64_t offset, u
             return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " does not decompress");
         }
     } else {
-        std::memcpy(out.data(), plain.data(), uncompSize);
+        copyBytes(out.data(), plain.data(), uncompSize);
     }
     return {};
 }
@@ -443,15 +449,15 @@ DwgError readR2007(const uint8_t* file, size_t size, DwgFileSections& out) {
                     if (!dwgDecompress2007(plain.data(), comp, buf))
                         return fail(DwgStatus::Damaged, what + " does not decompress");
                 } else {
-                    std::memcpy(buf.data(), plain.data(), uncomp);
+                    copyBytes(buf.data(), plain.data(), uncomp);
                 }
             } else {
                 if (at > size || size - at < uncomp)
                     return fail(DwgStatus::Truncated, what + " is cut off");
-                std::memcpy(buf.data(), file + at, uncomp);
+                copyBytes(buf.data(), file + at, uncomp);
             }
             size_t n = std::min<uint64_t>(uncomp, dataSize - start);
-            std::memcpy(content.data() + start, buf.data(), n);
+            copyBytes(content.data() + start, buf.data(), n);
         }
         target->owned = std::move(content);
         target->data = target->owned.data();
