@@ -181,3 +181,23 @@ TEST_F(IniFile, ConcurrentWritersOfDifferentKeysLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IniFileSections, WholeSectionsAreReplacedOrRemoved) {
+    np::test::TempDir dir;
+    std::wstring file = np::WidePath(dir / "s.ini");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"a", L"k", L"1", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"b", L"k", L"2", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileSectionW(L"A", L"x=1\0y=2\0", file.c_str()));
+    wchar_t buf[64];
+    DWORD n = GetPrivateProfileSectionW(L"a", buf, 64, file.c_str());
+    EXPECT_EQ(std::wstring(buf, n), std::wstring(L"x=1\0y=2\0", 8));
+    EXPECT_EQ(GetPrivateProfileIntW(L"b", L"k", 0, file.c_str()), 2u);
+    ASSERT_TRUE(WritePrivateProfileSectionW(L"b", nullptr, file.c_str()));
+    EXPECT_EQ(GetPrivateProfileIntW(L"b", L"k", 9, file.c_str()), 9u);
+    n = GetPrivateProfileSectionNamesW(buf, 64, file.c_str());
+    EXPECT_EQ(std::wstring(buf, n), std::wstring(L"a\0", 2));
+}
+
+}  // namespace

@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/KernelHandle.h"
 #include "platform/core/NamedSegment.h"
+#include "platform/core/Process.h"
 #include "platform/core/Thread.h"
 #include "platform/core/tests/TempDir.h"
 
@@ -277,6 +280,58 @@ TEST_F(KernelObjects, MutexClosedByItsOwnerIsStillAbandonedWhenTheOwnerEnds) {
     HANDLE local = CreateMutexW(nullptr, TRUE, nullptr);
     std::thread([&] { EXPECT_EQ(WaitForSingleObject(local, 0), WAIT_TIMEOUT); }).join();
     CloseHandle(local);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelObjects, FileBackedMappingGrowsTheFileAndWritesThrough) {
+    np::test::TempDir dir;
+    std::wstring path = np::WidePath(dir / "data.bin");
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    // An empty file cannot be mapped at its own size.
+    EXPECT_EQ(CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_INVALID);
+    HANDLE m = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, 100, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetFileSize(file, nullptr), 100u);
+    auto* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    std::memcpy(view + 10, "mapped", 6);
+    EXPECT_TRUE(FlushViewOfFile(view + 10, 6));
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    CloseHandle(m);
+    char buf[6];
+    DWORD n = 0;
+    SetFilePointer(file, 10, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(ReadFile(file, buf, 6, &n, nullptr));
+    EXPECT_EQ(std::string(buf, n), "mapped");
+    // A read-only mapping refuses a writable view.
+    HANDLE ro = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(ro, nullptr);
+    EXPECT_EQ(MapViewOfFile(ro, FILE_MAP_WRITE, 0, 0, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(ro);
+    CloseHandle(file);
+}
+
+TEST_F(KernelObjects, DuplicatedHandlesShareTheObject) {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE copy = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE));
+    EXPECT_NE(copy, event);
+    EXPECT_FALSE(CloseHandle(event));  // closed by the duplication
+    SetEvent(copy);
+    HANDLE again = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), copy, GetCurrentProcess(), &again, 0, FALSE, 0));
+    EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
+    CloseHandle(copy);
+    EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);  // the object lives while a handle does
+    CloseHandle(again);
 }
 
 }  // namespace
