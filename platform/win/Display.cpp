@@ -179,6 +179,20 @@ int MonitorIndexForRect(const RECT& rect, DWORD flags) {
     return -1;
 }
 
+void SetDetectedSystemDpi(UINT dpi) {
+    static const UINT steps[] = {96, 120, 144, 168, 192};
+    UINT best = 96;
+    for (UINT step : steps) {
+        const UINT d = step > dpi ? step - dpi : dpi - step;
+        const UINT bestD = best > dpi ? best - dpi : dpi - best;
+        if (d < bestD) {
+            best = step;
+        }
+    }
+    std::lock_guard<std::mutex> lock(DS().mutex);
+    DS().dpi = best;
+}
+
 namespace test {
 
 void UseHeadless() {

@@ -206,6 +206,9 @@ std::wstring SharedAtomName(UINT atom);
 // Another program took the desktop's clipboard: our data is dropped and its owner told.
 void ClipboardTakenElsewhere();
 
+// The display's own DPI, rounded to the nearest of 96, 120, 144, 168 and 192.
+void SetDetectedSystemDpi(UINT dpi);
+
 // The display backend in use.
 Backend& CurrentBackend();
 

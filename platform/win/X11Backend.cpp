@@ -22,6 +22,8 @@ namespace {
 
 struct XWin {
     ::Window xid = 0;
+    std::wstring title;
+    bool titled = false;
     RECT rect;
     bool mapped = false;
     bool dirty = true;
@@ -168,7 +170,15 @@ public:
         m_utf8 = XInternAtom(display, "UTF8_STRING", False);
         m_targets = XInternAtom(display, "TARGETS", False);
         m_transfer = XInternAtom(display, "NP_CLIPBOARD", False);
+        m_netWmName = XInternAtom(display, "_NET_WM_NAME", False);
         m_helper = XCreateSimpleWindow(display, RootWindow(display, m_screen), -10, -10, 1, 1, 0, 0, 0);
+        // The desktop's font DPI (Xft.dpi) stands for the system DPI, to the nearest step Windows has.
+        if (const char* resources = XResourceManagerString(display)) {
+            const char* at = std::strstr(resources, "Xft.dpi:");
+            if (at) {
+                SetDetectedSystemDpi(static_cast<UINT>(std::strtoul(at + 8, nullptr, 10)));
+            }
+        }
         XSelectInput(display, m_helper, PropertyChangeMask);
         XFlush(display);
     }
@@ -349,9 +359,11 @@ private:
         bool visible;
         DWORD style;
         DWORD exStyle;
+        std::wstring title;
         {
             Guard g(Lock());
             rect = w->rect;
+            title = w->text;
             visible = (w->style & WS_VISIBLE) && !w->minimized && !w->messageOnly && !w->parent;
             style = w->style;
             exStyle = w->exStyle;
@@ -385,6 +397,15 @@ private:
             size.y = rect.top;
             XSetWMNormalHints(m_display, xw.xid, &size);
             xw.rect = rect;
+        }
+        if (!xw.titled || xw.title != title) {
+            std::string utf8 = Utf8FromWide(title);
+            XChangeProperty(m_display, xw.xid, m_netWmName, m_utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(utf8.data()),
+                            static_cast<int>(utf8.size()));
+            XStoreName(m_display, xw.xid, utf8.c_str());
+            xw.title = title;
+            xw.titled = true;
         }
         if (std::memcmp(&xw.rect, &rect, sizeof rect) != 0) {
             XMoveResizeWindow(m_display, xw.xid, rect.left, rect.top, static_cast<unsigned>(width),
@@ -577,6 +598,7 @@ private:
     Atom m_deleteWindow;
     Atom m_protocols;
     Atom m_motifHints;
+    Atom m_netWmName;
     Atom m_clipboard;
     Atom m_utf8;
     Atom m_targets;

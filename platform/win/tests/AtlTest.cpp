@@ -222,3 +222,34 @@ TEST_F(Atl, CenterWindowStaysInsideTheWorkArea) {
 
 }  // namespace
 }  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+// A superclass of the recording class: its own name and map, the recorder's procedure underneath.
+class CSuperWnd : public CWindowImpl<CSuperWnd, CWindow, CWinTraits<WS_POPUP, 0>> {
+public:
+    DECLARE_WND_SUPERCLASS(L"NpTestSuper", kRecorder)
+    BEGIN_MSG_MAP(CSuperWnd)
+    MESSAGE_HANDLER(WM_APP + 9, OnOwn)
+    END_MSG_MAP()
+    LRESULT OnOwn(UINT, WPARAM, LPARAM, BOOL&) { return 99; }
+};
+
+TEST_F(Atl, SuperclassPassesWhatItLeavesToTheOriginalProcedure) {
+    CreateRecorder(WS_POPUP, 0, 0, 1, 1);  // makes sure the original class exists
+    CSuperWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr));
+    Log().clear();
+    EXPECT_EQ(wnd.SendMessage(WM_APP + 9), 99);
+    EXPECT_TRUE(Only(WM_APP + 9).empty());
+    wnd.SendMessage(WM_APP + 10);
+    EXPECT_EQ(Only(WM_APP + 10, wnd).size(), 1u) << "the recorder's procedure saw it";
+    wchar_t cls[32];
+    GetClassNameW(wnd, cls, 32);
+    EXPECT_EQ(std::wstring(cls), L"NpTestSuper");
+    wnd.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace np::win::testing

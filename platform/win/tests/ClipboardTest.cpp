@@ -3,6 +3,7 @@
 
 #include "WinTestSupport.h"
 #include "platform/core/GlobalMemory.h"
+#include "platform/gdi/Gdi.h"
 
 namespace np::win::testing {
 namespace {
@@ -88,6 +89,28 @@ TEST_F(Clipboard, RegisteredFormatsAreNamedAndShared) {
     EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), 0u);
     CloseClipboard();
     EXPECT_TRUE(IsClipboardFormatAvailable(a));
+}
+
+}  // namespace
+}  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+TEST_F(Clipboard, BitmapsBelongToTheClipboardOnceSet) {
+    HWND owner = CreateRecorder(WS_POPUP, 0, 0, 1, 1);
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 32, nullptr);
+    ASSERT_TRUE(bitmap);
+    OpenClipboard(owner);
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, bitmap);
+    CloseClipboard();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    OpenClipboard(owner);
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), bitmap);
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(GetObjectType(bitmap), 0u) << "emptying the clipboard deleted the bitmap";
 }
 
 }  // namespace

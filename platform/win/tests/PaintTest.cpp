@@ -1,6 +1,7 @@
 #include "WinTestSupport.h"
 #include "platform/core/WinError.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win/WinInternal.h"
 
 namespace np::win::testing {
 namespace {
@@ -230,6 +231,13 @@ TEST_F(Monitors, SystemDpiTakesTheSupportedSteps) {
     }
     EXPECT_FALSE(test::SetSystemDpi(100));
     EXPECT_EQ(GetDpiForSystem(), 192u);
+    // A display's own DPI is taken to the nearest step.
+    const std::pair<UINT, UINT> detected[] = {{100, 96},  {110, 120}, {144, 144},
+                                              {160, 168}, {300, 192}, {0, 96}};
+    for (auto [given, expected] : detected) {
+        SetDetectedSystemDpi(given);
+        EXPECT_EQ(GetDpiForSystem(), expected) << given;
+    }
     test::SetSystemDpi(96);
     UINT hover = 0;
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETMOUSEHOVERTIME, 0, &hover, 0));

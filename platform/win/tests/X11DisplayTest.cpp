@@ -207,6 +207,31 @@ TEST_F(X11Display, TwoWindowsTakeClicksAndKeysAndShowWhatTheyDid) {
     EXPECT_EQ(PixelAt(shot, 300, 150), 0xFF0000u) << "R coloured the right window";
     EXPECT_EQ(PixelAt(shot, 150, 150), 0xFFFFFFu) << "the left window kept its colour";
     XDestroyImage(shot);
+    // The windows carry their titles for the desktop.
+    std::vector<std::string> titles;
+    ::Window root;
+    ::Window parent;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            Atom type;
+            int format;
+            unsigned long n;
+            unsigned long after;
+            unsigned char* name = nullptr;
+            if (XGetWindowProperty(display, children[i], netWmName, 0, 256, False, AnyPropertyType, &type,
+                                   &format, &n, &after, &name) == Success &&
+                name) {
+                titles.emplace_back(reinterpret_cast<char*>(name), n);
+                XFree(name);
+            }
+        }
+        XFree(children);
+    }
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "左"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "右"), titles.end());
     XCloseDisplay(display);
 
     ASSERT_TRUE(RunTool({kXdotool, "key", "q"}, m_display));
