@@ -8,6 +8,7 @@
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/NetworkContainment.h"
 #include "broker/worker/Persistence.h"
+#include "broker/worker/ProcessCleanup.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SecureFileStore.h"
 
@@ -95,6 +96,9 @@ TInspection InspectMachine(const std::string& root, const std::string& profile,
         if (host.Ok() && fs::exists(fs::symlink_status(host.value, ec))) {
             labels.push_back("path:" + p);
         }
+    }
+    for (const auto& label : ProcessThreatLabels(root, indicators)) {
+        labels.push_back(label);
     }
     out.verdict = ClassifyThreatLabels(labels);
     std::ifstream records(PinnedQueueFolder(root) + "/Records");

@@ -24,6 +24,7 @@
 #include "broker/worker/PathGuard.h"
 #include "broker/worker/Persistence.h"
 #include "broker/worker/PinnedRetryQueue.h"
+#include "broker/worker/ProcessCleanup.h"
 #include "broker/worker/ServiceInstaller.h"
 #include "broker/worker/WorkerArguments.h"
 #include "platform/system/SafeFiles.h"
@@ -194,9 +195,12 @@ private:
         const std::vector<std::string> profiles = KnownProfiles(m_files);
         TNetworkContext network{registry, m_indicators, m_events, ExactProgramPaths(m_indicators, profiles)};
         EnsureNetworkContainment(network);
-        UnavailableStep("process", "terminate-before-persistence-cleanup", "Win32_Process");
+        StopMaliciousProcesses(m_root, m_indicators, m_events);
+        RemoveMaliciousPortOwners(m_root, m_indicators, m_events);
         TPersistenceContext persistence{registry, m_files, &m_queue, m_indicators, m_events, profiles};
         RemoveScheduledTasks(persistence);
+        StopMaliciousProcesses(m_root, m_indicators, m_events);
+        RemoveMaliciousPortOwners(m_root, m_indicators, m_events);
         RemoveMaliciousServices(persistence);
         UnavailableStep("wmi", "remove-persistence", "root/subscription");
         RemoveRegistryPersistence(persistence);
