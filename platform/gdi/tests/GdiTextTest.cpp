@@ -253,6 +253,22 @@ TEST_F(TextTest, EllipsesKeepWhatFitsAndNoMore) {
         {L"D:\\Projects\\Building\\Level 3\\平面图.dwg", DT_PATH_ELLIPSIS, 140, L"\\平面图.dwg"},
         {L"Short", DT_END_ELLIPSIS, 200, L"Short"},
     };
+    // Word ellipsis keeps the longest run of whole words that fits with the dots.
+    {
+        const std::wstring text = L"Layer manager opens quickly today";
+        const RECT rect{0, 0, 130, 30};
+        const auto lines =
+            DrawTextLines(canvas.dc(), text, rect, DT_SINGLELINE | DT_NOPREFIX | DT_WORD_ELLIPSIS);
+        ASSERT_EQ(lines.size(), 1u);
+        std::wstring expected;
+        for (size_t end = text.find(L' '); end != std::wstring::npos; end = text.find(L' ', end + 1)) {
+            if (Width(text.substr(0, end) + L"...") <= 130) {
+                expected = text.substr(0, end) + L"...";
+            }
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(lines[0], expected);
+    }
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "width " << k.width);
         const UINT format = k.format | DT_SINGLELINE | DT_NOPREFIX;
