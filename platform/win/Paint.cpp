@@ -613,7 +613,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPos, SIZE* size, HDC src, POI
             return FALSE;
         }
     }
-    Guard g(Lock());
+    std::unique_lock<std::recursive_mutex> g(Lock());
     auto w = FindLocked(hwnd);
     if (!w) {
         return FALSE;
@@ -658,6 +658,8 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPos, SIZE* size, HDC src, POI
         }
         cairo_surface_mark_dirty(w->surface);
     }
-    CurrentBackend().TopLevelChanged(TopLevelOf(hwnd));
+    // The display is told without our lock: its flush takes the display's lock, then ours.
+    g.unlock();
+    WindowContentChanged(hwnd);
     return TRUE;
 }

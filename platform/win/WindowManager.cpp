@@ -496,6 +496,8 @@ ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     auto w = std::make_shared<Window>();
+    // Asked before taking our lock: the display may take its own lock to answer.
+    const auto screens = Monitors();
     {
         Guard g(Lock());
         auto cls = FindClass(className);
@@ -516,10 +518,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         }
         if ((style & WS_CHILD) && !parent && !messageOnly) {
             SetLastError(kErrorTopLevelWithChildStyle);
-            return nullptr;
-        }
-        if (!CurrentBackend().Screens().size()) {
-            SetLastError(ERROR_NOT_READY);
             return nullptr;
         }
         w->hwnd = reinterpret_cast<HWND>(D().nextHandle);
@@ -547,7 +545,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         // Default placement: overlapped windows cascade inside the primary work area; popups and
         // children start empty at their origin.
         const bool overlapped = !(style & (WS_CHILD | WS_POPUP));
-        auto screens = Monitors();
         const RECT work = screens.front().work;
         if (x == CW_USEDEFAULT) {
             if (overlapped) {
@@ -608,7 +605,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (!(style & WS_CHILD)) {
         MINMAXINFO mmi;
         RECT in = FrameInsets(style, exStyle);
-        auto screens = Monitors();
         const RECT& work = screens.front().work;
         mmi.ptMaxSize =
             POINT{work.right - work.left + in.left + in.right, work.bottom - work.top + in.top + in.bottom};

@@ -206,7 +206,7 @@ public:
     }
 
     std::vector<MonitorRecord> Screens() const override {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        // No lock of ours: callers may hold the window manager's lock, and Xlib guards itself.
         RECT r{0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen)};
         return {MonitorRecord{r, r}};
     }
