@@ -526,6 +526,9 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
         r.argv.push_back(Utf8FromWide(a));
     r.env = environment ? EnvironmentFromBlock(environment, (creationFlags & CREATE_UNICODE_ENVIRONMENT) != 0)
                         : CurrentEnvironment();
+    // The child's GetCommandLineW gives back the line exactly as written here.
+    SetEnvEntry(r.env, "NP_COMMAND_LINE",
+                Utf8FromWide(commandLine ? std::wstring(commandLine) : QuoteArgument(programName)));
     SetEnvEntry(r.env, "NP_STARTUP_SHOW",
                 (startupInfo->dwFlags & STARTF_USESHOWWINDOW)
                     ? std::optional(std::to_string(startupInfo->wShowWindow))
@@ -801,18 +804,26 @@ BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry) {
 
 LPWSTR GetCommandLineW() {
     static std::wstring* line = [] {
-        auto* s = new std::wstring;
+        std::vector<std::wstring> argv;
         std::ifstream in("/proc/self/cmdline", std::ios::binary);
         std::string arg;
-        bool first = true;
-        while (std::getline(in, arg, '\0')) {
-            if (!first)
+        while (std::getline(in, arg, '\0'))
+            argv.push_back(WideFromUtf8(arg));
+        // A parent that started us with CreateProcessW left the line as it wrote it; it is used
+        // when it still describes our arguments (another starter may have passed the variable on).
+        if (const char* given = std::getenv("NP_COMMAND_LINE"); given && *given) {
+            std::wstring verbatim = WideFromUtf8(given);
+            if (SplitCommandLine(verbatim) == argv)
+                return new std::wstring(verbatim);
+        }
+        auto* s = new std::wstring;
+        for (std::size_t i = 0; i < argv.size(); ++i) {
+            if (i > 0)
                 s->push_back(L' ');
-            std::wstring w = WideFromUtf8(arg);
+            const std::wstring& w = argv[i];
             // The program name is quoted whole when it has blanks; it takes no escapes.
-            *s += first ? (w.find_first_of(L" \t") != std::wstring::npos ? L"\"" + w + L"\"" : w)
-                        : QuoteArgument(w);
-            first = false;
+            *s += i == 0 ? (w.find_first_of(L" \t") != std::wstring::npos ? L"\"" + w + L"\"" : w)
+                         : QuoteArgument(w);
         }
         return s;
     }();

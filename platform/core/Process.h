@@ -148,6 +148,8 @@ BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry);
 
 // Command lines, split and joined by the C runtime's rules (quotes group, backslashes escape
 // only before a quote, "" inside quotes is a quote; the program name takes no escapes).
+// A process started by CreateProcessW gets its command line back exactly as the parent wrote it
+// (passed along in NP_COMMAND_LINE); others get their arguments joined and quoted.
 LPWSTR GetCommandLineW();
 // One block from LocalAlloc: free it with LocalFree.
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* argc);

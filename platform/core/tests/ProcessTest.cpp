@@ -208,3 +208,25 @@ TEST(Process, ShellExecuteStartsProgramsAndReportsMissingFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Process, ChildSeesItsCommandLineAsWritten) {
+    // Quotes inside an argument, doubled blanks and a quoted value after "=" all survive.
+    const std::wstring tail = L"command-line --Data=\"a  b\" --img=\"C:\\x y\\p.png\"  --rsn=qz_1";
+    HelperProcess child(tail);
+    ASSERT_TRUE(child.started());
+    std::string out = child.ReadAll();
+    EXPECT_EQ(child.Wait(), 0u);
+    EXPECT_EQ(out, np::Utf8FromWide(np::QuoteArgument(np::test::HelperPath()) + L" " + tail));
+    // Our own line, not started that way, is rebuilt from the arguments.
+    std::wstring own = GetCommandLineW();
+    EXPECT_FALSE(own.empty());
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(own.c_str(), &argc);
+    ASSERT_GE(argc, 1);
+    EXPECT_TRUE(PathFileExistsW(argv[0]));
+    LocalFree(argv);
+}
+
+}  // namespace

@@ -117,6 +117,12 @@ int RegRead(char** argv) {
     return 0;
 }
 
+// command-line: prints GetCommandLineW.
+int CommandLine() {
+    Print(np::Utf8FromWide(GetCommandLineW()));
+    return 0;
+}
+
 // wait-stdin: blocks until its input ends (or the test kills it).
 int WaitStdin() {
     char c;
@@ -141,6 +147,8 @@ int main(int argc, char** argv) {
         return EnvEcho(argv);
     if (command == "wait-stdin")
         return WaitStdin();
+    if (command == "command-line")
+        return CommandLine();
     if (command == "reg-write" && argc == 5)
         return RegWrite(argv);
     if (command == "reg-read" && argc == 4)
