@@ -1,11 +1,13 @@
 // The display: choice of backend, the headless backend, the clock, monitors, system DPI, system
 // metrics and parameters.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/core/Rect.h"
 #include "platform/core/WinError.h"
+#include "platform/gdi/GdiSurface.h"
 #include "platform/win/Backend.h"
 #include "platform/win/TestDisplay.h"
 #include "platform/win/WinInternal.h"
@@ -63,6 +65,24 @@ std::unique_ptr<Backend> MakeBackend(BackendKind kind) {
     return MakeHeadlessBackend();
 }
 
+// GDI answers GetDeviceCaps and GetDC(nullptr) from its screen: keep it the size of the primary
+// monitor and at the system DPI.
+void ShareScreenWithGdi(const std::vector<MonitorRecord>& screens, UINT dpi) {
+    if (!screens.empty()) {
+        const RECT& r = screens.front().rect;
+        cairo_surface_t* s = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top));
+        GdiSetScreenSurface(s);
+        cairo_surface_destroy(s);
+    }
+    GdiSetScreenDpi(static_cast<int>(dpi));
+}
+
+UINT CurrentDpi() {
+    std::lock_guard<std::mutex> lock(DS().mutex);
+    return DS().dpi;
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> MakeHeadlessBackend() {
@@ -78,11 +98,20 @@ Backend& CurrentBackend() {
     }
     // Opening a display takes a while; it happens outside the lock and the first one made wins.
     auto made = MakeBackend(BackendKind::Auto);
-    std::lock_guard<std::mutex> lock(DS().mutex);
-    if (!DS().backend) {
-        DS().backend = std::move(made);
+    Backend* chosen;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(DS().mutex);
+        if (!DS().backend) {
+            DS().backend = std::move(made);
+            first = true;
+        }
+        chosen = DS().backend.get();
     }
-    return *DS().backend;
+    if (first) {
+        ShareScreenWithGdi(chosen->Screens(), CurrentDpi());
+    }
+    return *chosen;
 }
 
 bool SelectBackend(BackendKind kind) {
@@ -100,8 +129,13 @@ bool SelectBackend(BackendKind kind) {
     if (kind != BackendKind::Auto && made->Kind() != kind) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(DS().mutex);
-    DS().backend = std::move(made);
+    Backend* chosen;
+    {
+        std::lock_guard<std::mutex> lock(DS().mutex);
+        DS().backend = std::move(made);
+        chosen = DS().backend.get();
+    }
+    ShareScreenWithGdi(chosen->Screens(), CurrentDpi());
     return true;
 }
 
@@ -189,8 +223,11 @@ void SetDetectedSystemDpi(UINT dpi) {
             best = step;
         }
     }
-    std::lock_guard<std::mutex> lock(DS().mutex);
-    DS().dpi = best;
+    {
+        std::lock_guard<std::mutex> lock(DS().mutex);
+        DS().dpi = best;
+    }
+    GdiSetScreenDpi(static_cast<int>(best));
 }
 
 namespace test {
@@ -216,11 +253,15 @@ void AdvanceClock(unsigned ms) {
 }
 
 void SetMonitors(const std::vector<Monitor>& monitors) {
-    std::lock_guard<std::mutex> lock(DS().mutex);
-    DS().headlessMonitors.clear();
+    std::vector<MonitorRecord> records;
     for (auto& m : monitors) {
-        DS().headlessMonitors.push_back(MonitorRecord{m.rect, m.work});
+        records.push_back(MonitorRecord{m.rect, m.work});
     }
+    {
+        std::lock_guard<std::mutex> lock(DS().mutex);
+        DS().headlessMonitors = records;
+    }
+    ShareScreenWithGdi(records, CurrentDpi());
 }
 
 bool SetSystemDpi(UINT dpi) {
@@ -230,8 +271,11 @@ bool SetSystemDpi(UINT dpi) {
         case 144:
         case 168:
         case 192: {
-            std::lock_guard<std::mutex> lock(DS().mutex);
-            DS().dpi = dpi;
+            {
+                std::lock_guard<std::mutex> lock(DS().mutex);
+                DS().dpi = dpi;
+            }
+            GdiSetScreenDpi(static_cast<int>(dpi));
             return true;
         }
         default:

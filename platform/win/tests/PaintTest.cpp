@@ -217,6 +217,9 @@ TEST_F(Monitors, PointsRectsAndWindowsFindTheirMonitor) {
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
     EXPECT_EQ(work.bottom, 1040);
     EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 1920) << "GDI's screen is the primary monitor";
+    ReleaseDC(nullptr, screen);
     EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 3200);
     HWND w = CreateRecorder(WS_POPUP, 2000, 100, 50, 50);
     EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), second);
@@ -228,6 +231,9 @@ TEST_F(Monitors, SystemDpiTakesTheSupportedSteps) {
     for (UINT dpi : {96u, 120u, 144u, 168u, 192u}) {
         EXPECT_TRUE(test::SetSystemDpi(dpi));
         EXPECT_EQ(GetDpiForSystem(), dpi);
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), static_cast<int>(dpi)) << "GDI's screen agrees";
+        ReleaseDC(nullptr, screen);
     }
     EXPECT_FALSE(test::SetSystemDpi(100));
     EXPECT_EQ(GetDpiForSystem(), 192u);
