@@ -19,6 +19,7 @@
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwg/tests/DwgTestData.h"
@@ -473,6 +474,65 @@ TEST(DwgDatabaseReader, ObjectItsClassCannotTakeIsKeptAsAProxy) {
         EXPECT_FALSE(proxy->proxyData().dwgStrings.empty());
     });
     EXPECT_EQ(1, proxies);
+}
+
+// A drawing saved with the Chinese (GBK) code page: sample_2000 with its code page set to ANSI_936 and
+// its layer "Tavolo 1" renamed to the GBK bytes of "中文图层" (the same length, so only the bytes and
+// the checksums change).
+TEST(DwgDatabaseReader, TextOfAGbkDrawingIsDecoded) {
+    std::vector<uint8_t> bytes;
+    if (!test::loadFile(test::drawingsDir() + "/sample_2000.dwg", bytes))
+        GTEST_SKIP() << "shared drawings not found";
+    DwgFile file;
+    ASSERT_TRUE(file.read(bytes.data(), bytes.size()).ok());
+    const DwgObjectLocation* layer = nullptr;
+    size_t nameBit = 0;
+    for (const auto& loc : file.objectMap()) {
+        DwgObjectRecord r;
+        ASSERT_TRUE(file.openRecord(loc, r).ok());
+        if (r.type() != DwgType::kLayer)
+            continue;
+        const size_t at = r.data().position();
+        if (r.data().readTV() != L"Tavolo 1")
+            continue;
+        layer = &loc;
+        r.data().setPosition(at);
+        ASSERT_EQ(8, r.data().readBS());  // this writer stores record names without a NUL
+        nameBit = r.data().position();
+    }
+    ASSERT_NE(nullptr, layer);
+    const uint8_t gbk[8] = {0xD6, 0xD0, 0xCE, 0xC4, 0xCD, 0xBC, 0xB2, 0xE3};
+    for (size_t i = 0; i < 64; ++i) {
+        size_t bit = nameBit + i;
+        uint8_t mask = static_cast<uint8_t>(0x80 >> (bit % 8));
+        if ((gbk[i / 8] >> (7 - i % 8)) & 1) {
+            bytes[bit / 8] |= mask;
+        } else {
+            bytes[bit / 8] &= static_cast<uint8_t>(~mask);
+        }
+    }
+    DwgBitReader prefix(bytes.data(), bytes.size());
+    prefix.setPosition(layer->offset * 8);
+    const uint32_t size = prefix.readMS();
+    const size_t bodyEnd = prefix.position() / 8 + size;
+    uint16_t crc = dwgCrc16(bytes.data() + layer->offset, bodyEnd - layer->offset);
+    bytes[bodyEnd] = static_cast<uint8_t>(crc);
+    bytes[bodyEnd + 1] = static_cast<uint8_t>(crc >> 8);
+    bytes[0x13] = 39;  // ANSI_936
+    bytes[0x14] = 0;
+    const size_t headerCrcAt = 0x19 + 9 * size_t(bytes[0x15]);
+    uint16_t headerCrc = dwgCrc16(bytes.data(), headerCrcAt);
+    bytes[headerCrcAt] = static_cast<uint8_t>(headerCrc);
+    bytes[headerCrcAt + 1] = static_cast<uint8_t>(headerCrc >> 8);
+
+    Loaded l = load(bytes);
+    ASSERT_EQ(eOk, l.result);
+    EXPECT_TRUE(l.report.skipped.empty());
+    EXPECT_EQ(OdString(L"ANSI_936"), l.db->getDWGCODEPAGE());
+    auto layers = OdDbSymbolTable::cast(l.db->getLayerTableId().openObject().get());
+    ASSERT_FALSE(layers.isNull());
+    EXPECT_FALSE(layers->getAt(OdString(L"\u4E2D\u6587\u56FE\u5C42")).isNull());
+    EXPECT_TRUE(layers->getAt(OdString(L"Tavolo 1")).isNull());
 }
 
 TEST(DwgDatabaseReader, ReadsThroughTheFormatRegistry) {
