@@ -28,6 +28,13 @@ HDC GdiCreateScreenDC();
 void GdiSetScreenDpi(int dpi);
 int GdiGetScreenDpi();
 
+// Cairo drawing onto whatever dc draws on, in dc's logical coordinates and inside its clip, for
+// anti-aliased vector work (views, previews). Pixels are premultiplied ARGB; 24-bit and bottom-up
+// bitmaps are drawn through a copy that GdiEndCairo writes back. Pair every begin with an end, and
+// make no GDI call on dc in between.
+cairo_t* GdiBeginCairo(HDC dc);
+void GdiEndCairo(HDC dc, cairo_t* cr);
+
 // The pixels of a bitmap: rows top-down through `stride` (negative for a bottom-up DIB).
 struct GdiPixels {
     BYTE* firstRow = nullptr;

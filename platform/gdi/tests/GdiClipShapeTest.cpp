@@ -328,6 +328,31 @@ TEST(Objects, DeletingSelectedObjectsIsSafeAndStockObjectsStay) {
     SelectObject(c.dc(), GetStockObject(BLACK_PEN));
 }
 
+TEST(CairoOnDc, DrawsInLogicalCoordinatesInsideTheClipOnEveryBitmapKind) {
+    struct Case {
+        int bpp;
+        bool topDown;
+    };
+    for (const Case& k : {Case{32, true}, Case{32, false}, Case{24, true}, Case{24, false}}) {
+        SCOPED_TRACE(testing::Message() << k.bpp << " bpp, top-down " << k.topDown);
+        DibCanvas c(8, 6, k.bpp, k.topDown);
+        c.Fill(0);
+        SetViewportOrgEx(c.dc(), 2, 1, nullptr);
+        IntersectClipRect(c.dc(), 0, 0, 3, 10);  // device columns 2..4
+        cairo_t* cr = GdiBeginCairo(c.dc());
+        ASSERT_NE(cr, nullptr);
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_rectangle(cr, -10, 0, 100, 2);  // logical rows 0..1 = device rows 1..2
+        cairo_fill(cr);
+        GdiEndCairo(c.dc(), cr);
+        EXPECT_EQ(Picture(c, 0xFF0000), (std::vector<std::string>{"........", "..###...", "..###...",
+                                                                  "........", "........", "........"}));
+        if (k.bpp == 32) {
+            EXPECT_EQ(c.Argb(2, 1) >> 24, 0xFFu);
+        }
+    }
+}
+
 TEST(SurfaceDc, DrawsAtOriginInsideClipAndKeepsSurfaceOpaque) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 10);
     const RECT clip{5, 2, 15, 10};
