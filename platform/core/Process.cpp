@@ -227,6 +227,11 @@ std::string FindProgram(const std::wstring& name) {
     return {};
 }
 
+bool IsFileManager(const std::wstring& file) {
+    std::wstring name = PathFindFileNameW(file.c_str());
+    return _wcsicmp(name.c_str(), L"explorer.exe") == 0 || _wcsicmp(name.c_str(), L"explorer") == 0;
+}
+
 std::vector<std::string> EnvironmentFromBlock(LPVOID block, bool wide) {
     std::vector<std::string> env;
     if (wide) {
@@ -695,6 +700,37 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
         return fail(ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC);
     std::wstring file = info->lpFile;
     std::string program = FindProgram(file);
+    if (program.empty() && IsFileManager(file)) {
+        // The Windows file manager: "path" opens that folder, "/select,path" the item's folder.
+        std::wstring target;
+        bool select = false;
+        std::vector<std::wstring> args =
+            SplitCommandLine(L"x " + std::wstring(info->lpParameters ? info->lpParameters : L""));
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            std::wstring a = args[i];
+            if (_wcsnicmp(a.c_str(), L"/select", 7) == 0) {
+                select = true;
+                a = a.size() > 8 ? a.substr(8) : L"";
+            } else if (_wcsicmp(a.c_str(), L"/n,") == 0 || _wcsicmp(a.c_str(), L"/n") == 0 ||
+                       _wcsicmp(a.c_str(), L"/e,") == 0 || _wcsicmp(a.c_str(), L"/e") == 0 ||
+                       _wcsnicmp(a.c_str(), L"/root,", 6) == 0) {
+                continue;  // switches; a path here may itself begin with "/"
+            }
+            while (!a.empty() && a.back() == L',')
+                a.pop_back();
+            if (!a.empty())
+                target = a;
+        }
+        if (target.empty())
+            return fail(ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
+        if (select) {
+            std::vector<wchar_t> folder(target.begin(), target.end());
+            folder.push_back(0);
+            if (PathRemoveFileSpecW(folder.data()))
+                target = folder.data();
+        }
+        file = target;
+    }
     std::wstring commandLine;
     if (!program.empty() && !IsDir(program)) {
         commandLine = QuoteArgument(WideFromUtf8(program));

@@ -119,7 +119,9 @@ struct SHELLEXECUTEINFOW {
 using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFOW*;
 
 // An executable file is started with the parameters (split by the command-line rules); any
-// other file, folder or URL is handed to the desktop's opener (xdg-open). Verbs: null, "open",
+// other file, folder or URL is handed to the desktop's opener (xdg-open). "explorer.exe" stands
+// for the desktop's file manager: its path parameter opens that folder, and "/select,path" opens
+// the folder holding path. Verbs: null, "open",
 // "runas" (no elevation here: started as the user), "explore" and "edit". hInstApp is 42 on
 // success, an SE_ERR_ code on failure.
 BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info);

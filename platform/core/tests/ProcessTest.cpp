@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -227,6 +233,70 @@ TEST(Process, ChildSeesItsCommandLineAsWritten) {
     ASSERT_GE(argc, 1);
     EXPECT_TRUE(PathFileExistsW(argv[0]));
     LocalFree(argv);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the desktop's opener that records what it was asked to open.
+class FakeOpener {
+public:
+    FakeOpener() : m_path("PATH", m_dir.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")) {
+        std::string script = m_dir / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (m_dir / "opened") << "'\n";
+        chmod(script.c_str(), 0755);
+    }
+    // Waits for the opener process and returns its argument.
+    std::string Opened(HANDLE process) const {
+        WaitForSingleObject(process, 20000);
+        std::ifstream in(m_dir / "opened");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    np::test::TempDir m_dir;
+    np::test::ScopedEnv m_path;
+};
+
+TEST(Process, DocumentsAndTheFileManagerGoToTheDesktopOpener) {
+    FakeOpener opener;
+    np::test::TempDir dir;
+    std::filesystem::create_directories(dir / "folder");
+    std::ofstream(dir / "folder/plan.pdf") << "%PDF";
+    std::wstring doc = np::WidePath(dir / "folder/plan.pdf");
+    struct Case {
+        std::wstring file;
+        std::wstring parameters;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {doc, L"", dir / "folder/plan.pdf"},
+        {L"explorer.exe", L"/n, /select, \"" + doc + L"\"", dir / "folder"},
+        {L"C:\\Windows\\explorer.exe", L"\"" + np::WidePath(dir / "folder") + L"\"", dir / "folder"},
+    };
+    for (const Case& c : cases) {
+        SHELLEXECUTEINFOW info;
+        info.fMask = SEE_MASK_NOCLOSEPROCESS;
+        info.lpVerb = L"open";
+        info.lpFile = c.file.c_str();
+        info.lpParameters = c.parameters.c_str();
+        info.nShow = 1;
+        ASSERT_TRUE(ShellExecuteExW(&info)) << c.file;
+        EXPECT_EQ(opener.Opened(info.hProcess), c.opened) << c.file;
+        CloseHandle(info.hProcess);
+    }
+    SHELLEXECUTEINFOW info;
+    info.lpFile = L"explorer.exe";
+    info.lpParameters = L"/n,";
+    EXPECT_FALSE(ShellExecuteExW(&info));
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_FNF);
+    info.lpFile = doc.c_str();
+    info.lpVerb = L"print";
+    EXPECT_FALSE(ShellExecuteExW(&info));
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_NOASSOC);
 }
 
 }  // namespace
