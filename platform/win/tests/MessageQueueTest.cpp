@@ -181,3 +181,36 @@ TEST_F(MessageQueue, TranslateMessageTurnsKeysIntoCharacters) {
 
 }  // namespace
 }  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+TEST_F(MessageQueue, PostsFromManyThreadsKeepEachSendersOrder) {
+    HWND w = CreateRecorder(WS_POPUP, 0, 0, 10, 10);
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([w, t] {
+            for (int i = 0; i < kEach; ++i) {
+                PostMessageW(w, kPing, static_cast<WPARAM>(t), i);
+            }
+        });
+    }
+    size_t received = 0;
+    ASSERT_TRUE(test::PumpUntil([&] {
+        received = Only(kPing, w).size();
+        return received == kThreads * kEach;
+    }));
+    for (auto& s : senders) {
+        s.join();
+    }
+    std::vector<LPARAM> last(kThreads, -1);
+    for (auto& r : Only(kPing, w)) {
+        ASSERT_EQ(r.lParam, last[r.wParam] + 1) << "sender " << r.wParam;
+        last[r.wParam] = r.lParam;
+    }
+}
+
+}  // namespace
+}  // namespace np::win::testing
