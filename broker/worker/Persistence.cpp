@@ -333,4 +333,100 @@ void RemoveScheduledTasks(TPersistenceContext& c) {
     }
 }
 
+void RemoveUninstallEntries(TPersistenceContext& c) {
+    std::vector<std::string> hives = {"HKLM", "HKCU"};
+    for (const auto& sid : c.registry.SubKeys("HKU")) {
+        if (sid.rfind("S-1-5-21-", 0) == 0 && (sid.size() < 8 || sid.substr(sid.size() - 8) != "_Classes")) {
+            hives.push_back("HKU\\" + sid);
+        }
+    }
+    for (const auto& hive : hives) {
+        for (const char* view : {"Software\\Microsoft", "Software\\WOW6432Node\\Microsoft"}) {
+            const std::string root = hive + "\\" + view + "\\Windows\\CurrentVersion\\Uninstall";
+            for (const auto& entry : c.registry.SubKeys(root)) {
+                const std::string key = root + "\\" + entry;
+                std::string text = entry;
+                for (const auto& name : c.registry.ValueNames(key)) {
+                    text += " " + c.registry.Value(key, name).value_or("");
+                }
+                if (!c.indicators.IsMaliciousText(text)) {
+                    continue;
+                }
+                ++c.events.detected;
+                if (sys::TStatus st = c.registry.DeleteKeyTree(key); st.Ok()) {
+                    ++c.events.changed;
+                    c.events.Write("software", "remove-uninstall-entry", key, "removed", "entry matched IOC");
+                } else {
+                    ++c.events.failures;
+                    c.events.Write("software", "remove-uninstall-entry", key, "failed", st.error);
+                }
+            }
+        }
+    }
+}
+
+void RemoveWmiPersistence(TPersistenceContext& c) {
+    const std::string ns = "WMI\\root\\subscription";
+    const std::string bindings = ns + "\\__FilterToConsumerBinding";
+    struct TBinding {
+        std::string key, consumer, filter;
+    };
+    std::vector<TBinding> all;
+    for (const auto& name : c.registry.SubKeys(bindings)) {
+        const std::string key = bindings + "\\" + name;
+        all.push_back({key, c.registry.Value(key, "Consumer").value_or(""),
+                       c.registry.Value(key, "Filter").value_or("")});
+    }
+    auto mentions = [](const std::string& reference, const std::string& cls, const std::string& name) {
+        return reference.find(cls) != std::string::npos &&
+               reference.find("\"" + name + "\"") != std::string::npos;
+    };
+    for (const char* cls : {"CommandLineEventConsumer", "ActiveScriptEventConsumer"}) {
+        const std::string classKey = ns + "\\" + cls;
+        for (const auto& name : c.registry.SubKeys(classKey)) {
+            const std::string key = classKey + "\\" + name;
+            std::string listing = std::string(cls) + " Name=" + name;
+            for (const auto& prop : c.registry.ValueNames(key)) {
+                listing += " " + prop + "=" + c.registry.Value(key, prop).value_or("");
+            }
+            if (!c.indicators.IsMaliciousText(listing)) {
+                continue;
+            }
+            ++c.events.detected;
+            std::vector<std::string> filters;
+            for (auto it = all.begin(); it != all.end();) {
+                if (mentions(it->consumer, cls, name)) {
+                    filters.push_back(it->filter);
+                    c.registry.DeleteKeyTree(it->key);
+                    it = all.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            const std::string target = std::string(cls) + "/" + name;
+            if (sys::TStatus st = c.registry.DeleteKeyTree(key); !st.Ok()) {
+                ++c.events.failures;
+                c.events.Write("wmi", "remove-consumer", target, "failed", st.error);
+                continue;
+            }
+            ++c.events.changed;
+            c.events.Write("wmi", "remove-consumer", target, "removed", "consumer matched IOC");
+            for (const auto& filterRef : filters) {
+                const bool stillUsed = std::any_of(all.begin(), all.end(),
+                                                   [&](const TBinding& b) { return b.filter == filterRef; });
+                const std::size_t open = filterRef.find('"');
+                const std::size_t close = filterRef.rfind('"');
+                if (stillUsed || open == std::string::npos || close <= open) {
+                    continue;
+                }
+                const std::string filterName = filterRef.substr(open + 1, close - open - 1);
+                if (c.registry.DeleteKeyTree(ns + "\\__EventFilter\\" + filterName).Ok()) {
+                    c.events.Write("wmi", "remove-filter", filterName, "removed",
+                                   "orphaned by malicious consumer removal");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace np::broker::worker

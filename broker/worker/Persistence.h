@@ -31,5 +31,9 @@ void RemoveDefenderExclusions(TPersistenceContext& c);
 void RemoveMaliciousServices(TPersistenceContext& c);
 void RemoveStartupItems(TPersistenceContext& c);
 void RemoveScheduledTasks(TPersistenceContext& c);
+void RemoveUninstallEntries(TPersistenceContext& c);
+// Management-event subscriptions: the classes of "root\subscription" are keys under
+// "WMI\root\subscription", each instance a subkey named by its Name with its properties as values.
+void RemoveWmiPersistence(TPersistenceContext& c);
 
 }  // namespace np::broker::worker

@@ -180,13 +180,6 @@ private:
         m_events.Write(phase, action, "system", status, detail, extras);
     }
 
-    void UnavailableStep(const std::string& phase, const std::string& action, const std::string& target) {
-        // Not part of this system stand-in: reported as a failed step so no run ends as clean
-        // without having done the work.
-        ++m_events.failures;
-        m_events.Write(phase, action, target, "failed", "not available on this system");
-    }
-
     void Pass(int number) {
         m_events.SetPass(number);
         m_events.ResetCounters();
@@ -202,8 +195,9 @@ private:
         StopMaliciousProcesses(m_root, m_indicators, m_events);
         RemoveMaliciousPortOwners(m_root, m_indicators, m_events);
         RemoveMaliciousServices(persistence);
-        UnavailableStep("wmi", "remove-persistence", "root/subscription");
+        RemoveWmiPersistence(persistence);
         RemoveRegistryPersistence(persistence);
+        RemoveUninstallEntries(persistence);
         RemoveStartupItems(persistence);
         RemoveDefenderExclusions(persistence);
         RemoveMaliciousFirewallRules(network);

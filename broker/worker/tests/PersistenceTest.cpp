@@ -179,5 +179,44 @@ TEST_F(Persistence, ScheduledTasksFilesAndCacheEntries) {
     EXPECT_EQ(m_events.failures, 0);
 }
 
+TEST_F(Persistence, WmiConsumersWithTheirBindingsAndOrphanedFiltersGo) {
+    const std::string ns = "WMI\\root\\subscription";
+    m_registry.SetValue(ns + "\\CommandLineEventConsumer\\Updater", "CommandLineTemplate", kPayload);
+    m_registry.SetValue(ns + "\\CommandLineEventConsumer\\Backup", "CommandLineTemplate",
+                        "C:\\Tools\\backup.exe");
+    m_registry.SetValue(ns + "\\__EventFilter\\Every5Min", "Query",
+                        "SELECT * FROM __InstanceModificationEvent");
+    m_registry.SetValue(ns + "\\__EventFilter\\Shared", "Query", "SELECT * FROM x");
+    auto bind = [&](const std::string& id, const std::string& consumer, const std::string& filter) {
+        m_registry.SetValue(ns + "\\__FilterToConsumerBinding\\" + id, "Consumer",
+                            "CommandLineEventConsumer.Name=\"" + consumer + "\"");
+        m_registry.SetValue(ns + "\\__FilterToConsumerBinding\\" + id, "Filter",
+                            "__EventFilter.Name=\"" + filter + "\"");
+    };
+    bind("b1", "Updater", "Every5Min");
+    bind("b2", "Updater", "Shared");
+    bind("b3", "Backup", "Shared");
+
+    TPersistenceContext c = Context();
+    RemoveWmiPersistence(c);
+    EXPECT_EQ(m_registry.SubKeys(ns + "\\CommandLineEventConsumer"), std::vector<std::string>{"Backup"});
+    EXPECT_EQ(m_registry.SubKeys(ns + "\\__FilterToConsumerBinding"), std::vector<std::string>{"b3"});
+    EXPECT_EQ(m_registry.SubKeys(ns + "\\__EventFilter"), std::vector<std::string>{"Shared"})
+        << "a filter another binding still uses stays";
+    EXPECT_EQ(Count("remove-consumer", "removed"), 1);
+    EXPECT_EQ(Count("remove-filter", "removed"), 1);
+}
+
+TEST_F(Persistence, UninstallEntriesNamingTheMalwareGo) {
+    const std::string root = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    m_registry.SetValue(root + "\\TyporaHelper", "UninstallString", kPayload + " /uninstall");
+    m_registry.SetValue(root + "\\Notepad++", "UninstallString",
+                        "C:\\Program Files\\Notepad++\\uninstall.exe");
+    TPersistenceContext c = Context();
+    RemoveUninstallEntries(c);
+    EXPECT_EQ(m_registry.SubKeys(root), std::vector<std::string>{"Notepad++"});
+    EXPECT_EQ(Count("remove-uninstall-entry", "removed"), 1);
+}
+
 }  // namespace
 }  // namespace np::broker::worker

@@ -123,11 +123,9 @@ TEST_F(ServiceProcess, CleanupRunsInAVerifiedServiceChild) {
     fs::create_directories(Host("Windows/System32/drivers/etc"));
     WriteFile(Host(Profile() + "/AppData/Local/swc/swc.exe"), "payload");
     TRunResult r = Client(m_installed, "cleanup");
-    // Partial: the steps this system cannot do are failures; the payload is gone all the same.
-    EXPECT_EQ(r.code, 2u) << r.err;
-    EXPECT_NE(
-        r.out.find("\"status\":\"partial\",\"exitCode\":2,\"detail\":\"maintenance worker exited with 2"),
-        std::string::npos)
+    EXPECT_EQ(r.code, 0u) << r.err;
+    EXPECT_NE(r.out.find("\"status\":\"ok\",\"exitCode\":0,\"detail\":\"maintenance worker exited with 0"),
+              std::string::npos)
         << r.out;
     EXPECT_FALSE(fs::exists(Host(Profile() + "/AppData/Local/swc/swc.exe")));
     EXPECT_TRUE(fs::exists(Host("Windows/System32/drivers/etc/hosts")));

@@ -114,13 +114,17 @@ TEST_F(WorkerProcess, InfectedMachineAsksForElevationWithTheMarkerLine) {
 }
 
 TEST_F(WorkerProcess, ElevatedCleanupContainsRemovesAndReportsWhatItCouldNotDo) {
+    // A second name for one payload file: it can never be deleted safely, so the run is partial.
+    WriteFile(Host(Me() + "/AppData/Local/updeta/updeta.exe"), "payload");
+    fs::create_hard_link(Host(Me() + "/AppData/Local/updeta/updeta.exe"),
+                         Host(Me() + "/AppData/Local/kept-link"));
     WriteFile(Etc() / "hosts", "10.0.0.9 " + Domains()[0] + " intranet # note\r\n");
     WriteFile(Host(Me() + "/AppData/Local/swc/swc.exe"), "payload");
     WriteFile(Host("Windows/Temp/lw_d.zip"), "drop");
     WriteFile(Host(Me() + "/AppData/Local/notes.txt"), "mine");
     TRunResult r = Run({"--cleanup", "--force", "--elevated-child"}, "elevated");
-    // Steps this system cannot do (tasks, services, firewall ...) are failures: partial, never clean.
     EXPECT_EQ(r.code, 2u) << r.err;
+    EXPECT_NE(r.out.find("refusing to delete an object with 2 hard links"), std::string::npos);
     EXPECT_FALSE(fs::exists(Host(Me() + "/AppData/Local/swc/swc.exe")));
     EXPECT_FALSE(fs::exists(Host("Windows/Temp/lw_d.zip")));
     EXPECT_EQ(ReadFile(Host(Me() + "/AppData/Local/notes.txt")), "mine");
@@ -151,8 +155,8 @@ TEST_F(WorkerProcess, BrokerRelaunchesElevatedAndTheElevatedWorkerContainsTheHos
     TRunResult r = RunProgram(BRIGHTWING_EXE, {"--cleanup"},
                               {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string(),
                                "BRIGHTWING_STANDIN_TOKEN=limited", "BRIGHTWING_STANDIN_PROMPT=accept"});
-    // The elevated copy's output stays with it; its exit code (partial) comes back.
-    EXPECT_EQ(r.code, 2u) << r.err;
+    // The elevated copy's output stays with it; its exit code (a clean finish) comes back.
+    EXPECT_EQ(r.code, 0u) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(
         r.out.find(
