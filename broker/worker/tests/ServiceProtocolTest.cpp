@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "broker/tests/TestSupport.h"
+#include "broker/worker/MaintenanceService.h"
+#include "broker/worker/Worker.h"
 
 #include "broker/worker/ServiceProtocol.h"
 
@@ -116,6 +121,41 @@ TEST(CallerRateLimiter, ThirteenthInspectionInAMinuteIsBusyUntilTheWindowMoves) 
         EXPECT_EQ(limiter.Admit("uid-1000", true, t0 + std::chrono::seconds(61)), 0);
     }
     EXPECT_GT(limiter.Admit("uid-1000", true, t0 + std::chrono::seconds(61)), 0);
+}
+
+}  // namespace
+}  // namespace np::broker::worker
+
+namespace np::broker::worker {
+namespace {
+
+TEST(MaintenanceServiceHandle, InspectionsAreRateLimitedPerCallerAndPrivilegedWorkNeedsTheInstalledClient) {
+    test::CTempRoot root;
+    CMaintenanceService service(sys::LinuxSystem(), root.Root().string(),
+                                CIndicators(DecodeMalwareCleanupConfig(BuiltInConfigJson()).value), -1);
+    TPeer caller;
+    caller.pid = ::getpid();
+    caller.uid = 1000;
+    caller.image = "/usr/bin/somewhere";
+    for (int i = 0; i < 12; ++i) {
+        TServiceRequest r = Valid("preflight");
+        EXPECT_EQ(service.Handle(r, caller).exitCode, 10) << i;  // nothing is contained on an empty root
+    }
+    TServiceResponse busy = service.Handle(Valid("verify"), caller);
+    EXPECT_EQ(busy.status, "busy");
+    EXPECT_EQ(busy.exitCode, 11);
+    EXPECT_EQ(busy.detail.rfind("caller uid-1000 rate limit exceeded; retryAfterMs=", 0), 0u) << busy.detail;
+    EXPECT_EQ(service.Handle(Valid("ping"), caller).status, "partial") << "ping is never limited";
+
+    TServiceRequest cleanup = Valid("cleanup");
+    TServiceResponse refused = service.Handle(cleanup, caller);
+    EXPECT_EQ(refused.status, "rejected");
+    EXPECT_EQ(refused.detail,
+              "privileged service command requires the protected installed client image: /usr/bin/somewhere");
+    caller.image = root.Root().string() + "/C/Program Files/Brightwing/Security/brightwing.exe";
+    cleanup.logFilePath = "C:\\Users\\other\\main.log";
+    EXPECT_EQ(service.Handle(cleanup, caller).detail,
+              "service log path does not match the fixed Brightwing log location");
 }
 
 }  // namespace
