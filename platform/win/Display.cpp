@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/Module.h"
 #include "platform/core/Rect.h"
 #include "platform/core/WinError.h"
 #include "platform/gdi/GdiSurface.h"
@@ -492,3 +493,31 @@ UINT GetDpiForWindow(HWND hwnd) {
 BOOL SetProcessDPIAware() {
     return TRUE;
 }
+
+namespace {
+
+// Every monitor shows the system DPI here; only the effective kind (0) and the raw kinds exist.
+BOOL GetDpiForMonitorInternal(HMONITOR monitor, UINT kind, UINT* dpiX, UINT* dpiY) {
+    MONITORINFO info;
+    if (!monitor || kind > 2 || !dpiX || !dpiY || !GetMonitorInfoW(monitor, &info)) {
+        return FALSE;
+    }
+    *dpiX = *dpiY = GetDpiForSystem();
+    return TRUE;
+}
+
+HRESULT SetProcessDpiAwarenessInternal(int awareness) {
+    return awareness >= 0 && awareness <= 2 ? S_OK : E_INVALIDARG;
+}
+
+// user32 entries that callers look up by name at run time, as on systems that have them.
+const bool kUser32DpiEntries = [] {
+    np::RegisterProcAddress(L"user32.dll", "GetDpiForMonitorInternal",
+                            reinterpret_cast<FARPROC>(&GetDpiForMonitorInternal));
+    np::RegisterProcAddress(L"user32.dll", "SetProcessDpiAwarenessInternal",
+                            reinterpret_cast<FARPROC>(&SetProcessDpiAwarenessInternal));
+    np::RegisterProcAddress(L"user32.dll", "SetProcessDPIAware", reinterpret_cast<FARPROC>(&SetProcessDPIAware));
+    return true;
+}();
+
+}  // namespace

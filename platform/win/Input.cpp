@@ -104,6 +104,11 @@ WPARAM MouseKeyFlags(const std::array<BYTE, 256>& keys) {
     return mk;
 }
 
+WPARAM CurrentMouseKeys() {
+    Guard g(Lock());
+    return MouseKeyFlags(S().asyncKeys);
+}
+
 LPARAM PackPoint(POINT p) {
     return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
@@ -238,7 +243,7 @@ void CheckHover(ThreadQueue& q) {
         LRESULT hit = Send(t.hwnd, WM_NCHITTEST, 0, PackPoint(cursor));
         PostInput(t.hwnd, WM_NCMOUSEHOVER, static_cast<WPARAM>(hit), PackPoint(cursor));
     } else {
-        PostInput(t.hwnd, WM_MOUSEHOVER, MouseKeyFlags(S().asyncKeys), PackPoint(ToClient(t.hwnd, cursor)));
+        PostInput(t.hwnd, WM_MOUSEHOVER, CurrentMouseKeys(), PackPoint(ToClient(t.hwnd, cursor)));
     }
 }
 
@@ -350,7 +355,7 @@ void InjectMouseMove(POINT screen) {
     CurrentBackend().CursorMoved(screen);
     HWND under = MouseTarget(screen, hit);
     EndLeaveTracking(under, hit);
-    const WPARAM mk = MouseKeyFlags(S().asyncKeys);
+    const WPARAM mk = CurrentMouseKeys();
     if (capture) {
         PostInput(capture, WM_MOUSEMOVE, mk, PackPoint(ToClient(capture, screen)));
         return;
@@ -387,7 +392,7 @@ void InjectMouseButton(MouseButton button, bool down) {
         screen = S().cursor;
         capture = S().capture;
     }
-    const WPARAM mk = MouseKeyFlags(S().asyncKeys);
+    const WPARAM mk = CurrentMouseKeys();
     if (capture) {
         PostInput(capture, down ? clientDown[b] : clientUp[b], mk, PackPoint(ToClient(capture, screen)));
         return;
@@ -471,8 +476,8 @@ void InjectWheel(int delta, bool horizontal) {
     if (!target) {
         return;
     }
-    const WPARAM wp = MAKEWPARAM(static_cast<WORD>(MouseKeyFlags(S().asyncKeys)),
-                                 static_cast<WORD>(static_cast<SHORT>(delta)));
+    const WPARAM wp =
+        MAKEWPARAM(static_cast<WORD>(CurrentMouseKeys()), static_cast<WORD>(static_cast<SHORT>(delta)));
     PostInput(target, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, wp, PackPoint(screen));
 }
 

@@ -1,4 +1,5 @@
 #include "WinTestSupport.h"
+#include "platform/core/Module.h"
 #include "platform/core/WinError.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinInternal.h"
@@ -252,3 +253,23 @@ TEST_F(Monitors, SystemDpiTakesTheSupportedSteps) {
 
 }  // namespace
 }  // namespace np::win::testing
+
+TEST_F(Monitors, User32DpiEntriesAreFoundByName) {
+    HMODULE user32 = LoadLibraryW(L"user32.dll");
+    ASSERT_NE(user32, nullptr);
+    using GetDpiFn = BOOL (*)(HMONITOR, UINT, UINT*, UINT*);
+    auto getDpi = reinterpret_cast<GetDpiFn>(GetProcAddress(user32, "GetDpiForMonitorInternal"));
+    ASSERT_NE(getDpi, nullptr);
+    ASSERT_NE(GetProcAddress(user32, "SetProcessDpiAwarenessInternal"), nullptr);
+    ASSERT_NE(GetProcAddress(user32, "SetProcessDPIAware"), nullptr);
+    HMONITOR primary = MonitorFromPoint(POINT{1, 1}, MONITOR_DEFAULTTOPRIMARY);
+    for (UINT dpi : {120u, 192u, 96u}) {
+        ASSERT_TRUE(test::SetSystemDpi(dpi));
+        UINT x = 0, y = 0;
+        EXPECT_TRUE(getDpi(primary, 0, &x, &y));
+        EXPECT_EQ(x, dpi);
+        EXPECT_EQ(y, dpi);
+    }
+    UINT x = 0, y = 0;
+    EXPECT_FALSE(getDpi(nullptr, 0, &x, &y)) << "no monitor, no DPI";
+}
