@@ -516,7 +516,8 @@ const bool kUser32DpiEntries = [] {
                             reinterpret_cast<FARPROC>(&GetDpiForMonitorInternal));
     np::RegisterProcAddress(L"user32.dll", "SetProcessDpiAwarenessInternal",
                             reinterpret_cast<FARPROC>(&SetProcessDpiAwarenessInternal));
-    np::RegisterProcAddress(L"user32.dll", "SetProcessDPIAware", reinterpret_cast<FARPROC>(&SetProcessDPIAware));
+    np::RegisterProcAddress(L"user32.dll", "SetProcessDPIAware",
+                            reinterpret_cast<FARPROC>(&SetProcessDPIAware));
     return true;
 }();
 

@@ -251,9 +251,6 @@ TEST_F(Monitors, SystemDpiTakesTheSupportedSteps) {
     EXPECT_EQ(hover, 400u);
 }
 
-}  // namespace
-}  // namespace np::win::testing
-
 TEST_F(Monitors, User32DpiEntriesAreFoundByName) {
     HMODULE user32 = LoadLibraryW(L"user32.dll");
     ASSERT_NE(user32, nullptr);
@@ -273,3 +270,6 @@ TEST_F(Monitors, User32DpiEntriesAreFoundByName) {
     UINT x = 0, y = 0;
     EXPECT_FALSE(getDpi(nullptr, 0, &x, &y)) << "no monitor, no DPI";
 }
+
+}  // namespace
+}  // namespace np::win::testing
