@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "broker/CleanupConfig.h"
 #include "broker/TrustedEnvironment.h"
 #include "broker/worker/CleanupEvents.h"
+#include "broker/worker/CleanupLog.h"
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/Indicators.h"
 #include "broker/worker/MachineInspection.h"
@@ -157,7 +159,12 @@ public:
           m_root(root),
           m_indicators(std::move(config)),
           m_files(root),
-          m_events([this](const std::string& line) { WriteFd(m_streams.stdoutFd, line + "\n"); }),
+          m_events([this](const std::string& line) {
+              WriteFd(m_streams.stdoutFd, line + "\n");
+              if (m_log) {
+                  m_log->Append(line);
+              }
+          }),
           m_queue(PinnedQueueFolder(root), m_files, m_events),
           m_runState(RunStateFolder(root)),
           m_hosts(root + "/C/Windows", HostsPath(root)) {}
@@ -224,6 +231,7 @@ private:
     CRunState m_runState;
     sys::CSecureFileStore m_hosts;
     std::string m_profile;
+    std::optional<CCleanupLog> m_log;
     int m_total = 0;
 };
 
@@ -237,6 +245,9 @@ int CCleanupRun::Run() {
         return kWorkerInvalidArguments;
     }
     const std::string& version = m_indicators.Config().Version;
+    if (m_args.elevatedChild || m_args.serviceChild) {
+        m_log.emplace(m_files, ResolveLogPath(m_args.logFile, m_profile));
+    }
 
     bool safeResponse = !cleanupMode;
     if (cleanupMode && !force && !m_args.elevatedChild) {

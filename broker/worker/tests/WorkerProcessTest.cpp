@@ -3,6 +3,7 @@
 #include <pwd.h>
 
 #include "broker/tests/TestSupport.h"
+#include "broker/worker/CleanupLog.h"
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/NetworkContainment.h"
 #include "broker/worker/Persistence.h"
@@ -165,6 +166,57 @@ TEST_F(WorkerProcess, BrokerRelaunchesElevatedAndTheElevatedWorkerContainsTheHos
         << r.out;
     EXPECT_FALSE(fs::exists(Host(Me() + "/AppData/Local/swc/swc.exe")));
     EXPECT_TRUE(m_root.TempEntries().empty());
+}
+
+}  // namespace
+}  // namespace np::broker::worker
+
+namespace np::broker::worker {
+namespace {
+
+TEST(CleanupLogPath, OnlyTheFixedLocationInsideTheRoamingDataIsTaken) {
+    const std::string profile = "C:\\Users\\ann";
+    const std::string fallback = "C:\\Users\\ann\\AppData\\Roaming\\Brightwing\\Crashpad\\reports\\main.log";
+    const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+        {std::nullopt, fallback},
+        {"C:\\Users\\ann\\AppData\\Roaming\\Other\\Crashpad\\reports\\main.log",
+         "C:\\Users\\ann\\AppData\\Roaming\\Other\\Crashpad\\reports\\main.log"},
+        {"C:\\Windows\\Temp\\Crashpad\\reports\\main.log", fallback},
+        {"C:\\Users\\ann\\AppData\\Roaming\\x\\reports\\main.log", fallback},
+        {"C:\\Users\\ann\\AppData\\Roaming\\Crashpad\\reports\\other.log", fallback},
+        {"C:\\Users\\ann\\AppData\\Roaming\\..\\Crashpad\\reports\\main.log", fallback},
+        {"\\\\server\\share\\Crashpad\\reports\\main.log", fallback},
+    };
+    for (const auto& [given, expected] : cases) {
+        EXPECT_EQ(ResolveLogPath(given, profile), expected) << given.value_or("(none)");
+    }
+}
+
+TEST_F(WorkerProcess, ElevatedChildAppendsItsEventsToTheFixedLogOnly) {
+    MakeCleanAndContained();
+    const fs::path log = Host(Me() + "/AppData/Roaming/Brightwing/Crashpad/reports/main.log");
+    TRunResult r =
+        Run({"--cleanup", "--elevated-child", "--log-file", "C:\\Windows\\Temp\\main.log"}, "elevated");
+    EXPECT_EQ(r.code, 0u) << r.out;
+    EXPECT_FALSE(fs::exists(Host("Windows/Temp/main.log")));
+    const std::string text = ReadFile(log);
+    ASSERT_FALSE(text.empty());
+    const std::string first = text.substr(0, text.find("\r\n"));
+    // "yyyy-MM-dd HH:mm:ss:fff [SECURITY-CLEANUP] {json}"
+    ASSERT_GT(first.size(), 44u);
+    EXPECT_EQ(first[4], '-');
+    EXPECT_EQ(first[10], ' ');
+    EXPECT_EQ(first[19], ':');
+    EXPECT_EQ(first.substr(23, 21), " [SECURITY-CLEANUP] {");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(r.out.begin(), r.out.end(), '\n'));
+
+    // A log file with a second name is never written.
+    fs::remove(log);
+    WriteFile(log, "");
+    fs::create_hard_link(log, Host("other-name.log"));
+    TRunResult again = Run({"--cleanup", "--elevated-child"}, "elevated");
+    EXPECT_EQ(again.code, 0u);
+    EXPECT_EQ(ReadFile(log), "");
 }
 
 }  // namespace
