@@ -19,6 +19,7 @@
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/ResBuf.h"
 #include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
@@ -474,6 +475,33 @@ TEST(DwgDatabaseReader, ObjectItsClassCannotTakeIsKeptAsAProxy) {
         EXPECT_FALSE(proxy->proxyData().dwgStrings.empty());
     });
     EXPECT_EQ(1, proxies);
+}
+
+// The extended data of an object reaches the database under its application's name: LWPOLYLINE 8F of
+// example_2000 carries ACAD_MATERIAL_MAPPER (1070 2, 0, 0 and four 1011 points) in its DXF twin.
+TEST(DwgDatabaseReader, ExtendedDataIsKeptByApplication) {
+    std::vector<uint8_t> bytes;
+    if (!test::loadFile(test::drawingsDir() + "/example_2000.dwg", bytes))
+        GTEST_SKIP() << "shared drawings not found";
+    Loaded l = load(bytes);
+    ASSERT_EQ(eOk, l.result);
+    OdDbObjectPtr obj = l.db->getOdDbObjectId(OdDbHandle(0x8F)).openObject();
+    ASSERT_FALSE(obj.isNull());
+    OdResBufPtr rb = obj->xData(OdString(L"ACAD_MATERIAL_MAPPER"));
+    ASSERT_FALSE(rb.isNull());
+    EXPECT_EQ(OdResBuf::kDxfRegAppName, rb->restype());
+    EXPECT_EQ(OdString(L"ACAD_MATERIAL_MAPPER"), rb->getString());
+    std::vector<int> codes;
+    std::vector<OdGePoint3d> points;
+    for (rb = rb->next(); !rb.isNull() && rb->restype() != OdResBuf::kDxfRegAppName; rb = rb->next()) {
+        codes.push_back(rb->restype());
+        if (rb->restype() == OdResBuf::kDxfXdWorldXCoord)
+            points.push_back(rb->getPoint3d());
+    }
+    EXPECT_EQ((std::vector<int>{1070, 1070, 1070, 1011, 1011, 1011, 1011}), codes);
+    ASSERT_EQ(4u, points.size());
+    EXPECT_EQ(OdGePoint3d(1, 0, 0), points[1]);
+    EXPECT_EQ(OdGePoint3d(0, 0, 1), points[3]);
 }
 
 // A drawing saved with the Chinese (GBK) code page: sample_2000 with its code page set to ANSI_936 and
