@@ -12,13 +12,14 @@ using namespace OdDbField;
 // DWG order after the text data: version (2010+), type (2018+), tag, field length, flags, lock
 // position (2007+), and for definitions an unknown byte (2010+) and the prompt.
 constexpr OdDbFieldDef kAttribRows[] = {
-    {.name = "attVersion",
-     .type = kInt8,
-     .dxf = 280,
-     .dwg = "RC",
-     .dwgFrom = OdDb::vAC24,
-     .subclass = "AcDbAttribute",
-     .flags = kDxfReadOnly},
+    {
+        .name = "attVersion",
+        .type = kInt8,
+        .dxf = -1,
+        .dwg = "RC",
+        .dwgFrom = OdDb::vAC24,
+        .subclass = "AcDbAttribute",
+    },
     {.name = "attType", .type = kInt8, .dxf = -1, .dwg = "RC", .dwgFrom = OdDb::vAC32, .def = {1}},
     {.name = "tag", .type = kString, .dxf = 2, .dwg = "T"},
     {.name = "fieldLength", .type = kInt16, .dxf = 73, .dwg = "BS"},
@@ -32,13 +33,14 @@ constexpr OdDbFieldDef kAttribRows[] = {
 };
 
 constexpr OdDbFieldDef kAttdefRows[] = {
-    {.name = "attVersion",
-     .type = kInt8,
-     .dxf = 280,
-     .dwg = "RC",
-     .dwgFrom = OdDb::vAC24,
-     .subclass = "AcDbAttributeDefinition",
-     .flags = kDxfReadOnly},
+    {
+        .name = "attVersion",
+        .type = kInt8,
+        .dxf = -1,
+        .dwg = "RC",
+        .dwgFrom = OdDb::vAC24,
+        .subclass = "AcDbAttributeDefinition",
+    },
     {.name = "attType", .type = kInt8, .dxf = -1, .dwg = "RC", .dwgFrom = OdDb::vAC32, .def = {1}},
     {.name = "prompt", .type = kString, .dxf = 3, .dwg = ""},
     {.name = "tag", .type = kString, .dxf = 2, .dwg = "T"},
@@ -127,4 +129,52 @@ void OdDbAttributeDefinition::setInvisible(bool v) {
 }
 void OdDbAttributeDefinition::setConstant(bool v) {
     setFlagBit(this, kAttFlags, 2, v);
+}
+
+// Attributes keep the vertical alignment in 74 of their own part instead of 73 of the second text part.
+namespace {
+OdResult attDxfInGroup(OdDbText* t, OdDbDxfFiler* filer, int code, const OdString& subclass, bool& handled) {
+    handled = false;
+    if (code == 74 &&
+        (subclass == L"AcDbAttribute" || subclass == L"AcDbAttributeDefinition" || subclass.isEmpty())) {
+        t->setFieldInt(OdDbText::kVertMode, filer->rdInt32());
+        handled = true;
+    } else if (code == 73 && subclass.isEmpty()) {
+        // R12 has no subclass markers: 73 of an attribute is its field length.
+        int row = t->findField("fieldLength");
+        t->setFieldInt(unsigned(row), filer->rdInt32());
+        handled = true;
+    }
+    return eOk;
+}
+}  // namespace
+
+OdResult OdDbAttribute::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
+    bool handled = false;
+    attDxfInGroup(this, filer, code, subclass, handled);
+    return handled ? eOk : OdDbText::dxfInGroup(filer, code, subclass);
+}
+
+OdResult OdDbAttributeDefinition::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
+    bool handled = false;
+    attDxfInGroup(this, filer, code, subclass, handled);
+    return handled ? eOk : OdDbText::dxfInGroup(filer, code, subclass);
+}
+
+void OdDbAttribute::dxfOutFields(OdDbDxfFiler* filer) const {
+    dxfOutObjectHeader(filer);
+    dxfOutEntityGroups(filer);
+    dxfOutRows(filer, 0, L"AcDbEntity", OdDbText::kVertMode);
+    dxfOutRows(filer, OdDbText::kFieldCount, L"AcDbText");
+    if (verticalMode() != OdDb::kTextBase)
+        filer->wrInt16(74, std::int16_t(verticalMode()));
+}
+
+void OdDbAttributeDefinition::dxfOutFields(OdDbDxfFiler* filer) const {
+    dxfOutObjectHeader(filer);
+    dxfOutEntityGroups(filer);
+    dxfOutRows(filer, 0, L"AcDbEntity", OdDbText::kVertMode);
+    dxfOutRows(filer, OdDbText::kFieldCount, L"AcDbText");
+    if (verticalMode() != OdDb::kTextBase)
+        filer->wrInt16(74, std::int16_t(verticalMode()));
 }

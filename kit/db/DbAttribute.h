@@ -33,6 +33,8 @@ class OdDbAttribute : public OdDbText {
     // Takes tag, flags and text properties from a definition, placed by the block transform.
     void setAttributeFromBlock(const OdDbAttributeDefinition* def, const OdGeMatrix3d& blockTransform);
 
+    OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
+    void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdString dxfSubclass() const override { return L"AcDbAttribute"; }
 };
 using OdDbAttributePtr = OdSmartPtr<OdDbAttribute>;

@@ -35,6 +35,8 @@ class OdDbAttributeDefinition : public OdDbText {
     bool lockPositionInBlock() const { return fieldBool(kLockPosition); }
     bool isMTextAttributeDefinition() const { return fieldInt(kAttType) > 1; }
 
+    OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
+    void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdString dxfSubclass() const override { return L"AcDbAttributeDefinition"; }
 };
 using OdDbAttributeDefinitionPtr = OdSmartPtr<OdDbAttributeDefinition>;

@@ -14,10 +14,13 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDatabaseReactor.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbFace.h"
+#include "kit/db/DbGroup.h"
 #include "kit/db/DbHostAppServices.h"
 #include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbLinetypeTableRecord.h"
 #include "kit/db/DbMInsertBlock.h"
@@ -35,6 +38,9 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
+#include "kit/db/DbViewport.h"
+#include "kit/db/DbViewportTableRecord.h"
+#include "kit/db/DbXrecord.h"
 #include "kit/runtime/RxDictionary.h"
 #include "kit/runtime/RxModule.h"
 #include "kit/runtime/RxVariantValue.h"
@@ -111,6 +117,13 @@ std::vector<OdRxClass*> buildList() {
         OdDbSequenceEnd::desc(),
         OdDbBlockReference::desc(),
         OdDbMInsertBlock::desc(),
+        OdDbPlotSettings::desc(),
+        OdDbLayout::desc(),
+        OdDbDimStyleTableRecord::desc(),
+        OdDbViewportTableRecord::desc(),
+        OdDbViewport::desc(),
+        OdDbXrecord::desc(),
+        OdDbGroup::desc(),
         // NEW_CLASSES
     };
 }

@@ -1,10 +1,13 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbLinetypeTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTextStyleTableRecord.h"
+#include "kit/db/DbViewportTableRecord.h"
 
 namespace {
 
@@ -65,12 +68,31 @@ void OdDbDatabase::initialize(OdDb::MeasurementValue measurement) {
     standard->setFileName(L"txt");
 
     addRecord<OdDbRegAppTableRecord>(this, OdDbField::kRegAppTable, L"ACAD");
+    auto dimStandard = addRecord<OdDbDimStyleTableRecord>(this, OdDbField::kDimStyleTable, L"Standard");
+    auto active = addRecord<OdDbViewportTableRecord>(this, OdDbField::kViewportTable, L"*Active");
+    active->setCenterPoint(OdGePoint2d(6, 4.5));
 
-    addRecord<OdDbBlockTableRecord>(this, OdDbField::kBlockTable, odDbModelSpaceName());
-    addRecord<OdDbBlockTableRecord>(this, OdDbField::kBlockTable, odDbPaperSpaceName());
+    auto model = addRecord<OdDbBlockTableRecord>(this, OdDbField::kBlockTable, odDbModelSpaceName());
+    auto paper = addRecord<OdDbBlockTableRecord>(this, OdDbField::kBlockTable, odDbPaperSpaceName());
 
     addDictionary(nod, L"ACAD_GROUP");
-    addDictionary(nod, L"ACAD_LAYOUT");
+    OdDbObjectId layoutsId = addDictionary(nod, L"ACAD_LAYOUT");
+    {
+        OdDbDictionaryPtr layouts = OdDbDictionary::cast(layoutsId.openObject(OdDb::kForWrite));
+        const struct {
+            const wchar_t* name;
+            OdDbBlockTableRecord* block;
+            int tab;
+        } kLayouts[] = {{L"Model", model, 0}, {L"Layout1", paper, 1}};
+        for (const auto& l : kLayouts) {
+            OdDbLayoutPtr layout = OdDbLayout::createObject();
+            layout->setLayoutName(l.name);
+            layout->setTabOrder(l.tab);
+            layout->setBlockTableRecordId(l.block->objectId());
+            layout->setFlag(OdDbPlotSettings::kModelType, l.tab == 0);
+            l.block->setLayoutId(layouts->setAt(l.name, layout));
+        }
+    }
     addDictionary(nod, L"ACAD_MLINESTYLE");
     addDictionary(nod, L"ACAD_PLOTSETTINGS");
     OdDbDictionaryWithDefaultPtr plotStyles = OdDbDictionaryWithDefault::createObject();
@@ -79,11 +101,24 @@ void OdDbDatabase::initialize(OdDb::MeasurementValue measurement) {
     setCLAYER(getLayerZeroId());
     setSysVar(L"TEXTSTYLE", getTextStyleStandardId());
     setSysVar(L"CELTYPE", getLinetypeByLayerId());
+    setSysVar(L"DIMSTYLE", dimStandard->objectId());
     setMEASUREMENT(measurement);
     if (measurement == OdDb::kMetric) {
         setSysVar(L"LIMMAX", OdGePoint3d(420, 297, 0));
         setSysVar(L"TEXTSIZE", 2.5);
         setINSUNITS(OdDb::kUnitsMillimeters);
+        // Metric drawings get the metric dimension sizes.
+        const struct {
+            const char* var;
+            double value;
+        } kMetric[] = {{"DIMASZ", 2.5}, {"DIMEXO", 0.625}, {"DIMDLI", 3.75}, {"DIMEXE", 1.25},
+                       {"DIMTXT", 2.5}, {"DIMCEN", 2.5},   {"DIMGAP", 0.625}};
+        for (const auto& m : kMetric)
+            dimStandard->setVar(OdString(m.var), m.value);
+        dimStandard->setVar(L"DIMDEC", std::int64_t(2));
+        dimStandard->setVar(L"DIMTIH", false);
+        dimStandard->setVar(L"DIMTOH", false);
+        dimStandard->setVar(L"DIMTAD", std::int64_t(1));
     }
     setHandseed(m_handseed);
     disableUndoRecording(false);

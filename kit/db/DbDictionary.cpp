@@ -182,12 +182,13 @@ void OdDbDictionary::dxfOutFields(OdDbDxfFiler* filer) const {
 OdResult OdDbDictionary::dwgInFields(OdDbDwgFiler* filer) {
     OdDb::DwgVersion v = filer->dwgVersion();
     std::int32_t n = filer->rdBL();
-    if (v == OdDb::vAC14)
-        filer->rdRC();  // unknown byte of R14 dictionaries
-    if (v >= OdDb::vAC15) {
+    // Dictionaries filed as a class (with a default entry) carry the cloning flag in every version;
+    // plain ones from 2000 on. The hard-owner byte is there from R14 on.
+    const bool classFiled = isA() != OdDbDictionary::desc();
+    if (v >= OdDb::vAC15 || classFiled)
         setFieldInt(kMergeStyle, filer->rdBS());
+    if (v >= OdDb::vAC14)
         setFieldBool(kHardOwner, filer->rdRC() != 0);
-    }
     if (n < 0 || n > 10000000)
         return eDwgObjectImproperlyRead;
     std::vector<OdString> names;
@@ -207,12 +208,10 @@ void OdDbDictionary::dwgOutFields(OdDbDwgFiler* filer) const {
             live.push_back(item);
     }
     filer->wrBL(std::int32_t(live.size()));
-    if (v == OdDb::vAC14)
-        filer->wrRC(0);
-    if (v >= OdDb::vAC15) {
+    if (v >= OdDb::vAC15 || isA() != OdDbDictionary::desc())
         filer->wrBS(std::int16_t(mergeStyle()));
+    if (v >= OdDb::vAC14)
         filer->wrRC(isTreatElementsAsHard() ? 1 : 0);
-    }
     for (const auto& item : live)
         filer->wrT(item.first);
     for (const auto& item : live)

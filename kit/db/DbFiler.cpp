@@ -31,3 +31,17 @@ OdDbObjectId OdDbDxfFiler::rdObjectId() {
         return OdDbObjectId();
     return db->getOdDbObjectId(h, true);
 }
+
+OdString OdDbDwgFiler::decodeAnsi(const OdBinaryData& bytes) const {
+    std::wstring out;
+    for (auto b : bytes)
+        out += wchar_t(b);
+    return OdString(out);
+}
+
+OdBinaryData OdDbDwgFiler::encodeAnsi(const OdString& text) const {
+    OdBinaryData out;
+    for (wchar_t c : text.str())
+        out.push_back(std::uint8_t(c < 256 ? c : '?'));
+    return out;
+}

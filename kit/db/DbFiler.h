@@ -49,6 +49,10 @@ public:
     virtual void rdCMC(OdCmColor& color) = 0;
     virtual void rdENC(OdCmColor& color, std::uint32_t& transparency) = 0;
     virtual OdBinaryData rdBytes(std::uint32_t count) = 0;
+    // 8-bit text in the drawing's code page (XRecord strings before 2007); the default takes bytes as
+    // Latin-1, filers that know the code page convert properly.
+    virtual OdString decodeAnsi(const OdBinaryData& bytes) const;
+    virtual OdBinaryData encodeAnsi(const OdString& text) const;
 
     virtual void wrB(bool v) = 0;
     virtual void wrBB(int v) = 0;

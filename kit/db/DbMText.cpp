@@ -260,6 +260,11 @@ void OdDbMText::setAttachment(AttachmentPoint a) {
     setFieldInt(kAttachment, a);
 }
 
+void OdDbMText::setContents(const OdString& s) {
+    assertWriteEnabled();
+    m_contents = s;
+}
+
 void OdDbMText::setBackgroundFill(bool on) {
     assertWriteEnabled();
     m_bgFlags = on ? (m_bgFlags | 1) : (m_bgFlags & ~1);
@@ -475,6 +480,7 @@ OdResult OdDbMText::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& su
 void OdDbMText::copyFrom(const OdRxObject* source) {
     OdDbEntity::copyFrom(source);
     auto* src = static_cast<const OdDbMText*>(source);
+    m_contents = src->m_contents;
     m_bgFlags = src->m_bgFlags;
     m_bgScale = src->m_bgScale;
     m_bgColor = src->m_bgColor;

@@ -61,8 +61,8 @@ class OdDbMText : public OdDbEntity {
     void setFlowDirection(FlowDirection d) { setFieldInt(kFlowDirection, d); }
     double actualHeight() const { return fieldDouble(kActualHeight); }
     double actualWidth() const { return fieldDouble(kActualWidth); }
-    OdString contents() const { return fieldString(kContents); }
-    void setContents(const OdString& s) { setFieldString(kContents, s); }
+    OdString contents() const { return m_contents; }
+    void setContents(const OdString& s);
     // The contents without formatting codes; paragraphs become line feeds, stacks "a/b".
     OdString text() const;
     int lineSpacingStyle() const { return int(fieldInt(kLineSpacingStyle)); }
@@ -94,6 +94,7 @@ class OdDbMText : public OdDbEntity {
 
 private:
     friend struct OdDbMTextIo;
+    OdString m_contents;
     int m_bgFlags = 0;
     double m_bgScale = 1.5;
     OdCmColor m_bgColor;

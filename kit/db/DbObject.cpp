@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/db/CmColor.h"
 #include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDatabaseImpl.h"
@@ -564,7 +565,9 @@ OdResult OdDbObject::dxfIn(OdDbDxfFiler* filer) {
             break;
         }
         OdResult res = eOk;
-        if (dxfInCommonGroup(filer, code, res)) {
+        // After the first subclass marker a 330 is data of the class (a layout's block, say).
+        bool common = code != 330 || subclass.isEmpty();
+        if (common && dxfInCommonGroup(filer, code, res)) {
             if (res != eOk)
                 return res;
             continue;
@@ -736,13 +739,14 @@ void OdDbObject::dxfOutRow(OdDbDxfFiler* filer, unsigned row) const {
     }
 }
 
-void OdDbObject::dxfOutRows(OdDbDxfFiler* filer, unsigned from, const OdString& currentSubclass) const {
+void OdDbObject::dxfOutRows(OdDbDxfFiler* filer, unsigned from, const OdString& currentSubclass,
+                            unsigned to) const {
     const OdDbFieldTable* t = fieldTable();
     if (!t)
         return;
     bool r12 = filer->dwgVersion() <= OdDb::vAC09;
     OdString current = currentSubclass;
-    for (unsigned i = from; i < t->size(); ++i) {
+    for (unsigned i = from; i < t->size() && i < to; ++i) {
         const OdDbFieldDef& def = (*t)[i];
         if (def.subclass && !r12 && current != OdString(def.subclass)) {
             current = OdString(def.subclass);
@@ -842,7 +846,12 @@ OdResult OdDbObject::dwgInRow(OdDbDwgFiler* filer, unsigned row) {
         value = filer->rdTV();
     else if (code == "H")
         value = filer->rdH();
-    else
+    else if (code == "CMC") {
+        // Colour rows keep the index; true colours are read as their nearest index.
+        OdCmColor c;
+        filer->rdCMC(c);
+        value = std::int64_t(c.colorIndex());
+    } else
         return eNotImplementedYet;
     if (filer->isError())
         return eDwgObjectImproperlyRead;
@@ -903,6 +912,8 @@ void OdDbObject::dwgOutRow(OdDbDwgFiler* filer, unsigned row) const {
         filer->wrTV(fieldString(row));
     else if (code == "H")
         filer->wrH(def.handleCode, fieldId(row));
+    else if (code == "CMC")
+        filer->wrCMC(OdCmColor::fromACI(std::int16_t(fieldInt(row))));
 }
 
 OdResult OdDbObject::dwgInFields(OdDbDwgFiler* filer) {

@@ -177,8 +177,8 @@ protected:
     void dxfOutObjectHeader(OdDbDxfFiler* filer) const;
     // Writes the rows of the field table from row `from` on, with their subclass markers (a marker equal
     // to currentSubclass, the one written last, is not repeated).
-    void dxfOutRows(OdDbDxfFiler* filer, unsigned from = 0,
-                    const OdString& currentSubclass = OdString()) const;
+    void dxfOutRows(OdDbDxfFiler* filer, unsigned from = 0, const OdString& currentSubclass = OdString(),
+                    unsigned to = ~0u) const;
     // Handles the common groups (5, 330, 102 groups, 1001 extended data); answers whether it took code.
     bool dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res);
 
