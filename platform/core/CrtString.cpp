@@ -10,6 +10,8 @@
 
 #include <locale.h>
 
+#include "platform/core/WinError.h"
+
 namespace {
 
 // Case mapping needs a Unicode-aware locale object; the process locale stays untouched.
@@ -258,4 +260,23 @@ int StrCmpNIW(const wchar_t* a, const wchar_t* b, int count) {
         return 0;
     int r = _wcsnicmp(a, b, static_cast<std::size_t>(count));
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int CompareStringW(DWORD, DWORD flags, const wchar_t* a, int aLength, const wchar_t* b, int bLength) {
+    if (!a || !b || aLength < -1 || bLength < -1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::size_t na = aLength == -1 ? std::wcslen(a) : static_cast<std::size_t>(aLength);
+    std::size_t nb = bLength == -1 ? std::wcslen(b) : static_cast<std::size_t>(bLength);
+    for (std::size_t i = 0; i < na && i < nb; ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (flags & NORM_IGNORECASE) {
+            x = NpToLowerWide(x);
+            y = NpToLowerWide(y);
+        }
+        if (x != y)
+            return x < y ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    }
+    return na == nb ? CSTR_EQUAL : (na < nb ? CSTR_LESS_THAN : CSTR_GREATER_THAN);
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "platform/core/WinTypes.h"
+
 wchar_t NpToLowerWide(wchar_t c);
 wchar_t NpToUpperWide(wchar_t c);
 
@@ -57,3 +59,12 @@ wchar_t* lstrcpynW(wchar_t* dest, const wchar_t* src, int maxChars);
 wchar_t* StrStrIW(const wchar_t* text, const wchar_t* find);
 int StrCmpIW(const wchar_t* a, const wchar_t* b);
 int StrCmpNIW(const wchar_t* a, const wchar_t* b, int count);
+
+// CompareStringW: CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN (0 with
+// ERROR_INVALID_PARAMETER on bad arguments); a length of -1 means zero-ended. Characters are
+// compared by code point after case folding with NORM_IGNORECASE, not by a language's sort rules.
+constexpr int CSTR_LESS_THAN = 1;
+constexpr int CSTR_EQUAL = 2;
+constexpr int CSTR_GREATER_THAN = 3;
+constexpr DWORD NORM_IGNORECASE = 0x00000001;
+int CompareStringW(DWORD locale, DWORD flags, const wchar_t* a, int aLength, const wchar_t* b, int bLength);

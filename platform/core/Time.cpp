@@ -1,6 +1,7 @@
 #include "platform/core/Time.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/core/WinError.h"
 
@@ -206,6 +207,28 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
     std::uint64_t x = a ? np::FileTimeToU64(*a) : 0;
     std::uint64_t y = b ? np::FileTimeToU64(*b) : 0;
     return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+namespace {
+
+int CheckedTime(std::tm* out, const std::time_t* time, std::tm* (*convert)(const std::time_t*, std::tm*)) {
+    if (!out)
+        return EINVAL;
+    if (!time || *time < 0 || !convert(time, out)) {
+        std::memset(out, 0xFF, sizeof(*out));
+        return EINVAL;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int localtime_s(std::tm* out, const std::time_t* time) {
+    return CheckedTime(out, time, localtime_r);
+}
+
+int gmtime_s(std::tm* out, const std::time_t* time) {
+    return CheckedTime(out, time, gmtime_r);
 }
 
 namespace np {

@@ -45,6 +45,11 @@ BOOL SystemTimeToTzSpecificLocalTime(const void* timeZone, const SYSTEMTIME* utc
 // -1, 0 or 1.
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 
+// The C runtime's checked conversions of a time_t: 0 on success, EINVAL (and a tm of all -1)
+// for a null pointer or a negative time.
+int localtime_s(std::tm* out, const std::time_t* time);
+int gmtime_s(std::tm* out, const std::time_t* time);
+
 namespace np {
 
 constexpr std::uint64_t kFileTimeUnixEpoch = 116444736000000000ULL;  // 1970-01-01 as FILETIME

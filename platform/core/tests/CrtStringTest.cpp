@@ -75,3 +75,15 @@ TEST(CrtString, KernelAndShellStringCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CrtString, CompareStringOrdersAndIgnoresCaseOnRequest) {
+    EXPECT_EQ(CompareStringW(0x0804, NORM_IGNORECASE, L"Model", -1, L"MODEL", -1), CSTR_EQUAL);
+    EXPECT_EQ(CompareStringW(0x0804, 0, L"Model", -1, L"MODEL", -1), CSTR_GREATER_THAN);
+    EXPECT_EQ(CompareStringW(0x0804, 0, L"ab", -1, L"abc", -1), CSTR_LESS_THAN);
+    EXPECT_EQ(CompareStringW(0x0804, 0, L"abX", 2, L"abY", 2), CSTR_EQUAL);
+    EXPECT_EQ(CompareStringW(0x0804, 0, nullptr, -1, L"a", -1), 0);
+}
+
+}  // namespace

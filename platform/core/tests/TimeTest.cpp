@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <ctime>
+
 #include "platform/core/WinError.h"
 #include "platform/core/tests/TempDir.h"
 
@@ -92,6 +95,23 @@ TEST(Time, TickCountsAdvanceAndAgree) {
     ASSERT_TRUE(QueryPerformanceCounter(&c2));
     EXPECT_GT(f.QuadPart, 0);
     EXPECT_GE(c2.QuadPart, c1.QuadPart);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Time, CheckedCalendarConversions) {
+    std::tm out{};
+    std::time_t t = 86400 * 365;  // 1971-01-01 00:00:00 UTC
+    ASSERT_EQ(gmtime_s(&out, &t), 0);
+    EXPECT_EQ(out.tm_year, 71);
+    EXPECT_EQ(out.tm_yday, 0);
+    std::time_t negative = -1;
+    EXPECT_EQ(localtime_s(&out, &negative), EINVAL);
+    EXPECT_EQ(out.tm_year, -1);
+    EXPECT_EQ(localtime_s(&out, nullptr), EINVAL);
+    EXPECT_EQ(localtime_s(nullptr, &t), EINVAL);
 }
 
 }  // namespace
