@@ -280,6 +280,23 @@ public:
         for (auto& ev : events) {
             Handle(ev);
         }
+        bool focusLeft = false;
+        for (auto& ev : events) {
+            focusLeft = focusLeft || (ev.type == FocusOut && ev.xfocus.mode == NotifyNormal &&
+                                      ev.xfocus.detail != NotifyInferior);
+        }
+        if (focusLeft && GetActiveWindow()) {
+            // The keyboard went to another program: the application is deactivated, as on Windows.
+            ::Window focus = None;
+            int revert = 0;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_mutex);
+                XGetInputFocus(m_display, &focus, &revert);
+            }
+            if (focus != PointerRoot && !WindowOf(focus)) {
+                InjectAppDeactivation();
+            }
+        }
     }
 
     void CursorChanged(HCURSOR cursor) override {
@@ -538,6 +555,34 @@ private:
                 // Another program copied: what we had on the clipboard is gone, as on Windows.
                 ClipboardTakenElsewhere();
                 break;
+            case ConfigureNotify: {
+                // A window manager placed or sized the window: the window follows what the screen shows.
+                HWND h = WindowOf(ev.xconfigure.window);
+                if (!h) {
+                    break;
+                }
+                int x = 0;
+                int y = 0;
+                ::Window child;
+                RECT now;
+                bool moved;
+                {
+                    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+                    XTranslateCoordinates(m_display, ev.xconfigure.window, RootWindow(m_display, m_screen), 0,
+                                          0, &x, &y, &child);
+                    now = RECT{x, y, x + ev.xconfigure.width, y + ev.xconfigure.height};
+                    auto& xw = m_windows[h];
+                    moved = std::memcmp(&xw.rect, &now, sizeof now) != 0;
+                    xw.rect = now;
+                }
+                RECT ours;
+                GetWindowRect(h, &ours);
+                if (moved && std::memcmp(&ours, &now, sizeof now) != 0 && !IsIconic(h)) {
+                    SetWindowPos(h, nullptr, now.left, now.top, now.right - now.left, now.bottom - now.top,
+                                 SWP_NOZORDER | SWP_NOACTIVATE);
+                }
+                break;
+            }
             case FocusIn: {
                 HWND h = WindowOf(ev.xfocus.window);
                 if (h && GetActiveWindow() != h && IsWindowEnabled(h)) {

@@ -252,18 +252,52 @@ TEST_F(X11Display, TwoWindowsTakeClicksAndKeysAndShowWhatTheyDid) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(X11Display, ClipboardTextTravelsToAndFromOtherPrograms) {
-    // This process becomes an X client of the test server for the length of the test.
+// The X window of ours that carries the title, seen from another client.
+::Window FindByTitle(Display* display, const std::string& title) {
+    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    ::Window root;
+    ::Window parent;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type;
+        int format;
+        unsigned long n;
+        unsigned long after;
+        unsigned char* name = nullptr;
+        if (XGetWindowProperty(display, children[i], netWmName, 0, 256, False, AnyPropertyType, &type,
+                               &format, &n, &after, &name) == Success &&
+            name) {
+            if (std::string(reinterpret_cast<char*>(name), n) == title) {
+                found = children[i];
+            }
+            XFree(name);
+        }
+    }
+    XFree(children);
+    return found;
+}
+
+bool UseServer(const std::string& display) {
     const char* previous = std::getenv("DISPLAY");
     std::string saved = previous ? previous : "";
-    ::setenv("DISPLAY", m_display.c_str(), 1);
+    ::setenv("DISPLAY", display.c_str(), 1);
     const bool switched = SelectBackend(BackendKind::X11);
     if (previous) {
         ::setenv("DISPLAY", saved.c_str(), 1);
     } else {
         ::unsetenv("DISPLAY");
     }
-    ASSERT_TRUE(switched);
+    return switched;
+}
+
+TEST_F(X11Display, ClipboardTextTravelsToAndFromOtherPrograms) {
+    // This process becomes an X client of the test server for the length of the test.
+    ASSERT_TRUE(UseServer(m_display));
     HWND w = CreateRecorder(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
     ASSERT_TRUE(w);
 
@@ -346,6 +380,50 @@ TEST_F(X11Display, ClipboardTextTravelsToAndFromOtherPrograms) {
     XDestroyWindow(other, otherWindow);
     XCloseDisplay(other);
     // Back to the headless display before the server goes away.
+    DestroyWindow(w);
+    test::PumpUntilIdle();
+    ASSERT_TRUE(SelectBackend(BackendKind::Headless));
+}
+
+TEST_F(X11Display, TheDesktopMovesWindowsAndTakesTheKeyboardAway) {
+    ASSERT_TRUE(UseServer(m_display));
+    HWND w = CreateRecorder(WS_POPUP | WS_VISIBLE, 40, 40, 120, 80, nullptr, 0, L"移动我");
+    ASSERT_TRUE(w);
+    test::PumpUntilIdle();
+    Display* other = XOpenDisplay(m_display.c_str());
+    ASSERT_NE(other, nullptr);
+    ::Window ours = FindByTitle(other, "移动我");
+    ASSERT_NE(ours, 0u);
+
+    // Another client (a window manager would) moves and sizes our window.
+    XMoveResizeWindow(other, ours, 200, 150, 160, 90);
+    XSync(other, False);
+    RECT rc{};
+    ASSERT_TRUE(test::PumpUntil([&] {
+        GetWindowRect(w, &rc);
+        return rc.left == 200;
+    }));
+    EXPECT_EQ(rc.top, 150);
+    EXPECT_EQ(rc.right - rc.left, 160);
+    EXPECT_EQ(Only(WM_SIZE, w).back().lParam, MAKELPARAM(160, 90));
+
+    // The keyboard goes to another program: our application is deactivated.
+    XSetInputFocus(other, ours, RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(test::PumpUntil([&] { return GetActiveWindow() == w; }));
+    ::Window theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 300, 300, 20, 20, 0, 0, 0);
+    XMapWindow(other, theirs);
+    XSync(other, False);
+    Log().clear();
+    XSetInputFocus(other, theirs, RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(test::PumpUntil([&] { return GetActiveWindow() == nullptr; }));
+    auto app = Only(WM_ACTIVATEAPP, w);
+    ASSERT_EQ(app.size(), 1u);
+    EXPECT_EQ(app[0].wParam, static_cast<WPARAM>(FALSE));
+
+    XDestroyWindow(other, theirs);
+    XCloseDisplay(other);
     DestroyWindow(w);
     test::PumpUntilIdle();
     ASSERT_TRUE(SelectBackend(BackendKind::Headless));
