@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "broker/worker/FileArtifacts.h"
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/NetworkContainment.h"
 #include "broker/worker/Persistence.h"
@@ -96,6 +97,9 @@ TInspection InspectMachine(const std::string& root, const std::string& profile,
         if (host.Ok() && fs::exists(fs::symlink_status(host.value, ec))) {
             labels.push_back("path:" + p);
         }
+    }
+    for (const auto& label : FileThreatLabels(files, KnownProfiles(files))) {
+        labels.push_back(label);
     }
     for (const auto& label : ProcessThreatLabels(root, indicators)) {
         labels.push_back(label);

@@ -18,6 +18,7 @@
 #include "broker/TrustedEnvironment.h"
 #include "broker/worker/CleanupEvents.h"
 #include "broker/worker/CleanupLog.h"
+#include "broker/worker/FileArtifacts.h"
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/Indicators.h"
 #include "broker/worker/MachineInspection.h"
@@ -208,6 +209,7 @@ private:
         RemoveStartupItems(persistence);
         RemoveDefenderExclusions(persistence);
         RemoveMaliciousFirewallRules(network);
+        RemoveFileArtifacts(m_files, &m_queue, m_events, profiles);
         for (const auto& p : ArtifactPaths(m_indicators, m_profile)) {
             RemoveMaliciousPath(m_files, &m_queue, m_events, "files", p, "confirmed IOC path", true, true);
         }
