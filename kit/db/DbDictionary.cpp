@@ -182,12 +182,12 @@ void OdDbDictionary::dxfOutFields(OdDbDxfFiler* filer) const {
 OdResult OdDbDictionary::dwgInFields(OdDbDwgFiler* filer) {
     OdDb::DwgVersion v = filer->dwgVersion();
     std::int32_t n = filer->rdBL();
-    // Dictionaries filed as a class (with a default entry) carry the cloning flag in every version;
-    // plain ones from 2000 on. The hard-owner byte is there from R14 on.
+    // Dictionaries filed as a class (with a default entry) carry the cloning flag and the hard-owner
+    // byte in every version; plain ones the byte from R14 on and the flag from 2000 on.
     const bool classFiled = isA() != OdDbDictionary::desc();
     if (v >= OdDb::vAC15 || classFiled)
         setFieldInt(kMergeStyle, filer->rdBS());
-    if (v >= OdDb::vAC14)
+    if (v >= OdDb::vAC14 || classFiled)
         setFieldBool(kHardOwner, filer->rdRC() != 0);
     if (n < 0 || n > 10000000)
         return eDwgObjectImproperlyRead;
@@ -210,7 +210,7 @@ void OdDbDictionary::dwgOutFields(OdDbDwgFiler* filer) const {
     filer->wrBL(std::int32_t(live.size()));
     if (v >= OdDb::vAC15 || isA() != OdDbDictionary::desc())
         filer->wrBS(std::int16_t(mergeStyle()));
-    if (v >= OdDb::vAC14)
+    if (v >= OdDb::vAC14 || isA() != OdDbDictionary::desc())
         filer->wrRC(isTreatElementsAsHard() ? 1 : 0);
     for (const auto& item : live)
         filer->wrT(item.first);

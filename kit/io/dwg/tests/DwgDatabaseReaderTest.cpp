@@ -125,9 +125,6 @@ TEST_P(DwgDatabaseOnDrawings, EveryObjectLoadsAndDecodesExactly) {
                                                   "ACDBDICTIONARYWDFLT"};
     for (const std::string& s : l.report.inexact) {
         const std::string type = s.substr(0, s.find(' '));
-        // R13/R14 default-entry dictionaries carry a cloning flag the dictionary class does not read yet.
-        if (type == "ACDBDICTIONARYWDFLT" && (GetParam() == "example_r13" || GetParam() == "example_r14"))
-            continue;
         if (kPinned.count(type)) {
             ADD_FAILURE() << "decoded inexactly: " << s;
         } else {
