@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -61,47 +62,54 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return content;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& content) {
+bool WriteFileAtomic(const std::string& path, const std::string& content, bool durable) {
     std::string dir = ParentOf(path);
     if (!MakeDirectories(dir, 0777))
         return false;
-    std::string pattern = path + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+    // A fresh name beside the target; open() applies the umask itself (changing the process
+    // umask to read it would race with other threads creating files).
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
-    // Keep the permissions of the file being replaced (mkostemp makes 0600).
+    // Keep the permissions of the file being replaced.
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
+    if (stat(path.c_str(), &st) == 0)
         fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    bool ok = WriteAll(fd, content) && fsync(fd) == 0;
+    // The rename alone keeps a crashing program from leaving a half-written file; flushing to
+    // the disk as well costs milliseconds per write, so only callers that must survive a power
+    // cut ask for it (file systems order a replacing rename after the new data anyway).
+    bool ok = WriteAll(fd, content) && (!durable || fsync(fd) == 0);
     int err = errno;
     ok = close(fd) == 0 && ok;
-    if (!ok || rename(name.data(), path.c_str()) != 0) {
+    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
         if (ok)
             err = errno;
-        unlink(name.data());
+        unlink(temp.c_str());
         errno = err;
         return false;
     }
-    // Make the rename itself durable.
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
+    if (durable) {
+        int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            fsync(dfd);
+            close(dfd);
+        }
     }
     return true;
 }
 
 bool UpdateFileLocked(
     const std::string& path,
-    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update) {
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update,
+    bool durable) {
     if (!MakeDirectories(ParentOf(path), 0777))
         return false;
     // The lock lives on a companion file: the target itself is replaced by every update, so a
@@ -127,7 +135,7 @@ bool UpdateFileLocked(
         ok = false;
         err = errno;
     } else if (std::optional<std::string> next = update(current)) {
-        ok = WriteFileAtomic(path, *next);
+        ok = WriteFileAtomic(path, *next, durable);
         err = errno;
     }
     close(lockFd);

@@ -12,14 +12,17 @@ namespace np {
 
 // Reads the file; nullopt when it does not exist or cannot be read (errno tells).
 std::optional<std::string> ReadWholeFile(const std::string& path);
-// Replaces the file's content atomically (creating missing parent folders). Returns false with
-// errno set on failure.
-bool WriteFileAtomic(const std::string& path, const std::string& content);
+// Replaces the file's content atomically (creating missing parent folders): readers see the old
+// or the new content, never a mix, even when the writer crashes. durable also flushes file and
+// folder to the disk before returning (survives a power cut; costs milliseconds). Returns false
+// with errno set on failure.
+bool WriteFileAtomic(const std::string& path, const std::string& content, bool durable = false);
 // Under the file's update lock: reads the current content (nullopt when missing), asks update
 // for the new one (nullopt keeps the file as it is), and writes that atomically. Returns false
 // with errno set when the file could not be locked or written.
 bool UpdateFileLocked(
     const std::string& path,
-    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update);
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update,
+    bool durable = false);
 
 }  // namespace np

@@ -1,6 +1,7 @@
 #include "platform/core/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,26 @@ TEST(IniFileSections, WholeSectionsAreReplacedOrRemoved) {
     EXPECT_EQ(GetPrivateProfileIntW(L"b", L"k", 9, file.c_str()), 9u);
     n = GetPrivateProfileSectionNamesW(buf, 64, file.c_str());
     EXPECT_EQ(std::wstring(buf, n), std::wstring(L"a\0", 2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IniFilePermissions, NewFilesFollowTheUmaskAndRewritesKeepTheMode) {
+    np::test::TempDir dir;
+    mode_t old = umask(027);
+    std::wstring fresh = np::WidePath(dir / "fresh.ini");
+    EXPECT_TRUE(WritePrivateProfileStringW(L"s", L"k", L"v", fresh.c_str()));
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "fresh.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    std::ofstream(dir / "private.ini") << "[s]\nk=1\n";
+    chmod((dir / "private.ini").c_str(), 0600);
+    EXPECT_TRUE(WritePrivateProfileStringW(L"s", L"k", L"2", np::WidePath(dir / "private.ini").c_str()));
+    ASSERT_EQ(stat((dir / "private.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace
