@@ -92,9 +92,8 @@ std::vector<std::string> allDrawings() {
 class DwgDatabaseOnDrawings : public ::testing::TestWithParam<std::string> {};
 
 // Every object loads (a class that cannot take its data leaves a proxy, never a gap), and every
-// object of the classes whose DWG reading is pinned here decodes exactly to the end of its data: a
-// wrong, missing or extra field shows up here. Classes still being built are listed in the report
-// (SCOPED_TRACE) but do not fail this test until they join the list.
+// object of a class the kit models decodes exactly to the end of its data: a wrong, missing or extra
+// field in a class's DWG rows shows up here.
 TEST_P(DwgDatabaseOnDrawings, EveryObjectLoadsAndDecodesExactly) {
     std::vector<uint8_t> bytes;
     if (!test::loadFile(test::drawingsDir() + "/" + GetParam() + ".dwg", bytes)) {
@@ -103,34 +102,8 @@ TEST_P(DwgDatabaseOnDrawings, EveryObjectLoadsAndDecodesExactly) {
     Loaded l = load(bytes);
     ASSERT_EQ(eOk, l.result);
     EXPECT_TRUE(l.report.skipped.empty()) << l.report.skipped.front();
-    static const std::set<std::string> kPinned = {"LINE",
-                                                  "CIRCLE",
-                                                  "BLOCK",
-                                                  "ENDBLK",
-                                                  "BLOCK_HEADER",
-                                                  "LAYER",
-                                                  "LTYPE",
-                                                  "STYLE",
-                                                  "APPID",
-                                                  "DICTIONARY",
-                                                  "BLOCK_CONTROL",
-                                                  "LAYER_CONTROL",
-                                                  "STYLE_CONTROL",
-                                                  "LTYPE_CONTROL",
-                                                  "VIEW_CONTROL",
-                                                  "UCS_CONTROL",
-                                                  "VPORT_CONTROL",
-                                                  "APPID_CONTROL",
-                                                  "DIMSTYLE_CONTROL",
-                                                  "ACDBDICTIONARYWDFLT"};
-    for (const std::string& s : l.report.inexact) {
-        const std::string type = s.substr(0, s.find(' '));
-        if (kPinned.count(type)) {
-            ADD_FAILURE() << "decoded inexactly: " << s;
-        } else {
-            RecordProperty("inexact_" + type, s);
-        }
-    }
+    for (const std::string& s : l.report.inexact)
+        ADD_FAILURE() << "decoded inexactly: " << s;
     DwgFile file;
     ASSERT_TRUE(file.read(bytes.data(), bytes.size()).ok());
     EXPECT_EQ(file.objectMap().size(), l.db->numObjects());
