@@ -15,5 +15,8 @@ bool PointInWindowShape(const Window& w, POINT screen);
 cairo_surface_t* ComposeWindow(HWND hwnd);
 // All visible top-level windows over the desktop colour, bottom to top.
 cairo_surface_t* ComposeScreen();
+// The window blended over what lies below it on the screen, cut to its rectangle: how a
+// translucent window looks where nothing composites the desktop.
+cairo_surface_t* ComposeOverScreen(HWND hwnd);
 
 }  // namespace np::win

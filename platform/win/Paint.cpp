@@ -325,27 +325,57 @@ cairo_surface_t* ComposeWindow(HWND hwnd) {
     return w ? ComposeLocked(*w) : nullptr;
 }
 
-cairo_surface_t* ComposeScreen() {
-    RECT all{0, 0, 0, 0};
-    for (auto& m : Monitors()) {
-        UnionRect(&all, &all, &m.rect);
-    }
-    cairo_surface_t* out = NewSurface(Width(all), Height(all), 0xFF2B579Au);
+namespace {
+
+// The desktop colour under everything, then the visible top-level windows from the bottom up to
+// and including `last` (all of them for null), cut to `area` (screen coordinates).
+cairo_surface_t* ComposeArea(const RECT& area, HWND last) {
+    cairo_surface_t* out = NewSurface(Width(area), Height(area), 0xFF2B579Au);
     Guard g(Lock());
     cairo_t* cr = cairo_create(out);
     auto& tops = TopLevels();
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    auto end = tops.rend();
+    if (last) {
+        // The walk goes bottom up and stops after `last`.
+        auto it = std::find(tops.begin(), tops.end(), last);
+        if (it != tops.end()) {
+            end = std::make_reverse_iterator(it);
+        }
+    }
+    for (auto it = tops.rbegin(); it != end; ++it) {
         auto w = FindLocked(*it);
         if (!w || !(w->style & WS_VISIBLE) || w->minimized || w->messageOnly) {
             continue;
         }
+        RECT inter;
+        if (!IntersectRect(&inter, &w->rect, &area)) {
+            continue;
+        }
         cairo_surface_t* s = ComposeLocked(*w);
-        cairo_set_source_surface(cr, s, w->rect.left - all.left, w->rect.top - all.top);
+        cairo_set_source_surface(cr, s, w->rect.left - area.left, w->rect.top - area.top);
         cairo_paint(cr);
         cairo_surface_destroy(s);
     }
     cairo_destroy(cr);
     return out;
+}
+
+}  // namespace
+
+cairo_surface_t* ComposeScreen() {
+    RECT all{0, 0, 0, 0};
+    for (auto& m : Monitors()) {
+        UnionRect(&all, &all, &m.rect);
+    }
+    return ComposeArea(all, nullptr);
+}
+
+cairo_surface_t* ComposeOverScreen(HWND hwnd) {
+    RECT r;
+    if (!GetWindowRect(hwnd, &r)) {
+        return nullptr;
+    }
+    return ComposeArea(r, hwnd);
 }
 
 }  // namespace np::win

@@ -244,6 +244,12 @@ public:
         }
         m_pending = false;
         std::vector<HWND> gone;
+        // Layered windows show what lies below them, so they follow any change.
+        for (auto& [hwnd, xw] : m_windows) {
+            if (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) {
+                xw.dirty = true;
+            }
+        }
         for (auto& [hwnd, xw] : m_windows) {
             if (!xw.dirty) {
                 continue;
@@ -443,7 +449,10 @@ private:
     }
 
     void Present(HWND hwnd, const XWin& xw) {
-        cairo_surface_t* s = ComposeWindow(hwnd);
+        // X keeps no alpha: a layered window (shadows, soft-edged popups) is shown blended over our
+        // windows below it, which is what it looks like on Windows.
+        const bool layered = (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        cairo_surface_t* s = layered ? ComposeOverScreen(hwnd) : ComposeWindow(hwnd);
         if (!s) {
             return;
         }

@@ -19,6 +19,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/GlobalMemory.h"
+#include "platform/gdi/Gdi.h"
 
 extern char** environ;
 
@@ -425,6 +426,50 @@ TEST_F(X11Display, TheDesktopMovesWindowsAndTakesTheKeyboardAway) {
     XDestroyWindow(other, theirs);
     XCloseDisplay(other);
     DestroyWindow(w);
+    test::PumpUntilIdle();
+    ASSERT_TRUE(SelectBackend(BackendKind::Headless));
+}
+
+TEST_F(X11Display, TranslucentWindowsShowTheWindowsBelowThem) {
+    ASSERT_TRUE(UseServer(m_display));
+    auto filler = [](COLORREF color) {
+        return [color](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+            if (msg != WM_PAINT) {
+                return false;
+            }
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT client;
+            GetClientRect(h, &client);
+            HBRUSH brush = CreateSolidBrush(color);
+            FillRect(dc, &client, brush);
+            DeleteObject(brush);
+            EndPaint(h, &ps);
+            r = 0;
+            return true;
+        };
+    };
+    SetNextHandler(filler(RGB(255, 0, 0)));
+    HWND below = CreateRecorder(WS_POPUP | WS_VISIBLE, 50, 50, 100, 100, nullptr, 0, L"下");
+    SetNextHandler(filler(RGB(0, 0, 255)));
+    HWND above = CreateRecorder(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100, nullptr, WS_EX_LAYERED, L"上");
+    SetNextHandler(nullptr);
+    ASSERT_TRUE(SetLayeredWindowAttributes(above, 0, 128, LWA_ALPHA));
+    test::PumpUntilIdle();  // an idle queue presents everything
+
+    Display* display = XOpenDisplay(m_display.c_str());
+    ASSERT_NE(display, nullptr);
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), 0, 0, 300, 300, AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(PixelAt(shot, 75, 75), 0xFF0000u) << "the window below, uncovered";
+    const unsigned long overlap = PixelAt(shot, 125, 125);
+    EXPECT_NEAR(static_cast<int>((overlap >> 16) & 0xFF), 127, 2) << "half of the red below shows through";
+    EXPECT_NEAR(static_cast<int>(overlap & 0xFF), 128, 2) << "half of the blue above";
+    XDestroyImage(shot);
+    XCloseDisplay(display);
+
+    DestroyWindow(above);
+    DestroyWindow(below);
     test::PumpUntilIdle();
     ASSERT_TRUE(SelectBackend(BackendKind::Headless));
 }
