@@ -11,6 +11,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Module.h"
+#include "platform/core/Process.h"
 #include "platform/core/WinError.h"
 
 namespace {
@@ -147,6 +148,8 @@ void RegisterSystemLibraryFunctions() {
     RegisterProcAddress(L"kernel32.dll", "GetNativeSystemInfo",
                         reinterpret_cast<FARPROC>(&GetNativeSystemInfo));
     RegisterProcAddress(L"kernel32.dll", "GetSystemInfo", reinterpret_cast<FARPROC>(&GetSystemInfo));
+    RegisterProcAddress(L"kernel32.dll", "QueryFullProcessImageNameW",
+                        reinterpret_cast<FARPROC>(&QueryFullProcessImageNameW));
 }
 
 }  // namespace np

@@ -2,8 +2,9 @@
 // architecture and counts, memory page size, computer and user names.
 // This platform presents itself as Windows 10 (10.0, build 19045), a workstation, so that
 // version checks take their modern paths; RtlGetVersion is also reachable through
-// GetProcAddress(LoadLibraryW(L"ntdll.dll"), "RtlGetVersion"), and GetNativeSystemInfo through
-// "kernel32.dll", as callers look them up by name.
+// GetProcAddress(LoadLibraryW(L"ntdll.dll"), "RtlGetVersion"), and GetNativeSystemInfo,
+// GetSystemInfo and QueryFullProcessImageNameW through "kernel32.dll", as callers look them up
+// by name.
 #pragma once
 
 #include "platform/core/WinTypes.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Module.h"
+#include "platform/core/Process.h"
 #include "platform/core/WinError.h"
 
 namespace {
@@ -27,6 +28,8 @@ TEST(SystemInfo, VersionIsAWindows10WorkstationReachableByName) {
     EXPECT_EQ(kernel32, nullptr);  // not loaded yet
     kernel32 = LoadLibraryW(L"kernel32.dll");
     ASSERT_NE(GetProcAddress(kernel32, "GetNativeSystemInfo"), nullptr);
+    EXPECT_EQ(GetProcAddress(kernel32, "QueryFullProcessImageNameW"),
+              reinterpret_cast<FARPROC>(&QueryFullProcessImageNameW));
     SYSTEM_INFO si;
     GetNativeSystemInfo(&si);
     EXPECT_GE(si.dwNumberOfProcessors, 1u);
