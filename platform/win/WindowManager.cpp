@@ -1466,7 +1466,12 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
 }
 
 HWND WindowFromPoint(POINT pt) {
-    return HitTestWindow(pt);
+    // Disabled child windows are passed over for their parent, as Windows documents.
+    HWND h = HitTestWindow(pt);
+    while (h && !IsWindowEnabled(h) && (GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD)) {
+        h = GetParent(h);
+    }
+    return h;
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt) {

@@ -244,6 +244,9 @@ TEST_F(Input, DisabledChildPassesTheMouseToItsParent) {
     test::PumpUntilIdle();
     EXPECT_TRUE(Only(WM_LBUTTONDOWN, child).empty());
     EXPECT_EQ(Only(WM_LBUTTONDOWN, parent).size(), 1u);
+    EXPECT_EQ(WindowFromPoint(POINT{20, 20}), parent);
+    EnableWindow(child, TRUE);
+    EXPECT_EQ(WindowFromPoint(POINT{20, 20}), child);
 }
 
 TEST_F(Input, FocusMovesWithKillBeforeSet) {
