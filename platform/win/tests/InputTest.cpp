@@ -458,3 +458,52 @@ TEST_F(Input, EscapePutsADraggedWindowBack) {
 
 }  // namespace
 }  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+TEST_F(Input, MouseActivationCanBeDeclinedOrEatTheClick) {
+    HWND main = CreateRecorder(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND tip = CreateRecorder(WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, WS_EX_NOACTIVATE);
+    SetActiveWindow(main);
+    EXPECT_EQ(GetActiveWindow(), main) << "showing a no-activate popup left the activation alone";
+    test::Click(250, 50);
+    Log().clear();
+    test::PumpUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(Only(WM_LBUTTONDOWN, tip).size(), 1u) << "the popup still gets its click";
+
+    struct {
+        LRESULT answer;
+        bool activates;
+        bool eaten;
+    } cases[] = {
+        {MA_ACTIVATE, true, false},
+        {MA_ACTIVATEANDEAT, true, true},
+        {MA_NOACTIVATE, false, false},
+        {MA_NOACTIVATEANDEAT, false, true},
+    };
+    for (auto& c : cases) {
+        const LRESULT answer = c.answer;
+        SetNextHandler([answer](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+            if (msg == WM_MOUSEACTIVATE) {
+                r = answer;
+                return true;
+            }
+            return false;
+        });
+        HWND other = CreateRecorder(WS_POPUP | WS_VISIBLE, 400, 0, 100, 100);
+        SetNextHandler(nullptr);
+        SetActiveWindow(main);
+        test::AdvanceClock(1000);
+        test::Click(450, 50);
+        Log().clear();
+        test::PumpUntilIdle();
+        EXPECT_EQ(GetActiveWindow() == other, c.activates) << answer;
+        EXPECT_EQ(Only(WM_LBUTTONDOWN, other).empty(), c.eaten) << answer;
+        DestroyWindow(other);
+    }
+}
+
+}  // namespace
+}  // namespace np::win::testing
