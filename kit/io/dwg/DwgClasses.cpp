@@ -111,7 +111,8 @@ DwgError readDwgClasses(const DwgFileSections& sections, std::vector<DwgClass>& 
     return {};
 }
 
-DwgError readDwgObjectMap(const DwgFileSections& sections, std::vector<DwgObjectLocation>& out) {
+DwgError readDwgObjectMap(const DwgFileSections& sections, std::vector<DwgObjectLocation>& out,
+                          std::vector<std::string>* damagedPages) {
     out.clear();
     const uint8_t* sec = sections.handles.data;
     const size_t secSize = sections.handles.size;
@@ -122,24 +123,34 @@ DwgError readDwgObjectMap(const DwgFileSections& sections, std::vector<DwgObject
         size_t pageSize = (static_cast<size_t>(sec[pos]) << 8) | sec[pos + 1];
         if (pageSize < 2 || secSize - pos < pageSize + 2)
             return DwgError::make(DwgStatus::Truncated, "object map page is cut off");
+        const std::string where = "object map page at " + std::to_string(pos);
         uint16_t stored = static_cast<uint16_t>((sec[pos + pageSize] << 8) | sec[pos + pageSize + 1]);
-        if (sections.verifyChecksums && dwgCrc16(sec + pos, pageSize) != stored) {
-            return DwgError::make(DwgStatus::Damaged,
-                                  "object map page at " + std::to_string(pos) + " fails its checksum");
+        bool damaged = sections.verifyChecksums && dwgCrc16(sec + pos, pageSize) != stored;
+        std::vector<DwgObjectLocation> entries;
+        if (!damaged && pageSize > 2) {
+            DwgBitReader r(sec + pos, pageSize);
+            r.setPosition(16);
+            uint64_t handle = 0;
+            int64_t offset = 0;
+            while (r.position() < pageSize * 8) {
+                handle += r.readUMC();
+                offset += r.readMC();
+                if (!r.ok()) {
+                    damaged = true;
+                    break;
+                }
+                entries.push_back(DwgObjectLocation{handle, static_cast<uint64_t>(offset)});
+            }
         }
-        if (pageSize == 2)
+        if (damaged) {
+            // A page whose size still fits can be stepped over: only its objects are lost.
+            if (!damagedPages)
+                return DwgError::make(DwgStatus::Damaged, where + " fails its checksum or is malformed");
+            damagedPages->push_back(where + " is damaged; its objects are left out");
+        } else if (pageSize == 2) {
             break;
-        DwgBitReader r(sec + pos, pageSize);
-        r.setPosition(16);
-        uint64_t handle = 0;
-        int64_t offset = 0;
-        while (r.position() < pageSize * 8) {
-            handle += r.readUMC();
-            offset += r.readMC();
-            if (!r.ok())
-                return DwgError::make(DwgStatus::Damaged,
-                                      "object map page at " + std::to_string(pos) + " is malformed");
-            out.push_back(DwgObjectLocation{handle, static_cast<uint64_t>(offset)});
+        } else {
+            out.insert(out.end(), entries.begin(), entries.end());
         }
         pos += pageSize + 2;
     }

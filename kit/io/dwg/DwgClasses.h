@@ -30,8 +30,10 @@ struct DwgObjectLocation {
     uint64_t offset = 0;
 };
 
-// Reads the object map; entries come back in map order (ascending handles).
-DwgError readDwgObjectMap(const DwgFileSections& sections, std::vector<DwgObjectLocation>& out);
+// Reads the object map; entries come back in map order (ascending handles). With `damagedPages`, a
+// damaged page is noted there and stepped over (its objects are lost) instead of failing the read.
+DwgError readDwgObjectMap(const DwgFileSections& sections, std::vector<DwgObjectLocation>& out,
+                          std::vector<std::string>* damagedPages = nullptr);
 
 // The data start of a header-like container (header variables, classes) whose size word may be
 // followed by a high word from 2010 on: the layout whose checksum holds is taken.

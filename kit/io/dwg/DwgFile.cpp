@@ -23,7 +23,11 @@ DwgError DwgFile::read(const uint8_t* data, size_t size, bool verifyChecksums) {
         return e;
     if (DwgError e = readDwgClasses(m_sections, m_classes); !e.ok())
         return e;
-    if (DwgError e = readDwgObjectMap(m_sections, m_map); !e.ok())
+    std::vector<std::string> damagedPages;
+    DwgError mapError = readDwgObjectMap(m_sections, m_map, &damagedPages);
+    for (std::string& page : damagedPages)
+        m_issues.push_back(DwgIssue{0, std::move(page)});
+    if (DwgError e = mapError; !e.ok())
         return e;
     if (m_map.empty())
         return DwgError::make(DwgStatus::Damaged, "the object map is empty");

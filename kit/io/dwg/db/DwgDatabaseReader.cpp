@@ -249,7 +249,7 @@ private:
 };
 
 void Reader::report(uint64_t handle, const std::string& what) {
-    std::string text = "object " + hexOf(handle) + ": " + what;
+    std::string text = handle ? "object " + hexOf(handle) + ": " + what : what;
     m_problems.push_back(text);
     if (m_report)
         m_report->skipped.push_back(text);
@@ -711,6 +711,8 @@ void Reader::link() {
 }
 
 OdResult Reader::run(OdString* message) {
+    for (const DwgIssue& issue : m_file.issues())
+        report(issue.handle, issue.message);
     readHeaderVariables();
     size_t read = 0;
     for (const DwgObjectLocation& loc : m_file.objectMap()) {

@@ -374,6 +374,31 @@ TEST(DwgDatabaseReader, DamagedObjectIsSkippedAndAudited) {
     EXPECT_TRUE(db->getOdDbObjectId(OdDbHandle(0x91)).isValid());
 }
 
+// A damaged page of the object map loses the objects it lists, not the drawing.
+TEST(DwgDatabaseReader, DamagedObjectMapPageIsSteppedOver) {
+    std::vector<uint8_t> bytes;
+    if (!test::loadFile(test::drawingsDir() + "/example_2000.dwg", bytes))
+        GTEST_SKIP() << "shared drawings not found";
+    Loaded clean = load(bytes);
+    ASSERT_EQ(eOk, clean.result);
+    // Locator record 2 gives the map's file offset; the second page follows the first one and its CRC.
+    const uint8_t* rec = bytes.data() + 0x19 + 9 * 2;
+    ASSERT_EQ(2, rec[0]);
+    size_t map = rec[1] | (rec[2] << 8) | (rec[3] << 16) | (size_t(rec[4]) << 24);
+    size_t second = map + ((size_t(bytes[map]) << 8) | bytes[map + 1]) + 2;
+    bytes[second + 6] ^= 0x01;
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    OdDbAuditInfo audit;
+    DwgReadReport report;
+    EXPECT_EQ(eOk, odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), &audit, nullptr, &report));
+    ASSERT_FALSE(report.skipped.empty());
+    EXPECT_NE(std::string::npos, report.skipped[0].find("object map page")) << report.skipped[0];
+    EXPECT_GE(audit.numErrors(), 1);
+    EXPECT_LT(db->numObjects(), clean.db->numObjects());
+    EXPECT_GT(db->numObjects(), 0u);
+    EXPECT_FALSE(db->getLayerTableId().isNull());
+}
+
 TEST(DwgDatabaseReader, UnreadableFilesGiveTheKitsErrorCodes) {
     std::vector<uint8_t> r2000, r2004, r2018;
     if (!test::loadFile(test::drawingsDir() + "/sample_2000.dwg", r2000) ||
