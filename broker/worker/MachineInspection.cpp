@@ -8,6 +8,7 @@
 #include "broker/worker/FileArtifacts.h"
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/NetworkContainment.h"
+#include "broker/worker/PendingPayloads.h"
 #include "broker/worker/Persistence.h"
 #include "broker/worker/ProcessCleanup.h"
 #include "platform/system/SafeFiles.h"
@@ -109,6 +110,12 @@ TInspection InspectMachine(const std::string& root, const std::string& profile,
     std::string line;
     while (std::getline(records, line)) {
         out.pending += line.empty() ? 0 : 1;
+    }
+    {
+        // Payload paths still pending for this profile.
+        sys::CSystemRegistry registry(root);
+        CPendingPayloads payloads(registry, indicators, profile);
+        out.pending += payloads.Paths().size();
     }
     out.runStateOk = FirstLine(RunStateFolder(root) + "/Status") == "ok" &&
                      FirstLine(RunStateFolder(root) + "/Version") == indicators.Config().Version;

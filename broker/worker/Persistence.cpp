@@ -178,6 +178,9 @@ void RemoveRegistryPersistence(TPersistenceContext& c) {
                                               : c.registry.DeleteValue(key, name);
                 if (st.Ok()) {
                     ++c.events.changed;
+                    if (c.pending) {
+                        c.pending->AddCandidates(data, true);
+                    }
                     c.events.Write("registry", action, target, "removed", "value matched IOC");
                 } else {
                     ++c.events.failures;
@@ -269,10 +272,13 @@ void RemoveScheduledTasks(TPersistenceContext& c) {
             const std::string rel = drivePath.substr(tasksRoot.size());
             const std::string content = ReadLimited(hostPath, kStartupReadLimit);
             const std::string text = rel + " " + content + " " + Utf16LeAsText(content);
-            if (c.indicators.IsKnownTaskName(rel)) {
-                targets.push_back({rel, drivePath, "known malicious task name"});
-            } else if (c.indicators.IsMaliciousTaskText(text)) {
-                targets.push_back({rel, drivePath, "task action matched IOC"});
+            const bool known = c.indicators.IsKnownTaskName(rel);
+            if (known || c.indicators.IsMaliciousTaskText(text)) {
+                targets.push_back(
+                    {rel, drivePath, known ? "known malicious task name" : "task action matched IOC"});
+                if (c.pending) {
+                    c.pending->AddCandidates(CIndicators::ExpandTaskText(text), true);
+                }
             }
         });
     }

@@ -8,6 +8,7 @@
 
 #include "broker/worker/CleanupEvents.h"
 #include "broker/worker/Indicators.h"
+#include "broker/worker/PendingPayloads.h"
 #include "broker/worker/PinnedRetryQueue.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SystemRegistry.h"
@@ -20,7 +21,8 @@ struct TPersistenceContext {
     CPinnedRetryQueue* queue;
     const CIndicators& indicators;
     CCleanupEvents& events;
-    std::vector<std::string> profiles;  // drive paths of the user profiles
+    std::vector<std::string> profiles;    // drive paths of the user profiles
+    CPendingPayloads* pending = nullptr;  // receives payload paths found in what is removed
 };
 
 // The profiles the machine knows: every folder of "C:\Users" (but "Public" and "Default").

@@ -138,13 +138,17 @@ bool IsMaliciousProcess(const CIndicators& indicators, const TSystemProcess& p) 
            indicators.IsMaliciousText(p.name + " " + p.path + " " + p.commandLine);
 }
 
-void StopMaliciousProcesses(const std::string& root, const CIndicators& indicators, CCleanupEvents& events) {
+void StopMaliciousProcesses(const std::string& root, const CIndicators& indicators, CCleanupEvents& events,
+                            CPendingPayloads* pending) {
     const std::vector<TSystemProcess> all = ListSystemProcesses(root);
     for (const auto& p : all) {
         if (p.pid <= 4 || p.pid == ::getpid() || !IsMaliciousProcess(indicators, p)) {
             continue;
         }
         ++events.detected;
+        if (pending) {
+            pending->AddCandidates(p.path + " " + p.commandLine, true);
+        }
         const std::string target = std::to_string(p.pid) + "/" + p.name;
         if (EndTree(p.pid, all)) {
             ++events.changed;

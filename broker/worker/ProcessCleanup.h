@@ -10,6 +10,7 @@
 
 #include "broker/worker/CleanupEvents.h"
 #include "broker/worker/Indicators.h"
+#include "broker/worker/PendingPayloads.h"
 
 namespace np::broker::worker {
 
@@ -33,7 +34,8 @@ std::vector<TListener> ListSystemListeners(const std::string& root);
 bool IsMaliciousProcess(const CIndicators& indicators, const TSystemProcess& p);
 
 // Ends every malicious process with its children; writes "terminate-tree" events.
-void StopMaliciousProcesses(const std::string& root, const CIndicators& indicators, CCleanupEvents& events);
+void StopMaliciousProcesses(const std::string& root, const CIndicators& indicators, CCleanupEvents& events,
+                            CPendingPayloads* pending = nullptr);
 // Ends the malicious owners of listeners on the configured backdoor ports.
 void RemoveMaliciousPortOwners(const std::string& root, const CIndicators& indicators,
                                CCleanupEvents& events);

@@ -196,11 +196,13 @@ private:
         const std::vector<std::string> profiles = KnownProfiles(m_files);
         TNetworkContext network{registry, m_indicators, m_events, ExactProgramPaths(m_indicators, profiles)};
         EnsureNetworkContainment(network);
-        StopMaliciousProcesses(m_root, m_indicators, m_events);
+        CPendingPayloads pending(registry, m_indicators, m_profile);
+        StopMaliciousProcesses(m_root, m_indicators, m_events, &pending);
         RemoveMaliciousPortOwners(m_root, m_indicators, m_events);
-        TPersistenceContext persistence{registry, m_files, &m_queue, m_indicators, m_events, profiles};
+        TPersistenceContext persistence{registry, m_files,  &m_queue, m_indicators,
+                                        m_events, profiles, &pending};
         RemoveScheduledTasks(persistence);
-        StopMaliciousProcesses(m_root, m_indicators, m_events);
+        StopMaliciousProcesses(m_root, m_indicators, m_events, &pending);
         RemoveMaliciousPortOwners(m_root, m_indicators, m_events);
         RemoveMaliciousServices(persistence);
         RemoveWmiPersistence(persistence);
@@ -209,6 +211,7 @@ private:
         RemoveStartupItems(persistence);
         RemoveDefenderExclusions(persistence);
         RemoveMaliciousFirewallRules(network);
+        pending.RemoveAll(m_files, &m_queue, m_events);
         RemoveFileArtifacts(m_files, &m_queue, m_events, profiles);
         for (const auto& p : ArtifactPaths(m_indicators, m_profile)) {
             RemoveMaliciousPath(m_files, &m_queue, m_events, "files", p, "confirmed IOC path", true, true);
