@@ -202,7 +202,7 @@ std::vector<std::string> HostsContainmentGaps(const sys::TFileSnapshot& snap,
 }
 
 bool EnsureHostsContainment(const sys::CSecureFileStore& store, const std::vector<std::string>& domains,
-                            CCleanupEvents& events) {
+                            CCleanupEvents& events, const std::string& shown) {
     sys::CFileLease lease(store.LeasePath());
     if (!lease.Acquire()) {
         events.Write(
@@ -213,18 +213,18 @@ bool EnsureHostsContainment(const sys::CSecureFileStore& store, const std::vecto
     auto snap = store.Read();
     if (!snap.Ok()) {
         ++events.failures;
-        events.Write("hosts", "ensure-block", store.Path(), "failed", snap.error);
+        events.Write("hosts", "ensure-block", shown, "failed", snap.error);
         return false;
     }
     const bool safe = snap.value.Safe();
     TMergeResult merged = MergeMaliciousHostsContent(safe ? snap.value.content : std::string(), domains);
     if (safe && !merged.changed) {
-        events.Write("hosts", "ensure-block", store.Path(), "ok", "malicious domains already blocked");
+        events.Write("hosts", "ensure-block", shown, "ok", "malicious domains already blocked");
         return true;
     }
     ++events.detected;
     if (snap.value.exists && !safe) {
-        events.Write("hosts", "replace-unsafe-entry", store.Path(), "detected",
+        events.Write("hosts", "replace-unsafe-entry", shown, "detected",
                      "unsafe hosts entry atomically replaced (" + snap.value.UnsafeState() +
                          "); malicious domains mapped to local addresses");
     }
@@ -238,20 +238,20 @@ bool EnsureHostsContainment(const sys::CSecureFileStore& store, const std::vecto
     const unsigned mode = safe ? snap.value.mode : 0644;
     if (sys::TStatus st = store.Replace(merged.content, mode); !st.Ok()) {
         ++events.failures;
-        events.Write("hosts", "ensure-block", store.Path(), "failed", st.error);
+        events.Write("hosts", "ensure-block", shown, "failed", st.error);
         return false;
     }
     auto back = store.Read();
     if (!back.Ok() || !back.value.Safe() || back.value.content != merged.content) {
         ++events.failures;
-        events.Write("hosts", "ensure-block", store.Path(), "failed",
+        events.Write("hosts", "ensure-block", shown, "failed",
                      "hosts replacement verification failed: " +
                          (back.Ok() ? back.value.UnsafeState() + (back.value.Safe() ? "content-mismatch" : "")
                                     : back.error));
         return false;
     }
     ++events.changed;
-    events.Write("hosts", "ensure-block", store.Path(), "updated",
+    events.Write("hosts", "ensure-block", shown, "updated",
                  "missing domain entries merged into the complete hosts file using an atomic regular-file "
                  "replacement");
     return true;

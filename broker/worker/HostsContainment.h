@@ -24,7 +24,9 @@ std::vector<std::string> HostsContainmentGaps(const sys::TFileSnapshot& snapshot
                                               const std::vector<std::string>& domains);
 
 // Ensures the containment, writes its events and counts; true when the file is contained.
+// `shown` is the name the events give the file (the system's own path of it).
 bool EnsureHostsContainment(const sys::CSecureFileStore& store, const std::vector<std::string>& domains,
-                            CCleanupEvents& events);
+                            CCleanupEvents& events,
+                            const std::string& shown = "C:\\Windows\\System32\\drivers\\etc\\hosts");
 
 }  // namespace np::broker::worker
