@@ -100,8 +100,11 @@ public:
         static std::mutex lock;
         static auto* kept = new std::vector<std::shared_ptr<void>>;
         std::lock_guard<std::mutex> guard(lock);
-        if (m_segment)
+        if (m_segment) {
+            // The name goes with the last handle, as on Windows; only the memory stays.
+            m_segment->ReleaseName();
             kept->push_back(m_segment);
+        }
         if (m_own)
             kept->push_back(std::shared_ptr<State>(m_own.release()));
     }
@@ -331,9 +334,10 @@ private:
     bool m_writable = true;
 };
 
+// A view needs nothing of its mapping object once mapped: the memory stays valid until it is
+// unmapped, while a named mapping's name goes with its last handle, as on Windows.
 struct View {
     std::size_t length;
-    std::shared_ptr<KernelObject> mapping;  // keeps the mapping (and a named one's holder lock) alive
 };
 
 std::mutex& ViewLock() {
@@ -716,7 +720,7 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(ViewLock());
-    Views()[reinterpret_cast<std::uintptr_t>(p)] = View{length, std::move(object)};
+    Views()[reinterpret_cast<std::uintptr_t>(p)] = View{length};
     SetLastError(ERROR_SUCCESS);
     return p;
 }

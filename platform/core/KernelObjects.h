@@ -3,8 +3,9 @@
 // Named objects are shared by every process of the user's session (the "Global\", "Local\"
 // and "Session\N\" prefixes all mean that session); names are case-sensitive and may hold any
 // character, "\" included. One name space holds all kinds: opening a name under another kind
-// fails with ERROR_INVALID_HANDLE. A named object lives while some process holds a handle (or a
-// view) to it; when its last holder exits, even by a crash, the next creator starts it afresh.
+// fails with ERROR_INVALID_HANDLE. A name exists while some process holds a handle to its object;
+// when the last handle goes (or its process exits, even by a crash), the next creator starts the
+// object afresh.
 // A mutex whose owning thread ends without releasing it is abandoned: the next wait takes it and
 // returns WAIT_ABANDONED.
 #pragma once
@@ -91,8 +92,8 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
                           DWORD maximumSizeLow, LPCWSTR name);
 HANDLE OpenFileMappingW(DWORD access, BOOL inherit, LPCWSTR name);
 // bytes 0 maps from the offset to the end; the offset must be a multiple of
-// kAllocationGranularity (ERROR_MAPPED_ALIGNMENT otherwise). A view keeps its mapping alive
-// after the handle is closed.
+// kAllocationGranularity (ERROR_MAPPED_ALIGNMENT otherwise). A view stays usable after the
+// mapping's handles are closed (though a named mapping's name is gone then).
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, std::size_t bytes);
 // Takes the address MapViewOfFile returned; anything else fails with ERROR_INVALID_ADDRESS.
 BOOL UnmapViewOfFile(LPCVOID base);

@@ -37,6 +37,11 @@ public:
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    void reset(int fd) {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = fd;
+    }
     int get() const { return m_fd; }
     int release() {
         int fd = m_fd;
@@ -155,8 +160,13 @@ std::shared_ptr<NamedSegment> NamedSegment::Open(LPCWSTR name, std::uint32_t kin
     }
     std::shared_ptr<NamedSegment> seg(new NamedSegment);
     if (!live) {
+        // A new object gets a new file: a process may still have the old one mapped (a mutex
+        // kept for its owner's end), and that memory must not change under it.
+        unlink(path.c_str());
+        fd.reset(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         std::uint64_t total = kDataOffset + dataSize;
-        if (ftruncate(fd.get(), 0) != 0 || ftruncate(fd.get(), static_cast<off_t>(total)) != 0) {
+        if (fd.get() < 0 || RetryFlock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
+            ftruncate(fd.get(), static_cast<off_t>(total)) != 0) {
             SetLastErrorFromErrno(errno);
             return nullptr;
         }
@@ -198,11 +208,20 @@ std::shared_ptr<NamedSegment> NamedSegment::Open(LPCWSTR name, std::uint32_t kin
     return seg;
 }
 
+void NamedSegment::ReleaseName() {
+    // Mappings hold the open file too, so closing alone would keep the holder lock while any
+    // view or state mapping lives: the lock is dropped explicitly.
+    if (m_fd >= 0) {
+        flock(m_fd, LOCK_UN);
+        close(m_fd);
+    }
+    m_fd = -1;
+}
+
 NamedSegment::~NamedSegment() {
+    ReleaseName();
     if (m_base)
         munmap(m_base, kDataOffset);
-    if (m_fd >= 0)
-        close(m_fd);
 }
 
 }  // namespace np

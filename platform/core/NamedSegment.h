@@ -32,6 +32,10 @@ public:
     NamedSegment(const NamedSegment&) = delete;
     NamedSegment& operator=(const NamedSegment&) = delete;
 
+    // Stops holding the name (another process may then create the object anew, in a new file)
+    // while this process keeps its mapping of the old one.
+    void ReleaseName();
+
     void* State() const { return m_base + kStateOffset; }
     std::uint64_t DataSize() const { return m_dataSize; }
     int Fd() const { return m_fd; }

@@ -200,7 +200,7 @@ TEST_F(KernelObjects, MappingViewsShareMemoryAndCheckBounds) {
     *first = 1;
     HANDLE o = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, L"qz_test_block");
     ASSERT_NE(o, nullptr);
-    CloseHandle(m);  // the open handle and the view keep it alive
+    CloseHandle(m);  // the other handle keeps the name
     auto* second = static_cast<volatile LONGLONG*>(MapViewOfFile(o, FILE_MAP_ALL_ACCESS, 0, 0, 8));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(*second, 1);
@@ -332,6 +332,53 @@ TEST_F(KernelObjects, DuplicatedHandlesShareTheObject) {
     CloseHandle(copy);
     EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);  // the object lives while a handle does
     CloseHandle(again);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelObjects, NamesGoWithTheLastHandleWhileViewsAndOwnersKeepTheirMemory) {
+    HANDLE m =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, L"view-outlives-name");
+    auto* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    std::strcpy(view, "still here");
+    CloseHandle(m);
+    EXPECT_EQ(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, L"view-outlives-name"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    SetLastError(0);
+    HANDLE fresh =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, L"view-outlives-name");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    auto* other = static_cast<char*>(MapViewOfFile(fresh, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    EXPECT_STREQ(other, "");           // a new object
+    EXPECT_STREQ(view, "still here");  // the old view is untouched
+    UnmapViewOfFile(other);
+    UnmapViewOfFile(view);
+    CloseHandle(fresh);
+
+    // A crashing program closes its instance mutex while owning it, so that a new instance can
+    // start at once: the name is free, and the new mutex is not blocked by the old owner.
+    std::atomic<bool> closed{false}, done{false};
+    std::thread owner([&] {
+        HANDLE h = CreateMutexW(nullptr, TRUE, L"crash-closed-instance");
+        CloseHandle(h);
+        closed = true;
+        while (!done)
+            std::this_thread::yield();
+    });
+    while (!closed)
+        std::this_thread::yield();
+    SetLastError(0);
+    HANDLE next = CreateMutexW(nullptr, TRUE, L"crash-closed-instance");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(next, 0), WAIT_OBJECT_0);  // owned already; re-entered
+    done = true;
+    owner.join();
+    EXPECT_TRUE(ReleaseMutex(next));
+    EXPECT_TRUE(ReleaseMutex(next));
+    CloseHandle(next);
 }
 
 }  // namespace
