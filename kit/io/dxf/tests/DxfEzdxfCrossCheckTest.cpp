@@ -19,25 +19,6 @@ std::string Join(const std::set<std::string>& names) {
     return s;
 }
 
-// ezdxf completes what a 2000 drawing needs when a file lacks it: the layout blocks and the ByBlock and
-// ByLayer linetypes (R12, or a file whose model space block has another name), the "Defpoints" layer, and
-// its dimension arrow blocks ("_ARCHTICK", ...) in R13 and R14 files. They are not in the file, so they
-// are not in ours; take exactly these out of its answer.
-std::set<std::string> WithoutEzdxfAdditions(std::set<std::string> names, const std::set<std::string>& ours,
-                                            EDxfVersion version) {
-    std::erase_if(names, [&](const std::string& n) {
-        if (ours.count(n)) {
-            return false;
-        }
-        if (n == "*Model_Space" || n == "*Paper_Space" || n == "ByBlock" || n == "ByLayer" ||
-            n == "Defpoints") {
-            return true;
-        }
-        return (version == EDxfVersion::kR13 || version == EDxfVersion::kR14) && n.starts_with("_");
-    });
-    return names;
-}
-
 void ExpectSameAsEzdxf(const TDxfSummary& ours, const TDxfSummary& ref, EDxfVersion version,
                        const std::string& what) {
     EXPECT_EQ(ours.layouts, ref.layouts) << what;
@@ -52,11 +33,11 @@ void ExpectSameAsEzdxf(const TDxfSummary& ours, const TDxfSummary& ref, EDxfVers
                 << what << " " << layout << " " << type;
         }
     }
-    EXPECT_EQ(ours.layers, WithoutEzdxfAdditions(ref.layers, ours.layers, version))
+    EXPECT_EQ(ours.layers, test::WithoutEzdxfAdditions(ref.layers, ours.layers, version))
         << what << ": ours " << Join(ours.layers) << "ezdxf " << Join(ref.layers);
-    EXPECT_EQ(ours.linetypes, WithoutEzdxfAdditions(ref.linetypes, ours.linetypes, version)) << what;
+    EXPECT_EQ(ours.linetypes, test::WithoutEzdxfAdditions(ref.linetypes, ours.linetypes, version)) << what;
     EXPECT_EQ(ours.styles, ref.styles) << what;
-    EXPECT_EQ(ours.blocks, WithoutEzdxfAdditions(ref.blocks, ours.blocks, version))
+    EXPECT_EQ(ours.blocks, test::WithoutEzdxfAdditions(ref.blocks, ours.blocks, version))
         << what << ": ours " << Join(ours.blocks) << "ezdxf " << Join(ref.blocks);
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "kit/io/dxf/DxfDocument.h"
 #include "kit/io/dxf/DxfSummary.h"
 
 namespace dxf::test {
@@ -61,6 +62,25 @@ inline TDxfSummary EzdxfSummary(const std::string& path, bool& ok, double* secon
         }
     }
     return s;
+}
+
+// ezdxf completes what a 2000 drawing needs when a file lacks it: the layout blocks and the ByBlock and
+// ByLayer linetypes (R12, or a file whose model space block has another name), the "Defpoints" layer, and
+// its dimension arrow blocks ("_ARCHTICK", ...) in R13 and R14 files. They are not in the file, so they
+// are not in ours; take exactly these out of its answer.
+inline std::set<std::string> WithoutEzdxfAdditions(std::set<std::string> names,
+                                                   const std::set<std::string>& ours, EDxfVersion version) {
+    std::erase_if(names, [&](const std::string& n) {
+        if (ours.count(n)) {
+            return false;
+        }
+        if (n == "*Model_Space" || n == "*Paper_Space" || n == "ByBlock" || n == "ByLayer" ||
+            n == "Defpoints") {
+            return true;
+        }
+        return (version == EDxfVersion::kR13 || version == EDxfVersion::kR14) && n.starts_with("_");
+    });
+    return names;
 }
 
 }  // namespace dxf::test

@@ -1,0 +1,36 @@
+#pragma once
+// DXF files to and from the drawing database: the reader builds the database through its API from a
+// read document (tables, blocks, entities, objects, header variables; unknown types as proxies), the
+// writer files a database in a chosen version, ASCII or binary.
+
+#include <string>
+
+#include "kit/db/Db.h"
+#include "kit/io/dxf/DxfDocument.h"
+#include "kit/runtime/OdResult.h"
+
+class OdDbDatabase;
+class OdDbObject;
+
+namespace dxf {
+
+OdDb::DwgVersion DxfToDwgVersion(EDxfVersion version);
+// The DXF layout a database version is written in (R13 and R14 are written as 2000).
+bool DxfFromDwgVersion(OdDb::DwgVersion version, EDxfVersion& dxfVersion);
+
+// Fills an empty database. On failure `message` names the line of the record that failed.
+OdResult DxfReadDatabase(OdDbDatabase* db, const CDxfDocument& doc, std::string& message);
+// Reads DXF data (ASCII or binary) into an empty database.
+OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& message);
+
+// Files the database as DXF of `version` (R12, 2000 to 2018).
+OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,
+                          std::string& message);
+
+// The record type an object is filed under ("LINE", "POLYLINE" for meshes, the kept type of proxies).
+std::string DxfTypeName(const OdDbObject* obj);
+
+// The kit result of a read error of the document layer.
+OdResult DxfResultOf(EDxfStatus status);
+
+}  // namespace dxf

@@ -1,0 +1,816 @@
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3dPolyline.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbDictionary.h"
+#include "kit/db/DbEntity.h"
+#include "kit/db/DbPolyFaceMesh.h"
+#include "kit/db/DbPolygonMesh.h"
+#include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbProxyObject.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
+#include "kit/io/dxf/DxfClassMap.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfFilers.h"
+#include "kit/io/dxf/DxfSummary.h"
+#include "kit/runtime/OdError.h"
+
+namespace dxf {
+
+namespace {
+
+struct TTableKind {
+    const char* name;
+    OdDbField::Table table;
+};
+
+constexpr TTableKind kTables[] = {
+    {"VPORT", OdDbField::kViewportTable},     {"LTYPE", OdDbField::kLinetypeTable},
+    {"LAYER", OdDbField::kLayerTable},        {"STYLE", OdDbField::kTextStyleTable},
+    {"VIEW", OdDbField::kViewTable},          {"UCS", OdDbField::kUCSTable},
+    {"APPID", OdDbField::kRegAppTable},       {"DIMSTYLE", OdDbField::kDimStyleTable},
+    {"BLOCK_RECORD", OdDbField::kBlockTable},
+};
+
+OdDbSymbolTablePtr NewTable(OdDbField::Table table) {
+    switch (table) {
+        case OdDbField::kViewportTable:
+            return OdDbViewportTable::createObject();
+        case OdDbField::kLinetypeTable:
+            return OdDbLinetypeTable::createObject();
+        case OdDbField::kLayerTable:
+            return OdDbLayerTable::createObject();
+        case OdDbField::kTextStyleTable:
+            return OdDbTextStyleTable::createObject();
+        case OdDbField::kViewTable:
+            return OdDbViewTable::createObject();
+        case OdDbField::kUCSTable:
+            return OdDbUCSTable::createObject();
+        case OdDbField::kRegAppTable:
+            return OdDbRegAppTable::createObject();
+        case OdDbField::kDimStyleTable:
+            return OdDbDimStyleTable::createObject();
+        default:
+            return OdDbBlockTable::createObject();
+    }
+}
+
+bool IsSubEntity(std::string_view type) {
+    return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
+}
+
+// The kit class of a record: most types have one; dimensions, polylines, vertices and inserts are
+// told apart by their flags.
+std::string_view KitClassName(const TDxfRecord& r, std::string_view parentClass) {
+    const TDxfClassInfo* info = DxfClassFor(r.type);
+    if (!info) {
+        return {};
+    }
+    if (r.type == "DIMENSION") {
+        static const char* kKinds[] = {"AcDbRotatedDimension",      "AcDbAlignedDimension",
+                                       "AcDb2LineAngularDimension", "AcDbDiametricDimension",
+                                       "AcDbRadialDimension",       "AcDb3PointAngularDimension",
+                                       "AcDbOrdinateDimension"};
+        int kind = static_cast<int>(r.Integer(70) & 7);
+        return kind < 7 ? kKinds[kind] : kKinds[0];
+    }
+    if (r.type == "POLYLINE") {
+        std::int64_t f = r.Integer(70);
+        return (f & 64)   ? "AcDbPolyFaceMesh"
+               : (f & 16) ? "AcDbPolygonMesh"
+               : (f & 8)  ? "AcDb3dPolyline"
+                          : "AcDb2dPolyline";
+    }
+    if (r.type == "VERTEX") {
+        std::int64_t f = r.Integer(70);
+        if (parentClass == "AcDbPolyFaceMesh") {
+            return (f & 64) ? "AcDbPolyFaceMeshVertex" : "AcDbFaceRecord";
+        }
+        if (parentClass == "AcDbPolygonMesh") {
+            return "AcDbPolygonMeshVertex";
+        }
+        return parentClass == "AcDb3dPolyline" ? "AcDb3dPolylineVertex" : "AcDb2dVertex";
+    }
+    if (r.type == "INSERT" && (r.Integer(70, 1) > 1 || r.Integer(71, 1) > 1)) {
+        return "AcDbMInsertBlock";
+    }
+    return info->className;
+}
+
+class CReader {
+public:
+    CReader(OdDbDatabase* db, const CDxfDocument& doc)
+        : m_db(db), m_doc(doc), m_version(DxfToDwgVersion(doc.Version())), m_filer(db, m_version) {}
+
+    OdResult Run(std::string& message);
+
+private:
+    void ScanHandles();
+    void ReadTables(const TDxfSection& section);
+    void EnsureTables();
+    void ReadBlocks(const TDxfSection& section);
+    void ReadEntities(const TDxfSection& section);
+    void ReadObjects(const TDxfSection& section);
+    void ReadHeader(const TDxfSection& section);
+    void ReadThumbnail(const TDxfSection& section);
+
+    // Reads one record into a new object of its class (a proxy for types we do not model), adds it to
+    // the database under its file handle with `owner`, and answers its id.
+    OdDbObjectId AddRecord(const TDxfRecord& r, const OdDbObjectId& owner, std::string_view parentClass,
+                           bool entity, OdDbObjectPtr* created = nullptr);
+    OdDbObjectPtr NewObject(const TDxfRecord& r, std::string_view parentClass, bool entity);
+    OdDbObjectId AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner);
+    OdDbObjectId BlockFor(const std::string& name, bool create);
+    // Reads an entity record of a block; VERTEX, ATTRIB and SEQEND records go to the entity before them.
+    void ReadEntityInto(const TDxfRecord& r, const OdDbObjectId& block, OdDbObjectPtr& lastMain,
+                        OdDbObjectId& lastMainId);
+    // Appends the groups of a sub-entity record to the proxy that owns it.
+    void AppendToProxy(OdDbObject* proxy, const TDxfRecord& r);
+
+    [[noreturn]] void Fail(OdResult res, std::size_t line, const std::string& what) {
+        throw OdError(res, OdString::fromUtf8((m_doc.WasBinary() ? "byte offset " : "line ") +
+                                              std::to_string(line) + ": " + what));
+    }
+
+    OdDbDatabase* m_db;
+    const CDxfDocument& m_doc;
+    OdDb::DwgVersion m_version;
+    CDxfInFiler m_filer;
+    std::size_t m_line = 0;  // of the record being read
+    std::uint64_t m_maxHandle = 0;
+    OdDbObjectId m_blockTable;
+    OdDbObjectId m_modelSpace;
+    OdDbObjectId m_paperSpace;
+    std::unordered_map<std::string, OdDbObjectId> m_blocksByUpperName;
+};
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+void CReader::ScanHandles() {
+    // New objects (records without handles, tables an R12 file lacks) take handles above every
+    // handle of the file, so that none collides with an object read later.
+    for (const auto& s : m_doc.Sections()) {
+        for (const auto& r : s.records) {
+            for (const auto& g : r.groups) {
+                if (g.type == EDxfValueType::kHandle) {
+                    std::uint64_t h = 0;
+                    if (DxfParseHandle(g.text, h)) {
+                        m_maxHandle = std::max(m_maxHandle, h);
+                    }
+                }
+            }
+        }
+    }
+    if (m_db->handseed().value() <= m_maxHandle) {
+        m_db->setHandseed(OdDbHandle(m_maxHandle + 1));
+    }
+}
+
+OdDbObjectPtr CReader::NewObject(const TDxfRecord& r, std::string_view parentClass, bool entity) {
+    std::string_view className = KitClassName(r, parentClass);
+    if (!className.empty()) {
+        OdRxClass* cls = odrxGetClass(OdString::fromUtf8(className));
+        if (cls) {
+            OdDbObjectPtr obj = OdDbObject::cast(cls->create());
+            // Proxies written by other programs (ACAD_PROXY_ENTITY) keep the type they were filed under.
+            if (auto pe = OdDbProxyEntity::cast(obj); pe && pe->originalDxfName().isEmpty()) {
+                pe->proxyData().originalDxfName = OdString::fromUtf8(r.type);
+            } else if (auto po = OdDbProxyObject::cast(obj); po && po->originalDxfName().isEmpty()) {
+                po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
+            }
+            if (obj) {
+                return obj;
+            }
+        }
+    }
+    if (entity) {
+        OdDbProxyEntityPtr proxy = OdDbProxyEntity::createObject();
+        proxy->proxyData().originalDxfName = OdString::fromUtf8(r.type);
+        proxy->proxyData().originalClassName = OdString::fromUtf8(className);
+        proxy->proxyData().wasEntity = true;
+        return proxy;
+    }
+    OdDbProxyObjectPtr proxy = OdDbProxyObject::createObject();
+    proxy->proxyData().originalDxfName = OdString::fromUtf8(r.type);
+    proxy->proxyData().originalClassName = OdString::fromUtf8(className);
+    return proxy;
+}
+
+OdDbObjectId CReader::AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner) {
+    OdDbHandle handle = obj->getDbHandle();
+    if (!handle.isNull()) {
+        OdDbObjectId existing = m_db->getOdDbObjectId(handle, false);
+        if (!existing.isNull() && existing.openObject().get() != nullptr) {
+            handle = OdDbHandle();  // a duplicate handle in the file: the later object takes a new one
+        }
+    }
+    return m_db->addOdDbObject(obj, owner, handle);
+}
+
+OdDbObjectId CReader::AddRecord(const TDxfRecord& r, const OdDbObjectId& owner, std::string_view parentClass,
+                                bool entity, OdDbObjectPtr* created) {
+    m_line = r.line;
+    OdDbObjectPtr obj = NewObject(r, parentClass, entity);
+    m_filer.Reset(r.groups);
+    OdResult res = eOk;
+    try {
+        res = obj->dxfIn(&m_filer);
+    } catch (const OdError& e) {
+        res = e.code() == eOk ? eDxfReadError : e.code();
+    }
+    if (res != eOk) {
+        // A modelled class that cannot take the record keeps it whole as a proxy.
+        obj = entity ? OdDbObjectPtr(OdDbProxyEntity::createObject())
+                     : OdDbObjectPtr(OdDbProxyObject::createObject());
+        if (auto pe = OdDbProxyEntity::cast(obj)) {
+            pe->proxyData().originalDxfName = OdString::fromUtf8(r.type);
+            pe->proxyData().wasEntity = true;
+        } else if (auto po = OdDbProxyObject::cast(obj)) {
+            po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
+        }
+        m_filer.Reset(r.groups);
+        res = obj->dxfIn(&m_filer);
+        if (res != eOk) {
+            Fail(res, r.line, "cannot read " + r.type);
+        }
+    }
+    // The owner is the 330 group before the first subclass marker; later 330 groups are the class's
+    // own references, which a proxy keeps with the rest of its groups after that marker.
+    std::size_t marker = r.groups.size();
+    std::size_t xdata = r.groups.size();
+    OdDbObjectId fileOwner;
+    for (std::size_t i = 0; i < r.groups.size(); ++i) {
+        const TDxfGroup& g = r.groups[i];
+        std::uint64_t h = 0;
+        if (g.code == 100 && marker == r.groups.size()) {
+            marker = i;
+        } else if (g.code == 330 && marker == r.groups.size() && fileOwner.isNull() &&
+                   DxfParseHandle(g.text, h)) {
+            fileOwner = m_db->getOdDbObjectId(OdDbHandle(h), true);
+        } else if (g.code == 1001 && xdata == r.groups.size()) {
+            xdata = i;
+        } else if ((g.code == 5 || g.code == 105) && marker == r.groups.size() &&
+                   obj->getDbHandle().isNull() && DxfParseHandle(g.text, h)) {
+            obj->setPendingHandle(OdDbHandle(h));  // DIMSTYLE records name theirs with 105
+        }
+    }
+    // An entity files its common part under "AcDbEntity" itself; a proxy keeps what follows.
+    std::size_t keepFrom = marker;
+    if (entity) {
+        keepFrom = r.groups.size();
+        for (std::size_t i = marker; i < xdata; ++i) {
+            if (r.groups[i].code == 100 && r.groups[i].text != "AcDbEntity") {
+                keepFrom = i;
+                break;
+            }
+        }
+    }
+    if (keepFrom < xdata) {
+        OdDbProxyData* data = nullptr;
+        if (auto pe = OdDbProxyEntity::cast(obj)) {
+            data = &pe->proxyData();
+        } else if (auto po = OdDbProxyObject::cast(obj)) {
+            data = &po->proxyData();
+        }
+        if (data) {
+            m_filer.Reset(r.groups, keepFrom, xdata);
+            data->dxfGroups = odDbReadDxfGroups(&m_filer);
+        }
+    }
+    OdDbObjectId ownerId = !owner.isNull() ? owner : !fileOwner.isNull() ? fileOwner : obj->ownerId();
+    OdDbObjectId id = AddToDatabase(obj.get(), ownerId);
+    if (created) {
+        *created = obj;
+    }
+    return id;
+}
+
+void CReader::AppendToProxy(OdDbObject* proxy, const TDxfRecord& r) {
+    OdDbProxyData* data = nullptr;
+    if (auto pe = OdDbProxyEntity::cast(proxy)) {
+        data = &pe->proxyData();
+    } else {
+        return;
+    }
+    // The owner's extended data is written after its groups, which now continue with sub-entities:
+    // it moves into the kept groups, in its place before the first sub-entity.
+    if (!proxy->xDataChains().empty()) {
+        std::vector<OdResBufPtr> chains = proxy->xDataChains();
+        for (const auto& chain : chains) {
+            // Kept groups hold one coordinate an item; extended data holds whole points.
+            OdResBufPtr copy;
+            for (const OdResBuf* p = chain.get(); p; p = p->next().get()) {
+                std::vector<OdResBufPtr> items;
+                if (p->restype() >= 1010 && p->restype() < 1020) {
+                    OdGePoint3d pt = p->getPoint3d();
+                    items = {OdResBuf::newRb(p->restype(), pt.x), OdResBuf::newRb(p->restype() + 10, pt.y),
+                             OdResBuf::newRb(p->restype() + 20, pt.z)};
+                } else {
+                    OdResBufPtr item = OdResBuf::newRb();
+                    item->copyFrom(p);
+                    items = {item};
+                }
+                for (auto& item : items) {
+                    if (copy.isNull()) {
+                        copy = item;
+                    } else {
+                        copy->last()->setNext(item.get());
+                    }
+                }
+            }
+            if (data->dxfGroups.isNull()) {
+                data->dxfGroups = copy;
+            } else {
+                data->dxfGroups->last()->setNext(copy.get());
+            }
+            proxy->setXData(OdResBuf::newRb(1001, chain->getString()).get());
+        }
+    }
+    // The sub-entity travels inside the proxy: its type as a group 0, then its groups as read.
+    OdResBufPtr head = OdResBuf::newRb(0, OdString::fromUtf8(r.type));
+    m_filer.Reset(r.groups);
+    head = odDbReadDxfGroups(&m_filer, head);
+    if (data->dxfGroups.isNull()) {
+        data->dxfGroups = head;
+    } else {
+        data->dxfGroups->last()->setNext(head.get());
+    }
+}
+
+OdDbObjectId CReader::BlockFor(const std::string& name, bool create) {
+    auto it = m_blocksByUpperName.find(Upper(name));
+    if (it != m_blocksByUpperName.end()) {
+        return it->second;
+    }
+    if (!create) {
+        return OdDbObjectId();
+    }
+    OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::createObject();
+    btr->setName(OdString::fromUtf8(name));
+    OdDbObjectId id = m_db->addOdDbObject(btr.get(), m_blockTable);
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(m_blockTable.openObject(OdDb::kForWrite));
+    table->addLoadedRecord(id);
+    m_blocksByUpperName[Upper(name)] = id;
+    return id;
+}
+
+void CReader::ReadTables(const TDxfSection& section) {
+    OdDbObjectId tableId;
+    OdDbSymbolTablePtr table;
+    for (const auto& r : section.records) {
+        if (r.headless) {
+            continue;
+        }
+        if (r.type == "TABLE") {
+            m_line = r.line;
+            std::string_view name = r.Text(2);
+            const TTableKind* kind = nullptr;
+            for (const auto& k : kTables) {
+                if (name == k.name) {
+                    kind = &k;
+                }
+            }
+            if (!kind) {
+                Fail(eBadDxfSequence, r.line, "unknown table " + std::string(name));
+            }
+            table = NewTable(kind->table);
+            m_filer.Reset(r.groups);
+            OdResult res = table->dxfIn(&m_filer);
+            if (res != eOk) {
+                Fail(res, r.line, "cannot read table " + std::string(name));
+            }
+            tableId = AddToDatabase(table.get(), OdDbObjectId());
+            m_db->setSymbolTableId(kind->table, tableId);
+            if (kind->table == OdDbField::kBlockTable) {
+                m_blockTable = tableId;
+            }
+        } else if (r.type == "ENDTAB") {
+            table = OdDbSymbolTablePtr();
+            tableId = OdDbObjectId();
+        } else {
+            if (!table) {
+                Fail(eBadDxfSequence, r.line, r.type + " outside a table");
+            }
+            OdDbObjectPtr obj;
+            OdDbObjectId id = AddRecord(r, tableId, {}, false, &obj);
+            // Records of kinds the kit does not model yet stay proxies owned by their table; the writer
+            // files them with the table's own records.
+            if (!OdDbSymbolTableRecord::cast(obj).isNull()) {
+                table->addLoadedRecord(id);
+            }
+            if (r.type == "BLOCK_RECORD") {
+                m_blocksByUpperName[Upper(DxfBlockName(r.Text(2)))] = id;
+            }
+        }
+    }
+}
+
+void CReader::EnsureTables() {
+    for (const auto& k : kTables) {
+        if (m_db->getSymbolTableId(k.table).isNull()) {
+            OdDbSymbolTablePtr table = NewTable(k.table);
+            OdDbObjectId id = m_db->addOdDbObject(table.get());
+            m_db->setSymbolTableId(k.table, id);
+            if (k.table == OdDbField::kBlockTable) {
+                m_blockTable = id;
+            }
+        }
+    }
+    m_modelSpace = BlockFor("*Model_Space", true);
+    m_paperSpace = BlockFor("*Paper_Space", true);
+}
+
+void CReader::ReadBlocks(const TDxfSection& section) {
+    OdDbObjectId block;
+    OdDbObjectPtr lastMain;  // the entity that VERTEX, ATTRIB and SEQEND records belong to
+    OdDbObjectId lastMainId;
+    for (const auto& r : section.records) {
+        if (r.headless) {
+            continue;
+        }
+        m_line = r.line;
+        if (r.type == "BLOCK") {
+            std::string name = DxfBlockName(r.Text(2));
+            if (name.empty()) {
+                Fail(eBadDxfSequence, r.line, "BLOCK without a name");
+            }
+            block = BlockFor(name, true);
+            OdDbObjectPtr begin;
+            OdDbObjectId beginId = AddRecord(r, block, {}, true, &begin);
+            OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(block.openObject(OdDb::kForWrite));
+            btr->setBlockBeginId(beginId);
+            // The block's own data travels with its BLOCK entity in the file.
+            btr->setFlags(static_cast<int>(r.Integer(70)));
+            btr->setOrigin(OdGePoint3d(r.Find(10) ? r.Find(10)->real : 0.0,
+                                       r.Find(20) ? r.Find(20)->real : 0.0,
+                                       r.Find(30) ? r.Find(30)->real : 0.0));
+            if (std::string_view path = r.Text(1); !path.empty()) {
+                btr->setPathName(OdString::fromUtf8(path));
+            }
+            if (std::string_view text = r.Text(4); !text.empty()) {
+                btr->setComments(OdString::fromUtf8(text));
+            }
+            lastMain = OdDbObjectPtr();
+        } else if (r.type == "ENDBLK") {
+            if (block.isNull()) {
+                Fail(eBadDxfSequence, r.line, "ENDBLK without BLOCK");
+            }
+            OdDbObjectId endId = AddRecord(r, block, {}, true);
+            OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(block.openObject(OdDb::kForWrite));
+            btr->setBlockEndId(endId);
+            block = OdDbObjectId();
+            lastMain = OdDbObjectPtr();
+        } else {
+            if (block.isNull()) {
+                Fail(eBadDxfSequence, r.line, r.type + " outside a block");
+            }
+            ReadEntityInto(r, block, lastMain, lastMainId);
+        }
+    }
+}
+
+// Whether the records after a POLYLINE or INSERT belong to it.
+bool HasFollowers(const TDxfRecord& r) {
+    return r.type == "POLYLINE" || (r.type == "INSERT" && r.Integer(66) == 1);
+}
+
+bool KeepsSubEntities(const OdDbObject* obj) {
+    return !OdDb2dPolyline::cast(obj).isNull() || !OdDb3dPolyline::cast(obj).isNull() ||
+           !OdDbPolyFaceMesh::cast(obj).isNull() || !OdDbPolygonMesh::cast(obj).isNull() ||
+           !OdDbBlockReference::cast(obj).isNull();
+}
+
+// Puts a VERTEX, ATTRIB or SEQEND in the list of the modelled entity that owns it; false when the
+// owner keeps no such list.
+bool AddSubEntity(OdDbObject* owner, const OdDbObjectId& id, bool seqend) {
+    if (auto p = OdDb2dPolyline::cast(owner)) {
+        seqend ? p->setSeqendId(id) : p->addLoadedVertex(id);
+    } else if (auto p3 = OdDb3dPolyline::cast(owner)) {
+        seqend ? p3->setSeqendId(id) : p3->addLoadedVertex(id);
+    } else if (auto pf = OdDbPolyFaceMesh::cast(owner)) {
+        seqend ? pf->setSeqendId(id) : pf->addLoadedVertex(id);
+    } else if (auto pm = OdDbPolygonMesh::cast(owner)) {
+        seqend ? pm->setSeqendId(id) : pm->addLoadedVertex(id);
+    } else if (auto br = OdDbBlockReference::cast(owner)) {
+        seqend ? br->setSeqendId(id) : br->addLoadedAttribute(id);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CReader::ReadEntityInto(const TDxfRecord& r, const OdDbObjectId& block, OdDbObjectPtr& lastMain,
+                             OdDbObjectId& lastMainId) {
+    if (IsSubEntity(r.type) && lastMain) {
+        if (!OdDbProxyEntity::cast(lastMain).isNull()) {
+            AppendToProxy(lastMain.get(), r);
+        } else {
+            OdDbObjectId id = AddRecord(r, lastMainId, lastMain->isA()->name().toUtf8(), true);
+            OdDbObjectPtr owner = lastMainId.openObject(OdDb::kForWrite);
+            AddSubEntity(owner.get(), id, r.type == "SEQEND");
+        }
+        if (r.type == "SEQEND") {
+            lastMain = OdDbObjectPtr();
+        }
+        return;
+    }
+    OdDbObjectPtr obj;
+    OdDbObjectId id = AddRecord(r, block, {}, true, &obj);
+    OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(block.openObject(OdDb::kForWrite));
+    btr->addLoadedEntity(id);
+    // Sub-entities go to a modelled owner's list, or inside a proxy owner as its own groups.
+    bool owns = HasFollowers(r) && (!OdDbProxyEntity::cast(obj).isNull() || KeepsSubEntities(obj.get()));
+    lastMain = owns ? obj : OdDbObjectPtr();
+    lastMainId = id;
+}
+
+void CReader::ReadEntities(const TDxfSection& section) {
+    OdDbObjectPtr lastMain;
+    OdDbObjectId lastMainId;
+    for (const auto& r : section.records) {
+        if (r.headless) {
+            continue;
+        }
+        m_line = r.line;
+        // Model space or the active paper space, by the entity's paper-space flag.
+        bool paper = r.Integer(67) == 1;
+        ReadEntityInto(r, paper ? m_paperSpace : m_modelSpace, lastMain, lastMainId);
+    }
+}
+
+void CReader::ReadObjects(const TDxfSection& section) {
+    bool first = true;
+    for (const auto& r : section.records) {
+        if (r.headless) {
+            continue;
+        }
+        OdDbObjectId id = AddRecord(r, OdDbObjectId(), {}, false);
+        if (first) {
+            // The first object of the section is the root dictionary of named objects.
+            m_db->setNamedObjectsDictionaryId(id);
+            first = false;
+        }
+    }
+}
+
+void CReader::ReadHeader(const TDxfSection& section) {
+    if (section.records.empty() || !section.records.front().headless) {
+        return;
+    }
+    const auto& groups = section.records.front().groups;
+    const auto vars = odDbHeaderVars();
+    for (std::size_t i = 0; i < groups.size();) {
+        if (groups[i].code != 9 || !groups[i].IsText() || groups[i].text.size() < 2) {
+            ++i;
+            continue;
+        }
+        std::string name = groups[i].text.substr(1);
+        std::size_t begin = ++i;
+        while (i < groups.size() && groups[i].code != 9) {
+            ++i;
+        }
+        if (begin == i) {
+            continue;
+        }
+        OdString wname = OdString::fromUtf8(name);
+        const OdDbHeaderVarDef* def = nullptr;
+        for (const auto& d : vars) {
+            if (wname.iCompare(d.name) == 0) {
+                def = &d;
+                break;
+            }
+        }
+        if (name == "HANDSEED") {
+            std::uint64_t h = 0;
+            if (groups[begin].IsText() && DxfParseHandle(groups[begin].text, h) &&
+                h > m_db->handseed().value()) {
+                m_db->setHandseed(OdDbHandle(h));
+            }
+            continue;
+        }
+        if (name == "ACADVER") {
+            continue;  // the version is the document's; writers put their own
+        }
+        if (!def) {
+            continue;  // a variable the kit does not keep
+        }
+        const TDxfGroup& g = groups[begin];
+        OdDbFieldValue value;
+        switch (def->type) {
+            case OdDbField::kPoint2d:
+            case OdDbField::kPoint3d:
+            case OdDbField::kVector3d: {
+                OdGePoint3d p;
+                for (std::size_t k = begin; k < i; ++k) {
+                    const TDxfGroup& c = groups[k];
+                    double v = c.type == EDxfValueType::kDouble ? c.real : static_cast<double>(c.integer);
+                    if (c.code % 10 == 0 && c.code < 40) {
+                        (c.code == 10 ? p.x : c.code == 20 ? p.y : p.z) = v;
+                    }
+                }
+                value = p;
+                break;
+            }
+            case OdDbField::kDouble:
+                value = g.type == EDxfValueType::kDouble ? g.real : static_cast<double>(g.integer);
+                break;
+            case OdDbField::kAngle:
+                value = (g.type == EDxfValueType::kDouble ? g.real : static_cast<double>(g.integer)) *
+                        3.14159265358979323846 / 180.0;
+                break;
+            case OdDbField::kBool:
+                value = g.IsInteger() ? g.integer != 0 : false;
+                break;
+            case OdDbField::kInt8:
+            case OdDbField::kInt16:
+            case OdDbField::kInt32:
+            case OdDbField::kInt64:
+                value = g.IsInteger() ? g.integer : static_cast<std::int64_t>(g.real);
+                break;
+            case OdDbField::kSymbolRef: {
+                static const std::pair<const char*, OdDbField::Table> kRefs[] = {
+                    {"TEXTSTYLE", OdDbField::kTextStyleTable},
+                    {"CLAYER", OdDbField::kLayerTable},
+                    {"CELTYPE", OdDbField::kLinetypeTable},
+                    {"DIMSTYLE", OdDbField::kDimStyleTable}};
+                OdDbField::Table table = OdDbField::kNoTable;
+                for (const auto& [n, t] : kRefs) {
+                    if (name == n) {
+                        table = t;
+                    }
+                }
+                OdDbObjectId id = table == OdDbField::kNoTable
+                                      ? OdDbObjectId()
+                                      : m_db->symbolIdByName(table, OdString::fromUtf8(g.text));
+                if (id.isNull()) {
+                    value = OdString::fromUtf8(g.text);
+                } else {
+                    value = id;
+                }
+                break;
+            }
+            case OdDbField::kObjectId: {
+                std::uint64_t h = 0;
+                value = g.IsText() && DxfParseHandle(g.text, h) ? m_db->getOdDbObjectId(OdDbHandle(h), true)
+                                                                : OdDbObjectId();
+                break;
+            }
+            default:
+                value = OdString::fromUtf8(g.IsText() ? g.text : std::string());
+                break;
+        }
+        m_db->setSysVar(wname, value);
+    }
+    m_db->setDWGCODEPAGE(OdString::fromUtf8(m_doc.CodePage()));
+}
+
+OdResult CReader::Run(std::string& message) {
+    try {
+        m_db->setOriginalFileVersion(m_version);
+        ScanHandles();
+        if (const TDxfSection* s = m_doc.FindSection("TABLES")) {
+            ReadTables(*s);
+        }
+        // Named before everything else reads them: blocks of the BLOCK_RECORD table by name.
+        if (!m_blockTable.isNull()) {
+            for (const auto& [upper, id] : m_blocksByUpperName) {
+                if (upper == "*MODEL_SPACE") {
+                    m_modelSpace = id;
+                }
+            }
+        }
+        EnsureTables();
+        if (const TDxfSection* s = m_doc.FindSection("BLOCKS")) {
+            ReadBlocks(*s);
+        }
+        if (const TDxfSection* s = m_doc.FindSection("ENTITIES")) {
+            ReadEntities(*s);
+        }
+        if (const TDxfSection* s = m_doc.FindSection("OBJECTS")) {
+            ReadObjects(*s);
+        }
+        if (const TDxfSection* s = m_doc.FindSection("HEADER")) {
+            ReadHeader(*s);
+        }
+        m_db->forEachObject([&](const OdDbObjectId& id) {
+            OdDbObjectPtr obj = id.openObject(OdDb::kForWrite, true);
+            if (obj) {
+                obj->composeForLoad(OdDb::kDxf, m_version);
+            }
+        });
+    } catch (const OdError& e) {
+        message = e.description().toUtf8();
+        if (message.find("line ") == std::string::npos && message.find("byte offset ") == std::string::npos) {
+            message =
+                (m_doc.WasBinary() ? "byte offset " : "line ") + std::to_string(m_line) + ": " + message;
+        }
+        return e.code() == eOk ? eDxfReadError : e.code();
+    }
+    return eOk;
+}
+
+}  // namespace
+
+OdDb::DwgVersion DxfToDwgVersion(EDxfVersion version) {
+    switch (version) {
+        case EDxfVersion::kR12:
+            return OdDb::vAC09;
+        case EDxfVersion::kR13:
+            return OdDb::vAC12;
+        case EDxfVersion::kR14:
+            return OdDb::vAC14;
+        case EDxfVersion::k2000:
+            return OdDb::vAC15;
+        case EDxfVersion::k2004:
+            return OdDb::vAC18;
+        case EDxfVersion::k2007:
+            return OdDb::vAC21;
+        case EDxfVersion::k2010:
+            return OdDb::vAC24;
+        case EDxfVersion::k2013:
+            return OdDb::vAC27;
+        default:
+            return OdDb::vAC32;
+    }
+}
+
+bool DxfFromDwgVersion(OdDb::DwgVersion version, EDxfVersion& dxfVersion) {
+    switch (version) {
+        case OdDb::vAC09:
+            dxfVersion = EDxfVersion::kR12;
+            return true;
+        case OdDb::vAC12:
+        case OdDb::vAC14:
+        case OdDb::vAC15:
+            dxfVersion = EDxfVersion::k2000;
+            return true;
+        case OdDb::vAC18:
+            dxfVersion = EDxfVersion::k2004;
+            return true;
+        case OdDb::vAC21:
+            dxfVersion = EDxfVersion::k2007;
+            return true;
+        case OdDb::vAC24:
+            dxfVersion = EDxfVersion::k2010;
+            return true;
+        case OdDb::vAC27:
+            dxfVersion = EDxfVersion::k2013;
+            return true;
+        case OdDb::vAC32:
+            dxfVersion = EDxfVersion::k2018;
+            return true;
+        default:
+            return false;
+    }
+}
+
+OdResult DxfResultOf(EDxfStatus status) {
+    switch (status) {
+        case EDxfStatus::kOk:
+            return eOk;
+        case EDxfStatus::kNotDxf:
+            return eNotADrawingFile;
+        case EDxfStatus::kTruncated:
+            return eEndOfFile;
+        case EDxfStatus::kBadGroupCode:
+            return eInvalidDxfCode;
+        case EDxfStatus::kBadValue:
+            return eDxfReadError;
+        case EDxfStatus::kBadStructure:
+            return eBadDxfSequence;
+        case EDxfStatus::kIoError:
+            return eFileAccessErr;
+    }
+    return eDxfReadError;
+}
+
+OdResult DxfReadDatabase(OdDbDatabase* db, const CDxfDocument& doc, std::string& message) {
+    CReader reader(db, doc);
+    return reader.Run(message);
+}
+
+OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& message) {
+    CDxfDocument doc;
+    TDxfError error;
+    if (!doc.Read(data, error)) {
+        message = error.message;
+        return DxfResultOf(error.status);
+    }
+    return DxfReadDatabase(db, doc, message);
+}
+
+}  // namespace dxf

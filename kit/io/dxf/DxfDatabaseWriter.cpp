@@ -1,0 +1,553 @@
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3dPolyline.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbDictionary.h"
+#include "kit/db/DbEntity.h"
+#include "kit/db/DbPolyFaceMesh.h"
+#include "kit/db/DbPolygonMesh.h"
+#include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbProxyObject.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
+#include "kit/io/dxf/DxfClassMap.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfFilers.h"
+#include "kit/io/dxf/DxfTokenizer.h"
+#include "kit/runtime/OdError.h"
+
+namespace dxf {
+
+namespace {
+
+constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
+
+// The entity types an R12 file may hold; others are written as the simpler entities they explode into.
+bool IsR12Type(std::string_view t) {
+    static const char* kTypes[] = {"LINE",   "POINT",  "CIRCLE", "ARC",      "TRACE",    "SOLID",
+                                   "TEXT",   "SHAPE",  "INSERT", "ATTDEF",   "ATTRIB",   "POLYLINE",
+                                   "VERTEX", "SEQEND", "3DFACE", "VIEWPORT", "DIMENSION"};
+    return std::find(std::begin(kTypes), std::end(kTypes), t) != std::end(kTypes);
+}
+
+// A filer that gives objects written without a handle (exploded pieces of R12 output) fresh ones.
+class CWriteFiler : public CDxfOutFiler {
+public:
+    CWriteFiler(CDxfGroupWriter& w, const CDxfTextCodec& c, OdDbDatabase* db, OdDb::DwgVersion v,
+                std::uint64_t next)
+        : CDxfOutFiler(w, c, db, v), m_next(next) {}
+    void wrHandle(int code, OdDbHandle h) override {
+        if (m_r12Filter && code >= 320) {
+            return;
+        }
+        if (code == 5 && m_handleCode105) {
+            code = 105;  // dimension styles name their handle with 105 (5 is a dimension variable there)
+            m_handleCode105 = false;
+        }
+        if (code == 5 && h.isNull()) {
+            h = OdDbHandle(m_next++);
+        }
+        CDxfOutFiler::wrHandle(code, h);
+    }
+    void wrString(int code, const OdString& v) override {
+        // R12 files carry neither subclass markers nor the owner and reactor groups of later versions.
+        if (m_r12Filter && (code == 100 || code == 102)) {
+            return;
+        }
+        CDxfOutFiler::wrString(code, v);
+    }
+    std::uint64_t m_next;
+    bool m_r12Filter = false;
+    bool m_handleCode105 = false;
+};
+
+class CWriter {
+public:
+    CWriter(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out)
+        : m_db(const_cast<OdDbDatabase*>(db)),
+          m_version(version),
+          m_r12(version <= OdDb::vAC09),
+          m_binary(binary),
+          m_out(out),
+          m_writer(m_body, binary, binary && m_r12),
+          m_codec(version >= OdDb::vAC21, db->getDWGCODEPAGE().toUtf8(), !binary),
+          m_filer(m_writer, m_codec, m_db, version, db->handseed().value()) {}
+
+    void Run();
+
+private:
+    void Header(CDxfGroupWriter& w);
+    void Classes();
+    void Tables();
+    void Blocks();
+    void Entities();
+    void Objects();
+    void Entity(const OdDbObjectId& id, int depth = 0);
+    void EntityObject(const OdDbEntity* ent, int depth);
+    void Object(const OdDbObject* obj);
+    OdString BlockNameOut(const OdString& name) const;
+
+    OdDbDatabase* m_db;
+    OdDb::DwgVersion m_version;
+    bool m_r12;
+    bool m_binary;
+    std::string& m_out;
+    std::string m_body;
+    CDxfGroupWriter m_writer;
+    CDxfTextCodec m_codec;
+    CWriteFiler m_filer;
+    EDxfVersion m_dxfVersion = EDxfVersion::k2018;
+};
+
+void CWriter::Run() {
+    DxfFromDwgVersion(m_version, m_dxfVersion);
+    if (!m_r12) {
+        Classes();
+    }
+    Tables();
+    Blocks();
+    Entities();
+    if (!m_r12) {
+        Objects();
+    }
+    m_writer.String(0, "EOF");
+    // The header goes last into the buffer but first into the file: its handle seed must cover the
+    // handles given out while writing the rest.
+    std::string header;
+    CDxfGroupWriter headerWriter(header, m_binary, m_binary && m_r12);
+    Header(headerWriter);
+    m_out = std::move(header);
+    m_out.append(m_body, m_binary ? kDxfBinarySentinel.size() : 0, std::string::npos);
+}
+
+void CWriter::Header(CDxfGroupWriter& w) {
+    CDxfOutFiler filer(w, m_codec, m_db, m_version);
+    w.String(0, "SECTION");
+    w.String(2, "HEADER");
+    w.String(9, "$ACADVER");
+    w.String(1, DxfVersionName(m_dxfVersion));
+    if (!m_r12) {
+        w.String(9, "$ACADMAINTVER");
+        w.Integer(70, 0);
+    }
+    w.String(9, "$DWGCODEPAGE");
+    w.String(3,
+             m_db->getDWGCODEPAGE().isEmpty() ? std::string("ANSI_1252") : m_db->getDWGCODEPAGE().toUtf8());
+    for (const auto& def : odDbHeaderVars()) {
+        OdString name(def.name);
+        if (def.since > m_version || name == L"ACADVER" || name == L"ACADMAINTVER" ||
+            name == L"DWGCODEPAGE" || name == L"HANDSEED") {
+            continue;
+        }
+        OdDbFieldValue v = m_db->getSysVar(name);
+        filer.WriteUtf8(9, "$" + name.toUtf8());
+        switch (def.type) {
+            case OdDbField::kPoint2d:
+            case OdDbField::kPoint3d:
+            case OdDbField::kVector3d: {
+                OdGePoint3d p =
+                    std::holds_alternative<OdGePoint3d>(v) ? std::get<OdGePoint3d>(v) : OdGePoint3d();
+                w.Double(def.dxf, p.x);
+                w.Double(def.dxf + 10, p.y);
+                if (def.type != OdDbField::kPoint2d) {
+                    w.Double(def.dxf + 20, p.z);
+                }
+                break;
+            }
+            case OdDbField::kDouble:
+            case OdDbField::kAngle: {
+                double d = std::holds_alternative<double>(v)         ? std::get<double>(v)
+                           : std::holds_alternative<std::int64_t>(v) ? double(std::get<std::int64_t>(v))
+                                                                     : 0.0;
+                w.Double(def.dxf, def.type == OdDbField::kAngle ? d * kRadToDeg : d);
+                break;
+            }
+            case OdDbField::kBool:
+            case OdDbField::kInt8:
+            case OdDbField::kInt16:
+            case OdDbField::kInt32:
+            case OdDbField::kInt64: {
+                std::int64_t i = std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v)
+                                 : std::holds_alternative<bool>(v)       ? std::int64_t(std::get<bool>(v))
+                                 : std::holds_alternative<double>(v)     ? std::int64_t(std::get<double>(v))
+                                                                         : 0;
+                w.Integer(def.dxf, i);
+                break;
+            }
+            case OdDbField::kObjectId:
+                filer.wrObjectId(def.dxf, std::holds_alternative<OdDbObjectId>(v) ? std::get<OdDbObjectId>(v)
+                                                                                  : OdDbObjectId());
+                break;
+            default: {
+                OdString text;
+                if (std::holds_alternative<OdDbObjectId>(v)) {
+                    text = m_db->symbolName(std::get<OdDbObjectId>(v));
+                } else if (std::holds_alternative<OdString>(v)) {
+                    text = std::get<OdString>(v);
+                }
+                if (text.isEmpty()) {
+                    text = def.defText;
+                }
+                filer.wrString(def.dxf, text);
+                break;
+            }
+        }
+    }
+    if (m_r12) {
+        w.String(9, "$HANDLING");
+        w.Integer(70, 1);
+    }
+    w.String(9, "$HANDSEED");
+    w.String(5, DxfHandleText(std::max(m_filer.m_next, m_db->handseed().value())));
+    w.String(0, "ENDSEC");
+}
+
+void CWriter::Classes() {
+    std::map<std::string, std::pair<const TDxfClassInfo*, int>> used;  // dxf name -> class, count
+    std::map<std::string, const OdDbProxyData*> proxies;
+    m_db->forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj) {
+            return;
+        }
+        std::string name = DxfTypeName(obj.get());
+        const TDxfClassInfo* info = DxfClassFor(name);
+        if (info && info->appName) {
+            auto& u = used[name];
+            u.first = info;
+            ++u.second;
+        } else if (!info) {
+            const OdDbProxyData* data = nullptr;
+            if (auto pe = OdDbProxyEntity::cast(obj)) {
+                data = &pe->proxyData();
+            } else if (auto po = OdDbProxyObject::cast(obj)) {
+                data = &po->proxyData();
+            }
+            if (data && !name.empty()) {
+                proxies.emplace(name, data);
+            }
+        }
+    });
+    m_writer.String(0, "SECTION");
+    m_writer.String(2, "CLASSES");
+    for (const auto& [name, u] : used) {
+        if (u.first->recordBefore2000) {
+            continue;  // built into the versions we write
+        }
+        m_writer.String(0, "CLASS");
+        m_writer.String(1, name);
+        m_writer.String(2, u.first->className);
+        m_filer.WriteUtf8(3, u.first->appName);
+        m_writer.Integer(90, u.first->proxyFlags);
+        if (m_version >= OdDb::vAC18) {
+            m_writer.Integer(91, u.second);
+        }
+        m_writer.Integer(280, 0);
+        m_writer.Integer(281, u.first->entity ? 1 : 0);
+    }
+    for (const auto& [name, data] : proxies) {
+        m_writer.String(0, "CLASS");
+        m_writer.String(1, name);
+        m_filer.wrString(
+            2, data->originalClassName.isEmpty() ? OdString::fromUtf8(name) : data->originalClassName);
+        m_filer.wrString(
+            3, data->applicationName.isEmpty() ? OdString(L"ObjectDBX Classes") : data->applicationName);
+        m_writer.Integer(90, data->proxyFlags);
+        if (m_version >= OdDb::vAC18) {
+            m_writer.Integer(91, 0);
+        }
+        m_writer.Integer(280, 1);
+        m_writer.Integer(281, data->wasEntity ? 1 : 0);
+    }
+    m_writer.String(0, "ENDSEC");
+}
+
+OdString CWriter::BlockNameOut(const OdString& name) const {
+    if (!m_r12) {
+        return name;
+    }
+    if (name.iCompare(L"*Model_Space") == 0) {
+        return OdString(L"$MODEL_SPACE");
+    }
+    if (name.iCompare(L"*Paper_Space") == 0) {
+        return OdString(L"$PAPER_SPACE");
+    }
+    return name;
+}
+
+void CWriter::Tables() {
+    static const OdDbField::Table kOrder[] = {
+        OdDbField::kViewportTable,  OdDbField::kLinetypeTable, OdDbField::kLayerTable,
+        OdDbField::kTextStyleTable, OdDbField::kViewTable,     OdDbField::kUCSTable,
+        OdDbField::kRegAppTable,    OdDbField::kDimStyleTable, OdDbField::kBlockTable,
+    };
+    // Table records the kit keeps as proxies (kinds it does not model yet), by owning table.
+    std::map<OdDbObjectId, OdDbObjectIdArray> proxyRecords;
+    m_db->forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        if (obj && !obj->isErased() && !OdDbProxyObject::cast(obj).isNull() &&
+            !OdDbSymbolTable::cast(obj->ownerId().openObject()).isNull()) {
+            proxyRecords[obj->ownerId()].push_back(id);
+        }
+    });
+    m_writer.String(0, "SECTION");
+    m_writer.String(2, "TABLES");
+    for (OdDbField::Table t : kOrder) {
+        if (m_r12 && t == OdDbField::kBlockTable) {
+            continue;
+        }
+        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(m_db->getSymbolTableId(t).openObject());
+        if (!table) {
+            continue;
+        }
+        m_writer.String(0, "TABLE");
+        table->dxfOut(&m_filer);
+        OdDbObjectIdArray ids = table->recordIds();
+        ids.append(proxyRecords[table->objectId()]);
+        for (const auto& id : ids) {
+            OdDbObjectPtr rec = id.openObject();
+            if (!rec || rec->isErased()) {
+                continue;
+            }
+            if (m_r12 && t == OdDbField::kLinetypeTable && !OdDbSymbolTableRecord::cast(rec).isNull()) {
+                OdString n = OdDbSymbolTableRecord::cast(rec)->getName();
+                if (n.iCompare(L"ByBlock") == 0 || n.iCompare(L"ByLayer") == 0) {
+                    continue;  // R12 has no linetype records for these
+                }
+            }
+            m_filer.WriteUtf8(0, DxfTypeName(rec.get()));
+            m_filer.m_r12Filter = m_r12 && !OdDbProxyObject::cast(rec).isNull();
+            m_filer.m_handleCode105 = t == OdDbField::kDimStyleTable;
+            rec->dxfOut(&m_filer);
+            m_filer.m_handleCode105 = false;
+            m_filer.m_r12Filter = false;
+            if (auto btr = OdDbBlockTableRecord::cast(rec); btr && m_version >= OdDb::vAC21) {
+                // 2007 and later files give a block's insertion units in its record; the record's own
+                // filing leaves them to the BLOCK entity of older versions.
+                m_writer.Integer(70, btr->blockInsertUnits());
+            }
+        }
+        m_writer.String(0, "ENDTAB");
+    }
+    m_writer.String(0, "ENDSEC");
+}
+
+void CWriter::Blocks() {
+    m_writer.String(0, "SECTION");
+    m_writer.String(2, "BLOCKS");
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(m_db->getBlockTableId().openObject());
+    OdDbObjectId model = m_db->getModelSpaceId();
+    OdDbObjectId paper = m_db->getPaperSpaceId();
+    for (const auto& id : table ? table->recordIds() : OdDbObjectIdArray()) {
+        OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(id.openObject());
+        if (!btr || btr->isErased()) {
+            continue;
+        }
+        OdString name = btr->getName();
+        bool layoutBlock = id == model || id == paper;
+        if (m_r12 && !layoutBlock && btr->isLayout()) {
+            continue;  // R12 has one paper space; other layouts cannot be filed
+        }
+        m_writer.String(0, "BLOCK");
+        if (OdDbObjectPtr begin = btr->blockBeginId().openObject()) {
+            begin->dxfOut(&m_filer);
+        } else {
+            m_filer.wrHandle(5, OdDbHandle());
+            if (!m_r12) {
+                m_filer.wrObjectId(330, id);
+                m_writer.String(100, "AcDbEntity");
+            }
+            m_writer.String(8, "0");
+            if (!m_r12) {
+                m_writer.String(100, "AcDbBlockBegin");
+            }
+        }
+        m_filer.wrString(2, BlockNameOut(name));
+        m_writer.Integer(70, btr->flags());
+        m_filer.wrPoint3d(10, btr->origin());
+        m_filer.wrString(3, BlockNameOut(name));
+        m_filer.wrString(1, btr->pathName());
+        if (!layoutBlock) {
+            for (const auto& eid : btr->entityIds()) {
+                Entity(eid);
+            }
+        }
+        m_writer.String(0, "ENDBLK");
+        if (OdDbObjectPtr end = btr->blockEndId().openObject()) {
+            end->dxfOut(&m_filer);
+        } else {
+            m_filer.wrHandle(5, OdDbHandle());
+            if (!m_r12) {
+                m_filer.wrObjectId(330, id);
+                m_writer.String(100, "AcDbEntity");
+            }
+            m_writer.String(8, "0");
+            if (!m_r12) {
+                m_writer.String(100, "AcDbBlockEnd");
+            }
+        }
+    }
+    m_writer.String(0, "ENDSEC");
+}
+
+void CWriter::Entity(const OdDbObjectId& id, int depth) {
+    OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
+    if (!ent || ent->isErased()) {
+        return;
+    }
+    EntityObject(ent.get(), depth);
+}
+
+void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
+    std::string type = DxfTypeName(ent);
+    if (m_r12 && !IsR12Type(type)) {
+        // R12 readers know only the old types: file the pieces the entity explodes into.
+        OdRxObjectPtrArray pieces;
+        if (depth < 4 && ent->explode(pieces) == eOk) {
+            for (const auto& p : pieces) {
+                if (auto piece = OdDbEntity::cast(p)) {
+                    EntityObject(piece.get(), depth + 1);
+                }
+            }
+        }
+        return;
+    }
+    if (m_r12 && type == "VIEWPORT" && ent->xData(L"ACAD").isNull()) {
+        return;  // R12 readers need a viewport's data in its ACAD extended data, which later versions lack
+    }
+    m_filer.WriteUtf8(0, type);
+    bool proxy = !OdDbProxyEntity::cast(ent).isNull();
+    m_filer.m_r12Filter = m_r12 && proxy;
+    ent->dxfOut(&m_filer);
+    m_filer.m_r12Filter = false;
+    // Old-style polylines and inserts with attributes are followed by what they own.
+    const OdDbObjectIdArray* subs = nullptr;
+    OdDbObjectId seqend;
+    if (auto p = OdDb2dPolyline::cast(ent)) {
+        subs = &p->vertexIds();
+        seqend = p->seqendId();
+    } else if (auto p3 = OdDb3dPolyline::cast(ent)) {
+        subs = &p3->vertexIds();
+        seqend = p3->seqendId();
+    } else if (auto pf = OdDbPolyFaceMesh::cast(ent)) {
+        subs = &pf->vertexIds();
+        seqend = pf->seqendId();
+    } else if (auto pm = OdDbPolygonMesh::cast(ent)) {
+        subs = &pm->vertexIds();
+        seqend = pm->seqendId();
+    } else if (auto br = OdDbBlockReference::cast(ent); br && !br->attributeIds().isEmpty()) {
+        subs = &br->attributeIds();
+        seqend = br->seqendId();
+    }
+    if (!subs) {
+        return;
+    }
+    for (const auto& id : *subs) {
+        OdDbObjectPtr sub = id.openObject();
+        if (sub && !sub->isErased()) {
+            m_filer.WriteUtf8(0, DxfTypeName(sub.get()));
+            m_filer.m_r12Filter = m_r12 && !OdDbProxyEntity::cast(sub).isNull();
+            sub->dxfOut(&m_filer);
+            m_filer.m_r12Filter = false;
+        }
+    }
+    m_writer.String(0, "SEQEND");
+    if (OdDbObjectPtr end = seqend.openObject()) {
+        end->dxfOut(&m_filer);
+    } else {
+        m_filer.wrHandle(5, OdDbHandle());
+        if (!m_r12) {
+            m_filer.wrObjectId(330, ent->objectId());
+            m_writer.String(100, "AcDbEntity");
+        }
+        m_filer.wrString(8, ent->layer());
+    }
+}
+
+void CWriter::Entities() {
+    m_writer.String(0, "SECTION");
+    m_writer.String(2, "ENTITIES");
+    for (OdDbObjectId space : {m_db->getModelSpaceId(), m_db->getPaperSpaceId()}) {
+        OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(space.openObject());
+        if (!btr) {
+            continue;
+        }
+        for (const auto& id : btr->entityIds()) {
+            Entity(id);
+        }
+    }
+    m_writer.String(0, "ENDSEC");
+}
+
+void CWriter::Object(const OdDbObject* obj) {
+    m_filer.WriteUtf8(0, DxfTypeName(obj));
+    obj->dxfOut(&m_filer);
+}
+
+void CWriter::Objects() {
+    m_writer.String(0, "SECTION");
+    m_writer.String(2, "OBJECTS");
+    OdDbObjectId root = m_db->getNamedObjectsDictionaryId();
+    if (OdDbObjectPtr obj = root.openObject()) {
+        Object(obj.get());
+    }
+    m_db->forEachObject([&](const OdDbObjectId& id) {
+        if (id == root) {
+            return;
+        }
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj || obj->isErased() || !OdDbEntity::cast(obj).isNull() ||
+            !OdDbSymbolTable::cast(obj).isNull() || !OdDbSymbolTableRecord::cast(obj).isNull() ||
+            (!OdDbProxyObject::cast(obj).isNull() &&
+             !OdDbSymbolTable::cast(obj->ownerId().openObject()).isNull())) {
+            return;
+        }
+        Object(obj.get());
+    });
+    m_writer.String(0, "ENDSEC");
+}
+
+}  // namespace
+
+std::string DxfTypeName(const OdDbObject* obj) {
+    if (auto pe = OdDbProxyEntity::cast(obj)) {
+        return pe->originalDxfName().toUtf8();
+    }
+    if (auto po = OdDbProxyObject::cast(obj)) {
+        return po->originalDxfName().toUtf8();
+    }
+    std::string name = obj->isA()->dxfName().toUtf8();
+    if (name.empty()) {
+        // Classes that share a type with their relatives (meshes filed as POLYLINE, ...).
+        if (const TDxfClassInfo* info = DxfClassByName(obj->isA()->name().toUtf8())) {
+            name = info->dxfName;
+        }
+    }
+    return name;
+}
+
+OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,
+                          std::string& message) {
+    EDxfVersion v;
+    if (!DxfFromDwgVersion(version, v)) {
+        message = "DXF is not written in this version";
+        return eInvalidDxfVersion;
+    }
+    out.clear();
+    try {
+        CWriter writer(db, version, binary, out);
+        writer.Run();
+    } catch (const OdError& e) {
+        message = e.description().toUtf8();
+        return e.code() == eOk ? eDxfWriteError : e.code();
+    }
+    return eOk;
+}
+
+}  // namespace dxf

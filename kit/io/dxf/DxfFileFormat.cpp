@@ -1,0 +1,78 @@
+#include "kit/io/dxf/DxfFileFormat.h"
+
+#include <string>
+
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbFileFormat.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfTokenizer.h"
+#include "kit/runtime/OdError.h"
+
+namespace dxf {
+
+namespace {
+
+// Whether data starts like a DXF file: its first group other than comments is 0/SECTION.
+bool LooksLikeDxf(std::string_view head) {
+    CDxfTokenizer tokenizer(head);
+    TDxfGroup g;
+    while (tokenizer.Next(g)) {
+        if (g.code != 999) {
+            return g.Is(0, "SECTION");
+        }
+    }
+    return false;
+}
+
+class CDxfFileFormat : public OdDbFileFormat {
+public:
+    explicit CDxfFileFormat(bool binary) : m_binary(binary) {}
+
+    OdString name() const override { return m_binary ? OdString(L"DXB") : OdString(L"DXF"); }
+    OdDb::SaveType saveType() const override { return m_binary ? OdDb::kDxb : OdDb::kDxf; }
+
+    bool canRead(const std::uint8_t* head, std::size_t size) const override {
+        std::string_view data(reinterpret_cast<const char*>(head), size);
+        bool binary = data.substr(0, kDxfBinarySentinel.size()) == kDxfBinarySentinel;
+        return binary == m_binary && LooksLikeDxf(data);
+    }
+
+    OdResult read(OdDbDatabase* db, const OdBinaryData& file, const OdString& path, OdDbAuditInfo*) override {
+        std::string message;
+        OdResult res = DxfReadDatabase(
+            db, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), message);
+        if (res != eOk) {
+            throw OdError(res, OdString::fromUtf8(path.toUtf8() + ": " + message));
+        }
+        db->setFilename(path);
+        return eOk;
+    }
+
+    bool canWrite(OdDb::DwgVersion version) const override {
+        EDxfVersion v;
+        return DxfFromDwgVersion(version, v);
+    }
+
+    OdResult write(const OdDbDatabase* db, OdBinaryData& out, OdDb::DwgVersion version) override {
+        std::string data;
+        std::string message;
+        OdResult res = DxfWriteDatabase(db, version, m_binary, data, message);
+        if (res != eOk) {
+            return res;
+        }
+        out.assign(data.begin(), data.end());
+        return eOk;
+    }
+
+private:
+    bool m_binary;
+};
+
+}  // namespace
+
+}  // namespace dxf
+
+void odRegisterDxfFormat() {
+    odDbRegisterFileFormat(OdSmartPtr<dxf::CDxfFileFormat>(new dxf::CDxfFileFormat(false)).get());
+    odDbRegisterFileFormat(OdSmartPtr<dxf::CDxfFileFormat>(new dxf::CDxfFileFormat(true)).get());
+}

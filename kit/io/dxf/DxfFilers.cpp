@@ -1,0 +1,164 @@
+#include "kit/io/dxf/DxfFilers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace dxf {
+
+bool DxfParseHandle(std::string_view hex, std::uint64_t& value) {
+    while (!hex.empty() && hex.front() == ' ') {
+        hex.remove_prefix(1);
+    }
+    while (!hex.empty() && hex.back() == ' ') {
+        hex.remove_suffix(1);
+    }
+    if (hex.empty() || hex.size() > 16) {
+        return false;
+    }
+    auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    return ec == std::errc() && end == hex.data() + hex.size();
+}
+
+std::string DxfHandleText(std::uint64_t value) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, 16);
+    std::string s(buf, end);
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'f') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return s;
+}
+
+void CDxfInFiler::Reset(const std::vector<TDxfGroup>& groups, std::size_t begin, std::size_t end) {
+    m_groups = &groups;
+    m_begin = begin;
+    m_end = end;
+    m_pos = begin;
+    m_cur = SIZE_MAX;
+}
+
+int CDxfInFiler::nextItem() {
+    if (m_pos >= m_end) {
+        m_cur = m_end;
+        return 0;  // the next object starts here
+    }
+    m_cur = m_pos++;
+    return (*m_groups)[m_cur].code;
+}
+
+void CDxfInFiler::pushBackItem() {
+    if (m_cur < m_end && m_pos == m_cur + 1) {
+        m_pos = m_cur;
+    }
+}
+
+bool CDxfInFiler::atEndOfObject() {
+    return m_pos >= m_end;
+}
+
+OdString CDxfInFiler::rdString() {
+    const TDxfGroup* g = Current();
+    if (!g) {
+        return OdString();
+    }
+    switch (g->type) {
+        case EDxfValueType::kString:
+        case EDxfValueType::kHandle:
+            return OdString::fromUtf8(g->text);
+        case EDxfValueType::kDouble:
+            return OdString::fromUtf8(CDxfGroupWriter::FormatDouble(g->real, 16));
+        case EDxfValueType::kBinary:
+            return OdString();
+        default:
+            return OdString::fromUtf8(std::to_string(g->integer));
+    }
+}
+
+bool CDxfInFiler::rdBool() {
+    return rdInt64() != 0;
+}
+
+std::int32_t CDxfInFiler::rdInt32() {
+    return static_cast<std::int32_t>(rdInt64());
+}
+
+std::int64_t CDxfInFiler::rdInt64() {
+    const TDxfGroup* g = Current();
+    if (!g) {
+        return 0;
+    }
+    if (g->IsInteger()) {
+        return g->integer;
+    }
+    if (g->type == EDxfValueType::kDouble) {
+        return std::isfinite(g->real) && std::fabs(g->real) < 9e18 ? static_cast<std::int64_t>(g->real) : 0;
+    }
+    std::int64_t v = 0;
+    std::from_chars(g->text.data(), g->text.data() + g->text.size(), v);
+    return v;
+}
+
+double CDxfInFiler::rdDouble() {
+    const TDxfGroup* g = Current();
+    if (!g) {
+        return 0.0;
+    }
+    if (g->type == EDxfValueType::kDouble) {
+        return g->real;
+    }
+    if (g->IsInteger()) {
+        return static_cast<double>(g->integer);
+    }
+    double v = 0.0;
+    std::from_chars(g->text.data(), g->text.data() + g->text.size(), v);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+OdDbHandle CDxfInFiler::rdHandle() {
+    const TDxfGroup* g = Current();
+    std::uint64_t v = 0;
+    if (g && g->IsText() && DxfParseHandle(g->text, v)) {
+        return OdDbHandle(v);
+    }
+    return OdDbHandle();
+}
+
+OdBinaryData CDxfInFiler::rdBinaryChunk() {
+    OdBinaryData data;
+    const TDxfGroup* g = Current();
+    if (g && g->type == EDxfValueType::kBinary) {
+        for (char c : g->text) {
+            data.push_back(static_cast<unsigned char>(c));
+        }
+    }
+    return data;
+}
+
+void CDxfOutFiler::WriteUtf8(int code, std::string_view text) {
+    if (m_codec.IsPlain(text)) {
+        m_writer.String(code, text);
+    } else {
+        m_writer.String(code, m_codec.Encode(text));
+    }
+}
+
+void CDxfOutFiler::wrString(int code, const OdString& v) {
+    WriteUtf8(code, v.toUtf8());
+}
+
+void CDxfOutFiler::wrHandle(int code, OdDbHandle h) {
+    m_writer.String(code, DxfHandleText(h.value()));
+}
+
+void CDxfOutFiler::wrBinaryChunk(int code, const OdBinaryData& data) {
+    TDxfGroup g;
+    g.code = code;
+    g.type = EDxfValueType::kBinary;
+    g.text.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    m_writer.Write(g);
+}
+
+}  // namespace dxf

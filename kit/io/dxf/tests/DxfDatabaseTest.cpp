@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbFileFormat.h"
+#include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbProxyObject.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfFileFormat.h"
+#include "kit/io/dxf/DxfFilers.h"
+#include "kit/io/dxf/tests/DxfTestFiles.h"
+#include "kit/io/dxf/tests/EzdxfReference.h"
+#include "kit/runtime/OdError.h"
+
+namespace dxf {
+namespace {
+
+std::string Load(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the database holds, in the shape of the summaries: entity counts of every layout block (the
+// layout's name comes from the layout dictionary), and the names of the tables.
+TDxfSummary SummarizeDatabase(OdDbDatabase* db) {
+    TDxfSummary s;
+    auto names = [&](OdDbField::Table t, std::set<std::string>& out) {
+        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getSymbolTableId(t).openObject());
+        for (const auto& id : table ? table->recordIds() : OdDbObjectIdArray()) {
+            OdDbSymbolTableRecordPtr rec = OdDbSymbolTableRecord::cast(id.openObject());
+            if (rec && !rec->isErased()) {
+                out.insert(rec->getName().toUtf8());
+            }
+        }
+    };
+    names(OdDbField::kLayerTable, s.layers);
+    names(OdDbField::kLinetypeTable, s.linetypes);
+    names(OdDbField::kTextStyleTable, s.styles);
+    names(OdDbField::kBlockTable, s.blocks);
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject());
+    for (const auto& id : blocks->recordIds()) {
+        OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(id.openObject());
+        std::string layout;
+        if (id == db->getModelSpaceId()) {
+            layout = "Model";
+        } else if (!btr->getLayoutId().isNull()) {
+            layout = db->symbolName(btr->getLayoutId()).toUtf8();
+        } else if (id == db->getPaperSpaceId()) {
+            layout = "Layout1";
+        } else {
+            continue;
+        }
+        auto& counts = s.layouts[layout];
+        for (const auto& eid : btr->entityIds()) {
+            OdDbObjectPtr ent = eid.openObject();
+            if (ent && !ent->isErased()) {
+                ++counts[DxfTypeName(ent.get())];
+                ++s.entities;
+            }
+        }
+    }
+    return s;
+}
+
+class DxfDatabase : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        odDbInitializeClasses();
+        odRegisterDxfFormat();
+    }
+    static OdDbDatabasePtr Read(std::string_view data) {
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        std::string message;
+        OdResult res = DxfReadDatabase(db.get(), data, message);
+        EXPECT_EQ(res, eOk) << message;
+        return res == eOk ? db : OdDbDatabasePtr();
+    }
+};
+
+void ExpectSameAsEzdxf(const TDxfSummary& ours, const TDxfSummary& ref, EDxfVersion version,
+                       const std::string& what) {
+    EXPECT_EQ(ours.layouts, ref.layouts) << what;
+    EXPECT_EQ(ours.layers, test::WithoutEzdxfAdditions(ref.layers, ours.layers, version)) << what;
+    EXPECT_EQ(ours.linetypes, test::WithoutEzdxfAdditions(ref.linetypes, ours.linetypes, version)) << what;
+    EXPECT_EQ(ours.styles, ref.styles) << what;
+    EXPECT_EQ(ours.blocks, test::WithoutEzdxfAdditions(ref.blocks, ours.blocks, version)) << what;
+}
+
+// R12 files give blocks no handles: references to them compare by name there.
+bool SameId(const OdDbObjectId& a, const OdDbObjectId& b, bool byName) {
+    if (byName && a.database() && b.database()) {
+        OdString na = a.database()->symbolName(a);
+        if (!na.isEmpty()) {
+            return na == b.database()->symbolName(b);
+        }
+    }
+    return a.getHandle() == b.getHandle();
+}
+
+bool SameValue(const OdDbFieldValue& a, const OdDbFieldValue& b, bool byName = false) {
+    if (a.index() != b.index()) {
+        return false;
+    }
+    if (auto* d = std::get_if<double>(&a)) {
+        double e = std::get<double>(b);
+        return std::fabs(*d - e) <= 1e-15 * std::max(std::fabs(*d), std::fabs(e)) + 1e-300;
+    }
+    if (auto* p = std::get_if<OdGePoint3d>(&a)) {
+        const OdGePoint3d& q = std::get<OdGePoint3d>(b);
+        return SameValue(p->x, q.x) && SameValue(p->y, q.y) && SameValue(p->z, q.z);
+    }
+    if (auto* id = std::get_if<OdDbObjectId>(&a)) {
+        return SameId(*id, std::get<OdDbObjectId>(b), byName);
+    }
+    return a == b;
+}
+
+// Every object of `a` is in `b` under the same handle, of the same class, with the same field values
+// (references compared by handle) and, for proxies, the same kept groups.
+void ExpectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, const std::string& what) {
+    int compared = 0;
+    const bool r12 = a->originalFileVersion() <= OdDb::vAC09;
+    a->forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr x = id.openObject();
+        if (!x || x->isErased()) {
+            return;
+        }
+        if (r12 && (!OdDbBlockTableRecord::cast(x).isNull() || !OdDbSymbolTable::cast(x).isNull() ||
+                    !OdDbBlockBegin::cast(x).isNull() || !OdDbBlockEnd::cast(x).isNull())) {
+            return;  // R12 files have no handles for these; every read makes them anew
+        }
+        OdDbObjectPtr y = b->getOdDbObjectId(id.getHandle()).openObject();
+        ASSERT_TRUE(y) << what << ": no object " << id.getHandle().ascii().toUtf8() << " ("
+                       << x->isA()->name().toUtf8() << ")";
+        ASSERT_EQ(x->isA()->name(), y->isA()->name()) << what;
+        ASSERT_EQ(x->numFields(), y->numFields());
+        for (unsigned row = 0; row < x->numFields(); ++row) {
+            EXPECT_TRUE(SameValue(x->getField(row), y->getField(row), r12))
+                << what << ": " << x->isA()->name().toUtf8() << " " << id.getHandle().ascii().toUtf8()
+                << " field " << x->fieldDef(row).name;
+        }
+        const OdDbProxyData* px = nullptr;
+        const OdDbProxyData* py = nullptr;
+        if (auto pe = OdDbProxyEntity::cast(x)) {
+            px = &pe->proxyData();
+            py = &OdDbProxyEntity::cast(y)->proxyData();
+        } else if (auto po = OdDbProxyObject::cast(x)) {
+            px = &po->proxyData();
+            py = &OdDbProxyObject::cast(y)->proxyData();
+        }
+        if (px) {
+            EXPECT_EQ(px->originalDxfName, py->originalDxfName) << what;
+            const OdResBuf* r = px->dxfGroups.get();
+            const OdResBuf* s = py->dxfGroups.get();
+            for (; r && s; r = r->next().get(), s = s->next().get()) {
+                ASSERT_EQ(r->restype(), s->restype()) << what << " " << px->originalDxfName.toUtf8();
+            }
+            EXPECT_TRUE(!r && !s) << what << ": kept groups differ in length for "
+                                  << px->originalDxfName.toUtf8() << " " << id.getHandle().ascii().toUtf8();
+        }
+        ++compared;
+    });
+    EXPECT_GT(compared, 0) << what;
+}
+
+TEST_F(DxfDatabase, RealFilesGiveTheLayoutsAndTablesEzdxfSees) {
+    auto files = test::RealDxfFiles();
+    NP_REQUIRE_DXF_FILES(files);
+    if (!test::HaveEzdxf()) {
+        GTEST_SKIP() << "ezdxf is not installed";
+    }
+    for (const auto& path : files) {
+        CDxfDocument doc;
+        TDxfError error;
+        ASSERT_TRUE(doc.ReadFile(path.string(), error)) << error.message;
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        std::string message;
+        ASSERT_EQ(DxfReadDatabase(db.get(), doc, message), eOk) << path << ": " << message;
+        bool ok = false;
+        TDxfSummary ref = test::EzdxfSummary(path.string(), ok);
+        ASSERT_TRUE(ok);
+        ExpectSameAsEzdxf(SummarizeDatabase(db.get()), ref, doc.Version(), path.filename().string());
+    }
+}
+
+struct TWriteCase {
+    std::string file;
+    OdDb::DwgVersion version;
+};
+
+TEST_F(DxfDatabase, WrittenFilesLoadInEzdxfAndReadBackTheSame) {
+    auto files = test::RealDxfFiles();
+    NP_REQUIRE_DXF_FILES(files);
+    if (!test::HaveEzdxf()) {
+        GTEST_SKIP() << "ezdxf is not installed";
+    }
+    // Every version we write from the newest drawing, and every drawing in its own version.
+    std::vector<TWriteCase> cases;
+    for (OdDb::DwgVersion v :
+         {OdDb::vAC09, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27}) {
+        cases.push_back({"example_2018.dxf", v});
+    }
+    for (const auto& path : files) {
+        CDxfDocument doc;
+        TDxfError error;
+        ASSERT_TRUE(doc.ReadFile(path.string(), error));
+        cases.push_back({path.filename().string(), DxfToDwgVersion(doc.Version())});
+    }
+    auto dir = std::filesystem::temp_directory_path() / ("kit_dxf_db_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& c : cases) {
+        OdDbDatabasePtr source = Read(Load(test::DrawingsDir() / c.file));
+        ASSERT_TRUE(source) << c.file;
+        SCOPED_TRACE(c.file);
+        TDxfSummary before = SummarizeDatabase(source.get());
+        EDxfVersion target;
+        ASSERT_TRUE(DxfFromDwgVersion(c.version, target));
+        for (bool binary : {false, true}) {
+            std::string what = c.file + " as " + DxfVersionName(target) + (binary ? " binary" : " ascii");
+            std::string data;
+            std::string message;
+            ASSERT_EQ(DxfWriteDatabase(source.get(), c.version, binary, data, message), eOk)
+                << what << message;
+            auto out = dir / "out.dxf";
+            std::ofstream(out, std::ios::binary | std::ios::trunc)
+                .write(data.data(), std::streamsize(data.size()));
+            bool ok = false;
+            TDxfSummary ref = test::EzdxfSummary(out.string(), ok);
+            ASSERT_TRUE(ok) << "ezdxf cannot read " << what;
+            OdDbDatabasePtr back = Read(data);
+            ASSERT_TRUE(back) << what;
+            TDxfSummary after = SummarizeDatabase(back.get());
+            // ezdxf sees what we read back; both see what was written.
+            ExpectSameAsEzdxf(after, ref, target, what);
+            if (target != EDxfVersion::kR12) {
+                EXPECT_EQ(after.layouts, before.layouts) << what;
+                EXPECT_EQ(after.layers, before.layers) << what;
+                EXPECT_EQ(after.blocks, before.blocks) << what;
+            } else {
+                EXPECT_FALSE(after.layouts["Model"].empty()) << what;
+                EXPECT_EQ(after.layers, before.layers) << what;
+            }
+            if (c.version == source->originalFileVersion()) {
+                ExpectSameDatabase(source.get(), back.get(), what);
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(DxfDatabase, BrokenFilesGiveTheKitErrorNamingTheLine) {
+    struct TCase {
+        const char* name;
+        std::string data;
+        OdResult code;
+        const char* where;
+    };
+    const TCase cases[] = {
+        {"bad group code", "0\nSECTION\n2\nENTITIES\n0\nLINE\nabc\n0\n0\nENDSEC\n0\nEOF\n", eInvalidDxfCode,
+         "line 7"},
+        {"truncated", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n", eEndOfFile, "line 9"},
+        {"bad number", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1.x\n0\nENDSEC\n0\nEOF\n", eDxfReadError,
+         "line 8"},
+        {"record outside a table", "0\nSECTION\n2\nTABLES\n0\nLAYER\n2\nX\n0\nENDSEC\n0\nEOF\n",
+         eBadDxfSequence, "line 5"},
+    };
+    auto dir = std::filesystem::temp_directory_path() / ("kit_dxf_err_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& c : cases) {
+        auto path = dir / "broken.dxf";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.data;
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        try {
+            OdResult res = db->readFile(OdString::fromUtf8(path.string()));
+            ADD_FAILURE() << c.name << ": read gave " << res << " without an error";
+        } catch (const OdError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.name;
+            EXPECT_NE(e.description().toUtf8().find(c.where), std::string::npos)
+                << c.name << ": " << e.description().toUtf8();
+        }
+    }
+    // Not a drawing at all: the registry finds no format.
+    auto path = dir / "text.dxf";
+    std::ofstream(path) << "just some text\n";
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    EXPECT_EQ(db->readFile(OdString::fromUtf8(path.string())), eNotADrawingFile);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(DxfDatabase, TextFollowsTheCodePageOfTheVersionWritten) {
+    // A GBK file of 2000 with a Chinese layer name.
+    std::string gbk = "\xCD\xBC\xB2\xE3";  // 图层
+    std::string data =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_936\n0\nENDSEC\n"
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n5\n2\n70\n1\n0\nLAYER\n5\n10\n100\n"
+        "AcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n2\n" +
+        gbk + "\n70\n0\n62\n7\n6\nContinuous\n0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+    OdDbDatabasePtr db = Read(data);
+    ASSERT_TRUE(db);
+    EXPECT_FALSE(db->symbolIdByName(OdDbField::kLayerTable, OdString(L"图层")).isNull());
+    struct TCase {
+        OdDb::DwgVersion version;
+        std::string bytes;
+    };
+    for (const TCase& c : {TCase{OdDb::vAC15, gbk}, TCase{OdDb::vAC32, "图层"}, TCase{OdDb::vAC09, gbk}}) {
+        std::string out;
+        std::string message;
+        ASSERT_EQ(DxfWriteDatabase(db.get(), c.version, false, out, message), eOk) << message;
+        EXPECT_NE(out.find("\n" + c.bytes + "\r\n"), std::string::npos) << c.version;
+        OdDbDatabasePtr back = Read(out);
+        ASSERT_TRUE(back);
+        EXPECT_FALSE(back->symbolIdByName(OdDbField::kLayerTable, OdString(L"图层")).isNull()) << c.version;
+    }
+    // A code page without those characters keeps them as escapes.
+    db->setDWGCODEPAGE(L"ANSI_1252");
+    std::string out;
+    std::string message;
+    ASSERT_EQ(DxfWriteDatabase(db.get(), OdDb::vAC15, false, out, message), eOk);
+    EXPECT_NE(out.find("\\U+56FE\\U+5C42"), std::string::npos);
+    OdDbDatabasePtr back = Read(out);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->symbolIdByName(OdDbField::kLayerTable, OdString(L"图层")).isNull());
+}
+
+TEST_F(DxfDatabase, HandlesStayAsInTheFile) {
+    auto files = test::RealDxfFiles();
+    NP_REQUIRE_DXF_FILES(files);
+    CDxfDocument doc;
+    TDxfError error;
+    ASSERT_TRUE(doc.ReadFile((test::DrawingsDir() / "example_2018.dxf").string(), error));
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    std::string message;
+    ASSERT_EQ(DxfReadDatabase(db.get(), doc, message), eOk) << message;
+    int checked = 0;
+    for (const auto& r : doc.FindSection("ENTITIES")->records) {
+        if (r.type == "VERTEX" || r.type == "SEQEND" || r.type == "ATTRIB") {
+            continue;  // kept inside their polyline or insert
+        }
+        std::uint64_t h = 0;
+        ASSERT_TRUE(DxfParseHandle(r.Text(5), h));
+        OdDbObjectPtr obj = db->getOdDbObjectId(OdDbHandle(h)).openObject();
+        ASSERT_TRUE(obj) << r.type << " " << r.Text(5);
+        EXPECT_EQ(DxfTypeName(obj.get()), r.type);
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    std::vector<TDxfGroup> scratch;
+    const auto* seed = doc.HeaderVariable("$HANDSEED", scratch);
+    ASSERT_TRUE(seed);
+    std::uint64_t h = 0;
+    ASSERT_TRUE(DxfParseHandle(seed->front().text, h));
+    EXPECT_GE(db->handseed().value(), h);
+}
+
+}  // namespace
+}  // namespace dxf
