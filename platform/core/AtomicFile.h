@@ -1,7 +1,8 @@
 // Whole-file updates that never leave a half-written file and lose nothing to a concurrent
-// writer: the new content goes to a temporary file beside the target, is flushed, and then
-// renamed over it; an update holds an exclusive lock on the target for its read-modify-write,
-// so updates from several threads or processes apply one after the other.
+// writer: the new content goes to a temporary file beside the target, written in full, and
+// then renamed over it; an update holds an exclusive lock (on a companion ".<name>.lock" file
+// beside the target) for its read-modify-write, so updates from several threads or processes
+// apply one after the other.
 #pragma once
 
 #include <functional>
