@@ -328,6 +328,7 @@ void ActivateWindow(HWND hwnd, WORD how) {
     Send(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(old));
     Send(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
     CurrentBackend().TopLevelChanged(hwnd);
+    CurrentBackend().Activated(hwnd);
 }
 
 // -------------------------------------------------------------------------------------------

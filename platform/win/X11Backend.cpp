@@ -22,6 +22,7 @@ namespace {
 
 struct XWin {
     ::Window xid = 0;
+    bool overrideRedirect = false;
     std::wstring title;
     bool titled = false;
     RECT rect;
@@ -286,22 +287,45 @@ public:
         for (auto& ev : events) {
             Handle(ev);
         }
-        bool focusLeft = false;
+        bool focusChanged = false;
         for (auto& ev : events) {
-            focusLeft = focusLeft || (ev.type == FocusOut && ev.xfocus.mode == NotifyNormal &&
-                                      ev.xfocus.detail != NotifyInferior);
+            focusChanged =
+                focusChanged || ((ev.type == FocusIn || ev.type == FocusOut) &&
+                                 ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyInferior);
         }
-        if (focusLeft && GetActiveWindow()) {
-            // The keyboard went to another program: the application is deactivated, as on Windows.
+        if (focusChanged) {
+            // Only where the keyboard is now counts: focus events of our own requests may still be
+            // on their way and must not undo a later activation.
             ::Window focus = None;
             int revert = 0;
+            HWND asked;
             {
                 std::lock_guard<std::recursive_mutex> lock(m_mutex);
                 XGetInputFocus(m_display, &focus, &revert);
+                asked = m_focusAsked;
             }
-            if (focus != PointerRoot && !WindowOf(focus)) {
+            HWND h = WindowOf(focus);
+            if (h && h != GetActiveWindow() && h != asked && IsWindowEnabled(h)) {
+                ActivateWindow(h, WA_ACTIVE);
+            } else if (!h && focus != PointerRoot && GetActiveWindow()) {
+                // The keyboard went to another program: the application is deactivated, as on Windows.
+                {
+                    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+                    m_focusAsked = nullptr;
+                }
                 InjectAppDeactivation();
             }
+        }
+    }
+
+    void Activated(HWND hwnd) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        auto it = m_windows.find(hwnd);
+        if (it != m_windows.end() && it->second.mapped) {
+            GiveFocus(it->second);
+        } else {
+            // Not on the screen yet: it gets the keyboard once it is mapped.
+            m_focusWanted = hwnd;
         }
     }
 
@@ -438,6 +462,9 @@ private:
         if (visible && !xw.mapped) {
             XMapRaised(m_display, xw.xid);
             xw.mapped = true;
+            if (m_focusWanted == hwnd) {
+                GiveFocus(xw);
+            }
         } else if (!visible && xw.mapped) {
             XUnmapWindow(m_display, xw.xid);
             xw.mapped = false;
@@ -446,6 +473,18 @@ private:
             Present(hwnd, xw);
         }
         return true;
+    }
+
+    void GiveFocus(const XWin& xw) {
+        m_focusWanted = nullptr;
+        if (xw.overrideRedirect) {
+            return;
+        }
+        m_focusAsked = WindowOf(xw.xid);
+        XRaiseWindow(m_display, xw.xid);
+        // A window that is mapped but not yet viewable refuses (BadMatch); the error handler takes it.
+        XSetInputFocus(m_display, xw.xid, RevertToParent, CurrentTime);
+        XSync(m_display, False);
     }
 
     void Present(HWND hwnd, const XWin& xw) {
@@ -592,13 +631,6 @@ private:
                 }
                 break;
             }
-            case FocusIn: {
-                HWND h = WindowOf(ev.xfocus.window);
-                if (h && GetActiveWindow() != h && IsWindowEnabled(h)) {
-                    ActivateWindow(h, WA_ACTIVE);
-                }
-                break;
-            }
             case ClientMessage: {
                 HWND h = WindowOf(ev.xclient.window);
                 if (h && ev.xclient.message_type == m_protocols &&
@@ -646,6 +678,8 @@ private:
     int m_screen = 0;
     mutable std::recursive_mutex m_mutex;
     DWORD m_eventThread = 0;
+    HWND m_focusWanted = nullptr;
+    HWND m_focusAsked = nullptr;  // the window we last gave the keyboard to
     bool m_pending = false;
     std::map<HWND, XWin> m_windows;
     std::map<unsigned, Cursor> m_cursors;
@@ -664,8 +698,15 @@ private:
 
 }  // namespace
 
+// Xlib's default handler ends the process on any protocol error; a request that races the desktop
+// (focus to a window a window manager has not shown yet) must not take the program down.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 std::unique_ptr<Backend> MakeX11Backend() {
     XInitThreads();
+    XSetErrorHandler(IgnoreXError);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         return nullptr;

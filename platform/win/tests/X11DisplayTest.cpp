@@ -408,6 +408,22 @@ TEST_F(X11Display, TheDesktopMovesWindowsAndTakesTheKeyboardAway) {
     EXPECT_EQ(rc.right - rc.left, 160);
     EXPECT_EQ(Only(WM_SIZE, w).back().lParam, MAKELPARAM(160, 90));
 
+    // Activating a window gives it the display's keyboard focus.
+    HWND second = CreateRecorder(WS_POPUP | WS_VISIBLE, 300, 20, 50, 50, nullptr, 0, L"第二");
+    test::PumpUntilIdle();
+    ::Window secondX = FindByTitle(other, "第二");
+    auto xFocus = [&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(other, &focus, &revert);
+        return focus;
+    };
+    EXPECT_EQ(xFocus(), secondX) << "a newly shown window takes the keyboard";
+    SetForegroundWindow(w);
+    test::PumpUntilIdle();
+    EXPECT_EQ(xFocus(), ours);
+    DestroyWindow(second);
+
     // The keyboard goes to another program: our application is deactivated.
     XSetInputFocus(other, ours, RevertToParent, CurrentTime);
     XSync(other, False);
