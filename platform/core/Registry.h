@@ -7,6 +7,8 @@
 // Files: $NP_REGISTRY_DIR/user.reg and machine.reg when NP_REGISTRY_DIR is set; otherwise
 // $XDG_CONFIG_HOME/NorvoPlanora/user.reg and <common app data>/machine.reg (see KnownFolders.h).
 // String values are wide text here, so their byte sizes count sizeof(wchar_t) per character.
+// There is one view of the store: KEY_WOW64_32KEY and KEY_WOW64_64KEY are accepted and change
+// nothing.
 // The calls return the Win32 error code (ERROR_SUCCESS on success) and leave the last error alone.
 #pragma once
 

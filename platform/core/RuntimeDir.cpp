@@ -31,7 +31,15 @@ std::string RuntimeDirectory() {
     } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
         dir = std::string(xdg) + "/NorvoPlanora";
     } else {
-        dir = "/tmp/NorvoPlanora-" + std::to_string(getuid());
+        // Processes started outside the login session (no XDG_RUNTIME_DIR) still meet the
+        // session's processes when the session folder exists.
+        std::string session = "/run/user/" + std::to_string(getuid());
+        struct stat st {};
+        if (lstat(session.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) {
+            dir = session + "/NorvoPlanora";
+        } else {
+            dir = "/tmp/NorvoPlanora-" + std::to_string(getuid());
+        }
     }
     if (!MakeDirectories(dir, 0700))
         return {};

@@ -1,7 +1,8 @@
 // The per-user runtime folder shared by the program's processes of one user session: named
 // kernel objects live in its "objects" folder, and the window layer keeps its sockets there.
 // NP_RUNTIME_DIR overrides it (tests point it at a temporary folder); otherwise it is
-// $XDG_RUNTIME_DIR/NorvoPlanora, or /tmp/NorvoPlanora-<uid> without XDG_RUNTIME_DIR.
+// $XDG_RUNTIME_DIR/NorvoPlanora; without XDG_RUNTIME_DIR, /run/user/<uid>/NorvoPlanora when the
+// user's session folder exists, else /tmp/NorvoPlanora-<uid>.
 #pragma once
 
 #include <string>
