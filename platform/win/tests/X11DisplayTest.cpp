@@ -195,6 +195,8 @@ TEST_F(X11Display, TwoWindowsTakeClicksAndKeysAndShowWhatTheyDid) {
     ASSERT_TRUE(WaitForLine(m_demoOut, out, "click 1 70 80", 10000));
     ASSERT_TRUE(RunTool({kXdotool, "key", "r"}, m_display));
     ASSERT_TRUE(WaitForLine(m_demoOut, out, "char 1 114", 10000)) << "the key reaches the clicked window";
+    ASSERT_TRUE(RunTool({kXdotool, "type", "图"}, m_display));
+    ASSERT_TRUE(WaitForLine(m_demoOut, out, "char 1 22270", 10000)) << "Chinese text arrives as one WM_CHAR";
 
     // What the display shows now: a mark in each window, the right one red.
     Display* display = XOpenDisplay(m_display.c_str());
