@@ -3,9 +3,13 @@
 #include <map>
 #include <mutex>
 
+#include "kit/db/Db2LineAngularDimension.h"
 #include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3PointAngularDimension.h"
 #include "kit/db/Db3dPolyline.h"
+#include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbArc.h"
+#include "kit/db/DbArcDimension.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbAttributeDefinition.h"
 #include "kit/db/DbBlockReference.h"
@@ -13,11 +17,13 @@
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDatabaseReactor.h"
+#include "kit/db/DbDiametricDimension.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbFace.h"
 #include "kit/db/DbGroup.h"
+#include "kit/db/DbHatch.h"
 #include "kit/db/DbHostAppServices.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLayout.h"
@@ -26,15 +32,19 @@
 #include "kit/db/DbMInsertBlock.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbObjectReactor.h"
+#include "kit/db/DbOrdinateDimension.h"
 #include "kit/db/DbPoint.h"
 #include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolygonMesh.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbRadialDimension.h"
 #include "kit/db/DbRay.h"
+#include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbSequenceEnd.h"
 #include "kit/db/DbSolid.h"
+#include "kit/db/DbSpline.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
@@ -124,6 +134,17 @@ std::vector<OdRxClass*> buildList() {
         OdDbViewport::desc(),
         OdDbXrecord::desc(),
         OdDbGroup::desc(),
+        OdDbSpline::desc(),
+        OdDbHatch::desc(),
+        OdDbDimension::desc(),
+        OdDbRotatedDimension::desc(),
+        OdDbAlignedDimension::desc(),
+        OdDbOrdinateDimension::desc(),
+        OdDb3PointAngularDimension::desc(),
+        OdDb2LineAngularDimension::desc(),
+        OdDbRadialDimension::desc(),
+        OdDbDiametricDimension::desc(),
+        OdDbArcDimension::desc(),
         // NEW_CLASSES
     };
 }

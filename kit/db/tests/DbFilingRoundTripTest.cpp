@@ -170,9 +170,10 @@ TEST_P(FilingRoundTrip, EveryClassReadsBackWhatItWritesToDxf) {
     for (OdRxClass* cls : odDbClasses()) {
         if (!cls->constructor() || !cls->isDerivedFrom(OdDbObject::desc()))
             continue;
-        // R12 files have entities and symbol tables only.
-        if (version == OdDb::vAC09 && !cls->isDerivedFrom(OdDbEntity::desc()) &&
-            !cls->isDerivedFrom(OdDbSymbolTableRecord::desc()))
+        // R12 files have entities and symbol tables only, and none of the classes added later.
+        if (version == OdDb::vAC09 && ((!cls->isDerivedFrom(OdDbEntity::desc()) &&
+                                        !cls->isDerivedFrom(OdDbSymbolTableRecord::desc())) ||
+                                       !cls->appName().isEmpty()))
             continue;
         SCOPED_TRACE(cls->name().toUtf8());
         try {

@@ -1,0 +1,341 @@
+#include "kit/db/DbDimension.h"
+
+#include <cmath>
+
+#include "kit/db/Db2LineAngularDimension.h"
+#include "kit/db/Db3PointAngularDimension.h"
+#include "kit/db/DbAlignedDimension.h"
+#include "kit/db/DbArcDimension.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbDiametricDimension.h"
+#include "kit/db/DbFiler.h"
+#include "kit/db/DbOcs.h"
+#include "kit/db/DbOrdinateDimension.h"
+#include "kit/db/DbRadialDimension.h"
+#include "kit/db/DbRotatedDimension.h"
+
+ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbDimension, OdDbEntity, L"AcDbDimension")
+ODRX_DEFINE_MEMBERS2(OdDbRotatedDimension, OdDbDimension, L"AcDbRotatedDimension", L"DIMENSION", L"")
+ODRX_DEFINE_MEMBERS2(OdDbAlignedDimension, OdDbDimension, L"AcDbAlignedDimension", L"", L"")
+ODRX_DEFINE_MEMBERS2(OdDbOrdinateDimension, OdDbDimension, L"AcDbOrdinateDimension", L"", L"")
+ODRX_DEFINE_MEMBERS2(OdDb3PointAngularDimension, OdDbDimension, L"AcDb3PointAngularDimension", L"", L"")
+ODRX_DEFINE_MEMBERS2(OdDb2LineAngularDimension, OdDbDimension, L"AcDb2LineAngularDimension", L"", L"")
+ODRX_DEFINE_MEMBERS2(OdDbRadialDimension, OdDbDimension, L"AcDbRadialDimension", L"", L"")
+ODRX_DEFINE_MEMBERS2(OdDbDiametricDimension, OdDbDimension, L"AcDbDiametricDimension", L"", L"")
+ODRX_DEFINE_MEMBERS2(OdDbArcDimension, OdDbDimension, L"AcDbArcDimension", L"ARC_DIMENSION",
+                     L"ObjectDBX Classes")
+
+namespace {
+
+// DXF 70 is the kind plus flags; DWG keeps only the flags (bit 0: default text position, bit 1:
+// block used) and the kind is the record type.
+OdResult dxfInType(OdDbObject* o, OdDbDxfFiler* f) {
+    int v = f->rdInt32();
+    int flags = (v & 128) ? 0 : 1;
+    if (v & 32)
+        flags |= 2;
+    o->setFieldInt(OdDbDimension::kFlags, flags);
+    if (auto* ord = dynamic_cast<OdDbOrdinateDimension*>(o))
+        ord->setFieldInt(OdDbOrdinateDimension::kOrdinateFlags, (v & 64) ? 1 : 0);
+    return eOk;
+}
+
+void dxfOutType(const OdDbObject* o, OdDbDxfFiler* f) {
+    auto* d = static_cast<const OdDbDimension*>(o);
+    int flags = int(o->fieldInt(OdDbDimension::kFlags));
+    int v = int(d->kind()) | 32 | ((flags & 1) ? 0 : 128);
+    if (auto* ord = dynamic_cast<const OdDbOrdinateDimension*>(d)) {
+        if (ord->fieldInt(OdDbOrdinateDimension::kOrdinateFlags) & 1)
+            v |= 64;
+    }
+    if (dynamic_cast<const OdDbArcDimension*>(d))
+        v = 5 | 32 | ((flags & 1) ? 0 : 128);
+    f->wrInt16(70, std::int16_t(v));
+}
+
+constexpr short kTypeCodes[] = {70};
+constexpr OdDbFieldIo kTypeIo{.dxfIn = &dxfInType, .dxfOut = &dxfOutType, .dxfCodes = kTypeCodes};
+constexpr OdDbFieldIo kMarkerOnly{};
+
+using namespace OdDbField;
+constexpr auto v15 = OdDb::vAC15;
+constexpr OdDbFieldDef kRows[] = {
+    {.name = "classVersion",
+     .type = kInt8,
+     .dxf = 280,
+     .dwg = "RC",
+     .dwgFrom = OdDb::vAC24,
+     .subclass = "AcDbDimension",
+     .flags = kDxfSkipDefault},
+    {.name = "normal",
+     .type = kVector3d,
+     .dxf = 210,
+     .dwg = "3BD",
+     .def = {0, 0, 1},
+     .flags = kDxfSkipDefault},
+    {.name = "textPosition", .type = kPoint2d, .dxf = 11, .dwg = "2RD"},
+    {.name = "elevation", .type = kDouble, .dxf = 31, .dwg = "BD", .flags = kDxfReadOnly},
+    {.name = "flags", .type = kInt16, .dxf = -1, .dwg = "RC", .def = {1}},
+    {.name = "userText", .type = kString, .dxf = 1, .dwg = "T", .flags = kDxfSkipDefault},
+    {.name = "textRotation", .type = kAngle, .dxf = 53, .dwg = "BD", .flags = kDxfSkipDefault},
+    {.name = "horizontalRotation", .type = kAngle, .dxf = 51, .dwg = "BD", .flags = kDxfSkipDefault},
+    {.name = "insScale", .type = kPoint3d, .dxf = -1, .dwg = "3BD", .def = {1, 1, 1}},
+    {.name = "insRotation", .type = kAngle, .dxf = 54, .dwg = "BD", .flags = kDxfSkipDefault},
+    {.name = "attachment", .type = kInt16, .dxf = 71, .dwg = "BS", .dwgFrom = v15, .def = {5}},
+    {.name = "lineSpacingStyle", .type = kInt16, .dxf = 72, .dwg = "BS", .dwgFrom = v15, .def = {1}},
+    {.name = "lineSpacingFactor", .type = kDouble, .dxf = 41, .dwg = "BD", .dwgFrom = v15, .def = {1}},
+    {.name = "measurement", .type = kDouble, .dxf = 42, .dwg = "BD", .dwgFrom = v15},
+    {.name = "unknownBit", .type = kBool, .dxf = -1, .dwg = "B", .dwgFrom = OdDb::vAC21},
+    {.name = "flipArrow1",
+     .type = kBool,
+     .dxf = 74,
+     .dwg = "B",
+     .dwgFrom = OdDb::vAC21,
+     .flags = kDxfSkipDefault},
+    {.name = "flipArrow2",
+     .type = kBool,
+     .dxf = 75,
+     .dwg = "B",
+     .dwgFrom = OdDb::vAC21,
+     .flags = kDxfSkipDefault},
+    {.name = "clonePoint", .type = kPoint2d, .dxf = 12, .dwg = "2RD", .flags = kDxfSkipDefault},
+    {.name = "dimStyle", .type = kSymbolRef, .dxf = 3, .dwg = "H", .table = kDimStyleTable},
+    {.name = "block", .type = kSymbolRef, .dxf = 2, .dwg = "H", .table = kBlockTable},
+    {.name = "dxfType", .type = kCustom, .dxf = 70, .io = &kTypeIo},
+};
+constexpr OdDbFieldTable kTable(nullptr, kRows);
+
+// Rows of the kinds, in DWG order; the definition point row is written with the common part in DXF.
+constexpr OdDbFieldDef kRotatedRows[] = {
+    {.name = "xLine1Point", .type = kPoint3d, .dxf = 13, .dwg = "3BD", .subclass = "AcDbAlignedDimension"},
+    {.name = "xLine2Point", .type = kPoint3d, .dxf = 14, .dwg = "3BD"},
+    {.name = "defPoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD"},
+    {.name = "oblique", .type = kAngle, .dxf = 52, .dwg = "BD", .flags = kDxfSkipDefault},
+    {.name = "rotation", .type = kAngle, .dxf = 50, .dwg = "BD"},
+    {.name = "rotatedMarker", .type = kCustom, .subclass = "AcDbRotatedDimension", .io = &kMarkerOnly},
+};
+constexpr OdDbFieldDef kAlignedRows[] = {
+    {.name = "xLine1Point", .type = kPoint3d, .dxf = 13, .dwg = "3BD", .subclass = "AcDbAlignedDimension"},
+    {.name = "xLine2Point", .type = kPoint3d, .dxf = 14, .dwg = "3BD"},
+    {.name = "defPoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD"},
+    {.name = "oblique", .type = kAngle, .dxf = 52, .dwg = "BD", .flags = kDxfSkipDefault},
+};
+constexpr OdDbFieldDef kOrdinateRows[] = {
+    {.name = "defPoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbOrdinateDimension"},
+    {.name = "definingPoint", .type = kPoint3d, .dxf = 13, .dwg = "3BD"},
+    {.name = "leaderEndPoint", .type = kPoint3d, .dxf = 14, .dwg = "3BD"},
+    {.name = "ordinateFlags", .type = kInt8, .dxf = -1, .dwg = "RC"},
+};
+constexpr OdDbFieldDef k3PointRows[] = {
+    {.name = "defPoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDb3PointAngularDimension"},
+    {.name = "xLine1Point", .type = kPoint3d, .dxf = 13, .dwg = "3BD"},
+    {.name = "xLine2Point", .type = kPoint3d, .dxf = 14, .dwg = "3BD"},
+    {.name = "centerPoint", .type = kPoint3d, .dxf = 15, .dwg = "3BD"},
+};
+constexpr OdDbFieldDef k2LineRows[] = {
+    {.name = "arcPoint", .type = kPoint2d, .dxf = 16, .dwg = "2RD", .subclass = "AcDb2LineAngularDimension"},
+    {.name = "xLine1Start", .type = kPoint3d, .dxf = 13, .dwg = "3BD"},
+    {.name = "xLine1End", .type = kPoint3d, .dxf = 14, .dwg = "3BD"},
+    {.name = "xLine2Start", .type = kPoint3d, .dxf = 15, .dwg = "3BD"},
+    {.name = "defPoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD"},
+};
+constexpr OdDbFieldDef kRadialRows[] = {
+    {.name = "defPoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbRadialDimension"},
+    {.name = "chordPoint", .type = kPoint3d, .dxf = 15, .dwg = "3BD"},
+    {.name = "leaderLength", .type = kDouble, .dxf = 40, .dwg = "BD"},
+};
+constexpr OdDbFieldDef kDiametricRows[] = {
+    {.name = "chordPoint", .type = kPoint3d, .dxf = 15, .dwg = "3BD", .subclass = "AcDbDiametricDimension"},
+    {.name = "defPoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD"},
+    {.name = "leaderLength", .type = kDouble, .dxf = 40, .dwg = "BD"},
+};
+constexpr OdDbFieldDef kArcRows[] = {
+    {.name = "defPoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbArcDimension"},
+    {.name = "xLine1Point", .type = kPoint3d, .dxf = 13, .dwg = "3BD"},
+    {.name = "xLine2Point", .type = kPoint3d, .dxf = 14, .dwg = "3BD"},
+    {.name = "arcCenter", .type = kPoint3d, .dxf = 15, .dwg = "3BD"},
+    {.name = "isPartial", .type = kBool, .dxf = 70, .dwg = "B"},
+    {.name = "arcStartParam", .type = kDouble, .dxf = 40, .dwg = "BD"},
+    {.name = "arcEndParam", .type = kDouble, .dxf = 41, .dwg = "BD"},
+    {.name = "hasLeader", .type = kBool, .dxf = 71, .dwg = "B"},
+    {.name = "leader1Point", .type = kPoint3d, .dxf = 16, .dwg = "3BD"},
+    {.name = "leader2Point", .type = kPoint3d, .dxf = 17, .dwg = "3BD"},
+};
+
+bool isZ(const OdGeVector3d& n) {
+    return n.x == 0.0 && n.y == 0.0 && n.z > 0.0;
+}
+
+}  // namespace
+
+// The dimension style and block handles come last in DWG, after the kind's data: the kinds' tables are
+// the common rows followed by their own, and the DWG filing moves the two handle rows to the end.
+const OdDbFieldTable& OdDbDimension::fields() {
+    return kTable;
+}
+
+#define ODDB_DIMENSION_FIELDS(ClassName, Rows)                             \
+    const OdDbFieldTable& ClassName::fields() {                            \
+        static const OdDbFieldTable table(&OdDbDimension::fields(), Rows); \
+        return table;                                                      \
+    }
+ODDB_DIMENSION_FIELDS(OdDbRotatedDimension, kRotatedRows)
+ODDB_DIMENSION_FIELDS(OdDbAlignedDimension, kAlignedRows)
+ODDB_DIMENSION_FIELDS(OdDbOrdinateDimension, kOrdinateRows)
+ODDB_DIMENSION_FIELDS(OdDb3PointAngularDimension, k3PointRows)
+ODDB_DIMENSION_FIELDS(OdDb2LineAngularDimension, k2LineRows)
+ODDB_DIMENSION_FIELDS(OdDbRadialDimension, kRadialRows)
+ODDB_DIMENSION_FIELDS(OdDbDiametricDimension, kDiametricRows)
+ODDB_DIMENSION_FIELDS(OdDbArcDimension, kArcRows)
+
+OdRxClass* odDbDimensionClassForType(int dxfType) {
+    switch (dxfType & 7) {
+        case 0:
+            return OdDbRotatedDimension::desc();
+        case 1:
+            return OdDbAlignedDimension::desc();
+        case 2:
+            return OdDb2LineAngularDimension::desc();
+        case 3:
+            return OdDbDiametricDimension::desc();
+        case 4:
+            return OdDbRadialDimension::desc();
+        case 5:
+            return OdDb3PointAngularDimension::desc();
+        case 6:
+            return OdDbOrdinateDimension::desc();
+        default:
+            return OdDbRotatedDimension::desc();
+    }
+}
+
+OdGePoint3d OdDbDimension::textPosition() const {
+    OdGePoint3d p = fieldPoint(kTextPosition);
+    p.z = fieldDouble(kElevation);
+    return isZ(normal()) ? p : p.transformBy(odDbOcsToWcs(normal()));
+}
+
+void OdDbDimension::setTextPosition(const OdGePoint3d& p) {
+    OdGePoint3d q = p;
+    if (!isZ(normal()))
+        q.transformBy(odDbWcsToOcs(normal()));
+    setFieldPoint(kTextPosition, OdGePoint3d(q.x, q.y, 0));
+    setFieldDouble(kElevation, q.z);
+    setFieldInt(kFlags, fieldInt(kFlags) & ~1);
+}
+
+OdGeScale3d OdDbDimension::dimBlockScale() const {
+    OdGePoint3d s = fieldPoint(kInsScale);
+    return OdGeScale3d(s.x, s.y, s.z);
+}
+
+OdGeMatrix3d OdDbDimension::dimBlockTransform() const {
+    OdGePoint3d clone = dimBlockPosition();
+    OdGeScale3d s = dimBlockScale();
+    if (s.sx == 0 || s.sy == 0 || s.sz == 0)
+        s = OdGeScale3d(1, 1, 1);
+    OdGeMatrix3d rot;
+    rot.setToRotation(fieldDouble(kInsRotation), OdGeVector3d(0, 0, 1));
+    return OdGeMatrix3d::translation(clone.asVector()) * rot * OdGeMatrix3d::scaling(s);
+}
+
+OdString OdDbDimension::formatMeasurement(int decimals) const {
+    OdString value;
+    value.format(L"%.*f", decimals, measurement());
+    OdString text = dimensionText();
+    if (text.isEmpty())
+        return value;
+    if (text == L".")
+        return OdString();
+    text.replace(L"<>", value);
+    return text;
+}
+
+OdResult OdDbDimension::getGeomExtents(OdGeExtents3d& extents) const {
+    extents = OdGeExtents3d();
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(dimBlockId().openObject());
+    if (block)
+        odDbAddTransformedExtents(block->entityIds(), dimBlockTransform(), extents);
+    if (!extents.isValidExtents()) {
+        // No block yet: the defining points at least.
+        extents.addPoint(dimLinePoint());
+        extents.addPoint(textPosition());
+    }
+    return eOk;
+}
+
+OdResult OdDbDimension::transformBy(const OdGeMatrix3d& xform) {
+    // The points move; the block goes along through the insertion transform.
+    for (unsigned i = 0; i < numFields(); ++i) {
+        const OdDbFieldDef& def = fieldDef(i);
+        if (def.type != OdDbField::kPoint3d || i == unsigned(kInsScale))
+            continue;
+        OdGePoint3d p = fieldPoint(i);
+        setFieldPoint(i, p.transformBy(xform));
+    }
+    OdGePoint3d t = textPosition();
+    OdGeMatrix3d m = xform * dimBlockTransform();
+    OdGeVector3d x = m.getCsXAxis(), y = m.getCsYAxis(), z = m.getCsZAxis();
+    setFieldPoint(kClonePoint, OdGePoint3d(m.getCsOrigin().x, m.getCsOrigin().y, 0));
+    setFieldPoint(kInsScale, OdGePoint3d(x.length(), y.length(), z.length()));
+    setFieldDouble(kInsRotation, std::atan2(x.y, x.x));
+    bool defaultPos = isUsingDefaultTextPosition();
+    setTextPosition(t.transformBy(xform));
+    if (defaultPos)
+        setFieldInt(kFlags, fieldInt(kFlags) | 1);
+    return eOk;
+}
+
+OdResult OdDbDimension::explode(OdRxObjectPtrArray& entitySet) const {
+    return odDbExplodeBlock(dimBlockId(), dimBlockTransform(), this, entitySet);
+}
+
+OdResult OdDbDimension::getGripPoints(OdGePoint3dArray& points) const {
+    for (unsigned i = kFieldCount; i < numFields(); ++i) {
+        if (fieldDef(i).type == OdDbField::kPoint3d)
+            points.push_back(fieldPoint(i));
+    }
+    points.push_back(textPosition());
+    return eOk;
+}
+
+OdResult OdDbDimension::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
+    // The definition point comes with the common part.
+    bool common = subclass == L"AcDbDimension" || subclass.isEmpty();
+    if (code == 10 && common) {
+        setFieldPoint(defPointRow(), filer->rdPoint3d(10));
+        return eOk;
+    }
+    if (code == 11 && common) {
+        OdGePoint3d p = filer->rdPoint3d(11);
+        setFieldPoint(kTextPosition, OdGePoint3d(p.x, p.y, 0));
+        setFieldDouble(kElevation, p.z);
+        return eOk;
+    }
+    return OdDbEntity::dxfInGroup(filer, code, subclass);
+}
+
+void OdDbDimension::dxfOutFields(OdDbDxfFiler* filer) const {
+    dxfOutObjectHeader(filer);
+    dxfOutEntityGroups(filer);
+    bool r12 = filer->dwgVersion() <= OdDb::vAC09;
+    if (!r12)
+        filer->wrSubclassMarker(L"AcDbDimension");
+    // Common part, with the definition point and the text position (3-D) where readers look for them.
+    dxfOutRows(filer, kClassVersion, L"AcDbDimension", kTextPosition);
+    filer->wrPoint3d(10, fieldPoint(defPointRow()));
+    OdGePoint3d t = fieldPoint(kTextPosition);
+    filer->wrPoint3d(11, OdGePoint3d(t.x, t.y, fieldDouble(kElevation)));
+    dxfOutRows(filer, kElevation + 1, L"AcDbDimension", kFieldCount);
+    for (unsigned i = kFieldCount; i < numFields(); ++i) {
+        const OdDbFieldDef& def = fieldDef(i);
+        if (def.subclass && !r12)
+            filer->wrSubclassMarker(OdString(def.subclass));
+        if (i != defPointRow())
+            dxfOutRow(filer, i);
+    }
+}
+
+OdResult OdDbDimension::dxfInEnd(OdDbDxfFiler*) {
+    return eOk;
+}

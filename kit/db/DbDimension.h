@@ -1,0 +1,97 @@
+#pragma once
+
+#include "kit/db/DbEntity.h"
+#include "kit/ge/GeScale3d.h"
+
+// Base of the dimensions. A dimension shows itself through an anonymous block (*D...) that the program
+// that wrote the drawing generated; the kit draws, measures and explodes that block.
+class OdDbDimension : public OdDbEntity {
+    ODRX_DECLARE_MEMBERS(OdDbDimension);
+    ODDB_DECLARE_FIELDS();
+
+    enum {
+        kClassVersion,
+        kNormal,
+        kTextPosition,
+        kElevation,
+        kFlags,
+        kUserText,
+        kTextRotation,
+        kHorizontalRotation,
+        kInsScale,
+        kInsRotation,
+        kAttachment,
+        kLineSpacingStyle,
+        kLineSpacingFactor,
+        kMeasurement,
+        kUnknownBit,
+        kFlipArrow1,
+        kFlipArrow2,
+        kClonePoint,
+        kDimStyle,
+        kBlock,
+        kDxfType,
+        kFieldCount
+    };
+    // The dimension kinds of DXF group 70.
+    enum Kind {
+        kRotated = 0,
+        kAligned = 1,
+        kAngular2Line = 2,
+        kDiameter = 3,
+        kRadius = 4,
+        kAngular3Point = 5,
+        kOrdinate = 6
+    };
+
+    OdDbDimension() = default;
+
+    OdDbObjectId dimBlockId() const { return fieldId(kBlock); }
+    void setDimBlockId(const OdDbObjectId& id) { setFieldId(kBlock, id); }
+    OdDbObjectId dimensionStyle() const { return fieldId(kDimStyle); }
+    void setDimensionStyle(const OdDbObjectId& id) { setFieldId(kDimStyle, id); }
+    OdString dimensionText() const { return fieldString(kUserText); }
+    void setDimensionText(const OdString& s) { setFieldString(kUserText, s); }
+    OdGePoint3d textPosition() const;
+    void setTextPosition(const OdGePoint3d& p);
+    bool isUsingDefaultTextPosition() const { return (fieldInt(kFlags) & 1) != 0; }
+    double textRotation() const { return fieldDouble(kTextRotation); }
+    double horizontalRotation() const { return fieldDouble(kHorizontalRotation); }
+    double measurement() const { return fieldDouble(kMeasurement); }
+    OdGeVector3d normal() const { return fieldVector(kNormal); }
+    void setNormal(const OdGeVector3d& n) { setFieldVector(kNormal, n); }
+    OdGePoint3d dimBlockPosition() const { return fieldPoint(kClonePoint); }
+    OdGeScale3d dimBlockScale() const;
+    // Where the block's coordinates land: clone point, normal, rotation and scale.
+    OdGeMatrix3d dimBlockTransform() const;
+    virtual Kind kind() const = 0;
+    // The definition point (DXF 10), which the files keep with the kind-specific points.
+    virtual unsigned defPointRow() const = 0;
+    OdGePoint3d dimLinePoint() const { return fieldPoint(defPointRow()); }
+    // The displayed text: the user text with "<>" replaced by the measurement (to dimdec places).
+    OdString formatMeasurement(int decimals = 4) const;
+
+    OdResult getGeomExtents(OdGeExtents3d& extents) const override;
+    OdResult transformBy(const OdGeMatrix3d& xform) override;
+    OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
+    void dxfOutFields(OdDbDxfFiler* filer) const override;
+    OdResult dxfInEnd(OdDbDxfFiler* filer) override;
+};
+using OdDbDimensionPtr = OdSmartPtr<OdDbDimension>;
+
+// The dimension class of a DXF DIMENSION by its group 70 (the low three bits).
+OdRxClass* odDbDimensionClassForType(int dxfType);
+
+#define ODDB_DECLARE_DIMENSION(ClassName, Subclass, KindValue, DefRow, ...) \
+    class ClassName : public OdDbDimension {                                \
+        ODRX_DECLARE_MEMBERS(ClassName);                                    \
+        ODDB_DECLARE_FIELDS();                                              \
+        enum { __VA_ARGS__, kFieldCount };                                  \
+        ClassName() = default;                                              \
+        Kind kind() const override { return KindValue; }                    \
+        unsigned defPointRow() const override { return DefRow; }            \
+        OdString dxfSubclass() const override { return Subclass; }          \
+    };                                                                      \
+    using ClassName##Ptr = OdSmartPtr<ClassName>;
