@@ -1,0 +1,47 @@
+// Shared pieces of the framework's tests: the headless display on a test clock, a frame that
+// records what reaches it, and a host window over a frame tree built in code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win/TestDisplay.h"
+#include "ui/core/XBrush.h"
+#include "ui/core/XDockPanel.h"
+#include "ui/windows/XWindow.h"
+
+namespace np::ui::testing {
+
+// One line per event or message a recorded frame saw: "<name>:<what>".
+std::vector<std::string>& Journal();
+
+// A dock panel that writes its frame events and element messages to the journal.
+class CRecordingFrame : public CXDockPanel {
+public:
+    explicit CRecordingFrame(const std::wstring& name);
+    ~CRecordingFrame() override;
+    LRESULT HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+    UINT OnFrameEvent(int id, CXElement* sender, INT_PTR param);
+
+    TXEventObserverObj<CRecordingFrame> observer;
+    bool handleEverything = false;
+};
+
+XPtr<CXBrush> MakeBrush(COLORREF color);
+XPtr<CXFrame> MakeFrame(RECT rect, COLORREF color, int dockType = kDockAbsolute);
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path m_runtime;
+};
+
+// Client point of a window to screen.
+POINT ScreenPoint(HWND hwnd, int x, int y);
+
+}  // namespace np::ui::testing

@@ -1,0 +1,1119 @@
+#include "ui/windows/XWindow.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+#include "platform/core/Rect.h"
+#include "platform/core/Time.h"
+#include "platform/core/WinError.h"
+#include "platform/win/WinUser.h"
+
+namespace {
+
+bool Bubbles(UINT msg) {
+    switch (msg) {
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MOUSEWHEEL:
+        case XM_CLICK:
+        case XM_MOUSEENTER:
+        case XM_MOUSELEAVE:
+        case XM_RCLICK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Modal runs of the process: the windows whose loops run (innermost last) and how many runs keep
+// each owner disabled.
+std::deque<HWND>& ModalStack() {
+    static auto* stack = new std::deque<HWND>();
+    return *stack;
+}
+
+std::map<HWND, int>& OwnerDisableCounts() {
+    static auto* counts = new std::map<HWND, int>();
+    return *counts;
+}
+
+RECT ScreenRectOf(CXFrame* frame) {
+    RECT r = frame->GetHostRect();
+    POINT origin{r.left, r.top};
+    if (HWND hwnd = frame->GetHwnd()) {
+        ClientToScreen(hwnd, &origin);
+    }
+    return RECT{origin.x, origin.y, origin.x + (r.right - r.left), origin.y + (r.bottom - r.top)};
+}
+
+}  // namespace
+
+HRESULT DispatchElementMessage(CXFrame* element, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
+    BOOL scratch = FALSE;
+    if (!handled) {
+        handled = &scratch;
+    }
+    *handled = FALSE;
+    if (!element) {
+        return S_OK;
+    }
+    TKeepAlive<CXFrame> keep(element);
+    if (!element->IsEnabled() && msg != WM_MOUSEWHEEL) {
+        return E_FAIL;
+    }
+    element->NotifyMessageObservers(element, msg, wParam, lParam, handled);
+    element->HandleMessage(element, msg, wParam, lParam, handled);
+    if (!*handled && Bubbles(msg)) {
+        XPtr<CXFrame> ancestor(element->GetParent());
+        while (ancestor) {
+            ancestor->HandleMessage(element, msg, wParam, lParam, handled);
+            if (*handled) {
+                break;
+            }
+            ancestor = ancestor->GetParent();
+        }
+    }
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CXWindow::CXWindow() : m_aliveToken(std::make_shared<bool>(true)) {
+    m_trackRecord.dwFlags = 0;
+    m_trackRecord.hwndTrack = nullptr;
+    UINT hover = 400;
+    SystemParametersInfoW(SPI_GETMOUSEHOVERTIME, 0, &hover, 0);
+    m_trackRecord.dwHoverTime = hover;
+}
+
+CXWindow::~CXWindow() {
+    *m_aliveToken = false;
+    if (m_shadowWindow && m_shadowWindow->m_hWnd && ::IsWindow(m_shadowWindow->m_hWnd)) {
+        ::DestroyWindow(m_shadowWindow->m_hWnd);
+    }
+    if (m_rootFrame) {
+        m_rootFrame->DestroyChildren();
+        m_rootFrame = nullptr;
+    }
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        ::DestroyWindow(m_hWnd);
+    }
+    m_hWnd = nullptr;
+    ShadowImage = nullptr;
+    m_shadowWindow = nullptr;
+    m_layoutQueue.clear();
+    m_rightPressedElement = nullptr;
+    m_hoverElement = nullptr;
+    m_pressedElement = nullptr;
+}
+
+CWndClassInfo& CXWindow::GetWndClassInfo() {
+    static CWndClassInfo info = [] {
+        CWndClassInfo i;
+        i.m_wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+        i.m_wc.lpfnWndProc = StartWindowProc;
+        i.m_wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_WINDOW + 1));
+        i.m_wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        i.m_wc.lpszClassName = L"SDWnd";
+        return i;
+    }();
+    return info;
+}
+
+LRESULT CXWindow::HostWindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A handler may release the owner's last reference to the window: the object stays until the
+    // message is fully handled, the platform's own bookkeeping included.
+    auto* base = static_cast<WindowBase*>(np::win::WindowObjectOf(hWnd));
+    auto* self = base ? static_cast<CXWindow*>(base) : nullptr;
+    TKeepAlive<CXElement> keep(self);
+    return WindowProc(hWnd, msg, wParam, lParam);
+}
+
+HRESULT CXWindow::QueryInterface(REFIID iid, void** object) {
+    if (!object) {
+        return E_FAIL;
+    }
+    if (iid == IID_CXWindow) {
+        *object = static_cast<CXElement*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CXElement::QueryInterface(iid, object);
+}
+
+HRESULT CXWindow::SetProperties(PropertyMap* map) {
+    if (!map) {
+        return E_FAIL;
+    }
+    if (auto* v = np::ui::FindProperty(*map, "Rect")) {
+        RECT r = np::ui::ParseRect(v->Text);
+        m_scale->ScaleRect(r);
+        m_initialRect = r;
+    }
+    if (auto* v = np::ui::FindProperty(*map, "Border")) {
+        m_borderWidths = np::ui::ParseRect(v->Text);
+    }
+    return CXElement::SetProperties(map);
+}
+
+HRESULT CXWindow::AddChild(CXElement* child) {
+    SetRootFrame(dynamic_cast<CXFrame*>(child));
+    return S_OK;
+}
+
+HRESULT CXWindow::RemoveChild(CXElement* child) {
+    if (child && m_rootFrame && static_cast<CXElement*>(m_rootFrame.p) == child) {
+        m_rootFrame = nullptr;
+    }
+    return S_OK;
+}
+
+const wchar_t* CXWindow::GetWndClassName() {
+    return L"SDWnd";
+}
+
+void CXWindow::InvalidateRect(const RECT* rect) {
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        ::InvalidateRect(m_hWnd, rect, FALSE);
+    }
+}
+
+void CXWindow::InvalidateRect(RECT rect) {
+    InvalidateRect(&rect);
+}
+
+HRESULT CXWindow::SetAlpha(int alpha) {
+    const BYTE a = static_cast<BYTE>(alpha & 0xFF);
+    if (a == m_alpha) {
+        return S_OK;
+    }
+    m_alpha = a;
+    if (!m_hWnd) {
+        return S_OK;
+    }
+    const LONG_PTR ex = ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
+    if (a == 255) {
+        ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    } else {
+        ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+        ::SetLayeredWindowAttributes(m_hWnd, 0, a, LWA_ALPHA);
+    }
+    return S_OK;
+}
+
+BYTE CXWindow::GetAlpha() {
+    return m_alpha;
+}
+
+HRESULT CXWindow::SetTag(int tag) {
+    m_tag = tag;
+    return S_OK;
+}
+
+int CXWindow::GetTag() {
+    return m_tag;
+}
+
+LRESULT CXWindow::OnMouseEnterWindow() {
+    return 0;
+}
+LRESULT CXWindow::OnMouseLeaveWindow() {
+    return 0;
+}
+LRESULT CXWindow::OnAfterWindowPosChanged() {
+    return 0;
+}
+LRESULT CXWindow::OnWindowPosChanging(WINDOWPOS*) {
+    return 0;
+}
+BOOL CXWindow::PreTranslateModalMessage(MSG*) {
+    return FALSE;
+}
+void CXWindow::PaintUnderTree(HDC) {}
+void CXWindow::PaintBackground(HDC) {}
+void CXWindow::PaintOverTree(HDC) {}
+
+HRESULT CXWindow::SetRoundRegion(int width, int height) {
+    HRGN region = CreateRoundRectRgn(0, 0, width + 1, height + 1, 7, 7);
+    const POINT corners[] = {{1, 1}, {width - 2, 1}, {1, height - 2}, {width - 2, height - 2}};
+    for (const POINT& p : corners) {
+        HRGN dot = CreateRectRgn(p.x, p.y, p.x + 1, p.y + 1);
+        CombineRgn(region, region, dot, RGN_DIFF);
+        DeleteObject(dot);
+    }
+    if (!m_hWnd || !::SetWindowRgn(m_hWnd, region, TRUE)) {
+        DeleteObject(region);
+    }
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation, root frame, layout, painting
+
+HWND CXWindow::Create(HWND parent, const RECT* rect, LPCWSTR title, DWORD style, DWORD exStyle,
+                      HMENU menuOrId) {
+    SetLastError(0);
+    CWndClassInfo& info = GetWndClassInfo();
+    ATOM atom = info.Register(&m_pfnSuperWindowProc);
+    for (int retry = 0; !atom && retry < 3; ++retry) {
+        Sleep(1);
+        atom = info.Register(&m_pfnSuperWindowProc);
+    }
+    if (!atom) {
+        return nullptr;
+    }
+    HWND hwnd = WindowBase::Create(parent, rect, title, style, exStyle, menuOrId);
+    if (!hwnd || !ShadowEnabled) {
+        return hwnd;
+    }
+    m_shadowWindow = new CXWindow();
+    const bool topmost = (::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    const DWORD shadowEx = topmost ? (WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOPMOST)
+                                   : (WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT);
+    m_shadowWindow->Create(hwnd, nullptr, nullptr, WS_POPUP | WS_BORDER | WS_SYSMENU, shadowEx);
+    m_shadowWindow->m_borderWidths = RECT{0, 0, 0, 0};
+    if (m_shadowWindow->m_rootFrame) {
+        m_shadowWindow->m_rootFrame->SetBackground(ShadowImage.p);
+    }
+    m_shadowWindow->RoundRegionEnabled = FALSE;
+    if (m_shadowWindow->m_hWnd) {
+        ::SetWindowRgn(m_shadowWindow->m_hWnd, nullptr, FALSE);
+    }
+    return hwnd;
+}
+
+void CXWindow::OnCreateRoot() {
+    if (!m_rootFrame) {
+        SetRootFrame(new CXFrame());
+    }
+    m_rootFrame->SetHost(this);
+    m_rootFrame->SetParentVisible(true);
+    FlushPendingLayouts();
+}
+
+HRESULT CXWindow::SetRootFrame(CXFrame* frame) {
+    if (frame != m_rootFrame.p) {
+        m_rootFrame = frame;
+    }
+    if (m_rootFrame) {
+        m_rootFrame->SetHost(this);
+        m_rootFrame->SetParentVisible(true);
+        FlushPendingLayouts();
+    }
+    return S_OK;
+}
+
+HRESULT CXWindow::RequestLayout(CXFrame* frame) {
+    m_layoutQueue.emplace_back(frame);
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        ::PostMessageW(m_hWnd, XM_FLUSHLAYOUT, 0, 0);
+    }
+    return S_OK;
+}
+
+void CXWindow::RelayoutFromFrame(CXFrame* frame) {
+    CXFrame* parent = frame->GetParent();
+    if (parent && parent->IsSensitiveChildSize()) {
+        RelayoutFromFrame(parent);
+        parent->Invalidate();
+    } else {
+        frame->Relayout();
+    }
+}
+
+HRESULT CXWindow::FlushPendingLayouts() {
+    if (m_inLayoutFlush) {
+        return E_FAIL;
+    }
+    if (m_layoutQueue.empty()) {
+        return S_OK;
+    }
+    m_inLayoutFlush = true;
+    std::vector<XPtr<CXFrame>> batch;
+    batch.swap(m_layoutQueue);
+    std::shared_ptr<bool> alive = m_aliveToken;
+    for (auto& frame : batch) {
+        if (!frame || !frame->IsLayoutPending()) {
+            continue;
+        }
+        CXFrame* parent = frame->GetParent();
+        if (parent && parent->IsSensitiveChildSize()) {
+            RelayoutFromFrame(parent);
+            parent->Invalidate();
+        } else {
+            frame->Relayout();
+        }
+    }
+    if (*alive) {
+        m_inLayoutFlush = false;
+    }
+    return S_OK;
+}
+
+HRESULT CXWindow::Paint(HDC dc, RECT paintRect) {
+    if (!m_rootFrame || m_inLayoutFlush) {
+        return E_FAIL;
+    }
+    FlushPendingLayouts();
+    XPtr<CXFrame> root = m_rootFrame;
+    if (!root) {
+        return E_FAIL;
+    }
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const RECT current = root->GetRect();
+    if (!EqualRect(&current, &client)) {
+        root->SetRect(client, false);
+        root->Relayout();
+        paintRect = client;
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
+    const int w = client.right - client.left;
+    const int h = client.bottom - client.top;
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bitmap = mem ? CreateArgbBitmap(dc, w, h) : nullptr;
+    if (!mem || !bitmap) {
+        if (bitmap) {
+            DeleteObject(bitmap);
+        }
+        if (mem) {
+            DeleteDC(mem);
+        }
+        return S_OK;
+    }
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    PaintBackground(mem);
+    PaintUnderTree(mem);
+    PaintElementTree(root.p, mem, POINT{0, 0}, paintRect);
+    PaintOverTree(mem);
+    BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    return S_OK;
+}
+
+LRESULT CXWindow::OnSize(WPARAM wParam, LPARAM lParam) {
+    if (m_rootFrame && m_hWnd && !::IsIconic(m_hWnd)) {
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        const RECT current = m_rootFrame->GetRect();
+        if (!EqualRect(&current, &client)) {
+            XPtr<CXFrame> root = m_rootFrame;
+            root->SetRect(client, false);
+            root->Relayout();
+            ::InvalidateRect(m_hWnd, nullptr, TRUE);
+        }
+    }
+    if (RoundRegionEnabled && wParam != SIZE_MINIMIZED) {
+        SetRoundRegion(LOWORD(lParam), HIWORD(lParam));
+    }
+    return 0;
+}
+
+LRESULT CXWindow::OnShowWindow(WPARAM shown, BOOL& handled) {
+    if (m_rootFrame) {
+        m_rootFrame->OnShowWindow(shown != 0);
+    }
+    handled = FALSE;
+    if (ShadowEnabled && m_shadowWindow && m_shadowWindow->m_hWnd) {
+        if (shown) {
+            ::ShowWindow(m_shadowWindow->m_hWnd, SW_SHOW);
+        } else {
+            ::ShowWindow(m_shadowWindow->m_hWnd, SW_HIDE);
+            if (HWND up = ::GetParent(m_hWnd)) {
+                ::SetFocus(up);
+            }
+        }
+    }
+    return 0;
+}
+
+LRESULT CXWindow::OnWindowPosChanged(BOOL& handled) {
+    if (m_rootFrame) {
+        m_rootFrame->OnWindowMoved();
+    }
+    if (ShadowEnabled && m_shadowWindow && m_shadowWindow->m_hWnd) {
+        HWND shadow = m_shadowWindow->m_hWnd;
+        if (::IsIconic(m_hWnd) || !::IsWindowVisible(m_hWnd)) {
+            ::ShowWindow(shadow, SW_HIDE);
+        } else {
+            RECT r{};
+            ::GetWindowRect(m_hWnd, &r);
+            r.left -= m_scale->ScaleValue(5);
+            r.top -= m_scale->ScaleValue(3);
+            r.right += m_scale->ScaleValue(5);
+            r.bottom += m_scale->ScaleValue(7);
+            ::ShowWindow(shadow, SW_SHOWNOACTIVATE);
+            ::MoveWindow(shadow, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        }
+    }
+    OnAfterWindowPosChanged();
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CXWindow::OnDestroy(BOOL& handled) {
+    if (ShadowEnabled && m_shadowWindow && m_shadowWindow->m_hWnd && ::IsWindow(m_shadowWindow->m_hWnd)) {
+        ::ShowWindow(m_shadowWindow->m_hWnd, SW_HIDE);
+        if (HWND up = ::GetParent(m_hWnd)) {
+            ::SetFocus(up);
+        }
+    }
+    m_shadowWindow = nullptr;
+    handled = FALSE;
+    m_pressedElement = nullptr;
+    m_hoverElement = nullptr;
+    m_rightPressedElement = nullptr;
+    if (m_rootFrame) {
+        XPtr<CXFrame> root;
+        root.Attach(m_rootFrame.Detach());
+        root->DestroyChildren();
+    }
+    if (m_inModalRun) {
+        m_closedDuringModal = true;
+        EndModal = 1;
+    }
+    return 0;
+}
+
+LRESULT CXWindow::OnNcHitTest(BOOL& handled) {
+    handled = FALSE;
+    RECT wr{};
+    ::GetWindowRect(m_hWnd, &wr);
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    if (!RoundRegionEnabled) {
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        POINT origin{0, 0};
+        ::ClientToScreen(m_hWnd, &origin);
+        OffsetRect(&client, origin.x, origin.y);
+        if (!PtInRect(&client, pt)) {
+            return 0;
+        }
+    }
+    const int L = m_borderWidths.left, T = m_borderWidths.top, R = m_borderWidths.right,
+              B = m_borderWidths.bottom;
+    const int dL = std::abs(pt.x - wr.left), dT = std::abs(pt.y - wr.top);
+    const int dR = std::abs(wr.right - pt.x), dB = std::abs(wr.bottom - pt.y);
+    handled = TRUE;
+    if (dR <= R && dB <= B && R && B) {
+        return HTBOTTOMRIGHT;
+    }
+    if (dL <= L && dB <= B && L && B) {
+        return HTBOTTOMLEFT;
+    }
+    if (dR <= R && dT <= T && R && T) {
+        return HTTOPRIGHT;
+    }
+    if (dL <= L && dT <= T && L && T) {
+        return HTTOPLEFT;
+    }
+    if (dB <= B && B) {
+        return HTBOTTOM;
+    }
+    if (dR <= R && R) {
+        return HTRIGHT;
+    }
+    if (dT <= T && T) {
+        return HTTOP;
+    }
+    if (dL <= L && L) {
+        return HTLEFT;
+    }
+    CXFrame* hit = nullptr;
+    if (HitTest(pt, &hit) == S_OK && hit) {
+        const int code = hit->GetNcHitTest();
+        hit->Release();
+        return code;
+    }
+    handled = FALSE;
+    return HTCLIENT;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse routing
+
+HRESULT CXWindow::HitTest(POINT pt, CXFrame** out) {
+    if (!out || !m_rootFrame) {
+        return E_FAIL;
+    }
+    CXFrame* current = m_rootFrame.p;
+    const RECT rootRect = ScreenRectOf(current);
+    if (!PtInRect(&rootRect, pt) || !current->IsVisible()) {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    int i = current->GetChildCount() - 1;
+    while (i >= 0) {
+        CXFrame* child = current->GetChild(i);
+        if (child) {
+            const RECT r = ScreenRectOf(child);
+            if (PtInRect(&r, pt) && child->IsVisible() && !child->IsHitTestTransparent()) {
+                current = child;
+                i = current->GetChildCount() - 1;
+                continue;
+            }
+        }
+        --i;
+    }
+    current->AddRef();
+    *out = current;
+    return S_OK;
+}
+
+XPtr<CXFrame> CXWindow::HitTestCursor() {
+    XPtr<CXFrame> hit;
+    if (!m_rootFrame) {
+        return hit;
+    }
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    CXFrame* raw = nullptr;
+    if (HitTest(pt, &raw) == S_OK && raw) {
+        hit.Attach(raw);
+    }
+    return hit;
+}
+
+void CXWindow::SetPressed(CXFrame* frame) {
+    if (frame != m_pressedElement.p) {
+        m_pressedElement = frame;
+    }
+}
+
+LRESULT CXWindow::OnMouseMove(WPARAM wParam, LPARAM lParam, BOOL* handled) {
+    std::shared_ptr<bool> alive = m_aliveToken;
+    if (!m_mouseTracked) {
+        m_mouseTracked = true;
+        m_trackRecord.dwFlags = TME_LEAVE;
+        m_trackRecord.hwndTrack = m_hWnd;
+        ::TrackMouseEvent(&m_trackRecord);
+        OnMouseEnterWindow();
+    }
+    if (!*alive || !m_rootFrame) {
+        return 0;
+    }
+    if (XPtr<CXFrame> pressed = m_pressedElement) {
+        DispatchElementMessage(pressed.p, WM_MOUSEMOVE, wParam, lParam, handled);
+        if (!*alive || !m_pressedElement) {
+            return 0;
+        }
+        if (m_dragging) {
+            DispatchElementMessage(pressed.p, XM_DRAGMOVE, wParam, lParam, handled);
+        } else if (pressed->IsDragEnabled()) {
+            POINT pt{};
+            ::GetCursorPos(&pt);
+            if (std::abs(pt.x - m_pressPoint.x) > 3 || std::abs(pt.y - m_pressPoint.y) > 3) {
+                m_dragging = true;
+                DispatchElementMessage(pressed.p, XM_DRAGBEGIN, wParam, lParam, handled);
+            }
+        }
+        return 0;
+    }
+    XPtr<CXFrame> hit = HitTestCursor();
+    if (!hit) {
+        return 0;
+    }
+    if (hit == m_hoverElement) {
+        DispatchElementMessage(hit.p, WM_MOUSEMOVE, wParam, lParam, handled);
+        return 0;
+    }
+    XPtr<CXFrame> old = m_hoverElement;
+    // The new hover element is recorded before the leave is delivered, so a leave handler that
+    // pumps messages cannot make the same move enter twice.
+    m_hoverElement = hit;
+    if (old) {
+        DispatchElementMessage(old.p, XM_MOUSELEAVE, wParam, lParam, handled);
+        if (!*alive || m_hoverElement != hit) {
+            return 0;
+        }
+    }
+    DispatchElementMessage(hit.p, XM_MOUSEENTER, wParam, lParam, handled);
+    return 0;
+}
+
+LRESULT CXWindow::OnLButtonUp(WPARAM wParam, LPARAM lParam, BOOL* handled) {
+    m_inLButtonUp = true;
+    std::shared_ptr<bool> alive = m_aliveToken;
+    XPtr<CXFrame> pressed = m_pressedElement;
+    const bool wasDragging = m_dragging;
+    ::ReleaseCapture();
+    if (*alive && m_rootFrame) {
+        XPtr<CXFrame> hit = HitTestCursor();
+        if (wasDragging) {
+            m_dragging = false;
+            if (pressed) {
+                DispatchElementMessage(pressed.p, XM_DRAGEND, wParam, lParam, handled);
+            }
+        } else if (pressed) {
+            DispatchElementMessage(pressed.p, WM_LBUTTONUP, wParam, lParam, handled);
+            if (*alive && hit == pressed) {
+                DispatchElementMessage(pressed.p, XM_CLICK, wParam, lParam, handled);
+            }
+        } else if (hit) {
+            DispatchElementMessage(hit.p, WM_LBUTTONUP, wParam, lParam, handled);
+        }
+        if (*alive) {
+            m_pressedElement = nullptr;
+        }
+    }
+    if (*alive) {
+        m_inLButtonUp = false;
+    }
+    return 0;
+}
+
+LRESULT CXWindow::OnRButtonUp(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
+    std::shared_ptr<bool> alive = m_aliveToken;
+    XPtr<CXFrame> rpressed = m_rightPressedElement;
+    if (m_rootFrame) {
+        XPtr<CXFrame> hit = HitTestCursor();
+        if (rpressed) {
+            if (hit) {
+                DispatchElementMessage(hit.p, WM_RBUTTONUP, wParam, lParam, handled);
+            }
+            if (*alive && hit && hit == rpressed) {
+                DispatchElementMessage(hit.p, XM_RCLICK, wParam, lParam, handled);
+            }
+        } else if (hit) {
+            DispatchElementMessage(hit.p, msg, wParam, lParam, handled);
+        }
+        if (*alive) {
+            m_rightPressedElement = nullptr;
+        }
+    }
+    return 0;
+}
+
+LRESULT CXWindow::RouteMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) {
+    std::shared_ptr<bool> alive = m_aliveToken;
+    switch (msg) {
+        case WM_CAPTURECHANGED: {
+            XPtr<CXFrame> pressed = m_pressedElement;
+            if (pressed) {
+                DispatchElementMessage(pressed.p, WM_CAPTURECHANGED, wParam, lParam, &handled);
+            }
+            if (*alive && m_dragging) {
+                m_dragging = false;
+                if (pressed && !m_inLButtonUp) {
+                    DispatchElementMessage(pressed.p, XM_DRAGEND, wParam, lParam, &handled);
+                }
+            }
+            if (*alive) {
+                m_pressedElement = nullptr;
+                m_rightPressedElement = nullptr;
+            }
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE:
+            return OnMouseMove(wParam, lParam, &handled);
+        case WM_MOUSELEAVE:
+        case WM_NCMOUSELEAVE: {
+            m_mouseTracked = false;
+            if (XPtr<CXFrame> hover = m_hoverElement) {
+                DispatchElementMessage(hover.p, XM_MOUSELEAVE, wParam, lParam, &handled);
+                if (*alive && m_hoverElement == hover) {
+                    m_hoverElement = nullptr;
+                }
+            }
+            if (*alive) {
+                OnMouseLeaveWindow();
+            }
+            return 0;
+        }
+        case WM_MOUSEWHEEL:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_NCRBUTTONUP: {
+            XPtr<CXFrame> hit = HitTestCursor();
+            if (hit) {
+                DispatchElementMessage(hit.p, msg, wParam, lParam, &handled);
+            }
+            return 0;
+        }
+        case WM_LBUTTONDOWN: {
+            ::SetFocus(m_hWnd);
+            ::SetCapture(m_hWnd);
+            if (!*alive || !m_rootFrame) {
+                return 0;
+            }
+            XPtr<CXFrame> hit = HitTestCursor();
+            if (hit) {
+                SetPressed(hit.p);
+                ::GetCursorPos(&m_pressPoint);
+                DispatchElementMessage(hit.p, WM_LBUTTONDOWN, wParam, lParam, &handled);
+            }
+            return 0;
+        }
+        case WM_LBUTTONDBLCLK: {
+            ::SetFocus(m_hWnd);
+            if (!*alive || !m_rootFrame) {
+                return 0;
+            }
+            XPtr<CXFrame> hit = HitTestCursor();
+            if (hit) {
+                m_pressedElement = nullptr;
+                ::GetCursorPos(&m_pressPoint);
+                DispatchElementMessage(hit.p, WM_LBUTTONDBLCLK, wParam, lParam, &handled);
+            }
+            return 0;
+        }
+        case WM_RBUTTONDOWN:
+        case WM_NCRBUTTONDOWN: {
+            ::SetFocus(m_hWnd);
+            if (!*alive || m_dragging || !m_rootFrame) {
+                return 0;
+            }
+            XPtr<CXFrame> hit = HitTestCursor();
+            if (hit) {
+                if (msg == WM_RBUTTONDOWN) {
+                    m_rightPressedElement = hit;
+                }
+                DispatchElementMessage(hit.p, msg, wParam, lParam, &handled);
+            }
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_NCLBUTTONUP:
+            return OnLButtonUp(wParam, lParam, &handled);
+        case WM_RBUTTONUP:
+            return OnRButtonUp(msg, wParam, lParam, &handled);
+        case WM_SETCURSOR: {
+            handled = FALSE;
+            if (!m_rootFrame) {
+                return 0;
+            }
+            XPtr<CXFrame> target = m_pressedElement;
+            if (!target) {
+                target = HitTestCursor();
+            }
+            if (target) {
+                DispatchElementMessage(target.p, WM_SETCURSOR, wParam, lParam, &handled);
+            }
+            return handled ? TRUE : 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+BOOL CXWindow::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                                    DWORD mapId) {
+    if (mapId != 0) {
+        return FALSE;
+    }
+    result = 0;
+    BOOL handled = TRUE;
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(m_hWnd, &ps);
+            Paint(dc, ps.rcPaint);
+            ::EndPaint(m_hWnd, &ps);
+            return TRUE;
+        }
+        case WM_NCPAINT:
+        case WM_ERASEBKGND:
+        case WM_NOTIFY:
+        case WM_NCCALCSIZE:
+        case WM_DPICHANGED:
+            return TRUE;
+        case WM_SIZE:
+            OnSize(wParam, lParam);
+            return TRUE;
+        case WM_NCACTIVATE:
+            result = 1;
+            return TRUE;
+        case WM_CREATE:
+            OnCreateRoot();
+            return FALSE;
+        case WM_DESTROY:
+            OnDestroy(handled);
+            return FALSE;
+        case XM_FLUSHLAYOUT:
+            FlushPendingLayouts();
+            return TRUE;
+        case WM_CAPTURECHANGED:
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE:
+        case WM_MOUSELEAVE:
+        case WM_NCMOUSELEAVE:
+        case WM_MOUSEWHEEL:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCRBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONUP:
+        case WM_NCLBUTTONUP:
+        case WM_SETCURSOR:
+            result = RouteMessage(msg, wParam, lParam, handled);
+            return handled;
+        case WM_NCHITTEST:
+            result = OnNcHitTest(handled);
+            return handled;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_CHAR:
+        case WM_SYSKEYDOWN:
+        case WM_NULL: {
+            if (!m_rootFrame) {
+                return TRUE;
+            }
+            XPtr<CXFrame> root = m_rootFrame;
+            result = DispatchElementMessage(root.p, msg, wParam, lParam, &handled);
+            return handled;
+        }
+        case WM_SHOWWINDOW:
+            OnShowWindow(wParam, handled);
+            return FALSE;
+        case WM_WINDOWPOSCHANGED:
+            OnWindowPosChanged(handled);
+            return FALSE;
+        case WM_WINDOWPOSCHANGING: {
+            auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+            if (!pos) {
+                return FALSE;
+            }
+            if (::IsZoomed(m_hWnd)) {
+                RECT r{pos->x, pos->y, pos->x + pos->cx, pos->y + pos->cy};
+                MONITORINFO mi;
+                if (::GetMonitorInfoW(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi) &&
+                    !EqualRect(&r, &mi.rcMonitor)) {
+                    pos->cx = std::min(pos->cx, static_cast<int>(mi.rcWork.right - mi.rcWork.left));
+                    pos->cy = std::min(pos->cy, static_cast<int>(mi.rcWork.bottom - mi.rcWork.top));
+                }
+            } else {
+                OnWindowPosChanging(pos);
+            }
+            return FALSE;
+        }
+        case WM_GETMINMAXINFO: {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            if (!info) {
+                return FALSE;
+            }
+            RECT area{};
+            MONITORINFO mi;
+            if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &mi)) {
+                area = mi.rcWork;
+                OffsetRect(&area, -mi.rcMonitor.left, -mi.rcMonitor.top);
+            } else {
+                ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+            }
+            info->ptMaxPosition = POINT{area.left, area.top};
+            info->ptMaxSize = POINT{area.right, area.bottom};
+            return FALSE;
+        }
+        case XM_ELEMENTMESSAGE: {
+            auto* record = reinterpret_cast<PostedElementMessage*>(wParam);
+            if (!record) {
+                return TRUE;
+            }
+            if (record->target) {
+                result = record->target->HandleMessage(record->target, record->message,
+                                                       static_cast<WPARAM>(record->param), lParam, &handled);
+            }
+            if (record->deleteAfter) {
+                delete record;
+            }
+            return TRUE;
+        }
+        case WM_CLOSE:
+            if (m_inModalRun) {
+                // Closing a modal window ends its run; the loop destroys it after enabling the owner.
+                m_closedDuringModal = true;
+                EndModal = 1;
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            break;
+    }
+    switch (msg) {
+        case WM_COMMAND:
+        case WM_PARENTNOTIFY:
+        case WM_DRAWITEM:
+        case WM_MEASUREITEM:
+        case WM_COMPAREITEM:
+        case WM_DELETEITEM:
+        case WM_VKEYTOITEM:
+        case WM_CHARTOITEM:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+            return DefaultReflectionHandler(m_hWnd, msg, wParam, lParam, result);
+        default:
+            return FALSE;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modal loop
+
+int CXWindow::DoModal(HWND owner, BOOL center, int showCommand) {
+    if (!m_hWnd) {
+        Create(owner, nullptr, nullptr, WS_POPUP, 0, nullptr);
+    }
+    if (!m_hWnd) {
+        return ModalResult;  // nothing could end a loop over a window that does not exist
+    }
+    HWND self = m_hWnd;
+    std::shared_ptr<bool> alive = m_aliveToken;
+    TKeepAlive<CXElement> keep(this);
+    if (center) {
+        if (owner) {
+            RECT o{}, w{};
+            ::GetWindowRect(owner, &o);
+            ::GetWindowRect(self, &w);
+            const int dx = (o.left + o.right) / 2 - (w.left + w.right) / 2;
+            const int dy = (o.top + o.bottom) / 2 - (w.top + w.bottom) / 2;
+            OffsetRect(&w, dx, dy);
+            MONITORINFO mi;
+            if (::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &mi)) {
+                const RECT& a = mi.rcWork;
+                if (w.left < a.left) {
+                    OffsetRect(&w, a.left - w.left, 0);
+                }
+                if (w.top < a.top) {
+                    OffsetRect(&w, 0, a.top - w.top);
+                }
+                if (w.right > a.right) {
+                    OffsetRect(&w, a.right - w.right, 0);
+                }
+                if (w.bottom > a.bottom) {
+                    OffsetRect(&w, 0, a.bottom - w.bottom);
+                }
+            }
+            ::MoveWindow(self, w.left, w.top, w.right - w.left, w.bottom - w.top, TRUE);
+        } else {
+            CenterWindow();
+        }
+    }
+    ::ShowWindow(self, showCommand);
+
+    std::deque<HWND>& stack = ModalStack();
+    if (!stack.empty()) {
+        ::EnableWindow(stack.back(), FALSE);
+    }
+    stack.push_back(self);
+    std::map<HWND, LONG_PTR> ownerRecord;
+    if (owner) {
+        ownerRecord[owner] = ::GetWindowLongPtrW(owner, GWL_EXSTYLE);
+        ++OwnerDisableCounts()[owner];
+        for (auto& [w, ex] : ownerRecord) {
+            if (ex & WS_EX_TOPMOST) {
+                ::SetWindowPos(self, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            }
+            ::EnableWindow(w, FALSE);
+        }
+    }
+
+    const int resultAtStart = ModalResult;
+    m_inModalRun = true;
+    m_closedDuringModal = false;
+    enum class End { NotRun, Quit, Undispatched, AfterDispatch } end = End::NotRun;
+    MSG msg{};
+    WPARAM quitCode = 0;
+    if (!EndModal) {
+        for (;;) {
+            if (::GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+                if (msg.message == WM_QUIT) {
+                    quitCode = msg.wParam;
+                    end = End::Quit;
+                    break;
+                }
+                end = End::Quit;
+                break;
+            }
+            HWND foreground = ::GetForegroundWindow();
+            if (foreground && ownerRecord.count(foreground)) {
+                ::SetForegroundWindow(self);
+                ::ShowWindow(self, SW_RESTORE);
+            }
+            if (msg.hwnd == self && (msg.message == WM_CLOSE || msg.message == WM_DESTROY ||
+                                     (msg.message == WM_SYSCOMMAND && msg.wParam == SC_CLOSE))) {
+                if (*alive) {
+                    EndModal = 1;
+                    m_closedDuringModal = true;
+                }
+                end = End::Undispatched;
+                break;
+            }
+            if (!*alive || EndModal) {
+                end = End::Undispatched;
+                break;
+            }
+            if (!PreTranslateModalMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            if (!*alive || EndModal) {
+                end = End::AfterDispatch;
+                break;
+            }
+        }
+    }
+
+    if (!stack.empty() && stack.back() == self) {
+        stack.pop_back();
+    } else {
+        auto it = std::find(stack.begin(), stack.end(), self);
+        if (it != stack.end()) {
+            stack.erase(it);
+        }
+    }
+    if (!stack.empty()) {
+        ::EnableWindow(stack.back(), TRUE);
+    }
+    auto& counts = OwnerDisableCounts();
+    for (auto& [w, ex] : ownerRecord) {
+        --counts[w];
+    }
+    for (auto it = counts.begin(); it != counts.end();) {
+        if (it->second <= 0) {
+            if (ownerRecord.count(it->first)) {
+                ::EnableWindow(it->first, TRUE);
+            }
+            it = counts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (end == End::Quit) {
+        // The caller's own loop must end too, with the code the quit request carried.
+        ::PostQuitMessage(static_cast<int>(quitCode));
+    } else if (end == End::Undispatched) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    if (!*alive) {
+        return kModalCancel;
+    }
+    m_inModalRun = false;
+    // A run ended by closing the window is a cancel unless a handler chose a result.
+    if (m_closedDuringModal && ModalResult == resultAtStart) {
+        ModalResult = kModalCancel;
+    }
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        ::DestroyWindow(m_hWnd);
+    }
+    return ModalResult;
+}
