@@ -1,6 +1,7 @@
 #include "broker/worker/MaintenanceService.h"
 
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,11 +12,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "broker/worker/CleanerUpdate.h"
 #include "broker/worker/CleanupEvents.h"
+#include "broker/worker/HostsContainment.h"
 #include "broker/worker/MachineInspection.h"
+#include "broker/worker/ProcessCleanup.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SecureFileStore.h"
 
@@ -217,11 +221,26 @@ TServiceResponse CMaintenanceService::Maintain(const TServiceRequest& req, const
     if (!gate.Taken()) {
         return Answer(req, "busy", 11, "another fixed maintenance command is already running");
     }
+    std::string error;
+    const int code = RunMaintenanceChild(req.command, ProfileOf(caller.uid), caller.uid, req.force, error);
+    if (code < 0) {
+        if (error == sys::kProcessTimedOut) {
+            return Answer(req, "timeout", 124, "maintenance worker exceeded 300000 ms");
+        }
+        return Answer(req, "error", 2, "failed to start the maintenance worker: " + error);
+    }
+    const std::string detail = "maintenance worker exited with " + std::to_string(code) +
+                               "; callerGenericRemoved=0; callerGenericDeferred=0";
+    return code == 0 ? Answer(req, "ok", 0, detail) : Answer(req, "partial", 2, detail);
+}
+
+int CMaintenanceService::RunMaintenanceChild(const std::string& command, const std::string& profile,
+                                             uid_t uid, bool force, std::string& error) {
     sys::TProcessSpec spec;
     spec.program = InstalledExecutable(m_root);
-    spec.arguments = {"--" + req.command, "--service-child",  "--log-file",
-                      req.logFilePath,    "--caller-profile", ProfileOf(caller.uid)};
-    if (req.force) {
+    spec.arguments = {"--" + command, "--service-child",  "--log-file",
+                      LogPathOf(uid), "--caller-profile", profile};
+    if (force) {
         spec.arguments.emplace_back("--force");
     }
     spec.environment = m_system.InheritedEnvironment();
@@ -230,14 +249,83 @@ TServiceResponse CMaintenanceService::Maintain(const TServiceRequest& req, const
     spec.standardOutput = [&](const char* d, std::size_t n) { WriteFd(m_eventsFd, std::string(d, n)); };
     auto run = m_system.RunProcess(spec);
     if (!run.Ok()) {
-        if (run.error == sys::kProcessTimedOut) {
-            return Answer(req, "timeout", 124, "maintenance worker exceeded 300000 ms");
-        }
-        return Answer(req, "error", 2, "failed to start the maintenance worker: " + run.error);
+        error = run.error;
+        return -1;
     }
-    const std::string detail = "maintenance worker exited with " + std::to_string(run.value) +
-                               "; callerGenericRemoved=0; callerGenericDeferred=0";
-    return run.value == 0 ? Answer(req, "ok", 0, detail) : Answer(req, "partial", 2, detail);
+    return static_cast<int>(run.value);
+}
+
+void CMaintenanceService::MonitorForever() {
+    CCleanupEvents events([this](const std::string& l) { WriteFd(m_eventsFd, l + "\n"); });
+    const std::string etc = m_root + "/C/Windows/System32/drivers/etc";
+    int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch >= 0) {
+        std::error_code ec;
+        fs::create_directories(etc, ec);
+        ::inotify_add_watch(watch, etc.c_str(),
+                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
+    }
+    using Clock = std::chrono::steady_clock;
+    bool hostsPending = false;
+    Clock::time_point hostsDue = Clock::now();
+    auto nextProcessPoll = Clock::now();
+    // One queued item at a time; while a maintenance child runs, the next poll sees what is left.
+    auto runQueued = [&](const std::string& command, const std::string& profile, uid_t uid) {
+        CBusyFlag gate(m_maintaining);
+        if (!gate.Taken()) {
+            return;
+        }
+        std::string error;
+        RunMaintenanceChild(command, profile, uid, false, error);
+    };
+    while (true) {
+        auto wake = nextProcessPoll;
+        if (hostsPending && hostsDue < wake) {
+            wake = hostsDue;
+        }
+        const int waitMs = static_cast<int>(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
+        if (watch >= 0) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, waitMs) > 0) {
+                char buf[4096];
+                while (::read(watch, buf, sizeof buf) > 0) {
+                }
+                hostsPending = true;
+                hostsDue = Clock::now() + std::chrono::milliseconds(750);
+                continue;
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        }
+        if (hostsPending && Clock::now() >= hostsDue) {
+            hostsPending = false;
+            sys::CSecureFileStore hosts(m_root + "/C/Windows", HostsPath(m_root));
+            auto snap = hosts.Read();
+            const std::vector<std::string> gaps =
+                snap.Ok() ? HostsContainmentGaps(snap.value, m_indicators.Config().MaliciousDomains)
+                          : std::vector<std::string>{"hosts-file:unreadable"};
+            if (!gaps.empty()) {
+                events.Write("hosts-monitor", "detect", "C:\\Windows\\System32\\drivers\\etc\\hosts",
+                             "detected", gaps.front());
+                runQueued("respond-hosts", ProfileOf(0), 0);
+            }
+        }
+        if (Clock::now() >= nextProcessPoll) {
+            nextProcessPoll = Clock::now() + std::chrono::milliseconds(2000);
+            for (const auto& proc : ListSystemProcesses(m_root)) {
+                if (!CIndicators::IsMaliciousProgramName(proc.name)) {
+                    continue;
+                }
+                struct stat st {};
+                const uid_t owner =
+                    ::stat(("/proc/" + std::to_string(proc.pid)).c_str(), &st) == 0 ? st.st_uid : 0;
+                events.Write("process-monitor", "detect", ProfileOf(owner), "detected", "process-name-poll");
+                runQueued("cleanup", ProfileOf(owner), owner);
+                break;
+            }
+        }
+    }
 }
 
 TServiceResponse CMaintenanceService::Upgrade(const TServiceRequest& req, const TPeer& caller) {
@@ -400,6 +488,7 @@ int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators in
         ::chmod((ServiceRecordFolder(root) + "/ProcessId").c_str(), 0644);
     }
     CMaintenanceService service(system, root, std::move(indicators), stdoutFd);
+    std::thread([&service] { service.MonitorForever(); }).detach();
     events.Write("service", "start", kServiceName, "running",
                  "maintenance pipe " + std::string(kMaintenancePipe));
     std::atomic<int> active{0};

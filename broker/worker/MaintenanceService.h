@@ -33,7 +33,15 @@ public:
     // Reads one request, answers it, waits for the acknowledgement; closes the connection.
     void Serve(int connection);
 
+    // The autonomous defence: watches the hosts file (a change is inspected 750 ms after the
+    // last write) and polls for the malware's processes every 2 s; what it finds is answered
+    // with a maintenance child for the owning profile. Runs until the process ends.
+    void MonitorForever();
+
 private:
+    // Runs one maintenance child ("cleanup" or "respond-hosts") for a profile, as the service.
+    int RunMaintenanceChild(const std::string& command, const std::string& profile, uid_t uid, bool force,
+                            std::string& error);
     TServiceResponse Inspect(const TServiceRequest& request, const TPeer& caller);
     TServiceResponse Maintain(const TServiceRequest& request, const TPeer& caller);
     TServiceResponse Upgrade(const TServiceRequest& request, const TPeer& caller);

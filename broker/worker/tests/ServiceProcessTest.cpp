@@ -1,5 +1,6 @@
 // The maintenance service and its client as processes on a prepared system root.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -68,6 +69,26 @@ protected:
             seen.push_back(c);
         }
         ASSERT_NE(seen.find("\"status\":\"running\""), std::string::npos) << seen;
+    }
+    // Reads the service's output until `needle` appears or the generous limit passes.
+    std::string ReadUntil(const std::string& needle, int limitMs = 20000) {
+        std::string seen;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (seen.find(needle) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{m_serviceOut, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                break;
+            }
+            char buf[4096];
+            ssize_t n = ::read(m_serviceOut, buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+        return seen;
     }
     std::vector<std::string> Env() const { return {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string()}; }
     TRunResult Client(const std::string& program, const std::string& command) const {
@@ -166,6 +187,16 @@ TEST_F(ServiceProcess, ClientRefusesAPipeServedByAnotherProcessBeforeWriting) {
         << r.err;
     EXPECT_NE(r.out.find("\"status\":\"unavailable\""), std::string::npos);
     EXPECT_EQ(received, "") << "the client wrote nothing to a server it could not verify";
+}
+
+TEST_F(ServiceProcess, HostsTamperingIsNoticedAndContainedByTheService) {
+    StartService();
+    const fs::path hosts = Host("Windows/System32/drivers/etc/hosts");
+    WriteFile(hosts, "127.0.0.1 localhost\n");
+    const std::string seen = ReadUntil("\"action\":\"ensure-block\"");
+    EXPECT_NE(seen.find("\"phase\":\"hosts-monitor\",\"action\":\"detect\""), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"status\":\"updated\""), std::string::npos) << seen;
+    EXPECT_NE(ReadFile(hosts).find("0.0.0.0 typora-update-cdn.invalid"), std::string::npos);
 }
 
 TEST_F(ServiceProcess, ServiceHostRefusesToRunFromAnotherPath) {
