@@ -84,6 +84,7 @@ struct Window {
     // Show state.
     bool minimized = false;
     bool maximized = false;
+    bool hiddenWithOwner = false;  // hidden because its owner was minimized
     RECT normalRect;
 };
 using WindowPtr = std::shared_ptr<Window>;

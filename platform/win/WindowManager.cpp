@@ -1698,6 +1698,37 @@ RECT MaximizedRect(HWND hwnd) {
 
 }  // namespace
 
+namespace {
+
+constexpr LPARAM kParentClosing = 1;
+constexpr LPARAM kParentOpening = 3;
+
+// A minimized window takes the popups it owns off the screen and brings them back with it.
+void ShowOwnedPopupsWith(HWND owner, bool show) {
+    std::vector<HWND> owned;
+    {
+        Guard g(Lock());
+        for (HWND h : D().topLevels) {
+            auto o = FindLocked(h);
+            if (!o || o->owner != owner) {
+                continue;
+            }
+            if (show ? o->hiddenWithOwner : (o->style & WS_VISIBLE) != 0) {
+                o->hiddenWithOwner = !show;
+                owned.push_back(h);
+            }
+        }
+    }
+    for (HWND h : owned) {
+        Send(h, WM_SHOWWINDOW, show ? TRUE : FALSE, show ? kParentOpening : kParentClosing);
+        SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                     (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                         SWP_NOACTIVATE);
+    }
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
     WindowPtr w = Find(hwnd);
     if (!w) {
@@ -1744,6 +1775,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             }
             SetWindowPos(hwnd, nullptr, kMinimizedX, kMinimizedX, 160, 28,
                          SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            if (!minimized) {
+                ShowOwnedPopupsWith(hwnd, false);
+            }
             if (GetActiveWindow() == hwnd) {
                 ActivateWindow(nullptr, WA_ACTIVE);
             }
@@ -1765,6 +1799,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             RECT r = MaximizedRect(hwnd);
             SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                          SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
+            if (minimized) {
+                ShowOwnedPopupsWith(hwnd, true);
+            }
             return wasVisible ? TRUE : FALSE;
         }
         case SW_RESTORE:
@@ -1783,7 +1820,6 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             }
             if (restore) {
                 RECT r;
-                bool toMaximized = false;
                 {
                     Guard g(Lock());
                     r = w->normalRect;
@@ -1791,9 +1827,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
                     w->maximized = false;
                     w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
                 }
-                (void)toMaximized;
                 SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                              SWP_SHOWWINDOW | SWP_FRAMECHANGED | (activate ? 0u : SWP_NOACTIVATE));
+                if (minimized) {
+                    ShowOwnedPopupsWith(hwnd, true);
+                }
             } else {
                 SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                              SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | (activate ? 0u : SWP_NOACTIVATE) |

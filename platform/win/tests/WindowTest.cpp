@@ -267,3 +267,29 @@ TEST_F(Windows, ClientCoordinatesFollowFramesAndParents) {
 
 }  // namespace
 }  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+TEST_F(Windows, OwnedPopupsLeaveAndComeBackWithTheirMinimizedOwner) {
+    HWND owner = CreateRecorder(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+    HWND shown = CreateRecorder(WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, owner);
+    HWND hidden = CreateRecorder(WS_POPUP, 10, 10, 50, 50, owner);
+    Log().clear();
+    ShowWindow(owner, SW_MINIMIZE);
+    EXPECT_FALSE(IsWindowVisible(shown));
+    auto closing = Only(WM_SHOWWINDOW, shown);
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_EQ(closing[0].wParam, static_cast<WPARAM>(FALSE));
+    EXPECT_EQ(closing[0].lParam, 1) << "SW_PARENTCLOSING";
+    Log().clear();
+    ShowWindow(owner, SW_RESTORE);
+    EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_FALSE(IsWindowVisible(hidden)) << "a popup hidden before stays hidden";
+    auto opening = Only(WM_SHOWWINDOW, shown);
+    ASSERT_EQ(opening.size(), 1u);
+    EXPECT_EQ(opening[0].lParam, 3) << "SW_PARENTOPENING";
+}
+
+}  // namespace
+}  // namespace np::win::testing
