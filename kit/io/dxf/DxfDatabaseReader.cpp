@@ -61,6 +61,20 @@ OdDbSymbolTablePtr NewTable(OdDbField::Table table) {
     }
 }
 
+bool IsProxy(const OdDbObject* obj) {
+    return !OdDbProxyEntity::cast(obj).isNull() || !OdDbProxyObject::cast(obj).isNull();
+}
+
+OdDbProxyData* ProxyDataOf(OdDbObject* obj) {
+    if (auto pe = OdDbProxyEntity::cast(obj)) {
+        return &pe->proxyData();
+    }
+    if (auto po = OdDbProxyObject::cast(obj)) {
+        return &po->proxyData();
+    }
+    return nullptr;
+}
+
 bool IsSubEntity(std::string_view type) {
     return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
 }
@@ -132,6 +146,15 @@ private:
                         OdDbObjectId& lastMainId);
     // Appends the groups of a sub-entity record to the proxy that owns it.
     void AppendToProxy(OdDbObject* proxy, const TDxfRecord& r);
+    // A proxy reads its common groups and extended data itself; its kept groups [from, to) are built
+    // here in one pass (long proxies, solids and tables, have thousands of groups).
+    OdResult ReadProxy(OdDbObject* proxy, const std::vector<TDxfGroup>& groups, std::size_t from,
+                       std::size_t to);
+    // Appends groups [from, to) to a proxy's kept groups as the same items the database's proxies keep.
+    void AppendGroups(OdDbObject* proxy, const std::vector<TDxfGroup>& groups, std::size_t from,
+                      std::size_t to);
+    void AppendItem(OdDbObject* proxy, const OdResBufPtr& item);
+    std::unordered_map<const OdDbObject*, OdResBuf*> m_tails;  // last kept group of each proxy
 
     [[noreturn]] void Fail(OdResult res, std::size_t line, const std::string& what) {
         throw OdError(res, OdString::fromUtf8((m_doc.WasBinary() ? "byte offset " : "line ") +
@@ -224,13 +247,52 @@ OdDbObjectId CReader::AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner) 
 OdDbObjectId CReader::AddRecord(const TDxfRecord& r, const OdDbObjectId& owner, std::string_view parentClass,
                                 bool entity, OdDbObjectPtr* created) {
     m_line = r.line;
+    // Where the parts of the record are: the common groups up to the first subclass marker (the
+    // owner is the 330 among them; later 330 groups are the class's own references), the class's
+    // groups, and the extended data from the first 1001 on.
+    const auto& groups = r.groups;
+    std::size_t marker = groups.size();
+    std::size_t xdata = groups.size();
+    OdDbObjectId fileOwner;
+    OdDbHandle fileHandle;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const TDxfGroup& g = groups[i];
+        std::uint64_t h = 0;
+        if (g.code == 100 && marker == groups.size()) {
+            marker = i;
+        } else if (g.code == 330 && marker == groups.size() && fileOwner.isNull() &&
+                   DxfParseHandle(g.text, h)) {
+            fileOwner = m_db->getOdDbObjectId(OdDbHandle(h), true);
+        } else if (g.code == 1001 && xdata == groups.size()) {
+            xdata = i;
+        } else if ((g.code == 5 || g.code == 105) && marker == groups.size() && fileHandle.isNull() &&
+                   DxfParseHandle(g.text, h)) {
+            fileHandle = OdDbHandle(h);  // DIMSTYLE records name theirs with 105
+        }
+    }
+    // An entity files its common part under "AcDbEntity" itself; a proxy keeps what follows.
+    std::size_t keepFrom = marker;
+    if (entity) {
+        keepFrom = groups.size();
+        for (std::size_t i = marker; i < xdata; ++i) {
+            if (groups[i].code == 100 && groups[i].text != "AcDbEntity") {
+                keepFrom = i;
+                break;
+            }
+        }
+    }
+
     OdDbObjectPtr obj = NewObject(r, parentClass, entity);
-    m_filer.Reset(r.groups);
     OdResult res = eOk;
-    try {
-        res = obj->dxfIn(&m_filer);
-    } catch (const OdError& e) {
-        res = e.code() == eOk ? eDxfReadError : e.code();
+    if (IsProxy(obj.get()) && keepFrom < xdata) {
+        res = ReadProxy(obj.get(), groups, keepFrom, xdata);
+    } else {
+        m_filer.Reset(groups);
+        try {
+            res = obj->dxfIn(&m_filer);
+        } catch (const OdError& e) {
+            res = e.code() == eOk ? eDxfReadError : e.code();
+        }
     }
     if (res != eOk) {
         // A modelled class that cannot take the record keeps it whole as a proxy.
@@ -242,54 +304,18 @@ OdDbObjectId CReader::AddRecord(const TDxfRecord& r, const OdDbObjectId& owner, 
         } else if (auto po = OdDbProxyObject::cast(obj)) {
             po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
         }
-        m_filer.Reset(r.groups);
-        res = obj->dxfIn(&m_filer);
+        if (keepFrom < xdata) {
+            res = ReadProxy(obj.get(), groups, keepFrom, xdata);
+        } else {
+            m_filer.Reset(groups);
+            res = obj->dxfIn(&m_filer);
+        }
         if (res != eOk) {
             Fail(res, r.line, "cannot read " + r.type);
         }
     }
-    // The owner is the 330 group before the first subclass marker; later 330 groups are the class's
-    // own references, which a proxy keeps with the rest of its groups after that marker.
-    std::size_t marker = r.groups.size();
-    std::size_t xdata = r.groups.size();
-    OdDbObjectId fileOwner;
-    for (std::size_t i = 0; i < r.groups.size(); ++i) {
-        const TDxfGroup& g = r.groups[i];
-        std::uint64_t h = 0;
-        if (g.code == 100 && marker == r.groups.size()) {
-            marker = i;
-        } else if (g.code == 330 && marker == r.groups.size() && fileOwner.isNull() &&
-                   DxfParseHandle(g.text, h)) {
-            fileOwner = m_db->getOdDbObjectId(OdDbHandle(h), true);
-        } else if (g.code == 1001 && xdata == r.groups.size()) {
-            xdata = i;
-        } else if ((g.code == 5 || g.code == 105) && marker == r.groups.size() &&
-                   obj->getDbHandle().isNull() && DxfParseHandle(g.text, h)) {
-            obj->setPendingHandle(OdDbHandle(h));  // DIMSTYLE records name theirs with 105
-        }
-    }
-    // An entity files its common part under "AcDbEntity" itself; a proxy keeps what follows.
-    std::size_t keepFrom = marker;
-    if (entity) {
-        keepFrom = r.groups.size();
-        for (std::size_t i = marker; i < xdata; ++i) {
-            if (r.groups[i].code == 100 && r.groups[i].text != "AcDbEntity") {
-                keepFrom = i;
-                break;
-            }
-        }
-    }
-    if (keepFrom < xdata) {
-        OdDbProxyData* data = nullptr;
-        if (auto pe = OdDbProxyEntity::cast(obj)) {
-            data = &pe->proxyData();
-        } else if (auto po = OdDbProxyObject::cast(obj)) {
-            data = &po->proxyData();
-        }
-        if (data) {
-            m_filer.Reset(r.groups, keepFrom, xdata);
-            data->dxfGroups = odDbReadDxfGroups(&m_filer);
-        }
+    if (obj->getDbHandle().isNull() && !fileHandle.isNull()) {
+        obj->setPendingHandle(fileHandle);
     }
     OdDbObjectId ownerId = !owner.isNull() ? owner : !fileOwner.isNull() ? fileOwner : obj->ownerId();
     OdDbObjectId id = AddToDatabase(obj.get(), ownerId);
@@ -299,56 +325,106 @@ OdDbObjectId CReader::AddRecord(const TDxfRecord& r, const OdDbObjectId& owner, 
     return id;
 }
 
-void CReader::AppendToProxy(OdDbObject* proxy, const TDxfRecord& r) {
-    OdDbProxyData* data = nullptr;
-    if (auto pe = OdDbProxyEntity::cast(proxy)) {
-        data = &pe->proxyData();
+void CReader::AppendItem(OdDbObject* proxy, const OdResBufPtr& item) {
+    OdDbProxyData* data = ProxyDataOf(proxy);
+    auto it = m_tails.find(proxy);
+    OdResBuf* tail = it != m_tails.end() ? it->second : nullptr;
+    if (!tail && !data->dxfGroups.isNull()) {
+        tail = data->dxfGroups->last().get();
+    }
+    if (!tail) {
+        data->dxfGroups = item;
     } else {
+        tail->setNext(item.get());
+    }
+    m_tails[proxy] = item.get();
+}
+
+void CReader::AppendGroups(OdDbObject* proxy, const std::vector<TDxfGroup>& groups, std::size_t from,
+                           std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        const TDxfGroup& g = groups[i];
+        OdResBufPtr rb = OdResBuf::newRb(g.code);
+        std::uint64_t h = 0;
+        switch (OdDxfCode::_getType(g.code)) {
+            case OdDxfCode::Double:
+            case OdDxfCode::Angle:
+            case OdDxfCode::Point:
+                rb->setDouble(g.type == EDxfValueType::kDouble ? g.real : static_cast<double>(g.integer));
+                break;
+            case OdDxfCode::Bool:
+            case OdDxfCode::Integer8:
+            case OdDxfCode::Integer16:
+            case OdDxfCode::Integer32:
+            case OdDxfCode::Integer64:
+                rb->setValue(
+                    static_cast<std::int64_t>(g.IsInteger() ? g.integer : static_cast<std::int64_t>(g.real)));
+                break;
+            case OdDxfCode::BinaryChunk: {
+                OdBinaryData bytes;
+                bytes.assign(g.text.begin(), g.text.end());
+                rb->setValue(bytes);
+                break;
+            }
+            case OdDxfCode::SoftPointerId:
+            case OdDxfCode::HardPointerId:
+            case OdDxfCode::SoftOwnershipId:
+            case OdDxfCode::HardOwnershipId:
+                rb->setObjectId(g.IsText() && DxfParseHandle(g.text, h) && h != 0
+                                    ? m_db->getOdDbObjectId(OdDbHandle(h), true)
+                                    : OdDbObjectId());
+                break;
+            default:
+                rb->setString(OdString::fromUtf8(g.IsText() ? g.text : std::string()));
+                break;
+        }
+        AppendItem(proxy, rb);
+    }
+}
+
+OdResult CReader::ReadProxy(OdDbObject* proxy, const std::vector<TDxfGroup>& groups, std::size_t from,
+                            std::size_t to) {
+    std::vector<TDxfGroup> common(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(from));
+    common.insert(common.end(), groups.begin() + static_cast<std::ptrdiff_t>(to), groups.end());
+    m_filer.Reset(common);
+    OdResult res = proxy->dxfIn(&m_filer);
+    if (res != eOk) {
+        return res;
+    }
+    ProxyDataOf(proxy)->dxfGroups = OdResBufPtr();
+    m_tails.erase(proxy);
+    AppendGroups(proxy, groups, from, to);
+    return eOk;
+}
+
+void CReader::AppendToProxy(OdDbObject* proxy, const TDxfRecord& r) {
+    if (!ProxyDataOf(proxy)) {
         return;
     }
     // The owner's extended data is written after its groups, which now continue with sub-entities:
-    // it moves into the kept groups, in its place before the first sub-entity.
+    // it moves into the kept groups, in its place before the first sub-entity. Kept groups hold one
+    // coordinate an item; extended data holds whole points.
     if (!proxy->xDataChains().empty()) {
         std::vector<OdResBufPtr> chains = proxy->xDataChains();
         for (const auto& chain : chains) {
-            // Kept groups hold one coordinate an item; extended data holds whole points.
-            OdResBufPtr copy;
             for (const OdResBuf* p = chain.get(); p; p = p->next().get()) {
-                std::vector<OdResBufPtr> items;
                 if (p->restype() >= 1010 && p->restype() < 1020) {
                     OdGePoint3d pt = p->getPoint3d();
-                    items = {OdResBuf::newRb(p->restype(), pt.x), OdResBuf::newRb(p->restype() + 10, pt.y),
-                             OdResBuf::newRb(p->restype() + 20, pt.z)};
+                    AppendItem(proxy, OdResBuf::newRb(p->restype(), pt.x));
+                    AppendItem(proxy, OdResBuf::newRb(p->restype() + 10, pt.y));
+                    AppendItem(proxy, OdResBuf::newRb(p->restype() + 20, pt.z));
                 } else {
                     OdResBufPtr item = OdResBuf::newRb();
                     item->copyFrom(p);
-                    items = {item};
+                    AppendItem(proxy, item);
                 }
-                for (auto& item : items) {
-                    if (copy.isNull()) {
-                        copy = item;
-                    } else {
-                        copy->last()->setNext(item.get());
-                    }
-                }
-            }
-            if (data->dxfGroups.isNull()) {
-                data->dxfGroups = copy;
-            } else {
-                data->dxfGroups->last()->setNext(copy.get());
             }
             proxy->setXData(OdResBuf::newRb(1001, chain->getString()).get());
         }
     }
     // The sub-entity travels inside the proxy: its type as a group 0, then its groups as read.
-    OdResBufPtr head = OdResBuf::newRb(0, OdString::fromUtf8(r.type));
-    m_filer.Reset(r.groups);
-    head = odDbReadDxfGroups(&m_filer, head);
-    if (data->dxfGroups.isNull()) {
-        data->dxfGroups = head;
-    } else {
-        data->dxfGroups->last()->setNext(head.get());
-    }
+    AppendItem(proxy, OdResBuf::newRb(0, OdString::fromUtf8(r.type)));
+    AppendGroups(proxy, r.groups, 0, r.groups.size());
 }
 
 OdDbObjectId CReader::BlockFor(const std::string& name, bool create) {

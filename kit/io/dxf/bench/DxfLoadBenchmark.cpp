@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfDocument.h"
 #include "kit/io/dxf/DxfSummary.h"
 
@@ -38,6 +41,23 @@ void BM_ReadDxf(benchmark::State& state, const TFile* file) {
             break;
         }
         benchmark::DoNotOptimize(doc.GroupCount());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file->data.size()));
+    state.counters["entities/s"] = benchmark::Counter(static_cast<double>(file->entities),
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The whole load: groups, document, and the drawing database built from it.
+void BM_LoadDatabase(benchmark::State& state, const TFile* file) {
+    for (auto _ : state) {
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        std::string message;
+        if (dxf::DxfReadDatabase(db.get(), file->data, message) != eOk) {
+            state.SkipWithError(message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(db->numObjects());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(file->data.size()));
@@ -99,26 +119,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::sort(Files().begin(), Files().end(), [](const TFile& a, const TFile& b) { return a.name < b.name; });
+    odDbInitializeClasses();
     for (const auto& f : Files()) {
         benchmark::RegisterBenchmark(("ReadDxf/" + f.name).c_str(), BM_ReadDxf, &f)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LoadDatabase/" + f.name).c_str(), BM_LoadDatabase, &f)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     CTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-22s %10s %10s %12s %12s %9s\n", "file", "MB", "ours ms", "ezdxf ms", "ours MB/s",
-                "speed-up");
+    // Side by side: our document read and our whole database load against ezdxf's load of the file.
+    std::printf("\n%-20s %7s %9s %9s %9s %10s %10s %9s\n", "file", "MB", "doc ms", "db ms", "ezdxf ms",
+                "db MB/s", "db ent/s", "speed-up");
     for (const auto& f : Files()) {
-        auto it = reporter.m_seconds.find("ReadDxf/" + f.name);
-        if (it == reporter.m_seconds.end()) {
+        auto doc = reporter.m_seconds.find("ReadDxf/" + f.name);
+        auto db = reporter.m_seconds.find("LoadDatabase/" + f.name);
+        if (doc == reporter.m_seconds.end() || db == reporter.m_seconds.end()) {
             continue;
         }
-        double ours = it->second;
         double ref = EzdxfSeconds(f.path);
         double mb = static_cast<double>(f.data.size()) / 1e6;
-        std::printf("%-22s %10.2f %10.2f %12.1f %12.1f %8.1fx\n", f.name.c_str(), mb, ours * 1e3, ref * 1e3,
-                    mb / ours, ref > 0 ? ref / ours : 0.0);
+        std::printf("%-20s %7.2f %9.2f %9.2f %9.1f %10.1f %10.0f %8.1fx\n", f.name.c_str(), mb,
+                    doc->second * 1e3, db->second * 1e3, ref * 1e3, mb / db->second, f.entities / db->second,
+                    ref > 0 ? ref / db->second : 0.0);
     }
     benchmark::Shutdown();
     return 0;

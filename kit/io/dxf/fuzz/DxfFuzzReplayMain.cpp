@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kit/io/dxf/DxfDocument.h"
-#include "kit/io/dxf/DxfFuzzTarget.h"
+#include "kit/io/dxf/fuzz/DxfFuzzTarget.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "kit/io/dxf/DxfFuzzTarget.h"
+#include "kit/io/dxf/fuzz/DxfFuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     dxf::DxfFuzzOne(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -1,6 +1,7 @@
 #pragma once
 // The one input step of the DXF fuzz targets: read, and when that succeeds, write back in both forms
-// and read again. Aborts when a successful read does not survive its own write.
+// and read again; then the same through the drawing database. Aborts when a successful read does not
+// survive its own write.
 
 #include <string_view>
 

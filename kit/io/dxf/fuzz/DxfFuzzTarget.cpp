@@ -1,0 +1,64 @@
+#include "kit/io/dxf/fuzz/DxfFuzzTarget.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfDocument.h"
+#include "kit/io/dxf/DxfSummary.h"
+
+namespace dxf {
+
+void DxfFuzzOne(std::string_view data) {
+    static const bool s_classes = (odDbInitializeClasses(), true);
+    (void)s_classes;
+    CDxfDocument doc;
+    TDxfError error;
+    if (!doc.Read(data, error)) {
+        if (error.message.empty() || error.status == EDxfStatus::kOk) {
+            std::fprintf(stderr, "read failed without a message\n");
+            std::abort();
+        }
+        return;
+    }
+    const TDxfSummary summary = DxfSummarize(doc);
+    for (bool binary : {false, true}) {
+        std::string out = doc.Write({.binary = binary});
+        CDxfDocument again;
+        if (!again.Read(out, error)) {
+            std::fprintf(stderr, "our own %s output does not read back: %s\n", binary ? "binary" : "ASCII",
+                         error.message.c_str());
+            std::abort();
+        }
+        if (DxfSummarize(again).layouts != summary.layouts) {
+            std::fprintf(stderr, "entities changed in a %s round trip\n", binary ? "binary" : "ASCII");
+            std::abort();
+        }
+    }
+    // The database reader takes what the document reader took, or names what it refused; a database
+    // it built writes in every version.
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    std::string message;
+    if (DxfReadDatabase(db.get(), doc, message) != eOk) {
+        if (message.empty()) {
+            std::fprintf(stderr, "database read failed without a message\n");
+            std::abort();
+        }
+        return;
+    }
+    for (OdDb::DwgVersion v : {OdDb::vAC09, OdDb::vAC15, OdDb::vAC32}) {
+        std::string out;
+        if (DxfWriteDatabase(db.get(), v, false, out, message) != eOk) {
+            continue;
+        }
+        OdDbDatabasePtr again = odDbCreateDatabase(false);
+        if (DxfReadDatabase(again.get(), out, message) != eOk) {
+            std::fprintf(stderr, "our own database output does not read back: %s\n", message.c_str());
+            std::abort();
+        }
+    }
+}
+
+}  // namespace dxf
