@@ -425,13 +425,9 @@ void OdDbBlockReference::copyFrom(const OdRxObject* source) {
 void OdDbBlockReference::translateIds(const OdDbIdMapping& idMap) {
     OdDbEntity::translateIds(idMap);
     for (auto& id : m_attributes) {
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            id = mapped;
+        idMap.translate(id);
     }
-    OdDbObjectId mapped = idMap.lookup(m_seqend);
-    if (!mapped.isNull())
-        m_seqend = mapped;
+    idMap.translate(m_seqend);
 }
 
 void OdDbBlockReference::getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const {

@@ -229,14 +229,10 @@ void OdDbBlockTableRecord::copyFrom(const OdRxObject* source) {
 void OdDbBlockTableRecord::translateIds(const OdDbIdMapping& idMap) {
     OdDbSymbolTableRecord::translateIds(idMap);
     for (auto& id : m_entities) {
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            id = mapped;
+        idMap.translate(id);
     }
     for (OdDbObjectId* id : {&m_begin, &m_end}) {
-        OdDbObjectId mapped = idMap.lookup(*id);
-        if (!mapped.isNull())
-            *id = mapped;
+        idMap.translate(*id);
     }
 }
 

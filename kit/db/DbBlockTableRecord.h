@@ -110,6 +110,7 @@ class OdDbBlockTableRecord : public OdDbSymbolTableRecord {
     void translateIds(const OdDbIdMapping& idMap) override;
     void getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const override;
     void subErase(bool erasing) override;
+    OdDbObjectPtr deepClone(OdDbIdMapping& idMap, OdDbObject* owner, bool isPrimary = true) const override;
 
 private:
     OdDbObjectIdArray m_entities;

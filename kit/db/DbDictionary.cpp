@@ -226,9 +226,7 @@ void OdDbDictionary::copyFrom(const OdRxObject* source) {
 void OdDbDictionary::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
     for (auto& item : m_items) {
-        OdDbObjectId mapped = idMap.lookup(item.second);
-        if (!mapped.isNull())
-            item.second = mapped;
+        idMap.translate(item.second);
     }
 }
 
@@ -274,7 +272,5 @@ void OdDbDictionaryWithDefault::copyFrom(const OdRxObject* source) {
 
 void OdDbDictionaryWithDefault::translateIds(const OdDbIdMapping& idMap) {
     OdDbDictionary::translateIds(idMap);
-    OdDbObjectId mapped = idMap.lookup(m_default);
-    if (!mapped.isNull())
-        m_default = mapped;
+    idMap.translate(m_default);
 }

@@ -320,9 +320,7 @@ void OdDbEntity::copyFrom(const OdRxObject* source) {
 void OdDbEntity::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
     for (OdDbObjectId* id : {&m_layerId, &m_linetypeId, &m_materialId}) {
-        OdDbObjectId mapped = idMap.lookup(*id);
-        if (!mapped.isNull())
-            *id = mapped;
+        idMap.translate(*id);
     }
 }
 

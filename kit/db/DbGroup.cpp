@@ -90,8 +90,6 @@ void OdDbGroup::copyFrom(const OdRxObject* source) {
 void OdDbGroup::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
     for (auto& id : m_entities) {
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            id = mapped;
+        idMap.translate(id);
     }
 }

@@ -1019,9 +1019,7 @@ void OdDbHatch::translateIds(const OdDbIdMapping& idMap) {
     OdDbEntity::translateIds(idMap);
     for (auto& l : m_loops) {
         for (auto& id : l.sources) {
-            OdDbObjectId mapped = idMap.lookup(id);
-            if (!mapped.isNull())
-                id = mapped;
+            idMap.translate(id);
         }
     }
 }

@@ -23,6 +23,16 @@ OdDbObjectId OdDbIdMapping::lookup(const OdDbObjectId& key) const {
     return it == m_pairs.end() ? OdDbObjectId() : it->second.value();
 }
 
+void OdDbIdMapping::translate(OdDbObjectId& id) const {
+    if (id.isNull())
+        return;
+    OdDbObjectId mapped = lookup(id);
+    if (!mapped.isNull())
+        id = mapped;
+    else if (m_destDb && id.database() != m_destDb)
+        id = OdDbObjectId();
+}
+
 std::vector<OdDbIdPair> OdDbIdMapping::pairs() const {
     std::vector<OdDbIdPair> out;
     out.reserve(m_pairs.size());

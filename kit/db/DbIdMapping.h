@@ -50,6 +50,9 @@ public:
     bool del(const OdDbObjectId& key);
     // The clone of key, or null.
     OdDbObjectId lookup(const OdDbObjectId& key) const;
+    // Rewrites id to its clone. An id that has no clone and belongs to another database than the
+    // destination becomes null, so no copy keeps a link into the drawing it came from.
+    void translate(OdDbObjectId& id) const;
     std::vector<OdDbIdPair> pairs() const;
 
     OdDbDatabase* destDb() const { return m_destDb; }

@@ -270,9 +270,7 @@ void OdDbLayout::copyFrom(const OdRxObject* source) {
 void OdDbLayout::translateIds(const OdDbIdMapping& idMap) {
     OdDbPlotSettings::translateIds(idMap);
     for (auto& id : m_viewports) {
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            id = mapped;
+        idMap.translate(id);
     }
 }
 

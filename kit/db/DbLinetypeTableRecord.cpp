@@ -244,8 +244,6 @@ void OdDbLinetypeTableRecord::copyFrom(const OdRxObject* source) {
 void OdDbLinetypeTableRecord::translateIds(const OdDbIdMapping& idMap) {
     OdDbSymbolTableRecord::translateIds(idMap);
     for (auto& d : m_dashes) {
-        OdDbObjectId mapped = idMap.lookup(d.shapeStyle);
-        if (!mapped.isNull())
-            d.shapeStyle = mapped;
+        idMap.translate(d.shapeStyle);
     }
 }

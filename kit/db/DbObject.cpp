@@ -424,15 +424,11 @@ void OdDbObject::translateIds(const OdDbIdMapping& idMap) {
     auto& v = values();
     for (auto& value : v) {
         if (auto* id = std::get_if<OdDbObjectId>(&value)) {
-            OdDbObjectId mapped = idMap.lookup(*id);
-            if (!mapped.isNull())
-                *id = mapped;
+            idMap.translate(*id);
         }
     }
     for (auto& id : m_persistentReactors) {
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            id = mapped;
+        idMap.translate(id);
     }
     for (auto& chain : m_xdata) {
         for (OdResBuf* p = chain.get(); p; p = p->next().get()) {

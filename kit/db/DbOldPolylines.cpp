@@ -67,13 +67,9 @@ void OdDbVertexList::dwgOutHandles(OdDbDwgFiler* f, int vertexCode) const {
 
 void OdDbVertexList::translate(const OdDbIdMapping& idMap) {
     for (auto& id : vertices) {
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            id = mapped;
+        idMap.translate(id);
     }
-    OdDbObjectId mapped = idMap.lookup(seqend);
-    if (!mapped.isNull())
-        seqend = mapped;
+    idMap.translate(seqend);
 }
 
 namespace {

@@ -160,8 +160,6 @@ void OdDbProxyObject::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
     translateChain(m_data.dxfGroups.get(), idMap);
     for (auto& id : m_data.dwgHandles) {
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            id = mapped;
+        idMap.translate(id);
     }
 }

@@ -173,9 +173,7 @@ void OdDbSymbolTable::copyFrom(const OdRxObject* source) {
 void OdDbSymbolTable::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
     for (auto& id : m_records) {
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            id = mapped;
+        idMap.translate(id);
     }
 }
 

@@ -302,11 +302,7 @@ void OdDbViewport::copyFrom(const OdRxObject* source) {
 void OdDbViewport::translateIds(const OdDbIdMapping& idMap) {
     OdDbEntity::translateIds(idMap);
     for (auto& id : m_frozenLayers) {
-        OdDbObjectId mapped = idMap.lookup(id);
-        if (!mapped.isNull())
-            id = mapped;
+        idMap.translate(id);
     }
-    OdDbObjectId mapped = idMap.lookup(m_clipEntity);
-    if (!mapped.isNull())
-        m_clipEntity = mapped;
+    idMap.translate(m_clipEntity);
 }

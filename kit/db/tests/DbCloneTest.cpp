@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbCircle.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbIdMapping.h"
+#include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLine.h"
+#include "kit/db/DbLinetypeTableRecord.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbText.h"
+#include "kit/db/DbTextStyleTableRecord.h"
+
+namespace {
+
+template <class Record>
+OdDbObjectId addRecord(OdDbDatabase* db, OdDbField::Table table, const OdString& name) {
+    OdDbSymbolTablePtr t = OdDbSymbolTable::cast(db->getSymbolTableId(table).openObject(OdDb::kForWrite));
+    OdSmartPtr<Record> rec = Record::createObject();
+    rec->setName(name);
+    return t->add(rec);
+}
+
+OdDbObjectId addToModel(OdDbDatabase* db, OdDbEntity* ent) {
+    return OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))
+        ->appendOdDbEntity(ent);
+}
+
+struct Source {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbObjectId dashed, walls, notes, lineId, textId, refId;
+
+    Source() {
+        dashed = addRecord<OdDbLinetypeTableRecord>(db, OdDbField::kLinetypeTable, L"DASHED");
+        OdDbLinetypeTableRecord::cast(dashed.openObject(OdDb::kForWrite))->setComments(L"__ __");
+        walls = addRecord<OdDbLayerTableRecord>(db, OdDbField::kLayerTable, L"Walls");
+        {
+            OdDbLayerTableRecordPtr l = OdDbLayerTableRecord::cast(walls.openObject(OdDb::kForWrite));
+            l->setColor(OdCmColor::fromACI(1));
+            l->setLinetypeObjectId(dashed);
+        }
+        notes = addRecord<OdDbTextStyleTableRecord>(db, OdDbField::kTextStyleTable, L"Notes");
+        OdDbTextStyleTableRecord::cast(notes.openObject(OdDb::kForWrite))->setFileName(L"simsun.ttf");
+
+        OdDbLinePtr line = OdDbLine::createObject();
+        line->setEndPoint(OdGePoint3d(3, 4, 0));
+        lineId = addToModel(db, line);
+        line->setLayer(walls);
+        OdDbTextPtr text = OdDbText::createObject();
+        text->setTextString(L"门");
+        textId = addToModel(db, text);
+        text->setTextStyle(notes);
+        text->setLayer(walls);
+
+        OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite));
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
+        block->setName(L"Door");
+        OdDbObjectId blockId = blocks->add(block);
+        OdDbCirclePtr c = OdDbCircle::createObject();
+        c->setRadius(1);
+        block->appendOdDbEntity(c);
+        c->setLayer(walls);
+        OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+        ref->setBlockTableRecord(blockId);
+        refId = addToModel(db, ref);
+    }
+};
+
+TEST(DbClone, WblockCloneKeepsLayersStylesAndBlocksInTheTarget) {
+    Source src;
+    OdDbDatabasePtr target = odDbCreateDatabase();
+    // The target already has a layer "WALLS" of its own: the clones use it and it is left as it is.
+    OdDbObjectId targetWalls = addRecord<OdDbLayerTableRecord>(target, OdDbField::kLayerTable, L"WALLS");
+    OdDbIdMapping idMap;
+    OdDbObjectIdArray ids{src.lineId, src.textId, src.refId};
+    src.db->wblockCloneObjects(ids, target->getModelSpaceId(), idMap, OdDb::kDrcIgnore);
+
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(target->getModelSpaceId().openObject());
+    ASSERT_EQ(ms->entityIds().size(), 3u);
+    OdDbLinePtr line = OdDbLine::cast(idMap.lookup(src.lineId).openObject());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->database(), target.get());
+    EXPECT_EQ(line->endPoint(), OdGePoint3d(3, 4, 0));
+    EXPECT_EQ(line->layerId(), targetWalls);
+    EXPECT_EQ(OdDbLayerTableRecord::cast(targetWalls.openObject())->color().colorIndex(), 7);
+
+    // The text style did not exist: it was copied, and the text points at the copy.
+    OdDbTextPtr text = OdDbText::cast(idMap.lookup(src.textId).openObject());
+    OdDbObjectId style = text->textStyle();
+    EXPECT_EQ(style.database(), target.get());
+    EXPECT_EQ(target->symbolName(style), OdString(L"Notes"));
+    EXPECT_EQ(OdDbTextStyleTableRecord::cast(style.openObject())->fileName(), OdString(L"simsun.ttf"));
+
+    // The block came along with its entity, and that entity's layer is the target's.
+    OdDbBlockReferencePtr ref = OdDbBlockReference::cast(idMap.lookup(src.refId).openObject());
+    OdDbBlockTableRecordPtr door = OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject());
+    ASSERT_TRUE(door);
+    EXPECT_EQ(door->database(), target.get());
+    EXPECT_EQ(door->getName(), OdString(L"Door"));
+    ASSERT_EQ(door->entityIds().size(), 1u);
+    EXPECT_EQ(OdDbEntity::cast(door->entityIds()[0].openObject())->layerId(), targetWalls);
+    EXPECT_EQ(door->entityIds()[0].database(), target.get());
+
+    // Nothing in the target points back into the source.
+    target->forEachObject([&](const OdDbObjectId& id) {
+        OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
+        if (ent) {
+            EXPECT_TRUE(ent->layerId().isNull() || ent->layerId().database() == target.get());
+            EXPECT_TRUE(ent->ownerId().database() == target.get());
+        }
+    });
+}
+
+TEST(DbClone, ReplaceRuleOverwritesTheTargetRecord) {
+    Source src;
+    OdDbDatabasePtr target = odDbCreateDatabase();
+    OdDbObjectId targetWalls = addRecord<OdDbLayerTableRecord>(target, OdDbField::kLayerTable, L"Walls");
+    OdDbIdMapping idMap;
+    src.db->wblockCloneObjects(OdDbObjectIdArray{src.lineId}, target->getModelSpaceId(), idMap,
+                               OdDb::kDrcReplace);
+    OdDbLayerTableRecordPtr walls = OdDbLayerTableRecord::cast(targetWalls.openObject());
+    EXPECT_EQ(walls->color().colorIndex(), 1);
+    // The replaced layer's linetype was copied as well.
+    EXPECT_EQ(target->symbolName(walls->linetypeObjectId()), OdString(L"DASHED"));
+    EXPECT_EQ(walls->linetypeObjectId().database(), target.get());
+}
+
+TEST(DbClone, DeepCloneWithinTheDatabaseAndWholeDatabaseCopy) {
+    Source src;
+    OdDbIdMapping idMap;
+    src.db->deepCloneObjects(OdDbObjectIdArray{src.refId}, src.db->getModelSpaceId(), idMap);
+    OdDbObjectId copy = idMap.lookup(src.refId);
+    ASSERT_FALSE(copy.isNull());
+    EXPECT_NE(copy, src.refId);
+    // Same database: the copy uses the same block.
+    EXPECT_EQ(OdDbBlockReference::cast(copy.openObject())->blockTableRecord(),
+              OdDbBlockReference::cast(src.refId.openObject())->blockTableRecord());
+
+    OdDbDatabasePtr whole = src.db->wblock();
+    EXPECT_EQ(whole->numObjects(), src.db->numObjects());
+    OdDbObjectId sameLine = whole->getOdDbObjectId(src.lineId.getHandle());
+    OdDbLinePtr line = OdDbLine::cast(sameLine.openObject());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(whole->symbolName(line->layerId()), OdString(L"Walls"));
+    EXPECT_EQ(line->layerId().database(), whole.get());
+    EXPECT_EQ(whole->getCLAYER().database(), whole.get());
+    // Changing the copy leaves the original alone.
+    line->upgradeOpen();
+    line->setEndPoint(OdGePoint3d(9, 9, 0));
+    EXPECT_EQ(OdDbLine::cast(src.lineId.openObject())->endPoint(), OdGePoint3d(3, 4, 0));
+
+    OdDbDatabasePtr part = src.db->wblock(OdDbObjectIdArray{src.textId}, OdGePoint3d(1, 1, 0));
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(part->getModelSpaceId().openObject());
+    EXPECT_EQ(ms->entityIds().size(), 1u);
+
+    OdDbDatabasePtr host = odDbCreateDatabase();
+    OdDbObjectId inserted = host->insert(L"Imported", src.db);
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(inserted.openObject());
+    // The three entities of the source plus the copy made above.
+    EXPECT_EQ(block->entityIds().size(), 4u);
+    for (const auto& id : block->entityIds())
+        EXPECT_EQ(id.database(), host.get());
+}
+
+}  // namespace
