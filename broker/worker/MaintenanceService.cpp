@@ -255,8 +255,7 @@ int CMaintenanceService::RunMaintenanceChild(const std::string& command, const s
     return static_cast<int>(run.value);
 }
 
-void CMaintenanceService::MonitorForever() {
-    CCleanupEvents events([this](const std::string& l) { WriteFd(m_eventsFd, l + "\n"); });
+int CMaintenanceService::PrepareMonitor() {
     const std::string etc = m_root + "/C/Windows/System32/drivers/etc";
     int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch >= 0) {
@@ -265,6 +264,11 @@ void CMaintenanceService::MonitorForever() {
         ::inotify_add_watch(watch, etc.c_str(),
                             IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
     }
+    return watch;
+}
+
+void CMaintenanceService::MonitorForever(int watch) {
+    CCleanupEvents events([this](const std::string& l) { WriteFd(m_eventsFd, l + "\n"); });
     using Clock = std::chrono::steady_clock;
     bool hostsPending = false;
     Clock::time_point hostsDue = Clock::now();
@@ -488,7 +492,9 @@ int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators in
         ::chmod((ServiceRecordFolder(root) + "/ProcessId").c_str(), 0644);
     }
     CMaintenanceService service(system, root, std::move(indicators), stdoutFd);
-    std::thread([&service] { service.MonitorForever(); }).detach();
+    // The hosts watch is in place before the service reports that it runs.
+    const int watch = service.PrepareMonitor();
+    std::thread([&service, watch] { service.MonitorForever(watch); }).detach();
     events.Write("service", "start", kServiceName, "running",
                  "maintenance pipe " + std::string(kMaintenancePipe));
     std::atomic<int> active{0};

@@ -36,7 +36,8 @@ public:
     // The autonomous defence: watches the hosts file (a change is inspected 750 ms after the
     // last write) and polls for the malware's processes every 2 s; what it finds is answered
     // with a maintenance child for the owning profile. Runs until the process ends.
-    void MonitorForever();
+    int PrepareMonitor();
+    void MonitorForever(int hostsWatch);
 
 private:
     // Runs one maintenance child ("cleanup" or "respond-hosts") for a profile, as the service.
