@@ -1,0 +1,326 @@
+// The host window driven by injected input on the headless display: event order of a click, the
+// drag threshold, right clicks, hover, disabled and transparent elements, bubbling, handlers that
+// tear things down, layout flushes, hit-test codes and the window's pixels.
+#include <algorithm>
+
+#include "ui/tests/UiTestSupport.h"
+
+namespace np::ui::testing {
+namespace {
+
+namespace td = np::win::test;
+
+std::vector<std::string> Of(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (auto& line : Journal()) {
+        if (line.rfind(prefix, 0) == 0) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+class HostWindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window = new CXWindow();
+        PropertyMap props;
+        props["Border"].Text = L"0,0,0,0";
+        window->SetProperties(&props);
+        root = new CRecordingFrame(L"root");
+        a = new CRecordingFrame(L"a");
+        b = new CRecordingFrame(L"b");
+        Place(a.p, RECT{10, 10, 110, 60}, RGB(255, 0, 0));
+        Place(b.p, RECT{150, 10, 250, 60}, RGB(0, 0, 255));
+        root->SetBackground(MakeBrush(RGB(255, 255, 255)).p);
+        root->AddChild(a.p);
+        root->AddChild(b.p);
+        window->SetRootFrame(root.p);
+        RECT r{100, 100, 400, 300};
+        ASSERT_NE(window->Create(nullptr, &r, L"host", WS_POPUP | WS_VISIBLE), nullptr);
+        td::PumpUntilIdle();
+        Journal().clear();
+    }
+    void TearDown() override {
+        a = nullptr;
+        b = nullptr;
+        root = nullptr;
+        window = nullptr;
+        UiTest::TearDown();
+    }
+    static void Place(CXFrame* f, RECT r, COLORREF color) {
+        f->SetRect(r, false);
+        f->SetMargin(RECT{r.left, r.top, 0, 0}, false);
+        f->SetDockType(kDockAbsolute);
+        f->SetBackground(MakeBrush(color).p);
+    }
+    // Client coordinates of the host to screen.
+    POINT At(int x, int y) { return ScreenPoint(window->m_hWnd, x, y); }
+    void MoveTo(int x, int y) {
+        POINT p = At(x, y);
+        td::MoveMouse(p.x, p.y);
+        td::PumpUntilIdle();
+    }
+    void Press() {
+        td::Press(td::Button::Left);
+        td::PumpUntilIdle();
+    }
+    void Release() {
+        td::Release(td::Button::Left);
+        td::PumpUntilIdle();
+    }
+
+    XPtr<CXWindow> window;
+    XPtr<CRecordingFrame> root, a, b;
+};
+
+TEST_F(HostWindowTest, PressAndReleaseFireInOrderAndTakeTheFocus) {
+    MoveTo(20, 20);
+    EXPECT_EQ(Of("a:"), (std::vector<std::string>{"a:enter", "a:606"})) << "one enter";
+    EXPECT_EQ(Of("root:"), (std::vector<std::string>{"root:enter<a"})) << "enter bubbles";
+    Journal().clear();
+    Press();
+    EXPECT_EQ(window->GetPressedElement(), a.p);
+    EXPECT_EQ(GetCapture(), window->m_hWnd);
+    Release();
+    // Releasing the capture tells the pressed element first; then the release and the click.
+    EXPECT_EQ(Of("a:"), (std::vector<std::string>{"a:down", "a:604", "a:capturechanged", "a:up", "a:605",
+                                                  "a:click", "a:601"}));
+    EXPECT_EQ(Of("root:"), (std::vector<std::string>{"root:click<a"})) << "only the click bubbles";
+    EXPECT_TRUE(a->IsFocused());
+    EXPECT_EQ(window->GetPressedElement(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // A click elsewhere moves the focus without telling a.
+    Journal().clear();
+    MoveTo(160, 20);
+    Press();
+    Release();
+    EXPECT_TRUE(b->IsFocused());
+    EXPECT_FALSE(a->IsFocused());
+    EXPECT_EQ(Of("a:"), (std::vector<std::string>{"a:leave", "a:607"}));
+}
+
+TEST_F(HostWindowTest, DragStartsBeyondThreePixelsAndThenNoClick) {
+    a->SetEnableDrag(true);
+    MoveTo(20, 20);
+    Press();
+    MoveTo(23, 23);
+    Release();
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "a:click"), 1) << "3 pixels: still a click";
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "a:dragbegin"), 0);
+
+    Journal().clear();
+    td::AdvanceClock(2000);  // not a double click
+    MoveTo(20, 20);
+    Press();
+    MoveTo(24, 20);
+    EXPECT_TRUE(window->IsDragging());
+    MoveTo(30, 20);
+    Release();
+    EXPECT_EQ(Of("a:"), (std::vector<std::string>{"a:down", "a:604", "a:dragbegin", "a:dragmove",
+                                                  "a:capturechanged", "a:dragend"}));
+    EXPECT_TRUE(Of("root:").empty()) << "drag messages do not bubble";
+    EXPECT_FALSE(window->IsDragging());
+
+    // Without EnableDrag the same move is no drag.
+    Journal().clear();
+    td::AdvanceClock(2000);
+    b->SetEnableDrag(false);
+    MoveTo(160, 20);
+    Press();
+    MoveTo(170, 20);
+    Release();
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "b:click"), 1);
+}
+
+TEST_F(HostWindowTest, ReleaseAwayFromThePressedElementIsNoClick) {
+    MoveTo(20, 20);
+    Press();
+    MoveTo(160, 20);
+    Release();
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "a:up"), 1)
+        << "the pressed element gets the release";
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "a:click"), 0);
+    EXPECT_TRUE(Of("b:").empty()) << "no hover changes while pressed";
+}
+
+TEST_F(HostWindowTest, DoubleClickClearsThePressedElement) {
+    MoveTo(20, 20);
+    Press();
+    Release();
+    Press();
+    Release();
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "a:click"), 1)
+        << "one click and one double click";
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "a:602"), 1);
+    EXPECT_EQ(window->GetPressedElement(), nullptr);
+}
+
+TEST_F(HostWindowTest, RightClickNeedsTheSameElement) {
+    MoveTo(20, 20);
+    td::Press(td::Button::Right);
+    td::PumpUntilIdle();
+    MoveTo(160, 20);
+    td::Release(td::Button::Right);
+    td::PumpUntilIdle();
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "b:rup"), 1)
+        << "release goes to the element under the cursor";
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "a:rclick"), 0);
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "b:rclick"), 0);
+    Journal().clear();
+    POINT p = At(160, 20);
+    td::Click(p.x, p.y, td::Button::Right);
+    td::PumpUntilIdle();
+    EXPECT_EQ(Of("b:"), (std::vector<std::string>{"b:rdown", "b:rup", "b:rclick", "b:603"}));
+}
+
+TEST_F(HostWindowTest, DisabledElementsGetOnlyTheWheelAndTransparentOnesArePassedOver) {
+    a->SetEnable(false);
+    MoveTo(20, 20);
+    Press();
+    Release();
+    td::Wheel(120);
+    td::PumpUntilIdle();
+    EXPECT_EQ(Of("a:"), (std::vector<std::string>{"a:wheel"}));
+    EXPECT_EQ(Of("root:"), (std::vector<std::string>{"root:wheel<a"})) << "the wheel bubbles";
+
+    Journal().clear();
+    XPtr<CRecordingFrame> cover(new CRecordingFrame(L"cover"));
+    Place(cover.p, RECT{140, 0, 260, 80}, RGB(0, 0, 0));
+    cover->SetHitTestTransparent();
+    root->AddChild(cover.p);
+    td::PumpUntilIdle();
+    MoveTo(160, 20);
+    Press();
+    Release();
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "b:click"), 1);
+    EXPECT_TRUE(Of("cover:").empty());
+}
+
+TEST_F(HostWindowTest, HandlersMayDestroyTheHostOrReleaseTheElement) {
+    struct Killer {
+        XPtr<CXWindow>* window;
+        XPtr<CRecordingFrame>* element;
+        CXFrame* root;
+        UINT OnClick(int, CXElement*, INT_PTR) {
+            // Remove the element (its last reference goes), then destroy and release the host.
+            root->RemoveChild(element->p);
+            *element = nullptr;
+            ::DestroyWindow((*window)->m_hWnd);
+            *window = nullptr;
+            return 0;
+        }
+    } killer{&window, &a, root.p};
+    TXEventObserverObj<Killer> observer(&killer, &Killer::OnClick);
+    a->AddEventObserver(kFrameEventClick, &observer);
+    MoveTo(20, 20);
+    Press();
+    Release();
+    EXPECT_EQ(window.p, nullptr);
+    EXPECT_EQ(a.p, nullptr);
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "a:601"), 1);
+}
+
+TEST_F(HostWindowTest, ReleasingTheElementOnPressIsSafe) {
+    struct Dropper {
+        XPtr<CRecordingFrame>* element;
+        CXFrame* root;
+        UINT OnDown(int, CXElement*, INT_PTR) {
+            root->RemoveChild(element->p);
+            *element = nullptr;
+            return 0;
+        }
+    } dropper{&b, root.p};
+    TXEventObserverObj<Dropper> observer(&dropper, &Dropper::OnDown);
+    b->AddEventObserver(kFrameEventLButtonDown, &observer);
+    MoveTo(160, 20);
+    Press();
+    MoveTo(165, 20);
+    Release();
+    EXPECT_EQ(b.p, nullptr);
+    EXPECT_EQ(window->GetPressedElement(), nullptr);
+}
+
+TEST_F(HostWindowTest, LayoutRequestsAreCoalescedAndSensitiveParentsLayOutAgain) {
+    // A frame that counts its layout passes.
+    struct CCounting : public CXFrame {
+        HRESULT Relayout() override {
+            ++passes;
+            return CXFrame::Relayout();
+        }
+        int passes = 0;
+    };
+    XPtr<CCounting> child(new CCounting());
+    XPtr<CCounting> sensitive(new CCounting());
+    sensitive->SetSensitiveChildSize(true);
+    root->AddChild(sensitive.p);
+    sensitive->AddChild(child.p);
+    td::PumpUntilIdle();
+    sensitive->passes = child->passes = 0;
+    child->RequestLayout();
+    child->RequestLayout();
+    window->RequestLayout(child.p);  // a duplicate straight to the host
+    td::PumpUntilIdle();
+    EXPECT_EQ(sensitive->passes, 1) << "the sensitive parent lays out instead";
+    EXPECT_EQ(child->passes, 1);
+    EXPECT_FALSE(child->IsLayoutPending());
+    EXPECT_EQ(window->FlushPendingLayouts(), S_OK);
+}
+
+TEST_F(HostWindowTest, HitTestCodesOfBorderZonesAndCaptionElements) {
+    PropertyMap props;
+    props["Border"].Text = L"8,8,8,8";
+    window->SetProperties(&props);
+    a->SetProperties(&props);  // no effect on the window
+    PropertyMap caption;
+    caption["NCHittest"].Text = L"2";
+    b->SetProperties(&caption);
+    struct Case {
+        int x, y;
+        LRESULT code;
+    };
+    const Case cases[] = {{299, 199, HTBOTTOMRIGHT}, {0, 199, HTBOTTOMLEFT}, {299, 0, HTTOPRIGHT},
+                          {0, 0, HTTOPLEFT},         {150, 199, HTBOTTOM},   {299, 100, HTRIGHT},
+                          {150, 0, HTTOP},           {0, 100, HTLEFT},       {160, 20, HTCAPTION},
+                          {20, 20, HTCLIENT}};
+    for (const Case& c : cases) {
+        POINT p = At(c.x, c.y);
+        SetCursorPos(p.x, p.y);
+        EXPECT_EQ(SendMessageW(window->m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), c.code)
+            << c.x << "," << c.y;
+    }
+}
+
+TEST_F(HostWindowTest, PaintsTheTreeAndAnswersItsIdentity) {
+    td::Image img = td::CaptureWindow(window->m_hWnd);
+    ASSERT_EQ(img.width, 300);
+    EXPECT_EQ(img.At(20, 20) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(img.At(160, 20) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(img.At(130, 100) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(root->GetRect().right, 300) << "the root fills the client area";
+    void* out = nullptr;
+    EXPECT_EQ(window->QueryInterface(IID_CXWindow, &out), S_OK);
+    window->Release();
+    EXPECT_EQ(window->QueryInterface(IID_CXFrame, &out), E_FAIL);
+    wchar_t cls[32] = {};
+    GetClassNameW(window->m_hWnd, cls, 32);
+    EXPECT_EQ(std::wstring(cls), L"SDWnd");
+    window->SetAlpha(128);
+    EXPECT_TRUE(GetWindowLongPtrW(window->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+    window->SetAlpha(255);
+    EXPECT_FALSE(GetWindowLongPtrW(window->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+}
+
+TEST_F(HostWindowTest, KeysReachEveryVisibleFrame) {
+    b->SetVisible(false);
+    SetFocus(window->m_hWnd);
+    td::Key('A');
+    td::PumpUntilIdle();
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "a:keydown"), 1);
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "b:keydown"), 0);
+}
+
+}  // namespace
+}  // namespace np::ui::testing
