@@ -269,6 +269,7 @@ public:
 
     void ProcessEvents() override {
         std::vector<XEvent> events;
+        std::vector<KeyInput> keys;
         {
             std::lock_guard<std::recursive_mutex> lock(m_mutex);
             while (XPending(m_display)) {
@@ -281,10 +282,25 @@ public:
                 if (ev.type == SelectionClear) {
                     m_ownsClipboard = false;
                 }
+                if (ev.type == KeyPress || ev.type == KeyRelease) {
+                    // Read the key now: the keyboard map is the one of this moment, and a program
+                    // that remaps keys to type text may restore the map right after.
+                    keys.push_back(ReadKey(ev.xkey));
+                }
                 events.push_back(ev);
             }
         }
+        size_t nextKey = 0;
         for (auto& ev : events) {
+            if (ev.type == KeyPress || ev.type == KeyRelease) {
+                const KeyInput& k = keys[nextKey++];
+                if (k.vk) {
+                    InjectKey(k.vk, ev.type == KeyPress);
+                } else if (ev.type == KeyPress && !k.text.empty()) {
+                    InjectText(k.text);
+                }
+                continue;
+            }
             Handle(ev);
         }
         bool focusChanged = false;
@@ -521,6 +537,31 @@ private:
         XDestroyImage(image);
     }
 
+    struct KeyInput {
+        int vk = 0;
+        std::wstring text;  // for keys without a Windows key code
+    };
+
+    KeyInput ReadKey(XKeyEvent& key) {
+        KeyInput k;
+        k.vk = VirtualKeyOf(XLookupKeysym(&key, 0));
+        if (k.vk || key.type != KeyPress) {
+            return k;
+        }
+        char buf[64];
+        KeySym sym;
+        int n = XLookupString(&key, buf, sizeof buf, &sym, nullptr);
+        // Remapped keys carry any Unicode character in their keysym.
+        if (sym >= 0x01000100 && sym <= 0x0110FFFF) {
+            k.text.push_back(static_cast<wchar_t>(sym - 0x01000000));
+        } else if (n > 0) {
+            k.text = WideFromMultiByte(CP_UTF8, std::string_view(buf, static_cast<size_t>(n)));
+        } else if (sym >= 0x20 && sym <= 0xFF) {
+            k.text.push_back(static_cast<wchar_t>(sym));
+        }
+        return k;
+    }
+
     HWND WindowOf(::Window xid) {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (auto& [h, xw] : m_windows) {
@@ -571,31 +612,6 @@ private:
                         break;
                     default:
                         break;
-                }
-                break;
-            }
-            case KeyPress:
-            case KeyRelease: {
-                KeySym base = XLookupKeysym(&ev.xkey, 0);
-                const int vk = VirtualKeyOf(base);
-                if (vk) {
-                    InjectKey(vk, ev.type == KeyPress);
-                } else if (ev.type == KeyPress) {
-                    char buf[64];
-                    KeySym sym;
-                    int n = XLookupString(&ev.xkey, buf, sizeof buf, &sym, nullptr);
-                    std::wstring text;
-                    // Keys without a Windows key code (remapped ones carry any Unicode character).
-                    if (sym >= 0x01000100 && sym <= 0x0110FFFF) {
-                        text.push_back(static_cast<wchar_t>(sym - 0x01000000));
-                    } else if (n > 0) {
-                        text = WideFromMultiByte(CP_UTF8, std::string_view(buf, static_cast<size_t>(n)));
-                    } else if (sym >= 0x20 && sym <= 0xFF) {
-                        text.push_back(static_cast<wchar_t>(sym));
-                    }
-                    if (!text.empty()) {
-                        InjectText(text);
-                    }
                 }
                 break;
             }
