@@ -283,9 +283,15 @@ void DefaultErase(HWND hwnd, HDC dc) {
 
 void WindowContentChanged(HWND hwnd) {
     HWND top = TopLevelOf(hwnd);
-    if (top) {
-        CurrentBackend().TopLevelChanged(top);
+    {
+        // Message-only windows never reach the display (and must not make their thread its reader).
+        Guard g(Lock());
+        auto w = FindLocked(top);
+        if (!w || w->messageOnly) {
+            return;
+        }
     }
+    CurrentBackend().TopLevelChanged(top);
 }
 
 bool PointInWindowShape(const Window& w, POINT screen) {

@@ -215,8 +215,8 @@ public:
     void TopLevelChanged(HWND hwnd) override {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (!m_eventThread) {
-            // The display's events are read by the thread that shows the first window.
-            m_eventThread = ThreadId();
+            // The display's events are read by the thread of the first window it shows.
+            m_eventThread = GetWindowThreadProcessId(hwnd, nullptr);
         }
         m_windows[hwnd].dirty = true;
         m_pending = true;
