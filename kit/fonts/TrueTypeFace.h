@@ -1,0 +1,35 @@
+#pragma once
+// A TrueType or OpenType face opened through FreeType: character to glyph mapping and the metrics the
+// text layout needs. Faces are shared and read by several threads; FreeType calls are serialised.
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct FT_FaceRec_;
+
+class OdTrueTypeFace {
+public:
+    ~OdTrueTypeFace();
+    static std::shared_ptr<OdTrueTypeFace> open(const std::string& path, int index = 0);
+
+    const std::string& path() const { return m_path; }
+    int faceIndex() const { return m_index; }
+    const std::string& familyName() const { return m_family; }
+    FT_FaceRec_* ftFace() const { return m_face; }
+    // Glyph of a character; 0 (the missing glyph) when the face lacks it.
+    unsigned glyphIndex(char32_t ch) const;
+    // Horizontal advance of a glyph as a fraction of the em.
+    double advance(unsigned glyph) const;
+    // Height of capitals as a fraction of the em: the CAD text height is the capital height.
+    double capHeight() const { return m_capHeight; }
+
+private:
+    OdTrueTypeFace() = default;
+    FT_FaceRec_* m_face = nullptr;
+    std::string m_path;
+    std::string m_family;
+    int m_index = 0;
+    double m_capHeight = 0.7;
+    mutable std::mutex m_mutex;
+};
+using OdTrueTypeFacePtr = std::shared_ptr<OdTrueTypeFace>;

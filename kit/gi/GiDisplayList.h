@@ -1,0 +1,58 @@
+#pragma once
+// What the vectorizer produces and the devices draw: flat primitives in the coordinates of the layout
+// (model space, or paper space with the viewports' contents mapped in), with colours still as ACI or
+// true colour so a palette or background change needs no regeneration.
+#include <cstdint>
+#include <vector>
+
+#include "kit/db/CmColor.h"
+#include "kit/db/DbObjectId.h"
+#include "kit/fonts/FontLibrary.h"
+#include "kit/ge/GePoint2d.h"
+
+struct OdGiClipRect {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+
+struct OdGiPrimitive {
+    enum Kind : std::uint8_t { kPolyline, kPolygon, kText };
+    Kind kind = kPolyline;
+    bool closed = false;
+    std::int16_t lineWeight = 0;  // hundredths of a millimetre, never ByLayer/ByBlock/Default
+    OdCmEntityColor color;        // an ACI (7 is the foreground) or a true colour
+    std::uint32_t first = 0;      // into points; texts keep their box (4 points) there
+    std::uint32_t count = 0;
+    std::int32_t entity = -1;  // into entities: the top-level entity the primitive belongs to
+    std::int32_t clip = -1;    // into clips
+    std::int32_t text = -1;    // into texts, for kText
+};
+
+// A run of TrueType glyphs placed by an affine map from text units (x right, y up) to layout units.
+struct OdGiTextPlacement {
+    OdTextGlyphRun run;
+    double m[6] = {1, 0, 0, 1, 0, 0};  // x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5
+};
+
+struct OdGiDisplayList {
+    std::vector<OdGePoint2d> points;
+    std::vector<OdGiPrimitive> prims;
+    std::vector<OdDbObjectId> entities;
+    std::vector<OdGiTextPlacement> texts;
+    std::vector<OdGiClipRect> clips;
+    double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+
+    bool hasExtents() const { return xmin <= xmax && ymin <= ymax; }
+    void clear() { *this = OdGiDisplayList(); }
+    void addExtents(const OdGePoint2d& p) {
+        if (p.x < xmin)
+            xmin = p.x;
+        if (p.x > xmax)
+            xmax = p.x;
+        if (p.y < ymin)
+            ymin = p.y;
+        if (p.y > ymax)
+            ymax = p.y;
+    }
+    // Appends another list (its entity, clip and text indices shifted to this one's).
+    void append(const OdGiDisplayList& other);
+};

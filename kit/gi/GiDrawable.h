@@ -1,0 +1,76 @@
+#pragma once
+// The kit's drawing interfaces: what a drawable (an entity, a transient marker of a tool, a grid)
+// draws itself with.
+#include <cstdint>
+
+#include "kit/db/CmColor.h"
+#include "kit/db/Db.h"
+#include "kit/db/DbObjectId.h"
+#include "kit/ge/GeMatrix3d.h"
+#include "kit/ge/GePoint3d.h"
+#include "kit/ge/GeVector3d.h"
+#include "kit/runtime/OdString.h"
+#include "kit/runtime/RxObject.h"
+
+class OdGiContext;
+class OdGiDrawable;
+
+enum OdGiFillType { kOdGiFillAlways = 1, kOdGiFillNever = 2 };
+enum OdGiArcType { kOdGiArcSimple = 0, kOdGiArcSector, kOdGiArcChord };
+
+class OdGiSubEntityTraits {
+public:
+    virtual ~OdGiSubEntityTraits() = default;
+    virtual void setColor(std::uint16_t aci) = 0;
+    virtual void setTrueColor(const OdCmEntityColor& color) = 0;
+    virtual void setLayer(const OdDbObjectId& layer) = 0;
+    virtual void setLineType(const OdDbObjectId& linetype) = 0;
+    virtual void setLineWeight(OdDb::LineWeight weight) = 0;
+    virtual void setLineTypeScale(double scale) = 0;
+    virtual void setFillType(OdGiFillType fill) = 0;
+    virtual OdCmEntityColor trueColor() const = 0;
+    virtual OdDbObjectId layer() const = 0;
+    virtual OdDb::LineWeight lineWeight() const = 0;
+    virtual OdGiFillType fillType() const = 0;
+};
+
+class OdGiWorldGeometry {
+public:
+    virtual ~OdGiWorldGeometry() = default;
+    virtual void polyline(std::int32_t n, const OdGePoint3d* points,
+                          const OdGeVector3d* normal = nullptr) = 0;
+    // A closed area: filled when the fill type says so, else its outline.
+    virtual void polygon(std::int32_t n, const OdGePoint3d* points) = 0;
+    virtual void circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) = 0;
+    virtual void circularArc(const OdGePoint3d& center, double radius, const OdGeVector3d& normal,
+                             const OdGeVector3d& startVector, double sweepAngle,
+                             OdGiArcType arcType = kOdGiArcSimple) = 0;
+    // Text in the standard style; height is the capital height.
+    virtual void text(const OdGePoint3d& position, const OdGeVector3d& normal, const OdGeVector3d& direction,
+                      double height, double widthFactor, double oblique, const OdString& msg) = 0;
+    virtual void pushModelTransform(const OdGeMatrix3d& xfm) = 0;
+    virtual void popModelTransform() = 0;
+    // Draws another drawable (a nested entity) with the current transform.
+    virtual void draw(const OdGiDrawable* drawable) = 0;
+};
+
+class OdGiWorldDraw {
+public:
+    virtual ~OdGiWorldDraw() = default;
+    virtual OdGiWorldGeometry& geometry() const = 0;
+    virtual OdGiSubEntityTraits& subEntityTraits() const = 0;
+    virtual OdGiContext* context() const = 0;
+    // Largest distance a curve's chords may stray from it, in drawing units.
+    virtual double deviation() const = 0;
+};
+
+// Something that draws itself: the entities of a database (drawn for them by the vectorizer) and
+// transient drawables of tools, overlays and grids.
+class OdGiDrawable : public OdRxObject {
+public:
+    // False when there is nothing to draw.
+    virtual bool worldDraw(OdGiWorldDraw* wd) const = 0;
+    // The database object behind the drawable; null for transient ones.
+    virtual OdDbObjectId id() const { return OdDbObjectId(); }
+};
+using OdGiDrawablePtr = OdSmartPtr<OdGiDrawable>;

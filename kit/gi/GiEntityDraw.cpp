@@ -1,0 +1,426 @@
+// How each entity class of the database draws itself through the vectorizer.
+#include <cmath>
+#include <sstream>
+
+#include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3dPolyline.h"
+#include "kit/db/DbArc.h"
+#include "kit/db/DbAttribute.h"
+#include "kit/db/DbAttributeDefinition.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbCircle.h"
+#include "kit/db/DbEllipse.h"
+#include "kit/db/DbFace.h"
+#include "kit/db/DbLine.h"
+#include "kit/db/DbMInsertBlock.h"
+#include "kit/db/DbMText.h"
+#include "kit/db/DbOcs.h"
+#include "kit/db/DbPoint.h"
+#include "kit/db/DbPolyline.h"
+#include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbRay.h"
+#include "kit/db/DbSequenceEnd.h"
+#include "kit/db/DbSolid.h"
+#include "kit/db/DbText.h"
+#include "kit/db/DbVertex.h"
+#include "kit/db/DbViewport.h"
+#include "kit/gi/GiVectorizer.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+OdGeMatrix3d fromColumns(const OdGeVector3d& x, const OdGeVector3d& y, const OdGeVector3d& z,
+                         const OdGePoint3d& o) {
+    OdGeMatrix3d m;
+    const double cols[4][3] = {{x.x, x.y, x.z}, {y.x, y.y, y.z}, {z.x, z.y, z.z}, {o.x, o.y, o.z}};
+    for (unsigned c = 0; c < 4; ++c)
+        for (unsigned r = 0; r < 3; ++r)
+            m(r, c) = cols[c][r];
+    return m;
+}
+
+// Points of an arc given by a bulge between a and b (plane coordinates), without a.
+void bulgePoints(const OdGePoint2d& a, const OdGePoint2d& b, double bulge, double deviation,
+                 std::vector<OdGePoint2d>& out) {
+    double chord = a.distanceTo(b);
+    if (chord < 1e-12 || std::abs(bulge) < 1e-12) {
+        out.push_back(b);
+        return;
+    }
+    double sweep = 4 * std::atan(bulge);
+    double radius = chord / (2 * std::sin(std::abs(sweep) / 2));
+    double dx = b.x - a.x, dy = b.y - a.y;
+    double h = radius * std::cos(std::abs(sweep) / 2) * (std::abs(bulge) > 1 ? -1 : 1);
+    double side = bulge > 0 ? 1 : -1;
+    OdGePoint2d c(a.x + dx / 2 - side * h * dy / chord, a.y + dy / 2 + side * h * dx / chord);
+    double a0 = std::atan2(a.y - c.y, a.x - c.x);
+    double dev = deviation > 0 ? deviation : radius / 500;
+    double step = dev < radius ? 2 * std::acos(1 - dev / radius) : kPi / 4;
+    step = std::clamp(step, 2 * kPi / 2048, kPi / 8);
+    int n = std::clamp(int(std::ceil(std::abs(sweep) / step)), 2, 2048);
+    for (int i = 1; i < n; ++i) {
+        double t = a0 + sweep * i / n;
+        out.emplace_back(c.x + radius * std::cos(t), c.y + radius * std::sin(t));
+    }
+    out.push_back(b);
+}
+
+struct PlineVertex {
+    OdGePoint2d p;
+    double bulge = 0, w0 = 0, w1 = 0;
+};
+
+// A lightweight or 2-D polyline in its plane: thin stretches as polylines, wide ones as filled bands.
+void drawPlanePolyline(OdGiDbVectorizer* v, const std::vector<PlineVertex>& verts, bool closed,
+                       double constWidth, const OdGeMatrix3d& planeToWorld) {
+    if (verts.empty())
+        return;
+    std::size_t nseg = closed ? verts.size() : verts.size() - 1;
+    bool wide = constWidth > 0;
+    for (const auto& vx : verts)
+        wide = wide || vx.w0 > 0 || vx.w1 > 0;
+    auto toWorld = [&](const OdGePoint2d& p) {
+        OdGePoint3d q(p.x, p.y, 0);
+        q.transformBy(planeToWorld);
+        return q;
+    };
+    double dev = v->deviation();
+    if (!wide) {
+        std::vector<OdGePoint2d> pts{verts[0].p};
+        for (std::size_t i = 0; i < nseg; ++i)
+            bulgePoints(verts[i].p, verts[(i + 1) % verts.size()].p, verts[i].bulge, dev, pts);
+        if (closed && pts.size() > 1)
+            pts.pop_back();
+        std::vector<OdGePoint3d> w;
+        w.reserve(pts.size());
+        for (const auto& p : pts)
+            w.push_back(toWorld(p));
+        if (verts.size() == 1)
+            w.push_back(w[0]);
+        if (closed) {
+            v->polygon(std::int32_t(w.size()), w.data());
+        } else {
+            v->polyline(std::int32_t(w.size()), w.data());
+        }
+        return;
+    }
+    v->setFillType(kOdGiFillAlways);
+    for (std::size_t i = 0; i < nseg; ++i) {
+        const PlineVertex& a = verts[i];
+        const PlineVertex& b = verts[(i + 1) % verts.size()];
+        double w0 = constWidth > 0 ? constWidth : a.w0;
+        double w1 = constWidth > 0 ? constWidth : a.w1;
+        std::vector<OdGePoint2d> pts{a.p};
+        bulgePoints(a.p, b.p, a.bulge, dev, pts);
+        if (pts.size() < 2 || (w0 <= 0 && w1 <= 0)) {
+            std::vector<OdGePoint3d> w;
+            for (const auto& p : pts)
+                w.push_back(toWorld(p));
+            v->polyline(std::int32_t(w.size()), w.data());
+            continue;
+        }
+        // Offset both sides along the local normal, width interpolated by arc length.
+        std::vector<double> len{0};
+        for (std::size_t k = 1; k < pts.size(); ++k)
+            len.push_back(len.back() + pts[k].distanceTo(pts[k - 1]));
+        double total = len.back() > 0 ? len.back() : 1;
+        std::vector<OdGePoint3d> left, right;
+        for (std::size_t k = 0; k < pts.size(); ++k) {
+            OdGePoint2d prev = pts[k == 0 ? 0 : k - 1], next = pts[k + 1 < pts.size() ? k + 1 : k];
+            double dx = next.x - prev.x, dy = next.y - prev.y;
+            double l = std::hypot(dx, dy);
+            if (l < 1e-15)
+                continue;
+            double half = (w0 + (w1 - w0) * len[k] / total) / 2;
+            double nx = -dy / l * half, ny = dx / l * half;
+            left.push_back(toWorld(OdGePoint2d(pts[k].x + nx, pts[k].y + ny)));
+            right.push_back(toWorld(OdGePoint2d(pts[k].x - nx, pts[k].y - ny)));
+        }
+        std::vector<OdGePoint3d> band(left.begin(), left.end());
+        band.insert(band.end(), right.rbegin(), right.rend());
+        if (band.size() >= 3)
+            v->polygon(std::int32_t(band.size()), band.data());
+    }
+    v->setFillType(kOdGiFillNever);
+}
+
+void drawText(OdGiDbVectorizer* v, const OdDbText* t) {
+    OdString msg = t->textString();
+    if (msg.isEmpty())
+        return;
+    double h = t->height();
+    double wf = t->widthFactor() > 0 ? t->widthFactor() : 1;
+    double rot = t->rotation();
+    OdGeVector3d normal = odDbSafeNormal(t->normal());
+    OdGeMatrix3d ocs = odDbOcsToWcs(normal);
+    OdGeMatrix3d wcsToOcs = odDbWcsToOcs(normal);
+    OdGePoint3d p1 = t->position(), p2 = t->alignmentPoint();
+    p1.transformBy(wcsToOcs);
+    p2.transformBy(wcsToOcs);
+    double w = v->textWidth(t->textStyle(), msg);
+    int hm = t->horizontalMode(), vm = t->verticalMode();
+    OdGePoint3d base = p1;
+    double dx = 0, dy = 0;
+    if (hm == OdDb::kTextAlign || hm == OdDb::kTextFit) {
+        double len = std::hypot(p2.x - p1.x, p2.y - p1.y);
+        if (len > 1e-12 && w > 0) {
+            rot = std::atan2(p2.y - p1.y, p2.x - p1.x);
+            if (hm == OdDb::kTextAlign)
+                h = len / (w * wf);
+            else
+                wf = len / (w * h);
+        }
+    } else if (!t->isDefaultAlignment()) {
+        base = p2;
+        if (hm == OdDb::kTextCenter || hm == OdDb::kTextMid)
+            dx = -w / 2;
+        else if (hm == OdDb::kTextRight)
+            dx = -w;
+        if (hm == OdDb::kTextMid)
+            dy = -0.5;
+        else if (vm == OdDb::kTextBottom)
+            dy = 0.3;
+        else if (vm == OdDb::kTextVertMid)
+            dy = -0.5;
+        else if (vm == OdDb::kTextTop)
+            dy = -1;
+    }
+    if (!(h > 0))
+        return;
+    double sx = h * wf * (t->isMirroredInX() ? -1 : 1);
+    double sy = h * (t->isMirroredInY() ? -1 : 1);
+    double sh = std::tan(t->oblique());
+    OdGeVector3d xa(std::cos(rot), std::sin(rot), 0), ya(-std::sin(rot), std::cos(rot), 0);
+    // text units -> OCS: x' = R (sx (x+dx) + sh sy (y+dy), sy (y+dy)) + base
+    OdGeVector3d cx = xa * sx;
+    OdGeVector3d cy = xa * (sh * sy) + ya * sy;
+    OdGePoint3d origin = base + cx * dx + cy * dy;
+    v->styledText(ocs * fromColumns(cx, cy, OdGeVector3d(0, 0, 1), origin), t->textStyle(), msg);
+}
+
+std::vector<std::wstring> wrapLines(OdGiDbVectorizer* v, const OdDbObjectId& style, const std::wstring& text,
+                                    double maxWidth) {
+    std::vector<std::wstring> lines;
+    std::wstringstream ss(text);
+    std::wstring para;
+    while (std::getline(ss, para, L'\n')) {
+        if (maxWidth <= 0) {
+            lines.push_back(para);
+            continue;
+        }
+        std::wstring line;
+        std::size_t i = 0;
+        while (i <= para.size()) {
+            std::size_t j = para.find(L' ', i);
+            if (j == std::wstring::npos)
+                j = para.size();
+            std::wstring word = para.substr(i, j - i);
+            std::wstring trial = line.empty() ? word : line + L" " + word;
+            if (!line.empty() && v->textWidth(style, OdString(trial)) > maxWidth) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = trial;
+            }
+            i = j + 1;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void drawMText(OdGiDbVectorizer* v, const OdDbMText* t) {
+    double h = t->textHeight();
+    if (!(h > 0))
+        return;
+    std::wstring plain = odDbMTextPlainText(t->contents()).str();
+    std::vector<std::wstring> lines =
+        wrapLines(v, t->textStyle(), plain, t->width() > 0 ? t->width() * 1.001 / h : 0);
+    OdGeVector3d normal = odDbSafeNormal(t->normal());
+    OdGeVector3d xdir = t->direction();
+    if (xdir.length() < 1e-12)
+        xdir = OdGeVector3d(1, 0, 0).transformBy(odDbOcsToWcs(normal));
+    xdir.normalize();
+    OdGeVector3d ydir = normal.crossProduct(xdir).normal();
+    double factor = t->lineSpacingFactor() > 0 ? t->lineSpacingFactor() : 1;
+    double spacing = 5.0 / 3.0 * factor;  // in units of the text height
+    double total = 1 + spacing * double(lines.size() - 1);
+    int att = int(t->attachment());
+    int col = (att - 1) % 3, row = (att - 1) / 3;
+    double top = row == 0 ? 0 : row == 1 ? total / 2 : total;
+    double boxWidth = t->width() / h;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty())
+            continue;
+        double lw = v->textWidth(t->textStyle(), OdString(lines[i]));
+        double x = 0;
+        if (col == 1)
+            x = boxWidth > 0 ? -lw / 2 : -lw / 2;
+        else if (col == 2)
+            x = -lw;
+        double y = top - 1 - spacing * double(i);
+        OdGePoint3d origin = t->location() + xdir * (x * h) + ydir * (y * h);
+        v->styledText(fromColumns(xdir * h, ydir * h, normal, origin), t->textStyle(), OdString(lines[i]));
+    }
+}
+
+void drawReference(OdGiDbVectorizer* v, const OdDbBlockReference* ref) {
+    const OdDbMInsertBlock* minsert = OdDbMInsertBlock::cast(ref).get();
+    int rows = minsert ? std::max(1, minsert->rows()) : 1;
+    int cols = minsert ? std::max(1, minsert->columns()) : 1;
+    if (double(rows) * cols > 100000)
+        rows = cols = 1;  // a damaged array count must not stall drawing
+    OdGeMatrix3d base = ref->blockTransform();
+    OdGeMatrix3d ocsRot = odDbOcsToWcs(ref->normal());
+    OdGeMatrix3d rot;
+    rot.setToRotation(ref->rotation(), OdGeVector3d(0, 0, 1));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            OdGeVector3d off(minsert ? c * minsert->columnSpacing() : 0,
+                             minsert ? r * minsert->rowSpacing() : 0, 0);
+            off.transformBy(ocsRot * rot);
+            v->pushModelTransform(OdGeMatrix3d::translation(off) * base);
+            v->drawBlockContent(ref->blockTableRecord(), ref);
+            v->popModelTransform();
+        }
+    }
+    for (const OdDbObjectId& id : ref->attributeIds()) {
+        OdDbAttributePtr att = OdDbAttribute::cast(id.openObject());
+        if (att && !att->isInvisible())
+            v->drawNested(att.get());
+    }
+}
+
+void drawExploded(OdGiDbVectorizer* v, const OdDbEntity* e) {
+    OdRxObjectPtrArray parts;
+    try {
+        if (e->explode(parts) != eOk)
+            return;
+    } catch (const OdError&) {
+        return;
+    }
+    for (const auto& part : parts)
+        if (OdDbEntity* pe = OdDbEntity::cast(part.get()).get(); pe && pe->isA() != e->isA())
+            v->drawNested(pe);
+}
+
+}  // namespace
+
+void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
+    if (const OdDbLine* l = OdDbLine::cast(e).get()) {
+        OdGePoint3d pts[2] = {l->startPoint(), l->endPoint()};
+        v->polyline(2, pts);
+    } else if (const OdDbArc* a = OdDbArc::cast(e).get()) {
+        OdGeVector3d n = odDbSafeNormal(a->normal());
+        OdGeVector3d x = OdGeVector3d(std::cos(a->startAngle()), std::sin(a->startAngle()), 0)
+                             .transformBy(odDbOcsToWcs(n));
+        double sweep = a->endAngle() - a->startAngle();
+        while (sweep <= 0)
+            sweep += 2 * kPi;
+        while (sweep > 2 * kPi)
+            sweep -= 2 * kPi;
+        v->circularArc(a->center(), a->radius(), n, x, sweep);
+    } else if (const OdDbCircle* c = OdDbCircle::cast(e).get()) {
+        v->circle(c->center(), c->radius(), c->normal());
+    } else if (const OdDbEllipse* el = OdDbEllipse::cast(e).get()) {
+        OdGeVector3d maj = el->majorAxis(), mn = el->minorAxis();
+        double t0 = el->startParam(), t1 = el->endParam();
+        while (t1 <= t0)
+            t1 += 2 * kPi;
+        double r = maj.length();
+        double dev = v->deviation() > 0 ? v->deviation() : r / 500;
+        double step = dev < r ? 2 * std::acos(1 - dev / r) : kPi / 4;
+        step = std::clamp(step, 2 * kPi / 2048, kPi / 8);
+        int n = std::clamp(int(std::ceil((t1 - t0) / step)), 8, 2048);
+        std::vector<OdGePoint3d> pts;
+        for (int i = 0; i <= n; ++i) {
+            double t = t0 + (t1 - t0) * i / n;
+            pts.push_back(el->center() + maj * std::cos(t) + mn * std::sin(t));
+        }
+        v->polyline(std::int32_t(pts.size()), pts.data());
+    } else if (const OdDbPolyline* pl = OdDbPolyline::cast(e).get()) {
+        std::vector<PlineVertex> verts;
+        for (const auto& vx : pl->vertices())
+            verts.push_back({vx.point, vx.bulge, vx.startWidth, vx.endWidth});
+        OdGeMatrix3d m =
+            odDbOcsToWcs(pl->normal()) * OdGeMatrix3d::translation(OdGeVector3d(0, 0, pl->elevation()));
+        drawPlanePolyline(v, verts, pl->isClosed(), pl->getConstantWidth(), m);
+    } else if (const OdDb2dPolyline* p2 = OdDb2dPolyline::cast(e).get()) {
+        OdDbPolylinePtr tmp = OdDbPolyline::createObject();
+        p2->toPolyline(tmp.get());
+        std::vector<PlineVertex> verts;
+        for (const auto& vx : tmp->vertices())
+            verts.push_back({vx.point, vx.bulge, vx.startWidth, vx.endWidth});
+        OdGeMatrix3d m =
+            odDbOcsToWcs(tmp->normal()) * OdGeMatrix3d::translation(OdGeVector3d(0, 0, tmp->elevation()));
+        drawPlanePolyline(v, verts, tmp->isClosed(), tmp->getConstantWidth(), m);
+    } else if (const OdDb3dPolyline* p3 = OdDb3dPolyline::cast(e).get()) {
+        std::vector<OdGePoint3d> pts;
+        for (const OdDbObjectId& id : p3->vertexIds())
+            if (OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::cast(id.openObject()))
+                pts.push_back(vx->position());
+        if (p3->isClosed() && pts.size() > 2)
+            pts.push_back(pts.front());
+        v->polyline(std::int32_t(pts.size()), pts.data());
+    } else if (const OdDbPoint* pt = OdDbPoint::cast(e).get()) {
+        OdGePoint3d p = pt->position();
+        v->polyline(1, &p);
+    } else if (const OdDbSolid* s = OdDbSolid::cast(e).get()) {
+        OdGePoint3d q[4];
+        for (int i = 0; i < 4; ++i)
+            s->getPointAt(i, q[i]);
+        OdGeMatrix3d ocs = odDbOcsToWcs(s->normal());
+        OdGePoint3d poly[4] = {q[0], q[1], q[3], q[2]};
+        for (auto& p : poly)
+            p.transformBy(ocs);
+        v->setFillType(kOdGiFillAlways);
+        v->polygon(poly[2].isEqualTo(poly[3]) ? 3 : 4, poly);
+        v->setFillType(kOdGiFillNever);
+    } else if (const OdDbFace* f = OdDbFace::cast(e).get()) {
+        OdGePoint3d q[4];
+        for (int i = 0; i < 4; ++i)
+            f->getVertexAt(i, q[i]);
+        for (int i = 0; i < 4; ++i) {
+            if (!f->isEdgeVisibleAt(i))
+                continue;
+            OdGePoint3d seg[2] = {q[i], q[(i + 1) % 4]};
+            if (!seg[0].isEqualTo(seg[1]))
+                v->polyline(2, seg);
+        }
+    } else if (const OdDbAttribute* att = OdDbAttribute::cast(e).get()) {
+        if (!att->isInvisible())
+            drawText(v, att);
+    } else if (const OdDbAttributeDefinition* def = OdDbAttributeDefinition::cast(e).get()) {
+        // Outside a block definition an attribute definition shows its tag.
+        OdDbTextPtr tag = OdDbText::createObject();
+        tag->copyTextFrom(def);
+        tag->setTextString(def->tag());
+        drawText(v, tag.get());
+    } else if (const OdDbText* t = OdDbText::cast(e).get()) {
+        drawText(v, t);
+    } else if (const OdDbMText* mt = OdDbMText::cast(e).get()) {
+        drawMText(v, mt);
+    } else if (const OdDbBlockReference* ref = OdDbBlockReference::cast(e).get()) {
+        drawReference(v, ref);
+    } else if (const OdDbRay* ray = OdDbRay::cast(e).get()) {
+        // Infinite lines are drawn long enough to cross any view of the drawing; the device clips them.
+        OdDbDatabase* db = e->database();
+        double reach = 1e6;
+        if (db) {
+            OdGePoint3d lo = db->getEXTMIN(), hi = db->getEXTMAX();
+            if (hi.x >= lo.x && std::isfinite(hi.x - lo.x))
+                reach = std::max(1.0, 10 * lo.distanceTo(hi) + ray->basePoint().distanceTo(lo));
+        }
+        OdGeVector3d d = ray->unitDir();
+        OdGePoint3d pts[2] = {OdDbXline::cast(e) ? ray->basePoint() - d * reach : ray->basePoint(),
+                              ray->basePoint() + d * reach};
+        v->polyline(2, pts);
+    } else if (OdDbProxyEntity::cast(e) || OdDbViewport::cast(e) || OdDbBlockBegin::cast(e) ||
+               OdDbBlockEnd::cast(e) || OdDbSequenceEnd::cast(e) || OdDbVertex::cast(e)) {
+        // Proxies keep no graphics we could draw; the others have nothing to show by themselves.
+    } else {
+        drawExploded(v, e);
+    }
+}

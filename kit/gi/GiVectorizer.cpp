@@ -1,0 +1,592 @@
+#include "kit/gi/GiVectorizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/db/DbAttributeDefinition.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLinetypeTableRecord.h"
+#include "kit/db/DbOcs.h"
+#include "kit/db/DbTextStyleTableRecord.h"
+#include "kit/db/DbViewport.h"
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxDepth = 16;
+// More dashes than this on one polyline and the pattern is drawn as a continuous line, like the
+// drawing program does for patterns too fine to see.
+constexpr std::size_t kMaxDashes = 20000;
+}  // namespace
+
+void OdGiDisplayList::append(const OdGiDisplayList& other) {
+    std::uint32_t pointBase = std::uint32_t(points.size());
+    std::int32_t entityBase = std::int32_t(entities.size());
+    std::int32_t clipBase = std::int32_t(clips.size());
+    std::int32_t textBase = std::int32_t(texts.size());
+    points.insert(points.end(), other.points.begin(), other.points.end());
+    entities.insert(entities.end(), other.entities.begin(), other.entities.end());
+    clips.insert(clips.end(), other.clips.begin(), other.clips.end());
+    texts.insert(texts.end(), other.texts.begin(), other.texts.end());
+    for (OdGiPrimitive p : other.prims) {
+        p.first += pointBase;
+        if (p.entity >= 0)
+            p.entity += entityBase;
+        if (p.clip >= 0)
+            p.clip += clipBase;
+        if (p.text >= 0)
+            p.text += textBase;
+        prims.push_back(p);
+    }
+    if (other.hasExtents()) {
+        addExtents(OdGePoint2d(other.xmin, other.ymin));
+        addExtents(OdGePoint2d(other.xmax, other.ymax));
+    }
+}
+
+OdGiDbVectorizer::OdGiDbVectorizer(OdGiContextForDbDatabase* ctx) : m_ctx(ctx) {
+    m_db = ctx ? ctx->getDatabase() : nullptr;
+    m_xforms.push_back(OdGeMatrix3d());
+    m_blocks.push_back(BlockContext());
+    if (m_db) {
+        m_ltScale = m_db->getLTSCALE();
+        if (!(m_ltScale > 0))
+            m_ltScale = 1;
+    }
+}
+
+OdGiDbVectorizer::~OdGiDbVectorizer() = default;
+
+double OdGiDbVectorizer::deviation() const {
+    return m_deviation;
+}
+
+const OdGiDbVectorizer::LayerInfo& OdGiDbVectorizer::layerInfo(const OdDbObjectId& layer) {
+    auto it = m_layerCache.find(layer);
+    if (it != m_layerCache.end())
+        return it->second;
+    LayerInfo info;
+    info.color = OdCmEntityColor(OdCmColor::fromACI(7));
+    if (OdDbLayerTableRecordPtr rec = OdDbLayerTableRecord::cast(layer.openObject())) {
+        info.hidden = rec->isOff() || rec->isFrozen();
+        info.color = rec->color();
+        if (info.color.isByLayer() || info.color.isByBlock() || info.color.isNone())
+            info.color = OdCmEntityColor(OdCmColor::fromACI(7));
+        info.linetype = rec->linetypeObjectId();
+        info.lineWeight = rec->lineWeight();
+    }
+    return m_layerCache.emplace(layer, info).first->second;
+}
+
+OdDbObjectId OdGiDbVectorizer::effectiveLayer(const OdDbObjectId& layer) const {
+    const BlockContext& b = m_blocks.back();
+    if (b.nested && m_db && (layer.isNull() || layer == m_db->getLayerZeroId()))
+        return b.layer;
+    return layer;
+}
+
+bool OdGiDbVectorizer::isVisible(const OdDbEntity* entity) const {
+    if (!entity || entity->visibility() != OdDb::kVisible)
+        return false;
+    OdDbObjectId layer = effectiveLayer(entity->layerId());
+    if (m_hiddenLayers.count(layer))
+        return false;
+    auto* self = const_cast<OdGiDbVectorizer*>(this);
+    if (!self->layerInfo(layer).hidden)
+        return true;
+    // A block reference on a layer that is off still shows its content on other layers; a frozen one
+    // shows nothing.
+    if (OdDbBlockReference::cast(entity)) {
+        OdDbLayerTableRecordPtr rec = OdDbLayerTableRecord::cast(layer.openObject());
+        return rec && !rec->isFrozen();
+    }
+    return false;
+}
+
+void OdGiDbVectorizer::setEntityTraits(const OdDbEntity* entity) {
+    m_traits = Traits();
+    m_traits.color = entity->color();
+    m_traits.layer = entity->layerId();
+    m_traits.linetype = entity->linetypeId();
+    m_traits.lineWeight = entity->lineWeight();
+    m_traits.ltScale = entity->linetypeScale() > 0 ? entity->linetypeScale() : 1;
+    m_traits.fill = kOdGiFillNever;
+}
+
+void OdGiDbVectorizer::setColor(std::uint16_t aci) {
+    m_traits.color = OdCmEntityColor(OdCmColor::fromACI(std::int16_t(aci)));
+}
+
+double OdGiDbVectorizer::scaleOfTransform() const {
+    const OdGeMatrix3d& m = m_xforms.back();
+    double sx = std::hypot(m(0, 0), m(1, 0));
+    double sy = std::hypot(m(0, 1), m(1, 1));
+    double s = std::sqrt(std::abs(sx * sy));
+    return s > 0 ? s : 1;
+}
+
+const std::vector<double>* OdGiDbVectorizer::dashesOf(const OdDbObjectId& linetype) {
+    auto it = m_dashCache.find(linetype);
+    if (it == m_dashCache.end()) {
+        std::vector<double> dashes;
+        if (OdDbLinetypeTableRecordPtr rec = OdDbLinetypeTableRecord::cast(linetype.openObject())) {
+            double total = 0;
+            for (const auto& d : rec->dashes()) {
+                dashes.push_back(d.length);
+                total += std::abs(d.length);
+            }
+            if (total <= 0)
+                dashes.clear();
+        }
+        it = m_dashCache.emplace(linetype, std::move(dashes)).first;
+    }
+    return it->second.empty() ? nullptr : &it->second;
+}
+
+OdGiDbVectorizer::Resolved OdGiDbVectorizer::resolve() {
+    Resolved r;
+    const BlockContext& b = m_blocks.back();
+    OdDbObjectId layer = effectiveLayer(m_traits.layer);
+    const LayerInfo& li = layerInfo(layer);
+    OdCmEntityColor c = m_traits.color;
+    if (c.isByBlock())
+        c = b.color;
+    else if (c.isByLayer())
+        c = li.color;
+    else if (c.isNone())
+        c = OdCmEntityColor(OdCmColor::fromACI(7));
+    if (c.isForeground() && !c.isByACI())
+        c = OdCmEntityColor(OdCmColor::fromACI(7));
+    r.color = c;
+    OdDb::LineWeight lw = m_traits.lineWeight;
+    if (lw == OdDb::kLnWtByBlock)
+        lw = b.lineWeight;
+    else if (lw == OdDb::kLnWtByLayer)
+        lw = li.lineWeight;
+    r.lineWeight = lw < 0 ? 25 : std::int16_t(lw);
+    OdDbObjectId lt = m_traits.linetype;
+    if (m_db) {
+        if (lt.isNull() || lt == m_db->getLinetypeByLayerId())
+            lt = li.linetype;
+        else if (lt == m_db->getLinetypeByBlockId())
+            lt = b.linetype;
+        if (!lt.isNull() && lt != m_db->getLinetypeContinuousId())
+            r.dashes = dashesOf(lt);
+    }
+    return r;
+}
+
+std::int32_t OdGiDbVectorizer::entityIndex() {
+    if (m_topIndex < 0) {
+        m_topIndex = std::int32_t(m_out->entities.size());
+        m_out->entities.push_back(m_topEntity);
+    }
+    return m_topIndex;
+}
+
+OdGePoint2d OdGiDbVectorizer::xf(const OdGePoint3d& p) const {
+    OdGePoint3d q = p;
+    q.transformBy(m_xforms.back());
+    return OdGePoint2d(q.x, q.y);
+}
+
+void OdGiDbVectorizer::emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGePoint2d>& pts, bool closed,
+                               const Resolved& r) {
+    if (!m_out || pts.empty())
+        return;
+    OdGiPrimitive prim;
+    prim.kind = kind;
+    prim.closed = closed;
+    prim.color = r.color;
+    prim.lineWeight = r.lineWeight;
+    prim.first = std::uint32_t(m_out->points.size());
+    prim.count = std::uint32_t(pts.size());
+    prim.entity = entityIndex();
+    prim.clip = m_clip;
+    for (const auto& p : pts) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return;
+    }
+    m_out->points.insert(m_out->points.end(), pts.begin(), pts.end());
+    for (const auto& p : pts)
+        m_out->addExtents(p);
+    m_out->prims.push_back(prim);
+}
+
+void OdGiDbVectorizer::emitPolyline(const std::vector<OdGePoint2d>& pts, bool closed) {
+    if (pts.empty())
+        return;
+    Resolved r = resolve();
+    if (!r.dashes) {
+        emitRaw(OdGiPrimitive::kPolyline, pts, closed, r);
+        return;
+    }
+    std::vector<OdGePoint2d> path = pts;
+    if (closed)
+        path.push_back(pts.front());
+    double scale = m_ltScale * m_traits.ltScale * scaleOfTransform();
+    std::vector<double> pattern;
+    double period = 0;
+    for (double d : *r.dashes) {
+        pattern.push_back(d * scale);
+        period += std::abs(d) * scale;
+    }
+    double length = 0;
+    for (std::size_t i = 1; i < path.size(); ++i)
+        length += path[i].distanceTo(path[i - 1]);
+    if (period <= 0 || length / period * double(pattern.size()) > double(kMaxDashes)) {
+        emitRaw(OdGiPrimitive::kPolyline, pts, closed, r);
+        return;
+    }
+    // Walk the path, switching the pen at each dash boundary.
+    std::size_t k = 0;
+    double left = std::abs(pattern[0]);
+    bool down = pattern[0] >= 0;
+    std::vector<OdGePoint2d> cur;
+    auto flush = [&]() {
+        if (cur.size() >= 2)
+            emitRaw(OdGiPrimitive::kPolyline, cur, false, r);
+        cur.clear();
+    };
+    auto dot = [&](const OdGePoint2d& p) { emitRaw(OdGiPrimitive::kPolyline, {p, p}, false, r); };
+    if (down) {
+        cur.push_back(path[0]);
+        if (pattern[0] == 0)
+            dot(path[0]);
+    }
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        OdGePoint2d a = path[i - 1], b = path[i];
+        double seg = a.distanceTo(b);
+        double pos = 0;
+        while (seg - pos > left) {
+            pos += left;
+            OdGePoint2d p(a.x + (b.x - a.x) * pos / seg, a.y + (b.y - a.y) * pos / seg);
+            if (down) {
+                cur.push_back(p);
+                flush();
+            }
+            k = (k + 1) % pattern.size();
+            left = std::abs(pattern[k]);
+            down = pattern[k] >= 0;
+            if (pattern[k] == 0)
+                dot(p);
+            if (down)
+                cur.push_back(p);
+        }
+        left -= seg - pos;
+        if (down)
+            cur.push_back(b);
+    }
+    flush();
+}
+
+void OdGiDbVectorizer::polyline(std::int32_t n, const OdGePoint3d* points, const OdGeVector3d*) {
+    if (n <= 0 || !points)
+        return;
+    std::vector<OdGePoint2d> pts;
+    pts.reserve(std::size_t(n));
+    for (std::int32_t i = 0; i < n; ++i)
+        pts.push_back(xf(points[i]));
+    if (n == 1)
+        pts.push_back(pts[0]);
+    emitPolyline(pts, false);
+}
+
+void OdGiDbVectorizer::polygon(std::int32_t n, const OdGePoint3d* points) {
+    if (n <= 0 || !points)
+        return;
+    std::vector<OdGePoint2d> pts;
+    for (std::int32_t i = 0; i < n; ++i)
+        pts.push_back(xf(points[i]));
+    bool fill = m_traits.fill == kOdGiFillAlways && (!m_ctx || m_ctx->fillMode());
+    if (fill)
+        emitRaw(OdGiPrimitive::kPolygon, pts, true, resolve());
+    else
+        emitPolyline(pts, true);
+}
+
+void OdGiDbVectorizer::circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) {
+    OdGeMatrix3d ocs = odDbOcsToWcs(normal);
+    OdGeVector3d x = OdGeVector3d(1, 0, 0).transformBy(ocs);
+    circularArc(center, radius, normal, x, 2 * kPi);
+}
+
+void OdGiDbVectorizer::circularArc(const OdGePoint3d& center, double radius, const OdGeVector3d& normal,
+                                   const OdGeVector3d& startVector, double sweepAngle, OdGiArcType arcType) {
+    if (!(radius > 0) || !std::isfinite(radius) || !std::isfinite(sweepAngle))
+        return;
+    OdGeVector3d n = odDbSafeNormal(normal);
+    OdGeVector3d x = startVector;
+    x = x - n * x.dotProduct(n);
+    if (x.length() < 1e-12)
+        x = OdGeVector3d(1, 0, 0).transformBy(odDbOcsToWcs(n));
+    x.normalize();
+    OdGeVector3d y = n.crossProduct(x);
+    double r = radius * scaleOfTransform();
+    double dev = m_deviation > 0 ? m_deviation : r / 500;
+    double step = dev < r ? 2 * std::acos(1 - dev / r) : kPi / 4;
+    step = std::clamp(step, 2 * kPi / 2048, kPi / 8);
+    int segs = std::clamp(int(std::ceil(std::abs(sweepAngle) / step)), 4, 2048);
+    std::vector<OdGePoint2d> pts;
+    pts.reserve(std::size_t(segs) + 3);
+    for (int i = 0; i <= segs; ++i) {
+        double a = sweepAngle * i / segs;
+        pts.push_back(xf(center + x * (radius * std::cos(a)) + y * (radius * std::sin(a))));
+    }
+    bool full = std::abs(std::abs(sweepAngle) - 2 * kPi) < 1e-9;
+    if (arcType == kOdGiArcSector)
+        pts.push_back(xf(center));
+    bool closedShape = arcType != kOdGiArcSimple;
+    if ((closedShape || full) && m_traits.fill == kOdGiFillAlways && (!m_ctx || m_ctx->fillMode())) {
+        emitRaw(OdGiPrimitive::kPolygon, pts, true, resolve());
+        return;
+    }
+    if (full)
+        pts.pop_back();
+    emitPolyline(pts, full || closedShape);
+}
+
+void OdGiDbVectorizer::text(const OdGePoint3d& position, const OdGeVector3d& normal,
+                            const OdGeVector3d& direction, double height, double widthFactor, double oblique,
+                            const OdString& msg) {
+    OdGeVector3d n = odDbSafeNormal(normal);
+    OdGeVector3d x = direction.length() > 1e-12 ? direction.normal() : OdGeVector3d(1, 0, 0);
+    OdGeVector3d y = n.crossProduct(x).normal();
+    OdGeMatrix3d m;
+    for (int i = 0; i < 3; ++i) {
+        double xi = i == 0 ? x.x : i == 1 ? x.y : x.z;
+        double yi = i == 0 ? y.x : i == 1 ? y.y : y.z;
+        double pi = i == 0 ? position.x : i == 1 ? position.y : position.z;
+        m(unsigned(i), 0) = xi * height * widthFactor;
+        m(unsigned(i), 1) = yi * height + xi * height * std::tan(oblique);
+        m(unsigned(i), 2) = i == 0 ? n.x : i == 1 ? n.y : n.z;
+        m(unsigned(i), 3) = pi;
+    }
+    styledText(m, m_db ? m_db->getTextStyleStandardId() : OdDbObjectId(), msg);
+}
+
+const OdTextFonts& OdGiDbVectorizer::fontsOf(const OdDbObjectId& styleId) {
+    auto it = m_fontCache.find(styleId);
+    if (it != m_fontCache.end())
+        return it->second;
+    OdDbTextStyleTableRecordPtr style = OdDbTextStyleTableRecord::cast(styleId.openObject());
+    return m_fontCache.emplace(styleId, OdFontLibrary::instance().resolveStyle(style.get(), m_db))
+        .first->second;
+}
+
+double OdGiDbVectorizer::textWidth(const OdDbObjectId& styleId, const OdString& msg) {
+    return odLayoutText(fontsOf(styleId), odTextDecodeSpecials(msg.str())).width;
+}
+
+void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObjectId& styleId,
+                                  const OdString& msg, double* layoutWidth) {
+    OdTextLayout layout = odLayoutText(fontsOf(styleId), odTextDecodeSpecials(msg.str()));
+    if (layoutWidth)
+        *layoutWidth = layout.width;
+    OdGeMatrix3d m = m_xforms.back() * textToWorld;
+    auto map = [&](double x, double y) {
+        OdGePoint3d p(x, y, 0);
+        p.transformBy(m);
+        return OdGePoint2d(p.x, p.y);
+    };
+    Resolved r = resolve();
+    r.dashes = nullptr;  // text never takes the entity's linetype
+    for (const auto& s : layout.strokes) {
+        std::vector<OdGePoint2d> pts;
+        pts.reserve(s.size());
+        for (const auto& p : s)
+            pts.push_back(map(p.x, p.y));
+        if (pts.size() == 1)
+            pts.push_back(pts[0]);
+        emitRaw(OdGiPrimitive::kPolyline, pts, false, r);
+    }
+    OdGePoint2d o = map(0, 0), ex = map(1, 0), ey = map(0, 1);
+    for (auto& run : layout.runs) {
+        if (run.glyphs.empty() || !m_out)
+            continue;
+        OdGiTextPlacement place;
+        place.m[0] = ex.x - o.x;
+        place.m[1] = ex.y - o.y;
+        place.m[2] = ey.x - o.x;
+        place.m[3] = ey.y - o.y;
+        place.m[4] = o.x;
+        place.m[5] = o.y;
+        double x0 = run.x.front();
+        double x1 =
+            run.x.back() + (layout.width - run.x.back()) / std::max<std::size_t>(1, run.glyphs.size());
+        place.run = std::move(run);
+        std::vector<OdGePoint2d> box = {map(x0, -0.2), map(x1, -0.2), map(x1, 1.0), map(x0, 1.0)};
+        std::size_t before = m_out->prims.size();
+        emitRaw(OdGiPrimitive::kText, box, true, r);
+        if (m_out->prims.size() > before) {
+            m_out->prims.back().text = std::int32_t(m_out->texts.size());
+            m_out->texts.push_back(std::move(place));
+        }
+    }
+}
+
+void OdGiDbVectorizer::pushModelTransform(const OdGeMatrix3d& xfm) {
+    m_xforms.push_back(m_xforms.back() * xfm);
+}
+
+void OdGiDbVectorizer::popModelTransform() {
+    if (m_xforms.size() > 1)
+        m_xforms.pop_back();
+}
+
+void OdGiDbVectorizer::draw(const OdGiDrawable* drawable) {
+    if (!drawable || m_depth > kMaxDepth)
+        return;
+    ++m_depth;
+    Traits saved = m_traits;
+    if (const OdDbEntity* ent = OdDbEntity::cast(drawable).get())
+        drawNested(ent);
+    else
+        drawable->worldDraw(this);
+    m_traits = saved;
+    --m_depth;
+}
+
+void OdGiDbVectorizer::drawNested(const OdDbEntity* entity) {
+    if (!isVisible(entity))
+        return;
+    Traits saved = m_traits;
+    setEntityTraits(entity);
+    odGiDrawDbEntity(entity, this);
+    m_traits = saved;
+}
+
+void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbEntity* reference) {
+    if (m_depth > kMaxDepth)
+        return;
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
+    if (!block)
+        return;
+    // The reference's own properties become what ByBlock and layer "0" mean inside.
+    Resolved r = resolve();
+    BlockContext ctx;
+    ctx.nested = true;
+    ctx.color = r.color;
+    ctx.layer = effectiveLayer(reference->layerId());
+    ctx.lineWeight = OdDb::LineWeight(r.lineWeight);
+    OdDbObjectId lt = reference->linetypeId();
+    if (m_db && (lt.isNull() || lt == m_db->getLinetypeByLayerId()))
+        lt = layerInfo(ctx.layer).linetype;
+    else if (m_db && lt == m_db->getLinetypeByBlockId())
+        lt = m_blocks.back().linetype;
+    ctx.linetype = lt;
+    m_blocks.push_back(ctx);
+    ++m_depth;
+    for (const OdDbObjectId& id : block->entityIds()) {
+        OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
+        if (!ent || OdDbAttributeDefinition::cast(ent.get()))
+            continue;
+        drawNested(ent.get());
+    }
+    --m_depth;
+    m_blocks.pop_back();
+}
+
+void OdGiDbVectorizer::drawEntity(const OdDbEntity* entity, OdGiDisplayList& out) {
+    if (!entity)
+        return;
+    m_out = &out;
+    m_topEntity = entity->objectId();
+    m_topIndex = -1;
+    m_depth = 0;
+    if (isVisible(entity)) {
+        setEntityTraits(entity);
+        if (OdDbViewport::cast(entity))
+            drawViewport(entity);
+        else
+            odGiDrawDbEntity(entity, this);
+    }
+    m_out = nullptr;
+}
+
+void OdGiDbVectorizer::drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out) {
+    if (!drawable)
+        return;
+    if (const OdDbEntity* ent = OdDbEntity::cast(drawable).get()) {
+        drawEntity(ent, out);
+        return;
+    }
+    m_out = &out;
+    m_topEntity = drawable->id();
+    m_topIndex = -1;
+    m_traits = Traits();
+    m_traits.color = OdCmEntityColor(OdCmColor::fromACI(7));
+    drawable->worldDraw(this);
+    m_out = nullptr;
+}
+
+void OdGiDbVectorizer::drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& out) {
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
+    if (!block)
+        return;
+    // The first viewport of a layout is the layout's own view of the paper, not a window on the model.
+    bool overallSeen = !block->isPaperSpace();
+    for (const OdDbObjectId& id : block->entityIds()) {
+        OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
+        if (!ent)
+            continue;
+        if (OdDbViewportPtr vp = OdDbViewport::cast(ent.get())) {
+            bool overall = !overallSeen || vp->number() == 1;
+            overallSeen = true;
+            if (overall)
+                continue;
+        }
+        drawEntity(ent.get(), out);
+    }
+}
+
+void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {
+    const OdDbViewport* vp = OdDbViewport::cast(entity).get();
+    if (!vp || !m_db || m_depth > 0 || (vp->status() & OdDbViewport::kViewportOff) != 0)
+        return;
+    double w = vp->width(), h = vp->height();
+    if (!(w > 0) || !(h > 0) || !(vp->viewHeight() > 0))
+        return;
+    OdGePoint3d c = vp->centerPoint();
+    // The frame, as the paper shows it.
+    OdGePoint3d frame[4] = {c + OdGeVector3d(-w / 2, -h / 2, 0), c + OdGeVector3d(w / 2, -h / 2, 0),
+                            c + OdGeVector3d(w / 2, h / 2, 0), c + OdGeVector3d(-w / 2, h / 2, 0)};
+    polygon(4, frame);
+    OdGiClipRect clip;
+    OdGePoint2d lo = xf(frame[0]), hi = xf(frame[2]);
+    clip.xmin = std::min(lo.x, hi.x);
+    clip.ymin = std::min(lo.y, hi.y);
+    clip.xmax = std::max(lo.x, hi.x);
+    clip.ymax = std::max(lo.y, hi.y);
+    std::int32_t savedClip = m_clip;
+    m_clip = std::int32_t(m_out->clips.size());
+    m_out->clips.push_back(clip);
+    std::set<OdDbObjectId> savedHidden = m_hiddenLayers;
+    for (const OdDbObjectId& id : vp->frozenLayers())
+        m_hiddenLayers.insert(id);
+    double savedDev = m_deviation;
+    double scale = vp->customScale();
+    if (scale > 0 && m_deviation > 0)
+        m_deviation /= scale;
+    double savedX[4] = {m_out->xmin, m_out->ymin, m_out->xmax, m_out->ymax};
+    pushModelTransform(vp->modelToPaper());
+    if (OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(m_db->getModelSpaceId().openObject())) {
+        ++m_depth;
+        for (const OdDbObjectId& id : ms->entityIds())
+            if (OdDbEntityPtr ent = OdDbEntity::cast(id.openObject()))
+                drawNested(ent.get());
+        --m_depth;
+    }
+    popModelTransform();
+    // What the viewport shows stays inside its frame, so the paper's extents are the frame's.
+    m_out->xmin = savedX[0];
+    m_out->ymin = savedX[1];
+    m_out->xmax = savedX[2];
+    m_out->ymax = savedX[3];
+    m_out->addExtents(lo);
+    m_out->addExtents(hi);
+    m_deviation = savedDev;
+    m_hiddenLayers = savedHidden;
+    m_clip = savedClip;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// Turns the entities of a block (model space, paper space with its viewports, any block) and transient
+// drawables into a display list. Entities the vectorizer has no own drawing for are drawn through
+// their exploded pieces, so every entity the database models shows.
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "kit/db/DbEntity.h"
+#include "kit/gi/GiContextForDbDatabase.h"
+#include "kit/gi/GiDisplayList.h"
+#include "kit/gi/GiDrawable.h"
+
+class OdDbBlockTableRecord;
+class OdDbTextStyleTableRecord;
+
+class OdGiDbVectorizer : public OdGiWorldDraw, public OdGiWorldGeometry, public OdGiSubEntityTraits {
+public:
+    explicit OdGiDbVectorizer(OdGiContextForDbDatabase* ctx);
+    ~OdGiDbVectorizer() override;
+
+    // Chord deviation for curves, in drawing units (the view sets it from its scale).
+    void setDeviation(double d) { m_deviation = d > 0 ? d : 0; }
+    // Layers hidden in addition to the frozen and off ones (frozen in a viewport).
+    void setHiddenLayers(const std::set<OdDbObjectId>& layers) { m_hiddenLayers = layers; }
+
+    // Every entity of the block into out. A paper-space block draws its viewports' model space.
+    void drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& out);
+    // One top-level entity (with its nested content) into out.
+    void drawEntity(const OdDbEntity* entity, OdGiDisplayList& out);
+    // A transient drawable into out; its primitives carry the drawable's id (null for transients).
+    void drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out);
+
+    // OdGiWorldDraw
+    OdGiWorldGeometry& geometry() const override { return const_cast<OdGiDbVectorizer&>(*this); }
+    OdGiSubEntityTraits& subEntityTraits() const override { return const_cast<OdGiDbVectorizer&>(*this); }
+    OdGiContext* context() const override { return m_ctx.get(); }
+    double deviation() const override;
+
+    // OdGiWorldGeometry
+    void polyline(std::int32_t n, const OdGePoint3d* points, const OdGeVector3d* normal = nullptr) override;
+    void polygon(std::int32_t n, const OdGePoint3d* points) override;
+    void circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) override;
+    void circularArc(const OdGePoint3d& center, double radius, const OdGeVector3d& normal,
+                     const OdGeVector3d& startVector, double sweepAngle,
+                     OdGiArcType arcType = kOdGiArcSimple) override;
+    void text(const OdGePoint3d& position, const OdGeVector3d& normal, const OdGeVector3d& direction,
+              double height, double widthFactor, double oblique, const OdString& msg) override;
+    void pushModelTransform(const OdGeMatrix3d& xfm) override;
+    void popModelTransform() override;
+    void draw(const OdGiDrawable* drawable) override;
+
+    // OdGiSubEntityTraits
+    void setColor(std::uint16_t aci) override;
+    void setTrueColor(const OdCmEntityColor& color) override { m_traits.color = color; }
+    void setLayer(const OdDbObjectId& layer) override { m_traits.layer = layer; }
+    void setLineType(const OdDbObjectId& linetype) override { m_traits.linetype = linetype; }
+    void setLineWeight(OdDb::LineWeight weight) override { m_traits.lineWeight = weight; }
+    void setLineTypeScale(double scale) override { m_traits.ltScale = scale; }
+    void setFillType(OdGiFillType fill) override { m_traits.fill = fill; }
+    OdCmEntityColor trueColor() const override { return m_traits.color; }
+    OdDbObjectId layer() const override { return m_traits.layer; }
+    OdDb::LineWeight lineWeight() const override { return m_traits.lineWeight; }
+    OdGiFillType fillType() const override { return m_traits.fill; }
+
+    // Text with a style record: the entities' own text drawing. box gets the text's 4 corners.
+    void styledText(const OdGeMatrix3d& textToWorld, const OdDbObjectId& styleId, const OdString& msg,
+                    double* layoutWidth = nullptr);
+    // Width of msg in text units (capital height 1, no width factor) in the style.
+    double textWidth(const OdDbObjectId& styleId, const OdString& msg);
+    // Whether an entity shows under the current block context (visibility, layer on and thawed).
+    bool isVisible(const OdDbEntity* entity) const;
+    // Sets the traits from an entity's properties.
+    void setEntityTraits(const OdDbEntity* entity);
+    // Draws the entities of a block with the current transform as the content of a block reference.
+    void drawBlockContent(const OdDbObjectId& blockId, const OdDbEntity* reference);
+    void drawNested(const OdDbEntity* entity);
+
+private:
+    struct Traits {
+        OdCmEntityColor color = OdCmEntityColor(OdCmEntityColor::kByLayer);
+        OdDbObjectId layer;
+        OdDbObjectId linetype;
+        OdDb::LineWeight lineWeight = OdDb::kLnWtByLayer;
+        double ltScale = 1;
+        OdGiFillType fill = kOdGiFillNever;
+    };
+    // What ByBlock and layer "0" mean inside the current block reference.
+    struct BlockContext {
+        OdCmEntityColor color = OdCmEntityColor(OdCmEntityColor::kForeground);
+        OdDbObjectId layer;
+        OdDbObjectId linetype;
+        OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;
+        bool nested = false;
+    };
+    struct Resolved {
+        OdCmEntityColor color;
+        std::int16_t lineWeight = 0;
+        const std::vector<double>* dashes = nullptr;  // pattern in drawing units, already scaled
+    };
+
+    Resolved resolve();
+    OdDbObjectId effectiveLayer(const OdDbObjectId& layer) const;
+    std::int32_t entityIndex();
+    OdGePoint2d xf(const OdGePoint3d& p) const;
+    void emitPolyline(const std::vector<OdGePoint2d>& pts, bool closed);
+    void emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGePoint2d>& pts, bool closed,
+                 const Resolved& r);
+    void drawViewport(const OdDbEntity* viewport);
+    const std::vector<double>* dashesOf(const OdDbObjectId& linetype);
+    const OdTextFonts& fontsOf(const OdDbObjectId& styleId);
+    double scaleOfTransform() const;
+
+    OdGiContextForDbDatabasePtr m_ctx;
+    OdDbDatabase* m_db = nullptr;
+    OdGiDisplayList* m_out = nullptr;
+    Traits m_traits;
+    std::vector<OdGeMatrix3d> m_xforms;
+    std::vector<BlockContext> m_blocks;
+    OdDbObjectId m_topEntity;
+    std::int32_t m_topIndex = -1;
+    std::int32_t m_clip = -1;
+    double m_deviation = 0;
+    int m_depth = 0;
+    double m_ltScale = 1;
+    std::set<OdDbObjectId> m_hiddenLayers;
+    std::map<OdDbObjectId, std::vector<double>> m_dashCache;
+    std::map<OdDbObjectId, OdTextFonts> m_fontCache;
+    struct LayerInfo {
+        bool hidden = false;
+        OdCmEntityColor color;
+        OdDbObjectId linetype;
+        OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;
+    };
+    std::map<OdDbObjectId, LayerInfo> m_layerCache;
+    const LayerInfo& layerInfo(const OdDbObjectId& layer);
+};
+
+// Draws one entity of the database through a world-draw (the entities' own drawing).
+void odGiDrawDbEntity(const OdDbEntity* entity, OdGiDbVectorizer* v);

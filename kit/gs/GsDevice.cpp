@@ -1,0 +1,458 @@
+#include "kit/gs/GsDevice.h"
+
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// One Cairo face per FreeType face, made once and kept with the face it wraps.
+cairo_font_face_t* cairoFaceFor(const OdTrueTypeFacePtr& face) {
+    static std::mutex mutex;
+    static std::map<const OdTrueTypeFace*, std::pair<OdTrueTypeFacePtr, cairo_font_face_t*>> faces;
+    std::lock_guard lock(mutex);
+    auto it = faces.find(face.get());
+    if (it != faces.end())
+        return it->second.second;
+    cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face->ftFace(), FT_LOAD_NO_HINTING);
+    faces[face.get()] = {face, cf};
+    return cf;
+}
+
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;  // X = a x + c y + e, Y = b x + d y + f
+    void apply(const OdGePoint2d& p, double& x, double& y) const {
+        x = a * p.x + c * p.y + e;
+        y = b * p.x + d * p.y + f;
+    }
+};
+
+class Painter {
+public:
+    Painter(cairo_t* cr, const OdGsDevice& dev, const Affine& xf, double vx0, double vy0, double vx1,
+            double vy1)
+        : m_cr(cr), m_dev(dev), m_xf(xf), m_x0(vx0), m_y0(vy0), m_x1(vx1), m_y1(vy1) {
+        m_ppm = dev.lineWeightPixelsPerMm();
+        m_scale = std::sqrt(std::abs(xf.a * xf.d - xf.b * xf.c));
+        m_minWidth = odGsGetDoubleProperty(&dev, L"MinimalWidth", 1.0);
+        if (!(m_minWidth > 0))
+            m_minWidth = 0.1;
+    }
+
+    void paint(const OdGiDisplayList& list, const std::set<OdDbObjectId>* only, ODCOLORREF* forced,
+               bool dashed) {
+        for (const OdGiPrimitive& prim : list.prims) {
+            if (only) {
+                if (prim.entity < 0 || !only->count(list.entities[std::size_t(prim.entity)]))
+                    continue;
+            }
+            // Cull what lies wholly outside the view.
+            double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+            const OdGePoint2d* pts = list.points.data() + prim.first;
+            for (std::uint32_t i = 0; i < prim.count; ++i) {
+                double x, y;
+                m_xf.apply(pts[i], x, y);
+                bx0 = std::min(bx0, x);
+                by0 = std::min(by0, y);
+                bx1 = std::max(bx1, x);
+                by1 = std::max(by1, y);
+            }
+            double pad = 0.5 + (m_ppm > 0 ? prim.lineWeight / 100.0 * m_ppm : 1);
+            if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad)
+                continue;
+            ODCOLORREF color = forced ? *forced : m_dev.deviceColor(prim.color);
+            double width = m_minWidth;
+            if (m_ppm > 0)
+                width = std::max(m_minWidth, prim.lineWeight / 100.0 * m_ppm);
+            setClip(list, prim.clip);
+            if (prim.kind == OdGiPrimitive::kText && !dashed) {
+                const OdGiTextPlacement& tp = list.texts[std::size_t(prim.text)];
+                double hpx = std::hypot(tp.m[2], tp.m[3]) * m_scale;
+                if (hpx >= 2.0) {
+                    flush();
+                    drawGlyphs(tp, color);
+                    continue;
+                }
+                // Too small to read: the text's box stands for it.
+                begin(true, color, width);
+            } else {
+                bool fill = prim.kind != OdGiPrimitive::kPolyline && !dashed;
+                begin(fill, color, width);
+            }
+            double x, y;
+            m_xf.apply(pts[0], x, y);
+            cairo_move_to(m_cr, x, y);
+            for (std::uint32_t i = 1; i < prim.count; ++i) {
+                m_xf.apply(pts[i], x, y);
+                cairo_line_to(m_cr, x, y);
+            }
+            if (prim.count == 1)
+                cairo_line_to(m_cr, x, y);
+            if (prim.closed || prim.kind != OdGiPrimitive::kPolyline)
+                cairo_close_path(m_cr);
+            ++m_pending;
+        }
+        flush();
+        setClip(list, -1);
+    }
+
+private:
+    void begin(bool fill, ODCOLORREF color, double width) {
+        if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096)
+            return;
+        flush();
+        m_fill = fill;
+        m_color = color;
+        m_width = width;
+    }
+
+    void flush() {
+        if (!m_pending)
+            return;
+        cairo_set_source_rgb(m_cr, ODGETRED(m_color) / 255.0, ODGETGREEN(m_color) / 255.0,
+                             ODGETBLUE(m_color) / 255.0);
+        if (m_fill) {
+            cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+            cairo_fill_preserve(m_cr);
+            cairo_set_line_width(m_cr, 1);
+            cairo_stroke(m_cr);
+        } else {
+            cairo_set_line_width(m_cr, m_width);
+            cairo_stroke(m_cr);
+        }
+        m_pending = 0;
+    }
+
+    void setClip(const OdGiDisplayList& list, std::int32_t clip) {
+        if (clip == m_clip)
+            return;
+        flush();
+        if (m_clip >= 0)
+            cairo_restore(m_cr);
+        m_clip = clip;
+        if (clip < 0)
+            return;
+        const OdGiClipRect& r = list.clips[std::size_t(clip)];
+        double xs[4], ys[4];
+        m_xf.apply(OdGePoint2d(r.xmin, r.ymin), xs[0], ys[0]);
+        m_xf.apply(OdGePoint2d(r.xmax, r.ymin), xs[1], ys[1]);
+        m_xf.apply(OdGePoint2d(r.xmax, r.ymax), xs[2], ys[2]);
+        m_xf.apply(OdGePoint2d(r.xmin, r.ymax), xs[3], ys[3]);
+        cairo_save(m_cr);
+        cairo_new_path(m_cr);
+        cairo_move_to(m_cr, xs[0], ys[0]);
+        for (int i = 1; i < 4; ++i)
+            cairo_line_to(m_cr, xs[i], ys[i]);
+        cairo_close_path(m_cr);
+        cairo_clip(m_cr);
+    }
+
+    void drawGlyphs(const OdGiTextPlacement& tp, ODCOLORREF color) {
+        const OdTextGlyphRun& run = tp.run;
+        if (!run.face || run.glyphs.empty())
+            return;
+        cairo_matrix_t m;
+        m.xx = m_xf.a * tp.m[0] + m_xf.c * tp.m[1];
+        m.yx = m_xf.b * tp.m[0] + m_xf.d * tp.m[1];
+        m.xy = m_xf.a * tp.m[2] + m_xf.c * tp.m[3];
+        m.yy = m_xf.b * tp.m[2] + m_xf.d * tp.m[3];
+        m.x0 = m_xf.a * tp.m[4] + m_xf.c * tp.m[5] + m_xf.e;
+        m.y0 = m_xf.b * tp.m[4] + m_xf.d * tp.m[5] + m_xf.f;
+        if (std::abs(m.xx * m.yy - m.xy * m.yx) < 1e-12)
+            return;
+        cairo_save(m_cr);
+        cairo_set_matrix(m_cr, &m);
+        cairo_set_font_face(m_cr, cairoFaceFor(run.face));
+        cairo_matrix_t fm;
+        cairo_matrix_init_scale(&fm, run.emScale, -run.emScale);
+        cairo_set_font_matrix(m_cr, &fm);
+        cairo_font_options_t* opts = cairo_font_options_create();
+        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(m_cr, opts);
+        cairo_font_options_destroy(opts);
+        cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                             ODGETBLUE(color) / 255.0);
+        std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
+        std::vector<cairo_text_cluster_t> clusters;
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+            glyphs[i] = cairo_glyph_t{run.glyphs[i], run.x[i], 0};
+        // One cluster per character, so PDF readers get the text back.
+        std::size_t pos = 0;
+        for (std::size_t i = 0; i < run.glyphs.size() && pos < run.utf8.size(); ++i) {
+            unsigned char lead = static_cast<unsigned char>(run.utf8[pos]);
+            int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            clusters.push_back(cairo_text_cluster_t{n, 1});
+            pos += std::size_t(n);
+        }
+        if (clusters.size() == glyphs.size() && pos == run.utf8.size())
+            cairo_show_text_glyphs(m_cr, run.utf8.data(), int(run.utf8.size()), glyphs.data(),
+                                   int(glyphs.size()), clusters.data(), int(clusters.size()),
+                                   cairo_text_cluster_flags_t(0));
+        else
+            cairo_show_glyphs(m_cr, glyphs.data(), int(glyphs.size()));
+        cairo_restore(m_cr);
+    }
+
+    cairo_t* m_cr;
+    const OdGsDevice& m_dev;
+    Affine m_xf;
+    double m_x0, m_y0, m_x1, m_y1;
+    double m_ppm = 0;
+    double m_scale = 1;
+    double m_minWidth = 1;
+    int m_pending = 0;
+    bool m_fill = false;
+    ODCOLORREF m_color = 0;
+    double m_width = 1;
+    std::int32_t m_clip = -1;
+};
+
+}  // namespace
+
+OdGsDevice::OdGsDevice() : m_props(OdRxDictionary::createObject()) {
+    const ODCOLORREF* p = odcmAcadPalette(0);
+    std::copy(p, p + 256, m_palette.begin());
+    m_props->putAt(L"LineWeightScale", OdRxVariantValue(1.0));
+    m_props->putAt(L"AntiAliasing", OdRxVariantValue(true));
+}
+
+OdGsDevice::~OdGsDevice() = default;
+
+void OdGsDevice::onSize(const OdGsDCRect& rect) {
+    OdGsDCRect r(std::min(rect.m_min.x, rect.m_max.x), std::max(rect.m_min.x, rect.m_max.x),
+                 std::min(rect.m_min.y, rect.m_max.y), std::max(rect.m_min.y, rect.m_max.y));
+    if (r == m_rect)
+        return;
+    m_rect = r;
+    onSizeChanged();
+    for (auto& v : m_views)
+        v->invalidate();
+    invalidate();
+}
+
+OdGsViewPtr OdGsDevice::createView() {
+    return OdGsViewPtr(new OdGsView(this));
+}
+
+OdGsModelPtr OdGsDevice::createModel() {
+    return OdGsModelPtr(new OdGsModel);
+}
+
+void OdGsDevice::addView(OdGsView* view) {
+    if (view)
+        m_views.push_back(OdGsViewPtr(view));
+    invalidate();
+}
+
+void OdGsDevice::insertView(int index, OdGsView* view) {
+    if (!view)
+        return;
+    index = std::clamp(index, 0, int(m_views.size()));
+    m_views.insert(m_views.begin() + index, OdGsViewPtr(view));
+    invalidate();
+}
+
+bool OdGsDevice::eraseView(OdGsView* view) {
+    auto it =
+        std::find_if(m_views.begin(), m_views.end(), [&](const OdGsViewPtr& v) { return v.get() == view; });
+    if (it == m_views.end())
+        return false;
+    m_views.erase(it);
+    invalidate();
+    return true;
+}
+
+void OdGsDevice::eraseAllViews() {
+    m_views.clear();
+    invalidate();
+}
+
+OdGsView* OdGsDevice::viewAt(int index) const {
+    return index >= 0 && index < int(m_views.size()) ? m_views[std::size_t(index)].get() : nullptr;
+}
+
+void OdGsDevice::setBackgroundColor(ODCOLORREF color) {
+    m_background = color;
+    invalidate();
+}
+
+void OdGsDevice::setLogicalPalette(const ODCOLORREF* palette, int numColors) {
+    if (!palette)
+        return;
+    for (int i = 0; i < std::min(numColors, 256); ++i)
+        m_palette[std::size_t(i)] = palette[i];
+    invalidate();
+}
+
+const ODCOLORREF* OdGsDevice::getLogicalPalette(int& numColors) const {
+    numColors = 256;
+    return m_palette.data();
+}
+
+void OdGsDevice::invalidate() {
+    m_valid = false;
+    m_dirtyAll = true;
+}
+
+void OdGsDevice::invalidate(const OdGsDCRect& rect) {
+    if (m_valid) {
+        m_dirty = rect;
+        m_dirtyAll = false;
+    }
+    m_valid = false;
+}
+
+ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
+    ODCOLORREF c;
+    if (color.isByColor()) {
+        c = ODRGB(color.red(), color.green(), color.blue());
+    } else {
+        int aci = color.isByACI() ? color.colorIndex() : 7;
+        if (aci < 1 || aci > 255)
+            aci = 7;
+        c = m_palette[std::size_t(aci)];
+    }
+    OdColorConverterCallback* conv = nullptr;
+    if (OdRxObjectPtr p = m_props->getAt(L"ColorConverter"))
+        conv = dynamic_cast<OdColorConverterCallback*>(p.get());
+    if (!conv && m_ctx)
+        conv = m_ctx->colorConverter();
+    if (conv)
+        c = conv->convert(c);
+    // Output colour policy of export devices: 1 monochrome, 2 grey shades.
+    int policy = int(odGsGetDoubleProperty(this, L"ColorPolicy", 0));
+    if (policy == 1) {
+        bool lightBg = ODGETRED(m_background) + ODGETGREEN(m_background) + ODGETBLUE(m_background) > 384;
+        c = lightBg ? ODRGB(0, 0, 0) : ODRGB(255, 255, 255);
+    } else if (policy == 2) {
+        auto g = std::uint8_t(
+            std::min(255.0, 0.2989 * ODGETRED(c) + 0.587 * ODGETGREEN(c) + 0.114 * ODGETBLUE(c)));
+        c = ODRGB(g, g, g);
+    }
+    return c;
+}
+
+double OdGsDevice::lineWeightPixelsPerMm() const {
+    bool show = m_ctx ? m_ctx->isLineWeightDisplayOn() : false;
+    show = odGsGetBoolProperty(this, L"PlotLineweights", show);
+    if (!show)
+        return 0;
+    return odGsGetDoubleProperty(this, L"LineWeightScale", 1.0) * devicePixelsPerMm();
+}
+
+void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area) {
+    cairo_save(cr);
+    if (area && !area->isNull()) {
+        cairo_rectangle(cr, double(std::min(area->m_min.x, area->m_max.x)),
+                        double(std::min(area->m_min.y, area->m_max.y)), double(area->width()),
+                        double(area->height()));
+        cairo_clip(cr);
+    }
+    cairo_set_antialias(cr, odGsGetBoolProperty(this, L"AntiAliasing", true) ? CAIRO_ANTIALIAS_DEFAULT
+                                                                             : CAIRO_ANTIALIAS_NONE);
+    ODCOLORREF bg = m_background;
+    cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
+    cairo_paint(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const auto& view : m_views) {
+        if (!view->isVisible())
+            continue;
+        OdGsDCRect r = view->screenRect();
+        if (r.isNull())
+            continue;
+        cairo_save(cr);
+        cairo_rectangle(cr, double(r.m_min.x), double(r.m_min.y), double(r.width()), double(r.height()));
+        cairo_clip(cr);
+        OdGeMatrix3d m = view->worldToDeviceMatrix();
+        Affine xf{m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3)};
+        Painter painter(cr, *this, xf, double(r.m_min.x), double(r.m_min.y), double(r.m_max.x),
+                        double(r.m_max.y));
+        // Main drawing first, then overlays in their render order, then the highlight trace.
+        std::vector<const OdGsView::Item*> order;
+        for (const auto& item : view->items())
+            order.push_back(&item);
+        std::stable_sort(order.begin(), order.end(), [](const OdGsView::Item* a, const OdGsView::Item* b) {
+            int ra = a->model ? int(a->model->renderType()) : 0,
+                rb = b->model ? int(b->model->renderType()) : 0;
+            return ra < rb;
+        });
+        for (const auto* item : order)
+            if (auto list = view->displayList(*item))
+                painter.paint(*list, nullptr, nullptr, false);
+        if (!view->highlighted().empty()) {
+            ODCOLORREF hl =
+                (ODGETRED(bg) + ODGETGREEN(bg) + ODGETBLUE(bg)) > 384 ? ODRGB(0, 0, 255) : ODRGB(255, 255, 0);
+            const double dash[2] = {4, 3};
+            cairo_set_dash(cr, dash, 2, 0);
+            for (const auto* item : order)
+                if (auto list = view->displayList(*item))
+                    painter.paint(*list, &view->highlighted(), &hl, true);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        }
+        if (view->isViewportBorderVisible()) {
+            ODCOLORREF bc;
+            int bw;
+            view->getViewportBorderProperties(bc, bw);
+            cairo_set_source_rgb(cr, ODGETRED(bc) / 255.0, ODGETGREEN(bc) / 255.0, ODGETBLUE(bc) / 255.0);
+            cairo_set_line_width(cr, bw);
+            cairo_rectangle(cr, r.m_min.x + bw / 2.0, r.m_min.y + bw / 2.0, r.width() - bw, r.height() - bw);
+            cairo_stroke(cr);
+        }
+        cairo_restore(cr);
+        view->setValid(true);
+    }
+    cairo_restore(cr);
+}
+
+void OdGsDevice::update(OdGsDCRect* updatedRect) {
+    if (updatedRect)
+        *updatedRect = OdGsDCRect();
+    if (m_valid)
+        return;
+    cairo_t* cr = beginFrame();
+    if (!cr)
+        return;
+    OdGsDCRect area = m_dirtyAll ? m_rect : m_dirty;
+    paint(cr, m_dirtyAll ? nullptr : &area);
+    endFrame(cr);
+    if (updatedRect)
+        *updatedRect = area;
+    m_valid = true;
+    m_dirtyAll = false;
+}
+
+bool odGsGetBoolProperty(const OdGsDevice* device, const wchar_t* name, bool def) {
+    if (!device)
+        return def;
+    OdRxObjectPtr p = device->properties()->getAt(name);
+    OdRxVariant* v = p ? static_cast<OdRxVariant*>(OdRxVariant::cast(p.get()).get()) : nullptr;
+    try {
+        return v ? v->getBool() : def;
+    } catch (const OdError&) {
+        return def;
+    }
+}
+
+double odGsGetDoubleProperty(const OdGsDevice* device, const wchar_t* name, double def) {
+    if (!device)
+        return def;
+    OdRxObjectPtr p = device->properties()->getAt(name);
+    OdRxVariant* v = p ? static_cast<OdRxVariant*>(OdRxVariant::cast(p.get()).get()) : nullptr;
+    try {
+        return v ? v->getDouble() : def;
+    } catch (const OdError&) {
+        return def;
+    }
+}
+
+void odGsSetProperty(OdGsDevice* device, const wchar_t* name, const OdVariant& value) {
+    if (device)
+        device->properties()->putAt(name, OdRxVariantValue(value));
+}

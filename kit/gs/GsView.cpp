@@ -1,0 +1,390 @@
+#include "kit/gs/GsView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbEntity.h"
+#include "kit/gi/GiVectorizer.h"
+#include "kit/gs/GsDevice.h"
+
+OdGsView::OdGsView(OdGsDevice* device) : m_device(device) {}
+
+OdGsView::~OdGsView() {
+    for (auto& item : m_drawables)
+        if (item.model)
+            item.model->forget(item.drawable.get());
+}
+
+void OdGsView::setViewport(const OdGePoint2d& lowerLeft, const OdGePoint2d& upperRight) {
+    m_vpLow = OdGePoint2d(std::min(lowerLeft.x, upperRight.x), std::min(lowerLeft.y, upperRight.y));
+    m_vpHigh = OdGePoint2d(std::max(lowerLeft.x, upperRight.x), std::max(lowerLeft.y, upperRight.y));
+    invalidate();
+}
+
+void OdGsView::getViewport(OdGePoint2d& lowerLeft, OdGePoint2d& upperRight) const {
+    lowerLeft = m_vpLow;
+    upperRight = m_vpHigh;
+}
+
+OdGsDCRect OdGsView::screenRect() const {
+    double w = m_device ? double(m_device->width()) : 0, h = m_device ? double(m_device->height()) : 0;
+    return OdGsDCRect(long(std::lround(m_vpLow.x * w)), long(std::lround(m_vpHigh.x * w)),
+                      long(std::lround((1 - m_vpHigh.y) * h)), long(std::lround((1 - m_vpLow.y) * h)));
+}
+
+void OdGsView::setView(const OdGePoint3d& position, const OdGePoint3d& target, const OdGeVector3d& upVector,
+                       double fieldWidth, double fieldHeight, Projection projection) {
+    m_position = position;
+    m_target = target;
+    if (m_position.isEqualTo(m_target))
+        m_position = m_target + OdGeVector3d(0, 0, 1);
+    OdGeVector3d dir = (m_position - m_target).normal();
+    OdGeVector3d up = upVector - dir * upVector.dotProduct(dir);
+    m_up = up.length() > 1e-12 ? up.normal() : dir.perpVector().normal();
+    m_fieldWidth = fieldWidth > 0 && std::isfinite(fieldWidth) ? fieldWidth : 1;
+    m_fieldHeight = fieldHeight > 0 && std::isfinite(fieldHeight) ? fieldHeight : 1;
+    m_projection = projection;
+    invalidate();
+}
+
+void OdGsView::zoom(double factor) {
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
+    m_fieldWidth /= factor;
+    m_fieldHeight /= factor;
+    invalidate();
+}
+
+void OdGsView::dolly(const OdGeVector3d& v) {
+    OdGeVector3d dir = (m_position - m_target).normal();
+    OdGeVector3d x = m_up.crossProduct(dir).normal();
+    OdGeVector3d move = x * v.x + m_up * v.y + dir * v.z;
+    m_position += move;
+    m_target += move;
+    invalidate();
+}
+
+void OdGsView::roll(double angle) {
+    OdGeVector3d dir = (m_position - m_target).normal();
+    OdGeMatrix3d rot;
+    rot.setToRotation(angle, dir);
+    m_up.transformBy(rot);
+    invalidate();
+}
+
+OdGeMatrix3d OdGsView::viewingMatrix() const {
+    OdGeVector3d dir = (m_position - m_target).normal();
+    OdGeVector3d x = m_up.crossProduct(dir).normal();
+    OdGeVector3d y = dir.crossProduct(x);
+    OdGeMatrix3d m;
+    const OdGeVector3d rows[3] = {x, y, dir};
+    for (unsigned r = 0; r < 3; ++r) {
+        m(r, 0) = rows[r].x;
+        m(r, 1) = rows[r].y;
+        m(r, 2) = rows[r].z;
+        m(r, 3) = -(rows[r].x * m_target.x + rows[r].y * m_target.y + rows[r].z * m_target.z);
+    }
+    return m;
+}
+
+double OdGsView::pixelsPerUnit() const {
+    OdGsDCRect r = screenRect();
+    double sx = double(r.width()) / m_fieldWidth, sy = double(r.height()) / m_fieldHeight;
+    return std::max(1e-300, std::min(sx, sy));
+}
+
+OdGeMatrix3d OdGsView::worldToDeviceMatrix() const {
+    OdGsDCRect r = screenRect();
+    double s = pixelsPerUnit();
+    double cx = (r.m_min.x + r.m_max.x) / 2.0, cy = (r.m_min.y + r.m_max.y) / 2.0;
+    OdGeMatrix3d screen;
+    screen(0, 0) = s;
+    screen(1, 1) = -s;
+    screen(2, 2) = s;
+    screen(0, 3) = cx;
+    screen(1, 3) = cy;
+    return screen * viewingMatrix();
+}
+
+double OdGsView::deviation() const {
+    return 0.5 / pixelsPerUnit();
+}
+
+void OdGsView::zoomExtents(const OdGePoint3d& minPt, const OdGePoint3d& maxPt) {
+    OdGeMatrix3d vm = viewingMatrix();
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (int i = 0; i < 8; ++i) {
+        OdGePoint3d p((i & 1) ? maxPt.x : minPt.x, (i & 2) ? maxPt.y : minPt.y, (i & 4) ? maxPt.z : minPt.z);
+        p.transformBy(vm);
+        lo[0] = std::min(lo[0], p.x);
+        lo[1] = std::min(lo[1], p.y);
+        hi[0] = std::max(hi[0], p.x);
+        hi[1] = std::max(hi[1], p.y);
+    }
+    OdGeVector3d dir = (m_position - m_target).normal();
+    OdGeVector3d x = m_up.crossProduct(dir).normal();
+    OdGeVector3d y = dir.crossProduct(x);
+    double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
+    OdGePoint3d newTarget = m_target + x * cx + y * cy;
+    double dist = m_position.distanceTo(m_target);
+    double w = hi[0] - lo[0], h = hi[1] - lo[1];
+    // A point or a line along one axis still gets a visible field.
+    double span = std::max(w, h);
+    if (!(span > 0))
+        span = 1;
+    w = std::max(w, span * 1e-6);
+    h = std::max(h, span * 1e-6);
+    m_target = newTarget;
+    m_position = newTarget + dir * (dist > 0 ? dist : 1);
+    m_fieldWidth = w;
+    m_fieldHeight = h;
+    invalidate();
+}
+
+bool OdGsView::add(OdGiDrawable* drawable, OdGsModel* model) {
+    if (!drawable)
+        return false;
+    for (const auto& item : m_drawables)
+        if (item.drawable.get() == drawable)
+            return false;
+    m_drawables.push_back(Item{OdGiDrawablePtr(drawable), OdGsModelPtr(model)});
+    invalidate();
+    return true;
+}
+
+bool OdGsView::erase(OdGiDrawable* drawable) {
+    auto it = std::find_if(m_drawables.begin(), m_drawables.end(),
+                           [&](const Item& item) { return item.drawable.get() == drawable; });
+    if (it == m_drawables.end())
+        return false;
+    if (it->model)
+        it->model->forget(drawable);
+    m_drawables.erase(it);
+    invalidate();
+    return true;
+}
+
+void OdGsView::eraseAll() {
+    for (auto& item : m_drawables)
+        if (item.model)
+            item.model->forget(item.drawable.get());
+    m_drawables.clear();
+    invalidate();
+}
+
+void OdGsView::invalidate() {
+    m_valid = false;
+    if (m_device)
+        m_device->invalidate();
+}
+
+void OdGsView::beginInteractivity(double frameRateInHz) {
+    m_interactive = true;
+    m_frameRate = frameRateInHz;
+}
+
+void OdGsView::endInteractivity() {
+    m_interactive = false;
+    m_frameRate = 0;
+}
+
+void OdGsView::highlight(const OdDbObjectId& entity, bool on) {
+    bool changed = on ? m_highlighted.insert(entity).second : m_highlighted.erase(entity) != 0;
+    if (changed)
+        invalidate();
+}
+
+void OdGsView::setFrozenLayers(const std::set<OdDbObjectId>& layers) {
+    m_frozen = layers;
+    for (auto& item : m_drawables)
+        if (item.model)
+            item.model->forget(item.drawable.get());
+    invalidate();
+}
+
+std::shared_ptr<OdGiDisplayList> OdGsView::displayList(const Item& item) {
+    double dev = deviation();
+    if (item.model)
+        if (auto list = item.model->cached(item.drawable.get(), dev))
+            return list;
+    auto list = std::make_shared<OdGiDisplayList>();
+    OdGiContextForDbDatabase* ctx = m_device ? m_device->userGiContext() : nullptr;
+    OdGiContextForDbDatabasePtr local;
+    if (!ctx) {
+        local = OdGiContextForDbDatabase::createObject();
+        ctx = local.get();
+    }
+    OdGiDbVectorizer v(ctx);
+    v.setDeviation(dev);
+    v.setHiddenLayers(m_frozen);
+    OdDbObjectId id = item.drawable->id();
+    OdDbObjectPtr obj = id.isNull() ? OdDbObjectPtr() : id.openObject();
+    if (obj && OdDbBlockTableRecord::cast(obj.get()))
+        v.drawBlock(id, *list);
+    else if (OdDbEntityPtr ent = OdDbEntity::cast(obj.get()))
+        v.drawEntity(ent.get(), *list);
+    else
+        v.drawDrawable(item.drawable.get(), *list);
+    if (item.model)
+        item.model->store(item.drawable.get(), list, dev);
+    return list;
+}
+
+bool OdGsView::drawingExtents(OdGePoint3d& minPt, OdGePoint3d& maxPt) {
+    bool any = false;
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (const auto& item : m_drawables) {
+        if (item.model && item.model->renderType() != OdGsModel::kMain)
+            continue;
+        auto list = displayList(item);
+        if (!list || !list->hasExtents())
+            continue;
+        any = true;
+        lo[0] = std::min(lo[0], list->xmin);
+        lo[1] = std::min(lo[1], list->ymin);
+        hi[0] = std::max(hi[0], list->xmax);
+        hi[1] = std::max(hi[1], list->ymax);
+    }
+    if (any) {
+        minPt = OdGePoint3d(lo[0], lo[1], 0);
+        maxPt = OdGePoint3d(hi[0], hi[1], 0);
+    }
+    return any;
+}
+
+namespace {
+
+struct Seg {
+    double x0, y0, x1, y1;
+};
+
+double distToSeg(double px, double py, const Seg& s) {
+    double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    double l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? std::clamp(((px - s.x0) * dx + (py - s.y0) * dy) / l2, 0.0, 1.0) : 0;
+    return std::hypot(px - (s.x0 + t * dx), py - (s.y0 + t * dy));
+}
+
+bool pointInPolygon(double px, double py, const std::vector<OdGePoint2d>& poly) {
+    bool inside = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        if ((poly[i].y > py) != (poly[j].y > py) &&
+            px < (poly[j].x - poly[i].x) * (py - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool segCrossesRect(const Seg& s, double x0, double y0, double x1, double y1) {
+    // Liang-Barsky clipping: any part of the segment inside the rectangle.
+    double t0 = 0, t1 = 1, dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {s.x0 - x0, x1 - s.x0, s.y0 - y0, y1 - s.y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
+                                   int aperture) {
+    OdDbObjectIdArray result;
+    if (!points || numPoints < 1 || (mode != kPoint && numPoints < 2))
+        return result;
+    OdGeMatrix3d m = worldToDeviceMatrix();
+    double rx0 = std::min(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
+    double ry0 = std::min(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
+    double rx1 = std::max(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
+    double ry1 = std::max(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
+    // Per entity: 1 = hit, 2 = (window) some part outside.
+    std::map<OdDbObjectId, int> state;
+    std::vector<OdDbObjectId> order;
+    for (const auto& item : m_drawables) {
+        if (item.model && item.model->renderType() != OdGsModel::kMain)
+            continue;
+        auto list = displayList(item);
+        for (const auto& prim : list->prims) {
+            if (prim.entity < 0)
+                continue;
+            const OdDbObjectId& id = list->entities[std::size_t(prim.entity)];
+            if (id.isNull())
+                continue;
+            std::vector<OdGePoint2d> dev;
+            dev.reserve(prim.count);
+            for (std::uint32_t i = 0; i < prim.count; ++i) {
+                const OdGePoint2d& p = list->points[prim.first + i];
+                OdGePoint3d q(p.x, p.y, 0);
+                q.transformBy(m);
+                dev.emplace_back(q.x, q.y);
+            }
+            std::vector<Seg> segs;
+            for (std::size_t i = 1; i < dev.size(); ++i)
+                segs.push_back({dev[i - 1].x, dev[i - 1].y, dev[i].x, dev[i].y});
+            bool area = prim.kind != OdGiPrimitive::kPolyline || prim.closed;
+            if (area && dev.size() > 2)
+                segs.push_back({dev.back().x, dev.back().y, dev.front().x, dev.front().y});
+            if (segs.empty() && !dev.empty())
+                segs.push_back({dev[0].x, dev[0].y, dev[0].x, dev[0].y});
+            bool hit = false, outside = false;
+            if (mode == kPoint) {
+                double px = double(points[0].x), py = double(points[0].y);
+                for (const auto& s : segs)
+                    hit = hit || distToSeg(px, py, s) <= aperture;
+                bool filled = prim.kind != OdGiPrimitive::kPolyline;
+                hit = hit || (filled && dev.size() > 2 && pointInPolygon(px, py, dev));
+            } else {
+                for (const auto& p : dev) {
+                    bool in = p.x >= rx0 && p.x <= rx1 && p.y >= ry0 && p.y <= ry1;
+                    hit = hit || in;
+                    outside = outside || !in;
+                }
+                if (mode == kCrossing && !hit) {
+                    for (const auto& s : segs)
+                        hit = hit || segCrossesRect(s, rx0, ry0, rx1, ry1);
+                    hit = hit || (area && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
+                }
+            }
+            auto [it, fresh] = state.emplace(id, 0);
+            if (fresh)
+                order.push_back(id);
+            if (mode == kWindow) {
+                it->second |= outside ? 2 : 1;
+            } else if (hit) {
+                it->second |= 1;
+            }
+        }
+    }
+    for (const auto& id : order) {
+        int s = state[id];
+        if (s == 1 || (mode != kWindow && (s & 1)))
+            result.push_back(id);
+    }
+    return result;
+}
+
+bool odGsZoomExtents(OdGsView* view, double factor) {
+    if (!view)
+        return false;
+    OdGePoint3d lo, hi;
+    if (!view->drawingExtents(lo, hi))
+        return false;
+    view->zoomExtents(lo, hi);
+    if (factor > 0 && factor != 1)
+        view->zoom(1 / factor);
+    return true;
+}

@@ -1,0 +1,143 @@
+#pragma once
+// A view of a device: a camera (position, target, up vector, field size; parallel projection) looking
+// at drawables, shown in a part of the device (normalised viewport rectangle). Views keep the display
+// lists of their drawables in the drawables' models, draw overlays above them, highlight entities and
+// answer picks.
+#include <set>
+#include <vector>
+
+#include "kit/db/DbObjectId.h"
+#include "kit/ge/GeMatrix3d.h"
+#include "kit/ge/GePoint2d.h"
+#include "kit/ge/GePoint3d.h"
+#include "kit/ge/GeVector3d.h"
+#include "kit/gs/GsDefs.h"
+#include "kit/gs/GsModel.h"
+
+class OdGsDevice;
+
+class OdGsView : public OdRxObject {
+public:
+    enum Projection { kParallel = 0, kPerspective = 1 };
+    enum RenderMode { k2DOptimized = 0, kWireframe, kHiddenLine, kFlatShaded, kGouraudShaded };
+    enum SelectionMode { kPoint = 0, kWindow, kCrossing, kFence, kWPoly, kCPoly };
+
+    explicit OdGsView(OdGsDevice* device);
+    ~OdGsView() override;
+    OdGsDevice* device() const { return m_device; }
+
+    // Part of the device, 0..1 each way (y up).
+    void setViewport(const OdGePoint2d& lowerLeft, const OdGePoint2d& upperRight);
+    void getViewport(OdGePoint2d& lowerLeft, OdGePoint2d& upperRight) const;
+    // The viewport in device pixels (y down, top-left origin).
+    OdGsDCRect screenRect() const;
+
+    void setView(const OdGePoint3d& position, const OdGePoint3d& target, const OdGeVector3d& upVector,
+                 double fieldWidth, double fieldHeight, Projection projection = kParallel);
+    OdGePoint3d position() const { return m_position; }
+    OdGePoint3d target() const { return m_target; }
+    OdGeVector3d upVector() const { return m_up; }
+    double fieldWidth() const { return m_fieldWidth; }
+    double fieldHeight() const { return m_fieldHeight; }
+    bool isPerspective() const { return m_projection == kPerspective; }
+
+    // factor > 1 zooms in (the field shrinks by it).
+    void zoom(double factor);
+    // Moves camera and target together, in view coordinates (x right, y up, z toward the viewer).
+    void dolly(const OdGeVector3d& v);
+    void dolly(double x, double y, double z) { dolly(OdGeVector3d(x, y, z)); }
+    // Turns the view about its direction, counter-clockwise.
+    void roll(double angle);
+    // Shows the box (world) whole, keeping the device's aspect ratio.
+    void zoomExtents(const OdGePoint3d& minPt, const OdGePoint3d& maxPt);
+
+    // world -> view plane (target at 0, x right, y up), and world -> device pixels.
+    OdGeMatrix3d viewingMatrix() const;
+    OdGeMatrix3d worldToDeviceMatrix() const;
+    // Device pixels per drawing unit.
+    double pixelsPerUnit() const;
+
+    // Drawables, in drawing order. A database block or entity goes in as OdGiDbObjectDrawable.
+    bool add(OdGiDrawable* drawable, OdGsModel* model);
+    bool erase(OdGiDrawable* drawable);
+    void eraseAll();
+    unsigned numDrawables() const { return unsigned(m_drawables.size()); }
+
+    void setMode(RenderMode mode) { m_mode = mode; }
+    RenderMode mode() const { return m_mode; }
+    void invalidate();
+    bool isValid() const { return m_valid; }
+    void setValid(bool v) { m_valid = v; }
+
+    // Interactivity: while on, a device may draw faster and coarser (the frame rate is a hint).
+    void beginInteractivity(double frameRateInHz);
+    void endInteractivity();
+    bool isInInteractivity() const { return m_interactive; }
+    double interactivityFrameRate() const { return m_frameRate; }
+
+    // Highlighting of entities (top-level ids), drawn as a dashed trace above the drawing.
+    void highlight(const OdDbObjectId& entity, bool on = true);
+    bool isHighlighted(const OdDbObjectId& entity) const { return m_highlighted.count(entity) != 0; }
+    const std::set<OdDbObjectId>& highlighted() const { return m_highlighted; }
+
+    // Hit test in device pixels. kPoint: entities within aperture pixels of points[0]; kWindow: entities
+    // wholly inside the rectangle points[0]..points[1]; kCrossing: entities inside or crossing it.
+    // The result follows drawing order; each entity once.
+    OdDbObjectIdArray select(const OdGsDCPoint* points, int numPoints, SelectionMode mode, int aperture = 3);
+
+    void setViewportBorderVisibility(bool visible) { m_borderVisible = visible; }
+    bool isViewportBorderVisible() const { return m_borderVisible; }
+    void setViewportBorderProperties(ODCOLORREF color, int width) {
+        m_borderColor = color;
+        m_borderWidth = width;
+    }
+    void getViewportBorderProperties(ODCOLORREF& color, int& width) const {
+        color = m_borderColor;
+        width = m_borderWidth;
+    }
+    bool isVisible() const { return m_visible; }
+    void hide() { m_visible = false; }
+    void show() { m_visible = true; }
+
+    // Layers hidden in this view in addition to the frozen ones (a viewport's frozen layers).
+    void setFrozenLayers(const std::set<OdDbObjectId>& layers);
+    const std::set<OdDbObjectId>& frozenLayers() const { return m_frozen; }
+
+    // The display lists of the drawables, generated when missing (through the device's context).
+    struct Item {
+        OdGiDrawablePtr drawable;
+        OdGsModelPtr model;
+    };
+    const std::vector<Item>& items() const { return m_drawables; }
+    std::shared_ptr<OdGiDisplayList> displayList(const Item& item);
+    // Extents of the main (non-overlay) drawables; false when they draw nothing.
+    bool drawingExtents(OdGePoint3d& minPt, OdGePoint3d& maxPt);
+    // Chord deviation for the current scale: half a pixel.
+    double deviation() const;
+
+private:
+    OdGsDevice* m_device;
+    OdGePoint2d m_vpLow{0, 0}, m_vpHigh{1, 1};
+    OdGePoint3d m_position{0, 0, 1};
+    OdGePoint3d m_target{0, 0, 0};
+    OdGeVector3d m_up{0, 1, 0};
+    double m_fieldWidth = 1;
+    double m_fieldHeight = 1;
+    Projection m_projection = kParallel;
+    RenderMode m_mode = k2DOptimized;
+    bool m_valid = false;
+    bool m_interactive = false;
+    double m_frameRate = 0;
+    bool m_borderVisible = false;
+    ODCOLORREF m_borderColor = 0;
+    int m_borderWidth = 1;
+    bool m_visible = true;
+    std::vector<Item> m_drawables;
+    std::set<OdDbObjectId> m_highlighted;
+    std::set<OdDbObjectId> m_frozen;
+};
+using OdGsViewPtr = OdSmartPtr<OdGsView>;
+
+// Zooms the view to the extents of its drawing with the kit's margin factor (1.02: the drawing fills
+// the view but for a thin border). False when the view draws nothing.
+bool odGsZoomExtents(OdGsView* view, double factor = 1.02);

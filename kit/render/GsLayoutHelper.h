@@ -1,0 +1,50 @@
+#pragma once
+// Layout helpers: a device set up with the views of one layout of a database. The model layout gets
+// one view of model space (the saved active view, or the drawing's extents); a paper layout gets an
+// overall view of its paper, through which its viewports show model space.
+#include "kit/db/DbDatabase.h"
+#include "kit/gs/GsDevice.h"
+
+class OdGsLayoutHelper : public OdRxObject {
+public:
+    OdGsDevice* underlyingDevice() const { return m_device.get(); }
+    OdDbObjectId layoutId() const { return m_layoutId; }
+    OdDbObjectId blockId() const { return m_blockId; }
+    OdGsModel* gsModel() const { return m_model.get(); }
+    virtual OdGsView* activeView() const { return m_device ? m_device->viewAt(0) : nullptr; }
+    virtual bool isModelLayout() const = 0;
+
+    void update(OdGsDCRect* updated = nullptr) { m_device->update(updated); }
+    void onSize(const OdGsDCRect& rect) { m_device->onSize(rect); }
+    void invalidate() { m_device->invalidate(); }
+    int numViews() const { return m_device->numViews(); }
+    OdGsView* viewAt(int i) const { return m_device->viewAt(i); }
+    OdRxDictionary* properties() const { return m_device->properties(); }
+
+protected:
+    friend struct OdDbGsManager;
+    OdGsDevicePtr m_device;
+    OdGsModelPtr m_model;
+    OdDbObjectId m_layoutId;
+    OdDbObjectId m_blockId;
+};
+using OdGsLayoutHelperPtr = OdSmartPtr<OdGsLayoutHelper>;
+
+class OdGsModelLayoutHelper : public OdGsLayoutHelper {
+public:
+    bool isModelLayout() const override { return true; }
+};
+
+class OdGsPaperLayoutHelper : public OdGsLayoutHelper {
+public:
+    bool isModelLayout() const override { return false; }
+    OdGsView* overallView() const { return activeView(); }
+};
+
+struct OdDbGsManager {
+    // The views of the database's active layout (TILEMODE: model, else the current paper space).
+    static OdGsLayoutHelperPtr setupActiveLayoutViews(OdGsDevice* device, OdGiContextForDbDatabase* ctx);
+    // The views of the layout whose block is blockId (model space or a paper space block).
+    static OdGsLayoutHelperPtr setupLayoutViews(const OdDbObjectId& blockId, OdGsDevice* device,
+                                                OdGiContextForDbDatabase* ctx);
+};

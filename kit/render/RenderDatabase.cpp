@@ -1,0 +1,78 @@
+#include "kit/render/RenderDatabase.h"
+
+#include <filesystem>
+
+#include "kit/render/GsCairoDevices.h"
+#include "kit/render/GsLayoutHelper.h"
+
+namespace {
+
+OdGsLayoutHelperPtr setup(OdDbDatabase* db, OdGsDevice* device, long w, long h, const OdRenderOptions& o) {
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(db);
+    ctx->setPaletteBackground(o.background);
+    ctx->setLineWeightDisplay(o.lineWeights);
+    ctx->setPlotGeneration(o.plotGeneration);
+    device->setBackgroundColor(o.background);
+    device->setLogicalPalette(odcmAcadPalette(o.background), 256);
+    odGsSetProperty(device, L"AntiAliasing", o.antiAliasing);
+    device->onSize(OdGsDCRect(0, w, 0, h));
+    OdGsLayoutHelperPtr helper = o.block.isNull()
+                                     ? OdDbGsManager::setupActiveLayoutViews(device, ctx.get())
+                                     : OdDbGsManager::setupLayoutViews(o.block, device, ctx.get());
+    if (helper && helper->activeView())
+        odGsZoomExtents(helper->activeView(), o.zoomFactor);
+    return helper;
+}
+
+}  // namespace
+
+OdGiRasterImagePtr odRenderDatabaseToImage(OdDbDatabase* db, int width, int height,
+                                           const OdRenderOptions& options) {
+    if (!db || width <= 0 || height <= 0)
+        return OdGiRasterImagePtr();
+    OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
+    OdGsLayoutHelperPtr helper = setup(db, device.get(), width, height, options);
+    if (!helper)
+        return OdGiRasterImagePtr();
+    device->update();
+    return device->rasterImage();
+}
+
+OdResult odRenderDatabaseToPng(OdDbDatabase* db, const std::string& path, int width, int height,
+                               const OdRenderOptions& options) {
+    if (!db || width <= 0 || height <= 0)
+        return eInvalidInput;
+    OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
+    if (!setup(db, device.get(), width, height, options))
+        return eNotApplicable;
+    device->update();
+    return device->writePng(path) ? eOk : eFileWriteError;
+}
+
+OdResult odRenderDatabaseToPdf(OdDbDatabase* db, const std::string& path, double widthPt, double heightPt,
+                               const OdRenderOptions& options) {
+    if (!db || !(widthPt >= 1) || !(heightPt >= 1))
+        return eInvalidInput;
+    OdGsPdfDevicePtr device = OdGsPdfDevice::createObject();
+    odGsSetProperty(device.get(), L"Output", OdString::fromUtf8(path));
+    if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
+        return eNotApplicable;
+    device->update();
+    return device->finish() ? eOk : eFileWriteError;
+}
+
+OdResult odRenderDatabaseToSvg(OdDbDatabase* db, const std::string& path, double widthPt, double heightPt,
+                               const OdRenderOptions& options) {
+    if (!db || !(widthPt >= 1) || !(heightPt >= 1))
+        return eInvalidInput;
+    OdGsSvgDevicePtr device = OdGsSvgDevice::createObject();
+    odGsSetProperty(device.get(), L"Output", OdString::fromUtf8(path));
+    std::filesystem::path p(path);
+    odGsSetProperty(device.get(), L"ImageBase", OdString::fromUtf8(p.parent_path().string()));
+    if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
+        return eNotApplicable;
+    device->update();
+    std::error_code ec;
+    return std::filesystem::file_size(path, ec) > 0 && !ec ? eOk : eFileWriteError;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Whole drawings to files and images: the active layout (or a given one) zoomed to its extents.
+#include <string>
+
+#include "kit/db/CmColor.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/gi/GiRasterImage.h"
+
+struct OdRenderOptions {
+    ODCOLORREF background = 0;  // black: the dark palette; a light background takes the light one
+    int lineWeights = -1;       // -1 as the drawing says (LWDISPLAY), 0 off, 1 on
+    double zoomFactor = 1.02;   // margin around the extents
+    OdDbObjectId block;         // layout block to draw; null: the active layout
+    bool antiAliasing = true;
+    bool plotGeneration = false;
+};
+
+// A raster of the drawing (32 bits per pixel, blue-green-red-alpha); null when the database has no
+// layout to draw.
+OdGiRasterImagePtr odRenderDatabaseToImage(OdDbDatabase* db, int width, int height,
+                                           const OdRenderOptions& options = OdRenderOptions());
+OdResult odRenderDatabaseToPng(OdDbDatabase* db, const std::string& path, int width, int height,
+                               const OdRenderOptions& options = OdRenderOptions());
+// Page size in points (1/72 inch).
+OdResult odRenderDatabaseToPdf(OdDbDatabase* db, const std::string& path, double widthPt, double heightPt,
+                               const OdRenderOptions& options = OdRenderOptions());
+OdResult odRenderDatabaseToSvg(OdDbDatabase* db, const std::string& path, double widthPt, double heightPt,
+                               const OdRenderOptions& options = OdRenderOptions());

@@ -1,0 +1,140 @@
+// Colours, layers, linetypes and lineweights as they reach the pixels of a bitmap device.
+#include <gtest/gtest.h>
+
+#include "kit/render/tests/RenderTestDb.h"
+
+using namespace kgfx_test;
+
+namespace {
+
+struct ColorCase {
+    const char* name;
+    OdCmColor entityColor;
+    std::int16_t layerAci;   // colour of the entity's layer
+    bool inBlock;            // drawn inside a block reference coloured blue (5) on layer "Outer" (magenta)
+    bool onLayerZero;        // the entity sits on layer "0"
+    std::uint32_t expected;  // 0xRRGGBB on a black background
+};
+
+class RenderColors : public testing::TestWithParam<ColorCase> {};
+
+TEST_P(RenderColors, ResolveToThePaletteOrTrueColour) {
+    const ColorCase& c = GetParam();
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbObjectId layer = addLayer(db.get(), L"Inner", c.layerAci);
+    OdDbObjectId outer = addLayer(db.get(), L"Outer", 6);
+    OdDbLinePtr line = makeLine(10, 50, 90, 50);
+    line->setDatabaseDefaults(db.get());
+    line->setLayer(c.onLayerZero ? db->getLayerZeroId() : layer);
+    line->setColor(c.entityColor);
+    if (c.inBlock) {
+        OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite));
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
+        block->setName(L"B");
+        OdDbObjectId blockId = blocks->add(block.get());
+        block->appendOdDbEntity(line.get());
+        OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+        ref->setDatabaseDefaults(db.get());
+        ref->setBlockTableRecord(blockId);
+        ref->setLayer(outer);
+        ref->setColorIndex(5);
+        openBlock(db->getModelSpaceId())->appendOdDbEntity(ref.get());
+    } else {
+        openBlock(db->getModelSpaceId())->appendOdDbEntity(line.get());
+    }
+    Canvas canvas(db.get());
+    canvas.update();
+    EXPECT_EQ(c.expected, canvas.at(50, 50)) << c.name;
+    EXPECT_EQ(0u, canvas.at(50, 60)) << "nothing off the line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderColors,
+    testing::Values(ColorCase{"aci red", OdCmColor::fromACI(1), 3, false, false, 0xFF0000},
+                    ColorCase{"true colour", OdCmColor::fromRGB(10, 200, 30), 3, false, false, 0x0AC81E},
+                    ColorCase{"by layer", OdCmColor(OdCmEntityColor::kByLayer), 3, false, false, 0x00FF00},
+                    ColorCase{"foreground on dark", OdCmColor::fromACI(7), 3, false, false, 0xFFFFFF},
+                    ColorCase{"by block inside a blue reference", OdCmColor(OdCmEntityColor::kByBlock), 3,
+                              true, false, 0x0000FF},
+                    ColorCase{"by layer on layer 0 takes the reference's layer",
+                              OdCmColor(OdCmEntityColor::kByLayer), 3, true, true, 0xFF00FF},
+                    ColorCase{"by layer on its own layer inside a block",
+                              OdCmColor(OdCmEntityColor::kByLayer), 4, true, false, 0x00FFFF}),
+    [](const testing::TestParamInfo<ColorCase>& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+TEST(RenderColors, ForegroundFollowsTheBackground) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbLinePtr line = makeLine(10, 50, 90, 50);
+    line->setDatabaseDefaults(db.get());
+    line->setColorIndex(7);
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(line.get());
+    Canvas light(db.get(), 200, 200, ODRGB(255, 255, 255));
+    light.update();
+    EXPECT_EQ(0x000000u, light.at(50, 50));
+    EXPECT_EQ(0xFFFFFFu, light.at(50, 70));
+}
+
+TEST(RenderLayers, FrozenAndOffLayersHideTheirEntities) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbObjectId on = addLayer(db.get(), L"On", 1);
+    OdDbObjectId off = addLayer(db.get(), L"Off", 2);
+    OdDbObjectId frozen = addLayer(db.get(), L"Frozen", 3);
+    OdDbLayerTableRecord::cast(off.openObject(OdDb::kForWrite))->setIsOff(true);
+    OdDbLayerTableRecord::cast(frozen.openObject(OdDb::kForWrite))->setIsFrozen(true);
+    double y = 20;
+    for (OdDbObjectId layer : {on, off, frozen}) {
+        OdDbLinePtr l = makeLine(10, y, 90, y);
+        l->setDatabaseDefaults(db.get());
+        l->setLayer(layer);
+        openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
+        y += 20;
+    }
+    Canvas canvas(db.get());
+    canvas.update();
+    EXPECT_EQ(0xFF0000u, canvas.at(50, 20));
+    EXPECT_EQ(0u, canvas.at(50, 40));
+    EXPECT_EQ(0u, canvas.at(50, 60));
+}
+
+TEST(RenderLinetypes, DashesFollowThePatternTimesTheScales) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbObjectId dashed = addLinetype(db.get(), L"DASHED", {5, -5});
+    OdDbLinePtr l = makeLine(0, 50, 100, 50);
+    l->setDatabaseDefaults(db.get());
+    l->setColorIndex(1);
+    l->setLinetype(dashed);
+    l->setLinetypeScale(2);  // dash 10, gap 10
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
+    Canvas canvas(db.get());
+    canvas.update();
+    for (double x : {2.0, 5.0, 8.0, 22.0, 45.0})
+        EXPECT_EQ(0xFF0000u, canvas.at(x, 50)) << "dash at " << x;
+    for (double x : {12.0, 15.0, 18.0, 35.0, 55.0})
+        EXPECT_EQ(0u, canvas.at(x, 50)) << "gap at " << x;
+}
+
+TEST(RenderLineweights, ShownOnlyWhenTheDisplayIsOn) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbLinePtr l = makeLine(10, 50, 90, 50);
+    l->setDatabaseDefaults(db.get());
+    l->setColorIndex(1);
+    l->setLineWeight(OdDb::kLnWt200);  // 2 mm: about 7.5 pixels at 96 dpi
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
+    Canvas canvas(db.get());
+    canvas.ctx->setLineWeightDisplay(0);
+    canvas.update();
+    EXPECT_EQ(0u, canvas.at(50, 51.5)) << "one pixel wide without lineweight display";
+    canvas.ctx->setLineWeightDisplay(1);
+    canvas.device->invalidate();
+    canvas.update();
+    EXPECT_EQ(0xFF0000u, canvas.at(50, 51.5)) << "3 pixels off the centre is inside a 7.5 pixel line";
+    EXPECT_EQ(0u, canvas.at(50, 53)) << "6 pixels off is outside";
+}
+
+}  // namespace
