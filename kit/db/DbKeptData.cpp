@@ -1,0 +1,136 @@
+#include "kit/db/DbKeptData.h"
+
+#include "kit/db/DbFiler.h"
+#include "kit/db/DbIdMapping.h"
+
+ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbKeptDataEntity, OdDbEntity, L"AcDbKeptDataEntity")
+ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbKeptDataObject, OdDbObject, L"AcDbKeptDataObject")
+
+namespace {
+
+void append(OdDbProxyData& data, OdDbDxfFiler* filer, int code) {
+    // The current item, kept the way proxies keep theirs.
+    OdResBufPtr rb = OdResBuf::newRb(code);
+    switch (OdDxfCode::_getType(code)) {
+        case OdDxfCode::Double:
+        case OdDxfCode::Angle:
+        case OdDxfCode::Point:
+            rb->setDouble(filer->rdDouble());
+            break;
+        case OdDxfCode::Bool:
+        case OdDxfCode::Integer8:
+        case OdDxfCode::Integer16:
+        case OdDxfCode::Integer32:
+        case OdDxfCode::Integer64:
+            rb->setValue(filer->rdInt64());
+            break;
+        case OdDxfCode::BinaryChunk:
+            rb->setValue(filer->rdBinaryChunk());
+            break;
+        case OdDxfCode::SoftPointerId:
+        case OdDxfCode::HardPointerId:
+        case OdDxfCode::SoftOwnershipId:
+        case OdDxfCode::HardOwnershipId:
+            rb->setObjectId(filer->rdObjectId());
+            break;
+        default:
+            rb->setString(filer->rdString());
+            break;
+    }
+    if (!data.dxfGroups)
+        data.dxfGroups = rb;
+    else
+        data.dxfGroups->last()->setNext(rb);
+}
+
+const OdResBuf* find(const OdDbProxyData& data, int code) {
+    for (const OdResBuf* p = data.dxfGroups.get(); p; p = p->next().get()) {
+        if (p->restype() == code)
+            return p;
+    }
+    return nullptr;
+}
+
+void translate(OdDbProxyData& data, const OdDbIdMapping& idMap) {
+    for (OdResBuf* p = data.dxfGroups.get(); p; p = p->next().get()) {
+        OdDbObjectId id = p->getObjectId();
+        if (id.isNull())
+            continue;
+        idMap.translate(id);
+        p->setObjectId(id);
+    }
+    for (auto& id : data.dwgHandles)
+        idMap.translate(id);
+}
+
+}  // namespace
+
+const OdResBuf* OdDbKeptDataEntity::keptGroup(int code) const {
+    return find(m_kept, code);
+}
+
+OdResult OdDbKeptDataEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
+    if ((subclass.isEmpty() || subclass == L"AcDbEntity") && code != 100 && dxfInEntityGroup(filer, code))
+        return eOk;
+    if (code == 100 && subclass == L"AcDbEntity")
+        return eOk;
+    append(m_kept, filer, code);
+    return eOk;
+}
+
+void OdDbKeptDataEntity::dxfOutFields(OdDbDxfFiler* filer) const {
+    dxfOutObjectHeader(filer);
+    dxfOutEntityGroups(filer);
+    odDbWriteDxfGroups(filer, m_kept.dxfGroups.get());
+}
+
+OdResult OdDbKeptDataEntity::getGeomExtents(OdGeExtents3d& extents) const {
+    // Whatever points the kept groups carry (10/11/12 ...) bound the entity roughly.
+    extents = OdGeExtents3d();
+    for (const OdResBuf* p = m_kept.dxfGroups.get(); p; p = p->next().get()) {
+        int c = p->restype();
+        if (c >= 10 && c <= 18 && p->next() && p->next()->restype() == c + 10) {
+            double z = p->next()->next() && p->next()->next()->restype() == c + 20
+                           ? p->next()->next()->getDouble()
+                           : 0;
+            extents.addPoint(OdGePoint3d(p->getDouble(), p->next()->getDouble(), z));
+        }
+    }
+    return extents.isValidExtents() ? eOk : eInvalidExtents;
+}
+
+void OdDbKeptDataEntity::copyFrom(const OdRxObject* source) {
+    OdDbEntity::copyFrom(source);
+    m_kept = static_cast<const OdDbKeptDataEntity*>(source)->m_kept;
+    m_kept.dxfGroups = odResBufCopyChain(m_kept.dxfGroups.get());
+}
+
+void OdDbKeptDataEntity::translateIds(const OdDbIdMapping& idMap) {
+    OdDbEntity::translateIds(idMap);
+    translate(m_kept, idMap);
+}
+
+const OdResBuf* OdDbKeptDataObject::keptGroup(int code) const {
+    return find(m_kept, code);
+}
+
+OdResult OdDbKeptDataObject::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString&) {
+    append(m_kept, filer, code);
+    return eOk;
+}
+
+void OdDbKeptDataObject::dxfOutFields(OdDbDxfFiler* filer) const {
+    dxfOutObjectHeader(filer);
+    odDbWriteDxfGroups(filer, m_kept.dxfGroups.get());
+}
+
+void OdDbKeptDataObject::copyFrom(const OdRxObject* source) {
+    OdDbObject::copyFrom(source);
+    m_kept = static_cast<const OdDbKeptDataObject*>(source)->m_kept;
+    m_kept.dxfGroups = odResBufCopyChain(m_kept.dxfGroups.get());
+}
+
+void OdDbKeptDataObject::translateIds(const OdDbIdMapping& idMap) {
+    OdDbObject::translateIds(idMap);
+    translate(m_kept, idMap);
+}

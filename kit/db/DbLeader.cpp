@@ -1,0 +1,208 @@
+#include "kit/db/DbLeader.h"
+
+#include <cmath>
+
+#include "kit/db/DbFiler.h"
+#include "kit/db/DbLine.h"
+
+ODRX_DEFINE_MEMBERS2(OdDbLeader, OdDbCurve, L"AcDbLeader", L"LEADER", L"")
+
+struct OdDbLeaderIo {
+    static OdResult dwgIn(OdDbObject* o, OdDbDwgFiler* f) {
+        auto* l = static_cast<OdDbLeader*>(o);
+        std::int32_t n = f->rdBL();
+        if (n < 0 || n > 1000000)
+            return eDwgObjectImproperlyRead;
+        l->m_vertices.clear();
+        for (std::int32_t i = 0; i < n && !f->isError(); ++i)
+            l->m_vertices.push_back(f->rd3BD());
+        return f->isError() ? eDwgObjectImproperlyRead : eOk;
+    }
+    static void dwgOut(const OdDbObject* o, OdDbDwgFiler* f) {
+        auto* l = static_cast<const OdDbLeader*>(o);
+        f->wrBL(std::int32_t(l->m_vertices.size()));
+        for (const auto& p : l->m_vertices)
+            f->wr3BD(p);
+    }
+    static OdResult dxfIn(OdDbObject* o, OdDbDxfFiler* f) {
+        auto* l = static_cast<OdDbLeader*>(o);
+        f->pushBackItem();
+        for (;;) {
+            int code = f->nextItem();
+            if (code == 76) {
+                f->rdInt32();
+            } else if (code == 10) {
+                l->m_vertices.push_back(f->rdPoint3d(10));
+            } else {
+                f->pushBackItem();
+                return eOk;
+            }
+        }
+    }
+    static void dxfOut(const OdDbObject* o, OdDbDxfFiler* f) {
+        auto* l = static_cast<const OdDbLeader*>(o);
+        f->wrInt16(76, std::int16_t(l->m_vertices.size()));
+        for (const auto& p : l->m_vertices)
+            f->wrPoint3d(10, p);
+    }
+};
+
+namespace {
+constexpr short kVertexCodes[] = {76, 10};
+constexpr OdDbFieldIo kVerticesIo{.dwgIn = &OdDbLeaderIo::dwgIn,
+                                  .dwgOut = &OdDbLeaderIo::dwgOut,
+                                  .dxfIn = &OdDbLeaderIo::dxfIn,
+                                  .dxfOut = &OdDbLeaderIo::dxfOut,
+                                  .dxfCodes = kVertexCodes};
+using namespace OdDbField;
+constexpr auto v13 = OdDb::vAC12;
+constexpr auto v14 = OdDb::vAC14;
+constexpr OdDbFieldDef kRows[] = {
+    {.name = "unknown1", .type = kBool, .dwg = "B", .subclass = "AcDbLeader"},
+    {.name = "annotationType", .type = kInt16, .dxf = 73, .dwg = "BS", .def = {3}},
+    {.name = "pathType", .type = kInt16, .dxf = 72, .dwg = "BS"},
+    {.name = "vertices", .type = kCustom, .dxf = 76, .dwg = "custom", .io = &kVerticesIo},
+    {.name = "origin", .type = kPoint3d, .dwg = "3BD"},
+    {.name = "normal",
+     .type = kVector3d,
+     .dxf = 210,
+     .dwg = "3BD",
+     .def = {0, 0, 1},
+     .flags = kDxfSkipDefault},
+    {.name = "horizontalDir", .type = kVector3d, .dxf = 211, .dwg = "3BD", .def = {1, 0, 0}},
+    {.name = "blockOffset", .type = kVector3d, .dxf = 212, .dwg = "3BD", .flags = kDxfSkipDefault},
+    {.name = "endPointProjection",
+     .type = kVector3d,
+     .dxf = 213,
+     .dwg = "3BD",
+     .dwgFrom = v14,
+     .flags = kDxfSkipDefault},
+    {.name = "dimGap", .type = kDouble, .dwg = "BD", .dwgFrom = v13, .dwgTo = v14},
+    {.name = "boxHeight",
+     .type = kDouble,
+     .dxf = 40,
+     .dwg = "BD",
+     .dwgTo = OdDb::vAC21,
+     .flags = kDxfSkipDefault},
+    {.name = "boxWidth",
+     .type = kDouble,
+     .dxf = 41,
+     .dwg = "BD",
+     .dwgTo = OdDb::vAC21,
+     .flags = kDxfSkipDefault},
+    {.name = "hookLineOnX", .type = kBool, .dxf = 74, .dwg = "B"},
+    {.name = "arrowOn", .type = kBool, .dxf = 71, .dwg = "B", .def = {1}},
+    {.name = "arrowType", .type = kInt16, .dwg = "BS", .def = {8}},
+    {.name = "arrowSize", .type = kDouble, .dwg = "BD", .dwgTo = v14},
+    {.name = "unknown2", .type = kBool, .dwg = "B", .dwgTo = v14},
+    {.name = "unknown3", .type = kBool, .dwg = "B", .dwgTo = v14},
+    {.name = "unknown4", .type = kInt16, .dwg = "BS", .dwgTo = v14},
+    {.name = "byBlockColor", .type = kInt16, .dxf = 77, .dwg = "BS", .dwgTo = v14, .flags = kDxfSkipDefault},
+    {.name = "unknown5", .type = kBool, .dwg = "B"},
+    {.name = "unknown6", .type = kBool, .dwg = "B"},
+    {.name = "annotation",
+     .type = kObjectId,
+     .dxf = 340,
+     .dwg = "H",
+     .flags = kDxfSkipDefault,
+     .handleCode = 2},
+    {.name = "dimStyle", .type = kSymbolRef, .dxf = 3, .dwg = "H", .table = kDimStyleTable},
+};
+constexpr OdDbFieldTable kTable(nullptr, kRows);
+}  // namespace
+
+const OdDbFieldTable& OdDbLeader::fields() {
+    return kTable;
+}
+
+void OdDbLeader::appendVertex(const OdGePoint3d& p) {
+    assertWriteEnabled();
+    m_vertices.push_back(p);
+}
+
+void OdDbLeader::setVertexAt(int i, const OdGePoint3d& p) {
+    if (i < 0 || std::size_t(i) >= m_vertices.size())
+        throw OdError(eInvalidIndex);
+    assertWriteEnabled();
+    m_vertices[std::size_t(i)] = p;
+}
+
+OdResult OdDbLeader::getGeomExtents(OdGeExtents3d& extents) const {
+    extents = OdGeExtents3d();
+    for (const auto& p : m_vertices)
+        extents.addPoint(p);
+    return m_vertices.empty() ? eInvalidExtents : eOk;
+}
+
+OdResult OdDbLeader::transformBy(const OdGeMatrix3d& xform) {
+    assertWriteEnabled();
+    for (auto& p : m_vertices)
+        p.transformBy(xform);
+    for (unsigned row : {unsigned(kNormal), unsigned(kHorizontalDir), unsigned(kBlockOffset),
+                         unsigned(kEndPointProjection)}) {
+        OdGeVector3d v = fieldVector(row);
+        v.transformBy(xform);
+        if (row == kNormal || row == kHorizontalDir) {
+            if (v.length() > 1e-12)
+                v = v.normal();
+        }
+        setFieldVector(row, v);
+    }
+    return eOk;
+}
+
+OdResult OdDbLeader::explode(OdRxObjectPtrArray& entitySet) const {
+    for (std::size_t i = 1; i < m_vertices.size(); ++i) {
+        if (m_vertices[i].isEqualTo(m_vertices[i - 1]))
+            continue;
+        OdDbLinePtr line = OdDbLine::createObject();
+        line->setPropertiesFrom(this);
+        line->setStartPoint(m_vertices[i - 1]);
+        line->setEndPoint(m_vertices[i]);
+        entitySet.push_back(line);
+    }
+    return eOk;
+}
+
+OdResult OdDbLeader::getGripPoints(OdGePoint3dArray& points) const {
+    points.insert(points.end(), m_vertices.begin(), m_vertices.end());
+    return eOk;
+}
+
+OdResult OdDbLeader::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
+    for (int i : indices) {
+        if (i < 0 || std::size_t(i) >= m_vertices.size())
+            return eInvalidIndex;
+        setVertexAt(i, m_vertices[std::size_t(i)] + offset);
+    }
+    return eOk;
+}
+
+OdResult OdDbLeader::getStartParam(double& param) const {
+    param = 0;
+    return m_vertices.empty() ? eDegenerateGeometry : eOk;
+}
+
+OdResult OdDbLeader::getEndParam(double& param) const {
+    if (m_vertices.empty())
+        return eDegenerateGeometry;
+    param = double(m_vertices.size() - 1);
+    return eOk;
+}
+
+OdResult OdDbLeader::getPointAtParam(double param, OdGePoint3d& p) const {
+    if (m_vertices.empty() || param < -1e-10 || param > double(m_vertices.size() - 1) + 1e-10)
+        return eInvalidInput;
+    std::size_t i = std::min(std::size_t(std::max(0.0, std::floor(param))), m_vertices.size() - 1);
+    if (i + 1 >= m_vertices.size()) {
+        p = m_vertices.back();
+        return eOk;
+    }
+    p = m_vertices[i] + (m_vertices[i + 1] - m_vertices[i]) * (param - double(i));
+    return eOk;
+}
+
+void OdDbLeader::copyFrom(const OdRxObject* source) {
+    OdDbCurve::copyFrom(source);
+    m_vertices = static_cast<const OdDbLeader*>(source)->m_vertices;
+}
