@@ -16,6 +16,7 @@ namespace np::win {
 
 namespace {
 
+constexpr std::uint64_t kHungAfterMs = 5000;
 std::mutex g_queuesMutex;
 std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>>& QueueTable() {
     static auto* table = new std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>>();
@@ -175,6 +176,10 @@ bool TakeTimer(ThreadQueue& q, HWND hwnd, UINT lo, UINT hi, bool remove, MSG& ou
 // One attempt to find a message for the calling thread. Sent messages are handled on the way.
 bool TryRetrieve(ThreadQueue& q, MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
     const bool remove = (flags & PM_REMOVE) != 0;
+    {
+        std::lock_guard<std::mutex> lock(q.m);
+        q.lastLook = NowMs();
+    }
     PumpDisplay(q);
     HandleIncomingSends(q);
     CheckHover(q);
@@ -232,6 +237,7 @@ DWORD ThreadId() {
 
 ThreadQueue::ThreadQueue() : tid(ThreadId()) {
     eventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    lastLook = NowMs();
 }
 
 ThreadQueue::~ThreadQueue() {
@@ -520,7 +526,6 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             DWORD_PTR* result) {
-    (void)flags;  // a waiting thread always answers messages sent to it; nothing here hangs
     LRESULT r = 0;
     if (IsRemote(hwnd)) {
         if (!SendRemote(hwnd, msg, wParam, lParam, timeoutMs, &r)) {
@@ -541,6 +546,19 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
             return 0;
         }
         tid = w->tid;
+    }
+    if (tid != ThreadId() && (flags & SMTO_ABORTIFHUNG)) {
+        // Like Windows: a thread that has not looked at its queue for five seconds is hung, and
+        // the caller asked not to wait for it.
+        QueuePtr target = QueueOf(tid);
+        if (target) {
+            std::lock_guard<std::mutex> lock(target->m);
+            const std::uint64_t now = NowMs();
+            if (now > target->lastLook && now - target->lastLook > kHungAfterMs) {
+                SetLastError(ERROR_TIMEOUT);
+                return 0;
+            }
+        }
     }
     if (tid == ThreadId()) {
         r = CallProc(hwnd, msg, wParam, lParam);

@@ -125,6 +125,8 @@ struct ThreadQueue {
     // Messages sent from other threads that this thread is handling now (innermost last).
     std::vector<std::shared_ptr<SentMessage>> handling;
     LONG lastTime = 0;
+    // When the thread last looked at its queue (NowMs); a thread that has not for a while is hung.
+    std::uint64_t lastLook = 0;
     POINT lastPos;
 };
 using QueuePtr = std::shared_ptr<ThreadQueue>;

@@ -214,3 +214,27 @@ TEST_F(MessageQueue, PostsFromManyThreadsKeepEachSendersOrder) {
 
 }  // namespace
 }  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+TEST_F(MessageQueue, AbortIfHungSkipsAThreadThatStoppedLookingAtItsQueue) {
+    HWND w = CreateRecorder(WS_POPUP, 0, 0, 10, 10);
+    test::PumpUntilIdle();
+    test::AdvanceClock(6000);  // this thread now looks hung: it has not read its queue for six seconds
+    LRESULT ok = 1;
+    DWORD error = 0;
+    std::thread sender([&] {
+        DWORD_PTR result = 0;
+        ok = SendMessageTimeoutW(w, kPing, 0, 0, SMTO_ABORTIFHUNG, 60000, &result);
+        error = GetLastError();
+    });
+    sender.join();  // returns at once instead of waiting out the minute
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(error, ERROR_TIMEOUT);
+    test::PumpUntilIdle();
+    EXPECT_TRUE(Only(kPing, w).empty());
+}
+
+}  // namespace
+}  // namespace np::win::testing
