@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "broker/worker/CleanupEvents.h"
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/MachineInspection.h"
+#include "broker/worker/PathGuard.h"
+#include "broker/worker/Persistence.h"
 #include "broker/worker/ProcessCleanup.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SecureFileStore.h"
@@ -174,10 +177,23 @@ TServiceResponse CMaintenanceService::Handle(const TServiceRequest& req, const T
         return *refused;
     }
     if (req.command == "ping") {
-        // The path guards and the startup pipe do not exist on this system, so the autonomous
-        // defence is never fully ready.
-        return Answer(req, "partial", 2,
-                      "maintenance pipe ready; path guards and startup audit are unavailable");
+        // Ready means every profile's guard is held and the startup pipe serves.
+        sys::CSafeFiles files(m_root);
+        std::size_t live = 0;
+        const std::vector<std::string> profiles = KnownProfiles(files);
+        for (const auto& profile : profiles) {
+            auto host = files.HostPath(profile);
+            struct stat st {};
+            const uid_t owner = host.Ok() && ::stat(host.value.c_str(), &st) == 0 ? st.st_uid : 0;
+            live += GuardIsLive(m_root, profile, owner) ? 1 : 0;
+        }
+        const std::string detail = "guardedProfiles=" + std::to_string(live) + "/" +
+                                   std::to_string(profiles.size()) +
+                                   "; startupPipe=" + (m_startupReady ? "ready" : "unavailable");
+        if (live == profiles.size() && m_startupReady) {
+            return Answer(req, "ok", 0, "autonomous defence is ready; " + detail);
+        }
+        return Answer(req, "partial", 2, "autonomous defence is incomplete; " + detail);
     }
     const std::string sid = "uid-" + std::to_string(caller.uid);
     const bool maintenance = IsMaintenanceCommand(req.command);
@@ -232,6 +248,26 @@ TServiceResponse CMaintenanceService::Maintain(const TServiceRequest& req, const
     const std::string detail = "maintenance worker exited with " + std::to_string(code) +
                                "; callerGenericRemoved=0; callerGenericDeferred=0";
     return code == 0 ? Answer(req, "ok", 0, detail) : Answer(req, "partial", 2, detail);
+}
+
+TServiceResponse CMaintenanceService::HandleStartup(const TServiceRequest& req) {
+    if (req.protocolVersion != 1) {
+        return Answer(req, "incompatible", 64,
+                      "unsupported protocol version " + std::to_string(req.protocolVersion));
+    }
+    if (req.command != "app-startup") {
+        return Answer(req, "rejected", 64, "unsupported or non-canonical fixed startup command");
+    }
+    if (req.expectedServiceVersion != kServiceVersion) {
+        return Answer(req, "incompatible", 64, "service version mismatch");
+    }
+    if (req.requestId.size() != 32 || !std::all_of(req.requestId.begin(), req.requestId.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+        })) {
+        return Answer(req, "rejected", 64, "invalid request id");
+    }
+    m_startupAudit = true;  // the monitor inspects the hosts file on its next round
+    return Answer(req, "ok", 0, "fixed LocalSystem startup audit was queued without blocking the app");
 }
 
 int CMaintenanceService::RunMaintenanceChild(const std::string& command, const std::string& profile,
@@ -301,6 +337,10 @@ void CMaintenanceService::MonitorForever(int watch) {
             }
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        }
+        if (m_startupAudit.exchange(false)) {
+            hostsPending = true;
+            hostsDue = Clock::now();
         }
         if (hostsPending && Clock::now() >= hostsDue) {
             hostsPending = false;
@@ -492,6 +532,54 @@ int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators in
         ::chmod((ServiceRecordFolder(root) + "/ProcessId").c_str(), 0644);
     }
     CMaintenanceService service(system, root, std::move(indicators), stdoutFd);
+    // Every profile's path guard is held for the service's life.
+    static std::vector<int> guardHandles;
+    {
+        sys::CSafeFiles files(root);
+        for (const auto& profile : KnownProfiles(files)) {
+            auto host = files.HostPath(profile);
+            struct stat st {};
+            const uid_t owner = host.Ok() && ::stat(host.value.c_str(), &st) == 0 ? st.st_uid : 0;
+            if (!HoldServiceGuard(root, profile, owner, events, guardHandles)) {
+                events.Write("path-guard", "service-poll", profile, "partial", "unverified path guard");
+            }
+        }
+    }
+    // The startup pipe: one fixed request, answered at once.
+    const std::string startupPath = PipePath(root, kStartupPipe);
+    int startupListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un startupAddr{};
+    startupAddr.sun_family = AF_UNIX;
+    std::memcpy(startupAddr.sun_path, startupPath.c_str(),
+                std::min(startupPath.size() + 1, sizeof startupAddr.sun_path - 1));
+    ::unlink(startupPath.c_str());
+    if (startupListener >= 0 &&
+        ::bind(startupListener, reinterpret_cast<sockaddr*>(&startupAddr), sizeof startupAddr) == 0 &&
+        ::listen(startupListener, 2) == 0) {
+        ::chmod(startupPath.c_str(), 0666);
+        service.SetStartupPipeReady();
+        std::thread([&service, startupListener] {
+            while (true) {
+                int c = ::accept4(startupListener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    return;
+                }
+                std::string error;
+                if (auto line = ReadLine(c, kRequestLineLimit, kRequestReadMs, error)) {
+                    std::string parseError;
+                    TServiceRequest request;
+                    if (auto parsed = ParseServiceRequest(*line, parseError)) {
+                        request = *parsed;
+                    }
+                    WriteFd(c, EncodeServiceResponse(service.HandleStartup(request)) + "\n");
+                }
+                ::close(c);
+            }
+        }).detach();
+    }
     // The hosts watch is in place before the service reports that it runs.
     const int watch = service.PrepareMonitor();
     std::thread([&service, watch] { service.MonitorForever(watch); }).detach();

@@ -37,6 +37,10 @@ public:
     // last write) and polls for the malware's processes every 2 s; what it finds is answered
     // with a maintenance child for the owning profile. Runs until the process ends.
     int PrepareMonitor();
+    // Set once the startup pipe serves.
+    void SetStartupPipeReady() { m_startupReady = true; }
+    // Answers one request of the startup pipe.
+    TServiceResponse HandleStartup(const TServiceRequest& request);
     void MonitorForever(int hostsWatch);
 
 private:
@@ -54,6 +58,8 @@ private:
     CCallerRateLimiter m_rates;
     std::atomic<bool> m_inspecting{false};
     std::atomic<bool> m_maintaining{false};
+    std::atomic<bool> m_startupReady{false};
+    std::atomic<bool> m_startupAudit{false};
 };
 
 // "--service": runs until the process is ended. Returns the exit code on failure to start.

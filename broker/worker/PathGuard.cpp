@@ -219,6 +219,62 @@ TGuardInspection InspectGuard(const TGuardPaths& paths, uid_t uid) {
     return g;
 }
 
+// Ends squatters, creates or reuses the guard, clears the folder, takes the lock; writes the
+// hold event. The open handles are returned in stateFd/serviceFd.
+bool EstablishGuard(const TGuardPaths& paths, uid_t uid, const std::string& shown, CCleanupEvents& events,
+                    int& stateFd, int& serviceFd) {
+    std::error_code ec;
+    EndProcessesAt(paths.serviceFile);
+    TGuardInspection before = InspectGuard(paths, uid);
+    if (before.Valid()) {
+        events.Write("path-guard", "reuse", shown, "ok", "existing guard marker and nonce were validated");
+    } else {
+        RemoveEntry(paths.folder);
+        RemoveEntry(paths.stateFile);
+        fs::create_directories(paths.stateFolder, ec);
+        if (::mkdir(paths.folder.c_str(), 0700) != 0) {
+            events.Write("path-guard", "hold", shown, "failed",
+                         "unverified path guard: " + sys::ErrnoText(errno));
+            return false;
+        }
+        const std::string nonce = sys::NewGuidHex() + sys::NewGuidHex();
+        const bool written =
+            WriteGuardFile(paths.serviceFile, std::string(kGuardMarker) + "\nNONCE=" + nonce + "\n",
+                           kServiceMode) &&
+            WriteGuardFile(paths.stateFile, std::string(kGuardStateMarker) + "\nNONCE=" + nonce + "\n",
+                           kStateMode);
+        if (!written) {
+            events.Write("path-guard", "hold", shown, "failed",
+                         "unverified path guard: guard files could not be written");
+            return false;
+        }
+        events.Write("path-guard", "create", shown, "ok",
+                     "created non-PE placeholder with protected ACL and random nonce");
+    }
+    // Nothing else may live in the guarded folder.
+    ::chmod(paths.folder.c_str(), 0700);
+    for (const auto& e : fs::directory_iterator(paths.folder, ec)) {
+        if (e.path().filename() != "service.exe") {
+            RemoveEntry(e.path().string());
+        }
+    }
+    ::chmod(paths.folder.c_str(), kFolderMode);
+
+    stateFd = ::open(paths.stateFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    serviceFd = ::open(paths.serviceFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool locked = stateFd >= 0 && serviceFd >= 0 && ::flock(stateFd, LOCK_EX | LOCK_NB) == 0;
+    const TGuardInspection after = InspectGuard(paths, uid);
+    const bool active = locked && after.Valid() && after.onlyExpected;
+    events.Write("path-guard", "hold", shown, active ? "active" : "unverified",
+                 active ? "non-PE placeholder is locked against write, delete, and rename"
+                        : "unverified path guard: " + after.Detail(),
+                 {{"pid", std::to_string(::getpid())},
+                  {"markerValid", after.markerValid ? "true" : "false"},
+                  {"nonceMatches", after.nonceMatches ? "true" : "false"},
+                  {"aclValid", after.aclValid ? "true" : "false"}});
+    return active;
+}
+
 int RunPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events, bool hold) {
     sys::CSafeFiles files(root);
     auto profile = files.HostPath(ProfileOf(uid));
@@ -254,54 +310,9 @@ int RunPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events, boo
             "squatting");
     }
 
-    EndProcessesAt(paths.serviceFile);
-    TGuardInspection before = InspectGuard(paths, uid);
-    if (before.Valid()) {
-        events.Write("path-guard", "reuse", shown, "ok", "existing guard marker and nonce were validated");
-    } else {
-        RemoveEntry(paths.folder);
-        RemoveEntry(paths.stateFile);
-        fs::create_directories(paths.stateFolder, ec);
-        if (::mkdir(paths.folder.c_str(), 0700) != 0) {
-            events.Write("path-guard", "hold", shown, "failed",
-                         "unverified path guard: " + sys::ErrnoText(errno));
-            return 2;
-        }
-        const std::string nonce = sys::NewGuidHex() + sys::NewGuidHex();
-        const bool written =
-            WriteGuardFile(paths.serviceFile, std::string(kGuardMarker) + "\nNONCE=" + nonce + "\n",
-                           kServiceMode) &&
-            WriteGuardFile(paths.stateFile, std::string(kGuardStateMarker) + "\nNONCE=" + nonce + "\n",
-                           kStateMode);
-        if (!written) {
-            events.Write("path-guard", "hold", shown, "failed",
-                         "unverified path guard: guard files could not be written");
-            return 2;
-        }
-        events.Write("path-guard", "create", shown, "ok",
-                     "created non-PE placeholder with protected ACL and random nonce");
-    }
-    // Nothing else may live in the guarded folder.
-    ::chmod(paths.folder.c_str(), 0700);
-    for (const auto& e : fs::directory_iterator(paths.folder, ec)) {
-        if (e.path().filename() != "service.exe") {
-            RemoveEntry(e.path().string());
-        }
-    }
-    ::chmod(paths.folder.c_str(), kFolderMode);
-
-    int stateFd = ::open(paths.stateFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    int serviceFd = ::open(paths.serviceFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const bool locked = stateFd >= 0 && serviceFd >= 0 && ::flock(stateFd, LOCK_EX | LOCK_NB) == 0;
-    const TGuardInspection after = InspectGuard(paths, uid);
-    const bool active = locked && after.Valid() && after.onlyExpected;
-    events.Write("path-guard", "hold", shown, active ? "active" : "unverified",
-                 active ? "non-PE placeholder is locked against write, delete, and rename"
-                        : "unverified path guard: " + after.Detail(),
-                 {{"pid", std::to_string(::getpid())},
-                  {"markerValid", after.markerValid ? "true" : "false"},
-                  {"nonceMatches", after.nonceMatches ? "true" : "false"},
-                  {"aclValid", after.aclValid ? "true" : "false"}});
+    int stateFd = -1;
+    int serviceFd = -1;
+    const bool active = EstablishGuard(paths, uid, shown, events, stateFd, serviceFd);
     if (!active) {
         events.Write("path-guard", "verify", shown, "partial", "unverified path guard");
         return 2;
@@ -335,6 +346,49 @@ int RunVerifyPathGuard(const std::string& root, uid_t uid, CCleanupEvents& event
         "path-guard", "verify-integrity", shown, "compromised",
         g.Detail() + (g.Detail().empty() ? "" : "; ") + "liveLockWin32Error=" + (g.liveLock ? "32" : "0"));
     return 2;
+}
+
+bool HoldServiceGuard(const std::string& root, const std::string& profile, uid_t uid, CCleanupEvents& events,
+                      std::vector<int>& heldFds) {
+    sys::CSafeFiles files(root);
+    auto host = files.HostPath(profile);
+    if (!host.Ok()) {
+        return false;
+    }
+    const TGuardPaths paths = GuardPathsOf(host.value);
+    const std::string shown = profile + "\\AppData\\Local\\translate-services\\service.exe";
+    const TGuardInspection existing = InspectGuard(paths, uid);
+    if (existing.Valid() && existing.onlyExpected && existing.liveLock) {
+        // The user's own guard holds the lock: the service keeps read handles beside it.
+        for (const auto& path : {paths.stateFile, paths.serviceFile}) {
+            int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                heldFds.push_back(fd);
+            }
+        }
+        events.Write("path-guard", "service-acquire", shown, "delegated",
+                     "verified guard of another instance is held");
+        return true;
+    }
+    int stateFd = -1;
+    int serviceFd = -1;
+    const bool active = EstablishGuard(paths, uid, shown, events, stateFd, serviceFd);
+    for (int fd : {stateFd, serviceFd}) {
+        if (fd >= 0) {
+            heldFds.push_back(fd);
+        }
+    }
+    return active;
+}
+
+bool GuardIsLive(const std::string& root, const std::string& profile, uid_t uid) {
+    sys::CSafeFiles files(root);
+    auto host = files.HostPath(profile);
+    if (!host.Ok()) {
+        return false;
+    }
+    const TGuardInspection g = InspectGuard(GuardPathsOf(host.value), uid);
+    return g.Valid() && g.onlyExpected && g.liveLock;
 }
 
 }  // namespace np::broker::worker

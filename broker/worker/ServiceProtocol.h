@@ -17,6 +17,7 @@ constexpr int kServiceProtocolVersion = 2;
 constexpr const char* kServiceVersion = "3.2.7";
 constexpr const char* kServiceName = "BrightwingSecurityMaintenance";
 constexpr const char* kMaintenancePipe = "Brightwing.SecurityMaintenance.prod.v2";
+constexpr const char* kStartupPipe = "Brightwing.SecurityStartup.prod.v1";
 constexpr std::size_t kRequestLineLimit = 4096;
 constexpr std::size_t kResponseLineLimit = 65536;
 

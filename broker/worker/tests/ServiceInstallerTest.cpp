@@ -69,7 +69,8 @@ TEST_F(ServiceInstall, InstallsStartsAnswersAndUninstalls) {
 
     TRunResult ping = RunProgram(Installed(), {"--service-client", "--service-command", "ping"},
                                  {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string()});
-    EXPECT_NE(ping.out.find("\"command\":\"ping\",\"status\":\"partial\""), std::string::npos) << ping.err;
+    EXPECT_NE(ping.out.find("\"command\":\"ping\",\"status\":\"ok\""), std::string::npos)
+        << ping.out << ping.err;
 
     TRunResult remove = Worker({"--uninstall-service"});
     EXPECT_EQ(remove.code, 0u) << remove.out;

@@ -104,11 +104,19 @@ protected:
 };
 
 TEST_F(ServiceProcess, AnswersPingAndPreflightForTheInstalledClientAndItsBridge) {
+    fs::create_directories(Host(Profile()));
     StartService();
+    // The service holds the guard of every profile it found and serves the startup pipe.
     TRunResult ping = Client(m_installed, " Ping ");
-    EXPECT_EQ(ping.code, 2u) << ping.err;
-    EXPECT_NE(ping.out.find("\"command\":\"ping\",\"status\":\"partial\",\"exitCode\":2"), std::string::npos)
+    EXPECT_EQ(ping.code, 0u) << ping.err;
+    EXPECT_NE(ping.out.find("\"status\":\"ok\",\"exitCode\":0,\"detail\":\"autonomous defence is ready; "
+                            "guardedProfiles=1/1; startupPipe=ready\""),
+              std::string::npos)
         << ping.out;
+    fs::create_directories(Host("Users/late"));
+    TRunResult partial = Client(m_installed, "ping");
+    EXPECT_EQ(partial.code, 2u);
+    EXPECT_NE(partial.out.find("guardedProfiles=1/2"), std::string::npos) << partial.out;
     // A client started from anywhere else goes through the installed one.
     TRunResult bridged = Client(BRIGHTWING_WORKER_EXE, "preflight");
     EXPECT_EQ(bridged.code, 10u) << bridged.err;
@@ -197,6 +205,33 @@ TEST_F(ServiceProcess, HostsTamperingIsNoticedAndContainedByTheService) {
     EXPECT_NE(seen.find("\"phase\":\"hosts-monitor\",\"action\":\"detect\""), std::string::npos) << seen;
     EXPECT_NE(seen.find("\"status\":\"updated\""), std::string::npos) << seen;
     EXPECT_NE(ReadFile(hosts).find("0.0.0.0 typora-update-cdn.invalid"), std::string::npos);
+}
+
+TEST_F(ServiceProcess, StartupPipeQueuesTheAuditWithoutBlocking) {
+    StartService();
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = PipePath(m_root.Root().string(), kStartupPipe);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string id = sys::NewGuidHex();
+    const std::string request =
+        "{\"protocolVersion\":1,\"expectedServiceVersion\":\"3.2.7\",\"requestId\":\"" + id +
+        "\",\"command\":\"app-startup\"}\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string reply;
+    char c;
+    while (::read(fd, &c, 1) == 1 && c != '\n') {
+        reply.push_back(c);
+    }
+    ::close(fd);
+    EXPECT_NE(reply.find("\"requestId\":\"" + id + "\""), std::string::npos) << reply;
+    EXPECT_NE(
+        reply.find("\"status\":\"ok\",\"exitCode\":0,\"detail\":\"fixed LocalSystem startup audit was queued "
+                   "without blocking the app\""),
+        std::string::npos)
+        << reply;
 }
 
 TEST_F(ServiceProcess, ServiceHostRefusesToRunFromAnotherPath) {
