@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/Environment.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ void Emit(const std::string& utf8) {
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.chosen) {
         s.chosen = true;
-        const char* env = std::getenv("NP_DEBUG_OUTPUT");
+        std::optional<std::string> value = np::GetEnv("NP_DEBUG_OUTPUT");
+        const char* env = value ? value->c_str() : nullptr;
         if (!env || !*env || std::strcmp(env, "stderr") == 0) {
             s.sink = np::DebugSink::Stderr;
         } else if (std::strcmp(env, "none") == 0) {

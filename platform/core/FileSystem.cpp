@@ -19,6 +19,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/CrtString.h"
+#include "platform/core/Environment.h"
 #include "platform/core/KernelHandle.h"
 #include "platform/core/WinError.h"
 
@@ -814,8 +815,9 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR folder, ULARGE_INTEGER* freeToCaller, ULARGE_IN
 }
 
 DWORD GetTempPathW(DWORD bufferChars, LPWSTR buffer) {
-    const char* env = std::getenv("TMPDIR");
-    std::string dir = env && *env ? env : "/tmp";
+    std::string dir = GetEnv("TMPDIR").value_or("");
+    if (dir.empty())
+        dir = "/tmp";
     if (dir.back() != '/')
         dir.push_back('/');
     std::wstring w = WidePath(dir);

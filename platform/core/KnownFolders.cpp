@@ -9,6 +9,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/Com.h"
+#include "platform/core/Environment.h"
 #include "platform/core/Module.h"
 #include "platform/core/Path.h"
 #include "platform/core/RuntimeDir.h"
@@ -16,17 +17,17 @@
 namespace {
 
 std::string Home() {
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return h;
+    if (auto h = np::GetEnv("HOME"); h && !h->empty())
+        return *h;
     if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
         return pw->pw_dir;
     return "/tmp";
 }
 
 std::string EnvDir(const char* name, const std::string& fallback) {
-    const char* v = std::getenv(name);
+    std::optional<std::string> v = np::GetEnv(name);
     // XDG says relative values are invalid and must be ignored.
-    return v && v[0] == '/' ? std::string(v) : fallback;
+    return v && !v->empty() && (*v)[0] == '/' ? *v : fallback;
 }
 
 // A folder of user-dirs.dirs ("XDG_DOCUMENTS_DIR=\"$HOME/Documents\""), or the fallback.
@@ -55,8 +56,8 @@ std::string DataHome() {
 }
 
 std::string MachineDir() {
-    if (const char* v = std::getenv("NP_MACHINE_DIR"); v && v[0] == '/')
-        return v;
+    if (auto v = np::GetEnv("NP_MACHINE_DIR"); v && !v->empty() && (*v)[0] == '/')
+        return *v;
     const std::string shared = "/var/lib/NorvoPlanora";
     if (access(shared.c_str(), W_OK) == 0)
         return shared;

@@ -23,13 +23,12 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/CrtString.h"
+#include "platform/core/Environment.h"
 #include "platform/core/GlobalMemory.h"
 #include "platform/core/KernelHandle.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Module.h"
 #include "platform/core/WinError.h"
-
-extern char** environ;
 
 using namespace np;
 
@@ -210,8 +209,8 @@ std::string FindProgram(const std::wstring& name) {
             continue;
         }
         std::vector<std::string> dirs{Utf8FromWide(ProgramDirectory()), "."};
-        if (const char* path = std::getenv("PATH")) {
-            std::stringstream ss(path);
+        if (auto path = GetEnv("PATH")) {
+            std::stringstream ss(*path);
             std::string d;
             while (std::getline(ss, d, ':')) {
                 if (!d.empty())
@@ -246,10 +245,7 @@ std::vector<std::string> EnvironmentFromBlock(LPVOID block, bool wide) {
 }
 
 std::vector<std::string> CurrentEnvironment() {
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e)
-        env.emplace_back(*e);
-    return env;
+    return EnvironmentEntries();
 }
 
 void SetEnvEntry(std::vector<std::string>& env, const std::string& name,
@@ -392,15 +388,15 @@ std::optional<std::wstring> LookupEnv(const std::wstring& name) {
     if (name.empty() || name.find(L'=') != std::wstring::npos)
         return std::nullopt;
     std::string n = Utf8FromWide(name);
-    if (const char* v = std::getenv(n.c_str()))
-        return WideFromUtf8(v);
-    for (char** e = environ; e && *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        if (!eq)
+    if (auto v = GetEnv(n.c_str()))
+        return WideFromUtf8(*v);
+    for (const std::string& e : EnvironmentEntries()) {
+        std::size_t eq = e.find('=');
+        if (eq == std::string::npos)
             continue;
-        std::wstring key = WideFromUtf8(std::string(*e, static_cast<std::size_t>(eq - *e)));
+        std::wstring key = WideFromUtf8(e.substr(0, eq));
         if (_wcsicmp(key.c_str(), name.c_str()) == 0)
-            return WideFromUtf8(eq + 1);
+            return WideFromUtf8(e.substr(eq + 1));
     }
     std::wstring folder = FolderDefault(name);
     if (!folder.empty())
@@ -579,9 +575,9 @@ void GetStartupInfoW(LPSTARTUPINFOW startupInfo) {
     if (!startupInfo)
         return;
     *startupInfo = STARTUPINFOW{};
-    if (const char* show = std::getenv("NP_STARTUP_SHOW"); show && *show) {
+    if (auto show = GetEnv("NP_STARTUP_SHOW"); show && !show->empty()) {
         startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        startupInfo->wShowWindow = static_cast<WORD>(std::atoi(show));
+        startupInfo->wShowWindow = static_cast<WORD>(std::atoi(show->c_str()));
     }
 }
 
@@ -847,8 +843,8 @@ LPWSTR GetCommandLineW() {
             argv.push_back(WideFromUtf8(arg));
         // A parent that started us with CreateProcessW left the line as it wrote it; it is used
         // when it still describes our arguments (another starter may have passed the variable on).
-        if (const char* given = std::getenv("NP_COMMAND_LINE"); given && *given) {
-            std::wstring verbatim = WideFromUtf8(given);
+        if (auto given = GetEnv("NP_COMMAND_LINE"); given && !given->empty()) {
+            std::wstring verbatim = WideFromUtf8(*given);
             if (SplitCommandLine(verbatim) == argv)
                 return new std::wstring(verbatim);
         }
@@ -915,8 +911,7 @@ BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
         return FALSE;
     }
     std::string n = Utf8FromWide(name);
-    int r = value ? setenv(n.c_str(), Utf8FromWide(value).c_str(), 1) : unsetenv(n.c_str());
-    if (r != 0) {
+    if (!SetEnv(n.c_str(), value ? std::optional<std::string>(Utf8FromWide(value)) : std::nullopt)) {
         SetLastErrorFromErrno(errno);
         return FALSE;
     }
@@ -954,8 +949,8 @@ DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD destin
 
 LPWSTR GetEnvironmentStringsW() {
     std::wstring block;
-    for (char** e = environ; e && *e; ++e) {
-        block += WideFromUtf8(*e);
+    for (const std::string& e : EnvironmentEntries()) {
+        block += WideFromUtf8(e);
         block.push_back(0);
     }
     block.push_back(0);

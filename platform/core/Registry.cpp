@@ -13,6 +13,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/CrtString.h"
+#include "platform/core/Environment.h"
 #include "platform/core/KernelHandle.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Process.h"
@@ -189,14 +190,15 @@ Store Parse(const std::optional<std::string>& content) {
 }
 
 std::string StorePath(Hive hive) {
-    if (const char* dir = std::getenv("NP_REGISTRY_DIR"); dir && *dir) {
-        return std::string(dir) + (hive == Hive::User ? "/user.reg" : "/machine.reg");
+    if (auto dir = GetEnv("NP_REGISTRY_DIR"); dir && !dir->empty()) {
+        return *dir + (hive == Hive::User ? "/user.reg" : "/machine.reg");
     }
     if (hive == Hive::Machine)
         return Utf8FromWide(KnownFolderPath(CSIDL_COMMON_APPDATA)) + "/machine.reg";
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base = config && config[0] == '/' ? std::string(config)
-                                                  : Utf8FromWide(KnownFolderPath(CSIDL_PROFILE)) + "/.config";
+    std::optional<std::string> config = GetEnv("XDG_CONFIG_HOME");
+    std::string base = config && !config->empty() && (*config)[0] == '/'
+                           ? *config
+                           : Utf8FromWide(KnownFolderPath(CSIDL_PROFILE)) + "/.config";
     return base + "/NorvoPlanora/user.reg";
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/core/Environment.h"
 namespace np {
 
 bool MakeDirectories(const std::string& path, unsigned mode) {
@@ -26,10 +27,10 @@ bool MakeDirectories(const std::string& path, unsigned mode) {
 
 std::string RuntimeDirectory() {
     std::string dir;
-    if (const char* over = std::getenv("NP_RUNTIME_DIR"); over && *over) {
-        dir = over;
-    } else if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
-        dir = std::string(xdg) + "/NorvoPlanora";
+    if (auto over = GetEnv("NP_RUNTIME_DIR"); over && !over->empty()) {
+        dir = *over;
+    } else if (auto xdg = GetEnv("XDG_RUNTIME_DIR"); xdg && !xdg->empty()) {
+        dir = *xdg + "/NorvoPlanora";
     } else {
         // Processes started outside the login session (no XDG_RUNTIME_DIR) still meet the
         // session's processes when the session folder exists.

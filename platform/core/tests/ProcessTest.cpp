@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/GlobalMemory.h"
@@ -297,6 +299,37 @@ TEST(Process, DocumentsAndTheFileManagerGoToTheDesktopOpener) {
     info.lpVerb = L"print";
     EXPECT_FALSE(ShellExecuteExW(&info));
     EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_NOASSOC);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Process, EnvironmentChangesAndReadsMayRunOnManyThreads) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            wchar_t buf[64];
+            while (!stop) {
+                GetEnvironmentVariableW(L"NP_RACE_1", buf, 64);
+                FreeEnvironmentStringsW(GetEnvironmentStringsW());
+            }
+        });
+    }
+    // Setting many new names grows the table, which is what a reader must not see half done.
+    for (int i = 0; i < 300; ++i) {
+        std::wstring name = L"NP_RACE_" + std::to_wstring(i);
+        ASSERT_TRUE(SetEnvironmentVariableW(name.c_str(), L"x"));
+    }
+    stop = true;
+    for (auto& r : readers)
+        r.join();
+    wchar_t buf[8];
+    EXPECT_EQ(GetEnvironmentVariableW(L"NP_RACE_299", buf, 8), 1u);
+    for (int i = 0; i < 300; ++i)
+        SetEnvironmentVariableW((L"NP_RACE_" + std::to_wstring(i)).c_str(), nullptr);
+    EXPECT_EQ(GetEnvironmentVariableW(L"NP_RACE_299", buf, 8), 0u);
 }
 
 }  // namespace
