@@ -16,6 +16,7 @@
 class OdDbDatabaseReactor;
 class OdDbHostAppServices;
 class OdDbIdMapping;
+class OdDbAuditInfo;
 class OdDbDatabase;
 using OdDbDatabasePtr = OdSmartPtr<OdDbDatabase>;
 
@@ -179,6 +180,11 @@ class OdDbDatabase : public OdRxObject {
     void endTransaction();
     void abortTransaction();
     int numActiveTransactions() const;
+
+    // Checks the drawing's structure and every object (owners, the lists that hold them, references to
+    // records, header variables); with info->fixErrors() it repairs what it finds. eOk when the walk
+    // completed (errors are counted in info).
+    OdResult auditDatabase(OdDbAuditInfo* info);
 
     // Files through the format registry (see DbFileFormat.h).
     OdResult readFile(const OdString& path);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDatabase.h"
@@ -281,6 +282,52 @@ TEST(DbDatabase, DictionaryEntriesAndOwnership) {
     EXPECT_EQ(groups->remove(L"none"), eKeyNotFound);
     EXPECT_EQ(groups->remove(L"Yours"), eOk);
     EXPECT_EQ(groups->numEntries(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingAudit : public OdDbAuditInfo {
+public:
+    std::vector<std::string> lines;
+    void printError(const OdDbObject* obj, const OdString& value, const OdString&, const OdString&) override {
+        lines.push_back("object " + (obj ? obj->isA()->name().toUtf8() : std::string()) + ": " +
+                        value.toUtf8());
+    }
+    void printError(const OdString& name, const OdString& value, const OdString&, const OdString&) override {
+        lines.push_back("name " + name.toUtf8() + ": " + value.toUtf8());
+    }
+};
+
+TEST(DbAudit, FindsAndFixesBrokenReferences) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbObjectId temp = addLayer(db, L"Temp");
+    OdDbLinePtr line = OdDbLine::createObject();
+    OdDbObjectId lineId = addToModel(db, line);
+    line->setLayer(temp);
+    line.release();
+    db->setCLAYER(temp);
+    temp.openObject(OdDb::kForWrite)->erase();
+
+    RecordingAudit check;
+    ASSERT_EQ(db->auditDatabase(&check), eOk);
+    EXPECT_EQ(check.numErrors(), 2);
+    EXPECT_EQ(check.numFixes(), 0);
+    ASSERT_EQ(check.lines.size(), 2u);
+    EXPECT_EQ(check.lines[0].rfind("name CLAYER", 0), 0u) << check.lines[0];
+    EXPECT_EQ(check.lines[1].rfind("object AcDbLine", 0), 0u) << check.lines[1];
+    EXPECT_EQ(OdDbEntity::cast(lineId.openObject())->layerId(), temp);  // not fixed without the flag
+
+    RecordingAudit repair;
+    repair.setFixErrors(true);
+    db->auditDatabase(&repair);
+    EXPECT_EQ(repair.numFixes(), 2);
+    EXPECT_EQ(db->getCLAYER(), db->getLayerZeroId());
+    EXPECT_EQ(OdDbEntity::cast(lineId.openObject())->layerId(), db->getLayerZeroId());
+    RecordingAudit again;
+    db->auditDatabase(&again);
+    EXPECT_EQ(again.numErrors(), 0);
 }
 
 }  // namespace
