@@ -155,6 +155,11 @@ private:
                       std::size_t to);
     void AppendItem(OdDbObject* proxy, const OdResBufPtr& item);
     std::unordered_map<const OdDbObject*, OdResBuf*> m_tails;  // last kept group of each proxy
+    std::unordered_map<std::string, OdRxClass*> m_classes;     // kit classes by name, null: not modelled
+    // The block entities are being added to, kept open while its entities follow one another.
+    OdDbBlockTableRecord* OpenBlock(const OdDbObjectId& block);
+    OdDbObjectId m_openBlockId;
+    OdDbBlockTableRecordPtr m_openBlock;
 
     [[noreturn]] void Fail(OdResult res, std::size_t line, const std::string& what) {
         throw OdError(res, OdString::fromUtf8((m_doc.WasBinary() ? "byte offset " : "line ") +
@@ -206,7 +211,12 @@ void CReader::ScanHandles() {
 OdDbObjectPtr CReader::NewObject(const TDxfRecord& r, std::string_view parentClass, bool entity) {
     std::string_view className = KitClassName(r, parentClass);
     if (!className.empty()) {
-        OdRxClass* cls = odrxGetClass(OdString::fromUtf8(className));
+        auto cached = m_classes.find(std::string(className));
+        if (cached == m_classes.end()) {
+            cached =
+                m_classes.emplace(std::string(className), odrxGetClass(OdString::fromUtf8(className))).first;
+        }
+        OdRxClass* cls = cached->second;
         if (cls) {
             OdDbObjectPtr obj = OdDbObject::cast(cls->create());
             // Proxies written by other programs (ACAD_PROXY_ENTITY) keep the type they were filed under.
@@ -427,6 +437,15 @@ void CReader::AppendToProxy(OdDbObject* proxy, const TDxfRecord& r) {
     AppendGroups(proxy, r.groups, 0, r.groups.size());
 }
 
+OdDbBlockTableRecord* CReader::OpenBlock(const OdDbObjectId& block) {
+    if (block != m_openBlockId || m_openBlock.isNull()) {
+        m_openBlock = OdDbBlockTableRecordPtr();
+        m_openBlock = OdDbBlockTableRecord::cast(block.openObject(OdDb::kForWrite));
+        m_openBlockId = block;
+    }
+    return m_openBlock.get();
+}
+
 OdDbObjectId CReader::BlockFor(const std::string& name, bool create) {
     auto it = m_blocksByUpperName.find(Upper(name));
     if (it != m_blocksByUpperName.end()) {
@@ -527,7 +546,7 @@ void CReader::ReadBlocks(const TDxfSection& section) {
             block = BlockFor(name, true);
             OdDbObjectPtr begin;
             OdDbObjectId beginId = AddRecord(r, block, {}, true, &begin);
-            OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(block.openObject(OdDb::kForWrite));
+            OdDbBlockTableRecord* btr = OpenBlock(block);
             btr->setBlockBeginId(beginId);
             // The block's own data travels with its BLOCK entity in the file.
             btr->setFlags(static_cast<int>(r.Integer(70)));
@@ -546,7 +565,7 @@ void CReader::ReadBlocks(const TDxfSection& section) {
                 Fail(eBadDxfSequence, r.line, "ENDBLK without BLOCK");
             }
             OdDbObjectId endId = AddRecord(r, block, {}, true);
-            OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(block.openObject(OdDb::kForWrite));
+            OdDbBlockTableRecord* btr = OpenBlock(block);
             btr->setBlockEndId(endId);
             block = OdDbObjectId();
             lastMain = OdDbObjectPtr();
@@ -606,8 +625,7 @@ void CReader::ReadEntityInto(const TDxfRecord& r, const OdDbObjectId& block, OdD
     }
     OdDbObjectPtr obj;
     OdDbObjectId id = AddRecord(r, block, {}, true, &obj);
-    OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(block.openObject(OdDb::kForWrite));
-    btr->addLoadedEntity(id);
+    OpenBlock(block)->addLoadedEntity(id);
     // Sub-entities go to a modelled owner's list, or inside a proxy owner as its own groups.
     bool owns = HasFollowers(r) && (!OdDbProxyEntity::cast(obj).isNull() || KeepsSubEntities(obj.get()));
     lastMain = owns ? obj : OdDbObjectPtr();
@@ -782,6 +800,7 @@ OdResult CReader::Run(std::string& message) {
         if (const TDxfSection* s = m_doc.FindSection("HEADER")) {
             ReadHeader(*s);
         }
+        m_openBlock = OdDbBlockTableRecordPtr();
         m_db->forEachObject([&](const OdDbObjectId& id) {
             OdDbObjectPtr obj = id.openObject(OdDb::kForWrite, true);
             if (obj) {
