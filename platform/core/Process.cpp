@@ -194,8 +194,9 @@ bool IsExecutableFile(const std::string& p) {
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
 }
 
-// Finds the program as Windows would: a path with a folder as given; a bare name in the program
-// folder, the current folder, then PATH. "x.exe" falls back to "x".
+// Finds the program: a path with a folder as given; a bare name in the program folder, then PATH.
+// Windows would also look in the current folder; that is left out, so that a file dropped into
+// a folder the user works in cannot stand in for a program. "x.exe" falls back to "x".
 std::string FindProgram(const std::wstring& name) {
     std::vector<std::wstring> spellings{name};
     if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0) {
@@ -208,7 +209,7 @@ std::string FindProgram(const std::wstring& name) {
                 return p;
             continue;
         }
-        std::vector<std::string> dirs{Utf8FromWide(ProgramDirectory()), "."};
+        std::vector<std::string> dirs{Utf8FromWide(ProgramDirectory())};
         if (auto path = GetEnv("PATH")) {
             std::stringstream ss(*path);
             std::string d;

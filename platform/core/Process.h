@@ -67,8 +67,8 @@ constexpr DWORD PROCESS_ALL_ACCESS = 0x001FFFFF;
 
 // The environment block is wide ("A=B\0C=D\0\0") with CREATE_UNICODE_ENVIRONMENT, ANSI
 // otherwise; null inherits this process's environment. A program named without a folder is
-// searched in the program folder, the current folder and PATH; a missing "x.exe" falls back to
-// "x". Standard handles (STARTF_USESTDHANDLES) are file or pipe handles; null ones read from
+// searched in the program folder and PATH (not in the current folder); a missing "x.exe" falls
+// back to "x". Standard handles (STARTF_USESTDHANDLES) are file or pipe handles; null ones read from
 // and write to /dev/null. CREATE_SUSPENDED is not supported (ERROR_NOT_SUPPORTED).
 // hThread refers to the same process object as hProcess (this system has no separate first
 // thread handle); both must be closed.
