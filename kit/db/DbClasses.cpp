@@ -68,6 +68,8 @@
 #include "kit/db/DbTableStyle.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
+#include "kit/db/DbUCSTableRecord.h"
+#include "kit/db/DbViewTableRecord.h"
 #include "kit/db/DbViewport.h"
 #include "kit/db/DbViewportTableRecord.h"
 #include "kit/db/DbVisualStyle.h"
@@ -193,6 +195,8 @@ std::vector<OdRxClass*> buildList() {
         OdDbRasterImageDefReactor::desc(),
         OdDbOle2Frame::desc(),
         OdDbFcf::desc(),
+        OdDbViewTableRecord::desc(),
+        OdDbUCSTableRecord::desc(),
         // NEW_CLASSES
     };
 }
