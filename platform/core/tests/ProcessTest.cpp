@@ -333,3 +333,34 @@ TEST(Process, EnvironmentChangesAndReadsMayRunOnManyThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Process, BareNamesAreNotTakenFromTheCurrentFolder) {
+    np::test::TempDir dir;
+    std::string planted = dir / "np-planted-tool";
+    std::ofstream(planted) << "#!/bin/sh\nexit 0\n";
+    chmod(planted.c_str(), 0755);
+    wchar_t old[4096];
+    GetCurrentDirectoryW(4096, old);
+    ASSERT_TRUE(SetCurrentDirectoryW(np::WidePath(dir.path()).c_str()));
+    STARTUPINFOW si;
+    PROCESS_INFORMATION pi;
+    wchar_t line[] = L"np-planted-tool";
+    SetLastError(0);
+    BOOL started = CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    DWORD error = GetLastError();
+    SetCurrentDirectoryW(old);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    // The same file named with its folder starts.
+    std::wstring full = np::WidePath(planted);
+    std::vector<wchar_t> buf(full.begin(), full.end());
+    buf.push_back(0);
+    ASSERT_TRUE(CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
+}  // namespace
