@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -219,6 +220,29 @@ TEST(IniFilePermissions, NewFilesFollowTheUmaskAndRewritesKeepTheMode) {
     EXPECT_TRUE(WritePrivateProfileStringW(L"s", L"k", L"2", np::WidePath(dir / "private.ini").c_str()));
     ASSERT_EQ(stat((dir / "private.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IniFileDamage, ArbitraryBytesNeverBreakReadsOrWrites) {
+    np::test::TempDir dir;
+    std::wstring file = np::WidePath(dir / "junk.ini");
+    std::mt19937 random(11);
+    for (int round = 0; round < 50; ++round) {
+        std::string junk(static_cast<std::size_t>(random() % 300), '\0');
+        for (auto& c : junk)
+            c = static_cast<char>(random() % 5 == 0 ? "[]=;\r\n\xFF\xFE"[random() % 8] : random());
+        std::ofstream(dir / "junk.ini", std::ios::binary) << junk;
+        wchar_t buf[64];
+        GetPrivateProfileStringW(L"s", L"k", L"d", buf, 64, file.c_str());
+        GetPrivateProfileStringW(nullptr, nullptr, L"", buf, 64, file.c_str());
+        GetPrivateProfileIntW(L"s", L"k", 0, file.c_str());
+        ASSERT_TRUE(WritePrivateProfileStringW(L"written", L"key", L"value", file.c_str()));
+        GetPrivateProfileStringW(L"written", L"key", L"", buf, 64, file.c_str());
+        EXPECT_STREQ(buf, L"value");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,6 +204,46 @@ TEST_F(Registry, ValuesSurviveARestartAndConcurrentWritersLoseNothing) {
     HelperProcess reader(L"reg-read Software\\Shared fromTest");
     EXPECT_EQ(reader.ReadAll(), "持久");
     EXPECT_EQ(reader.Wait(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegistryStore, DamagedStoreFilesReadAsFarAsTheyMakeSense) {
+    np::test::TempDir dir;
+    np::test::ScopedEnv env("NP_REGISTRY_DIR", dir.path());
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        std::string junk(static_cast<std::size_t>(random() % 400), '\0');
+        for (auto& c : junk)
+            c = static_cast<char>(random() % 6 == 0 ? "[]\"=:\\\n"[random() % 7] : random());
+        std::ofstream(dir / "user.reg", std::ios::binary)
+            << "NorvoPlanora registry 1\n[\"Software\\\\A\"]\n\"v\"=1:\"ok\"\n"
+            << junk;
+        wchar_t buf[64];
+        DWORD size = sizeof(buf);
+        DWORD type = 0;
+        // The readable head survives whatever follows it.
+        ASSERT_EQ(SHGetValueW(HKEY_CURRENT_USER, L"Software\\A", L"v", &type, buf, &size), ERROR_SUCCESS);
+        EXPECT_STREQ(buf, L"ok");
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            wchar_t name[256];
+            for (DWORD i = 0; i < 64; ++i) {
+                DWORD n = 256;
+                if (RegEnumKeyExW(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                    break;
+            }
+            RegCloseKey(key);
+        }
+        // A write rewrites the store in good form.
+        ASSERT_EQ(SHSetValueW(HKEY_CURRENT_USER, L"Software\\B", L"w", REG_SZ, L"new", sizeof(L"new")),
+                  ERROR_SUCCESS);
+        size = sizeof(buf);
+        ASSERT_EQ(SHGetValueW(HKEY_CURRENT_USER, L"Software\\B", L"w", &type, buf, &size), ERROR_SUCCESS);
+        EXPECT_STREQ(buf, L"new");
+    }
 }
 
 }  // namespace
