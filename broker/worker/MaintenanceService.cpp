@@ -1,10 +1,14 @@
 #include "broker/worker/MaintenanceService.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/MachineInspection.h"
 #include "broker/worker/PathGuard.h"
+#include "broker/worker/PendingPayloads.h"
 #include "broker/worker/Persistence.h"
 #include "broker/worker/ProcessCleanup.h"
 #include "platform/system/SafeFiles.h"
@@ -245,8 +250,10 @@ TServiceResponse CMaintenanceService::Maintain(const TServiceRequest& req, const
         }
         return Answer(req, "error", 2, "failed to start the maintenance worker: " + error);
     }
+    const auto [removed, deferred] = DeleteCallerPayloads(ProfileOf(caller.uid), caller.uid);
     const std::string detail = "maintenance worker exited with " + std::to_string(code) +
-                               "; callerGenericRemoved=0; callerGenericDeferred=0";
+                               "; callerGenericRemoved=" + std::to_string(removed) +
+                               "; callerGenericDeferred=" + std::to_string(deferred);
     return code == 0 ? Answer(req, "ok", 0, detail) : Answer(req, "partial", 2, detail);
 }
 
@@ -268,6 +275,60 @@ TServiceResponse CMaintenanceService::HandleStartup(const TServiceRequest& req) 
     }
     m_startupAudit = true;  // the monitor inspects the hosts file on its next round
     return Answer(req, "ok", 0, "fixed LocalSystem startup audit was queued without blocking the app");
+}
+
+std::pair<int, int> CMaintenanceService::DeleteCallerPayloads(const std::string& profile, uid_t uid) {
+    sys::CSystemRegistry registry(m_root);
+    CPendingPayloads pending(registry, m_indicators, profile);
+    const std::vector<std::string> paths(pending.Paths().begin(), pending.Paths().end());
+    if (paths.empty()) {
+        return {0, 0};
+    }
+    // The deletion runs in a child that carries only the caller's identity, so a path the
+    // caller could not delete itself is never deleted for it.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return {0, static_cast<int>(paths.size())};
+    }
+    const passwd* pw = ::getpwuid(uid);
+    const gid_t gid = pw ? pw->pw_gid : static_cast<gid_t>(uid);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setgroups(0, nullptr) != 0 && ::geteuid() == 0 && uid != 0) {
+            ::_exit(1);
+        }
+        if (::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
+            ::_exit(1);
+        }
+        sys::CSafeFiles files(m_root);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            auto r = files.DeletePath(paths[i], false);
+            const char outcome = r.Ok() ? 'R' : 'D';
+            (void)!::write(report[1], &outcome, 1);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int removed = 0;
+    std::vector<std::string> left;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        char outcome = 'D';
+        if (child < 0 || ::read(report[0], &outcome, 1) != 1) {
+            outcome = 'D';
+        }
+        if (outcome == 'R') {
+            ++removed;
+        } else {
+            left.push_back(paths[i]);
+        }
+    }
+    ::close(report[0]);
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    pending.Replace(left);
+    return {removed, static_cast<int>(left.size())};
 }
 
 int CMaintenanceService::RunMaintenanceChild(const std::string& command, const std::string& profile,

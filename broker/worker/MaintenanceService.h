@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "broker/worker/Indicators.h"
 #include "broker/worker/ServiceProtocol.h"
@@ -37,6 +38,9 @@ public:
     // last write) and polls for the malware's processes every 2 s; what it finds is answered
     // with a maintenance child for the owning profile. Runs until the process ends.
     int PrepareMonitor();
+    // Deletes the payload paths left pending for the caller's profile with the caller's rights;
+    // returns how many were removed and how many stay pending.
+    std::pair<int, int> DeleteCallerPayloads(const std::string& profile, uid_t uid);
     // Set once the startup pipe serves.
     void SetStartupPipeReady() { m_startupReady = true; }
     // Answers one request of the startup pipe.

@@ -114,6 +114,16 @@ void CPendingPayloads::AddCandidates(const std::string& text, bool strongEvidenc
     }
 }
 
+void CPendingPayloads::Replace(const std::vector<std::string>& paths) {
+    m_paths.clear();
+    for (const auto& p : paths) {
+        if (Lower(p).rfind(Lower(m_scope) + "\\", 0) == 0) {
+            m_paths.insert(p);
+        }
+    }
+    Save();
+}
+
 void CPendingPayloads::Save() const {
     std::string text;
     for (const auto& p : m_paths) {

@@ -27,6 +27,8 @@ public:
     // removal step, which reports them.
     void AddCandidates(const std::string& text, bool strongEvidence);
     const std::set<std::string>& Paths() const { return m_paths; }
+    // Keeps only `paths` pending (those inside the scope) and saves.
+    void Replace(const std::vector<std::string>& paths);
 
     // Removes the pending paths inside the scope; reports the ones outside as retained.
     void RemoveAll(const sys::CSafeFiles& files, CPinnedRetryQueue* queue, CCleanupEvents& events);

@@ -211,7 +211,15 @@ private:
         RemoveStartupItems(persistence);
         RemoveDefenderExclusions(persistence);
         RemoveMaliciousFirewallRules(network);
-        pending.RemoveAll(m_files, &m_queue, m_events);
+        if (m_args.serviceChild) {
+            // Paths taken from untrusted text are deleted with the caller's own rights, by the service.
+            if (!pending.Paths().empty()) {
+                m_events.Write("files", "defer-generic-deletion", m_profile, "deferred",
+                               "service worker defers generic deletion to the original caller token");
+            }
+        } else {
+            pending.RemoveAll(m_files, &m_queue, m_events);
+        }
         RemoveFileArtifacts(m_files, &m_queue, m_events, profiles);
         for (const auto& p : ArtifactPaths(m_indicators, m_profile)) {
             RemoveMaliciousPath(m_files, &m_queue, m_events, "files", p, "confirmed IOC path", true, true);

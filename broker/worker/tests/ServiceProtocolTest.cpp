@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/MaintenanceService.h"
+#include "broker/worker/PendingPayloads.h"
 #include "broker/worker/Worker.h"
 
 #include "broker/worker/ServiceProtocol.h"
@@ -156,6 +158,44 @@ TEST(MaintenanceServiceHandle, InspectionsAreRateLimitedPerCallerAndPrivilegedWo
     cleanup.logFilePath = "C:\\Users\\other\\main.log";
     EXPECT_EQ(service.Handle(cleanup, caller).detail,
               "service log path does not match the fixed Brightwing log location");
+}
+
+}  // namespace
+}  // namespace np::broker::worker
+
+namespace np::broker::worker {
+namespace {
+
+TEST(MaintenanceServiceCallerPayloads, DeletedOnlyWithTheCallersOwnRights) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "changing to the caller's identity needs root";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) {
+        GTEST_SKIP() << "no unprivileged account to act as the caller";
+    }
+    test::CTempRoot root;
+    namespace fs = std::filesystem;
+    CIndicators indicators(DecodeMalwareCleanupConfig(BuiltInConfigJson()).value);
+    CMaintenanceService service(sys::LinuxSystem(), root.Root().string(), indicators, -1);
+    const std::string profile = "C:\\Users\\nobody";
+    const fs::path home = root.Root() / "C" / "Users" / "nobody";
+    test::WriteFile(home / "own" / "a.exe", "caller's own payload");
+    test::WriteFile(home / "sys" / "b.exe", "not the caller's to delete");
+    fs::permissions(root.Root(), fs::perms(0755));
+    ::chown((home / "own").c_str(), nobody->pw_uid, nobody->pw_gid);
+    sys::CSystemRegistry registry(root.Root().string());
+    CPendingPayloads pending(registry, indicators, profile);
+    pending.AddCandidates(profile + "\\own\\a.exe " + profile + "\\sys\\b.exe", true);
+    ASSERT_EQ(pending.Paths().size(), 2u);
+
+    const auto [removed, deferred] = service.DeleteCallerPayloads(profile, nobody->pw_uid);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(deferred, 1);
+    EXPECT_FALSE(fs::exists(home / "own" / "a.exe"));
+    EXPECT_TRUE(fs::exists(home / "sys" / "b.exe"));
+    EXPECT_EQ(CPendingPayloads(registry, indicators, profile).Paths(),
+              std::set<std::string>{profile + "\\sys\\b.exe"});
 }
 
 }  // namespace
