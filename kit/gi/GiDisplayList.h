@@ -25,6 +25,7 @@ struct OdGiPrimitive {
     std::int32_t entity = -1;  // into entities: the top-level entity the primitive belongs to
     std::int32_t clip = -1;    // into clips
     std::int32_t text = -1;    // into texts, for kText
+    std::int32_t rings = -1;   // into ringSizes for a polygon of several rings (filled even-odd)
 };
 
 // A run of TrueType glyphs placed by an affine map from text units (x right, y up) to layout units.
@@ -39,6 +40,8 @@ struct OdGiDisplayList {
     std::vector<OdDbObjectId> entities;
     std::vector<OdGiTextPlacement> texts;
     std::vector<OdGiClipRect> clips;
+    // For polygons with holes: at the primitive's index, the number of rings, then each ring's size.
+    std::vector<std::uint32_t> ringSizes;
     double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
 
     bool hasExtents() const { return xmin <= xmax && ymin <= ymax; }

@@ -10,21 +10,27 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
+#include "kit/db/DbDimension.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbFace.h"
+#include "kit/db/DbHatch.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMInsertBlock.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbOcs.h"
+#include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbPoint.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbRasterImage.h"
 #include "kit/db/DbRay.h"
 #include "kit/db/DbSequenceEnd.h"
 #include "kit/db/DbSolid.h"
+#include "kit/db/DbSpline.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbVertex.h"
 #include "kit/db/DbViewport.h"
+#include "kit/ge/GeNurbCurve3d.h"
 #include "kit/gi/GiVectorizer.h"
 
 namespace {
@@ -293,6 +299,132 @@ void drawReference(OdGiDbVectorizer* v, const OdDbBlockReference* ref) {
     }
 }
 
+// Pattern lines of a hatch clipped to its loops (even-odd), in the hatch plane.
+void drawHatchPattern(OdGiDbVectorizer* v, const OdDbHatch* h,
+                      const std::vector<std::vector<OdGePoint2d>>& loops, const OdGeMatrix3d& ocsToWorld) {
+    double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+    for (const auto& l : loops)
+        for (const auto& p : l) {
+            xmin = std::min(xmin, p.x);
+            ymin = std::min(ymin, p.y);
+            xmax = std::max(xmax, p.x);
+            ymax = std::max(ymax, p.y);
+        }
+    if (!(xmax > xmin) || !(ymax > ymin))
+        return;
+    // A pattern too dense to show becomes its loops' outline rather than millions of lines.
+    constexpr double kMaxLines = 20000;
+    double budget = kMaxLines;
+    for (const auto& pl : h->patternLines()) {
+        OdGeVector2d dir(std::cos(pl.angle), std::sin(pl.angle));
+        OdGeVector2d nrm(-dir.y, dir.x);
+        double spacing = pl.offset.x * nrm.x + pl.offset.y * nrm.y;
+        double shift = pl.offset.x * dir.x + pl.offset.y * dir.y;
+        if (std::abs(spacing) < 1e-12)
+            continue;
+        // Range of line indices whose lines cross the box.
+        double lo = 1e300, hi = -1e300;
+        for (const OdGePoint2d& c : {OdGePoint2d(xmin, ymin), OdGePoint2d(xmax, ymin),
+                                     OdGePoint2d(xmax, ymax), OdGePoint2d(xmin, ymax)}) {
+            double d = ((c.x - pl.base.x) * nrm.x + (c.y - pl.base.y) * nrm.y) / spacing;
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
+        }
+        double count = std::floor(hi) - std::ceil(lo) + 1;
+        if (count > budget)
+            return;
+        budget -= count;
+        double period = 0;
+        for (double d : pl.dashes)
+            period += std::abs(d);
+        for (long k = long(std::ceil(lo)); k <= long(std::floor(hi)); ++k) {
+            OdGePoint2d o(pl.base.x + pl.offset.x * double(k), pl.base.y + pl.offset.y * double(k));
+            // Crossings of this line with every loop edge, as distances along dir from o.
+            std::vector<double> ts;
+            for (const auto& loop : loops) {
+                for (std::size_t i = 0; i < loop.size(); ++i) {
+                    const OdGePoint2d& a = loop[i];
+                    const OdGePoint2d& b = loop[(i + 1) % loop.size()];
+                    double da = (a.x - o.x) * nrm.x + (a.y - o.y) * nrm.y;
+                    double db = (b.x - o.x) * nrm.x + (b.y - o.y) * nrm.y;
+                    if ((da > 0) == (db > 0))
+                        continue;
+                    double t = da / (da - db);
+                    OdGePoint2d p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+                    ts.push_back((p.x - o.x) * dir.x + (p.y - o.y) * dir.y);
+                }
+            }
+            std::sort(ts.begin(), ts.end());
+            for (std::size_t i = 0; i + 1 < ts.size(); i += 2) {
+                double t0 = ts[i], t1 = ts[i + 1];
+                auto emit = [&](double s0, double s1) {
+                    OdGePoint3d seg[2] = {OdGePoint3d(o.x + dir.x * s0, o.y + dir.y * s0, 0),
+                                          OdGePoint3d(o.x + dir.x * s1, o.y + dir.y * s1, 0)};
+                    seg[0].transformBy(ocsToWorld);
+                    seg[1].transformBy(ocsToWorld);
+                    v->polyline(2, seg);
+                };
+                if (pl.dashes.empty() || period <= 0) {
+                    emit(t0, t1);
+                    continue;
+                }
+                // Dashes start at the line's origin, shifted along by the family offset.
+                double phase = std::fmod(t0 - shift * double(k), period);
+                if (phase < 0)
+                    phase += period;
+                double t = t0 - phase;
+                std::size_t guard = 0;
+                while (t < t1 && guard++ < 100000) {
+                    for (double d : pl.dashes) {
+                        double len = std::abs(d);
+                        double s0 = std::max(t, t0), s1 = std::min(t + len, t1);
+                        if (d >= 0 && s1 >= s0 && s0 < t1)
+                            emit(s0, d == 0 ? s0 : s1);
+                        t += len;
+                        if (t >= t1)
+                            break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void drawHatch(OdGiDbVectorizer* v, const OdDbHatch* h) {
+    OdGeVector3d normal = odDbSafeNormal(h->normal());
+    OdGeMatrix3d toOcs = odDbWcsToOcs(normal);
+    double dev = v->deviation() > 0 ? v->deviation() : 0.01;
+    std::vector<std::vector<OdGePoint3d>> rings;
+    std::vector<std::vector<OdGePoint2d>> planar;
+    double elevation = 0;
+    for (int i = 0; i < h->numLoops(); ++i) {
+        OdGePoint3dArray pts;
+        h->getLoopPoints(i, pts, dev);
+        if (pts.size() < 2)
+            continue;
+        rings.emplace_back(pts.begin(), pts.end());
+        std::vector<OdGePoint2d> flat;
+        for (OdGePoint3d p : pts) {
+            p.transformBy(toOcs);
+            elevation = p.z;
+            flat.emplace_back(p.x, p.y);
+        }
+        planar.push_back(std::move(flat));
+    }
+    if (rings.empty())
+        return;
+    if (h->isSolidFill() || h->isGradient()) {
+        if (h->isGradient() && !h->gradientColors().empty())
+            v->setTrueColor(h->gradientColors().front().color);
+        v->setFillType(kOdGiFillAlways);
+        v->polygonSet(rings);
+        v->setFillType(kOdGiFillNever);
+        return;
+    }
+    drawHatchPattern(v, h, planar,
+                     odDbOcsToWcs(normal) * OdGeMatrix3d::translation(OdGeVector3d(0, 0, elevation)));
+}
+
 void drawExploded(OdGiDbVectorizer* v, const OdDbEntity* e) {
     OdRxObjectPtrArray parts;
     try {
@@ -416,7 +548,53 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
         OdGeVector3d d = ray->unitDir();
         OdGePoint3d pts[2] = {OdDbXline::cast(e) ? ray->basePoint() - d * reach : ray->basePoint(),
                               ray->basePoint() + d * reach};
+        v->setExtentsCounting(false);
         v->polyline(2, pts);
+        v->setExtentsCounting(true);
+    } else if (const OdDbHatch* h = OdDbHatch::cast(e).get()) {
+        drawHatch(v, h);
+    } else if (const OdDbSpline* sp = OdDbSpline::cast(e).get()) {
+        std::unique_ptr<OdGeNurbCurve3d> curve = sp->toGeCurve();
+        OdGePoint3dArray pts;
+        if (curve) {
+            OdGeInterval range = curve->getInterval();
+            double dev = v->deviation() > 0 ? v->deviation() : 0;
+            if (dev <= 0) {
+                OdGeExtents3d ext;
+                dev =
+                    sp->getGeomExtents(ext) == eOk ? ext.minPoint().distanceTo(ext.maxPoint()) / 2000 : 0.01;
+            }
+            curve->getSamplePoints(range.lowerBound(), range.upperBound(), std::max(dev, 1e-9), pts);
+        } else {
+            pts.assign(sp->fitPoints().begin(), sp->fitPoints().end());
+        }
+        if (!pts.empty())
+            v->polyline(std::int32_t(pts.size()), pts.data());
+    } else if (const OdDbDimension* dim = OdDbDimension::cast(e).get()) {
+        if (OdDbBlockTableRecord::cast(dim->dimBlockId().openObject()))
+            v->drawBlockContent(dim->dimBlockId(), dim);
+        else
+            drawExploded(v, e);
+    } else if (const OdDbRasterImage* img = OdDbRasterImage::cast(e).get()) {
+        OdGePoint3dArray pts;
+        img->getVertices(pts);
+        if (pts.size() >= 3) {
+            if (OdDbWipeout::cast(e)) {
+                // A wipeout hides what lies below it with the background.
+                v->setTrueColor(OdCmEntityColor(OdCmEntityColor::kNone));
+                v->setFillType(kOdGiFillAlways);
+                v->polygon(std::int32_t(pts.size()), pts.data());
+                v->setFillType(kOdGiFillNever);
+            } else {
+                v->polygon(std::int32_t(pts.size()), pts.data());
+            }
+        }
+    } else if (const OdDbOle2Frame* ole = OdDbOle2Frame::cast(e).get()) {
+        OdGePoint3d ul, lr;
+        if (ole->getPosition(ul, lr)) {
+            OdGePoint3d frame[4] = {ul, OdGePoint3d(lr.x, ul.y, ul.z), lr, OdGePoint3d(ul.x, lr.y, ul.z)};
+            v->polygon(4, frame);
+        }
     } else if (OdDbProxyEntity::cast(e) || OdDbViewport::cast(e) || OdDbBlockBegin::cast(e) ||
                OdDbBlockEnd::cast(e) || OdDbSequenceEnd::cast(e) || OdDbVertex::cast(e)) {
         // Proxies keep no graphics we could draw; the others have nothing to show by themselves.

@@ -7,6 +7,7 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbLinetypeTableRecord.h"
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbTextStyleTableRecord.h"
@@ -25,6 +26,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     std::int32_t entityBase = std::int32_t(entities.size());
     std::int32_t clipBase = std::int32_t(clips.size());
     std::int32_t textBase = std::int32_t(texts.size());
+    std::int32_t ringBase = std::int32_t(ringSizes.size());
+    ringSizes.insert(ringSizes.end(), other.ringSizes.begin(), other.ringSizes.end());
     points.insert(points.end(), other.points.begin(), other.points.end());
     entities.insert(entities.end(), other.entities.begin(), other.entities.end());
     clips.insert(clips.end(), other.clips.begin(), other.clips.end());
@@ -37,6 +40,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
             p.clip += clipBase;
         if (p.text >= 0)
             p.text += textBase;
+        if (p.rings >= 0)
+            p.rings += ringBase;
         prims.push_back(p);
     }
     if (other.hasExtents()) {
@@ -209,8 +214,9 @@ void OdGiDbVectorizer::emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGeP
             return;
     }
     m_out->points.insert(m_out->points.end(), pts.begin(), pts.end());
-    for (const auto& p : pts)
-        m_out->addExtents(p);
+    if (m_countExtents)
+        for (const auto& p : pts)
+            m_out->addExtents(p);
     m_out->prims.push_back(prim);
 }
 
@@ -304,6 +310,35 @@ void OdGiDbVectorizer::polygon(std::int32_t n, const OdGePoint3d* points) {
         emitRaw(OdGiPrimitive::kPolygon, pts, true, resolve());
     else
         emitPolyline(pts, true);
+}
+
+void OdGiDbVectorizer::polygonSet(const std::vector<std::vector<OdGePoint3d>>& rings) {
+    bool fill = m_traits.fill == kOdGiFillAlways && (!m_ctx || m_ctx->fillMode());
+    std::vector<OdGePoint2d> pts;
+    std::vector<std::uint32_t> sizes;
+    for (const auto& ring : rings) {
+        if (ring.size() < 2)
+            continue;
+        std::vector<OdGePoint2d> r;
+        r.reserve(ring.size());
+        for (const auto& p : ring)
+            r.push_back(xf(p));
+        if (!fill) {
+            emitPolyline(r, true);
+            continue;
+        }
+        pts.insert(pts.end(), r.begin(), r.end());
+        sizes.push_back(std::uint32_t(r.size()));
+    }
+    if (!fill || pts.empty() || !m_out)
+        return;
+    std::size_t before = m_out->prims.size();
+    emitRaw(OdGiPrimitive::kPolygon, pts, true, resolve());
+    if (m_out->prims.size() > before && sizes.size() > 1) {
+        m_out->prims.back().rings = std::int32_t(m_out->ringSizes.size());
+        m_out->ringSizes.push_back(std::uint32_t(sizes.size()));
+        m_out->ringSizes.insert(m_out->ringSizes.end(), sizes.begin(), sizes.end());
+    }
 }
 
 void OdGiDbVectorizer::circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) {
@@ -526,15 +561,19 @@ void OdGiDbVectorizer::drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& o
     if (!block)
         return;
     // The first viewport of a layout is the layout's own view of the paper, not a window on the model.
-    bool overallSeen = !block->isPaperSpace();
+    OdDbObjectId overall;
+    if (OdDbLayoutPtr layout = OdDbLayout::cast(block->getLayoutId().openObject()))
+        if (!layout->getViewportArray().empty())
+            overall = layout->getViewportArray().front();
+    bool overallSeen = !block->isPaperSpace() || !overall.isNull();
     for (const OdDbObjectId& id : block->entityIds()) {
         OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
         if (!ent)
             continue;
         if (OdDbViewportPtr vp = OdDbViewport::cast(ent.get())) {
-            bool overall = !overallSeen || vp->number() == 1;
+            bool isOverall = id == overall || !overallSeen || vp->number() == 1;
             overallSeen = true;
-            if (overall)
+            if (isOverall)
                 continue;
         }
         drawEntity(ent.get(), out);

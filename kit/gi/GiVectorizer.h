@@ -67,6 +67,9 @@ public:
     // Text with a style record: the entities' own text drawing. box gets the text's 4 corners.
     void styledText(const OdGeMatrix3d& textToWorld, const OdDbObjectId& styleId, const OdString& msg,
                     double* layoutWidth = nullptr);
+    // An area of several rings (holes by the even-odd rule): filled when the fill type says so, else
+    // the ring outlines.
+    void polygonSet(const std::vector<std::vector<OdGePoint3d>>& rings);
     // Width of msg in text units (capital height 1, no width factor) in the style.
     double textWidth(const OdDbObjectId& styleId, const OdString& msg);
     // Whether an entity shows under the current block context (visibility, layer on and thawed).
@@ -76,6 +79,8 @@ public:
     // Draws the entities of a block with the current transform as the content of a block reference.
     void drawBlockContent(const OdDbObjectId& blockId, const OdDbEntity* reference);
     void drawNested(const OdDbEntity* entity);
+    // Geometry drawn while off does not count in the extents (infinite lines).
+    void setExtentsCounting(bool on) { m_countExtents = on; }
 
 private:
     struct Traits {
@@ -123,6 +128,7 @@ private:
     std::int32_t m_clip = -1;
     double m_deviation = 0;
     int m_depth = 0;
+    bool m_countExtents = true;
     double m_ltScale = 1;
     std::set<OdDbObjectId> m_hiddenLayers;
     std::map<OdDbObjectId, std::vector<double>> m_dashCache;

@@ -80,6 +80,30 @@ public:
                 }
                 // Too small to read: the text's box stands for it.
                 begin(true, color, width);
+            } else if (prim.kind == OdGiPrimitive::kPolygon && prim.rings >= 0 && !dashed) {
+                // Holes: its own even-odd fill, never merged with other areas.
+                flush();
+                std::uint32_t n = list.ringSizes[std::size_t(prim.rings)];
+                std::uint32_t at = 0;
+                for (std::uint32_t r = 0; r < n; ++r) {
+                    std::uint32_t size = list.ringSizes[std::size_t(prim.rings) + 1 + r];
+                    for (std::uint32_t i = 0; i < size && at + i < prim.count; ++i) {
+                        double x, y;
+                        m_xf.apply(pts[at + i], x, y);
+                        if (i == 0)
+                            cairo_move_to(m_cr, x, y);
+                        else
+                            cairo_line_to(m_cr, x, y);
+                    }
+                    cairo_close_path(m_cr);
+                    at += size;
+                }
+                cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                                     ODGETBLUE(color) / 255.0);
+                cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+                cairo_fill(m_cr);
+                cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+                continue;
             } else {
                 bool fill = prim.kind != OdGiPrimitive::kPolyline && !dashed;
                 begin(fill, color, width);
@@ -310,7 +334,9 @@ void OdGsDevice::invalidate(const OdGsDCRect& rect) {
 
 ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
     ODCOLORREF c;
-    if (color.isByColor()) {
+    if (color.isNone()) {
+        return m_background;  // wipeouts and backgrounds of text take the device's background
+    } else if (color.isByColor()) {
         c = ODRGB(color.red(), color.green(), color.blue());
     } else {
         int aci = color.isByACI() ? color.colorIndex() : 7;

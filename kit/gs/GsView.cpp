@@ -109,7 +109,7 @@ OdGeMatrix3d OdGsView::worldToDeviceMatrix() const {
 }
 
 double OdGsView::deviation() const {
-    return 0.5 / pixelsPerUnit();
+    return 0.25 / pixelsPerUnit();
 }
 
 void OdGsView::zoomExtents(const OdGePoint3d& minPt, const OdGePoint3d& maxPt) {

@@ -112,7 +112,7 @@ public:
     std::shared_ptr<OdGiDisplayList> displayList(const Item& item);
     // Extents of the main (non-overlay) drawables; false when they draw nothing.
     bool drawingExtents(OdGePoint3d& minPt, OdGePoint3d& maxPt);
-    // Chord deviation for the current scale: half a pixel.
+    // Chord deviation for the current scale: a quarter pixel.
     double deviation() const;
 
 private:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "kit/db/DbClasses.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dxf/DxfFileFormat.h"
 #include "kit/render/RenderDatabase.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
+    odDbInitializeClasses();
     odRegisterDxfFormat();
     odRegisterDwgFormat();
     OdRenderOptions options;
