@@ -13,6 +13,7 @@
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbFileFormat.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
@@ -340,6 +341,7 @@ void Reader::keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data) {
     std::vector<uint8_t> bits = r.copyBits(from, to);
     data.dwgData.assign(bits.begin(), bits.end());
     data.dwgDataBits = to > from ? to - from : 0;
+    r.data().setPosition(to);  // all of it is taken
     if (r.version() >= DwgVersion::R2007 && r.stringEnd() > r.stringStart()) {
         std::vector<uint8_t> s = r.copyBits(r.stringStart(), r.stringEnd());
         data.dwgStrings.assign(s.begin(), s.end());
@@ -518,6 +520,11 @@ bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
                 keepAsProxy(r, pe->proxyData());
             if (auto po = OdDbProxyObject::cast(obj.get()); !po.isNull())
                 keepAsProxy(r, po->proxyData());
+        } else if (auto ke = OdDbKeptDataEntity::cast(obj.get()); !ke.isNull()) {
+            // Classes the kit keeps as read: their own data stays as the file has it.
+            keepAsProxy(r, ke->keptData());
+        } else if (auto ko = OdDbKeptDataObject::cast(obj.get()); !ko.isNull()) {
+            keepAsProxy(r, ko->keptData());
         } else if (isControl(r.type())) {
             readControl(r, obj.get());
         } else {

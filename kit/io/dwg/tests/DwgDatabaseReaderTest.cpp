@@ -69,7 +69,14 @@ std::string dxfTypeOf(const OdDbEntity* ent) {
         return name;
     }
     // Classes that share a DXF record name with others.
-    static const std::map<std::string, std::string> kShared = {{"AcDb2dPolyline", "POLYLINE"},
+    static const std::map<std::string, std::string> kShared = {{"AcDbRotatedDimension", "DIMENSION"},
+                                                               {"AcDbAlignedDimension", "DIMENSION"},
+                                                               {"AcDb3PointAngularDimension", "DIMENSION"},
+                                                               {"AcDb2LineAngularDimension", "DIMENSION"},
+                                                               {"AcDbRadialDimension", "DIMENSION"},
+                                                               {"AcDbDiametricDimension", "DIMENSION"},
+                                                               {"AcDbOrdinateDimension", "DIMENSION"},
+                                                               {"AcDb2dPolyline", "POLYLINE"},
                                                                {"AcDb3dPolyline", "POLYLINE"},
                                                                {"AcDbPolyFaceMesh", "POLYLINE"},
                                                                {"AcDbPolygonMesh", "POLYLINE"},
@@ -77,7 +84,12 @@ std::string dxfTypeOf(const OdDbEntity* ent) {
     auto it = kShared.find(ent->isA()->name().toUtf8());
     if (it != kShared.end())
         return it->second;
-    return ent->isA()->dxfName().toUtf8();
+    // Kinds filed under their parent's record name (the dimension classes under DIMENSION).
+    for (const OdRxClass* c = ent->isA(); c; c = c->myParent()) {
+        if (!c->dxfName().isEmpty())
+            return c->dxfName().toUtf8();
+    }
+    return std::string();
 }
 
 std::vector<std::string> allDrawings() {
@@ -311,17 +323,17 @@ TEST_P(DwgDatabaseTwins, GeometryMatchesByHandle) {
         if (!table || it == dxf.end())
             return;
         const auto& rec = it->second;
+        // R13/R14 DXF writes entities newer than the format as something else.
+        if (rec.front().value != dxfTypeOf(ent.get()))
+            return;
+        std::string subclass;
         auto valueOf = [&](int code, std::string& out) {
-            for (const auto& p : rec) {
-                if (p.code == code) {
-                    out = p.value;
-                    return true;
-                }
-            }
-            return false;
+            return test::dxfValueInSubclass(rec, subclass, code, out);
         };
         for (unsigned row = 0; row < ent->numFields(); ++row) {
             const OdDbFieldDef& def = ent->fieldDef(row);
+            if (def.subclass)
+                subclass = def.subclass;
             if (def.dxf < 0)
                 continue;
             const double scale = def.type == OdDbField::kAngle ? 180.0 / M_PI : 1.0;

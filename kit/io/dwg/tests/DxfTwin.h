@@ -138,3 +138,28 @@ inline std::map<uint64_t, std::vector<DxfPair>> dxfRecordsByHandle(const std::ve
 }
 
 }  // namespace kit::dwg::test
+
+namespace kit::dwg::test {
+
+// The value of `code` inside the record's part under subclass marker `subclass` (the whole record when
+// it has no such marker); false when absent. Codes repeat across subclasses with other meanings.
+inline bool dxfValueInSubclass(const std::vector<DxfPair>& record, const std::string& subclass, int code,
+                               std::string& out) {
+    bool hasMarker = false;
+    for (const auto& p : record)
+        hasMarker |= p.code == 100 && p.value == subclass;
+    bool inside = !hasMarker;
+    for (const auto& p : record) {
+        if (p.code == 100) {
+            inside = !hasMarker || p.value == subclass;
+            continue;
+        }
+        if (inside && p.code == code) {
+            out = p.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace kit::dwg::test
