@@ -133,6 +133,22 @@ void WaitForWork(ThreadQueue& q, int timeoutMs) {
     }
 }
 
+// A queue that never runs dry (animation ticks, steady posts) still shows its paints: the display is
+// brought up to date at least every few frames' time.
+void PresentIfDue(ThreadQueue& q) {
+    Backend& backend = CurrentBackend();
+    if (backend.EventThread() != q.tid) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point last = Clock::now();
+    const auto now = Clock::now();
+    if (now - last >= std::chrono::milliseconds(30)) {
+        last = now;
+        backend.Flush();
+    }
+}
+
 void PumpDisplay(ThreadQueue& q) {
     Backend& backend = CurrentBackend();
     if (backend.EventThread() == q.tid) {
@@ -662,6 +678,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     QueuePtr q = CurrentQueue();
     for (;;) {
         if (TryRetrieve(*q, msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
+            PresentIfDue(*q);
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
         int timeout = TestClockActive() ? -1 : NextDueMs(*q);

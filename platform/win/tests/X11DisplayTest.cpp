@@ -492,5 +492,57 @@ TEST_F(X11Display, TranslucentWindowsShowTheWindowsBelowThem) {
     ASSERT_TRUE(SelectBackend(BackendKind::Headless));
 }
 
+TEST_F(X11Display, PaintsReachTheScreenWhileTheQueueNeverRunsDry) {
+    ASSERT_TRUE(UseServer(m_display));
+    // A window that keeps posting to itself, as an animation does, painting each step at once
+    // (posted messages come before WM_PAINT, so it paints through UpdateWindow).
+    SetNextHandler([](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+        if (msg == WM_APP) {
+            InvalidateRect(h, nullptr, FALSE);
+            UpdateWindow(h);
+            PostMessageW(h, WM_APP, 0, 0);
+            r = 0;
+            return true;
+        }
+        if (msg == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT client;
+            GetClientRect(h, &client);
+            HBRUSH brush = CreateSolidBrush(RGB(0, 200, 0));
+            FillRect(dc, &client, brush);
+            DeleteObject(brush);
+            EndPaint(h, &ps);
+            r = 0;
+            return true;
+        }
+        return false;
+    });
+    HWND w = CreateRecorder(WS_POPUP | WS_VISIBLE, 10, 10, 60, 60, nullptr, 0, L"忙");
+    SetNextHandler(nullptr);
+    PostMessageW(w, WM_APP, 0, 0);
+    Display* display = XOpenDisplay(m_display.c_str());
+    ASSERT_NE(display, nullptr);
+    bool green = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MSG msg;
+    for (int i = 0; !green && std::chrono::steady_clock::now() < deadline; ++i) {
+        ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+        DispatchMessageW(&msg);
+        if (i % 200 == 0) {
+            XImage* px = XGetImage(display, DefaultRootWindow(display), 40, 40, 1, 1, AllPlanes, ZPixmap);
+            green = px && (XGetPixel(px, 0, 0) & 0xFFFFFF) == 0x00C800u;
+            if (px) {
+                XDestroyImage(px);
+            }
+        }
+    }
+    XCloseDisplay(display);
+    EXPECT_TRUE(green) << "the paint was shown although the queue never emptied";
+    DestroyWindow(w);
+    PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+    ASSERT_TRUE(SelectBackend(BackendKind::Headless));
+}
+
 }  // namespace
 }  // namespace np::win::testing
