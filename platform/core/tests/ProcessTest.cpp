@@ -138,6 +138,8 @@ TEST(Process, CommandLinesSplitByRuntimeRules) {
 }
 
 TEST(Process, EnvironmentLookupAndExpansion) {
+    np::test::TempDir data;
+    np::test::ScopedEnv dataHome("XDG_DATA_HOME", data.path());  // APPDATA falls back to it
     np::test::ScopedEnv var("NP_Mixed_Case", "值");
     wchar_t buf[64];
     EXPECT_EQ(GetEnvironmentVariableW(L"NP_MIXED_CASE", buf, 64), 1u);
@@ -149,7 +151,11 @@ TEST(Process, EnvironmentLookupAndExpansion) {
     EXPECT_STREQ(buf, L"a值b%NP_NOT_SET_ANYWHERE%c%");
     EXPECT_EQ(n, wcslen(buf) + 1);
     EXPECT_EQ(ExpandEnvironmentStringsW(L"%np_mixed_case%", nullptr, 0), 2u);
-    ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", buf, 64), 0u);
+    np::test::ScopedEnv noAppData("APPDATA", "");
+    unsetenv("APPDATA");
+    wchar_t appData[512];
+    ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", appData, 512), 0u);
+    EXPECT_EQ(np::PosixPath(appData), data.path());
     EXPECT_TRUE(SetEnvironmentVariableW(L"NP_SET_HERE", L"x"));
     EXPECT_TRUE(SetEnvironmentVariableW(L"NP_SET_HERE", nullptr));
     EXPECT_EQ(GetEnvironmentVariableW(L"NP_SET_HERE", buf, 64), 0u);

@@ -57,6 +57,10 @@ TEST(Time, OutOfRangeFieldsAreRefused) {
 }
 
 TEST(Time, LocalTimeFollowsTheTimeZone) {
+    // Destroyed after the variable is restored, so later tests see the machine's zone again.
+    struct ZoneReload {
+        ~ZoneReload() { tzset(); }
+    } reload;
     np::test::ScopedEnv tz("TZ", "Asia/Shanghai");
     tzset();
     SYSTEMTIME utc{2024, 7, 0, 1, 20, 0, 0, 0};
