@@ -1,5 +1,6 @@
 // Load time and entities per second of the DWG reader on every shared real drawing, beside our DXF
-// reader on the drawing's DXF twin, in one run. Not a test: run it by hand,
+// reader on the drawing's DXF twin, in one run (both into a database when the database layer is built). Not a
+// test: run it by hand,
 //   build-kdwg/bin/kit_dwg_benchmark [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,9 @@
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEntity.h"
+#include "kit/db/DbFileFormat.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dxf/DxfFileFormat.h"
 #endif
 
 namespace {
@@ -75,8 +78,20 @@ void readDwg(benchmark::State& state, const BenchFile* f) {
         benchmark::Counter(static_cast<double>(f->entities), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The twin through our DXF reader: into a database as well when the database layer is built.
 void readDxfTwin(benchmark::State& state, const BenchFile* f) {
+#ifdef NP_KIT_DWG_WITH_DB
+    const OdBinaryData bytes(f->dxf.begin(), f->dxf.end());
+#endif
     for (auto _ : state) {
+#ifdef NP_KIT_DWG_WITH_DB
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        if (odDbReadDrawingBuffer(db.get(), bytes, OdString(L"twin.dxf")) != eOk) {
+            state.SkipWithError("DXF read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(db->numObjects());
+#else
         dxf::CDxfDocument doc;
         dxf::TDxfError error;
         if (!doc.Read(f->dxf, error)) {
@@ -84,6 +99,7 @@ void readDxfTwin(benchmark::State& state, const BenchFile* f) {
             break;
         }
         benchmark::DoNotOptimize(doc.GroupCount());
+#endif
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f->dxf.size()));
     state.counters["entities/s"] =
@@ -95,6 +111,7 @@ void readDxfTwin(benchmark::State& state, const BenchFile* f) {
 int main(int argc, char** argv) {
 #ifdef NP_KIT_DWG_WITH_DB
     odDbInitializeClasses();
+    odRegisterDxfFormat();
 #endif
     const std::filesystem::path dir = std::filesystem::path(NP_TEST_DATA_DIR) / "drawings";
     std::vector<std::filesystem::path> paths;
