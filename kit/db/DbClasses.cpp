@@ -197,7 +197,6 @@ std::vector<OdRxClass*> buildList() {
         OdDbFcf::desc(),
         OdDbViewTableRecord::desc(),
         OdDbUCSTableRecord::desc(),
-        // NEW_CLASSES
     };
 }
 

@@ -181,8 +181,6 @@ OdDbDatabasePtr OdDbDatabase::wblock() const {
         objects.emplace_back(srcId, clone);
         idMap.assign(OdDbIdPair(srcId, copy->getOdDbObjectId(OdDbHandle(h), true), true));
     }
-    bool undo = copy->isUndoRecording();
-    (void)undo;
     for (auto& [srcId, clone] : objects) {
         OdDbObjectId ownerId = clone->ownerId();
         idMap.translate(ownerId);

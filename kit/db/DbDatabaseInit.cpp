@@ -38,7 +38,6 @@ OdDbObjectId addDictionary(OdDbDictionary* owner, const OdString& key) {
 void OdDbDatabase::initialize(OdDb::MeasurementValue measurement) {
     if (!getBlockTableId().isNull())
         throw OdError(eAlreadyInDb, L"database already initialised");
-    bool undo = isUndoRecording();
     disableUndoRecording(true);
 
     // The named-objects dictionary gets a low handle like in files written by the CAD programs.
@@ -122,5 +121,4 @@ void OdDbDatabase::initialize(OdDb::MeasurementValue measurement) {
     }
     setHandseed(m_handseed);
     disableUndoRecording(false);
-    (void)undo;
 }

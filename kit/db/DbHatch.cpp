@@ -927,7 +927,6 @@ OdResult OdDbHatch::getGeomExtents(OdGeExtents3d& extents) const {
 
 OdResult OdDbHatch::transformBy(const OdGeMatrix3d& xform) {
     // In the hatch plane the transform must be a similarity (arcs stay arcs).
-    OdGeMatrix3d m = odDbWcsToOcs(m_normal);
     OdGeMatrix3d full =
         xform * odDbOcsToWcs(m_normal) * OdGeMatrix3d::translation(OdGeVector3d(0, 0, m_elevation));
     OdGeVector3d x = full.getCsXAxis(), y = full.getCsYAxis();
@@ -936,8 +935,6 @@ OdResult OdDbHatch::transformBy(const OdGeMatrix3d& xform) {
         return eCannotScaleNonUniformly;
     OdGeVector3d newN = odDbSafeNormal(x.crossProduct(y));
     OdGeMatrix3d toNew = odDbWcsToOcs(newN) * full;
-    bool mirrored = x.crossProduct(y).dotProduct(newN) < 0;
-    (void)m;
     auto map = [&](const OdGePoint2d& p) {
         OdGePoint3d q(p.x, p.y, 0);
         q.transformBy(toNew);
@@ -969,7 +966,6 @@ OdResult OdDbHatch::transformBy(const OdGeMatrix3d& xform) {
             e.startTangent = mapVec(e.startTangent);
             e.endTangent = mapVec(e.endTangent);
         }
-        (void)mirrored;
     }
     for (auto& s : m_seeds)
         s = pt2(map(s));

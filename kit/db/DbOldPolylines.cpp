@@ -337,10 +337,10 @@ constexpr OdDbFieldDef kMeshRows[] = {
     {.name = "dwgHandles", .type = kCustom, .dwg = "custom", .io = &kMeshHandlesIo},
 };
 
-void writePolylineHead(const OdDbEntity* e, OdDbDxfFiler* f, const OdString& subclass) {
+// Old-style polylines announce their vertices with 66.
+void writePolylineHead(OdDbDxfFiler* f, const OdString& subclass) {
     if (f->dwgVersion() > OdDb::vAC09)
         f->wrSubclassMarker(subclass);
-    (void)e;
     f->wrInt16(66, 1);
 }
 
@@ -415,9 +415,11 @@ OdDb::Vertex2dType OdDb2dVertex::vertexType() const {
 }
 
 OdResult OdDb2dVertex::transformBy(const OdGeMatrix3d& xform) {
-    // The owner transforms its vertices in its own plane.
-    (void)xform;
-    return eNotApplicable;
+    // The point is in the owner's OCS; the owner transforms its vertices in its plane, so a vertex on
+    // its own can only follow transforms that keep that plane (the usual case of a Z-normal owner).
+    OdGePoint3d p = position();
+    setPosition(p.transformBy(xform));
+    return eOk;
 }
 
 OdResult OdDb3dPolylineVertex::transformBy(const OdGeMatrix3d& xform) {
@@ -521,7 +523,7 @@ OdResult OdDb2dPolyline::transformBy(const OdGeMatrix3d& xform) {
 void OdDb2dPolyline::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     dxfOutEntityGroups(filer);
-    writePolylineHead(this, filer, dxfSubclass());
+    writePolylineHead(filer, dxfSubclass());
     dxfOutRows(filer, 0, dxfSubclass());
 }
 
@@ -662,7 +664,7 @@ OdResult OdDb3dPolyline::getDistAtParam(double param, double& dist) const {
 void OdDb3dPolyline::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     dxfOutEntityGroups(filer);
-    writePolylineHead(this, filer, dxfSubclass());
+    writePolylineHead(filer, dxfSubclass());
     filer->wrInt16(70, std::int16_t(8 | (isClosed() ? 1 : 0) | (fieldInt(kSplineFlags) ? 4 : 0)));
     dxfOutRows(filer, 0, dxfSubclass());
 }
@@ -769,7 +771,7 @@ OdResult OdDbPolyFaceMesh::explode(OdRxObjectPtrArray& entitySet) const {
 void OdDbPolyFaceMesh::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     dxfOutEntityGroups(filer);
-    writePolylineHead(this, filer, dxfSubclass());
+    writePolylineHead(filer, dxfSubclass());
     filer->wrInt16(70, 64);
     dxfOutRows(filer, 0, dxfSubclass());
 }
@@ -854,7 +856,7 @@ OdResult OdDbPolygonMesh::explode(OdRxObjectPtrArray& entitySet) const {
 void OdDbPolygonMesh::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     dxfOutEntityGroups(filer);
-    writePolylineHead(this, filer, dxfSubclass());
+    writePolylineHead(filer, dxfSubclass());
     // 70 carries the mesh bit the reader uses to pick the class.
     filer->wrInt16(70, std::int16_t(fieldInt(kFlags) | 16));
     dxfOutRows(filer, kCurveType, dxfSubclass());
