@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -199,6 +200,9 @@ TServiceResponse CMaintenanceService::Handle(const TServiceRequest& req, const T
             return Answer(req, "ok", 0, "autonomous defence is ready; " + detail);
         }
         return Answer(req, "partial", 2, "autonomous defence is incomplete; " + detail);
+    }
+    if (m_updateScheduled) {
+        return Answer(req, "busy", 11, "a verified service update is scheduled");
     }
     const std::string sid = "uid-" + std::to_string(caller.uid);
     const bool maintenance = IsMaintenanceCommand(req.command);
@@ -461,12 +465,61 @@ TServiceResponse CMaintenanceService::Upgrade(const TServiceRequest& req, const 
                       "signed cleaner version " + update.value.version +
                           " is already current; no replacement scheduled");
     }
-    // Installing the service is not part of this system: the verified copy is not kept.
-    drop();
-    return Answer(req, "error", 2,
+    // The verified worker installs itself once this answer has reached the client.
+    {
+        std::lock_guard<std::mutex> guard(m_updateLock);
+        m_scheduledWorker = update.value.workerPath;
+        m_scheduledFolder = update.value.folder;
+        m_scheduledVersion = update.value.version;
+    }
+    m_updateScheduled = true;
+    return Answer(req, "ok", 0,
                   "verified protected service update " + std::string(kServiceVersion) + " -> " +
-                      update.value.version +
-                      " could not be scheduled: service installation is unavailable on this system");
+                      update.value.version + " scheduled");
+}
+
+void CMaintenanceService::LaunchScheduledUpdate() {
+    std::string worker, folder, version;
+    {
+        std::lock_guard<std::mutex> guard(m_updateLock);
+        worker.swap(m_scheduledWorker);
+        folder.swap(m_scheduledFolder);
+        version.swap(m_scheduledVersion);
+    }
+    if (worker.empty()) {
+        return;
+    }
+    CCleanupEvents events([this](const std::string& l) { WriteFd(m_eventsFd, l + "\n"); });
+    // Detached: the update stops this service while it replaces it.
+    const std::string rootVar = "BRIGHTWING_SYSTEM_ROOT=" + m_root;
+    const std::string log = LogPathOf(0);
+    pid_t first = ::fork();
+    if (first == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            char* argv[] = {const_cast<char*>(worker.c_str()),     const_cast<char*>("--upgrade-service"),
+                            const_cast<char*>("--elevated-child"), const_cast<char*>("--log-file"),
+                            const_cast<char*>(log.c_str()),        nullptr};
+            char* envp[] = {const_cast<char*>(rootVar.c_str()), nullptr};
+            ::execve(worker.c_str(), argv, envp);
+            ::_exit(127);
+        }
+        ::_exit(0);
+    }
+    if (first < 0) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        m_updateScheduled = false;
+        events.Write(
+            "self-update-launch", "launch", worker, "failed",
+            "targetVersion=" + version + "; failed to start verified protected service update worker");
+        return;
+    }
+    ::waitpid(first, nullptr, 0);
 }
 
 void CMaintenanceService::Serve(int connection) {
@@ -486,6 +539,9 @@ void CMaintenanceService::Serve(int connection) {
             std::string ackError;
             auto ack = ReadLine(connection, 16, kAckMs, ackError);
             (void)ack;
+            if (m_updateScheduled) {
+                LaunchScheduledUpdate();
+            }
         }
     }
     ::close(connection);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,8 @@ private:
     TServiceResponse Inspect(const TServiceRequest& request, const TPeer& caller);
     TServiceResponse Maintain(const TServiceRequest& request, const TPeer& caller);
     TServiceResponse Upgrade(const TServiceRequest& request, const TPeer& caller);
+    // Starts the verified worker of a scheduled update ("--upgrade-service"), detached.
+    void LaunchScheduledUpdate();
 
     sys::ISystem& m_system;
     std::string m_root;
@@ -64,6 +67,11 @@ private:
     std::atomic<bool> m_maintaining{false};
     std::atomic<bool> m_startupReady{false};
     std::atomic<bool> m_startupAudit{false};
+    std::atomic<bool> m_updateScheduled{false};
+    std::mutex m_updateLock;
+    std::string m_scheduledWorker;
+    std::string m_scheduledFolder;
+    std::string m_scheduledVersion;
 };
 
 // "--service": runs until the process is ended. Returns the exit code on failure to start.

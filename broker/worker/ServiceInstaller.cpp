@@ -288,6 +288,14 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
     }
     if (failure.empty()) {
         fs::remove(rollback, ec);
+        // Started from the private update folder: that copy has done its work.
+        std::error_code selfError;
+        const fs::path self = fs::read_symlink("/proc/self/exe", selfError);
+        if (!selfError && self.parent_path().filename() == ".service-update") {
+            fs::remove_all(self.parent_path(), ec);
+            events.Write(action, "self-update-staging-cleanup", self.parent_path().string(), "ok",
+                         "private update folder removed after the upgrade");
+        }
         events.Write(
             action, "ok", target, "ok",
             std::string("version=") + kInstallVersion + "; service=" + kServiceName + "; target=" + target);

@@ -1,10 +1,15 @@
 // Installing, upgrading and removing the maintenance service on a prepared system root.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/MachineInspection.h"
 #include "broker/worker/ServiceInstaller.h"
+#include "broker/worker/tests/TestSigner.h"
 
 namespace np::broker::worker {
 namespace {
@@ -94,6 +99,48 @@ TEST_F(ServiceInstall, FailedUpgradeRestoresThePreviousExecutableAndRunsTheFallb
     EXPECT_FALSE(fs::exists(Installed() + ".rollback"));
     EXPECT_TRUE(fs::exists(m_root.System32() / "drivers" / "etc" / "hosts"))
         << "the fallback contained the hosts";
+}
+
+TEST_F(ServiceInstall, SignedNewerUpdateIsScheduledAndReplacesTheService) {
+    ASSERT_EQ(Worker({"--install-service"}).code, 0u);
+    CServiceManager scm(m_root.Root().string());
+    const pid_t before = scm.RunningPid();
+    ASSERT_GT(before, 0);
+
+    // The machine trusts the test's signing key; the caller stages a newer signed broker.
+    test::CTestSigner signer;
+    const fs::path setting = m_root.Root() / "C/Registry/HKLM/SOFTWARE/Brightwing/Security/UpdatePublicKey";
+    WriteFile(setting, signer.PublicKey());
+    fs::permissions(setting, fs::perms(0644));
+    const std::string broker = ReadFile(BRIGHTWING_EXE);
+    const std::string manifest = test::Manifest(broker, "3.3.0");
+    const std::string base = "brightwing-" + RunningRid() + ".exe";
+    const fs::path staging = m_root.Root() / "C" /
+                             ("Users/" + std::string(::getpwuid(::geteuid())->pw_name)) /
+                             "AppData/Local/Brightwing/Security/service-update";
+    WriteFile(staging / base, broker);
+    WriteFile(staging / (base + ".manifest.json"), manifest);
+    WriteFile(staging / (base + ".sig"), signer.Sign(manifest));
+
+    TRunResult r = RunProgram(Installed(), {"--service-client", "--service-command", "upgrade"},
+                              {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string()});
+    EXPECT_EQ(r.code, 0u) << r.out << r.err;
+    EXPECT_NE(r.out.find("verified protected service update 3.2.7 -> 3.3.0 scheduled"), std::string::npos)
+        << r.out;
+
+    // The verified worker stops the old service and starts the replacement.
+    pid_t after = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        after = scm.RunningPid();
+        if (after > 0 && after != before) {
+            break;
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_GT(after, 0);
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(ReadFile(Installed()) == ReadFile(BRIGHTWING_WORKER_EXE));
 }
 
 }  // namespace
