@@ -438,10 +438,14 @@ void OdDbBlockReference::getHardReferences(OdDbObjectIdArray& owned, OdDbObjectI
 }
 
 void OdDbBlockReference::subErase(bool erasing) {
-    for (const auto& id : m_attributes) {
-        OdDbObjectPtr att = id.openObject(OdDb::kForWrite, true);
-        if (att && att->isErased() != erasing)
-            att->erase(erasing);
+    // The attributes and the SEQEND that ends them go and come back with the reference.
+    OdDbObjectIdArray owned = m_attributes;
+    if (!m_seqend.isNull())
+        owned.push_back(m_seqend);
+    for (const auto& id : owned) {
+        OdDbObjectPtr obj = id.openObject(OdDb::kForWrite, true);
+        if (obj && obj->isErased() != erasing)
+            obj->erase(erasing);
     }
 }
 
