@@ -1,0 +1,155 @@
+#include "app/SystemHelpers.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "app/ProductDef.h"
+#include "app/StringHelpers.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/IpHelper.h"
+#include "platform/core/Module.h"
+#include "platform/core/Path.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SystemInfo.h"
+#include "platform/core/Time.h"
+#include "platform/core/WinError.h"
+#include "platform/win/WinUser.h"
+
+std::vector<BYTE> ReadRegValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
+                               DWORD* type) {
+    DWORD valueType = 0;
+    DWORD size = 0;
+    std::vector<BYTE> data;
+    if (SHGetValueW(root, subKey.c_str(), valueName.c_str(), &valueType, nullptr, &size) != ERROR_SUCCESS) {
+        if (type)
+            *type = 0;
+        return data;
+    }
+    data.resize(size);
+    if (SHGetValueW(root, subKey.c_str(), valueName.c_str(), &valueType, data.data(), &size) !=
+        ERROR_SUCCESS) {
+        data.clear();
+        valueType = 0;
+    } else {
+        data.resize(size);
+    }
+    if (type)
+        *type = valueType;
+    return data;
+}
+
+std::wstring ReadRegString(HKEY root, const std::wstring& subKey, const std::wstring& valueName) {
+    DWORD type = 0;
+    const std::vector<BYTE> data = ReadRegValue(root, subKey, valueName, &type);
+    if (data.empty() || (type != REG_SZ && type != REG_MULTI_SZ)) {
+        return {};
+    }
+    // Registry strings are wide characters; the text ends at the first terminator.
+    std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+    return text.substr(0, text.find(L'\0'));
+}
+
+LONG WriteRegString(HKEY root, const wchar_t* subKey, const std::wstring& valueName, const std::wstring& data,
+                    DWORD dataBytes) {
+    HKEY key = root;
+    if (subKey) {
+        const LSTATUS created = RegCreateKeyExW(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (created != ERROR_SUCCESS) {
+            return created;
+        }
+    }
+    // The caller's byte size counts the terminator, as the registry expects.
+    const DWORD bytes = std::min<DWORD>(dataBytes, static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    const LSTATUS result =
+        RegSetValueExW(key, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), bytes);
+    if (subKey) {
+        RegCloseKey(key);
+    }
+    return result;
+}
+
+bool ReadProductIniString(const std::wstring& iniPath, const std::wstring& key, std::wstring& out) {
+    wchar_t buffer[MAX_PATH] = {};
+    GetPrivateProfileStringW(GetProductDef()->GetConfigSectionName().c_str(), key.c_str(), L"**", buffer,
+                             MAX_PATH, iniPath.c_str());
+    if (buffer[0] == L'*') {
+        return false;
+    }
+    out = buffer;
+    return true;
+}
+
+std::wstring FormatLocalTime(std::time_t seconds) {
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) {
+        return {};
+    }
+    char text[128] = {};
+    if (std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local) == 0) {
+        return {};
+    }
+    return Utf8ToWide(text);
+}
+
+bool IsWin10Client() {
+    using RtlGetVersionFn = NTSTATUS (*)(PRTL_OSVERSIONINFOW);
+    const auto rtl =
+        reinterpret_cast<RtlGetVersionFn>(GetProcAddress(LoadLibraryW(L"ntdll.dll"), "RtlGetVersion"));
+    if (!rtl) {
+        return false;
+    }
+    OSVERSIONINFOEXW info{};
+    if (rtl(reinterpret_cast<PRTL_OSVERSIONINFOW>(&info)) != STATUS_SUCCESS &&
+        !GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info))) {
+        return false;
+    }
+    return info.dwMajorVersion >= 10 && info.wProductType == VER_NT_WORKSTATION;
+}
+
+bool IsNetworkAvailable() {
+    ULONG size = sizeof(IP_ADAPTER_INFO);
+    std::vector<BYTE> buffer(size);
+    ULONG result = GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data()), &size);
+    if (result == ERROR_BUFFER_OVERFLOW) {
+        buffer.resize(size);
+        result = GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data()), &size);
+    }
+    if (result != ERROR_SUCCESS) {
+        return false;
+    }
+    for (auto* adapter = reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data()); adapter;
+         adapter = adapter->Next) {
+        if (adapter->GatewayList.IpAddress.String[0] == '\0') {
+            continue;
+        }
+        // The first adapter with a gateway decides.
+        ULONG tableSize = 0;
+        GetIpAddrTable(nullptr, &tableSize, FALSE);
+        std::vector<BYTE> table(std::max<ULONG>(tableSize, sizeof(MIB_IPADDRTABLE)));
+        tableSize = static_cast<ULONG>(table.size());
+        auto* rows = reinterpret_cast<PMIB_IPADDRTABLE>(table.data());
+        if (GetIpAddrTable(rows, &tableSize, FALSE) != ERROR_SUCCESS) {
+            return false;
+        }
+        for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
+            const MIB_IPADDRROW& row = rows->table[i];
+            const DWORD address = ntohl(row.dwAddr);
+            if ((row.wType & (MIB_IPADDR_PRIMARY | MIB_IPADDR_DYNAMIC)) && address != 0 &&
+                address != 0x7F000001u) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+void ForceForegroundWindow(HWND window) {
+    // There is no foreground lock to get around here, so the plain calls suffice.
+    SetForegroundWindow(window);
+    BringWindowToTop(window);
+    SetActiveWindow(window);
+}

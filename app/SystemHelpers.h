@@ -1,0 +1,29 @@
+// Small system helpers shared by the installation information, usage events, message loops and
+// windows: registry strings, the product's ini keys, local time text, the Windows-version test,
+// network availability and bringing a window to the front. None keeps state.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/core/WinTypes.h"
+
+std::vector<BYTE> ReadRegValue(HKEY root, const std::wstring& subKey, const std::wstring& valueName,
+                               DWORD* type);
+// REG_SZ, or the first string of a REG_MULTI_SZ; anything else (REG_EXPAND_SZ included) is empty.
+std::wstring ReadRegString(HKEY root, const std::wstring& subKey, const std::wstring& valueName);
+// Creates the sub-key when given; returns the Win32 error code of the first failing call, 0 on success.
+LONG WriteRegString(HKEY root, const wchar_t* subKey, const std::wstring& valueName, const std::wstring& data,
+                    DWORD dataBytes);
+
+// A key of the product's section; a value beginning with "*" counts as absent (out unchanged).
+bool ReadProductIniString(const std::wstring& iniPath, const std::wstring& key, std::wstring& out);
+
+// Local time as "%Y-%m-%d %H:%M:%S"; empty when it cannot be formatted.
+std::wstring FormatLocalTime(std::time_t seconds);
+
+bool IsWin10Client();
+bool IsNetworkAvailable();
+void ForceForegroundWindow(HWND window);
