@@ -149,6 +149,18 @@ class OdDbDatabase : public OdRxObject {
     const OdString& getFilename() const { return m_fileName; }
     void setFilename(const OdString& path) { m_fileName = path; }
 
+    // Layouts. The current one is the model layout while TILEMODE is 1, else the layout whose block
+    // is *Paper_Space (the active paper space block always carries that name).
+    OdDbObjectId currentLayoutId() const;
+    OdDbObjectId getActiveLayoutBTRId() const;
+    OdDbObjectId findLayoutNamed(const OdString& name) const;  // case-insensitive; null when missing
+    unsigned countLayouts() const;
+    // Makes the named layout current (renaming paper space blocks as needed); eKeyNotFound when there
+    // is no such layout.
+    OdResult setCurrentLayout(const OdString& name);
+    // A new paper space layout with its own block (*Paper_Spacen); raises eDuplicateKey for a name in use.
+    OdDbObjectId createLayout(const OdString& name, OdDbObjectId* blockId = nullptr);
+
     // Extents of the model or paper space entities (what EXTMIN/EXTMAX should hold); false when empty.
     bool computeExtents(OdGeExtents3d& ext, bool paperSpace = false) const;
     // Recomputes EXTMIN/EXTMAX from model space.

@@ -6,6 +6,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbLinetypeTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
@@ -161,6 +162,37 @@ TEST(DbClone, DeepCloneWithinTheDatabaseAndWholeDatabaseCopy) {
     EXPECT_EQ(block->entityIds().size(), 4u);
     for (const auto& id : block->entityIds())
         EXPECT_EQ(id.database(), host.get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DbLayouts, CurrentLayoutFollowsTileModeAndSwapsPaperBlocks) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    EXPECT_EQ(db->countLayouts(), 2u);
+    EXPECT_TRUE(db->getTILEMODE());
+    EXPECT_EQ(db->currentLayoutId(), db->findLayoutNamed(L"MODEL"));
+    OdDbObjectId layout1 = db->findLayoutNamed(L"Layout1");
+    OdDbObjectId block2;
+    OdDbObjectId layout2 = db->createLayout(L"图框", &block2);
+    EXPECT_THROW(db->createLayout(L"layout1"), OdError);
+    EXPECT_EQ(db->symbolName(block2), OdString(L"*Paper_Space0"));
+
+    ASSERT_EQ(db->setCurrentLayout(L"Layout1"), eOk);
+    EXPECT_FALSE(db->getTILEMODE());
+    EXPECT_EQ(db->currentLayoutId(), layout1);
+    ASSERT_EQ(db->setCurrentLayout(L"图框"), eOk);
+    // The layout's own block is now the active paper space; Layout1's block took the other name.
+    EXPECT_EQ(db->getPaperSpaceId(), block2);
+    EXPECT_EQ(db->currentLayoutId(), layout2);
+    EXPECT_EQ(db->getActiveLayoutBTRId(), block2);
+    EXPECT_EQ(db->symbolName(OdDbLayout::cast(layout1.openObject())->getBlockTableRecordId()),
+              OdString(L"*Paper_Space0"));
+    EXPECT_EQ(db->setCurrentLayout(L"nope"), eKeyNotFound);
+    ASSERT_EQ(db->setCurrentLayout(L"Model"), eOk);
+    EXPECT_TRUE(db->getTILEMODE());
+    EXPECT_EQ(db->getActiveLayoutBTRId(), db->getModelSpaceId());
 }
 
 }  // namespace
