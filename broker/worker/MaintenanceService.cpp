@@ -356,6 +356,23 @@ int CMaintenanceService::RunMaintenanceChild(const std::string& command, const s
     return static_cast<int>(run.value);
 }
 
+void CMaintenanceService::HoldGuards() {
+    CCleanupEvents events([this](const std::string& l) { WriteFd(m_eventsFd, l + "\n"); });
+    sys::CSafeFiles files(m_root);
+    std::lock_guard<std::mutex> guard(m_guardLock);
+    for (const auto& profile : KnownProfiles(files)) {
+        auto host = files.HostPath(profile);
+        struct stat st {};
+        const uid_t owner = host.Ok() && ::stat(host.value.c_str(), &st) == 0 ? st.st_uid : 0;
+        if (GuardIsLive(m_root, profile, owner)) {
+            continue;
+        }
+        if (!HoldServiceGuard(m_root, profile, owner, events, m_guardHandles)) {
+            events.Write("path-guard", "service-poll", profile, "partial", "unverified path guard");
+        }
+    }
+}
+
 int CMaintenanceService::PrepareMonitor() {
     const std::string etc = m_root + "/C/Windows/System32/drivers/etc";
     int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -374,6 +391,7 @@ void CMaintenanceService::MonitorForever(int watch) {
     bool hostsPending = false;
     Clock::time_point hostsDue = Clock::now();
     auto nextProcessPoll = Clock::now();
+    auto nextDefencePoll = Clock::now() + std::chrono::milliseconds(30000);
     // One queued item at a time; while a maintenance child runs, the next poll sees what is left.
     auto runQueued = [&](const std::string& command, const std::string& profile, uid_t uid) {
         CBusyFlag gate(m_maintaining);
@@ -384,7 +402,7 @@ void CMaintenanceService::MonitorForever(int watch) {
         RunMaintenanceChild(command, profile, uid, false, error);
     };
     while (true) {
-        auto wake = nextProcessPoll;
+        auto wake = std::min(nextProcessPoll, nextDefencePoll);
         if (hostsPending && hostsDue < wake) {
             wake = hostsDue;
         }
@@ -419,6 +437,13 @@ void CMaintenanceService::MonitorForever(int watch) {
                              "detected", gaps.front());
                 runQueued("respond-hosts", ProfileOf(0), 0);
             }
+        }
+        if (Clock::now() >= nextDefencePoll) {
+            // Every 30 s: the guards of all profiles again, and the hosts file again.
+            nextDefencePoll = Clock::now() + std::chrono::milliseconds(30000);
+            HoldGuards();
+            hostsPending = true;
+            hostsDue = Clock::now();
         }
         if (Clock::now() >= nextProcessPoll) {
             nextProcessPoll = Clock::now() + std::chrono::milliseconds(2000);
@@ -650,18 +675,7 @@ int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators in
     }
     CMaintenanceService service(system, root, std::move(indicators), stdoutFd);
     // Every profile's path guard is held for the service's life.
-    static std::vector<int> guardHandles;
-    {
-        sys::CSafeFiles files(root);
-        for (const auto& profile : KnownProfiles(files)) {
-            auto host = files.HostPath(profile);
-            struct stat st {};
-            const uid_t owner = host.Ok() && ::stat(host.value.c_str(), &st) == 0 ? st.st_uid : 0;
-            if (!HoldServiceGuard(root, profile, owner, events, guardHandles)) {
-                events.Write("path-guard", "service-poll", profile, "partial", "unverified path guard");
-            }
-        }
-    }
+    service.HoldGuards();
     // The startup pipe: one fixed request, answered at once.
     const std::string startupPath = PipePath(root, kStartupPipe);
     int startupListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "broker/worker/Indicators.h"
 #include "broker/worker/ServiceProtocol.h"
@@ -39,6 +40,8 @@ public:
     // last write) and polls for the malware's processes every 2 s; what it finds is answered
     // with a maintenance child for the owning profile. Runs until the process ends.
     int PrepareMonitor();
+    // Creates or re-holds the path guard of every profile that lacks a live one.
+    void HoldGuards();
     // Deletes the payload paths left pending for the caller's profile with the caller's rights;
     // returns how many were removed and how many stay pending.
     std::pair<int, int> DeleteCallerPayloads(const std::string& profile, uid_t uid);
@@ -68,6 +71,8 @@ private:
     std::atomic<bool> m_startupReady{false};
     std::atomic<bool> m_startupAudit{false};
     std::atomic<bool> m_updateScheduled{false};
+    std::mutex m_guardLock;
+    std::vector<int> m_guardHandles;  // held for the service's life
     std::mutex m_updateLock;
     std::string m_scheduledWorker;
     std::string m_scheduledFolder;

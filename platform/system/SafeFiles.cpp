@@ -109,10 +109,20 @@ std::string Hex8(std::uint64_t v) {
     return buf;
 }
 
-std::string TokenOf(const struct stat& st) {
+// Linux reuses an inode number as soon as it is free, so the file index carries the birth time
+// too (the change time where the file system keeps no birth time): a new file under a reused
+// number never matches a record of the old one.
+std::string TokenOf(int dirFd, const std::string& leaf, const struct stat& st) {
+    std::uint64_t born = static_cast<std::uint64_t>(st.st_ctim.tv_sec) * 1000000000ull +
+                         static_cast<std::uint64_t>(st.st_ctim.tv_nsec);
+    struct statx sx {};
+    if (::statx(dirFd, leaf.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME)) {
+        born = static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1000000000ull + sx.stx_btime.tv_nsec;
+    }
     const std::uint64_t ino = st.st_ino;
-    return Hex8(st.st_dev) + ":" + Hex8(ino >> 32) + ":" + Hex8(ino) + ":" +
-           (S_ISLNK(st.st_mode) ? "R" : "F");
+    const std::uint64_t high = (ino >> 32) ^ (born & 0xFFFFFFFFull) ^ (born >> 32);
+    return Hex8(st.st_dev) + ":" + Hex8(high) + ":" + Hex8(ino) + ":" + (S_ISLNK(st.st_mode) ? "R" : "F");
 }
 
 // Deletes the entry `name` of the open folder `dirFd`; `shown` is its drive path for messages.
@@ -309,7 +319,7 @@ TResult<std::string> CSafeFiles::CapturePinnedIdentity(const std::string& driveP
         return TResult<std::string>::Fail("refusing to persist an object with " +
                                           std::to_string(st.st_nlink) + " hard links: " + shown);
     }
-    return TResult<std::string>::Of(TokenOf(st));
+    return TResult<std::string>::Of(TokenOf(w.chain.back().Get(), comps.value.back(), st));
 }
 
 TResult<int> CSafeFiles::DeletePinnedIdentity(const std::string& drivePath, const std::string& token) const {
@@ -335,7 +345,7 @@ TResult<int> CSafeFiles::DeletePinnedIdentity(const std::string& drivePath, cons
         }
         return TResult<int>::Fail("open path without following reparse points: " + shown);
     }
-    if (S_ISDIR(st.st_mode) || TokenOf(st) != token) {
+    if (S_ISDIR(st.st_mode) || TokenOf(dirFd, leaf, st) != token) {
         return TResult<int>::Of(2);
     }
     if (!S_ISLNK(st.st_mode) && st.st_nlink != 1) {
