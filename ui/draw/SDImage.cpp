@@ -244,11 +244,33 @@ bool CSDImage::DrawNatural(HDC dc, RECT dst, RECT src) {
     } else {
         const int pw = m_pixelBounds.right - m_pixelBounds.left + 1;
         const int ph = m_pixelBounds.bottom - m_pixelBounds.top + 1;
-        pixelBitmap = CreateArgbBitmap(dc, pw, ph);
-        old = SelectObject(mem, pixelBitmap);
-        for (const TPixel& p : m_pixels) {
-            SetPixel(mem, p.x - m_pixelBounds.left, p.y - m_pixelBounds.top, p.color);
+        // The records are written as opaque pixels: GDI's SetPixel would leave their alpha at 0 and
+        // the per-pixel blend would then show nothing of a rotated image.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = pw;
+        info.bmiHeader.biHeight = -ph;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* raw = nullptr;
+        pixelBitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
+        if (!pixelBitmap || !raw) {
+            if (pixelBitmap) {
+                DeleteObject(pixelBitmap);
+            }
+            DeleteDC(mem);
+            return false;
         }
+        auto* px = static_cast<std::uint32_t*>(raw);
+        std::fill_n(px, static_cast<size_t>(pw) * static_cast<size_t>(ph), 0u);
+        for (const TPixel& p : m_pixels) {
+            const int x = p.x - m_pixelBounds.left, y = p.y - m_pixelBounds.top;
+            px[static_cast<size_t>(y) * pw + x] =
+                0xFF000000u | (GetRValue(p.color) << 16) | (GetGValue(p.color) << 8) | GetBValue(p.color);
+        }
+        GdiFlush();
+        old = SelectObject(mem, pixelBitmap);
     }
     if (m_hasAlpha) {
         AlphaBlend(dc, dst.left, dst.top, w, h, mem, src.left, src.top, w, h, kPerPixelBlend);
