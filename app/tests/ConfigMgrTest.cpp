@@ -1,0 +1,336 @@
+// Settings files: typed key access, the viewer, converter, compare and file-association tables with
+// their load defaults and corrections, and the file monitor's ignore list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "app/ConfigMgrBase.h"
+#include "app/ConverterConfigMgrs.h"
+#include "app/FileMonitorCfgMgr.h"
+#include "app/JsonHelpers.h"
+#include "app/Md5.h"
+#include "app/PVConfigMgr.h"
+#include "app/PathHelpers.h"
+#include "app/StringHelpers.h"
+#include "platform/core/Path.h"
+
+namespace {
+
+class ConfigMgrTest : public TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        UseTempHome();
+    }
+
+    // The file's text with line ends as "\n".
+    std::string ReadLines(const std::filesystem::path& p) {
+        std::string text = ReadText(p);
+        std::erase(text, '\r');
+        return text;
+    }
+
+    static std::filesystem::path Native(const std::wstring& path) { return np::ResolvePath(path); }
+
+    // Writes the file as a person with a text editor would.
+    static void WriteIni(const std::wstring& path, const std::string& text) {
+        std::filesystem::create_directories(Native(path).parent_path());
+        std::ofstream(Native(path), std::ios::binary) << text;
+    }
+};
+
+TEST_F(ConfigMgrTest, TypedValuesKeepTheirFileForms) {
+    const std::wstring path = GetUserDataPath(L"typed.ini");
+    CConfigMgrBase::WriteFloat(path, L"f", 0.126f);
+    CConfigMgrBase::WriteFloat(path, L"hundred", 100.0f);
+    CConfigMgrBase::WriteInt(path, L"neg", -1);
+    CConfigMgrBase::WriteString(path, L"long", std::wstring(300, L'x'));
+    const std::string text = ReadText(Native(path));
+    EXPECT_NE(text.find("[NorvoPlanora]"), std::string::npos);
+    EXPECT_NE(text.find("f=0.13"), std::string::npos) << text;
+    EXPECT_NE(text.find("hundred=100.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("neg=-1"), std::string::npos) << text;
+    EXPECT_FLOAT_EQ(CConfigMgrBase::ReadFloat(path, L"f", 9.0f), 0.13f);
+    EXPECT_EQ(CConfigMgrBase::ReadInt(path, L"neg", 7), -1);
+    EXPECT_EQ(CConfigMgrBase::ReadString(path, L"long"), std::wstring(259, L'x'));
+}
+
+TEST_F(ConfigMgrTest, DamagedValuesReadAsZeroAndMissingOnesAsDefault) {
+    const std::wstring path = GetUserDataPath(L"damaged.ini");
+    WriteIni(path, "[NorvoPlanora]\nword=abc\nempty=\nlead=  2.5xyz\n");
+    struct Case {
+        const wchar_t* key;
+        int intValue;
+        float floatValue;
+    };
+    const Case cases[] = {
+        {L"word", 0, 0.0f},     // no digits: zero, never the default
+        {L"empty", 0, 42.0f},   // empty float: the default
+        {L"lead", 2, 2.5f},     // longest number prefix
+        {L"absent", 7, 42.0f},  // missing key: the default
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key, c.key + std::wcslen(c.key)));
+        EXPECT_EQ(CConfigMgrBase::ReadInt(path, c.key, std::wstring(c.key) == L"absent" ? 7 : 0), c.intValue);
+        EXPECT_FLOAT_EQ(CConfigMgrBase::ReadFloat(path, c.key, 42.0f), c.floatValue);
+    }
+}
+
+TEST_F(ConfigMgrTest, FirstWriteCreatesFolderChainUnderChineseHome) {
+    const std::string home = (m_dir / "用户 主目录").string();
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    const std::wstring path = GetUserDataPath(L"pccConfig.ini");
+    std::filesystem::remove_all(Native(path).parent_path());
+    CPCConfigMgr writer;
+    writer.topdfdstpath = L"D:\\图纸\\输出";
+    writer.Save();
+    ASSERT_TRUE(std::filesystem::exists(Native(path)));
+    EXPECT_NE(Native(path).string().find("用户 主目录"), std::string::npos);
+    CPCConfigMgr reader;
+    reader.Load();
+    EXPECT_EQ(reader.topdfdstpath, L"D:\\图纸\\输出");
+    EXPECT_TRUE(reader.toimgdstpath.empty());
+}
+
+TEST_F(ConfigMgrTest, ViewerLoadOfMissingFileGivesLoadDefaults) {
+    CPVConfigMgr fresh;
+    // Keys whose never-loaded value differs from what a load of a missing key gives.
+    EXPECT_EQ(fresh.imgfileextfortoimg, L"jpg");
+    EXPECT_EQ(fresh.ismpleachsegdim, 0);
+    EXPECT_EQ(fresh.printcolortype, 0);
+    EXPECT_EQ(fresh.isportraitofpaper, 1);
+
+    CPVConfigMgr loaded;
+    std::filesystem::remove(Native(CPVConfigMgr::GetFilePath()));
+    EXPECT_EQ(loaded.Load(), 1);
+    EXPECT_TRUE(loaded.imgfileextfortoimg.empty());
+    EXPECT_EQ(loaded.ismpleachsegdim, 1);
+    EXPECT_EQ(loaded.printcolortype, 4);
+    EXPECT_EQ(loaded.lineclrfortopdf, 2);
+    EXPECT_EQ(loaded.isportraitofpaper, 0);
+    EXPECT_EQ(loaded.isportraitfortopdf, 0);
+    EXPECT_EQ(loaded.isautotextfontheight, 1);
+    EXPECT_EQ(loaded.cloudlinetype, -1);
+    EXPECT_EQ(loaded.hatchcntransp, 100);
+    EXPECT_FLOAT_EQ(loaded.denominatorforcstmscale, 300.0f);
+    EXPECT_EQ(loaded.m_settingData.odavdname, L"WinOpenGL.txv");
+    EXPECT_EQ(loaded.m_settingData.measurelineclr, 0x00FF00);
+    EXPECT_EQ(loaded.m_settingData.backupmaxcount, 20);
+    EXPECT_EQ(loaded.m_settingData.backuppath, CPVConfigMgr::GetDefaultBackupFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(Native(loaded.m_settingData.backuppath)));
+    EXPECT_EQ(loaded.openifinitialdir, GetDocumentsPath(nullptr));
+}
+
+TEST_F(ConfigMgrTest, ViewerLoadCorrectsHandEditedValues) {
+    struct Case {
+        const char* line;
+        std::wstring (*get)(const CPVConfigMgr&);
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"odavdname=winopengl.txv", [](const CPVConfigMgr& m) { return m.m_settingData.odavdname; },
+         L"WinOpenGL.txv"},
+        {"odavdname=Evil.txv", [](const CPVConfigMgr& m) { return m.m_settingData.odavdname; },
+         L"WinOpenGL.txv"},
+        {"odavdname=WinDirectX.txv", [](const CPVConfigMgr& m) { return m.m_settingData.odavdname; },
+         L"WinDirectX.txv"},
+        {"measurelineclrindex=256",
+         [](const CPVConfigMgr& m) { return std::to_wstring(m.m_settingData.measurelineclrindex); }, L"0"},
+        {"measurelineclrindex=-1",
+         [](const CPVConfigMgr& m) { return std::to_wstring(m.m_settingData.measurelineclrindex); }, L"0"},
+        {"measuretextclrindex=255",
+         [](const CPVConfigMgr& m) { return std::to_wstring(m.m_settingData.measuretextclrindex); }, L"255"},
+        {"measureareamode=3", [](const CPVConfigMgr& m) { return std::to_wstring(m.measureareamode); }, L"0"},
+        {"measureperimetermode=-1",
+         [](const CPVConfigMgr& m) { return std::to_wstring(m.measureperimetermode); }, L"0"},
+        {"measureareamode=2", [](const CPVConfigMgr& m) { return std::to_wstring(m.measureareamode); }, L"2"},
+        {"backuppath=/gone/folder", [](const CPVConfigMgr& m) { return m.m_settingData.backuppath; },
+         L"/gone/folder"},
+        {"maxmainwnd=5", [](const CPVConfigMgr& m) { return std::to_wstring(m.maxmainwnd); }, L"1"},
+        {"measuretextsize=big",
+         [](const CPVConfigMgr& m) { return std::to_wstring(m.m_settingData.measuretextsize); }, L"0.000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteIni(CPVConfigMgr::GetFilePath(), std::string("[NorvoPlanora]\n") + c.line + "\n");
+        CPVConfigMgr mgr;
+        mgr.Load();
+        EXPECT_EQ(c.get(mgr), c.expected);
+    }
+}
+
+TEST_F(ConfigMgrTest, ViewerSaveWritesEveryKeyAndRoundsFloats) {
+    CPVConfigMgr mgr;
+    mgr.m_settingData.measurearrowheadsize = 12.345f;
+    mgr.lastusedprintname = L"打印机 A";
+    mgr.isshowgrip = 9;
+    mgr.xrefwndheight = 480;
+    auto data = mgr.GetSettingData();
+    data->backupmaxday = 30;
+    mgr.SetSettingData(data);
+    // Handing the record over writes nothing until Save.
+    EXPECT_FALSE(std::filesystem::exists(Native(CPVConfigMgr::GetFilePath())));
+    mgr.Save();
+
+    const std::string text = ReadLines(Native(CPVConfigMgr::GetFilePath()));
+    size_t lines = 0;
+    for (char c : text) {
+        lines += c == '\n';
+    }
+    EXPECT_EQ(lines, 104u) << "section line and 103 keys";
+    EXPECT_NE(text.find("isshowgrip=1\n"), std::string::npos);
+    EXPECT_NE(text.find("denominatorforcstmscale=300.00\n"), std::string::npos);
+
+    CPVConfigMgr back;
+    back.Load();
+    EXPECT_FLOAT_EQ(back.m_settingData.measurearrowheadsize, 12.35f);
+    EXPECT_EQ(back.lastusedprintname, L"打印机 A");
+    EXPECT_EQ(back.isshowgrip, 1);
+    EXPECT_EQ(back.xrefwndheight, 480);
+    EXPECT_EQ(back.m_settingData.backupmaxday, 30);
+    EXPECT_EQ(back.imgfileextfortoimg, L"jpg");
+}
+
+TEST_F(ConfigMgrTest, CompareColoursAreUnsetOnlyAfterLoad) {
+    CPCPConfigMgr fresh;
+    EXPECT_EQ(fresh.cad1color, 0);
+    CPCPConfigMgr loaded;
+    loaded.Load();
+    EXPECT_EQ(loaded.cad1color, -1);
+    EXPECT_EQ(loaded.cad2color, -1);
+    EXPECT_EQ(loaded.samecolor, -1);
+    EXPECT_EQ(loaded.maxmainwnd, 1);
+    loaded.maxmainwnd = 3;
+    loaded.cad2color = 0x0000FF;
+    loaded.Save();
+    const std::string text = ReadLines(Native(CPCPConfigMgr::GetFilePath()));
+    EXPECT_NE(text.find("maxmainwnd=1\n"), std::string::npos);
+    CPCPConfigMgr back;
+    back.Load();
+    EXPECT_EQ(back.cad2color, 0x0000FF);
+}
+
+TEST_F(ConfigMgrTest, FileAssociationRulesAndList) {
+    const std::wstring path = CFileAssocAppCfgMgr::GetFilePath();
+    WriteIni(path, "[app]\napplist=ALPHA;;BETA\n[rule]\nALPHA=1\nBETA=2\n[optrec]\nALPHA=seen twice\n");
+    CFileAssocAppCfgMgr mgr;
+    EXPECT_EQ(mgr.GetAppRule(L"alpha"), 1);
+    EXPECT_EQ(mgr.GetAppRule(L"beta"), -1);
+    EXPECT_EQ(mgr.GetAppRule(L"gamma"), -1);
+    EXPECT_EQ(mgr.GetAppOptRecord(L"Alpha"), L"seen twice");
+
+    std::vector<std::wstring> apps{L"untouched"};
+    mgr.GetAppList(apps);
+    EXPECT_EQ(apps, (std::vector<std::wstring>{L"ALPHA", L"", L"BETA"}));
+
+    mgr.SetAppRule(L"beta", false);
+    mgr.SetAppRule(L"gamma", true);
+    mgr.GetAppList(apps);
+    EXPECT_EQ(apps, (std::vector<std::wstring>{L"ALPHA", L"", L"BETA", L"GAMMA"}));
+    EXPECT_EQ(mgr.GetAppRule(L"BETA"), 0);
+    EXPECT_EQ(mgr.GetAppRule(L"Gamma"), 1);
+
+    // An empty list text leaves the caller's vector alone.
+    std::filesystem::remove(Native(path));
+    std::vector<std::wstring> kept{L"x"};
+    mgr.GetAppList(kept);
+    EXPECT_EQ(kept, std::vector<std::wstring>{L"x"});
+}
+
+TEST_F(ConfigMgrTest, LongApplicationListSurvivesARuleChange) {
+    std::wstring list;
+    std::vector<std::wstring> expected;
+    for (int n = 0; n < 40; ++n) {
+        expected.push_back(L"PROGRAM_NUMBER_" + std::to_wstring(n));
+        list += (n ? L";" : L"") + expected.back();
+    }
+    ASSERT_GT(list.size(), 259u);
+    CConfigMgrBase::WriteSectionString(CFileAssocAppCfgMgr::GetFilePath(), L"app", L"applist", list);
+    CFileAssocAppCfgMgr mgr;
+    mgr.SetAppRule(L"new_one", true);
+    expected.push_back(L"NEW_ONE");
+    std::vector<std::wstring> apps;
+    mgr.GetAppList(apps);
+    EXPECT_EQ(apps, expected);
+}
+
+TEST_F(ConfigMgrTest, FileIdsFollowUpperCasedPath) {
+    const std::string upper = WideToUtf8(L"C:\\图纸\\A.DWG");
+    EXPECT_EQ(CFileMonitorCfgMgr::MakeFileId(L"c:\\图纸\\a.dwg"),
+              Utf8ToWide(GetDataMd5Hex(upper.data(), upper.size())));
+    EXPECT_EQ(CFileMonitorCfgMgr::MakeFileId(L"C:\\X\\a.dwg"),
+              CFileMonitorCfgMgr::MakeFileId(L"c:\\x\\A.dwg"));
+    EXPECT_NE(CFileMonitorCfgMgr::MakeFileId(L"C:/X/a.dwg"), CFileMonitorCfgMgr::MakeFileId(L"C:\\X\\a.dwg"));
+    EXPECT_EQ(CFileMonitorCfgMgr::MakeFileId(L"x").size(), 32u);
+}
+
+TEST_F(ConfigMgrTest, IgnoreListLoadsOnlyNonEmptyStrings) {
+    struct Case {
+        const char* json;
+        size_t count;
+    };
+    const Case cases[] = {
+        {R"({"icfIDs":["a",1,"","b",null,"a"]})", 3},
+        {R"({"icfIDs":"a"})", 0},
+        {"not json at all", 0},
+        {R"([1,2])", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        WriteIni(CFileMonitorCfgMgr::GetListFilePath(), c.json);
+        CFileMonitorCfgMgr mgr;
+        EXPECT_EQ(mgr.GetIds().size(), c.count);
+    }
+}
+
+TEST_F(ConfigMgrTest, IgnoreListKeepsAtMostItsLimitByDroppingOldest) {
+    std::filesystem::remove(Native(CFileMonitorCfgMgr::GetListFilePath()));
+    CFileMonitorCfgMgr mgr;
+    ASSERT_TRUE(mgr.HasEvent());
+    for (size_t n = 0; n < CFileMonitorCfgMgr::kMaxIds; ++n) {
+        mgr.AddIgnoredFile(L"/d/" + std::to_wstring(n) + L".dwg");
+    }
+    const std::wstring oldest = CFileMonitorCfgMgr::MakeFileId(L"/d/0.dwg");
+    ASSERT_EQ(mgr.GetIds().front(), oldest);
+    mgr.AddIgnoredFile(L"/d/new.dwg");
+    auto ids = mgr.GetIds();
+    EXPECT_EQ(ids.size(), CFileMonitorCfgMgr::kMaxIds);
+    EXPECT_EQ(ids.back(), CFileMonitorCfgMgr::MakeFileId(L"/d/new.dwg"));
+    // Already listed: the oldest still goes, nothing is added.
+    mgr.AddIgnoredFile(L"/D/NEW.DWG");
+    EXPECT_EQ(mgr.GetIds().size(), CFileMonitorCfgMgr::kMaxIds - 1);
+
+    Json::Value root;
+    ASSERT_TRUE(LoadJsonFile(CFileMonitorCfgMgr::GetListFilePath(), root));
+    ASSERT_TRUE(root["icfIDs"].isArray());
+    EXPECT_EQ(root["icfIDs"].size(), CFileMonitorCfgMgr::kMaxIds - 1);
+    EXPECT_EQ(root["icfIDs"][root["icfIDs"].size() - 1].asString(), WideToUtf8(ids.back()));
+}
+
+TEST_F(ConfigMgrTest, OversizedIgnoreListStaysAtItsSize) {
+    Json::Value root(Json::objectValue);
+    root["icfIDs"] = Json::Value(Json::arrayValue);
+    for (int n = 0; n < 600; ++n) {
+        root["icfIDs"].append("id" + std::to_string(n));
+    }
+    ASSERT_TRUE(SaveJsonFile(CFileMonitorCfgMgr::GetListFilePath(), root));
+    CFileMonitorCfgMgr mgr;
+    ASSERT_EQ(mgr.GetIds().size(), 600u);
+    mgr.AddIgnoredFile(L"/d/x.dwg");
+    const auto ids = mgr.GetIds();
+    EXPECT_EQ(ids.size(), 600u);
+    EXPECT_EQ(ids.front(), L"id1");
+}
+
+TEST_F(ConfigMgrTest, MonitorSwitchDefaultsToOn) {
+    EXPECT_EQ(CConfigMgrBase::ReadInt(CFileMonitorCfgMgr::GetSwitchFilePath(), L"fmenable", 1), 1);
+    CConfigMgrBase::WriteInt(CFileMonitorCfgMgr::GetSwitchFilePath(), L"fmenable", 0);
+    EXPECT_EQ(CConfigMgrBase::ReadInt(CFileMonitorCfgMgr::GetSwitchFilePath(), L"fmenable", 1), 0);
+}
+
+}  // namespace
