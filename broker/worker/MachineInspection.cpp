@@ -99,6 +99,22 @@ TInspection InspectMachine(const std::string& root, const std::string& profile,
             labels.push_back("path:" + p);
         }
     }
+    {
+        // The persistence cleaners in inspection mode: each match is a threat label.
+        std::vector<std::string> findings;
+        TPersistenceContext persistence{registry, files,    nullptr, indicators, quiet, KnownProfiles(files),
+                                        nullptr,  &findings};
+        RemoveScheduledTasks(persistence);
+        RemoveMaliciousServices(persistence);
+        RemoveWmiPersistence(persistence);
+        RemoveRegistryPersistence(persistence);
+        RemoveUninstallEntries(persistence);
+        RemoveStartupItems(persistence);
+        RemoveDefenderExclusions(persistence);
+        TNetworkContext sweep{registry, indicators, quiet, network.programPaths, &findings};
+        RemoveMaliciousFirewallRules(sweep);
+        labels.insert(labels.end(), findings.begin(), findings.end());
+    }
     for (const auto& label : FileThreatLabels(files, KnownProfiles(files))) {
         labels.push_back(label);
     }

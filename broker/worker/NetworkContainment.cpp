@@ -470,8 +470,15 @@ void RemoveMaliciousFirewallRules(TNetworkContext& c) {
             continue;
         }
         if (Lower(r.Get("Action")) == "block") {
+            if (c.findings) {
+                continue;
+            }
             c.events.Write("firewall", "retain-block-rule", r.Get("Name"), "retained",
                            "IOC-matching block rule");
+            continue;
+        }
+        if (c.findings) {
+            c.findings->push_back("firewall-allow-rule:" + r.Get("Name"));
             continue;
         }
         ++c.events.detected;

@@ -44,6 +44,8 @@ struct TNetworkContext {
     const CIndicators& indicators;
     CCleanupEvents& events;
     std::vector<std::string> programPaths;  // exact malware program paths (drive paths)
+    // When set, the sweep changes nothing and records each malicious allow rule here.
+    std::vector<std::string>* findings = nullptr;
 };
 
 // The malware's program paths for the given profiles.

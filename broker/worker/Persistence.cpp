@@ -148,6 +148,10 @@ void RemoveRegistryPersistence(TPersistenceContext& c) {
                     continue;
                 }
                 const std::string target = key + "::" + name;
+                if (c.findings) {
+                    c.findings->push_back("registry-persistence:" + target);
+                    continue;
+                }
                 ++c.events.detected;
                 std::optional<std::string> replacement;
                 const std::string lname = Lower(name);
@@ -200,6 +204,10 @@ void RemoveDefenderExclusions(TPersistenceContext& c) {
                 if (!c.indicators.IsMaliciousText(name + " " + data)) {
                     continue;
                 }
+                if (c.findings) {
+                    c.findings->push_back("defender-exclusion:" + key + "::" + name);
+                    continue;
+                }
                 ++c.events.detected;
                 const std::string target = key + "::" + name;
                 if (sys::TStatus st = c.registry.DeleteValue(key, name); st.Ok()) {
@@ -222,6 +230,10 @@ void RemoveMaliciousServices(TPersistenceContext& c) {
         const std::string text = name + " " + c.registry.Value(key, "ImagePath").value_or("") + " " +
                                  c.registry.Value(key, "DisplayName").value_or("");
         if (!c.indicators.IsMaliciousText(text)) {
+            continue;
+        }
+        if (c.findings) {
+            c.findings->push_back("service-or-driver:" + name);
             continue;
         }
         ++c.events.detected;
@@ -253,6 +265,10 @@ void RemoveStartupItems(TPersistenceContext& c) {
             }
         });
         for (const auto& path : matches) {
+            if (c.findings) {
+                c.findings->push_back("startup-item:" + path);
+                continue;
+            }
             RemoveMaliciousPath(c.files, c.queue, c.events, "startup", path, "startup item matched IOC",
                                 false, true);
         }
@@ -308,6 +324,10 @@ void RemoveScheduledTasks(TPersistenceContext& c) {
     };
     scan(tree, "");
     for (const TTarget& t : targets) {
+        if (c.findings) {
+            c.findings->push_back("task:" + t.taskPath);
+            continue;
+        }
         ++c.events.detected;
         const std::string treeKey = tree + t.taskPath;
         const std::string id = c.registry.Value(treeKey, "Id").value_or("");
@@ -358,6 +378,10 @@ void RemoveUninstallEntries(TPersistenceContext& c) {
                 if (!c.indicators.IsMaliciousText(text)) {
                     continue;
                 }
+                if (c.findings) {
+                    c.findings->push_back("uninstall:" + key);
+                    continue;
+                }
                 ++c.events.detected;
                 if (sys::TStatus st = c.registry.DeleteKeyTree(key); st.Ok()) {
                     ++c.events.changed;
@@ -396,6 +420,10 @@ void RemoveWmiPersistence(TPersistenceContext& c) {
                 listing += " " + prop + "=" + c.registry.Value(key, prop).value_or("");
             }
             if (!c.indicators.IsMaliciousText(listing)) {
+                continue;
+            }
+            if (c.findings) {
+                c.findings->push_back("wmi-persistence:" + std::string(cls) + "/" + name);
                 continue;
             }
             ++c.events.detected;

@@ -23,6 +23,8 @@ struct TPersistenceContext {
     CCleanupEvents& events;
     std::vector<std::string> profiles;    // drive paths of the user profiles
     CPendingPayloads* pending = nullptr;  // receives payload paths found in what is removed
+    // When set, nothing is changed: every match is recorded here as a threat label instead.
+    std::vector<std::string>* findings = nullptr;
 };
 
 // The profiles the machine knows: every folder of "C:\Users" (but "Public" and "Default").

@@ -8,6 +8,7 @@
 #include "broker/worker/NetworkContainment.h"
 #include "broker/worker/Persistence.h"
 #include "broker/worker/Worker.h"
+#include "platform/system/SystemRegistry.h"
 
 namespace np::broker::worker {
 namespace {
@@ -95,6 +96,16 @@ TEST_F(WorkerProcess, CleanContainedMachineNeedsNoElevation) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("BRIGHTWING_ELEVATION_REQUIRED"), std::string::npos);
+}
+
+TEST_F(WorkerProcess, PersistenceAloneIsFoundByThePreflight) {
+    MakeCleanAndContained();
+    sys::CSystemRegistry(m_root.Root().string())
+        .SetValue("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Helper",
+                  "wscript C:\\ProgramData\\x\\lw_d.js");
+    TRunResult r = Run({"--cleanup"}, "limited");
+    EXPECT_EQ(r.code, 740u) << r.out;
+    EXPECT_NE(r.out.find("registry-persistence:HKLM\\\\Software\\\\Microsoft"), std::string::npos) << r.out;
 }
 
 TEST_F(WorkerProcess, InfectedMachineAsksForElevationWithTheMarkerLine) {
