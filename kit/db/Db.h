@@ -121,6 +121,20 @@ enum Poly2dType { k2dSimplePoly = 0, k2dFitCurvePoly = 1, k2dQuadSplinePoly = 2,
 enum Poly3dType { k3dSimplePoly = 0, k3dQuadSplinePoly = 1, k3dCubicSplinePoly = 2 };
 enum Vertex2dType { k2dVertex = 0, k2dSplineCtlVertex = 1, k2dSplineFitVertex = 2, k2dCurveFitVertex = 3 };
 
+// Object snap kinds.
+enum OsnapMode {
+    kOsModeEnd = 1,
+    kOsModeMid = 2,
+    kOsModeCen = 3,
+    kOsModeNode = 4,
+    kOsModeQuad = 5,
+    kOsModeIntersec = 6,
+    kOsModeIns = 7,
+    kOsModePerp = 8,
+    kOsModeTan = 9,
+    kOsModeNear = 10
+};
+
 enum XrefStatus {
     kXrfNotAnXref = 0,
     kXrfResolved = 1,

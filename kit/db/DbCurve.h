@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "kit/db/DbEntity.h"
+
+class OdGeCurve3d;
 
 class OdDbCurve;
 using OdDbCurvePtr = OdSmartPtr<OdDbCurve>;
@@ -26,6 +30,9 @@ class OdDbCurve : public OdDbEntity {
     virtual OdResult getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& closest,
                                        bool extend = false) const;
     virtual OdResult getArea(double& area) const;
+    // The curve as a geometry curve (line segment, circular or elliptic arc, NURBS, or a composite for
+    // polylines) in world coordinates.
+    virtual OdResult getOdGeCurve(std::unique_ptr<OdGeCurve3d>& curve) const;
     // In terms of the above.
     OdResult getDistAtPoint(const OdGePoint3d& p, double& dist) const;
     OdResult getPointAtDist(double dist, OdGePoint3d& p) const;

@@ -75,7 +75,10 @@ class OdDbEntity : public OdDbObject {
     virtual OdResult moveStretchPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
         return moveGripPointsAt(indices, offset);
     }
-    virtual OdResult getOsnapPoints(OdGePoint3dArray& points) const { return getGripPoints(points); }
+    // Snap points of one kind near pickPoint (lastPoint is the point the user came from, for
+    // perpendicular and tangent snaps). The base class answers from the grips for end points only.
+    virtual OdResult getOsnapPoints(OdDb::OsnapMode mode, const OdGePoint3d& pickPoint,
+                                    const OdGePoint3d& lastPoint, OdGePoint3dArray& snapPoints) const;
 
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;
