@@ -324,3 +324,70 @@ TEST_F(HostWindowTest, KeysReachEveryVisibleFrame) {
 
 }  // namespace
 }  // namespace np::ui::testing
+
+namespace np::ui::testing {
+namespace {
+
+using HostWindowExtrasTest = UiTest;
+
+TEST_F(HostWindowExtrasTest, PostedElementMessagesReachTheirTargetAndAreDeleted) {
+    XPtr<CXWindow> window(new CXWindow());
+    XPtr<CRecordingFrame> root(new CRecordingFrame(L"root"));
+    window->SetRootFrame(root.p);
+    RECT r{0, 0, 100, 100};
+    ASSERT_NE(window->Create(nullptr, &r, L"w", WS_POPUP | WS_VISIBLE), nullptr);
+    static int deleted = 0;
+    struct Record : PostedElementMessage {
+        ~Record() override { ++deleted; }
+    };
+    auto* record = new Record();
+    record->message = XM_CLICK;
+    record->target = root.p;
+    record->deleteAfter = 1;
+    PostMessageW(window->m_hWnd, XM_ELEMENTMESSAGE, reinterpret_cast<WPARAM>(record), 0);
+    auto* orphan = new Record();
+    orphan->deleteAfter = 1;
+    PostMessageW(window->m_hWnd, XM_ELEMENTMESSAGE, reinterpret_cast<WPARAM>(orphan), 0);
+    PostMessageW(window->m_hWnd, XM_ELEMENTMESSAGE, 0, 0);
+    np::win::test::PumpUntilIdle();
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "root:601"), 1);
+    EXPECT_EQ(deleted, 2) << "records are deleted also without a target";
+}
+
+TEST_F(HostWindowExtrasTest, TheShadowWindowFollowsTheHostAtTheScale) {
+    GetDpiScale()->enabled = true;
+    GetDpiScale()->percent = 150;
+    XPtr<CXWindow> window(new CXWindow());
+    window->ShadowEnabled = TRUE;
+    window->RoundRegionEnabled = FALSE;
+    RECT r{100, 100, 400, 300};
+    ASSERT_NE(window->Create(nullptr, &r, L"w", WS_POPUP), nullptr);
+    HWND shadow = nullptr;
+    std::pair<HWND, HWND*> context(window->m_hWnd, &shadow);
+    EnumWindows(
+        [](HWND h, LPARAM lp) {
+            auto* ctx = reinterpret_cast<std::pair<HWND, HWND*>*>(lp);
+            if (h != ctx->first && GetWindow(h, GW_OWNER) == ctx->first) {
+                *ctx->second = h;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&context));
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(GetWindowLongPtrW(shadow, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+    ShowWindow(window->m_hWnd, SW_SHOW);
+    np::win::test::PumpUntilIdle();
+    RECT s{};
+    GetWindowRect(shadow, &s);
+    EXPECT_EQ(s.left, 92);
+    EXPECT_EQ(s.top, 95);
+    EXPECT_EQ(s.right, 408);
+    EXPECT_EQ(s.bottom, 311);
+    EXPECT_TRUE(IsWindowVisible(shadow));
+    ShowWindow(window->m_hWnd, SW_HIDE);
+    np::win::test::PumpUntilIdle();
+    EXPECT_FALSE(IsWindowVisible(shadow));
+}
+
+}  // namespace
+}  // namespace np::ui::testing
