@@ -132,7 +132,6 @@ private:
     void ReadEntities(const TDxfSection& section);
     void ReadObjects(const TDxfSection& section);
     void ReadHeader(const TDxfSection& section);
-    void ReadThumbnail(const TDxfSection& section);
 
     // Reads one record into a new object of its class (a proxy for types we do not model), adds it to
     // the database under its file handle with `owner`, and answers its id.
@@ -156,6 +155,7 @@ private:
     void AppendItem(OdDbObject* proxy, const OdResBufPtr& item);
     std::unordered_map<const OdDbObject*, OdResBuf*> m_tails;  // last kept group of each proxy
     std::unordered_map<std::string, OdRxClass*> m_classes;     // kit classes by name, null: not modelled
+    std::unordered_map<std::string, const TDxfRecord*> m_classRecords;  // CLASS records by DXF name
     // The block entities are being added to, kept open while its entities follow one another.
     OdDbBlockTableRecord* OpenBlock(const OdDbObjectId& block);
     OdDbObjectId m_openBlockId;
@@ -230,16 +230,20 @@ OdDbObjectPtr CReader::NewObject(const TDxfRecord& r, std::string_view parentCla
             }
         }
     }
-    if (entity) {
-        OdDbProxyEntityPtr proxy = OdDbProxyEntity::createObject();
-        proxy->proxyData().originalDxfName = OdString::fromUtf8(r.type);
-        proxy->proxyData().originalClassName = OdString::fromUtf8(className);
-        proxy->proxyData().wasEntity = true;
-        return proxy;
+    OdDbObjectPtr proxy = entity ? OdDbObjectPtr(OdDbProxyEntity::createObject())
+                                 : OdDbObjectPtr(OdDbProxyObject::createObject());
+    OdDbProxyData* data = ProxyDataOf(proxy.get());
+    data->originalDxfName = OdString::fromUtf8(r.type);
+    data->originalClassName = OdString::fromUtf8(className);
+    data->wasEntity = entity;
+    // The file's class record tells what the application called the class.
+    auto record = m_classRecords.find(r.type);
+    if (record != m_classRecords.end()) {
+        const TDxfRecord& c = *record->second;
+        data->originalClassName = OdString::fromUtf8(c.Text(2));
+        data->applicationName = OdString::fromUtf8(c.Text(3));
+        data->proxyFlags = static_cast<int>(c.Integer(90));
     }
-    OdDbProxyObjectPtr proxy = OdDbProxyObject::createObject();
-    proxy->proxyData().originalDxfName = OdString::fromUtf8(r.type);
-    proxy->proxyData().originalClassName = OdString::fromUtf8(className);
     return proxy;
 }
 
@@ -776,6 +780,13 @@ OdResult CReader::Run(std::string& message) {
     try {
         m_db->setOriginalFileVersion(m_version);
         ScanHandles();
+        if (const TDxfSection* s = m_doc.FindSection("CLASSES")) {
+            for (const auto& r : s->records) {
+                if (r.type == "CLASS" && !r.Text(1).empty()) {
+                    m_classRecords[std::string(r.Text(1))] = &r;
+                }
+            }
+        }
         if (const TDxfSection* s = m_doc.FindSection("TABLES")) {
             ReadTables(*s);
         }

@@ -337,6 +337,56 @@ TEST_F(DxfDatabase, TextFollowsTheCodePageOfTheVersionWritten) {
     EXPECT_FALSE(back->symbolIdByName(OdDbField::kLayerTable, OdString(L"图层")).isNull());
 }
 
+TEST_F(DxfDatabase, UnknownTypesSurviveWithTheirClassRecords) {
+    // An object and an entity of an application's classes, with references and extended data.
+    std::string data =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n9\n$HANDSEED\n5\n100\n0\nENDSEC\n"
+        "0\nSECTION\n2\nCLASSES\n0\nCLASS\n1\nMYOBJ\n2\nAcMyObject\n3\nMyApp\n90\n1\n91\n1\n280\n0\n281\n0\n"
+        "0\nCLASS\n1\nMYENT\n2\nAcMyEntity\n3\nMyApp\n90\n3\n91\n1\n280\n0\n281\n1\n0\nENDSEC\n"
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nAPPID\n5\n9\n70\n1\n0\nAPPID\n5\n12\n100\nAcDbSymbolTableRecord"
+        "\n"
+        "100\nAcDbRegAppTableRecord\n2\nMYAPP\n70\n0\n0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nMYENT\n5\n40\n100\nAcDbEntity\n8\n0\n100\nAcMyEntity\n10\n1.5\n20\n2."
+        "5\n30\n0.0\n"
+        "340\n41\n1\nlabel\n1001\nMYAPP\n1000\nnote\n1040\n2.0\n0\nENDSEC\n"
+        "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nC\n100\nAcDbDictionary\n3\nMY\n350\n41\n"
+        "0\nMYOBJ\n5\n41\n330\nC\n100\nAcMyObject\n90\n7\n330\n40\n0\nENDSEC\n0\nEOF\n";
+    OdDbDatabasePtr db = Read(data);
+    ASSERT_TRUE(db);
+    auto check = [](OdDbDatabase* d, const std::string& what) {
+        OdDbProxyEntityPtr ent = OdDbProxyEntity::cast(d->getOdDbObjectId(OdDbHandle(0x40)).openObject());
+        ASSERT_TRUE(ent) << what;
+        EXPECT_EQ(ent->originalDxfName(), L"MYENT") << what;
+        EXPECT_EQ(ent->originalClassName(), L"AcMyEntity") << what;
+        EXPECT_EQ(ent->proxyData().applicationName, L"MyApp") << what;
+        EXPECT_FALSE(ent->xData(L"MYAPP").isNull()) << what;
+        int n = 0;
+        for (const OdResBuf* p = ent->proxyData().dxfGroups.get(); p; p = p->next().get()) {
+            if (p->restype() == 340) {
+                EXPECT_EQ(p->getObjectId().getHandle(), OdDbHandle(0x41)) << what;
+            }
+            ++n;
+        }
+        EXPECT_EQ(n, 6) << what;  // marker, point, reference, text
+        OdDbProxyObjectPtr obj = OdDbProxyObject::cast(d->getOdDbObjectId(OdDbHandle(0x41)).openObject());
+        ASSERT_TRUE(obj) << what;
+        EXPECT_EQ(obj->ownerId().getHandle(), OdDbHandle(0xC)) << what;
+        EXPECT_EQ(obj->proxyData().proxyFlags, 1) << what;
+    };
+    check(db.get(), "read");
+    for (bool binary : {false, true}) {
+        std::string out;
+        std::string message;
+        ASSERT_EQ(DxfWriteDatabase(db.get(), OdDb::vAC32, binary, out, message), eOk) << message;
+        if (!binary) {
+            EXPECT_NE(out.find("MYENT\r\n  2\r\nAcMyEntity\r\n  3\r\nMyApp"), std::string::npos);
+        }
+        OdDbDatabasePtr back = Read(out);
+        ASSERT_TRUE(back);
+        check(back.get(), binary ? "binary" : "ascii");
+    }
+}
+
 TEST_F(DxfDatabase, HandlesStayAsInTheFile) {
     auto files = test::RealDxfFiles();
     NP_REQUIRE_DXF_FILES(files);
