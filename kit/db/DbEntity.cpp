@@ -180,6 +180,19 @@ OdResult OdDbEntity::getGripPoints(OdGePoint3dArray&) const {
     return eNotApplicable;
 }
 
+OdResult OdDbEntity::getGripData(OdDbGripDataPtrArray& grips) const {
+    OdGePoint3dArray points;
+    OdResult res = getGripPoints(points);
+    if (res != eOk)
+        return res;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        auto grip = std::make_shared<OdDbGripData>(points[i]);
+        grip->setIndex(int(i));
+        grips.push_back(grip);
+    }
+    return eOk;
+}
+
 OdResult OdDbEntity::moveGripPointsAt(const OdIntArray&, const OdGeVector3d&) {
     return eNotApplicable;
 }

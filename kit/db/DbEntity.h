@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "kit/db/CmColor.h"
+#include "kit/db/DbGripData.h"
 #include "kit/db/DbObject.h"
 #include "kit/ge/GeExtents3d.h"
 #include "kit/ge/GeMatrix3d.h"
@@ -70,6 +71,8 @@ class OdDbEntity : public OdDbObject {
     // Explodes into the owner block: the pieces are appended there and this entity is erased.
     OdResult explodeToBlock(OdDbBlockTableRecord* block, OdDbObjectIdArray* ids = nullptr);
     virtual OdResult getGripPoints(OdGePoint3dArray& gripPoints) const;
+    // The grips as grip data, one per grip point, numbered in order.
+    OdResult getGripData(OdDbGripDataPtrArray& grips) const;
     virtual OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset);
     virtual OdResult getStretchPoints(OdGePoint3dArray& points) const { return getGripPoints(points); }
     virtual OdResult moveStretchPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {

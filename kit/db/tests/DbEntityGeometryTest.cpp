@@ -32,6 +32,16 @@ TEST(DbLine, ExtentsTransformAndCurveQueries) {
 
     line->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0)));
     EXPECT_EQ(line->startPoint(), OdGePoint3d(2, 1, 0));
+
+    // Grips: ends and middle; moving the middle one moves the whole line.
+    OdDbGripDataPtrArray grips;
+    ASSERT_EQ(line->getGripData(grips), eOk);
+    ASSERT_EQ(grips.size(), 3u);
+    EXPECT_EQ(grips[1]->index(), 1);
+    EXPECT_EQ(grips[1]->gripPoint(), OdGePoint3d(3.5, 3, 0));
+    line->moveGripPointsAt(OdIntArray{1}, OdGeVector3d(0, 1, 0));
+    EXPECT_EQ(line->startPoint(), OdGePoint3d(2, 2, 0));
+    EXPECT_EQ(line->endPoint(), OdGePoint3d(5, 6, 0));
 }
 
 TEST(DbLine, FieldsByRow) {
