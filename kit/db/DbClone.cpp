@@ -18,6 +18,15 @@ constexpr OdDbField::Table kTables[] = {
     OdDbField::kLinetypeTable, OdDbField::kViewTable,   OdDbField::kUCSTable,
     OdDbField::kViewportTable, OdDbField::kRegAppTable, OdDbField::kDimStyleTable};
 
+// Records every drawing has: an external reference uses the host's instead of prefixed copies.
+bool isSharedByXrefs(const OdString& name) {
+    for (const wchar_t* n : {L"0", L"ByLayer", L"ByBlock", L"Continuous", L"Standard", L"ACAD"}) {
+        if (name.iCompare(n) == 0)
+            return true;
+    }
+    return name.getLength() > 0 && name.getAt(0) == L'*';
+}
+
 // Puts a new clone into its owner's list (blocks, tables, dictionaries).
 void appendToOwner(OdDbObject* owner, OdDbObject* clone, const OdString& dictKey) {
     if (auto block = OdDbBlockTableRecord::cast(owner)) {
@@ -141,7 +150,21 @@ void OdDbDatabase::wblockCloneObjects(const OdDbObjectIdArray& ids, const OdDbOb
                 OdDbSymbolTable::cast(dest->getSymbolTableId(kind).openObject(OdDb::kForWrite));
             if (!destTable)
                 continue;
-            OdDbObjectId same = destTable->getAt(rec->getName());
+            OdString name = rec->getName();
+            bool mangle = drc == OdDb::kDrcXrefMangleName && !isSharedByXrefs(name);
+            if (mangle)
+                name = idMap.xrefBlockName() + L"|" + name;
+            OdDbObjectId same = destTable->getAt(name);
+            if (mangle && same.isNull()) {
+                // A dependent record of the external reference: copied under the prefixed name.
+                OdDbObjectPtr clone = rec->deepClone(idMap, destTable, false);
+                auto* copy = static_cast<OdDbSymbolTableRecord*>(clone.get());
+                copy->setFieldString(OdDbSymbolTableRecord::kName, name);
+                copy->setFlags(copy->flags() | 16 | 32);
+                appendToOwner(destTable, clone, OdString());
+                work.push_back(ref);
+                continue;
+            }
             if (!same.isNull() && drc != OdDb::kDrcReplace) {
                 idMap.assign(OdDbIdPair(ref, same, false, false));
                 continue;

@@ -5,6 +5,7 @@
 
 #include "kit/db/Db.h"
 #include "kit/db/DbObjectId.h"
+#include "kit/runtime/OdString.h"
 
 // One source-to-clone pair of a cloning operation.
 class OdDbIdPair {
@@ -62,6 +63,9 @@ public:
     OdDb::DeepCloneType deepCloneContext() const { return m_context; }
     void setDeepCloneContext(OdDb::DeepCloneType c) { m_context = c; }
     OdDb::DuplicateRecordCloning duplicateRecordCloning() const { return m_drc; }
+    // The xref block name used as the prefix of records copied with kDrcXrefMangleName ("XREF|Walls").
+    const OdString& xrefBlockName() const { return m_xrefName; }
+    void setXrefBlockName(const OdString& name) { m_xrefName = name; }
     void setDuplicateRecordCloning(OdDb::DuplicateRecordCloning d) { m_drc = d; }
 
 private:
@@ -70,4 +74,5 @@ private:
     OdDbDatabase* m_origDb = nullptr;
     OdDb::DeepCloneType m_context = OdDb::kDcCopy;
     OdDb::DuplicateRecordCloning m_drc = OdDb::kDrcIgnore;
+    OdString m_xrefName;
 };
