@@ -1,5 +1,6 @@
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
@@ -766,7 +767,18 @@ OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size
         return resultOf(e.status);
     }
     Reader reader(db, file, audit, report);
-    return reader.run(message);
+    // Nothing the database raises while the drawing is linked up may escape the reader.
+    try {
+        return reader.run(message);
+    } catch (const OdError& err) {
+        if (message)
+            *message = OdString(L"the drawing could not be linked up: ") + err.description();
+        return eDwgNeedsRecovery;
+    } catch (const std::exception& err) {
+        if (message)
+            *message = OdString(L"the drawing could not be read: ") + OdString::fromUtf8(err.what());
+        return eDwgNeedsRecovery;
+    }
 }
 
 namespace {
