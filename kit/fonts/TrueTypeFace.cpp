@@ -26,6 +26,15 @@ OdTrueTypeFace::~OdTrueTypeFace() {
     std::lock_guard lock(libraryMutex());
     if (m_face)
         FT_Done_Face(m_face);
+    if (m_renderFace)
+        FT_Done_Face(m_renderFace);
+}
+
+FT_FaceRec_* OdTrueTypeFace::renderFace() const {
+    std::lock_guard lock(libraryMutex());
+    if (!m_renderFace)
+        FT_New_Face(library(), m_path.c_str(), m_index, &m_renderFace);
+    return m_renderFace;
 }
 
 std::shared_ptr<OdTrueTypeFace> OdTrueTypeFace::open(const std::string& path, int index) {
@@ -62,7 +71,7 @@ unsigned OdTrueTypeFace::glyphIndex(char32_t ch) const {
 
 double OdTrueTypeFace::advance(unsigned glyph) const {
     std::lock_guard lock(m_mutex);
-    if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+    if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0)
         return 0.5;
     double em = m_face->units_per_EM ? m_face->units_per_EM : 1000;
     return m_face->glyph->advance.x / em;

@@ -16,6 +16,9 @@ public:
     int faceIndex() const { return m_index; }
     const std::string& familyName() const { return m_family; }
     FT_FaceRec_* ftFace() const { return m_face; }
+    // A second FreeType face of the same font for a renderer (Cairo sets sizes and transforms on the
+    // face it draws with, which must never reach the metrics above). Opened on first use.
+    FT_FaceRec_* renderFace() const;
     // Glyph of a character; 0 (the missing glyph) when the face lacks it.
     unsigned glyphIndex(char32_t ch) const;
     // Horizontal advance of a glyph as a fraction of the em.
@@ -26,6 +29,7 @@ public:
 private:
     OdTrueTypeFace() = default;
     FT_FaceRec_* m_face = nullptr;
+    mutable FT_FaceRec_* m_renderFace = nullptr;
     std::string m_path;
     std::string m_family;
     int m_index = 0;

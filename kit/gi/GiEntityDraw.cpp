@@ -20,6 +20,7 @@
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbPoint.h"
+#include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbRasterImage.h"
@@ -537,34 +538,48 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
     } else if (const OdDbBlockReference* ref = OdDbBlockReference::cast(e).get()) {
         drawReference(v, ref);
     } else if (const OdDbRay* ray = OdDbRay::cast(e).get()) {
-        // Infinite lines are drawn long enough to cross any view of the drawing; the device clips them.
-        OdDbDatabase* db = e->database();
-        double reach = 1e6;
-        if (db) {
-            OdGePoint3d lo = db->getEXTMIN(), hi = db->getEXTMAX();
-            if (hi.x >= lo.x && std::isfinite(hi.x - lo.x))
-                reach = std::max(1.0, 10 * lo.distanceTo(hi) + ray->basePoint().distanceTo(lo));
-        }
+        // Infinite lines are drawn far longer than any drawing; the device cuts them to the view.
+        double reach = std::max(1e7, 10 * ray->basePoint().asVector().length());
         OdGeVector3d d = ray->unitDir();
         OdGePoint3d pts[2] = {OdDbXline::cast(e) ? ray->basePoint() - d * reach : ray->basePoint(),
                               ray->basePoint() + d * reach};
         v->setExtentsCounting(false);
         v->polyline(2, pts);
         v->setExtentsCounting(true);
+    } else if (const OdDbPolyFaceMesh* mesh = OdDbPolyFaceMesh::cast(e).get()) {
+        // Vertices first, then face records naming them (1-based; negative: the edge from it is hidden).
+        std::vector<OdGePoint3d> verts;
+        for (const OdDbObjectId& id : mesh->vertexIds()) {
+            OdDbObjectPtr obj = id.openObject();
+            if (OdDbFaceRecord* face = OdDbFaceRecord::cast(obj.get()).get()) {
+                int idx[4];
+                int n = 0;
+                for (int i = 0; i < 4; ++i)
+                    if ((idx[i] = face->getVertexAt(i)) != 0)
+                        ++n;
+                for (int i = 0; i < n; ++i) {
+                    int a = idx[i], b = idx[(i + 1) % n];
+                    std::size_t ia = std::size_t(std::abs(a)) - 1, ib = std::size_t(std::abs(b)) - 1;
+                    if (a < 0 || ia >= verts.size() || ib >= verts.size())
+                        continue;
+                    OdGePoint3d seg[2] = {verts[ia], verts[ib]};
+                    v->polyline(2, seg);
+                }
+            } else if (OdDbPolyFaceMeshVertex* vx = OdDbPolyFaceMeshVertex::cast(obj.get()).get()) {
+                verts.push_back(vx->position());
+            }
+        }
     } else if (const OdDbHatch* h = OdDbHatch::cast(e).get()) {
         drawHatch(v, h);
     } else if (const OdDbSpline* sp = OdDbSpline::cast(e).get()) {
         std::unique_ptr<OdGeNurbCurve3d> curve = sp->toGeCurve();
         OdGePoint3dArray pts;
         if (curve) {
-            OdGeInterval range = curve->getInterval();
-            double dev = v->deviation() > 0 ? v->deviation() : 0;
-            if (dev <= 0) {
-                OdGeExtents3d ext;
-                dev =
-                    sp->getGeomExtents(ext) == eOk ? ext.minPoint().distanceTo(ext.maxPoint()) / 2000 : 0.01;
-            }
-            curve->getSamplePoints(range.lowerBound(), range.upperBound(), std::max(dev, 1e-9), pts);
+            // Evenly in the parameter, with a count from the control points only, so a spline reads
+            // the same from either file format even when its numbers differ in the last digits.
+            int ctrl = sp->numControlPoints() > 0 ? sp->numControlPoints() : sp->numFitPoints() + 2;
+            int n = std::clamp(ctrl * 4 * std::max(1, sp->degree()), 16, 4096);
+            curve->getSamplePoints(n, pts);
         } else {
             pts.assign(sp->fitPoints().begin(), sp->fitPoints().end());
         }

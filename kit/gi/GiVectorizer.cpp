@@ -300,6 +300,9 @@ void OdGiDbVectorizer::polyline(std::int32_t n, const OdGePoint3d* points, const
 }
 
 void OdGiDbVectorizer::polygon(std::int32_t n, const OdGePoint3d* points) {
+    // A closing vertex repeating the first adds nothing to a closed shape.
+    while (n > 2 && points && points[n - 1].isEqualTo(points[0]))
+        --n;
     if (n <= 0 || !points)
         return;
     std::vector<OdGePoint2d> pts;

@@ -19,7 +19,8 @@ cairo_font_face_t* cairoFaceFor(const OdTrueTypeFacePtr& face) {
     auto it = faces.find(face.get());
     if (it != faces.end())
         return it->second.second;
-    cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face->ftFace(), FT_LOAD_NO_HINTING);
+    FT_Face ft = face->renderFace();
+    cairo_font_face_t* cf = ft ? cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING) : nullptr;
     faces[face.get()] = {face, cf};
     return cf;
 }
@@ -31,6 +32,35 @@ struct Affine {
         y = b * p.x + d * p.y + f;
     }
 };
+
+constexpr double kFar = 1e6;
+
+// Cuts a segment to a rectangle (Liang-Barsky); false when nothing of it is inside.
+bool clipSegment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1) {
+    double t0 = 0, t1 = 1, dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return false;
+    }
+    double nax = ax + t0 * dx, nay = ay + t0 * dy;
+    bx = ax + t1 * dx;
+    by = ay + t1 * dy;
+    ax = nax;
+    ay = nay;
+    return true;
+}
 
 class Painter {
 public:
@@ -109,6 +139,21 @@ public:
                 begin(fill, color, width);
             }
             double x, y;
+            // Far beyond the device Cairo's fixed-point coordinates overflow: cut long lines to the view.
+            bool huge = bx0 < -kFar || by0 < -kFar || bx1 > kFar || by1 > kFar;
+            if (huge && prim.kind == OdGiPrimitive::kPolyline) {
+                for (std::uint32_t i = 1; i < prim.count; ++i) {
+                    double ax, ay, bx, by;
+                    m_xf.apply(pts[i - 1], ax, ay);
+                    m_xf.apply(pts[i], bx, by);
+                    if (clipSegment(ax, ay, bx, by, m_x0 - pad, m_y0 - pad, m_x1 + pad, m_y1 + pad)) {
+                        cairo_move_to(m_cr, ax, ay);
+                        cairo_line_to(m_cr, bx, by);
+                    }
+                }
+                ++m_pending;
+                continue;
+            }
             m_xf.apply(pts[0], x, y);
             cairo_move_to(m_cr, x, y);
             for (std::uint32_t i = 1; i < prim.count; ++i) {
@@ -189,9 +234,12 @@ private:
         m.y0 = m_xf.b * tp.m[4] + m_xf.d * tp.m[5] + m_xf.f;
         if (std::abs(m.xx * m.yy - m.xy * m.yx) < 1e-12)
             return;
+        cairo_font_face_t* cf = cairoFaceFor(run.face);
+        if (!cf)
+            return;
         cairo_save(m_cr);
         cairo_set_matrix(m_cr, &m);
-        cairo_set_font_face(m_cr, cairoFaceFor(run.face));
+        cairo_set_font_face(m_cr, cf);
         cairo_matrix_t fm;
         cairo_matrix_init_scale(&fm, run.emScale, -run.emScale);
         cairo_set_font_matrix(m_cr, &fm);
@@ -214,7 +262,10 @@ private:
             clusters.push_back(cairo_text_cluster_t{n, 1});
             pos += std::size_t(n);
         }
-        if (clusters.size() == glyphs.size() && pos == run.utf8.size())
+        if (!m_dev.textAsText()) {
+            cairo_glyph_path(m_cr, glyphs.data(), int(glyphs.size()));
+            cairo_fill(m_cr);
+        } else if (clusters.size() == glyphs.size() && pos == run.utf8.size())
             cairo_show_text_glyphs(m_cr, run.utf8.data(), int(run.utf8.size()), glyphs.data(),
                                    int(glyphs.size()), clusters.data(), int(clusters.size()),
                                    cairo_text_cluster_flags_t(0));

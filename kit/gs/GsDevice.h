@@ -56,6 +56,9 @@ public:
     // Pixels per millimetre of lineweight (0: lineweights are not shown; lines are one pixel).
     double lineWeightPixelsPerMm() const;
 
+    // Whether TrueType text is written as text (PDF, SVG) rather than filled glyph outlines (bitmaps,
+    // whose pixels then do not depend on what a glyph cache rendered before).
+    virtual bool textAsText() const { return false; }
     // Paints one frame of every view onto cr (which covers the whole device).
     void paint(cairo_t* cr, const OdGsDCRect* area = nullptr);
 

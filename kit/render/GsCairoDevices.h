@@ -41,6 +41,7 @@ protected:
     cairo_t* beginFrame() override;
     void endFrame(cairo_t* cr) override;
     double devicePixelsPerMm() const override { return 72.0 / 25.4; }
+    bool textAsText() const override { return true; }
 
 private:
     cairo_surface_t* m_surface = nullptr;
@@ -60,6 +61,7 @@ protected:
     cairo_t* beginFrame() override;
     void endFrame(cairo_t* cr) override;
     double devicePixelsPerMm() const override { return 72.0 / 25.4; }
+    bool textAsText() const override { return true; }
 
 private:
     cairo_surface_t* m_surface = nullptr;

@@ -1,0 +1,316 @@
+// The shared drawings through the whole chain: read (DWG and DXF), vectorize, paint to PNG, PDF and SVG;
+// the DWG and its DXF twin give the same pixels; our picture looks like ezdxf's reference rendering.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbText.h"
+#include "kit/gi/GiVectorizer.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dxf/DxfFileFormat.h"
+#include "kit/render/RenderDatabase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path drawingsDir() {
+    return fs::path(NP_TEST_DATA_DIR) / "drawings";
+}
+
+std::vector<fs::path> drawings(const char* ext) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(drawingsDir(), ec))
+        if (e.path().extension() == ext)
+            out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+OdDbDatabasePtr load(const fs::path& path) {
+    static const bool registered = [] {
+        odDbInitializeClasses();
+        odRegisterDxfFormat();
+        odRegisterDwgFormat();
+        return true;
+    }();
+    (void)registered;
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    if (db->readFile(OdString::fromUtf8(path.string())) != eOk)
+        return OdDbDatabasePtr();
+    return db;
+}
+
+fs::path tempDir() {
+    fs::path dir = fs::path(testing::TempDir()) / ("kgfx_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buf;
+        std::size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            out.append(buf.data(), n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Ink (pixels away from the black background) of a PNG on a grid of cells.
+struct InkGrid {
+    int w = 0, h = 0;
+    std::vector<unsigned char> cells;
+    bool at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < w && y < h && cells[std::size_t(y * w + x)];
+    }
+};
+
+InkGrid inkOf(const fs::path& png, int cell) {
+    InkGrid g;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return g;
+    }
+    cairo_surface_t* rgb = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(s),
+                                                      cairo_image_surface_get_height(s));
+    cairo_t* cr = cairo_create(rgb);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(rgb);
+    int W = cairo_image_surface_get_width(rgb), H = cairo_image_surface_get_height(rgb);
+    int stride = cairo_image_surface_get_stride(rgb);
+    const unsigned char* data = cairo_image_surface_get_data(rgb);
+    g.w = W / cell;
+    g.h = H / cell;
+    g.cells.assign(std::size_t(g.w * g.h), 0);
+    for (int y = 0; y < g.h * cell; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < g.w * cell; ++x) {
+            std::uint32_t p = row[x];
+            int lum = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+            if (lum > 120)
+                g.cells[std::size_t((y / cell) * g.w + x / cell)] = 1;
+        }
+    }
+    cairo_surface_destroy(rgb);
+    cairo_surface_destroy(s);
+    return g;
+}
+
+// F-score of the ink of two grids centred on each other, b scaled about the centre by s; a cell counts
+// as matched when the other grid has ink within one cell.
+double similarity(const InkGrid& a, const InkGrid& b, double s) {
+    auto mapped = [&](const InkGrid& from, int x, int y, double scale) {
+        double cx = (x + 0.5 - from.w / 2.0) * scale + from.w / 2.0;
+        double cy = (y + 0.5 - from.h / 2.0) * scale + from.h / 2.0;
+        return std::pair<int, int>{int(std::floor(cx)), int(std::floor(cy))};
+    };
+    auto near = [](const InkGrid& g, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (g.at(x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int aInk = 0, aHit = 0, bInk = 0, bHit = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x)
+            if (a.at(x, y)) {
+                ++aInk;
+                auto [bx, by] = mapped(a, x, y, 1 / s);
+                aHit += near(b, bx, by);
+            }
+    for (int y = 0; y < b.h; ++y)
+        for (int x = 0; x < b.w; ++x)
+            if (b.at(x, y)) {
+                ++bInk;
+                auto [ax, ay] = mapped(b, x, y, s);
+                bHit += near(a, ax, ay);
+            }
+    if (aInk == 0 || bInk == 0)
+        return aInk == bInk ? 1 : 0;
+    double recall = double(aHit) / aInk, precision = double(bHit) / bInk;
+    return recall + precision > 0 ? 2 * recall * precision / (recall + precision) : 0;
+}
+
+#define SKIP_WITHOUT_DRAWINGS()           \
+    if (!fs::is_directory(drawingsDir())) \
+        GTEST_SKIP() << "shared drawings not found at " << drawingsDir().string();
+
+TEST(RenderFiles, EveryDrawingRendersToPngPdfAndSvg) {
+    SKIP_WITHOUT_DRAWINGS();
+    fs::path dir = tempDir();
+    auto files = drawings(".dwg");
+    auto dxfs = drawings(".dxf");
+    files.insert(files.end(), dxfs.begin(), dxfs.end());
+    ASSERT_FALSE(files.empty());
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        OdDbDatabasePtr db = load(f);
+        ASSERT_FALSE(db.isNull()) << "read failed";
+        fs::path png = dir / (f.filename().string() + ".png");
+        fs::path pdf = dir / (f.filename().string() + ".pdf");
+        fs::path svg = dir / (f.filename().string() + ".svg");
+        ASSERT_EQ(eOk, odRenderDatabaseToPng(db.get(), png.string(), 320, 240));
+        InkGrid ink = inkOf(png, 1);
+        EXPECT_GT(std::count(ink.cells.begin(), ink.cells.end(), 1), 100) << "the picture shows the drawing";
+        ASSERT_EQ(eOk, odRenderDatabaseToPdf(db.get(), pdf.string(), 842, 595));
+        fs::path ppm = dir / "page";
+        run("pdftoppm -r 10 -png -singlefile '" + pdf.string() + "' '" + ppm.string() + "' 2>&1");
+        EXPECT_TRUE(fs::exists(ppm.string() + ".png")) << "pdftoppm opens the PDF";
+        fs::remove(ppm.string() + ".png");
+        ASSERT_EQ(eOk, odRenderDatabaseToSvg(db.get(), svg.string(), 842, 595));
+        std::string text = slurp(svg);
+        EXPECT_NE(std::string::npos, text.find("<svg"));
+        EXPECT_NE(std::string::npos, text.find("<path"));
+    }
+}
+
+TEST(RenderFiles, PdfKeepsTheDrawingsTextAsText) {
+    SKIP_WITHOUT_DRAWINGS();
+    fs::path dir = tempDir();
+    for (const char* name : {"sample_2018.dxf", "sample_2000.dwg"}) {
+        SCOPED_TRACE(name);
+        OdDbDatabasePtr db = load(drawingsDir() / name);
+        ASSERT_FALSE(db.isNull());
+        std::wstring expected;
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+        for (const auto& id : ms->entityIds())
+            if (OdDbTextPtr t = OdDbText::cast(id.openObject()))
+                expected = t->textString().str();
+        ASSERT_FALSE(expected.empty());
+        fs::path pdf = dir / (std::string(name) + ".pdf");
+        ASSERT_EQ(eOk, odRenderDatabaseToPdf(db.get(), pdf.string(), 842, 595));
+        std::string text = run("pdftotext '" + pdf.string() + "' - 2>/dev/null");
+        // pdftotext may break lines differently; compare the first word.
+        std::string word = OdString(expected.substr(0, expected.find(L' '))).toUtf8();
+        EXPECT_NE(std::string::npos, text.find(word)) << "pdftotext gave: " << text;
+    }
+}
+
+// Each entity's primitives, for telling reader differences from drawing differences.
+std::map<std::uint64_t, std::string> entityPrimitives(OdDbDatabase* db) {
+    std::map<std::uint64_t, std::string> out;
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(db);
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    for (const auto& id : ms->entityIds()) {
+        OdDbEntityPtr e = OdDbEntity::cast(id.openObject());
+        if (!e)
+            continue;
+        OdGiDbVectorizer v(ctx.get());
+        v.setDeviation(0.01);
+        OdGiDisplayList list;
+        v.drawEntity(e.get(), list);
+        std::ostringstream s;
+        s << e->isA()->name().toUtf8() << " " << list.prims.size() << " " << list.points.size();
+        double sum = 0;
+        for (const auto& p : list.points)
+            sum += p.x + 3 * p.y;
+        for (const auto& p : list.prims)
+            sum += p.color.color() % 1000 + p.lineWeight;
+        s << " " << std::llround(sum * 1000);
+        out[std::uint64_t(id.getHandle())] = s.str();
+    }
+    return out;
+}
+
+TEST(RenderFiles, DwgAndItsDxfTwinGiveTheSamePixels) {
+    SKIP_WITHOUT_DRAWINGS();
+    int compared = 0;
+    std::vector<std::string> readerGaps;
+    for (const auto& dwg : drawings(".dwg")) {
+        fs::path dxf = fs::path(dwg).replace_extension(".dxf");
+        if (!fs::exists(dxf))
+            continue;
+        SCOPED_TRACE(dwg.filename().string());
+        OdDbDatabasePtr a = load(dwg), b = load(dxf);
+        ASSERT_FALSE(a.isNull());
+        ASSERT_FALSE(b.isNull());
+        OdGiRasterImagePtr ia = odRenderDatabaseToImage(a.get(), 640, 480);
+        OdGiRasterImagePtr ib = odRenderDatabaseToImage(b.get(), 640, 480);
+        ASSERT_FALSE(ia.isNull());
+        ASSERT_FALSE(ib.isNull());
+        std::size_t bytes = std::size_t(ia->scanLineSize()) * ia->pixelHeight();
+        ASSERT_EQ(bytes, std::size_t(ib->scanLineSize()) * ib->pixelHeight());
+        if (std::memcmp(ia->scanLines(), ib->scanLines(), bytes) == 0) {
+            ++compared;
+            continue;
+        }
+        // Different pixels are only excusable when the two readers gave different entities.
+        auto pa = entityPrimitives(a.get()), pb = entityPrimitives(b.get());
+        std::string what;
+        for (const auto& [h, s] : pa)
+            if (pb[h] != s)
+                what += " " + std::to_string(h) + ":" + s + "/" + pb[h];
+        EXPECT_FALSE(what.empty()) << "the same entities gave different pixels";
+        readerGaps.push_back(dwg.filename().string() + what);
+    }
+    EXPECT_GE(compared, 6) << "most twins must be comparable";
+    for (const auto& gap : readerGaps)
+        std::printf("[ reader difference, not compared ] %s\n", gap.c_str());
+}
+
+TEST(RenderReference, PicturesLookLikeEzdxfsRendering) {
+    SKIP_WITHOUT_DRAWINGS();
+    if (!fs::exists("/usr/bin/python3") ||
+        run("/usr/bin/python3 -c 'import ezdxf, matplotlib; print(1)' 2>/dev/null").find('1') ==
+            std::string::npos)
+        GTEST_SKIP() << "python3 with ezdxf and matplotlib is needed for the reference rendering";
+    fs::path dir = tempDir();
+    fs::path script = fs::path(NP_SOURCE_DIR) / "kit/render/tests/ezdxf_reference.py";
+    constexpr int kW = 400, kH = 300, kCell = 4;
+    constexpr double kThreshold = 0.6;
+    // One interpreter renders every reference (its start-up dominates otherwise).
+    std::string command =
+        "/usr/bin/python3 '" + script.string() + "' " + std::to_string(kW) + " " + std::to_string(kH);
+    for (const auto& f : drawings(".dxf"))
+        command += " '" + f.string() + "' '" + (dir / (f.stem().string() + "_ref.png")).string() + "'";
+    run(command + " 2>/dev/null");
+    for (const auto& f : drawings(".dxf")) {
+        SCOPED_TRACE(f.filename().string());
+        fs::path ref = dir / (f.stem().string() + "_ref.png");
+        fs::path ours = dir / (f.stem().string() + "_ours.png");
+        ASSERT_TRUE(fs::exists(ref)) << "reference rendering failed";
+        OdDbDatabasePtr db = load(f);
+        ASSERT_FALSE(db.isNull());
+        OdRenderOptions options;
+        options.block = db->getModelSpaceId();
+        ASSERT_EQ(eOk, odRenderDatabaseToPng(db.get(), ours.string(), kW, kH, options));
+        InkGrid a = inkOf(ours, kCell), b = inkOf(ref, kCell);
+        // The two fit the extents with different margins: take the best of a few scales.
+        double best = 0;
+        for (double s = 0.80; s <= 1.25; s += 0.01)
+            best = std::max(best, similarity(a, b, s));
+        std::printf("[ similarity ] %s %.3f\n", f.filename().string().c_str(), best);
+        EXPECT_GE(best, kThreshold);
+    }
+}
+
+}  // namespace
