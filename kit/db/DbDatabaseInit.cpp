@@ -8,6 +8,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/db/DbViewportTableRecord.h"
+#include "kit/db/DbVisualStyle.h"
 
 namespace {
 
@@ -94,6 +95,18 @@ void OdDbDatabase::initialize(OdDb::MeasurementValue measurement) {
     }
     addDictionary(nod, L"ACAD_MLINESTYLE");
     addDictionary(nod, L"ACAD_PLOTSETTINGS");
+    {
+        // The display styles views ask for by name; the kit draws 2-D wireframe.
+        OdDbDictionaryPtr styles =
+            OdDbDictionary::cast(addDictionary(nod, L"ACAD_VISUALSTYLE").openObject(OdDb::kForWrite));
+        OdDbVisualStylePtr wire = OdDbVisualStyle::createObject();
+        OdResBufPtr groups = OdResBuf::newRb(100, OdString(L"AcDbVisualStyle"));
+        groups->setNext(OdResBuf::newRb(2, OdString(L"2dWireframe")))
+            ->setNext(OdResBuf::newRb(70, std::int64_t(4)));
+        wire->keptData().dxfGroups = groups;
+        wire->keptData().originalDxfName = L"VISUALSTYLE";
+        styles->setAt(L"2dWireframe", wire);
+    }
     OdDbDictionaryWithDefaultPtr plotStyles = OdDbDictionaryWithDefault::createObject();
     nod->setAt(L"ACAD_PLOTSTYLENAME", plotStyles);
 

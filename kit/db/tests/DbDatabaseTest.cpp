@@ -38,6 +38,9 @@ TEST(DbDatabase, NewDrawingHasTheDefaultObjects) {
     EXPECT_FALSE(db->getPaperSpaceId().isNull());
     EXPECT_FALSE(db->getGroupDictionaryId().isNull());
     EXPECT_FALSE(db->getLayoutDictionaryId().isNull());
+    OdDbDictionaryPtr styles = OdDbDictionary::cast(db->getVisualStyleDictionaryId().openObject());
+    ASSERT_TRUE(styles);
+    EXPECT_FALSE(styles->getAt(L"2dWireframe").isNull());
     OdDbLayerTableRecordPtr layer0 = OdDbLayerTableRecord::cast(db->getLayerZeroId().openObject());
     EXPECT_EQ(layer0->linetypeObjectId(), db->getLinetypeContinuousId());
     EXPECT_EQ(layer0->color().colorIndex(), 7);
