@@ -1,0 +1,83 @@
+// A program of its own for the tests: "machineid" prints the identifier; "crash" installs the crash
+// handler and faults (with a second thread parked, so the dump holds two threads); started again
+// with "/ud=<dump>", it hands the dump to the registered uploader, which records what it read.
+#include <unistd.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/ServiceCommands.h"
+#include "app/Startup.h"
+#include "app/StringHelpers.h"
+#include "online/CrashHelper.h"
+#include "online/DumpFile.h"
+#include "online/MachineId.h"
+#include "platform/core/Path.h"
+
+namespace {
+
+std::string SelfPath() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+int Crash(const std::string& how) {
+    if (FAILED(InstallProgramCrashHandler(np::WidePath(SelfPath())))) {
+        return 3;
+    }
+    CCrashHelper& helper = GetCrashHelper();
+    if (how == "nolaunch") {
+        helper.SetLaunchFlag(false);
+    }
+    if (how == "nodump") {
+        helper.SetWriteDumpFlag(false);
+    }
+    std::mutex lock;
+    std::condition_variable parked;
+    bool ready = false;
+    std::thread worker([&] {
+        std::unique_lock guard(lock);
+        ready = true;
+        parked.notify_all();
+        parked.wait(guard, [] { return false; });
+    });
+    {
+        std::unique_lock guard(lock);
+        parked.wait(guard, [&] { return ready; });
+    }
+    volatile int* nowhere = nullptr;
+    *nowhere = 42;
+    worker.join();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "machineid") == 0) {
+        std::printf("%s\n", WideToUtf8(ComputeMachineId()).c_str());
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "crash") == 0) {
+        return Crash(argv[2]);
+    }
+    SetDumpUploadHandler([](const std::wstring& dumpPath) {
+        const char* receipt = std::getenv("NP_TEST_UPLOAD_RECEIPT");
+        TDumpFileInfo info;
+        if (!receipt || !ReadDumpFile(dumpPath, info)) {
+            return;
+        }
+        std::ofstream out(receipt);
+        out << WideToUtf8(dumpPath) << "\n" << info.signal << " " << info.threads.size() << "\n";
+    });
+    const std::wstring cmdLine = JoinCommandLine(argc, argv);
+    return HandleDumpUploadSwitch(cmdLine) ? 0 : 4;
+}
