@@ -225,8 +225,12 @@ OdDbDatabase::~OdDbDatabase() {
         if (stub->object)
             objects.push_back(std::move(stub->object));
     }
-    for (auto& obj : objects)
+    // Objects a caller still holds outlive their database: they forget it, so a late release touches
+    // nothing of it.
+    for (auto& obj : objects) {
         obj->m_openMode = OdDb::kNotOpen;
+        obj->m_id = OdDbObjectId();
+    }
     objects.clear();
 }
 

@@ -37,10 +37,7 @@ void append(OdDbProxyData& data, OdDbDxfFiler* filer, int code) {
             rb->setString(filer->rdString());
             break;
     }
-    if (!data.dxfGroups)
-        data.dxfGroups = rb;
-    else
-        data.dxfGroups->last()->setNext(rb);
+    odResBufAppend(data.dxfGroups, rb.get());
 }
 
 const OdResBuf* find(const OdDbProxyData& data, int code) {

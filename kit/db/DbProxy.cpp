@@ -43,10 +43,7 @@ OdResBufPtr readItem(OdDbDxfFiler* filer, int code) {
 }
 
 void appendItem(OdResBufPtr& head, OdResBufPtr item) {
-    if (!head)
-        head = item;
-    else
-        head->last()->setNext(item);
+    odResBufAppend(head, item.get());
 }
 
 }  // namespace

@@ -89,6 +89,23 @@ OdResBufPtr OdResBuf::insert(OdResBuf* rb) {
     return tail;
 }
 
+void odResBufAppend(OdResBufPtr& head, OdResBuf* item) {
+    // Both ends are held, so the remembered head cannot be freed and its address reused by another
+    // chain while it is remembered.
+    thread_local OdResBufPtr s_head;
+    thread_local OdResBufPtr s_tail;
+    if (!head) {
+        head = item;
+        s_head = head;
+        s_tail = OdResBufPtr(item);
+        return;
+    }
+    OdResBufPtr tail = (s_head.get() == head.get() && s_tail && !s_tail->next()) ? s_tail : head->last();
+    tail->setNext(item);
+    s_head = head;
+    s_tail = OdResBufPtr(item);
+}
+
 namespace OdDxfCode {
 
 Type _getType(int c) {

@@ -127,5 +127,8 @@ Type _getType(int code);
 unsigned odResBufChainLength(const OdResBuf* rb);
 // A deep copy of a chain.
 OdResBufPtr odResBufCopyChain(const OdResBuf* rb);
+// Appends item to the chain at head (which it starts when null). Readers append item after item to one
+// chain; the last tail is remembered so that reading n items costs n steps, not n*n/2.
+void odResBufAppend(OdResBufPtr& head, OdResBuf* item);
 // Whether two chains hold the same items.
 bool odResBufChainsEqual(const OdResBuf* a, const OdResBuf* b);

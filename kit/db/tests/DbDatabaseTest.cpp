@@ -334,3 +334,22 @@ TEST(DbAudit, FindsAndFixesBrokenReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DbDatabase, ObjectsHeldPastTheirDatabaseStaySafe) {
+    OdDbLinePtr survivor;
+    {
+        OdDbDatabasePtr db = odDbCreateDatabase();
+        OdDbLinePtr line = OdDbLine::createObject();
+        addToModel(db, line);
+        survivor = OdDbLine::cast(line->objectId().openObject(OdDb::kForWrite));
+        survivor->setEndPoint(OdGePoint3d(1, 1, 1));
+    }
+    EXPECT_TRUE(survivor->objectId().isNull());
+    EXPECT_EQ(survivor->database(), nullptr);
+    survivor->setEndPoint(OdGePoint3d(2, 2, 2));  // not in a database any more: no write check
+    EXPECT_EQ(survivor->endPoint(), OdGePoint3d(2, 2, 2));
+}
+
+}  // namespace
