@@ -8,6 +8,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/gdi/ImageCodec.h"
 #include "ui/core/SkinLoader.h"
+#include "ui/draw/SDImage.h"
 #include "ui/services/SkinFiles.h"
 #include "ui/tests/UiTestSupport.h"
 
@@ -106,6 +107,67 @@ TEST_F(SkinFolderTest, FolderAndPackageGiveTheSameTrees) {
     }
     std::error_code ec;
     fs::remove_all(copy.parent_path(), ec);
+#endif
+}
+
+}  // namespace
+}  // namespace np::ui::testing
+
+namespace np::ui::testing {
+namespace {
+
+using SkinScreenshotTest = UiTest;
+
+// Counts pixels of a colour family in a rectangle of a capture.
+int CountPixels(const np::win::test::Image& img, RECT r, std::function<bool(std::uint32_t)> match) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom && y < img.height; ++y) {
+        for (int x = r.left; x < r.right && x < img.width; ++x) {
+            n += match(img.At(x, y) & 0xFFFFFF) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST_F(SkinScreenshotTest, TheConfirmBoxShowsAtBothScales) {
+#ifndef NP_UI_SKIN_DIR
+    GTEST_SKIP() << "the build did not make the skin";
+#else
+    if (!fs::exists(NP_UI_SKIN_DIR)) {
+        GTEST_SKIP() << "the skin was not built";
+    }
+    for (int percent : {100, 150}) {
+        GetDpiScale()->enabled = percent != 100;
+        GetDpiScale()->percent = percent;
+        auto s = [&](int v) { return GetDpiScale()->ScaleValue(v); };
+        ASSERT_EQ(GetSkinFileManager()->Source().Open(fs::path(NP_UI_SKIN_DIR).wstring()), S_OK);
+        XPtr<CXWindow> window(new CXWindow());
+        ASSERT_EQ(LoadSkinElement(L"\\msgbox\\normalconfirmbox.xml", "NormalConfirmBox", window.p), S_OK);
+        RECT r = window->GetInitialRect();
+        EXPECT_EQ(r.right - r.left, s(400));
+        OffsetRect(&r, 200, 200);
+        ASSERT_NE(window->Create(nullptr, &r, L"confirm", WS_POPUP | WS_VISIBLE), nullptr);
+        np::win::test::PumpUntilIdle();
+        const np::win::test::Image img = np::win::test::CaptureWindow(window->m_hWnd);
+        ASSERT_EQ(img.width, s(400));
+        EXPECT_EQ(img.At(s(100), s(20)) & 0xFFFFFF, 0xF5F6F8u) << "title bar, " << percent;
+        EXPECT_EQ(img.At(s(200), s(100)) & 0xFFFFFF, 0xFFFFFFu) << "body, " << percent;
+        EXPECT_EQ(img.At(s(200), s(199)) & 0xFFFFFF, 0xE3E5E8u) << "border line, " << percent;
+        // The warning icon in the body, drawn from the variant of the scale: orange strokes.
+        const RECT icon{s(20), s(56), s(20) + s(20), s(56) + s(20)};
+        const int orange = CountPixels(img, icon, [](std::uint32_t p) {
+            return ((p >> 16) & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0x60 && ((p >> 8) & 0xFF) < 0xB0 &&
+                   (p & 0xFF) < 0x60;
+        });
+        EXPECT_GT(orange, s(20)) << "icon strokes at " << percent;
+        CXFrame* found = nullptr;
+        ASSERT_EQ(window->GetRootFrame()->FindChild(L"dpIcon", &found), S_OK);
+        auto* image = dynamic_cast<CSDImage*>(found->GetBackground());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetImagePercent(), percent);
+        found->Release();
+        DestroyWindow(window->m_hWnd);
+    }
 #endif
 }
 
