@@ -1,0 +1,85 @@
+// The WinINet-style HTTP client: a request object performed into a response that keeps the
+// connection open while its body is read (into memory, a file, or only for a progress callback).
+// The proxy follows the request's own proxy text, else the "full.data" marker, else the proxy
+// settings; https is verified in full. Redirects 301/302/303 are followed for plain http by the
+// client itself (at most kMaxRedirects hops) and by the transport for https.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/inet/WinInet.h"
+
+struct TNoCaseLess {
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+using THttpHeaders = std::map<std::wstring, std::vector<std::wstring>, TNoCaseLess>;
+
+class CHttpRequest;
+class CHttpResponse;
+using HttpHandle = std::shared_ptr<void>;
+
+// Return false to stop the transfer.
+using HttpProgressCallback = bool (*)(CHttpRequest* request, CHttpResponse* response, void* context,
+                                      const std::wstring* filePath, std::uint64_t contentLength,
+                                      std::uint64_t bytesSoFar, std::uint32_t stepBytes);
+
+class CHttpResponse {
+public:
+    // The text of a header or status query; empty when there is none.
+    std::wstring QueryInfo(DWORD infoLevel) const;
+    int StatusCode() const;
+
+    std::shared_ptr<CHttpRequest> m_request;
+    HttpHandle m_connect;
+    HttpHandle m_handle;
+    THttpHeaders m_headers;
+};
+
+class CHttpRequest : public std::enable_shared_from_this<CHttpRequest> {
+public:
+    static constexpr int kMaxRedirects = 20;
+
+    static std::shared_ptr<CHttpRequest> Create();
+
+    // Empty on failure; any HTTP status is a response.
+    std::shared_ptr<CHttpResponse> Perform();
+    bool Send(std::shared_ptr<CHttpResponse>& response);
+    // Reads in 256-byte blocks; timeLimitMs -1 means no limit.
+    bool ReadResponseBody(const std::shared_ptr<CHttpResponse>& response, std::vector<std::uint8_t>* body,
+                          HttpProgressCallback progress, void* context, int timeLimitMs);
+    bool SendAndRead(std::vector<std::uint8_t>* body, HttpProgressCallback progress, void* context,
+                     std::shared_ptr<CHttpResponse>* responseOut, int timeLimitMs);
+
+    HttpHandle m_internet;
+    HttpHandle m_connect;
+    HttpHandle m_request;
+    std::wstring m_agent;
+    std::wstring m_proxy;
+    std::wstring m_url;
+    std::wstring m_verb;
+    THttpHeaders m_headers;
+    std::vector<std::uint8_t> m_body;
+    bool m_followRedirects = true;
+    int m_connectTimeoutMs = -1;
+
+private:
+    std::shared_ptr<CHttpResponse> PerformOnce(std::wstring& redirect);
+};
+
+bool AddHttpHeader(THttpHeaders& headers, const std::wstring& name, const std::wstring& value);
+void ParseHeaderLine(THttpHeaders& headers, const std::wstring& line);
+void ParseRawHeaders(THttpHeaders& headers, const std::wstring& raw);
+std::wstring HeadersToText(const THttpHeaders& headers);
+
+// Status class 4 or 5 fails and leaves the file alone; 3xx appends to it; anything else replaces it.
+bool DownloadToFile(const std::shared_ptr<CHttpRequest>& request, const std::wstring& filePath,
+                    HttpProgressCallback progress, void* context,
+                    std::shared_ptr<CHttpResponse>* responseOut);
+bool ReadResponseToFile(const std::shared_ptr<CHttpRequest>& request,
+                        const std::shared_ptr<CHttpResponse>& response, const std::wstring& filePath,
+                        HttpProgressCallback progress, void* context);
+bool PostJson(const std::wstring& url, const std::wstring& verb, const void* body, size_t size);
