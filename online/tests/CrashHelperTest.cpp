@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "online/ArchiveReader.h"
 #include "online/CrashHelper.h"
 #include "online/DumpFile.h"
+#include "online/tests/CloudTestServer.h"
 #include "platform/core/Path.h"
 
 namespace fs = std::filesystem;
@@ -27,16 +29,15 @@ protected:
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "data");
-        m_receipt = m_dir / "receipt.txt";
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
     // Runs the helper in a data folder of its own; returns the raw wait status.
-    int RunCrash(const std::string& how) {
+    int RunCrash(const std::string& how, const std::string& apiBase = "http://127.0.0.1:9") {
         const std::string helper = NP_ONLINE_TEST_HELPER;
         std::vector<std::string> env = {
             "XDG_DATA_HOME=" + (m_dir / "data").string(), "HOME=" + m_dir.string(),
-            "NP_REGISTRY_DIR=" + (m_dir / "reg").string(), "NP_TEST_UPLOAD_RECEIPT=" + m_receipt.string(),
+            "NP_REGISTRY_DIR=" + (m_dir / "reg").string(), "NP_TEST_API_BASE=" + apiBase,
             "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"};
         std::vector<char*> envp;
         for (auto& e : env) {
@@ -65,16 +66,14 @@ protected:
         return out;
     }
 
-    // The relaunched program runs on its own; wait for its receipt with a generous time-out.
-    bool WaitForReceipt(std::string& text) const {
+    // The relaunched program runs on its own; wait for its form post with a generous time-out.
+    static bool WaitForUpload(const CloudTestServer& server) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
-            std::ifstream in(m_receipt);
-            std::stringstream s;
-            s << in.rdbuf();
-            text = s.str();
-            if (text.find('\n', text.find('\n') + 1) != std::string::npos) {
-                return true;
+            for (const Json::Value& request : server.Requests()) {
+                if (request["path"].asString() == "/store") {
+                    return true;
+                }
             }
             std::this_thread::yield();
         }
@@ -82,22 +81,41 @@ protected:
     }
 
     fs::path m_dir;
-    fs::path m_receipt;
 };
 
 }  // namespace
 
 TEST_F(CrashHelperTest, CrashWritesDumpAndTheRestartedProgramUploadsIt) {
-    const int status = RunCrash("ud");
+    Json::Value script;
+    script["/customer/dump/upload"].append(
+        Reply(200, R"({"code":2000,"msg":"success","data":{"host":"{BASE}/store","key":"k"}})"));
+    script["/store"].append(Reply(204, ""));
+    CloudTestServer server(m_dir / "server", script);
+    ASSERT_GT(server.Port(), 0);
+    const int status = RunCrash("ud", server.Base());
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 
-    const auto dumps = Dumps();
-    ASSERT_EQ(dumps.size(), 1u);
-    EXPECT_EQ(dumps[0].parent_path().filename(), "Dump");
-    EXPECT_EQ(dumps[0].filename().string().rfind("NorvoPlanora.exe_", 0), 0u);
+    // The restarted program uploads the dump and, once the storage host took it, deletes it.
+    ASSERT_TRUE(WaitForUpload(server)) << "the restarted program did not upload the dump";
+    const auto requests = server.Requests();
+    const Json::Value& post = requests.back();
+    ASSERT_EQ(post["files"].size(), 1u);
+    const std::string uploadName = post["files"][0]["filename"].asString();
+    EXPECT_EQ(uploadName.rfind("NorvoPlanora.exe_", 0), 0u) << uploadName;
+    EXPECT_EQ(uploadName.substr(uploadName.size() - 8), ".dmp.zip");
+    EXPECT_TRUE(post["files"][0]["zip_ok"].asBool());
+
+    ArchiveReader zip;
+    ASSERT_TRUE(zip.OpenZip(np::WidePath(post["files"][0]["saved"].asString())));
+    zip.ReadEntries();
+    const auto bytes = zip.GetEntryData(0);
+    ASSERT_TRUE(bytes.has_value());
+    const fs::path copy = m_dir / "copy.dmp";
+    std::ofstream(copy, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
     TDumpFileInfo info;
-    ASSERT_TRUE(ReadDumpFile(np::WidePath(dumps[0].string()), info));
+    ASSERT_TRUE(ReadDumpFile(np::WidePath(copy.string()), info));
     EXPECT_EQ(info.signal, static_cast<std::uint32_t>(SIGSEGV));
     EXPECT_EQ(info.faultAddress, 0u);
     EXPECT_EQ(info.flags & kDumpFlagFullMemory, 0u);
@@ -108,10 +126,11 @@ TEST_F(CrashHelperTest, CrashWritesDumpAndTheRestartedProgramUploadsIt) {
     EXPECT_GT(info.threads[0].stackBytes, 0u);
     EXPECT_NE(info.modules.find("online_test_helper"), std::string::npos);
 
-    std::string receipt;
-    ASSERT_TRUE(WaitForReceipt(receipt)) << "the restarted program did not hand the dump on";
-    EXPECT_EQ(receipt, dumps[0].string() + "\n" + std::to_string(SIGSEGV) + " " +
-                           std::to_string(info.threads.size()) + "\n");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Dumps().empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(Dumps().empty());
 }
 
 TEST_F(CrashHelperTest, FlagsDecideWhatACrashLeavesBehind) {
@@ -127,7 +146,6 @@ TEST_F(CrashHelperTest, FlagsDecideWhatACrashLeavesBehind) {
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), SIGSEGV);
         EXPECT_EQ(Dumps().size(), c.dump ? 1u : 0u);
-        EXPECT_FALSE(fs::exists(m_receipt));
     }
 }
 

@@ -1,6 +1,6 @@
 // A program of its own for the tests: "machineid" prints the identifier; "crash" installs the crash
 // handler and faults (with a second thread parked, so the dump holds two threads); started again
-// with "/ud=<dump>", it hands the dump to the registered uploader, which records what it read.
+// with "/ud=<dump>", it uploads the dump to the web API named by NP_TEST_API_BASE.
 #include <unistd.h>
 
 #include <condition_variable>
@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +18,8 @@
 #include "online/CrashHelper.h"
 #include "online/DumpFile.h"
 #include "online/MachineId.h"
+#include "online/OnlineSettings.h"
+#include "online/UploadDumpMgr.h"
 #include "platform/core/Path.h"
 
 namespace {
@@ -69,15 +70,11 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "crash") == 0) {
         return Crash(argv[2]);
     }
-    SetDumpUploadHandler([](const std::wstring& dumpPath) {
-        const char* receipt = std::getenv("NP_TEST_UPLOAD_RECEIPT");
-        TDumpFileInfo info;
-        if (!receipt || !ReadDumpFile(dumpPath, info)) {
-            return;
-        }
-        std::ofstream out(receipt);
-        out << WideToUtf8(dumpPath) << "\n" << info.signal << " " << info.threads.size() << "\n";
-    });
+    if (const char* base = std::getenv("NP_TEST_API_BASE")) {
+        const std::wstring host = Utf8ToWide(base);
+        SetOnlineUrlDef(std::make_shared<CQJProductUrlDef>(TUrlHosts{host, host, host, host, host}));
+    }
+    RegisterDumpUploader();
     const std::wstring cmdLine = JoinCommandLine(argc, argv);
     return HandleDumpUploadSwitch(cmdLine) ? 0 : 4;
 }

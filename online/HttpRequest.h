@@ -1,0 +1,41 @@
+// One HTTP or HTTPS transfer: URL, verb, headers and body before sending, status and body after.
+// Made by CreateHttpRequest, filled by the caller, sent once with Send; the reply is read with
+// ReadResponseBody. Transfers run on the shell's libcurl client (proxy settings, TLS checks).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using THttpHeaders = std::map<std::wstring, std::vector<std::wstring>>;
+
+class CHttpResponse {
+public:
+    long status = 0;
+    std::string body;
+};
+
+class CHttpRequest {
+public:
+    CHttpRequest() = default;
+
+    std::wstring userAgent;
+    std::wstring proxy;
+    std::wstring url;
+    std::wstring verb;
+    THttpHeaders headers;
+    std::vector<std::uint8_t> body;
+    int followRedirects = 1;
+    int connectTimeoutMs = -1;
+};
+
+std::shared_ptr<CHttpRequest> CreateHttpRequest(const std::wstring& url, const std::wstring& verb,
+                                                const std::wstring& proxy, const std::wstring& userAgent);
+// Appends the value to the header's list; false, with nothing stored, for an empty name or value.
+bool SetHttpHeader(THttpHeaders& headers, const std::wstring& name, const std::wstring& value);
+// Null when no reply arrived (no connection, refused, cut off).
+std::shared_ptr<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
+// The whole reply body; false when there is no reply.
+bool ReadResponseBody(const std::shared_ptr<CHttpResponse>& response, std::string& body);

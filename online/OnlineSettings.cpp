@@ -1,0 +1,54 @@
+#include "online/OnlineSettings.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "app/PathHelpers.h"
+#include "platform/core/Path.h"
+
+namespace {
+
+std::mutex g_lock;
+std::shared_ptr<CQJProductUrlDef> g_urls;
+TRequestTiming g_timing;
+
+std::string KeyFromEnvironment(const char* name, const char* builtIn) {
+    const char* value = std::getenv(name);
+    return value && std::string(value).size() == 32 ? std::string(value) : std::string(builtIn);
+}
+
+}  // namespace
+
+std::shared_ptr<CQJProductUrlDef> GetOnlineUrlDef() {
+    std::lock_guard guard(g_lock);
+    return g_urls ? g_urls : GetProductUrlDef();
+}
+
+void SetOnlineUrlDef(std::shared_ptr<CQJProductUrlDef> urls) {
+    std::lock_guard guard(g_lock);
+    g_urls = std::move(urls);
+}
+
+TRequestTiming GetRequestTiming() {
+    std::lock_guard guard(g_lock);
+    return g_timing;
+}
+
+void SetRequestTiming(const TRequestTiming& timing) {
+    std::lock_guard guard(g_lock);
+    g_timing = timing;
+}
+
+bool IsDevEnvironment() {
+    return PathFileExistsW(GetExeDirPath(L"dev.data").c_str()) != FALSE;
+}
+
+std::string GetCloudSignKeyId() {
+    return IsDevEnvironment() ? "qx" : "tu";
+}
+
+std::string GetCloudSignKey() {
+    return IsDevEnvironment()
+               ? KeyFromEnvironment("NP_CLOUD_SIGN_KEY_DEV", "d7Kq2VwX9mLp4RtZ8sNc3YbH6fJg1UeA")
+               : KeyFromEnvironment("NP_CLOUD_SIGN_KEY", "T5hM8xQz2LkW7pVr4NcB9sYd3GfJ6aEu");
+}

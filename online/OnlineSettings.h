@@ -1,0 +1,30 @@
+// What the online services read from their surroundings: the URL table, the waits between tries
+// and the signing keys of the cloud requests. Tests and other deployments replace them here.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/ProductUrlDef.h"
+
+// The start-up's shared URL table unless one was set.
+std::shared_ptr<CQJProductUrlDef> GetOnlineUrlDef();
+void SetOnlineUrlDef(std::shared_ptr<CQJProductUrlDef> urls);
+
+// Waits between tries of the cloud requests, in milliseconds.
+struct TRequestTiming {
+    int shortRetryMs = 50;     // policy and credentials requests
+    int cancelRetryMs = 100;   // task cancel
+    int ocrPollMs = 2000;      // table-recognition status
+    int convertPollMs = 3000;  // T3 conversion status
+};
+TRequestTiming GetRequestTiming();
+void SetRequestTiming(const TRequestTiming& timing);
+
+// True while "dev.data" lies in the program folder: development key id, key and addresses.
+bool IsDevEnvironment();
+// "qx" in development, "tu" in production.
+std::string GetCloudSignKeyId();
+// The signing key of the cloud requests: NP_CLOUD_SIGN_KEY_DEV or NP_CLOUD_SIGN_KEY when set to 32
+// characters, else the built-in key of the environment. Only ever hashed, never sent or logged.
+std::string GetCloudSignKey();
