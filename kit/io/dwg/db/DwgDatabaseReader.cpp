@@ -261,8 +261,18 @@ void Reader::report(uint64_t handle, const std::string& what) {
     }
 }
 
+// Header entries that only locate the drawing's root objects (control objects, standard dictionaries,
+// layout blocks, standard linetypes) and the packed FLAGS word; they are structure, not variables.
+bool isStructuralHeaderEntry(const std::string& name) {
+    return name.find("_CONTROL") != std::string::npos || name.rfind("DICTIONARY_", 0) == 0 ||
+           name.rfind("BLOCK_RECORD_", 0) == 0 || name.rfind("LTYPE_BY", 0) == 0 ||
+           name == "LTYPE_CONTINUOUS" || name == "FLAGS" || name == "HANDSEED";
+}
+
 void Reader::readHeaderVariables() {
     for (const auto& [name, value] : m_file.header().values()) {
+        if (isStructuralHeaderEntry(name))
+            continue;
         OdString key = OdString::fromUtf8(name);
         OdDbFieldValue v;
         if (auto i = std::get_if<int64_t>(&value)) {
@@ -276,8 +286,6 @@ void Reader::readHeaderVariables() {
         } else if (auto s = std::get_if<std::wstring>(&value)) {
             v = OdString(*s);
         } else if (auto h = std::get_if<DwgHandleValue>(&value)) {
-            if (name == "HANDSEED")
-                continue;
             v = idOf(h->handle);
         } else if (auto c = std::get_if<DwgColor>(&value)) {
             v = std::int64_t(dwgToCmColor(*c).colorIndex());

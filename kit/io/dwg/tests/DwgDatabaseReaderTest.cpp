@@ -250,6 +250,9 @@ TEST_P(DwgDatabaseTwins, TablesAndHeaderMatch) {
     EXPECT_EQ(upper(header["$TEXTSTYLE"].at(0).value),
               upper(loaded.db->symbolName(loaded.db->getTEXTSTYLE()).toUtf8()));
     EXPECT_NEAR(std::stod(header["$LTSCALE"].at(0).value), loaded.db->getLTSCALE(), 1e-12);
+    // Root-object locators are structure, not variables.
+    EXPECT_FALSE(loaded.db->sysVars().count(OdString(L"LAYER_CONTROL")));
+    EXPECT_FALSE(loaded.db->sysVars().count(OdString(L"DICTIONARY_NAMED_OBJECTS")));
 }
 
 // Per block (model space, paper space, each other block, matched by the block record's handle) the
