@@ -76,8 +76,38 @@ OdResult OdDbCurve::getOdGeCurve(std::unique_ptr<OdGeCurve3d>& curve) const {
         curve = std::move(nurb);
         return eOk;
     }
-    if (dynamic_cast<const OdDbPolyline*>(this) || dynamic_cast<const OdDb2dPolyline*>(this) ||
-        dynamic_cast<const OdDb3dPolyline*>(this))
+    if (auto* pl = dynamic_cast<const OdDbPolyline*>(this)) {
+        // Segment by segment, in the polyline's direction (an exploded arc may run the other way).
+        OdGeCurve3dPtrArray list;
+        for (unsigned i = 0; i < pl->numSegments(); ++i) {
+            switch (pl->segType(i)) {
+                case OdDbPolyline::kLine: {
+                    auto seg = std::make_shared<OdGeLineSeg3d>();
+                    pl->getLineSegAt(i, *seg);
+                    list.push_back(seg);
+                    break;
+                }
+                case OdDbPolyline::kArc: {
+                    auto arc = std::make_shared<OdGeCircArc3d>();
+                    pl->getArcSegAt(i, *arc);
+                    list.push_back(arc);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        if (list.empty())
+            return eDegenerateGeometry;
+        curve = std::make_unique<OdGeCompositeCurve3d>(list);
+        return eOk;
+    }
+    if (auto* pl2 = dynamic_cast<const OdDb2dPolyline*>(this)) {
+        OdDbPolylinePtr lw = OdDbPolyline::createObject();
+        pl2->toPolyline(lw);
+        return lw->getOdGeCurve(curve);
+    }
+    if (dynamic_cast<const OdDb3dPolyline*>(this))
         return compositeOf(this, curve);
     return eNotApplicable;
 }

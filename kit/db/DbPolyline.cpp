@@ -7,6 +7,8 @@
 #include "kit/db/DbLine.h"
 #include "kit/db/DbOcs.h"
 #include "kit/ge/Ge.h"
+#include "kit/ge/GeCompositeCurve3d.h"
+#include "kit/ge/GeInterval.h"
 
 ODRX_DEFINE_MEMBERS2(OdDbPolyline, OdDbCurve, L"AcDbPolyline", L"LWPOLYLINE", L"")
 
@@ -685,4 +687,76 @@ OdResult OdDbPolyline::getArea(double& area) const {
 void OdDbPolyline::copyFrom(const OdRxObject* source) {
     OdDbCurve::copyFrom(source);
     m_vertices = static_cast<const OdDbPolyline*>(source)->m_vertices;
+}
+
+OdResult OdDbPolyline::setFromOdGeCurve(const OdGeCurve3d& curve, const OdGeVector3d* normal, double tol) {
+    // The pieces in order.
+    std::vector<const OdGeCurve3d*> pieces;
+    OdGeCurve3dPtrArray list;
+    if (curve.type() == OdGe::kCompositeCrv3d) {
+        static_cast<const OdGeCompositeCurve3d&>(curve).getCurveList(list);
+        for (const auto& c : list)
+            pieces.push_back(c.get());
+    } else {
+        pieces.push_back(&curve);
+    }
+    if (pieces.empty())
+        return eInvalidInput;
+    // The plane: the given normal, else an arc's normal, else the one spanned by the points.
+    OdGeVector3d n = normal ? *normal : OdGeVector3d(0, 0, 0);
+    OdGePoint3dArray points;
+    for (const OdGeCurve3d* c : pieces) {
+        OdGeInterval iv = c->getInterval();
+        points.push_back(c->evaluate(iv.lowerBound(), 0, nullptr));
+        points.push_back(c->evaluate(iv.upperBound(), 0, nullptr));
+        if (n.isZeroLength() && c->type() == OdGe::kCircArc3d)
+            n = static_cast<const OdGeCircArc3d*>(c)->normal();
+    }
+    for (std::size_t i = 2; n.isZeroLength() && i < points.size(); ++i) {
+        OdGeVector3d cross = (points[1] - points[0]).crossProduct(points[i] - points[0]);
+        if (cross.length() > tol)
+            n = cross;
+    }
+    if (n.isZeroLength())
+        n = OdGeVector3d(0, 0, 1);
+    n = odDbSafeNormal(n);
+    OdGeMatrix3d toPlane = odDbWcsToOcs(n);
+    std::vector<Vertex> verts;
+    double elevation = 0;
+    for (const OdGeCurve3d* c : pieces) {
+        OdGeInterval iv = c->getInterval();
+        OdGePoint3d a = c->evaluate(iv.lowerBound(), 0, nullptr);
+        double bulge = 0;
+        if (c->type() == OdGe::kCircArc3d) {
+            auto* arc = static_cast<const OdGeCircArc3d*>(c);
+            bulge = arc->bulge(n);
+        } else if (c->type() != OdGe::kLineSeg3d) {
+            return eNotApplicable;  // only lines and arcs fit a polyline
+        }
+        OdGePoint3d local = a;
+        local.transformBy(toPlane);
+        elevation = local.z;
+        Vertex v;
+        v.point = OdGePoint2d(local.x, local.y);
+        v.bulge = bulge;
+        verts.push_back(v);
+    }
+    OdGeInterval lastIv = pieces.back()->getInterval();
+    OdGePoint3d end = pieces.back()->evaluate(lastIv.upperBound(), 0, nullptr);
+    OdGePoint3d start = pieces.front()->evaluate(pieces.front()->getInterval().lowerBound(), 0, nullptr);
+    bool closed = end.distanceTo(start) <= std::max(tol, 1e-12);
+    if (!closed) {
+        OdGePoint3d local = end;
+        local.transformBy(toPlane);
+        Vertex v;
+        v.point = OdGePoint2d(local.x, local.y);
+        verts.push_back(v);
+    }
+    assertWriteEnabled();
+    m_vertices = std::move(verts);
+    setFieldVector(kNormal, n);
+    setFieldDouble(kElevation, elevation);
+    setFieldDouble(kConstantWidth, 0.0);
+    setClosed(closed);
+    return eOk;
 }

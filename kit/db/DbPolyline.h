@@ -4,6 +4,7 @@
 
 #include "kit/db/DbCurve.h"
 #include "kit/ge/GeCircArc3d.h"
+#include "kit/ge/GeCurve3d.h"
 #include "kit/ge/GeLineSeg3d.h"
 #include "kit/ge/GePoint2d.h"
 
@@ -61,6 +62,11 @@ class OdDbPolyline : public OdDbCurve {
     SegType segType(unsigned index) const;
     OdResult getLineSegAt(unsigned index, OdGeLineSeg3d& seg) const;
     OdResult getArcSegAt(unsigned index, OdGeCircArc3d& arc) const;
+    // Replaces the vertices by those of a curve made of line segments and circular arcs (one segment, or
+    // a composite of them) in one plane. Widths are dropped; the polyline is closed when the curve ends
+    // where it starts. The plane's normal is taken from normal when given, else from the curve.
+    OdResult setFromOdGeCurve(const OdGeCurve3d& curve, const OdGeVector3d* normal = nullptr,
+                              double tol = 1e-10);
 
     OdString dxfSubclass() const override { return L"AcDbPolyline"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;

@@ -59,6 +59,7 @@ OdResult odDbResolveXref(OdDbDatabase* db, const OdDbObjectId& xrefBlockId) {
     OdDbIdMapping idMap;
     idMap.setXrefBlockName(block->getName());
     block->setXrefStatus(OdDb::kXrfResolved);
+    block->setIsUnloaded(false);
     block.release();
     source->wblockCloneObjects(ids, xrefBlockId, idMap, OdDb::kDrcXrefMangleName);
     return eOk;
@@ -78,4 +79,30 @@ int odDbResolveAllXrefs(OdDbDatabase* db) {
             ++failed;
     }
     return failed;
+}
+
+OdResult odDbUnloadXref(OdDbDatabase*, const OdDbObjectId& xrefBlockId) {
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(xrefBlockId.openObject(OdDb::kForWrite));
+    if (!block || !block->isFromExternalReference())
+        return eInvalidInput;
+    for (const auto& id : OdDbObjectIdArray(block->entityIds())) {
+        if (OdDbObjectPtr ent = id.openObject(OdDb::kForWrite))
+            ent->erase();
+        block->removeEntityId(id);
+    }
+    block->setIsUnloaded(true);
+    return eOk;
+}
+
+OdResult odDbDetachXref(OdDbDatabase*, const OdDbObjectId& xrefBlockId) {
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(xrefBlockId.openObject(OdDb::kForWrite));
+    if (!block || !block->isFromExternalReference())
+        return eInvalidInput;
+    OdDbObjectIdArray refs;
+    block->getBlockReferenceIds(refs);
+    for (const auto& id : refs) {
+        if (OdDbObjectPtr ref = id.openObject(OdDb::kForWrite))
+            ref->erase();
+    }
+    return block->erase();
 }

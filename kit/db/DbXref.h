@@ -14,3 +14,7 @@ OdDbObjectId odDbAttachXref(OdDbDatabase* db, const OdString& blockName, const O
 OdResult odDbResolveXref(OdDbDatabase* db, const OdDbObjectId& xrefBlockId);
 // Resolves every xref block of db that is not unloaded; answers how many failed.
 int odDbResolveAllXrefs(OdDbDatabase* db);
+// Takes the referenced entities out and marks the block unloaded (odDbResolveXref loads it again).
+OdResult odDbUnloadXref(OdDbDatabase* db, const OdDbObjectId& xrefBlockId);
+// Removes the reference: the block, its entities and the block references that insert it.
+OdResult odDbDetachXref(OdDbDatabase* db, const OdDbObjectId& xrefBlockId);

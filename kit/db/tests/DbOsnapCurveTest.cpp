@@ -95,3 +95,34 @@ TEST(DbCurve, GeometryCurvesMatchTheEntities) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DbPolyline, SetFromCurveKeepsLinesAndArcs) {
+    // Build a polyline, turn it into a geometry curve and back: the same vertices and bulges.
+    OdDbPolylinePtr source = OdDbPolyline::createObject();
+    source->addVertexAt(0, OdGePoint2d(0, 0), 0.5);
+    source->addVertexAt(1, OdGePoint2d(4, 0));
+    source->addVertexAt(2, OdGePoint2d(4, 3), -0.25);
+    source->addVertexAt(3, OdGePoint2d(0, 3));
+    source->setClosed(true);
+    source->setElevation(2);
+    std::unique_ptr<OdGeCurve3d> curve;
+    ASSERT_EQ(source->getOdGeCurve(curve), eOk);
+    OdDbPolylinePtr back = OdDbPolyline::createObject();
+    back->addVertexAt(0, OdGePoint2d(9, 9), 0, 1, 1);
+    ASSERT_EQ(back->setFromOdGeCurve(*curve), eOk);
+    ASSERT_EQ(back->numVerts(), 4u);
+    EXPECT_TRUE(back->isClosed());
+    EXPECT_NEAR(back->elevation(), 2, 1e-12);
+    for (unsigned i = 0; i < 4; ++i) {
+        OdGePoint2d a, b;
+        source->getPointAt(i, a);
+        back->getPointAt(i, b);
+        EXPECT_TRUE(a.isEqualTo(b)) << i;
+        EXPECT_NEAR(back->getBulgeAt(i), source->getBulgeAt(i), 1e-9) << i;
+    }
+    EXPECT_FALSE(back->hasWidth());
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbLayerTableRecord.h"
@@ -71,6 +72,23 @@ TEST(DbXref, ResolvesIntoPrefixedLayersAndReportsMissingFiles) {
             live.push_back(id);
     }
     EXPECT_EQ(live.size(), 2u);
+
+    // Unload empties the block; loading again fills it; detach removes block and references.
+    ASSERT_EQ(odDbUnloadXref(host, site), eOk);
+    EXPECT_EQ(OdDbBlockTableRecord::cast(site.openObject())->xrefStatus(), OdDb::kXrfUnloaded);
+    EXPECT_TRUE(OdDbBlockTableRecord::cast(site.openObject())->entityIds().empty());
+    ASSERT_EQ(odDbResolveXref(host, site), eOk);
+    EXPECT_EQ(OdDbBlockTableRecord::cast(site.openObject())->entityIds().size(), 2u);
+    OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+    ref->setBlockTableRecord(site);
+    OdDbObjectId refId = OdDbBlockTableRecord::cast(host->getModelSpaceId().openObject(OdDb::kForWrite))
+                             ->appendOdDbEntity(ref);
+    ref.release();
+    ASSERT_EQ(odDbDetachXref(host, site), eOk);
+    EXPECT_TRUE(site.isErased());
+    EXPECT_TRUE(refId.isErased());
+    EXPECT_TRUE(host->symbolIdByName(OdDbField::kBlockTable, L"SITE").isNull());
+    EXPECT_EQ(odDbDetachXref(host, host->getModelSpaceId()), eInvalidInput);
     odDbUnregisterFileFormat(L"XREFTEST");
     std::filesystem::remove_all(dir);
 }
