@@ -230,7 +230,7 @@ private:
     void readHeaderVariables();
     bool readObject(const DwgObjectLocation& loc, bool asProxy = false);
     OdDbObjectPtr createObject(DwgObjectRecord& r, bool& proxy);
-    void readControl(DwgObjectRecord& r, OdDbObject* obj);
+    void readControl(DwgObjectRecord& r);
     void readTableRecordPrefix(DwgObjectRecord& r, OdDbObject* obj);
     OdResult readBlockHeader(DwgObjectRecord& r, OdDbObject* obj);
     void keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data);
@@ -362,7 +362,7 @@ void Reader::keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data) {
     }
 }
 
-void Reader::readControl(DwgObjectRecord& r, OdDbObject* obj) {
+void Reader::readControl(DwgObjectRecord& r) {
     DwgBitReader& d = r.data();
     uint32_t count = d.readBL();
     uint8_t extra = 0;
@@ -370,8 +370,7 @@ void Reader::readControl(DwgObjectRecord& r, OdDbObject* obj) {
         extra = d.readRC();
     ControlEntries c;
     c.table = OdDbObjectId();
-    if (count > r.handleEnd() / 8)
-        count = 0;  // damaged: keep what the handle stream allows
+    // A damaged count runs into the end of the handle stream, which stops the loop.
     for (uint32_t i = 0; i < count && r.handles().ok(); ++i)
         c.entries.push_back(r.readHandle());
     if (r.type() == DwgType::kBlockControl || r.type() == DwgType::kLtypeControl) {
@@ -382,7 +381,6 @@ void Reader::readControl(DwgObjectRecord& r, OdDbObject* obj) {
     }
     for (uint8_t i = 0; i < extra; ++i)
         r.readHandle();
-    (void)obj;
     m_controls.push_back(std::move(c));
 }
 
@@ -535,7 +533,7 @@ bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
         } else if (auto ko = OdDbKeptDataObject::cast(obj.get()); !ko.isNull()) {
             keepAsProxy(r, ko->keptData());
         } else if (isControl(r.type())) {
-            readControl(r, obj.get());
+            readControl(r);
         } else {
             if (isTableRecord(r.type()))
                 readTableRecordPrefix(r, obj.get());
