@@ -364,6 +364,9 @@ HRESULT CXWindow::Paint(HDC dc, RECT paintRect) {
     if (!root) {
         return E_FAIL;
     }
+    if (::IsIconic(m_hWnd)) {
+        return S_OK;  // a minimized window shows nothing of its tree and keeps the tree's size
+    }
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     const RECT current = root->GetRect();

@@ -391,3 +391,30 @@ TEST_F(HostWindowExtrasTest, TheShadowWindowFollowsTheHostAtTheScale) {
 
 }  // namespace
 }  // namespace np::ui::testing
+
+namespace np::ui::testing {
+namespace {
+
+using HostWindowSizingTest = UiTest;
+
+TEST_F(HostWindowSizingTest, MaximizingKeepsToTheWorkAreaAndMinimizingLeavesTheTreeAlone) {
+    np::win::test::SetMonitors({{RECT{0, 0, 1920, 1080}, RECT{60, 0, 1920, 1080}}});
+    XPtr<CXWindow> window(new CXWindow());
+    RECT r{200, 200, 600, 500};
+    ASSERT_NE(window->Create(nullptr, &r, L"w", WS_POPUP | WS_VISIBLE | WS_MAXIMIZEBOX), nullptr);
+    np::win::test::PumpUntilIdle();
+    EXPECT_EQ(window->GetRootFrame()->GetRect().right, 400);
+    ShowWindow(window->m_hWnd, SW_MINIMIZE);
+    np::win::test::PumpUntilIdle();
+    EXPECT_EQ(window->GetRootFrame()->GetRect().right, 400) << "a minimized window keeps its tree's size";
+    ShowWindow(window->m_hWnd, SW_MAXIMIZE);
+    np::win::test::PumpUntilIdle();
+    RECT w{};
+    GetWindowRect(window->m_hWnd, &w);
+    EXPECT_EQ(w.left, 60) << "at the work area's left edge";
+    EXPECT_EQ(w.right - w.left, 1860) << "no wider than the work area";
+    EXPECT_EQ(window->GetRootFrame()->GetRect().right, 1860);
+}
+
+}  // namespace
+}  // namespace np::ui::testing
