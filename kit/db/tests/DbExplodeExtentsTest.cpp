@@ -238,3 +238,38 @@ TEST(DbClasses, FieldTablesMatchTheirRowNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DbPolyline, ExplodeToBlockReplacesItAndUndoBringsItBack) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    pl->addVertexAt(0, OdGePoint2d(0, 0), 1.0);
+    pl->addVertexAt(1, OdGePoint2d(2, 0));
+    pl->addVertexAt(2, OdGePoint2d(2, 2));
+    OdDbBlockTableRecordPtr ms =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbObjectId plId = ms->appendOdDbEntity(pl);
+    pl->setColorIndex(3);
+    pl.release();
+    db->startUndoRecord();
+    OdDbObjectIdArray pieces;
+    OdDbPolylinePtr open = OdDbPolyline::cast(plId.openObject(OdDb::kForWrite));
+    ASSERT_EQ(open->explodeToBlock(ms, &pieces), eOk);
+    open.release();
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_TRUE(plId.isErased());
+    for (const auto& id : pieces) {
+        OdDbEntityPtr piece = OdDbEntity::cast(id.openObject());
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(piece->colorIndex(), 3);
+        EXPECT_EQ(piece->ownerId(), db->getModelSpaceId());
+    }
+    EXPECT_TRUE(OdDbArc::cast(pieces[0].openObject()));
+    db->undo();
+    EXPECT_FALSE(plId.isErased());
+    for (const auto& id : pieces)
+        EXPECT_TRUE(id.isErased());
+}
+
+}  // namespace
