@@ -194,6 +194,60 @@ TEST_F(SDImageTest, NineGridKeepsCornersAndStretchesTheRest) {
     EXPECT_EQ(f.At(20, 10), 0x00FF00u);
 }
 
+TEST_F(SDImageTest, ThreePartRulesKeepTheCapsAndStretchTheMiddle) {
+    auto band = [](int i) { return i < 2 ? 0xFF0000u : (i < 4 ? 0x00FF00u : 0x0000FFu); };
+    WritePng("img/h.png", 6, 2, [&](int x, int) { return band(x); });
+    WritePng("img/v.png", 2, 6, [&](int, int y) { return band(y); });
+    struct Case {
+        const char* what;
+        const wchar_t* file;
+        const wchar_t* type;
+        const wchar_t* tile;
+        RECT dst;
+        std::vector<std::pair<POINT, std::uint32_t>> expect;
+    };
+    const Case cases[] = {
+        {"horizontal",
+         L"\\img\\h.png",
+         L"3",
+         L"2,0,4,0",
+         {0, 0, 20, 4},
+         {{{0, 1}, 0xFF0000u},
+          {{1, 3}, 0xFF0000u},
+          {{2, 1}, 0x00FF00u},
+          {{17, 2}, 0x00FF00u},
+          {{18, 1}, 0x0000FFu},
+          {{19, 3}, 0x0000FFu},
+          {{20, 1}, 0xFFFFFFu}}},
+        {"vertical",
+         L"\\img\\v.png",
+         L"4",
+         L"0,2,0,4",
+         {0, 0, 4, 20},
+         {{{1, 0}, 0xFF0000u},
+          {{3, 1}, 0xFF0000u},
+          {{1, 2}, 0x00FF00u},
+          {{2, 17}, 0x00FF00u},
+          {{1, 18}, 0x0000FFu},
+          {{3, 19}, 0x0000FFu},
+          {{1, 20}, 0xFFFFFFu}}},
+        {"adaptive, wider only",
+         L"\\img\\h.png",
+         L"11",
+         L"2,0,4,0",
+         {0, 0, 20, 2},
+         {{{1, 1}, 0xFF0000u}, {{10, 0}, 0x00FF00u}, {{19, 1}, 0x0000FFu}}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas;
+        auto image = Load({{"DrawType", c.type}, {"File", c.file}, {"TileRect", c.tile}});
+        image->Draw(canvas.dc, c.dst);
+        for (auto& [pt, colour] : c.expect) {
+            EXPECT_EQ(canvas.At(pt.x, pt.y), colour) << c.what << " at " << pt.x << "," << pt.y;
+        }
+    }
+}
+
 TEST_F(SDImageTest, RotationByNothingDrawsTheImageUnchanged) {
     WritePng("img/r.png", 4, 3, [](int x, int y) { return x == 3 && y == 2 ? 0x0000FFu : 0xFF0000u; });
     auto image = Load({{"File", L"\\img\\r.png"}});
