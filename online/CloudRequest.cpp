@@ -1,0 +1,438 @@
+#include "online/CloudRequest.h"
+
+#include <fcntl.h>
+#include <json/value.h>
+#include <json/writer.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "app/CurlTransfer.h"
+#include "app/JsonHelpers.h"
+#include "app/ProductDef.h"
+#include "app/RequestSign.h"
+#include "app/StringHelpers.h"
+#include "online/ArchiveReader.h"
+#include "online/OnlineSettings.h"
+#include "platform/core/Path.h"
+
+namespace {
+
+void SleepMs(int ms) {
+    if (ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+bool IsCancelled(const std::atomic<int>* cancel) {
+    return cancel && cancel->load() != 0;
+}
+
+bool IsNumericName(const std::string& name) {
+    static const char* const kNames[] = {"size", "time",     "pages", "preview",
+                                         "hide", "category", "scene", "typ"};
+    for (const char* n : kNames) {
+        if (name == n) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string BuildBody(const std::wstring& query, bool numbers) {
+    Json::Value object(Json::objectValue);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = query.find(L'&', start);
+        const std::wstring item =
+            query.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        const std::size_t eq = item.find(L'=');
+        if (eq != std::wstring::npos && item.find(L'=', eq + 1) == std::wstring::npos) {
+            const std::string name = WideToAnsi(item.substr(0, eq));
+            const std::wstring value = item.substr(eq + 1);
+            if (numbers && IsNumericName(name)) {
+                object[name] = static_cast<Json::Int>(std::strtol(WideToAnsi(value).c_str(), nullptr, 10));
+            } else {
+                object[name] = WideToUtf8(value);
+            }
+        }
+        if (end == std::wstring::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["emitUTF8"] = true;
+    return Json::writeString(writer, object) + "\n";
+}
+
+std::wstring ProductId() {
+    return GetProductDef()->GetWebProductId();
+}
+
+std::wstring Now() {
+    return std::to_wstring(static_cast<std::int32_t>(std::time(nullptr)));
+}
+
+// The query with its signature appended.
+std::wstring Signed(const std::wstring& query) {
+    return query + SignQueryString(query, Utf8ToWide(GetCloudSignKey()));
+}
+
+std::wstring SignedQuery(const std::wstring& tail) {
+    return Signed(L"sk=" + Utf8ToWide(GetCloudSignKeyId()) + L"&" + tail);
+}
+
+// One POST of the signed body; true with a 200 reply.
+bool PostOnce(const std::wstring& url, const std::string& body, const std::string& cookie, std::string& reply,
+              long& status) {
+    const THttpHeaderMap headers = {{"Content-Type", "application/json"}};
+    reply.clear();
+    status = 0;
+    const std::string address = WideToAnsi(url);
+    const bool done =
+        CurlPerformRequest(address.c_str(), &body, reply, cookie.empty() ? nullptr : cookie.c_str(), &headers,
+                           &status, true, nullptr);
+    return done && status == 200;
+}
+
+// Tries the request up to `tries` times, sleeping after every failed try.
+bool PostWithTries(const std::wstring& url, const std::string& body, int tries, int intervalMs,
+                   std::string& reply, const std::atomic<int>* cancel = nullptr) {
+    long status = 0;
+    for (int i = 0; i < tries; ++i) {
+        if (IsCancelled(cancel)) {
+            return false;
+        }
+        if (PostOnce(url, body, {}, reply, status)) {
+            return true;
+        }
+        SleepMs(intervalMs);
+    }
+    return false;
+}
+
+// The reply's root: an object or null; false for an empty or unparsable reply.
+bool ParseRoot(const std::string& reply, Json::Value& root) {
+    if (reply.empty() || !ParseJsonString(reply, root)) {
+        return false;
+    }
+    return root.isObject() || root.isNull();
+}
+
+bool IsSuccessEnvelope(const Json::Value& root) {
+    if (!root.isObject()) {
+        return false;
+    }
+    std::uint32_t code = 0;
+    const Json::Value& codeValue = root["code"];
+    if (!codeValue.isNull() && !JsonGetUInt(codeValue, code)) {
+        return false;
+    }
+    const Json::Value& msg = root["msg"];
+    return code == 2000 && msg.isString() && msg.asString() == "success";
+}
+
+std::string Text(const Json::Value& object, const char* name) {
+    if (!object.isObject()) {
+        return {};
+    }
+    const Json::Value& v = object[name];
+    return v.isString() ? v.asString() : std::string();
+}
+
+bool WriteWhole(const std::wstring& path, const std::string& bytes) {
+    const int fd = ::open(np::ResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+// One GET; the body is written only for a 200 reply with content.
+bool DownloadWhole(const std::string& url, const std::wstring& path) {
+    std::string reply;
+    long status = 0;
+    if (!CurlPerformRequest(url.c_str(), nullptr, reply, nullptr, nullptr, &status, false, nullptr) ||
+        status != 200 || reply.empty()) {
+        return false;
+    }
+    return WriteWhole(path, reply);
+}
+
+}  // namespace
+
+std::string QueryToJsonBody(const std::wstring& signedQuery) {
+    return BuildBody(signedQuery, true);
+}
+
+std::string QueryToJsonStrings(const std::wstring& query) {
+    return BuildBody(query, false);
+}
+
+CRequest& CRequest::Instance() {
+    static CRequest instance;
+    return instance;
+}
+
+bool CRequest::GetOcrUploadPolicy(const std::wstring& imagePath, TUploadPolicy& policy) {
+    const std::int64_t size = GetFileSizeByPath(imagePath);
+    const std::wstring ordered =
+        Signed(L"fn=mirel.jpg&ft=jpeg&sk=" + Utf8ToWide(GetCloudSignKeyId()) + L"&product=" + ProductId() +
+               L"&act=ocr_tbp&time=" + Now() + L"&size=" + std::to_wstring(size < 0 ? 0 : size));
+    std::string reply;
+    if (!PostWithTries(GetOnlineUrlDef()->GetUploadPolicyUrl(), QueryToJsonBody(ordered), 2,
+                       GetRequestTiming().shortRetryMs, reply)) {
+        return false;
+    }
+    Json::Value root;
+    if (!ParseRoot(reply, root) || !IsSuccessEnvelope(root) || !root["data"].isObject()) {
+        return false;
+    }
+    const Json::Value& data = root["data"];
+    policy.host = Text(data, "host");
+    policy.accessId = Text(data, "access_id");
+    policy.policy = Text(data, "policy");
+    policy.signature = Text(data, "signature");
+    policy.objectKey = Text(data, "key");
+    policy.redirect = Text(data, "redirect");
+    policy.callback = Text(data, "callback");
+    policy.fk = Text(data, "xfk");
+    policy.tk = Text(data, "xtk");
+    return true;
+}
+
+bool CRequest::PostFormToObjectStorage(const TUploadPolicy& policy) {
+    std::string bytes;
+    if (!ReadFileToString(policy.localPath, bytes) || bytes.empty()) {
+        return false;
+    }
+    const std::pair<const char*, const std::string*> textFields[] = {
+        {"key", &policy.objectKey},
+        {"OSSAccessKeyId", &policy.accessId},
+        {"policy", &policy.policy},
+        {"Signature", &policy.signature},
+        {"success_action_redirect", &policy.redirect},
+        {"callback", &policy.callback},
+        {"x:fk", &policy.fk},
+        {"x:tk", &policy.tk},
+    };
+    const int interval = GetRequestTiming().shortRetryMs;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<THttpFormField> form;
+        for (const auto& [name, value] : textFields) {
+            AppendHttpFormField(name, value->c_str(), &form);
+        }
+        THttpFormField file;
+        file.kind = false;
+        file.borrowed = true;
+        file.name = policy.fileName;
+        file.data = reinterpret_cast<std::uint8_t*>(bytes.data());
+        file.size = static_cast<std::int32_t>(bytes.size());
+        form.push_back(std::move(file));
+        std::string reply;
+        long status = 0;
+        const bool done =
+            CurlPerformRequest(policy.host.c_str(), nullptr, reply, nullptr, nullptr, &status, true, &form);
+        if (done && status == 200) {
+            Json::Value root;
+            if (!ParseRoot(reply, root) || !root.isObject()) {
+                return false;
+            }
+            const Json::Value& callback = root["callback"];
+            return (callback.isBool() && callback.asBool()) ||
+                   (callback.isNumeric() && callback.asDouble() != 0) ||
+                   (callback.isString() && !callback.asString().empty());
+        }
+        SleepMs(interval);
+    }
+    return false;
+}
+
+bool ParseOcrTaskReply(const std::string& reply, std::string& resultUrl) {
+    Json::Value root;
+    if (!ParseRoot(reply, root) || !IsSuccessEnvelope(root)) {
+        return false;
+    }
+    const Json::Value& data = root["data"];
+    if (!data.isObject() || !data["status"].isNumeric()) {
+        return false;
+    }
+    const int status = data["status"].asInt();
+    if (status == 0 || status == 1) {
+        return true;
+    }
+    if (status == 2) {
+        resultUrl = Text(data, "url");
+    }
+    return false;
+}
+
+int CRequest::QueryOcrTask(const std::string& taskKey, std::string& resultUrl) {
+    const std::wstring query = SignedQuery(L"product=" + ProductId() + L"&act=ocr_tbp&time=" + Now() +
+                                           L"&key=" + AnsiToWide(taskKey));
+    const std::string body = QueryToJsonBody(query);
+    const int interval = GetRequestTiming().ocrPollMs;
+    SleepMs(interval);
+    resultUrl.clear();
+    for (int i = 0; i < 16; ++i) {
+        std::string reply;
+        long status = 0;
+        if (PostOnce(GetOnlineUrlDef()->GetTaskStatusUrl(), body, {}, reply, status)) {
+            if (!ParseOcrTaskReply(reply, resultUrl)) {
+                return resultUrl.empty() ? 0 : 1;
+            }
+        }
+        SleepMs(interval);
+    }
+    return -1;
+}
+
+int CRequest::RequestTableOcr(const std::wstring& imagePath, const std::wstring& outputPath) {
+    TUploadPolicy policy;
+    if (!GetOcrUploadPolicy(imagePath, policy)) {
+        return 0;
+    }
+    policy.fileName = "mirel.jpg";
+    policy.localPath = imagePath;
+    if (!PostFormToObjectStorage(policy)) {
+        return 0;
+    }
+    std::string url;
+    const int result = QueryOcrTask(policy.fk, url);
+    if (url.empty()) {
+        return result;
+    }
+    return DownloadWhole(url, outputPath) ? 1 : 0;
+}
+
+int CRequest::GetStsToken(TStsCredentials& credentials, const std::atomic<int>* cancel) {
+    const std::string body = QueryToJsonBody(SignedQuery(L"product=" + ProductId() + L"&time=" + Now()));
+    const int interval = GetRequestTiming().shortRetryMs;
+    for (int i = 0; i < 2; ++i) {
+        if (IsCancelled(cancel)) {
+            return kCloudNoReply;
+        }
+        std::string reply;
+        long status = 0;
+        if (!PostOnce(GetOnlineUrlDef()->GetStsTokenUrl(), body, {}, reply, status)) {
+            SleepMs(interval);
+            continue;
+        }
+        Json::Value root;
+        if (!ParseRoot(reply, root) || !root.isObject()) {
+            return kCloudBadReply;
+        }
+        if (!IsSuccessEnvelope(root)) {
+            return kCloudUnsuccessful;
+        }
+        const Json::Value& data = root["data"];
+        if (!data.isNull() && !data.isObject()) {
+            return kCloudBadReply;
+        }
+        const Json::Value token = data.isObject() ? data["token"] : Json::Value();
+        if (!token.isNull() && !token.isObject()) {
+            return kCloudBadReply;
+        }
+        credentials.accessKeySecret = AnsiToWide(Text(token, "AccessKeySecret"));
+        credentials.accessKeyId = AnsiToWide(Text(token, "AccessKeyId"));
+        credentials.securityToken = AnsiToWide(Text(token, "SecurityToken"));
+        return kCloudOk;
+    }
+    return kCloudNoReply;
+}
+
+int CRequest::ResumeCadToT3Task(const std::string& archiveDigest, const std::string& cookie,
+                                std::string& taskKey, std::string& resultUrl) {
+    const std::wstring query =
+        SignedQuery(L"product=" + ProductId() + L"&act=cad2t3&key=" + AnsiToWide(archiveDigest) +
+                    L"&ext=dwg&x.cf={}&x.ky=&time=" + Now());
+    std::string reply;
+    long status = 0;
+    if (!PostOnce(GetOnlineUrlDef()->GetTaskResumeUrl(), QueryToJsonBody(query), cookie, reply, status)) {
+        return kCloudNoReply;
+    }
+    Json::Value root;
+    if (!ParseRoot(reply, root) || !root.isObject()) {
+        return kCloudBadReply;
+    }
+    std::uint32_t code = 0;
+    JsonGetUInt(root["code"], code);
+    const Json::Value& data = root["data"];
+    if ((code == 2000 || code == 4204) && !data.isNull() && !data.isObject()) {
+        return kCloudBadReply;
+    }
+    if (code == 2000) {
+        resultUrl = Text(data, "url");
+    } else if (code == 4204) {
+        taskKey = Text(data, "key");
+    }
+    return kCloudOk;
+}
+
+int CRequest::PollCadToT3Task(const std::string& cookie, const std::string& taskKey, std::string& resultUrl,
+                              const std::atomic<int>* cancel) {
+    const std::string body = QueryToJsonBody(SignedQuery(L"product=" + ProductId() + L"&act=cad2t3&key=" +
+                                                         AnsiToWide(taskKey) + L"&time=" + Now()));
+    const int interval = GetRequestTiming().convertPollMs;
+    int code = kCloudNotFinished;
+    resultUrl.clear();
+    for (int attempt = 0; attempt < 105; ++attempt) {
+        if (IsCancelled(cancel)) {
+            return kCloudNotFinished;
+        }
+        std::string reply;
+        long status = 0;
+        if (!PostOnce(GetOnlineUrlDef()->GetConvertStatusUrl(), body, cookie, reply, status)) {
+            return kCloudNoReply;
+        }
+        Json::Value root;
+        if (ParseRoot(reply, root) && root.isObject()) {
+            if (!IsSuccessEnvelope(root)) {
+                return kCloudUnsuccessful;
+            }
+            const Json::Value& data = root["data"];
+            if (!data.isNull() && !data.isObject()) {
+                return kCloudBadReply;
+            }
+            const int taskStatus = data.isObject() && data["status"].isNumeric() ? data["status"].asInt() : 0;
+            if (taskStatus == 3) {
+                const std::string url = Text(data, "url");
+                if (!url.empty()) {
+                    resultUrl = url;
+                    return kCloudOk;
+                }
+            } else if (taskStatus < 0 || taskStatus > 2) {
+                return taskStatus;
+            }
+        }
+        SleepMs(interval);
+        code = kCloudNotFinished;
+    }
+    return code;
+}
+
+void CRequest::CancelCadToT3Task(const std::string& taskKey) {
+    const std::string body = QueryToJsonBody(SignedQuery(L"product=" + ProductId() + L"&act=cad2t3&key=" +
+                                                         Utf8ToWide(taskKey) + L"&time=" + Now()));
+    std::string reply;
+    PostWithTries(GetOnlineUrlDef()->GetTaskCancelUrl(), body, 2, GetRequestTiming().cancelRetryMs, reply);
+}
+
+bool CRequest::DownloadFontFile(const std::wstring& fontFileName, const std::wstring& destPath) {
+    return DownloadWhole(WideToUtf8(GetOnlineUrlDef()->GetFontDownloadUrl()) + WideToUtf8(fontFileName),
+                         destPath);
+}
