@@ -9,6 +9,8 @@
 #include "platform/core/Path.h"
 #include "platform/core/Time.h"
 
+namespace wininet {
+
 namespace {
 
 constexpr DWORD kBlockBytes = 256;
@@ -399,3 +401,5 @@ bool PostJson(const std::wstring& url, const std::wstring& verb, const void* bod
     std::shared_ptr<CHttpResponse> response;
     return request->Send(response);
 }
+
+}  // namespace wininet

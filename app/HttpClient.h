@@ -13,6 +13,11 @@
 
 #include "platform/inet/WinInet.h"
 
+// In a namespace of its own: the online services declare simpler request and response classes of
+// the same names at global scope, and two classes of one name in one program would collide at link
+// time.
+namespace wininet {
+
 struct TNoCaseLess {
     bool operator()(const std::wstring& a, const std::wstring& b) const;
 };
@@ -83,3 +88,5 @@ bool ReadResponseToFile(const std::shared_ptr<CHttpRequest>& request,
                         const std::shared_ptr<CHttpResponse>& response, const std::wstring& filePath,
                         HttpProgressCallback progress, void* context);
 bool PostJson(const std::wstring& url, const std::wstring& verb, const void* body, size_t size);
+
+}  // namespace wininet

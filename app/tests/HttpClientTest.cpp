@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace wininet;
+
 class HttpClientTest : public TempFolderTest {
 protected:
     void SetUp() override {
