@@ -1,6 +1,6 @@
 // One HTTP or HTTPS transfer: URL, verb, headers and body before sending, status and body after.
 // Made by CreateHttpRequest, filled by the caller, sent once with Send; the reply is read with
-// ReadResponseBody. Transfers run on the shell's libcurl client (proxy settings, TLS checks).
+// ReadResponseBody. Transfers run on the platform's WinINet (proxy, TLS checks, bounded redirects).
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,15 @@ using THttpHeaders = std::map<std::wstring, std::vector<std::wstring>>;
 
 class CHttpResponse {
 public:
+    ~CHttpResponse();
+    // The value of a response header (case ignored), empty when absent.
+    std::wstring GetHeader(const std::wstring& name) const;
+
     long status = 0;
-    std::string body;
+    std::wstring rawHeaders;
+    void* internet = nullptr;
+    void* connection = nullptr;
+    void* request = nullptr;
 };
 
 class CHttpRequest {
@@ -37,5 +44,5 @@ std::shared_ptr<CHttpRequest> CreateHttpRequest(const std::wstring& url, const s
 bool SetHttpHeader(THttpHeaders& headers, const std::wstring& name, const std::wstring& value);
 // Null when no reply arrived (no connection, refused, cut off).
 std::shared_ptr<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
-// The whole reply body; false when there is no reply.
+// The whole reply body, read to its end; false when there is no reply or the transfer broke off.
 bool ReadResponseBody(const std::shared_ptr<CHttpResponse>& response, std::string& body);

@@ -148,12 +148,13 @@ bool CUploadDumpMgr::UploadDumps(const std::wstring& dumpPath, std::wstring& rep
     request->body.insert(request->body.end(), tail.begin(), tail.end());
     const auto response = SendHttpRequest(*request);
     std::string replyText;
-    if (ReadResponseBody(response, replyText) && !replyText.empty()) {
+    const bool read = ReadResponseBody(response, replyText);
+    if (read && !replyText.empty()) {
         reply = Utf8ToWide(replyText);
     }
-    // Only a storage host that took the file lets the dump go; anything else keeps it for the
-    // next start.
-    if (response && response->status >= 200 && response->status < 300) {
+    // Only a storage host that took the file, with its whole answer read, lets the dump go;
+    // anything else keeps it for the next start.
+    if (read && response->status >= 200 && response->status < 300) {
         ::unlink(np::ResolvePath(dumpPath).c_str());
     }
     return true;
