@@ -1,0 +1,84 @@
+// The CAD fonts the machine has (the download folder, the program's "Fonts" folder, the system's font
+// folders), the fonts the program's font server lists in "SerFontList.json", how a font named in a
+// drawing resolves to a local file, and the font list the text tools show.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+struct TCadFontInfo {
+    std::wstring name;
+    std::wstring fontFile;
+    std::wstring bigFontFile;
+    int kind = 0;  // 0 an SHX font pair, 1 a TrueType face
+};
+
+class CCadFontMge {
+public:
+    struct TServerFontNode {
+        std::wstring ServerName;
+        std::wstring OriginName;
+        std::wstring FaceName;
+    };
+    using DownloadCallback = std::function<void(std::shared_ptr<std::wstring> name, int ok)>;
+
+    static CCadFontMge& GetInstance();
+
+    // Scans the font folders and reads the server list; once at start-up.
+    void Init();
+    // The same with the folders given (tests, and programs that keep fonts elsewhere). Each folder ends
+    // with a separator; an empty one is skipped.
+    void InitFromFolders(const std::wstring& downloadFolder, const std::vector<std::wstring>& fontFolders,
+                         const std::vector<std::wstring>& systemFontFolders,
+                         const std::wstring& serverListFile);
+
+    static bool IsTrueTypeExtension(const std::wstring& extension);
+    // 1 found locally, 0 listed on the font server (originName receives the list's name), -1 unknown.
+    int CheckFontSource(std::wstring name, int trueType, std::wstring& originName) const;
+    // The full path of the local file that serves the font, or empty.
+    std::wstring GetFontFilePath(const std::wstring& name, int trueType) const;
+    // Downloads are not part of this build: a request is answered at once with whether the font is
+    // local, under the list's name when the server lists it.
+    void RequestFontDownload(const std::wstring& name, const DownloadCallback& callback);
+    // The list built at start-up; its first entry is the default SHX pair.
+    std::vector<std::shared_ptr<TCadFontInfo>> GetFontList() const;
+
+    static std::wstring GetDownloadFontFolder();
+    // Whether a name from a drawing or the server list is a plain file name (no folder, no "..").
+    static bool IsPlainFileName(const std::wstring& name);
+
+    CCadFontMge();
+
+private:
+    using PathMap = std::map<std::wstring, std::wstring>;
+    void ScanFontFolder(const std::wstring& folder, std::set<std::wstring>& seenExtensions,
+                        PathMap* systemFaces, int depth);
+    void BuildFontList();
+    void LoadServerFontList(const std::wstring& file);
+    std::vector<std::wstring> Candidates(const std::wstring& name, bool trueType) const;
+    std::wstring FindLocked(const std::wstring& name, int trueType) const;
+    void Clear();
+
+    mutable std::mutex m_lock;  // lookups come from kit threads while the UI thread may update the tables
+    std::map<std::wstring, std::wstring> m_substitutes;
+    std::vector<std::wstring> m_otherExtensions;
+    std::vector<std::wstring> m_ttfExtensions;
+    std::set<std::wstring> m_ttfExtensionSet;
+    PathMap m_localTtf;
+    PathMap m_localOther;
+    PathMap m_localFaces;
+    PathMap m_systemFaces;
+    std::vector<std::shared_ptr<TCadFontInfo>> m_fontList;
+    std::map<std::wstring, std::shared_ptr<TServerFontNode>> m_serverTtf;
+    std::map<std::wstring, std::shared_ptr<TServerFontNode>> m_serverOther;
+    std::map<std::wstring, std::shared_ptr<TServerFontNode>> m_serverFaces;
+};
+
+// Lower case as the font tables key their names.
+std::wstring FontKeyLower(const std::wstring& text);

@@ -1,0 +1,185 @@
+#include "kithost/ODAContext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+#include "app/PathHelpers.h"
+#include "kit/db/DbClasses.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dxf/DxfFileFormat.h"
+#include "kit/render/GsModule.h"
+#include "kit/runtime/OdError.h"
+#include "kithost/KitDebugLog.h"
+#include "platform/core/Path.h"
+
+namespace {
+
+CODAContext* g_context = nullptr;
+
+OdRxModule* DisplayModule() {
+    return new OdGsModule(OdGsModule::kDisplay);
+}
+OdRxModule* SvgModule() {
+    return new OdGsModule(OdGsModule::kSvg);
+}
+OdRxModule* PdfModule() {
+    return new OdGsModule(OdGsModule::kPdf);
+}
+// Modules of the original kit that this build does not carry: loading them yields no module.
+OdRxModule* MissingModule() {
+    return nullptr;
+}
+
+constexpr OdStaticModuleEntry kModuleMap[] = {
+    {L"TD_ColladaExport", &MissingModule},
+    {L"AutoSurfServices", &MissingModule},
+    {L"ExCustObjs", &MissingModule},
+    {L"ExCommands", &MissingModule},
+    {L"TD_RasterExport", &MissingModule},
+    {L"DbCommands", &MissingModule},
+    {L"OdOleItemHandler", &MissingModule},
+    {L"WinGDI.txv", &DisplayModule},
+    {L"WinOpenGL.txv", &DisplayModule},
+    {L"TrGL2.txr", &MissingModule},
+    {L"WinGLES2.txv", &DisplayModule},
+    {L"WinDirectX.txv", &DisplayModule},
+    {L"WinBitmap.txv", &DisplayModule},
+    {L"RxRasterServices", &MissingModule},
+    {L"ModelerGeometry", &MissingModule},
+    {L"GripPoints", &MissingModule},
+    {L"TD_SvgExport", &SvgModule},
+    {L"PlotSettingsValidator", &MissingModule},
+    {L"TD_Dwf7Import", &MissingModule},
+    {L"PlotStyleServices", &MissingModule},
+    {L"TD_DynBlocks", &MissingModule},
+    {L"RasterProcessor", &MissingModule},
+    {L"ExDynamicBlocks", &MissingModule},
+    {L"ExEntityIntersection", &MissingModule},
+    {L"RecomputeDimBlock", &MissingModule},
+    {L"OdCurveFunctions", &MissingModule},
+    {L"TD_Ave", &MissingModule},
+    {L"ExFieldEvaluator", &MissingModule},
+    {L"AcIdViewObj", &MissingModule},
+    {L"ModelerCommands", &MissingModule},
+    {L"ThreadPool", &MissingModule},
+    {L"TD_PdfExport", &PdfModule},
+    {L"TD_3DSolidHistory", &MissingModule},
+    {L"TD_Dwf7Export", &MissingModule},
+    {L"AcDbPointCloudObj", &MissingModule},
+    {L"PointCloudHost", &MissingModule},
+    {L"DbCryptModule", &MissingModule},
+    {L"ExTimeProviderWin", &MissingModule},
+    {L"TD_PdfImport", &MissingModule},
+    {L"PDFiumModule", &MissingModule},
+    {L"RxPdfToRasterServices", &MissingModule},
+    {L"DbConstraints", &MissingModule},
+    {L"AcModelDocObj", &MissingModule},
+    {L"AcSynergyObjDPW", &MissingModule},
+    {L"TD_Tf", &MissingModule},
+    {L"RxProperties", &MissingModule},
+    {L"DbProperties", &MissingModule},
+    {L"TG_Db", &MissingModule},
+    {L"TG_Dgn7IO", &MissingModule},
+    {L"AcDgnLS", &MissingModule},
+    {L"TG_DwgDb", &MissingModule},
+    {L"TG_ModelerGeometry", &MissingModule},
+    {L"TD_DgnImport", &MissingModule},
+    {L"OdGeoData", &MissingModule},
+    {L"AcGeolocationObj", &MissingModule},
+    {L"OdDbGeoMapPE", &MissingModule},
+    {L"GeoCommands", &MissingModule},
+    {nullptr, nullptr},
+};
+
+void SilentTrace(const wchar_t*) {}
+void SilentAssert(const char*, const char*, int) {}
+bool AcceptOnlyUnnamedGroup(const char* group) {
+    return !group || !*group;
+}
+
+// Releases what was held and takes the newly loaded module when it is one.
+OdRxModulePtr LoadOptionalModule(const wchar_t* name, const wchar_t* failureLine) {
+    OdRxModulePtr loaded = odrxDynamicLinker()->loadApp(name, true);
+    if (loaded && !loaded->isKindOf(OdRxModule::desc())) {
+        throw OdError(eNotThatKindOfClass);
+    }
+    if (!loaded) {
+        LogDebug(failureLine);
+    }
+    return loaded;
+}
+
+// The platform layer has no message box yet: the error goes to the console the program was started
+// from, with the box's caption, and the process ends without unwinding into a half-started kit.
+[[noreturn]] void FailStartup(const std::wstring& text, HWND owner) {
+    (void)owner;
+    std::fwprintf(stderr, L"Teigha Initialization error: %ls\n", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(-1);
+}
+
+}  // namespace
+
+const OdStaticModuleEntry* GetStaticModuleMap() {
+    return kModuleMap;
+}
+
+CODAContext* CODAContext::GetInstance() {
+    if (!g_context) {
+        g_context = new CODAContext();
+        SetKitDebugLogOn(PathFileExistsW(CombinePath(GetExeDirPath(nullptr), L"debug.data").c_str()) !=
+                         FALSE);
+    }
+    return g_context;
+}
+
+void CODAContext::InitializeKit() {
+    odSetTraceFunc(&SilentTrace);
+    odSetAssertFunc(&SilentAssert);
+    odSetCheckAssertGroupFunc(&AcceptOnlyUnnamedGroup);
+    odrxInitStaticModuleMap(kModuleMap);
+    odrxInitialize(this);
+    odDbInitializeClasses();
+    // Our file formats and devices are part of the kit itself rather than separate module files.
+    odRegisterDxfFormat();
+    odRegisterDwgFormat();
+    odRenderRegisterModules();
+    for (const wchar_t* name :
+         {L"ThreadPool", L"GripPoints", L"OdCurveFunctions", L"ExEntityIntersection", L"ExDimAssoc",
+          L"DbCommands", L"TD_DynBlocks", L"ExDynamicBlocks", L"TD_Ave", L"ExFieldEvaluator",
+          L"PlotSettingsValidator", L"AutoSurfServices", L"TD_Tf", L"AcModelDocObj", L"AcTrace",
+          L"ExDwgCompare", L"AcSynergyObjDPW", L"OdOleItemHandler", L"DbCryptModule"}) {
+        odrxDynamicLinker()->loadModule(name, true);
+    }
+    m_pdfImportModule.release();
+    m_pdfImportModule = LoadOptionalModule(L"TD_PdfImport", L"Load pdf import module fail!");
+    m_pdfToRasterModule.release();
+    m_pdfToRasterModule = LoadOptionalModule(L"RxPdfToRasterServices", L"Load pdf to raster services fail!");
+    odrxRegisterBigFont(L"gbcbig.shx", 5);
+    odrxRegisterBigFont(L"chineset.shx", 2);
+    odrxRegisterBigFont(L"bigfont.shx", 1);
+    odrxRegisterBigFont(L"whgtxt.shx", 3);
+}
+
+void CODAContext::Initialize(CODAContext* context) {
+    try {
+        context->InitializeKit();
+    } catch (const OdError& error) {
+        FailStartup(error.description().str(), context->m_ownerWindow);
+    } catch (...) {
+        FailStartup(L"Not handled", context->m_ownerWindow);
+    }
+}
+
+void CODAContext::Uninitialize() {
+    try {
+        m_pdfImportModule.release();
+        m_pdfToRasterModule.release();
+        odDbUninitializeClasses();
+        odrxUninitialize();
+    } catch (...) {
+        // Shutting down: nothing left to report to.
+    }
+}

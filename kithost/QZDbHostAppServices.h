@@ -1,0 +1,56 @@
+// The program's answers to the CAD kit's questions while it reads, draws and writes drawings: where a
+// named file is (fonts through the font manager, plot styles beside the program, extra folders of the
+// caller), which font stands in for a missing one, which module makes bitmap devices, progress.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/db/DbHostAppServices.h"
+#include "kit/gs/GsDevice.h"
+#include "kit/runtime/OdMutex.h"
+
+class CQZDbHostAppServices : public ExHostAppServices {
+    ODRX_DECLARE_MEMBERS(CQZDbHostAppServices);
+
+    CQZDbHostAppServices() = default;
+
+    // Kit bitmap-device flags.
+    enum { kBitmapDeviceForScreen = 2, kBitmapDeviceNone = 4, kBitmapDeviceOffscreen = 8 };
+
+    OdString findFile(const OdString& fileName, OdDbDatabase* db = nullptr,
+                      FindFileHint hint = kDefault) override;
+    OdString getFontMapFileName() const override;
+    OdString getSubstituteFont(const OdString& fontName, FontType type) override;
+    OdString getSubstituteFontByChar(const OdString& fontName, wchar_t ch, OdDbDatabase* db) override;
+    OdString product() override { return L"Mirel Planora Application"; }
+    void warning(const char* warnVisGroup, const OdString& message) override;
+    using ExHostAppServices::warning;
+
+    void start(const OdString& displayString = OdString()) override;
+    void stop() override;
+    void meterProgress() override;
+    void setLimit(int max) override;
+
+    // A new bitmap device of the graphics module the flags choose, or null.
+    OdGsDevicePtr gsBitmapDevice(OdRxObject* view, OdDbDatabase* db, std::uint32_t flags);
+
+    void AddSearchFolders(const std::vector<std::wstring>& folders);
+    void SetProgressCallback(std::function<void(int phaseKind, int percent)> callback) {
+        m_progress = std::move(callback);
+    }
+
+    // The phase kind of a progress text (1 loading handles ... 6 DWF package loading, 0 other).
+    static int PhaseKindOf(const std::wstring& text);
+
+private:
+    std::function<void(int, int)> m_progress;
+    int m_meterLimit = 0;
+    int m_meterPos = 0;
+    int m_lastPercent = 0;
+    int m_phaseKind = 0;
+    OdMutex m_meterLock;
+    std::vector<std::wstring> m_searchFolders;
+};
+using CQZDbHostAppServicesPtr = OdSmartPtr<CQZDbHostAppServices>;

@@ -1,0 +1,320 @@
+// The thumbnail worker started exactly as the thumbnail manager starts it: the program with the work
+// mode's command line, a result block made by the test, and the PNG checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/PathHelpers.h"
+#include "app/ProjectCmdLine.h"
+#include "app/StringHelpers.h"
+#include "kithost/ThumImgProject.h"
+#include "platform/core/KernelObjects.h"
+#include "platform/core/Path.h"
+#include "platform/core/Process.h"
+#include "platform/core/StringFormat.h"
+#include "platform/gdi/GdiPlus.h"
+#include "platform/win/WinUser.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path DrawingsDir() {
+    return fs::path(NP_TEST_DATA_DIR) / "drawings";
+}
+
+std::vector<fs::path> SharedDrawings() {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(DrawingsDir(), ec)) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".dwg" || ext == ".dxf")) {
+            out.push_back(entry.path());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The manager's result block: 8 bytes holding 1 until a worker reports its picture.
+class CResultBlock {
+public:
+    CResultBlock() {
+        m_name = np::FormatWide(L"%s_%s", kThumbResultBlockPrefix, CreateGuidString().c_str());
+        m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, m_name.c_str());
+        if (m_mapping) {
+            m_view =
+                static_cast<volatile std::int64_t*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 8));
+        }
+        if (m_view) {
+            *m_view = 1;
+        }
+    }
+    ~CResultBlock() {
+        if (m_view) {
+            UnmapViewOfFile(const_cast<std::int64_t*>(m_view));
+        }
+        if (m_mapping) {
+            CloseHandle(m_mapping);
+        }
+    }
+    bool Valid() const { return m_view != nullptr; }
+    std::int64_t Flag() const { return *m_view; }
+    const std::wstring& Name() const { return m_name; }
+
+private:
+    std::wstring m_name;
+    HANDLE m_mapping = nullptr;
+    volatile std::int64_t* m_view = nullptr;
+};
+
+// The command line as the manager formats it; returns the worker's exit code, or -1 when it did not run.
+int RunWorker(const std::wstring& drawing, const std::wstring& png, int width, int height,
+              const std::wstring& blockName) {
+    const std::wstring program = Utf8ToWide(NP_PROGRAM_PATH);
+    std::wstring line = np::FormatWide(L"\"%s\" %s%s=%s %s=\"%s\" %s=\"%s\" %s=%d %s=%d", program.c_str(),
+                                       L"--WorkMode=start ", L"--Project", L"ThumImg", L"--Data",
+                                       EncodeCmdLineData(drawing, L"", L"").c_str(), L"--img", png.c_str(),
+                                       L"--width", width, L"--height", height);
+    if (!blockName.empty()) {
+        line += L" --rsn=" + blockName;
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        return -1;
+    }
+    // Generous: the manager itself waits five minutes.
+    const DWORD wait = WaitForSingleObject(info.hProcess, 120000);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return wait == WAIT_OBJECT_0 ? static_cast<int>(code) : -1;
+}
+
+// Ink (pixels away from black) of a picture on a grid of cells.
+struct TInk {
+    int width = 0;
+    int height = 0;
+    int columns = 0;
+    int rows = 0;
+    std::vector<char> cells;
+    int Count() const { return static_cast<int>(std::count(cells.begin(), cells.end(), 1)); }
+};
+
+TInk InkOf(const fs::path& png, int cell) {
+    TInk ink;
+    Gdiplus::Bitmap bitmap(np::WidePath(png.string()).c_str());
+    if (bitmap.GetLastStatus() != Gdiplus::Ok) {
+        return ink;
+    }
+    ink.width = static_cast<int>(bitmap.GetWidth());
+    ink.height = static_cast<int>(bitmap.GetHeight());
+    ink.columns = (ink.width + cell - 1) / cell;
+    ink.rows = (ink.height + cell - 1) / cell;
+    ink.cells.assign(static_cast<size_t>(ink.columns * ink.rows), 0);
+    for (int y = 0; y < ink.height; ++y) {
+        for (int x = 0; x < ink.width; ++x) {
+            Gdiplus::Color c;
+            bitmap.GetPixel(x, y, &c);
+            if (c.GetR() + c.GetG() + c.GetB() > 96) {
+                ink.cells[static_cast<size_t>((y / cell) * ink.columns + x / cell)] = 1;
+            }
+        }
+    }
+    return ink;
+}
+
+// F-score of two ink grids of the same size; a cell matches when the other has ink within one cell.
+double InkSimilarity(const TInk& a, const TInk& b) {
+    auto near = [](const TInk& g, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < g.columns && ny < g.rows && g.cells[ny * g.columns + nx]) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    int aInk = 0, aHit = 0, bInk = 0, bHit = 0;
+    for (int y = 0; y < a.rows; ++y) {
+        for (int x = 0; x < a.columns; ++x) {
+            if (a.cells[y * a.columns + x]) {
+                ++aInk;
+                aHit += near(b, x, y) ? 1 : 0;
+            }
+            if (b.cells[y * b.columns + x]) {
+                ++bInk;
+                bHit += near(a, x, y) ? 1 : 0;
+            }
+        }
+    }
+    if (aInk == 0 || bInk == 0) {
+        return 0;
+    }
+    const double recall = double(aHit) / aInk, precision = double(bHit) / bInk;
+    return 2 * recall * precision / (recall + precision);
+}
+
+class ThumbnailWorker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / fs::path("kithost_thumb_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::wstring Wide(const fs::path& p) const { return np::WidePath(p.string()); }
+    fs::path m_dir;
+};
+
+TEST_F(ThumbnailWorker, EveryDrawingBecomesAPictureWithTheReferenceInk) {
+    const auto drawings = SharedDrawings();
+    if (drawings.empty()) {
+        GTEST_SKIP() << "shared drawings not found at " << DrawingsDir().string();
+    }
+    constexpr int kWidth = 320, kHeight = 240;
+    // The reference pictures, drawn by an independent reader from each DXF (a DWG's twin is its DXF).
+    std::map<std::string, fs::path> reference;
+    const fs::path script = fs::path(NP_SOURCE_DIR) / "kit/render/tests/ezdxf_reference.py";
+    std::string command =
+        "/usr/bin/python3 -c 'import ezdxf, matplotlib' >/dev/null 2>&1 && /usr/bin/python3 '" +
+        script.string() + "' " + std::to_string(kWidth) + " " + std::to_string(kHeight);
+    for (const auto& d : drawings) {
+        if (d.extension() == ".dxf") {
+            reference[d.stem().string()] = m_dir / (d.stem().string() + "_ref.png");
+            command += " '" + d.string() + "' '" + reference[d.stem().string()].string() + "'";
+        }
+    }
+    const bool haveReference = std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+
+    for (const auto& drawing : drawings) {
+        SCOPED_TRACE(drawing.filename().string());
+        CResultBlock block;
+        ASSERT_TRUE(block.Valid());
+        const fs::path png = m_dir / (drawing.filename().string() + ".png");
+        ASSERT_EQ(RunWorker(Wide(drawing), Wide(png), kWidth, kHeight, block.Name()), 0);
+        EXPECT_EQ(block.Flag(), 0);
+        const TInk ink = InkOf(png, 4);
+        ASSERT_EQ(ink.width, kWidth);
+        ASSERT_EQ(ink.height, kHeight);
+        EXPECT_GT(ink.Count(), 20) << "the picture shows the drawing";
+        const auto ref = reference.find(drawing.stem().string());
+        if (haveReference && ref != reference.end() && fs::exists(ref->second)) {
+            EXPECT_GT(InkSimilarity(ink, InkOf(ref->second, 4)), 0.6) << "ink where the reference has it";
+        }
+    }
+    if (!haveReference) {
+        GTEST_SKIP() << "python3 with ezdxf and matplotlib is needed for the reference pictures";
+    }
+}
+
+struct TArgumentCase {
+    const char* name;
+    int width;
+    int height;
+    bool written;
+};
+
+TEST_F(ThumbnailWorker, SizesBelowFiveAreRefused) {
+    const fs::path drawing = DrawingsDir() / "sample_2000.dxf";
+    if (!fs::exists(drawing)) {
+        GTEST_SKIP() << "shared drawings not found at " << DrawingsDir().string();
+    }
+    const TArgumentCase cases[] = {{"width 4", 4, 100, false},
+                                   {"height 4", 100, 4, false},
+                                   {"5 x 5", 5, 5, true},
+                                   {"0 x 0", 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CResultBlock block;
+        const fs::path png = m_dir / (std::string(c.name) + ".png");
+        ASSERT_EQ(RunWorker(Wide(drawing), Wide(png), c.width, c.height, block.Name()), 0);
+        EXPECT_EQ(fs::exists(png), c.written);
+        EXPECT_EQ(block.Flag(), c.written ? 0 : 1);
+        if (c.written) {
+            const TInk ink = InkOf(png, 1);
+            EXPECT_EQ(ink.width, c.width);
+            EXPECT_EQ(ink.height, c.height);
+        }
+    }
+}
+
+TEST_F(ThumbnailWorker, DamagedDrawingLeavesFlagOneAndNoFileNotEvenAnOldOne) {
+    const fs::path damaged = m_dir / "damaged.dwg";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << "AC1032" << std::string(200, '\x7f') << "not a drawing";
+    }
+    const fs::path png = m_dir / "old.png";
+    {
+        std::ofstream out(png, std::ios::binary);
+        out << "a picture of an earlier request";
+    }
+    CResultBlock block;
+    EXPECT_EQ(RunWorker(Wide(damaged), Wide(png), 64, 64, block.Name()), 0);
+    EXPECT_EQ(block.Flag(), 1);
+    EXPECT_FALSE(fs::exists(png)) << "no stale picture remains";
+}
+
+TEST_F(ThumbnailWorker, WritesWithoutResultBlockAndThroughBlanksAndChineseNames) {
+    const fs::path source = DrawingsDir() / "example_2000.dwg";
+    if (!fs::exists(source)) {
+        GTEST_SKIP() << "shared drawings not found at " << DrawingsDir().string();
+    }
+    const fs::path folder = m_dir / "图纸 目录";
+    fs::create_directories(folder);
+    const fs::path drawing = folder / "样 图.dwg";
+    fs::copy_file(source, drawing);
+    const fs::path png = folder / "缩略 图.png";
+
+    ASSERT_EQ(RunWorker(Wide(drawing), Wide(png), 120, 90, L""), 0);
+    EXPECT_EQ(InkOf(png, 1).width, 120) << "no --rsn still writes the picture";
+
+    CResultBlock block;
+    ASSERT_EQ(RunWorker(Wide(drawing), Wide(png), 120, 90, block.Name()), 0);
+    EXPECT_EQ(block.Flag(), 0);
+    EXPECT_GT(InkOf(png, 4).Count(), 5);
+}
+
+TEST_F(ThumbnailWorker, MissingBlockStillWritesTheFile) {
+    const fs::path drawing = DrawingsDir() / "sample_2000.dxf";
+    if (!fs::exists(drawing)) {
+        GTEST_SKIP() << "shared drawings not found at " << DrawingsDir().string();
+    }
+    const fs::path png = m_dir / "orphan.png";
+    ASSERT_EQ(RunWorker(Wide(drawing), Wide(png), 40, 30, L"qz_thum_image_mge_sb_NO-SUCH-BLOCK"), 0);
+    EXPECT_TRUE(fs::exists(png));
+}
+
+TEST_F(ThumbnailWorker, MissingDrawingOrOutputWritesNothing) {
+    const fs::path drawing = DrawingsDir() / "sample_2000.dxf";
+    CResultBlock block;
+    const fs::path png = m_dir / "none.png";
+    EXPECT_EQ(RunWorker(Wide(m_dir / "absent.dwg"), Wide(png), 40, 30, block.Name()), 0);
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_EQ(block.Flag(), 1);
+    EXPECT_EQ(RunWorker(Wide(drawing), L"", 40, 30, block.Name()), 0);
+    EXPECT_EQ(block.Flag(), 1);
+}
+
+}  // namespace
