@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,39 @@ public:
 
 private:
     std::shared_ptr<CHttpResponse> PerformOnce(std::wstring& redirect);
+};
+
+struct THttpDownloadingInfo {
+    std::uint64_t contentLength = 0;
+    std::uint64_t bytesSoFar = 0;
+    std::uint32_t blockBytes = 0;
+};
+
+// One job of the background downloader. States: 2 made, 3 running, 4 stop requested (resumable),
+// 5 stopped with the response kept, 6 stop requested for good, 7 finished, 8 failed.
+struct THttpDownloadRequest {
+    enum State {
+        kMade = 2,
+        kRunning = 3,
+        kPausing = 4,
+        kPaused = 5,
+        kStopping = 6,
+        kFinished = 7,
+        kFailed = 8
+    };
+
+    int state = kMade;
+    std::shared_ptr<CHttpRequest> request;
+    std::shared_ptr<CHttpResponse> response;
+    std::wstring filePath;  // empty: the body stays in received
+    std::vector<std::uint8_t> received;
+    std::shared_ptr<void> sink;  // receives progress and completion
+    HANDLE completionEvent = nullptr;
+    std::deque<THttpDownloadingInfo> progress;
+    int mayPostProgress = 1;
+
+    // The progress handler stops a transfer whose job was asked to stop.
+    bool ShouldStop() const { return state == kPausing || state == kStopping; }
 };
 
 bool AddHttpHeader(THttpHeaders& headers, const std::wstring& name, const std::wstring& value);
