@@ -164,6 +164,28 @@ TEST_F(ConfigMgrTest, ViewerLoadCorrectsHandEditedValues) {
     }
 }
 
+TEST_F(ConfigMgrTest, ViewerLoadOfGarbageFileGivesLoadDefaults) {
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) {
+        junk += static_cast<char>((i * 131 + 7) & 0xFF);
+    }
+    junk += "\n[NorvoPlanora\nmeasurescalenum=5\n=\n[]\n";
+    WriteIni(CPVConfigMgr::GetFilePath(), junk);
+    CPVConfigMgr mgr;
+    EXPECT_EQ(mgr.Load(), 1);
+    EXPECT_EQ(mgr.m_settingData.measurescalenum, 1000);
+    EXPECT_EQ(mgr.m_settingData.odavdname, L"WinOpenGL.txv");
+    EXPECT_EQ(mgr.hatchcntransp, 100);
+    EXPECT_TRUE(mgr.imgfileextfortoimg.empty());
+    // The next save replaces the damaged file with a readable one.
+    mgr.Save();
+    CPVConfigMgr back;
+    back.Load();
+    EXPECT_EQ(back.m_settingData.measurescalenum, 1000);
+    EXPECT_NE(ReadLines(Native(CPVConfigMgr::GetFilePath())).find("measurescalenum=1000\n"),
+              std::string::npos);
+}
+
 TEST_F(ConfigMgrTest, ViewerSaveWritesEveryKeyAndRoundsFloats) {
     CPVConfigMgr mgr;
     mgr.m_settingData.measurearrowheadsize = 12.345f;
