@@ -71,8 +71,17 @@ unsigned OdTrueTypeFace::glyphIndex(char32_t ch) const {
 
 double OdTrueTypeFace::advance(unsigned glyph) const {
     std::lock_guard lock(m_mutex);
-    if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0)
-        return 0.5;
-    double em = m_face->units_per_EM ? m_face->units_per_EM : 1000;
-    return m_face->glyph->advance.x / em;
+    if (m_advances.empty())
+        m_advances.assign(std::size_t(m_face->num_glyphs > 0 ? m_face->num_glyphs : 1), -1.f);
+    if (glyph < m_advances.size() && m_advances[glyph] >= 0)
+        return m_advances[glyph];
+    double result = 0.5;
+    if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) == 0) {
+        double em = m_face->units_per_EM ? m_face->units_per_EM : 1000;
+        // Kept as the cache keeps it, so a first and a later measurement agree to the bit.
+        result = double(float(m_face->glyph->advance.x / em));
+    }
+    if (glyph < m_advances.size())
+        m_advances[glyph] = float(result);
+    return result;
 }

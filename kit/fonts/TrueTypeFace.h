@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct FT_FaceRec_;
 
@@ -35,5 +36,6 @@ private:
     int m_index = 0;
     double m_capHeight = 0.7;
     mutable std::mutex m_mutex;
+    mutable std::vector<float> m_advances;  // per glyph, negative until measured
 };
 using OdTrueTypeFacePtr = std::shared_ptr<OdTrueTypeFace>;

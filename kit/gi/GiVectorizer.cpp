@@ -55,6 +55,11 @@ OdGiDbVectorizer::OdGiDbVectorizer(OdGiContextForDbDatabase* ctx) : m_ctx(ctx) {
     m_xforms.push_back(OdGeMatrix3d());
     m_blocks.push_back(BlockContext());
     if (m_db) {
+        m_layerZero = m_db->getLayerZeroId();
+        m_ltByLayer = m_db->getLinetypeByLayerId();
+        m_ltByBlock = m_db->getLinetypeByBlockId();
+        m_ltContinuous = m_db->getLinetypeContinuousId();
+        m_styleStandard = m_db->getTextStyleStandardId();
         m_ltScale = m_db->getLTSCALE();
         if (!(m_ltScale > 0))
             m_ltScale = 1;
@@ -86,7 +91,7 @@ const OdGiDbVectorizer::LayerInfo& OdGiDbVectorizer::layerInfo(const OdDbObjectI
 
 OdDbObjectId OdGiDbVectorizer::effectiveLayer(const OdDbObjectId& layer) const {
     const BlockContext& b = m_blocks.back();
-    if (b.nested && m_db && (layer.isNull() || layer == m_db->getLayerZeroId()))
+    if (b.nested && m_db && (layer.isNull() || layer == m_layerZero))
         return b.layer;
     return layer;
 }
@@ -172,11 +177,11 @@ OdGiDbVectorizer::Resolved OdGiDbVectorizer::resolve() {
     r.lineWeight = lw < 0 ? 25 : std::int16_t(lw);
     OdDbObjectId lt = m_traits.linetype;
     if (m_db) {
-        if (lt.isNull() || lt == m_db->getLinetypeByLayerId())
+        if (lt.isNull() || lt == m_ltByLayer)
             lt = li.linetype;
-        else if (lt == m_db->getLinetypeByBlockId())
+        else if (lt == m_ltByBlock)
             lt = b.linetype;
-        if (!lt.isNull() && lt != m_db->getLinetypeContinuousId())
+        if (!lt.isNull() && lt != m_ltContinuous)
             r.dashes = dashesOf(lt);
     }
     return r;
@@ -401,7 +406,7 @@ void OdGiDbVectorizer::text(const OdGePoint3d& position, const OdGeVector3d& nor
         m(unsigned(i), 2) = i == 0 ? n.x : i == 1 ? n.y : n.z;
         m(unsigned(i), 3) = pi;
     }
-    styledText(m, m_db ? m_db->getTextStyleStandardId() : OdDbObjectId(), msg);
+    styledText(m, m_styleStandard, msg);
 }
 
 const OdTextFonts& OdGiDbVectorizer::fontsOf(const OdDbObjectId& styleId) {
@@ -509,9 +514,9 @@ void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbE
     ctx.layer = effectiveLayer(reference->layerId());
     ctx.lineWeight = OdDb::LineWeight(r.lineWeight);
     OdDbObjectId lt = reference->linetypeId();
-    if (m_db && (lt.isNull() || lt == m_db->getLinetypeByLayerId()))
+    if (m_db && (lt.isNull() || lt == m_ltByLayer))
         lt = layerInfo(ctx.layer).linetype;
-    else if (m_db && lt == m_db->getLinetypeByBlockId())
+    else if (m_db && lt == m_ltByBlock)
         lt = m_blocks.back().linetype;
     ctx.linetype = lt;
     m_blocks.push_back(ctx);

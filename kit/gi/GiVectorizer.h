@@ -119,6 +119,8 @@ private:
 
     OdGiContextForDbDatabasePtr m_ctx;
     OdDbDatabase* m_db = nullptr;
+    // Looked up once: these name lookups would otherwise run for every primitive.
+    OdDbObjectId m_layerZero, m_ltByLayer, m_ltByBlock, m_ltContinuous, m_styleStandard;
     OdGiDisplayList* m_out = nullptr;
     Traits m_traits;
     std::vector<OdGeMatrix3d> m_xforms;

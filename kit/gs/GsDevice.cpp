@@ -67,6 +67,21 @@ public:
     Painter(cairo_t* cr, const OdGsDevice& dev, const Affine& xf, double vx0, double vy0, double vx1,
             double vy1)
         : m_cr(cr), m_dev(dev), m_xf(xf), m_x0(vx0), m_y0(vy0), m_x1(vx1), m_y1(vy1) {
+        // Thin lines go straight into the pixels of an image surface when anti-aliasing is off: Cairo's
+        // general stroker costs far more per short segment.
+        cairo_surface_t* target = cairo_get_target(cr);
+        if (!odGsGetBoolProperty(&dev, L"AntiAliasing", false) &&
+            cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+            (cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 ||
+             cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24)) {
+            m_target = target;
+            m_pixels = cairo_image_surface_get_data(target);
+            m_stride = cairo_image_surface_get_stride(target);
+            m_cx0 = std::max(0, int(std::ceil(vx0)));
+            m_cy0 = std::max(0, int(std::ceil(vy0)));
+            m_cx1 = std::min(cairo_image_surface_get_width(target), int(std::floor(vx1)));
+            m_cy1 = std::min(cairo_image_surface_get_height(target), int(std::floor(vy1)));
+        }
         m_ppm = dev.lineWeightPixelsPerMm();
         m_scale = std::sqrt(std::abs(xf.a * xf.d - xf.b * xf.c));
         m_minWidth = odGsGetDoubleProperty(&dev, L"MinimalWidth", 1.0);
@@ -95,7 +110,7 @@ public:
             double pad = 0.5 + (m_ppm > 0 ? prim.lineWeight / 100.0 * m_ppm : 1);
             if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad)
                 continue;
-            ODCOLORREF color = forced ? *forced : m_dev.deviceColor(prim.color);
+            ODCOLORREF color = forced ? *forced : colorOf(prim.color);
             double width = m_minWidth;
             if (m_ppm > 0)
                 width = std::max(m_minWidth, prim.lineWeight / 100.0 * m_ppm);
@@ -105,12 +120,44 @@ public:
                 double hpx = std::hypot(tp.m[2], tp.m[3]) * m_scale;
                 if (hpx >= 2.0) {
                     flush();
+                    leaveDirect();
                     drawGlyphs(tp, color);
                     continue;
                 }
-                // Too small to read: the text's box stands for it.
+                // Too small to read: the text's box stands for it (a stroke along it when it is that thin).
+                if (m_pixels && hpx < 1.5 && prim.count == 4 && directClip(list, prim.clip)) {
+                    flush();
+                    goDirect();
+                    std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
+                                         (std::uint32_t(ODGETGREEN(color)) << 8) | ODGETBLUE(color);
+                    double ax, ay, bx, by;
+                    m_xf.apply(OdGePoint2d((pts[0].x + pts[3].x) / 2, (pts[0].y + pts[3].y) / 2), ax, ay);
+                    m_xf.apply(OdGePoint2d((pts[1].x + pts[2].x) / 2, (pts[1].y + pts[2].y) / 2), bx, by);
+                    line(ax, ay, bx, by, argb);
+                    continue;
+                }
                 begin(true, color, width);
+            } else if (m_pixels && prim.kind == OdGiPrimitive::kPolyline && width <= 1 && !dashed &&
+                       directClip(list, prim.clip)) {
+                flush();
+                goDirect();
+                std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
+                                     (std::uint32_t(ODGETGREEN(color)) << 8) | ODGETBLUE(color);
+                double ax, ay, bx, by;
+                m_xf.apply(pts[0], ax, ay);
+                if (prim.count == 1)
+                    line(ax, ay, ax, ay, argb);
+                for (std::uint32_t i = 1; i < prim.count; ++i, ax = bx, ay = by) {
+                    m_xf.apply(pts[i], bx, by);
+                    line(ax, ay, bx, by, argb);
+                }
+                if (prim.closed && prim.count > 2) {
+                    m_xf.apply(pts[0], bx, by);
+                    line(ax, ay, bx, by, argb);
+                }
+                continue;
             } else if (prim.kind == OdGiPrimitive::kPolygon && prim.rings >= 0 && !dashed) {
+                leaveDirect();
                 // Holes: its own even-odd fill, never merged with other areas.
                 flush();
                 std::uint32_t n = list.ringSizes[std::size_t(prim.rings)];
@@ -168,10 +215,98 @@ public:
         }
         flush();
         setClip(list, -1);
+        leaveDirect();
     }
 
 private:
+    ODCOLORREF colorOf(const OdCmEntityColor& c) {
+        // Palette colours are few: each is worked out (converter, policy) once per frame.
+        if (c.isByACI()) {
+            int aci = c.colorIndex();
+            if (aci >= 0 && aci < 256) {
+                if (!m_aciKnown[std::size_t(aci)]) {
+                    m_aci[std::size_t(aci)] = m_dev.deviceColor(c);
+                    m_aciKnown[std::size_t(aci)] = true;
+                }
+                return m_aci[std::size_t(aci)];
+            }
+        }
+        if (c.color() == m_lastIn && m_haveLast)
+            return m_lastOut;
+        m_haveLast = true;
+        m_lastIn = c.color();
+        m_lastOut = m_dev.deviceColor(c);
+        return m_lastOut;
+    }
+
+    // The pixel rectangle a direct line may touch: the view, narrowed by the primitive's clip when the
+    // view is not turned (a turned clip is left to Cairo).
+    bool directClip(const OdGiDisplayList& list, std::int32_t clip) {
+        m_lx0 = m_cx0;
+        m_ly0 = m_cy0;
+        m_lx1 = m_cx1;
+        m_ly1 = m_cy1;
+        if (clip < 0)
+            return true;
+        if (m_xf.b != 0 || m_xf.c != 0)
+            return false;
+        const OdGiClipRect& r = list.clips[std::size_t(clip)];
+        double x0, y0, x1, y1;
+        m_xf.apply(OdGePoint2d(r.xmin, r.ymin), x0, y0);
+        m_xf.apply(OdGePoint2d(r.xmax, r.ymax), x1, y1);
+        m_lx0 = std::max(m_lx0, int(std::ceil(std::min(x0, x1))));
+        m_lx1 = std::min(m_lx1, int(std::floor(std::max(x0, x1))));
+        m_ly0 = std::max(m_ly0, int(std::ceil(std::min(y0, y1))));
+        m_ly1 = std::min(m_ly1, int(std::floor(std::max(y0, y1))));
+        return true;
+    }
+
+    void goDirect() {
+        if (m_direct)
+            return;
+        cairo_surface_flush(m_target);
+        m_direct = true;
+    }
+
+    void leaveDirect() {
+        if (!m_direct)
+            return;
+        cairo_surface_mark_dirty(m_target);
+        m_direct = false;
+    }
+
+    // One-pixel line between pixel centres, cut to the current pixel rectangle.
+    void line(double ax, double ay, double bx, double by, std::uint32_t argb) {
+        if (m_lx0 >= m_lx1 || m_ly0 >= m_ly1)
+            return;
+        bool inside = std::min(ax, bx) >= m_lx0 && std::max(ax, bx) < m_lx1 && std::min(ay, by) >= m_ly0 &&
+                      std::max(ay, by) < m_ly1;
+        if (!inside && !clipSegment(ax, ay, bx, by, m_lx0, m_ly0, m_lx1 - 1e-6, m_ly1 - 1e-6))
+            return;
+        int x = int(std::floor(ax)), y = int(std::floor(ay));
+        int x1 = int(std::floor(bx)), y1 = int(std::floor(by));
+        int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
+        int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            if (x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1)
+                reinterpret_cast<std::uint32_t*>(m_pixels + std::ptrdiff_t(y) * m_stride)[x] = argb;
+            if (x == x1 && y == y1)
+                break;
+            int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    }
+
     void begin(bool fill, ODCOLORREF color, double width) {
+        leaveDirect();
         if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096)
             return;
         flush();
@@ -201,6 +336,7 @@ private:
         if (clip == m_clip)
             return;
         flush();
+        leaveDirect();
         if (m_clip >= 0)
             cairo_restore(m_cr);
         m_clip = clip;
@@ -286,6 +422,17 @@ private:
     ODCOLORREF m_color = 0;
     double m_width = 1;
     std::int32_t m_clip = -1;
+    cairo_surface_t* m_target = nullptr;
+    unsigned char* m_pixels = nullptr;
+    int m_stride = 0;
+    int m_cx0 = 0, m_cy0 = 0, m_cx1 = 0, m_cy1 = 0;
+    int m_lx0 = 0, m_ly0 = 0, m_lx1 = 0, m_ly1 = 0;
+    bool m_direct = false;
+    bool m_haveLast = false;
+    std::array<ODCOLORREF, 256> m_aci{};
+    std::array<bool, 256> m_aciKnown{};
+    std::uint32_t m_lastIn = 0;
+    ODCOLORREF m_lastOut = 0;
 };
 
 }  // namespace
@@ -294,7 +441,9 @@ OdGsDevice::OdGsDevice() : m_props(OdRxDictionary::createObject()) {
     const ODCOLORREF* p = odcmAcadPalette(0);
     std::copy(p, p + 256, m_palette.begin());
     m_props->putAt(L"LineWeightScale", OdRxVariantValue(1.0));
-    m_props->putAt(L"AntiAliasing", OdRxVariantValue(true));
+    // Lines and text without anti-aliasing, as the drawing view sets its device up; exports may turn
+    // it on.
+    m_props->putAt(L"AntiAliasing", OdRxVariantValue(false));
 }
 
 OdGsDevice::~OdGsDevice() = default;
@@ -431,8 +580,8 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area) {
                         double(area->height()));
         cairo_clip(cr);
     }
-    cairo_set_antialias(cr, odGsGetBoolProperty(this, L"AntiAliasing", true) ? CAIRO_ANTIALIAS_DEFAULT
-                                                                             : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr, odGsGetBoolProperty(this, L"AntiAliasing", false) ? CAIRO_ANTIALIAS_DEFAULT
+                                                                              : CAIRO_ANTIALIAS_NONE);
     ODCOLORREF bg = m_background;
     cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
     cairo_paint(cr);

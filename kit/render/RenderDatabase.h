@@ -11,7 +11,7 @@ struct OdRenderOptions {
     int lineWeights = -1;       // -1 as the drawing says (LWDISPLAY), 0 off, 1 on
     double zoomFactor = 1.02;   // margin around the extents
     OdDbObjectId block;         // layout block to draw; null: the active layout
-    bool antiAliasing = true;
+    bool antiAliasing = false;
     bool plotGeneration = false;
 };
 

@@ -51,6 +51,7 @@ Scene& scene() {
         sc.device = OdGsBitmapDevice::createObject();
         sc.device->onSize(OdGsDCRect(0, 1920, 0, 1080));
         sc.helper = OdDbGsManager::setupLayoutViews(sc.db->getModelSpaceId(), sc.device.get(), sc.ctx.get());
+        odGsZoomExtents(sc.helper->activeView());
         return sc;
     }();
     return s;
