@@ -469,9 +469,21 @@ BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, L
     }
     req->added = true;
 
-    // The final response is in once its body starts or the transfer ends (redirect hops that
-    // libcurl follows never deliver body bytes).
-    while (!req->done && !req->bodyStarted) {
+    // The final response is in once its header block is complete and it is neither an interim
+    // answer nor a redirect libcurl is about to follow, or once its body starts or the transfer ends.
+    const bool following = (req->flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
+    auto finalHeaders = [&req, following] {
+        if (!req->headersComplete) {
+            return false;
+        }
+        const int status = StatusOf(*req);
+        std::string location;
+        const bool redirect =
+            (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+            FindHeader(*req, "Location", location);
+        return status >= 200 && !(following && redirect);
+    };
+    while (!req->done && !req->bodyStarted && !finalHeaders()) {
         if (!Pump(*req)) {
             break;
         }
