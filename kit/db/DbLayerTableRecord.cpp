@@ -190,6 +190,28 @@ void OdDbLayerTableRecord::setColor(const OdCmColor& c) {
     m_color = c;
 }
 
+OdCmTransparency OdDbLayerTableRecord::transparency() const {
+    if (!m_transparency.isByLayer())
+        return m_transparency;
+    OdResBufPtr rb = xData(L"AcCmTransparency");
+    if (rb && rb->next() && rb->next()->restype() == OdResBuf::kDxfXdInteger32) {
+        OdCmTransparency t;
+        t.serializeIn(std::uint32_t(rb->next()->getInt32()));
+        return t;
+    }
+    return OdCmTransparency(std::uint8_t(255));
+}
+
+OdString OdDbLayerTableRecord::description() const {
+    if (!m_description.isEmpty())
+        return m_description;
+    // AcAecLayerStandard: a standard name, then the description.
+    OdResBufPtr rb = xData(L"AcAecLayerStandard");
+    if (rb && rb->next() && rb->next()->next())
+        return rb->next()->next()->getString();
+    return OdString();
+}
+
 void OdDbLayerTableRecord::setTransparency(const OdCmTransparency& t) {
     assertWriteEnabled();
     m_transparency = t;

@@ -48,9 +48,11 @@ class OdDbLayerTableRecord : public OdDbSymbolTableRecord {
     void setPlotStyleName(const OdDbObjectId& id) { setFieldId(kPlotStyle, id); }
     OdDbObjectId materialId() const { return fieldId(kMaterial); }
     void setMaterialId(const OdDbObjectId& id) { setFieldId(kMaterial, id); }
-    OdCmTransparency transparency() const { return m_transparency; }
+    // Files keep a layer's transparency and description in extended data (AcCmTransparency,
+    // AcAecLayerStandard); what was set in memory wins over them.
+    OdCmTransparency transparency() const;
     void setTransparency(const OdCmTransparency& t);
-    OdString description() const { return m_description; }
+    OdString description() const;
     void setDescription(const OdString& d);
 
     OdString dxfSubclass() const override { return L"AcDbLayerTableRecord"; }

@@ -162,6 +162,22 @@ TEST(DbLayerTableRecord, UsageDataAndColourRules) {
     EXPECT_THROW(used->setColor(OdCmColor(OdCmEntityColor::kByLayer)), OdError);
     used->setColor(OdCmColor::fromRGB(1, 2, 3));
     EXPECT_TRUE(used->color().isByColor());
+    EXPECT_EQ(used->transparency().alpha(), 255);
+    // Transparency and description as the files keep them, in extended data.
+    OdDbSymbolTablePtr apps = OdDbSymbolTable::cast(db->getRegAppTableId().openObject(OdDb::kForWrite));
+    for (const wchar_t* app : {L"AcCmTransparency", L"AcAecLayerStandard"}) {
+        OdDbRegAppTableRecordPtr r = OdDbRegAppTableRecord::createObject();
+        r->setName(app);
+        apps->add(r);
+    }
+    OdResBufPtr xd = OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"AcCmTransparency"));
+    xd->setNext(OdResBuf::newRb(OdResBuf::kDxfXdInteger32, std::int64_t(0x0200007F)))
+        ->setNext(OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"AcAecLayerStandard")))
+        ->setNext(OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString()))
+        ->setNext(OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString(L"给排水")));
+    ASSERT_EQ(used->setXData(xd), eOk);
+    EXPECT_EQ(used->transparency().alpha(), 0x7F);
+    EXPECT_EQ(used->description(), OdString(L"给排水"));
     EXPECT_EQ(line->setLayer(L"nope"), eKeyNotFound);
     EXPECT_EQ(line->setLayer(L"IDLE"), eOk);
     EXPECT_EQ(line->layer(), OdString(L"Idle"));
