@@ -87,15 +87,32 @@ OdDbSymbolTableRecordPtr OdDbSymbolTableIterator::getRecord(OdDb::OpenMode mode,
 // Table.
 
 OdDbObjectId OdDbSymbolTable::getAt(const OdString& name, bool getErasedRecord) const {
-    OdDbObjectId erasedMatch;
+    // Readers look names up for every entity: answer from the index when it is still right.
+    auto hit = m_index.find(name);
+    if (hit != m_index.end()) {
+        OdDbSymbolTableRecordPtr rec =
+            OdDbSymbolTableRecord::cast(hit->second.openObject(OdDb::kForRead, true));
+        if (rec && !rec->isErased() && rec->ownerId() == objectId() && rec->getName().iCompare(name) == 0)
+            return hit->second;
+    }
+    m_index.clear();
+    OdDbObjectId found, erasedMatch;
     for (const auto& id : m_records) {
         OdDbSymbolTableRecordPtr rec = OdDbSymbolTableRecord::cast(id.openObject(OdDb::kForRead, true));
-        if (!rec || rec->getName().iCompare(name) != 0)
+        if (!rec)
             continue;
-        if (!rec->isErased())
-            return id;
-        erasedMatch = id;
+        bool match = rec->getName().iCompare(name) == 0;
+        if (rec->isErased()) {
+            if (match)
+                erasedMatch = id;
+            continue;
+        }
+        m_index.emplace(rec->getName(), id);
+        if (match && found.isNull())
+            found = id;
     }
+    if (!found.isNull())
+        return found;
     return getErasedRecord ? erasedMatch : OdDbObjectId();
 }
 

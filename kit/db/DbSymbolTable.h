@@ -61,6 +61,8 @@ class OdDbSymbolTable : public OdDbObject {
 
 private:
     OdDbObjectIdArray m_records;
+    // Live records by name, refreshed by the full walk whenever a lookup misses or finds a stale entry.
+    mutable std::map<OdString, OdDbObjectId, OdStringLessNoCase> m_index;
 };
 using OdDbSymbolTablePtr = OdSmartPtr<OdDbSymbolTable>;
 

@@ -72,6 +72,23 @@ TEST(DbDatabase, SymbolNamesAreCheckedAndUnique) {
     }
 }
 
+TEST(DbDatabase, LookupsFollowRenamesAndErasures) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbObjectId walls = addLayer(db, L"Walls");
+    EXPECT_EQ(db->symbolIdByName(OdDbField::kLayerTable, L"walls"), walls);
+    OdDbLayerTableRecord::cast(walls.openObject(OdDb::kForWrite))->setName(L"Doors");
+    EXPECT_TRUE(db->symbolIdByName(OdDbField::kLayerTable, L"Walls").isNull());
+    EXPECT_EQ(db->symbolIdByName(OdDbField::kLayerTable, L"DOORS"), walls);
+    walls.openObject(OdDb::kForWrite)->erase();
+    EXPECT_TRUE(db->symbolIdByName(OdDbField::kLayerTable, L"Doors").isNull());
+    OdDbSymbolTablePtr layers = OdDbSymbolTable::cast(db->getLayerTableId().openObject());
+    EXPECT_EQ(layers->getAt(L"Doors", true), walls);
+    // The name is free again for a new record.
+    OdDbObjectId again = addLayer(db, L"Doors");
+    EXPECT_NE(again, walls);
+    EXPECT_EQ(db->symbolIdByName(OdDbField::kLayerTable, L"Doors"), again);
+}
+
 TEST(DbDatabase, LayerFlagsUndoAndRedo) {
     OdDbDatabasePtr db = odDbCreateDatabase();
     OdDbObjectId id = addLayer(db, L"Doors");
