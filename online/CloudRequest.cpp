@@ -8,16 +8,24 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <cwctype>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "app/CurlTransfer.h"
 #include "app/JsonHelpers.h"
+#include "app/Md5.h"
+#include "app/PathHelpers.h"
 #include "app/ProductDef.h"
 #include "app/RequestSign.h"
 #include "app/StringHelpers.h"
 #include "online/ArchiveReader.h"
+#include "online/ObjectStorageUpload.h"
 #include "online/OnlineSettings.h"
+#include "online/ZipWriter.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
 
 namespace {
@@ -435,4 +443,157 @@ void CRequest::CancelCadToT3Task(const std::string& taskKey) {
 bool CRequest::DownloadFontFile(const std::wstring& fontFileName, const std::wstring& destPath) {
     return DownloadWhole(WideToUtf8(GetOnlineUrlDef()->GetFontDownloadUrl()) + WideToUtf8(fontFileName),
                          destPath);
+}
+
+std::string MakeT3ObjectKey(const std::wstring& machineId, const std::wstring& archiveDigest) {
+    const std::string id = WideToUtf8(machineId);
+    return "cad2t3/" + WideToUtf8(ProductId()) + "/" + GetDataMd5Hex(id.data(), id.size()) + "/" +
+           WideToAnsi(archiveDigest) + ".zip";
+}
+
+std::string MakeT3CallbackBody(const std::wstring& machineId) {
+    const std::wstring query =
+        L"bucket=${bucket}&object=${object}&etag=${etag}&size=${size}&mimetype=${mimeType}"
+        L"&x.fk=" +
+        machineId + L"&x.tk=cad2t3&x.pn=" + ProductId() + L"&x.ft=dwg&x.cf={}&x.ky=1";
+    std::wstring json = Utf8ToWide(QueryToJsonStrings(query));
+    auto replaceAll = [&json](const std::wstring& from, const std::wstring& to) {
+        for (std::size_t at = json.find(from); at != std::wstring::npos;
+             at = json.find(from, at + to.size())) {
+            json.replace(at, from.size(), to);
+        }
+    };
+    for (const wchar_t* name : {L"${bucket}", L"${size}", L"${object}", L"${etag}", L"${mimeType}"}) {
+        replaceAll(L"\"" + std::wstring(name) + L"\"", name);
+    }
+    replaceAll(L"\"", L"\\\"");
+    replaceAll(L"\n", L"");
+    return WideToAnsi(json);
+}
+
+int CRequest::UploadCadToT3Zip(const std::wstring& zipPath, const std::wstring& archiveDigest,
+                               const std::wstring& machineId, const TStsCredentials& credentials,
+                               std::string& reply) {
+    const std::string objectName = WideToAnsi(archiveDigest) + ".zip";
+    const TObjectStorageTarget target = GetObjectStorageTarget();
+    const bool ok =
+        UploadFileWithCallback(target.endpoint, zipPath, objectName, target.bucket,
+                               MakeT3ObjectKey(machineId, archiveDigest), WideToAnsi(credentials.accessKeyId),
+                               WideToAnsi(credentials.accessKeySecret), WideToAnsi(credentials.securityToken),
+                               GetTempDataPath(), target.callbackUrl, MakeT3CallbackBody(machineId), reply);
+    return ok ? kCloudOk : kCloudUploadFailed;
+}
+
+int CRequest::RequestCadToT3Conversion(std::wstring sourcePath, const std::wstring& outputPath,
+                                       const std::wstring& deviceKey, const std::string& cookie,
+                                       const std::atomic<int>* cancel, std::string& taskKey) {
+    int result = kCloudNotFinished;
+    for (wchar_t& c : sourcePath) {
+        c = static_cast<wchar_t>(std::towlower(c));
+    }
+    const std::string sourceDigest = GetFileMd5Hex(sourcePath);
+    const std::wstring zipFolder = GetDataDirPath(L"ZipCache");
+    SHCreateDirectoryExW(nullptr, zipFolder.c_str(), nullptr);
+    const std::wstring zipPath = zipFolder + L"/zip_" + Utf8ToWide(sourceDigest);
+    ::unlink(np::ResolvePath(zipPath).c_str());
+    {
+        ZipWriter writer(zipPath);
+        writer.AddFile(sourcePath);
+        writer.Finish();
+    }
+    const std::wstring archiveDigest = Utf8ToWide(GetFileMd5Hex(zipPath));
+    const std::wstring cut = outputPath.substr(0, outputPath.find_last_of(L"\\/") + 1);
+    std::wstring stem = outputPath.substr(cut.size());
+    stem = stem.substr(0, stem.find_last_of(L'.'));
+    const std::wstring resultZip = cut + stem + L".zip";
+
+    const std::wstring mutexName = L"qz_cvt_" + archiveDigest + L"_mutex";
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName.c_str());
+    bool owned = mutex && WaitForSingleObject(mutex, 60000) == WAIT_OBJECT_0;
+    auto releaseMutex = [&] {
+        if (owned) {
+            ReleaseMutex(mutex);
+            owned = false;
+        }
+    };
+    auto finish = [&](int code) {
+        releaseMutex();
+        if (mutex) {
+            CloseHandle(mutex);
+        }
+        ::unlink(np::ResolvePath(zipPath).c_str());
+        ::unlink(np::ResolvePath(resultZip).c_str());
+        return code;
+    };
+
+    std::string resultUrl;
+    if (!cookie.empty()) {
+        ResumeCadToT3Task(WideToAnsi(archiveDigest), cookie, taskKey, resultUrl);
+    }
+    const int sleepMs = GetRequestTiming().flowRetryMs;
+    if (resultUrl.empty()) {
+        if (taskKey.empty()) {
+            int code = kCloudNotFinished;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (IsCancelled(cancel)) {
+                    break;
+                }
+                TStsCredentials credentials;
+                code = GetStsToken(credentials, cancel);
+                if (IsCancelled(cancel)) {
+                    code = code == kCloudOk ? kCloudNotFinished : code;
+                    break;
+                }
+                if (code != kCloudOk) {
+                    SleepMs(sleepMs);
+                    continue;
+                }
+                code = UploadCadToT3Zip(zipPath, archiveDigest, deviceKey, credentials, taskKey);
+                if (IsCancelled(cancel)) {
+                    code = code == kCloudOk ? kCloudNotFinished : code;
+                    break;
+                }
+                if (code == kCloudOk) {
+                    break;
+                }
+                SleepMs(sleepMs);
+            }
+            releaseMutex();
+            if (code != kCloudOk) {
+                return finish(code);
+            }
+        }
+        result = PollCadToT3Task(cookie, taskKey, resultUrl, cancel);
+        if (resultUrl.empty()) {
+            return finish(result);
+        }
+        if (IsCancelled(cancel)) {
+            return finish(kCloudNotFinished);
+        }
+    } else {
+        releaseMutex();
+    }
+
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (IsCancelled(cancel)) {
+            break;
+        }
+        ::unlink(np::ResolvePath(resultZip).c_str());
+        long status = 0;
+        if (CurlDownloadToFile(resultUrl, resultZip, "", {}, &status) && status == 200) {
+            break;
+        }
+        SleepMs(sleepMs);
+    }
+    ArchiveReader reader;
+    std::optional<std::vector<std::uint8_t>> data;
+    if (reader.OpenZip(resultZip)) {
+        reader.ReadEntries();
+        data = reader.GetEntryData(0);
+    }
+    if (!data) {
+        return finish(kCloudResultUnusable);
+    }
+    const std::string bytes(data->begin(), data->end());
+    return finish(WriteWhole(outputPath, bytes) ? kCloudOk : kCloudResultUnusable);
 }

@@ -59,6 +59,19 @@ public:
     // kCloudUnsuccessful.
     int GetStsToken(TStsCredentials& credentials, const std::atomic<int>* cancel);
 
+    // Uploads the zipped drawing under "cad2t3/<product>/<md5 of the machine id>/<digest>.zip" with
+    // the conversion's callback; kCloudOk with the callback's answer (the task key) in reply, or
+    // kCloudUploadFailed.
+    int UploadCadToT3Zip(const std::wstring& zipPath, const std::wstring& archiveDigest,
+                         const std::wstring& machineId, const TStsCredentials& credentials,
+                         std::string& reply);
+    // The whole cloud T3 conversion: zip, upload (or resume a known task), poll, download and unpack
+    // the first entry of the result to outputPath. kCloudOk or a code above; taskKey keeps the
+    // server task so that the caller can cancel it.
+    int RequestCadToT3Conversion(std::wstring sourcePath, const std::wstring& outputPath,
+                                 const std::wstring& deviceKey, const std::string& cookie,
+                                 const std::atomic<int>* cancel, std::string& taskKey);
+
     // kCloudOk, kCloudNoReply or kCloudBadReply; a known task gives its key, a finished one its
     // result address.
     int ResumeCadToT3Task(const std::string& archiveDigest, const std::string& cookie, std::string& taskKey,
@@ -80,3 +93,8 @@ std::string QueryToJsonBody(const std::wstring& signedQuery);
 std::string QueryToJsonStrings(const std::wstring& query);
 // True while the task is pending; a finished task with a result gives its address.
 bool ParseOcrTaskReply(const std::string& reply, std::string& resultUrl);
+
+// The callback body of a conversion upload, ready to be embedded in the callback description.
+std::string MakeT3CallbackBody(const std::wstring& machineId);
+// "cad2t3/<product>/<md5 of the machine id>/<archive digest>.zip".
+std::string MakeT3ObjectKey(const std::wstring& machineId, const std::wstring& archiveDigest);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/PathHelpers.h"
+#include "app/StringHelpers.h"
 #include "platform/core/Path.h"
 
 namespace {
@@ -51,4 +52,24 @@ std::string GetCloudSignKey() {
     return IsDevEnvironment()
                ? KeyFromEnvironment("NP_CLOUD_SIGN_KEY_DEV", "d7Kq2VwX9mLp4RtZ8sNc3YbH6fJg1UeA")
                : KeyFromEnvironment("NP_CLOUD_SIGN_KEY", "T5hM8xQz2LkW7pVr4NcB9sYd3GfJ6aEu");
+}
+
+TObjectStorageTarget GetObjectStorageTarget() {
+    const bool dev = IsDevEnvironment();
+    TObjectStorageTarget target;
+    const char* endpoint = std::getenv("NP_OSS_ENDPOINT");
+    const char* bucket = std::getenv("NP_OSS_BUCKET");
+    target.endpoint = endpoint && *endpoint ? endpoint
+                      : dev                 ? "oss-cn-hangzhou.aliyuncs.com"
+                                            : "oss-accelerate.aliyuncs.com";
+    target.bucket = bucket && *bucket ? bucket : dev ? "norvoplanora-cloud-test" : "norvoplanora-cloud";
+    // The callback goes to the web API host of the URL table.
+    std::string api = WideToUtf8(GetOnlineUrlDef()->GetUploadPolicyUrl());
+    const std::size_t scheme = api.find("://");
+    const std::size_t path = api.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    if (path != std::string::npos) {
+        api.resize(path);
+    }
+    target.callbackUrl = api + "/uoss/client/upload/callback";
+    return target;
 }

@@ -17,6 +17,7 @@ struct TRequestTiming {
     int cancelRetryMs = 100;   // task cancel
     int ocrPollMs = 2000;      // table-recognition status
     int convertPollMs = 3000;  // T3 conversion status
+    int flowRetryMs = 1000;    // upload and download attempts of the T3 conversion
 };
 TRequestTiming GetRequestTiming();
 void SetRequestTiming(const TRequestTiming& timing);
@@ -28,3 +29,13 @@ std::string GetCloudSignKeyId();
 // The signing key of the cloud requests: NP_CLOUD_SIGN_KEY_DEV or NP_CLOUD_SIGN_KEY when set to 32
 // characters, else the built-in key of the environment. Only ever hashed, never sent or logged.
 std::string GetCloudSignKey();
+
+// Where zipped drawings go for the cloud conversion: the storage endpoint and bucket of the
+// environment (NP_OSS_ENDPOINT and NP_OSS_BUCKET replace the built-in ones) and the web API's
+// upload callback address.
+struct TObjectStorageTarget {
+    std::string endpoint;
+    std::string bucket;
+    std::string callbackUrl;
+};
+TObjectStorageTarget GetObjectStorageTarget();

@@ -2,13 +2,21 @@
 
 Usage: cloud_test_server.py <script.json> <log.jsonl>
 The script maps a request path to a list of replies [status, body]; each request takes the next
-reply, the last one repeats. "{BASE}" in a reply body becomes http://127.0.0.1:<port>.
+reply, the last one repeats. "{BASE}" in a reply body becomes http://127.0.0.1:<port>; a body
+"@file:<path>" answers with that file's bytes. Requests with the multipart-upload query items
+go to a stand-in of the object storage (OSS_KEY_ID, OSS_SECRET, OSS_TOKEN; OSS_FAIL_PART fails
+that part once), which calls the upload callback and relays its answer.
 Every request is logged as one JSON line: path, method, content type, the parsed JSON body with
 the result of checking its signature, and the fields and file of a multipart form (the file's
 bytes are saved beside the log).
 The first line printed is the port.
 """
+import base64
 import email.parser
+import hmac
+import re
+import urllib.parse
+import urllib.request
 import email.policy
 import hashlib
 import http.server
@@ -70,6 +78,77 @@ def parse_form(content_type, data):
     return fields, files
 
 
+UPLOADS = {}
+FAILED_PARTS = set()
+
+
+def oss_signature_ok(handler, resource):
+    """Checks the request's "OSS id:signature" against OSS_SECRET and the security token."""
+    secret = os.environ.get("OSS_SECRET", "")
+    auth = handler.headers.get("Authorization", "")
+    oss = sorted((k.lower(), v) for k, v in handler.headers.items() if k.lower().startswith("x-oss-"))
+    canonical = "".join(f"{k}:{v}\n" for k, v in oss)
+    text = "\n".join([handler.command, handler.headers.get("Content-MD5", ""), handler.headers.get("Content-Type", ""),
+                      handler.headers.get("Date", "")]) + "\n" + canonical + resource
+    expected = base64.b64encode(hmac.new(secret.encode(), text.encode(), hashlib.sha1).digest()).decode()
+    return (auth == f"OSS {os.environ.get('OSS_KEY_ID', '')}:{expected}" and
+            handler.headers.get("x-oss-security-token") == os.environ.get("OSS_TOKEN"))
+
+
+def handle_oss(handler, data, record):
+    """Multipart upload of one object: initiate, parts, complete with the callback."""
+    url = urllib.parse.urlsplit(handler.path)
+    query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+    bucket, _, key = urllib.parse.unquote(url.path).lstrip("/").partition("/")
+    sub = "?" + url.query if url.query else ""
+    record["oss_sign_ok"] = oss_signature_ok(handler, f"/{bucket}/{key}{sub}")
+    record["bucket"], record["key"] = bucket, key
+    if not record["oss_sign_ok"]:
+        return 403, {}, "<Error>SignatureDoesNotMatch</Error>"
+    if "uploads" in query:
+        record["oss"] = "initiate"
+        upload_id = hashlib.md5(f"{key}{len(UPLOADS)}".encode()).hexdigest()
+        UPLOADS[upload_id] = {}
+        return 200, {}, f"<InitiateMultipartUploadResult><UploadId>{upload_id}</UploadId></InitiateMultipartUploadResult>"
+    upload_id = query.get("uploadId", [""])[0]
+    if upload_id not in UPLOADS:
+        return 404, {}, "<Error>NoSuchUpload</Error>"
+    if "partNumber" in query:
+        number = int(query["partNumber"][0])
+        record["oss"], record["part"] = "part", number
+        fail = int(os.environ.get("OSS_FAIL_PART", "0"))
+        if number == fail and number not in FAILED_PARTS:
+            FAILED_PARTS.add(number)
+            return 500, {}, "<Error>InternalError</Error>"
+        UPLOADS[upload_id][number] = data
+        return 200, {"ETag": '"' + hashlib.md5(data).hexdigest().upper() + '"'}, ""
+    record["oss"] = "complete"
+    numbers = [int(n) for n in re.findall(r"<PartNumber>(\d+)</PartNumber>", data.decode())]
+    parts = UPLOADS[upload_id]
+    if sorted(numbers) != sorted(parts) or not numbers:
+        return 400, {}, "<Error>InvalidPart</Error>"
+    whole = b"".join(parts[n] for n in sorted(numbers))
+    saved = os.path.join(os.path.dirname(LOG_PATH), "object.bin")
+    with open(saved, "wb") as out:
+        out.write(whole)
+    record["saved"], record["size_total"] = saved, len(whole)
+    description = json.loads(base64.b64decode(handler.headers.get("x-oss-callback", "")))
+    record["callback"] = description
+    body = description["callbackBody"]
+    for name, value in (("bucket", json.dumps(bucket)), ("object", json.dumps(key)),
+                        ("etag", json.dumps(hashlib.md5(whole).hexdigest())), ("size", str(len(whole))),
+                        ("mimeType", json.dumps("application/zip"))):
+        body = body.replace("${" + name + "}", value)
+    record["callback_body"] = body
+    request = urllib.request.Request(description["callbackUrl"], data=body.encode(),
+                                     headers={"Content-Type": description.get("callbackBodyType", "")})
+    try:
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return 200, {}, answer.read().decode()
+    except Exception as error:  # the service answers 203 when the callback fails
+        return 203, {}, f"<Error>CallbackFailed {error}</Error>"
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -91,6 +170,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif content_type.startswith("multipart/form-data"):
             record["form"], record["files"] = parse_form(content_type, data)
         path = self.path.split("?")[0]
+        if re.search(r"[?&](uploads|uploadId=|partNumber=)", self.path):
+            status, headers, body = handle_oss(self, data, record)
+            record["status"] = status
+            with LOCK:
+                with open(LOG_PATH, "a", encoding="utf-8") as log:
+                    log.write(json.dumps(record) + "\n")
+            payload = body.encode("utf-8")
+            self.send_response(status)
+            for name, value in headers.items():
+                self.send_header(name, value)
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            self.wfile.write(payload)
+            return
         with LOCK:
             replies = SCRIPT.get(path) or SCRIPT.get("*") or [[404, ""]]
             status, body = replies[0] if len(replies) == 1 else replies.pop(0)
@@ -101,7 +194,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.shutdown(2)
             return
-        payload = body.replace("{BASE}", f"http://127.0.0.1:{self.server.server_port}").encode("utf-8")
+        if body.startswith("@file:"):
+            with open(body[6:], "rb") as f:
+                payload = f.read()
+        else:
+            payload = body.replace("{BASE}", f"http://127.0.0.1:{self.server.server_port}").encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
