@@ -24,8 +24,8 @@ protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         UseTempHome();
-        for (const char* var :
-             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        for (const char* var : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                                "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
             ::unsetenv(var);
         }
         WriteProxyIni("");

@@ -74,8 +74,8 @@ protected:
         std::filesystem::create_directories(machine);
         ::setenv("NP_REGISTRY_DIR", reg.c_str(), 1);
         ::setenv("NP_MACHINE_DIR", machine.c_str(), 1);
-        for (const char* var :
-             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        for (const char* var : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                                "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
             ::unsetenv(var);
         }
         SetCurlLimits(TCurlLimits());
@@ -482,6 +482,33 @@ TEST_F(NetworkTest, CustomProxyRoutesRequests) {
     EXPECT_EQ(status, 200);
     EXPECT_EQ(echo["headers"]["x-via-test-proxy"][0].asString(), "1");
     EXPECT_FALSE(echo["headers"].isMember("proxy-authorization"));
+}
+
+TEST_F(NetworkTest, SystemProxyIsTheEnvironmentsAndNoProxyIsDirect) {
+    LocalHttpServer server("server");
+    LocalHttpServer proxy("proxy");
+    ASSERT_NE(server.Port(), 0);
+    ASSERT_NE(proxy.Port(), 0);
+    const std::string address = "http://127.0.0.1:" + std::to_string(proxy.Port());
+    ::setenv("http_proxy", address.c_str(), 1);
+    const struct {
+        const char* ini;
+        bool viaProxy;
+    } cases[] = {
+        {"[proxy_info]\nproxy_type=ie_proxy\n", true},
+        {"[proxy_info]\nproxy_type=\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteProxyIni(c.ini);
+        std::string reply;
+        long status = 0;
+        ASSERT_TRUE(CurlPerformRequest(server.Url("/echo").c_str(), nullptr, reply, nullptr, nullptr, &status,
+                                       false, nullptr));
+        EXPECT_EQ(Parse(reply)["headers"].isMember("x-via-test-proxy"), c.viaProxy);
+    }
+    ::unsetenv("http_proxy");
 }
 
 }  // namespace
