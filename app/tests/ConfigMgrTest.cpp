@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempFolder.h"
@@ -332,6 +333,26 @@ TEST_F(ConfigMgrTest, IgnoreListKeepsAtMostItsLimitByDroppingOldest) {
     ASSERT_TRUE(root["icfIDs"].isArray());
     EXPECT_EQ(root["icfIDs"].size(), CFileMonitorCfgMgr::kMaxIds - 1);
     EXPECT_EQ(root["icfIDs"][root["icfIDs"].size() - 1].asString(), WideToUtf8(ids.back()));
+}
+
+TEST_F(ConfigMgrTest, IgnoreListTakesAddsFromSeveralThreads) {
+    std::filesystem::remove(Native(CFileMonitorCfgMgr::GetListFilePath()));
+    CFileMonitorCfgMgr mgr;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&mgr, t] {
+            for (int n = 0; n < 25; ++n) {
+                mgr.AddIgnoredFile(L"/t" + std::to_wstring(t) + L"/" + std::to_wstring(n) + L".dwg");
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(mgr.GetIds().size(), 100u);
+    Json::Value root;
+    ASSERT_TRUE(LoadJsonFile(CFileMonitorCfgMgr::GetListFilePath(), root));
+    EXPECT_EQ(root["icfIDs"].size(), 100u);
 }
 
 TEST_F(ConfigMgrTest, OversizedIgnoreListStaysAtItsSize) {
