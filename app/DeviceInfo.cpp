@@ -85,7 +85,7 @@ bool StringMapToJsonObject(const std::map<std::wstring, std::wstring>& map, Json
 
 bool ParseDeviceLocation(TDeviceLocation& record, const std::string& json) {
     Json::Value root;
-    if (!ParseJsonString(json, root) && !root.isNull()) {
+    if (!ParseJsonString(json, root)) {
         return false;
     }
     std::map<std::wstring, std::wstring> map;

@@ -222,6 +222,45 @@ TEST_F(NetworkTest, DeviceLocationFromRegistry) {
     EXPECT_EQ(std::wstring(stored), L"@@@@");
 }
 
+TEST(DeviceLocationTest, ParsesObjectsOfPlainValuesOnly) {
+    const struct {
+        const char* json;
+        bool ok;
+        const wchar_t* city;
+    } cases[] = {
+        {R"({"city":"杭州","extra":1,"country":"中国"})", true, L"杭州"},
+        {"null", true, L""},
+        {R"({"city":{"name":"x"}})", false, L""},
+        {R"({"city":"a","list":[1]})", false, L""},
+        {"[1,2]", false, L""},
+        {"not json", false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        TDeviceLocation record;
+        EXPECT_EQ(ParseDeviceLocation(record, c.json), c.ok);
+        EXPECT_EQ(record.city, c.city);
+        if (c.ok) {
+            EXPECT_EQ(record.json, c.json);
+        }
+    }
+    std::map<std::wstring, std::wstring> map;
+    Json::Value number(Json::objectValue);
+    number["n"] = 5;
+    ASSERT_TRUE(JsonObjectToStringMap(number, map));
+    EXPECT_EQ(map[L"n"], L"5");
+
+    TDeviceLocation fresh;
+    fresh.city = L"上海";
+    const Json::Value written = [&] {
+        Json::Value v;
+        EXPECT_TRUE(ParseJsonString(DeviceLocationToJson(fresh), v));
+        return v;
+    }();
+    EXPECT_EQ(written.size(), 7u);
+    EXPECT_EQ(written["city"].asString(), "上海");
+}
+
 TEST(ProductUrlDefTest, HostSetsShareThePaths) {
     const CQJProductUrlDef test(CQJProductUrlDef::TestHosts());
     const CQJProductUrlDef production(CQJProductUrlDef::ProductionHosts());
