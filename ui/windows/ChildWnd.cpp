@@ -1,0 +1,144 @@
+#include "ui/windows/ChildWnd.h"
+
+#include "platform/win/WinUser.h"
+#include "ui/core/PropertyMap.h"
+
+CXChildWnd::CXChildWnd() = default;
+
+HRESULT CXChildWnd::QueryInterface(REFIID iid, void** object) {
+    if (!object) {
+        return E_FAIL;
+    }
+    if (iid == IID_CXChildWnd) {
+        *object = static_cast<CXElement*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IID_CXFrame || iid == IID_XElementObject) {
+        return CXFrame::QueryInterface(iid, object);
+    }
+    *object = nullptr;
+    return E_FAIL;
+}
+
+HRESULT CXChildWnd::SetProperties(PropertyMap* map) {
+    if (!map) {
+        return E_FAIL;
+    }
+    if (const PropertyValue* v = np::ui::FindProperty(*map, "Gaps")) {
+        SetGaps(np::ui::ParseRect(v->Text), true);
+    }
+    return CXFrame::SetProperties(map);
+}
+
+HRESULT CXChildWnd::SetParent(CXElement* parent) {
+    CXFrame::SetParent(parent);
+    if (!m_childHwnd) {
+        EnsureChildWindow();
+    }
+    return S_OK;
+}
+
+void CXChildWnd::EnsureChildWindow() {
+    HWND hwnd = CreateChildWindow();
+    SetChildHwnd(hwnd);
+    if (hwnd) {
+        ApplyVisibility();
+        ApplyEnabled();
+    }
+}
+
+HRESULT CXChildWnd::Relayout() {
+    if (!m_childHwnd) {
+        EnsureChildWindow();
+    }
+    CXFrame::Relayout();
+    if (m_childHwnd && ::IsWindow(m_childHwnd)) {
+        const RECT r = GetHostRect();
+        const RECT g = m_childGaps;
+        ::MoveWindow(m_childHwnd, r.left + g.left, r.top + g.top, (r.right - r.left) - g.left - g.right,
+                     (r.bottom - r.top) - g.top - g.bottom, TRUE);
+        ::InvalidateRect(m_childHwnd, nullptr, FALSE);
+        ::UpdateWindow(m_childHwnd);
+    }
+    return S_OK;
+}
+
+HRESULT CXChildWnd::DestroyChildren() {
+    if (m_childHwnd && ::IsWindow(m_childHwnd)) {
+        ::DestroyWindow(m_childHwnd);
+    }
+    m_childHwnd = nullptr;
+    return CXFrame::DestroyChildren();
+}
+
+void CXChildWnd::ApplyVisibility() {
+    if (m_childHwnd && ::IsWindow(m_childHwnd)) {
+        ::ShowWindow(m_childHwnd, IsVisible() ? SW_SHOW : SW_HIDE);
+    }
+}
+
+void CXChildWnd::ApplyEnabled() {
+    if (m_childHwnd && ::IsWindow(m_childHwnd)) {
+        ::EnableWindow(m_childHwnd, IsEnabled() ? TRUE : FALSE);
+    }
+}
+
+HRESULT CXChildWnd::SetVisible(bool visible) {
+    HRESULT hr = CXFrame::SetVisible(visible);
+    ApplyVisibility();
+    return hr;
+}
+
+HRESULT CXChildWnd::SetParentVisible(bool visible) {
+    HRESULT hr = CXFrame::SetParentVisible(visible);
+    ApplyVisibility();
+    return hr;
+}
+
+HRESULT CXChildWnd::SetEnable(bool enable) {
+    HRESULT hr = CXFrame::SetEnable(enable);
+    ApplyEnabled();
+    return hr;
+}
+
+HRESULT CXChildWnd::SetParentEnable(bool enable) {
+    HRESULT hr = CXFrame::SetParentEnable(enable);
+    ApplyEnabled();
+    return hr;
+}
+
+int CXChildWnd::SetChildHwnd(HWND hwnd) {
+    m_childHwnd = hwnd;
+    return 1;
+}
+
+HWND CXChildWnd::GetChildHwnd() {
+    return m_childHwnd;
+}
+
+void CXChildWnd::SetGaps(RECT gaps, bool scale) {
+    if (scale) {
+        m_scale->ScaleRect(gaps);
+    }
+    m_childGaps = gaps;
+}
+
+RECT CXChildWnd::GetGaps() {
+    return m_childGaps;
+}
+
+HWND CXChildWnd::CreateChildWindow() {
+    return nullptr;
+}
+
+#include "ui/core/SkinLoader.h"
+
+namespace {
+
+const bool kChildWndRegistered = [] {
+    RegisterElementClass("CXChildWnd", []() -> CXElement* { return new CXChildWnd(); });
+    return true;
+}();
+
+}  // namespace
