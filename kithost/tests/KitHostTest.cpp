@@ -1,0 +1,339 @@
+// Kit start-up, the debug log, the font manager and the host application services, on fonts laid out
+// in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "kit/db/DbDatabase.h"
+#include "kit/runtime/RxModule.h"
+#include "kithost/CadFontMge.h"
+#include "kithost/KitDebugLog.h"
+#include "kithost/ODAContext.h"
+#include "kithost/QZDbHostAppServices.h"
+#include "kithost/RenderToImage.h"
+#include "platform/core/DebugOutput.h"
+#include "platform/core/Path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class KitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        CODAContext::Initialize(CODAContext::GetInstance());
+        CQZDbHostAppServices::rxInit();
+    }
+};
+const auto* const g_kitEnvironment = ::testing::AddGlobalTestEnvironment(new KitEnvironment);
+
+std::wstring W(const fs::path& p) {
+    return np::WidePath(p.string());
+}
+
+void Touch(const fs::path& p, const std::string& content = "x") {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A machine's fonts: download folder, program font folder, system font folder and the server list.
+class FontFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() / ("kithost_fonts_" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        for (const char* name : {"allinonebig.shx", "ALLINONEUNI.SHX", "txt.shx", "HZTXT.shx", "simsun.ttf",
+                                 "readme.abc", "plot.pc3", "sub/deeper.shx"}) {
+            Touch(m_root / "fonts" / name);
+        }
+        Touch(m_root / "download" / "downloaded.shx");
+        Touch(m_root / "outside.shx");
+        m_haveDejaVu = fs::exists(kDejaVu);
+        if (m_haveDejaVu) {
+            fs::create_directories(m_root / "system");
+            fs::copy_file(kDejaVu, m_root / "system" / "DejaVuSans.ttf");
+        }
+        Touch(m_root / "data" / "SerFontList.json", R"({
+            "a": {"IsTTF": 0, "OriginName": "txt.shx", "ServerName": "txt_s.shx"},
+            "b": {"IsTTF": false, "OriginName": "gbcbig.shx", "ServerName": "g1.shx"},
+            "c": {"IsTTF": "1", "OriginName": "SimHei.ttf", "ServerName": "h.ttf", "FaceName": "simhei"},
+            "d": {"IsTTF": 0, "OriginName": "../../evil.shx", "ServerName": "e.shx"},
+            "e": {"IsTTF": 0, "OriginName": "good.shx", "ServerName": "../x.shx"},
+            "f": {"IsTTF": 0, "OriginName": "", "ServerName": "empty.shx"}
+        })");
+        Reinit();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+    void Reinit() {
+        CCadFontMge::GetInstance().InitFromFolders(
+            W(m_root / "download") + L"/", {W(m_root / "fonts") + L"/"}, {W(m_root / "system") + L"/"},
+            W(m_root / "data" / "SerFontList.json"));
+    }
+    std::wstring FontPath(const char* name) const { return W(m_root / "fonts" / name); }
+
+    fs::path m_root;
+    bool m_haveDejaVu = false;
+};
+
+TEST_F(FontFolders, NamesResolveThroughSubstitutionExtensionsAndFaces) {
+    struct TCase {
+        const wchar_t* name;
+        int trueType;
+        const char* file;  // under fonts/, or empty for none
+    };
+    const TCase cases[] = {
+        {L"HZ.SHX", 0, "allinonebig.shx"},
+        {L"hz", 0, "allinonebig.shx"},
+        {L"hz95", 0, "allinonebig.shx"},
+        {L"aaa.shx", 0, "ALLINONEUNI.SHX"},
+        {L"TXT", 0, "txt.shx"},
+        {L"simsun", 1, "simsun.ttf"},
+        {L"SimSun.TTF", 1, "simsun.ttf"},
+        {L"simsun", 0, ""},
+        {L"deeper.shx", 0, "sub/deeper.shx"},
+        {L"nothing.shx", 0, ""},
+        {L"../outside.shx", 0, ""},
+        {L"..", 0, ""},
+    };
+    const CCadFontMge& fonts = CCadFontMge::GetInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(np::PosixPath(c.name));
+        const std::wstring expected = *c.file ? FontPath(c.file) : L"";
+        EXPECT_EQ(fonts.GetFontFilePath(c.name, c.trueType), expected);
+        std::wstring origin = L"unchanged";
+        EXPECT_EQ(fonts.CheckFontSource(c.name, c.trueType, origin), *c.file ? 1 : -1);
+        EXPECT_EQ(origin, L"unchanged");
+    }
+    EXPECT_EQ(fonts.GetFontFilePath(L"downloaded.shx", 0), W(m_root / "download" / "downloaded.shx"));
+    if (m_haveDejaVu) {
+        EXPECT_EQ(fonts.GetFontFilePath(L"DejaVu Sans", 1), W(m_root / "system" / "DejaVuSans.ttf"));
+    }
+}
+
+TEST_F(FontFolders, ServerListOffersOnlyWhatIsMissingUnderPlainNames) {
+    const CCadFontMge& fonts = CCadFontMge::GetInstance();
+    struct TCase {
+        const wchar_t* name;
+        int trueType;
+        int source;
+        const wchar_t* origin;
+    };
+    const TCase cases[] = {
+        {L"txt.shx", 0, 1, L""},               // on disk and listed: local
+        {L"GBCBIG.SHX", 0, 0, L"gbcbig.shx"},  // listed
+        {L"gbcbig", 0, 0, L"gbcbig.shx"},      // tried with the extensions met on disk
+        {L"simhei", 1, 0, L"SimHei.ttf"},      // by the listed face name
+        {L"simhei.ttf", 1, 0, L"SimHei.ttf"},
+        {L"evil.shx", 0, -1, L""},  // a listed name that climbs out of the folder is dropped
+        {L"good.shx", 0, -1, L""},  // and so is one whose server name does
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(np::PosixPath(c.name));
+        std::wstring origin;
+        EXPECT_EQ(fonts.CheckFontSource(c.name, c.trueType, origin), c.source);
+        EXPECT_EQ(origin, c.origin);
+    }
+}
+
+TEST_F(FontFolders, FontListStartsWithTheDefaultPairThenShxPairsThenFaces) {
+    const auto list = CCadFontMge::GetInstance().GetFontList();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[0]->name, L"DovOvIvo");
+    EXPECT_EQ(list[0]->fontFile, L"DovOvIvoUni.shx");
+    EXPECT_EQ(list[0]->bigFontFile, L"DovOvIvoBig.shx");
+    EXPECT_EQ(list[1]->name, L"HZTXT");
+    EXPECT_EQ(list[1]->fontFile, L"tssdeng.shx");
+    EXPECT_EQ(list[1]->bigFontFile, L"HZTXT.shx");
+    if (m_haveDejaVu) {
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list[2]->name, L"DejaVu Sans");
+        EXPECT_EQ(list[2]->fontFile, L"DejaVuSans.ttf");
+        EXPECT_EQ(list[2]->kind, 1);
+    }
+}
+
+TEST_F(FontFolders, DownloadRequestsAreAnsweredAtOnce) {
+    struct TCase {
+        const wchar_t* name;
+        const wchar_t* answeredName;
+        int ok;
+    };
+    const TCase cases[] = {
+        {L"TXT.SHX", L"TXT.SHX", 1}, {L"nothing.shx", L"nothing.shx", 0}, {L"GBCBIG.SHX", L"gbcbig.shx", 0}};
+    for (const auto& c : cases) {
+        int calls = 0;
+        std::wstring name;
+        int ok = -1;
+        CCadFontMge::GetInstance().RequestFontDownload(c.name,
+                                                       [&](std::shared_ptr<std::wstring> n, int result) {
+                                                           ++calls;
+                                                           name = *n;
+                                                           ok = result;
+                                                       });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(name, c.answeredName);
+        EXPECT_EQ(ok, c.ok);
+    }
+}
+
+TEST_F(FontFolders, LookupsOnOtherThreadsMeetARescanSafely) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> misses{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                if (CCadFontMge::GetInstance().GetFontFilePath(L"txt.shx", 0).empty()) {
+                    ++misses;
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 20; ++i) {
+        Reinit();
+    }
+    stop = true;
+    for (auto& t : readers) {
+        t.join();
+    }
+    // A rescan replaces the tables whole under the guard: a reader sees the old or the new ones.
+    EXPECT_EQ(misses.load(), 0);
+}
+
+TEST_F(FontFolders, HostServicesFindFontsOnlyInsideTheFontFolders) {
+    OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::createObject();
+    const std::string txt = np::ResolvePath(FontPath("txt.shx"));
+    EXPECT_EQ(services->findFile(L"txt", nullptr, OdDbHostAppServices::kFontFile).toUtf8(), txt);
+    EXPECT_EQ(services->findFile(L"TXT.SHX", nullptr, OdDbHostAppServices::kFontFile).toUtf8(), txt);
+    // A drawing's folder part never leads anywhere: only the file name is looked for.
+    EXPECT_EQ(services->findFile(OdString(W(m_root / "outside.shx")), nullptr, OdDbHostAppServices::kFontFile)
+                  .toUtf8(),
+              "");
+    EXPECT_EQ(services->findFile(L"../../fonts/txt.shx", nullptr, OdDbHostAppServices::kFontFile).toUtf8(),
+              txt);
+    // Printer configurations are never taken from the font tables.
+    EXPECT_TRUE(services->findFile(L"plot.pc3", nullptr, OdDbHostAppServices::kDefault).isEmpty());
+    // Hint 0 answers only what the stock search or the extra folders find.
+    EXPECT_TRUE(services->findFile(L"txt.shx", nullptr, OdDbHostAppServices::kDefault).isEmpty());
+
+    Touch(m_root / "extra" / "hatch.pat");
+    services->AddSearchFolders({L"", W(m_root / "extra")});
+    EXPECT_EQ(services->findFile(L"hatch.pat", nullptr, OdDbHostAppServices::kPatternFile).toUtf8(),
+              np::ResolvePath(W(m_root / "extra" / "hatch.pat")));
+    EXPECT_TRUE(services->findFile(L"other.pat", nullptr, OdDbHostAppServices::kPatternFile).isEmpty());
+}
+
+TEST_F(FontFolders, SubstituteFontsFollowTheFontType) {
+    OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::createObject();
+    const std::string uni = np::ResolvePath(FontPath("ALLINONEUNI.SHX"));
+    const std::string big = np::ResolvePath(FontPath("allinonebig.shx"));
+    EXPECT_EQ(services->getSubstituteFont(L"missing.shx", OdDbHostAppServices::kFontTypeTrueType).toUtf8(),
+              uni);
+    EXPECT_EQ(services->getSubstituteFont(L"missing.shx", OdDbHostAppServices::kFontTypeShx).toUtf8(), uni);
+    EXPECT_EQ(services->getSubstituteFont(L"missingbig.shx", OdDbHostAppServices::kFontTypeBig).toUtf8(),
+              big);
+    EXPECT_EQ(services->getSubstituteFont(L"txt", OdDbHostAppServices::kFontTypeShx).toUtf8(),
+              np::ResolvePath(FontPath("txt.shx")));
+
+    EXPECT_TRUE(services->getSubstituteFontByChar(L"txt.shx", L'\xAC00', nullptr).isEmpty());
+    Touch(m_root / "fonts" / "whgtxt.shx");
+    Reinit();
+    EXPECT_EQ(services->getSubstituteFontByChar(L"txt.shx", L'\xAC00', nullptr), OdString(L"whgtxt.shx"));
+    EXPECT_EQ(services->getSubstituteFontByChar(L"txt.shx", L'A', nullptr), OdString(L"allinonebig.shx"));
+    EXPECT_EQ(services->getSubstituteFontByChar(L"txt.shx", L'\x2082', nullptr),
+              OdString(L"ALLINONEUNI.SHX"));
+}
+
+TEST(HostServices, ProgressReportsEachPercentOnceAndHundredAtStop) {
+    OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::createObject();
+    std::vector<std::pair<int, int>> reports;
+    services->SetProgressCallback([&](int kind, int percent) { reports.emplace_back(kind, percent); });
+    services->meterProgress();  // no limit yet: nothing
+    services->start(L"Loading from file x.dwg");
+    services->setLimit(3);
+    for (int i = 0; i < 3; ++i) {
+        services->meterProgress();
+    }
+    services->stop();
+    const std::vector<std::pair<int, int>> expected = {{2, 33}, {2, 66}, {2, 100}};
+    EXPECT_EQ(reports, expected);
+}
+
+TEST(HostServices, PhaseKindsByText) {
+    const std::pair<const wchar_t*, int> cases[] = {{L"Loading handles", 1},     {L"loading from a.dwg", 2},
+                                                    {L"Database conversion", 3}, {L"Saving to b", 4},
+                                                    {L"Importing PDF", 5},       {L"DWF package loading", 6},
+                                                    {L"Regenerating", 0}};
+    for (const auto& [text, kind] : cases) {
+        EXPECT_EQ(CQZDbHostAppServices::PhaseKindOf(text), kind) << np::PosixPath(text);
+    }
+}
+
+TEST(HostServices, BitmapDeviceByFlags) {
+    OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::createObject();
+    EXPECT_TRUE(services->gsBitmapDevice(nullptr, nullptr, 10));
+    EXPECT_TRUE(services->gsBitmapDevice(nullptr, nullptr, 0));
+    EXPECT_FALSE(services->gsBitmapDevice(nullptr, nullptr, 6));
+    EXPECT_EQ(services->product(), OdString(L"Mirel Planora Application"));
+}
+
+TEST(KitContext, ModulesOfTheMapLoadAndMissingOnesStayNull) {
+    CODAContext* context = CODAContext::GetInstance();
+    EXPECT_EQ(context, CODAContext::GetInstance());
+    for (const wchar_t* name : {L"WinOpenGL.txv", L"WinDirectX.txv", L"WinBitmap.txv", L"TD_SvgExport"}) {
+        EXPECT_TRUE(odrxDynamicLinker()->loadModule(name, true)) << np::PosixPath(name);
+    }
+    EXPECT_FALSE(odrxDynamicLinker()->loadModule(L"ThreadPool", true));
+    EXPECT_FALSE(context->m_pdfImportModule);
+    EXPECT_FALSE(context->m_pdfToRasterModule);
+    EXPECT_EQ(odrxBigFontIndex(L"gbcbig.shx"), 5);
+    EXPECT_EQ(odrxBigFontIndex(L"whgtxt"), 3);
+}
+
+TEST(KitContext, GraphicsModuleWarmUp) {
+    EXPECT_EQ(InitMultiThreadRender(L"WinOpenGL.txv"), 1);
+    EXPECT_EQ(InitMultiThreadRender(L"NoSuchModule.txv"), 0);
+}
+
+TEST(KitContext, DatabaseWithoutProgramServicesRendersNothing) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    EXPECT_EQ(RenderDatabaseToImage(db.get(), 32, 32), nullptr);
+    OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::createObject();
+    OdDbDatabasePtr own = services->createDatabase(true);
+    auto image = RenderDatabaseToImage(own.get(), 32, 24);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), 32);
+    EXPECT_EQ(image->Height(), 24);
+    EXPECT_EQ(image->Kind(), CQZImageData::kBgr24);
+}
+
+TEST(DebugLog, LinesOnlyWhileSwitchedOn) {
+    const fs::path file = fs::temp_directory_path() / ("kithost_debuglog_" + std::to_string(::getpid()));
+    fs::remove(file);
+    np::SetDebugOutputSink(np::DebugSink::File, file.string());
+    const bool before = IsKitDebugLogOn();
+    SetKitDebugLogOn(false);
+    LogDebug(L"hidden %s", L"x");
+    SetKitDebugLogOn(true);
+    LogDebug(L"");
+    LogDebug(L"Create thread fail: %d", 5);
+    LogDebugA("%s", "/tmp/a b.dwg");
+    SetKitDebugLogOn(before);
+    np::SetDebugOutputSink(np::DebugSink::Stderr);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "Planora--\r\nPlanora--Create thread fail: 5\r\nPlanora--/tmp/a b.dwg\r\n");
+    fs::remove(file);
+}
+
+}  // namespace
