@@ -1,0 +1,167 @@
+// What the vectorizer makes of entities: the primitives, their places and their resolved properties.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbHatch.h"
+#include "kit/db/DbMText.h"
+#include "kit/db/DbPolyline.h"
+#include "kit/db/DbText.h"
+#include "kit/gi/GiVectorizer.h"
+
+namespace {
+
+struct Fixture {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdGiContextForDbDatabasePtr ctx;
+    Fixture() {
+        ctx = OdGiContextForDbDatabase::createObject();
+        ctx->setDatabase(db.get());
+    }
+    OdGiDisplayList draw(OdDbEntity* e) {
+        e->setDatabaseDefaults(db.get());
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(e);
+        OdGiDbVectorizer v(ctx.get());
+        v.setDeviation(0.001);
+        OdGiDisplayList list;
+        v.drawEntity(e, list);
+        return list;
+    }
+};
+
+struct AlignCase {
+    const char* name;
+    OdDb::TextHorzMode h;
+    OdDb::TextVertMode v;
+    double boxLeftFromAnchor;   // in text widths
+    double baselineFromAnchor;  // in text heights
+};
+
+class TextAlignment : public testing::TestWithParam<AlignCase> {};
+
+TEST_P(TextAlignment, PlacesTheTextAroundItsAlignmentPoint) {
+    Fixture f;
+    const AlignCase& c = GetParam();
+    OdDbTextPtr t = OdDbText::createObject();
+    t->setTextString(L"ABCD");
+    t->setHeight(10);
+    t->setHorizontalMode(c.h);
+    t->setVerticalMode(c.v);
+    t->setPosition(OdGePoint3d(100, 100, 0));
+    t->setAlignmentPoint(OdGePoint3d(100, 100, 0));
+    OdGiDisplayList list = f.draw(t.get());
+    ASSERT_EQ(1u, list.texts.size());
+    const OdGiTextPlacement& p = list.texts[0];
+    OdGiDbVectorizer v(f.ctx.get());
+    double w = v.textWidth(t->textStyle(), L"ABCD") * 10;
+    EXPECT_NEAR(100 + c.boxLeftFromAnchor * w, p.m[4], 1e-6) << "left end of the text";
+    EXPECT_NEAR(100 + c.baselineFromAnchor * 10, p.m[5], 1e-6) << "baseline";
+    EXPECT_NEAR(10, p.m[3], 1e-9) << "one text unit is the height";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextAlignment,
+                         testing::Values(AlignCase{"left", OdDb::kTextLeft, OdDb::kTextBase, 0, 0},
+                                         AlignCase{"center", OdDb::kTextCenter, OdDb::kTextBase, -0.5, 0},
+                                         AlignCase{"right", OdDb::kTextRight, OdDb::kTextBase, -1, 0},
+                                         AlignCase{"middle", OdDb::kTextMid, OdDb::kTextBase, -0.5, -0.5},
+                                         AlignCase{"top right", OdDb::kTextRight, OdDb::kTextTop, -1, -1}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (ch == ' ')
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST(Vectorizer, WidePolylineSegmentsBecomeFilledBands) {
+    Fixture f;
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    pl->addVertexAt(0, OdGePoint2d(0, 0), 0, 2, 2);
+    pl->addVertexAt(1, OdGePoint2d(10, 0), 0, 2, 4);
+    pl->addVertexAt(2, OdGePoint2d(10, 10));
+    OdGiDisplayList list = f.draw(pl.get());
+    ASSERT_EQ(2u, list.prims.size());
+    for (const auto& p : list.prims)
+        EXPECT_EQ(OdGiPrimitive::kPolygon, p.kind);
+    EXPECT_NEAR(-1, list.ymin, 1e-9) << "half of the first width below the first segment";
+    EXPECT_NEAR(12, list.xmax, 1e-9) << "half of the second segment's end width right of it";
+}
+
+TEST(Vectorizer, BulgesBecomeArcsThroughTheirMidpoint) {
+    Fixture f;
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    pl->addVertexAt(0, OdGePoint2d(0, 0), 1.0);  // a half circle to the right of travel, counter-clockwise
+    pl->addVertexAt(1, OdGePoint2d(10, 0));
+    OdGiDisplayList list = f.draw(pl.get());
+    ASSERT_EQ(1u, list.prims.size());
+    EXPECT_NEAR(-5, list.ymin, 1e-3);
+    EXPECT_NEAR(0, list.ymax, 1e-9);
+    EXPECT_NEAR(0, list.xmin, 1e-9);
+    EXPECT_NEAR(10, list.xmax, 1e-9);
+}
+
+TEST(Vectorizer, MTextWrapsAtItsWidthAndStacksLines) {
+    Fixture f;
+    OdDbMTextPtr mt = OdDbMText::createObject();
+    mt->setLocation(OdGePoint3d(0, 100, 0));
+    mt->setTextHeight(10);
+    mt->setContents(L"one two three four\\Pfive");
+    OdGiDbVectorizer v(f.ctx.get());
+    double oneTwo = v.textWidth(OdDbObjectId(), L"one two") * 10;
+    mt->setWidth(oneTwo * 1.05);
+    OdGiDisplayList list = f.draw(mt.get());
+    // "one two" / "three four" would not fit in one line; each wraps: 3 lines plus the paragraph.
+    ASSERT_GE(list.texts.size(), 3u);
+    std::vector<double> baselines;
+    for (const auto& t : list.texts)
+        baselines.push_back(t.m[5]);
+    EXPECT_NEAR(90, baselines.front(), 1e-6) << "top-left attachment: the first baseline one height down";
+    for (std::size_t i = 1; i < baselines.size(); ++i)
+        EXPECT_NEAR(-10 * 5.0 / 3.0, baselines[i] - baselines[i - 1], 1e-6);
+}
+
+TEST(Vectorizer, PatternHatchLinesStayInsideTheLoopAndAvoidTheHole) {
+    Fixture f;
+    OdDbHatchPtr h = OdDbHatch::createObject();
+    h->setPattern(OdDbHatch::kUserDefined, L"_USER");
+    OdDbHatch::PatternLine line;
+    line.angle = 0;
+    line.offset = OdGeVector2d(0, 1);
+    h->setPatternLines({line});
+    h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                  {OdGePoint2d(0, 0), OdGePoint2d(10, 0), OdGePoint2d(10, 10), OdGePoint2d(0, 10)}, {});
+    h->appendLoop(OdDbHatch::kPolyline,
+                  {OdGePoint2d(4, 4), OdGePoint2d(6, 4), OdGePoint2d(6, 6), OdGePoint2d(4, 6)}, {});
+    OdGiDisplayList list = f.draw(h.get());
+    ASSERT_FALSE(list.prims.empty());
+    int throughHole = 0;
+    for (const auto& p : list.prims) {
+        ASSERT_EQ(2u, p.count);
+        const OdGePoint2d& a = list.points[p.first];
+        const OdGePoint2d& b = list.points[p.first + 1];
+        EXPECT_NEAR(a.y, b.y, 1e-9);
+        EXPECT_GE(std::min(a.x, b.x), -1e-9);
+        EXPECT_LE(std::max(a.x, b.x), 10 + 1e-9);
+        if (a.y > 4 && a.y < 6 && std::min(a.x, b.x) < 5 && std::max(a.x, b.x) > 5)
+            ++throughHole;
+    }
+    EXPECT_EQ(0, throughHole);
+    EXPECT_GE(list.prims.size(), 9u) << "lines at y = 1..9, the ones through the hole in two pieces";
+}
+
+TEST(Vectorizer, SolidHatchWithAHoleIsOneEvenOddArea) {
+    Fixture f;
+    OdDbHatchPtr h = OdDbHatch::createObject();
+    h->setPattern(OdDbHatch::kPreDefined, L"SOLID");
+    h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                  {OdGePoint2d(0, 0), OdGePoint2d(10, 0), OdGePoint2d(10, 10), OdGePoint2d(0, 10)}, {});
+    h->appendLoop(OdDbHatch::kPolyline, {OdGePoint2d(4, 4), OdGePoint2d(6, 4), OdGePoint2d(6, 6)}, {});
+    OdGiDisplayList list = f.draw(h.get());
+    ASSERT_EQ(1u, list.prims.size());
+    EXPECT_EQ(OdGiPrimitive::kPolygon, list.prims[0].kind);
+    ASSERT_GE(list.prims[0].rings, 0);
+    EXPECT_EQ(2u, list.ringSizes[std::size_t(list.prims[0].rings)]);
+}
+
+}  // namespace
