@@ -1,7 +1,6 @@
 #include "app/Startup.h"
 
-#include <atomic>
-
+#include "app/DebugLog.h"
 #include "app/GeneralEventMgr.h"
 #include "app/PathHelpers.h"
 #include "app/ProductDef.h"
@@ -10,25 +9,49 @@
 #include "app/StringHelpers.h"
 #include "platform/core/Com.h"
 #include "platform/core/FileSystem.h"
-#include "platform/core/MulDiv.h"
+#include "platform/core/Module.h"
 #include "platform/core/Path.h"
+#include "platform/core/Time.h"
 #include "platform/gdi/GdiPlus.h"
 #include "platform/win/WinUser.h"
+#include "ui/core/DpiScale.h"
+#include "ui/services/SkinFiles.h"
 
 namespace {
-std::atomic<int> g_uiScalePercent{100};
+
+constexpr int kSkinOpenRetries = 20;
+
+// The skin lies in "Skin\\<skin name>" beside the executable; the package may appear late (an update
+// still copying it), so opening is retried with growing pauses before the start is given up.
+bool LoadSkin() {
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const std::wstring path = std::wstring(module) + L"\\" + GetProductDef()->GetSkinFolder();
+    std::wstring skin(1024, L'\0');
+    if (!PathCanonicalizeW(skin.data(), path.c_str())) {
+        return false;
+    }
+    skin.resize(std::wcslen(skin.c_str()));
+    for (int attempt = 0; attempt <= kSkinOpenRetries; ++attempt) {
+        if (attempt > 0) {
+            Sleep(static_cast<DWORD>(attempt));
+        }
+        if (SUCCEEDED(GetSkinFileManager()->Source().Open(skin))) {
+            return true;
+        }
+    }
+    LogDebugLine(L"Load skin failed:[%s]", skin.c_str());
+    return false;
+}
+
 }  // namespace
 
 int ComputeUiScalePercent(int systemDpi) {
-    const int percent = MulDiv(systemDpi, 100, 96);
-    if (percent <= 100) {
-        return 100;
-    }
-    return percent <= 175 ? 150 : 200;
+    return UiScalePercentForDpi(systemDpi);
 }
 
 int GetUiScalePercent() {
-    return g_uiScalePercent.load();
+    return GetDpiScale()->enabled ? GetDpiScale()->percent : 100;
 }
 
 std::wstring JoinCommandLine(int argc, const char* const* argv) {
@@ -71,9 +94,7 @@ int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand) {
     }
 
     CoInitialize(nullptr);
-    if (SetProcessDPIAware()) {
-        g_uiScalePercent = ComputeUiScalePercent(static_cast<int>(GetDpiForSystem()));
-    }
+    ApplyStartupUiScale();
     // The dump folder must exist before anything can crash into it.
     const std::wstring dumpFolder = GetDumpFolder();
     if (!PathIsDirectoryW(dumpFolder.c_str())) {
@@ -83,6 +104,11 @@ int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand) {
     ULONG_PTR gdiplusToken = 0;
     Gdiplus::GdiplusStartupInput gdiplusInput;
     Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+    if (project->HasUI() && !LoadSkin()) {
+        Gdiplus::GdiplusShutdown(gdiplusToken);
+        CoUninitialize();
+        return 0;
+    }
     CGeneralEventMgr::Instance().CreateMsgWindow();
 
     const int runResult = project->Run(cmdLine, showCommand);
