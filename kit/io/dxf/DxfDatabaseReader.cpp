@@ -670,7 +670,10 @@ void CReader::ReadHeader(const TDxfSection& section) {
         return;
     }
     const auto& groups = section.records.front().groups;
-    const auto vars = odDbHeaderVars();
+    std::unordered_map<std::string, const OdDbHeaderVarDef*> defs;  // by upper-case name
+    for (const auto& d : odDbHeaderVars()) {
+        defs[Upper(OdString(d.name).toUtf8())] = &d;
+    }
     for (std::size_t i = 0; i < groups.size();) {
         if (groups[i].code != 9 || !groups[i].IsText() || groups[i].text.size() < 2) {
             ++i;
@@ -685,13 +688,8 @@ void CReader::ReadHeader(const TDxfSection& section) {
             continue;
         }
         OdString wname = OdString::fromUtf8(name);
-        const OdDbHeaderVarDef* def = nullptr;
-        for (const auto& d : vars) {
-            if (wname.iCompare(d.name) == 0) {
-                def = &d;
-                break;
-            }
-        }
+        auto found = defs.find(Upper(name));
+        const OdDbHeaderVarDef* def = found == defs.end() ? nullptr : found->second;
         if (name == "HANDSEED") {
             std::uint64_t h = 0;
             if (groups[begin].IsText() && DxfParseHandle(groups[begin].text, h) &&

@@ -187,6 +187,7 @@ bool CDxfDocument::Read(std::string_view data, TDxfError& error) {
                 }
                 section.records.emplace_back();
                 record = &section.records.back();
+                record->groups.reserve(12);  // most records hold a dozen groups or more
                 record->type = std::move(g.text);
                 record->line = m_binary ? tokenizer.Offset() : tokenizer.Line();
             } else {
