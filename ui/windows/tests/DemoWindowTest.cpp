@@ -201,4 +201,50 @@ TEST_F(DemoWindow, ShowsItsFramesAndAnswersClicks) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the demo ends after its second click";
 }
 
+TEST_F(DemoWindow, PopupShowsOverTheWindowAndClosesOnAPressOutside) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    m_demo = Spawn({NP_UI_DEMO, "--popup"}, m_display, fds[1], fds[0]);
+    ::close(fds[1]);
+    m_out = fds[0];
+    ASSERT_GT(m_demo, 0);
+    std::string out;
+    ASSERT_TRUE(WaitForLine(m_out, out, "ready", 20000)) << "the demo did not show its window";
+    const int bx = 20 + 200, by = 20 + 40 + 130;
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        shown = ScreenPixel(m_display, bx, by) == 0x1677FF;
+        if (!shown) {
+            ::usleep(50000);
+        }
+    }
+    ASSERT_TRUE(shown) << "accent button on screen";
+    EXPECT_EQ(ScreenPixel(m_display, 100, 100), 0xFFFFFFu) << "content before the popup";
+    ASSERT_TRUE(
+        RunTool({kXdotool, "mousemove", std::to_string(bx), std::to_string(by), "click", "1"}, m_display));
+    ASSERT_TRUE(WaitForLine(m_out, out, "popup shown", 10000));
+    // The popup covers (40, 70) to (200, 150) of the screen, over the window's title bar and content.
+    bool popupOnScreen = false;
+    for (int i = 0; i < 100 && !popupOnScreen; ++i) {
+        popupOnScreen =
+            ScreenPixel(m_display, 100, 100) == 0x22AA55 && ScreenPixel(m_display, 45, 75) == 0x22AA55;
+        if (!popupOnScreen) {
+            ::usleep(50000);
+        }
+    }
+    EXPECT_TRUE(popupOnScreen) << "popup over the window";
+    EXPECT_EQ(ScreenPixel(m_display, 30, 30), 0xF5F6F8u) << "title bar beside the popup";
+    EXPECT_EQ(ScreenPixel(m_display, 100, 200), 0xFFFFFFu) << "content below the popup";
+    ASSERT_TRUE(RunTool({kXdotool, "mousemove", "300", "300", "click", "1"}, m_display));
+    ASSERT_TRUE(WaitForLine(m_out, out, "popup closed", 10000));
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = ScreenPixel(m_display, 100, 100) == 0xFFFFFF;
+        if (!gone) {
+            ::usleep(50000);
+        }
+    }
+    EXPECT_TRUE(gone) << "the content shows again where the popup was";
+}
+
 }  // namespace
