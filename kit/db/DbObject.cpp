@@ -721,11 +721,15 @@ void OdDbObject::dxfOutRow(OdDbDxfFiler* filer, unsigned row) const {
         case kVector3d:
             filer->wrVector3d(def.dxf, fieldVector(row));
             break;
+        // A missing reference is left out: a null handle or an empty name only confuses readers.
         case kObjectId:
-            filer->wrObjectId(def.dxf, fieldId(row));
+            if (!fieldId(row).isNull())
+                filer->wrObjectId(def.dxf, fieldId(row));
             break;
         case kSymbolRef: {
             OdDbObjectId id = fieldId(row);
+            if (id.isNull())
+                break;
             OdDbDatabase* db = database() ? database() : filer->database();
             filer->wrString(def.dxf, db ? db->symbolName(id) : OdString());
             break;

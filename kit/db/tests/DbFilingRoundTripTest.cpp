@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -222,6 +223,20 @@ TEST(DxfFiling, ReadsTypicalEntityGroupsWithSubclassesAndExtendedData) {
     ASSERT_TRUE(xd);
     EXPECT_EQ(odResBufChainLength(xd), 3u);
     EXPECT_EQ(xd->next()->next()->getInt16(), 7);
+}
+
+TEST(DxfFiling, MissingReferencesAreLeftOut) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbTextPtr text = OdDbText::createObject();  // no text style yet
+    ListDxfFiler f(OdDb::vAC32, db);
+    text->dxfOut(&f);
+    for (const auto& [code, value] : f.groups())
+        EXPECT_NE(code, 7) << "empty style name written";
+    text->setTextStyle(db->getTextStyleStandardId());
+    ListDxfFiler g(OdDb::vAC32, db);
+    text->dxfOut(&g);
+    EXPECT_NE(std::find(g.groups().begin(), g.groups().end(), std::pair<int, std::string>(7, "Standard")),
+              g.groups().end());
 }
 
 TEST(DxfFiling, LongMTextSplitsAndJoinsAndXrecordKeepsItsGroups) {
