@@ -18,6 +18,7 @@ struct TRequestTiming {
     int ocrPollMs = 2000;      // table-recognition status
     int convertPollMs = 3000;  // T3 conversion status
     int flowRetryMs = 1000;    // upload and download attempts of the T3 conversion
+    int reportRetryMs = 100;   // synchronous usage report attempts
 };
 TRequestTiming GetRequestTiming();
 void SetRequestTiming(const TRequestTiming& timing);

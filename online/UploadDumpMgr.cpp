@@ -15,6 +15,7 @@
 #include "app/ServiceCommands.h"
 #include "app/StringHelpers.h"
 #include "online/ArchiveReader.h"
+#include "online/DataReporter.h"
 #include "online/HttpRequest.h"
 #include "online/OnlineSettings.h"
 #include "platform/core/Path.h"
@@ -162,6 +163,7 @@ bool CUploadDumpMgr::UploadDumps(const std::wstring& dumpPath, std::wstring& rep
 
 void RegisterDumpUploader() {
     SetDumpUploadHandler([](const std::wstring& dumpPath) {
+        ReportEventSync(L"crash", L"none", nullptr);
         std::wstring reply;
         CUploadDumpMgr::Instance().UploadDumps(dumpPath, reply);
     });

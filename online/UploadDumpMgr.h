@@ -26,5 +26,5 @@ public:
 // The multipart boundary of the dump upload.
 extern const char kDumpUploadBoundary[];
 
-// Registers the uploader with the start-up's "/ud" switch.
+// Registers the uploader with the start-up's "/ud" switch: it reports the "crash" event, then uploads.
 void RegisterDumpUploader();

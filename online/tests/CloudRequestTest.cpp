@@ -40,7 +40,7 @@ protected:
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        SetRequestTiming({0, 0, 0, 0, 0});
+        SetRequestTiming({0, 0, 0, 0, 0, 0});
         m_image = m_dir / "table image.png";
         std::ofstream(m_image) << std::string(1234, 'I');
     }

@@ -90,6 +90,7 @@ TEST_F(CrashHelperTest, CrashWritesDumpAndTheRestartedProgramUploadsIt) {
     script["/customer/dump/upload"].append(
         Reply(200, R"({"code":2000,"msg":"success","data":{"host":"{BASE}/store","key":"k"}})"));
     script["/store"].append(Reply(204, ""));
+    script["/v1/log"].append(Reply(200, "ok"));
     CloudTestServer server(m_dir / "server", script);
     ASSERT_GT(server.Port(), 0);
     const int status = RunCrash("ud", server.Base());
@@ -99,6 +100,9 @@ TEST_F(CrashHelperTest, CrashWritesDumpAndTheRestartedProgramUploadsIt) {
     // The restarted program uploads the dump and, once the storage host took it, deletes it.
     ASSERT_TRUE(WaitForUpload(server)) << "the restarted program did not upload the dump";
     const auto requests = server.Requests();
+    ASSERT_GE(requests.size(), 3u);
+    // The "crash" usage event goes out before the upload.
+    EXPECT_EQ(requests[0]["json"]["action"].asString(), "crash");
     const Json::Value& post = requests.back();
     ASSERT_EQ(post["files"].size(), 1u);
     const std::string uploadName = post["files"][0]["filename"].asString();

@@ -31,7 +31,7 @@ protected:
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "cp");
-        SetRequestTiming({0, 0, 0, 0, 0});
+        SetRequestTiming({0, 0, 0, 0, 0, 0});
     }
     void TearDown() override {
         SetOnlineUrlDef(nullptr);

@@ -169,6 +169,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             record["sign"] = check_sign(record.get("json"))
         elif content_type.startswith("multipart/form-data"):
             record["form"], record["files"] = parse_form(content_type, data)
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True)
+        if "timestamp" in query and "sign" in query:
+            key = os.environ.get("REPORT_SIGN_KEY", "")
+            text = (key + "product" + query["product"][0] + "timestamp" + query["timestamp"][0] + "version" +
+                    query.get("version", [""])[0] + data.decode("utf-8", "replace") + key)
+            record["query"] = {k: v[0] for k, v in query.items()}
+            record["report_sign_ok"] = md5(text) == query["sign"][0]
         path = self.path.split("?")[0]
         if re.search(r"[?&](uploads|uploadId=|partNumber=)", self.path):
             status, headers, body = handle_oss(self, data, record)
