@@ -8,6 +8,7 @@
 #include "kit/db/DbArcDimension.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbDiametricDimension.h"
+#include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbOrdinateDimension.h"
@@ -248,6 +249,43 @@ OdString OdDbDimension::formatMeasurement(int decimals) const {
     if (text == L".")
         return OdString();
     text.replace(L"<>", value);
+    return text;
+}
+
+OdString OdDbDimension::measurementText() const {
+    OdDbDimStyleTableRecordPtr style = OdDbDimStyleTableRecord::cast(dimensionStyle().openObject());
+    bool angular = kind() == kAngular2Line || kind() == kAngular3Point;
+    double value = measurement();
+    int decimals = 4;
+    OdString post;
+    if (style) {
+        OdDbFieldValue v;
+        if (angular) {
+            value = value * 180.0 / 3.14159265358979323846;
+            if (style->getVar(L"DIMADEC", v) == eOk)
+                decimals = int(std::get<std::int64_t>(v));
+        } else {
+            value *= style->dimlfac();
+            decimals = style->dimdec();
+        }
+        post = style->dimpost();
+    }
+    OdString number;
+    number.format(L"%.*f", std::clamp(decimals, 0, 8), value);
+    if (angular)
+        number += L"°";
+    if (!post.isEmpty()) {
+        OdString withPost = post;
+        if (withPost.replace(L"<>", number) == 0)
+            withPost = number + post;
+        number = withPost;
+    }
+    OdString text = dimensionText();
+    if (text.isEmpty())
+        return number;
+    if (text == L".")
+        return OdString();
+    text.replace(L"<>", number);
     return text;
 }
 

@@ -70,6 +70,9 @@ class OdDbDimension : public OdDbEntity {
     OdGePoint3d dimLinePoint() const { return fieldPoint(defPointRow()); }
     // The displayed text: the user text with "<>" replaced by the measurement (to dimdec places).
     OdString formatMeasurement(int decimals = 4) const;
+    // The displayed text by the dimension style: the measurement times DIMLFAC to DIMDEC places (angles
+    // in degrees to DIMADEC places), DIMPOST's prefix and suffix around it, then the user text.
+    OdString measurementText() const;
 
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;

@@ -6,6 +6,7 @@
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbSpline.h"
@@ -133,6 +134,17 @@ TEST(DbDimension, ExtentsAndExplodeComeFromItsBlock) {
     dim->getGeomExtents(ext);
     EXPECT_EQ(ext.maxPoint(), OdGePoint3d(10, 1, 0));
     EXPECT_EQ(dim->formatMeasurement(2), OdString(L"L=10.00"));
+    // By the style: DIMLFAC 0.5, DIMDEC 1, DIMPOST suffix.
+    OdDbDimStyleTableRecordPtr style =
+        OdDbDimStyleTableRecord::cast(db->getDimStyleStandardId().openObject(OdDb::kForWrite));
+    style->setVar(L"DIMLFAC", 0.5);
+    style->setDimdec(1);
+    style->setVar(L"DIMPOST", OdString(L"<> mm"));
+    style.release();
+    dim->setDimensionStyle(db->getDimStyleStandardId());
+    EXPECT_EQ(dim->measurementText(), OdString(L"L=5.0 mm"));
+    dim->setDimensionText(L"");
+    EXPECT_EQ(dim->measurementText(), OdString(L"5.0 mm"));
     dim->transformBy(OdGeMatrix3d::translation(OdGeVector3d(5, 5, 0)));
     dim->getGeomExtents(ext);
     EXPECT_EQ(ext.maxPoint(), OdGePoint3d(15, 6, 0));
