@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdlib>
 #include <cwchar>
 #include <deque>
@@ -20,6 +19,7 @@
 #include "app/ProductDef.h"
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
+#include "app/UsageEvents.h"
 #include "online/HttpRequest.h"
 #include "online/MachineId.h"
 #include "online/OnlineSettings.h"
@@ -77,16 +77,6 @@ CReportQueue& Queue() {
     // Never destroyed: the sender thread may still run while the process ends.
     static CReportQueue* queue = new CReportQueue();
     return *queue;
-}
-
-std::wstring FormatExtra(const wchar_t* format, va_list args) {
-    if (!format) {
-        return {};
-    }
-    std::wstring text(4096, L'\0');
-    const int n = std::vswprintf(text.data(), text.size(), format, args);
-    text.resize(n < 0 ? std::wcslen(text.c_str()) : static_cast<std::size_t>(n));
-    return text;
 }
 
 std::shared_ptr<CHttpRequest> MakeRequest(const std::wstring& url, const std::string& body) {
@@ -248,18 +238,26 @@ bool CDataReporterY::WaitUntilIdle(int timeoutMs) {
     return Queue().WaitUntilIdle(timeoutMs);
 }
 
-void ReportEvent(const wchar_t* action, const wchar_t* status, const wchar_t* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const std::wstring extra = FormatExtra(format, args);
-    va_end(args);
-    CDataReporterY::Instance().PostReport(action ? action : L"", status ? status : L"", extra);
-}
+namespace {
 
-bool ReportEventSync(const wchar_t* action, const wchar_t* status, const wchar_t* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const std::wstring extra = FormatExtra(format, args);
-    va_end(args);
-    return CDataReporterY::Instance().PostReportSync(action ? action : L"", status ? status : L"", extra);
+class CUsageReporterAdapter : public IUsageEventReporter {
+public:
+    bool QueueEvent(const std::wstring& action, const std::wstring& status,
+                    const std::wstring& text) override {
+        if (action.empty()) {
+            return false;
+        }
+        CDataReporterY::Instance().PostReport(action, status, text);
+        return true;
+    }
+    bool SendEvent(const std::wstring& action, const std::wstring& status,
+                   const std::wstring& text) override {
+        return CDataReporterY::Instance().PostReportSync(action, status, text);
+    }
+};
+
+}  // namespace
+
+void RegisterUsageReporter() {
+    SetUsageEventReporterFactory([] { return std::make_unique<CUsageReporterAdapter>(); });
 }

@@ -33,6 +33,5 @@ std::string GetReportSignKey();
 // The machine identifier: the stored "Mid" value, else computed and stored; cached for the process.
 std::wstring GetMachineId();
 
-// The shell's report calls: the extra text is printf-formatted (cut at 4095 characters).
-void ReportEvent(const wchar_t* action, const wchar_t* status, const wchar_t* format, ...);
-bool ReportEventSync(const wchar_t* action, const wchar_t* status, const wchar_t* format, ...);
+// Installs this reporter behind the shell's ReportEvent and ReportEventSync (app/UsageEvents.h).
+void RegisterUsageReporter();

@@ -9,6 +9,7 @@
 #include "app/ProductDef.h"
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
+#include "app/UsageEvents.h"
 #include "online/DataReporter.h"
 #include "online/OnlineSettings.h"
 #include "online/tests/CloudTestServer.h"
@@ -28,6 +29,7 @@ protected:
         ::setenv("NP_REGISTRY_DIR", (m_dir / "reg").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
         SetRequestTiming({0, 0, 0, 0, 0, 0});
+        RegisterUsageReporter();
     }
     void TearDown() override {
         SetOnlineUrlDef(nullptr);

@@ -16,6 +16,7 @@
 #include "app/Startup.h"
 #include "app/StringHelpers.h"
 #include "online/CrashHelper.h"
+#include "online/DataReporter.h"
 #include "online/DumpFile.h"
 #include "online/MachineId.h"
 #include "online/OnlineSettings.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
         const std::wstring host = Utf8ToWide(base);
         SetOnlineUrlDef(std::make_shared<CQJProductUrlDef>(TUrlHosts{host, host, host, host, host}));
     }
+    RegisterUsageReporter();
     RegisterDumpUploader();
     const std::wstring cmdLine = JoinCommandLine(argc, argv);
     return HandleDumpUploadSwitch(cmdLine) ? 0 : 4;
