@@ -16,31 +16,10 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
-#include "platform/core/Thread.h"
 #include "platform/win/WinUser.h"
+#include "ui/services/UITask.h"
 
 namespace {
-
-// The one task the worker's loop runs; a thread message, since the worker has no window.
-constexpr UINT kRunTaskMessage = WM_APP + 0x136;
-
-class CThumTaskFilter : public CMessageFilter {
-public:
-    explicit CThumTaskFilter(std::shared_ptr<TProjectCmdLine> cmdLine) : m_cmdLine(std::move(cmdLine)) {}
-    BOOL PreTranslateMessage(MSG* msg) override {
-        if (msg->hwnd || msg->message != kRunTaskMessage) {
-            return FALSE;
-        }
-        if (m_cmdLine) {
-            RunThumImgTask(*m_cmdLine);
-        }
-        PostQuitMessage(0);
-        return TRUE;
-    }
-
-private:
-    std::shared_ptr<TProjectCmdLine> m_cmdLine;
-};
 
 int ParseSize(const std::string& text) {
     return std::atoi(text.c_str());
@@ -120,13 +99,18 @@ int RunThumImgProject(const std::wstring& cmdLine) {
     CQZDbHostAppServices::rxInit();
     CCadFontMge::GetInstance().Init();
 
-    auto parsed = ParseProjectCmdLine(cmdLine);
-    CThumTaskFilter filter(parsed);
+    CreateUIAsyncWindow();
+    std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
+    PostUITask([parsed]() {
+        if (parsed) {
+            RunThumImgTask(*parsed);
+        }
+        PostQuitMessage(0);
+    });
     CNpMessageLoop loop;
-    loop.AddMessageFilter(&filter);
-    PostThreadMessageW(GetCurrentThreadId(), kRunTaskMessage, 0, 0);
     const int result = loop.RunMessageLoop(true);
-    loop.RemoveMessageFilter(&filter);
+    ClearUIAsyncTasks(true);
+    DestroyUIAsyncWindow();
 
     CQZDbHostAppServices::rxUninit();
     context->Uninitialize();
