@@ -73,9 +73,15 @@ double OdGiDbVectorizer::deviation() const {
 }
 
 const OdGiDbVectorizer::LayerInfo& OdGiDbVectorizer::layerInfo(const OdDbObjectId& layer) {
+    // Neighbouring entities mostly share a layer.
+    if (m_lastLayerInfo && layer == m_lastLayer)
+        return *m_lastLayerInfo;
     auto it = m_layerCache.find(layer);
-    if (it != m_layerCache.end())
+    if (it != m_layerCache.end()) {
+        m_lastLayer = layer;
+        m_lastLayerInfo = &it->second;
         return it->second;
+    }
     LayerInfo info;
     info.color = OdCmEntityColor(OdCmColor::fromACI(7));
     if (OdDbLayerTableRecordPtr rec = OdDbLayerTableRecord::cast(layer.openObject())) {
@@ -296,12 +302,15 @@ void OdGiDbVectorizer::polyline(std::int32_t n, const OdGePoint3d* points, const
     if (n <= 0 || !points)
         return;
     std::vector<OdGePoint2d> pts;
-    pts.reserve(std::size_t(n));
+    pts.swap(m_scratch);  // reused between calls: most polylines are short and many
+    pts.clear();
+    pts.reserve(std::size_t(n) + 1);
     for (std::int32_t i = 0; i < n; ++i)
         pts.push_back(xf(points[i]));
     if (n == 1)
         pts.push_back(pts[0]);
     emitPolyline(pts, false);
+    pts.swap(m_scratch);
 }
 
 void OdGiDbVectorizer::polygon(std::int32_t n, const OdGePoint3d* points) {

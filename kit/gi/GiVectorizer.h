@@ -142,6 +142,9 @@ private:
         OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;
     };
     std::map<OdDbObjectId, LayerInfo> m_layerCache;
+    OdDbObjectId m_lastLayer;
+    const LayerInfo* m_lastLayerInfo = nullptr;
+    std::vector<OdGePoint2d> m_scratch;
     const LayerInfo& layerInfo(const OdDbObjectId& layer);
 };
 
