@@ -16,6 +16,7 @@
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfFileFormat.h"
 #include "kit/io/dxf/DxfFilers.h"
+#include "kit/io/dxf/DxfTokenizer.h"
 #include "kit/io/dxf/tests/DxfTestFiles.h"
 #include "kit/io/dxf/tests/EzdxfReference.h"
 #include "kit/runtime/OdError.h"
@@ -299,6 +300,39 @@ TEST_F(DxfDatabase, BrokenFilesGiveTheKitErrorNamingTheLine) {
     std::ofstream(path) << "just some text\n";
     OdDbDatabasePtr db = odDbCreateDatabase(false);
     EXPECT_EQ(db->readFile(OdString::fromUtf8(path.string())), eNotADrawingFile);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(DxfDatabase, RegisteredFormatsWriteAndReadBothForms) {
+    auto files = test::RealDxfFiles();
+    NP_REQUIRE_DXF_FILES(files);
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    ASSERT_EQ(db->readFile(OdString::fromUtf8((test::DrawingsDir() / "sample_2018.dxf").string())), eOk);
+    TDxfSummary before = SummarizeDatabase(db.get());
+    auto dir = std::filesystem::temp_directory_path() / ("kit_dxf_reg_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    struct TCase {
+        OdDb::SaveType type;
+        OdDb::DwgVersion version;
+        bool binary;
+    };
+    for (const TCase& c : {TCase{OdDb::kDxf, OdDb::vAC24, false}, TCase{OdDb::kDxb, OdDb::vAC18, true},
+                           TCase{OdDb::kDxb, OdDb::vAC09, true}}) {
+        auto path = dir / "out.dxf";
+        ASSERT_EQ(db->writeFile(OdString::fromUtf8(path.string()), c.type, c.version), eOk) << c.version;
+        std::string bytes = Load(path);
+        EXPECT_EQ(bytes.starts_with(kDxfBinarySentinel), c.binary);
+        OdDbDatabasePtr back = odDbCreateDatabase(false);
+        ASSERT_EQ(back->readFile(OdString::fromUtf8(path.string())), eOk);
+        EXPECT_EQ(back->originalFileVersion(), c.version);
+        if (c.version != OdDb::vAC09) {
+            EXPECT_EQ(SummarizeDatabase(back.get()).layouts, before.layouts) << c.version;
+        }
+    }
+    // Versions DXF has no layout of its own for are refused before anything is written.
+    EXPECT_NE(db->writeFile(OdString::fromUtf8((dir / "x.dxf").string()), OdDb::kDxf, OdDb::kDHL_Unknown),
+              eOk);
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.dxf"));
     std::filesystem::remove_all(dir);
 }
 
