@@ -138,11 +138,11 @@ std::shared_ptr<CHttpResponse> SendHttpRequest(const CHttpRequest& request) {
     return response;
 }
 
-bool ReadResponseBody(const std::shared_ptr<CHttpResponse>& response, std::string& body) {
+bool ReadResponseBodyStreamed(const std::shared_ptr<CHttpResponse>& response,
+                              const std::function<bool(const char*, std::size_t)>& onChunk) {
     if (!response || !response->request) {
         return false;
     }
-    body.clear();
     char buffer[16384];
     for (;;) {
         DWORD got = 0;
@@ -152,6 +152,16 @@ bool ReadResponseBody(const std::shared_ptr<CHttpResponse>& response, std::strin
         if (got == 0) {
             return true;
         }
-        body.append(buffer, got);
+        if (!onChunk(buffer, got)) {
+            return false;
+        }
     }
+}
+
+bool ReadResponseBody(const std::shared_ptr<CHttpResponse>& response, std::string& body) {
+    body.clear();
+    return ReadResponseBodyStreamed(response, [&body](const char* data, std::size_t size) {
+        body.append(data, size);
+        return true;
+    });
 }

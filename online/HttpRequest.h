@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,5 +45,9 @@ std::shared_ptr<CHttpRequest> CreateHttpRequest(const std::wstring& url, const s
 bool SetHttpHeader(THttpHeaders& headers, const std::wstring& name, const std::wstring& value);
 // Null when no reply arrived (no connection, refused, cut off).
 std::shared_ptr<CHttpResponse> SendHttpRequest(const CHttpRequest& request);
+// Reads the reply body chunk by chunk; true when it was read to its end and every chunk was taken
+// (onChunk returning false stops the transfer).
+bool ReadResponseBodyStreamed(const std::shared_ptr<CHttpResponse>& response,
+                              const std::function<bool(const char* data, std::size_t size)>& onChunk);
 // The whole reply body, read to its end; false when there is no reply or the transfer broke off.
 bool ReadResponseBody(const std::shared_ptr<CHttpResponse>& response, std::string& body);

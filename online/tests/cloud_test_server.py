@@ -3,7 +3,7 @@
 Usage: cloud_test_server.py <script.json> <log.jsonl>
 The script maps a request path to a list of replies [status, body]; each request takes the next
 reply, the last one repeats. "{BASE}" in a reply body becomes http://127.0.0.1:<port>; a body
-"@file:<path>" answers with that file's bytes. Requests with the multipart-upload query items
+"@file:<path>" answers with that file's bytes, "@slow:<n>" with n bytes sent slowly. Requests with the multipart-upload query items
 go to a stand-in of the object storage (OSS_KEY_ID, OSS_SECRET, OSS_TOKEN; OSS_FAIL_PART fails
 that part once), which calls the upload callback and relays its answer.
 Every request is logged as one JSON line: path, method, content type, the parsed JSON body with
@@ -25,6 +25,7 @@ import json
 import os
 import sys
 import threading
+import time
 import zipfile
 
 SCRIPT_PATH, LOG_PATH = sys.argv[1], sys.argv[2]
@@ -200,6 +201,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             # Drop the connection without a reply.
             self.close_connection = True
             self.connection.shutdown(2)
+            return
+        if body.startswith("@slow:"):
+            # A long body trickling out, so that a client can act while it arrives.
+            size = int(body[6:])
+            self.send_response(status)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            try:
+                for offset in range(0, size, 8192):
+                    self.wfile.write(b"s" * min(8192, size - offset))
+                    self.wfile.flush()
+                    time.sleep(0.01)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
             return
         if body.startswith("@file:"):
             with open(body[6:], "rb") as f:
