@@ -131,6 +131,10 @@ bool Perform(CURL* curl, long* status) {
 
 }  // namespace
 
+void CurlApplyProxySettings(void* curlEasyHandle) {
+    ApplyProxy(static_cast<CURL*>(curlEasyHandle), IsFullDataPresent());
+}
+
 TCurlLimits GetCurlLimits() {
     std::lock_guard<std::mutex> guard(g_limitsLock);
     return g_limits;

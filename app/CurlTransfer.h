@@ -30,6 +30,10 @@ bool CurlPerformRequest(const char* url, const std::string* postBody, std::strin
                         const THttpHeaderMap* headers, long* status, bool post,
                         const std::vector<THttpFormField>* form);
 
+// The proxy decision of every transfer ("full.data", else the proxy settings) applied to a libcurl
+// easy handle.
+void CurlApplyProxySettings(void* curlEasyHandle);
+
 // The file is created (truncated) before the transfer and deleted again when it fails.
 bool CurlDownloadToFile(const std::string& url, const std::wstring& filePath, const std::string& cookie,
                         const THttpHeaderMap& headers, long* status);

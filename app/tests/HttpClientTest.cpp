@@ -175,7 +175,7 @@ TEST_F(HttpClientTest, DownloadKeepsFileOnErrorAndReplacesItOnSuccess) {
 }
 
 TEST_F(HttpClientTest, CustomProxyCarriesPlainHttpWithCredentials) {
-    LocalHttpServer proxy("proxy", "user:pa:ss");
+    LocalHttpServer proxy("proxy", {"TEST_PROXY_CREDENTIALS=user:pa:ss"});
     ASSERT_NE(proxy.Port(), 0);
     WriteProxyIni("[proxy_info]\nproxy_type=custom_porxy\nip=127.0.0.1\nport=" +
                   std::to_string(proxy.Port()) + "\nuser=user\n");

@@ -14,8 +14,9 @@ extern char** environ;
 
 class LocalHttpServer {
 public:
-    // mode "server" or "proxy"; credentials (for the proxy) travel in the child's environment.
-    explicit LocalHttpServer(const std::string& mode, const std::string& credentials = {}) {
+    // mode "server", "proxy" or "oss"; settings ("NAME=value", such as the proxy's credentials)
+    // travel in the child's environment.
+    explicit LocalHttpServer(const std::string& mode, const std::vector<std::string>& settings = {}) {
         int fds[2];
         if (::pipe(fds) != 0) {
             return;
@@ -28,13 +29,11 @@ public:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string item = *e;
-            if (item.rfind("TEST_PROXY_CREDENTIALS=", 0) != 0) {
+            if (item.rfind("TEST_", 0) != 0) {
                 env.push_back(item);
             }
         }
-        if (!credentials.empty()) {
-            env.push_back("TEST_PROXY_CREDENTIALS=" + credentials);
-        }
+        env.insert(env.end(), settings.begin(), settings.end());
         std::vector<char*> envp;
         for (std::string& item : env) {
             envp.push_back(item.data());

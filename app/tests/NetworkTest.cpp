@@ -479,7 +479,7 @@ TEST_F(NetworkTest, DownloadReplacesTheWholeFile) {
 TEST_F(NetworkTest, CustomProxyRoutesRequests) {
     LocalHttpServer server("server");
     LocalHttpServer open("proxy");
-    LocalHttpServer guarded("proxy", "planner:p@ss:w0rd");
+    LocalHttpServer guarded("proxy", {"TEST_PROXY_CREDENTIALS=planner:p@ss:w0rd"});
     ASSERT_NE(server.Port(), 0);
     ASSERT_NE(open.Port(), 0);
     ASSERT_NE(guarded.Port(), 0);
