@@ -525,9 +525,15 @@ void OdGsDevice::invalidate() {
 }
 
 void OdGsDevice::invalidate(const OdGsDCRect& rect) {
+    OdGsDCRect r(std::min(rect.m_min.x, rect.m_max.x), std::max(rect.m_min.x, rect.m_max.x),
+                 std::min(rect.m_min.y, rect.m_max.y), std::max(rect.m_min.y, rect.m_max.y));
     if (m_valid) {
-        m_dirty = rect;
+        m_dirty = r;
         m_dirtyAll = false;
+    } else if (!m_dirtyAll) {
+        // Several parts invalidated before one update: paint what covers them all.
+        m_dirty = OdGsDCRect(std::min(m_dirty.m_min.x, r.m_min.x), std::max(m_dirty.m_max.x, r.m_max.x),
+                             std::min(m_dirty.m_min.y, r.m_min.y), std::max(m_dirty.m_max.y, r.m_max.y));
     }
     m_valid = false;
 }
@@ -642,10 +648,11 @@ void OdGsDevice::update(OdGsDCRect* updatedRect) {
         *updatedRect = OdGsDCRect();
     if (m_valid)
         return;
+    OdGsDCRect area = m_dirtyAll ? m_rect : m_dirty;
+    m_paintArea = area;
     cairo_t* cr = beginFrame();
     if (!cr)
         return;
-    OdGsDCRect area = m_dirtyAll ? m_rect : m_dirty;
     paint(cr, m_dirtyAll ? nullptr : &area);
     endFrame(cr);
     if (updatedRect)

@@ -72,6 +72,8 @@ protected:
     virtual double devicePixelsPerMm() const { return 96.0 / 25.4; }
 
     OdRxDictionaryPtr m_props;
+    // What the frame being painted covers: the whole device or the invalidated part of it.
+    OdGsDCRect m_paintArea;
 
 private:
     OdGiContextForDbDatabasePtr m_ctx;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/gdi/GdiSurface.h"
+
 namespace {
 
 std::string outputPath(const OdGsDevice* device) {
@@ -166,4 +168,38 @@ void OdGsSvgDevice::endFrame(cairo_t* cr) {
     cairo_surface_finish(m_surface);
     cairo_surface_destroy(m_surface);
     m_surface = nullptr;
+}
+
+OdSmartPtr<OdGsScreenDevice> OdGsScreenDevice::createObject() {
+    return OdSmartPtr<OdGsScreenDevice>(new OdGsScreenDevice);
+}
+
+OdGsScreenDevice::OdGsScreenDevice() {
+    m_props->putAt(L"WindowHDC", OdRxVariantValue(std::int64_t(0)));
+    m_props->putAt(L"DoubleBufferEnabled", OdRxVariantValue(true));
+}
+
+void OdGsScreenDevice::endFrame(cairo_t* cr) {
+    OdGsBitmapDevice::endFrame(cr);
+    std::int64_t handle = 0;
+    if (OdSmartPtr<OdRxVariant> v = OdRxVariant::cast(m_props->getAt(L"WindowHDC").get())) {
+        try {
+            handle = v->getInt64();
+        } catch (const OdError&) {
+            handle = 0;
+        }
+    }
+    auto dc = reinterpret_cast<HDC>(std::intptr_t(handle));
+    if (!dc || !surface())
+        return;
+    cairo_t* out = GdiBeginCairo(dc);
+    if (!out)
+        return;
+    OdGsDCRect r = m_paintArea.isNull() ? outputRect() : m_paintArea;
+    cairo_rectangle(out, double(r.m_min.x), double(r.m_min.y), double(r.width()), double(r.height()));
+    cairo_clip(out);
+    cairo_set_source_surface(out, surface(), 0, 0);
+    cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(out);
+    GdiEndCairo(dc, out);
 }

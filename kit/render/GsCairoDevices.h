@@ -28,6 +28,19 @@ private:
 };
 using OdGsBitmapDevicePtr = OdSmartPtr<OdGsBitmapDevice>;
 
+// The device of a drawing view: double-buffered, it paints into its own bitmap and copies what changed
+// onto the window's device context given as the "WindowHDC" property (an HDC of the platform layer,
+// as a 64-bit integer). invalidate(rect) repaints and copies only that part.
+class OdGsScreenDevice : public OdGsBitmapDevice {
+public:
+    static OdSmartPtr<OdGsScreenDevice> createObject();
+
+protected:
+    OdGsScreenDevice();
+    void endFrame(cairo_t* cr) override;
+};
+using OdGsScreenDevicePtr = OdSmartPtr<OdGsScreenDevice>;
+
 // Writes one page per update to the file of its "Output" property; the page is the output rectangle
 // in points (1/72 inch). The file is complete when the device is released or finish() is called.
 class OdGsPdfDevice : public OdGsDevice {

@@ -7,7 +7,10 @@
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbViewport.h"
 #include "kit/gi/GiDrawable.h"
+#include "kit/render/GsModule.h"
 #include "kit/render/tests/RenderTestDb.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiSurface.h"
 
 using namespace kgfx_test;
 
@@ -207,6 +210,69 @@ TEST(RenderPaper, ViewportsShowModelSpaceScaledAndClipped) {
     EXPECT_EQ(0xFF0000u, px(55, 50)) << "model (25,0) lands at paper (55,50)";
     EXPECT_EQ(0u, px(80, 50)) << "outside the viewport's frame nothing of the model shows";
     EXPECT_EQ(0u, px(55, 60)) << "model (25,50) is on a layer frozen in this viewport";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderScreen, CopiesFramesAndInvalidatedPartsOntoTheWindowDc) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbObjectId id = addLine(db.get(), 10, 50, 90, 50, 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 200, 200);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(db.get());
+    OdGsScreenDevicePtr device = OdGsScreenDevice::createObject();
+    odGsSetProperty(device.get(), L"WindowHDC", std::int64_t(reinterpret_cast<std::intptr_t>(dc)));
+    device->onSize(OdGsDCRect(0, 200, 0, 200));
+    OdGsLayoutHelperPtr helper =
+        OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
+    helper->activeView()->setView(OdGePoint3d(49.75, 50.25, 1), OdGePoint3d(49.75, 50.25, 0),
+                                  OdGeVector3d(0, 1, 0), 100, 100);
+    device->update();
+    GdiPixels px;
+    ASSERT_TRUE(GdiGetBitmapPixels(bmp, &px));
+    auto at = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(px.firstRow + std::ptrdiff_t(y) * px.stride)[x] &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(0xFF0000u, at(100, 100));
+    // A change inside a small rectangle: only that part is painted and copied.
+    OdDbLine::cast(id.openObject(OdDb::kForWrite))->setColorIndex(3);
+    helper->gsModel()->onModified(id, db->getModelSpaceId());
+    device->invalidate(OdGsDCRect(90, 100, 90, 110));
+    device->invalidate(OdGsDCRect(100, 110, 110, 90));  // given bottom-up; joins the first
+    OdGsDCRect updated;
+    device->update(&updated);
+    EXPECT_EQ(OdGsDCRect(90, 110, 90, 110), updated);
+    ASSERT_TRUE(GdiGetBitmapPixels(bmp, &px));
+    EXPECT_EQ(0x00FF00u, at(100, 100));
+    EXPECT_EQ(0xFF0000u, at(40, 100)) << "outside the invalidated part the window keeps the earlier frame";
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderModules, LoadByTheNamesTheProgramUses) {
+    odRenderRegisterModules();
+    struct Case {
+        const wchar_t* name;
+        bool bitmap;
+    };
+    for (Case c :
+         {Case{L"WinOpenGL.txv", true}, Case{L"WinDirectX.txv", true}, Case{L"TD_SvgExport", false}}) {
+        OdGsModulePtr module = OdGsModule::cast(odrxDynamicLinker()->loadModule(c.name).get());
+        ASSERT_FALSE(module.isNull()) << OdString(c.name).toUtf8();
+        EXPECT_EQ(c.bitmap, !module->createBitmapDevice().isNull());
+        EXPECT_FALSE(module->createDevice().isNull());
+    }
+    EXPECT_TRUE(odrxDynamicLinker()->loadModule(L"NoSuchModule.txv").isNull());
 }
 
 }  // namespace
