@@ -26,9 +26,26 @@ std::wstring ReadValue(const std::wstring& path, const wchar_t* key) {
     return buffer.data();
 }
 
+// Only a regular file of this user counts; rights wider than the owner's are taken back first.
 std::wstring ReadPasswordFile() {
-    std::ifstream in(np::ResolvePath(CHttpProxySettings::GetPasswordFilePath()), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = np::ResolvePath(CHttpProxySettings::GetPasswordFilePath());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        if ((st.st_mode & 077) != 0) {
+            ::fchmod(fd, 0600);
+        }
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
     return Utf8ToWide(text);
 }
 

@@ -338,8 +338,12 @@ TEST_F(NetworkTest, ProxyPasswordMovesToOwnerOnlyFile) {
     struct stat st {};
     ASSERT_EQ(::stat(Native(CHttpProxySettings::GetPasswordFilePath()).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Rights widened by hand are taken back on the next load.
+    ASSERT_EQ(::chmod(Native(CHttpProxySettings::GetPasswordFilePath()).c_str(), 0644), 0);
     GetHttpProxySettings().Load();
     EXPECT_EQ(GetHttpProxySettings().GetInfo().password, L"s3cr:et");
+    ASSERT_EQ(::stat(Native(CHttpProxySettings::GetPasswordFilePath()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(CHttpProxySettings::SavePassword(L""));
     GetHttpProxySettings().Load();
     EXPECT_TRUE(GetHttpProxySettings().GetInfo().password.empty());
