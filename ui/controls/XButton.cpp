@@ -1,0 +1,596 @@
+#include "ui/controls/XButton.h"
+
+#include <algorithm>
+
+#include "platform/core/Rect.h"
+#include "platform/win/WinUser.h"
+#include "ui/core/PropertyMap.h"
+#include "ui/core/SkinLoader.h"
+
+namespace {
+
+using np::ui::FindProperty;
+using np::ui::ParseBool;
+using np::ui::ParseColor;
+using np::ui::ParseInt;
+using np::ui::ParseIntList;
+using np::ui::ParseRect;
+
+XPtr<CXDraw> DrawableOf(const PropertyValue& v) {
+    XPtr<CXDraw> out;
+    CXDraw* draw = nullptr;
+    if (v.Object && SUCCEEDED(v.Object->QueryInterface(IID_CXDraw, reinterpret_cast<void**>(&draw))) &&
+        draw) {
+        out.Attach(draw);
+    }
+    return out;
+}
+
+RECT Offset(RECT r, int x, int y) {
+    return RECT{r.left + x, r.top + y, r.right + x, r.bottom + y};
+}
+
+const std::wstring kEmpty;
+
+}  // namespace
+
+RECT PlaceBoxInArea(RECT a, SIZE box, int d) {
+    const LONG cx = box.cx;
+    const LONG cy = box.cy;
+    const LONG midX = a.left + (a.right - a.left - cx) / 2;
+    const LONG midY = a.top + (a.bottom - a.top - cy) / 2;
+    switch (d) {
+        case -1:
+        case 4:
+        case 5: {
+            LONG top = midY < 0 ? a.top : midY;
+            return RECT{midX, top, midX + cx, std::min<LONG>(top + cy, a.bottom)};
+        }
+        case 0:
+            return RECT{a.left, midY, a.left + cx, midY + cy};
+        case 1:
+            return RECT{midX, a.top, midX + cx, a.top + cy};
+        case 2:
+            return RECT{a.right - cx, midY, a.right, midY + cy};
+        case 3:
+            return RECT{midX, a.bottom - cy, midX + cx, a.bottom};
+        case 6:
+            return RECT{a.left, a.top, a.left + cx, a.top + cy};
+        case 7:
+            return RECT{a.right - cx, a.top, a.right, a.top + cy};
+        case 8:
+            return RECT{a.left, a.bottom - cy, a.left + cx, a.bottom};
+        case 9:
+            return RECT{a.right - cx, a.bottom - cy, a.right, a.bottom};
+        default:
+            return RECT{0, 0, 0, 0};
+    }
+}
+
+CXButton::CXButton() : TextDraw(new CXText()), Text2Draw(new CXText()) {}
+
+CXButton::~CXButton() = default;
+
+HRESULT CXButton::QueryInterface(REFIID iid, void** object) {
+    if (!object) {
+        return E_FAIL;
+    }
+    if (iid == IID_CXButton) {
+        *object = static_cast<CXElement*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CXDockPanel::QueryInterface(iid, object);
+}
+
+const std::wstring& CXButton::StateText(int state) const {
+    return state >= 0 && state <= 3 ? Texts[state] : kEmpty;
+}
+
+HRESULT CXButton::SetTextAll(const std::wstring& text) {
+    for (auto& t : Texts) {
+        t = text;
+    }
+    RequestLayout();
+    Invalidate();
+    return 0;
+}
+
+void CXButton::SetTextColorAll(COLORREF color) {
+    std::fill(std::begin(TextColor), std::end(TextColor), color);
+}
+
+void CXButton::SetTextAlign(int align) {
+    static constexpr int kDock[] = {-1, 0, 1, 2, 3, 6, 7, 8, 9};
+    if (align >= 0 && align <= 8) {
+        TextDockType = kDock[align];
+    }
+}
+
+void CXButton::SetIconRect(RECT rect) {
+    IconDockType = 6;
+    m_scale->ScaleRect(rect);
+    IconMargin = RECT{rect.left, rect.top, 0, 0};
+}
+
+void CXButton::SetTextMargin(RECT rect, bool scale) {
+    if (scale) {
+        m_scale->ScaleRect(rect);
+    }
+    TextMargin = rect;
+}
+
+void CXButton::SetIconMargin(RECT rect, bool scale) {
+    if (scale) {
+        m_scale->ScaleRect(rect);
+    }
+    IconMargin = rect;
+}
+
+void CXButton::SetBold(bool on) {
+    for (CXText* t : {TextDraw.p, Text2Draw.p}) {
+        if (t && t->Font) {
+            t->Font->Bold = on;
+            t->Font->DropHandle();
+        }
+    }
+}
+
+void CXButton::SetUnderline(bool on) {
+    for (CXText* t : {TextDraw.p, Text2Draw.p}) {
+        if (t && t->Font) {
+            t->Font->Underline = on;
+            t->Font->DropHandle();
+        }
+    }
+}
+
+void CXButton::SetTextSize(int size) {
+    if (TextDraw && TextDraw->Font) {
+        TextDraw->Font->Size = m_scale->ScaleValue(size);
+        TextDraw->Font->DropHandle();
+    }
+}
+
+SIZE CXButton::CalcTextSize() {
+    if (!TextDraw) {
+        return SIZE{0, 0};
+    }
+    TextDraw->Text = StateText(State);
+    return TextDraw->CalcTextSize();
+}
+
+HRESULT CXButton::SetProperties(PropertyMap* map) {
+    if (!map) {
+        return E_FAIL;
+    }
+    const PropertyMap& m = *map;
+    auto drawable = [&](const char* key, XPtr<CXDraw>& member) {
+        if (const PropertyValue* v = FindProperty(m, key)) {
+            member = DrawableOf(*v);
+        }
+    };
+    drawable("BkgNormal", Bkg[0]);
+    drawable("BkgOn", Bkg[1]);
+    drawable("BkgPushed", Bkg[3]);
+    drawable("BkgDown", Bkg[2]);
+    drawable("BkgNormal2", Bkg2[0]);
+    drawable("BkgOn2", Bkg2[1]);
+    drawable("BkgPushed2", Bkg2[3]);
+    drawable("BkgDown2", Bkg2[2]);
+    if (const PropertyValue* v = FindProperty(m, "Icon")) {
+        XPtr<CXDraw> icon = DrawableOf(*v);
+        std::fill(std::begin(Ico), std::end(Ico), icon);
+        Invalidate();
+    }
+    drawable("IcoNormal", Ico[0]);
+    drawable("IcoOn", Ico[1]);
+    drawable("IcoDown", Ico[2]);
+    drawable("IcoPushed", Ico[3]);
+    if (const PropertyValue* v = FindProperty(m, "Icon2")) {
+        XPtr<CXDraw> icon = DrawableOf(*v);
+        std::fill(std::begin(Ico2), std::end(Ico2), icon);
+        Invalidate();
+    }
+    drawable("IcoNormal2", Ico2[0]);
+    drawable("IcoOn2", Ico2[1]);
+    drawable("IcoDown2", Ico2[2]);
+    drawable("IcoPushed2", Ico2[3]);
+    if (const PropertyValue* v = FindProperty(m, "Text")) {
+        SetTextAll(v->Text);
+    }
+    static constexpr const char* kStateTextKeys[] = {"TextNormal", "TextOn", "TextDown", "TextPushed"};
+    for (int i = 0; i < 4; ++i) {
+        if (const PropertyValue* v = FindProperty(m, kStateTextKeys[i])) {
+            Texts[i] = v->Text;
+            RequestLayout();
+            Invalidate();
+        }
+    }
+    if (const PropertyValue* v = FindProperty(m, "Text2")) {
+        Text2 = v->Text;
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextFont")) {
+        CXText* text = nullptr;
+        if (v->Object && SUCCEEDED(v->Object->QueryInterface(IID_CXText, reinterpret_cast<void**>(&text))) &&
+            text) {
+            TextDraw.Attach(text);
+        }
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextColor")) {
+        SetTextColorAll(ParseColor(v->Text));
+    }
+    static constexpr const char* kColorKeys[] = {"TextColorNormal", "TextColorOn", "TextColorDown",
+                                                 "TextColorPushed"};
+    for (int i = 0; i < 4; ++i) {
+        if (const PropertyValue* v = FindProperty(m, kColorKeys[i])) {
+            TextColor[i] = ParseColor(v->Text);
+        }
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextColor2")) {
+        TextColor2 = ParseColor(v->Text);
+    }
+    int xy[2] = {0, 0};
+    if (const PropertyValue* v = FindProperty(m, "TextOffset")) {
+        xy[0] = xy[1] = 0;
+        ParseIntList(v->Text, xy, 2);
+        TextMargin.left = xy[0];
+        TextMargin.top = xy[1];
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextOffset2")) {
+        xy[0] = xy[1] = 0;
+        ParseIntList(v->Text, xy, 2);
+        TextMargin2.left = xy[0];
+        TextMargin2.top = xy[1];
+    }
+    if (const PropertyValue* v = FindProperty(m, "IconRect")) {
+        SetIconRect(ParseRect(v->Text));
+    }
+    if (const PropertyValue* v = FindProperty(m, "HandleCursor")) {
+        SetCursorType(ParseBool(v->Text) ? 1 : 0);
+    }
+    auto bothTexts = [&](const char* key, BOOL CXText::*member) {
+        if (const PropertyValue* v = FindProperty(m, key)) {
+            for (CXText* t : {TextDraw.p, Text2Draw.p}) {
+                if (t) {
+                    t->*member = ParseBool(v->Text);
+                }
+            }
+        }
+    };
+    bothTexts("TextSurportAlpha", &CXText::SurportAlpha);
+    bothTexts("TextFixAlpha", &CXText::FixAlpha);
+    bothTexts("TextShadow", &CXText::Shadow);
+    if (const PropertyValue* v = FindProperty(m, "Bold")) {
+        SetBold(ParseBool(v->Text));
+    }
+    if (const PropertyValue* v = FindProperty(m, "UnderLine")) {
+        SetUnderline(ParseBool(v->Text));
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextVisible")) {
+        TextVisible = ParseBool(v->Text);
+    }
+    if (const PropertyValue* v = FindProperty(m, "Text2Visible")) {
+        Text2Visible = ParseBool(v->Text);
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextSize")) {
+        SetTextSize(ParseInt(v->Text));
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextAlign")) {
+        SetTextAlign(ParseInt(v->Text));
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextMargin")) {
+        SetTextMargin(ParseRect(v->Text), true);
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextMargin2")) {
+        RECT r = ParseRect(v->Text);
+        m_scale->ScaleRect(r);
+        TextMargin2 = r;
+    }
+    if (const PropertyValue* v = FindProperty(m, "IconMargin")) {
+        SetIconMargin(ParseRect(v->Text), true);
+    }
+    if (const PropertyValue* v = FindProperty(m, "ForceIconSize")) {
+        int wh[2] = {0, 0};
+        ParseIntList(v->Text, wh, 2);
+        ForceIconSize = SIZE{m_scale->ScaleValue(wh[0]), m_scale->ScaleValue(wh[1])};
+    }
+    if (const PropertyValue* v = FindProperty(m, "TextDockType")) {
+        TextDockType = ParseInt(v->Text);
+    }
+    if (const PropertyValue* v = FindProperty(m, "Text2DockType")) {
+        Text2DockType = ParseInt(v->Text);
+    }
+    if (const PropertyValue* v = FindProperty(m, "IconDockType")) {
+        IconDockType = ParseInt(v->Text);
+    }
+    if (const PropertyValue* v = FindProperty(m, "Face")) {
+        Face = ParseInt(v->Text);
+        Invalidate();
+    }
+    if (const PropertyValue* v = FindProperty(m, "AlphaNormal")) {
+        AlphaNormal = ParseInt(v->Text) & 0xFF;
+    }
+    if (const PropertyValue* v = FindProperty(m, "AlphaOn")) {
+        AlphaOn = ParseInt(v->Text) & 0xFF;
+    }
+    if (const PropertyValue* v = FindProperty(m, "AlphaDown")) {
+        AlphaDown = ParseInt(v->Text) & 0xFF;
+    }
+    drawable("BkgIcon", BkgIcon);
+    if (const PropertyValue* v = FindProperty(m, "BkgIconMargin")) {
+        RECT r = ParseRect(v->Text);
+        m_scale->ScaleRect(r);
+        BkgIconMargin = r;
+    }
+    if (const PropertyValue* v = FindProperty(m, "BkgIconRect")) {
+        RECT r = ParseRect(v->Text);
+        m_scale->ScaleRect(r);
+        BkgIconRect = r;
+    }
+    if (const PropertyValue* v = FindProperty(m, "BkgIconVisible")) {
+        BkgIconVisible = ParseBool(v->Text);
+    }
+    if (const PropertyValue* v = FindProperty(m, "BkgIconOnIcon")) {
+        BkgIconOnIcon = ParseBool(v->Text);
+    }
+    return CXDockPanel::SetProperties(map);
+}
+
+HRESULT CXButton::SetState(int state) {
+    if (StateLocked) {
+        return E_FAIL;
+    }
+    if (state == State) {
+        return 0;
+    }
+    State = state;
+    if (state == kStateNormal) {
+        SetAlpha(AlphaNormal & 0xFF);
+    } else if (state == kStateHover) {
+        SetAlpha(AlphaOn & 0xFF);
+    } else if (state == kStatePressed) {
+        SetAlpha(AlphaDown & 0xFF);
+    }
+    RequestLayout();
+    Invalidate();
+    return 0;
+}
+
+HRESULT CXButton::OnClick() {
+    FireEvent(kButtonClick, reinterpret_cast<INT_PTR>(static_cast<CXElement*>(this)));
+    return 0;
+}
+
+HRESULT CXButton::SetEnable(bool enable) {
+    HRESULT hr = CXDockPanel::SetEnable(enable);
+    SetState(kStateNormal);
+    return hr;
+}
+
+LRESULT CXButton::OnMouseEnter(UINT, WPARAM, LPARAM, BOOL* handled) {
+    const INT_PTR self = reinterpret_cast<INT_PTR>(static_cast<CXElement*>(this));
+    if (handled) {
+        *handled = FALSE;
+    }
+    if (toolTipOnHover) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        ShowToolTip(cursor, true, nullptr);
+    }
+    FireEvent(606, self);
+    if (UnderlineOnHover) {
+        SetUnderline(true);
+    }
+    if (State != kStatePushed) {
+        SetState(kStateHover);
+    }
+    FireEvent(kButtonEnter, self);
+    return 0;
+}
+
+LRESULT CXButton::OnMouseLeave(UINT, WPARAM, LPARAM, BOOL* handled) {
+    const INT_PTR self = reinterpret_cast<INT_PTR>(static_cast<CXElement*>(this));
+    if (handled) {
+        *handled = FALSE;
+    }
+    if (toolTipOnHover) {
+        HideToolTip(nullptr);
+    }
+    FireEvent(607, self);
+    if (UnderlineOnHover) {
+        SetUnderline(false);
+    }
+    if (State != kStatePushed) {
+        SetState(kStateNormal);
+    }
+    FireEvent(kButtonLeave, self);
+    return 0;
+}
+
+LRESULT CXButton::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
+    BOOL scratch = FALSE;
+    if (!handled) {
+        handled = &scratch;
+    }
+    if (target != this) {
+        return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
+    }
+    const INT_PTR self = reinterpret_cast<INT_PTR>(static_cast<CXElement*>(this));
+    switch (msg) {
+        case WM_MOUSEMOVE:
+            *handled = TRUE;
+            if (State == kStatePressed) {
+                FireEvent(kButtonPressedMove, lParam);
+            }
+            return 0;
+        case WM_LBUTTONDOWN:
+            *handled = TRUE;
+            if (State != kStatePushed) {
+                SetState(kStatePressed);
+            }
+            FireEvent(kButtonDown, self);
+            return 0;
+        case WM_LBUTTONUP: {
+            *handled = TRUE;
+            if (State != kStatePushed) {
+                RECT r = GetHostRect();
+                POINT origin{r.left, r.top};
+                if (HWND hwnd = GetHwnd()) {
+                    ClientToScreen(hwnd, &origin);
+                }
+                const RECT screen{origin.x, origin.y, origin.x + (r.right - r.left),
+                                  origin.y + (r.bottom - r.top)};
+                POINT cursor{};
+                GetCursorPos(&cursor);
+                SetState(PtInRect(&screen, cursor) ? kStateHover : kStateNormal);
+            }
+            FireEvent(kButtonUp, self);
+            return 0;
+        }
+        case WM_LBUTTONDBLCLK:
+            *handled = FALSE;
+            FireEvent(kButtonDoubleClick, 0);
+            return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
+        case XM_CLICK:
+            *handled = TRUE;
+            OnClick();
+            return 0;
+        case XM_MOUSEENTER:
+            // Entered once: the frame's own handling would call the enter hook a second time.
+            OnMouseEnter(msg, wParam, lParam, handled);
+            *handled = TRUE;
+            return 0;
+        case XM_MOUSELEAVE:
+            OnMouseLeave(msg, wParam, lParam, handled);
+            *handled = TRUE;
+            return 0;
+        case XM_RCLICK:
+            *handled = TRUE;
+            FireEvent(kButtonRightClick, self);
+            return 0;
+        default:
+            return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
+    }
+}
+
+HRESULT CXButton::Relayout() {
+    CXDockPanel::Relayout();
+    const RECT host = GetHostRect();
+    const LONG w = host.right - host.left;
+    const LONG h = host.bottom - host.top;
+    if (TextDraw) {
+        TextDraw->Text = StateText(State);
+        const SIZE size = TextDraw->CalcTextSize();
+        const RECT area{TextMargin.left, TextMargin.top, w - TextMargin.right, h - TextMargin.bottom};
+        TextPlace = PlaceBoxInArea(area, size, TextDockType);
+        TextPlace.right = w - TextMargin.right;
+    }
+    CXDraw* reference = nullptr;
+    for (auto& icon : Ico) {
+        if (icon) {
+            reference = icon.p;
+            break;
+        }
+    }
+    if (reference) {
+        SIZE size = ForceIconSize;
+        if (size.cx <= 0 || size.cy <= 0) {
+            size = reference->GetSize();
+            if (!reference->HasSize()) {
+                size = SIZE{m_scale->ScaleValue(size.cx), m_scale->ScaleValue(size.cy)};
+            }
+        }
+        const RECT area{IconMargin.left, IconMargin.top, w - IconMargin.right, h - IconMargin.bottom};
+        IconPlace = PlaceBoxInArea(area, size, IconDockType);
+    }
+    if (Text2Draw) {
+        Text2Draw->Text = Text2;
+        const SIZE size = Text2Draw->CalcTextSize();
+        const RECT area{TextMargin2.left, TextMargin2.top, w - TextMargin2.right, h - TextMargin2.bottom};
+        Text2Place = PlaceBoxInArea(area, size, Text2DockType);
+    }
+    return 0;
+}
+
+HRESULT CXButton::Paint(HDC dc, RECT rect) {
+    const LONG x = rect.left;
+    const LONG y = rect.top;
+    CXDraw* backgrounds[4] = {};
+    CXDraw* icons[4] = {};
+    COLORREF colors[4] = {0, 0, 0, 0};
+    const std::wstring* texts[4] = {&Texts[0], &Texts[1], &Texts[2], &Texts[3]};
+    if (Face == 1 || Face == 3) {
+        for (int i = 0; i < 4; ++i) {
+            backgrounds[i] = Bkg[i].p;
+            icons[i] = Ico[i].p;
+            colors[i] = TextColor[i];
+        }
+    } else if (Face == 2) {
+        for (int i = 0; i < 4; ++i) {
+            backgrounds[i] = Bkg2[i].p;
+            icons[i] = Ico2[i].p;
+            colors[i] = TextColor2;
+            texts[i] = &Text2;
+        }
+    }
+    if (!backgrounds[3]) {
+        backgrounds[3] = backgrounds[2];
+    }
+    if (!icons[3]) {
+        icons[3] = icons[2];
+    }
+    CXDraw* background = nullptr;
+    CXDraw* icon = nullptr;
+    const std::wstring* text = &kEmpty;
+    COLORREF color = TextColor[0];
+    if (State >= 0 && State <= 3) {
+        background = backgrounds[State];
+        icon = icons[State];
+        text = texts[State];
+        color = colors[State];
+    }
+    if (background) {
+        background->Draw(dc, rect);
+    }
+    const bool bkgIcon = BkgIcon && BkgIconVisible;
+    if (bkgIcon && !BkgIconOnIcon) {
+        BkgIcon->Draw(dc, Offset(BkgIconRect, x, y));
+    }
+    if (icon && IconVisible) {
+        if (rect.right - rect.left < IconPlace.right - IconPlace.left) {
+            icon->Draw(dc, rect);
+        } else {
+            icon->Draw(dc, Offset(IconPlace, x, y));
+        }
+    }
+    if (bkgIcon && BkgIconOnIcon) {
+        BkgIcon->Draw(dc, Offset(BkgIconRect, x, y));
+    }
+    auto clipped = [&](RECT place) {
+        return RECT{std::max(x + place.left, x + TextMargin.left),
+                    std::max(y + place.top, y + TextMargin.top),
+                    std::min(x + place.right, rect.right - TextMargin.right),
+                    std::min(y + place.bottom, rect.bottom - TextMargin.bottom)};
+    };
+    if (TextDraw && TextVisible) {
+        TextDraw->Text = *text;
+        TextDraw->Color = color;
+        TextDraw->Draw(dc, clipped(TextPlace));
+    }
+    if (Text2Draw && Text2Visible) {
+        Text2Draw->Text = Text2;
+        Text2Draw->Color = TextColor2;
+        Text2Draw->Draw(dc, clipped(Text2Place));
+    }
+    return S_OK;
+}
+
+namespace {
+
+const bool kButtonRegistered = [] {
+    RegisterElementClass("CXButton", []() -> CXElement* { return new CXButton(); });
+    return true;
+}();
+
+}  // namespace

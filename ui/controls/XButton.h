@@ -1,0 +1,93 @@
+// The push button: four states (normal, hover, pressed, pushed), each with its background, icon,
+// text and text colour, in two switchable looks ("Face"); icon and texts placed by a nine-position dock
+// rule with margins. The click is event 0.
+#pragma once
+
+#include <string>
+
+#include "ui/core/XDockPanel.h"
+#include "ui/draw/XText.h"
+
+// Button events.
+inline constexpr int kButtonClick = 0;
+inline constexpr int kButtonLeave = 1;
+inline constexpr int kButtonEnter = 2;
+inline constexpr int kButtonRightClick = 3;
+inline constexpr int kButtonDown = 4;
+inline constexpr int kButtonDoubleClick = 5;
+inline constexpr int kButtonPressedMove = 6;
+inline constexpr int kButtonUp = 7;
+
+enum ButtonState { kStateNormal = 0, kStateHover = 1, kStatePressed = 2, kStatePushed = 3 };
+
+// Places a box of the given size in an area by dock type (-1, 4, 5 centre; 0 left; 1 top; 2 right;
+// 3 bottom; 6 to 9 the corners top left, top right, bottom left, bottom right); anything else gives the
+// empty rectangle.
+RECT PlaceBoxInArea(RECT area, SIZE box, int dockType);
+
+class CXButton : public CXDockPanel {
+public:
+    CXButton();
+    ~CXButton() override;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    HRESULT SetProperties(PropertyMap* map) override;
+    HRESULT Relayout() override;
+    LRESULT HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+    HRESULT Paint(HDC dc, RECT rect) override;
+    LRESULT OnMouseEnter(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+    LRESULT OnMouseLeave(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+    HRESULT SetEnable(bool enable) override;
+
+    virtual HRESULT SetTextAll(const std::wstring& text);
+    // E_FAIL while the state is locked.
+    virtual HRESULT SetState(int state);
+    virtual HRESULT OnClick();
+
+    void SetTextColorAll(COLORREF color);
+    void SetTextAlign(int align);
+    void SetIconRect(RECT rect);
+    void SetTextMargin(RECT rect, bool scale);
+    void SetIconMargin(RECT rect, bool scale);
+    void SetBold(bool on);
+    void SetUnderline(bool on);
+    void SetTextSize(int size);
+    SIZE CalcTextSize();
+    const std::wstring& StateText(int state) const;
+
+    XPtr<CXDraw> Bkg[4];
+    XPtr<CXDraw> Bkg2[4];
+    XPtr<CXDraw> Ico[4];
+    XPtr<CXDraw> Ico2[4];
+    XPtr<CXDraw> BkgIcon;
+    BOOL BkgIconOnIcon = TRUE;
+    int State = kStateNormal;
+    XPtr<CXText> TextDraw;
+    XPtr<CXText> Text2Draw;
+    BOOL IconVisible = TRUE;
+    BOOL TextVisible = TRUE;
+    BOOL Text2Visible = TRUE;
+    BOOL BkgIconVisible = FALSE;
+    BOOL StateLocked = FALSE;
+    RECT TextPlace{};
+    RECT Text2Place{};
+    RECT IconPlace{};
+    RECT BkgIconRect{};
+    RECT BkgIconMargin{};
+    int Face = 1;
+    COLORREF TextColor[4] = {0, 0, 0, 0};
+    COLORREF TextColor2 = 0;
+    std::wstring Texts[4];
+    std::wstring Text2;
+    int TextDockType = -1;
+    int Text2DockType = -1;
+    int IconDockType = -1;
+    RECT TextMargin{};
+    RECT TextMargin2{};
+    RECT IconMargin{};
+    SIZE ForceIconSize{-1, -1};
+    int AlphaNormal = 255;
+    int AlphaOn = 255;
+    int AlphaDown = 255;
+    BYTE UnderlineOnHover = 0;
+};
