@@ -72,7 +72,7 @@ const char* kDialogXml = R"(<?xml version="1.0" encoding="utf-8"?>
         <Children>
           <CXFrame Name="inner" Rect="1,2,3,4"/>
           <cxframe Name="wrongCase"/>
-          <CXButton Name="notYetBuilt"/>
+          <CXRichEdit Name="notYetBuilt"/>
           <CXFrame Name="afterSkipped"/>
         </Children>
         <Children><CXFrame Name="secondChildrenIgnored"/></Children>
