@@ -37,10 +37,11 @@ std::string Upper(std::string_view s) {
 }  // namespace
 
 std::string DxfBlockName(std::string_view name) {
-    if (name == "$MODEL_SPACE") {
+    std::string upper = Upper(name);
+    if (upper == "$MODEL_SPACE") {
         return "*Model_Space";
     }
-    if (name == "$PAPER_SPACE") {
+    if (upper == "$PAPER_SPACE") {
         return "*Paper_Space";
     }
     return std::string(name);

@@ -22,8 +22,8 @@ struct TDxfSummary {
     int entities = 0;  // every entity record of the file, blocks included
 };
 
-// R12 files name the layout blocks $MODEL_SPACE and $PAPER_SPACE; later versions *Model_Space and
-// *Paper_Space. Every other name stays as it is.
+// R12 files name the layout blocks $MODEL_SPACE and $PAPER_SPACE (in any case); later versions
+// *Model_Space and *Paper_Space. Every other name stays as it is.
 std::string DxfBlockName(std::string_view name);
 
 TDxfSummary DxfSummarize(const CDxfDocument& doc);

@@ -85,5 +85,49 @@ TEST_F(DxfEzdxfCrossCheck, WrittenFilesLoadInEzdxfWithTheSameContent) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(DxfEzdxfCrossCheck, FilesWrittenByEzdxfReadLikeEzdxfReadsThem) {
+    // Another writer's conventions: no CRLF, handles and codes laid out its own way, binary files of
+    // R12 with one-byte codes.
+    auto dir = std::filesystem::temp_directory_path() / ("kit_dxf_ezw_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string script =
+        "import sys, ezdxf\n"
+        "d = sys.argv[1]\n"
+        "for ver in ('R12', 'R2000', 'R2018'):\n"
+        "    doc = ezdxf.new(ver)\n"
+        "    doc.layers.add('Zeichnung \u4e2d')\n"
+        "    msp = doc.modelspace()\n"
+        "    msp.add_line((0, 0), (1, 1), dxfattribs={'layer': 'Zeichnung \u4e2d'})\n"
+        "    msp.add_circle((2, 2), 0.5)\n"
+        "    msp.add_text('Text \u00e9')\n"
+        "    msp.add_polyline2d([(0, 0), (3, 0), (3, 3)])\n"
+        "    doc.layout('Layout1').add_line((0, 0), (5, 5))\n"
+        "    for fmt in ('asc', 'bin'):\n"
+        "        doc.saveas(f'{d}/{ver}_{fmt}.dxf', fmt=fmt)\n";
+    std::ofstream(dir / "make.py") << script;
+    std::string cmd =
+        std::string(test::kPython) + " '" + (dir / "make.py").string() + "' '" + dir.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "ezdxf could not write its files";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".dxf") {
+            continue;
+        }
+        CDxfDocument doc;
+        TDxfError error;
+        ASSERT_TRUE(doc.ReadFile(entry.path().string(), error)) << entry.path() << ": " << error.message;
+        bool ok = false;
+        TDxfSummary ref = test::EzdxfSummary(entry.path().string(), ok);
+        ASSERT_TRUE(ok);
+        TDxfSummary ours = DxfSummarize(doc);
+        ExpectSameAsEzdxf(ours, ref, doc.Version(), entry.path().filename().string());
+        EXPECT_EQ(ours.layouts["Model"]["LINE"], 1) << entry.path();
+        EXPECT_TRUE(ours.layers.count("Zeichnung 中")) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 6);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace dxf

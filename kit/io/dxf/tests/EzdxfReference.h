@@ -8,6 +8,7 @@
 
 #include "kit/io/dxf/DxfDocument.h"
 #include "kit/io/dxf/DxfSummary.h"
+#include "kit/io/dxf/DxfTextCodec.h"
 
 namespace dxf::test {
 
@@ -36,6 +37,9 @@ inline TDxfSummary EzdxfSummary(const std::string& path, bool& ok, double* secon
         out.append(buf, n);
     }
     ok = pclose(pipe) == 0;
+    // ezdxf leaves the \U+XXXX escapes of files before 2007 in names as they are; we read them as the
+    // characters they stand for.
+    CDxfTextCodec escapes(true, "", false);
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
@@ -52,13 +56,13 @@ inline TDxfSummary EzdxfSummary(const std::string& path, bool& ok, double* secon
         } else if (f[0] == "count" && f.size() == 4) {
             s.layouts[f[1]][f[2]] = std::stoi(f[3]);
         } else if (f[0] == "layer" && f.size() == 2) {
-            s.layers.insert(f[1]);
+            s.layers.insert(escapes.Decode(f[1]));
         } else if (f[0] == "linetype" && f.size() == 2) {
-            s.linetypes.insert(f[1]);
+            s.linetypes.insert(escapes.Decode(f[1]));
         } else if (f[0] == "style" && f.size() == 2) {
-            s.styles.insert(f[1]);
+            s.styles.insert(escapes.Decode(f[1]));
         } else if (f[0] == "block" && f.size() == 2) {
-            s.blocks.insert(f[1]);
+            s.blocks.insert(escapes.Decode(f[1]));
         }
     }
     return s;
