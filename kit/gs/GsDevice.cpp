@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -64,9 +65,15 @@ bool clipSegment(double& ax, double& ay, double& bx, double& by, double x0, doub
 
 class Painter {
 public:
+    // (vx0, vy0)-(vx1, vy1): the view in device pixels; write: the pixels this painter may change (a
+    // band of the device and the invalidated part); originY: the device row of the target's first row.
     Painter(cairo_t* cr, const OdGsDevice& dev, const Affine& xf, double vx0, double vy0, double vx1,
-            double vy1)
-        : m_cr(cr), m_dev(dev), m_xf(xf), m_x0(vx0), m_y0(vy0), m_x1(vx1), m_y1(vy1) {
+            double vy1, const OdGsDCRect& write, int originY)
+        : m_cr(cr), m_dev(dev), m_xf(xf), m_x0(vx0), m_y0(vy0), m_x1(vx1), m_y1(vy1), m_originY(originY) {
+        m_wx0 = int(write.m_min.x);
+        m_wy0 = int(write.m_min.y);
+        m_wx1 = int(write.m_max.x);
+        m_wy1 = int(write.m_max.y);
         // Thin lines go straight into the pixels of an image surface when anti-aliasing is off: Cairo's
         // general stroker costs far more per short segment.
         cairo_surface_t* target = cairo_get_target(cr);
@@ -77,10 +84,14 @@ public:
             m_target = target;
             m_pixels = cairo_image_surface_get_data(target);
             m_stride = cairo_image_surface_get_stride(target);
-            m_cx0 = std::max(0, int(std::ceil(vx0)));
-            m_cy0 = std::max(0, int(std::ceil(vy0)));
-            m_cx1 = std::min(cairo_image_surface_get_width(target), int(std::floor(vx1)));
-            m_cy1 = std::min(cairo_image_surface_get_height(target), int(std::floor(vy1)));
+            m_cx0 = int(std::ceil(vx0));
+            m_cy0 = int(std::ceil(vy0));
+            m_cx1 = int(std::floor(vx1));
+            m_cy1 = int(std::floor(vy1));
+            m_wx0 = std::max(m_wx0, 0);
+            m_wy0 = std::max(m_wy0, originY);
+            m_wx1 = std::min(m_wx1, cairo_image_surface_get_width(target));
+            m_wy1 = std::min(m_wy1, originY + cairo_image_surface_get_height(target));
         }
         m_ppm = dev.lineWeightPixelsPerMm();
         m_scale = std::sqrt(std::abs(xf.a * xf.d - xf.b * xf.c));
@@ -109,6 +120,8 @@ public:
             }
             double pad = 0.5 + (m_ppm > 0 ? prim.lineWeight / 100.0 * m_ppm : 1);
             if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad)
+                continue;
+            if (by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
                 continue;
             ODCOLORREF color = forced ? *forced : colorOf(prim.color);
             double width = m_minWidth;
@@ -277,7 +290,8 @@ private:
 
     // One-pixel line between pixel centres, cut to the current pixel rectangle.
     void line(double ax, double ay, double bx, double by, std::uint32_t argb) {
-        if (m_lx0 >= m_lx1 || m_ly0 >= m_ly1)
+        if (m_lx0 >= m_lx1 || m_ly0 >= m_ly1 || std::max(ay, by) < m_wy0 - 1 ||
+            std::min(ay, by) >= m_wy1 + 1 || std::max(ax, bx) < m_wx0 - 1 || std::min(ax, bx) >= m_wx1 + 1)
             return;
         bool inside = std::min(ax, bx) >= m_lx0 && std::max(ax, bx) < m_lx1 && std::min(ay, by) >= m_ly0 &&
                       std::max(ay, by) < m_ly1;
@@ -289,8 +303,10 @@ private:
         int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
         int err = dx + dy;
         for (;;) {
-            if (x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1)
-                reinterpret_cast<std::uint32_t*>(m_pixels + std::ptrdiff_t(y) * m_stride)[x] = argb;
+            if (x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1 && x >= m_wx0 && x < m_wx1 && y >= m_wy0 &&
+                y < m_wy1)
+                reinterpret_cast<std::uint32_t*>(m_pixels + std::ptrdiff_t(y - m_originY) * m_stride)[x] =
+                    argb;
             if (x == x1 && y == y1)
                 break;
             int e2 = 2 * err;
@@ -426,6 +442,8 @@ private:
     unsigned char* m_pixels = nullptr;
     int m_stride = 0;
     int m_cx0 = 0, m_cy0 = 0, m_cx1 = 0, m_cy1 = 0;
+    int m_wx0 = 0, m_wy0 = 0, m_wx1 = 0, m_wy1 = 0;
+    int m_originY = 0;
     int m_lx0 = 0, m_ly0 = 0, m_lx1 = 0, m_ly1 = 0;
     bool m_direct = false;
     bool m_haveLast = false;
@@ -579,6 +597,57 @@ double OdGsDevice::lineWeightPixelsPerMm() const {
 }
 
 void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area) {
+    OdGsDCRect write = area && !area->isNull() ? *area : m_rect;
+    cairo_surface_t* target = cairo_get_target(cr);
+    int height = int(m_rect.height());
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    int bands = int(std::min<unsigned>(8, cores));
+    bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+                 cairo_image_surface_get_height(target) == height && height >= 256;
+    if (!image || bands < 2) {
+        paintBand(cr, write, 0);
+        for (const auto& view : m_views)
+            view->setValid(true);
+        return;
+    }
+    // Bands of rows painted side by side, each through its own surface over its rows: every pixel is
+    // written by one band in drawing order, so the picture is the same as painted in one go. Display
+    // lists are made first; painting only reads them.
+    for (const auto& view : m_views)
+        for (const auto& item : view->items())
+            view->displayList(item);
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    int stride = cairo_image_surface_get_stride(target);
+    int width = cairo_image_surface_get_width(target);
+    cairo_format_t format = cairo_image_surface_get_format(target);
+    std::vector<std::thread> threads;
+    for (int b = 0; b < bands; ++b) {
+        int y0 = height * b / bands, y1 = height * (b + 1) / bands;
+        OdGsDCRect band(write.m_min.x, write.m_max.x, std::max<long>(write.m_min.y, y0),
+                        std::min<long>(write.m_max.y, y1));
+        if (band.m_min.y >= band.m_max.y)
+            continue;
+        threads.emplace_back([=, this] {
+            cairo_surface_t* sub = cairo_image_surface_create_for_data(data + std::ptrdiff_t(y0) * stride,
+                                                                       format, width, y1 - y0, stride);
+            cairo_t* bcr = cairo_create(sub);
+            cairo_translate(bcr, 0, -y0);
+            paintBand(bcr, band, y0);
+            cairo_destroy(bcr);
+            cairo_surface_flush(sub);
+            cairo_surface_destroy(sub);
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    cairo_surface_mark_dirty(target);
+    for (const auto& view : m_views)
+        view->setValid(true);
+}
+
+void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY) {
+    const OdGsDCRect* area = &write;
     cairo_save(cr);
     if (area && !area->isNull()) {
         cairo_rectangle(cr, double(std::min(area->m_min.x, area->m_max.x)),
@@ -605,7 +674,7 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area) {
         OdGeMatrix3d m = view->worldToDeviceMatrix();
         Affine xf{m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3)};
         Painter painter(cr, *this, xf, double(r.m_min.x), double(r.m_min.y), double(r.m_max.x),
-                        double(r.m_max.y));
+                        double(r.m_max.y), write, originY);
         // Main drawing first, then overlays in their render order, then the highlight trace.
         std::vector<const OdGsView::Item*> order;
         for (const auto& item : view->items())
@@ -638,7 +707,6 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area) {
             cairo_stroke(cr);
         }
         cairo_restore(cr);
-        view->setValid(true);
     }
     cairo_restore(cr);
 }

@@ -72,6 +72,8 @@ protected:
     virtual double devicePixelsPerMm() const { return 96.0 / 25.4; }
 
     OdRxDictionaryPtr m_props;
+    // Paints the part write of every view onto cr, whose first row is device row originY.
+    void paintBand(cairo_t* cr, const OdGsDCRect& write, int originY);
     // What the frame being painted covers: the whole device or the invalidated part of it.
     OdGsDCRect m_paintArea;
 
