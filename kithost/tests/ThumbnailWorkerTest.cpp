@@ -178,6 +178,11 @@ protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() / fs::path("kithost_thumb_" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
+        // Under the leak checker the worker inherits this: fontconfig keeps blocks of its configuration
+        // without a pointer to them for the life of a process, which is the library's, not ours.
+        const fs::path suppressions = m_dir / "lsan.supp";
+        std::ofstream(suppressions) << "leak:libfontconfig.so\n";
+        ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 0);
     }
     void TearDown() override {
         std::error_code ec;
