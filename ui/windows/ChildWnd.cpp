@@ -134,10 +134,90 @@ HWND CXChildWnd::CreateChildWindow() {
 
 #include "ui/core/SkinLoader.h"
 
+CXChildrenHostWnd::~CXChildrenHostWnd() {
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        ::DestroyWindow(m_hWnd);
+    }
+}
+
+CWndClassInfo& CXChildrenHostWnd::GetWndClassInfo() {
+    static CWndClassInfo info = [] {
+        CWndClassInfo i;
+        i.m_wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+        i.m_wc.lpfnWndProc = WindowBase::StartWindowProc;
+        i.m_wc.hbrBackground = nullptr;
+        i.m_wc.hCursor = nullptr;
+        i.m_lpszCursorID = nullptr;
+        i.m_wc.lpszClassName = L"CXChildrenHostWnd";
+        return i;
+    }();
+    return info;
+}
+
+HRESULT CXChildrenHostWnd::QueryInterface(REFIID iid, void** object) {
+    if (object && iid == IID_CXChildrenHostWnd) {
+        *object = static_cast<CXElement*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CXChildWnd::QueryInterface(iid, object);
+}
+
+HRESULT CXChildrenHostWnd::SetProperties(PropertyMap* map) {
+    return map ? CXChildWnd::SetProperties(map) : E_FAIL;
+}
+
+LRESULT CXChildrenHostWnd::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam,
+                                         BOOL* handled) {
+    if (msg == WM_SETCURSOR && target == this) {
+        if (handled) {
+            *handled = TRUE;
+        }
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+        return 0;
+    }
+    return CXChildWnd::HandleMessage(target, msg, wParam, lParam, handled);
+}
+
+HWND CXChildrenHostWnd::CreateChildWindow() {
+    if (m_childHwnd) {
+        return m_childHwnd;
+    }
+    HWND parent = GetHwnd();
+    if (!parent) {
+        return nullptr;
+    }
+    CWndClassInfo& info = GetWndClassInfo();
+    if (!info.Register(&m_pfnSuperWindowProc)) {
+        return nullptr;
+    }
+    HWND hwnd = WindowBase::Create(parent, nullptr, nullptr,
+                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0);
+    SetChildHwnd(hwnd);
+    return hwnd;
+}
+
+BOOL CXChildrenHostWnd::ProcessWindowMessage(HWND, UINT msg, WPARAM, LPARAM lParam, LRESULT& result,
+                                             DWORD mapId) {
+    if (mapId != 0) {
+        return FALSE;
+    }
+    // Reported, then left to the default procedure.
+    if (msg == WM_MOUSEMOVE) {
+        result = 0;
+        FireEvent(kChildHostMouseMove, lParam);
+    } else if (msg == WM_LBUTTONDOWN) {
+        result = 0;
+        FireEvent(kChildHostLButtonDown, lParam);
+    }
+    return FALSE;
+}
+
 namespace {
 
 const bool kChildWndRegistered = [] {
     RegisterElementClass("CXChildWnd", []() -> CXElement* { return new CXChildWnd(); });
+    RegisterElementClass("CXChildrenHostWnd", []() -> CXElement* { return new CXChildrenHostWnd(); });
     return true;
 }();
 
