@@ -22,10 +22,18 @@ struct OdGiPrimitive {
     OdCmEntityColor color;        // an ACI (7 is the foreground) or a true colour
     std::uint32_t first = 0;      // into points; texts keep their box (4 points) there
     std::uint32_t count = 0;
-    std::int32_t entity = -1;  // into entities: the top-level entity the primitive belongs to
-    std::int32_t clip = -1;    // into clips
-    std::int32_t text = -1;    // into texts, for kText
-    std::int32_t rings = -1;   // into ringSizes for a polygon of several rings (filled even-odd)
+    std::int32_t entity = -1;    // into entities: the top-level entity the primitive belongs to
+    std::int32_t clip = -1;      // into clips
+    std::int32_t text = -1;      // into texts, for kText
+    std::int32_t rings = -1;     // into ringSizes for a polygon of several rings (filled even-odd)
+    std::int32_t gradient = -1;  // into gradients for an area filled with a colour gradient
+};
+
+// A linear gradient across an area: from the first colour to the second along the angle.
+struct OdGiGradient {
+    OdCmEntityColor from;
+    OdCmEntityColor to;
+    double angle = 0;  // radians, in layout coordinates
 };
 
 // A run of TrueType glyphs placed by an affine map from text units (x right, y up) to layout units.
@@ -42,6 +50,7 @@ struct OdGiDisplayList {
     std::vector<OdGiClipRect> clips;
     // For polygons with holes: at the primitive's index, the number of rings, then each ring's size.
     std::vector<std::uint32_t> ringSizes;
+    std::vector<OdGiGradient> gradients;
     double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
 
     bool hasExtents() const { return xmin <= xmax && ymin <= ymax; }

@@ -415,11 +415,22 @@ void drawHatch(OdGiDbVectorizer* v, const OdDbHatch* h) {
     if (rings.empty())
         return;
     if (h->isSolidFill() || h->isGradient()) {
-        if (h->isGradient() && !h->gradientColors().empty())
-            v->setTrueColor(h->gradientColors().front().color);
+        OdGiGradient gradient;
+        const auto& colors = h->gradientColors();
+        bool useGradient = h->isGradient() && !colors.empty();
+        if (useGradient) {
+            gradient.from = colors.front().color;
+            gradient.to = colors.size() > 1 ? colors.back().color : colors.front().color;
+            OdGeVector3d x = OdGeVector3d(std::cos(h->gradientAngle()), std::sin(h->gradientAngle()), 0)
+                                 .transformBy(odDbOcsToWcs(normal));
+            gradient.angle = std::atan2(x.y, x.x);
+            v->setTrueColor(gradient.from);
+            v->setGradient(&gradient);
+        }
         v->setFillType(kOdGiFillAlways);
         v->polygonSet(rings);
         v->setFillType(kOdGiFillNever);
+        v->setGradient(nullptr);
         return;
     }
     drawHatchPattern(v, h, planar,

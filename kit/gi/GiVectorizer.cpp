@@ -27,6 +27,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     std::int32_t clipBase = std::int32_t(clips.size());
     std::int32_t textBase = std::int32_t(texts.size());
     std::int32_t ringBase = std::int32_t(ringSizes.size());
+    std::int32_t gradientBase = std::int32_t(gradients.size());
+    gradients.insert(gradients.end(), other.gradients.begin(), other.gradients.end());
     ringSizes.insert(ringSizes.end(), other.ringSizes.begin(), other.ringSizes.end());
     points.insert(points.end(), other.points.begin(), other.points.end());
     entities.insert(entities.end(), other.entities.begin(), other.entities.end());
@@ -42,6 +44,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
             p.text += textBase;
         if (p.rings >= 0)
             p.rings += ringBase;
+        if (p.gradient >= 0)
+            p.gradient += gradientBase;
         prims.push_back(p);
     }
     if (other.hasExtents()) {
@@ -355,6 +359,14 @@ void OdGiDbVectorizer::polygonSet(const std::vector<std::vector<OdGePoint3d>>& r
         m_out->prims.back().rings = std::int32_t(m_out->ringSizes.size());
         m_out->ringSizes.push_back(std::uint32_t(sizes.size()));
         m_out->ringSizes.insert(m_out->ringSizes.end(), sizes.begin(), sizes.end());
+    }
+    if (m_out->prims.size() > before && m_gradient) {
+        OdGiGradient g = *m_gradient;
+        // The angle turns with the transform (a rotated block turns its hatch).
+        const OdGeMatrix3d& m = m_xforms.back();
+        g.angle += std::atan2(m(1, 0), m(0, 0));
+        m_out->prims.back().gradient = std::int32_t(m_out->gradients.size());
+        m_out->gradients.push_back(g);
     }
 }
 

@@ -70,6 +70,8 @@ public:
     // An area of several rings (holes by the even-odd rule): filled when the fill type says so, else
     // the ring outlines.
     void polygonSet(const std::vector<std::vector<OdGePoint3d>>& rings);
+    // The next filled areas take this gradient (null: plain fill).
+    void setGradient(const OdGiGradient* gradient) { m_gradient = gradient; }
     // Width of msg in text units (capital height 1, no width factor) in the style.
     double textWidth(const OdDbObjectId& styleId, const OdString& msg);
     // Whether an entity shows under the current block context (visibility, layer on and thawed).
@@ -145,6 +147,7 @@ private:
     OdDbObjectId m_lastLayer;
     const LayerInfo* m_lastLayerInfo = nullptr;
     std::vector<OdGePoint2d> m_scratch;
+    const OdGiGradient* m_gradient = nullptr;
     const LayerInfo& layerInfo(const OdDbObjectId& layer);
 };
 

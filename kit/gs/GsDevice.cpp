@@ -169,14 +169,16 @@ public:
                     line(ax, ay, bx, by, argb);
                 }
                 continue;
-            } else if (prim.kind == OdGiPrimitive::kPolygon && prim.rings >= 0 && !dashed) {
+            } else if (prim.kind == OdGiPrimitive::kPolygon && (prim.rings >= 0 || prim.gradient >= 0) &&
+                       !dashed) {
                 leaveDirect();
                 // Holes: its own even-odd fill, never merged with other areas.
                 flush();
-                std::uint32_t n = list.ringSizes[std::size_t(prim.rings)];
+                std::uint32_t n = prim.rings >= 0 ? list.ringSizes[std::size_t(prim.rings)] : 1;
                 std::uint32_t at = 0;
                 for (std::uint32_t r = 0; r < n; ++r) {
-                    std::uint32_t size = list.ringSizes[std::size_t(prim.rings) + 1 + r];
+                    std::uint32_t size =
+                        prim.rings >= 0 ? list.ringSizes[std::size_t(prim.rings) + 1 + r] : prim.count;
                     for (std::uint32_t i = 0; i < size && at + i < prim.count; ++i) {
                         double x, y;
                         m_xf.apply(pts[at + i], x, y);
@@ -188,10 +190,37 @@ public:
                     cairo_close_path(m_cr);
                     at += size;
                 }
-                cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
-                                     ODGETBLUE(color) / 255.0);
+                cairo_pattern_t* pattern = nullptr;
+                if (prim.gradient >= 0 && !forced) {
+                    // Across the area's extent along the gradient's direction.
+                    const OdGiGradient& g = list.gradients[std::size_t(prim.gradient)];
+                    double ux = std::cos(g.angle) * m_xf.a + std::sin(g.angle) * m_xf.c;
+                    double uy = std::cos(g.angle) * m_xf.b + std::sin(g.angle) * m_xf.d;
+                    double len = std::hypot(ux, uy);
+                    ux = len > 0 ? ux / len : 1;
+                    uy = len > 0 ? uy / len : 0;
+                    double lo = 1e300, hi = -1e300;
+                    for (std::uint32_t i = 0; i < prim.count; ++i) {
+                        double x, y;
+                        m_xf.apply(pts[i], x, y);
+                        lo = std::min(lo, x * ux + y * uy);
+                        hi = std::max(hi, x * ux + y * uy);
+                    }
+                    pattern = cairo_pattern_create_linear(ux * lo, uy * lo, ux * hi, uy * hi);
+                    ODCOLORREF c0 = colorOf(g.from), c1 = colorOf(g.to);
+                    cairo_pattern_add_color_stop_rgb(pattern, 0, ODGETRED(c0) / 255.0, ODGETGREEN(c0) / 255.0,
+                                                     ODGETBLUE(c0) / 255.0);
+                    cairo_pattern_add_color_stop_rgb(pattern, 1, ODGETRED(c1) / 255.0, ODGETGREEN(c1) / 255.0,
+                                                     ODGETBLUE(c1) / 255.0);
+                    cairo_set_source(m_cr, pattern);
+                } else {
+                    cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                                         ODGETBLUE(color) / 255.0);
+                }
                 cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
                 cairo_fill(m_cr);
+                if (pattern)
+                    cairo_pattern_destroy(pattern);
                 cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
                 continue;
             } else {

@@ -138,3 +138,29 @@ TEST(RenderLineweights, ShownOnlyWhenTheDisplayIsOn) {
 }
 
 }  // namespace
+
+#include "kit/db/DbHatch.h"
+
+namespace {
+
+TEST(RenderHatches, GradientRunsFromItsFirstColourToItsLast) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbHatchPtr h = OdDbHatch::createObject();
+    h->setDatabaseDefaults(db.get());
+    h->setGradient(L"LINEAR", {{0, OdCmColor::fromRGB(255, 0, 0)}, {1, OdCmColor::fromRGB(0, 0, 255)}}, 0);
+    h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                  {OdGePoint2d(10, 10), OdGePoint2d(90, 10), OdGePoint2d(90, 90), OdGePoint2d(10, 90)}, {});
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(h.get());
+    Canvas canvas(db.get());
+    canvas.update();
+    std::uint32_t left = canvas.at(12, 50), middle = canvas.at(50, 50), right = canvas.at(88, 50);
+    EXPECT_GT((left >> 16) & 0xFF, 230u);
+    EXPECT_LT(left & 0xFF, 25u);
+    EXPECT_GT(right & 0xFF, 230u);
+    EXPECT_LT((right >> 16) & 0xFF, 25u);
+    EXPECT_NEAR(128.0, double((middle >> 16) & 0xFF), 20.0);
+    EXPECT_EQ(canvas.at(50, 20), canvas.at(50, 80)) << "constant across the direction";
+    EXPECT_EQ(0u, canvas.at(95, 50)) << "nothing outside the loop";
+}
+
+}  // namespace
