@@ -1,0 +1,446 @@
+#include "kit/io/dwgw/DwgBitWriter.h"
+
+#include <iconv.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "kit/io/dwg/DwgCodePage.h"
+
+namespace kit::dwg {
+
+void DwgBitWriter::putBits(uint64_t value, unsigned count) {
+    for (unsigned i = count; i-- > 0;) {
+        if ((m_bit >> 3) >= m_bytes.size())
+            m_bytes.push_back(0);
+        if ((value >> i) & 1)
+            m_bytes[m_bit >> 3] |= static_cast<uint8_t>(0x80u >> (m_bit & 7));
+        ++m_bit;
+    }
+}
+
+void DwgBitWriter::alignByte() {
+    if (m_bit & 7)
+        m_bit = (m_bit | 7) + 1;
+}
+
+void DwgBitWriter::patchRL(size_t bit, uint32_t v) {
+    size_t saved = m_bit;
+    m_bit = bit;
+    // Clear the old bits first: putBits only sets ones.
+    for (size_t i = 0; i < 32; ++i) {
+        size_t b = bit + i;
+        m_bytes[b >> 3] &= static_cast<uint8_t>(~(0x80u >> (b & 7)));
+    }
+    writeRL(v);
+    m_bit = saved;
+}
+
+void DwgBitWriter::appendBits(const std::vector<uint8_t>& src, size_t bits) {
+    if ((m_bit & 7) == 0 && (bits & 7) == 0) {
+        m_bytes.resize(m_bit >> 3);
+        m_bytes.insert(m_bytes.end(), src.begin(), src.begin() + static_cast<std::ptrdiff_t>(bits >> 3));
+        m_bit += bits;
+        return;
+    }
+    for (size_t i = 0; i < bits; ++i)
+        putBits((src[i >> 3] >> (7 - (i & 7))) & 1, 1);
+}
+
+void DwgBitWriter::writeB(bool v) {
+    putBits(v ? 1 : 0, 1);
+}
+void DwgBitWriter::writeBB(uint8_t v) {
+    putBits(v & 3, 2);
+}
+
+void DwgBitWriter::write3B(uint8_t v) {
+    // 0 -> 0, 2 -> 10, 6 -> 110, 7 -> 111: ones until a zero or three bits.
+    unsigned ones = v >= 7 ? 3 : v >= 6 ? 2 : v >= 2 ? 1 : 0;
+    for (unsigned i = 0; i < ones; ++i)
+        writeB(true);
+    if (ones < 3)
+        writeB(false);
+}
+
+void DwgBitWriter::write4Bits(uint8_t v) {
+    putBits(v & 0xF, 4);
+}
+void DwgBitWriter::writeRC(uint8_t v) {
+    putBits(v, 8);
+}
+
+void DwgBitWriter::writeRS(uint16_t v) {
+    writeRC(static_cast<uint8_t>(v));
+    writeRC(static_cast<uint8_t>(v >> 8));
+}
+
+void DwgBitWriter::writeRL(uint32_t v) {
+    writeRS(static_cast<uint16_t>(v));
+    writeRS(static_cast<uint16_t>(v >> 16));
+}
+
+void DwgBitWriter::writeRLL(uint64_t v) {
+    writeRL(static_cast<uint32_t>(v));
+    writeRL(static_cast<uint32_t>(v >> 32));
+}
+
+void DwgBitWriter::writeRD(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    writeRLL(bits);
+}
+
+void DwgBitWriter::write2RD(const DwgPoint2& p) {
+    writeRD(p.x);
+    writeRD(p.y);
+}
+
+void DwgBitWriter::write3RD(const DwgPoint3& p) {
+    writeRD(p.x);
+    writeRD(p.y);
+    writeRD(p.z);
+}
+
+void DwgBitWriter::writeBytes(const uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        writeRC(data[i]);
+}
+
+void DwgBitWriter::writeBS(uint16_t v) {
+    if (v == 0) {
+        writeBB(2);
+    } else if (v == 256) {
+        writeBB(3);
+    } else if (v < 256) {
+        writeBB(1);
+        writeRC(static_cast<uint8_t>(v));
+    } else {
+        writeBB(0);
+        writeRS(v);
+    }
+}
+
+void DwgBitWriter::writeBL(uint32_t v) {
+    if (v == 0) {
+        writeBB(2);
+    } else if (v < 256) {
+        writeBB(1);
+        writeRC(static_cast<uint8_t>(v));
+    } else {
+        writeBB(0);
+        writeRL(v);
+    }
+}
+
+void DwgBitWriter::writeBLL(uint64_t v) {
+    unsigned n = 0;
+    for (uint64_t t = v; t != 0; t >>= 8)
+        ++n;
+    // Three bits of length hold at most seven bytes.
+    if (n > 7)
+        n = 7;
+    writeBB(static_cast<uint8_t>(n >> 1));
+    writeB(n & 1);
+    for (unsigned i = 0; i < n; ++i)
+        writeRC(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void DwgBitWriter::writeBD(double v) {
+    // Compare bit patterns: -0.0 must keep its sign, which the short codes would lose.
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (bits == 0) {
+        writeBB(2);
+    } else if (v == 1.0) {
+        writeBB(1);
+    } else {
+        writeBB(0);
+        writeRD(v);
+    }
+}
+
+void DwgBitWriter::write2BD(const DwgPoint2& p) {
+    writeBD(p.x);
+    writeBD(p.y);
+}
+
+void DwgBitWriter::write3BD(const DwgPoint3& p) {
+    writeBD(p.x);
+    writeBD(p.y);
+    writeBD(p.z);
+}
+
+void DwgBitWriter::writeDD(double v, double def) {
+    uint8_t a[8], b[8];
+    std::memcpy(a, &v, 8);
+    std::memcpy(b, &def, 8);
+    if (std::memcmp(a, b, 8) == 0) {
+        writeBB(0);
+    } else if (std::memcmp(a + 4, b + 4, 4) == 0) {
+        writeBB(1);
+        for (int i = 0; i < 4; ++i)
+            writeRC(a[i]);
+    } else if (std::memcmp(a + 6, b + 6, 2) == 0) {
+        writeBB(2);
+        writeRC(a[4]);
+        writeRC(a[5]);
+        for (int i = 0; i < 4; ++i)
+            writeRC(a[i]);
+    } else {
+        writeBB(3);
+        writeRD(v);
+    }
+}
+
+void DwgBitWriter::write2DD(const DwgPoint2& p, const DwgPoint2& def) {
+    writeDD(p.x, def.x);
+    writeDD(p.y, def.y);
+}
+
+void DwgBitWriter::write3DD(const DwgPoint3& p, const DwgPoint3& def) {
+    writeDD(p.x, def.x);
+    writeDD(p.y, def.y);
+    writeDD(p.z, def.z);
+}
+
+void DwgBitWriter::writeBT(double v) {
+    if (m_version >= DwgVersion::R2000) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        writeB(bits == 0);
+        if (bits == 0)
+            return;
+    }
+    writeBD(v);
+}
+
+void DwgBitWriter::writeBE(const DwgPoint3& v) {
+    if (m_version >= DwgVersion::R2000) {
+        bool z = v.x == 0.0 && v.y == 0.0 && v.z == 1.0;
+        writeB(z);
+        if (z)
+            return;
+    }
+    write3BD(v);
+}
+
+void DwgBitWriter::writeMC(int64_t v) {
+    bool negative = v < 0;
+    uint64_t m = negative ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+    // Seven bits a byte; the last byte holds six bits and the sign.
+    while (m >= 0x40) {
+        writeRC(static_cast<uint8_t>(0x80 | (m & 0x7F)));
+        m >>= 7;
+    }
+    writeRC(static_cast<uint8_t>(m | (negative ? 0x40 : 0)));
+}
+
+void DwgBitWriter::writeUMC(uint64_t v) {
+    while (v >= 0x80) {
+        writeRC(static_cast<uint8_t>(0x80 | (v & 0x7F)));
+        v >>= 7;
+    }
+    writeRC(static_cast<uint8_t>(v));
+}
+
+void DwgBitWriter::writeMS(uint32_t v) {
+    while (v >= 0x8000) {
+        writeRS(static_cast<uint16_t>(0x8000 | (v & 0x7FFF)));
+        v >>= 15;
+    }
+    writeRS(static_cast<uint16_t>(v));
+}
+
+void DwgBitWriter::writeOT(uint16_t type) {
+    if (m_version < DwgVersion::R2010) {
+        writeBS(type);
+    } else if (type < 256) {
+        writeBB(0);
+        writeRC(static_cast<uint8_t>(type));
+    } else if (type >= 0x1F0 && type < 0x1F0 + 256) {
+        writeBB(1);
+        writeRC(static_cast<uint8_t>(type - 0x1F0));
+    } else {
+        writeBB(2);
+        writeRS(type);
+    }
+}
+
+void DwgBitWriter::writeH(uint8_t code, uint64_t value) {
+    unsigned n = 0;
+    for (uint64_t t = value; t != 0; t >>= 8)
+        ++n;
+    writeRC(static_cast<uint8_t>((code << 4) | n));
+    for (unsigned i = n; i-- > 0;)
+        writeRC(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void DwgBitWriter::writeTV(const std::wstring& s) {
+    if (s.empty()) {
+        writeBS(0);
+        return;
+    }
+    std::string bytes = dwgEncodeText(s, m_codePage);
+    // Stored with its terminating zero, as the format's own writers do.
+    bytes.push_back('\0');
+    if (bytes.size() > 0xFFFF)
+        bytes.resize(0xFFFF);
+    writeBS(static_cast<uint16_t>(bytes.size()));
+    writeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void DwgBitWriter::writeTU(const std::wstring& s) {
+    std::u16string units;
+    for (wchar_t ch : s) {
+        uint32_t c = static_cast<uint32_t>(ch);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(c));
+        }
+    }
+    if (units.empty()) {
+        writeBS(0);
+        return;
+    }
+    units.push_back(u'\0');
+    if (units.size() > 0xFFFF)
+        units.resize(0xFFFF);
+    writeBS(static_cast<uint16_t>(units.size()));
+    for (char16_t u : units)
+        writeRS(static_cast<uint16_t>(u));
+}
+
+void DwgBitWriter::writeT(const std::wstring& s) {
+    if (m_version < DwgVersion::R2007)
+        writeTV(s);
+    else if (m_strings)
+        m_strings->writeTU(s);
+    else
+        writeTU(s);
+}
+
+void DwgBitWriter::writeCMC(const DwgColor& c) {
+    writeBS(static_cast<uint16_t>(c.index));
+    if (m_version < DwgVersion::R2004)
+        return;
+    writeBL(c.rgb);
+    uint8_t flags = (c.name.empty() ? 0 : 1) | (c.bookName.empty() ? 0 : 2);
+    writeRC(flags);
+    if (flags & 1)
+        writeT(c.name);
+    if (flags & 2)
+        writeT(c.bookName);
+}
+
+void DwgBitWriter::writeENC(const DwgColor& c) {
+    if (m_version < DwgVersion::R2004) {
+        writeBS(static_cast<uint16_t>(c.index));
+        return;
+    }
+    uint16_t word = static_cast<uint16_t>(c.index) & 0x1FF;
+    if (c.rgb != 0)
+        word |= 0x8000;
+    if (c.hasBookColor)
+        word |= 0x4000;
+    if (c.hasTransparency)
+        word |= 0x2000;
+    writeBS(word);
+    if (word & 0x8000)
+        writeBL(c.rgb);
+    if (word & 0x2000)
+        writeBL(c.transparency);
+}
+
+void DwgBitWriter::writeTimeBLL(double julian) {
+    double days = std::floor(julian);
+    double ms = std::round((julian - days) * 86400000.0);
+    if (ms >= 86400000.0) {
+        days += 1.0;
+        ms = 0.0;
+    }
+    writeBL(static_cast<uint32_t>(days));
+    writeBL(static_cast<uint32_t>(ms));
+}
+
+namespace {
+
+// One iconv descriptor per code page; opening them is costly and they are not thread-safe.
+struct EncoderCache {
+    std::mutex lock;
+    std::vector<std::pair<std::string, iconv_t>> open;
+
+    ~EncoderCache() {
+        for (auto& [name, cd] : open)
+            iconv_close(cd);
+    }
+
+    // Converts one character; empty when the code page has no byte sequence for it.
+    std::string convert(const char* name, char32_t ch) {
+        std::lock_guard<std::mutex> guard(lock);
+        iconv_t cd = reinterpret_cast<iconv_t>(-1);
+        for (auto& [n, d] : open)
+            if (n == name)
+                cd = d;
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            cd = iconv_open(name, "UTF-32LE");
+            if (cd == reinterpret_cast<iconv_t>(-1))
+                return {};
+            open.emplace_back(name, cd);
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        uint8_t in[4] = {static_cast<uint8_t>(ch), static_cast<uint8_t>(ch >> 8),
+                         static_cast<uint8_t>(ch >> 16), static_cast<uint8_t>(ch >> 24)};
+        char out[16];
+        char* inPtr = reinterpret_cast<char*>(in);
+        char* outPtr = out;
+        size_t inLeft = 4, outLeft = sizeof out;
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
+            return {};
+        // Flush any shift state so the next character starts clean.
+        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+        return std::string(out, static_cast<size_t>(outPtr - out));
+    }
+};
+
+EncoderCache& encoderCache() {
+    static EncoderCache cache;
+    return cache;
+}
+
+}  // namespace
+
+std::string dwgEncodeText(const std::wstring& text, int codePage) {
+    const char* name = dwgCodePageName(codePage);
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        char32_t ch = static_cast<char32_t>(wc);
+        if (ch < 0x80 && ch != 0) {
+            out.push_back(static_cast<char>(ch));
+            continue;
+        }
+        std::string mb = name ? encoderCache().convert(name, ch) : std::string();
+        if (!mb.empty() && mb.find('\0') == std::string::npos) {
+            out += mb;
+            continue;
+        }
+        // \U+ takes four digits: characters beyond the first plane go as their surrogate pair.
+        char esc[32];
+        if (ch >= 0x10000) {
+            unsigned v = static_cast<unsigned>(ch) - 0x10000;
+            std::snprintf(esc, sizeof esc, "\\U+%04X\\U+%04X", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+        } else {
+            std::snprintf(esc, sizeof esc, "\\U+%04X", static_cast<unsigned>(ch));
+        }
+        out += esc;
+    }
+    return out;
+}
+
+}  // namespace kit::dwg
