@@ -14,6 +14,10 @@
 
 ODRX_CONS_DEFINE_MEMBERS(CQZDbHostAppServices, ExHostAppServices)
 
+OdSmartPtr<CQZDbHostAppServices> CQZDbHostAppServices::CreateObject() {
+    return odrxCreateObjectAs<CQZDbHostAppServices>(L"CQZDbHostAppServices");
+}
+
 namespace {
 
 std::wstring Upper(std::wstring text) {

@@ -15,6 +15,8 @@ class CQZDbHostAppServices : public ExHostAppServices {
     ODRX_DECLARE_MEMBERS(CQZDbHostAppServices);
 
     CQZDbHostAppServices() = default;
+    // Made through the class registry: error 255 while the class is not registered.
+    static OdSmartPtr<CQZDbHostAppServices> CreateObject();
 
     // Kit bitmap-device flags.
     enum { kBitmapDeviceForScreen = 2, kBitmapDeviceNone = 4, kBitmapDeviceOffscreen = 8 };

@@ -160,7 +160,7 @@ std::shared_ptr<CQZImageData> RenderDatabaseToImage(OdDbDatabase* db, int width,
 
 int InitMultiThreadRender(const std::wstring& moduleName) {
     try {
-        OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::createObject();
+        OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::CreateObject();
         OdDbDatabasePtr db = services->createDatabase(true, OdDb::kMetric);
         OdGiContextForDbDatabasePtr context = OdGiContextForDbDatabase::createObject();
         OdRxModulePtr module = odrxDynamicLinker()->loadModule(OdString(moduleName), true);

@@ -11,6 +11,7 @@
 #include "kithost/CadFontMge.h"
 #include "kithost/KitDebugLog.h"
 #include "kithost/ODAContext.h"
+#include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/RenderToImage.h"
 #include "platform/core/FileSystem.h"
@@ -29,9 +30,10 @@ int ParseSize(const std::string& text) {
 
 void MakeThumnailImage(const std::wstring& drawing, const std::wstring& output, int width, int height,
                        volatile std::int64_t* result) {
-    OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::createObject();
+    OdSmartPtr<CQZDbHostAppServices> services;
     OdDbDatabasePtr db;
     try {
+        services = CQZDbHostAppServices::CreateObject();
         db = services->readFile(OdString::fromUtf8(np::ResolvePath(drawing)));
     } catch (const OdError& error) {
         LogDebug(L"MakeThumnailImage error:%s", error.description().c_str());
@@ -97,6 +99,8 @@ int RunThumImgProject(const std::wstring& cmdLine) {
     CODAContext* context = CODAContext::GetInstance();
     CODAContext::Initialize(context);
     CQZDbHostAppServices::rxInit();
+    CQZDatabaseReactor::rxInit();
+    CQZObjectRactor::rxInit();
     CCadFontMge::GetInstance().Init();
 
     CreateUIAsyncWindow();
@@ -112,6 +116,8 @@ int RunThumImgProject(const std::wstring& cmdLine) {
     ClearUIAsyncTasks(true);
     DestroyUIAsyncWindow();
 
+    CQZDatabaseReactor::rxUninit();
+    CQZObjectRactor::rxUninit();
     CQZDbHostAppServices::rxUninit();
     context->Uninitialize();
     return result;
