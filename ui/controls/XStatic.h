@@ -1,0 +1,80 @@
+// The label: a text in one of four colours that follow the mouse (normal, hover, pressed, disabled),
+// reporting clicks. Single-line text goes through a text drawable inside the label's gaps; multi-line
+// text is read as markup, laid out character by character with wrapping at the label's width, and may
+// carry links (only web addresses are ever opened).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/core/XBrush.h"
+#include "ui/core/XFrame.h"
+#include "ui/draw/XText.h"
+
+inline constexpr int kLabelClick = 900;
+inline constexpr int kLabelDoubleClick = 901;
+inline constexpr int kLabelRightClick = 903;
+
+struct TLabelChar {
+    char16_t Char = 0;
+    RECT Rect{};
+    COLORREF Color = 0;
+    BOOL Bold = FALSE;
+    BOOL Link = FALSE;
+    std::wstring Href;
+    BOOL HasColor = FALSE;
+};
+
+// True for the link targets a label may open: http and https addresses only, so a text from a drawing
+// can never start a program or open a file.
+bool IsOpenableLink(const std::wstring& href);
+
+class CXStatic : public CXFrame {
+public:
+    CXStatic();
+    ~CXStatic() override;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    HRESULT SetProperties(PropertyMap* map) override;
+    HRESULT Relayout() override;
+    HRESULT SetRect(RECT rect, bool scale) override;
+    LRESULT HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+    HRESULT Paint(HDC dc, RECT rect) override;
+    SIZE GetDesiredSize() override;
+    LRESULT OnMouseEnter(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+    LRESULT OnMouseLeave(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+
+    virtual HRESULT SetColor(COLORREF color);
+    virtual HRESULT SetNormalColor(COLORREF color);
+    virtual HRESULT SetDisableColor(COLORREF color);
+    virtual HRESULT SetOnColor(COLORREF color);
+    virtual HRESULT SetDownColor(COLORREF color);
+
+    HRESULT SetText(const std::wstring& text);
+    const std::wstring& GetText() const { return Text; }
+    // Builds the multi-line character cells; the size they take.
+    SIZE LayoutChars();
+    COLORREF StateColor();
+
+    int CharExtra = 0;
+    XPtr<CXText> TextDraw;
+    int State = 0;
+    BOOL Multiline = FALSE;
+    int LineHeight = -1;
+    std::wstring Text;
+    std::vector<TLabelChar> Chars;
+    int CharGap = 0;
+    int LineGap = 1;
+    BOOL LayoutDirty = TRUE;
+    SIZE LayoutSize{0, 0};
+    RECT Gaps{};
+    COLORREF NormalColor = 0;
+    COLORREF OnColor = 0;
+    COLORREF DownColor = 0;
+    COLORREF DisableColor = 0;
+    BOOL ColorsSet = FALSE;
+
+private:
+    // The laid-out link character under the cursor, or null.
+    const TLabelChar* LinkAtCursor();
+};
