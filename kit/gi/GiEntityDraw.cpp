@@ -32,6 +32,7 @@
 #include "kit/db/DbVertex.h"
 #include "kit/db/DbViewport.h"
 #include "kit/ge/GeNurbCurve3d.h"
+#include "kit/gi/GiHatchPatterns.h"
 #include "kit/gi/GiVectorizer.h"
 
 namespace {
@@ -316,7 +317,14 @@ void drawHatchPattern(OdGiDbVectorizer* v, const OdDbHatch* h,
     // A pattern too dense to show becomes its loops' outline rather than millions of lines.
     constexpr double kMaxLines = 20000;
     double budget = kMaxLines;
-    for (const auto& pl : h->patternLines()) {
+    // A predefined pattern named without its lines takes them from the standard table.
+    std::vector<OdDbHatch::PatternLine> standard;
+    const std::vector<OdDbHatch::PatternLine>* families = &h->patternLines();
+    if (families->empty() && h->patternType() == OdDbHatch::kPreDefined && h->database() &&
+        odGiStandardHatchPattern(h->patternName().str(), h->database()->getMEASUREMENT() == OdDb::kMetric,
+                                 h->patternAngle(), h->patternScale(), standard))
+        families = &standard;
+    for (const auto& pl : *families) {
         OdGeVector2d dir(std::cos(pl.angle), std::sin(pl.angle));
         OdGeVector2d nrm(-dir.y, dir.x);
         double spacing = pl.offset.x * nrm.x + pl.offset.y * nrm.y;

@@ -1,6 +1,7 @@
 // What the vectorizer makes of entities: the primitives, their places and their resolved properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -162,6 +163,66 @@ TEST(Vectorizer, SolidHatchWithAHoleIsOneEvenOddArea) {
     EXPECT_EQ(OdGiPrimitive::kPolygon, list.prims[0].kind);
     ASSERT_GE(list.prims[0].rings, 0);
     EXPECT_EQ(2u, list.ringSizes[std::size_t(list.prims[0].rings)]);
+}
+
+}  // namespace
+
+namespace {
+
+struct PatternCase {
+    const char* name;
+    bool metric;
+    double angle;
+    double scale;
+    double lineAngleDeg;  // of every line drawn
+    double spacing;       // between neighbouring lines
+};
+
+class StandardPatterns : public testing::TestWithParam<PatternCase> {};
+
+TEST_P(StandardPatterns, PredefinedNamesWithoutLinesUseTheStandardDefinitions) {
+    const PatternCase& c = GetParam();
+    Fixture f;
+    f.db->setMEASUREMENT(c.metric ? OdDb::kMetric : OdDb::kEnglish);
+    OdDbHatchPtr h = OdDbHatch::createObject();
+    h->setPattern(OdDbHatch::kPreDefined, OdString::fromUtf8(c.name));
+    h->setPatternAngle(c.angle);
+    h->setPatternScale(c.scale);
+    h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                  {OdGePoint2d(0, 0), OdGePoint2d(20, 0), OdGePoint2d(20, 20), OdGePoint2d(0, 20)}, {});
+    OdGiDisplayList list = f.draw(h.get());
+    ASSERT_GE(list.prims.size(), 3u);
+    double a = c.lineAngleDeg * 3.14159265358979323846 / 180;
+    std::vector<double> offsets;
+    for (const auto& p : list.prims) {
+        const OdGePoint2d& p0 = list.points[p.first];
+        const OdGePoint2d& p1 = list.points[p.first + 1];
+        double cross = (p1.x - p0.x) * std::sin(a) - (p1.y - p0.y) * std::cos(a);
+        EXPECT_NEAR(0, cross, 1e-6) << "line along the pattern's angle";
+        offsets.push_back(-p0.x * std::sin(a) + p0.y * std::cos(a));
+    }
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end(),
+                              [](double x, double y) { return std::abs(x - y) < 1e-6; }),
+                  offsets.end());
+    for (std::size_t i = 1; i < offsets.size(); ++i)
+        EXPECT_NEAR(c.spacing, offsets[i] - offsets[i - 1], 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StandardPatterns,
+                         testing::Values(PatternCase{"ANSI31", true, 0, 1, 45, 3.175},
+                                         PatternCase{"ANSI31", false, 0, 10, 45, 1.25},
+                                         PatternCase{"ansi31", true, 3.14159265358979323846 / 4, 2, 90, 6.35},
+                                         PatternCase{"LINE", true, 0, 1, 0, 3.175}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST(Vectorizer, UnknownPredefinedPatternDrawsNothingRatherThanGuessing) {
+    Fixture f;
+    OdDbHatchPtr h = OdDbHatch::createObject();
+    h->setPattern(OdDbHatch::kPreDefined, L"NO_SUCH_PATTERN");
+    h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                  {OdGePoint2d(0, 0), OdGePoint2d(20, 0), OdGePoint2d(20, 20)}, {});
+    EXPECT_TRUE(f.draw(h.get()).prims.empty());
 }
 
 }  // namespace
