@@ -19,7 +19,6 @@ CXStandardWin::~CXStandardWin() {
         CloseButton->RemoveEventObserver(kButtonClick, &CloseObserver);
     }
     TitleText = nullptr;
-    TitleFrame = nullptr;
     IconFrame = nullptr;
     ClientPanel = nullptr;
     CloseButton = nullptr;
@@ -91,18 +90,17 @@ LRESULT CXStandardWin::OnCreate(BOOL* handled) {
     SetHitCaption(IconFrame.p);
     TitleBar->AddChild(IconFrame.p);
 
-    TitleFrame = new CXFrame();
-    TitleFrame->SetRect(RECT{0, 0, 0, 18}, true);
-    TitleFrame->SetDockType(kDockFill);
-    TitleFrame->SetAutoHeight(true);
-    TitleFrame->SetMargin(RECT{8, 4, 0, 0}, true);
-    SetHitCaption(TitleFrame.p);
-    TitleText = new CXText();
-    TitleText->Font->Bold = TRUE;
-    TitleText->Font->DropHandle();
-    TitleText->Color = 0;
-    TitleFrame->SetBackground(TitleText.p);
-    TitleBar->AddChild(TitleFrame.p);
+    TitleText = new CXStatic();
+    TitleText->SetRect(RECT{0, 0, 0, 18}, true);
+    TitleText->SetDockType(kDockFill);
+    TitleText->SetAutoHeight(true);
+    TitleText->SetMargin(RECT{8, 4, 0, 0}, true);
+    SetHitCaption(TitleText.p);
+    TitleText->SetText(L"");
+    TitleText->TextDraw->Font = new CXFont();
+    TitleText->TextDraw->Font->Bold = TRUE;
+    TitleText->SetColor(0);
+    TitleBar->AddChild(static_cast<CXFrame*>(TitleText.p));
 
     ClientPanel = new CXDockPanel();
     ClientPanel->SetDockType(kDockFill);
@@ -112,8 +110,7 @@ LRESULT CXStandardWin::OnCreate(BOOL* handled) {
 
 void CXStandardWin::SetTitle(const std::wstring& title) {
     if (TitleText) {
-        TitleText->Text = title;
-        TitleFrame->Invalidate();
+        TitleText->SetText(title);
     }
 }
 

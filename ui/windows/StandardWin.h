@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/controls/XButton.h"
+#include "ui/controls/XStatic.h"
 #include "ui/windows/XWindow.h"
 
 class CXStandardWin : public CXWindow {
@@ -25,9 +26,7 @@ public:
     XPtr<CXButton> CloseButton;
     XPtr<CXDockPanel> ClientPanel;
     XPtr<CXFrame> IconFrame;
-    // The caption: a frame that fills the rest of the title bar, drawn by a bold text.
-    XPtr<CXFrame> TitleFrame;
-    XPtr<CXText> TitleText;
+    XPtr<CXStatic> TitleText;
     XPtr<CXDockPanel> TitleBar;
     TXEventObserverObj<CXStandardWin> CloseObserver;
 };

@@ -52,6 +52,10 @@ TEST_F(StandardWinTest, TitleBarAndCloseButtonScaleWithTheUi) {
         EXPECT_EQ(panel.bottom, client.bottom);
         EXPECT_FALSE(window->IconFrame->IsVisible());
         EXPECT_EQ(window->TitleBar->GetNcHitTest(), 2);
+        EXPECT_TRUE(window->TitleText->TextDraw->Font->Bold);
+        const RECT caption = window->TitleText->GetHostRect();
+        EXPECT_EQ(caption.left, window->Scale()->ScaleValue(8)) << "the hidden icon place takes no room";
+        EXPECT_LE(caption.right, button.left);
         DestroyWindow(window->m_hWnd);
     }
 }
