@@ -164,3 +164,37 @@ TEST(RenderHatches, GradientRunsFromItsFirstColourToItsLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything black, as the view's monochrome display asks.
+class ToBlack : public OdColorConverterCallback {
+public:
+    ODCOLORREF convert(ODCOLORREF c) const override { return c & 0xFF000000u; }
+};
+
+TEST(RenderColors, ConverterAndPolicyMapEveryDrawnColour) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    for (std::int16_t aci : {1, 3, 5}) {
+        OdDbLinePtr l = makeLine(10, 20.0 * aci, 90, 20.0 * aci);
+        l->setDatabaseDefaults(db.get());
+        l->setColorIndex(aci);
+        openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
+    }
+    Canvas canvas(db.get(), 200, 200, ODRGB(255, 255, 255));
+    OdSmartPtr<ToBlack> conv(new ToBlack);
+    canvas.device->properties()->putAt(L"ColorConverter", conv.get());
+    canvas.update();
+    for (double y : {20.0, 60.0, 100.0})
+        EXPECT_EQ(0x000000u, canvas.at(50, y)) << y;
+    EXPECT_EQ(0xFFFFFFu, canvas.at(50, 40));
+    canvas.device->properties()->remove(L"ColorConverter");
+    odGsSetProperty(canvas.device.get(), L"ColorPolicy", std::int32_t(2));  // grey shades
+    canvas.device->invalidate();
+    canvas.update();
+    std::uint32_t red = canvas.at(50, 20);
+    EXPECT_EQ((red >> 16) & 0xFF, red & 0xFF) << "a grey";
+    EXPECT_EQ(76u, red & 0xFF) << "0.2989 of full red";
+}
+
+}  // namespace
