@@ -121,9 +121,46 @@ DWORD ReadHex(const std::wstring& text) {
 
 }  // namespace
 
+namespace {
+
+// "&lt;" and "&amp;" stand for themselves, so text put into markup by EscapeMarkupText shows as it was.
+std::wstring DecodeMarkupEntities(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 4, L"&lt;") == 0) {
+            out.push_back(L'<');
+            i += 3;
+        } else if (text.compare(i, 5, L"&amp;") == 0) {
+            out.push_back(L'&');
+            i += 4;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring EscapeMarkupText(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c == L'&') {
+            out += L"&amp;";
+        } else if (c == L'<') {
+            out += L"&lt;";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 void AppendPlainText(const std::wstring& text, std::vector<TMarkupChar>& out) {
     const TMarkupChar plain;
-    for (wchar_t c : text) {
+    for (wchar_t c : DecodeMarkupEntities(text)) {
         AppendUnits(c, plain, out);
     }
 }
@@ -135,12 +172,15 @@ void ParseMarkupFont(const std::wstring& segment, std::vector<TMarkupChar>& out)
         style.Bold = true;
         passes = 2;
     }
+    // Attributes come from the opening tag only: text inside the element never makes a link.
+    const size_t tagEnd = segment.find(L'>');
+    const std::wstring tag = tagEnd == std::wstring::npos ? segment : segment.substr(0, tagEnd + 1);
     std::wstring value;
-    if (QuotedValue(segment, L"href=", value)) {
+    if (QuotedValue(tag, L"href=", value)) {
         style.Href = value;
         style.Link = true;
     }
-    if (QuotedValue(segment, L"color=", value)) {
+    if (QuotedValue(tag, L"color=", value)) {
         style.Color = ReadHex(value.empty() ? value : value.substr(1));
         style.HasColor = TRUE;
     }
@@ -157,7 +197,7 @@ void ParseMarkupFont(const std::wstring& segment, std::vector<TMarkupChar>& out)
             text.erase(lt);
         }
     }
-    for (wchar_t c : text) {
+    for (wchar_t c : DecodeMarkupEntities(text)) {
         AppendUnits(c, style, out);
     }
 }

@@ -39,3 +39,6 @@ struct TMarkupChar {
 void ParseMarkupText(const std::wstring& text, std::vector<TMarkupChar>& out);
 void ParseMarkupFont(const std::wstring& segment, std::vector<TMarkupChar>& out);
 void AppendPlainText(const std::wstring& text, std::vector<TMarkupChar>& out);
+// Text the program puts into markup (a name from a drawing, a file name): it shows as it is and can
+// never open a tag or become a link. "&lt;" and "&amp;" in markup stand for "<" and "&".
+std::wstring EscapeMarkupText(const std::wstring& text);

@@ -173,3 +173,31 @@ TEST_F(XStaticTest, EntersOnceClicksAndALinkClickIsNoLabelClick) {
 }
 
 }  // namespace
+
+namespace {
+
+std::wstring Shown(const std::vector<TMarkupChar>& chars) {
+    std::wstring s;
+    for (const TMarkupChar& c : chars) {
+        s.push_back(static_cast<wchar_t>(c.Char));
+    }
+    return s;
+}
+
+TEST(LabelMarkup, AttributesComeFromTheTagAndInsertedTextStaysText) {
+    std::vector<TMarkupChar> chars;
+    ParseMarkupText(L"<font color=\"#FF0000\">see href=\"cmd.exe\" here</font>", chars);
+    ASSERT_FALSE(chars.empty());
+    EXPECT_TRUE(std::none_of(chars.begin(), chars.end(), [](const TMarkupChar& c) { return c.Link; }));
+    EXPECT_EQ(Shown(chars), L"see href=\"cmd.exe\" here");
+
+    // A layer name from a drawing, put into the program's own markup.
+    const std::wstring layer = L"<font href=\"C:\\evil.exe\">A&B</font>";
+    chars.clear();
+    ParseMarkupText(L"<font color=\"#0000FF\">图层: " + EscapeMarkupText(layer) + L"</font>", chars);
+    EXPECT_TRUE(std::none_of(chars.begin(), chars.end(), [](const TMarkupChar& c) { return c.Link; }));
+    EXPECT_EQ(Shown(chars), L"图层: " + layer);
+    EXPECT_TRUE(std::all_of(chars.begin(), chars.end(), [](const TMarkupChar& c) { return c.HasColor; }));
+}
+
+}  // namespace
