@@ -3,6 +3,7 @@
 // (model space, or paper space with the viewports' contents mapped in), with colours still as ACI or
 // true colour so a palette or background change needs no regeneration.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kit/db/CmColor.h"
@@ -15,7 +16,7 @@ struct OdGiClipRect {
 };
 
 struct OdGiPrimitive {
-    enum Kind : std::uint8_t { kPolyline, kPolygon, kText };
+    enum Kind : std::uint8_t { kPolyline, kPolygon, kText, kImage };
     Kind kind = kPolyline;
     bool closed = false;
     std::int16_t lineWeight = 0;  // hundredths of a millimetre, never ByLayer/ByBlock/Default
@@ -27,6 +28,21 @@ struct OdGiPrimitive {
     std::int32_t text = -1;      // into texts, for kText
     std::int32_t rings = -1;     // into ringSizes for a polygon of several rings (filled even-odd)
     std::int32_t gradient = -1;  // into gradients for an area filled with a colour gradient
+    std::int32_t image = -1;     // into images, for kImage (its points are the clip boundary)
+};
+
+// Pixels of a raster image, premultiplied 0xAARRGGBB, rows top-down.
+struct OdGiImageData {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// An image placed by an affine map from pixel coordinates (x right, y down from the top-left corner)
+// to layout units.
+struct OdGiImagePlacement {
+    std::shared_ptr<const OdGiImageData> data;
+    double m[6] = {1, 0, 0, 1, 0, 0};
 };
 
 // A linear gradient across an area: from the first colour to the second along the angle.
@@ -51,6 +67,7 @@ struct OdGiDisplayList {
     // For polygons with holes: at the primitive's index, the number of rings, then each ring's size.
     std::vector<std::uint32_t> ringSizes;
     std::vector<OdGiGradient> gradients;
+    std::vector<OdGiImagePlacement> images;
     double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
 
     bool hasExtents() const { return xmin <= xmax && ymin <= ymax; }

@@ -1,5 +1,9 @@
 // How each entity class of the database draws itself through the vectorizer.
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "kit/db/Db2dPolyline.h"
@@ -14,6 +18,7 @@
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbFace.h"
 #include "kit/db/DbHatch.h"
+#include "kit/db/DbHostAppServices.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMInsertBlock.h"
 #include "kit/db/DbMText.h"
@@ -24,6 +29,7 @@
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbRasterImage.h"
+#include "kit/db/DbRasterImageDef.h"
 #include "kit/db/DbRay.h"
 #include "kit/db/DbSequenceEnd.h"
 #include "kit/db/DbSolid.h"
@@ -34,6 +40,7 @@
 #include "kit/ge/GeNurbCurve3d.h"
 #include "kit/gi/GiHatchPatterns.h"
 #include "kit/gi/GiVectorizer.h"
+#include "platform/gdi/ImageCodec.h"
 
 namespace {
 
@@ -445,6 +452,45 @@ void drawHatch(OdGiDbVectorizer* v, const OdDbHatch* h) {
                      odDbOcsToWcs(normal) * OdGeMatrix3d::translation(OdGeVector3d(0, 0, elevation)));
 }
 
+// Decoded image files, shared between drawings and kept for the session.
+std::shared_ptr<const OdGiImageData> imageFile(const OdDbRasterImage* img) {
+    OdDbRasterImageDefPtr def = OdDbRasterImageDef::cast(img->imageDefId().openObject());
+    OdDbDatabase* db = img->database();
+    if (!def || !db)
+        return nullptr;
+    OdDbHostAppServices fallback;
+    OdDbHostAppServices* services = db->appServices() ? db->appServices() : &fallback;
+    OdString path = services->findFile(def->sourceFileName(), db, OdDbHostAppServices::kDefault);
+    if (path.isEmpty())
+        return nullptr;
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const OdGiImageData>> cache;
+    std::lock_guard lock(mutex);
+    std::string key = path.toUtf8();
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    std::shared_ptr<const OdGiImageData> result;
+    std::ifstream f(key, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    np::gdi::DecodedImage decoded;
+    if (!bytes.empty() &&
+        np::gdi::DecodeImage(bytes.data(), bytes.size(), decoded) == np::gdi::ImageStatus::Ok) {
+        auto data = std::make_shared<OdGiImageData>();
+        data->width = decoded.width;
+        data->height = decoded.height;
+        data->pixels.resize(decoded.pixels.size());
+        for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
+            std::uint32_t p = decoded.pixels[i], a = p >> 24;
+            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            data->pixels[i] =
+                (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
+        }
+        result = data;
+    }
+    cache[key] = result;
+    return result;
+}
+
 void drawExploded(OdGiDbVectorizer* v, const OdDbEntity* e) {
     OdRxObjectPtrArray parts;
     try {
@@ -619,7 +665,11 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
                 v->setFillType(kOdGiFillAlways);
                 v->polygon(std::int32_t(pts.size()), pts.data());
                 v->setFillType(kOdGiFillNever);
+            } else if (auto data = imageFile(img)) {
+                v->image(img->origin(), img->uVector(), img->vVector(), data, pts.data(),
+                         std::int32_t(pts.size()));
             } else {
+                // A missing image file still shows where the image belongs.
                 v->polygon(std::int32_t(pts.size()), pts.data());
             }
         }

@@ -28,6 +28,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     std::int32_t textBase = std::int32_t(texts.size());
     std::int32_t ringBase = std::int32_t(ringSizes.size());
     std::int32_t gradientBase = std::int32_t(gradients.size());
+    std::int32_t imageBase = std::int32_t(images.size());
+    images.insert(images.end(), other.images.begin(), other.images.end());
     gradients.insert(gradients.end(), other.gradients.begin(), other.gradients.end());
     ringSizes.insert(ringSizes.end(), other.ringSizes.begin(), other.ringSizes.end());
     points.insert(points.end(), other.points.begin(), other.points.end());
@@ -46,6 +48,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
             p.rings += ringBase;
         if (p.gradient >= 0)
             p.gradient += gradientBase;
+        if (p.image >= 0)
+            p.image += imageBase;
         prims.push_back(p);
     }
     if (other.hasExtents()) {
@@ -367,6 +371,34 @@ void OdGiDbVectorizer::polygonSet(const std::vector<std::vector<OdGePoint3d>>& r
         g.angle += std::atan2(m(1, 0), m(0, 0));
         m_out->prims.back().gradient = std::int32_t(m_out->gradients.size());
         m_out->gradients.push_back(g);
+    }
+}
+
+void OdGiDbVectorizer::image(const OdGePoint3d& origin, const OdGeVector3d& u, const OdGeVector3d& v,
+                             std::shared_ptr<const OdGiImageData> data, const OdGePoint3d* boundary,
+                             std::int32_t n) {
+    if (!data || data->width <= 0 || data->height <= 0 || n < 3 || !m_out)
+        return;
+    std::vector<OdGePoint2d> pts;
+    for (std::int32_t i = 0; i < n; ++i)
+        pts.push_back(xf(boundary[i]));
+    // Pixel (px, py) from the top-left lies at origin + u px + v (height - py).
+    OdGePoint2d o = xf(origin + v * double(data->height));
+    OdGePoint2d ex = xf(origin + v * double(data->height) + u);
+    OdGePoint2d ey = xf(origin + v * double(data->height) - v);
+    OdGiImagePlacement place;
+    place.data = std::move(data);
+    place.m[0] = ex.x - o.x;
+    place.m[1] = ex.y - o.y;
+    place.m[2] = ey.x - o.x;
+    place.m[3] = ey.y - o.y;
+    place.m[4] = o.x;
+    place.m[5] = o.y;
+    std::size_t before = m_out->prims.size();
+    emitRaw(OdGiPrimitive::kImage, pts, true, resolve());
+    if (m_out->prims.size() > before) {
+        m_out->prims.back().image = std::int32_t(m_out->images.size());
+        m_out->images.push_back(std::move(place));
     }
 }
 

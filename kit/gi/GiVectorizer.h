@@ -70,6 +70,10 @@ public:
     // An area of several rings (holes by the even-odd rule): filled when the fill type says so, else
     // the ring outlines.
     void polygonSet(const std::vector<std::vector<OdGePoint3d>>& rings);
+    // A raster image: pixel (px, py) from the top-left lies at origin + u px + v (height - py); only
+    // the part inside boundary shows.
+    void image(const OdGePoint3d& origin, const OdGeVector3d& u, const OdGeVector3d& v,
+               std::shared_ptr<const OdGiImageData> data, const OdGePoint3d* boundary, std::int32_t n);
     // The next filled areas take this gradient (null: plain fill).
     void setGradient(const OdGiGradient* gradient) { m_gradient = gradient; }
     // Width of msg in text units (capital height 1, no width factor) in the style.

@@ -150,6 +150,11 @@ public:
                     continue;
                 }
                 begin(true, color, width);
+            } else if (prim.kind == OdGiPrimitive::kImage && !dashed && prim.image >= 0) {
+                flush();
+                leaveDirect();
+                drawImage(list.images[std::size_t(prim.image)], pts, prim.count);
+                continue;
             } else if (m_pixels && prim.kind == OdGiPrimitive::kPolyline && width <= 1 && !dashed &&
                        directClip(list, prim.clip)) {
                 flush();
@@ -224,7 +229,8 @@ public:
                 cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
                 continue;
             } else {
-                bool fill = prim.kind != OdGiPrimitive::kPolyline && !dashed;
+                bool fill =
+                    prim.kind != OdGiPrimitive::kPolyline && prim.kind != OdGiPrimitive::kImage && !dashed;
                 begin(fill, color, width);
             }
             double x, y;
@@ -400,6 +406,41 @@ private:
             cairo_line_to(m_cr, xs[i], ys[i]);
         cairo_close_path(m_cr);
         cairo_clip(m_cr);
+    }
+
+    void drawImage(const OdGiImagePlacement& ip, const OdGePoint2d* boundary, std::uint32_t n) {
+        const OdGiImageData& d = *ip.data;
+        cairo_matrix_t m;
+        m.xx = m_xf.a * ip.m[0] + m_xf.c * ip.m[1];
+        m.yx = m_xf.b * ip.m[0] + m_xf.d * ip.m[1];
+        m.xy = m_xf.a * ip.m[2] + m_xf.c * ip.m[3];
+        m.yy = m_xf.b * ip.m[2] + m_xf.d * ip.m[3];
+        m.x0 = m_xf.a * ip.m[4] + m_xf.c * ip.m[5] + m_xf.e;
+        m.y0 = m_xf.b * ip.m[4] + m_xf.d * ip.m[5] + m_xf.f;
+        if (std::abs(m.xx * m.yy - m.xy * m.yx) < 1e-12)
+            return;
+        cairo_save(m_cr);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            double x, y;
+            m_xf.apply(boundary[i], x, y);
+            if (i == 0)
+                cairo_move_to(m_cr, x, y);
+            else
+                cairo_line_to(m_cr, x, y);
+        }
+        cairo_close_path(m_cr);
+        cairo_clip(m_cr);
+        cairo_surface_t* img = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(d.pixels.data())),
+            CAIRO_FORMAT_ARGB32, d.width, d.height, d.width * 4);
+        cairo_set_matrix(m_cr, &m);
+        cairo_set_source_surface(m_cr, img, 0, 0);
+        // Enlarged images show their pixels as blocks, as drawing programs do; reduced ones are smoothed.
+        bool enlarged = std::abs(m.xx * m.yy - m.xy * m.yx) >= 1;
+        cairo_pattern_set_filter(cairo_get_source(m_cr), enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+        cairo_paint(m_cr);
+        cairo_restore(m_cr);
+        cairo_surface_destroy(img);
     }
 
     void drawGlyphs(const OdGiTextPlacement& tp, ODCOLORREF color) {

@@ -198,3 +198,51 @@ TEST(RenderColors, ConverterAndPolicyMapEveryDrawnColour) {
 }
 
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/db/DbRasterImage.h"
+#include "kit/db/DbRasterImageDef.h"
+#include "platform/gdi/ImageCodec.h"
+
+namespace {
+
+TEST(RenderImages, RasterImagesShowTheirFileAndAMissingFileItsFrame) {
+    std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "kgfx_images";
+    std::filesystem::create_directories(dir);
+    std::filesystem::path png = dir / "two.png";
+    const std::uint32_t pixels[4] = {0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF};  // red | blue
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(np::gdi::EncodePng(pixels, 2, 2, 2, false, bytes));
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "file present" : "file missing");
+        OdDbDatabasePtr db = odDbCreateDatabase(true);
+        OdDbRasterImageDefPtr def = OdDbRasterImageDef::createObject();
+        def->setSourceFileName(OdString::fromUtf8((present ? png : dir / "missing.png").string()));
+        def->setSize(OdGePoint2d(2, 2));
+        OdDbObjectId defId = db->addOdDbObject(def.get());
+        OdDbRasterImagePtr img = OdDbRasterImage::createObject();
+        img->setDatabaseDefaults(db.get());
+        img->setColorIndex(3);
+        img->setImageDefId(defId);
+        img->setImageSize(OdGePoint2d(2, 2));
+        // The whole image 40 x 40 from (10, 10): each pixel 20 units.
+        img->setOrientation(OdGePoint3d(10, 10, 0), OdGeVector3d(40, 0, 0), OdGeVector3d(0, 40, 0));
+        openBlock(db->getModelSpaceId())->appendOdDbEntity(img.get());
+        Canvas canvas(db.get());
+        canvas.update();
+        if (present) {
+            EXPECT_EQ(0xFF0000u, canvas.at(18, 30));
+            EXPECT_EQ(0x0000FFu, canvas.at(42, 30));
+            EXPECT_EQ(0u, canvas.at(55, 30)) << "nothing beyond the image";
+        } else {
+            EXPECT_EQ(0u, canvas.at(18, 30));
+            EXPECT_EQ(0x00FF00u, canvas.at(30, 10)) << "the frame in the image's colour";
+        }
+    }
+}
+
+}  // namespace
