@@ -71,7 +71,7 @@ uint8_t dwgLineweightIndex(int lineweight) {
 }
 
 bool DwgObjectWriter::write(const OdDbObject* obj, uint16_t type, std::vector<uint8_t>& out,
-                            std::string& error) const {
+                            std::string& error, const DwgEntityLinks* links) const {
     if (m_version != DwgVersion::R2000) {
         error = "only R2000 object records are written";
         return false;
@@ -107,7 +107,7 @@ bool DwgObjectWriter::write(const OdDbObject* obj, uint16_t type, std::vector<ui
             mode = 1;
         data.writeBB(mode);
         data.writeBL(static_cast<uint32_t>(reactors.size()));
-        data.writeB(true);  // no previous/next links: the block lists its entities
+        data.writeB(links == nullptr);
         DwgColor color = dwgFromCmColor(ent->color());
         data.writeENC(color);
         data.writeBD(ent->linetypeScale());
@@ -129,6 +129,10 @@ bool DwgObjectWriter::write(const OdDbObject* obj, uint16_t type, std::vector<ui
         for (const OdDbObjectId& r : reactors)
             handles.writeH(kSoftOwner, handleOf(r));
         handles.writeH(kHardOwner, handleOf(obj->extensionDictionary()));
+        if (links) {
+            handles.writeH(kSoftOwner, links->prev);
+            handles.writeH(kSoftOwner, links->next);
+        }
         handles.writeH(kHardPointer, handleOf(ent->layerId()));
         if (ltFlags == 3)
             handles.writeH(kHardPointer, handleOf(lt));

@@ -10,6 +10,12 @@ class OdDbObject;
 
 namespace kit::dwg {
 
+// The neighbours of an entity in its block's chain (0 at the ends).
+struct DwgEntityLinks {
+    uint64_t prev = 0;
+    uint64_t next = 0;
+};
+
 // Writes one object record of an R2000 (AC1015) file: the size, the record body (type, data size,
 // handle, extended data, the common object or entity data, the class's own rows through its field
 // table, then the handle stream) and the CRC. Proxies and objects kept as read go back with their
@@ -20,8 +26,10 @@ public:
         : m_version(version), m_codePage(codePage) {}
 
     // Appends the record of `obj` under object type `type` to `out`; false (with `error`) when the
-    // object cannot be written in this release.
-    bool write(const OdDbObject* obj, uint16_t type, std::vector<uint8_t>& out, std::string& error) const;
+    // object cannot be written in this release. An entity with `links` names its neighbours; one
+    // without says it has none (it then must follow its predecessor in handle order).
+    bool write(const OdDbObject* obj, uint16_t type, std::vector<uint8_t>& out, std::string& error,
+               const DwgEntityLinks* links = nullptr) const;
 
 private:
     DwgVersion m_version;

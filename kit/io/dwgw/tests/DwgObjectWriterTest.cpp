@@ -71,7 +71,10 @@ void roundTripObjects(const std::string& path, Counts& counts) {
         // A few bytes ahead of the record, so its offset is not zero as in a real file.
         std::vector<uint8_t> image(5, 0xEE);
         std::string error;
-        if (!writer.write(obj.get(), source.type(), image, error)) {
+        // Every other entity names its chain neighbours; the rest say they have none.
+        const bool withLinks = (loc.handle & 1) != 0;
+        const DwgEntityLinks links{loc.handle + 7, loc.handle + 9};
+        if (!writer.write(obj.get(), source.type(), image, error, withLinks ? &links : nullptr)) {
             ++counts.refused;
             continue;
         }
@@ -96,6 +99,9 @@ void roundTripObjects(const std::string& path, Counts& counts) {
                                            : handleOf(db->getModelSpaceId());
             EXPECT_EQ(owner, handleOf(obj->ownerId())) << where;
             EXPECT_EQ(c.layer, handleOf(ent->layerId())) << where;
+            EXPECT_EQ(c.noLinks, !withLinks) << where;
+            EXPECT_EQ(c.prevEntity, withLinks ? links.prev : 0) << where;
+            EXPECT_EQ(c.nextEntity, withLinks ? links.next : 0) << where;
             EXPECT_EQ(dwgToCmColor(c.color).colorIndex(), ent->color().colorIndex()) << where;
             EXPECT_EQ(c.lineweight, static_cast<int>(ent->lineWeight())) << where;
             EXPECT_EQ(c.linetypeScale, ent->linetypeScale()) << where;

@@ -1,0 +1,204 @@
+#include "kit/io/dwgw/DwgFileWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kit/io/dwg/DwgChecksum.h"
+#include "kit/io/dwgw/DwgBitWriter.h"
+
+namespace kit::dwg {
+
+namespace {
+
+constexpr uint8_t kHeaderEnd[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
+                                    0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
+constexpr uint8_t kVariablesStart[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
+                                         0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
+constexpr uint8_t kClassesStart[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
+                                       0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
+constexpr uint8_t kSecondHeaderStart[16] = {0xD4, 0x7B, 0x21, 0xCE, 0x28, 0x93, 0x9F, 0xBF,
+                                            0x53, 0x24, 0x40, 0x09, 0x12, 0x3C, 0xAA, 0x01};
+constexpr size_t kMaxMapPage = 2032;
+// The object area of R14/R2000 files opens with this word.
+constexpr uint32_t kObjectAreaMark = 0x0DCA;
+
+void putRL(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void putRS(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void setRL(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void putComplement(std::vector<uint8_t>& out, const uint8_t s[16]) {
+    for (int i = 0; i < 16; ++i)
+        out.push_back(static_cast<uint8_t>(~s[i]));
+}
+
+}  // namespace
+
+std::vector<uint8_t> dwgWriteObjectMap(std::vector<DwgObjectLocation> entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const DwgObjectLocation& a, const DwgObjectLocation& b) { return a.handle < b.handle; });
+    std::vector<uint8_t> out;
+    auto closePage = [&out](const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> page;
+        const size_t size = body.size() + 2;
+        page.push_back(static_cast<uint8_t>(size >> 8));
+        page.push_back(static_cast<uint8_t>(size));
+        page.insert(page.end(), body.begin(), body.end());
+        uint16_t crc = dwgCrc16(page.data(), page.size());
+        page.push_back(static_cast<uint8_t>(crc >> 8));
+        page.push_back(static_cast<uint8_t>(crc));
+        out.insert(out.end(), page.begin(), page.end());
+    };
+    std::vector<uint8_t> body;
+    uint64_t lastHandle = 0;
+    int64_t lastOffset = 0;
+    for (const DwgObjectLocation& e : entries) {
+        DwgBitWriter w;
+        w.writeUMC(e.handle - lastHandle);
+        w.writeMC(static_cast<int64_t>(e.offset) - lastOffset);
+        if (body.size() + 2 + w.bytes().size() > kMaxMapPage) {
+            closePage(body);
+            body.clear();
+            // Each page starts from zero again.
+            w = DwgBitWriter();
+            w.writeUMC(e.handle);
+            w.writeMC(static_cast<int64_t>(e.offset));
+        }
+        body.insert(body.end(), w.bytes().begin(), w.bytes().end());
+        lastHandle = e.handle;
+        lastOffset = static_cast<int64_t>(e.offset);
+    }
+    if (!body.empty())
+        closePage(body);
+    closePage({});
+    return out;
+}
+
+std::vector<uint8_t> dwgWriteContainer(const uint8_t start[16], const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out(start, start + 16);
+    const size_t sizeAt = out.size();
+    putRL(out, static_cast<uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    putRS(out, dwgCrc16(out.data() + sizeAt, out.size() - sizeAt));
+    putComplement(out, start);
+    return out;
+}
+
+std::vector<uint8_t> dwgWriteClassesR2000(const std::vector<DwgClass>& classes, int codePage) {
+    DwgBitWriter w(DwgVersion::R2000);
+    w.setCodePage(codePage);
+    for (const DwgClass& c : classes) {
+        w.writeBS(c.number);
+        w.writeBS(c.proxyFlags);
+        w.writeTV(c.appName);
+        w.writeTV(c.cppName);
+        w.writeTV(c.dxfName);
+        w.writeB(c.wasProxy);
+        w.writeBS(c.isEntity ? 0x1F2 : 0x1F3);
+    }
+    w.alignByte();
+    std::vector<uint8_t> data = w.take();
+    data.resize(w.position() / 8);
+    return dwgWriteContainer(kClassesStart, data);
+}
+
+std::vector<uint8_t> dwgWriteFileR2000(const DwgR2000Parts& parts) {
+    constexpr uint32_t kLocators = 6;
+    const char tag[6] = {'A', 'C', '1', '0', '1', '5'};
+    std::vector<uint8_t> file(11, 0);
+    std::memcpy(file.data(), tag, 6);
+    file.push_back(0x0F);  // maintenance release
+    file.push_back(1);
+    putRL(file, 0);        // no preview image
+    file.push_back(0x17);  // the saving application's release and maintenance release
+    file.push_back(0);
+    putRS(file, static_cast<uint16_t>(parts.codePage));
+    putRL(file, kLocators);
+    const size_t locatorsAt = file.size();
+    file.resize(file.size() + 9 * kLocators, 0);
+    const size_t crcAt = file.size();
+    file.resize(file.size() + 2, 0);
+    file.insert(file.end(), kHeaderEnd, kHeaderEnd + 16);
+
+    struct Locator {
+        uint32_t offset = 0, size = 0;
+    } loc[kLocators];
+    std::vector<uint8_t> header = dwgWriteContainer(kVariablesStart, parts.headerVars);
+    loc[0] = {static_cast<uint32_t>(file.size()), static_cast<uint32_t>(header.size())};
+    file.insert(file.end(), header.begin(), header.end());
+    std::vector<uint8_t> classes = dwgWriteClassesR2000(parts.classes, parts.codePage);
+    loc[1] = {static_cast<uint32_t>(file.size()), static_cast<uint32_t>(classes.size())};
+    file.insert(file.end(), classes.begin(), classes.end());
+    putRL(file, kObjectAreaMark);
+
+    std::vector<DwgObjectLocation> map;
+    map.reserve(parts.objects.size());
+    for (const DwgR2000Parts::Record& r : parts.objects) {
+        map.push_back({r.handle, file.size()});
+        file.insert(file.end(), r.bytes.begin(), r.bytes.end());
+    }
+    std::vector<uint8_t> mapBytes = dwgWriteObjectMap(std::move(map));
+    loc[2] = {static_cast<uint32_t>(file.size()), static_cast<uint32_t>(mapBytes.size())};
+    file.insert(file.end(), mapBytes.begin(), mapBytes.end());
+
+    // The second header repeats the locators and the root handles for recovery tools.
+    const uint32_t secondAt = static_cast<uint32_t>(file.size());
+    DwgBitWriter s(DwgVersion::R2000);
+    s.writeRL(0);  // size, patched below
+    s.writeBL(secondAt);
+    for (int i = 0; i < 11; ++i)
+        s.writeRC(i < 6 ? static_cast<uint8_t>(tag[i]) : 0);
+    s.writeRC(0x0F);
+    s.writeRC(1);
+    s.writeBS(0x17);
+    s.writeRS(static_cast<uint16_t>(parts.codePage));
+    s.writeBS(kLocators);
+    for (uint32_t i = 0; i < kLocators; ++i) {
+        s.writeRC(static_cast<uint8_t>(i));
+        s.writeBL(loc[i].offset);
+        s.writeBL(loc[i].size);
+    }
+    s.writeBS(14);
+    for (int i = 0; i < 14; ++i) {
+        uint64_t h = parts.rootHandles[i];
+        uint8_t n = 0;
+        for (uint64_t t = h; t != 0; t >>= 8)
+            ++n;
+        s.writeRC(n);
+        s.writeRC(static_cast<uint8_t>(i));
+        for (int b = n; b-- > 0;)
+            s.writeRC(static_cast<uint8_t>(h >> (8 * b)));
+    }
+    s.alignByte();
+    std::vector<uint8_t> second = s.take();
+    second.resize(s.position() / 8);
+    // The size counts from the size field through the eight trailing bytes.
+    setRL(second, 0, static_cast<uint32_t>(second.size() + 2 + 8));
+    putRS(second, dwgCrc16(second.data(), second.size()));
+    second.insert(second.end(), 8, 0);
+    file.insert(file.end(), kSecondHeaderStart, kSecondHeaderStart + 16);
+    file.insert(file.end(), second.begin(), second.end());
+    putComplement(file, kSecondHeaderStart);
+
+    for (uint32_t i = 0; i < kLocators; ++i) {
+        file[locatorsAt + 9 * i] = static_cast<uint8_t>(i);
+        setRL(file, locatorsAt + 9 * i + 1, loc[i].offset);
+        setRL(file, locatorsAt + 9 * i + 5, loc[i].size);
+    }
+    uint16_t crc = dwgCrc16(file.data(), crcAt);
+    file[crcAt] = static_cast<uint8_t>(crc);
+    file[crcAt + 1] = static_cast<uint8_t>(crc >> 8);
+    return file;
+}
+
+}  // namespace kit::dwg

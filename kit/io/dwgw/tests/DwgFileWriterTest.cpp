@@ -1,0 +1,205 @@
+// The R2000 file container: object map, classes and the whole file read back by our reader.
+#include "kit/io/dwgw/DwgFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbEntity.h"
+#include "kit/io/dwg/DwgFile.h"
+#include "kit/io/dwg/DwgObjectRecord.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwgw/DwgObjectWriter.h"
+
+namespace kit::dwg {
+namespace {
+
+class DbClassesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { odDbInitializeClasses(); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DbClassesEnvironment);
+
+TEST(DwgFileWriter, ObjectMapPagesReadBack) {
+    // Large handle and offset jumps, backwards offsets and enough entries for several pages.
+    std::vector<DwgObjectLocation> entries;
+    for (uint64_t i = 0; i < 1500; ++i)
+        entries.push_back({0x10 + i * 3 + (i % 7) * 0x100000, (i % 2 ? 900000 - i * 40 : 100 + i * 517)});
+    entries.push_back({0x7FFFFFFFFFull, 5});
+    std::vector<uint8_t> map = dwgWriteObjectMap(entries);
+    ASSERT_GE(map.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(map.end() - 4, map.end()), (std::vector<uint8_t>{0x00, 0x02, 0x01, 0xD0}));
+    size_t pages = 0;
+    for (size_t at = 0; at + 2 <= map.size(); ++pages) {
+        size_t size = (size_t(map[at]) << 8) | map[at + 1];
+        EXPECT_LE(size, 2032u);
+        at += size + 2;
+    }
+    EXPECT_GT(pages, 3u);
+
+    DwgFileSections sections;
+    sections.handles.data = map.data();
+    sections.handles.size = map.size();
+    std::vector<DwgObjectLocation> back;
+    DwgError e = readDwgObjectMap(sections, back);
+    ASSERT_TRUE(e.ok()) << e.message;
+    std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.handle < b.handle; });
+    ASSERT_EQ(back.size(), entries.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].handle, entries[i].handle) << i;
+        EXPECT_EQ(back[i].offset, entries[i].offset) << i;
+    }
+}
+
+TEST(DwgFileWriter, ClassesReadBack) {
+    std::vector<DwgClass> classes(2);
+    classes[0] = {
+        500,   0x481, L"ObjectDBX Classes", L"AcDbDictionaryWithDefault", L"ACDBDICTIONARYWDFLT", false,
+        false, 0};
+    classes[1] = {501, 0x0, L"Caf\u00e9 App", L"AcDbWipeout", L"WIPEOUT", true, true, 0};
+    std::vector<uint8_t> bytes = dwgWriteClassesR2000(classes, 30);
+    DwgFileSections sections;
+    sections.version = DwgVersion::R2000;
+    sections.classes.data = bytes.data();
+    sections.classes.size = bytes.size();
+    std::vector<DwgClass> back;
+    DwgError e = readDwgClasses(sections, back);
+    ASSERT_TRUE(e.ok()) << e.message;
+    ASSERT_EQ(back.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back[i].number, classes[i].number);
+        EXPECT_EQ(back[i].proxyFlags, classes[i].proxyFlags);
+        EXPECT_EQ(back[i].appName, classes[i].appName);
+        EXPECT_EQ(back[i].cppName, classes[i].cppName);
+        EXPECT_EQ(back[i].dxfName, classes[i].dxfName);
+        EXPECT_EQ(back[i].wasProxy, classes[i].wasProxy);
+        EXPECT_EQ(back[i].isEntity, classes[i].isEntity);
+    }
+}
+
+bool loadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+uint64_t handleOf(const OdDbObjectId& id) {
+    return id.isNull() ? 0 : static_cast<uint64_t>(id.getHandle());
+}
+
+// Field values of two databases: ids are equal when their handles are.
+bool sameValue(const OdDbFieldValue& a, const OdDbFieldValue& b) {
+    auto ia = std::get_if<OdDbObjectId>(&a);
+    auto ib = std::get_if<OdDbObjectId>(&b);
+    if (ia && ib)
+        return handleOf(*ia) == handleOf(*ib);
+    return a == b;
+}
+
+// Rewrites an R2000 drawing: the records our writer makes from the database, the source's own
+// records where it does not write the type yet, the source's header variables.
+std::vector<uint8_t> rewrite(const DwgFile& file, OdDbDatabase* db) {
+    DwgR2000Parts parts;
+    parts.codePage = file.sections().codePage;
+    const DwgSection& h = file.sections().header;
+    uint32_t size = uint32_t(h.data[16]) | uint32_t(h.data[17]) << 8 | uint32_t(h.data[18]) << 16 |
+                    uint32_t(h.data[19]) << 24;
+    parts.headerVars.assign(h.data + 20, h.data + 20 + size);
+    parts.classes = file.classes();
+    DwgObjectWriter writer(DwgVersion::R2000, parts.codePage);
+    for (const DwgObjectLocation& loc : file.objectMap()) {
+        DwgObjectRecord source;
+        if (!file.openRecord(loc, source).ok())
+            continue;
+        DwgR2000Parts::Record rec;
+        rec.handle = loc.handle;
+        OdDbObjectPtr obj = db->getOdDbObjectId(OdDbHandle(loc.handle)).openObject();
+        bool written = false;
+        if (!obj.isNull()) {
+            std::string error;
+            DwgEntityLinks links;
+            const DwgEntityLinks* withLinks = nullptr;
+            if (OdDbEntity::cast(obj.get()).get()) {
+                OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(obj->ownerId().openObject().get());
+                if (!block.isNull()) {
+                    const OdDbObjectIdArray& ids = block->entityIds();
+                    for (size_t i = 0; i < ids.size(); ++i) {
+                        if (ids[i] == obj->objectId()) {
+                            links.prev = i > 0 ? handleOf(ids[i - 1]) : 0;
+                            links.next = i + 1 < ids.size() ? handleOf(ids[i + 1]) : 0;
+                            withLinks = &links;
+                        }
+                    }
+                }
+            }
+            written = writer.write(obj.get(), source.type(), rec.bytes, error, withLinks);
+        }
+        if (!written) {
+            rec.bytes.assign(source.rawBegin(), source.rawBegin() + source.rawSize() + 2);
+        }
+        parts.objects.push_back(std::move(rec));
+    }
+    return dwgWriteFileR2000(parts);
+}
+
+TEST(DwgFileWriter, RewrittenDrawingsReadBackEqual) {
+    const std::string dir = std::string(NP_TEST_DATA_DIR) + "/drawings";
+    if (!std::filesystem::exists(dir))
+        GTEST_SKIP() << "the shared drawings are missing at " << dir;
+    for (const char* name : {"example_2000.dwg", "sample_2000.dwg", "entities-2000/Polyline.dwg"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(loadFile(dir + "/" + name, bytes));
+        DwgFile file;
+        ASSERT_TRUE(file.read(bytes.data(), bytes.size()).ok());
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk);
+
+        std::vector<uint8_t> out = rewrite(file, db.get());
+        DwgFile again;
+        DwgError e = again.read(out.data(), out.size());  // every checksum is verified
+        ASSERT_TRUE(e.ok()) << e.message;
+        EXPECT_EQ(again.objectMap().size(), file.objectMap().size());
+        EXPECT_EQ(again.header().getHandle("HANDSEED"), file.header().getHandle("HANDSEED"));
+
+        OdDbDatabasePtr db2 = OdDbDatabase::createObject();
+        DwgReadReport report;
+        ASSERT_EQ(odDwgReadDatabase(db2.get(), out.data(), out.size(), nullptr, nullptr, &report), eOk);
+        EXPECT_TRUE(report.skipped.empty()) << report.skipped.front();
+        for (const DwgObjectLocation& loc : file.objectMap()) {
+            OdDbObjectPtr a = db->getOdDbObjectId(OdDbHandle(loc.handle)).openObject();
+            OdDbObjectPtr b = db2->getOdDbObjectId(OdDbHandle(loc.handle)).openObject();
+            if (a.isNull())
+                continue;
+            ASSERT_FALSE(b.isNull()) << loc.handle;
+            EXPECT_EQ(a->isA(), b->isA()) << loc.handle;
+            EXPECT_EQ(handleOf(a->ownerId()), handleOf(b->ownerId())) << loc.handle;
+            for (unsigned row = 0; row < a->numFields(); ++row)
+                EXPECT_TRUE(sameValue(a->getField(row), b->getField(row)))
+                    << loc.handle << " " << a->fieldDef(row).name;
+            if (auto ba = OdDbBlockTableRecord::cast(a.get()); !ba.isNull()) {
+                auto bb = OdDbBlockTableRecord::cast(b.get());
+                ASSERT_EQ(ba->entityIds().size(), bb->entityIds().size()) << loc.handle;
+                for (size_t i = 0; i < ba->entityIds().size(); ++i)
+                    EXPECT_EQ(handleOf(ba->entityIds()[i]), handleOf(bb->entityIds()[i]));
+            }
+            if (auto ea = OdDbEntity::cast(a.get()); !ea.isNull()) {
+                auto eb = OdDbEntity::cast(b.get());
+                EXPECT_EQ(handleOf(ea->layerId()), handleOf(eb->layerId())) << loc.handle;
+                EXPECT_EQ(handleOf(ea->linetypeId()), handleOf(eb->linetypeId())) << loc.handle;
+                EXPECT_EQ(ea->color().color(), eb->color().color()) << loc.handle;
+                EXPECT_EQ(ea->lineWeight(), eb->lineWeight()) << loc.handle;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kit::dwg
