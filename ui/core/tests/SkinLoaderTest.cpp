@@ -99,7 +99,7 @@ TEST_F(SkinLoaderTest, TheRegistryKnowsEverySkinClassName) {
     EXPECT_EQ(a->QueryInterface(IID_CXFrame, &frame), S_OK);
     a->Release();
     delete b;
-    ASSERT_TRUE(FindElementClass("CToolTipWnd", &creator));
+    ASSERT_TRUE(FindElementClass("CXRichEdit", &creator));
     EXPECT_EQ(creator, nullptr) << "known by name until its code registers a creator";
     EXPECT_FALSE(FindElementClass("cxframe"));
     EXPECT_TRUE(FindElementClass("CMeasureResultWnd"));
