@@ -14,11 +14,9 @@
 #include <sstream>
 
 #include "kit/db/DbBlockTableRecord.h"
-#include "kit/db/DbClasses.h"
 #include "kit/db/DbText.h"
 #include "kit/gi/GiVectorizer.h"
-#include "kit/io/dwg/db/DwgDatabaseReader.h"
-#include "kit/io/dxf/DxfFileFormat.h"
+#include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
 
 namespace fs = std::filesystem;
@@ -40,13 +38,7 @@ std::vector<fs::path> drawings(const char* ext) {
 }
 
 OdDbDatabasePtr load(const fs::path& path) {
-    static const bool registered = [] {
-        odDbInitializeClasses();
-        odRegisterDxfFormat();
-        odRegisterDwgFormat();
-        return true;
-    }();
-    (void)registered;
+    odKitInitialize();
     OdDbDatabasePtr db = odDbCreateDatabase(false);
     if (db->readFile(OdString::fromUtf8(path.string())) != eOk)
         return OdDbDatabasePtr();

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "kit/db/DbClasses.h"
-#include "kit/io/dwg/db/DwgDatabaseReader.h"
-#include "kit/io/dxf/DxfFileFormat.h"
+#include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
 
 int main(int argc, char** argv) {
@@ -17,9 +15,7 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    odDbInitializeClasses();
-    odRegisterDxfFormat();
-    odRegisterDwgFormat();
+    odKitInitialize();
     OdRenderOptions options;
     int numbers[2] = {1600, 1200};
     int n = 0;
