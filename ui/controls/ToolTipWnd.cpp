@@ -2,6 +2,13 @@
 
 #include "ui/core/SkinLoader.h"
 
+bool LabelStandardToolTips = false;
+bool ButtonStandardToolTips = false;
+
+POINT BalloonPointFor(POINT cursor, int dx, int dy) {
+    return POINT{cursor.x + dx, cursor.y + dy};
+}
+
 CToolTipWnd::CToolTipWnd() = default;
 
 CToolTipWnd::~CToolTipWnd() = default;

@@ -8,6 +8,15 @@
 #include "ui/controls/XStatic.h"
 #include "ui/windows/LayeredWindow.h"
 
+// Set by every work mode at its start: labels and buttons then use the frame's standard tooltip instead of
+// their own balloon.
+extern bool LabelStandardToolTips;
+extern bool ButtonStandardToolTips;
+
+// Where a balloon goes for a point of the cursor: below it (the platform gives no cursor picture to
+// measure, so the cursor counts as 0 high), shifted by the given offsets.
+POINT BalloonPointFor(POINT cursor, int dx, int dy);
+
 // A native timer on the balloon that closes it.
 inline constexpr UINT_PTR kToolTipCloseTimerId = 20001;
 

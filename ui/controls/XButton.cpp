@@ -4,6 +4,7 @@
 
 #include "platform/core/Rect.h"
 #include "platform/win/WinUser.h"
+#include "ui/controls/ToolTipWnd.h"
 #include "ui/core/PropertyMap.h"
 #include "ui/core/SkinLoader.h"
 
@@ -70,6 +71,51 @@ RECT PlaceBoxInArea(RECT a, SIZE box, int d) {
 CXButton::CXButton() : TextDraw(new CXText()), Text2Draw(new CXText()) {}
 
 CXButton::~CXButton() = default;
+
+void CXButton::ShowToolTip(POINT p, bool delays, HWND owner) {
+    if (GetToolTip().empty()) {
+        return;
+    }
+    if (!owner) {
+        owner = GetHwnd();
+    }
+    if (ButtonStandardToolTips) {
+        CXDockPanel::ShowToolTip(p, delays, owner);
+        return;
+    }
+    if (!ToolTipWnd) {
+        ToolTipWnd = new CToolTipWnd();
+    }
+    POINT at = BalloonPointFor(p, m_scale->ScaleValue(2), -m_scale->ScaleValue(10));
+    RECT work{};
+    MONITORINFO mi;
+    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONULL), &mi)) {
+        work = mi.rcWork;
+    }
+    SIZE tip{static_cast<LONG>(GetToolTip().size()) * m_scale->ScaleValue(12), m_scale->ScaleValue(17)};
+    if (ToolTipWnd->m_hWnd && ToolTipWnd->TextLabel) {
+        ToolTipWnd->TextLabel->SetText(GetToolTip());
+        ToolTipWnd->GetPopupSize(&tip);
+    }
+    if (at.x + tip.cx > work.right) {
+        at.x = p.x - m_scale->ScaleValue(2) - tip.cx;
+    }
+    if (at.y + tip.cy > work.bottom) {
+        RECT host = GetHostRect();
+        POINT top{host.left, host.top};
+        ClientToScreen(owner, &top);
+        at.y = top.y - m_scale->ScaleValue(2) - tip.cy;
+    }
+    ToolTipWnd->Show(GetToolTip(), owner, RECT{at.x, at.y, 0, 0});
+}
+
+void CXButton::HideToolTip(HWND owner) {
+    if (ButtonStandardToolTips) {
+        CXDockPanel::HideToolTip(owner);
+    } else if (ToolTipWnd) {
+        ToolTipWnd->Close();
+    }
+}
 
 HRESULT CXButton::QueryInterface(REFIID iid, void** object) {
     if (!object) {

@@ -25,6 +25,8 @@ enum ButtonState { kStateNormal = 0, kStateHover = 1, kStatePressed = 2, kStateP
 // empty rectangle.
 RECT PlaceBoxInArea(RECT area, SIZE box, int dockType);
 
+class CToolTipWnd;
+
 class CXButton : public CXDockPanel {
 public:
     CXButton();
@@ -38,6 +40,9 @@ public:
     LRESULT OnMouseEnter(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
     LRESULT OnMouseLeave(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
     HRESULT SetEnable(bool enable) override;
+    // The balloon (or the frame's standard tooltip while ButtonStandardToolTips is set).
+    void ShowToolTip(POINT screenPoint, bool delays, HWND owner) override;
+    void HideToolTip(HWND owner) override;
 
     virtual HRESULT SetTextAll(const std::wstring& text);
     // E_FAIL while the state is locked.
@@ -90,4 +95,5 @@ public:
     int AlphaOn = 255;
     int AlphaDown = 255;
     BYTE UnderlineOnHover = 0;
+    XPtr<CToolTipWnd> ToolTipWnd;
 };

@@ -7,6 +7,7 @@
 #include "platform/core/Rect.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinUser.h"
+#include "ui/controls/ToolTipWnd.h"
 #include "ui/core/PropertyMap.h"
 #include "ui/core/SkinLoader.h"
 
@@ -49,6 +50,32 @@ CXStatic::CXStatic() : TextDraw(new CXText()) {
 }
 
 CXStatic::~CXStatic() = default;
+
+void CXStatic::ShowToolTip(POINT p, bool delays, HWND owner) {
+    if (GetToolTip().empty()) {
+        return;
+    }
+    if (!owner) {
+        owner = GetHwnd();
+    }
+    if (LabelStandardToolTips) {
+        CXFrame::ShowToolTip(p, delays, owner);
+        return;
+    }
+    if (!ToolTipWnd) {
+        ToolTipWnd = new CToolTipWnd();
+    }
+    const POINT at = BalloonPointFor(p, 0, -m_scale->ScaleValue(10));
+    ToolTipWnd->Show(GetToolTip(), owner, RECT{at.x, at.y, 0, 0});
+}
+
+void CXStatic::HideToolTip(HWND owner) {
+    if (LabelStandardToolTips) {
+        CXFrame::HideToolTip(owner);
+    } else if (ToolTipWnd) {
+        ToolTipWnd->Close();
+    }
+}
 
 HRESULT CXStatic::QueryInterface(REFIID iid, void** object) {
     if (!object) {

@@ -29,6 +29,8 @@ struct TLabelChar {
 // can never start a program or open a file.
 bool IsOpenableLink(const std::wstring& href);
 
+class CToolTipWnd;
+
 class CXStatic : public CXFrame {
 public:
     CXStatic();
@@ -43,6 +45,9 @@ public:
     SIZE GetDesiredSize() override;
     LRESULT OnMouseEnter(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
     LRESULT OnMouseLeave(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+    // The balloon (or the frame's standard tooltip while LabelStandardToolTips is set).
+    void ShowToolTip(POINT screenPoint, bool delays, HWND owner) override;
+    void HideToolTip(HWND owner) override;
 
     virtual HRESULT SetColor(COLORREF color);
     virtual HRESULT SetNormalColor(COLORREF color);
@@ -73,6 +78,7 @@ public:
     COLORREF DownColor = 0;
     COLORREF DisableColor = 0;
     BOOL ColorsSet = FALSE;
+    XPtr<CToolTipWnd> ToolTipWnd;
 
 private:
     // The laid-out link character under the cursor, or null.

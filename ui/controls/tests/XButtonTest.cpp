@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "ui/controls/ToolTipWnd.h"
 #include "ui/tests/UiTestSupport.h"
+#include "ui/windows/UiModule.h"
 
 namespace {
 
@@ -164,6 +166,30 @@ TEST_F(XButtonTest, TextAlignAndMarginsPlaceTheText) {
     EXPECT_EQ(m_button->TextPlace.top, 3);
     EXPECT_EQ(m_button->TextPlace.right, 80 - 6) << "the main text reaches the right edge of its area";
     EXPECT_GT(m_button->TextPlace.bottom, 3);
+}
+
+TEST_F(XButtonTest, HoverShowsTheBalloonUnlessStandardTooltipsAreOn) {
+    CMessageLoop loop;
+    ASSERT_TRUE(GetUiModule().AddMessageLoop(&loop));
+    m_button->SetToolTip(L"打开图纸");
+    MoveTo(40, 30);
+    ASSERT_TRUE(m_button->ToolTipWnd);
+    HWND balloon = m_button->ToolTipWnd->m_hWnd;
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(IsWindowVisible(balloon));
+    RECT r{};
+    GetWindowRect(balloon, &r);
+    const POINT cursor = np::ui::testing::ScreenPoint(m_window.m_hWnd, 40, 30);
+    EXPECT_EQ(r.left, cursor.x + 2);
+    MoveTo(150, 80);
+    EXPECT_FALSE(IsWindowVisible(balloon));
+
+    ButtonStandardToolTips = true;
+    MoveTo(40, 30);
+    EXPECT_FALSE(IsWindowVisible(balloon));
+    ButtonStandardToolTips = false;
+    MoveTo(150, 80);
+    GetUiModule().RemoveMessageLoop();
 }
 
 }  // namespace
