@@ -1,12 +1,16 @@
 #include "kit/io/dwgw/DwgObjectWriter.h"
 
+#include <algorithm>
+
 #include "kit/db/CmColor.h"
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
@@ -53,6 +57,93 @@ bool isTableRecordType(uint16_t type) {
         default:
             return false;
     }
+}
+
+bool isControlType(uint16_t type) {
+    return type >= DwgType::kBlockControl && type <= DwgType::kVxControl && (type & 1) == 0;
+}
+
+// A table control: its records, where the block and linetype controls name their two standing
+// records (the layout blocks, ByBlock and ByLayer) apart, after the others.
+void writeControl(const OdDbObject* obj, uint16_t type, DwgBitWriter& data, DwgBitWriter& handles) {
+    std::vector<uint64_t> entries, standing;
+    OdDbDatabase* db = obj->database();
+    if (auto table = OdDbSymbolTable::cast(obj); !table.isNull()) {
+        for (const OdDbObjectId& id : table->recordIds()) {
+            if (id.isNull() || id.isErased())
+                continue;
+            entries.push_back(handleOf(id));
+        }
+    }
+    auto takeOut = [&](const OdDbObjectId& id) {
+        uint64_t h = handleOf(id);
+        auto it = std::find(entries.begin(), entries.end(), h);
+        if (it != entries.end())
+            entries.erase(it);
+        standing.push_back(h);
+    };
+    if (db && type == DwgType::kBlockControl) {
+        takeOut(db->getModelSpaceId());
+        takeOut(db->getPaperSpaceId());
+    } else if (db && type == DwgType::kLtypeControl) {
+        takeOut(db->getLinetypeByBlockId());
+        takeOut(db->getLinetypeByLayerId());
+    }
+    data.writeBL(static_cast<uint32_t>(entries.size()));
+    if (type == DwgType::kDimstyleControl)
+        data.writeRC(0);
+    for (uint64_t h : entries)
+        handles.writeH(2, h);
+    for (uint64_t h : standing)
+        handles.writeH(kHardOwner, h);
+}
+
+std::wstring stringRow(const OdDbObject* obj, const char* name) {
+    int row = obj->findField(name);
+    return row >= 0 ? std::wstring(obj->fieldString(unsigned(row)).c_str()) : std::wstring();
+}
+
+// A block record after its name: flags, origin, path, description, preview, then its begin and end
+// markers, its first and last entity and its layout.
+void writeBlockHeader(const OdDbObject* obj, DwgBitWriter& data, DwgBitWriter& handles) {
+    const int flags = int(obj->fieldInt(OdDbSymbolTableRecord::kFlags));
+    const bool xref = (flags & 4) != 0, overlay = (flags & 8) != 0;
+    data.writeB((flags & 1) != 0);
+    data.writeB((flags & 2) != 0);
+    data.writeB(xref);
+    data.writeB(overlay);
+    data.writeB((flags & 32) != 0);
+    const int originRow = obj->findField("origin");
+    OdGePoint3d origin = originRow >= 0 ? obj->fieldPoint(unsigned(originRow)) : OdGePoint3d();
+    data.write3BD({origin.x, origin.y, origin.z});
+    data.writeT(stringRow(obj, "pathName"));
+    data.writeRC(0);  // no insert references listed
+    data.writeT(stringRow(obj, "description"));
+    auto btr = OdDbBlockTableRecord::cast(obj);
+    const OdBinaryData empty;
+    const OdBinaryData& preview = btr.isNull() ? empty : btr->previewIcon();
+    data.writeBL(static_cast<uint32_t>(preview.size()));
+    if (!preview.empty())
+        data.writeBytes(preview.data(), preview.size());
+
+    handles.writeH(kHardOwner, btr.isNull() ? 0 : handleOf(btr->blockBeginId()));
+    if (!xref && !overlay) {
+        uint64_t first = 0, last = 0;
+        if (!btr.isNull()) {
+            for (const OdDbObjectId& id : btr->entityIds()) {
+                if (id.isNull() || id.isErased())
+                    continue;
+                if (!first)
+                    first = handleOf(id);
+                last = handleOf(id);
+            }
+        }
+        handles.writeH(kSoftOwner, first);
+        handles.writeH(kSoftOwner, last);
+    }
+    handles.writeH(kHardOwner, btr.isNull() ? 0 : handleOf(btr->blockEndId()));
+    const int layoutRow = obj->findField("layout");
+    handles.writeH(kHardPointer, layoutRow >= 0 ? handleOf(obj->fieldId(unsigned(layoutRow))) : 0);
 }
 
 }  // namespace
@@ -154,13 +245,10 @@ bool DwgObjectWriter::write(const OdDbObject* obj, uint16_t type, std::vector<ui
                 code = kHardPointer;
             handles.writeH(static_cast<uint8_t>(code), handleOf(kept->dwgHandles[i]));
         }
+    } else if (isControlType(type)) {
+        writeControl(obj, type, data, handles);
     } else {
-        if (type == DwgType::kBlockHeader ||
-            (type >= DwgType::kBlockControl && type <= DwgType::kVxControl && !isTableRecordType(type))) {
-            error = "block records and table controls are written by the file writer";
-            return false;
-        }
-        if (isTableRecordType(type)) {
+        if (isTableRecordType(type) || type == DwgType::kBlockHeader) {
             // The name and the flags lead every table record.
             const int flags = int(obj->fieldInt(OdDbSymbolTableRecord::kFlags));
             data.writeT(std::wstring(obj->fieldString(OdDbSymbolTableRecord::kName).c_str()));
@@ -169,24 +257,28 @@ bool DwgObjectWriter::write(const OdDbObject* obj, uint16_t type, std::vector<ui
             data.writeB((flags & 16) != 0);
             handles.writeH(kHardPointer, 0);  // no xref block
         }
-        if (type == DwgType::kBlock) {
-            // The begin marker repeats its block's name.
-            std::wstring name;
-            if (OdDbObjectPtr owner = obj->ownerId().openObject(); !owner.isNull()) {
-                if (auto rec = OdDbSymbolTableRecord::cast(owner.get()); !rec.isNull())
-                    name = rec->getName().c_str();
+        if (type == DwgType::kBlockHeader) {
+            writeBlockHeader(obj, data, handles);
+        } else {
+            if (type == DwgType::kBlock) {
+                // The begin marker repeats its block's name.
+                std::wstring name;
+                if (OdDbObjectPtr owner = obj->ownerId().openObject(); !owner.isNull()) {
+                    if (auto rec = OdDbSymbolTableRecord::cast(owner.get()); !rec.isNull())
+                        name = rec->getName().c_str();
+                }
+                data.writeT(name);
             }
-            data.writeT(name);
-        }
-        if (type == DwgType::kAppid)
-            data.writeRC(0);
-        DwgOutFiler filer(data, handles, db, OdDb::vAC15);
-        obj->dwgOutFields(&filer);
-        if (auto wd = OdDbDictionaryWithDefault::cast(obj); !wd.isNull())
-            handles.writeH(kHardPointer, handleOf(wd->defaultId()));
-        if (filer.isError()) {
-            error = "the object's class reads where it should write";
-            return false;
+            if (type == DwgType::kAppid)
+                data.writeRC(0);
+            DwgOutFiler filer(data, handles, db, OdDb::vAC15);
+            obj->dwgOutFields(&filer);
+            if (auto wd = OdDbDictionaryWithDefault::cast(obj); !wd.isNull())
+                handles.writeH(kHardPointer, handleOf(wd->defaultId()));
+            if (filer.isError()) {
+                error = "the object's class reads where it should write";
+                return false;
+            }
         }
     }
 

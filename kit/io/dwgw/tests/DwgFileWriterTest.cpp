@@ -11,6 +11,7 @@
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEntity.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
@@ -103,8 +104,8 @@ bool sameValue(const OdDbFieldValue& a, const OdDbFieldValue& b) {
     return a == b;
 }
 
-// Rewrites an R2000 drawing: the records our writer makes from the database, the source's own
-// records where it does not write the type yet, the source's header variables.
+// Rewrites an R2000 drawing: every record made by our writer from the database (a record it refuses
+// fails the test), with the source's header variables.
 std::vector<uint8_t> rewrite(const DwgFile& file, OdDbDatabase* db) {
     DwgR2000Parts parts;
     parts.codePage = file.sections().codePage;
@@ -141,9 +142,7 @@ std::vector<uint8_t> rewrite(const DwgFile& file, OdDbDatabase* db) {
             }
             written = writer.write(obj.get(), source.type(), rec.bytes, error, withLinks);
         }
-        if (!written) {
-            rec.bytes.assign(source.rawBegin(), source.rawBegin() + source.rawSize() + 2);
-        }
+        EXPECT_TRUE(written) << source.typeName() << " " << loc.handle;
         parts.objects.push_back(std::move(rec));
     }
     return dwgWriteFileR2000(parts);
@@ -184,7 +183,24 @@ TEST(DwgFileWriter, RewrittenDrawingsReadBackEqual) {
             for (unsigned row = 0; row < a->numFields(); ++row)
                 EXPECT_TRUE(sameValue(a->getField(row), b->getField(row)))
                     << loc.handle << " " << a->fieldDef(row).name;
+            if (auto ta = OdDbSymbolTable::cast(a.get()); !ta.isNull()) {
+                auto tb = OdDbSymbolTable::cast(b.get());
+                ASSERT_FALSE(tb.isNull()) << loc.handle;
+                auto live = [](const OdDbObjectIdArray& ids) {
+                    std::vector<uint64_t> out;
+                    for (const OdDbObjectId& id : ids)
+                        if (!id.isNull() && !id.isErased())
+                            out.push_back(handleOf(id));
+                    std::sort(out.begin(), out.end());
+                    return out;
+                };
+                EXPECT_EQ(live(ta->recordIds()), live(tb->recordIds())) << loc.handle;
+            }
             if (auto ba = OdDbBlockTableRecord::cast(a.get()); !ba.isNull()) {
+                EXPECT_EQ(handleOf(ba->blockBeginId()),
+                          handleOf(OdDbBlockTableRecord::cast(b.get())->blockBeginId()));
+                EXPECT_EQ(handleOf(ba->blockEndId()),
+                          handleOf(OdDbBlockTableRecord::cast(b.get())->blockEndId()));
                 auto bb = OdDbBlockTableRecord::cast(b.get());
                 ASSERT_EQ(ba->entityIds().size(), bb->entityIds().size()) << loc.handle;
                 for (size_t i = 0; i < ba->entityIds().size(); ++i)

@@ -118,6 +118,11 @@ void roundTripObjects(const std::string& path, Counts& counts) {
                 << where;
             continue;
         }
+        // Table controls and block records are checked through whole files (DwgFileWriterTest).
+        if (back.type() == DwgType::kBlockHeader ||
+            (back.type() >= DwgType::kBlockControl && back.type() <= DwgType::kVxControl &&
+             !(back.type() & 1)))
+            continue;
         // The class's own rows, read into a fresh object of the same class, equal the original's.
         OdDbObjectPtr fresh = OdDbObject::cast(obj->isA()->create().get());
         ASSERT_FALSE(fresh.isNull()) << where;
