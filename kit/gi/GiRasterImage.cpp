@@ -37,3 +37,40 @@ OdGiRasterImage::PixelFormatInfo OdGiRasterImageBuffer::bgra32() {
     f.bitsPerPixel = 32;
     return f;
 }
+
+OdGiRasterImagePtr odGiConvertRasterImage(const OdGiRasterImage* source,
+                                          const OdGiRasterImage::PixelFormatInfo& format) {
+    if (!source)
+        return OdGiRasterImagePtr();
+    OdGiRasterImage::PixelFormatInfo in = source->pixelFormat();
+    if ((in.bitsPerPixel != 24 && in.bitsPerPixel != 32) ||
+        (format.bitsPerPixel != 24 && format.bitsPerPixel != 32))
+        return OdGiRasterImagePtr();
+    std::uint32_t w = source->pixelWidth(), h = source->pixelHeight();
+    auto* out = new OdGiRasterImageBuffer(w, h, format);
+    OdGiRasterImagePtr result(out);
+    std::vector<std::uint8_t> row(source->scanLineSize());
+    int inBytes = in.bitsPerPixel / 8, outBytes = format.bitsPerPixel / 8;
+    auto channel = [](std::uint32_t px, std::uint8_t offset, std::uint8_t bits, std::uint32_t missing) {
+        return bits ? (px >> offset) & 0xFFu : missing;
+    };
+    for (std::uint32_t y = 0; y < h; ++y) {
+        source->scanLines(row.data(), y, 1);
+        std::uint8_t* dst = out->row(y);
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint32_t px = 0;
+            for (int b = 0; b < inBytes; ++b)
+                px |= std::uint32_t(row[std::size_t(x) * std::size_t(inBytes) + std::size_t(b)]) << (8 * b);
+            std::uint32_t r = channel(px, in.redOffset, in.numRedBits, 0);
+            std::uint32_t g = channel(px, in.greenOffset, in.numGreenBits, 0);
+            std::uint32_t bl = channel(px, in.blueOffset, in.numBlueBits, 0);
+            std::uint32_t a = channel(px, in.alphaOffset, in.numAlphaBits, 255);
+            std::uint32_t o = (r << format.redOffset) | (g << format.greenOffset) | (bl << format.blueOffset);
+            if (format.numAlphaBits)
+                o |= a << format.alphaOffset;
+            for (int b = 0; b < outBytes; ++b)
+                dst[std::size_t(x) * std::size_t(outBytes) + std::size_t(b)] = std::uint8_t(o >> (8 * b));
+        }
+    }
+    return result;
+}

@@ -51,3 +51,8 @@ private:
     PixelFormatInfo m_format;
     std::vector<std::uint8_t> m_bits;
 };
+
+// The image in another 24- or 32-bit channel layout (rows padded to 4 bytes); channels the source lacks
+// become 255 (alpha) or 0. Null for a source of another depth.
+OdGiRasterImagePtr odGiConvertRasterImage(const OdGiRasterImage* source,
+                                          const OdGiRasterImage::PixelFormatInfo& format);

@@ -226,3 +226,41 @@ TEST(Vectorizer, UnknownPredefinedPatternDrawsNothingRatherThanGuessing) {
 }
 
 }  // namespace
+
+#include "kit/gi/GiRasterImage.h"
+
+namespace {
+
+TEST(RasterImage, ConvertsBetweenChannelLayouts) {
+    // 2 x 1, 32 bits with red in the low byte (RGBA order in memory).
+    OdGiRasterImage::PixelFormatInfo rgba;
+    rgba.redOffset = 0;
+    rgba.numRedBits = 8;
+    rgba.greenOffset = 8;
+    rgba.numGreenBits = 8;
+    rgba.blueOffset = 16;
+    rgba.numBlueBits = 8;
+    rgba.alphaOffset = 24;
+    rgba.numAlphaBits = 8;
+    rgba.bitsPerPixel = 32;
+    OdSmartPtr<OdGiRasterImageBuffer> src(new OdGiRasterImageBuffer(2, 1, rgba));
+    const std::uint8_t pixels[8] = {10, 20, 30, 40, 50, 60, 70, 80};
+    std::copy(pixels, pixels + 8, src->row(0));
+    OdGiRasterImagePtr bgra = odGiConvertRasterImage(src.get(), OdGiRasterImageBuffer::bgra32());
+    ASSERT_FALSE(bgra.isNull());
+    EXPECT_EQ(8u, bgra->scanLineSize());
+    const std::uint8_t expected32[8] = {30, 20, 10, 40, 70, 60, 50, 80};
+    EXPECT_TRUE(std::equal(expected32, expected32 + 8, bgra->scanLines()));
+    OdGiRasterImagePtr bgr = odGiConvertRasterImage(src.get(), OdGiRasterImageBuffer::bgr24());
+    ASSERT_FALSE(bgr.isNull());
+    EXPECT_EQ(8u, bgr->scanLineSize()) << "6 bytes padded to 8";
+    const std::uint8_t expected24[6] = {30, 20, 10, 70, 60, 50};
+    EXPECT_TRUE(std::equal(expected24, expected24 + 6, bgr->scanLines()));
+    // Back from 24 bits: alpha becomes opaque.
+    OdGiRasterImagePtr back = odGiConvertRasterImage(bgr.get(), rgba);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(255, back->scanLines()[3]);
+    EXPECT_EQ(10, back->scanLines()[0]);
+}
+
+}  // namespace
