@@ -83,6 +83,27 @@ CFaceNameReader* g_reader = nullptr;
 
 }  // namespace
 
+std::wstring FontFaceAlias(const std::wstring& lowerFace) {
+    static const struct {
+        const wchar_t* from;
+        const wchar_t* to;
+        bool prefixOnly;
+    } kAliases[] = {{L"微软雅黑", L"microsoft yahei", false},
+                    {L"microsoft yahei", L"微软雅黑", false},
+                    {L"宋体", L"simsun", false},
+                    {L"simsun", L"宋体", false},
+                    {L"黑体", L"simhei", true},
+                    {L"simhei", L"黑体", true}};
+    for (const auto& rule : kAliases) {
+        const bool match = rule.prefixOnly ? lowerFace.starts_with(rule.from)
+                                           : lowerFace.find(rule.from) != std::wstring::npos;
+        if (match) {
+            return ReplaceAll(lowerFace, rule.from, rule.to);
+        }
+    }
+    return {};
+}
+
 std::wstring FontKeyLower(const std::wstring& text) {
     std::wstring lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -216,23 +237,9 @@ void CCadFontMge::ScanFontFolder(const std::wstring& folder, std::set<std::wstri
                 }
                 const std::wstring lower = FontKeyLower(face);
                 m_localFaces[lower] = path;
-                static const struct {
-                    const wchar_t* from;
-                    const wchar_t* to;
-                    bool prefixOnly;
-                } kAliases[] = {{L"微软雅黑", L"microsoft yahei", false},
-                                {L"microsoft yahei", L"微软雅黑", false},
-                                {L"宋体", L"simsun", false},
-                                {L"simsun", L"宋体", false},
-                                {L"黑体", L"simhei", true},
-                                {L"simhei", L"黑体", true}};
-                for (const auto& rule : kAliases) {
-                    const bool match = rule.prefixOnly ? lower.starts_with(rule.from)
-                                                       : lower.find(rule.from) != std::wstring::npos;
-                    if (match) {
-                        m_localFaces[ReplaceAll(lower, rule.from, rule.to)] = path;
-                        break;
-                    }
+                const std::wstring alias = FontFaceAlias(lower);
+                if (!alias.empty()) {
+                    m_localFaces[alias] = path;
                 }
             }
             m_localTtf[key] = path;

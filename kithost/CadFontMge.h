@@ -82,3 +82,6 @@ private:
 
 // Lower case as the font tables key their names.
 std::wstring FontKeyLower(const std::wstring& text);
+// The second key a lower-cased face name is also known by (Chinese and English names of the common
+// Chinese faces), or empty.
+std::wstring FontFaceAlias(const std::wstring& lowerFace);

@@ -46,9 +46,9 @@ void MakeThumnailImage(const std::wstring& drawing, const std::wstring& output, 
     std::shared_ptr<CQZImageData> image = RenderDatabaseToImage(db.get(), width, height);
     if (image) {
         auto bitmap = std::make_shared<CQZGpBitmap>(image);
-        if (CGpImage* element = bitmap->GetElement()) {
-            // The manager checks that the file exists; the save's own answer adds nothing.
-            element->SaveAsPng(output);
+        CGpImage* element = bitmap->GetElement();
+        // The flag says a picture was written: a failed save (full disk, missing folder) keeps it at 1.
+        if (element && element->SaveAsPng(output) == S_OK) {
             *result = 0;
         }
     }

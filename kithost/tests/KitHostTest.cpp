@@ -119,6 +119,22 @@ TEST_F(FontFolders, NamesResolveThroughSubstitutionExtensionsAndFaces) {
     }
 }
 
+TEST(FontFaces, ChineseFacesAlsoAnswerToTheirOtherName) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"微软雅黑", L"microsoft yahei"},
+        {L"microsoft yahei ui", L"微软雅黑 ui"},
+        {L"新宋体", L"新simsun"},
+        {L"simsun-extb", L"宋体-extb"},
+        {L"黑体", L"simhei"},
+        {L"simhei", L"黑体"},
+        {L"方正黑体", L""},  // only a leading 黑体 counts
+        {L"dejavu sans", L""},
+    };
+    for (const auto& [face, alias] : cases) {
+        EXPECT_EQ(FontFaceAlias(face), alias) << np::PosixPath(face);
+    }
+}
+
 TEST_F(FontFolders, ServerListOffersOnlyWhatIsMissingUnderPlainNames) {
     const CCadFontMge& fonts = CCadFontMge::GetInstance();
     struct TCase {

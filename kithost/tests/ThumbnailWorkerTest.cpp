@@ -320,6 +320,12 @@ TEST_F(ThumbnailWorker, MissingDrawingOrOutputWritesNothing) {
     EXPECT_EQ(block.Flag(), 1);
     EXPECT_EQ(RunWorker(Wide(drawing), L"", 40, 30, block.Name()), 0);
     EXPECT_EQ(block.Flag(), 1);
+    if (fs::exists(drawing)) {
+        // A picture that cannot be saved is no success.
+        EXPECT_EQ(RunWorker(Wide(drawing), Wide(m_dir / "no such folder" / "a.png"), 40, 30, block.Name()),
+                  0);
+        EXPECT_EQ(block.Flag(), 1);
+    }
 }
 
 }  // namespace
