@@ -262,6 +262,112 @@ BOOL CLayerdWindow::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPA
 
 // ---------------------------------------------------------------------------------------------
 
+HRESULT CShadeWnd::QueryInterface(REFIID iid, void** object) {
+    if (object && iid == IID_CShadeWnd) {
+        *object = static_cast<CXElement*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CLayerdWindow::QueryInterface(iid, object);
+}
+
+HRESULT CShadeWnd::UpdateLayered() {
+    if (!ShadeImage) {
+        return CLayerdWindow::UpdateLayered();
+    }
+    if (!m_rootFrame) {
+        return E_FAIL;
+    }
+    RECT window{};
+    if (!m_hWnd || !::GetWindowRect(m_hWnd, &window)) {
+        return S_OK;
+    }
+    const int w = window.right - window.left;
+    const int h = window.bottom - window.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC dcA = screen ? CreateCompatibleDC(screen) : nullptr;
+    HBITMAP bmA = dcA ? CreateArgbBitmap(screen, w, h) : nullptr;
+    if (!bmA) {
+        if (dcA) {
+            DeleteDC(dcA);
+        }
+        if (screen) {
+            ::ReleaseDC(nullptr, screen);
+        }
+        return S_OK;
+    }
+    HGDIOBJ oldA = SelectObject(dcA, bmA);
+    PaintBackground(dcA);
+    PaintElementTree(m_rootFrame.p, dcA, POINT{0, 0}, RECT{0, 0, w, h});
+    HDC dcB = CreateCompatibleDC(screen);
+    HBITMAP bmB = dcB ? CreateArgbBitmap(screen, w, h) : nullptr;
+    if (bmB) {
+        const RECT inner{ShadeMargins.left, ShadeMargins.top, w - ShadeMargins.right,
+                         h - ShadeMargins.bottom};
+        const int saved = SaveDC(dcA);
+        ExcludeClipRect(dcA, inner.left, inner.top, inner.right, inner.bottom);
+        HBRUSH black = CreateSolidBrush(0);
+        RECT all{0, 0, w, h};
+        FillRect(dcA, &all, black);
+        DeleteObject(black);
+        RestoreDC(dcA, saved);
+        // The fill cleared the ring's alpha; zero it outright so the ring is transparent black.
+        GdiFlush();
+        BITMAP info;
+        GetObjectW(bmA, sizeof(info), &info);
+        if (auto* px = static_cast<std::uint32_t*>(info.bmBits)) {
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (x < inner.left || x >= inner.right || y < inner.top || y >= inner.bottom) {
+                        px[static_cast<size_t>(h - 1 - y) * w + x] = 0;
+                    }
+                }
+            }
+        }
+        HGDIOBJ oldB = SelectObject(dcB, bmB);
+        ShadeImage->Draw(dcB, all);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(dcA, 0, 0, w, h, dcB, 0, 0, w, h, blend);
+        SelectObject(dcB, oldB);
+        DeleteObject(bmB);
+    }
+    if (dcB) {
+        DeleteDC(dcB);
+    }
+    POINT dst{window.left, window.top};
+    SIZE size{w, h};
+    POINT src{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ::UpdateLayeredWindow(m_hWnd, screen, &dst, &size, dcA, &src, 0, &blend, ULW_ALPHA);
+    ++LayeredPaintCount;
+    SelectObject(dcA, oldA);
+    DeleteObject(bmA);
+    DeleteDC(dcA);
+    ::ReleaseDC(nullptr, screen);
+    return S_OK;
+}
+
+BOOL CShadeWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                                     DWORD mapId) {
+    if (mapId == 0 && msg == WM_SIZE) {
+        result = 0;
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        if (m_rootFrame) {
+            const RECT current = m_rootFrame->GetRect();
+            if (!EqualRect(&current, &client)) {
+                m_rootFrame->SetRect(client, false);
+                m_rootFrame->Relayout();
+                UpdateLayered();
+            }
+        }
+        return TRUE;
+    }
+    return CLayerdWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 RECT KeepRectInArea(RECT r, const RECT& area) {
     if (r.right > area.right) {
         OffsetRect(&r, area.right - r.right, 0);
@@ -517,6 +623,7 @@ namespace {
 
 const bool kLayeredRegistered = [] {
     RegisterElementClass("CLayerdWindow", []() -> CXElement* { return new CLayerdWindow(); });
+    RegisterElementClass("CShadeWnd", []() -> CXElement* { return new CShadeWnd(); });
     return true;
 }();
 

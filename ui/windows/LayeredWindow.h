@@ -32,6 +32,20 @@ public:
     int LayeredPaintCount = 0;
 };
 
+// A layered window that can surround its content with a shadow picture drawn outside an inner
+// rectangle (the window less ShadeMargins). Without a picture it paints as a plain layered window.
+class CShadeWnd : public CLayerdWindow {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    HRESULT UpdateLayered() override;
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                              DWORD mapId = 0) override;
+
+    RECT ShadeMargins{};
+    // Not counted: the owner keeps it alive.
+    CXDraw* ShadeImage = nullptr;
+};
+
 inline constexpr int kFloatCloseTimerId = kPopupCloseTimerId;
 inline constexpr wchar_t kCloseFloatWndNotify[] = L"CloseFloatWnd";
 

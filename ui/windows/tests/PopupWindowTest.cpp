@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/core/Thread.h"
+#include "platform/gdi/Gdi.h"
 #include "ui/services/ElementTimer.h"
 #include "ui/tests/UiTestSupport.h"
 #include "ui/windows/ChildWnd.h"
@@ -26,6 +27,28 @@ public:
         RegisterClassExW(&wc);
         return CreateWindowExW(0, L"NpTestNativeChild", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
                                GetHwnd(), nullptr, nullptr, nullptr);
+    }
+};
+
+// Copies its pixels (alpha included) into whatever it draws on.
+class COpaquePicture : public CXDraw {
+public:
+    explicit COpaquePicture(std::uint32_t argb) : pixel(argb) {}
+    std::uint32_t pixel;
+    HRESULT Draw(HDC dc, RECT r) override {
+        const int w = r.right - r.left;
+        const int h = r.bottom - r.top;
+        HDC mem = CreateCompatibleDC(dc);
+        HBITMAP bitmap = CreateArgbBitmap(dc, w, h);
+        HGDIOBJ old = SelectObject(mem, bitmap);
+        DIBSECTION dib{};
+        GetObjectW(bitmap, sizeof(dib), &dib);
+        std::fill_n(static_cast<std::uint32_t*>(dib.dsBm.bmBits), static_cast<size_t>(w) * h, pixel);
+        BitBlt(dc, r.left, r.top, w, h, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteObject(bitmap);
+        DeleteDC(mem);
+        return S_OK;
     }
 };
 
@@ -245,6 +268,47 @@ TEST_F(PopupWindowTest, AltF4IsSwallowedButAMouseCloseFromTheSystemMenuPasses) {
     ::SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(40, 50));
     Pump();
     EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+TEST_F(PopupWindowTest, ShadeWindowDrawsItsPictureOnlyOutsideTheInnerRectangle) {
+    // Opaque blue content under a picture that is transparent except for a green corner.
+    XPtr<COpaquePicture> content(new COpaquePicture(0xFF0000FFu));
+    struct CCornerPicture : COpaquePicture {
+        CCornerPicture() : COpaquePicture(0xFF00FF00u) {}
+        HRESULT Draw(HDC dc, RECT r) override { return COpaquePicture::Draw(dc, RECT{r.left, r.top, 5, 5}); }
+    };
+    XPtr<CCornerPicture> picture(new CCornerPicture());
+
+    CShadeWnd shade;
+    shade.ShadeMargins = RECT{10, 10, 10, 10};
+    shade.ShadeImage = picture.p;
+    shade.Create(nullptr, nullptr, nullptr, WS_POPUP, 0);
+    XPtr<CXFrame> root(new CXFrame());
+    root->SetBackground(content.p);
+    shade.SetRootFrame(root.p);
+    ::MoveWindow(shade.m_hWnd, 300, 300, 100, 80, TRUE);
+    ::ShowWindow(shade.m_hWnd, SW_SHOW);
+    Pump();
+    ASSERT_EQ(shade.UpdateLayered(), S_OK);
+    const auto image = wt::CaptureWindow(shade.m_hWnd);
+    EXPECT_EQ(image.At(2, 2), 0xFF00FF00u) << "the picture is drawn over the window";
+    EXPECT_EQ(image.At(7, 30) >> 24, 0u) << "the ring outside the inner rectangle is cleared";
+    EXPECT_EQ(image.At(95, 75) >> 24, 0u);
+    EXPECT_EQ(image.At(50, 40), 0xFF0000FFu) << "the content shows inside";
+}
+
+TEST_F(PopupWindowTest, LayeredAlphaRepaintsWithTheConstantAlpha) {
+    CLayerdWindow layered;
+    layered.Create(nullptr, nullptr, nullptr, WS_POPUP, 0);
+    ::MoveWindow(layered.m_hWnd, 10, 10, 40, 30, TRUE);
+    ::ShowWindow(layered.m_hWnd, SW_SHOW);
+    Pump();
+    const int before = layered.LayeredPaintCount;
+    layered.SetAlpha(128);
+    EXPECT_EQ(layered.GetAlpha(), 128);
+    layered.SetAlpha(128);
+    Pump();
+    EXPECT_EQ(layered.LayeredPaintCount, before + 1) << "one repaint; the same alpha again asks for none";
 }
 
 }  // namespace
