@@ -1,4 +1,5 @@
-// A program of its own for the tests: "machineid" prints the identifier; "crash" installs the crash
+// A program of its own for the tests: "machineid" prints the identifier; "wait" runs until its
+// standard input closes; "crash" installs the crash
 // handler and faults (with a second thread parked, so the dump holds two threads); started again
 // with "/ud=<dump>", it uploads the dump to the web API named by NP_TEST_API_BASE.
 #include <unistd.h>
@@ -66,6 +67,13 @@ int Crash(const std::string& how) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "machineid") == 0) {
         std::printf("%s\n", WideToUtf8(ComputeMachineId()).c_str());
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) {
+        // Runs until its standard input closes.
+        char c = 0;
+        while (::read(0, &c, 1) > 0) {
+        }
         return 0;
     }
     if (argc >= 3 && std::strcmp(argv[1], "crash") == 0) {
