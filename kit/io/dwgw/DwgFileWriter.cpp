@@ -190,6 +190,11 @@ std::vector<uint8_t> dwgWriteFileR2000(const DwgR2000Parts& parts) {
     file.insert(file.end(), second.begin(), second.end());
     putComplement(file, kSecondHeaderStart);
 
+    // The template part: an empty description and MEASUREMENT.
+    loc[4] = {static_cast<uint32_t>(file.size()), 4};
+    putRS(file, 0);
+    putRS(file, static_cast<uint16_t>(parts.measurement));
+
     for (uint32_t i = 0; i < kLocators; ++i) {
         file[locatorsAt + 9 * i] = static_cast<uint8_t>(i);
         setRL(file, locatorsAt + 9 * i + 1, loc[i].offset);

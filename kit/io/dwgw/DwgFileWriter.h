@@ -22,6 +22,7 @@ std::vector<uint8_t> dwgWriteClassesR2000(const std::vector<DwgClass>& classes, 
 struct DwgR2000Parts {
     int codePage = 30;
     std::vector<uint8_t> headerVars;  // the bit-coded variables (without sentinels, size or CRC)
+    int measurement = 0;              // MEASUREMENT (0 English, 1 metric), kept in the template part
     std::vector<DwgClass> classes;
     // Object records (size prefix to CRC) with their handles, in the order they go into the file.
     struct Record {

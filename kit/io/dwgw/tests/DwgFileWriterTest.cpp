@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <type_traits>
+#include <variant>
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
@@ -13,8 +15,10 @@
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/io/dwg/DwgFile.h"
+#include "kit/io/dwg/DwgHeaderVars.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwgw/DwgHeaderWriter.h"
 #include "kit/io/dwgw/DwgObjectWriter.h"
 
 namespace kit::dwg {
@@ -91,6 +95,17 @@ bool loadFile(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
+// The VX control, which the database keeps only as a proxy, found by its type.
+DwgHeaderExtras extrasOf(const DwgFile& file) {
+    DwgHeaderExtras extras;
+    for (const DwgObjectLocation& loc : file.objectMap()) {
+        DwgObjectRecord r;
+        if (file.openRecord(loc, r).ok() && r.type() == DwgType::kVxControl)
+            extras.vxControl = loc.handle;
+    }
+    return extras;
+}
+
 uint64_t handleOf(const OdDbObjectId& id) {
     return id.isNull() ? 0 : static_cast<uint64_t>(id.getHandle());
 }
@@ -104,15 +119,13 @@ bool sameValue(const OdDbFieldValue& a, const OdDbFieldValue& b) {
     return a == b;
 }
 
-// Rewrites an R2000 drawing: every record made by our writer from the database (a record it refuses
-// fails the test), with the source's header variables.
+// Rewrites an R2000 drawing from the database: header variables and every record made by our writers
+// (a record they refuse fails the test); the source file gives the object types and classes.
 std::vector<uint8_t> rewrite(const DwgFile& file, OdDbDatabase* db) {
     DwgR2000Parts parts;
     parts.codePage = file.sections().codePage;
-    const DwgSection& h = file.sections().header;
-    uint32_t size = uint32_t(h.data[16]) | uint32_t(h.data[17]) << 8 | uint32_t(h.data[18]) << 16 |
-                    uint32_t(h.data[19]) << 24;
-    parts.headerVars.assign(h.data + 20, h.data + 20 + size);
+    parts.headerVars = dwgWriteHeaderVarsR2000(db, parts.codePage, extrasOf(file));
+    parts.measurement = int(file.header().getInt("MEASUREMENT"));
     parts.classes = file.classes();
     DwgObjectWriter writer(DwgVersion::R2000, parts.codePage);
     for (const DwgObjectLocation& loc : file.objectMap()) {
@@ -148,6 +161,61 @@ std::vector<uint8_t> rewrite(const DwgFile& file, OdDbDatabase* db) {
     return dwgWriteFileR2000(parts);
 }
 
+std::string describe(const DwgHeaderValue& v) {
+    return std::visit(
+        [](const auto& x) -> std::string {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, double>)
+                return std::to_string(x);
+            else if constexpr (std::is_same_v<T, DwgPoint2>)
+                return std::to_string(x.x) + "," + std::to_string(x.y);
+            else if constexpr (std::is_same_v<T, DwgPoint3>)
+                return std::to_string(x.x) + "," + std::to_string(x.y) + "," + std::to_string(x.z);
+            else if constexpr (std::is_same_v<T, std::wstring>)
+                return std::string(x.begin(), x.end());
+            else if constexpr (std::is_same_v<T, DwgHandleValue>)
+                return "h" + std::to_string(x.handle);
+            else
+                return "aci" + std::to_string(x.index);
+        },
+        v);
+}
+
+TEST(DwgFileWriter, HeaderVariablesReadBackEqual) {
+    const std::string dir = std::string(NP_TEST_DATA_DIR) + "/drawings";
+    if (!std::filesystem::exists(dir))
+        GTEST_SKIP() << "the shared drawings are missing at " << dir;
+    for (const char* name : {"example_2000.dwg", "sample_2000.dwg"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(loadFile(dir + "/" + name, bytes));
+        DwgFile file;
+        ASSERT_TRUE(file.read(bytes.data(), bytes.size()).ok());
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk);
+
+        std::vector<uint8_t> section =
+            dwgWriteContainer(file.sections().header.data,
+                              dwgWriteHeaderVarsR2000(db.get(), file.sections().codePage, extrasOf(file)));
+        DwgFileSections sections;
+        sections.version = DwgVersion::R2000;
+        sections.codePage = file.sections().codePage;
+        sections.header.data = section.data();
+        sections.header.size = section.size();
+        sections.maintenanceRelease = file.sections().maintenanceRelease;
+        DwgHeaderVars back;
+        DwgError e = readDwgHeaderVars(sections, back);
+        ASSERT_TRUE(e.ok()) << e.message;
+        for (const auto& [key, value] : file.header().values()) {
+            if (key == "MEASUREMENT")
+                continue;  // kept in the template part, checked with whole files
+            const DwgHeaderValue* got = back.find(key);
+            ASSERT_NE(got, nullptr) << key;
+            EXPECT_EQ(describe(*got), describe(value)) << key;
+        }
+    }
+}
+
 TEST(DwgFileWriter, RewrittenDrawingsReadBackEqual) {
     const std::string dir = std::string(NP_TEST_DATA_DIR) + "/drawings";
     if (!std::filesystem::exists(dir))
@@ -167,6 +235,7 @@ TEST(DwgFileWriter, RewrittenDrawingsReadBackEqual) {
         ASSERT_TRUE(e.ok()) << e.message;
         EXPECT_EQ(again.objectMap().size(), file.objectMap().size());
         EXPECT_EQ(again.header().getHandle("HANDSEED"), file.header().getHandle("HANDSEED"));
+        EXPECT_EQ(again.header().getInt("MEASUREMENT"), file.header().getInt("MEASUREMENT"));
 
         OdDbDatabasePtr db2 = OdDbDatabase::createObject();
         DwgReadReport report;

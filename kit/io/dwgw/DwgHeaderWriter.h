@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kit/io/dwg/DwgVersion.h"
+
+class OdDbDatabase;
+
+namespace kit::dwg {
+
+// Root objects the database keeps only as proxies, found by the caller from the object types.
+struct DwgHeaderExtras {
+    uint64_t vxControl = 0;  // the VX table's control object
+};
+
+// The bit-coded header variables of an R2000 file from the database's variables and root objects
+// (without the container's sentinels, size and CRC). Variables the database does not hold are written
+// with their usual defaults.
+std::vector<uint8_t> dwgWriteHeaderVarsR2000(OdDbDatabase* db, int codePage,
+                                             const DwgHeaderExtras& extras = {});
+
+}  // namespace kit::dwg
