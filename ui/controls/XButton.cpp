@@ -126,7 +126,7 @@ HRESULT CXButton::QueryInterface(REFIID iid, void** object) {
         AddRef();
         return S_OK;
     }
-    return CXDockPanel::QueryInterface(iid, object);
+    return CDragItem::QueryInterface(iid, object);
 }
 
 const std::wstring& CXButton::StateText(int state) const {
@@ -460,7 +460,7 @@ LRESULT CXButton::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM
         handled = &scratch;
     }
     if (target != this) {
-        return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
+        return CDragItem::HandleMessage(target, msg, wParam, lParam, handled);
     }
     const INT_PTR self = reinterpret_cast<INT_PTR>(static_cast<CXElement*>(this));
     switch (msg) {
@@ -497,7 +497,7 @@ LRESULT CXButton::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM
         case WM_LBUTTONDBLCLK:
             *handled = FALSE;
             FireEvent(kButtonDoubleClick, 0);
-            return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
+            return CDragItem::HandleMessage(target, msg, wParam, lParam, handled);
         case XM_CLICK:
             *handled = TRUE;
             OnClick();
@@ -516,12 +516,12 @@ LRESULT CXButton::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM
             FireEvent(kButtonRightClick, self);
             return 0;
         default:
-            return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
+            return CDragItem::HandleMessage(target, msg, wParam, lParam, handled);
     }
 }
 
 HRESULT CXButton::Relayout() {
-    CXDockPanel::Relayout();
+    CDragItem::Relayout();
     const RECT host = GetHostRect();
     const LONG w = host.right - host.left;
     const LONG h = host.bottom - host.top;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/core/XDockPanel.h"
+#include "ui/controls/DragItem.h"
 #include "ui/draw/XText.h"
 
 // Button events.
@@ -27,7 +27,7 @@ RECT PlaceBoxInArea(RECT area, SIZE box, int dockType);
 
 class CToolTipWnd;
 
-class CXButton : public CXDockPanel {
+class CXButton : public CDragItem {
 public:
     CXButton();
     ~CXButton() override;

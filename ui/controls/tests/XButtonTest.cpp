@@ -102,6 +102,10 @@ TEST_F(XButtonTest, ClickEntersOncePressesReleasesAndClicks) {
     MoveTo(150, 80);
     EXPECT_EQ(m_events, (std::vector<int>{607, 1}));
     EXPECT_EQ(m_button->State, kStateNormal);
+    // A button is a draggable item.
+    CDragItem* item = nullptr;
+    ASSERT_EQ(m_button->QueryInterface(IID_CDragItem, reinterpret_cast<void**>(&item)), S_OK);
+    item->Release();
 }
 
 TEST_F(XButtonTest, ReleaseOutsideAfterAPressIsNoClick) {
