@@ -315,6 +315,9 @@ void CWriter::Tables() {
             if (!rec || rec->isErased()) {
                 continue;
             }
+            if (auto btr = OdDbBlockTableRecord::cast(rec); btr && btr->getName().isEmpty()) {
+                continue;  // as in the BLOCKS section
+            }
             if (m_r12 && t == OdDbField::kLinetypeTable && !OdDbSymbolTableRecord::cast(rec).isNull()) {
                 OdString n = OdDbSymbolTableRecord::cast(rec)->getName();
                 if (n.iCompare(L"ByBlock") == 0 || n.iCompare(L"ByLayer") == 0) {
@@ -350,6 +353,9 @@ void CWriter::Blocks() {
             continue;
         }
         OdString name = btr->getName();
+        if (name.isEmpty()) {
+            continue;  // a block without a name cannot be filed (nor referred to) in DXF
+        }
         bool layoutBlock = id == model || id == paper;
         if (m_r12 && !layoutBlock && btr->isLayout()) {
             continue;  // R12 has one paper space; other layouts cannot be filed

@@ -336,6 +336,28 @@ TEST_F(DxfDatabase, RegisteredFormatsWriteAndReadBothForms) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(DxfDatabase, WhatWeReadWeCanWriteAndReadAgain) {
+    // A block record without a name (found by fuzzing): read, it must not make our output unreadable.
+    std::string data =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\n"
+        "BLOCK_RECORD\n5\n1\n70\n1\n0\nBLOCK_RECORD\n5\n1F\n100\nAcDbSymbolTableRecord\n100\n"
+        "AcDbBlockTableRecord\n2\n\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n20\n100\n"
+        "AcDbEntity\n8\n0\n100\nAcDbLine\n10\n1.0\n20\n2.0\n30\n0.0\n11\n3.0\n21\n4.0\n31\n0.0\n0\nENDSEC\n"
+        "0\nEOF\n";
+    OdDbDatabasePtr db = Read(data);
+    ASSERT_TRUE(db);
+    for (OdDb::DwgVersion v : {OdDb::vAC09, OdDb::vAC15, OdDb::vAC32}) {
+        for (bool binary : {false, true}) {
+            std::string out;
+            std::string message;
+            ASSERT_EQ(DxfWriteDatabase(db.get(), v, binary, out, message), eOk) << message;
+            OdDbDatabasePtr back = Read(out);
+            ASSERT_TRUE(back) << v;
+            EXPECT_EQ(SummarizeDatabase(back.get()).layouts["Model"]["LINE"], 1) << v;
+        }
+    }
+}
+
 TEST_F(DxfDatabase, TextFollowsTheCodePageOfTheVersionWritten) {
     // A GBK file of 2000 with a Chinese layer name.
     std::string gbk = "\xCD\xBC\xB2\xE3";  // 图层
