@@ -6,9 +6,7 @@
 #include <string>
 
 #include "app/PathHelpers.h"
-#include "kit/db/DbClasses.h"
-#include "kit/io/dwg/db/DwgDatabaseReader.h"
-#include "kit/io/dxf/DxfFileFormat.h"
+#include "kit/io/KitStartup.h"
 #include "kit/render/GsModule.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
@@ -141,10 +139,9 @@ void CODAContext::InitializeKit() {
     odSetCheckAssertGroupFunc(&AcceptOnlyUnnamedGroup);
     odrxInitStaticModuleMap(kModuleMap);
     odrxInitialize(this);
-    odDbInitializeClasses();
-    // Our file formats and devices are part of the kit itself rather than separate module files.
-    odRegisterDxfFormat();
-    odRegisterDwgFormat();
+    // The database classes, both drawing formats and the devices are part of the kit itself rather than
+    // separate module files.
+    odKitInitialize();
     odRenderRegisterModules();
     for (const wchar_t* name :
          {L"ThreadPool", L"GripPoints", L"OdCurveFunctions", L"ExEntityIntersection", L"ExDimAssoc",
@@ -177,7 +174,6 @@ void CODAContext::Uninitialize() {
     try {
         m_pdfImportModule.release();
         m_pdfToRasterModule.release();
-        odDbUninitializeClasses();
         odrxUninitialize();
     } catch (...) {
         // Shutting down: nothing left to report to.
