@@ -1,0 +1,257 @@
+#include "kit/io/dwgw/DwgDatabaseWriter.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbEntity.h"
+#include "kit/db/DbFileFormat.h"
+#include "kit/db/DbKeptData.h"
+#include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbProxyObject.h"
+#include "kit/io/dwg/DwgObjectRecord.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwgw/DwgFileWriter.h"
+#include "kit/io/dwgw/DwgHeaderWriter.h"
+#include "kit/io/dwgw/DwgObjectWriter.h"
+#include "kit/io/dwgw/DwgOutFiler.h"
+
+using namespace kit::dwg;
+
+namespace {
+
+struct FixedType {
+    const wchar_t* className;
+    std::uint16_t type;
+};
+
+// The classes with a type number of their own in every DWG file.
+constexpr FixedType kFixedTypes[] = {
+    {L"AcDbText", 0x01},
+    {L"AcDbAttribute", 0x02},
+    {L"AcDbAttributeDefinition", 0x03},
+    {L"AcDbBlockBegin", 0x04},
+    {L"AcDbBlockEnd", 0x05},
+    {L"AcDbSequenceEnd", 0x06},
+    {L"AcDbBlockReference", 0x07},
+    {L"AcDbMInsertBlock", 0x08},
+    {L"AcDb2dVertex", 0x0A},
+    {L"AcDb3dPolylineVertex", 0x0B},
+    {L"AcDbPolygonMeshVertex", 0x0C},
+    {L"AcDbPolyFaceMeshVertex", 0x0D},
+    {L"AcDbFaceRecord", 0x0E},
+    {L"AcDb2dPolyline", 0x0F},
+    {L"AcDb3dPolyline", 0x10},
+    {L"AcDbArc", 0x11},
+    {L"AcDbCircle", 0x12},
+    {L"AcDbLine", 0x13},
+    {L"AcDbOrdinateDimension", 0x14},
+    {L"AcDbRotatedDimension", 0x15},
+    {L"AcDbAlignedDimension", 0x16},
+    {L"AcDb3PointAngularDimension", 0x17},
+    {L"AcDb2LineAngularDimension", 0x18},
+    {L"AcDbRadialDimension", 0x19},
+    {L"AcDbDiametricDimension", 0x1A},
+    {L"AcDbPoint", 0x1B},
+    {L"AcDbFace", 0x1C},
+    {L"AcDbPolyFaceMesh", 0x1D},
+    {L"AcDbPolygonMesh", 0x1E},
+    {L"AcDbSolid", 0x1F},
+    {L"AcDbTrace", 0x20},
+    {L"AcDbShape", 0x21},
+    {L"AcDbViewport", 0x22},
+    {L"AcDbEllipse", 0x23},
+    {L"AcDbSpline", 0x24},
+    {L"AcDbRegion", 0x25},
+    {L"AcDb3dSolid", 0x26},
+    {L"AcDbBody", 0x27},
+    {L"AcDbRay", 0x28},
+    {L"AcDbXline", 0x29},
+    {L"AcDbDictionary", 0x2A},
+    {L"AcDbMText", 0x2C},
+    {L"AcDbLeader", 0x2D},
+    {L"AcDbFcf", 0x2E},
+    {L"AcDbMline", 0x2F},
+    {L"AcDbBlockTable", 0x30},
+    {L"AcDbBlockTableRecord", 0x31},
+    {L"AcDbLayerTable", 0x32},
+    {L"AcDbLayerTableRecord", 0x33},
+    {L"AcDbTextStyleTable", 0x34},
+    {L"AcDbTextStyleTableRecord", 0x35},
+    {L"AcDbLinetypeTable", 0x38},
+    {L"AcDbLinetypeTableRecord", 0x39},
+    {L"AcDbViewTable", 0x3C},
+    {L"AcDbViewTableRecord", 0x3D},
+    {L"AcDbUCSTable", 0x3E},
+    {L"AcDbUCSTableRecord", 0x3F},
+    {L"AcDbViewportTable", 0x40},
+    {L"AcDbViewportTableRecord", 0x41},
+    {L"AcDbRegAppTable", 0x42},
+    {L"AcDbRegAppTableRecord", 0x43},
+    {L"AcDbDimStyleTable", 0x44},
+    {L"AcDbDimStyleTableRecord", 0x45},
+    {L"AcDbGroup", 0x48},
+    {L"AcDbMlineStyle", 0x49},
+    {L"AcDbOle2Frame", 0x4A},
+    {L"AcDbPolyline", 0x4D},
+    {L"AcDbHatch", 0x4E},
+    {L"AcDbXrecord", 0x4F},
+    {L"AcDbPlaceHolder", 0x50},
+    {L"AcDbLayout", 0x52},
+};
+
+const OdDbProxyData* keptDataOf(const OdDbObject* obj) {
+    if (auto p = OdDbProxyEntity::cast(obj); !p.isNull())
+        return &p->proxyData();
+    if (auto p = OdDbProxyObject::cast(obj); !p.isNull())
+        return &p->proxyData();
+    if (auto k = OdDbKeptDataEntity::cast(obj); !k.isNull())
+        return &k->keptData();
+    if (auto k = OdDbKeptDataObject::cast(obj); !k.isNull())
+        return &k->keptData();
+    return nullptr;
+}
+
+uint64_t handleOf(const OdDbObjectId& id) {
+    return id.isNull() ? 0 : static_cast<uint64_t>(id.getHandle());
+}
+
+}  // namespace
+
+std::uint16_t odDwgFixedTypeOf(const OdString& className) {
+    for (const FixedType& t : kFixedTypes)
+        if (className == OdString(t.className))
+            return t.type;
+    return 0;
+}
+
+OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vector<std::uint8_t>& out,
+                            OdString* message) {
+    auto failed = [message](OdResult r, const std::string& why) {
+        if (message)
+            *message = OdString::fromUtf8(why);
+        return r;
+    };
+    if (version != OdDb::vAC15)
+        return failed(eNotImplementedYet, "DWG files are written in release 2000 (AC1015) only for now");
+
+    std::vector<OdDbObjectId> ids;
+    db->forEachObject([&ids](const OdDbObjectId& id) {
+        if (!id.isNull() && !id.isErased())
+            ids.push_back(id);
+    });
+    std::sort(ids.begin(), ids.end(),
+              [](const OdDbObjectId& a, const OdDbObjectId& b) { return handleOf(a) < handleOf(b); });
+
+    DwgR2000Parts parts;
+    parts.codePage = 30;
+    DwgHeaderExtras extras;
+    std::map<std::wstring, std::uint16_t> classNumbers;
+    DwgObjectWriter writer(DwgVersion::R2000, parts.codePage);
+    for (const OdDbObjectId& id : ids) {
+        OdDbObjectPtr obj = id.openObject();
+        if (obj.isNull())
+            continue;
+        const std::string where = "object " + std::to_string(handleOf(id));
+        std::uint16_t type = 0;
+        const OdDbProxyData* kept = keptDataOf(obj.get());
+        DwgClass cls;
+        if (kept && kept->dwgClassNumber > 0 && kept->dwgClassNumber < 500) {
+            type = static_cast<std::uint16_t>(kept->dwgClassNumber);
+        } else if (kept) {
+            cls.appName = kept->applicationName.c_str();
+            cls.cppName = kept->originalClassName.c_str();
+            cls.dxfName = kept->originalDxfName.c_str();
+            cls.proxyFlags = static_cast<std::uint16_t>(kept->proxyFlags);
+            cls.isEntity = kept->wasEntity;
+        } else {
+            type = odDwgFixedTypeOf(obj->isA()->name());
+            if (!type) {
+                cls.appName = obj->isA()->appName().isEmpty() ? std::wstring(L"ObjectDBX Classes")
+                                                              : std::wstring(obj->isA()->appName().c_str());
+                cls.cppName = obj->isA()->name().c_str();
+                cls.dxfName = obj->isA()->dxfName().c_str();
+                cls.isEntity = !OdDbEntity::cast(obj.get()).isNull();
+            }
+        }
+        if (!type) {
+            if (cls.cppName.empty() && cls.dxfName.empty())
+                return failed(eInvalidInput, where + " has a class without a name");
+            auto it = classNumbers.find(cls.cppName + L"|" + cls.dxfName);
+            if (it == classNumbers.end()) {
+                cls.number = static_cast<std::uint16_t>(500 + parts.classes.size());
+                it = classNumbers.emplace(cls.cppName + L"|" + cls.dxfName, cls.number).first;
+                parts.classes.push_back(cls);
+            }
+            type = it->second;
+        }
+        if (type == DwgType::kVxControl)
+            extras.vxControl = handleOf(id);
+
+        DwgEntityLinks links;
+        const DwgEntityLinks* withLinks = nullptr;
+        if (!OdDbEntity::cast(obj.get()).isNull()) {
+            OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(obj->ownerId().openObject().get());
+            if (!block.isNull()) {
+                std::vector<uint64_t> chain;
+                for (const OdDbObjectId& e : block->entityIds())
+                    if (!e.isNull() && !e.isErased())
+                        chain.push_back(handleOf(e));
+                auto at = std::find(chain.begin(), chain.end(), handleOf(id));
+                if (at != chain.end()) {
+                    links.prev = at == chain.begin() ? 0 : *(at - 1);
+                    links.next = at + 1 == chain.end() ? 0 : *(at + 1);
+                }
+                withLinks = &links;
+            }
+        }
+        DwgR2000Parts::Record rec;
+        rec.handle = handleOf(id);
+        std::string error;
+        if (!writer.write(obj.get(), type, rec.bytes, error, withLinks))
+            return failed(eNotImplementedYet, where + ": " + error);
+        parts.objects.push_back(std::move(rec));
+    }
+    parts.headerVars = dwgWriteHeaderVarsR2000(db, parts.codePage, extras);
+    OdDbFieldValue measurement = db->getSysVar(OdString(L"MEASUREMENT"));
+    if (auto m = std::get_if<std::int64_t>(&measurement))
+        parts.measurement = int(*m);
+    out = dwgWriteFileR2000(parts);
+    return eOk;
+}
+
+namespace {
+
+// The DWG format with both directions: reading stays with the reader.
+class OdDwgReadWriteFormat : public OdDbFileFormat {
+public:
+    OdString name() const override { return L"DWG"; }
+    OdDb::SaveType saveType() const override { return OdDb::kDwg; }
+    bool canRead(const std::uint8_t* head, std::size_t size) const override {
+        return size >= 6 && head[0] == 'A' && head[1] == 'C' && head[2] >= '0' && head[2] <= '9';
+    }
+    OdResult read(OdDbDatabase* db, const OdBinaryData& file, const OdString&,
+                  OdDbAuditInfo* audit) override {
+        return odDwgReadDatabase(db, file.data(), file.size(), audit);
+    }
+    bool canWrite(OdDb::DwgVersion version) const override { return version == OdDb::vAC15; }
+    OdResult write(const OdDbDatabase* db, OdBinaryData& out, OdDb::DwgVersion version) override {
+        std::vector<std::uint8_t> bytes;
+        // Writing opens objects for read only; the database API takes a non-const pointer for that.
+        OdResult r = odDwgWriteDatabase(const_cast<OdDbDatabase*>(db), version, bytes);
+        if (r != eOk)
+            return r;
+        out.resize(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), out.begin());
+        return eOk;
+    }
+};
+
+}  // namespace
+
+void odRegisterDwgWriteFormat() {
+    OdSmartPtr<OdDbFileFormat> format(new OdDwgReadWriteFormat);
+    odDbRegisterFileFormat(format.get());
+}

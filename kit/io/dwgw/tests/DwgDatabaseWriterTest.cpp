@@ -1,0 +1,205 @@
+// Whole databases written as R2000 files read back through our reader equal to the source.
+#include "kit/io/dwgw/DwgDatabaseWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbEntity.h"
+#include "kit/db/DbFileFormat.h"
+#include "kit/db/DbKeptData.h"
+#include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbProxyObject.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/io/dwg/DwgFile.h"
+#include "kit/io/dwg/DwgObjectRecord.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+
+namespace kit::dwg {
+namespace {
+
+class DbClassesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { odDbInitializeClasses(); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DbClassesEnvironment);
+
+bool loadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+uint64_t handleOf(const OdDbObjectId& id) {
+    return id.isNull() ? 0 : static_cast<uint64_t>(id.getHandle());
+}
+
+bool sameValue(const OdDbFieldValue& a, const OdDbFieldValue& b) {
+    auto ia = std::get_if<OdDbObjectId>(&a);
+    auto ib = std::get_if<OdDbObjectId>(&b);
+    if (ia && ib)
+        return handleOf(*ia) == handleOf(*ib);
+    return a == b;
+}
+
+std::vector<uint64_t> liveHandles(const OdDbObjectIdArray& ids) {
+    std::vector<uint64_t> out;
+    for (const OdDbObjectId& id : ids)
+        if (!id.isNull() && !id.isErased())
+            out.push_back(handleOf(id));
+    return out;
+}
+
+// Every live object of `a` is in `b` under its handle, of its class, with its owner, rows and links.
+void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b) {
+    size_t count = 0;
+    a->forEachObject([&](const OdDbObjectId& id) {
+        if (id.isErased())
+            return;
+        OdDbObjectPtr oa = id.openObject();
+        OdDbObjectPtr ob = b->getOdDbObjectId(id.getHandle()).openObject();
+        if (oa.isNull())
+            return;
+        ++count;
+        const uint64_t h = handleOf(id);
+        ASSERT_FALSE(ob.isNull()) << h;
+        ASSERT_EQ(oa->isA(), ob->isA()) << h;
+        EXPECT_EQ(handleOf(oa->ownerId()), handleOf(ob->ownerId())) << h;
+        EXPECT_EQ(handleOf(oa->extensionDictionary()), handleOf(ob->extensionDictionary())) << h;
+        EXPECT_EQ(liveHandles(oa->getPersistentReactors()), liveHandles(ob->getPersistentReactors())) << h;
+        for (unsigned row = 0; row < oa->numFields(); ++row)
+            EXPECT_TRUE(sameValue(oa->getField(row), ob->getField(row)))
+                << h << " " << oa->fieldDef(row).name;
+        if (auto ta = OdDbSymbolTable::cast(oa.get()); !ta.isNull()) {
+            auto sa = liveHandles(ta->recordIds()),
+                 sb = liveHandles(OdDbSymbolTable::cast(ob.get())->recordIds());
+            std::sort(sa.begin(), sa.end());
+            std::sort(sb.begin(), sb.end());
+            EXPECT_EQ(sa, sb) << h;
+        }
+        if (auto ba = OdDbBlockTableRecord::cast(oa.get()); !ba.isNull()) {
+            EXPECT_EQ(liveHandles(ba->entityIds()),
+                      liveHandles(OdDbBlockTableRecord::cast(ob.get())->entityIds()))
+                << h;
+        }
+        if (auto ea = OdDbEntity::cast(oa.get()); !ea.isNull()) {
+            auto eb = OdDbEntity::cast(ob.get());
+            EXPECT_EQ(handleOf(ea->layerId()), handleOf(eb->layerId())) << h;
+            EXPECT_EQ(handleOf(ea->linetypeId()), handleOf(eb->linetypeId())) << h;
+            EXPECT_EQ(ea->color().color(), eb->color().color()) << h;
+            EXPECT_EQ(ea->lineWeight(), eb->lineWeight()) << h;
+        }
+    });
+    EXPECT_GT(count, 0u);
+    EXPECT_EQ(a->handseed(), b->handseed());
+}
+
+std::vector<std::string> drawings2000() {
+    const std::string dir = std::string(NP_TEST_DATA_DIR) + "/drawings";
+    std::vector<std::string> paths;
+    if (!std::filesystem::exists(dir))
+        return paths;
+    paths = {dir + "/example_2000.dwg", dir + "/sample_2000.dwg"};
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/entities-2000"))
+        if (entry.path().extension() == ".dwg")
+            paths.push_back(entry.path().string());
+    return paths;
+}
+
+// The class-to-type table agrees with the types the real files give the same objects.
+TEST(DwgDatabaseWriter, FixedTypesMatchRealFiles) {
+    const auto paths = drawings2000();
+    if (paths.empty())
+        GTEST_SKIP() << "the shared drawings are missing";
+    size_t checked = 0;
+    for (const std::string& path : paths) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(loadFile(path, bytes));
+        DwgFile file;
+        ASSERT_TRUE(file.read(bytes.data(), bytes.size()).ok());
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk);
+        for (const DwgObjectLocation& loc : file.objectMap()) {
+            DwgObjectRecord r;
+            if (!file.openRecord(loc, r).ok() || r.type() >= 500)
+                continue;
+            OdDbObjectPtr obj = db->getOdDbObjectId(OdDbHandle(loc.handle)).openObject();
+            if (obj.isNull() || !OdDbProxyObject::cast(obj.get()).isNull() ||
+                !OdDbProxyEntity::cast(obj.get()).isNull() || !OdDbKeptDataObject::cast(obj.get()).isNull() ||
+                !OdDbKeptDataEntity::cast(obj.get()).isNull())
+                continue;
+            EXPECT_EQ(odDwgFixedTypeOf(obj->isA()->name()), r.type()) << path << " " << r.typeName();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100u);
+}
+
+TEST(DwgDatabaseWriter, DrawingsWrittenAs2000ReadBackEqual) {
+    const auto paths = drawings2000();
+    if (paths.empty())
+        GTEST_SKIP() << "the shared drawings are missing";
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(loadFile(path, bytes));
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk);
+        std::vector<uint8_t> out;
+        OdString message;
+        ASSERT_EQ(odDwgWriteDatabase(db.get(), OdDb::vAC15, out, &message), eOk) << message.toUtf8();
+
+        DwgFile check;
+        DwgError e = check.read(out.data(), out.size());  // every checksum verified
+        ASSERT_TRUE(e.ok()) << e.message;
+        OdDbDatabasePtr back = OdDbDatabase::createObject();
+        DwgReadReport report;
+        ASSERT_EQ(odDwgReadDatabase(back.get(), out.data(), out.size(), nullptr, nullptr, &report), eOk);
+        EXPECT_TRUE(report.skipped.empty()) << report.skipped.front();
+        expectSameDatabase(db.get(), back.get());
+    }
+}
+
+TEST(DwgDatabaseWriter, OtherReleasesAreRefusedNotMiswritten) {
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    std::vector<uint8_t> out;
+    OdString message;
+    for (OdDb::DwgVersion v : {OdDb::vAC18, OdDb::vAC32, OdDb::vAC14}) {
+        EXPECT_EQ(odDwgWriteDatabase(db.get(), v, out, &message), eNotImplementedYet);
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(message.isEmpty());
+    }
+}
+
+TEST(DwgDatabaseWriter, WriteFileThroughTheFormatRegistry) {
+    const auto paths = drawings2000();
+    if (paths.empty())
+        GTEST_SKIP() << "the shared drawings are missing";
+    odRegisterDwgWriteFormat();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(loadFile(paths.front(), bytes));
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk);
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kdwgw-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "out.dwg").string();
+    ASSERT_EQ(db->writeFile(OdString::fromUtf8(path), OdDb::kDwg, OdDb::vAC15), eOk);
+    OdDbDatabasePtr back = OdDbDatabase::createObject();
+    EXPECT_EQ(odDbReadDrawingFile(back.get(), OdString::fromUtf8(path)), eOk);
+    expectSameDatabase(db.get(), back.get());
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kit::dwg
