@@ -68,6 +68,9 @@ struct OdGiDisplayList {
     std::vector<std::uint32_t> ringSizes;
     std::vector<OdGiGradient> gradients;
     std::vector<OdGiImagePlacement> images;
+    // Per primitive its box in layout units (xmin, ymin, xmax, ymax), so painters can skip what lies
+    // outside their part of the device without transforming points.
+    std::vector<double> bounds;
     double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
 
     bool hasExtents() const { return xmin <= xmax && ymin <= ymax; }

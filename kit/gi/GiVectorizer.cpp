@@ -36,6 +36,7 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     entities.insert(entities.end(), other.entities.begin(), other.entities.end());
     clips.insert(clips.end(), other.clips.begin(), other.clips.end());
     texts.insert(texts.end(), other.texts.begin(), other.texts.end());
+    bounds.insert(bounds.end(), other.bounds.begin(), other.bounds.end());
     for (OdGiPrimitive p : other.prims) {
         p.first += pointBase;
         if (p.entity >= 0)
@@ -233,6 +234,14 @@ void OdGiDbVectorizer::emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGeP
             return;
     }
     m_out->points.insert(m_out->points.end(), pts.begin(), pts.end());
+    double b[4] = {pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+    for (const auto& p : pts) {
+        b[0] = std::min(b[0], p.x);
+        b[1] = std::min(b[1], p.y);
+        b[2] = std::max(b[2], p.x);
+        b[3] = std::max(b[3], p.y);
+    }
+    m_out->bounds.insert(m_out->bounds.end(), b, b + 4);
     if (m_countExtents)
         for (const auto& p : pts)
             m_out->addExtents(p);
@@ -512,7 +521,8 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
         double x1 =
             run.x.back() + (layout.width - run.x.back()) / std::max<std::size_t>(1, run.glyphs.size());
         place.run = std::move(run);
-        std::vector<OdGePoint2d> box = {map(x0, -0.2), map(x1, -0.2), map(x1, 1.0), map(x0, 1.0)};
+        // Descenders and accents reach past the capital height; the box covers them.
+        std::vector<OdGePoint2d> box = {map(x0, -0.4), map(x1, -0.4), map(x1, 1.3), map(x0, 1.3)};
         std::size_t before = m_out->prims.size();
         emitRaw(OdGiPrimitive::kText, box, true, r);
         if (m_out->prims.size() > before) {

@@ -102,7 +102,26 @@ public:
 
     void paint(const OdGiDisplayList& list, const std::set<OdDbObjectId>* only, ODCOLORREF* forced,
                bool dashed) {
-        for (const OdGiPrimitive& prim : list.prims) {
+        // The write window in layout units, for a cheap first cull (views without rotation only).
+        bool quickCull = m_xf.b == 0 && m_xf.c == 0 && m_xf.a != 0 && m_xf.d != 0 &&
+                         list.bounds.size() == list.prims.size() * 4;
+        double qx0 = 0, qy0 = 0, qx1 = 0, qy1 = 0;
+        if (quickCull) {
+            double margin = 2 + (m_ppm > 0 ? 2000 / 100.0 * m_ppm : 1);  // the widest lineweight
+            double ax = (m_wx0 - margin - m_xf.e) / m_xf.a, bx = (m_wx1 + margin - m_xf.e) / m_xf.a;
+            double ay = (m_wy0 - margin - m_xf.f) / m_xf.d, by = (m_wy1 + margin - m_xf.f) / m_xf.d;
+            qx0 = std::min(ax, bx);
+            qx1 = std::max(ax, bx);
+            qy0 = std::min(ay, by);
+            qy1 = std::max(ay, by);
+        }
+        for (std::size_t index = 0; index < list.prims.size(); ++index) {
+            const OdGiPrimitive& prim = list.prims[index];
+            if (quickCull) {
+                const double* b = list.bounds.data() + index * 4;
+                if (b[2] < qx0 || b[0] > qx1 || b[3] < qy0 || b[1] > qy1)
+                    continue;
+            }
             if (only) {
                 if (prim.entity < 0 || !only->count(list.entities[std::size_t(prim.entity)]))
                     continue;
