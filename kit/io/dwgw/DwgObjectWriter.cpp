@@ -12,6 +12,7 @@
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/ResBuf.h"
 #include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgInFiler.h"
@@ -146,6 +147,90 @@ void writeBlockHeader(const OdDbObject* obj, DwgBitWriter& data, DwgBitWriter& h
     handles.writeH(kHardPointer, layoutRow >= 0 ? handleOf(obj->fieldId(unsigned(layoutRow))) : 0);
 }
 
+// The items of one application's extended data (after its 1001 item) in the file's byte form.
+std::vector<uint8_t> encodeEed(OdDbDatabase* db, const OdResBuf* item, int codePage) {
+    DwgBitWriter w(DwgVersion::R2000);
+    auto bigEndian8 = [&w](uint64_t v) {
+        for (int i = 7; i >= 0; --i)
+            w.writeRC(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    for (; item; item = item->next().get()) {
+        const int code = item->restype();
+        if (code < 1000 || code > 1071)
+            continue;
+        switch (code) {
+            case 1000: {
+                std::string bytes = dwgEncodeText(std::wstring(item->getString().c_str()), codePage);
+                if (bytes.size() > 255)
+                    bytes.resize(255);
+                w.writeRC(0);
+                w.writeRC(static_cast<uint8_t>(bytes.size()));
+                w.writeRC(static_cast<uint8_t>(codePage >> 8));
+                w.writeRC(static_cast<uint8_t>(codePage));
+                w.writeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+                break;
+            }
+            case 1002:
+                w.writeRC(2);
+                w.writeRC(item->getString() == OdString(L"}") ? 1 : 0);
+                break;
+            case 1003: {
+                // DXF gives the layer by name, DWG by handle.
+                uint64_t h = 0;
+                if (!item->getString().isEmpty() && db) {
+                    if (auto layers = OdDbSymbolTable::cast(db->getLayerTableId().openObject().get());
+                        !layers.isNull())
+                        h = handleOf(layers->getAt(item->getString()));
+                } else {
+                    h = static_cast<uint64_t>(item->getHandle());
+                }
+                w.writeRC(3);
+                bigEndian8(h);
+                break;
+            }
+            case 1004: {
+                const OdBinaryData& b = item->getBinaryChunk();
+                size_t n = std::min<size_t>(b.size(), 255);
+                w.writeRC(4);
+                w.writeRC(static_cast<uint8_t>(n));
+                if (n)
+                    w.writeBytes(b.data(), n);
+                break;
+            }
+            case 1005:
+                w.writeRC(5);
+                bigEndian8(static_cast<uint64_t>(item->getHandle()));
+                break;
+            case 1010:
+            case 1011:
+            case 1012:
+            case 1013: {
+                OdGePoint3d p = item->getPoint3d();
+                w.writeRC(static_cast<uint8_t>(code - 1000));
+                w.write3RD({p.x, p.y, p.z});
+                break;
+            }
+            case 1040:
+            case 1041:
+            case 1042:
+                w.writeRC(static_cast<uint8_t>(code - 1000));
+                w.writeRD(item->getDouble());
+                break;
+            case 1070:
+                w.writeRC(70);
+                w.writeRS(static_cast<uint16_t>(item->getInt16()));
+                break;
+            case 1071:
+                w.writeRC(71);
+                w.writeRL(static_cast<uint32_t>(item->getInt32()));
+                break;
+            default:
+                break;
+        }
+    }
+    return w.take();
+}
+
 }  // namespace
 
 uint8_t dwgLineweightIndex(int lineweight) {
@@ -184,7 +269,21 @@ bool DwgObjectWriter::write(const OdDbObject* obj, uint16_t type, std::vector<ui
     const size_t sizePos = data.position();
     data.writeRL(0);  // data size in bits, patched below
     data.writeH(0, own);
-    // Extended data is not carried yet: an empty list.
+    // Extended data: per application its registration's handle and the items.
+    if (db) {
+        auto regapps = OdDbSymbolTable::cast(db->getRegAppTableId().openObject().get());
+        for (const OdResBufPtr& chain : obj->xDataChains()) {
+            if (chain.isNull() || regapps.isNull())
+                continue;
+            const uint64_t app = handleOf(regapps->getAt(chain->getString()));
+            std::vector<uint8_t> items = encodeEed(db, chain->next().get(), m_codePage);
+            if (!app || items.empty() || items.size() > 0x7FFF)
+                continue;
+            data.writeBS(static_cast<uint16_t>(items.size()));
+            data.writeH(5, app);
+            data.writeBytes(items.data(), items.size());
+        }
+    }
     data.writeBS(0);
 
     const OdDbObjectIdArray& reactors = obj->getPersistentReactors();

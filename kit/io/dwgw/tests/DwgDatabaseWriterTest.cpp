@@ -18,6 +18,7 @@
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/ResBuf.h"
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
@@ -59,8 +60,26 @@ std::vector<uint64_t> liveHandles(const OdDbObjectIdArray& ids) {
     return out;
 }
 
+// Extended data chains item by item; handles (1005) are compared as handles.
+void expectSameXData(const OdDbObject* a, const OdDbObject* b, uint64_t h, size_t& items) {
+    ASSERT_EQ(a->xDataChains().size(), b->xDataChains().size()) << h;
+    for (size_t i = 0; i < a->xDataChains().size(); ++i) {
+        const OdResBuf* x = a->xDataChains()[i].get();
+        const OdResBuf* y = b->xDataChains()[i].get();
+        for (; x && y; x = x->next().get(), y = y->next().get(), ++items) {
+            ASSERT_EQ(x->restype(), y->restype()) << h;
+            if (x->restype() == 1005)
+                EXPECT_EQ(x->getHandle(), y->getHandle()) << h;
+            else
+                EXPECT_TRUE(*x == *y) << h << " group " << x->restype();
+        }
+        EXPECT_TRUE(!x && !y) << h << ": chains differ in length";
+    }
+}
+
 // Every live object of `a` is in `b` under its handle, of its class, with its owner, rows and links.
-void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b) {
+void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, size_t* xdataItems = nullptr) {
+    size_t items = 0;
     size_t count = 0;
     a->forEachObject([&](const OdDbObjectId& id) {
         if (id.isErased())
@@ -76,6 +95,7 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b) {
         EXPECT_EQ(handleOf(oa->ownerId()), handleOf(ob->ownerId())) << h;
         EXPECT_EQ(handleOf(oa->extensionDictionary()), handleOf(ob->extensionDictionary())) << h;
         EXPECT_EQ(liveHandles(oa->getPersistentReactors()), liveHandles(ob->getPersistentReactors())) << h;
+        expectSameXData(oa.get(), ob.get(), h, items);
         for (unsigned row = 0; row < oa->numFields(); ++row)
             EXPECT_TRUE(sameValue(oa->getField(row), ob->getField(row)))
                 << h << " " << oa->fieldDef(row).name;
@@ -101,6 +121,8 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b) {
     });
     EXPECT_GT(count, 0u);
     EXPECT_EQ(a->handseed(), b->handseed());
+    if (xdataItems)
+        *xdataItems += items;
 }
 
 std::vector<std::string> drawings2000() {
@@ -148,6 +170,7 @@ TEST(DwgDatabaseWriter, DrawingsWrittenAs2000ReadBackEqual) {
     const auto paths = drawings2000();
     if (paths.empty())
         GTEST_SKIP() << "the shared drawings are missing";
+    size_t xdataItems = 0;
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         std::vector<uint8_t> bytes;
@@ -165,8 +188,10 @@ TEST(DwgDatabaseWriter, DrawingsWrittenAs2000ReadBackEqual) {
         DwgReadReport report;
         ASSERT_EQ(odDwgReadDatabase(back.get(), out.data(), out.size(), nullptr, nullptr, &report), eOk);
         EXPECT_TRUE(report.skipped.empty()) << report.skipped.front();
-        expectSameDatabase(db.get(), back.get());
+        expectSameDatabase(db.get(), back.get(), &xdataItems);
     }
+    // The drawings carry extended data, so the comparison above covered it.
+    EXPECT_GT(xdataItems, 0u);
 }
 
 TEST(DwgDatabaseWriter, OtherReleasesAreRefusedNotMiswritten) {
