@@ -157,6 +157,14 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
         const std::string where = "object " + std::to_string(handleOf(id));
         std::uint16_t type = 0;
         const OdDbProxyData* kept = keptDataOf(obj.get());
+        if (kept && kept->dwgVersion == OdDb::kDHL_Unknown) {
+            // Read from DXF: no DWG data to copy. A placeholder has none of its own; anything else would
+            // lose its data, so the save fails instead.
+            if (obj->isA()->name() != OdString(L"AcDbPlaceHolder"))
+                return failed(eNotImplementedYet, where + " (" + obj->isA()->name().toUtf8() +
+                                                      ") was read from DXF and has no DWG form yet");
+            kept = nullptr;
+        }
         DwgClass cls;
         if (kept && kept->dwgClassNumber > 0 && kept->dwgClassNumber < 500) {
             type = static_cast<std::uint16_t>(kept->dwgClassNumber);

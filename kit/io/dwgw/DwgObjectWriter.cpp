@@ -206,6 +206,15 @@ std::vector<uint8_t> encodeEed(OdDbDatabase* db, const OdResBuf* item, int codeP
             case 1012:
             case 1013: {
                 OdGePoint3d p = item->getPoint3d();
+                // A chain may hold the y and z of a point as items of their own (code + 10, + 20).
+                if (OdResBufPtr y = item->next(); !y.isNull() && y->restype() == code + 10) {
+                    p.y = y->getDouble();
+                    item = y.get();
+                    if (OdResBufPtr z = item->next(); !z.isNull() && z->restype() == code + 20) {
+                        p.z = z->getDouble();
+                        item = z.get();
+                    }
+                }
                 w.writeRC(static_cast<uint8_t>(code - 1000));
                 w.write3RD({p.x, p.y, p.z});
                 break;
@@ -258,6 +267,10 @@ bool DwgObjectWriter::write(const OdDbObject* obj, uint16_t type, std::vector<ui
     handles.setCodePage(m_codePage);
 
     const OdDbProxyData* kept = keptDataOf(obj);
+    // A placeholder read from DXF has no data of its own to keep.
+    if (kept && kept->dwgVersion == OdDb::kDHL_Unknown && kept->dwgDataBits == 0 &&
+        obj->isA()->name() == OdString(L"AcDbPlaceHolder"))
+        kept = nullptr;
     if (kept && kept->dwgVersion != OdDb::vAC15) {
         error = "data kept from another release cannot be written as R2000";
         return false;

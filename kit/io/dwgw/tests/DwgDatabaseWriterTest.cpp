@@ -22,6 +22,9 @@
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+#include "kit/io/dxf/DxfFileFormat.h"
+#endif
 
 namespace kit::dwg {
 namespace {
@@ -115,7 +118,8 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, size_t* xdataItems = n
             auto eb = OdDbEntity::cast(ob.get());
             EXPECT_EQ(handleOf(ea->layerId()), handleOf(eb->layerId())) << h;
             EXPECT_EQ(handleOf(ea->linetypeId()), handleOf(eb->linetypeId())) << h;
-            EXPECT_EQ(ea->color().color(), eb->color().color()) << h;
+            EXPECT_EQ(ea->color().colorMethod(), eb->color().colorMethod()) << h;
+            EXPECT_EQ(ea->color().colorIndex(), eb->color().colorIndex()) << h;
             EXPECT_EQ(ea->lineWeight(), eb->lineWeight()) << h;
         }
     });
@@ -193,6 +197,42 @@ TEST(DwgDatabaseWriter, DrawingsWrittenAs2000ReadBackEqual) {
     // The drawings carry extended data, so the comparison above covered it.
     EXPECT_GT(xdataItems, 0u);
 }
+
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+// Drawings read from DXF hold objects kept only in their DXF form, which have no DWG encoding yet: the
+// save is refused with the class named and nothing written, never a file that lost their data.
+TEST(DwgDatabaseWriter, DxfDrawingsWithDxfOnlyObjectsAreRefusedWhole) {
+    const std::string dir = std::string(NP_TEST_DATA_DIR) + "/drawings";
+    if (!std::filesystem::exists(dir))
+        GTEST_SKIP() << "the shared drawings are missing at " << dir;
+    odRegisterDxfFormat();
+    struct Case {
+        const char* name;
+        const char* refusedClass;  // nullptr: written
+    };
+    const Case cases[] = {{"example_2000.dxf", "AcDbMlineStyle"}, {"example_2018.dxf", "AcDbMlineStyle"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        ASSERT_EQ(odDbReadDrawingFile(db.get(), OdString::fromUtf8(dir + "/" + c.name)), eOk);
+        std::vector<uint8_t> out;
+        OdString message;
+        OdResult r = odDwgWriteDatabase(db.get(), OdDb::vAC15, out, &message);
+        if (c.refusedClass) {
+            EXPECT_EQ(r, eNotImplementedYet);
+            EXPECT_NE(message.toUtf8().find(c.refusedClass), std::string::npos) << message.toUtf8();
+            EXPECT_TRUE(out.empty());
+            continue;
+        }
+        ASSERT_EQ(r, eOk) << message.toUtf8();
+        OdDbDatabasePtr back = OdDbDatabase::createObject();
+        DwgReadReport report;
+        ASSERT_EQ(odDwgReadDatabase(back.get(), out.data(), out.size(), nullptr, nullptr, &report), eOk);
+        EXPECT_TRUE(report.skipped.empty()) << report.skipped.front();
+        expectSameDatabase(db.get(), back.get());
+    }
+}
+#endif
 
 TEST(DwgDatabaseWriter, OtherReleasesAreRefusedNotMiswritten) {
     OdDbDatabasePtr db = OdDbDatabase::createObject();
