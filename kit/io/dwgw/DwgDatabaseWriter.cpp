@@ -11,6 +11,7 @@
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/io/dwg/DwgCodePage.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwgw/DwgFileWriter.h"
@@ -120,6 +121,21 @@ uint64_t handleOf(const OdDbObjectId& id) {
 
 }  // namespace
 
+namespace {
+
+// The file's code-page number of the drawing's DWGCODEPAGE ("ANSI_936" -> 39); Windows-1252 when the
+// name is unknown.
+int codePageOf(OdDbDatabase* db) {
+    const std::string name = db->getDWGCODEPAGE().toUtf8();
+    for (int n = 1; n < 64; ++n) {
+        if (dwgCodePageName(n) && name == dwgCodePageDxfName(n))
+            return n;
+    }
+    return 30;
+}
+
+}  // namespace
+
 std::uint16_t odDwgFixedTypeOf(const OdString& className) {
     for (const FixedType& t : kFixedTypes)
         if (className == OdString(t.className))
@@ -146,7 +162,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
               [](const OdDbObjectId& a, const OdDbObjectId& b) { return handleOf(a) < handleOf(b); });
 
     DwgR2000Parts parts;
-    parts.codePage = 30;
+    parts.codePage = codePageOf(db);
     DwgHeaderExtras extras;
     std::map<std::wstring, std::uint16_t> classNumbers;
     DwgObjectWriter writer(DwgVersion::R2000, parts.codePage);

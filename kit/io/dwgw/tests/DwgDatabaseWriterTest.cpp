@@ -192,6 +192,7 @@ TEST(DwgDatabaseWriter, DrawingsWrittenAs2000ReadBackEqual) {
         DwgReadReport report;
         ASSERT_EQ(odDwgReadDatabase(back.get(), out.data(), out.size(), nullptr, nullptr, &report), eOk);
         EXPECT_TRUE(report.skipped.empty()) << report.skipped.front();
+        EXPECT_EQ(back->getDWGCODEPAGE(), db->getDWGCODEPAGE());
         expectSameDatabase(db.get(), back.get(), &xdataItems);
     }
     // The drawings carry extended data, so the comparison above covered it.
@@ -233,6 +234,51 @@ TEST(DwgDatabaseWriter, DxfDrawingsWithDxfOnlyObjectsAreRefusedWhole) {
     }
 }
 #endif
+
+// A point whose coordinates come as items of their own (as DXF gives them) is one point in DWG.
+TEST(DwgDatabaseWriter, ExtendedDataPointsFromCoordinateItems) {
+    const auto paths = drawings2000();
+    if (paths.empty())
+        GTEST_SKIP() << "the shared drawings are missing";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(loadFile(paths.front(), bytes));
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk);
+    OdDbObjectPtr layer = db->getLayerZeroId().openObject(OdDb::kForWrite);
+    ASSERT_FALSE(layer.isNull());
+    OdResBufPtr chain = OdResBuf::newRb(1001, OdString(L"ACAD"));
+    OdResBufPtr x = OdResBuf::newRb(1011);
+    x->setPoint3d(OdGePoint3d(1.5, 0, 0));
+    OdResBufPtr y = OdResBuf::newRb(1021);
+    y->setDouble(2.5);
+    OdResBufPtr z = OdResBuf::newRb(1031);
+    z->setDouble(-3.5);
+    OdResBufPtr after = OdResBuf::newRb(1070);
+    after->setValue(std::int64_t{7});
+    chain->setNext(x.get());
+    x->setNext(y.get());
+    y->setNext(z.get());
+    z->setNext(after.get());
+    ASSERT_EQ(layer->setXData(chain.get()), eOk);
+    layer->close();
+
+    std::vector<uint8_t> out;
+    OdString message;
+    ASSERT_EQ(odDwgWriteDatabase(db.get(), OdDb::vAC15, out, &message), eOk) << message.toUtf8();
+    OdDbDatabasePtr back = OdDbDatabase::createObject();
+    ASSERT_EQ(odDwgReadDatabase(back.get(), out.data(), out.size(), nullptr), eOk);
+    OdDbObjectPtr layerBack = back->getLayerZeroId().openObject();
+    ASSERT_FALSE(layerBack.isNull());
+    OdResBufPtr rb = layerBack->xData(OdString(L"ACAD"));
+    ASSERT_FALSE(rb.isNull());
+    OdResBufPtr point = rb->next();
+    ASSERT_FALSE(point.isNull());
+    EXPECT_EQ(point->restype(), 1011);
+    EXPECT_EQ(point->getPoint3d(), OdGePoint3d(1.5, 2.5, -3.5));
+    ASSERT_FALSE(point->next().isNull());
+    EXPECT_EQ(point->next()->restype(), 1070);
+    EXPECT_EQ(point->next()->getInt16(), 7);
+}
 
 TEST(DwgDatabaseWriter, OtherReleasesAreRefusedNotMiswritten) {
     OdDbDatabasePtr db = OdDbDatabase::createObject();
