@@ -376,7 +376,9 @@ bool CCrashHelper::WriteDumpTo(const char* path, int sig, const siginfo_t* info,
     const std::uint32_t flags = full ? kDumpFlagFullMemory : 0;
     const std::uint32_t signalNumber = static_cast<std::uint32_t>(sig);
     const std::int32_t code = info ? info->si_code : 0;
-    const std::uint64_t faultAddress = info ? reinterpret_cast<std::uint64_t>(info->si_addr) : 0;
+    // Only a fault raised by the processor has an address; a sent signal carries the sender there.
+    const std::uint64_t faultAddress =
+        info && info->si_code > 0 ? reinterpret_cast<std::uint64_t>(info->si_addr) : 0;
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
     const std::uint32_t tid = static_cast<std::uint32_t>(syscall(SYS_gettid));
     timespec ts{};

@@ -32,6 +32,12 @@ std::string SelfPath() {
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+// A real access violation, kept out of the sanitizers' checks so that the signal is what ends us.
+__attribute__((no_sanitize("undefined"), noinline)) void WriteThroughNull() {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 42;
+}
+
 int Crash(const std::string& how) {
     if (FAILED(InstallProgramCrashHandler(np::WidePath(SelfPath())))) {
         return 3;
@@ -56,8 +62,7 @@ int Crash(const std::string& how) {
         std::unique_lock guard(lock);
         parked.wait(guard, [&] { return ready; });
     }
-    volatile int* nowhere = nullptr;
-    *nowhere = 42;
+    WriteThroughNull();
     worker.join();
     return 0;
 }
