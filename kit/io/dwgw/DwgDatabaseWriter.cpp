@@ -239,6 +239,17 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
         parts.objects.push_back(std::move(rec));
     }
     parts.headerVars = dwgWriteHeaderVarsR2000(db, parts.codePage, extras);
+    // The second header repeats the root objects for recovery.
+    using namespace OdDbField;
+    const Table controls[] = {kBlockTable, kLayerTable,    kTextStyleTable, kLinetypeTable, kViewTable,
+                              kUCSTable,   kViewportTable, kRegAppTable,    kDimStyleTable};
+    parts.rootHandles[0] = static_cast<uint64_t>(db->handseed());
+    for (int i = 0; i < 9; ++i)
+        parts.rootHandles[1 + i] = handleOf(db->getSymbolTableId(controls[i]));
+    parts.rootHandles[10] = extras.vxControl;
+    parts.rootHandles[11] = handleOf(db->getNamedObjectsDictionaryId());
+    parts.rootHandles[12] = handleOf(db->getNamedDictionaryId(L"ACAD_MLINESTYLE"));
+    parts.rootHandles[13] = handleOf(db->getNamedDictionaryId(L"ACAD_GROUP"));
     OdDbFieldValue measurement = db->getSysVar(OdString(L"MEASUREMENT"));
     if (auto m = std::get_if<std::int64_t>(&measurement))
         parts.measurement = int(*m);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -129,6 +130,52 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, size_t* xdataItems = n
         *xdataItems += items;
 }
 
+// The second header's copy of the root handles equals what the header variables name.
+void expectSecondHeaderRoots(const std::vector<uint8_t>& file, const DwgFile& parsed) {
+    const uint8_t start[16] = {0xD4, 0x7B, 0x21, 0xCE, 0x28, 0x93, 0x9F, 0xBF,
+                               0x53, 0x24, 0x40, 0x09, 0x12, 0x3C, 0xAA, 0x01};
+    auto at = std::search(file.begin(), file.end(), start, start + 16);
+    ASSERT_NE(at, file.end());
+    const size_t offset = size_t(at - file.begin());
+    DwgBitReader r(file.data() + offset + 16, file.size() - offset - 16, DwgVersion::R2000);
+    r.readRL();
+    EXPECT_EQ(r.readBL(), offset);
+    for (int i = 0; i < 11 + 2; ++i)  // version text, maintenance release, header byte 0x0C
+        r.readRC();
+    r.readBS();
+    r.readRS();
+    const uint16_t sections = r.readBS();
+    for (uint16_t i = 0; i < sections; ++i) {
+        r.readRC();
+        r.readBL();
+        r.readBL();
+    }
+    ASSERT_EQ(r.readBS(), 14);
+    const char* names[14] = {"HANDSEED",
+                             "BLOCK_CONTROL",
+                             "LAYER_CONTROL",
+                             "STYLE_CONTROL",
+                             "LTYPE_CONTROL",
+                             "VIEW_CONTROL",
+                             "UCS_CONTROL",
+                             "VPORT_CONTROL",
+                             "APPID_CONTROL",
+                             "DIMSTYLE_CONTROL",
+                             "VX_CONTROL",
+                             "DICTIONARY_NAMED_OBJECTS",
+                             "DICTIONARY_ACAD_MLINESTYLE",
+                             "DICTIONARY_ACAD_GROUP"};
+    for (int i = 0; i < 14; ++i) {
+        const uint8_t n = r.readRC();
+        EXPECT_EQ(r.readRC(), i);
+        uint64_t h = 0;
+        for (uint8_t b = 0; b < n; ++b)
+            h = (h << 8) | r.readRC();
+        EXPECT_EQ(h, parsed.header().getHandle(names[i])) << names[i];
+    }
+    EXPECT_TRUE(r.ok());
+}
+
 std::vector<std::string> drawings2000() {
     const std::string dir = std::string(NP_TEST_DATA_DIR) + "/drawings";
     std::vector<std::string> paths;
@@ -193,6 +240,7 @@ TEST(DwgDatabaseWriter, DrawingsWrittenAs2000ReadBackEqual) {
         ASSERT_EQ(odDwgReadDatabase(back.get(), out.data(), out.size(), nullptr, nullptr, &report), eOk);
         EXPECT_TRUE(report.skipped.empty()) << report.skipped.front();
         EXPECT_EQ(back->getDWGCODEPAGE(), db->getDWGCODEPAGE());
+        expectSecondHeaderRoots(out, check);
         expectSameDatabase(db.get(), back.get(), &xdataItems);
     }
     // The drawings carry extended data, so the comparison above covered it.
