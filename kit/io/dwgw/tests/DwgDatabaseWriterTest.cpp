@@ -360,5 +360,45 @@ TEST(DwgDatabaseWriter, WriteFileThroughTheFormatRegistry) {
     std::filesystem::remove_all(dir);
 }
 
+// A save that cannot be completed leaves the drawing already on disk as it was and reports the error:
+// a release we don't write, and a write that fails (the file beside the target cannot be created).
+TEST(DwgDatabaseWriter, FailedSaveKeepsTheOriginalFile) {
+    const auto paths = drawings2000();
+    if (paths.empty())
+        GTEST_SKIP() << "the shared drawings are missing";
+    odRegisterDwgWriteFormat();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(loadFile(paths.front(), bytes));
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk);
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kdwgw-fail-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path target = dir / "drawing.dwg";
+    const std::vector<uint8_t> original = {'o', 'l', 'd', ' ', 'd', 'a', 't', 'a'};
+    {
+        std::ofstream f(target, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(original.data()), std::streamsize(original.size()));
+    }
+    struct Case {
+        const char* what;
+        OdDb::DwgVersion version;
+        bool blockTemporaryFile;
+    };
+    const Case cases[] = {{"unwritten release", OdDb::vAC18, false}, {"write failure", OdDb::vAC15, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A folder where the temporary file would go makes its creation fail, even for root.
+        if (c.blockTemporaryFile)
+            std::filesystem::create_directories(target.string() + ".part");
+        EXPECT_NE(db->writeFile(OdString::fromUtf8(target.string()), OdDb::kDwg, c.version), eOk);
+        std::vector<uint8_t> now;
+        ASSERT_TRUE(loadFile(target.string(), now));
+        EXPECT_EQ(now, original);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kit::dwg
