@@ -452,7 +452,8 @@ private:
         cairo_surface_t* img = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(d.pixels.data())),
             CAIRO_FORMAT_ARGB32, d.width, d.height, d.width * 4);
-        cairo_set_matrix(m_cr, &m);
+        // On top of the current transformation: a band of rows is painted through a translated context.
+        cairo_transform(m_cr, &m);
         cairo_set_source_surface(m_cr, img, 0, 0);
         // Enlarged images show their pixels as blocks, as drawing programs do; reduced ones are smoothed.
         bool enlarged = std::abs(m.xx * m.yy - m.xy * m.yx) >= 1;
@@ -479,7 +480,8 @@ private:
         if (!cf)
             return;
         cairo_save(m_cr);
-        cairo_set_matrix(m_cr, &m);
+        // On top of the current transformation: a band of rows is painted through a translated context.
+        cairo_transform(m_cr, &m);
         cairo_set_font_face(m_cr, cf);
         cairo_matrix_t fm;
         cairo_matrix_init_scale(&fm, run.emScale, -run.emScale);
