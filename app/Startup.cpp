@@ -46,6 +46,14 @@ bool LoadSkin() {
 
 }  // namespace
 
+namespace {
+TStartupHooks g_hooks;
+}  // namespace
+
+void SetStartupHooks(TStartupHooks hooks) {
+    g_hooks = std::move(hooks);
+}
+
 int ComputeUiScalePercent(int systemDpi) {
     return UiScalePercentForDpi(systemDpi);
 }
@@ -100,6 +108,9 @@ int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand) {
     if (!PathIsDirectoryW(dumpFolder.c_str())) {
         DeleteFileW(dumpFolder.c_str());
         SHCreateDirectoryExW(nullptr, dumpFolder.c_str(), nullptr);
+    }
+    if (g_hooks.installCrashHandler) {
+        g_hooks.installCrashHandler();
     }
     ULONG_PTR gdiplusToken = 0;
     Gdiplus::GdiplusStartupInput gdiplusInput;

@@ -2,11 +2,19 @@
 // up, the work mode is chosen and run, and everything is taken down again.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The UI scale in percent for a system DPI: 100 up to 96 DPI, 150 up to 175 %, 200 above.
 int ComputeUiScalePercent(int systemDpi);
 int GetUiScalePercent();
+
+// Subsystems above the shell that the start-up calls at their place in the order.
+struct TStartupHooks {
+    // Installs the crash handler; called once the dump folder exists.
+    std::function<void()> installCrashHandler;
+};
+void SetStartupHooks(TStartupHooks hooks);
 
 // Runs the program for one command line (without the program name) and returns the process exit code.
 int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand);

@@ -4,6 +4,7 @@
 
 #include "kit/db/DbClasses.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dxf/DxfFileFormat.h"
 
 void odKitInitialize() {
@@ -12,5 +13,7 @@ void odKitInitialize() {
         odDbInitializeClasses();
         odRegisterDxfFormat();
         odRegisterDwgFormat();
+        // Replaces the read-only DWG registration with one that also writes.
+        odRegisterDwgWriteFormat();
     });
 }
