@@ -30,6 +30,8 @@ msp.add_text("客厅", height=250, dxfattribs={"layer": "TEXT", "insert": (1500,
 msp.add_text("BEDROOM", height=250, dxfattribs={"layer": "TEXT", "insert": (5500, 5000)})
 # One spline and one overall dimension.
 msp.add_spline([(500, 500), (1500, 1200), (2500, 400), (3500, 1000)], dxfattribs={"layer": "DOOR"})
-msp.add_linear_dim(base=(0, -800), p1=(0, 0), p2=(8000, 0), dxfattribs={"layer": "DIM"}).render()
+# Text and arrow sizes in drawing units (millimetres), so the dimension reads at the plan's scale.
+msp.add_linear_dim(base=(0, -800), p1=(0, 0), p2=(8000, 0), dxfattribs={"layer": "DIM"},
+                   override={"dimtxt": 250, "dimasz": 200, "dimexe": 100, "dimexo": 100, "dimgap": 60, "dimlfac": 1}).render()
 
 doc.saveas(os.path.join(here, "floorplan.dxf"))
