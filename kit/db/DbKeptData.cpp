@@ -10,34 +10,7 @@ namespace {
 
 void append(OdDbProxyData& data, OdDbDxfFiler* filer, int code) {
     // The current item, kept the way proxies keep theirs.
-    OdResBufPtr rb = OdResBuf::newRb(code);
-    switch (OdDxfCode::_getType(code)) {
-        case OdDxfCode::Double:
-        case OdDxfCode::Angle:
-        case OdDxfCode::Point:
-            rb->setDouble(filer->rdDouble());
-            break;
-        case OdDxfCode::Bool:
-        case OdDxfCode::Integer8:
-        case OdDxfCode::Integer16:
-        case OdDxfCode::Integer32:
-        case OdDxfCode::Integer64:
-            rb->setValue(filer->rdInt64());
-            break;
-        case OdDxfCode::BinaryChunk:
-            rb->setValue(filer->rdBinaryChunk());
-            break;
-        case OdDxfCode::SoftPointerId:
-        case OdDxfCode::HardPointerId:
-        case OdDxfCode::SoftOwnershipId:
-        case OdDxfCode::HardOwnershipId:
-            rb->setObjectId(filer->rdObjectId());
-            break;
-        default:
-            rb->setString(filer->rdString());
-            break;
-    }
-    odResBufAppend(data.dxfGroups, rb.get());
+    odResBufAppend(data.dxfGroups, odDbReadDxfItem(filer, code).get());
 }
 
 const OdResBuf* find(const OdDbProxyData& data, int code) {

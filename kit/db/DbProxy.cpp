@@ -9,9 +9,13 @@ ODRX_DEFINE_MEMBERS2(OdDbProxyObject, OdDbObject, L"AcDbProxyObject", L"ACAD_PRO
 
 namespace {
 
-// Appends the current item (code) to a chain, keeping references as ids so ids survive handle
-// translation when the drawing is copied.
-OdResBufPtr readItem(OdDbDxfFiler* filer, int code) {
+void appendItem(OdResBufPtr& head, OdResBufPtr item) {
+    odResBufAppend(head, item.get());
+}
+
+}  // namespace
+
+OdResBufPtr odDbReadDxfItem(OdDbDxfFiler* filer, int code) {
     OdResBufPtr rb = OdResBuf::newRb(code);
     switch (OdDxfCode::_getType(code)) {
         case OdDxfCode::Double:
@@ -42,15 +46,9 @@ OdResBufPtr readItem(OdDbDxfFiler* filer, int code) {
     return rb;
 }
 
-void appendItem(OdResBufPtr& head, OdResBufPtr item) {
-    odResBufAppend(head, item.get());
-}
-
-}  // namespace
-
 OdResBufPtr odDbReadDxfGroups(OdDbDxfFiler* filer, OdResBufPtr head) {
     for (int code = filer->nextItem(); code > 0; code = filer->nextItem())
-        appendItem(head, readItem(filer, code));
+        appendItem(head, odDbReadDxfItem(filer, code));
     filer->pushBackItem();
     return head;
 }
@@ -115,7 +113,7 @@ OdResult OdDbProxyEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdStri
         return eOk;
     if (code == 100 && filer->rdString() == L"AcDbEntity")
         return eOk;
-    appendItem(m_data.dxfGroups, readItem(filer, code));
+    appendItem(m_data.dxfGroups, odDbReadDxfItem(filer, code));
     return eOk;
 }
 
@@ -138,7 +136,7 @@ OdResult OdDbProxyEntity::getGeomExtents(OdGeExtents3d&) const {
 // Object: everything after the common groups is kept.
 
 OdResult OdDbProxyObject::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString&) {
-    appendItem(m_data.dxfGroups, readItem(filer, code));
+    appendItem(m_data.dxfGroups, odDbReadDxfItem(filer, code));
     return eOk;
 }
 

@@ -52,5 +52,8 @@ using OdDbProxyObjectPtr = OdSmartPtr<OdDbProxyObject>;
 
 // Reads the remaining groups of an unknown object into a chain (shared by both proxy classes):
 // object references become ids of the filer's database.
+// The filer's current item (code) as one group; references stay ids so they survive handle translation
+// when the drawing is copied.
+OdResBufPtr odDbReadDxfItem(OdDbDxfFiler* filer, int code);
 OdResBufPtr odDbReadDxfGroups(OdDbDxfFiler* filer, OdResBufPtr head = OdResBufPtr());
 void odDbWriteDxfGroups(OdDbDxfFiler* filer, const OdResBuf* groups);
