@@ -1,16 +1,13 @@
 #include "kit/io/dxf/DxfFlatDocument.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
 #include <functional>
-#include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "kit/io/dxf/DxfFilers.h"
 #include "kit/io/dxf/DxfTextCodec.h"
 #include "kit/io/dxf/DxfTokenizer.h"
+#include "kit/io/dxf/DxfWorkers.h"
 
 namespace dxf {
 
@@ -112,7 +109,7 @@ namespace {
 // groups the ones a reading from the start would give. Otherwise the part is read again from there.
 constexpr std::size_t kPartBytes = 64 * 1024;  // below it, waking a thread costs more than it saves
 constexpr std::size_t kMaxParts = 8;
-constexpr std::size_t kHelperThreads = 3;
+constexpr std::size_t kHelperThreads = 7;
 
 // The groups of one part, with the line (ASCII) or byte offset (binary) of each.
 struct TPart {
@@ -203,123 +200,6 @@ std::size_t GuessRecordStart(std::string_view data, std::size_t from) {
     return std::string_view::npos;
 }
 
-// Threads kept for reading parts of large files, so that a load does not pay for starting them.
-class CPartReaders {
-public:
-    static CPartReaders& Instance() {
-        static CPartReaders readers;
-        return readers;
-    }
-
-    // Runs the first job on the caller's thread and offers the others to the kept threads; the caller
-    // then runs those no thread has taken yet (on a busy machine the kept threads may not get to
-    // them soon), and returns once all have run.
-    void RunAll(std::vector<std::function<void()>>& jobs) {
-        std::size_t left = jobs.size() - 1;                     // jobs still to run, under m_mutex
-        std::vector<std::exception_ptr> failures(jobs.size());  // a job that throws (out of memory)
-        auto run = [&](std::size_t i) {
-            try {
-                jobs[i]();
-            } catch (...) {
-                failures[i] = std::current_exception();  // the other jobs still use this frame
-            }
-        };
-        {
-            std::lock_guard lock(m_mutex);
-            for (std::size_t i = 1; i < jobs.size(); ++i) {
-                m_queue.push_back(TJob{&left, [this, &run, &left, i] {
-                                           run(i);
-                                           Done(left);
-                                       }});
-            }
-        }
-        m_wake.notify_all();
-        run(0);
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::lock_guard lock(m_mutex);
-                auto mine = std::find_if(m_queue.begin(), m_queue.end(),
-                                         [&](const TJob& j) { return j.batch == &left; });
-                if (mine == m_queue.end()) {
-                    break;
-                }
-                job = std::move(mine->run);
-                m_queue.erase(mine);
-            }
-            job();
-        }
-        {
-            // Counted down under the lock, so no kept thread touches this frame once it is zero.
-            std::unique_lock lock(m_mutex);
-            m_done.wait(lock, [&] { return left == 0; });
-        }
-        for (const auto& failure : failures) {
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
-        }
-    }
-
-    ~CPartReaders() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (auto& t : m_threads) {
-            t.join();
-        }
-    }
-
-private:
-    void Done(std::size_t& left) {
-        {
-            std::lock_guard lock(m_mutex);
-            --left;
-        }
-        m_done.notify_all();
-    }
-
-    struct TJob {
-        const void* batch;  // the call that offered it
-        std::function<void()> run;
-    };
-
-    CPartReaders() {
-        for (std::size_t i = 0; i < kHelperThreads; ++i) {
-            try {
-                m_threads.emplace_back([this] { Loop(); });
-            } catch (const std::system_error&) {
-                break;  // fewer threads, or none: the caller then runs the jobs itself
-            }
-        }
-    }
-
-    void Loop() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-                if (m_queue.empty()) {
-                    return;
-                }
-                job = std::move(m_queue.front().run);
-                m_queue.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<TJob> m_queue;
-    std::vector<std::thread> m_threads;
-    bool m_stop = false;
-};
-
 // The tokens of the whole file, part after part, ending with the first part that failed.
 std::vector<TPart> ReadParts(std::string_view data, std::size_t requested) {
     std::vector<TPart> parts(1);
@@ -357,7 +237,7 @@ std::vector<TPart> ReadParts(std::string_view data, std::size_t requested) {
     if (jobs.size() == 1) {
         jobs.front()();  // small files start no thread
     } else {
-        CPartReaders::Instance().RunAll(jobs);
+        CDxfWorkers::Instance().RunAll(jobs);
     }
     // Keep the parts the one before ends exactly at; read the others again from where it ends, with
     // the right line numbers.

@@ -19,6 +19,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfDocument.h"
+#include "kit/io/dxf/DxfFlatDocument.h"
 #include "kit/io/dxf/DxfSummary.h"
 
 namespace {
@@ -35,9 +36,10 @@ std::vector<TFile>& Files() {
     return files;
 }
 
+// The first half of a load: the file's groups read into the flat tables the database is built from.
 void BM_ReadDxf(benchmark::State& state, const TFile* file) {
     for (auto _ : state) {
-        dxf::CDxfDocument doc;
+        dxf::CDxfFlatDocument doc;
         dxf::TDxfError error;
         if (!doc.Read(file->data, error)) {
             state.SkipWithError(error.message.c_str());
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
 
     // Side by side: our document read and our whole database load (medians of five repetitions) against
     // ezdxf's load of the file (the middle of three runs).
-    std::printf("\n%-20s %7s %9s %9s %9s %10s %10s %9s\n", "file", "MB", "doc ms", "db ms", "ezdxf ms",
+    std::printf("\n%-20s %7s %9s %9s %9s %10s %10s %9s\n", "file", "MB", "groups ms", "db ms", "ezdxf ms",
                 "db MB/s", "db ent/s", "speed-up");
     for (const auto& f : Files()) {
         auto doc = reporter.m_seconds.find("ReadDxf/" + f.name);
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
         }
         double ref = EzdxfSeconds(f.path);
         double mb = static_cast<double>(f.data.size()) / 1e6;
-        std::printf("%-20s %7.2f %9.2f %9.2f %9.1f %10.1f %10.0f %8.1fx\n", f.name.c_str(), mb,
+        std::printf("%-20s %7.2f %10.2f %9.2f %9.1f %10.1f %10.0f %8.1fx\n", f.name.c_str(), mb,
                     doc->second * 1e3, db->second * 1e3, ref * 1e3, mb / db->second, f.entities / db->second,
                     ref > 0 ? ref / db->second : 0.0);
     }
