@@ -51,6 +51,8 @@ public:
     void Assign(const CDxfDocument& doc);
 
     const std::vector<TDxfSectionView>& Sections() const { return m_sections; }
+    // Every record of every section in file order; the sections' records are spans of it.
+    std::span<const TDxfRecordView> Records() const { return m_records; }
     // The first section named `name`, or null.
     const TDxfSectionView* FindSection(std::string_view name) const;
 
