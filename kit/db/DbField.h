@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "kit/db/Db.h"
 #include "kit/db/DbObjectId.h"
@@ -101,26 +103,37 @@ struct OdDbFieldDef {
     OdDbFieldValue defaultValue() const;
 };
 
+struct OdDbFieldIndex;
+
 // A class's rows after those of its parent class's table, so a parent's row numbers stay valid in
 // every derived class.
 class OdDbFieldTable {
 public:
     constexpr OdDbFieldTable(const OdDbFieldTable* parent, std::span<const OdDbFieldDef> rows)
-        : m_parent(parent), m_rows(rows) {}
+        : m_parent(parent), m_rows(rows), m_base(parent ? parent->size() : 0) {}
+    OdDbFieldTable(const OdDbFieldTable&) = delete;
+    OdDbFieldTable& operator=(const OdDbFieldTable&) = delete;
 
-    unsigned size() const { return base() + unsigned(m_rows.size()); }
-    unsigned base() const { return m_parent ? m_parent->size() : 0; }
-    const OdDbFieldDef& operator[](unsigned i) const {
-        unsigned b = base();
-        return i < b ? (*m_parent)[i] : m_rows[i - b];
+    constexpr unsigned size() const { return m_base + unsigned(m_rows.size()); }
+    constexpr unsigned base() const { return m_base; }
+    constexpr const OdDbFieldDef& operator[](unsigned i) const {
+        return i < m_base ? (*m_parent)[i] : m_rows[i - m_base];
     }
     // Row number by name, -1 when missing.
     int find(std::string_view name) const;
     // Row that takes DXF group `code` (a point row also takes its y and z codes); rows under the
     // current subclass marker win, so repeated codes in later subclasses find their own row.
     int findDxf(int code, const OdString& currentSubclass) const;
+    // Every row's default value, in row order (what a new object holds).
+    const std::vector<OdDbFieldValue>& defaultValues() const;
 
 private:
+    // Built on first use and never changed after: readers look a row up for every group they read,
+    // on several threads at once.
+    const OdDbFieldIndex& index() const;
+
     const OdDbFieldTable* m_parent;
     std::span<const OdDbFieldDef> m_rows;
+    unsigned m_base;
+    mutable std::atomic<const OdDbFieldIndex*> m_index{nullptr};
 };

@@ -302,10 +302,9 @@ void OdDbObject::removePersistentReactor(const OdDbObjectId& id) {
 std::vector<OdDbFieldValue>& OdDbObject::values() const {
     const OdDbFieldTable* t = fieldTable();
     unsigned n = t ? t->size() : 0;
-    if (m_values.size() != n) {
-        m_values.reserve(n);
-        for (unsigned i = unsigned(m_values.size()); i < n; ++i)
-            m_values.push_back((*t)[i].defaultValue());
+    if (m_values.size() < n) {
+        const std::vector<OdDbFieldValue>& defaults = t->defaultValues();
+        m_values.insert(m_values.end(), defaults.begin() + std::ptrdiff_t(m_values.size()), defaults.end());
     }
     return m_values;
 }

@@ -1,6 +1,127 @@
 #include "kit/db/ResBuf.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NP_RESBUF_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NP_RESBUF_ASAN 1
+#endif
+#endif
+#ifdef NP_RESBUF_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 ODRX_CONS_DEFINE_MEMBERS(OdResBuf, OdRxObject)
+
+namespace {
+
+// Items live in blocks aligned to their size, so an item's block is found from its address. A block
+// belongs to one thread while that thread carves items from it, one after the other; freed items are
+// not reused, the block is freed as a whole when its last item goes. Items of one drawing are made
+// together and freed together, so blocks do not linger half empty.
+constexpr std::size_t kBlockBytes = 32 * 1024;
+constexpr std::size_t kSlotBytes = (sizeof(OdResBuf) + 15) & ~std::size_t(15);
+
+struct TBlock {
+    // Items not freed yet, plus kCarving while a thread still carves from the block: whoever brings
+    // it to zero frees the block.
+    std::atomic<std::size_t> live;
+};
+
+constexpr std::size_t kFirstSlot = (sizeof(TBlock) + 15) & ~std::size_t(15);
+constexpr std::size_t kSlots = (kBlockBytes - kFirstSlot) / kSlotBytes;
+constexpr std::size_t kCarving = std::size_t(1) << 40;
+static_assert(kSlots > 64 && kSlots < kCarving);
+static_assert(alignof(OdResBuf) <= 16);
+
+void freeBlock(TBlock* block) {
+#ifdef NP_RESBUF_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(block, kBlockBytes);
+#endif
+    block->~TBlock();
+    std::free(block);
+}
+
+TBlock* newBlock() {
+    void* mem = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    if (!mem)
+        throw std::bad_alloc();
+    auto* block = new (mem) TBlock{kCarving};
+#ifdef NP_RESBUF_ASAN
+    // Slots not handed out yet, and those freed, stay unreadable.
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(mem) + kFirstSlot, kBlockBytes - kFirstSlot);
+#endif
+    return block;
+}
+
+// The block this thread carves from. Plain data, so that reaching it costs no check of a thread-local
+// object's construction; the thread's cleanup below gives the block up when the thread ends.
+struct TCarver {
+    TBlock* block;
+    std::size_t used;
+    bool cleanupSet;
+};
+thread_local TCarver t_carver{nullptr, 0, false};
+
+void giveUp(TCarver& carver) {
+    if (!carver.block)
+        return;
+    // Leaves the items handed out to keep the block alive; frees it now when they all are gone.
+    std::size_t share = kCarving - carver.used;
+    if (carver.block->live.fetch_sub(share, std::memory_order_acq_rel) == share)
+        freeBlock(carver.block);
+    carver.block = nullptr;
+    carver.used = 0;
+}
+
+struct TCarverCleanup {
+    TCarverCleanup() = default;
+    TCarverCleanup(const TCarverCleanup&) = delete;
+    TCarverCleanup& operator=(const TCarverCleanup&) = delete;
+    ~TCarverCleanup() { giveUp(t_carver); }
+};
+
+}  // namespace
+
+void* OdResBuf::operator new(std::size_t size) {
+    static_assert(sizeof(OdResBuf) <= kSlotBytes);
+    if (size != sizeof(OdResBuf))
+        return ::operator new(size);
+    TCarver& carver = t_carver;
+    if (!carver.block || carver.used == kSlots) {
+        if (!carver.cleanupSet) {
+            thread_local TCarverCleanup cleanup;
+            carver.cleanupSet = true;
+        }
+        giveUp(carver);
+        carver.block = newBlock();
+    }
+    char* slot = reinterpret_cast<char*>(carver.block) + kFirstSlot + carver.used++ * kSlotBytes;
+#ifdef NP_RESBUF_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(OdResBuf));
+#endif
+    return slot;
+}
+
+void OdResBuf::operator delete(void* p, std::size_t size) {
+    if (!p)
+        return;
+    if (size != sizeof(OdResBuf)) {
+        ::operator delete(p, size);
+        return;
+    }
+#ifdef NP_RESBUF_ASAN
+    ASAN_POISON_MEMORY_REGION(p, sizeof(OdResBuf));
+#endif
+    auto* block = reinterpret_cast<TBlock*>(reinterpret_cast<std::uintptr_t>(p) & ~(kBlockBytes - 1));
+    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        freeBlock(block);
+}
 
 void OdResBuf::copyFrom(const OdRxObject* source) {
     auto* rb = dynamic_cast<const OdResBuf*>(source);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <variant>
@@ -15,8 +16,14 @@ using OdResBufPtr = OdSmartPtr<OdResBuf>;
 
 // One (group code, value) item in a chain: extended entity data, XRecord contents and proxies' kept
 // DXF groups are such chains. The value kind follows the group code (OdDxfCode::_getType).
-class OdResBuf : public OdRxObject {
+class OdResBuf final : public OdRxObject {
     ODRX_DECLARE_MEMBERS(OdResBuf);
+
+    // Items are carved from blocks of memory each thread takes for itself, and a block goes back to the
+    // heap when its last item is freed (on whatever thread): a drawing's kept groups are hundreds of
+    // thousands of items read in one go, and a heap allocation each was a large part of reading them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     // Codes of extended entity data and their value kinds.
     enum {
