@@ -6,8 +6,6 @@ namespace dxf {
 
 namespace {
 
-constexpr int kLastCode = 1071;
-
 constexpr EDxfValueType TypeOfCode(int code) {
     if (code == 5 || code == 105 || (code >= 320 && code <= 369) || (code >= 390 && code <= 399) ||
         code == 480 || code == 481 || code == 1005) {
@@ -39,26 +37,18 @@ constexpr EDxfValueType TypeOfCode(int code) {
     return EDxfValueType::kString;
 }
 
-// Every group of a file asks for its type: one look-up in a table made at compile time.
-struct TCodeTypes {
-    EDxfValueType types[kLastCode + 1];
-    constexpr TCodeTypes() : types() {
-        for (int c = 0; c <= kLastCode; ++c) {
-            types[c] = TypeOfCode(c);
-        }
+constexpr std::array<EDxfValueType, kDxfLastCode + 1> MakeCodeTypes() {
+    std::array<EDxfValueType, kDxfLastCode + 1> types{};
+    for (int c = 0; c <= kDxfLastCode; ++c) {
+        types[static_cast<std::size_t>(c)] = TypeOfCode(c);
     }
-};
-constexpr TCodeTypes kCodeTypes;
+    return types;
+}
 
 }  // namespace
 
-bool DxfValueTypeOf(int code, EDxfValueType& type) {
-    if (code < 0 || code > kLastCode) {
-        return false;
-    }
-    type = kCodeTypes.types[code];
-    return true;
-}
+// Made at compile time: every group of a file asks for its type.
+constexpr std::array<EDxfValueType, kDxfLastCode + 1> kDxfCodeTypes = MakeCodeTypes();
 
 bool DxfIsDefinedCode(int code) {
     EDxfValueType type;

@@ -1,6 +1,7 @@
 #pragma once
 // One DXF group (code + value) and the value type every group code carries in ASCII and binary files.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,19 @@ enum class EDxfValueType : std::uint8_t {
     kBinary,  // raw bytes: hexadecimal text in ASCII files, length-prefixed in binary files
 };
 
-// The value type of a group code, or false for codes that no DXF file may contain.
-bool DxfValueTypeOf(int code, EDxfValueType& type);
+inline constexpr int kDxfLastCode = 1071;
+// The value type of every group code up to kDxfLastCode (DxfValueTypeOf reads it).
+extern const std::array<EDxfValueType, kDxfLastCode + 1> kDxfCodeTypes;
+
+// The value type of a group code, or false for codes that no DXF file may contain. Inline: every group
+// of a file asks.
+inline bool DxfValueTypeOf(int code, EDxfValueType& type) {
+    if (static_cast<unsigned>(code) > static_cast<unsigned>(kDxfLastCode)) {
+        return false;
+    }
+    type = kDxfCodeTypes[code];
+    return true;
+}
 // True for codes the DXF format assigns a meaning; the gaps (80-89, 150-159, 180-209, 240-269,
 // 482-998) are read as text but never written by CAD programs.
 bool DxfIsDefinedCode(int code);

@@ -8,6 +8,10 @@
 #include <limits>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dxf {
 
 namespace {
@@ -39,7 +43,35 @@ std::string Excerpt(std::string_view s) {
     return out;
 }
 
+// Values as CAD programs write them: right-aligned with spaces, an optional minus and at most 18
+// digits. Anything else takes the general parse below, which gives the same value for these.
+bool FastInteger(std::string_view s, std::int64_t& value) {
+    const char* p = s.data();
+    const char* e = p + s.size();
+    while (p < e && *p == ' ') {
+        ++p;
+    }
+    const bool negative = p < e && *p == '-';
+    p += negative ? 1 : 0;
+    if (p == e || e - p > 18) {
+        return false;
+    }
+    std::int64_t v = 0;
+    for (; p < e; ++p) {
+        unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d >= 10) {
+            return false;
+        }
+        v = v * 10 + static_cast<std::int64_t>(d);
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
 bool ParseInteger(std::string_view s, std::int64_t& value) {
+    if (FastInteger(s, value)) {
+        return true;
+    }
     s = Trim(s);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
@@ -59,13 +91,95 @@ bool ParseInteger(std::string_view s, std::int64_t& value) {
     return false;
 }
 
-bool ParseDouble(std::string_view s, double& value) {
+// Powers of ten that are exact doubles.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Most numbers of a file are short decimals ("-12.5", "0.0", "1.5E+10"). When their digits, read as
+// one integer, fit in 53 bits and the power of ten is at most 22, both are exact doubles and one
+// multiplication or division rounds once, to the nearest: the value a full conversion gives. False
+// leaves the text to the full conversion (more digits, larger exponents, spaces, anything unusual).
+bool FastDouble(std::string_view s, double& value) {
+    const char* p = s.data();
+    const char* e = p + s.size();
+    while (p < e && *p == ' ') {
+        ++p;
+    }
+    bool negative = false;
+    if (p < e && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int significant = 0;  // digits taken into the mantissa, leading zeros left out
+    int exponent = 0;
+    bool anyDigit = false;
+    auto take = [&](unsigned d) {
+        if (significant == 0 && d == 0) {
+            return true;
+        }
+        if (significant == 19) {
+            return false;  // would overflow; such texts are rare
+        }
+        mantissa = mantissa * 10 + d;
+        ++significant;
+        return true;
+    };
+    for (; p < e && static_cast<unsigned>(*p - '0') < 10; ++p) {
+        anyDigit = true;
+        if (!take(static_cast<unsigned>(*p - '0'))) {
+            return false;
+        }
+    }
+    if (p < e && *p == '.') {
+        for (++p; p < e && static_cast<unsigned>(*p - '0') < 10; ++p) {
+            anyDigit = true;
+            if (!take(static_cast<unsigned>(*p - '0'))) {
+                return false;
+            }
+            --exponent;
+        }
+    }
+    if (!anyDigit) {
+        return false;
+    }
+    if (p < e && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < e && (*p == '-' || *p == '+')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        const char* digits = p;
+        int written = 0;
+        for (; p < e && p - digits < 4 && static_cast<unsigned>(*p - '0') < 10; ++p) {
+            written = written * 10 + (*p - '0');
+        }
+        if (p == digits) {
+            return false;
+        }
+        exponent += negativeExponent ? -written : written;
+    }
+    if (p != e || mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) {
+        return false;
+    }
+    double v = static_cast<double>(mantissa);
+    v = exponent < 0 ? v / kExactPowers[-exponent] : v * kExactPowers[exponent];
+    value = negative ? -v : v;
+    return true;
+}
+
+bool FullDouble(std::string_view s, double& value) {
     s = Trim(s);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
     }
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     return ec == std::errc() && end == s.data() + s.size() && !s.empty() && std::isfinite(value);
+}
+
+bool ParseDouble(std::string_view s, double& value) {
+    return FastDouble(s, value) || FullDouble(s, value);
 }
 
 // Integer groups keep the bits of their binary width: a 16-bit flag word written as 65535 is -1.
@@ -118,6 +232,63 @@ struct THexDigits {
 };
 constexpr THexDigits kHexDigits;
 
+// The first '\n' of `left` bytes, or null. Nearly every line of a file is shorter than sixteen bytes:
+// one comparison of sixteen bytes finds its end, where a library search costs a call and its set-up.
+const char* FindNewline(const char* p, std::size_t left) {
+#if defined(__SSE2__)
+    if (left >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+        if (mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
+        p += 16;
+        left -= 16;
+    }
+#endif
+    return static_cast<const char*>(std::memchr(p, '\n', left));
+}
+
+// Hexadecimal digits to bytes, two digits a byte; false when a digit is not hexadecimal. Pictures and
+// proxy graphics make these groups a good part of many files: sixteen digits at a time.
+bool DecodeHex(const char* hex, std::size_t bytes, char* out) {
+    std::size_t i = 0;
+    int bad = 0;
+#if defined(__SSE2__)
+    __m128i wrong = _mm_setzero_si128();
+    for (; i + 8 <= bytes; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hex + 2 * i));
+        const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+        // Signed compares: bytes of 0x80 and up are negative, below every digit.
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+        wrong = _mm_or_si128(wrong, _mm_andnot_si128(_mm_or_si128(digit, letter), _mm_set1_epi8(-1)));
+        const __m128i nibbles =
+            _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
+                         _mm_andnot_si128(digit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+        // Each 16-bit lane holds one byte's digits, the first (high) one in its low half.
+        const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x0F)), 4);
+        const __m128i low = _mm_and_si128(_mm_srli_epi16(nibbles, 8), _mm_set1_epi16(0x0F));
+        const __m128i packed = _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+    if (_mm_movemask_epi8(wrong) != 0) {
+        return false;
+    }
+#endif
+    const auto* digits = reinterpret_cast<const unsigned char*>(hex);
+    for (; i < bytes; ++i) {
+        int hi = kHexDigits.values[digits[2 * i]];
+        int lo = kHexDigits.values[digits[2 * i + 1]];
+        bad |= hi | lo;
+        out[i] = static_cast<char>(((hi & 15) << 4) | (lo & 15));
+    }
+    return bad >= 0;
+}
+
 template <typename T>
 T LoadLE(const char* p) {
     T v;
@@ -169,7 +340,10 @@ bool CDxfTokenizer::Next(TDxfGroupView& group) {
         return false;
     }
     group = TDxfGroupView();
-    return m_binary ? NextBinary(group) : NextAscii(group);
+    if (m_binary) {
+        return NextBinary(group);
+    }
+    return FastAscii(group) || NextAscii(group);
 }
 
 bool CDxfTokenizer::Next(TDxfGroup& group) {
@@ -191,8 +365,8 @@ bool CDxfTokenizer::ReadLine(std::string_view& line) {
     }
     const char* begin = m_data.data() + m_pos;
     std::size_t left = m_data.size() - m_pos;
-    const void* nl = std::memchr(begin, '\n', left);
-    std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) : left;
+    const char* nl = FindNewline(begin, left);
+    std::size_t len = nl ? static_cast<std::size_t>(nl - begin) : left;
     m_pos += nl ? len + 1 : len;
     ++m_line;
     line = std::string_view(begin, len);
@@ -236,6 +410,107 @@ bool CDxfTokenizer::AsciiCode(std::string_view codeLine, int& code) {
     return true;
 }
 
+// The groups of files as CAD programs write them, read with few branches: a code line of spaces and at
+// most four digits, a value line that ends with a line feed, a value of the usual form. Anything else
+// (and every error) is left to NextAscii, which reads the group from the same place: false here
+// changes nothing.
+bool CDxfTokenizer::FastAscii(TDxfGroupView& group) {
+#if defined(__SSE2__)
+    const std::size_t size = m_data.size();
+    // Four bytes before the code's last digit are read (see below), sixteen from the code line.
+    if (m_pos < 4 || size - m_pos < 16) {
+        return false;
+    }
+    const char* p = m_data.data() + m_pos;
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto maskOf = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    const unsigned newlines = maskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+    if (newlines == 0) {
+        return false;
+    }
+    const unsigned eol = static_cast<unsigned>(__builtin_ctz(newlines));
+    if (eol == 0) {
+        return false;
+    }
+    const unsigned returns = maskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+    const unsigned end = eol - ((returns >> (eol - 1)) & 1u);
+    const unsigned line = (1u << end) - 1;
+    const unsigned digits = line & maskOf(_mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)),
+                                                        _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1))));
+    const unsigned spaces = line & maskOf(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')));
+    if (digits == 0 || (digits | spaces) != line) {
+        return false;
+    }
+    const unsigned first = static_cast<unsigned>(__builtin_ctz(digits));
+    const unsigned count = end - first;
+    if ((spaces >> first) != 0 || count > 4) {
+        return false;
+    }
+    // The four bytes that end with the last digit; those before the first digit count as '0'.
+    std::uint32_t word;
+    std::memcpy(&word, p + end - 4, sizeof word);
+    const std::uint32_t before = count == 4 ? 0u : (1u << (8 * (4 - count))) - 1;
+    word = ((word & ~before) | (0x30303030u & before)) - 0x30303030u;
+    word = (word * 10 + (word >> 8)) & 0x00FF00FFu;
+    const int code = static_cast<int>((word * 100 + (word >> 16)) & 0xFFFFu);
+    EDxfValueType type;
+    if (!DxfValueTypeOf(code, type)) {
+        return false;
+    }
+
+    const std::size_t valuePos = m_pos + eol + 1;
+    const char* valueBegin = m_data.data() + valuePos;
+    const char* valueEnd = FindNewline(valueBegin, size - valuePos);
+    if (!valueEnd) {
+        return false;
+    }
+    const std::size_t next = static_cast<std::size_t>(valueEnd - m_data.data()) + 1;
+    std::string_view value(valueBegin, static_cast<std::size_t>(valueEnd - valueBegin));
+    if (!value.empty() && value.back() == '\r') {
+        value.remove_suffix(1);
+    }
+    switch (type) {
+        case EDxfValueType::kString:
+        case EDxfValueType::kHandle:
+            group.text = value;
+            break;
+        case EDxfValueType::kDouble:
+            if (!ParseDouble(value, group.real)) {
+                return false;
+            }
+            break;
+        case EDxfValueType::kBinary:
+            if (value.size() % 2 != 0) {
+                return false;
+            }
+            m_bytes.resize(value.size() / 2);
+            if (!DecodeHex(value.data(), m_bytes.size(), m_bytes.data())) {
+                return false;
+            }
+            group.text = m_bytes;
+            break;
+        default: {
+            std::int64_t v = 0;
+            if (!ParseInteger(value, v) || !FitInteger(type, v)) {
+                return false;
+            }
+            group.integer = v;
+            break;
+        }
+    }
+    group.code = code;
+    group.type = type;
+    m_groupOffset = m_pos;
+    m_groupLine = m_line + 1;
+    m_line += 2;
+    m_pos = next;
+    return true;
+#else
+    (void)group;
+    return false;
+#endif
+}
+
 bool CDxfTokenizer::NextAscii(TDxfGroupView& group) {
     std::string_view codeLine;
     m_groupOffset = m_pos;
@@ -274,18 +549,8 @@ bool CDxfTokenizer::NextAscii(TDxfGroupView& group) {
                 return FailValue(EDxfStatus::kBadValue,
                                  "odd number of hexadecimal digits in binary group " + std::to_string(code));
             }
-            // Pictures and proxy graphics make these groups a good part of many files: decode by
-            // table, two digits a byte.
             m_bytes.resize(hex.size() / 2);
-            const auto* digits = reinterpret_cast<const unsigned char*>(hex.data());
-            int bad = 0;
-            for (std::size_t i = 0; i < m_bytes.size(); ++i) {
-                int hi = kHexDigits.values[digits[2 * i]];
-                int lo = kHexDigits.values[digits[2 * i + 1]];
-                bad |= hi | lo;
-                m_bytes[i] = static_cast<char>(((hi & 15) << 4) | (lo & 15));
-            }
-            if (bad < 0) {
+            if (!DecodeHex(hex.data(), m_bytes.size(), m_bytes.data())) {
                 return FailValue(EDxfStatus::kBadValue,
                                  "binary group " + std::to_string(code) + " holds a non-hexadecimal digit");
             }

@@ -49,6 +49,7 @@ public:
     std::string Where() const;
 
 private:
+    bool FastAscii(TDxfGroupView& group);
     bool NextAscii(TDxfGroupView& group);
     bool NextBinary(TDxfGroupView& group);
     bool AsciiCode(std::string_view codeLine, int& code);

@@ -1,0 +1,393 @@
+// The tokenizer reads the usual forms of group codes, numbers and hexadecimal bytes through shortcuts;
+// these tests hold it to what the general conversions give, bit for bit, for the usual forms, the
+// unusual ones and broken ones alike.
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/io/dxf/DxfTokenizer.h"
+
+namespace dxf {
+namespace {
+
+struct TRead {
+    bool ok = false;
+    TDxfGroup group;
+    TDxfError error;
+};
+
+// One group between others, so that it is neither the first of the data nor near its end (both are
+// read the long way), with the line ends given.
+TRead ReadValue(const std::string& codeLine, const std::string& value, const char* eol = "\r\n") {
+    std::string data = std::string("  0") + eol + "SECTION" + eol + codeLine + eol + value + eol + "  0" +
+                       eol + "ENDSEC" + eol + "  0" + eol + "EOF" + eol;
+    CDxfTokenizer tokenizer(data);
+    TRead read;
+    TDxfGroup first;
+    if (!tokenizer.Next(first)) {
+        read.error = tokenizer.Error();
+        return read;
+    }
+    read.ok = tokenizer.Next(read.group);
+    read.error = tokenizer.Error();
+    return read;
+}
+
+std::string_view Trimmed(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && space(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && space(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// What a number of a DXF file means: the whole text, surrounding blanks and one leading '+' aside,
+// converted as the C locale does, and finite.
+bool ReferenceDouble(std::string_view s, double& value) {
+    s = Trimmed(s);
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+    }
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
+}
+
+// Integers likewise, also when written as an exact floating-point number ("1.0").
+bool ReferenceInteger(std::string_view s, std::int64_t& value) {
+    s = Trimmed(s);
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+    }
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (!s.empty() && ec == std::errc() && end == s.data() + s.size()) {
+        return true;
+    }
+    double d = 0;
+    auto [dend, dec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (dec == std::errc() && dend == s.data() + s.size() && std::isfinite(d) && d == std::trunc(d) &&
+        std::fabs(d) < 9.2e18) {
+        value = static_cast<std::int64_t>(d);
+        return true;
+    }
+    return false;
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectDoubleAsReference(const std::string& text, const char* eol = "\r\n") {
+    double expected = 0;
+    const bool ok = ReferenceDouble(text, expected);
+    const TRead read = ReadValue(" 10", text, eol);
+    ASSERT_EQ(read.ok, ok) << "'" << text << "': " << read.error.message;
+    if (ok) {
+        EXPECT_TRUE(SameBits(read.group.real, expected))
+            << "'" << text << "' read as " << read.group.real << ", not " << expected;
+    } else {
+        EXPECT_EQ(read.error.status, EDxfStatus::kBadValue) << text;
+        EXPECT_EQ(read.error.line, 4u) << text;
+    }
+}
+
+TEST(DxfTokenizerSpeedPath, RealsAreWhatTheFullConversionGives) {
+    const char* const cases[] = {
+        "0.0", "-0", "-0.0", "0", "+1.5", ".5", "-.5", "+.5", "5.", "-5.", "1e5", "1E+20",
+        "-1.000000000000000E+20", "2.000000000000000E+50", "1.5e-7", "123.456e-3", "5.e3",
+        "-2332.373329533017", "3079.055627781774", "0.52056705", "0.1", "0.3", "1.7976931348623157e308",
+        "4.9e-324", "2.2250738585072014e-308",
+        // Just inside and just past what one exact multiplication or division covers.
+        "9007199254740992", "9007199254740993", "900719925474099.3", "9007199254740993e-5", "1e22", "1e23",
+        "1e-22", "1e-23", "123e20", "123e-25", "0.0000000000000000000000001", "00000000000000000000001.5",
+        "1234567890123456789", "12345678901234567890", "0.12345678901234567890123",
+        "9999999999999999999999999999", "1e0000", "1e00000", "1e-0001",
+        // Blanks and signs the full conversion takes or refuses.
+        " 2.5 ", "2.5 ", "   -7.25", "\t3", "3\t", "\v1", "+-5", "-+5", "--5", "++5", "+", "-", "+.", "",
+        // Not numbers, or not finite.
+        ".", "1e", "1e+", "1e-", "e5", "1.2.3", "1..2", "1,5", "0x10", "nan", "inf", "-inf", "NAN",
+        "infinity", "1e999", "-1e999", "1e-999", "1.5x", "x1.5", "1 5", "1_000"};
+    for (const char* text : cases) {
+        ExpectDoubleAsReference(text);
+        ExpectDoubleAsReference(text, "\n");
+    }
+}
+
+TEST(DxfTokenizerSpeedPath, RandomRealsAreWhatTheFullConversionGives) {
+    std::mt19937_64 rng(20240601);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    // Well-formed decimals of every length around the shortcut's limits...
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        switch (pick(3)) {
+            case 0:
+                text += '-';
+                break;
+            case 1:
+                if (pick(4) == 0) {
+                    text += '+';
+                }
+                break;
+            default:
+                break;
+        }
+        std::size_t intDigits = pick(12);
+        std::size_t fracDigits = pick(4) == 0 ? 0 : pick(20);
+        for (std::size_t k = 0; k < intDigits; ++k) {
+            text += static_cast<char>('0' + pick(10));
+        }
+        if (fracDigits > 0 || pick(2) == 0) {
+            text += '.';
+        }
+        for (std::size_t k = 0; k < fracDigits; ++k) {
+            text += static_cast<char>('0' + pick(10));
+        }
+        if (pick(5) == 0) {
+            text += pick(2) ? 'e' : 'E';
+            if (pick(2)) {
+                text += pick(2) ? '-' : '+';
+            }
+            text += std::to_string(pick(40));
+        }
+        ExpectDoubleAsReference(text);
+    }
+    // ...and strings of number characters in any order.
+    const char alphabet[] = "0123456789.-+eE ";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        std::size_t length = 1 + pick(24);
+        for (std::size_t k = 0; k < length; ++k) {
+            text += alphabet[pick(sizeof alphabet - 1)];
+        }
+        ExpectDoubleAsReference(text);
+    }
+}
+
+TEST(DxfTokenizerSpeedPath, IntegersAreWhatTheFullConversionGives) {
+    std::vector<std::string> cases = {"0",
+                                      "     0",
+                                      "-1",
+                                      "    -1",
+                                      "+7",
+                                      "007",
+                                      "-0",
+                                      "65535",
+                                      "1.0",
+                                      "-2.0",
+                                      "1.5",
+                                      " 12 ",
+                                      "12 ",
+                                      "\t12",
+                                      "",
+                                      " ",
+                                      "-",
+                                      "+",
+                                      "--1",
+                                      "+-1",
+                                      "1e3",
+                                      "999999999999999999",
+                                      "-999999999999999999",
+                                      "9223372036854775807",
+                                      "-9223372036854775808",
+                                      "9223372036854775808",
+                                      "99999999999999999999",
+                                      "0x1F",
+                                      "1,000",
+                                      "12a"};
+    std::mt19937_64 rng(77);
+    for (int i = 0; i < 5000; ++i) {
+        std::string text(rng() % 7, ' ');
+        if (rng() % 3 == 0) {
+            text += '-';
+        }
+        std::size_t digits = 1 + rng() % 21;
+        for (std::size_t k = 0; k < digits; ++k) {
+            text += static_cast<char>('0' + rng() % 10);
+        }
+        cases.push_back(text);
+    }
+    for (const auto& text : cases) {
+        std::int64_t expected = 0;
+        const bool ok = ReferenceInteger(text, expected);
+        const TRead read = ReadValue("160", text);  // 64 bits: no range of its own
+        ASSERT_EQ(read.ok, ok) << "'" << text << "': " << read.error.message;
+        if (ok) {
+            EXPECT_EQ(read.group.integer, expected) << "'" << text << "'";
+        } else {
+            EXPECT_EQ(read.error.line, 4u) << text;
+        }
+    }
+}
+
+TEST(DxfTokenizerSpeedPath, NarrowIntegersKeepTheirBitsOrAreRefused) {
+    struct TCase {
+        const char* code;
+        const char* text;
+        bool ok;
+        std::int64_t value;
+    };
+    const TCase cases[] = {
+        {" 70", "     0", true, 0},
+        {" 70", "65535", true, -1},
+        {" 70", "65536", false, 0},
+        {" 70", "-32768", true, -32768},
+        {" 70", "-32769", false, 0},
+        {" 70", "  32767", true, 32767},
+        {" 90", "4294967295", true, -1},
+        {" 90", "4294967296", false, 0},
+        {" 90", "-2147483648", true, INT32_MIN},
+        {"290", "     1", true, 1},
+        {"290", "255", true, -1},
+        {"290", "256", false, 0},
+        {"290", "-128", true, -128},
+        {"290", "-129", false, 0},
+        {"1071", "-5", true, -5},
+        {"1070", "32767", true, 32767},
+        {"280", "    12", true, 12},
+        {"420", "16777215", true, 16777215},
+    };
+    for (const auto& c : cases) {
+        const TRead read = ReadValue(c.code, c.text);
+        ASSERT_EQ(read.ok, c.ok) << c.code << " '" << c.text << "': " << read.error.message;
+        if (c.ok) {
+            EXPECT_EQ(read.group.integer, c.value) << c.code << " '" << c.text << "'";
+        } else {
+            EXPECT_EQ(read.error.status, EDxfStatus::kBadValue) << c.code << " " << c.text;
+            EXPECT_EQ(read.error.line, 4u) << c.code << " " << c.text;
+        }
+    }
+}
+
+TEST(DxfTokenizerSpeedPath, CodeLinesOfEveryFormReadAsTheirNumber) {
+    struct TCase {
+        const char* line;
+        bool ok;
+        int code;
+    };
+    const TCase cases[] = {
+        {"  1", true, 1},
+        {"1", true, 1},
+        {"   1", true, 1},
+        {"          1", true, 1},
+        {"001", true, 1},
+        {"  8", true, 8},
+        {"999", true, 999},
+        {"1000", true, 1000},
+        {"1071", true, 1071},
+        {" 1071", true, 1071},
+        {"0001", true, 1},
+        {"00001", true, 1},
+        {"1072", false, 0},
+        {"9999", false, 0},
+        {"10000", false, 0},
+        {"12345678", false, 0},
+        {" 1 ", true, 1},
+        {"1 ", true, 1},
+        {"\t1", true, 1},
+        {"1\t", true, 1},
+        {"1\r", true, 1},
+        {"+1", false, 0},
+        {"-1", false, 0},
+        {"1 0", false, 0},
+        {"1a", false, 0},
+        {"a1", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"\xB1", false, 0},
+        {"1\xB1", false, 0},
+        {"               1", true, 1},
+    };
+    for (const auto& c : cases) {
+        const TRead read = ReadValue(c.line, "12");  // text, or a number for the numeric codes
+        ASSERT_EQ(read.ok, c.ok) << "'" << c.line << "': " << read.error.message;
+        if (c.ok) {
+            EXPECT_EQ(read.group.code, c.code) << "'" << c.line << "'";
+            EXPECT_TRUE(read.group.IsText() ? read.group.text == "12" : read.group.integer == 12) << c.line;
+        } else {
+            EXPECT_EQ(read.error.status, EDxfStatus::kBadGroupCode) << "'" << c.line << "'";
+            EXPECT_EQ(read.error.line, 3u) << "'" << c.line << "'";
+        }
+    }
+}
+
+std::string Hex(const std::string& bytes, bool lower) {
+    const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+TEST(DxfTokenizerSpeedPath, HexadecimalBytesOfEveryLengthAndEveryBadDigit) {
+    std::mt19937_64 rng(5);
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string bytes;
+        for (std::size_t k = 0; k < length; ++k) {
+            bytes += static_cast<char>(rng() & 0xFF);
+        }
+        for (bool lower : {false, true}) {
+            const TRead read = ReadValue("310", Hex(bytes, lower));
+            ASSERT_TRUE(read.ok) << length << ": " << read.error.message;
+            EXPECT_EQ(read.group.text, bytes) << length;
+        }
+        // One digit wrong at every place: the characters next to the digit ranges, a high byte, a blank.
+        const std::string good = Hex(bytes, length % 2 == 0);
+        for (std::size_t at = 0; at < good.size(); ++at) {
+            for (char bad : {'/', ':', '@', 'G', '`', 'g', ' ', '\xC0'}) {
+                std::string text = good;
+                text[at] = bad;
+                const TRead read = ReadValue("310", text);
+                ASSERT_FALSE(read.ok) << length << " at " << at << " '" << bad << "'";
+                EXPECT_EQ(read.error.status, EDxfStatus::kBadValue);
+                EXPECT_EQ(read.error.line, 4u);
+            }
+        }
+    }
+}
+
+// Groups read the long way between those read the short way keep the count of lines: an error after
+// them names its own line, in files with either line end.
+TEST(DxfTokenizerSpeedPath, LinesCountAcrossGroupsReadEitherWay) {
+    for (const char* eol : {"\r\n", "\n"}) {
+        std::vector<std::string> lines = {"  0", "SECTION", "  2", "ENTITIES"};
+        const std::vector<std::pair<std::string, std::string>> groups = {
+            {"\t10", "1.5"},   {" 20", " 2.5 "}, {" 30", "0.0"},  {" 40", "12345678901234567890"},
+            {" 70", "     3"}, {" 90", "+4"},    {"  1", "text"}, {"310", "0A0B"},
+            {"310 ", "0c0d"},  {" 62", "1.0"},   {"  5", "1F"},   {"1000", ""},
+            {" 10", "1e999x"}};  // the last is wrong
+        for (const auto& [code, value] : groups) {
+            lines.push_back(code);
+            lines.push_back(value);
+        }
+        lines.insert(lines.end(), {"  0", "ENDSEC", "  0", "EOF"});
+        std::string data;
+        for (const auto& l : lines) {
+            data += l + eol;
+        }
+        CDxfTokenizer tokenizer(data);
+        TDxfGroup g;
+        std::size_t count = 0;
+        while (tokenizer.Next(g)) {
+            ++count;
+            EXPECT_EQ(tokenizer.Line(), 2 * count - 1);
+            EXPECT_EQ(tokenizer.LinesRead(), 2 * count);
+        }
+        EXPECT_EQ(count, 2 + groups.size() - 1);  // the section start and all but the wrong one
+        EXPECT_EQ(tokenizer.Error().status, EDxfStatus::kBadValue);
+        EXPECT_EQ(tokenizer.Error().line, 2 * groups.size() + 4);
+    }
+}
+
+}  // namespace
+}  // namespace dxf
