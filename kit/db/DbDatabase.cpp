@@ -287,6 +287,20 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool create
     auto it = m_impl->stubs.find(handle.value());
     if (it != m_impl->stubs.end())
         return OdDbObjectId(it->second.get());
+    if (m_impl->concurrentNames) {
+        std::lock_guard lock(m_impl->stubsMutex);
+        auto late = m_impl->lateStubs.find(handle.value());
+        if (late != m_impl->lateStubs.end())
+            return OdDbObjectId(late->second.get());
+        if (!createIfNotFound)
+            return OdDbObjectId();
+        auto stub = std::make_unique<OdDbStub>();
+        stub->handle = handle;
+        stub->db = this;
+        OdDbObjectId id(stub.get());
+        m_impl->lateStubs[handle.value()] = std::move(stub);
+        return id;
+    }
     if (!createIfNotFound)
         return OdDbObjectId();
     auto stub = std::make_unique<OdDbStub>();
@@ -372,11 +386,74 @@ OdDbObjectId OdDbDatabase::getRegAppAcadId() const {
     return recordOf(this, kRegAppTable, L"ACAD");
 }
 
-OdDbObjectId OdDbDatabase::symbolIdByName(OdDbField::Table table, const OdString& name) const {
+namespace {
+const std::map<int, const wchar_t*>& dictKeys() {
     static const std::map<int, const wchar_t*> kDictKeys = {
-        {kMLineStyleDict, L"ACAD_MLINESTYLE"}, {kMLeaderStyleDict, L"ACAD_MLEADERSTYLE"},
-        {kTableStyleDict, L"ACAD_TABLESTYLE"}, {kLayoutDict, L"ACAD_LAYOUT"},
-        {kMaterialDict, L"ACAD_MATERIAL"},     {kPlotStyleDict, L"ACAD_PLOTSTYLENAME"}};
+        {OdDbField::kMLineStyleDict, L"ACAD_MLINESTYLE"},
+        {OdDbField::kMLeaderStyleDict, L"ACAD_MLEADERSTYLE"},
+        {OdDbField::kTableStyleDict, L"ACAD_TABLESTYLE"},
+        {OdDbField::kLayoutDict, L"ACAD_LAYOUT"},
+        {OdDbField::kMaterialDict, L"ACAD_MATERIAL"},
+        {OdDbField::kPlotStyleDict, L"ACAD_PLOTSTYLENAME"}};
+    return kDictKeys;
+}
+}  // namespace
+
+void OdDbDatabase::setConcurrentReading(bool on) {
+    if (!on) {
+        m_impl->concurrentNames.reset();
+        for (auto& [handle, stub] : m_impl->lateStubs) {
+            if (handle >= m_handseed.value())
+                m_handseed = OdDbHandle(handle + 1);
+            m_impl->stubs.emplace(handle, std::move(stub));
+        }
+        m_impl->lateStubs.clear();
+        return;
+    }
+    // The same answers the lookups below give: the first live record of a name (tables), the first
+    // entry of a name, null when that entry is erased (dictionaries).
+    auto names = std::make_unique<std::map<int, Impl::NameIndex>>();
+    for (const auto& [table, id] : m_tables) {
+        OdDbSymbolTablePtr t = OdDbSymbolTable::cast(id.openObject());
+        if (!t)
+            continue;
+        Impl::NameIndex& index = (*names)[table];
+        for (const auto& recordId : t->recordIds()) {
+            OdDbSymbolTableRecordPtr rec =
+                OdDbSymbolTableRecord::cast(recordId.openObject(OdDb::kForRead, true));
+            if (rec && !rec->isErased())
+                index.emplace(rec->getName(), recordId);
+        }
+    }
+    for (const auto& [table, key] : dictKeys()) {
+        Impl::NameIndex& index = (*names)[table];
+        if (OdDbDictionaryPtr dict = OdDbDictionary::cast(getNamedDictionaryId(key).openObject())) {
+            for (const auto& [name, entry] : dict->items())
+                index.emplace(name, entry.isErased() ? OdDbObjectId() : entry);
+        }
+    }
+    m_impl->concurrentNames = std::move(names);
+}
+
+bool OdDbDatabase::isConcurrentReading() const {
+    return m_impl->concurrentNames != nullptr;
+}
+
+OdDbObjectId OdDbDatabase::symbolIdByName(OdDbField::Table table, const OdString& name) const {
+    if (const auto* names = m_impl->concurrentNames.get()) {
+        auto t = names->find(int(table));
+        if (t == names->end())
+            return OdDbObjectId();
+        auto found = t->second.find(name);
+        if (found == t->second.end() && table == kBlockTable) {
+            if (name.iCompare(L"$Model_Space") == 0)
+                found = t->second.find(odDbModelSpaceName());
+            else if (name.iCompare(L"$Paper_Space") == 0)
+                found = t->second.find(odDbPaperSpaceName());
+        }
+        return found == t->second.end() ? OdDbObjectId() : found->second;
+    }
+    const auto& kDictKeys = dictKeys();
     if (auto d = kDictKeys.find(int(table)); d != kDictKeys.end()) {
         OdDbDictionaryPtr dict = OdDbDictionary::cast(getNamedDictionaryId(d->second).openObject());
         return dict ? dict->getAt(name) : OdDbObjectId();

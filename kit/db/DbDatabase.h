@@ -99,6 +99,12 @@ class OdDbDatabase : public OdRxObject {
     OdDbObjectId getRegAppAcadId() const;
     // A record of a symbol table (or an entry of a named dictionary kind) by name, case-insensitive.
     OdDbObjectId symbolIdByName(OdDbField::Table table, const OdString& name) const;
+    // While on, readers may read records into new objects (dxfIn) on several threads at once:
+    // placeholder ids are made under a lock, and names resolve from a copy of the symbol tables and
+    // named dictionaries taken when it was turned on, without opening them. Nothing else may use the
+    // database meanwhile.
+    void setConcurrentReading(bool on);
+    bool isConcurrentReading() const;
     // Name of a symbol table record or dictionary entry; empty for null ids.
     OdString symbolName(const OdDbObjectId& id) const;
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
@@ -29,6 +30,13 @@ struct OdDbUndoOp {
 
 struct OdDbDatabase::Impl {
     std::map<std::uint64_t, std::unique_ptr<OdDbStub>> stubs;
+    // Concurrent reading (setConcurrentReading): `stubs` only looked up; placeholders for handles not
+    // in it are made in `lateStubs` under the lock and join `stubs` when it ends. The names of records
+    // and dictionary entries by table as they were when it began.
+    std::mutex stubsMutex;
+    std::map<std::uint64_t, std::unique_ptr<OdDbStub>> lateStubs;
+    using NameIndex = std::map<OdString, OdDbObjectId, OdStringLessNoCase>;
+    std::unique_ptr<std::map<int, NameIndex>> concurrentNames;
 
     std::vector<std::vector<OdDbUndoOp>> undoSteps;
     std::vector<std::vector<OdDbUndoOp>> redoSteps;

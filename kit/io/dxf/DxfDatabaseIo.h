@@ -3,6 +3,7 @@
 // read document (tables, blocks, entities, objects, header variables; unknown types as proxies), the
 // writer files a database in a chosen version, ASCII or binary.
 
+#include <cstddef>
 #include <string>
 
 #include "kit/db/Db.h"
@@ -18,10 +19,23 @@ OdDb::DwgVersion DxfToDwgVersion(EDxfVersion version);
 // The DXF layout a database version is written in (R13 and R14 are written as 2000).
 bool DxfFromDwgVersion(OdDb::DwgVersion version, EDxfVersion& dxfVersion);
 
+// How a read may use the kept worker threads (DxfWorkers.h) to read records into objects side by side.
+enum class EDxfReadThreads {
+    kAuto,     // when the file is large enough to gain from it
+    kInOrder,  // every record on the calling thread, one after the other
+};
+
+// What a read did beyond filling the database.
+struct TDxfReadStats {
+    std::size_t readAhead = 0;  // records read into objects on the worker threads
+};
+
 // Fills an empty database. On failure `message` names the line of the record that failed.
-OdResult DxfReadDatabase(OdDbDatabase* db, const CDxfDocument& doc, std::string& message);
+OdResult DxfReadDatabase(OdDbDatabase* db, const CDxfDocument& doc, std::string& message,
+                         EDxfReadThreads threads = EDxfReadThreads::kAuto, TDxfReadStats* stats = nullptr);
 // Reads DXF data (ASCII or binary) into an empty database.
-OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& message);
+OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& message,
+                         EDxfReadThreads threads = EDxfReadThreads::kAuto, TDxfReadStats* stats = nullptr);
 
 // Files the database as DXF of `version` (R12, 2000 to 2018).
 OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,

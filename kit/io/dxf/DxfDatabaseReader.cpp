@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "kit/io/dxf/DxfFilers.h"
 #include "kit/io/dxf/DxfFlatDocument.h"
 #include "kit/io/dxf/DxfSummary.h"
+#include "kit/io/dxf/DxfWorkers.h"
 #include "kit/runtime/OdError.h"
 
 namespace dxf {
@@ -166,12 +169,122 @@ private:
     std::size_t m_count = 0;
 };
 
+// Where the parts of a record are: the common groups up to the first subclass marker (the owner is
+// the 330 among them; later 330 groups are the class's own references), the class's groups, and the
+// extended data from the first 1001 on.
+struct TRecordLayout {
+    std::size_t marker = 0;
+    std::size_t xdata = 0;
+    std::size_t keepFrom = 0;     // what a proxy keeps as groups: from here up to the extended data
+    std::uint64_t fileOwner = 0;  // resolved only when no owner is given (the object reads it too)
+    OdDbHandle fileHandle;
+};
+
+TRecordLayout LayoutOf(const TDxfRecordView& r, bool entity) {
+    const auto& groups = r.groups;
+    TRecordLayout l;
+    l.marker = groups.size();
+    l.xdata = groups.size();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const TDxfGroupView& g = groups[i];
+        std::uint64_t h = 0;
+        if (g.code == 100 && l.marker == groups.size()) {
+            l.marker = i;
+        } else if (g.code == 330 && l.marker == groups.size() && l.fileOwner == 0 &&
+                   DxfParseHandle(g.text, h)) {
+            l.fileOwner = h;
+        } else if (g.code == 1001 && l.xdata == groups.size()) {
+            l.xdata = i;
+        } else if ((g.code == 5 || g.code == 105) && l.marker == groups.size() && l.fileHandle.isNull() &&
+                   DxfParseHandle(g.text, h)) {
+            l.fileHandle = OdDbHandle(h);  // DIMSTYLE records name theirs with 105
+        }
+    }
+    // An entity files its common part under "AcDbEntity" itself; a proxy keeps what follows.
+    l.keepFrom = l.marker;
+    if (entity) {
+        l.keepFrom = groups.size();
+        for (std::size_t i = l.marker; i < l.xdata; ++i) {
+            if (groups[i].code == 100 && groups[i].text != "AcDbEntity") {
+                l.keepFrom = i;
+                break;
+            }
+        }
+    }
+    return l;
+}
+
+// Appends groups [from, to) to a chain of kept groups as the same items the database's proxies keep.
+void AppendGroupsTo(OdDbDatabase* db, std::span<const TDxfGroupView> groups, std::size_t from, std::size_t to,
+                    OdResBufPtr& head, OdResBuf*& tail) {
+    for (std::size_t i = from; i < to; ++i) {
+        const TDxfGroupView& g = groups[i];
+        OdResBufPtr rb = OdResBuf::newRb(g.code);
+        std::uint64_t h = 0;
+        switch (OdDxfCode::_getType(g.code)) {
+            case OdDxfCode::Double:
+            case OdDxfCode::Angle:
+            case OdDxfCode::Point:
+                rb->setDouble(g.type == EDxfValueType::kDouble ? g.real : static_cast<double>(g.integer));
+                break;
+            case OdDxfCode::Bool:
+            case OdDxfCode::Integer8:
+            case OdDxfCode::Integer16:
+            case OdDxfCode::Integer32:
+            case OdDxfCode::Integer64:
+                rb->setValue(
+                    static_cast<std::int64_t>(g.IsInteger() ? g.integer : static_cast<std::int64_t>(g.real)));
+                break;
+            case OdDxfCode::BinaryChunk: {
+                OdBinaryData bytes;
+                bytes.assign(g.text.begin(), g.text.end());
+                rb->setValue(std::move(bytes));
+                break;
+            }
+            case OdDxfCode::SoftPointerId:
+            case OdDxfCode::HardPointerId:
+            case OdDxfCode::SoftOwnershipId:
+            case OdDxfCode::HardOwnershipId:
+                rb->setObjectId(g.IsText() && DxfParseHandle(g.text, h) && h != 0
+                                    ? db->getOdDbObjectId(OdDbHandle(h), true)
+                                    : OdDbObjectId());
+                break;
+            default:
+                rb->setString(OdString::fromUtf8(g.IsText() ? g.text : std::string_view()));
+                break;
+        }
+        if (!tail) {
+            head = rb;
+        } else {
+            tail->setNext(rb.get());
+        }
+        tail = rb.get();
+    }
+}
+
+// Whether the records after a POLYLINE or INSERT belong to it.
+bool HasFollowers(const TDxfRecordView& r) {
+    return r.type == "POLYLINE" || (r.type == "INSERT" && r.Integer(66) == 1);
+}
+
+// Whether objects of a class keep the VERTEX, ATTRIB and SEQEND records after them as a list.
+bool KeepsSubEntitiesOfClass(const OdRxClass* cls) {
+    return cls->isDerivedFrom(OdDb2dPolyline::desc()) || cls->isDerivedFrom(OdDb3dPolyline::desc()) ||
+           cls->isDerivedFrom(OdDbPolyFaceMesh::desc()) || cls->isDerivedFrom(OdDbPolygonMesh::desc()) ||
+           cls->isDerivedFrom(OdDbBlockReference::desc());
+}
+
 class CReader {
 public:
-    CReader(OdDbDatabase* db, const CDxfFlatDocument& doc)
-        : m_db(db), m_doc(doc), m_version(DxfToDwgVersion(doc.Version())), m_filer(db, m_version) {}
+    CReader(OdDbDatabase* db, const CDxfFlatDocument& doc, EDxfReadThreads threads)
+        : m_db(db),
+          m_doc(doc),
+          m_version(DxfToDwgVersion(doc.Version())),
+          m_filer(db, m_version),
+          m_threads(threads) {}
 
     OdResult Run(std::string& message);
+    const TDxfReadStats& Stats() const { return m_stats; }
 
 private:
     void ScanHandles();
@@ -188,6 +301,34 @@ private:
     OdDbObjectId AddRecord(const TDxfRecordView& r, const OdDbObjectId& owner, std::string_view parentClass,
                            bool entity, OdDbObjectPtr* created = nullptr);
     OdDbObjectPtr NewObject(const TDxfRecordView& r, std::string_view parentClass, bool entity);
+    // A new object of the kit class `cls`, or a proxy when it is null; safe on any thread.
+    OdDbObjectPtr MakeObject(const TDxfRecordView& r, std::string_view className, OdRxClass* cls,
+                             bool entity) const;
+    // Reads a record into a new object through `filer`; safe on any thread while the database reads
+    // concurrently.
+    OdResult ReadObject(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                        CDxfInFiler& filer) const;
+    // The kit class of a record type by its class name; null when the kit does not model it.
+    OdRxClass* ClassNamed(std::string_view className);
+    // Reads the records of a section whose reading needs nothing the records before them add (modelled,
+    // non-proxy classes; not the sub-entities that follow a polyline or insert) into new objects on
+    // the kept worker threads, ahead of the in-order pass that adds them (see TakePrepared).
+    // `blocksKnown`: every block named in the records has its block record already.
+    void Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown);
+    struct TRecordClass {
+        std::string_view className;  // the kit class; empty or `cls` null: a proxy
+        OdRxClass* cls;
+        std::string_view parentClass;  // of the entity a sub-entity belongs to
+    };
+    struct TPrepared {
+        OdDbObjectPtr object;
+        TRecordLayout layout;
+        std::string_view parentClass;
+    };
+    // The object read ahead for a record and where its parts are, handed over once; a null object
+    // when there is none or it was read for another owner's class.
+    TPrepared TakePrepared(const TDxfRecordView& r, bool entity, std::string_view parentClass);
+    std::vector<TPrepared> m_prepared;  // by index in the document's records
     OdDbObjectId AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner);
     OdDbObjectId Added(const OdDbObjectId& id) {
         m_added.push_back(id);
@@ -202,7 +343,7 @@ private:
     // A proxy reads its common groups and extended data itself; its kept groups [from, to) are built
     // here in one pass (long proxies, solids and tables, have thousands of groups).
     OdResult ReadProxy(OdDbObject* proxy, std::span<const TDxfGroupView> groups, std::size_t from,
-                       std::size_t to);
+                       std::size_t to, CDxfInFiler& filer) const;
     // Appends groups [from, to) to a proxy's kept groups as the same items the database's proxies keep.
     void AppendGroups(OdDbObject* proxy, std::span<const TDxfGroupView> groups, std::size_t from,
                       std::size_t to);
@@ -237,6 +378,8 @@ private:
     bool m_startedEmpty = false;        // the database held no object before the read
     CHandleSet m_fileHandles;           // handles of the file's objects added so far
     std::vector<OdDbObjectId> m_added;  // every object the reader added
+    EDxfReadThreads m_threads;
+    TDxfReadStats m_stats;
 };
 
 std::string Upper(std::string_view s) {
@@ -260,13 +403,12 @@ void CReader::ScanHandles() {
 
 OdDbObjectPtr CReader::NewObject(const TDxfRecordView& r, std::string_view parentClass, bool entity) {
     std::string_view className = KitClassName(r, parentClass);
-    if (!className.empty()) {
-        // Class names come from static tables, so the map can hold views of them.
-        auto cached = m_classes.find(className);
-        if (cached == m_classes.end()) {
-            cached = m_classes.emplace(className, odrxGetClass(OdString::fromUtf8(className))).first;
-        }
-        OdRxClass* cls = cached->second;
+    return MakeObject(r, className, className.empty() ? nullptr : ClassNamed(className), entity);
+}
+
+OdDbObjectPtr CReader::MakeObject(const TDxfRecordView& r, std::string_view className, OdRxClass* cls,
+                                  bool entity) const {
+    {
         if (cls) {
             OdDbObjectPtr obj = OdDbObject::cast(cls->create());
             // Proxies written by other programs (ACAD_PROXY_ENTITY) keep the type they were filed under.
@@ -299,6 +441,147 @@ OdDbObjectPtr CReader::NewObject(const TDxfRecordView& r, std::string_view paren
     return proxy;
 }
 
+OdRxClass* CReader::ClassNamed(std::string_view className) {
+    // Class names come from static tables, so the map can hold views of them.
+    auto cached = m_classes.find(className);
+    if (cached == m_classes.end()) {
+        cached = m_classes.emplace(className, odrxGetClass(OdString::fromUtf8(className))).first;
+    }
+    return cached->second;
+}
+
+void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown) {
+    // Worth the threads only for files of some size: waking them costs tens of microseconds.
+    constexpr std::size_t kMinGroups = 1500;
+    constexpr std::size_t kChunkGroups = 500;
+    // Only into a database that started empty: reading must not meet objects someone else made.
+    if (m_threads == EDxfReadThreads::kInOrder || !m_startedEmpty || records.empty() ||
+        CDxfWorkers::Instance().Width() < 2) {
+        return;
+    }
+    const TDxfRecordView* base = m_doc.Records().data();
+    struct TTask {
+        std::size_t first;  // index in the document's records
+        std::size_t count;
+        std::size_t groups;
+        std::vector<TRecordClass> classes;  // of each record
+    };
+    std::vector<TTask> tasks;
+    std::size_t total = 0;
+    // Follows which entity VERTEX, ATTRIB and SEQEND records belong to as the in-order pass will
+    // (ReadEntityInto): a vertex's class depends on its polyline's.
+    enum class EOwner { kNone, kModelled, kProxy };
+    EOwner owner = EOwner::kNone;
+    std::string_view ownerClass;
+    for (const auto& r : records) {
+        if (r.headless) {
+            continue;
+        }
+        if (r.type == "BLOCK" || r.type == "ENDBLK") {
+            owner = EOwner::kNone;
+            continue;
+        }
+        std::string_view parentClass;
+        if (entity && IsSubEntity(r.type) && owner != EOwner::kNone) {
+            bool ofProxy = owner == EOwner::kProxy;  // kept inside the proxy, not read on its own
+            if (r.type == "SEQEND") {
+                owner = EOwner::kNone;
+            }
+            if (ofProxy) {
+                continue;
+            }
+            parentClass = ownerClass;
+        }
+        std::string_view className = KitClassName(r, parentClass);
+        OdRxClass* cls = className.empty() ? nullptr : ClassNamed(className);
+        if (entity && parentClass.empty()) {
+            bool proxy = !cls || cls->isDerivedFrom(OdDbProxyEntity::desc());
+            owner = !HasFollowers(r)               ? EOwner::kNone
+                    : proxy                        ? EOwner::kProxy
+                    : KeepsSubEntitiesOfClass(cls) ? EOwner::kModelled
+                                                   : EOwner::kNone;
+            ownerClass = className;
+        }
+        // Inserts and dimensions name their block: before every block has its record, only those
+        // made before them may be found, which only the in-order pass knows.
+        if (!blocksKnown && (r.type == "INSERT" || r.type == "DIMENSION")) {
+            continue;
+        }
+        auto index = static_cast<std::size_t>(&r - base);
+        if (tasks.empty() || tasks.back().first + tasks.back().count != index ||
+            tasks.back().groups >= kChunkGroups) {
+            tasks.push_back(TTask{index, 0, 0, {}});
+        }
+        tasks.back().count += 1;
+        tasks.back().groups += r.groups.size() + 1;
+        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass});
+        total += r.groups.size() + 1;
+    }
+    if (total < kMinGroups) {
+        return;
+    }
+    // The records' own handles get their ids now: references between the records read side by side
+    // then find ids made already, and the threads seldom need to make one (under a lock).
+    for (const auto& task : tasks) {
+        for (std::size_t k = 0; k < task.count; ++k) {
+            for (const auto& g : base[task.first + k].groups) {
+                std::uint64_t h = 0;
+                if (g.code == 100) {
+                    break;
+                }
+                if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h) && h != 0) {
+                    m_db->getOdDbObjectId(OdDbHandle(h), true);
+                    break;
+                }
+            }
+        }
+    }
+    if (m_prepared.size() != m_doc.Records().size()) {
+        m_prepared.assign(m_doc.Records().size(), TPrepared());
+    }
+    // The longest tasks first, so that a long record (a table, a polyline of thousands of vertices)
+    // does not start last and keep the others waiting.
+    std::sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) { return a.groups > b.groups; });
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> readAhead{0};
+    auto work = [&] {
+        CDxfInFiler filer(m_db, m_version);
+        for (std::size_t t = next++; t < tasks.size(); t = next++) {
+            const TTask& task = tasks[t];
+            for (std::size_t k = 0; k < task.count; ++k) {
+                const TDxfRecordView& r = base[task.first + k];
+                const TRecordClass& c = task.classes[k];
+                OdDbObjectPtr obj = MakeObject(r, c.className, c.cls, entity);
+                // A record its class cannot take is read again in order, where it becomes a proxy.
+                TRecordLayout layout = LayoutOf(r, entity);
+                if (ReadObject(r, layout, obj.get(), filer) == eOk) {
+                    m_prepared[task.first + k] = TPrepared{std::move(obj), layout, c.parentClass};
+                    ++readAhead;
+                }
+            }
+        }
+    };
+    std::vector<std::function<void()>> jobs(std::min(CDxfWorkers::Instance().Width(), tasks.size()), work);
+    m_db->setConcurrentReading(true);
+    try {
+        CDxfWorkers::Instance().RunAll(jobs);
+    } catch (...) {
+        m_db->setConcurrentReading(false);
+        throw;
+    }
+    m_db->setConcurrentReading(false);
+    m_stats.readAhead += readAhead;
+}
+
+CReader::TPrepared CReader::TakePrepared(const TDxfRecordView& r, bool entity, std::string_view parentClass) {
+    auto index = static_cast<std::size_t>(&r - m_doc.Records().data());
+    if (index >= m_prepared.size() || m_prepared[index].object.isNull() ||
+        m_prepared[index].parentClass != parentClass) {
+        return TPrepared{OdDbObjectPtr(), LayoutOf(r, entity), {}};
+    }
+    return std::move(m_prepared[index]);
+}
+
 OdDbObjectId CReader::AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner) {
     OdDbHandle handle = obj->getDbHandle();
     if (!handle.isNull()) {
@@ -323,51 +606,12 @@ OdDbObjectId CReader::AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner) 
 OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& owner,
                                 std::string_view parentClass, bool entity, OdDbObjectPtr* created) {
     m_line = r.line;
-    // Where the parts of the record are: the common groups up to the first subclass marker (the
-    // owner is the 330 among them; later 330 groups are the class's own references), the class's
-    // groups, and the extended data from the first 1001 on.
     const auto& groups = r.groups;
-    std::size_t marker = groups.size();
-    std::size_t xdata = groups.size();
-    std::uint64_t fileOwner = 0;  // resolved only when no owner is given (the object reads it too)
-    OdDbHandle fileHandle;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const TDxfGroupView& g = groups[i];
-        std::uint64_t h = 0;
-        if (g.code == 100 && marker == groups.size()) {
-            marker = i;
-        } else if (g.code == 330 && marker == groups.size() && fileOwner == 0 && DxfParseHandle(g.text, h)) {
-            fileOwner = h;
-        } else if (g.code == 1001 && xdata == groups.size()) {
-            xdata = i;
-        } else if ((g.code == 5 || g.code == 105) && marker == groups.size() && fileHandle.isNull() &&
-                   DxfParseHandle(g.text, h)) {
-            fileHandle = OdDbHandle(h);  // DIMSTYLE records name theirs with 105
-        }
-    }
-    // An entity files its common part under "AcDbEntity" itself; a proxy keeps what follows.
-    std::size_t keepFrom = marker;
-    if (entity) {
-        keepFrom = groups.size();
-        for (std::size_t i = marker; i < xdata; ++i) {
-            if (groups[i].code == 100 && groups[i].text != "AcDbEntity") {
-                keepFrom = i;
-                break;
-            }
-        }
-    }
-
-    OdDbObjectPtr obj = NewObject(r, parentClass, entity);
+    auto [obj, layout, readFor] = TakePrepared(r, entity, parentClass);  // read ahead, or null
     OdResult res = eOk;
-    if (IsProxy(obj.get()) && keepFrom < xdata) {
-        res = ReadProxy(obj.get(), groups, keepFrom, xdata);
-    } else {
-        m_filer.Reset(groups);
-        try {
-            res = obj->dxfIn(&m_filer);
-        } catch (const OdError& e) {
-            res = e.code() == eOk ? eDxfReadError : e.code();
-        }
+    if (obj.isNull()) {
+        obj = NewObject(r, parentClass, entity);
+        res = ReadObject(r, layout, obj.get(), m_filer);
     }
     if (res != eOk) {
         // A modelled class that cannot take the record keeps it whole as a proxy.
@@ -379,8 +623,8 @@ OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& own
         } else if (auto po = OdDbProxyObject::cast(obj)) {
             po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
         }
-        if (keepFrom < xdata) {
-            res = ReadProxy(obj.get(), groups, keepFrom, xdata);
+        if (layout.keepFrom < layout.xdata) {
+            res = ReadProxy(obj.get(), groups, layout.keepFrom, layout.xdata, m_filer);
         } else {
             m_filer.Reset(groups);
             res = obj->dxfIn(&m_filer);
@@ -389,6 +633,11 @@ OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& own
             Fail(res, r.line, "cannot read " + std::string(r.type));
         }
     }
+    if (IsProxy(obj.get())) {
+        m_tails.erase(obj.get());  // a proxy freed earlier may have had the same address
+    }
+    const OdDbHandle& fileHandle = layout.fileHandle;
+    const std::uint64_t fileOwner = layout.fileOwner;
     if (obj->getDbHandle().isNull() && !fileHandle.isNull()) {
         obj->setPendingHandle(fileHandle);
     }
@@ -425,65 +674,36 @@ void CReader::AppendGroups(OdDbObject* proxy, std::span<const TDxfGroupView> gro
                            std::size_t to) {
     // Long proxies have thousands of groups: find the chain's end once, not per group.
     OdDbProxyData* data = ProxyDataOf(proxy);
-    OdResBuf*& tail = TailOf(proxy, data);
-    for (std::size_t i = from; i < to; ++i) {
-        const TDxfGroupView& g = groups[i];
-        OdResBufPtr rb = OdResBuf::newRb(g.code);
-        std::uint64_t h = 0;
-        switch (OdDxfCode::_getType(g.code)) {
-            case OdDxfCode::Double:
-            case OdDxfCode::Angle:
-            case OdDxfCode::Point:
-                rb->setDouble(g.type == EDxfValueType::kDouble ? g.real : static_cast<double>(g.integer));
-                break;
-            case OdDxfCode::Bool:
-            case OdDxfCode::Integer8:
-            case OdDxfCode::Integer16:
-            case OdDxfCode::Integer32:
-            case OdDxfCode::Integer64:
-                rb->setValue(
-                    static_cast<std::int64_t>(g.IsInteger() ? g.integer : static_cast<std::int64_t>(g.real)));
-                break;
-            case OdDxfCode::BinaryChunk: {
-                OdBinaryData bytes;
-                bytes.assign(g.text.begin(), g.text.end());
-                rb->setValue(std::move(bytes));
-                break;
-            }
-            case OdDxfCode::SoftPointerId:
-            case OdDxfCode::HardPointerId:
-            case OdDxfCode::SoftOwnershipId:
-            case OdDxfCode::HardOwnershipId:
-                rb->setObjectId(g.IsText() && DxfParseHandle(g.text, h) && h != 0
-                                    ? m_db->getOdDbObjectId(OdDbHandle(h), true)
-                                    : OdDbObjectId());
-                break;
-            default:
-                rb->setString(OdString::fromUtf8(g.IsText() ? g.text : std::string_view()));
-                break;
-        }
-        if (!tail) {
-            data->dxfGroups = rb;
-        } else {
-            tail->setNext(rb.get());
-        }
-        tail = rb.get();
-    }
+    AppendGroupsTo(m_db, groups, from, to, data->dxfGroups, TailOf(proxy, data));
 }
 
 OdResult CReader::ReadProxy(OdDbObject* proxy, std::span<const TDxfGroupView> groups, std::size_t from,
-                            std::size_t to) {
+                            std::size_t to, CDxfInFiler& filer) const {
     std::vector<TDxfGroupView> common(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(from));
     common.insert(common.end(), groups.begin() + static_cast<std::ptrdiff_t>(to), groups.end());
-    m_filer.Reset(common);
-    OdResult res = proxy->dxfIn(&m_filer);
+    filer.Reset(common);
+    OdResult res = proxy->dxfIn(&filer);
     if (res != eOk) {
         return res;
     }
-    ProxyDataOf(proxy)->dxfGroups = OdResBufPtr();
-    m_tails.erase(proxy);
-    AppendGroups(proxy, groups, from, to);
+    OdDbProxyData* data = ProxyDataOf(proxy);
+    data->dxfGroups = OdResBufPtr();
+    OdResBuf* tail = nullptr;
+    AppendGroupsTo(m_db, groups, from, to, data->dxfGroups, tail);
     return eOk;
+}
+
+OdResult CReader::ReadObject(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                             CDxfInFiler& filer) const {
+    if (IsProxy(obj) && layout.keepFrom < layout.xdata) {
+        return ReadProxy(obj, r.groups, layout.keepFrom, layout.xdata, filer);
+    }
+    filer.Reset(r.groups);
+    try {
+        return obj->dxfIn(&filer);
+    } catch (const OdError& e) {
+        return e.code() == eOk ? eDxfReadError : e.code();
+    }
 }
 
 void CReader::AppendToProxy(OdDbObject* proxy, const TDxfRecordView& r) {
@@ -657,15 +877,8 @@ void CReader::ReadBlocks(const TDxfSectionView& section) {
     }
 }
 
-// Whether the records after a POLYLINE or INSERT belong to it.
-bool HasFollowers(const TDxfRecordView& r) {
-    return r.type == "POLYLINE" || (r.type == "INSERT" && r.Integer(66) == 1);
-}
-
 bool KeepsSubEntities(const OdDbObject* obj) {
-    return obj->isKindOf(OdDb2dPolyline::desc()) || obj->isKindOf(OdDb3dPolyline::desc()) ||
-           obj->isKindOf(OdDbPolyFaceMesh::desc()) || obj->isKindOf(OdDbPolygonMesh::desc()) ||
-           obj->isKindOf(OdDbBlockReference::desc());
+    return KeepsSubEntitiesOfClass(obj->isA());
 }
 
 // Puts a VERTEX, ATTRIB or SEQEND in the list of the modelled entity that owns it; false when the
@@ -930,12 +1143,24 @@ OdResult CReader::Run(std::string& message) {
         }
         EnsureTables();
         if (const TDxfSectionView* s = m_doc.FindSection("BLOCKS")) {
+            // Read ahead only when every block already has its record (from the BLOCK_RECORD table):
+            // files without one make the blocks as they come, and an insert names only those before it.
+            bool known = true;
+            for (const auto& r : s->records) {
+                if (!r.headless && r.type == "BLOCK" && BlockFor(DxfBlockName(r.Text(2)), false).isNull()) {
+                    known = false;
+                    break;
+                }
+            }
+            Prepare(s->records, true, known);
             ReadBlocks(*s);
         }
         if (const TDxfSectionView* s = m_doc.FindSection("ENTITIES")) {
+            Prepare(s->records, true, true);
             ReadEntities(*s);
         }
         if (const TDxfSectionView* s = m_doc.FindSection("OBJECTS")) {
+            Prepare(s->records, false, true);
             ReadObjects(*s);
         }
         if (const TDxfSectionView* s = m_doc.FindSection("HEADER")) {
@@ -1053,22 +1278,32 @@ OdResult DxfResultOf(EDxfStatus status) {
     return eDxfReadError;
 }
 
-OdResult DxfReadDatabase(OdDbDatabase* db, const CDxfDocument& doc, std::string& message) {
+OdResult DxfReadDatabase(OdDbDatabase* db, const CDxfDocument& doc, std::string& message,
+                         EDxfReadThreads threads, TDxfReadStats* stats) {
     CDxfFlatDocument flat;
     flat.Assign(doc);
-    CReader reader(db, flat);
-    return reader.Run(message);
+    CReader reader(db, flat, threads);
+    OdResult res = reader.Run(message);
+    if (stats) {
+        *stats = reader.Stats();
+    }
+    return res;
 }
 
-OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& message) {
+OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& message,
+                         EDxfReadThreads threads, TDxfReadStats* stats) {
     CDxfFlatDocument flat;
     TDxfError error;
-    if (!flat.Read(data, error)) {
+    if (!flat.Read(data, error, threads == EDxfReadThreads::kInOrder ? 1 : 0)) {
         message = error.message;
         return DxfResultOf(error.status);
     }
-    CReader reader(db, flat);
-    return reader.Run(message);
+    CReader reader(db, flat, threads);
+    OdResult res = reader.Run(message);
+    if (stats) {
+        *stats = reader.Stats();
+    }
+    return res;
 }
 
 }  // namespace dxf

@@ -55,11 +55,11 @@ void BM_ReadDxf(benchmark::State& state, const TFile* file) {
 
 // The whole load, what reading a drawing file does: groups and the drawing database built from them.
 // Freeing the drawing afterwards is no part of loading it (nor of ezdxf's time) and is left out.
-void BM_LoadDatabase(benchmark::State& state, const TFile* file) {
+void LoadDatabase(benchmark::State& state, const TFile* file, dxf::EDxfReadThreads threads) {
     for (auto _ : state) {
         OdDbDatabasePtr db = odDbCreateDatabase(false);
         std::string message;
-        if (dxf::DxfReadDatabase(db.get(), file->data, message) != eOk) {
+        if (dxf::DxfReadDatabase(db.get(), file->data, message, threads) != eOk) {
             state.SkipWithError(message.c_str());
             break;
         }
@@ -72,6 +72,15 @@ void BM_LoadDatabase(benchmark::State& state, const TFile* file) {
                             static_cast<std::int64_t>(file->data.size()));
     state.counters["entities/s"] = benchmark::Counter(static_cast<double>(file->entities),
                                                       benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_LoadDatabase(benchmark::State& state, const TFile* file) {
+    LoadDatabase(state, file, dxf::EDxfReadThreads::kAuto);
+}
+
+// The same on the loading thread alone, for what the worker threads add.
+void BM_LoadDatabaseInOrder(benchmark::State& state, const TFile* file) {
+    LoadDatabase(state, file, dxf::EDxfReadThreads::kInOrder);
 }
 
 // Keeps the time per read of every benchmark for the comparison table: the median of its
@@ -162,6 +171,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5)
             ->DisplayAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("LoadDatabaseInOrder/" + f.name).c_str(), BM_LoadDatabaseInOrder, &f)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->DisplayAggregatesOnly(true);
     }
     benchmark::Initialize(&argc, argv);
     CTimesReporter reporter;
@@ -174,14 +187,16 @@ int main(int argc, char** argv) {
     for (const auto& f : Files()) {
         auto doc = reporter.m_seconds.find("ReadDxf/" + f.name);
         auto db = reporter.m_seconds.find("LoadDatabase/" + f.name);
+        auto inOrder = reporter.m_seconds.find("LoadDatabaseInOrder/" + f.name);
         if (doc == reporter.m_seconds.end() || db == reporter.m_seconds.end()) {
             continue;
         }
         double ref = EzdxfSeconds(f.path);
         double mb = static_cast<double>(f.data.size()) / 1e6;
-        std::printf("%-20s %7.2f %10.2f %9.2f %9.1f %10.1f %10.0f %8.1fx\n", f.name.c_str(), mb,
-                    doc->second * 1e3, db->second * 1e3, ref * 1e3, mb / db->second, f.entities / db->second,
-                    ref > 0 ? ref / db->second : 0.0);
+        double inOrderMs = inOrder == reporter.m_seconds.end() ? 0.0 : inOrder->second * 1e3;
+        std::printf("%-20s %7.2f %10.2f %9.2f %11.2f %9.1f %10.1f %10.0f %8.1fx\n", f.name.c_str(), mb,
+                    doc->second * 1e3, db->second * 1e3, inOrderMs, ref * 1e3, mb / db->second,
+                    f.entities / db->second, ref > 0 ? ref / db->second : 0.0);
     }
     benchmark::Shutdown();
     return 0;

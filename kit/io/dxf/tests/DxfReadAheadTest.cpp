@@ -1,0 +1,114 @@
+// Records read into objects on the worker threads must give exactly the drawing an in-order read
+// gives: the same objects, handles, owners and references, so the same file written back.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbLine.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfWorkers.h"
+#include "kit/io/dxf/tests/DxfTestFiles.h"
+
+namespace dxf {
+namespace {
+
+class DxfReadAhead : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { odDbInitializeClasses(); }
+
+    // The drawing read from `data` the given way, written back as 2018 ASCII DXF.
+    static std::string ReadAndWrite(std::string_view data, EDxfReadThreads threads, TDxfReadStats* stats) {
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        std::string message;
+        EXPECT_EQ(DxfReadDatabase(db.get(), data, message, threads, stats), eOk) << message;
+        std::string out;
+        EXPECT_EQ(DxfWriteDatabase(db.get(), OdDb::vAC32, false, out, message), eOk) << message;
+        return out;
+    }
+
+    static bool HasWorkers() { return CDxfWorkers::Instance().Width() > 1; }
+};
+
+std::string Load(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DxfReadAhead, RealFilesGiveTheSameDrawingAsAnInOrderRead) {
+    auto files = test::RealDxfFiles();
+    NP_REQUIRE_DXF_FILES(files);
+    for (const auto& path : files) {
+        std::string data = Load(path);
+        std::string inOrder = ReadAndWrite(data, EDxfReadThreads::kInOrder, nullptr);
+        // Twice: a fault between threads need not show on every run.
+        for (int run = 0; run < 2; ++run) {
+            TDxfReadStats stats;
+            std::string sideBySide = ReadAndWrite(data, EDxfReadThreads::kAuto, &stats);
+            EXPECT_TRUE(sideBySide == inOrder) << path.filename() << " differs (run " << run << ")";
+            if (HasWorkers() && data.size() > 200000) {
+                EXPECT_GT(stats.readAhead, 100u) << path.filename();
+            }
+        }
+    }
+}
+
+// Duplicate handles, layers the file does not define, extended data of an application it does not
+// register, owners named before they come and types the kit does not model, among enough records for
+// the read to go side by side.
+TEST_F(DxfReadAhead, AwkwardRecordsGiveTheSameDrawingAsAnInOrderRead) {
+    std::string data = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 1200; ++i) {
+        const int handle = 0x100 + (i % 10 == 9 ? i - 5 : i);  // every tenth repeats an earlier handle
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", handle);
+        const char* layer = i % 7 == 0 ? "NotInTheFile" : "0";
+        if (i % 50 == 0) {
+            data += std::string("0\nNP_WIDGET\n5\n") + hex + "\n330\n1F\n100\nAcDbEntity\n8\n" + layer +
+                    "\n100\nNpWidget\n90\n" + std::to_string(i) + "\n1\nwidget text\n340\nFFF0\n";
+        } else {
+            data += std::string("0\nLINE\n5\n") + hex + "\n100\nAcDbEntity\n8\n" + layer +
+                    "\n100\nAcDbLine\n10\n" + std::to_string(i) + "\n20\n0.5\n30\n0\n11\n" +
+                    std::to_string(i + 1) + "\n21\n-2.25\n31\n0\n";
+        }
+        if (i % 13 == 0) {
+            data += "1001\nNP_UNREGISTERED\n1000\nnote\n1070\n7\n";
+        }
+    }
+    data += "0\nENDSEC\n0\nEOF\n";
+
+    std::string inOrder = ReadAndWrite(data, EDxfReadThreads::kInOrder, nullptr);
+    TDxfReadStats stats;
+    std::string sideBySide = ReadAndWrite(data, EDxfReadThreads::kAuto, &stats);
+    EXPECT_TRUE(sideBySide == inOrder);
+    if (HasWorkers()) {
+        EXPECT_GT(stats.readAhead, 1000u);
+    }
+
+    // The later of two records with one handle takes a new one, above every handle of the file.
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    std::string message;
+    ASSERT_EQ(DxfReadDatabase(db.get(), data, message), eOk) << message;
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    ASSERT_TRUE(ms);
+    std::set<std::uint64_t> handles;
+    std::size_t lines = 0;
+    std::size_t renumbered = 0;
+    for (const auto& id : ms->entityIds()) {
+        EXPECT_TRUE(handles.insert(id.getHandle().value()).second) << id.getHandle().value();
+        renumbered += id.getHandle().value() >= 0x100 + 1200 ? 1 : 0;
+        lines += OdDbLine::cast(id.openObject()).isNull() ? 0 : 1;
+    }
+    EXPECT_EQ(handles.size(), 1200u);
+    EXPECT_EQ(lines, 1200u - 24u);
+    EXPECT_EQ(renumbered, 120u);
+}
+
+}  // namespace
+}  // namespace dxf
