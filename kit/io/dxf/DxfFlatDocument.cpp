@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <thread>
 
 #include "kit/io/dxf/DxfFilers.h"
 #include "kit/io/dxf/DxfTextCodec.h"
@@ -104,19 +103,27 @@ void CDxfFlatDocument::Assign(const CDxfDocument& doc) {
 
 namespace {
 
-// Large ASCII files are split into parts read side by side. A part starts at a guess of where a
-// record begins; the guess is kept only if the part before it ends exactly there, which makes its
-// groups the ones a reading from the start would give. Otherwise the part is read again from there.
+// Large ASCII files are split into parts read side by side. A part starts at a guess of where a group
+// begins (where a record begins when one is near); the guess is kept only if the part before it ends
+// exactly there, which makes its groups the ones a reading from the start would give. Otherwise the
+// part is read again from there. A record may run on from one part into the next: long polylines and
+// hatches hold tens of thousands of groups, and splitting only between records would leave one part
+// with most of the file.
 constexpr std::size_t kPartBytes = 64 * 1024;  // below it, waking a thread costs more than it saves
 constexpr std::size_t kMaxParts = 8;
-constexpr std::size_t kHelperThreads = 7;
+// How far a part's start may move to fall on a record's start, and how many groups must read cleanly
+// from a guessed start for the guess to be taken.
+constexpr std::size_t kRecordSnapBytes = 4096;
+constexpr std::size_t kGuessLines = 64;
+constexpr int kGuessGroups = 8;
 
 // The groups of one part, with the line (ASCII) or byte offset (binary) of each.
 struct TPart {
     std::size_t begin = 0;
     std::size_t limit = 0;  // the next part's start
     std::vector<TDxfGroupView> groups;
-    std::vector<std::size_t> where;
+    std::vector<std::size_t> where;       // as read; add `shift` for the line in the file
+    std::size_t shift = 0;                // lines before the part that its reading did not count
     std::deque<std::string> bytes;        // binary groups of ASCII files, decoded from hexadecimal
     std::size_t lineBase = 0;             // lines before `begin` the part was read with
     std::size_t end = 0;                  // where the part's reading stopped
@@ -171,14 +178,16 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part, std::size_t size) {
 void ReadPartFrom(std::string_view data, TPart& part, std::size_t begin, std::size_t lineBase) {
     part.begin = begin;
     part.lineBase = lineBase;
+    part.shift = 0;
     CDxfTokenizer tokenizer(data, begin, lineBase, part.limit);
     ReadPart(tokenizer, part, data.size());
 }
 
-// The start of a line "0" followed by a line that begins like a record type, at or after `from`.
-std::size_t GuessRecordStart(std::string_view data, std::size_t from) {
+// The start of a line "0" followed by a line that begins like a record type, after `from` and before
+// `until`.
+std::size_t GuessRecordStart(std::string_view data, std::size_t from, std::size_t until) {
     std::size_t pos = data.find('\n', from);
-    while (pos != std::string_view::npos && pos + 1 < data.size()) {
+    while (pos != std::string_view::npos && pos + 1 < data.size() && pos < until) {
         std::size_t line = pos + 1;
         std::size_t eol = data.find('\n', line);
         if (eol == std::string_view::npos) {
@@ -200,14 +209,38 @@ std::size_t GuessRecordStart(std::string_view data, std::size_t from) {
     return std::string_view::npos;
 }
 
+// The start of a line after `from` from which some groups read without an error: in the wrong half
+// of a group, values stand where codes should, and text or decimals there are no codes.
+std::size_t GuessGroupStart(std::string_view data, std::size_t from) {
+    std::size_t pos = data.find('\n', from);
+    for (std::size_t tried = 0; tried < kGuessLines && pos != std::string_view::npos && pos + 1 < data.size();
+         ++tried) {
+        CDxfTokenizer probe(data, pos + 1, 0, SIZE_MAX);
+        TDxfGroupView g;
+        int read = 0;
+        while (read < kGuessGroups && probe.Next(g)) {
+            ++read;
+        }
+        if (!probe.Error()) {
+            return pos + 1;
+        }
+        pos = data.find('\n', pos + 1);
+    }
+    return std::string_view::npos;
+}
+
+std::size_t GuessPartStart(std::string_view data, std::size_t from) {
+    std::size_t record = GuessRecordStart(data, from, from + kRecordSnapBytes);
+    return record != std::string_view::npos ? record : GuessGroupStart(data, from);
+}
+
 // The tokens of the whole file, part after part, ending with the first part that failed.
 std::vector<TPart> ReadParts(std::string_view data, std::size_t requested) {
     std::vector<TPart> parts(1);
     CDxfTokenizer first(data);
     std::size_t count = requested;
     if (count == 0) {
-        count =
-            std::min<std::size_t>({kMaxParts, data.size() / kPartBytes, std::thread::hardware_concurrency()});
+        count = std::min<std::size_t>({kMaxParts, data.size() / kPartBytes, CDxfWorkers::Instance().Width()});
     }
     count = first.IsBinary() ? 1 : std::max<std::size_t>(1, count);
     std::vector<std::size_t> starts{first.Position()};
@@ -216,7 +249,7 @@ std::vector<TPart> ReadParts(std::string_view data, std::size_t requested) {
     const double share = static_cast<double>(data.size()) / (static_cast<double>(count) - 0.5);
     for (std::size_t k = 1; k < count; ++k) {
         std::size_t s =
-            GuessRecordStart(data, static_cast<std::size_t>(share * (static_cast<double>(k) - 0.5)));
+            GuessPartStart(data, static_cast<std::size_t>(share * (static_cast<double>(k) - 0.5)));
         if (s != std::string_view::npos && s > starts.back()) {
             starts.push_back(s);
         }
@@ -251,10 +284,8 @@ std::vector<TPart> ReadParts(std::string_view data, std::size_t requested) {
         if (!part.read || part.begin != before.end || part.error) {
             ReadPartFrom(data, part, before.end, before.linesEnd);
         } else {
-            // Read as if nothing came before: shift its lines.
-            for (auto& w : part.where) {
-                w += before.linesEnd;
-            }
+            // Read as if nothing came before: its lines are shifted where they are asked for.
+            part.shift = before.linesEnd;
             part.linesEnd += before.linesEnd;
             part.lineBase = before.linesEnd;
         }
@@ -272,27 +303,6 @@ std::size_t OffsetOfLine(std::string_view data, std::size_t line) {
     return pos;
 }
 
-// Joins all parts into the first, for files whose parts do not each start with a record.
-void MergeParts(std::vector<TPart>& parts, std::deque<std::deque<std::string>>& keep) {
-    TPart& first = parts.front();
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-        TPart& p = parts[k];
-        auto shift = static_cast<std::uint32_t>(first.groups.size());
-        first.groups.insert(first.groups.end(), p.groups.begin(), p.groups.end());
-        first.where.insert(first.where.end(), p.where.begin(), p.where.end());
-        for (auto z : p.zeros) {
-            first.zeros.push_back(z + shift);
-        }
-        for (auto n : p.notPlain) {
-            first.notPlain.push_back(n + shift);
-        }
-        first.maxHandle = std::max(first.maxHandle, p.maxHandle);
-        keep.push_back(std::move(p.bytes));  // the groups point into these
-        first.error = p.error;
-    }
-    parts.resize(1);
-}
-
 }  // namespace
 
 bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t partCount) {
@@ -300,14 +310,6 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     error = TDxfError();
     m_binary = data.substr(0, kDxfBinarySentinel.size()) == kDxfBinarySentinel;
     std::vector<TPart> parts = ReadParts(data, partCount);
-    // Parts start where records start, so no record lies in two of them; a part read again from the
-    // end of the one before may not, and then they are joined.
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-        if (!parts[k].groups.empty() && parts[k].groups.front().code != 0) {
-            MergeParts(parts, m_partBytes);
-            break;
-        }
-    }
     const TDxfError streamError = parts.back().error;
     std::vector<TPart*> live;  // the parts that hold groups, in file order
     std::size_t total = 0;
@@ -335,14 +337,14 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     }
     auto atEnd = [&](const TCursor& c) { return c.part >= live.size(); };
     auto at = [&](const TCursor& c) -> const TDxfGroupView& { return live[c.part]->groups[c.index]; };
-    auto whereOf = [&](const TCursor& c) { return live[c.part]->where[c.index]; };
+    auto whereOf = [&](const TCursor& c) { return live[c.part]->where[c.index] + live[c.part]->shift; };
     auto step = [&](TCursor& c) {
         if (++c.index >= live[c.part]->groups.size()) {
             ++c.part;
             c.index = 0;
         }
     };
-    // The first group with code 0 after `c` (the next part starts with one).
+    // The first group with code 0 after `c`, or the end.
     auto nextZero = [&](TCursor& c) {
         const auto& zeros = live[c.part]->zeros;
         std::size_t& z = zeroNext[c.part];
@@ -351,16 +353,64 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
         }
         if (z < zeros.size()) {
             c.index = zeros[z];
-        } else {
-            ++c.part;
-            c.index = 0;
+            return;
+        }
+        c.index = 0;
+        for (++c.part; c.part < live.size(); ++c.part) {
+            if (!live[c.part]->zeros.empty()) {
+                c.index = live[c.part]->zeros.front();
+                return;
+            }
         }
     };
-    // The span from `from` up to the group `to` points at (in the same part, or to the part's end).
+    // A record that runs on into the next part has its groups copied together (see JoinRecords).
+    struct TJoin {
+        std::size_t record;
+        TCursor from;
+        TCursor to;
+    };
+    std::vector<TJoin> joins;
+    // The groups from `from` up to the group `to` points at.
     auto span = [&](const TCursor& from, const TCursor& to) {
         const auto& groups = live[from.part]->groups;
-        std::size_t end = to.part == from.part ? to.index : groups.size();
-        return std::span<const TDxfGroupView>(groups.data() + from.index, end - from.index);
+        if (to.part == from.part || (to.part == from.part + 1 && to.index == 0)) {
+            std::size_t end = to.part == from.part ? to.index : groups.size();
+            return std::span<const TDxfGroupView>(groups.data() + from.index, end - from.index);
+        }
+        joins.push_back(TJoin{m_records.size() - 1, from, to});
+        return std::span<const TDxfGroupView>();
+    };
+    // Copies the groups of the records that run on into the next part, or with `decodedOnly` only the
+    // text of their groups that was decoded since.
+    std::vector<std::vector<TDxfGroupView>*> joined;
+    auto joinRecords = [&](bool decodedOnly) {
+        for (std::size_t j = 0; j < joins.size(); ++j) {
+            if (j == joined.size()) {
+                joined.push_back(&m_partGroups.emplace_back());
+            }
+            std::vector<TDxfGroupView>& copy = *joined[j];
+            if (!decodedOnly) {
+                copy.clear();
+            }
+            std::size_t offset = 0;  // of the part's first group in the copy
+            const TCursor& to = joins[j].to;
+            for (TCursor c = joins[j].from; c.part <= to.part && c.part < live.size();
+                 ++c.part, c.index = 0) {
+                const TPart& part = *live[c.part];
+                const std::size_t end = c.part == to.part ? to.index : part.groups.size();
+                if (!decodedOnly) {
+                    copy.insert(copy.end(), part.groups.begin() + static_cast<std::ptrdiff_t>(c.index),
+                                part.groups.begin() + static_cast<std::ptrdiff_t>(end));
+                    continue;
+                }
+                auto i = std::lower_bound(part.notPlain.begin(), part.notPlain.end(), c.index);
+                for (; i != part.notPlain.end() && *i < end; ++i) {
+                    copy[offset + *i - c.index].text = part.groups[*i].text;
+                }
+                offset += end - c.index;
+            }
+            m_records[joins[j].record].groups = copy;
+        }
     };
     // Failures name the group read last: at the end of the data, the last group of the file.
     std::size_t where = 0;
@@ -381,7 +431,7 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
             Clear();
             return false;
         }
-        where = live.back()->where.back();
+        where = live.back()->where.back() + live.back()->shift;
         return fail(EDxfStatus::kTruncated, "the file ends " + what);
     };
 
@@ -483,15 +533,21 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
             m_partBytes.push_back(std::move(p.bytes));  // the groups point into these
         }
     }
+    joinRecords(false);
     LinkSections(sectionFirst);
     DetectVersionAndCodePage();
     // Text in the file's code page (or with escapes) to UTF-8; record types and section names are the
     // text of their groups.
     CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage, !m_binary);
+    bool decoded = false;
     for (auto* p : live) {
         for (auto i : p->notPlain) {
             p->groups[i].text = Keep(codec.Decode(p->groups[i].text));
+            decoded = true;
         }
+    }
+    if (decoded) {
+        joinRecords(true);
     }
     for (std::size_t i = 0; i < m_records.size(); ++i) {
         if (typeGroups[i]) {

@@ -1,0 +1,164 @@
+// Reading a file in parts side by side splits long records between parts: the records, their groups,
+// decoded text, lines and errors are still those of a reading in one pass.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kit/io/dxf/DxfFlatDocument.h"
+
+namespace dxf {
+namespace {
+
+// Two polylines of `vertices` vertices each (a few hundred kilobytes: no part can start at a record)
+// between small records. Inside them: text in the code page and with an escape, integer values that
+// look like group codes, comments, and hexadecimal bytes.
+std::string GiantRecordDrawing(int vertices, const char* eol) {
+    std::string out;
+    auto group = [&](const char* code, const std::string& value) {
+        out += code;
+        out += eol;
+        out += value;
+        out += eol;
+    };
+    group("  0", "SECTION");
+    group("  2", "HEADER");
+    group("  9", "$ACADVER");
+    group("  1", "AC1015");
+    group("  9", "$DWGCODEPAGE");
+    group("  3", "ANSI_1252");
+    group("  0", "ENDSEC");
+    group("  0", "SECTION");
+    group("  2", "ENTITIES");
+    for (int polyline = 0; polyline < 2; ++polyline) {
+        group("  0", "LINE");
+        group("  5", "A" + std::to_string(polyline));
+        group("  8", "0");
+        group(" 10", "1.5");
+        group("  0", "LWPOLYLINE");
+        group("  5", "B" + std::to_string(polyline));
+        group("100", "AcDbEntity");
+        group("  8", "caf\xE9");
+        group(" 90", std::to_string(vertices));
+        for (int i = 0; i < vertices; ++i) {
+            group(" 10", std::to_string(i) + ".25");
+            group(" 20", "-" + std::to_string(i % 977) + ".0625");
+            switch (i % 97) {
+                case 5:
+                    group(" 70", "     0");  // values that read as codes in the wrong half of a group
+                    group(" 71", "     1");
+                    group(" 72", "     0");
+                    break;
+                case 11:
+                    group("1000", "\\U+4E2D" + std::to_string(i));
+                    break;
+                case 23:
+                    group("999", "  0");
+                    break;
+                case 41:
+                    group("310", "00FF10AB");
+                    break;
+                default:
+                    group(" 42", "0.5");
+                    break;
+            }
+        }
+    }
+    group("  0", "CIRCLE");
+    group("  8", "0");
+    group(" 40", "2.0");
+    group("  0", "ENDSEC");
+    group("  0", "EOF");
+    return out;
+}
+
+void ExpectSame(const CDxfFlatDocument& a, const CDxfFlatDocument& b, const std::string& what) {
+    ASSERT_EQ(a.Records().size(), b.Records().size()) << what;
+    ASSERT_EQ(a.Sections().size(), b.Sections().size()) << what;
+    EXPECT_EQ(a.GroupCount(), b.GroupCount()) << what;
+    EXPECT_EQ(a.MaxHandle(), b.MaxHandle()) << what;
+    EXPECT_EQ(a.CodePage(), b.CodePage()) << what;
+    for (std::size_t s = 0; s < a.Sections().size(); ++s) {
+        EXPECT_EQ(a.Sections()[s].name, b.Sections()[s].name) << what;
+        EXPECT_EQ(a.Sections()[s].line, b.Sections()[s].line) << what;
+        EXPECT_EQ(a.Sections()[s].records.data() - a.Records().data(),
+                  b.Sections()[s].records.data() - b.Records().data())
+            << what;
+        EXPECT_EQ(a.Sections()[s].records.size(), b.Sections()[s].records.size()) << what;
+    }
+    for (std::size_t r = 0; r < a.Records().size(); ++r) {
+        const auto& ra = a.Records()[r];
+        const auto& rb = b.Records()[r];
+        ASSERT_EQ(ra.type, rb.type) << what << " record " << r;
+        ASSERT_EQ(ra.headless, rb.headless) << what << " record " << r;
+        ASSERT_EQ(ra.line, rb.line) << what << " record " << r;
+        ASSERT_EQ(ra.groups.size(), rb.groups.size()) << what << " record " << r;
+        for (std::size_t i = 0; i < ra.groups.size(); ++i) {
+            const auto& ga = ra.groups[i];
+            const auto& gb = rb.groups[i];
+            ASSERT_TRUE(ga.code == gb.code && ga.type == gb.type && ga.text == gb.text &&
+                        std::memcmp(&ga.real, &gb.real, sizeof ga.real) == 0 && ga.integer == gb.integer)
+                << what << " record " << r << " group " << i;
+        }
+    }
+}
+
+TEST(DxfFlatDocumentParts, RecordsRunningOnIntoLaterPartsReadWhole) {
+    for (const char* eol : {"\r\n", "\n"}) {
+        const std::string data = GiantRecordDrawing(6000, eol);
+        CDxfFlatDocument once;
+        TDxfError error;
+        ASSERT_TRUE(once.Read(data, error, 1)) << error.message;
+        const TDxfSectionView* entities = once.FindSection("ENTITIES");
+        ASSERT_NE(entities, nullptr);
+        ASSERT_EQ(entities->records.size(), 5u);
+        const TDxfRecordView& polyline = entities->records[3];
+        EXPECT_EQ(polyline.type, "LWPOLYLINE");
+        EXPECT_EQ(polyline.Text(8), "caf\xC3\xA9");  // decoded from the code page
+        ASSERT_GT(polyline.groups.size(), 18000u);
+        std::size_t escapes = 0;
+        for (const auto& g : polyline.groups) {
+            escapes += g.code == 1000 && g.text.substr(0, 3) == "\xE4\xB8\xAD" ? 1 : 0;
+        }
+        EXPECT_GT(escapes, 60u);
+        for (std::size_t parts : {2u, 3u, 4u, 7u, 8u, 16u}) {
+            CDxfFlatDocument split;
+            ASSERT_TRUE(split.Read(data, error, parts)) << error.message;
+            ExpectSame(once, split, std::to_string(parts) + " parts");
+        }
+    }
+}
+
+TEST(DxfFlatDocumentParts, ErrorsInsideLongRecordsNameTheirLineInAnyNumberOfParts) {
+    const std::string good = GiantRecordDrawing(6000, "\r\n");
+    auto insertAt = [&](double where, const std::string& groups) {
+        std::size_t at =
+            good.find("\r\n 10\r\n", static_cast<std::size_t>(static_cast<double>(good.size()) * where));
+        return good.substr(0, at + 2) + groups + good.substr(at + 2);
+    };
+    const std::string cases[] = {
+        insertAt(0.45, " 40\r\n1.2.3\r\n"), insertAt(0.9, " 70\r\n99999\r\n"),
+        insertAt(0.6, "abc\r\n0\r\n"),      insertAt(0.3, "  0\r\nEOF\r\n"),
+        good.substr(0, good.size() / 2),    good.substr(0, good.size() * 7 / 8 + 3),
+    };
+    for (const auto& data : cases) {
+        CDxfFlatDocument once;
+        TDxfError first;
+        ASSERT_FALSE(once.Read(data, first, 1));
+        ASSERT_FALSE(first.message.empty());
+        for (std::size_t parts : {2u, 3u, 5u, 8u}) {
+            CDxfFlatDocument split;
+            TDxfError error;
+            ASSERT_FALSE(split.Read(data, error, parts)) << first.message;
+            EXPECT_EQ(error.status, first.status) << first.message << " in " << parts << " parts";
+            EXPECT_EQ(error.line, first.line) << first.message << " in " << parts << " parts";
+            EXPECT_EQ(error.offset, first.offset) << first.message << " in " << parts << " parts";
+            EXPECT_EQ(error.message, first.message) << " in " << parts << " parts";
+            EXPECT_TRUE(split.Records().empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dxf
