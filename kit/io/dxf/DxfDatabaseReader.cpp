@@ -408,21 +408,16 @@ OdDbObjectPtr CReader::NewObject(const TDxfRecordView& r, std::string_view paren
 
 OdDbObjectPtr CReader::MakeObject(const TDxfRecordView& r, std::string_view className, OdRxClass* cls,
                                   bool entity) const {
-    {
-        if (cls) {
-            OdDbObjectPtr obj = OdDbObject::cast(cls->create());
-            // Proxies written by other programs (ACAD_PROXY_ENTITY) keep the type they were filed under.
-            if (obj && IsProxy(obj.get())) {
-                if (auto pe = OdDbProxyEntity::cast(obj); pe && pe->originalDxfName().isEmpty()) {
-                    pe->proxyData().originalDxfName = OdString::fromUtf8(r.type);
-                } else if (auto po = OdDbProxyObject::cast(obj); po && po->originalDxfName().isEmpty()) {
-                    po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
-                }
-            }
-            if (obj) {
-                return obj;
+    if (OdDbObjectPtr obj = cls ? OdDbObject::cast(cls->create()) : OdDbObjectPtr(); obj) {
+        // Proxies written by other programs (ACAD_PROXY_ENTITY) keep the type they were filed under.
+        if (IsProxy(obj.get())) {
+            if (auto pe = OdDbProxyEntity::cast(obj); pe && pe->originalDxfName().isEmpty()) {
+                pe->proxyData().originalDxfName = OdString::fromUtf8(r.type);
+            } else if (auto po = OdDbProxyObject::cast(obj); po && po->originalDxfName().isEmpty()) {
+                po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
             }
         }
+        return obj;
     }
     OdDbObjectPtr proxy = entity ? OdDbObjectPtr(OdDbProxyEntity::createObject())
                                  : OdDbObjectPtr(OdDbProxyObject::createObject());
@@ -452,7 +447,7 @@ OdRxClass* CReader::ClassNamed(std::string_view className) {
 
 void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown) {
     // Worth the threads only for files of some size: waking them costs tens of microseconds.
-    constexpr std::size_t kMinGroups = 1500;
+    constexpr std::size_t kMinGroups = 5000;
     constexpr std::size_t kChunkGroups = 500;
     // Only into a database that started empty: reading must not meet objects someone else made.
     if (m_threads == EDxfReadThreads::kInOrder || !m_startedEmpty || records.empty() ||
