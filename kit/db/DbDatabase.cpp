@@ -287,30 +287,27 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool create
     auto it = m_impl->stubs.find(handle.value());
     if (it != m_impl->stubs.end())
         return OdDbObjectId(it->second.get());
+    // A placeholder for a handle not met yet; while reading concurrently it waits in lateStubs.
+    auto placeholder = [&](std::map<std::uint64_t, std::unique_ptr<OdDbStub>>& into) {
+        auto stub = std::make_unique<OdDbStub>();
+        stub->handle = handle;
+        stub->db = this;
+        OdDbObjectId id(stub.get());
+        into[handle.value()] = std::move(stub);
+        return id;
+    };
     if (m_impl->concurrentNames) {
         std::lock_guard lock(m_impl->stubsMutex);
         auto late = m_impl->lateStubs.find(handle.value());
         if (late != m_impl->lateStubs.end())
             return OdDbObjectId(late->second.get());
-        if (!createIfNotFound)
-            return OdDbObjectId();
-        auto stub = std::make_unique<OdDbStub>();
-        stub->handle = handle;
-        stub->db = this;
-        OdDbObjectId id(stub.get());
-        m_impl->lateStubs[handle.value()] = std::move(stub);
-        return id;
+        return createIfNotFound ? placeholder(m_impl->lateStubs) : OdDbObjectId();
     }
     if (!createIfNotFound)
         return OdDbObjectId();
-    auto stub = std::make_unique<OdDbStub>();
-    stub->handle = handle;
-    stub->db = this;
-    OdDbObjectId id(stub.get());
-    m_impl->stubs[handle.value()] = std::move(stub);
     if (handle.value() >= m_handseed.value())
         m_handseed = OdDbHandle(handle.value() + 1);
-    return id;
+    return placeholder(m_impl->stubs);
 }
 
 void OdDbDatabase::setHandseed(OdDbHandle h) {
