@@ -65,6 +65,24 @@ void DxfFuzzOne(std::string_view data) {
                      message.c_str(), directMessage.c_str());
         std::abort();
     }
+    // Records read ahead on the worker threads give the drawing a read in order gives.
+    OdDbDatabasePtr inOrder = odDbCreateDatabase(false);
+    std::string inOrderMessage;
+    if (DxfReadDatabase(inOrder.get(), data, inOrderMessage, EDxfReadThreads::kInOrder) != res) {
+        std::fprintf(stderr, "reading in order ends otherwise: %s / %s\n", directMessage.c_str(),
+                     inOrderMessage.c_str());
+        std::abort();
+    }
+    if (res == eOk) {
+        std::string a;
+        std::string b;
+        if (DxfWriteDatabase(direct.get(), OdDb::vAC32, false, a, message) !=
+                DxfWriteDatabase(inOrder.get(), OdDb::vAC32, false, b, inOrderMessage) ||
+            a != b) {
+            std::fprintf(stderr, "records read ahead give another drawing than reading in order\n");
+            std::abort();
+        }
+    }
     if (res != eOk) {
         if (message.empty()) {
             std::fprintf(stderr, "database read failed without a message\n");
