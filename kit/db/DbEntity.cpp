@@ -269,7 +269,9 @@ bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {
 }
 
 OdResult OdDbEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
-    if ((subclass.isEmpty() || subclass == L"AcDbEntity") && dxfInEntityGroup(filer, code))
+    // Asked for every group of every entity: the marker is compared without measuring a literal.
+    static const OdString kEntityMarker(L"AcDbEntity");
+    if ((subclass.isEmpty() || subclass == kEntityMarker) && dxfInEntityGroup(filer, code))
         return eOk;
     return OdDbObject::dxfInGroup(filer, code, subclass);
 }

@@ -8,9 +8,28 @@ ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbKeptDataObject, OdDbObject, L"AcDbKeptDataObjec
 
 namespace {
 
-void append(OdDbProxyData& data, OdDbDxfFiler* filer, int code) {
-    // The current item, kept the way proxies keep theirs.
-    odResBufAppend(data.dxfGroups, odDbReadDxfItem(filer, code).get());
+// Keeps the current item, the way proxies keep theirs, and the items after it that dxfIn would hand
+// over one by one: up to the next group it handles itself (the next object's group 0, a subclass
+// marker, a handle, a 102 group, extended data, and an owner before the first marker). A run is
+// appended to the kept chain as one, so a long run costs one look-up of the chain's end.
+void keepRun(OdDbProxyData& data, OdDbDxfFiler* filer, int code, bool afterMarker) {
+    OdResBufPtr run = odDbReadDxfItem(filer, code);
+    OdResBuf* tail = run.get();
+    for (;;) {
+        int next = filer->nextItem();
+        if (next <= 0 || next == 100 || next == 5 || next == 105 || next == 102 || next == 1001 ||
+            (next == 330 && !afterMarker)) {
+            filer->pushBackItem();
+            break;
+        }
+        tail = odResBufLink(tail, odDbReadDxfItem(filer, next));
+    }
+    odResBufAppend(data.dxfGroups, run.get());
+}
+
+bool isEntityMarker(const OdString& subclass) {
+    static const OdString kEntity(L"AcDbEntity");
+    return subclass == kEntity;
 }
 
 const OdResBuf* find(const OdDbProxyData& data, int code) {
@@ -40,11 +59,17 @@ const OdResBuf* OdDbKeptDataEntity::keptGroup(int code) const {
 }
 
 OdResult OdDbKeptDataEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
-    if ((subclass.isEmpty() || subclass == L"AcDbEntity") && code != 100 && dxfInEntityGroup(filer, code))
+    bool entityPart = subclass.isEmpty() || isEntityMarker(subclass);
+    if (entityPart && code != 100 && dxfInEntityGroup(filer, code))
         return eOk;
-    if (code == 100 && subclass == L"AcDbEntity")
+    if (code == 100 && isEntityMarker(subclass))
         return eOk;
-    append(m_kept, filer, code);
+    if (entityPart) {
+        // Groups here may still be the entity's own: one at a time.
+        odResBufAppend(m_kept.dxfGroups, odDbReadDxfItem(filer, code).get());
+        return eOk;
+    }
+    keepRun(m_kept, filer, code, true);
     return eOk;
 }
 
@@ -84,8 +109,8 @@ const OdResBuf* OdDbKeptDataObject::keptGroup(int code) const {
     return find(m_kept, code);
 }
 
-OdResult OdDbKeptDataObject::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString&) {
-    append(m_kept, filer, code);
+OdResult OdDbKeptDataObject::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
+    keepRun(m_kept, filer, code, !subclass.isEmpty());
     return eOk;
 }
 

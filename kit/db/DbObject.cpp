@@ -508,7 +508,7 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
         }
         case 1001: {
             OdResBufPtr head = OdResBuf::newRb(1001, filer->rdString());
-            OdResBufPtr tail = head;
+            OdResBuf* tail = head.get();
             for (int c = filer->nextItem(); c >= 1000 && c <= 1071 && c != 1001; c = filer->nextItem()) {
                 OdResBufPtr item = OdResBuf::newRb(c);
                 switch (OdDxfCode::_getType(c)) {
@@ -539,10 +539,10 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
                         item->setString(filer->rdString());
                         break;
                 }
-                tail = tail->setNext(item);
+                tail = odResBufLink(tail, std::move(item));
             }
             filer->pushBackItem();
-            m_xdata.push_back(head);
+            m_xdata.push_back(std::move(head));
             return true;
         }
         default:
@@ -560,8 +560,10 @@ OdResult OdDbObject::dxfIn(OdDbDxfFiler* filer) {
             break;
         }
         OdResult res = eOk;
-        // After the first subclass marker a 330 is data of the class (a layout's block, say).
-        bool common = code != 330 || subclass.isEmpty();
+        // After the first subclass marker a 330 is data of the class (a layout's block, say). The
+        // codes are checked here first: most groups are the class's own.
+        bool common =
+            code == 5 || code == 105 || code == 102 || code == 1001 || (code == 330 && subclass.isEmpty());
         if (common && dxfInCommonGroup(filer, code, res)) {
             if (res != eOk)
                 return res;

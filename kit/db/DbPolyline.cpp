@@ -139,6 +139,14 @@ struct OdDbPolylineIo {
                     pl->m_vertices.push_back(v);
                     break;
                 }
+                case 20:
+                    // A y that does not follow its x (the point read above takes those): the last
+                    // vertex's. Handed back, it would come straight back here, and the read would
+                    // never end.
+                    if (pl->m_vertices.empty())
+                        return eBadDxfSequence;
+                    pl->m_vertices.back().point.y = f->rdDouble();
+                    break;
                 case 40:
                     if (pl->m_vertices.empty())
                         return eBadDxfSequence;

@@ -52,10 +52,9 @@ OdResBufPtr odDbReadDxfGroups(OdDbDxfFiler* filer, OdResBufPtr head) {
     for (int code = filer->nextItem(); code > 0; code = filer->nextItem()) {
         OdResBufPtr item = odDbReadDxfItem(filer, code);
         if (tail)
-            tail->setNext(item.get());
+            tail = odResBufLink(tail, std::move(item));
         else
-            head = item;
-        tail = item.get();
+            tail = (head = std::move(item)).get();
     }
     filer->pushBackItem();
     return head;

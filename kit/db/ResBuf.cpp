@@ -1,5 +1,6 @@
 #include "kit/db/ResBuf.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -220,15 +221,24 @@ OdResBufPtr OdResBuf::insert(OdResBuf* rb) {
     return tail;
 }
 
+OdResBuf* odResBufLink(OdResBuf* tail, OdResBufPtr&& item) {
+    tail->m_next = std::move(item);
+    return tail->m_next.get();
+}
+
 void odResBufAppend(OdResBufPtr& head, OdResBuf* item) {
     // Both ends are held, so the remembered head cannot be freed and its address reused by another
     // chain while it is remembered.
     thread_local OdResBufPtr s_head;
     thread_local OdResBufPtr s_tail;
+    // The new end is the last item of what is appended (a run of items read together, or one).
+    OdResBuf* end = item;
+    while (end && end->m_next)
+        end = end->m_next.get();
     if (!head) {
         head = item;
         s_head = head;
-        s_tail = OdResBufPtr(item);
+        s_tail = end;
         return;
     }
     // Plain pointers where the chain holds the items: appending is done for every group a kept
@@ -238,12 +248,14 @@ void odResBufAppend(OdResBufPtr& head, OdResBuf* item) {
     tail->m_next = item;
     if (s_head.get() != head.get())
         s_head = head;
-    s_tail = item;
+    s_tail = end;
 }
 
 namespace OdDxfCode {
 
-Type _getType(int c) {
+namespace {
+
+constexpr Type classify(int c) {
     if (c < 0)
         return Unknown;
     if (c == 0 || c == 2)
@@ -336,6 +348,24 @@ Type _getType(int c) {
     return Unknown;
 }
 
+// Every group an object reads asks for its kind: the codes a file can hold are answered from a table
+// made from classify when the program is built.
+constexpr int kTabledCodes = 1072;
+constexpr auto kTypes = [] {
+    std::array<std::uint8_t, kTabledCodes> types{};
+    for (int c = 0; c < kTabledCodes; ++c)
+        types[std::size_t(c)] = std::uint8_t(classify(c));
+    return types;
+}();
+
+}  // namespace
+
+Type _getType(int c) {
+    if (c >= 0 && c < kTabledCodes)
+        return Type(kTypes[std::size_t(c)]);
+    return classify(c);
+}
+
 }  // namespace OdDxfCode
 
 unsigned odResBufChainLength(const OdResBuf* rb) {
@@ -346,15 +376,15 @@ unsigned odResBufChainLength(const OdResBuf* rb) {
 }
 
 OdResBufPtr odResBufCopyChain(const OdResBuf* rb) {
-    OdResBufPtr head, tail;
+    OdResBufPtr head;
+    OdResBuf* tail = nullptr;
     for (; rb; rb = rb->next().get()) {
         OdResBufPtr copy = OdResBuf::newRb(rb->restype());
         copy->copyFrom(rb);
-        copy->setNext(nullptr);
-        if (!head)
-            head = tail = copy;
+        if (tail)
+            tail = odResBufLink(tail, std::move(copy));
         else
-            tail = tail->setNext(copy);
+            tail = (head = std::move(copy)).get();
     }
     return head;
 }

@@ -102,6 +102,7 @@ class OdResBuf final : public OdRxObject {
 
 private:
     friend void odResBufAppend(OdResBufPtr& head, OdResBuf* item);
+    friend OdResBuf* odResBufLink(OdResBuf* tail, OdResBufPtr&& item);
 
     int m_restype = -1;
     std::variant<std::monostate, std::int64_t, double, OdString, OdGePoint3d, OdDbHandle, OdDbObjectId,
@@ -140,8 +141,12 @@ Type _getType(int code);
 unsigned odResBufChainLength(const OdResBuf* rb);
 // A deep copy of a chain.
 OdResBufPtr odResBufCopyChain(const OdResBuf* rb);
-// Appends item to the chain at head (which it starts when null). Readers append item after item to one
-// chain; the last tail is remembered so that reading n items costs n steps, not n*n/2.
+// Appends item (one item or a chain) to the chain at head (which it starts when null). Readers append
+// item after item to one chain; the last tail is remembered so that reading n items costs n steps, not
+// n*n/2.
 void odResBufAppend(OdResBufPtr& head, OdResBuf* item);
+// Links item after tail (whose next it replaces), taking over the caller's reference, and answers it:
+// readers build chains item by item this way without counting each item up and down again.
+OdResBuf* odResBufLink(OdResBuf* tail, OdResBufPtr&& item);
 // Whether two chains hold the same items.
 bool odResBufChainsEqual(const OdResBuf* a, const OdResBuf* b);

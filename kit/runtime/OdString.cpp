@@ -30,13 +30,19 @@ void appendUtf8(std::string& out, char32_t c) {
 OdString::OdString(const char* utf8) : m_s(fromUtf8(utf8 ? utf8 : "").m_s) {}
 
 OdString OdString::fromUtf8(std::string_view in) {
-    // Most text is ASCII: widen that part in one go and decode from the first byte that is not.
+    // Most text is ASCII: one pass notes whether any byte is not, and ASCII text is widened in one go.
+    // Readers convert every text of a file here.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
+    std::size_t n = in.size();
+    unsigned char seen = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        seen |= bytes[k];
+    if (seen < 0x80)
+        return OdString(std::wstring(bytes, bytes + n));
     std::size_t i = 0;
-    while (i < in.size() && static_cast<unsigned char>(in[i]) < 0x80)
+    while (bytes[i] < 0x80)
         ++i;
-    std::wstring out(in.begin(), in.begin() + std::ptrdiff_t(i));
-    if (i == in.size())
-        return OdString(std::move(out));
+    std::wstring out(bytes, bytes + i);
     out.reserve(in.size());
     while (i < in.size()) {
         auto b = static_cast<unsigned char>(in[i]);

@@ -29,7 +29,13 @@ TEST(OdString, Utf8ConversionOfTextStartingAsAscii) {
                           {"Layer_1", L"Layer_1"},
                           {"A-\xE5\x9B\xBE", L"A-\u56FE"},
                           {"abc\xFF", L"abc\uFFFD"},
-                          {"x\xC3\xA9y", L"x\u00E9y"}};
+                          {"x\xC3\xA9y", L"x\u00E9y"},
+                          // Longer than the blocks ASCII is checked and widened in.
+                          {"AcDbBlockTableRecord-AcDbEntity-AcDbLine-0123456789",
+                           L"AcDbBlockTableRecord-AcDbEntity-AcDbLine-0123456789"},
+                          {"AcDbBlockTableRecord-AcDbEntity-AcDbLine-01234567\xE5\x9B\xBE"
+                           "9",
+                           L"AcDbBlockTableRecord-AcDbEntity-AcDbLine-01234567\u56FE9"}};
     for (const auto& c : cases) {
         OdString s = OdString::fromUtf8(c.utf8);
         EXPECT_EQ(s, OdString(c.wide)) << c.utf8;
