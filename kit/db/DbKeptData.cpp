@@ -17,8 +17,7 @@ void keepRun(OdDbProxyData& data, OdDbDxfFiler* filer, int code, bool afterMarke
     OdResBuf* tail = run.get();
     for (;;) {
         int next = filer->nextItem();
-        if (next <= 0 || next == 100 || next == 5 || next == 105 || next == 102 || next == 1001 ||
-            (next == 330 && !afterMarker)) {
+        if (next <= 0 || next == 100 || OdDbObject::isCommonDxfGroup(next, afterMarker)) {
             filer->pushBackItem();
             break;
         }

@@ -562,9 +562,7 @@ OdResult OdDbObject::dxfIn(OdDbDxfFiler* filer) {
         OdResult res = eOk;
         // After the first subclass marker a 330 is data of the class (a layout's block, say). The
         // codes are checked here first: most groups are the class's own.
-        bool common =
-            code == 5 || code == 105 || code == 102 || code == 1001 || (code == 330 && subclass.isEmpty());
-        if (common && dxfInCommonGroup(filer, code, res)) {
+        if (isCommonDxfGroup(code, !subclass.isEmpty()) && dxfInCommonGroup(filer, code, res)) {
             if (res != eOk)
                 return res;
             continue;

@@ -115,6 +115,11 @@ class OdDbObject : public OdRxObject {
     virtual void dxfOutFields(OdDbDxfFiler* filer) const;
     virtual OdResult dwgInFields(OdDbDwgFiler* filer);
     virtual void dwgOutFields(OdDbDwgFiler* filer) const;
+    // Whether dxfIn takes a group itself (handle, 102 groups, extended data, and the owner before the
+    // first subclass marker) rather than handing it to dxfInGroup.
+    static bool isCommonDxfGroup(int code, bool afterMarker) {
+        return code == 5 || code == 105 || code == 102 || code == 1001 || (code == 330 && !afterMarker);
+    }
     // DXF group of a code the class does not know; the default ignores it, proxies keep it.
     virtual OdResult dxfInUnknownGroup(OdDbDxfFiler* filer, int code);
     // Called after dxfIn has read the object's last group.
