@@ -1,5 +1,5 @@
 // Load throughput of the DXF reader on the shared real drawings, beside ezdxf's load time of the same
-// files measured in the same run (the middle of three /usr/bin/python3 runs per file). Not a test: run
+// files measured in the same run (five /usr/bin/python3 runs per file). Not a test: run
 // it by hand,
 //   build-kdxf/bin/kit_dxf_benchmark [--benchmark_filter=...]
 
@@ -83,8 +83,23 @@ void BM_LoadDatabaseInOrder(benchmark::State& state, const TFile* file) {
     LoadDatabase(state, file, dxf::EDxfReadThreads::kInOrder);
 }
 
-// Keeps the time per read of every benchmark for the comparison table: the median of its
-// repetitions (a busy machine slows single runs by half and more), or its one run.
+// The middle and the least of a set of times.
+struct TTimes {
+    double median = -1;
+    double best = -1;
+};
+
+TTimes TimesOf(std::vector<double> seconds) {
+    if (seconds.empty()) {
+        return {};
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return {seconds[seconds.size() / 2], seconds.front()};
+}
+
+// Keeps the time per read of every benchmark for the comparison table: the median of its repetitions
+// and the best of them. A busy machine slows single runs by half and more; the best run is the one
+// least disturbed, the median what a load takes on such a machine.
 class CTimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -95,16 +110,14 @@ public:
             const std::string& name = run.run_name.function_name;
             double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_seconds[name] = seconds;
-                m_fromMedian.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian.count(name)) {
-                m_seconds[name] = seconds;
+                m_times[name].median = seconds;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best") {
+                m_times[name].best = seconds;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> m_seconds;
-    std::set<std::string> m_fromMedian;
+    std::map<std::string, TTimes> m_times;
 };
 
 double EzdxfSecondsOnce(const std::string& path) {
@@ -122,19 +135,18 @@ double EzdxfSecondsOnce(const std::string& path) {
     return pclose(pipe) == 0 ? seconds : -1;
 }
 
-// ezdxf's load time of a file varies from run to run by a quarter and more; the middle of three runs
-// is steadier than one.
-double EzdxfSeconds(const std::string& path) {
+// ezdxf's load time of a file, like ours, from several runs: it varies from run to run by a quarter
+// and more.
+TTimes EzdxfTimes(const std::string& path) {
     std::vector<double> runs;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         double s = EzdxfSecondsOnce(path);
         if (s < 0) {
-            return -1;
+            return {};
         }
         runs.push_back(s);
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[1];
+    return TimesOf(runs);
 }
 
 }  // namespace
@@ -162,41 +174,47 @@ int main(int argc, char** argv) {
     }
     std::sort(Files().begin(), Files().end(), [](const TFile& a, const TFile& b) { return a.name < b.name; });
     odDbInitializeClasses();
+    auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     for (const auto& f : Files()) {
-        benchmark::RegisterBenchmark(("ReadDxf/" + f.name).c_str(), BM_ReadDxf, &f)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->DisplayAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("LoadDatabase/" + f.name).c_str(), BM_LoadDatabase, &f)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->DisplayAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("LoadDatabaseInOrder/" + f.name).c_str(), BM_LoadDatabaseInOrder, &f)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->DisplayAggregatesOnly(true);
+        using TBench = void (*)(benchmark::State&, const TFile*);
+        const std::pair<std::string, TBench> kinds[] = {{"ReadDxf/", BM_ReadDxf},
+                                                        {"LoadDatabase/", BM_LoadDatabase},
+                                                        {"LoadDatabaseInOrder/", BM_LoadDatabaseInOrder}};
+        for (const auto& [kind, run] : kinds) {
+            benchmark::RegisterBenchmark((kind + f.name).c_str(), run, &f)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(7)
+                ->ComputeStatistics("best", best)
+                ->DisplayAggregatesOnly(true);
+        }
     }
     benchmark::Initialize(&argc, argv);
     CTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    // Side by side: our document read and our whole database load (medians of five repetitions) against
-    // ezdxf's load of the file (the middle of three runs).
-    std::printf("\n%-20s %7s %9s %9s %9s %10s %10s %9s\n", "file", "MB", "groups ms", "db ms", "ezdxf ms",
-                "db MB/s", "db ent/s", "speed-up");
+    // Side by side: our group read and our whole database load (on the worker threads and in order)
+    // against ezdxf's load of the file, as the median and the best of their runs (seven of ours, five
+    // of ezdxf's); the speed-ups compare medians with medians and best with best.
+    std::printf("\n%-18s %5s %9s %8s %8s %9s %9s %9s %8s %9s %8s %7s\n", "file", "MB", "groups ms", "db ms",
+                "best ms", "in order", "ezdxf ms", "best ms", "db MB/s", "db ent/s", "speed-up", "best");
     for (const auto& f : Files()) {
-        auto doc = reporter.m_seconds.find("ReadDxf/" + f.name);
-        auto db = reporter.m_seconds.find("LoadDatabase/" + f.name);
-        auto inOrder = reporter.m_seconds.find("LoadDatabaseInOrder/" + f.name);
-        if (doc == reporter.m_seconds.end() || db == reporter.m_seconds.end()) {
+        auto at = [&](const std::string& name) {
+            auto it = reporter.m_times.find(name);
+            return it == reporter.m_times.end() ? TTimes() : it->second;
+        };
+        TTimes doc = at("ReadDxf/" + f.name);
+        TTimes db = at("LoadDatabase/" + f.name);
+        TTimes inOrder = at("LoadDatabaseInOrder/" + f.name);
+        if (doc.median <= 0 || db.median <= 0 || db.best <= 0) {
             continue;
         }
-        double ref = EzdxfSeconds(f.path);
+        TTimes ref = EzdxfTimes(f.path);
         double mb = static_cast<double>(f.data.size()) / 1e6;
-        double inOrderMs = inOrder == reporter.m_seconds.end() ? 0.0 : inOrder->second * 1e3;
-        std::printf("%-20s %7.2f %10.2f %9.2f %11.2f %9.1f %10.1f %10.0f %8.1fx\n", f.name.c_str(), mb,
-                    doc->second * 1e3, db->second * 1e3, inOrderMs, ref * 1e3, mb / db->second,
-                    f.entities / db->second, ref > 0 ? ref / db->second : 0.0);
+        std::printf("%-18s %5.2f %9.2f %8.2f %8.2f %9.2f %9.1f %9.1f %8.1f %9.0f %7.1fx %6.1fx\n",
+                    f.name.c_str(), mb, doc.median * 1e3, db.median * 1e3, db.best * 1e3,
+                    inOrder.median * 1e3, ref.median * 1e3, ref.best * 1e3, mb / db.median,
+                    f.entities / db.median, ref.median > 0 ? ref.median / db.median : 0.0,
+                    ref.best > 0 ? ref.best / db.best : 0.0);
     }
     benchmark::Shutdown();
     return 0;
