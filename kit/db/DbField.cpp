@@ -129,9 +129,7 @@ bool sameSubclass(const char* rowSubclass, const OdString& name) {
 
 }  // namespace
 
-const OdDbFieldIndex& OdDbFieldTable::index() const {
-    if (const OdDbFieldIndex* ready = m_index.load(std::memory_order_acquire))
-        return *ready;
+const OdDbFieldIndex& OdDbFieldTable::buildIndex() const {
     auto built = std::make_unique<OdDbFieldIndex>();
     unsigned n = size();
     built->subclass.reserve(n);

@@ -130,7 +130,12 @@ public:
 private:
     // Built on first use and never changed after: readers look a row up for every group they read,
     // on several threads at once.
-    const OdDbFieldIndex& index() const;
+    const OdDbFieldIndex& index() const {
+        if (const OdDbFieldIndex* ready = m_index.load(std::memory_order_acquire))
+            return *ready;
+        return buildIndex();
+    }
+    const OdDbFieldIndex& buildIndex() const;
 
     const OdDbFieldTable* m_parent;
     std::span<const OdDbFieldDef> m_rows;
