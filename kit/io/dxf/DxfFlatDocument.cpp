@@ -109,8 +109,14 @@ namespace {
 // part is read again from there. A record may run on from one part into the next: long polylines and
 // hatches hold tens of thousands of groups, and splitting only between records would leave one part
 // with most of the file.
-constexpr std::size_t kPartBytes = 64 * 1024;  // below it, waking a thread costs more than it saves
-constexpr std::size_t kMaxParts = 8;
+//
+// There are more parts than threads: a thread that starts late (waking one takes tens of
+// microseconds, more on a busy machine) then reads fewer of them instead of holding up the others,
+// and the calling thread takes those no thread has started.
+constexpr std::size_t kOnePartBytes = 128 * 1024;  // below it, waking a thread costs more than it saves
+constexpr std::size_t kPartBytes = 48 * 1024;
+constexpr std::size_t kPartsPerThread = 3;
+constexpr std::size_t kMaxParts = 24;
 // How far a part's start may move to fall on a record's start, and how many groups must read cleanly
 // from a guessed start for the guess to be taken.
 constexpr std::size_t kRecordSnapBytes = 4096;
@@ -240,16 +246,16 @@ std::vector<TPart> ReadParts(std::string_view data, std::size_t requested) {
     CDxfTokenizer first(data);
     std::size_t count = requested;
     if (count == 0) {
-        count = std::min<std::size_t>({kMaxParts, data.size() / kPartBytes, CDxfWorkers::Instance().Width()});
+        const std::size_t threads = CDxfWorkers::Instance().Width();
+        count = data.size() < kOnePartBytes || threads < 2
+                    ? 1
+                    : std::min<std::size_t>({kMaxParts, data.size() / kPartBytes, kPartsPerThread * threads});
     }
     count = first.IsBinary() ? 1 : std::max<std::size_t>(1, count);
     std::vector<std::size_t> starts{first.Position()};
-    // The calling thread reads the first part and then has the whole file's records to cut out: it
-    // takes half a share, so that it is not the one the others wait for.
-    const double share = static_cast<double>(data.size()) / (static_cast<double>(count) - 0.5);
+    const double share = static_cast<double>(data.size()) / static_cast<double>(count);
     for (std::size_t k = 1; k < count; ++k) {
-        std::size_t s =
-            GuessPartStart(data, static_cast<std::size_t>(share * (static_cast<double>(k) - 0.5)));
+        std::size_t s = GuessPartStart(data, static_cast<std::size_t>(share * static_cast<double>(k)));
         if (s != std::string_view::npos && s > starts.back()) {
             starts.push_back(s);
         }

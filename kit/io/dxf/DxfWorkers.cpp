@@ -1,8 +1,13 @@
 #include "kit/io/dxf/DxfWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dxf {
 
@@ -10,6 +15,37 @@ namespace {
 
 // Beyond some eight threads a load of a few megabytes gains nothing: the parts get too small.
 constexpr std::size_t kMaxKeptThreads = 7;
+
+// The steps of one load (the parts of the file, then its records) follow each other within
+// microseconds, and waking a sleeping thread takes tens of them: after a job, a kept thread looks for
+// the next one this long before it sleeps, and the caller waits for its jobs as long before it does.
+constexpr auto kLookFor = std::chrono::microseconds(1000);
+
+void Pause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
+// Calls `done` until it is true or kLookFor has passed; true when it became true. Gives the processor
+// up now and then, so that on a busy machine looking does not keep the thread it waits for from
+// running.
+template <typename F>
+bool LookFor(F done) {
+    const auto until = std::chrono::steady_clock::now() + kLookFor;
+    for (unsigned round = 1;; ++round) {
+        if (done()) {
+            return true;
+        }
+        if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        if (round % 1024 == 0) {
+            std::this_thread::yield();
+        }
+        Pause();
+    }
+}
 
 }  // namespace
 
@@ -45,7 +81,8 @@ void CDxfWorkers::RunAll(std::vector<std::function<void()>>& jobs) {
     if (jobs.empty()) {
         return;
     }
-    std::size_t left = jobs.size() - 1;                     // jobs still to run, under m_mutex
+    // Jobs still to run. A kept thread counts its job down last of all it does with this frame.
+    std::atomic<std::size_t> left{jobs.size() - 1};
     std::vector<std::exception_ptr> failures(jobs.size());  // a job that throws (out of memory)
     auto run = [&](std::size_t i) {
         try {
@@ -54,7 +91,8 @@ void CDxfWorkers::RunAll(std::vector<std::function<void()>>& jobs) {
             failures[i] = std::current_exception();  // the other jobs still use this frame
         }
     };
-    if (left > 0) {
+    if (jobs.size() > 1) {
+        bool sleepers = false;
         {
             std::lock_guard lock(m_mutex);
             for (std::size_t i = 1; i < jobs.size(); ++i) {
@@ -63,8 +101,13 @@ void CDxfWorkers::RunAll(std::vector<std::function<void()>>& jobs) {
                                            Done(left);
                                        }});
             }
+            m_queued.store(m_queue.size(), std::memory_order_release);
+            sleepers = m_sleeping > 0;
         }
-        m_wake.notify_all();
+        // Threads still looking for work take the jobs without being woken.
+        if (sleepers) {
+            m_wake.notify_all();
+        }
     }
     run(0);
     for (;;) {
@@ -78,13 +121,14 @@ void CDxfWorkers::RunAll(std::vector<std::function<void()>>& jobs) {
             }
             job = std::move(mine->run);
             m_queue.erase(mine);
+            m_queued.store(m_queue.size(), std::memory_order_release);
         }
         job();
     }
-    {
-        // Counted down under the lock, so no kept thread touches this frame once it is zero.
+    auto allDone = [&] { return left.load(std::memory_order_acquire) == 0; };
+    if (!LookFor(allDone)) {
         std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [&] { return left == 0; });
+        m_done.wait(lock, allDone);
     }
     for (const auto& failure : failures) {
         if (failure) {
@@ -93,25 +137,53 @@ void CDxfWorkers::RunAll(std::vector<std::function<void()>>& jobs) {
     }
 }
 
-void CDxfWorkers::Done(std::size_t& left) {
-    {
-        std::lock_guard lock(m_mutex);
-        --left;
+void CDxfWorkers::Done(std::atomic<std::size_t>& left) {
+    if (left.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+        return;
     }
+    // The last job: the caller may be waiting. Taking the lock orders this after its look at `left`.
+    { std::lock_guard lock(m_mutex); }
     m_done.notify_all();
+}
+
+std::function<void()> CDxfWorkers::TakeLocked() {
+    std::function<void()> job = std::move(m_queue.front().run);
+    m_queue.pop_front();
+    m_queued.store(m_queue.size(), std::memory_order_release);
+    return job;
 }
 
 void CDxfWorkers::Loop() {
     for (;;) {
         std::function<void()> job;
+        // While looking, a thread only tries the lock: one that waited for it would sleep, and the
+        // kept threads all reach for the jobs of a call at once.
+        const bool taken = LookFor([&] {
+            if (m_queued.load(std::memory_order_acquire) == 0 || !m_mutex.try_lock()) {
+                return false;
+            }
+            std::lock_guard lock(m_mutex, std::adopt_lock);
+            if (m_queue.empty()) {
+                return false;
+            }
+            job = TakeLocked();
+            return true;
+        });
+        if (taken) {
+            job();
+            continue;
+        }
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty() && !m_stop) {
+                ++m_sleeping;
+                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                --m_sleeping;
+            }
             if (m_queue.empty()) {
                 return;
             }
-            job = std::move(m_queue.front().run);
-            m_queue.pop_front();
+            job = TakeLocked();
         }
         job();
     }

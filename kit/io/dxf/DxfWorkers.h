@@ -2,6 +2,7 @@
 // Threads kept for the parts of a load that run side by side (reading the parts of a large file,
 // reading records into objects), so that a load does not pay for starting them.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -31,7 +32,9 @@ public:
 private:
     CDxfWorkers();
     void Loop();
-    void Done(std::size_t& left);
+    // The first job of the queue, which is not empty; under m_mutex.
+    std::function<void()> TakeLocked();
+    void Done(std::atomic<std::size_t>& left);
 
     struct TJob {
         const void* batch;  // the call that offered it
@@ -42,6 +45,8 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::deque<TJob> m_queue;
+    std::atomic<std::size_t> m_queued{0};  // m_queue's size, for threads looking without the lock
+    std::size_t m_sleeping = 0;            // kept threads waiting on m_wake
     std::vector<std::thread> m_threads;
     bool m_stop = false;
 };

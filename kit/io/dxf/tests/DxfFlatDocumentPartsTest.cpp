@@ -130,6 +130,31 @@ TEST(DxfFlatDocumentParts, RecordsRunningOnIntoLaterPartsReadWhole) {
     }
 }
 
+// Where a part's start is guessed inside a long run of integer groups, a value line reads as well as
+// a code line for many groups: the guess may be a line off, and the part is then read again from where
+// the one before it ends. The run lies a quarter into the file, inside the first polyline, where the
+// second of four parts starts; padding moves that start over both lines of a group.
+TEST(DxfFlatDocumentParts, StartsGuessedInTheWrongHalfOfAGroupAreReadAgain) {
+    const std::string good = GiantRecordDrawing(6000, "\n");
+    std::string run;
+    for (int i = 0; i < 300; ++i) {
+        run += " 70\n     1\n";
+    }
+    const std::size_t at = good.find("\n 10\n", (good.size() - run.size()) / 4) + 1;
+    CDxfFlatDocument once;
+    CDxfFlatDocument split;
+    TDxfError error;
+    for (std::size_t pad = 0; pad < 48; ++pad) {  // the start moves a quarter of a byte a step
+        const std::string data =
+            good.substr(0, at) + "  1\n" + std::string(pad + 1, 'x') + "\n" + run + good.substr(at);
+        ASSERT_TRUE(once.Read(data, error, 1)) << error.message;
+        for (std::size_t parts : {4u, 8u}) {
+            ASSERT_TRUE(split.Read(data, error, parts)) << error.message;
+            ExpectSame(once, split, "pad " + std::to_string(pad) + ", " + std::to_string(parts) + " parts");
+        }
+    }
+}
+
 TEST(DxfFlatDocumentParts, ErrorsInsideLongRecordsNameTheirLineInAnyNumberOfParts) {
     const std::string good = GiantRecordDrawing(6000, "\r\n");
     auto insertAt = [&](double where, const std::string& groups) {
