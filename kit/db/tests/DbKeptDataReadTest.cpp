@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -151,6 +153,47 @@ TEST_F(DbKeptDataRead, ObjectsReadOneAfterTheOtherKeepTheirOwnChains) {
                                   {2, "tail"}};
         EXPECT_EQ(keptOf(materials[std::size_t(i)]->keptData()), expected) << i;
     }
+}
+
+// Records are read into objects on several threads at once: each thread's objects keep their own
+// groups, and the items freed afterwards on this thread are those the workers made.
+TEST(DbKeptDataReadThreads, ObjectsReadOnSeveralThreadsKeepTheirOwnGroups) {
+    odDbInitializeClasses();
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 150;
+    std::vector<std::vector<OdDbMaterialPtr>> made(kThreads);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &made, &failed] {
+            for (int i = 0; i < kPerThread; ++i) {
+                OdDbMaterialPtr material = OdDbMaterial::createObject();
+                ListDxfFiler filer(OdDb::kDHL_CURRENT, nullptr);
+                std::string tag = std::to_string(t) + "/" + std::to_string(i);
+                filer.groups() = {{100, "AcDbMaterial"}, {1, tag}, {102, "{X"}, {102, "}"},     {90, "5"},
+                                  {100, "AcDbMore"},     {2, tag}, {40, "0.5"}, {1001, "ACAD"}, {1000, tag}};
+                if (material->dxfIn(&filer) != eOk)
+                    failed.fetch_add(1);
+                made[std::size_t(t)].push_back(material);
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failed.load(), 0);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kPerThread; ++i) {
+            std::string tag = std::to_string(t) + "/" + std::to_string(i);
+            const TGroups expected = {{100, "AcDbMaterial"}, {1, tag}, {90, "5"},
+                                      {100, "AcDbMore"},     {2, tag}, {40, "0.5"}};
+            const OdDbMaterial* material = made[std::size_t(t)][std::size_t(i)].get();
+            ASSERT_EQ(keptOf(material->keptData()), expected) << tag;
+            ASSERT_EQ(material->xDataChains().size(), 1u) << tag;
+            ASSERT_TRUE(material->xDataChains()[0]->next()) << tag;
+            EXPECT_EQ(material->xDataChains()[0]->next()->getString(), OdString::fromUtf8(tag));
+        }
+    }
+    made.clear();
 }
 
 }  // namespace
