@@ -618,13 +618,17 @@ OdResult OdDbObject::dxfInRow(OdDbDxfFiler* filer, unsigned row, int code) {
         case kPoint2d:
         case kPoint3d:
         case kVector3d: {
+            // A whole 3-D point replaces the value; only a lone y or z, or a 2-D point's x and y, keep
+            // the rest of what was there.
+            if (code == def.dxf && def.type != kPoint2d) {
+                v[row] = filer->rdPoint3d(code);
+                break;
+            }
             OdGePoint3d p = fieldPoint(row);
             if (code == def.dxf) {
                 OdGePoint3d read = filer->rdPoint3d(code);
                 p.x = read.x;
                 p.y = read.y;
-                if (def.type != kPoint2d)
-                    p.z = read.z;
             } else if (code == def.dxf + 10) {
                 p.y = filer->rdDouble();
             } else {
