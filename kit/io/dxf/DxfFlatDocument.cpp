@@ -123,6 +123,15 @@ constexpr std::size_t kRecordSnapBytes = 4096;
 constexpr std::size_t kGuessLines = 64;
 constexpr int kGuessGroups = 8;
 
+// A group with code 0 (where a record starts): what the reader of the whole file needs of it, kept
+// together so that it need not look at the group itself, which another thread wrote.
+enum class EZeroKind : std::uint8_t { kRecord, kSection, kEndSection, kEnd };
+struct TZero {
+    std::uint32_t index;  // in the part's groups
+    EZeroKind kind;
+    std::size_t where;  // as read
+};
+
 // The groups of one part, with the line (ASCII) or byte offset (binary) of each.
 struct TPart {
     std::size_t begin = 0;
@@ -134,7 +143,7 @@ struct TPart {
     std::size_t lineBase = 0;             // lines before `begin` the part was read with
     std::size_t end = 0;                  // where the part's reading stopped
     std::size_t linesEnd = 0;             // lines before `end`
-    std::vector<std::uint32_t> zeros;     // groups with code 0: where records start
+    std::vector<TZero> zeros;             // groups with code 0: where records start
     std::vector<std::uint32_t> notPlain;  // text groups that need decoding
     std::uint64_t maxHandle = 0;          // the largest handle its groups name
     TDxfError error;
@@ -164,8 +173,13 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part, std::size_t size) {
             g.text = part.bytes.emplace_back(tokenizer.TakeBinaryBytes());  // the tokenizer reuses its buffer
         }
         auto index = static_cast<std::uint32_t>(part.groups.size());
+        const std::size_t where = binary ? tokenizer.Offset() : tokenizer.Line();
         if (g.code == 0) {
-            part.zeros.push_back(index);
+            const EZeroKind kind = g.text == "SECTION"  ? EZeroKind::kSection
+                                   : g.text == "ENDSEC" ? EZeroKind::kEndSection
+                                   : g.text == "EOF"    ? EZeroKind::kEnd
+                                                        : EZeroKind::kRecord;
+            part.zeros.push_back(TZero{index, kind, where});
         }
         if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text, !binary)) {
             part.notPlain.push_back(index);
@@ -173,7 +187,7 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part, std::size_t size) {
             part.maxHandle = std::max(part.maxHandle, h);
         }
         part.groups.push_back(g);
-        part.where.push_back(binary ? tokenizer.Offset() : tokenizer.Line());
+        part.where.push_back(where);
     }
     part.error = tokenizer.Error();
     part.end = tokenizer.Position();
@@ -331,12 +345,13 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     std::vector<const TDxfGroupView*> nameGroups;  // the name group of each section
     std::vector<std::uint32_t> sectionFirst;
 
-    // A position in the stream of groups; past the end when `part` reaches live.size().
+    // A position in the stream of groups; past the end when `part` reaches live.size(). `zero` is the
+    // first of the part's zeros at or after `index`.
     struct TCursor {
         std::size_t part = 0;
         std::size_t index = 0;
+        std::size_t zero = 0;
     };
-    std::vector<std::size_t> zeroNext(live.size(), 0);   // next unvisited entry of each part's zeros
     std::vector<std::size_t> partStart(live.size(), 0);  // groups before each part
     for (std::size_t k = 1; k < live.size(); ++k) {
         partStart[k] = partStart[k - 1] + live[k - 1]->groups.size();
@@ -348,23 +363,34 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
         if (++c.index >= live[c.part]->groups.size()) {
             ++c.part;
             c.index = 0;
+            c.zero = 0;
+        } else if (const auto& zeros = live[c.part]->zeros;
+                   c.zero < zeros.size() && zeros[c.zero].index < c.index) {
+            ++c.zero;
         }
+    };
+    // The zero `c` is at, or null.
+    auto zeroAt = [&](const TCursor& c) -> const TZero* {
+        const auto& zeros = live[c.part]->zeros;
+        return c.zero < zeros.size() && zeros[c.zero].index == c.index ? &zeros[c.zero] : nullptr;
     };
     // The first group with code 0 after `c`, or the end.
     auto nextZero = [&](TCursor& c) {
         const auto& zeros = live[c.part]->zeros;
-        std::size_t& z = zeroNext[c.part];
-        while (z < zeros.size() && zeros[z] <= c.index) {
+        std::size_t z = c.zero;
+        if (z < zeros.size() && zeros[z].index <= c.index) {
             ++z;
         }
         if (z < zeros.size()) {
-            c.index = zeros[z];
+            c.index = zeros[z].index;
+            c.zero = z;
             return;
         }
         c.index = 0;
+        c.zero = 0;
         for (++c.part; c.part < live.size(); ++c.part) {
             if (!live[c.part]->zeros.empty()) {
-                c.index = live[c.part]->zeros.front();
+                c.index = live[c.part]->zeros.front().index;
                 return;
             }
         }
@@ -487,24 +513,25 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
         }
         bool ended = false;
         while (!atEnd(c)) {
-            const TDxfGroupView& g = at(c);
-            where = whereOf(c);
             TCursor from = c;
-            if (g.code == 0) {
-                if (g.text == "ENDSEC") {
+            if (const TZero* zero = zeroAt(c)) {
+                where = zero->where + live[c.part]->shift;
+                if (zero->kind == EZeroKind::kEndSection) {
                     ended = true;
                     break;
                 }
-                if (g.text == "SECTION" || g.text == "EOF") {
+                if (zero->kind != EZeroKind::kRecord) {
                     return fail(EDxfStatus::kBadStructure, "section " + std::string(sectionName) +
                                                                " has no ENDSEC before " +
-                                                               std::string(g.text));
+                                                               std::string(at(c).text));
                 }
-                step(from);  // the record's groups follow its 0-group
+                const TDxfGroupView* type = &at(c);  // its text is set once decoded
+                step(from);                          // the record's groups follow its 0-group
                 nextZero(c);
-                m_records.push_back(TDxfRecordView{g.text, false, {}, where});
-                typeGroups.push_back(&g);
+                m_records.push_back(TDxfRecordView{{}, false, {}, where});
+                typeGroups.push_back(type);
             } else {
+                where = whereOf(c);
                 nextZero(c);
                 m_records.push_back(TDxfRecordView{{}, true, {}, where});
                 typeGroups.push_back(nullptr);
