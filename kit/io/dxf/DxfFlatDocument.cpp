@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <new>
 
 #include "kit/io/dxf/DxfFilers.h"
 #include "kit/io/dxf/DxfTextCodec.h"
@@ -45,6 +47,7 @@ void CDxfFlatDocument::Clear() {
     m_texts.clear();
     m_partBytes.clear();
     m_partGroups.clear();
+    m_joinedGroups.clear();
     m_groupCount = 0;
     m_maxHandle = 0;
 }
@@ -129,7 +132,9 @@ enum class EZeroKind : std::uint8_t { kRecord, kSection, kEndSection, kEnd };
 struct TZero {
     std::uint32_t index;  // in the part's groups
     EZeroKind kind;
-    std::size_t where;  // as read
+    bool plain;             // its text needs no decoding
+    std::size_t where;      // as read
+    std::string_view text;  // the record type
 };
 
 // The groups of one part, with the line (ASCII) or byte offset (binary) of each.
@@ -179,7 +184,7 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part, std::size_t size) {
                                    : g.text == "ENDSEC" ? EZeroKind::kEndSection
                                    : g.text == "EOF"    ? EZeroKind::kEnd
                                                         : EZeroKind::kRecord;
-            part.zeros.push_back(TZero{index, kind, where});
+            part.zeros.push_back(TZero{index, kind, DxfIsPlainText(g.text, !binary), where, g.text});
         }
         if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text, !binary)) {
             part.notPlain.push_back(index);
@@ -340,8 +345,8 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
         }
     }
     m_records.reserve(total / 8 + 16);
-    std::vector<const TDxfGroupView*> typeGroups;  // the 0-group of each record (null: headless)
-    typeGroups.reserve(m_records.capacity());
+    // The records whose type is text to decode, with its group.
+    std::vector<std::pair<std::size_t, const TDxfGroupView*>> typesToDecode;
     std::vector<const TDxfGroupView*> nameGroups;  // the name group of each section
     std::vector<std::uint32_t> sectionFirst;
 
@@ -412,36 +417,51 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
         joins.push_back(TJoin{m_records.size() - 1, from, to});
         return std::span<const TDxfGroupView>();
     };
-    // Copies the groups of the records that run on into the next part, or with `decodedOnly` only the
-    // text of their groups that was decoded since.
-    std::vector<std::vector<TDxfGroupView>*> joined;
+    // Copies the groups of the records that run on into the next part, a job for the groups of each part,
+    // or with `decodedOnly` only the text of their groups that was decoded since.
+    std::vector<TDxfGroupView*> joined;
     auto joinRecords = [&](bool decodedOnly) {
+        std::vector<std::function<void()>> copies;
         for (std::size_t j = 0; j < joins.size(); ++j) {
-            if (j == joined.size()) {
-                joined.push_back(&m_partGroups.emplace_back());
-            }
-            std::vector<TDxfGroupView>& copy = *joined[j];
-            if (!decodedOnly) {
-                copy.clear();
-            }
-            std::size_t offset = 0;  // of the part's first group in the copy
             const TCursor& to = joins[j].to;
-            for (TCursor c = joins[j].from; c.part <= to.part && c.part < live.size();
-                 ++c.part, c.index = 0) {
-                const TPart& part = *live[c.part];
-                const std::size_t end = c.part == to.part ? to.index : part.groups.size();
-                if (!decodedOnly) {
-                    copy.insert(copy.end(), part.groups.begin() + static_cast<std::ptrdiff_t>(c.index),
-                                part.groups.begin() + static_cast<std::ptrdiff_t>(end));
-                    continue;
+            auto eachPart = [&](auto&& with) {
+                std::size_t offset = 0;  // of the part's first group in the copy
+                for (TCursor c = joins[j].from; c.part <= to.part && c.part < live.size();
+                     ++c.part, c.index = 0) {
+                    const TPart& part = *live[c.part];
+                    const std::size_t end = c.part == to.part ? to.index : part.groups.size();
+                    with(part, c.index, end, offset);
+                    offset += end - c.index;
                 }
-                auto i = std::lower_bound(part.notPlain.begin(), part.notPlain.end(), c.index);
-                for (; i != part.notPlain.end() && *i < end; ++i) {
-                    copy[offset + *i - c.index].text = part.groups[*i].text;
-                }
-                offset += end - c.index;
+                return offset;
+            };
+            if (decodedOnly) {
+                eachPart([&](const TPart& part, std::size_t begin, std::size_t end, std::size_t offset) {
+                    auto i = std::lower_bound(part.notPlain.begin(), part.notPlain.end(), begin);
+                    for (; i != part.notPlain.end() && *i < end; ++i) {
+                        joined[j][offset + *i - begin].text = part.groups[*i].text;
+                    }
+                });
+                continue;
             }
-            m_records[joins[j].record].groups = copy;
+            const std::size_t size = eachPart([](const TPart&, std::size_t, std::size_t, std::size_t) {});
+            TDxfGroupView* copy = m_joinedGroups
+                                      .emplace_back(static_cast<TDxfGroupView*>(::operator new(
+                                          std::max<std::size_t>(size, 1) * sizeof(TDxfGroupView))))
+                                      .get();
+            joined.push_back(copy);
+            eachPart([&](const TPart& part, std::size_t begin, std::size_t end, std::size_t offset) {
+                const TDxfGroupView* from = part.groups.data();
+                copies.push_back([from, begin, end, to = copy + offset] {
+                    std::uninitialized_copy(from + begin, from + end, to);
+                });
+            });
+            m_records[joins[j].record].groups = std::span<const TDxfGroupView>(copy, size);
+        }
+        if (copies.size() == 1) {
+            copies.front()();
+        } else if (!copies.empty()) {
+            CDxfWorkers::Instance().RunAll(copies);
         }
     };
     // Failures name the group read last: at the end of the data, the last group of the file.
@@ -525,16 +545,16 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
                                                                " has no ENDSEC before " +
                                                                std::string(at(c).text));
                 }
-                const TDxfGroupView* type = &at(c);  // its text is set once decoded
-                step(from);                          // the record's groups follow its 0-group
+                if (!zero->plain) {
+                    typesToDecode.emplace_back(m_records.size(), &at(c));
+                }
+                step(from);  // the record's groups follow its 0-group
                 nextZero(c);
-                m_records.push_back(TDxfRecordView{{}, false, {}, where});
-                typeGroups.push_back(type);
+                m_records.push_back(TDxfRecordView{zero->text, false, {}, where});
             } else {
                 where = whereOf(c);
                 nextZero(c);
                 m_records.push_back(TDxfRecordView{{}, true, {}, where});
-                typeGroups.push_back(nullptr);
             }
             m_records.back().groups = atEnd(from) ? std::span<const TDxfGroupView>() : span(from, c);
         }
@@ -582,10 +602,8 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     if (decoded) {
         joinRecords(true);
     }
-    for (std::size_t i = 0; i < m_records.size(); ++i) {
-        if (typeGroups[i]) {
-            m_records[i].type = typeGroups[i]->text;
-        }
+    for (const auto& [record, group] : typesToDecode) {
+        m_records[record].type = group->text;
     }
     for (std::size_t i = 0; i < m_sections.size(); ++i) {
         m_sections[i].name = nameGroups[i]->text;

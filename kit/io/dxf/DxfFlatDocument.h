@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,12 @@ private:
 
     std::vector<TDxfGroupView> m_groups;                  // of a document assigned
     std::deque<std::vector<TDxfGroupView>> m_partGroups;  // of a file read, by part
+    // The groups of records that run on from one part into the next, copied together: storage that
+    // is filled side by side, not set to zero first.
+    struct TFreeGroups {
+        void operator()(TDxfGroupView* groups) const { ::operator delete(groups); }
+    };
+    std::deque<std::unique_ptr<TDxfGroupView, TFreeGroups>> m_joinedGroups;
     std::vector<TDxfRecordView> m_records;
     std::vector<TDxfSectionView> m_sections;
     std::deque<std::string> m_texts;                  // decoded text and bytes the groups point at
