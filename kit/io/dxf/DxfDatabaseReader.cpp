@@ -447,7 +447,7 @@ OdRxClass* CReader::ClassNamed(std::string_view className) {
 
 void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown) {
     // Worth the threads only for files of some size: waking them costs tens of microseconds.
-    constexpr std::size_t kMinGroups = 5000;
+    constexpr std::size_t kMinGroups = 4000;
     constexpr std::size_t kChunkGroups = 500;
     // Only into a database that started empty: reading must not meet objects someone else made.
     if (m_threads == EDxfReadThreads::kInOrder || !m_startedEmpty || records.empty() ||
