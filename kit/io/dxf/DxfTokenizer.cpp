@@ -125,6 +125,34 @@ bool FastDouble(std::string_view s, double& value) {
         ++significant;
         return true;
     };
+    // Eight digits at once where eight follow (the fractions CAD programs write have a dozen and more).
+    auto takeEight = [&](const char* q) {
+        if (e - q < 8 || significant > 11) {
+            return false;
+        }
+        std::uint64_t w;
+        std::memcpy(&w, q, sizeof w);
+        if (((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+            0x3333333333333333ull) {
+            return false;
+        }
+        const std::uint64_t nonZero = w ^ 0x3030303030303030ull;  // the bytes that are not '0'
+        std::uint64_t d = w - 0x3030303030303030ull;
+        d = d * 10 + (d >> 8);
+        d = ((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+             ((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+            32;
+        if (significant > 0) {
+            significant += 8;
+        } else if (nonZero != 0) {
+            significant = 8 - __builtin_ctzll(nonZero) / 8;  // the first digit is the lowest byte
+        }
+        mantissa = mantissa * 100000000 + d;
+        anyDigit = true;
+        return true;
+    };
+    for (; takeEight(p); p += 8) {
+    }
     for (; p < e && static_cast<unsigned>(*p - '0') < 10; ++p) {
         anyDigit = true;
         if (!take(static_cast<unsigned>(*p - '0'))) {
@@ -132,7 +160,10 @@ bool FastDouble(std::string_view s, double& value) {
         }
     }
     if (p < e && *p == '.') {
-        for (++p; p < e && static_cast<unsigned>(*p - '0') < 10; ++p) {
+        for (++p; takeEight(p); p += 8) {
+            exponent -= 8;
+        }
+        for (; p < e && static_cast<unsigned>(*p - '0') < 10; ++p) {
             anyDigit = true;
             if (!take(static_cast<unsigned>(*p - '0'))) {
                 return false;

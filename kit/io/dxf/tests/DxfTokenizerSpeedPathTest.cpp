@@ -108,9 +108,11 @@ TEST(DxfTokenizerSpeedPath, RealsAreWhatTheFullConversionGives) {
         "4.9e-324", "2.2250738585072014e-308",
         // Just inside and just past what one exact multiplication or division covers.
         "9007199254740992", "9007199254740993", "900719925474099.3", "9007199254740993e-5", "1e22", "1e23",
-        "1e-22", "1e-23", "123e20", "123e-25", "0.0000000000000000000000001", "00000000000000000000001.5",
-        "1234567890123456789", "12345678901234567890", "0.12345678901234567890123",
-        "9999999999999999999999999999", "1e0000", "1e00000", "1e-0001",
+        "1e-22", "1e-23", "123e20", "123e-25", "12345678.12345678", "00000000.00000001234567891",
+        "0.000000001", "-00000000000000001", "1234567890123456.5", "12345678901234567.5", "99999999.9999999",
+        "0.0000000000000000000000001", "00000000000000000000001.5", "1234567890123456789",
+        "12345678901234567890", "0.12345678901234567890123", "9999999999999999999999999999", "1e0000",
+        "1e00000", "1e-0001",
         // Blanks and signs the full conversion takes or refuses.
         " 2.5 ", "2.5 ", "   -7.25", "\t3", "3\t", "\v1", "+-5", "-+5", "--5", "++5", "+", "-", "+.", "",
         // Not numbers, or not finite.
@@ -140,7 +142,7 @@ TEST(DxfTokenizerSpeedPath, RandomRealsAreWhatTheFullConversionGives) {
             default:
                 break;
         }
-        std::size_t intDigits = pick(12);
+        std::size_t intDigits = pick(22);
         std::size_t fracDigits = pick(4) == 0 ? 0 : pick(20);
         for (std::size_t k = 0; k < intDigits; ++k) {
             text += static_cast<char>('0' + pick(10));
