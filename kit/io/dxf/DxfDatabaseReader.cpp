@@ -907,8 +907,9 @@ void CReader::ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block,
                 m_parentClassName = m_parentClass->name().toUtf8();
             }
             OdDbObjectId id = AddRecord(r, lastMainId, m_parentClassName, true);
-            OdDbObjectPtr owner = lastMainId.openObject(OdDb::kForWrite);
-            AddSubEntity(owner.get(), id, r.type == "SEQEND");
+            // The owner is the reader's own new object: its lists are filled without opening it
+            // for each of its thousands of vertices.
+            AddSubEntity(lastMain.get(), id, r.type == "SEQEND");
         }
         if (r.type == "SEQEND") {
             lastMain = OdDbObjectPtr();
