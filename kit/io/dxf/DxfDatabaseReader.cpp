@@ -254,11 +254,11 @@ void AppendGroupsTo(OdDbDatabase* db, std::span<const TDxfGroupView> groups, std
                 break;
         }
         if (!tail) {
-            head = rb;
+            head = std::move(rb);
+            tail = head.get();
         } else {
-            tail->setNext(rb.get());
+            tail = odResBufLink(tail, std::move(rb));
         }
-        tail = rb.get();
     }
 }
 
