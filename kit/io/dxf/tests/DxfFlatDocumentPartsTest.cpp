@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/io/dxf/DxfFlatDocument.h"
+#include "kit/io/dxf/tests/DxfFlatCompare.h"
 
 namespace dxf {
 namespace {
@@ -73,37 +74,6 @@ std::string GiantRecordDrawing(int vertices, const char* eol) {
     return out;
 }
 
-void ExpectSame(const CDxfFlatDocument& a, const CDxfFlatDocument& b, const std::string& what) {
-    ASSERT_EQ(a.Records().size(), b.Records().size()) << what;
-    ASSERT_EQ(a.Sections().size(), b.Sections().size()) << what;
-    EXPECT_EQ(a.GroupCount(), b.GroupCount()) << what;
-    EXPECT_EQ(a.MaxHandle(), b.MaxHandle()) << what;
-    EXPECT_EQ(a.CodePage(), b.CodePage()) << what;
-    for (std::size_t s = 0; s < a.Sections().size(); ++s) {
-        EXPECT_EQ(a.Sections()[s].name, b.Sections()[s].name) << what;
-        EXPECT_EQ(a.Sections()[s].line, b.Sections()[s].line) << what;
-        EXPECT_EQ(a.Sections()[s].records.data() - a.Records().data(),
-                  b.Sections()[s].records.data() - b.Records().data())
-            << what;
-        EXPECT_EQ(a.Sections()[s].records.size(), b.Sections()[s].records.size()) << what;
-    }
-    for (std::size_t r = 0; r < a.Records().size(); ++r) {
-        const auto& ra = a.Records()[r];
-        const auto& rb = b.Records()[r];
-        ASSERT_EQ(ra.type, rb.type) << what << " record " << r;
-        ASSERT_EQ(ra.headless, rb.headless) << what << " record " << r;
-        ASSERT_EQ(ra.line, rb.line) << what << " record " << r;
-        ASSERT_EQ(ra.groups.size(), rb.groups.size()) << what << " record " << r;
-        for (std::size_t i = 0; i < ra.groups.size(); ++i) {
-            const auto& ga = ra.groups[i];
-            const auto& gb = rb.groups[i];
-            ASSERT_TRUE(ga.code == gb.code && ga.type == gb.type && ga.text == gb.text &&
-                        std::memcmp(&ga.real, &gb.real, sizeof ga.real) == 0 && ga.integer == gb.integer)
-                << what << " record " << r << " group " << i;
-        }
-    }
-}
-
 TEST(DxfFlatDocumentParts, RecordsRunningOnIntoLaterPartsReadWhole) {
     for (const char* eol : {"\r\n", "\n"}) {
         const std::string data = GiantRecordDrawing(6000, eol);
@@ -125,7 +95,7 @@ TEST(DxfFlatDocumentParts, RecordsRunningOnIntoLaterPartsReadWhole) {
         for (std::size_t parts : {2u, 3u, 4u, 7u, 8u, 16u}) {
             CDxfFlatDocument split;
             ASSERT_TRUE(split.Read(data, error, parts)) << error.message;
-            ExpectSame(once, split, std::to_string(parts) + " parts");
+            test::ExpectSame(once, split, std::to_string(parts) + " parts");
         }
     }
 }
@@ -150,7 +120,8 @@ TEST(DxfFlatDocumentParts, StartsGuessedInTheWrongHalfOfAGroupAreReadAgain) {
         ASSERT_TRUE(once.Read(data, error, 1)) << error.message;
         for (std::size_t parts : {4u, 8u}) {
             ASSERT_TRUE(split.Read(data, error, parts)) << error.message;
-            ExpectSame(once, split, "pad " + std::to_string(pad) + ", " + std::to_string(parts) + " parts");
+            test::ExpectSame(once, split,
+                             "pad " + std::to_string(pad) + ", " + std::to_string(parts) + " parts");
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "kit/io/dxf/DxfFilers.h"
 #include "kit/io/dxf/DxfFlatDocument.h"
+#include "kit/io/dxf/tests/DxfFlatCompare.h"
 #include "kit/io/dxf/tests/DxfTestFiles.h"
 
 namespace dxf {
@@ -61,34 +62,6 @@ std::string BigDrawing(int entities, const char* eol = "\r\n") {
     return out;
 }
 
-void ExpectSame(const CDxfFlatDocument& a, const CDxfFlatDocument& b, const std::string& what) {
-    ASSERT_EQ(a.Sections().size(), b.Sections().size()) << what;
-    EXPECT_EQ(a.GroupCount(), b.GroupCount()) << what;
-    EXPECT_EQ(a.Version(), b.Version()) << what;
-    EXPECT_EQ(a.MaxHandle(), b.MaxHandle()) << what;
-    for (std::size_t s = 0; s < a.Sections().size(); ++s) {
-        const auto& sa = a.Sections()[s];
-        const auto& sb = b.Sections()[s];
-        EXPECT_EQ(sa.name, sb.name) << what;
-        EXPECT_EQ(sa.line, sb.line) << what;
-        ASSERT_EQ(sa.records.size(), sb.records.size()) << what << " " << sa.name;
-        for (std::size_t r = 0; r < sa.records.size(); ++r) {
-            const auto& ra = sa.records[r];
-            const auto& rb = sb.records[r];
-            ASSERT_EQ(ra.type, rb.type) << what << " record " << r;
-            ASSERT_EQ(ra.line, rb.line) << what << " record " << r;
-            ASSERT_EQ(ra.groups.size(), rb.groups.size()) << what << " record " << r;
-            for (std::size_t i = 0; i < ra.groups.size(); ++i) {
-                const auto& ga = ra.groups[i];
-                const auto& gb = rb.groups[i];
-                ASSERT_TRUE(ga.code == gb.code && ga.type == gb.type && ga.text == gb.text &&
-                            std::memcmp(&ga.real, &gb.real, sizeof ga.real) == 0 && ga.integer == gb.integer)
-                    << what << " record " << r << " group " << i;
-            }
-        }
-    }
-}
-
 TEST(DxfFlatDocument, ReadingInPartsGivesWhatOnePassGives) {
     for (const char* eol : {"\r\n", "\n"}) {
         const std::string data = BigDrawing(3000, eol);
@@ -110,7 +83,7 @@ TEST(DxfFlatDocument, ReadingInPartsGivesWhatOnePassGives) {
         for (std::size_t parts : {2u, 3u, 4u, 7u, 16u}) {
             CDxfFlatDocument split;
             ASSERT_TRUE(split.Read(data, error, parts)) << error.message;
-            ExpectSame(once, split, std::to_string(parts) + " parts");
+            test::ExpectSame(once, split, std::to_string(parts) + " parts");
         }
     }
 }
@@ -183,7 +156,7 @@ TEST(DxfFlatDocument, RealDrawingsReadTheSameInParts) {
         TDxfError error;
         ASSERT_TRUE(once.Read(data, error, 1)) << path << ": " << error.message;
         ASSERT_TRUE(split.Read(data, error, 4)) << path << ": " << error.message;
-        ExpectSame(once, split, path.filename().string());
+        test::ExpectSame(once, split, path.filename().string());
     }
 }
 
