@@ -214,45 +214,12 @@ TRecordLayout LayoutOf(const TDxfRecordView& r, bool entity) {
     return l;
 }
 
-// Appends groups [from, to) to a chain of kept groups as the same items the database's proxies keep.
-void AppendGroupsTo(OdDbDatabase* db, std::span<const TDxfGroupView> groups, std::size_t from, std::size_t to,
-                    OdResBufPtr& head, OdResBuf*& tail) {
+// Appends groups [from, to) to a chain of kept groups, read as the database's proxies read theirs.
+void AppendGroupsTo(CDxfInFiler& filer, std::span<const TDxfGroupView> groups, std::size_t from,
+                    std::size_t to, OdResBufPtr& head, OdResBuf*& tail) {
+    filer.Reset(groups.subspan(from, to - from));
     for (std::size_t i = from; i < to; ++i) {
-        const TDxfGroupView& g = groups[i];
-        OdResBufPtr rb = OdResBuf::newRb(g.code);
-        std::uint64_t h = 0;
-        switch (OdDxfCode::_getType(g.code)) {
-            case OdDxfCode::Double:
-            case OdDxfCode::Angle:
-            case OdDxfCode::Point:
-                rb->setDouble(g.type == EDxfValueType::kDouble ? g.real : static_cast<double>(g.integer));
-                break;
-            case OdDxfCode::Bool:
-            case OdDxfCode::Integer8:
-            case OdDxfCode::Integer16:
-            case OdDxfCode::Integer32:
-            case OdDxfCode::Integer64:
-                rb->setValue(
-                    static_cast<std::int64_t>(g.IsInteger() ? g.integer : static_cast<std::int64_t>(g.real)));
-                break;
-            case OdDxfCode::BinaryChunk: {
-                OdBinaryData bytes;
-                bytes.assign(g.text.begin(), g.text.end());
-                rb->setValue(std::move(bytes));
-                break;
-            }
-            case OdDxfCode::SoftPointerId:
-            case OdDxfCode::HardPointerId:
-            case OdDxfCode::SoftOwnershipId:
-            case OdDxfCode::HardOwnershipId:
-                rb->setObjectId(g.IsText() && DxfParseHandle(g.text, h) && h != 0
-                                    ? db->getOdDbObjectId(OdDbHandle(h), true)
-                                    : OdDbObjectId());
-                break;
-            default:
-                rb->setString(OdString::fromUtf8(g.IsText() ? g.text : std::string_view()));
-                break;
-        }
+        OdResBufPtr rb = odDbReadDxfItem(&filer, filer.nextItem());
         if (!tail) {
             head = std::move(rb);
             tail = head.get();
@@ -669,7 +636,7 @@ void CReader::AppendGroups(OdDbObject* proxy, std::span<const TDxfGroupView> gro
                            std::size_t to) {
     // Long proxies have thousands of groups: find the chain's end once, not per group.
     OdDbProxyData* data = ProxyDataOf(proxy);
-    AppendGroupsTo(m_db, groups, from, to, data->dxfGroups, TailOf(proxy, data));
+    AppendGroupsTo(m_filer, groups, from, to, data->dxfGroups, TailOf(proxy, data));
 }
 
 OdResult CReader::ReadProxy(OdDbObject* proxy, std::span<const TDxfGroupView> groups, std::size_t from,
@@ -684,7 +651,7 @@ OdResult CReader::ReadProxy(OdDbObject* proxy, std::span<const TDxfGroupView> gr
     OdDbProxyData* data = ProxyDataOf(proxy);
     data->dxfGroups = OdResBufPtr();
     OdResBuf* tail = nullptr;
-    AppendGroupsTo(m_db, groups, from, to, data->dxfGroups, tail);
+    AppendGroupsTo(filer, groups, from, to, data->dxfGroups, tail);
     return eOk;
 }
 

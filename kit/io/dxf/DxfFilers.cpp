@@ -18,15 +18,11 @@ bool DxfParseHandle(std::string_view hex, std::uint64_t& value) {
     }
     std::uint64_t v = 0;
     for (char c : hex) {
-        unsigned d = static_cast<unsigned char>(c) - '0';
-        if (d >= 10) {
-            unsigned l = (static_cast<unsigned char>(c) | 0x20u) - 'a';
-            if (l >= 6) {
-                return false;
-            }
-            d = l + 10;
+        int d = DxfHexDigit(c);
+        if (d < 0) {
+            return false;
         }
-        v = (v << 4) | d;
+        v = (v << 4) | static_cast<std::uint64_t>(d);
     }
     value = v;
     return true;

@@ -21,6 +21,20 @@ enum class EDxfValueType : std::uint8_t {
 };
 
 inline constexpr int kDxfLastCode = 1071;
+
+// The value of a hexadecimal digit (either case), or -1.
+constexpr int DxfHexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 // The value type of every group code up to kDxfLastCode (DxfValueTypeOf reads it).
 extern const std::array<EDxfValueType, kDxfLastCode + 1> kDxfCodeTypes;
 

@@ -8,24 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "kit/io/dxf/DxfGroup.h"
+
 namespace dxf {
 
 namespace {
 
 const iconv_t kNoConv = reinterpret_cast<iconv_t>(-1);
-
-int Hex(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool Hex4(std::string_view s, std::size_t pos, unsigned& value) {
     if (pos + 4 > s.size()) {
@@ -33,7 +22,7 @@ bool Hex4(std::string_view s, std::size_t pos, unsigned& value) {
     }
     value = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-        int h = Hex(s[pos + i]);
+        int h = DxfHexDigit(s[pos + i]);
         if (h < 0) {
             return false;
         }

@@ -245,20 +245,8 @@ struct THexDigits {
     signed char values[256];
     constexpr THexDigits() : values() {
         for (int c = 0; c < 256; ++c) {
-            values[c] = static_cast<signed char>(HexDigit(static_cast<char>(c)));
+            values[c] = static_cast<signed char>(DxfHexDigit(static_cast<char>(c)));
         }
-    }
-    static constexpr int HexDigit(char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
     }
 };
 constexpr THexDigits kHexDigits;
