@@ -2,6 +2,7 @@
 
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
+#include "kit/db/DbProxyEntity.h"
 
 ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbKeptDataEntity, OdDbEntity, L"AcDbKeptDataEntity")
 ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbKeptDataObject, OdDbObject, L"AcDbKeptDataObject")
@@ -127,4 +128,20 @@ void OdDbKeptDataObject::copyFrom(const OdRxObject* source) {
 void OdDbKeptDataObject::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
     translate(m_kept, idMap);
+}
+
+OdDbProxyData* odDbKeptDataOf(OdDbObject* obj) {
+    return const_cast<OdDbProxyData*>(odDbKeptDataOf(static_cast<const OdDbObject*>(obj)));
+}
+
+const OdDbProxyData* odDbKeptDataOf(const OdDbObject* obj) {
+    if (auto p = OdDbProxyEntity::cast(obj); !p.isNull())
+        return &p->proxyData();
+    if (auto p = OdDbProxyObject::cast(obj); !p.isNull())
+        return &p->proxyData();
+    if (auto k = OdDbKeptDataEntity::cast(obj); !k.isNull())
+        return &k->keptData();
+    if (auto k = OdDbKeptDataObject::cast(obj); !k.isNull())
+        return &k->keptData();
+    return nullptr;
 }

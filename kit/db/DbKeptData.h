@@ -42,6 +42,10 @@ private:
     OdDbProxyData m_kept;
 };
 
+// The data an object keeps as read (a proxy's, or a kept object's), or null for a modelled object.
+OdDbProxyData* odDbKeptDataOf(OdDbObject* obj);
+const OdDbProxyData* odDbKeptDataOf(const OdDbObject* obj);
+
 #define ODDB_DECLARE_KEPT(ClassName, Base) \
     class ClassName : public Base {        \
         ODRX_DECLARE_MEMBERS(ClassName);   \

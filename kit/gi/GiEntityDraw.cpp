@@ -46,16 +46,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-OdGeMatrix3d fromColumns(const OdGeVector3d& x, const OdGeVector3d& y, const OdGeVector3d& z,
-                         const OdGePoint3d& o) {
-    OdGeMatrix3d m;
-    const double cols[4][3] = {{x.x, x.y, x.z}, {y.x, y.y, y.z}, {z.x, z.y, z.z}, {o.x, o.y, o.z}};
-    for (unsigned c = 0; c < 4; ++c)
-        for (unsigned r = 0; r < 3; ++r)
-            m(r, c) = cols[c][r];
-    return m;
-}
-
 // Points of an arc given by a bulge between a and b (plane coordinates), without a.
 void bulgePoints(const OdGePoint2d& a, const OdGePoint2d& b, double bulge, double deviation,
                  std::vector<OdGePoint2d>& out) {
@@ -212,7 +202,8 @@ void drawText(OdGiDbVectorizer* v, const OdDbText* t) {
     OdGeVector3d cx = xa * sx;
     OdGeVector3d cy = xa * (sh * sy) + ya * sy;
     OdGePoint3d origin = base + cx * dx + cy * dy;
-    v->styledText(ocs * fromColumns(cx, cy, OdGeVector3d(0, 0, 1), origin), t->textStyle(), msg);
+    v->styledText(ocs * OdGeMatrix3d().setCoordSystem(origin, cx, cy, OdGeVector3d(0, 0, 1)), t->textStyle(),
+                  msg);
 }
 
 void drawReference(OdGiDbVectorizer* v, const OdDbBlockReference* ref) {

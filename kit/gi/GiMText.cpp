@@ -516,16 +516,6 @@ struct Line {
     bool spread = false;  // justified: words (or characters) placed one by one
 };
 
-OdGeMatrix3d textBasis(const OdGeVector3d& x, const OdGeVector3d& y, const OdGeVector3d& z,
-                       const OdGePoint3d& o) {
-    OdGeMatrix3d m;
-    const double cols[4][3] = {{x.x, x.y, x.z}, {y.x, y.y, y.z}, {z.x, z.y, z.z}, {o.x, o.y, o.z}};
-    for (unsigned c = 0; c < 4; ++c)
-        for (unsigned r = 0; r < 3; ++r)
-            m(r, c) = cols[c][r];
-    return m;
-}
-
 class Layout {
 public:
     Layout(OdGiDbVectorizer* v, const OdDbMText* t) : m_v(v), m_t(t) {}
@@ -765,12 +755,13 @@ void Layout::text(const Format& f, double x, double y, double h, std::wstring_vi
     OdGeVector3d cx = m_xdir * wh;
     OdGeVector3d cy = m_ydir * h + m_xdir * (h * std::tan(f.oblique));
     if (f.tracking == 1) {
-        m_v->fontText(textBasis(cx, cy, m_normal, at(x, y)), *f.fonts, s);
+        m_v->fontText(OdGeMatrix3d().setCoordSystem(at(x, y), cx, cy, m_normal), *f.fonts, s);
         return;
     }
     // Tracking spreads the characters apart; each one keeps its own shape.
     for (wchar_t c : s) {
-        m_v->fontText(textBasis(cx, cy, m_normal, at(x, y)), *f.fonts, std::wstring_view(&c, 1));
+        m_v->fontText(OdGeMatrix3d().setCoordSystem(at(x, y), cx, cy, m_normal), *f.fonts,
+                      std::wstring_view(&c, 1));
         x += charWidth(f, c) * wh * f.tracking;
     }
 }

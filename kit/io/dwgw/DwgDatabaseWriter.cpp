@@ -209,7 +209,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             continue;
         const std::string where = "object " + std::to_string(handleOf(id));
         std::uint16_t type = 0;
-        const OdDbProxyData* kept = dwgKeptDataOf(obj.get());
+        const OdDbProxyData* kept = odDbKeptDataOf(obj.get());
         const bool isEntity = !OdDbEntity::cast(obj.get()).isNull();
         // Kept data that are neither of this release nor of a known layout go in a proxy record that
         // names their class, so nothing of them is lost.

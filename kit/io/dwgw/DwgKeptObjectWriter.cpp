@@ -351,7 +351,7 @@ bool dwgKeptDataFitsEveryRelease(const OdDbObject* obj, const OdDbProxyData& kep
 }
 
 bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
-    const OdDbProxyData* kept = dwgKeptDataOf(obj);
+    const OdDbProxyData* kept = odDbKeptDataOf(obj);
     if (!kept || kept->dwgVersion == dwgDbVersion(version) ||
         obj->isA()->name() == OdString(L"AcDbPlaceHolder"))
         return false;
@@ -362,7 +362,7 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
 
 bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion version, DwgBitWriter& data,
                        DwgBitWriter& strings, DwgBitWriter& handles, std::string& error) {
-    const OdDbProxyData* kept = dwgKeptDataOf(obj);
+    const OdDbProxyData* kept = odDbKeptDataOf(obj);
     if (!kept) {
         error = "the object keeps no data to carry as a proxy";
         return false;
@@ -521,18 +521,6 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
         }
     }
     return true;
-}
-
-const OdDbProxyData* dwgKeptDataOf(const OdDbObject* obj) {
-    if (auto p = OdDbProxyEntity::cast(obj); !p.isNull())
-        return &p->proxyData();
-    if (auto p = OdDbProxyObject::cast(obj); !p.isNull())
-        return &p->proxyData();
-    if (auto k = OdDbKeptDataEntity::cast(obj); !k.isNull())
-        return &k->keptData();
-    if (auto k = OdDbKeptDataObject::cast(obj); !k.isNull())
-        return &k->keptData();
-    return nullptr;
 }
 
 }  // namespace kit::dwg

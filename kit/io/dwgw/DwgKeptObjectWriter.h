@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "kit/db/DbKeptData.h"
 #include "kit/io/dwg/DwgBitReader.h"
 #include "kit/io/dwg/DwgVersion.h"
 
@@ -18,9 +19,6 @@ class DwgBitWriter;
 // One field of an object the kit keeps as read, decoded: a number, a text, a colour or a handle
 // (a linetype reference, whatever form the source gave it in).
 using DwgKeptValue = std::variant<int64_t, double, std::wstring, DwgColor, uint64_t>;
-
-// The data an object keeps as read (a proxy's, or a kept object's), or null for a modelled object.
-const OdDbProxyData* dwgKeptDataOf(const OdDbObject* obj);
 
 // Whether the own data of objects of this class (the kit's class name) can be decoded from any
 // release's DWG data or from DXF and written into any release: MLINESTYLE, DICTIONARYVAR, SCALE and

@@ -329,7 +329,7 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
     if (streams)
         data.setStringStream(&strings);
 
-    const OdDbProxyData* kept = dwgKeptDataOf(obj);
+    const OdDbProxyData* kept = odDbKeptDataOf(obj);
     // A placeholder has no data of its own, in any release and in DXF.
     if (kept && kept->dwgDataBits == 0 && kept->dwgStringBits == 0 && kept->dwgHandles.empty() &&
         obj->isA()->name() == OdString(L"AcDbPlaceHolder"))

@@ -221,18 +221,6 @@ struct ProxyHeader {
     bool fromDxf = false;
 };
 
-OdDbProxyData* keptDataOf(OdDbObject* obj) {
-    if (auto p = OdDbProxyEntity::cast(obj); !p.isNull())
-        return &p->proxyData();
-    if (auto p = OdDbProxyObject::cast(obj); !p.isNull())
-        return &p->proxyData();
-    if (auto k = OdDbKeptDataEntity::cast(obj); !k.isNull())
-        return &k->keptData();
-    if (auto k = OdDbKeptDataObject::cast(obj); !k.isNull())
-        return &k->keptData();
-    return nullptr;
-}
-
 struct EntityLinks {
     uint64_t owner = 0;  // the block (or polyline/insert) that owns the entity
     uint64_t next = 0;
@@ -340,8 +328,8 @@ OdDbObjectPtr Reader::createObject(DwgObjectRecord& r, bool& proxy) {
     m_proxy = ProxyHeader();
     if (!forceProxy && (r.type() == DwgType::kProxyEntity || r.type() == DwgType::kProxyObject)) {
         if (OdDbObjectPtr obj = unwrapProxy(r); !obj.isNull()) {
-            proxy = keptDataOf(obj.get()) && (!OdDbProxyObject::cast(obj.get()).isNull() ||
-                                              !OdDbProxyEntity::cast(obj.get()).isNull());
+            proxy = odDbKeptDataOf(obj.get()) && (!OdDbProxyObject::cast(obj.get()).isNull() ||
+                                                  !OdDbProxyEntity::cast(obj.get()).isNull());
             return obj;
         }
     }
@@ -425,7 +413,7 @@ OdDbObjectPtr Reader::unwrapProxy(DwgObjectRecord& r) {
 
 // Takes the kept data of a proxy record that unwrapProxy() accepted; false when it does not decode.
 bool Reader::keepProxied(DwgObjectRecord& r, OdDbObject* obj) {
-    OdDbProxyData* data = keptDataOf(obj);
+    OdDbProxyData* data = odDbKeptDataOf(obj);
     if (!data)
         return false;
     const ProxyHeader& h = m_proxy;

@@ -110,10 +110,10 @@ void expectSameXData(const OdDbObject* a, const OdDbObject* b, uint64_t h, size_
 // their release (bits, strings, references) or its DXF groups. Classes the writer rewrites field by
 // field and placeholders (no data of their own) are compared by their fields elsewhere.
 void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, size_t* keptCompared) {
-    const OdDbProxyData* ka = dwgKeptDataOf(a);
+    const OdDbProxyData* ka = odDbKeptDataOf(a);
     if (!ka || dwgKeptClassIsConvertible(a) || a->isA()->name() == OdString(L"AcDbPlaceHolder"))
         return;
-    const OdDbProxyData* kb = dwgKeptDataOf(b);
+    const OdDbProxyData* kb = odDbKeptDataOf(b);
     ASSERT_NE(kb, nullptr) << h;
     // The class a proxy stands for, or the class record DWG data were read under; groups of a class the
     // kit has are named by that class.
@@ -484,7 +484,7 @@ TEST(DwgDatabaseWriter, DrawingsChangeReleaseAndBack) {
             }
             size_t sourceProxies = 0;
             db->forEachObject([&](const OdDbObjectId& id) {
-                const OdDbProxyData* k = dwgKeptDataOf(id.openObject().get());
+                const OdDbProxyData* k = odDbKeptDataOf(id.openObject().get());
                 if (k &&
                     (k->dwgClassNumber == kDwgProxyEntityType || k->dwgClassNumber == kDwgProxyObjectType))
                     ++sourceProxies;
@@ -499,8 +499,8 @@ TEST(DwgDatabaseWriter, DrawingsChangeReleaseAndBack) {
 
 // Decoded fields of two kept objects agree; colours by what they mean.
 void expectSameKeptFields(const OdDbObject* a, const OdDbObject* b, size_t& compared) {
-    const OdDbProxyData* ka = dwgKeptDataOf(a);
-    const OdDbProxyData* kb = dwgKeptDataOf(b);
+    const OdDbProxyData* ka = odDbKeptDataOf(a);
+    const OdDbProxyData* kb = odDbKeptDataOf(b);
     ASSERT_TRUE(ka && kb);
     std::vector<DwgKeptValue> fa, fb;
     ASSERT_TRUE(dwgDecodeKeptFields(a, *ka, fa)) << a->isA()->name().toUtf8();
@@ -760,7 +760,7 @@ TEST(DwgDatabaseWriter, NewDrawingsSaveInEveryRelease) {
             styles.push_back(id);
     });
     ASSERT_FALSE(styles.empty());
-    const OdDbProxyData* style = dwgKeptDataOf(styles.front().openObject().get());
+    const OdDbProxyData* style = odDbKeptDataOf(styles.front().openObject().get());
     ASSERT_NE(style, nullptr);
     ASSERT_EQ(style->dwgVersion, OdDb::kDHL_Unknown);
     ASSERT_FALSE(style->dxfGroups.isNull());
@@ -873,12 +873,12 @@ TEST(DwgDatabaseWriter, ProxiesCarryEveryKindOfGroup) {
         size_t kept = 0;
         expectSameDatabase(db.get(), back.get(), nullptr, release, &kept);
         const OdDbProxyData* object =
-            dwgKeptDataOf(back->getOdDbObjectId(objectId.getHandle()).openObject().get());
+            odDbKeptDataOf(back->getOdDbObjectId(objectId.getHandle()).openObject().get());
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->proxyFlags, 0x481);
         EXPECT_EQ(odResBufChainLength(object->dxfGroups.get()), 19u);
         const OdDbProxyData* entity =
-            dwgKeptDataOf(back->getOdDbObjectId(entityId.getHandle()).openObject().get());
+            odDbKeptDataOf(back->getOdDbObjectId(entityId.getHandle()).openObject().get());
         ASSERT_NE(entity, nullptr);
         EXPECT_EQ(odResBufChainLength(entity->dxfGroups.get()), 19u);
     }
@@ -1060,7 +1060,7 @@ TEST(DwgDatabaseWriter, MultilineStyleFromDxfGroups) {
         ASSERT_FALSE(style.isNull());
         ASSERT_EQ(style->isA(), OdDbMLineStyle::desc());
         std::vector<DwgKeptValue> f;
-        ASSERT_TRUE(dwgDecodeKeptFields(style.get(), *dwgKeptDataOf(style.get()), f));
+        ASSERT_TRUE(dwgDecodeKeptFields(style.get(), *odDbKeptDataOf(style.get()), f));
         ASSERT_EQ(f.size(), 13u);
         EXPECT_EQ(std::get<std::wstring>(f[0]), L"WALL");
         EXPECT_EQ(std::get<std::wstring>(f[1]), L"\u5899");
