@@ -9,6 +9,7 @@
 #include "app/StringHelpers.h"
 #include "app/windows/NormalConfirmBox.h"
 #include "app/windows/NormalMsgBox.h"
+#include "app/windows/ShellHelpers.h"
 #include "app/windows/WindowShadow.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Path.h"
@@ -27,16 +28,6 @@ using np::win::FileDialogKind;
 namespace {
 
 constexpr int kRowHeight = 28;
-
-XPtr<CSDImage> SkinPicture(const wchar_t* file, int drawType = kDrawNatural, RECT tile = RECT{}) {
-    XPtr<CSDImage> image(new CSDImage());
-    image->SetDrawType(drawType);
-    image->LoadFile(file, false, true, drawType == kDrawNatural);
-    if (drawType == kDrawNineGrid) {
-        image->SetTileRect(tile);
-    }
-    return image;
-}
 
 std::wstring Lower(std::wstring s) {
     for (wchar_t& c : s) {
@@ -172,8 +163,8 @@ void CFileDialogWnd::AddFolderItem(CXTreeItem* parent, const std::wstring& label
     item->NormalClr = RGB(0x1F, 0x23, 0x29);
     item->OnClr = RGB(0x1F, 0x23, 0x29);
     item->PushedClr = RGB(0x16, 0x77, 0xFF);
-    XPtr<CSDImage> collapsed = SkinPicture(L"\\common\\icon_arrow.png");
-    XPtr<CSDImage> expanded = SkinPicture(L"\\common\\icon_expand.png");
+    XPtr<CSDImage> collapsed = SkinImage(L"\\common\\icon_arrow.png");
+    XPtr<CSDImage> expanded = SkinImage(L"\\common\\icon_expand.png");
     item->IconNormal = collapsed.p;
     item->IconOn = collapsed.p;
     item->IconDown = collapsed.p;
@@ -182,8 +173,8 @@ void CFileDialogWnd::AddFolderItem(CXTreeItem* parent, const std::wstring& label
     item->IconOn2 = expanded.p;
     item->IconDown2 = expanded.p;
     item->IconPushed2 = expanded.p;
-    item->BkgOn = SkinPicture(L"\\common\\hover.png", kDrawNineGrid, RECT{4, 4, 16, 16}).p;
-    item->BkgPushed = SkinPicture(L"\\common\\selected.png", kDrawNineGrid, RECT{4, 4, 16, 16}).p;
+    item->BkgOn = SkinImage(L"\\common\\hover.png", kDrawNineGrid, RECT{4, 4, 16, 16}).p;
+    item->BkgPushed = SkinImage(L"\\common\\selected.png", kDrawNineGrid, RECT{4, 4, 16, 16}).p;
     item->BkgDown = item->BkgPushed;
     m_itemPaths[item.p] = path;
     if (parent) {
@@ -304,11 +295,11 @@ void CFileDialogWnd::Navigate(const std::wstring& folder) {
     }
     Files->RemoveAllChildren();
     const TDpiScale* scale = GetDpiScale();
-    XPtr<CSDImage> folderIcon = SkinPicture(L"\\common\\icon_folder.png");
-    XPtr<CSDImage> fileIcon = SkinPicture(L"\\common\\icon_file.png");
-    XPtr<CSDImage> drawingIcon = SkinPicture(L"\\common\\icon_drawing.png");
-    XPtr<CSDImage> hover = SkinPicture(L"\\common\\hover.png", kDrawNineGrid, RECT{4, 4, 16, 16});
-    XPtr<CSDImage> selected = SkinPicture(L"\\common\\selected.png", kDrawNineGrid, RECT{4, 4, 16, 16});
+    XPtr<CSDImage> folderIcon = SkinImage(L"\\common\\icon_folder.png");
+    XPtr<CSDImage> fileIcon = SkinImage(L"\\common\\icon_file.png");
+    XPtr<CSDImage> drawingIcon = SkinImage(L"\\common\\icon_drawing.png");
+    XPtr<CSDImage> hover = SkinImage(L"\\common\\hover.png", kDrawNineGrid, RECT{4, 4, 16, 16});
+    XPtr<CSDImage> selected = SkinImage(L"\\common\\selected.png", kDrawNineGrid, RECT{4, 4, 16, 16});
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const TEntry& e = m_entries[i];
         XPtr<CXButton> row(new CXButton());

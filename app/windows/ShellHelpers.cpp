@@ -26,16 +26,6 @@ std::wstring Join(const std::vector<std::wstring>& parts) {
     return out;
 }
 
-XPtr<CSDImage> SkinImage(const wchar_t* file, int drawType, RECT tile) {
-    XPtr<CSDImage> image(new CSDImage());
-    image->SetDrawType(drawType);
-    image->LoadFile(file, false, true, drawType == kDrawNatural);
-    if (drawType == kDrawNineGrid) {
-        image->SetTileRect(tile);
-    }
-    return image;
-}
-
 }  // namespace
 
 std::wstring CompactPathToWidth(const std::wstring& path, int width, const std::wstring& suffix) {
@@ -135,4 +125,14 @@ CXMenuItem2* AddSkinMenuItem(CXMenuEx* menu, RECT margin, const wchar_t* text, i
 int OpenFileForWriting(const std::wstring& path) {
     const std::string native = ToNativePath(path);
     return ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
+XPtr<CSDImage> SkinImage(const wchar_t* file, int drawType, RECT tile) {
+    XPtr<CSDImage> image(new CSDImage());
+    image->SetDrawType(drawType);
+    image->LoadFile(file, false, true, drawType == kDrawNatural);
+    if (drawType == kDrawNineGrid) {
+        image->SetTileRect(tile);
+    }
+    return image;
 }

@@ -1,5 +1,5 @@
-// Free helpers the work modes' windows share: folder paths shortened to a pixel width, skinned pop-up
-// menus built the program's way, and files opened for writing.
+// Free helpers the work modes' windows share: folder paths shortened to a pixel width, skin pictures,
+// skinned pop-up menus built the program's way, and files opened for writing.
 #pragma once
 
 #include <string>
@@ -10,6 +10,10 @@
 // whole when it fits, else with parts after the first replaced by "..." one after another, else with
 // the last folder but one replaced, else only the last part and the suffix.
 std::wstring CompactPathToWidth(const std::wstring& path, int width, const std::wstring& suffix);
+
+// A picture of the skin (a path below the skin folder) drawn as `drawType`; nine-grid pictures keep
+// `tile` as their fixed edges.
+XPtr<CSDImage> SkinImage(const wchar_t* file, int drawType = kDrawNatural, RECT tile = RECT{});
 
 // Gives a new menu the program's look (layered, background, hover, arrow, 28-pixel items) and the
 // style its items are built with (non-zero: items without icon places). Gives up the reference it is
