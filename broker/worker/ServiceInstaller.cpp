@@ -43,6 +43,26 @@ bool Alive(pid_t pid) {
     return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
 }
 
+// Whether a process still listens on the maintenance pipe. A service counts as ended once its main
+// thread has, but its other threads can hold the pipe open a moment longer; a new service started
+// then would find the name served and stop.
+bool PipeAnswers(const std::string& root) {
+    // Not blocking: a listener nobody accepts on any more fills its queue, and a full queue means
+    // the pipe is still held.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = PipePath(root, kMaintenancePipe);
+    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
+    const bool answers =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
+    ::close(fd);
+    return answers;
+}
+
 bool WriteValue(const std::string& folder, const std::string& name, const std::string& value) {
     std::ofstream out(folder + "/" + name, std::ios::trunc);
     out << value << "\n";
@@ -165,7 +185,7 @@ sys::TStatus CServiceManager::Stop(int waitMs) const {
     if (pid > 0) {
         ::kill(pid, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (Alive(pid)) {
+        while (Alive(pid) || PipeAnswers(m_root)) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 return {"service did not stop within " + std::to_string(waitMs) + " ms"};
             }
