@@ -196,6 +196,12 @@ bool DecodeIconv(iconv_t cd, const char* s, std::size_t n, wchar_t replacement, 
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Some decoders hold the last character back to see whether a combining mark follows (1258,
+    // 1255): flush it out.
+    char* o = reinterpret_cast<char*>(buf);
+    std::size_t oLeft = sizeof(buf);
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    out.append(buf, static_cast<std::size_t>(o - reinterpret_cast<char*>(buf)) / sizeof(wchar_t));
     return valid;
 }
 
