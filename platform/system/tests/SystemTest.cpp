@@ -125,10 +125,63 @@ TEST(LinuxSystem, PrivateFilesRefuseExistingNamesAndLinks) {
     ::rmdir(dir);
 }
 
+// The stand-in token and prompt count only under a stand-in system root; without one, a caller that
+// sets BRIGHTWING_STANDIN_TOKEN=elevated is no more elevated than its effective user.
+TEST(LinuxSystem, StandInElevationNeedsTheStandInSystemRoot) {
+    struct Case {
+        const char* root;
+        const char* token;
+        bool root_user;
+        bool ok;
+        bool elevated;
+    };
+    const Case cases[] = {
+        {nullptr, "elevated", false, true, false},  // a plain user's say-so elevates nothing
+        {"", "elevated", false, true, false},
+        {nullptr, "limited", true, true, true},     // nor does it take root's elevation away
+        {nullptr, "garbled", false, true, false},
+        {nullptr, nullptr, true, true, true},
+        {nullptr, nullptr, false, true, false},
+        {"/stand-in", "elevated", false, true, true},
+        {"/stand-in", "limited", true, true, false},
+        {"/stand-in", "garbled", true, false, false},
+        {"/stand-in", nullptr, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.root ? c.root : "(no root)") + " " + (c.token ? c.token : "(no token)") +
+                     (c.root_user ? " root" : " user"));
+        const TResult<bool> r = StandInElevation(c.root, c.token, c.root_user);
+        EXPECT_EQ(r.Ok(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(r.value, c.elevated);
+        }
+    }
+    EXPECT_EQ(StandInPromptAnswer(nullptr, "accept"), EPromptAnswer::Decline);
+    EXPECT_EQ(StandInPromptAnswer("", "accept"), EPromptAnswer::Decline);
+    EXPECT_EQ(StandInPromptAnswer("/stand-in", "accept"), EPromptAnswer::Accept);
+    EXPECT_EQ(StandInPromptAnswer("/stand-in", nullptr), EPromptAnswer::Decline);
+    EXPECT_EQ(StandInPromptAnswer("/stand-in", "decline"), EPromptAnswer::Decline);
+    EXPECT_EQ(StandInPromptAnswer("/stand-in", "garbled"), EPromptAnswer::Fail);
+}
+
 TEST(LinuxSystem, StandInTokenAndPromptFollowTheirSettings) {
-    const char* saved = std::getenv("BRIGHTWING_STANDIN_TOKEN");
-    std::string keep = saved ? saved : "";
+    struct TSaved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
+    std::vector<TSaved> saved;
+    for (const char* name : {"BRIGHTWING_SYSTEM_ROOT", "BRIGHTWING_STANDIN_TOKEN", "BRIGHTWING_STANDIN_PROMPT"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v != nullptr, v ? v : ""});
+    }
+    // This process's own query, without and with a stand-in system root.
+    ::unsetenv("BRIGHTWING_SYSTEM_ROOT");
     ::setenv("BRIGHTWING_STANDIN_TOKEN", "elevated", 1);
+    EXPECT_EQ(LinuxSystem().IsProcessElevated().value, ::geteuid() == 0);
+    ::setenv("BRIGHTWING_STANDIN_PROMPT", "accept", 1);
+    EXPECT_EQ(LinuxSystem().StartElevated("/bin/true", "", "/").systemError, kErrorCancelled);
+    ::setenv("BRIGHTWING_SYSTEM_ROOT", "/stand-in", 1);
     EXPECT_TRUE(LinuxSystem().IsProcessElevated().value);
     ::setenv("BRIGHTWING_STANDIN_TOKEN", "limited", 1);
     EXPECT_FALSE(LinuxSystem().IsProcessElevated().value);
@@ -138,8 +191,12 @@ TEST(LinuxSystem, StandInTokenAndPromptFollowTheirSettings) {
     EXPECT_EQ(LinuxSystem().IsProcessElevated().value, ::geteuid() == 0);
     ::unsetenv("BRIGHTWING_STANDIN_PROMPT");
     EXPECT_EQ(LinuxSystem().StartElevated("/bin/true", "", "/").systemError, kErrorCancelled);
-    if (saved) {
-        ::setenv("BRIGHTWING_STANDIN_TOKEN", keep.c_str(), 1);
+    for (const TSaved& s : saved) {
+        if (s.had) {
+            ::setenv(s.name, s.value.c_str(), 1);
+        } else {
+            ::unsetenv(s.name);
+        }
     }
 }
 
