@@ -22,7 +22,7 @@ std::wstring Describe(CXFrame* f, int depth) {
     std::wstring s = std::wstring(static_cast<size_t>(depth) * 2, L' ') + f->GetName() + L" " +
                      std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," +
                      std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom) + L" dock " +
-                     std::to_wstring(f->GetDockType()) + (f->GetBackground() ? L" bg" : L"") + L"\n";
+                     std::to_wstring(static_cast<int>(f->GetDockType())) + (f->GetBackground() ? L" bg" : L"") + L"\n";
     for (int i = 0; i < f->GetChildCount(); ++i) {
         s += Describe(f->GetChild(i), depth + 1);
     }

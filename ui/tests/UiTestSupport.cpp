@@ -97,7 +97,7 @@ XPtr<CXBrush> MakeBrush(COLORREF color) {
     return brush;
 }
 
-XPtr<CXFrame> MakeFrame(RECT rect, COLORREF color, int dockType) {
+XPtr<CXFrame> MakeFrame(RECT rect, COLORREF color, EDockType dockType) {
     XPtr<CXFrame> frame(new CXDockPanel());
     frame->SetRect(rect, false);
     frame->SetMargin(RECT{rect.left, rect.top, 0, 0}, false);
