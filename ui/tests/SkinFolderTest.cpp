@@ -82,8 +82,8 @@ TEST_F(SkinFolderTest, FolderAndPackageGiveTheSameTrees) {
     ASSERT_GE(defs.size(), 2u);
 
     // The folder form alone, from a copy without the packed file beside it.
-    char pattern[] = "/tmp/np-ui-skinform-XXXXXX";
-    const fs::path copy = fs::path(::mkdtemp(pattern)) / "skin";
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-ui-skinform-XXXXXX").string();
+    const fs::path copy = fs::path(::mkdtemp(pattern.data())) / "skin";
     fs::copy(built, copy, fs::copy_options::recursive);
     ASSERT_EQ(GetSkinFileManager()->Source().Open(copy.wstring()), E_INVALIDARG);
     const auto fromFolder = LoadAll(defs);

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -28,7 +29,7 @@ TEST(RunProcess, DeliversInputEnvironmentAndFolderAndReturnsTheCode) {
     spec.program = "/bin/sh";
     spec.arguments = {"-c", "cat; echo \"[$ONLY]\"; env | sort; pwd; echo err >&2; exit 7"};
     spec.environment = {"ONLY=one value"};
-    spec.workingDirectory = "/tmp";
+    spec.workingDirectory = std::filesystem::temp_directory_path().string();
     spec.standardInput = std::string(300 * 1024, 'i');
     TCaptured c = RunChild(spec);
     ASSERT_TRUE(c.result.Ok()) << c.result.error;
@@ -72,8 +73,8 @@ TEST(RunProcess, StartFailuresAreErrorsNotExitCodes) {
 }
 
 TEST(RunProcess, RunsExactlyTheOpenImageWhateverThePathNowHolds) {
-    char dir[] = "/tmp/np-system-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string dir = (std::filesystem::temp_directory_path() / "np-system-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
     const std::string path = std::string(dir) + "/tool";
     auto file = LinuxSystem().CreateNewFile(path, ESecurity::Protected);
     ASSERT_TRUE(file.Ok()) << file.error;
@@ -99,12 +100,12 @@ TEST(RunProcess, RunsExactlyTheOpenImageWhateverThePathNowHolds) {
     EXPECT_EQ(c.result.value, 0u);
     EXPECT_EQ(c.out, "from image\n");
     ::unlink(path.c_str());
-    ::rmdir(dir);
+    ::rmdir(dir.c_str());
 }
 
 TEST(LinuxSystem, PrivateFilesRefuseExistingNamesAndLinks) {
-    char dir[] = "/tmp/np-system-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string dir = (std::filesystem::temp_directory_path() / "np-system-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
     const std::string d = dir;
     auto made = LinuxSystem().CreateDirectory(d + "/p", ESecurity::Protected);
     ASSERT_TRUE(made.Ok() && made.value);
@@ -122,7 +123,7 @@ TEST(LinuxSystem, PrivateFilesRefuseExistingNamesAndLinks) {
     EXPECT_TRUE(LinuxSystem().RemoveFile(d + "/p/f").Ok());
     EXPECT_TRUE(LinuxSystem().RemoveDirectory(d + "/p").Ok());
     ::unlink((d + "/link").c_str());
-    ::rmdir(dir);
+    ::rmdir(dir.c_str());
 }
 
 // The stand-in token and prompt count only under a stand-in system root; without one, a caller that
