@@ -1,0 +1,60 @@
+// Folder entries as they are, never through a link at the last component: the file operations of
+// the maintenance worker that the standard library does not offer (link counts, owners, exclusive
+// creation, appends that refuse links), and the identity of users.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system/SysResult.h"
+
+namespace np::sys {
+
+using UserId = uid_t;
+using ProcessId = pid_t;
+
+// The effective user of this process (root stands for the administrators).
+UserId EffectiveUser();
+// The login name of a user; empty when the system does not know the user.
+std::string UserName(UserId user);
+
+// An entry itself (a link is reported as a link, not followed).
+struct TEntryInfo {
+    bool exists = false;
+    bool missing = false;  // exists == false because nothing is there (not an error looking)
+    bool link = false;
+    bool directory = false;
+    bool regular = false;
+    unsigned mode = 0;  // permission bits
+    std::uint64_t size = 0;
+    std::uint64_t links = 0;
+    UserId owner = 0;
+};
+TEntryInfo EntryInfo(const std::string& path);
+
+// Removes a file or link (never a folder); "missing" as the error text when nothing was there.
+TStatus RemoveEntry(const std::string& path);
+// Makes one folder with the mode; created=false (no error) when the name is taken.
+TResult<bool> MakeFolder(const std::string& path, unsigned mode);
+TStatus SetMode(const std::string& path, unsigned mode);
+TStatus RenameEntry(const std::string& from, const std::string& to);
+
+// Creates a new file (never an existing one, never through a link) with content and mode, flushed
+// to the disk.
+TStatus WriteNewFileDurably(const std::string& path, const std::string& content, unsigned mode);
+// Appends text to the file, creating it with mode 0644; a link at the path is refused.
+TStatus AppendNoFollow(const std::string& path, const std::string& text);
+
+// Appends text to <root>/<components...>: every folder is opened as a real folder (made when
+// missing), the file is created when missing and must be a regular file with one link.
+enum class EAppendRefusal { None, ParentNotReal, NotAFile, LinkCount, WriteFailed };
+EAppendRefusal AppendUnderRoot(const std::string& root, const std::vector<std::string>& components,
+                               const std::string& text, std::string& errorText);
+
+// A dotted IPv4 address as a number (first octet highest); false when text is not one.
+bool ParseIpv4(const std::string& text, std::uint32_t& address);
+
+}  // namespace np::sys
