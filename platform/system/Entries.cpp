@@ -3,10 +3,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/system/Descriptors.h"
 
@@ -140,6 +143,60 @@ EAppendRefusal AppendUnderRoot(const std::string& root, const std::vector<std::s
         return EAppendRefusal::WriteFailed;
     }
     return EAppendRefusal::None;
+}
+
+ProcessId CurrentProcess() {
+    return ::getpid();
+}
+
+bool ProcessExists(ProcessId process) {
+    return ::kill(process, 0) == 0;
+}
+
+void KillProcess(ProcessId process) {
+    ::kill(process, SIGKILL);
+}
+
+void UnsetEnvironmentVariable(const std::string& name) {
+    ::unsetenv(name.c_str());
+}
+
+std::vector<std::string> EnvironmentVariableNames() {
+    std::vector<std::string> names;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        names.push_back(entry.substr(0, entry.find('=')));
+    }
+    return names;
+}
+
+CExclusiveFileLock::~CExclusiveFileLock() {
+    Close();
+}
+
+TStatus CExclusiveFileLock::Open(const std::string& path) {
+    Close();
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        return {ErrnoText(errno)};
+    }
+    return {};
+}
+
+bool CExclusiveFileLock::TryLock() {
+    m_locked = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    return m_locked;
+}
+
+void CExclusiveFileLock::Close() {
+    if (m_fd >= 0) {
+        if (m_locked) {
+            ::flock(m_fd, LOCK_UN);
+        }
+        ::close(m_fd);
+    }
+    m_fd = -1;
+    m_locked = false;
 }
 
 bool ParseIpv4(const std::string& text, std::uint32_t& address) {

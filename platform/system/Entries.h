@@ -54,6 +54,34 @@ enum class EAppendRefusal { None, ParentNotReal, NotAFile, LinkCount, WriteFaile
 EAppendRefusal AppendUnderRoot(const std::string& root, const std::vector<std::string>& components,
                                const std::string& text, std::string& errorText);
 
+// Processes: this one, whether one can still be signalled, and ending one at once.
+ProcessId CurrentProcess();
+bool ProcessExists(ProcessId process);
+void KillProcess(ProcessId process);
+// Removes a variable from this process's environment.
+void UnsetEnvironmentVariable(const std::string& name);
+// The names of this process's environment variables.
+std::vector<std::string> EnvironmentVariableNames();
+
+// An exclusive advisory lock on a file of its own (created 0600, never through a link), standing for
+// a named mutex; released when the object goes.
+class CExclusiveFileLock {
+public:
+    CExclusiveFileLock() = default;
+    ~CExclusiveFileLock();
+    CExclusiveFileLock(const CExclusiveFileLock&) = delete;
+    CExclusiveFileLock& operator=(const CExclusiveFileLock&) = delete;
+    // Opens the lock file; the error text when it cannot be opened.
+    TStatus Open(const std::string& path);
+    // One attempt to take the lock without waiting.
+    bool TryLock();
+    void Close();
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
 // A dotted IPv4 address as a number (first octet highest); false when text is not one.
 bool ParseIpv4(const std::string& text, std::uint32_t& address);
 
