@@ -1,6 +1,7 @@
 #include "platform/system/Entries.h"
 
 #include <arpa/inet.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/system/Descriptors.h"
 
@@ -197,6 +199,91 @@ void CExclusiveFileLock::Close() {
     }
     m_fd = -1;
     m_locked = false;
+}
+
+TResult<std::string> ReadFileNoFollow(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return TResult<std::string>::Fail(ErrnoText(errno));
+    }
+    auto all = ReadToEnd(fd);
+    ::close(fd);
+    return all;
+}
+
+TResult<CFileHandle> OpenSingleLinkFile(const std::string& path, TEntryInfo& info) {
+    using R = TResult<CFileHandle>;
+    info = EntryInfo(path);
+    if (info.link) {
+        return R::Fail("link");
+    }
+    CFileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!file.Valid() || ::fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        return R::Fail("type");
+    }
+    info.exists = true;
+    info.link = false;
+    info.directory = false;
+    info.regular = true;
+    info.mode = st.st_mode & 07777;
+    info.size = static_cast<std::uint64_t>(st.st_size);
+    info.links = static_cast<std::uint64_t>(st.st_nlink);
+    info.owner = st.st_uid;
+    return R::Of(std::move(file));
+}
+
+TResult<CFileHandle> CreateNewFileWithMode(const std::string& path, unsigned mode) {
+    CFileHandle file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (!file.Valid()) {
+        return TResult<CFileHandle>::Fail(ErrnoText(errno));
+    }
+    return TResult<CFileHandle>::Of(std::move(file));
+}
+
+ECopyResult CopyToNewFile(int from, const std::string& to, std::uint64_t limit, std::string& errorText) {
+    errorText.clear();
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        errorText = ErrnoText(errno);
+        return ECopyResult::Failed;
+    }
+    std::uint64_t total = 0;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(from, buf, sizeof buf)) > 0) {
+        total += static_cast<std::uint64_t>(n);
+        if (total > limit) {
+            ::close(out);
+            return ECopyResult::TooLarge;
+        }
+        if (::write(out, buf, static_cast<std::size_t>(n)) != n) {
+            errorText = ErrnoText(errno);
+            ::close(out);
+            return ECopyResult::Failed;
+        }
+    }
+    const bool ok = n == 0 && ::fsync(out) == 0;
+    if (!ok) {
+        errorText = ErrnoText(errno);
+    }
+    ::close(out);
+    return ok ? ECopyResult::Copied : ECopyResult::Failed;
+}
+
+TResult<int> ExecutableMachine(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return TResult<int>::Fail(ErrnoText(errno));
+    }
+    Elf64_Ehdr header{};
+    const ssize_t n = ::read(fd, &header, sizeof header);
+    ::close(fd);
+    if (n < static_cast<ssize_t>(EI_NIDENT + 4) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        return TResult<int>::Fail("header");
+    }
+    return TResult<int>::Of(static_cast<int>(header.e_machine));
 }
 
 bool ParseIpv4(const std::string& text, std::uint32_t& address) {

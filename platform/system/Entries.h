@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system/SysResult.h"
+#include "platform/system/System.h"
 
 namespace np::sys {
 
@@ -81,6 +82,26 @@ private:
     int m_fd = -1;
     bool m_locked = false;
 };
+
+// Whole content of a file, never through a link; nullopt-like failure with the system's error text.
+TResult<std::string> ReadFileNoFollow(const std::string& path);
+// Opens an existing regular file with exactly one link for reading, never through a link; info
+// describes the opened file. Fails with "link" when a link stands at path, "type" when it is no
+// single-link regular file, or the system's error text.
+TResult<CFileHandle> OpenSingleLinkFile(const std::string& path, TEntryInfo& info);
+// A new file (never an existing one, never through a link) with the mode, open for writing.
+TResult<CFileHandle> CreateNewFileWithMode(const std::string& path, unsigned mode);
+// Copies what is left of an open file to a new private file (0600), flushed to the disk; TooLarge
+// when more than limit bytes come.
+enum class ECopyResult { Copied, TooLarge, Failed };
+ECopyResult CopyToNewFile(int from, const std::string& to, std::uint64_t limit, std::string& errorText);
+
+// The machine an executable file is built for (its format's machine number: 3 x86, 62 x86-64,
+// 183 ARM64); fails with "header" when the file has no executable header, or the error text.
+constexpr int kMachineX86 = 3;
+constexpr int kMachineX86_64 = 62;
+constexpr int kMachineArm64 = 183;
+TResult<int> ExecutableMachine(const std::string& path);
 
 // A dotted IPv4 address as a number (first octet highest); false when text is not one.
 bool ParseIpv4(const std::string& text, std::uint32_t& address);
