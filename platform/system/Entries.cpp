@@ -217,7 +217,8 @@ TResult<CFileHandle> OpenSingleLinkFile(const std::string& path, TEntryInfo& inf
     if (info.link) {
         return R::Fail("link");
     }
-    CFileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Non-blocking: a pipe planted at the path must not hold the caller at the open.
+    CFileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!file.Valid() || ::fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
         return R::Fail("type");
@@ -284,6 +285,38 @@ TResult<int> ExecutableMachine(const std::string& path) {
         return TResult<int>::Fail("header");
     }
     return TResult<int>::Of(static_cast<int>(header.e_machine));
+}
+
+int OpenReadNoFollow(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int OpenOrCreateNoFollow(const std::string& path, unsigned mode) {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+void CloseDescriptor(int fd) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+bool TryLockShared(int fd) {
+    return fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+}
+
+bool TryLockExclusive(int fd) {
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool IsLockedElsewhere(const std::string& path) {
+    const int fd = OpenReadNoFollow(path);
+    if (fd < 0) {
+        return false;
+    }
+    const bool live = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return live;
 }
 
 bool ParseIpv4(const std::string& text, std::uint32_t& address) {

@@ -103,6 +103,18 @@ constexpr int kMachineX86_64 = 62;
 constexpr int kMachineArm64 = 183;
 TResult<int> ExecutableMachine(const std::string& path);
 
+// Plain descriptors for callers that keep them open as leases (-1 when the file cannot be opened):
+// an existing file for reading, or a file opened for reading and writing and created with mode when
+// missing; neither through a link.
+int OpenReadNoFollow(const std::string& path);
+int OpenOrCreateNoFollow(const std::string& path, unsigned mode);
+void CloseDescriptor(int fd);
+// Advisory locks without waiting: shared (any number of holders) or exclusive; true when taken.
+bool TryLockShared(int fd);
+bool TryLockExclusive(int fd);
+// Whether another holder has a lock on the file (an exclusive try is refused as would-block).
+bool IsLockedElsewhere(const std::string& path);
+
 // A dotted IPv4 address as a number (first octet highest); false when text is not one.
 bool ParseIpv4(const std::string& text, std::uint32_t& address);
 
