@@ -6,12 +6,17 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/system/Descriptors.h"
 
@@ -28,10 +33,12 @@ std::string UserName(UserId user) {
     return {};
 }
 
-TEntryInfo EntryInfo(const std::string& path) {
+namespace {
+
+TEntryInfo InfoOf(const std::string& path, bool followLinks) {
     TEntryInfo info;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
         info.missing = errno == ENOENT;
         return info;
     }
@@ -44,6 +51,23 @@ TEntryInfo EntryInfo(const std::string& path) {
     info.links = static_cast<std::uint64_t>(st.st_nlink);
     info.owner = st.st_uid;
     return info;
+}
+
+sockaddr_un LocalAddress(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
+    return addr;
+}
+
+}  // namespace
+
+TEntryInfo EntryInfo(const std::string& path) {
+    return InfoOf(path, false);
+}
+
+TEntryInfo TargetInfo(const std::string& path) {
+    return InfoOf(path, true);
 }
 
 TStatus RemoveEntry(const std::string& path) {
@@ -317,6 +341,97 @@ bool IsLockedElsewhere(const std::string& path) {
     const bool live = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return live;
+}
+
+bool ProcessRunning(ProcessId process) {
+    if (process <= 0 || (::kill(process, 0) != 0 && errno != EPERM)) {
+        return false;
+    }
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
+
+void AskProcessToEnd(ProcessId process) {
+    ::kill(process, SIGTERM);
+}
+
+TResult<ProcessId> StartDetachedService(const std::string& image, const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment) {
+    using R = TResult<ProcessId>;
+    // Everything the children use exists before the fork.
+    std::vector<std::string> argStore = {image};
+    argStore.insert(argStore.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> envStore = environment;
+    std::vector<char*> argv, envp;
+    for (auto& a : argStore) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    for (auto& e : envStore) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    // The middle process tells us the service's process id, so a service that dies while starting
+    // is seen at once.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return R::Fail(ErrnoText(errno));
+    }
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::setsid();
+        pid_t service = ::fork();
+        if (service == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        (void)!::write(report[1], &service, sizeof service);
+        ::_exit(0);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    if (first < 0) {
+        ::close(report[0]);
+        return R::Fail(ErrnoText(forkError));
+    }
+    pid_t service = -1;
+    (void)!::read(report[0], &service, sizeof service);
+    ::close(report[0]);
+    ::waitpid(first, nullptr, 0);
+    return R::Of(service);
+}
+
+int ConnectLocalSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    const sockaddr_un addr = LocalAddress(path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool LocalSocketAnswers(const std::string& path) {
+    // Not blocking: a listener nobody accepts on any more fills its queue, and a full queue means
+    // the socket is still held.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const sockaddr_un addr = LocalAddress(path);
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
+    ::close(fd);
+    return answers;
 }
 
 bool ParseIpv4(const std::string& text, std::uint32_t& address) {

@@ -35,6 +35,8 @@ struct TEntryInfo {
     UserId owner = 0;
 };
 TEntryInfo EntryInfo(const std::string& path);
+// The same facts of what a path leads to, following links.
+TEntryInfo TargetInfo(const std::string& path);
 
 // Removes a file or link (never a folder); "missing" as the error text when nothing was there.
 TStatus RemoveEntry(const std::string& path);
@@ -114,6 +116,22 @@ bool TryLockShared(int fd);
 bool TryLockExclusive(int fd);
 // Whether another holder has a lock on the file (an exclusive try is refused as would-block).
 bool IsLockedElsewhere(const std::string& path);
+
+// Whether a process runs: it exists (even when we may not signal it) and is not a zombie waiting
+// for whoever adopted it.
+bool ProcessRunning(ProcessId process);
+// Asks a process to end.
+void AskProcessToEnd(ProcessId process);
+// Starts image with arguments and exactly environment as a service of its own: detached from us
+// (a session of its own, standard streams on the null device), not our child. Its process id.
+TResult<ProcessId> StartDetachedService(const std::string& image, const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment);
+
+// Local stream sockets (the stand-in for named pipes): a connected descriptor or -1.
+int ConnectLocalSocket(const std::string& path);
+// Whether something still listens at path (a listener whose queue is full counts): a probe that
+// never waits.
+bool LocalSocketAnswers(const std::string& path);
 
 // A dotted IPv4 address as a number (first octet highest); false when text is not one.
 bool ParseIpv4(const std::string& text, std::uint32_t& address);
