@@ -47,10 +47,11 @@ bool WriteValue(const std::string& folder, const std::string& name, const std::s
 // A health check through the installed client's own protocol: the pipe answers and the server
 // is the recorded service running the installed image as LocalSystem.
 sys::TStatus HealthCheck(const std::string& root) {
-    const int fd = sys::ConnectLocalSocket(PipePath(root, kMaintenancePipe));
-    if (fd < 0) {
+    const auto connected = sys::ConnectLocalSocket(PipePath(root, kMaintenancePipe));
+    if (!connected.Ok()) {
         return {"service health check failed: the maintenance pipe does not answer"};
     }
+    const int fd = connected.value;
     TServiceRequest request;
     request.protocolVersion = kServiceProtocolVersion;
     request.expectedServiceVersion = kServiceVersion;

@@ -3,9 +3,12 @@
 #include <arpa/inet.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -408,17 +411,18 @@ TResult<ProcessId> StartDetachedService(const std::string& image, const std::vec
     return R::Of(service);
 }
 
-int ConnectLocalSocket(const std::string& path) {
+TResult<int> ConnectLocalSocket(const std::string& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return -1;
+        return TResult<int>::Fail(ErrnoText(errno));
     }
     const sockaddr_un addr = LocalAddress(path);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        const int err = errno;
         ::close(fd);
-        return -1;
+        return TResult<int>::Fail(ErrnoText(err));
     }
-    return fd;
+    return TResult<int>::Of(fd);
 }
 
 bool LocalSocketAnswers(const std::string& path) {
@@ -432,6 +436,165 @@ bool LocalSocketAnswers(const std::string& path) {
     const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
     ::close(fd);
     return answers;
+}
+
+TLocalListener ListenLocalSocket(const std::string& path, int backlog, bool replaceAlways) {
+    using EState = TLocalListener::EState;
+    TLocalListener out;
+    sockaddr_un addr{};
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || path.size() >= sizeof addr.sun_path) {
+        CloseDescriptor(fd);
+        out.state = EState::Unusable;
+        return out;
+    }
+    addr = LocalAddress(path);
+    if (replaceAlways) {
+        ::unlink(path.c_str());
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EADDRINUSE || replaceAlways) {
+            out.state = EState::BindFailed;
+            out.error = ErrnoText(errno);
+            ::close(fd);
+            return out;
+        }
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+        CloseDescriptor(probe);
+        if (live) {
+            out.state = EState::Served;
+            ::close(fd);
+            return out;
+        }
+        ::unlink(path.c_str());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            out.state = EState::BindFailed;
+            out.error = ErrnoText(errno);
+            ::close(fd);
+            return out;
+        }
+    }
+    if (::listen(fd, backlog) != 0) {
+        out.state = EState::ListenFailed;
+        out.error = ErrnoText(errno);
+        ::close(fd);
+        return out;
+    }
+    out.state = EState::Listening;
+    out.fd = fd;
+    return out;
+}
+
+int AcceptConnection(int listener) {
+    while (true) {
+        const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0 && errno == EINTR) {
+            continue;
+        }
+        return c;
+    }
+}
+
+bool PeerOfLocalSocket(int fd, ProcessId& process, UserId& user) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+        return false;
+    }
+    process = cred.pid;
+    user = cred.uid;
+    return true;
+}
+
+void SendAll(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::send(fd, p + done, size - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) {
+            n = ::write(fd, p + done, size - done);
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+EWait WaitReadable(int fd, int timeoutMs, std::string& error) {
+    while (true) {
+        pollfd p{fd, POLLIN, 0};
+        const int rc = ::poll(&p, 1, timeoutMs);
+        if (rc < 0 && errno == EINTR) {
+            continue;
+        }
+        if (rc < 0) {
+            error = ErrnoText(errno);
+            return EWait::Failed;
+        }
+        return rc == 0 ? EWait::TimedOut : EWait::Ready;
+    }
+}
+
+long ReadSome(int fd, void* buffer, std::size_t size) {
+    return static_cast<long>(::read(fd, buffer, size));
+}
+
+int WatchFolder(const std::string& folder) {
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch >= 0) {
+        ::inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
+    }
+    return watch;
+}
+
+bool WaitForFolderChange(int watch, int timeoutMs) {
+    pollfd p{watch, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) {
+        return false;
+    }
+    char buf[4096];
+    while (::read(watch, buf, sizeof buf) > 0) {
+    }
+    return true;
+}
+
+std::string RunAsUser(UserId user, const std::function<void(const EmitFn& emit)>& work) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return {};
+    }
+    const passwd* pw = ::getpwuid(user);
+    const gid_t group = pw ? pw->pw_gid : static_cast<gid_t>(user);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (::setgroups(0, nullptr) != 0 && ::geteuid() == 0 && user != 0) {
+            ::_exit(1);
+        }
+        if (::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0) {
+            ::_exit(1);
+        }
+        work([&](const std::string& bytes) { (void)!::write(report[1], bytes.data(), bytes.size()); });
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string out;
+    if (child > 0) {
+        auto all = ReadToEnd(report[0]);
+        if (all.Ok()) {
+            out = std::move(all.value);
+        }
+    }
+    ::close(report[0]);
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+    }
+    return out;
 }
 
 bool ParseIpv4(const std::string& text, std::uint32_t& address) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,11 +128,45 @@ void AskProcessToEnd(ProcessId process);
 TResult<ProcessId> StartDetachedService(const std::string& image, const std::vector<std::string>& arguments,
                                         const std::vector<std::string>& environment);
 
-// Local stream sockets (the stand-in for named pipes): a connected descriptor or -1.
-int ConnectLocalSocket(const std::string& path);
+// Local stream sockets (the stand-in for named pipes): a connected descriptor, or the error text.
+TResult<int> ConnectLocalSocket(const std::string& path);
 // Whether something still listens at path (a listener whose queue is full counts): a probe that
 // never waits.
 bool LocalSocketAnswers(const std::string& path);
+
+// A listening local socket at path. A name another process still serves is never taken over
+// (Served); a dead socket file left there is replaced; replaceAlways removes whatever is there first.
+struct TLocalListener {
+    enum class EState { Listening, Unusable, Served, BindFailed, ListenFailed } state = EState::Unusable;
+    int fd = -1;
+    std::string error;
+};
+TLocalListener ListenLocalSocket(const std::string& path, int backlog, bool replaceAlways);
+// The next connection of a listener (interrupted waits are retried); -1 when the listener fails.
+int AcceptConnection(int listener);
+// The process and user at the other end of a connected local socket, as the kernel tells them.
+bool PeerOfLocalSocket(int fd, ProcessId& process, UserId& user);
+// Sends all bytes over a socket (a closed peer is an error, not a signal) or writes them to any
+// other descriptor; stops quietly at the first failure.
+void SendAll(int fd, const void* data, std::size_t size);
+// Waits until the descriptor has something to read: Ready, TimedOut, or Failed with the error text.
+enum class EWait { Ready, TimedOut, Failed };
+EWait WaitReadable(int fd, int timeoutMs, std::string& error);
+// Reads what is there, up to size bytes: the count, 0 at the end, -1 on an error.
+long ReadSome(int fd, void* buffer, std::size_t size);
+
+// Change notices of one folder (files written, moved in, created, deleted, re-permissioned): a
+// watch descriptor, or -1 when the system offers none.
+int WatchFolder(const std::string& folder);
+// Waits up to timeoutMs for changes; true (the notices taken) when there were some.
+bool WaitForFolderChange(int watch, int timeoutMs);
+
+// Runs work in a child process that carries only the user's identity (its primary group, no
+// supplementary groups), so nothing is done for the user that it could not do itself. What work
+// passes to emit reaches the caller at once; the result is everything that arrived (empty when the
+// child could not start or drop its identity).
+using EmitFn = std::function<void(const std::string& bytes)>;
+std::string RunAsUser(UserId user, const std::function<void(const EmitFn& emit)>& work);
 
 // A dotted IPv4 address as a number (first octet highest); false when text is not one.
 bool ParseIpv4(const std::string& text, std::uint32_t& address);
