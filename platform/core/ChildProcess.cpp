@@ -20,6 +20,14 @@ CChildProcess::~CChildProcess() {
     if (m_output >= 0) {
         ::close(m_output);
     }
+    CloseInput();
+}
+
+void CChildProcess::CloseInput() {
+    if (m_input >= 0) {
+        ::close(m_input);
+        m_input = -1;
+    }
 }
 
 bool CChildProcess::Start(const std::vector<std::string>& argv, const TChildOptions& options) {
@@ -54,6 +62,14 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const TChildOpti
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int fds[2] = {-1, -1};
+    int in[2] = {-1, -1};
+    if (options.feedInput) {
+        if (::pipe2(in, O_CLOEXEC) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return false;
+        }
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    }
     if (options.captureOutput) {
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             posix_spawn_file_actions_destroy(&actions);
@@ -65,19 +81,25 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const TChildOpti
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
     pid_t pid = 0;
-    const bool started = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argp.data(), envp.data()) == 0;
+    const std::string& file = options.program.empty() ? args[0] : options.program;
+    const bool started = posix_spawn(&pid, file.c_str(), &actions, nullptr, argp.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (fds[1] >= 0) {
-        ::close(fds[1]);
+    for (int end : {fds[1], in[0]}) {
+        if (end >= 0) {
+            ::close(end);
+        }
     }
     if (!started) {
-        if (fds[0] >= 0) {
-            ::close(fds[0]);
+        for (int end : {fds[0], in[1]}) {
+            if (end >= 0) {
+                ::close(end);
+            }
         }
         return false;
     }
     m_pid = pid;
     m_output = fds[0];
+    m_input = in[1];
     m_reaped = false;
     return true;
 }
@@ -110,6 +132,21 @@ std::string CChildProcess::ReadAllOutput() {
     return all;
 }
 
+namespace {
+
+TChildExit ExitOf(int status) {
+    TChildExit exit;
+    if (WIFEXITED(status)) {
+        exit.exited = true;
+        exit.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        exit.signal = WTERMSIG(status);
+    }
+    return exit;
+}
+
+}  // namespace
+
 TChildExit CChildProcess::Wait() {
     if (m_pid <= 0 || m_reaped) {
         return m_exit;
@@ -122,13 +159,21 @@ TChildExit CChildProcess::Wait() {
         }
     }
     m_reaped = true;
-    if (WIFEXITED(status)) {
-        m_exit.exited = true;
-        m_exit.code = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        m_exit.signal = WTERMSIG(status);
-    }
+    m_exit = ExitOf(status);
     return m_exit;
+}
+
+bool CChildProcess::Ended() {
+    if (m_pid <= 0 || m_reaped) {
+        return true;
+    }
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+        return false;
+    }
+    m_reaped = true;
+    m_exit = ExitOf(status);
+    return true;
 }
 
 void CChildProcess::Signal(int signal) {

@@ -19,7 +19,9 @@ struct TChildOptions {
     bool replaceEnvironment = false;
     std::vector<std::string> dropPrefixes;  // our variables whose names start so are not passed on
     bool captureOutput = false;            // standard output goes to a pipe read by ReadOutput*
+    bool feedInput = false;                // standard input comes from a pipe ended by CloseInput
     bool quiet = false;                    // standard output and error go to the null device
+    std::string program;                   // when set, the file executed; argv[0] is then only its name
 };
 
 class CChildProcess {
@@ -39,12 +41,17 @@ public:
     std::string ReadAllOutput();
     // Waits for the end (once; later calls give the same answer).
     TChildExit Wait();
+    // Whether the child has ended, without waiting.
+    bool Ended();
+    // Ends the child's input (it reads the end of its input).
+    void CloseInput();
     // Sends a signal (the numbers of <csignal>).
     void Signal(int signal);
 
 private:
     int m_pid = 0;
     int m_output = -1;
+    int m_input = -1;
     bool m_reaped = false;
     TChildExit m_exit;
 };
