@@ -119,6 +119,24 @@ void StopChild(pid_t& pid) {
     pid = -1;
 }
 
+int WaitChild(pid_t& pid) {
+    int status = 0;
+    const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+    pid = -1;
+    return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void CloseReading(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    fd = -1;
+}
+
+bool ProgramInstalled(const char* path) {
+    return ::access(path, X_OK) == 0;
+}
+
 unsigned long ScreenPixel(const std::string& display, int x, int y) {
     ::Display* d = XOpenDisplay(display.c_str());
     if (!d) {

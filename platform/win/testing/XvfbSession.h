@@ -36,6 +36,12 @@ bool ClickAt(const std::string& display, int x, int y);
 
 // Ends a child (SIGTERM), collects it and forgets the id; nothing for an id <= 0.
 void StopChild(pid_t& pid);
+// Waits for a child to end by itself and forgets the id: its exit code, or -1 when a signal ended it.
+int WaitChild(pid_t& pid);
+// Closes a reading end from SpawnReading and forgets it.
+void CloseReading(int& fd);
+// Whether an executable program stands at path.
+bool ProgramInstalled(const char* path);
 
 // 0xRRGGBB of one pixel of the display's screen; 0xFFFFFFFF when it cannot be read.
 unsigned long ScreenPixel(const std::string& display, int x, int y);
