@@ -76,6 +76,9 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const TChildOpti
             return false;
         }
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        if (options.captureErrors) {
+            posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        }
     } else if (options.quiet) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);

@@ -19,6 +19,7 @@ struct TChildOptions {
     bool replaceEnvironment = false;
     std::vector<std::string> dropPrefixes;  // our variables whose names start so are not passed on
     bool captureOutput = false;            // standard output goes to a pipe read by ReadOutput*
+    bool captureErrors = false;            // with captureOutput: standard error goes to the same pipe
     bool feedInput = false;                // standard input comes from a pipe ended by CloseInput
     bool quiet = false;                    // standard output and error go to the null device
     std::string program;                   // when set, the file executed; argv[0] is then only its name
