@@ -597,6 +597,52 @@ std::string RunAsUser(UserId user, const std::function<void(const EmitFn& emit)>
     return out;
 }
 
+bool UserByName(const std::string& name, UserId& user, unsigned& group) {
+    const passwd* pw = ::getpwnam(name.c_str());
+    if (!pw) {
+        return false;
+    }
+    user = pw->pw_uid;
+    group = pw->pw_gid;
+    return true;
+}
+
+TStatus SetOwner(const std::string& path, UserId user, unsigned group) {
+    if (::chown(path.c_str(), user, static_cast<gid_t>(group)) != 0) {
+        return {ErrnoText(errno)};
+    }
+    return {};
+}
+
+unsigned CreationMask() {
+    // Reading the mask means setting it: put it straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<unsigned>(mask);
+}
+
+long long DescriptorOffset(int fd) {
+    return static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
+}
+
+bool OpenedReadOnly(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
+
+long ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
+    return static_cast<long>(::pread(fd, buffer, size, static_cast<off_t>(offset)));
+}
+
+TResult<CFileHandle> CreateUniqueFile(const std::string& prefix, std::string& path) {
+    path = prefix + "XXXXXX";
+    CFileHandle file(::mkostemp(path.data(), O_CLOEXEC));
+    if (!file.Valid()) {
+        return TResult<CFileHandle>::Fail(ErrnoText(errno));
+    }
+    return TResult<CFileHandle>::Of(std::move(file));
+}
+
 bool ParseIpv4(const std::string& text, std::uint32_t& address) {
     in_addr a{};
     if (::inet_pton(AF_INET, text.c_str(), &a) != 1) {

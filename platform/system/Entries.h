@@ -168,6 +168,22 @@ bool WaitForFolderChange(int watch, int timeoutMs);
 using EmitFn = std::function<void(const std::string& bytes)>;
 std::string RunAsUser(UserId user, const std::function<void(const EmitFn& emit)>& work);
 
+// The user of a login name and its primary group; false when the system has no such user.
+bool UserByName(const std::string& name, UserId& user, unsigned& group);
+// Gives an entry to a user and group.
+TStatus SetOwner(const std::string& path, UserId user, unsigned group);
+// The rights new files lose (the process's file creation mask).
+unsigned CreationMask();
+// Where a descriptor's offset stands; -1 on an error.
+long long DescriptorOffset(int fd);
+// Whether a descriptor was opened for reading only.
+bool OpenedReadOnly(int fd);
+// Reads up to size bytes at offset without moving the descriptor's offset; -1 on an error.
+long ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
+// A new empty file of a unique name made from prefix (a path; six characters are added), open
+// for reading and writing; its path in path.
+TResult<CFileHandle> CreateUniqueFile(const std::string& prefix, std::string& path);
+
 // A dotted IPv4 address as a number (first octet highest); false when text is not one.
 bool ParseIpv4(const std::string& text, std::uint32_t& address);
 
