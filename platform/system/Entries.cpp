@@ -199,6 +199,14 @@ std::vector<std::string> EnvironmentVariableNames() {
     return names;
 }
 
+std::vector<std::string> EnvironmentEntries() {
+    std::vector<std::string> entries;
+    for (char** e = environ; e && *e; ++e) {
+        entries.emplace_back(*e);
+    }
+    return entries;
+}
+
 CExclusiveFileLock::~CExclusiveFileLock() {
     Close();
 }

@@ -64,8 +64,9 @@ bool ProcessExists(ProcessId process);
 void KillProcess(ProcessId process);
 // Removes a variable from this process's environment.
 void UnsetEnvironmentVariable(const std::string& name);
-// The names of this process's environment variables.
+// The names of this process's environment variables, and its whole "NAME=value" entries.
 std::vector<std::string> EnvironmentVariableNames();
+std::vector<std::string> EnvironmentEntries();
 
 // An exclusive advisory lock on a file of its own (created 0600, never through a link), standing for
 // a named mutex; released when the object goes.
