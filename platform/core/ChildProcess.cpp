@@ -70,18 +70,23 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const TChildOpti
         }
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     }
-    if (options.captureOutput) {
+    if (options.captureOutput || options.captureErrors) {
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             posix_spawn_file_actions_destroy(&actions);
             return false;
         }
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        if (options.captureOutput) {
+            posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        }
         if (options.captureErrors) {
             posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
         }
     } else if (options.quiet) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    if (options.closeOutput && !options.captureOutput) {
+        posix_spawn_file_actions_addclose(&actions, 1);
     }
     pid_t pid = 0;
     const std::string& file = options.program.empty() ? args[0] : options.program;
