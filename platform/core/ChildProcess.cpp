@@ -1,12 +1,14 @@
 #include "platform/core/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 extern char** environ;
 
@@ -138,6 +140,37 @@ std::string CChildProcess::ReadAllOutput() {
         all.append(buf, static_cast<std::size_t>(n));
     }
     return all;
+}
+
+std::string CChildProcess::ReadOutputUntil(const std::string& needle, int timeoutMs) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_output >= 0 && seen.find(needle) == std::string::npos) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            wait = static_cast<int>(left.count());
+        }
+        pollfd p{m_output, POLLIN, 0};
+        const int rc = ::poll(&p, 1, wait);
+        if (rc < 0 && errno == EINTR) {
+            continue;
+        }
+        if (rc <= 0) {
+            break;
+        }
+        char buf[4096];
+        const ssize_t n = ::read(m_output, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        seen.append(buf, static_cast<std::size_t>(n));
+    }
+    return seen;
 }
 
 namespace {

@@ -41,6 +41,9 @@ public:
     std::string ReadOutputLine();
     // The rest of the child's output.
     std::string ReadAllOutput();
+    // Reads the child's output until what was read holds needle, timeoutMs pass (< 0: no limit) or
+    // the output ends; what was read.
+    std::string ReadOutputUntil(const std::string& needle, int timeoutMs = -1);
     // Waits for the end (once; later calls give the same answer).
     TChildExit Wait();
     // Whether the child has ended, without waiting.
