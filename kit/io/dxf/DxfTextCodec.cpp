@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/io/dxf/DxfGroup.h"
+#include "platform/core/Utf8.h"
 
 namespace dxf {
 
@@ -72,55 +73,6 @@ const char* MbcsPage(char n) {
 }
 
 }  // namespace
-
-void DxfAppendUtf8(std::string& out, char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-char32_t DxfNextUtf8(std::string_view s, std::size_t& pos) {
-    unsigned char c = static_cast<unsigned char>(s[pos]);
-    if (c < 0x80) {
-        ++pos;
-        return c;
-    }
-    int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
-    if (extra < 0 || pos + static_cast<std::size_t>(extra) >= s.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    char32_t cp = c & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        unsigned char t = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
-        if ((t & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    pos += static_cast<std::size_t>(extra) + 1;
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0xFFFD;
-    }
-    return cp;
-}
 
 std::string DxfIconvName(std::string_view page) {
     std::string upper;
@@ -251,7 +203,7 @@ std::string CDxfTextCodec::Decode(std::string_view raw) const {
                 text += piece;
                 i += 2;
             } else {
-                DxfAppendUtf8(text, 0xFFFD);
+                np::AppendUtf8(text, np::kReplacementCharacter);
                 ++i;
             }
         }
@@ -278,7 +230,7 @@ std::string CDxfTextCodec::Decode(std::string_view raw) const {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     i += 7;
                 }
-                DxfAppendUtf8(out, cp);
+                np::AppendUtf8(out, static_cast<char32_t>(cp));
                 continue;
             }
             if ((n == 'M' || n == 'm') && i + 8 <= text.size() && text[i + 2] == '+' &&
@@ -293,7 +245,7 @@ std::string CDxfTextCodec::Decode(std::string_view raw) const {
                 if (Convert(cd, std::string_view(bytes, bytes[0] ? 2 : 1), piece)) {
                     out += piece;
                 } else {
-                    DxfAppendUtf8(out, 0xFFFD);
+                    np::AppendUtf8(out, np::kReplacementCharacter);
                 }
                 i += 8;
                 continue;
@@ -343,7 +295,7 @@ std::string CDxfTextCodec::Encode(std::string_view utf8) const {
     std::string piece;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t start = i;
-        char32_t cp = DxfNextUtf8(text, i);
+        char32_t cp = np::NextUtf8(text, i);
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
             continue;
