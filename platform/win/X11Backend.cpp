@@ -7,6 +7,7 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -15,6 +16,8 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/win/Backend.h"
+#include "platform/win/CursorIcon.h"
+#include "platform/win/DesktopWindow.h"
 #include "platform/win/Compose.h"
 #include "platform/win/InputInjection.h"
 #include "platform/win/X11Clipboard.h"
@@ -30,6 +33,10 @@ struct XWin {
     bool overrideRedirect = false;
     std::wstring title;
     bool titled = false;
+    ::Window transientFor = 0;  // the owner's X window we told the window manager of
+    HICON iconBig = nullptr;    // the icons behind the _NET_WM_ICON we set
+    HICON iconSmall = nullptr;
+    bool iconSet = false;
     RECT rect;
     bool mapped = false;
     bool dirty = true;
@@ -189,6 +196,20 @@ public:
         m_motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
         m_utf8 = XInternAtom(display, "UTF8_STRING", False);
         m_netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+        m_netWmIconName = XInternAtom(display, "_NET_WM_ICON_NAME", False);
+        m_netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+        m_netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+        m_netWmType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+        const char* typeNames[] = {"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+                                   "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                                   "_NET_WM_WINDOW_TYPE_TOOLTIP"};
+        for (size_t i = 0; i < std::size(typeNames); ++i) {
+            m_typeAtoms[i] = XInternAtom(display, typeNames[i], False);
+        }
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) == 0) {
+            m_hostName = host;
+        }
         m_helper = XCreateSimpleWindow(display, RootWindow(display, m_screen), -10, -10, 1, 1, 0, 0, 0);
         // The desktop's font DPI (Xft.dpi) stands for the system DPI, to the nearest step Windows has.
         if (const char* resources = XResourceManagerString(display)) {
@@ -416,6 +437,12 @@ public:
         return m_clipboard->ReadRtf(out);
     }
 
+    unsigned long XidOf(HWND hwnd) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        auto it = m_windows.find(hwnd);
+        return it == m_windows.end() ? 0 : it->second.xid;
+    }
+
     bool InputMethodOpen() const {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         return m_inputMethod->Open();
@@ -436,10 +463,19 @@ private:
         DWORD style;
         DWORD exStyle;
         std::wstring title;
+        std::wstring className;
+        HWND owner;
+        HICON iconBig;
+        HICON iconSmall;
         {
             Guard g(Lock());
             rect = w->rect;
             title = w->text;
+            className = w->cls ? w->cls->name : std::wstring();
+            owner = w->owner;
+            // The window's own icons, else its class's, as the task bar of Windows picks them.
+            iconBig = w->iconBig ? w->iconBig : w->cls ? w->cls->icon : nullptr;
+            iconSmall = w->iconSmall ? w->iconSmall : w->cls ? w->cls->iconSmall : nullptr;
             visible = (w->style & WS_VISIBLE) && !w->minimized && !w->messageOnly && !w->parent;
             style = w->style;
             exStyle = w->exStyle;
@@ -472,17 +508,16 @@ private:
             size.x = rect.left;
             size.y = rect.top;
             XSetWMNormalHints(m_display, xw.xid, &size);
+            SetIdentity(xw, className, DesktopWindowTypeOf(hwnd));
             m_inputMethod->WindowCreated(xw.xid);
             xw.rect = rect;
         }
         if (!xw.titled || xw.title != title) {
-            std::string utf8 = Utf8FromWide(title);
-            XChangeProperty(m_display, xw.xid, m_netWmName, m_utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(utf8.data()),
-                            static_cast<int>(utf8.size()));
-            XStoreName(m_display, xw.xid, utf8.c_str());
-            xw.title = title;
-            xw.titled = true;
+            SetTitle(xw, title);
+        }
+        SetTransientFor(xw, owner);
+        if (!xw.iconSet || xw.iconBig != iconBig || xw.iconSmall != iconSmall) {
+            SetIcon(xw, iconBig, iconSmall);
         }
         if (std::memcmp(&xw.rect, &rect, sizeof rect) != 0) {
             XMoveResizeWindow(m_display, xw.xid, rect.left, rect.top, static_cast<unsigned>(width),
@@ -503,6 +538,95 @@ private:
             Present(hwnd, xw);
         }
         return true;
+    }
+
+    // Who the window is, for window managers, task bars and scripts that look for it by class: the
+    // window class as WM_CLASS, this process and machine, and what kind of window it is.
+    void SetIdentity(const XWin& xw, const std::wstring& className, DesktopWindowType type) {
+        std::string cls = Utf8FromWide(className);
+        XClassHint hint;
+        hint.res_name = cls.data();
+        hint.res_class = cls.data();
+        XSetClassHint(m_display, xw.xid, &hint);
+        const long pid = static_cast<long>(::getpid());
+        XChangeProperty(m_display, xw.xid, m_netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        if (!m_hostName.empty()) {
+            XChangeProperty(m_display, xw.xid, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(m_hostName.data()),
+                            static_cast<int>(m_hostName.size()));
+        }
+        const size_t index = type == DesktopWindowType::Dialog      ? 1
+                             : type == DesktopWindowType::PopupMenu ? 2
+                             : type == DesktopWindowType::DropDown  ? 3
+                             : type == DesktopWindowType::Tooltip   ? 4
+                                                                    : 0;
+        const long atom = static_cast<long>(m_typeAtoms[index]);
+        XChangeProperty(m_display, xw.xid, m_netWmType, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&atom), 1);
+    }
+
+    // The title in UTF-8 for today's desktops, and in the old text properties (Latin-1 where it
+    // fits, compound text otherwise) for older window managers.
+    void SetTitle(XWin& xw, const std::wstring& title) {
+        std::string utf8 = Utf8FromWide(title);
+        for (Atom property : {m_netWmName, m_netWmIconName}) {
+            XChangeProperty(m_display, xw.xid, property, m_utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+        }
+        char* list[] = {utf8.data()};
+        XTextProperty text{};
+        if (Xutf8TextListToTextProperty(m_display, list, 1, XStdICCTextStyle, &text) >= Success) {
+            XSetWMName(m_display, xw.xid, &text);
+            XSetWMIconName(m_display, xw.xid, &text);
+            XFree(text.value);
+        }
+        xw.title = title;
+        xw.titled = true;
+    }
+
+    // An owned window stays over its owner and moves with it in the window manager's stacking.
+    void SetTransientFor(XWin& xw, HWND owner) {
+        ::Window ownerXid = 0;
+        if (owner) {
+            auto it = m_windows.find(TopLevelOf(owner));
+            ownerXid = it != m_windows.end() ? it->second.xid : 0;
+        }
+        if (ownerXid == xw.transientFor) {
+            return;
+        }
+        if (ownerXid) {
+            XSetTransientForHint(m_display, xw.xid, ownerXid);
+        } else {
+            XDeleteProperty(m_display, xw.xid, XA_WM_TRANSIENT_FOR);
+        }
+        xw.transientFor = ownerXid;
+    }
+
+    // _NET_WM_ICON: each picture as width, height and straight ARGB pixels, one 32-bit item per
+    // long as Xlib hands format-32 data over.
+    void SetIcon(XWin& xw, HICON big, HICON small) {
+        std::vector<long> data;
+        for (HICON icon : {big, small}) {
+            auto picture = icon ? IconPictureOf(icon) : nullptr;
+            if (!picture || (icon == small && small == big)) {
+                continue;
+            }
+            data.push_back(picture->width);
+            data.push_back(picture->height);
+            for (std::uint32_t px : picture->pixels) {
+                data.push_back(static_cast<long>(px));
+            }
+        }
+        if (data.empty()) {
+            XDeleteProperty(m_display, xw.xid, m_netWmIcon);
+        } else {
+            XChangeProperty(m_display, xw.xid, m_netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        }
+        xw.iconBig = big;
+        xw.iconSmall = small;
+        xw.iconSet = true;
     }
 
     void GiveFocus(const XWin& xw) {
@@ -700,6 +824,12 @@ private:
     Atom m_protocols;
     Atom m_motifHints;
     Atom m_netWmName;
+    Atom m_netWmIconName;
+    Atom m_netWmPid;
+    Atom m_netWmIcon;
+    Atom m_netWmType;
+    Atom m_typeAtoms[5] = {};
+    std::string m_hostName;
     Atom m_utf8;
     ::Window m_helper;
     std::unique_ptr<X11Clipboard> m_clipboard;
@@ -732,6 +862,11 @@ namespace np::win {
 bool X11InputMethodOpen() {
     Backend& backend = CurrentBackend();
     return backend.Kind() == BackendKind::X11 && static_cast<X11Backend&>(backend).InputMethodOpen();
+}
+
+unsigned long X11WindowOf(HWND hwnd) {
+    Backend& backend = CurrentBackend();
+    return backend.Kind() == BackendKind::X11 ? static_cast<X11Backend&>(backend).XidOf(hwnd) : 0;
 }
 
 }  // namespace np::win
