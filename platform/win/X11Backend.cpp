@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
@@ -16,9 +17,9 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/win/Backend.h"
+#include "platform/win/Compose.h"
 #include "platform/win/CursorIcon.h"
 #include "platform/win/DesktopWindow.h"
-#include "platform/win/Compose.h"
 #include "platform/win/InputInjection.h"
 #include "platform/win/X11Clipboard.h"
 #include "platform/win/X11Input.h"
@@ -235,6 +236,9 @@ public:
         for (auto& [shape, cursor] : m_cursors) {
             XFreeCursor(m_display, cursor);
         }
+        for (auto& [handle, cursor] : m_pictureCursors) {
+            XFreeCursor(m_display, cursor);
+        }
         XDestroyWindow(m_display, m_helper);
         XCloseDisplay(m_display);
     }
@@ -407,19 +411,23 @@ public:
 
     void CursorChanged(HCURSOR cursor) override {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        auto v = reinterpret_cast<ULONG_PTR>(cursor);
-        int id = v >= 0x30000 ? static_cast<int>(v - 0x30000) : 32512;
-        unsigned shape = FontCursorOf(id);
-        auto it = m_cursors.find(shape);
-        if (it == m_cursors.end()) {
-            it = m_cursors.emplace(shape, XCreateFontCursor(m_display, shape)).first;
-        }
+        const Cursor shown = XCursorOf(cursor);
         for (auto& [h, xw] : m_windows) {
             if (xw.xid) {
-                XDefineCursor(m_display, xw.xid, it->second);
+                XDefineCursor(m_display, xw.xid, shown);
             }
         }
         XFlush(m_display);
+    }
+
+    void CursorDestroyed(HCURSOR cursor) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        auto it = m_pictureCursors.find(cursor);
+        if (it != m_pictureCursors.end()) {
+            // The server keeps a cursor that a window still shows until the window shows another.
+            XFreeCursor(m_display, it->second);
+            m_pictureCursors.erase(it);
+        }
     }
 
     bool PublishClipboardText(const std::wstring& text, const std::string& rtf) override {
@@ -572,7 +580,8 @@ private:
         std::string utf8 = Utf8FromWide(title);
         for (Atom property : {m_netWmName, m_netWmIconName}) {
             XChangeProperty(m_display, xw.xid, property, m_utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+                            reinterpret_cast<const unsigned char*>(utf8.data()),
+                            static_cast<int>(utf8.size()));
         }
         char* list[] = {utf8.data()};
         XTextProperty text{};
@@ -622,11 +631,76 @@ private:
             XDeleteProperty(m_display, xw.xid, m_netWmIcon);
         } else {
             XChangeProperty(m_display, xw.xid, m_netWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                            reinterpret_cast<const unsigned char*>(data.data()),
+                            static_cast<int>(data.size()));
         }
         xw.iconBig = big;
         xw.iconSmall = small;
         xw.iconSet = true;
+    }
+
+    // The X cursor for a cursor handle: a font cursor for the system's shapes, an ARGB cursor with its
+    // hot spot for one made from a picture (made once, freed with the handle).
+    Cursor XCursorOf(HCURSOR cursor) {
+        if (auto picture = cursor && !IsSystemCursor(cursor) ? IconPictureOf(cursor) : nullptr) {
+            auto it = m_pictureCursors.find(cursor);
+            if (it == m_pictureCursors.end()) {
+                const Cursor made = MakePictureCursor(*picture);
+                if (!made) {
+                    return FontCursor(XC_left_ptr);
+                }
+                it = m_pictureCursors.emplace(cursor, made).first;
+            }
+            return it->second;
+        }
+        auto v = reinterpret_cast<ULONG_PTR>(cursor);
+        int id = IsSystemCursor(cursor) ? static_cast<int>(v - 0x30000) : 32512;
+        return FontCursor(FontCursorOf(id));
+    }
+
+    Cursor FontCursor(unsigned shape) {
+        auto it = m_cursors.find(shape);
+        if (it == m_cursors.end()) {
+            it = m_cursors.emplace(shape, XCreateFontCursor(m_display, shape)).first;
+        }
+        return it->second;
+    }
+
+    Cursor MakePictureCursor(const np::gdi::IconPicture& picture) {
+        XRenderPictFormat* format = XRenderFindStandardFormat(m_display, PictStandardARGB32);
+        if (!format || picture.width <= 0 || picture.height <= 0) {
+            return 0;
+        }
+        const auto w = static_cast<unsigned>(picture.width);
+        const auto h = static_cast<unsigned>(picture.height);
+        // XRender wants premultiplied pixels.
+        std::vector<std::uint32_t> pixels(picture.pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const std::uint32_t p = picture.pixels[i];
+            const std::uint32_t a = p >> 24;
+            auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            pixels[i] =
+                (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
+        }
+        const ::Window root = RootWindow(m_display, m_screen);
+        Pixmap pixmap = XCreatePixmap(m_display, root, w, h, 32);
+        XImage* image = XCreateImage(m_display, DefaultVisual(m_display, m_screen), 32, ZPixmap, 0,
+                                     reinterpret_cast<char*>(pixels.data()), w, h, 32, 0);
+        if (!image) {
+            XFreePixmap(m_display, pixmap);
+            return 0;
+        }
+        GC gc = XCreateGC(m_display, pixmap, 0, nullptr);
+        XPutImage(m_display, pixmap, gc, image, 0, 0, 0, 0, w, h);
+        image->data = nullptr;  // the pixels belong to the vector
+        XDestroyImage(image);
+        XFreeGC(m_display, gc);
+        Picture source = XRenderCreatePicture(m_display, pixmap, format, 0, nullptr);
+        const Cursor cursor = XRenderCreateCursor(m_display, source, static_cast<unsigned>(picture.hotX),
+                                                  static_cast<unsigned>(picture.hotY));
+        XRenderFreePicture(m_display, source);
+        XFreePixmap(m_display, pixmap);
+        return cursor;
     }
 
     void GiveFocus(const XWin& xw) {
@@ -820,6 +894,7 @@ private:
     bool m_pending = false;
     std::map<HWND, XWin> m_windows;
     std::map<unsigned, Cursor> m_cursors;
+    std::map<HCURSOR, Cursor> m_pictureCursors;
     Atom m_deleteWindow;
     Atom m_protocols;
     Atom m_motifHints;
