@@ -20,7 +20,9 @@
 #include "platform/win/Compose.h"
 #include "platform/win/CursorIcon.h"
 #include "platform/win/DesktopWindow.h"
+#include "platform/win/FileDrop.h"
 #include "platform/win/InputInjection.h"
+#include "platform/win/UriList.h"
 #include "platform/win/X11Clipboard.h"
 #include "platform/win/X11Input.h"
 #include "platform/win/X11InputMethod.h"
@@ -206,6 +208,12 @@ public:
                                    "_NET_WM_WINDOW_TYPE_TOOLTIP"};
         for (size_t i = 0; i < std::size(typeNames); ++i) {
             m_typeAtoms[i] = XInternAtom(display, typeNames[i], False);
+        }
+        const char* dndNames[] = {"XdndAware",    "XdndEnter",      "XdndPosition",  "XdndStatus",
+                                  "XdndLeave",    "XdndDrop",       "XdndFinished",  "XdndSelection",
+                                  "XdndTypeList", "XdndActionCopy", "text/uri-list", "NP_XDND_DROP"};
+        for (size_t i = 0; i < std::size(dndNames); ++i) {
+            m_dndAtoms[i] = XInternAtom(display, dndNames[i], False);
         }
         char host[256] = {};
         if (::gethostname(host, sizeof host - 1) == 0) {
@@ -572,6 +580,11 @@ private:
         const long atom = static_cast<long>(m_typeAtoms[index]);
         XChangeProperty(m_display, xw.xid, m_netWmType, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&atom), 1);
+        // File managers may drop files on any of our windows; which window takes them is decided
+        // where the pointer is.
+        const long version = kXdndVersion;
+        XChangeProperty(m_display, xw.xid, Dnd(DndAtom::Aware), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
     }
 
     // The title in UTF-8 for today's desktops, and in the old text properties (Latin-1 where it
@@ -637,6 +650,158 @@ private:
         xw.iconBig = big;
         xw.iconSmall = small;
         xw.iconSet = true;
+    }
+
+    // ---- Files dropped by other programs (XDND, as the target) -----------------------------------
+
+    enum class DndAtom {
+        Aware,
+        Enter,
+        Position,
+        StatusMessage,
+        Leave,
+        Drop,
+        Finished,
+        Selection,
+        TypeList,
+        ActionCopy,
+        UriList,
+        Property
+    };
+    static constexpr long kXdndVersion = 5;
+
+    Atom Dnd(DndAtom a) const { return m_dndAtoms[static_cast<size_t>(a)]; }
+
+    struct DndState {
+        ::Window source = 0;
+        ::Window target = 0;  // our X window the drag is over
+        int version = 0;
+        bool offersUris = false;
+        bool accepted = false;
+        bool converting = false;
+        POINT pt{};
+    };
+
+    void SendDnd(::Window to, DndAtom type, long l1, long l2, long l3, long l4, ::Window from) {
+        XEvent reply{};
+        reply.xclient.type = ClientMessage;
+        reply.xclient.display = m_display;
+        reply.xclient.window = to;
+        reply.xclient.message_type = Dnd(type);
+        reply.xclient.format = 32;
+        reply.xclient.data.l[0] = static_cast<long>(from);
+        reply.xclient.data.l[1] = l1;
+        reply.xclient.data.l[2] = l2;
+        reply.xclient.data.l[3] = l3;
+        reply.xclient.data.l[4] = l4;
+        XSendEvent(m_display, to, False, NoEventMask, &reply);
+        XFlush(m_display);
+    }
+
+    // The source offers its data types in the message, or in a list property when there are more
+    // than three.
+    bool SourceOffersUris(const XClientMessageEvent& m) {
+        if (m.data.l[1] & 1) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            bool found = false;
+            if (XGetWindowProperty(m_display, static_cast<::Window>(m.data.l[0]), Dnd(DndAtom::TypeList), 0,
+                                   64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+                data && format == 32) {
+                const auto* atoms = reinterpret_cast<const long*>(data);
+                for (unsigned long i = 0; i < count && !found; ++i) {
+                    found = static_cast<Atom>(atoms[i]) == Dnd(DndAtom::UriList);
+                }
+            }
+            if (data) {
+                XFree(data);
+            }
+            return found;
+        }
+        for (int i = 2; i <= 4; ++i) {
+            if (static_cast<Atom>(m.data.l[i]) == Dnd(DndAtom::UriList)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool HandleDnd(const XClientMessageEvent& m) {
+        const Atom type = m.message_type;
+        if (type != Dnd(DndAtom::Enter) && type != Dnd(DndAtom::Position) && type != Dnd(DndAtom::Leave) &&
+            type != Dnd(DndAtom::Drop)) {
+            return false;
+        }
+        const auto source = static_cast<::Window>(m.data.l[0]);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (type == Dnd(DndAtom::Enter)) {
+            m_dnd = DndState{};
+            m_dnd.source = source;
+            m_dnd.target = m.window;
+            m_dnd.version = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
+            m_dnd.offersUris = SourceOffersUris(m);
+            return true;
+        }
+        if (source != m_dnd.source || !source) {
+            return true;  // a message of a drag we never entered
+        }
+        if (type == Dnd(DndAtom::Position)) {
+            const auto xy = static_cast<unsigned long>(m.data.l[2]);
+            m_dnd.pt = POINT{static_cast<LONG>((xy >> 16) & 0xFFFF), static_cast<LONG>(xy & 0xFFFF)};
+            // Only a list of files, and only where a window takes files.
+            m_dnd.accepted = m_dnd.offersUris && FileDropTargetAt(m_dnd.pt) != nullptr;
+            SendDnd(source, DndAtom::StatusMessage, m_dnd.accepted ? 3 : 2, 0, 0,
+                    m_dnd.accepted ? static_cast<long>(Dnd(DndAtom::ActionCopy)) : 0, m_dnd.target);
+        } else if (type == Dnd(DndAtom::Leave)) {
+            m_dnd = DndState{};
+        } else if (!m_dnd.accepted) {
+            SendDnd(source, DndAtom::Finished, 0, 0, 0, 0, m_dnd.target);
+            m_dnd = DndState{};
+        } else {
+            // The list comes through the XDND selection; the drop ends when it has arrived.
+            m_dnd.converting = true;
+            XConvertSelection(m_display, Dnd(DndAtom::Selection), Dnd(DndAtom::UriList),
+                              Dnd(DndAtom::Property), m_dnd.target, static_cast<Time>(m.data.l[2]));
+            XFlush(m_display);
+        }
+        return true;
+    }
+
+    void FinishDrop(const XSelectionEvent& e) {
+        std::string list;
+        DndState dnd;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            if (!m_dnd.converting || e.requestor != m_dnd.target) {
+                return;
+            }
+            dnd = m_dnd;
+            m_dnd = DndState{};
+            if (e.property != None) {
+                Atom type = 0;
+                int format = 0;
+                unsigned long count = 0;
+                unsigned long after = 0;
+                unsigned char* data = nullptr;
+                // A file list of 4 MB is thousands of files; beyond that it is not a list we take.
+                if (XGetWindowProperty(m_display, e.requestor, e.property, 0, (4 << 20) / 4, True,
+                                       AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+                    data && format == 8) {
+                    list.assign(reinterpret_cast<const char*>(data), count);
+                }
+                if (data) {
+                    XFree(data);
+                }
+            }
+        }
+        const std::vector<std::wstring> paths = LocalPathsFromUriList(list, m_hostName);
+        const bool dropped = InjectFileDrop(dnd.pt, paths);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        SendDnd(dnd.source, DndAtom::Finished, dropped ? 1 : 0,
+                dropped ? static_cast<long>(Dnd(DndAtom::ActionCopy)) : 0, 0, 0, dnd.target);
     }
 
     // The X cursor for a cursor handle: a font cursor for the system's shapes, an ARGB cursor with its
@@ -869,7 +1034,15 @@ private:
                 }
                 break;
             }
+            case SelectionNotify:
+                if (ev.xselection.selection == Dnd(DndAtom::Selection)) {
+                    FinishDrop(ev.xselection);
+                }
+                break;
             case ClientMessage: {
+                if (HandleDnd(ev.xclient)) {
+                    break;
+                }
                 HWND h = WindowOf(ev.xclient.window);
                 if (h && ev.xclient.message_type == m_protocols &&
                     static_cast<Atom>(ev.xclient.data.l[0]) == m_deleteWindow) {
@@ -905,6 +1078,8 @@ private:
     Atom m_netWmType;
     Atom m_typeAtoms[5] = {};
     std::string m_hostName;
+    Atom m_dndAtoms[12] = {};
+    DndState m_dnd;
     Atom m_utf8;
     ::Window m_helper;
     std::unique_ptr<X11Clipboard> m_clipboard;
