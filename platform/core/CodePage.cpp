@@ -345,7 +345,7 @@ bool DecodeCodePage(UINT codePage, std::string_view bytes, std::wstring& out, wc
     out.clear();
     codePage = ResolveCodePage(codePage);
     if (codePage == CP_UTF8) {
-        DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+        np::AppendWideFromUtf8(out, bytes);
         if (replacement != 0xFFFD)
             std::replace(out.begin(), out.end(), L'\uFFFD', replacement);
         return true;
@@ -360,7 +360,7 @@ bool DecodeCodePage(UINT codePage, std::string_view bytes, std::wstring& out, wc
 bool EncodeCodePage(UINT codePage, std::wstring_view text, std::string& out) {
     out.clear();
     codePage = ResolveCodePage(codePage);
-    const bool exact = codePage == CP_UTF8 ? EncodeUtf8(text.data(), text.size(), out) : [&] {
+    const bool exact = codePage == CP_UTF8 ? np::AppendUtf8(out, text) : [&] {
         iconv_t cd = Converter(codePage, false);
         return cd != reinterpret_cast<iconv_t>(-1) && EncodeIconv(cd, text.data(), text.size(), "?", out);
     }();
