@@ -143,6 +143,18 @@ bool UpdateFileLocked(
     return ok;
 }
 
+bool WriteFileNoFollow(const std::string& path, const void* data, std::size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, std::string(static_cast<const char*>(data), size));
+    const int err = errno;
+    const bool closed = close(fd) == 0;
+    if (!written)
+        errno = err;
+    return written && closed;
+}
+
 std::optional<std::string> ReadPrivateFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
