@@ -26,4 +26,12 @@ bool UpdateFileLocked(
     const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update,
     bool durable = false);
 
+// A secret of this user (a password file): read only from a regular file that the effective user owns,
+// never through a link; rights wider than the owner's are taken back first. nullopt when missing or
+// not such a file.
+std::optional<std::string> ReadPrivateFile(const std::string& path);
+// Writes a secret with owner-only rights from the start (a temporary file beside it renamed over it),
+// so it is never readable by others, not even for a moment. Returns false with errno set on failure.
+bool WritePrivateFile(const std::string& path, const std::string& content);
+
 }  // namespace np

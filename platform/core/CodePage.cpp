@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -27,32 +28,29 @@ UINT ResolveCodePage(UINT codePage) {
     }
 }
 
-// iconv names of the code pages we convert through iconv.
+// iconv names of the code pages we convert through iconv: the ANSI one and every code page that
+// drawing files name.
 const char* IconvName(UINT codePage) {
-    switch (codePage) {
-        case CP_GBK:
-            return "CP936";
-        case 54936:
-            return "GB18030";
-        case 950:
-            return "BIG5";
-        case 932:
-            return "CP932";
-        case 949:
-            return "CP949";
-        case 1250:
-            return "CP1250";
-        case 1251:
-            return "CP1251";
-        case 1252:
-            return "CP1252";
-        case 20127:
-            return "ASCII";
-        case 28591:
-            return "ISO-8859-1";
-        default:
-            return nullptr;
+    static const struct {
+        UINT codePage;
+        const char* name;
+    } kNames[] = {
+        {CP_GBK, "CP936"},   {54936, "GB18030"},  {950, "CP950"},      {932, "CP932"},
+        {949, "CP949"},      {1361, "CP1361"},    {874, "CP874"},      {1250, "CP1250"},
+        {1251, "CP1251"},    {1252, "CP1252"},    {1253, "CP1253"},    {1254, "CP1254"},
+        {1255, "CP1255"},    {1256, "CP1256"},    {1257, "CP1257"},    {1258, "CP1258"},
+        {437, "CP437"},      {850, "CP850"},      {852, "CP852"},      {855, "CP855"},
+        {857, "CP857"},      {860, "CP860"},      {861, "CP861"},      {863, "CP863"},
+        {864, "CP864"},      {865, "CP865"},      {866, "CP866"},      {869, "CP869"},
+        {10000, "MACINTOSH"}, {20127, "ASCII"},   {28591, "ISO-8859-1"}, {28592, "ISO-8859-2"},
+        {28593, "ISO-8859-3"}, {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"},
+        {28597, "ISO-8859-7"}, {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"},
+    };
+    for (const auto& entry : kNames) {
+        if (entry.codePage == codePage)
+            return entry.name;
     }
+    return nullptr;
 }
 
 struct IconvCloser {
@@ -107,6 +105,12 @@ bool DecodeIconv(iconv_t cd, const char* s, std::size_t n, wchar_t replacement, 
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Some decoders hold the last character back to see whether a combining mark follows (1258,
+    // 1255): flush it out.
+    char* o = reinterpret_cast<char*>(buf);
+    std::size_t oLeft = sizeof(buf);
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    out.append(buf, static_cast<std::size_t>(o - reinterpret_cast<char*>(buf)) / sizeof(wchar_t));
     return valid;
 }
 
@@ -335,6 +339,34 @@ std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byteCount, bool
         units.push_back(u);
     }
     return WideFromUtf16(units);
+}
+
+bool DecodeCodePage(UINT codePage, std::string_view bytes, std::wstring& out, wchar_t replacement) {
+    out.clear();
+    codePage = ResolveCodePage(codePage);
+    if (codePage == CP_UTF8) {
+        np::AppendWideFromUtf8(out, bytes);
+        if (replacement != 0xFFFD)
+            std::replace(out.begin(), out.end(), L'\uFFFD', replacement);
+        return true;
+    }
+    iconv_t cd = Converter(codePage, true);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    DecodeIconv(cd, bytes.data(), bytes.size(), replacement, out);
+    return true;
+}
+
+bool EncodeCodePage(UINT codePage, std::wstring_view text, std::string& out) {
+    out.clear();
+    codePage = ResolveCodePage(codePage);
+    const bool exact = codePage == CP_UTF8 ? np::AppendUtf8(out, text) : [&] {
+        iconv_t cd = Converter(codePage, false);
+        return cd != reinterpret_cast<iconv_t>(-1) && EncodeIconv(cd, text.data(), text.size(), "?", out);
+    }();
+    if (!exact)
+        out.clear();
+    return exact;
 }
 
 }  // namespace np

@@ -8,9 +8,6 @@
 
 namespace dxf {
 
-// The iconv name of a $DWGCODEPAGE value ("ANSI_936" -> "CP936"); "CP1252" for unknown values.
-std::string DxfIconvName(std::string_view dwgCodePage);
-
 class CDxfTextCodec {
 public:
     // `utf8`: the file stores UTF-8 (2007 and later); otherwise text is in `dwgCodePage`.

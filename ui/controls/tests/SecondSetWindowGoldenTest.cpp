@@ -39,7 +39,8 @@ constexpr int kLoose = 64;
 constexpr double kLooseShare = 0.001;
 constexpr double kMean = 0.5;
 
-const fs::path kHere = fs::path(__FILE__).parent_path();
+// The source folder comes from the build: __FILE__ may be relative when the compiler cache rewrites paths.
+const fs::path kHere = fs::path(NP_SOURCE_DIR) / "ui" / "controls" / "tests";
 const POINT kWindowAt{40, 40};
 
 template <class T>
