@@ -310,6 +310,17 @@ protected:
         };
         return Send(EM_STREAMIN, format, reinterpret_cast<LPARAM>(&es), s);
     }
+    // Thirty words in a view of 120 by 60: they wrap onto more lines than the view shows.
+    std::wstring SetLongTextInASmallView() {
+        host.client = RECT{0, 0, 120, 60};
+        services->OnTxPropertyBitsChange(TXTBIT_CLIENTRECTCHANGE, TXTBIT_CLIENTRECTCHANGE);
+        std::wstring text;
+        for (int i = 0; i < 30; ++i) {
+            text += L"word ";
+        }
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        return text;
+    }
     // A focused window whose keys and characters go to the services, as a host window routes them.
     HWND KeyWindow(ITextServices* s) {
         HWND hwnd = CreateRecorder(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300);
@@ -729,13 +740,7 @@ TEST_F(TextServicesTest, TypingIsUndoneAsOneStepAndRedone) {
 }
 
 TEST_F(TextServicesTest, LongTextWrapsAndScrollsThroughTheHostBars) {
-    host.client = RECT{0, 0, 120, 60};
-    services->OnTxPropertyBitsChange(TXTBIT_CLIENTRECTCHANGE, TXTBIT_CLIENTRECTCHANGE);
-    std::wstring text;
-    for (int i = 0; i < 30; ++i) {
-        text += L"word ";
-    }
-    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const std::wstring text = SetLongTextInASmallView();
     const LRESULT lines = Send(EM_GETLINECOUNT);
     EXPECT_GT(lines, 4);
     EXPECT_GT(host.vRange, 60) << "the content height went to the vertical bar";
@@ -1187,13 +1192,7 @@ TEST_F(TextServicesTest, ZoomAndFormatRectangle) {
 }
 
 TEST_F(TextServicesTest, ScrollMessagesMoveTheViewByLinesPagesAndEnds) {
-    host.client = RECT{0, 0, 120, 60};
-    services->OnTxPropertyBitsChange(TXTBIT_CLIENTRECTCHANGE, TXTBIT_CLIENTRECTCHANGE);
-    std::wstring text;
-    for (int i = 0; i < 30; ++i) {
-        text += L"word ";
-    }
-    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const std::wstring text = SetLongTextInASmallView();
     const int last = host.vRange - 60;
     ASSERT_GT(last, 60);
     EXPECT_EQ(Send(EM_SCROLL, SB_LINEDOWN), MAKELRESULT(1, TRUE)) << "one line, and done";
