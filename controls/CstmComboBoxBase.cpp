@@ -431,6 +431,19 @@ void CCstmComboBoxBase::ClearSelection() {
     }
 }
 
+bool CCstmComboBoxBase::PickEntry(int index, int count, const std::function<void(int)>& report) {
+    if (index >= 0 && index < count) {
+        report(index);
+        return true;
+    }
+    if (count <= 0) {
+        return false;
+    }
+    SetCurSel(0);
+    report(0);
+    return false;
+}
+
 int CCstmComboBoxBase::SetDropped(bool dropped) {
     const int previous = m_lookState;
     if (dropped) {

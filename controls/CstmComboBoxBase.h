@@ -122,6 +122,9 @@ public:
     void ShowOnFace(const TCCBItem& item) { ApplyCCBItemData(this, item); }
     // Unselects the face and the open list (several values shown).
     void ClearSelection();
+    // The answer of a box over a list of entries: a row inside them is reported and becomes current;
+    // an index outside selects and reports the first entry, or reports nothing when there is none.
+    bool PickEntry(int index, int count, const std::function<void(int)>& report);
 
     int ArrowRightMargin = 0;
 
