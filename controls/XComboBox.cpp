@@ -313,12 +313,7 @@ void ApplyComboBoxLook(CXComboBox* box) {
         return;
     }
     for (int i = 0; i < 3; ++i) {
-        XPtr<CSDImage> cell = LoadSkinPicture(L"\\common\\frame.png");
-        RECT cut{24 * i, 0, 24 * (i + 1), 24};
-        cell->SetCutRect(cut, true);
-        cell->SetTileRect(RECT{4, 4, 20, 20});
-        cell->SetDrawType(kDrawNineGrid);
-        box->Bkg[i] = cell.p;
+        box->Bkg[i] = FrameCellPicture(i).p;
     }
     box->Bkg[kStatePushed] = box->Bkg[kStatePressed];
     XPtr<CSDImage> arrow = CCstmComboBoxBase::LoadArrowFrame(L"\\common\\arrow_drop.png", 0, nullptr);
@@ -340,10 +335,6 @@ void ApplyComboBoxLook(CXComboBox* box) {
     box->SetListBkColor(0xFFFFFF);
     box->SetListHotColor(0xEBE9E7);
     box->SetListSelColor(0xEBE9E7);
-    XPtr<CSDImage> frame = LoadSkinPicture(L"\\common\\frame.png");
-    RECT cut{0, 0, 24, 24};
-    frame->SetCutRect(cut, true);
-    frame->SetTileRect(RECT{4, 4, 20, 20});
-    frame->SetDrawType(kDrawNineGrid);
+    XPtr<CSDImage> frame = FrameCellPicture(0);
     box->SetListBkgnd(frame.p);
 }
