@@ -620,7 +620,19 @@ const OdTextFonts& OdGiDbVectorizer::fontsOf(const OdDbObjectId& id) {
 }
 
 double OdGiDbVectorizer::textWidth(const OdDbObjectId& styleId, const OdString& msg) {
-    return odLayoutText(fontsOf(styleId), odTextDecodeSpecials(msg.str())).width;
+    return layoutText(fontsOf(styleId), odTextDecodeSpecials(msg.str())).width;
+}
+
+OdTextLayout OdGiDbVectorizer::layoutText(const OdTextFonts& fonts, std::wstring_view text) {
+    LayoutKey key{fonts.shx.get(), fonts.bigFont.get(), fonts.ttf.get(), std::wstring(text)};
+    auto it = m_layouts.find(key);
+    if (it != m_layouts.end())
+        return it->second.second;
+    if (m_layouts.size() > 20000)
+        m_layouts.clear();
+    OdTextLayout layout = odLayoutText(fonts, text);
+    m_layouts.emplace(std::move(key), std::make_pair(fonts, layout));
+    return layout;
 }
 
 const OdTextFonts& OdGiDbVectorizer::fontsOfFace(const std::wstring& typeface, bool bold, bool italic) {
@@ -661,7 +673,7 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
                                   const OdString& msg, double* layoutWidth) {
     const OdTextFonts& fonts = fontsOf(styleId);
     std::wstring decoded = odTextDecodeSpecials(msg.str());
-    OdTextLayout layout = odLayoutText(fonts, decoded);
+    OdTextLayout layout = layoutText(fonts, decoded);
     if (layoutWidth)
         *layoutWidth = layout.width;
     Resolved r = resolve();
@@ -684,7 +696,7 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
 
 void OdGiDbVectorizer::fontText(const OdGeMatrix3d& textToWorld, const OdTextFonts& fonts,
                                 std::wstring_view text) {
-    OdTextLayout layout = odLayoutText(fonts, text);
+    OdTextLayout layout = layoutText(fonts, text);
     Resolved r = resolve();
     r.pattern = nullptr;
     emitTextLayout(m_xforms.back() * textToWorld, layout, r);

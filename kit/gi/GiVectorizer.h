@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     const OdTextFonts& fontsOfFiles(const std::wstring& fileName, const std::wstring& bigFontFileName);
     // Advance of one character in text units of the fonts, measured once per vectorizer.
     double charAdvance(const OdTextFonts& fonts, wchar_t c);
+    // The layout of text in the fonts, made once per vectorizer for each different string (drawings
+    // repeat their texts; the fonts' glyph look-ups are shared by every thread).
+    OdTextLayout layoutText(const OdTextFonts& fonts, std::wstring_view text);
     // Text already free of control codes in the given fonts; text units map through textToWorld.
     void fontText(const OdGeMatrix3d& textToWorld, const OdTextFonts& fonts, std::wstring_view text);
     // A line that belongs to text (underline, fraction bar): never dashed by the entity's linetype.
@@ -195,6 +199,17 @@ private:
     OdDbObjectId m_lastLayer;
     const LayerInfo* m_lastLayerInfo = nullptr;
     std::vector<OdGePoint2d> m_scratch;
+    struct LayoutKey {
+        const void* shx;
+        const void* bigFont;
+        const void* ttf;
+        std::wstring text;
+        bool operator<(const LayoutKey& o) const {
+            return std::tie(shx, bigFont, ttf, text) < std::tie(o.shx, o.bigFont, o.ttf, o.text);
+        }
+    };
+    // The fonts are kept with each layout so the keys' addresses stay theirs.
+    std::map<LayoutKey, std::pair<OdTextFonts, OdTextLayout>> m_layouts;
     const OdGiGradient* m_gradient = nullptr;
     const LayerInfo& layerInfo(const OdDbObjectId& layer);
 };
