@@ -154,6 +154,7 @@ private:
     Resolved resolve();
     OdDbObjectId effectiveLayer(const OdDbObjectId& layer) const;
     std::int32_t entityIndex();
+    std::int32_t pathIndex();
     OdGePoint2d xf(const OdGePoint3d& p) const;
     void emitPolyline(const std::vector<OdGePoint2d>& pts, bool closed);
     void emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGePoint2d>& pts, bool closed,
@@ -177,6 +178,9 @@ private:
     std::vector<BlockContext> m_blocks;
     OdDbObjectId m_topEntity;
     std::int32_t m_topIndex = -1;
+    // Entities drawn inside the top-level one, outermost first, with the map of their coordinates.
+    std::vector<std::pair<OdDbObjectId, OdGeMatrix3d>> m_nest;
+    std::int32_t m_pathIndex = -1;
     std::int32_t m_clip = -1;
     double m_deviation = 0;
     int m_depth = 0;

@@ -126,7 +126,28 @@ public:
                     continue;
             }
             if (only) {
-                if (prim.entity < 0 || !only->count(list.entities[std::size_t(prim.entity)]))
+                if (prim.entity < 0)
+                    continue;
+                const OdDbObjectId& top = list.entities[std::size_t(prim.entity)];
+                bool chosen = only->count(top) != 0;
+                // Highlighted paths: the primitive's chain begins with one of them.
+                if (!chosen && m_paths && !m_paths->empty()) {
+                    static const std::vector<OdDbObjectId> none;
+                    const std::vector<OdDbObjectId>& chain =
+                        prim.path >= 0 ? list.paths[std::size_t(prim.path)].ids : none;
+                    for (const auto& h : *m_paths) {
+                        if (h.empty())
+                            continue;
+                        bool match = chain.empty() ? (h.size() == 1 && h[0] == top)
+                                                   : h.size() <= chain.size() &&
+                                                         std::equal(h.begin(), h.end(), chain.begin());
+                        if (match) {
+                            chosen = true;
+                            break;
+                        }
+                    }
+                }
+                if (!chosen)
                     continue;
             }
             // Cull what lies wholly outside the view.
@@ -288,7 +309,11 @@ public:
         leaveDirect();
     }
 
+    // Highlighted paths the highlight pass also draws (besides the top-level entities of `only`).
+    void setHighlightedPaths(const std::set<std::vector<OdDbObjectId>>* paths) { m_paths = paths; }
+
 private:
+    const std::set<std::vector<OdDbObjectId>>* m_paths = nullptr;
     ODCOLORREF colorOf(const OdCmEntityColor& c) {
         // Palette colours are few: each is worked out (converter, policy) once per frame.
         if (c.isByACI()) {
@@ -873,8 +898,9 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         OdGsDCRect clipped(std::max(write.m_min.x, r.m_min.x), std::min(write.m_max.x, r.m_max.x),
                            std::max(write.m_min.y, r.m_min.y), std::min(write.m_max.y, r.m_max.y));
         OdGsBox seen = layoutBoxOf(xf, clipped, pad);
-        auto paintItem = [&](const OdGsView::Item& item, const std::set<OdDbObjectId>* only, ODCOLORREF* forced,
-                             bool dashed) {
+        // chunkFilter: chunks holding none of these entities are passed over; only: whose primitives show.
+        auto paintItem = [&](const OdGsView::Item& item, const std::set<OdDbObjectId>* chunkFilter, ODCOLORREF* forced,
+                             bool dashed, const std::set<OdDbObjectId>* only) {
             const OdGsBlockCache* cache = item.block.isNull() || !item.model
                                               ? nullptr
                                               : item.model->peekBlockCache(item.drawable.get());
@@ -886,10 +912,10 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
             for (const auto& c : cache->chunks) {
                 if (!c->primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
                     continue;
-                if (only) {
+                if (chunkFilter) {
                     bool any = false;
                     for (const auto& id : c->ids)
-                        if (only->count(id)) {
+                        if (chunkFilter->count(id)) {
                             any = true;
                             break;
                         }
@@ -907,16 +933,23 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
             bool overlay = rank > 0;
             if (overlay ? !(layers & kOverlayLayers) : !(layers & kBaseLayers))
                 continue;
-            paintItem(item, nullptr, nullptr, false);
+            paintItem(item, nullptr, nullptr, false, nullptr);
         }
-        if ((layers & kOverlayLayers) && !view->highlighted().empty()) {
+        if ((layers & kOverlayLayers) && (!view->highlighted().empty() || !view->highlightedPaths().empty())) {
+            // Chunks are looked at when they hold a highlighted entity or the top of a highlighted path.
+            std::set<OdDbObjectId> tops = view->highlighted();
+            for (const auto& p : view->highlightedPaths())
+                if (!p.empty())
+                    tops.insert(p.front());
+            painter.setHighlightedPaths(&view->highlightedPaths());
             ODCOLORREF hl =
                 (ODGETRED(bg) + ODGETGREEN(bg) + ODGETBLUE(bg)) > 384 ? ODRGB(0, 0, 255) : ODRGB(255, 255, 0);
             const double dash[2] = {4, 3};
             cairo_set_dash(cr, dash, 2, 0);
             for (const auto& item : order)
                 if (!item.model || !item.model->isOverlay())
-                    paintItem(item, &view->highlighted(), &hl, true);
+                    paintItem(item, &tops, &hl, true, &view->highlighted());
+            painter.setHighlightedPaths(nullptr);
             cairo_set_dash(cr, nullptr, 0, 0);
         }
         if ((layers & kOverlayLayers) && view->isViewportBorderVisible()) {
