@@ -35,6 +35,12 @@ struct OdGsPickPath {
     bool operator==(const OdGsPickPath& o) const { return ids == o.ids && viewport == o.viewport && marker == o.marker; }
 };
 
+// What a view stands for in the database: the viewport record (a tiled viewport of model space) or the
+// viewport entity (a layout's paper) its camera is saved in.
+struct OdGsClientViewInfo {
+    OdDbObjectId viewportObjectId;
+};
+
 class OdGsView : public OdRxObject {
 public:
     enum Projection { kParallel = 0, kPerspective = 1 };
@@ -46,6 +52,9 @@ public:
     OdGsDevice* device() const { return m_device; }
     // Kit-internal: the device is going away.
     void detachDevice() { m_device = nullptr; }
+
+    void setClientViewInfo(const OdGsClientViewInfo& info) { m_client = info; }
+    void clientViewInfo(OdGsClientViewInfo& info) const { info = m_client; }
 
     // Part of the device, 0..1 each way (y up).
     void setViewport(const OdGePoint2d& lowerLeft, const OdGePoint2d& upperRight);
@@ -162,6 +171,7 @@ public:
 
 private:
     void cameraChanged();
+    OdGsClientViewInfo m_client;
     OdGsDevice* m_device;
     unsigned long m_cameraStamp = 1;
     // Lists made by per-view drawing, good for the camera stamp they were made at.
