@@ -19,6 +19,7 @@ struct OdGiPrimitive {
     enum Kind : std::uint8_t { kPolyline, kPolygon, kText, kImage };
     Kind kind = kPolyline;
     bool closed = false;
+    std::uint8_t alpha = 255;     // opacity from the entity's or its layer's transparency
     std::int16_t lineWeight = 0;  // hundredths of a millimetre, never ByLayer/ByBlock/Default
     OdCmEntityColor color;        // an ACI (7 is the foreground) or a true colour
     std::uint32_t first = 0;      // into points; texts keep their box (4 points) there

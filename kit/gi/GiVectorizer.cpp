@@ -164,6 +164,7 @@ const OdGiDbVectorizer::LayerInfo& OdGiDbVectorizer::layerInfo(const OdDbObjectI
             info.color = OdCmEntityColor(OdCmColor::fromACI(7));
         info.linetype = rec->linetypeObjectId();
         info.lineWeight = rec->lineWeight();
+        info.alpha = rec->transparency().alpha();
     }
     return m_layerCache.emplace(layer, info).first->second;
 }
@@ -201,6 +202,7 @@ void OdGiDbVectorizer::setEntityTraits(const OdDbEntity* entity) {
     m_traits.lineWeight = entity->lineWeight();
     m_traits.ltScale = entity->linetypeScale() > 0 ? entity->linetypeScale() : 1;
     m_traits.fill = kOdGiFillNever;
+    m_traits.transparency = entity->transparency();
 }
 
 void OdGiDbVectorizer::setColor(std::uint16_t aci) {
@@ -326,6 +328,8 @@ OdGiDbVectorizer::Resolved OdGiDbVectorizer::resolve() {
     else if (lw == OdDb::kLnWtByLayer)
         lw = li.lineWeight;
     r.lineWeight = lw < 0 ? 25 : std::int16_t(lw);
+    const OdCmTransparency& t = m_traits.transparency;
+    r.alpha = t.isByAlpha() ? t.alpha() : t.isByBlock() ? b.alpha : li.alpha;
     OdDbObjectId lt = m_traits.linetype;
     if (m_db) {
         if (lt.isNull() || lt == m_ltByLayer)
@@ -381,6 +385,7 @@ void OdGiDbVectorizer::emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGeP
     prim.kind = kind;
     prim.closed = closed;
     prim.color = r.color;
+    prim.alpha = r.alpha;
     prim.lineWeight = r.lineWeight;
     prim.first = std::uint32_t(m_out->points.size());
     prim.count = std::uint32_t(pts.size());
@@ -846,6 +851,7 @@ void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbE
     ctx.color = r.color;
     ctx.layer = effectiveLayer(reference->layerId());
     ctx.lineWeight = OdDb::LineWeight(r.lineWeight);
+    ctx.alpha = r.alpha;
     OdDbObjectId lt = reference->linetypeId();
     if (m_db && (lt.isNull() || lt == m_ltByLayer))
         lt = layerInfo(ctx.layer).linetype;

@@ -121,6 +121,7 @@ private:
         OdDb::LineWeight lineWeight = OdDb::kLnWtByLayer;
         double ltScale = 1;
         OdGiFillType fill = kOdGiFillNever;
+        OdCmTransparency transparency;
     };
     // What ByBlock and layer "0" mean inside the current block reference.
     struct BlockContext {
@@ -128,6 +129,7 @@ private:
         OdDbObjectId layer;
         OdDbObjectId linetype;
         OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;
+        std::uint8_t alpha = 255;
         bool nested = false;
     };
     // A linetype's pattern: dash lengths in linetype units (negative: a gap, 0: a dot) and the shapes and
@@ -148,6 +150,7 @@ private:
     struct Resolved {
         OdCmEntityColor color;
         std::int16_t lineWeight = 0;
+        std::uint8_t alpha = 255;
         const LinePattern* pattern = nullptr;
     };
 
@@ -198,6 +201,7 @@ private:
         OdCmEntityColor color;
         OdDbObjectId linetype;
         OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;
+        std::uint8_t alpha = 255;
     };
     std::map<OdDbObjectId, LayerInfo> m_layerCache;
     OdDbObjectId m_lastLayer;

@@ -167,6 +167,7 @@ public:
             if (by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
                 continue;
             ODCOLORREF color = forced ? *forced : colorOf(prim.color);
+            m_alpha = forced ? 255 : prim.alpha;
             double width = m_minWidth;
             if (m_ppm > 0)
                 width = std::max(m_minWidth, prim.lineWeight / 100.0 * m_ppm);
@@ -181,7 +182,7 @@ public:
                     continue;
                 }
                 // Too small to read: the text's box stands for it (a stroke along it when it is that thin).
-                if (m_pixels && hpx < 1.5 && prim.count == 4 && directClip(list, prim.clip)) {
+                if (m_pixels && hpx < 1.5 && prim.count == 4 && m_alpha == 255 && directClip(list, prim.clip)) {
                     flush();
                     goDirect();
                     std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
@@ -199,7 +200,7 @@ public:
                 drawImage(list.images[std::size_t(prim.image)], pts, prim.count);
                 continue;
             } else if (m_pixels && prim.kind == OdGiPrimitive::kPolyline && width <= 1 && !dashed &&
-                       directClip(list, prim.clip)) {
+                       m_alpha == 255 && directClip(list, prim.clip)) {
                 flush();
                 goDirect();
                 std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
@@ -262,8 +263,8 @@ public:
                                                      ODGETBLUE(c1) / 255.0);
                     cairo_set_source(m_cr, pattern);
                 } else {
-                    cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
-                                         ODGETBLUE(color) / 255.0);
+                    cairo_set_source_rgba(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                                          ODGETBLUE(color) / 255.0, m_alpha / 255.0);
                 }
                 cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
                 cairo_fill(m_cr);
@@ -405,24 +406,31 @@ private:
 
     void begin(bool fill, ODCOLORREF color, double width) {
         leaveDirect();
-        if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096)
+        // Transparent shapes are painted one by one: batched, their overlaps would not show.
+        if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096 &&
+            m_alpha == 255 && m_batchAlpha == 255)
             return;
         flush();
         m_fill = fill;
         m_color = color;
         m_width = width;
+        m_batchAlpha = m_alpha;
     }
 
     void flush() {
         if (!m_pending)
             return;
-        cairo_set_source_rgb(m_cr, ODGETRED(m_color) / 255.0, ODGETGREEN(m_color) / 255.0,
-                             ODGETBLUE(m_color) / 255.0);
+        cairo_set_source_rgba(m_cr, ODGETRED(m_color) / 255.0, ODGETGREEN(m_color) / 255.0,
+                              ODGETBLUE(m_color) / 255.0, m_batchAlpha / 255.0);
         if (m_fill) {
             cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-            cairo_fill_preserve(m_cr);
-            cairo_set_line_width(m_cr, 1);
-            cairo_stroke(m_cr);
+            if (m_batchAlpha == 255) {
+                cairo_fill_preserve(m_cr);
+                cairo_set_line_width(m_cr, 1);
+                cairo_stroke(m_cr);
+            } else {
+                cairo_fill(m_cr);  // an outline over a see-through fill would show darker
+            }
         } else {
             cairo_set_line_width(m_cr, m_width);
             cairo_stroke(m_cr);
@@ -519,8 +527,8 @@ private:
         cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
         cairo_set_font_options(m_cr, opts);
         cairo_font_options_destroy(opts);
-        cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
-                             ODGETBLUE(color) / 255.0);
+        cairo_set_source_rgba(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                             ODGETBLUE(color) / 255.0, m_alpha / 255.0);
         std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
         std::vector<cairo_text_cluster_t> clusters;
         for (std::size_t i = 0; i < run.glyphs.size(); ++i)
@@ -553,6 +561,7 @@ private:
     double m_scale = 1;
     double m_minWidth = 1;
     int m_pending = 0;
+    std::uint8_t m_alpha = 255, m_batchAlpha = 255;
     bool m_fill = false;
     ODCOLORREF m_color = 0;
     double m_width = 1;
