@@ -37,6 +37,9 @@ enum QZDocViewState : int {
     kDocViewFirstRender = 10005,
 };
 
+// Lets skins name the view ("CCadView"); once per process.
+void RegisterCadViewElementClass();
+
 // Mouse moves the dynamic input windows forward while the cursor is over the view.
 inline constexpr UINT kViewForwardedMouseMove = 0x07F0;
 
