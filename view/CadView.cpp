@@ -1,7 +1,5 @@
 #include "view/CadView.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <unordered_map>
 
 #include "app/PVConfigMgr.h"
@@ -280,6 +278,12 @@ HRESULT CCadView::DestroyChildren() {
 }
 
 LRESULT CCadView::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
+    // The key the view's window passed on to the host comes back through the host's element tree:
+    // it was the view's already, so it goes on to the host's own handling.
+    if (m_passedKey && msg == m_passedKey->message && wParam == m_passedKey->wParam && lParam == m_passedKey->lParam) {
+        m_passedKey.reset();
+        return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
+    }
     if (msg == WM_KEYDOWN && IsVisible()) {
         BOOL keyHandled = TRUE;
         OnKeyDown(msg, wParam, lParam, keyHandled);
@@ -389,6 +393,7 @@ BOOL CCadView::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam
             BOOL handled = TRUE;
             OnKeyDown(msg, wParam, lParam, handled);
             if (!handled) {
+                m_passedKey = MSG{nullptr, msg, wParam, lParam, 0, {}};
                 ::PostMessageW(GetHostHwnd(), msg, wParam, lParam);
             }
             return TRUE;

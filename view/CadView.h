@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,4 +282,5 @@ private:
     int m_failedRenderPasses = 0;
     bool m_renderRetryStopped = false;
     bool m_renderPosted = false;
+    std::optional<MSG> m_passedKey;
 };
