@@ -225,7 +225,8 @@ int CVisualizeDevice::CreateKitDevice(ICadViewDeviceHost* view) {
         PutIfPresent(props, L"UseTTFCache", OdRxVariantValue(false));
         PutIfPresent(props, L"ForcePartialUpdate", OdRxVariantValue(true));
         PutIfPresent(props, L"Deviation", OdRxVariantValue(-0.01));
-        PutIfPresent(props, L"Logger", OdRxVariantValue(std::int64_t(reinterpret_cast<std::intptr_t>(&m_logger))));
+        PutIfPresent(props, L"Logger",
+                     OdRxVariantValue(std::int64_t(reinterpret_cast<std::intptr_t>(static_cast<OdLoggerBase*>(&m_logger)))));
         PutIfPresent(props, L"UseCompositeMetafiles", OdRxVariantValue(false));
         PutIfPresent(props, L"UseOverlays", OdRxVariantValue(false));
         PutIfPresent(props, L"UseSceneGraph", OdRxVariantValue(true));

@@ -1,11 +1,13 @@
 // A small window that shows one drawing through the drawing view, for trying the view by hand and in
 // the end-to-end checks on the X11 display. The window is built from skin XML: a title bar and the
 // view filling the rest. Keys: 0 the model layout, 1 to 9 the paper layouts in the view's order,
-// H a prompt in the hint bar, C the selection-mode chooser, Q quits. Each finished first render and
+// E zooms the shown layout to its extents, H a prompt in the hint bar, C the selection-mode chooser,
+// Q quits. Each finished first render and
 // each layout switch prints "rendered <layout> <width>x<height>" once the view has drawn.
 //
 //   view_demo <drawing> [--size W H] [--scale percent] [--hint text]
 //   view_demo <drawing> --reference <layout> W H <out.png>     (the kit's own bitmap of that layout)
+//   view_demo <drawing> --reference-extents <layout> W H <out.png>   (the same zoomed to its extents)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
 #include "kit/render/GsModule.h"
+#include "kit/render/RenderDatabase.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "platform/core/CodePage.h"
@@ -102,6 +105,15 @@ public:
             ::PostQuitMessage(0);
             return;
         }
+        if (key == 'E') {
+            if (OdGsView* v = view->GetRenderDevice() ? view->GetRenderDevice()->GetActiveView() : nullptr) {
+                odGsZoomExtents(v, 1.02);
+                view->InvalidateModel(false);
+                view->Invalidate(true);
+                PostUITask([this] { SetUITimeout(50, [this] { Report(); }); });
+            }
+            return;
+        }
         if (key == 'H') {
             view->GetSelectEntityHint()->SetVisible(false);
             view->GetOperateHint()->SetHintText(hint);
@@ -151,6 +163,7 @@ int main(int argc, char** argv) {
     int height = 560;
     int scale = 100;
     const char* reference = nullptr;
+    bool extents = false;
     std::wstring referenceLayout;
     std::wstring hint;
     for (int i = 2; i < argc; ++i) {
@@ -162,7 +175,9 @@ int main(int argc, char** argv) {
             scale = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--hint") == 0 && i + 1 < argc) {
             hint = np::WideFromUtf8(argv[++i]);
-        } else if (std::strcmp(argv[i], "--reference") == 0 && i + 4 < argc) {
+        } else if ((std::strcmp(argv[i], "--reference") == 0 || std::strcmp(argv[i], "--reference-extents") == 0) &&
+                   i + 4 < argc) {
+            extents = std::strcmp(argv[i], "--reference-extents") == 0;
             referenceLayout = np::WideFromUtf8(argv[i + 1]);
             width = std::atoi(argv[i + 2]);
             height = std::atoi(argv[i + 3]);
@@ -179,6 +194,15 @@ int main(int argc, char** argv) {
     } catch (const OdError& error) {
         std::fprintf(stderr, "cannot read: %s\n", np::Utf8FromWide(error.description().c_str()).c_str());
         return 1;
+    }
+    if (reference && extents) {
+        // The kit's own offline rendering of the layout at its extents, lineweights off as in the view.
+        if (db->setCurrentLayout(OdString(referenceLayout)) != eOk) {
+            return 1;
+        }
+        OdRenderOptions options;
+        options.lineWeights = 0;
+        return odRenderDatabaseToPng(db.get(), reference, width, height, options) == eOk ? 0 : 1;
     }
     if (reference) {
         return WriteReference(db.get(), referenceLayout, width, height, reference) ? 0 : 1;

@@ -32,9 +32,10 @@ def wait_line(proc, prefix, timeout=30):
     raise RuntimeError("no line " + prefix)
 
 
-def check(demo, drawing, display, out, layout, w, h, step):
+def check(demo, drawing, display, out, layout, w, h, step, extents=False):
     ref = os.path.join(out, "%s-reference.png" % step)
-    subprocess.run([demo, drawing, "--reference", layout, str(w), str(h), ref], check=True)
+    mode = "--reference-extents" if extents else "--reference"
+    subprocess.run([demo, drawing, mode, layout, str(w), str(h), ref], check=True)
     time.sleep(0.5)
     shot = xshot.grab(display, 0, TITLE, w, h)
     path = os.path.join(out, "%s-screen.png" % step)
@@ -65,10 +66,20 @@ def main():
         subprocess.run(["xdotool", "key", "--window", wid, "0"], env=env, check=True)
         line = wait_line(proc, "rendered")
         ok &= check(demo, drawing, display, out, line.split()[1], 640, 420, "2-resized")
-        for i, key in enumerate(["1", "2", "0"]):
+        step = 3
+        for key in ["e", "1", "2", "0"]:
             subprocess.run(["xdotool", "key", "--window", wid, key], env=env, check=True)
             line = wait_line(proc, "rendered")
-            ok &= check(demo, drawing, display, out, line.split()[1], 640, 420, "%d-key-%s" % (3 + i, key))
+            ok &= check(demo, drawing, display, out, line.split()[1], 640, 420, "%d-key-%s" % (step, key),
+                        extents=key == "e")
+            step += 1
+            if key != "e":
+                # The same layout zoomed to its extents, against the kit's offline rendering.
+                subprocess.run(["xdotool", "key", "--window", wid, "e"], env=env, check=True)
+                line = wait_line(proc, "rendered")
+                ok &= check(demo, drawing, display, out, line.split()[1], 640, 420,
+                            "%d-key-%s-extents" % (step, key), extents=True)
+                step += 1
         subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env)
         proc.wait(timeout=10)
     finally:
