@@ -117,7 +117,13 @@ public:
         if (key == 'H') {
             view->GetSelectEntityHint()->SetVisible(false);
             view->GetOperateHint()->SetHintText(hint);
-            std::printf("hint shown\n");
+            RECT bar{};
+            RECT area{};
+            ::GetWindowRect(view->GetOperateHint()->GetChildWindow(), &bar);
+            ::GetWindowRect(view->GetHwnd(), &area);
+            std::printf("hint shown %d %d %d %d in %d %d %d %d\n", int(bar.left), int(bar.top), int(bar.right - bar.left),
+                        int(bar.bottom - bar.top), int(area.left), int(area.top), int(area.right - area.left),
+                        int(area.bottom - area.top));
             std::fflush(stdout);
             return;
         }
