@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "platform/win/MessageLoop.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
+#include "ui/services/SkinFiles.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/XWindow.h"
 #include "view/CadView.h"
@@ -223,6 +225,15 @@ int main(int argc, char** argv) {
     }
     CreateUIAsyncWindow();
     RegisterCadViewElementClass();
+    // The program's built skin, for the pictures of the overlays' controls.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    for (const std::filesystem::path& skin : {exe / "Skin" / "NorvoPlanoraQev", exe / ".." / "bin" / "Skin" / "NorvoPlanoraQev"}) {
+        if (std::filesystem::exists(skin.string() + ".skn") || std::filesystem::is_directory(skin)) {
+            GetSkinFileManager()->Source().Open(skin.wstring());
+            break;
+        }
+    }
 
     XPtr<CDemoWindow> window(new CDemoWindow());
     if (!hint.empty()) {
