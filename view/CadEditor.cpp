@@ -119,7 +119,20 @@ LPARAM PointParam(POINT p) {
     return MAKELPARAM(WORD(short(p.x)), WORD(short(p.y)));
 }
 
+std::function<DWORD()>& ClockOverride() {
+    static std::function<DWORD()> clock;
+    return clock;
+}
+
 }  // namespace
+
+DWORD EditorClockMs() {
+    return ClockOverride() ? ClockOverride()() : GetTickCount();
+}
+
+void SetEditorClockForTest(std::function<DWORD()> clock) {
+    ClockOverride() = std::move(clock);
+}
 
 int ToolUiCode(int toolId) {
     auto it = UiCodes().find(toolId);
@@ -289,7 +302,7 @@ void CCadEditor::OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, int* handle
     int& h = handled ? *handled : local;
     m_wheelZoom.Flush();
     KillDeferredMoveTimer();
-    const DWORD now = GetTickCount();
+    const DWORD now = EditorClockMs();
     const DWORD elapsed = now - m_lastMoveTime;
     if (elapsed >= 40 || m_replaying) {
         m_lastMoveTime = now;
@@ -376,34 +389,29 @@ void CCadEditor::OnLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, int* hand
     h = (toolHandled || switched || snapRedraw) ? 1 : 0;
 }
 
-void CCadEditor::OnLButtonUp(UINT msg, WPARAM wParam, LPARAM lParam, int* handled) {
+void CCadEditor::ReleaseOrDoubleClick(bool doubleClick, UINT msg, WPARAM wParam, LPARAM lParam, int* handled) {
     int local = 0;
     int& h = handled ? *handled : local;
     m_wheelZoom.Flush();
     KillDeferredMoveTimer();
     const int snapRedraw = SnapAtCursor();
     int toolHandled = 0;
-    if (m_temporary) {
-        m_temporary->OnLButtonUp(msg, wParam, lParam, toolHandled);
-    } else if (m_active) {
-        m_active->OnLButtonUp(msg, wParam, lParam, toolHandled);
+    if (CQZDraggerBase* target = m_temporary ? m_temporary.get() : m_active.get()) {
+        if (doubleClick) {
+            target->OnLButtonDblClk(msg, wParam, lParam, toolHandled);
+        } else {
+            target->OnLButtonUp(msg, wParam, lParam, toolHandled);
+        }
     }
     h = (toolHandled || snapRedraw) ? 1 : 0;
 }
 
+void CCadEditor::OnLButtonUp(UINT msg, WPARAM wParam, LPARAM lParam, int* handled) {
+    ReleaseOrDoubleClick(false, msg, wParam, lParam, handled);
+}
+
 void CCadEditor::OnLButtonDblClk(UINT msg, WPARAM wParam, LPARAM lParam, int* handled) {
-    int local = 0;
-    int& h = handled ? *handled : local;
-    m_wheelZoom.Flush();
-    KillDeferredMoveTimer();
-    const int snapRedraw = SnapAtCursor();
-    int toolHandled = 0;
-    if (m_temporary) {
-        m_temporary->OnLButtonDblClk(msg, wParam, lParam, toolHandled);
-    } else if (m_active) {
-        m_active->OnLButtonDblClk(msg, wParam, lParam, toolHandled);
-    }
-    h = (toolHandled || snapRedraw) ? 1 : 0;
+    ReleaseOrDoubleClick(true, msg, wParam, lParam, handled);
 }
 
 void CCadEditor::OnRButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, int* handled) {
@@ -434,11 +442,7 @@ void CCadEditor::OnMButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, int* hand
         } else {
             CPanDraggerPtr pan = odrxCreateObjectAs<CPanDragger>(L"CPanDragger");
             pan->Start(m_database, OdGsViewPtr(GetActiveView()), OdGsViewPtr(GetHelperView()), m_snapManager, 0,
-                       [this](int kind) {
-                           if (m_viewChanged) {
-                               m_viewChanged(CadViewEventType(kind));
-                           }
-                       });
+                       ViewChangedForTools());
             m_temporary = pan;
         }
     }
@@ -461,7 +465,7 @@ void CCadEditor::OnMButtonUp(UINT msg, WPARAM wParam, LPARAM lParam, int* handle
 
 void CCadEditor::OnMouseWheel(WPARAM wParam) {
     KillDeferredMoveTimer();
-    const DWORD now = GetTickCount();
+    const DWORD now = EditorClockMs();
     if (DWORD(now - m_lastWheelTime) <= 30) {
         return;
     }
@@ -529,6 +533,14 @@ void CCadEditor::StartTool(int toolId) {
     Redraw();
 }
 
+CadViewChangedFn CCadEditor::ViewChangedForTools() {
+    return [this](int kind) {
+        if (m_viewChanged) {
+            m_viewChanged(CadViewEventType(kind));
+        }
+    };
+}
+
 std::shared_ptr<TQZDraggerDrawParam> CCadEditor::MakeDrawParam() {
     auto param = std::make_shared<TQZDraggerDrawParam>();
     param->view = GetActiveView();
@@ -565,11 +577,7 @@ CQZDraggerBasePtr CCadEditor::CreateDragger(int toolId) {
     args.measureParam = measure;
     args.mode = toolId == 1 ? 1 : 0;
     args.layerArg = it->second.layerArg;
-    args.viewChanged = [this](int kind) {
-        if (m_viewChanged) {
-            m_viewChanged(CadViewEventType(kind));
-        }
-    };
+    args.viewChanged = ViewChangedForTools();
     return StartWithArgs(it->second.className, args, it->second.startDecides);
 }
 
@@ -583,11 +591,7 @@ OdSmartPtr<CSelectRectFrame> CCadEditor::StartSelectRect() {
     m_wheelZoom.Flush();
     auto frame = odrxCreateObjectAs<CSelectRectFrame>(L"CSelectRectFrame");
     frame->Init(m_database, OdGsViewPtr(GetActiveView()), OdGsViewPtr(GetHelperView()), m_toolModel,
-                [this](int kind) {
-                    if (m_viewChanged) {
-                        m_viewChanged(CadViewEventType(kind));
-                    }
-                });
+                ViewChangedForTools());
     return frame;
 }
 
@@ -786,46 +790,39 @@ void CCadEditor::SetActiveViewport(OdGsView* view) {
 }
 
 // The view's interface: the message routes as the view calls them, never letting a kit error out.
-bool CCadEditor::OnMouseMove(UINT flags, POINT point) {
+bool CCadEditor::Route(const wchar_t* step, void (CCadEditor::*route)(UINT, WPARAM, LPARAM, int*), UINT msg,
+                       UINT flags, POINT point) {
     int handled = 0;
-    Guarded(L"Mouse move", [&] { OnMouseMove(WM_MOUSEMOVE, flags, PointParam(point), &handled); });
+    Guarded(step, [&] { (this->*route)(msg, flags, PointParam(point), &handled); });
     return handled != 0;
+}
+
+bool CCadEditor::OnMouseMove(UINT flags, POINT point) {
+    return Route(L"Mouse move", &CCadEditor::OnMouseMove, WM_MOUSEMOVE, flags, point);
 }
 
 bool CCadEditor::OnLButtonDown(UINT flags, POINT point) {
-    int handled = 0;
-    Guarded(L"Left button down", [&] { OnLButtonDown(WM_LBUTTONDOWN, flags, PointParam(point), &handled); });
-    return handled != 0;
+    return Route(L"Left button down", &CCadEditor::OnLButtonDown, WM_LBUTTONDOWN, flags, point);
 }
 
 bool CCadEditor::OnLButtonUp(UINT flags, POINT point) {
-    int handled = 0;
-    Guarded(L"Left button up", [&] { OnLButtonUp(WM_LBUTTONUP, flags, PointParam(point), &handled); });
-    return handled != 0;
+    return Route(L"Left button up", &CCadEditor::OnLButtonUp, WM_LBUTTONUP, flags, point);
 }
 
 bool CCadEditor::OnLButtonDblClk(UINT flags, POINT point) {
-    int handled = 0;
-    Guarded(L"Left double click", [&] { OnLButtonDblClk(WM_LBUTTONDBLCLK, flags, PointParam(point), &handled); });
-    return handled != 0;
+    return Route(L"Left double click", &CCadEditor::OnLButtonDblClk, WM_LBUTTONDBLCLK, flags, point);
 }
 
 bool CCadEditor::OnRButtonDown(UINT flags, POINT point) {
-    int handled = 0;
-    Guarded(L"Right button down", [&] { OnRButtonDown(WM_RBUTTONDOWN, flags, PointParam(point), &handled); });
-    return handled != 0;
+    return Route(L"Right button down", &CCadEditor::OnRButtonDown, WM_RBUTTONDOWN, flags, point);
 }
 
 bool CCadEditor::OnMButtonDown(UINT flags, POINT point) {
-    int handled = 0;
-    Guarded(L"Middle button down", [&] { OnMButtonDown(WM_MBUTTONDOWN, flags, PointParam(point), &handled); });
-    return handled != 0;
+    return Route(L"Middle button down", &CCadEditor::OnMButtonDown, WM_MBUTTONDOWN, flags, point);
 }
 
 bool CCadEditor::OnMButtonUp(UINT flags, POINT point) {
-    int handled = 0;
-    Guarded(L"Middle button up", [&] { OnMButtonUp(WM_MBUTTONUP, flags, PointParam(point), &handled); });
-    return handled != 0;
+    return Route(L"Middle button up", &CCadEditor::OnMButtonUp, WM_MBUTTONUP, flags, point);
 }
 
 void CCadEditor::OnMouseWheel(WPARAM wParam, LPARAM) {
@@ -912,11 +909,7 @@ void CCadEditor::StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam> record, std
         args.measureParam = measure;
         args.xrefParam = std::move(record);
         args.onDone = std::move(followUp);
-        args.viewChanged = [this](int kind) {
-            if (m_viewChanged) {
-                m_viewChanged(CadViewEventType(kind));
-            }
-        };
+        args.viewChanged = ViewChangedForTools();
         CQZDraggerBasePtr dragger = StartWithArgs(L"CDDatabaseAddXRef", args, true);
         if (dragger) {
             Install(dragger);

@@ -107,6 +107,11 @@ public:
 
 private:
     std::shared_ptr<TQZDraggerDrawParam> MakeDrawParam();
+    // A copy of the view-changed callback for the tools that move the view.
+    CadViewChangedFn ViewChangedForTools();
+    void ReleaseOrDoubleClick(bool doubleClick, UINT msg, WPARAM wParam, LPARAM lParam, int* handled);
+    bool Route(const wchar_t* step, void (CCadEditor::*route)(UINT, WPARAM, LPARAM, int*), UINT msg, UINT flags,
+               POINT point);
     void Install(CQZDraggerBasePtr dragger);
     void Redraw();
     void FinishViewChange(OdGsView* view, CadViewEventType kind);
@@ -142,6 +147,11 @@ private:
 // The stored extents of a layout as a box in the view's world, false when the layout has none (or
 // they collapse to a point).
 bool GetLayoutStoredExtents(const OdDbObjectId& layoutBlockId, OdGsView* view, OdGeExtents3d& out);
+
+// The process clock in milliseconds the move throttle and the wheel use. Tests that drive the UI
+// timers on the test clock move this one with them.
+DWORD EditorClockMs();
+void SetEditorClockForTest(std::function<DWORD()> clock);
 
 // Installs the editor maker the render device calls; the viewer's start-up calls it once.
 void InstallCadEditorFactory();

@@ -42,12 +42,16 @@ void CCadWheelZoomManager::AddStep(POINT point, double factor) {
     step->point = point;
     step->factor = factor;
     m_queue.push_back(step);
+    StartInteractivity();
+    if (!m_stepTimer) {
+        ProcessStep();
+    }
+}
+
+void CCadWheelZoomManager::StartInteractivity() {
     if (!m_interactivity) {
         m_interactivity = std::make_shared<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
                                                                    m_editor->GetActiveView());
-    }
-    if (!m_stepTimer) {
-        ProcessStep();
     }
 }
 
@@ -56,6 +60,7 @@ void CCadWheelZoomManager::QueueStepForTest(POINT point, double factor) {
     step->point = point;
     step->factor = factor;
     m_queue.push_back(step);
+    StartInteractivity();
 }
 
 void CCadWheelZoomManager::ProcessStep() {

@@ -38,6 +38,7 @@ public:
 
 private:
     void Redraw();
+    void StartInteractivity();
     void StopStepTimer();
     void StopEndTimer();
 
