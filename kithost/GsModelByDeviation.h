@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -13,6 +14,13 @@
 #include "kit/ge/GeMatrix3d.h"
 
 class OdDbEntity;
+class OdDbObject;
+
+// Whether the kit draws the object with a graphics node of its own: an entity straight in a layout's
+// block (model space or a paper space); everything below is drawn as part of such an entity.
+bool HasGraphicsNode(const OdDbObject* object);
+// Tells the graphics that an object must be generated again.
+using MarkGraphicsModified = std::function<void(const OdDbObjectId& object)>;
 
 struct TEntityByDeviationBaseInfo {
     OdDbObjectId entity;
@@ -26,9 +34,9 @@ public:
     std::uint64_t key = 0;
     OdGeExtents3d extents;
 
-    void Refresh(std::map<OdDbObjectId, int>& refreshed);
+    void Refresh(std::map<OdDbObjectId, int>& refreshed, const MarkGraphicsModified& mark);
     static void CollectGraphicsOwners(OdDbObjectId id, std::map<OdDbObjectId, int>& refreshed,
-                                      std::vector<OdDbObjectId>& ids);
+                                      std::vector<OdDbObjectId>& ids, const MarkGraphicsModified& mark);
 };
 
 // Whether box e meets box b within the kit's point tolerance.
@@ -39,6 +47,8 @@ public:
     std::unordered_map<std::uint64_t, std::shared_ptr<CEntityByDeviation>> entries;
     std::unordered_map<std::uint64_t, int> pendingKeys;
     std::map<OdDbObjectId, int> refreshedObjects;
+    // How owners are marked modified; set by the device while the cache is its current one.
+    MarkGraphicsModified markModified;
 
     void AddEntity(OdDbEntity* entity, const std::shared_ptr<OdGeMatrix3d>& transform);
     void RemoveEntity(OdDbEntity* entity);

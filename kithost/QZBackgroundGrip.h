@@ -33,9 +33,12 @@ double GridSnapDown(double v, double g, double s, double margin);
 double GridSnapUp(double v, double g, double s, double margin);
 
 class CQZBackgroundGrip : public OdGiDrawable {
+    ODRX_DECLARE_MEMBERS(CQZBackgroundGrip);
+
 public:
-    static OdSmartPtr<CQZBackgroundGrip> createObject();
     ~CQZBackgroundGrip() override;
+    // Registers the class under "CQZBackgroundGrip" once; later calls do nothing.
+    static void RegisterClass();
 
     void Init(OdDbDatabase* database, OdGsDevice* device, double minimumCell, double maximumCell);
     void Attach(OdGsView* view);
@@ -52,8 +55,9 @@ public:
     double m_maximumCell = 60.0;
     int m_gridSnap = 0;
 
-private:
     CQZBackgroundGrip() = default;
+
+private:
     void DrawLines(OdGiWorldDraw* wd, const OdGeMatrix3d& eyeToWorld, const OdGePoint3d& first,
                    const OdGePoint3d& second, double step) const;
 

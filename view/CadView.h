@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ enum QZDocViewState : int {
     kDocViewFullScreenEscape = 10004,
     kDocViewFirstRender = 10005,
 };
+
+// Lets skins name the view ("CCadView"); once per process.
+void RegisterCadViewElementClass();
 
 // Mouse moves the dynamic input windows forward while the cursor is over the view.
 inline constexpr UINT kViewForwardedMouseMove = 0x07F0;
@@ -278,4 +282,5 @@ private:
     int m_failedRenderPasses = 0;
     bool m_renderRetryStopped = false;
     bool m_renderPosted = false;
+    std::optional<MSG> m_passedKey;
 };

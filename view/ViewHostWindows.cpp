@@ -39,6 +39,9 @@ public:
         LogDebug(L"CadView: text settings window not available (no window host installed)");
         return nullptr;
     }
+    void ShowExportSuccess(HWND, int, const std::wstring&, const std::wstring&, const std::wstring&) override {
+        LogDebug(L"CadView: export success box not available (no window host installed)");
+    }
     void ForgetFindShapeResults(ICadViewWndBase*) override {}
 };
 

@@ -81,6 +81,9 @@ public:
                                                           std::shared_ptr<TQZDrawToolParam> record,
                                                           int options, std::shared_ptr<CMeasureNormalParamMge> hub,
                                                           std::shared_ptr<CCadLayerCacheMge> layers) = 0;
+    // The box that tells where an export was written.
+    virtual void ShowExportSuccess(HWND host, int kind, const std::wstring& path, const std::wstring& title,
+                                   const std::wstring& hint) = 0;
     // The view forgets this view's per-view find-shape results.
     virtual void ForgetFindShapeResults(ICadViewWndBase* view) = 0;
 };
