@@ -181,12 +181,7 @@ void CCadEditor::Init(const std::shared_ptr<CDocStatus>& status) {
     }
     // Without a grid or a snap manager the view still works; their makers' errors are logged.
     Guarded(L"Create background grid", [&] {
-        OdRxObjectPtr obj = odrxCreateObject(L"CQZBackgroundGrip");
-        auto* grid = dynamic_cast<CQZBackgroundGrip*>(obj.get());
-        if (!grid) {
-            throw OdError_NotThatKindOfClass();
-        }
-        m_grid = OdSmartPtr<CQZBackgroundGrip>(grid);
+        m_grid = odrxCreateObjectAs<CQZBackgroundGrip>(L"CQZBackgroundGrip");
         const double minCell = m_view ? m_view->ScaleDpiF(20) : 20;
         const double maxCell = m_view ? m_view->ScaleDpiF(60) : 60;
         m_grid->Init(m_database.get(), gsDevice, minCell, maxCell);
