@@ -15,6 +15,7 @@
 #include "ui/services/UITask.h"
 #include "view/CadViewWndBase.h"
 #include "view/MeasureNormalParamMge.h"
+#include "view/ViewHostWindows.h"
 #include "view/tools/PanDragger.h"
 #include "view/tools/ViewRecord.h"
 #include "view/tools/ZoomWindowDragger.h"
@@ -945,6 +946,15 @@ bool GetLayoutStoredExtents(const OdDbObjectId& layoutBlockId, OdGsView* view, O
 }
 
 void InstallCadEditorFactory() {
+    TMeasureHubHooks hooks;
+    hooks.make = [](OdGsView* view, double dpi) { return std::make_shared<CMeasureNormalParamMge>(view, dpi); };
+    hooks.updateForView = [](const std::shared_ptr<CMeasureNormalParamMge>& hub, int reason, OdGsView* view,
+                             double dpi) {
+        if (hub) {
+            hub->UpdateForView(reason, view, dpi);
+        }
+    };
+    SetMeasureHubHooks(std::move(hooks));
     SetCadEditorFactory([](const TCadEditorCreateParam& p) -> std::shared_ptr<ICadEditorBase> {
         auto* view = dynamic_cast<ICadViewWndBase*>(p.view);
         return std::make_shared<CCadEditor>(p.toolStateCallback, view, p.database, p.layoutDevice,

@@ -153,5 +153,6 @@ bool GetLayoutStoredExtents(const OdDbObjectId& layoutBlockId, OdGsView* view, O
 DWORD EditorClockMs();
 void SetEditorClockForTest(std::function<DWORD()> clock);
 
-// Installs the editor maker the render device calls; the viewer's start-up calls it once.
+// Installs the editor maker the render device calls and the makers of the view's settings hub; the
+// viewer's start-up calls it once, after registering the dragger and view tool classes.
 void InstallCadEditorFactory();
