@@ -761,6 +761,17 @@ void CCadEditor::SetActiveViewport(OdGsView* view) {
     if (!view || !m_device) {
         return;
     }
+    // The Model layout's active viewport is its device's first view; tiled viewports do not overlap,
+    // so moving the chosen one first changes nothing on screen.
+    OdGsDevice* device = m_device->underlyingDevice();
+    if (!device || !m_device->isModelLayout()) {
+        return;
+    }
+    OdGsViewPtr keep(view);
+    if (!device->eraseView(view)) {
+        return;
+    }
+    device->insertView(0, view);
     if (m_snapManager && m_snapManager->IsActive()) {
         const TSnapSettings settings = m_snapManager->GetSettings();
         m_snapManager->DeactivateSnapContext();

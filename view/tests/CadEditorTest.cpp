@@ -523,3 +523,43 @@ TEST_F(CadEditorTest, TheGridFollowsTheDocumentStatusAndLeavesWithTheEditor) {
     EXPECT_EQ(editor->GetActiveDragger(), nullptr);
     EXPECT_EQ(View()->numDrawables(), drawables);
 }
+
+TEST_F(CadEditorTest, AClickInAnotherTiledViewportMakesItCurrentAndKeepsOrRestartsTheTool) {
+    // Two tiled viewports side by side: the active one on the left, another on the right.
+    OdGsView* left = View();
+    left->setViewport(OdGePoint2d(0, 0), OdGePoint2d(0.5, 1));
+    OdGsViewPtr right = m_bitmap->createView();
+    right->setViewport(OdGePoint2d(0.5, 0), OdGePoint2d(1, 1));
+    right->setView(OdGePoint3d(0, 0, 1), OdGePoint3d(0, 0, 0), OdGeVector3d(0, 1, 0), 200, 300);
+    m_bitmap->addView(right.get());
+    auto editor = MakeEditor();
+    ASSERT_TRUE(editor->IsModelLayout());
+
+    editor->StartTool(2);
+    CQZDraggerBase* zoom = editor->GetActiveDragger();
+    m_view.cursor = POINT{300, 100};
+    EXPECT_TRUE(editor->OnLButtonDown(0, m_view.cursor)) << "the switch counts as handled";
+    EXPECT_EQ(editor->GetActiveView(), right.get());
+    EXPECT_EQ(m_view.layoutChanges, 1);
+    EXPECT_EQ(editor->GetActiveDragger(), zoom) << "the zoom-window tool is kept, bound to the new view";
+    EXPECT_EQ(zoom->GetView(), right.get());
+    EXPECT_TRUE(zoom->IsBusy()) << "the click still reaches the tool: its first corner";
+    int handled = 0;
+    zoom->Cancel(handled);
+
+    editor->StartTool(102);
+    CQZDraggerBase* probe = editor->GetActiveDragger();
+    m_view.cursor = POINT{100, 100};
+    editor->OnLButtonDown(0, m_view.cursor);
+    EXPECT_EQ(editor->GetActiveView(), left);
+    EXPECT_EQ(editor->GetActiveToolId(), 102);
+    EXPECT_NE(editor->GetActiveDragger(), probe) << "other tools start again with their id";
+    EXPECT_EQ(editor->GetActiveDragger()->GetView(), left);
+
+    // A busy tool keeps the viewport.
+    CProbeDragger::last->busy = 1;
+    m_view.cursor = POINT{300, 100};
+    editor->OnLButtonDown(0, m_view.cursor);
+    EXPECT_EQ(editor->GetActiveView(), left);
+    EXPECT_EQ(m_view.layoutChanges, 2);
+}
