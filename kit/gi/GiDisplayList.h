@@ -72,6 +72,8 @@ struct OdGiDisplayList {
     // outside their part of the device without transforming points.
     std::vector<double> bounds;
     double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+    // Made by a per-view drawing: good for the view (and its camera) it was made for only.
+    bool viewDependent = false;
 
     bool hasExtents() const { return xmin <= xmax && ymin <= ymax; }
     void clear() { *this = OdGiDisplayList(); }
@@ -87,4 +89,7 @@ struct OdGiDisplayList {
     }
     // Appends another list (its entity, clip and text indices shifted to this one's).
     void append(const OdGiDisplayList& other);
+    // Appends the primitives [begin, end) of other with what they refer to (points, boxes, texts,
+    // rings, gradients, images, clips, entities); the extents are left to the caller.
+    void appendPrims(const OdGiDisplayList& other, std::size_t begin, std::size_t end);
 };

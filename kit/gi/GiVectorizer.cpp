@@ -59,6 +59,57 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     }
 }
 
+void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begin, std::size_t end) {
+    end = std::min(end, other.prims.size());
+    bool withBounds = other.bounds.size() == other.prims.size() * 4;
+    // Entities and clips are shared by many primitives: each is copied once.
+    std::int32_t lastEntityIn = -1, lastEntityOut = -1, lastClipIn = -1, lastClipOut = -1;
+    for (std::size_t i = begin; i < end; ++i) {
+        OdGiPrimitive p = other.prims[i];
+        p.first = std::uint32_t(points.size());
+        points.insert(points.end(), other.points.begin() + other.prims[i].first,
+                      other.points.begin() + other.prims[i].first + other.prims[i].count);
+        if (p.entity >= 0) {
+            if (p.entity != lastEntityIn) {
+                lastEntityIn = p.entity;
+                lastEntityOut = std::int32_t(entities.size());
+                entities.push_back(other.entities[std::size_t(p.entity)]);
+            }
+            p.entity = lastEntityOut;
+        }
+        if (p.clip >= 0) {
+            if (p.clip != lastClipIn) {
+                lastClipIn = p.clip;
+                lastClipOut = std::int32_t(clips.size());
+                clips.push_back(other.clips[std::size_t(p.clip)]);
+            }
+            p.clip = lastClipOut;
+        }
+        if (p.text >= 0) {
+            texts.push_back(other.texts[std::size_t(p.text)]);
+            p.text = std::int32_t(texts.size() - 1);
+        }
+        if (p.rings >= 0) {
+            std::size_t at = std::size_t(p.rings), n = other.ringSizes[at];
+            p.rings = std::int32_t(ringSizes.size());
+            ringSizes.insert(ringSizes.end(), other.ringSizes.begin() + std::ptrdiff_t(at),
+                             other.ringSizes.begin() + std::ptrdiff_t(at + 1 + n));
+        }
+        if (p.gradient >= 0) {
+            gradients.push_back(other.gradients[std::size_t(p.gradient)]);
+            p.gradient = std::int32_t(gradients.size() - 1);
+        }
+        if (p.image >= 0) {
+            images.push_back(other.images[std::size_t(p.image)]);
+            p.image = std::int32_t(images.size() - 1);
+        }
+        if (withBounds)
+            bounds.insert(bounds.end(), other.bounds.begin() + std::ptrdiff_t(i * 4),
+                          other.bounds.begin() + std::ptrdiff_t(i * 4 + 4));
+        prims.push_back(p);
+    }
+}
+
 OdGiDbVectorizer::OdGiDbVectorizer(OdGiContextForDbDatabase* ctx) : m_ctx(ctx) {
     m_db = ctx ? ctx->getDatabase() : nullptr;
     m_xforms.push_back(OdGeMatrix3d());
@@ -778,7 +829,76 @@ void OdGiDbVectorizer::drawEntity(const OdDbEntity* entity, OdGiDisplayList& out
     m_out = nullptr;
 }
 
-void OdGiDbVectorizer::drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out) {
+namespace {
+
+// Per-view drawing through the vectorizer: eye and device-pixel shapes are mapped back to the layout
+// coordinates the display list keeps, for the one view they were drawn for.
+class ViewportDrawAdapter : public OdGiViewportDraw, public OdGiViewportGeometry {
+public:
+    ViewportDrawAdapter(OdGiDbVectorizer& v, const OdGiViewport& vp) : m_v(v), m_vp(vp) {
+        m_eyeToWorld = vp.getEyeToWorldTransform();
+        // Device pixels -> eye: the view's pixel scale about its centre, rows counted downward.
+        OdGePoint2d lo, hi, ppu;
+        vp.getViewportDcCorners(lo, hi);
+        vp.getNumPixelsInUnitSquare(OdGePoint3d(), ppu);
+        double sx = ppu.x > 0 ? 1 / ppu.x : 1, sy = ppu.y > 0 ? 1 / ppu.y : 1;
+        double cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2;
+        OdGeMatrix3d dcToEye;
+        dcToEye(0, 0) = sx;
+        dcToEye(0, 3) = -cx * sx;
+        dcToEye(1, 1) = -sy;
+        dcToEye(1, 3) = cy * sy;
+        m_dcToWorld = m_eyeToWorld * dcToEye;
+    }
+    OdGiViewportGeometry& geometry() const override { return const_cast<ViewportDrawAdapter&>(*this); }
+    OdGiSubEntityTraits& subEntityTraits() const override { return m_v.subEntityTraits(); }
+    const OdGiViewport& viewport() const override { return m_vp; }
+    OdGiContext* context() const override { return m_v.context(); }
+    double deviation() const override { return m_v.deviation(); }
+
+    void polyline(std::int32_t n, const OdGePoint3d* p, const OdGeVector3d* normal) override {
+        m_v.polyline(n, p, normal);
+    }
+    void polygon(std::int32_t n, const OdGePoint3d* p) override { m_v.polygon(n, p); }
+    void circle(const OdGePoint3d& c, double r, const OdGeVector3d& n) override { m_v.circle(c, r, n); }
+    void circularArc(const OdGePoint3d& c, double r, const OdGeVector3d& n, const OdGeVector3d& start,
+                     double sweep, OdGiArcType type) override {
+        m_v.circularArc(c, r, n, start, sweep, type);
+    }
+    void text(const OdGePoint3d& pos, const OdGeVector3d& n, const OdGeVector3d& dir, double h, double wf,
+              double oblique, const OdString& msg) override {
+        m_v.text(pos, n, dir, h, wf, oblique, msg);
+    }
+    void pushModelTransform(const OdGeMatrix3d& m) override { m_v.pushModelTransform(m); }
+    void popModelTransform() override { m_v.popModelTransform(); }
+    void draw(const OdGiDrawable* d) override { m_v.draw(d); }
+
+    void polylineEye(std::int32_t n, const OdGePoint3d* p) override { mapped(n, p, m_eyeToWorld, false); }
+    void polygonEye(std::int32_t n, const OdGePoint3d* p) override { mapped(n, p, m_eyeToWorld, true); }
+    void polylineDc(std::int32_t n, const OdGePoint3d* p) override { mapped(n, p, m_dcToWorld, false); }
+    void polygonDc(std::int32_t n, const OdGePoint3d* p) override { mapped(n, p, m_dcToWorld, true); }
+
+private:
+    void mapped(std::int32_t n, const OdGePoint3d* p, const OdGeMatrix3d& m, bool area) {
+        if (n <= 0 || !p)
+            return;
+        std::vector<OdGePoint3d> pts(p, p + n);
+        for (auto& q : pts)
+            q.transformBy(m);
+        if (area)
+            m_v.polygon(n, pts.data());
+        else
+            m_v.polyline(n, pts.data());
+    }
+    OdGiDbVectorizer& m_v;
+    const OdGiViewport& m_vp;
+    OdGeMatrix3d m_eyeToWorld, m_dcToWorld;
+};
+
+}  // namespace
+
+void OdGiDbVectorizer::drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out,
+                                    const OdGiViewport* viewport) {
     if (!drawable)
         return;
     if (const OdDbEntity* ent = OdDbEntity::cast(drawable).get()) {
@@ -790,32 +910,45 @@ void OdGiDbVectorizer::drawDrawable(const OdGiDrawable* drawable, OdGiDisplayLis
     m_topIndex = -1;
     m_traits = Traits();
     m_traits.color = OdCmEntityColor(OdCmColor::fromACI(7));
-    drawable->worldDraw(this);
+    if (!drawable->worldDraw(this) && viewport) {
+        ViewportDrawAdapter adapter(*this, *viewport);
+        drawable->viewportDraw(&adapter);
+        out.viewDependent = true;
+    }
     m_out = nullptr;
 }
 
-void OdGiDbVectorizer::drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& out) {
+std::vector<OdDbObjectId> OdGiDbVectorizer::drawnEntities(const OdDbObjectId& blockId) {
+    std::vector<OdDbObjectId> ids;
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
     if (!block)
-        return;
+        return ids;
     // The first viewport of a layout is the layout's own view of the paper, not a window on the model.
     OdDbObjectId overall;
     if (OdDbLayoutPtr layout = OdDbLayout::cast(block->getLayoutId().openObject()))
         if (!layout->getViewportArray().empty())
             overall = layout->getViewportArray().front();
     bool overallSeen = !block->isPaperSpace() || !overall.isNull();
+    ids.reserve(block->entityIds().size());
     for (const OdDbObjectId& id : block->entityIds()) {
-        OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
-        if (!ent)
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj)
             continue;
-        if (OdDbViewportPtr vp = OdDbViewport::cast(ent.get())) {
+        if (OdDbViewport* vp = OdDbViewport::cast(obj.get()).get()) {
             bool isOverall = id == overall || !overallSeen || vp->number() == 1;
             overallSeen = true;
             if (isOverall)
                 continue;
         }
-        drawEntity(ent.get(), out);
+        ids.push_back(id);
     }
+    return ids;
+}
+
+void OdGiDbVectorizer::drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& out) {
+    for (const OdDbObjectId& id : drawnEntities(blockId))
+        if (OdDbEntityPtr ent = OdDbEntity::cast(id.openObject()))
+            drawEntity(ent.get(), out);
 }
 
 void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {

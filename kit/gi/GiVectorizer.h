@@ -33,7 +33,12 @@ public:
     // One top-level entity (with its nested content) into out.
     void drawEntity(const OdDbEntity* entity, OdGiDisplayList& out);
     // A transient drawable into out; its primitives carry the drawable's id (null for transients).
-    void drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out);
+    // A drawable that draws nothing in world terms is drawn for viewport, when given, through its
+    // per-view drawing; the list is then marked as made for that view.
+    void drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out,
+                      const OdGiViewport* viewport = nullptr);
+    // The entities drawBlock draws, in drawing order (a layout's own overall viewport left out).
+    static std::vector<OdDbObjectId> drawnEntities(const OdDbObjectId& blockId);
 
     // OdGiWorldDraw
     OdGiWorldGeometry& geometry() const override { return const_cast<OdGiDbVectorizer&>(*this); }

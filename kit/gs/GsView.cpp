@@ -13,14 +13,23 @@ OdGsView::OdGsView(OdGsDevice* device) : m_device(device) {}
 
 OdGsView::~OdGsView() {
     for (auto& item : m_drawables)
-        if (item.model)
+        if (item.model) {
             item.model->forget(item.drawable.get());
+            item.model->removeView(this);
+        }
+}
+
+void OdGsView::cameraChanged() {
+    ++m_cameraStamp;
+    m_valid = false;
+    if (m_device)
+        m_device->invalidateCamera(this);
 }
 
 void OdGsView::setViewport(const OdGePoint2d& lowerLeft, const OdGePoint2d& upperRight) {
     m_vpLow = OdGePoint2d(std::min(lowerLeft.x, upperRight.x), std::min(lowerLeft.y, upperRight.y));
     m_vpHigh = OdGePoint2d(std::max(lowerLeft.x, upperRight.x), std::max(lowerLeft.y, upperRight.y));
-    invalidate();
+    cameraChanged();
 }
 
 void OdGsView::getViewport(OdGePoint2d& lowerLeft, OdGePoint2d& upperRight) const {
@@ -46,7 +55,7 @@ void OdGsView::setView(const OdGePoint3d& position, const OdGePoint3d& target, c
     m_fieldWidth = fieldWidth > 0 && std::isfinite(fieldWidth) ? fieldWidth : 1;
     m_fieldHeight = fieldHeight > 0 && std::isfinite(fieldHeight) ? fieldHeight : 1;
     m_projection = projection;
-    invalidate();
+    cameraChanged();
 }
 
 void OdGsView::zoom(double factor) {
@@ -54,7 +63,7 @@ void OdGsView::zoom(double factor) {
         return;
     m_fieldWidth /= factor;
     m_fieldHeight /= factor;
-    invalidate();
+    cameraChanged();
 }
 
 void OdGsView::dolly(const OdGeVector3d& v) {
@@ -63,7 +72,7 @@ void OdGsView::dolly(const OdGeVector3d& v) {
     OdGeVector3d move = x * v.x + m_up * v.y + dir * v.z;
     m_position += move;
     m_target += move;
-    invalidate();
+    cameraChanged();
 }
 
 void OdGsView::roll(double angle) {
@@ -71,7 +80,7 @@ void OdGsView::roll(double angle) {
     OdGeMatrix3d rot;
     rot.setToRotation(angle, dir);
     m_up.transformBy(rot);
-    invalidate();
+    cameraChanged();
 }
 
 OdGeMatrix3d OdGsView::viewingMatrix() const {
@@ -140,7 +149,7 @@ void OdGsView::zoomExtents(const OdGePoint3d& minPt, const OdGePoint3d& maxPt) {
     m_position = newTarget + dir * (dist > 0 ? dist : 1);
     m_fieldWidth = w;
     m_fieldHeight = h;
-    invalidate();
+    cameraChanged();
 }
 
 bool OdGsView::add(OdGiDrawable* drawable, OdGsModel* model) {
@@ -149,8 +158,14 @@ bool OdGsView::add(OdGiDrawable* drawable, OdGsModel* model) {
     for (const auto& item : m_drawables)
         if (item.drawable.get() == drawable)
             return false;
-    m_drawables.push_back(Item{OdGiDrawablePtr(drawable), OdGsModelPtr(model)});
-    invalidate();
+    Item item{OdGiDrawablePtr(drawable), OdGsModelPtr(model), OdDbObjectId()};
+    if (!drawable->id().isNull())
+        if (OdDbBlockTableRecord::cast(drawable->id().openObject()))
+            item.block = drawable->id();
+    m_drawables.push_back(item);
+    if (model)
+        model->addView(this);
+    onModelChanged(model, true);
     return true;
 }
 
@@ -159,18 +174,33 @@ bool OdGsView::erase(OdGiDrawable* drawable) {
                            [&](const Item& item) { return item.drawable.get() == drawable; });
     if (it == m_drawables.end())
         return false;
-    if (it->model)
-        it->model->forget(drawable);
+    // Held until the view's own bookkeeping is done: erasing may drop the last reference.
+    Item gone = *it;
     m_drawables.erase(it);
-    invalidate();
+    m_viewLists.erase(drawable);
+    if (gone.model) {
+        gone.model->forget(drawable);
+        bool stillUsed = std::any_of(m_drawables.begin(), m_drawables.end(),
+                                     [&](const Item& i) { return i.model == gone.model; });
+        if (!stillUsed) {
+            gone.model->removeView(this);
+            m_seen.erase(gone.model.get());
+        }
+    }
+    onModelChanged(gone.model.get(), true);
     return true;
 }
 
 void OdGsView::eraseAll() {
-    for (auto& item : m_drawables)
-        if (item.model)
+    std::vector<Item> gone;
+    gone.swap(m_drawables);
+    for (auto& item : gone)
+        if (item.model) {
             item.model->forget(item.drawable.get());
-    m_drawables.clear();
+            item.model->removeView(this);
+        }
+    m_viewLists.clear();
+    m_seen.clear();
     invalidate();
 }
 
@@ -180,14 +210,64 @@ void OdGsView::invalidate() {
         m_device->invalidate();
 }
 
+void OdGsView::onModelChanged(OdGsModel* model, bool whole) {
+    m_valid = false;
+    if (!m_device)
+        return;
+    if (model && model->isOverlay())
+        m_device->invalidateOverlays();
+    else if (whole)
+        m_device->invalidate();
+    else
+        m_device->invalidateModelChanges();
+}
+
+bool OdGsView::takeChangedRects(std::vector<OdGsDCRect>& rects) {
+    bool whole = false;
+    OdGeMatrix3d m = worldToDeviceMatrix();
+    OdGsDCRect screen = screenRect();
+    // Thick lines reach past their boxes: the widest lineweight's half plus a pixel for rounding.
+    double pad = 2 + (m_device ? m_device->lineWeightPixelsPerMm() * 2.11 / 2 : 0);
+    for (const auto& item : m_drawables) {
+        if (!item.model || item.model->isOverlay())
+            continue;
+        unsigned long& seen = m_seen[item.model.get()];
+        std::vector<OdGsBox> boxes;
+        bool all = false;
+        seen = item.model->changesSince(seen, boxes, all);
+        whole = whole || all;
+        for (const OdGsBox& b : boxes) {
+            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+            for (int i = 0; i < 4; ++i) {
+                OdGePoint3d p((i & 1) ? b.xmax : b.xmin, (i & 2) ? b.ymax : b.ymin, 0);
+                p.transformBy(m);
+                lo[0] = std::min(lo[0], p.x);
+                lo[1] = std::min(lo[1], p.y);
+                hi[0] = std::max(hi[0], p.x);
+                hi[1] = std::max(hi[1], p.y);
+            }
+            double x0 = std::max(lo[0] - pad, double(screen.m_min.x)), x1 = std::min(hi[0] + pad, double(screen.m_max.x));
+            double y0 = std::max(lo[1] - pad, double(screen.m_min.y)), y1 = std::min(hi[1] + pad, double(screen.m_max.y));
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            rects.emplace_back(long(std::floor(x0)), long(std::ceil(x1)), long(std::floor(y0)), long(std::ceil(y1)));
+        }
+    }
+    return !whole;
+}
+
 void OdGsView::beginInteractivity(double frameRateInHz) {
     m_interactive = true;
     m_frameRate = frameRateInHz;
 }
 
 void OdGsView::endInteractivity() {
+    bool was = m_interactive;
     m_interactive = false;
     m_frameRate = 0;
+    // A picture shown quickly while the hand moved is completed now.
+    if (was)
+        invalidate();
 }
 
 void OdGsView::highlight(const OdDbObjectId& entity, bool on) {
@@ -204,30 +284,83 @@ void OdGsView::setFrozenLayers(const std::set<OdDbObjectId>& layers) {
     invalidate();
 }
 
-std::shared_ptr<OdGiDisplayList> OdGsView::displayList(const Item& item) {
-    double dev = deviation();
-    if (item.model)
-        if (auto list = item.model->cached(item.drawable.get(), dev))
-            return list;
-    auto list = std::make_shared<OdGiDisplayList>();
-    OdGiContextForDbDatabase* ctx = m_device ? m_device->userGiContext() : nullptr;
-    OdGiContextForDbDatabasePtr local;
+namespace {
+
+// The view as per-view drawings see it.
+class ViewAsViewport : public OdGiViewport {
+public:
+    explicit ViewAsViewport(const OdGsView& view) : m_view(view) {}
+    OdGeMatrix3d getWorldToEyeTransform() const override { return m_view.viewingMatrix(); }
+    OdGeMatrix3d getEyeToWorldTransform() const override { return m_view.viewingMatrix().inverse(); }
+    void getNumPixelsInUnitSquare(const OdGePoint3d&, OdGePoint2d& pixels) const override {
+        pixels = OdGePoint2d(m_view.pixelsPerUnit(), m_view.pixelsPerUnit());
+    }
+    void getViewportDcCorners(OdGePoint2d& lowerLeft, OdGePoint2d& upperRight) const override {
+        OdGsDCRect r = m_view.screenRect();
+        lowerLeft = OdGePoint2d(double(r.m_min.x), double(r.m_max.y));
+        upperRight = OdGePoint2d(double(r.m_max.x), double(r.m_min.y));
+    }
+
+private:
+    const OdGsView& m_view;
+};
+
+OdGiContextForDbDatabase* contextOf(OdGsDevice* device, OdGiContextForDbDatabasePtr& local) {
+    OdGiContextForDbDatabase* ctx = device ? device->userGiContext() : nullptr;
     if (!ctx) {
         local = OdGiContextForDbDatabase::createObject();
         ctx = local.get();
     }
+    return ctx;
+}
+
+}  // namespace
+
+OdGsBlockCache* OdGsView::blockCache(const Item& item) {
+    if (item.block.isNull() || !item.model)
+        return nullptr;
+    OdGiContextForDbDatabasePtr local;
+    OdGiContextForDbDatabase* ctx = contextOf(m_device, local);
+    double coef = m_device ? odGsGetDoubleProperty(m_device, L"RegenCoef", 0) : 0;
+    if (!(coef >= 1))
+        coef = 4;  // the device decides: curves are remade once zoomed in four times past them
+    unsigned threads = m_device ? m_device->regenThreads() : 1;
+    return item.model->blockCache(item.drawable.get(), item.block, ctx, deviation(), m_frozen, coef, threads);
+}
+
+std::shared_ptr<OdGiDisplayList> OdGsView::displayList(const Item& item) {
+    if (OdGsBlockCache* cache = blockCache(item)) {
+        auto list = std::make_shared<OdGiDisplayList>();
+        for (const auto& c : cache->chunks)
+            list->append(c->list);
+        return list;
+    }
+    double dev = deviation();
+    if (item.model)
+        if (auto list = item.model->cached(item.drawable.get(), dev))
+            return list;
+    auto vit = m_viewLists.find(item.drawable.get());
+    if (vit != m_viewLists.end() && vit->second.first == m_cameraStamp)
+        return vit->second.second;
+    auto list = std::make_shared<OdGiDisplayList>();
+    OdGiContextForDbDatabasePtr local;
+    OdGiContextForDbDatabase* ctx = contextOf(m_device, local);
     OdGiDbVectorizer v(ctx);
     v.setDeviation(dev);
     v.setHiddenLayers(m_frozen);
     OdDbObjectId id = item.drawable->id();
     OdDbObjectPtr obj = id.isNull() ? OdDbObjectPtr() : id.openObject();
-    if (obj && OdDbBlockTableRecord::cast(obj.get()))
+    if (obj && OdDbBlockTableRecord::cast(obj.get())) {
         v.drawBlock(id, *list);
-    else if (OdDbEntityPtr ent = OdDbEntity::cast(obj.get()))
+    } else if (OdDbEntityPtr ent = OdDbEntity::cast(obj.get())) {
         v.drawEntity(ent.get(), *list);
-    else
-        v.drawDrawable(item.drawable.get(), *list);
-    if (item.model)
+    } else if (id.isNull()) {
+        ViewAsViewport viewport(*this);
+        v.drawDrawable(item.drawable.get(), *list, &viewport);
+    }
+    if (list->viewDependent)
+        m_viewLists[item.drawable.get()] = {m_cameraStamp, list};
+    else if (item.model)
         item.model->store(item.drawable.get(), list, dev);
     return list;
 }
@@ -238,14 +371,21 @@ bool OdGsView::drawingExtents(OdGePoint3d& minPt, OdGePoint3d& maxPt) {
     for (const auto& item : m_drawables) {
         if (item.model && item.model->renderType() != OdGsModel::kMain)
             continue;
-        auto list = displayList(item);
-        if (!list || !list->hasExtents())
+        OdGsBox b;
+        if (OdGsBlockCache* cache = blockCache(item)) {
+            b = cache->extents();
+        } else {
+            auto list = displayList(item);
+            if (list && list->hasExtents())
+                b = OdGsBox{list->xmin, list->ymin, list->xmax, list->ymax};
+        }
+        if (b.isEmpty())
             continue;
         any = true;
-        lo[0] = std::min(lo[0], list->xmin);
-        lo[1] = std::min(lo[1], list->ymin);
-        hi[0] = std::max(hi[0], list->xmax);
-        hi[1] = std::max(hi[1], list->ymax);
+        lo[0] = std::min(lo[0], b.xmin);
+        lo[1] = std::min(lo[1], b.ymin);
+        hi[0] = std::max(hi[0], b.xmax);
+        hi[1] = std::max(hi[1], b.ymax);
     }
     if (any) {
         minPt = OdGePoint3d(lo[0], lo[1], 0);
@@ -311,28 +451,45 @@ OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, Sel
     double ry0 = std::min(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
     double rx1 = std::max(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
     double ry1 = std::max(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
+    if (mode == kPoint) {
+        rx0 = double(points[0].x) - aperture;
+        rx1 = double(points[0].x) + aperture;
+        ry0 = double(points[0].y) - aperture;
+        ry1 = double(points[0].y) + aperture;
+    }
+    // The pick rectangle in layout units, to pass over entities whose boxes lie away from it.
+    OdGeMatrix3d inv = m.inverse();
+    double lx0 = 1e300, ly0 = 1e300, lx1 = -1e300, ly1 = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        OdGePoint3d p((i & 1) ? rx1 : rx0, (i & 2) ? ry1 : ry0, 0);
+        p.transformBy(inv);
+        lx0 = std::min(lx0, p.x);
+        ly0 = std::min(ly0, p.y);
+        lx1 = std::max(lx1, p.x);
+        ly1 = std::max(ly1, p.y);
+    }
+    double slack = (lx1 - lx0) * 1e-9 + 1e-12;
     // Per entity: 1 = hit, 2 = (window) some part outside.
     std::map<OdDbObjectId, int> state;
     std::vector<OdDbObjectId> order;
-    for (const auto& item : m_drawables) {
-        if (item.model && item.model->renderType() != OdGsModel::kMain)
-            continue;
-        auto list = displayList(item);
-        for (const auto& prim : list->prims) {
+    std::vector<OdGePoint2d> dev;
+    std::vector<Seg> segs;
+    auto testPrims = [&](const OdGiDisplayList& list, std::size_t begin, std::size_t end) {
+        for (std::size_t pi = begin; pi < end; ++pi) {
+            const OdGiPrimitive& prim = list.prims[pi];
             if (prim.entity < 0)
                 continue;
-            const OdDbObjectId& id = list->entities[std::size_t(prim.entity)];
+            const OdDbObjectId& id = list.entities[std::size_t(prim.entity)];
             if (id.isNull())
                 continue;
-            std::vector<OdGePoint2d> dev;
-            dev.reserve(prim.count);
+            dev.clear();
             for (std::uint32_t i = 0; i < prim.count; ++i) {
-                const OdGePoint2d& p = list->points[prim.first + i];
+                const OdGePoint2d& p = list.points[prim.first + i];
                 OdGePoint3d q(p.x, p.y, 0);
                 q.transformBy(m);
                 dev.emplace_back(q.x, q.y);
             }
-            std::vector<Seg> segs;
+            segs.clear();
             for (std::size_t i = 1; i < dev.size(); ++i)
                 segs.push_back({dev[i - 1].x, dev[i - 1].y, dev[i].x, dev[i].y});
             bool area = prim.kind != OdGiPrimitive::kPolyline || prim.closed;
@@ -343,8 +500,8 @@ OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, Sel
             bool hit = false, outside = false;
             if (mode == kPoint) {
                 double px = double(points[0].x), py = double(points[0].y);
-                for (const auto& s : segs)
-                    hit = hit || distToSeg(px, py, s) <= aperture;
+                for (const auto& sg : segs)
+                    hit = hit || distToSeg(px, py, sg) <= aperture;
                 bool filled = prim.kind != OdGiPrimitive::kPolyline;
                 hit = hit || (filled && dev.size() > 2 && pointInPolygon(px, py, dev));
             } else {
@@ -354,8 +511,8 @@ OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, Sel
                     outside = outside || !in;
                 }
                 if (mode == kCrossing && !hit) {
-                    for (const auto& s : segs)
-                        hit = hit || segCrossesRect(s, rx0, ry0, rx1, ry1);
+                    for (const auto& sg : segs)
+                        hit = hit || segCrossesRect(sg, rx0, ry0, rx1, ry1);
                     hit = hit || (area && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
                 }
             }
@@ -368,10 +525,31 @@ OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, Sel
                 it->second |= 1;
             }
         }
+    };
+    // Snapshot: a drawable's own drawing may change the view's list.
+    std::vector<Item> items = m_drawables;
+    for (const auto& item : items) {
+        if (item.model && item.model->renderType() != OdGsModel::kMain)
+            continue;
+        if (OdGsBlockCache* cache = blockCache(item)) {
+            for (const auto& c : cache->chunks) {
+                for (std::size_t sIdx = 0; sIdx < c->ids.size(); ++sIdx) {
+                    // Entities without extents (construction lines) are always tested.
+                    const OdGsBox& b = c->extents[sIdx];
+                    if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
+                        (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
+                        continue;
+                    testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1]);
+                }
+            }
+            continue;
+        }
+        auto list = displayList(item);
+        testPrims(*list, 0, list->prims.size());
     }
     for (const auto& id : order) {
-        int s = state[id];
-        if (s == 1 || (mode != kWindow && (s & 1)))
+        int st = state[id];
+        if (st == 1 || (mode != kWindow && (st & 1)))
             result.push_back(id);
     }
     return result;

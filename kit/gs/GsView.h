@@ -3,6 +3,8 @@
 // at drawables, shown in a part of the device (normalised viewport rectangle). Views keep the display
 // lists of their drawables in the drawables' models, draw overlays above them, highlight entities and
 // answer picks.
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -25,6 +27,8 @@ public:
     explicit OdGsView(OdGsDevice* device);
     ~OdGsView() override;
     OdGsDevice* device() const { return m_device; }
+    // Kit-internal: the device is going away.
+    void detachDevice() { m_device = nullptr; }
 
     // Part of the device, 0..1 each way (y up).
     void setViewport(const OdGePoint2d& lowerLeft, const OdGePoint2d& upperRight);
@@ -57,7 +61,10 @@ public:
     // Device pixels per drawing unit.
     double pixelsPerUnit() const;
 
-    // Drawables, in drawing order. A database block or entity goes in as OdGiDbObjectDrawable.
+    // Drawables, in drawing order. A database block or entity goes in as OdGiDbObjectDrawable. The
+    // model's render type decides the layer: background beneath, main, overlays above (see OdGsModel).
+    // A drawable whose worldDraw draws nothing gets viewportDraw calls for this view instead, again
+    // whenever the view's camera or size changes (fixed pixel sizes: grips, markers, grid cells).
     bool add(OdGiDrawable* drawable, OdGsModel* model);
     bool erase(OdGiDrawable* drawable);
     void eraseAll();
@@ -107,16 +114,34 @@ public:
     struct Item {
         OdGiDrawablePtr drawable;
         OdGsModelPtr model;
+        OdDbObjectId block;  // set when the drawable stands for a database block (cached in chunks)
     };
     const std::vector<Item>& items() const { return m_drawables; }
+    // A whole list for a drawable; for a database block the chunks joined (a copy: painting and picking
+    // use blockCache instead).
     std::shared_ptr<OdGiDisplayList> displayList(const Item& item);
+    // The up-to-date chunked cache of a database block item; null for other items.
+    OdGsBlockCache* blockCache(const Item& item);
+    // Kit-internal: a model this view shows changed (whole: everything it draws).
+    void onModelChanged(OdGsModel* model, bool whole);
+    // Kit-internal: device rectangles where the main drawing changed since the last call; false when
+    // the whole view is to be painted again.
+    bool takeChangedRects(std::vector<OdGsDCRect>& rects);
+    // Changes whenever what the view shows moves: camera, viewport rectangle, device size.
+    unsigned long cameraStamp() const { return m_cameraStamp; }
     // Extents of the main (non-overlay) drawables; false when they draw nothing.
     bool drawingExtents(OdGePoint3d& minPt, OdGePoint3d& maxPt);
     // Chord deviation for the current scale: a quarter pixel.
     double deviation() const;
 
 private:
+    void cameraChanged();
     OdGsDevice* m_device;
+    unsigned long m_cameraStamp = 1;
+    // Lists made by per-view drawing, good for the camera stamp they were made at.
+    std::map<const OdGiDrawable*, std::pair<unsigned long, std::shared_ptr<OdGiDisplayList>>> m_viewLists;
+    // The change serial of each main model seen by the last paint.
+    std::map<const OdGsModel*, unsigned long> m_seen;
     OdGePoint2d m_vpLow{0, 0}, m_vpHigh{1, 1};
     OdGePoint3d m_position{0, 0, 1};
     OdGePoint3d m_target{0, 0, 0};

@@ -48,6 +48,8 @@ OdGsLayoutHelperPtr OdDbGsManager::setupLayoutViews(const OdDbObjectId& blockId,
     helper->m_blockId = blockId;
     helper->m_layoutId = block->getLayoutId();
     helper->m_model = device->createModel();
+    // The picture follows the database: edits, undo and redo redraw just what they changed.
+    helper->m_model->attachDatabase(db);
     device->setUserGiContext(ctx);
     device->eraseAllViews();
     OdGsViewPtr view = device->createView();
