@@ -206,3 +206,41 @@ TEST_F(DraggerToolsTest, PanCancelDuringADragIsHandledAndIdleItIsNot) {
     pan->Cancel(handled);
     EXPECT_EQ(handled, 0);
 }
+
+TEST_F(DraggerToolsTest, RubberRectangleIsDrawnAlongTheScreenEdgesOfATurnedView) {
+    View()->roll(30 * std::numbers::pi / 180);
+    m_bitmap->setBackgroundColor(0);
+    auto frame = odrxCreateObjectAs<CRectFrame>(L"CRectFrame");
+    OdGsModelPtr model = m_bitmap->createModel();
+    model->setRenderType(OdGsModel::kUserFg1);
+    const OdGePoint3d a = WorldAt(100, 80);
+    const OdGePoint3d b = WorldAt(300, 220);
+    frame->Init(OdGsViewPtr(View()), model, a);
+    frame->MovingCorner() = b;
+    model->onModified(frame.get(), nullptr);
+    m_bitmap->update();
+    cairo_surface_t* surface = m_bitmap->surface();
+    ASSERT_NE(surface, nullptr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    auto lit = [&](int x, int y) {
+        // Any channel of the pixel or of a neighbour lit: the edge is there.
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(data + (y + dy) * stride);
+                if ((row[x + dx] & 0xFFFFFF) != 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Midpoints of the four screen-aligned edges between the two corners, and the empty middle.
+    EXPECT_TRUE(lit(100, 150));
+    EXPECT_TRUE(lit(300, 150));
+    EXPECT_TRUE(lit(200, 80));
+    EXPECT_TRUE(lit(200, 220));
+    EXPECT_FALSE(lit(200, 150));
+    frame->Detach();
+}
