@@ -230,15 +230,9 @@ void CCadEditor::InvalidateModel() {
     if (!m_toolModel) {
         return;
     }
+    // The model tells every view that shows its drawables (the helper view and, when it differs, the
+    // active view); being an overlay, it is redrawn on its own over the retained picture.
     m_toolModel->invalidate(OdGsModel::kInvalidateAll);
-    OdGsView* helper = GetHelperView();
-    OdGsView* active = GetActiveView();
-    if (helper) {
-        helper->invalidate();
-    }
-    if (active && active != helper) {
-        active->invalidate();
-    }
 }
 
 OdGsView* CCadEditor::GetActiveView() {

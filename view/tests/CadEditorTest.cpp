@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbText.h"
 #include "kit/db/DbViewportTableRecord.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "kit/db/DbSymbolTable.h"
@@ -562,4 +564,29 @@ TEST_F(CadEditorTest, AClickInAnotherTiledViewportMakesItCurrentAndKeepsOrRestar
     editor->OnLButtonDown(0, m_view.cursor);
     EXPECT_EQ(editor->GetActiveView(), left);
     EXPECT_EQ(m_view.layoutChanges, 2);
+}
+
+TEST_F(CadEditorTest, PanAndZoomStepsWriteTheViewBackWithoutRegeneratingTheDrawing) {
+    // Texts make the drawing depend on the text styles; a saved camera is not one of them.
+    OdDbBlockTableRecordPtr ms =
+        OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbTextPtr text = OdDbText::createObject();
+    text->setDatabaseDefaults(m_view.database.get());
+    text->setPosition(OdGePoint3d(50, 50, 0));
+    text->setHeight(5);
+    text->setTextString(L"Text");
+    ms->appendOdDbEntity(text.get());
+    ms.release();
+    auto editor = MakeEditor();
+    m_bitmap->update();
+    const unsigned long regens = m_view.device->gsModel()->regenerations();
+    m_view.cursor = POINT{100, 100};
+    editor->OnLButtonDown(0, m_view.cursor);
+    Advance(40);
+    MoveTo(*editor, 140, 120);
+    editor->OnLButtonUp(0, m_view.cursor);
+    m_bitmap->update();
+    editor->ZoomAt(POINT{200, 150}, 0.5);
+    m_bitmap->update();
+    EXPECT_EQ(m_view.device->gsModel()->regenerations(), regens);
 }
