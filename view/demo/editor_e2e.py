@@ -125,7 +125,15 @@ def main():
         s.xdo("click", "1")
         time.sleep(0.1)
         s.move(520, 120)
-        time.sleep(0.15)
+        time.sleep(0.4)
+        rubber = xshot.grab(s.display, 0, TITLE, W, H)
+        xshot.write_png(os.path.join(out, "6-zoom-window-rubber.png"), rubber)
+        # A point on each side of the rectangle from (340, 5) to (520, 120), away from the drawing.
+        edges = [(340, 60), (520, 60), (380, 5), (380, 120)]
+        shown = all(any(rubber[y + dy][x + dx] != (0, 0, 0) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+                    for x, y in edges)
+        print("%-22s rubber rectangle on the screen edges: %s" % ("6-zoom-window", shown))
+        ok &= shown
         s.xdo("click", "1")
         ok &= s.check("6-zoom-window")[0]
 
