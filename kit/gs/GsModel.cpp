@@ -17,7 +17,9 @@
 #include "kit/db/DbSolid.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/DbText.h"
+#include "kit/db/DbViewTableRecord.h"
 #include "kit/db/DbViewport.h"
+#include "kit/db/DbViewportTableRecord.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/gs/GsView.h"
 
@@ -414,6 +416,9 @@ void OdGsModel::objectChanged(const OdDbObject* obj, int kind) {
         } else if (OdDbLayerTableRecord::cast(obj) || OdDbLinetypeTableRecord::cast(obj)) {
             markChunks([&](const OdGsCacheChunk& c) { return c.dependsOnAll || c.records.count(id) != 0; });
             any = true;
+        } else if (OdDbViewportTableRecord::cast(obj) || OdDbViewTableRecord::cast(obj)) {
+            // Saved cameras: a view writes its own back at every pan and zoom step, and no entity
+            // draws differently for it.
         } else if (OdDbSymbolTableRecord::cast(obj)) {
             // Text and dimension styles, and any other record entities may name.
             markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll || c.hasText; });

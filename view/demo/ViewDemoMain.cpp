@@ -2,7 +2,8 @@
 // the end-to-end checks on the X11 display. The window is built from skin XML: a title bar and the
 // view filling the rest. Keys: 0 the model layout, 1 to 9 the paper layouts in the view's order,
 // E zooms the shown layout to its extents, H a prompt in the hint bar, C the selection-mode chooser,
-// Q quits. Each finished first render and
+// Z the zoom-window tool, R the kit's own bitmap of the view as its viewport record now holds it
+// (to --live-reference, numbered), Q quits. Each finished first render and
 // each layout switch prints "rendered <layout> <width>x<height>" once the view has drawn.
 //
 //   view_demo <drawing> [--size W H] [--scale percent] [--hint text]
@@ -31,7 +32,11 @@
 #include "ui/services/SkinFiles.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/XWindow.h"
+#include "kithost/KitViewHelpers.h"
+#include "kithost/QZBackgroundGrip.h"
+#include "view/CadEditor.h"
 #include "view/CadView.h"
+#include "view/tools/ViewToolClasses.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
 
@@ -90,6 +95,26 @@ bool WriteReference(OdDbDatabase* db, const std::wstring& layout, int width, int
 class CDemoWindow : public CXWindow {
 public:
     CCadView* view = nullptr;
+    std::string liveReference;
+    int liveCount = 0;
+    int width = 0;
+    int height = 0;
+
+    // The kit's bitmap of the drawing as its viewport record holds it now, and the world point under
+    // the cursor, for checking the editor's view changes from outside.
+    void WriteLiveReference() {
+        std::vector<std::wstring> names;
+        const int index = view->GetLayoutNames(names);
+        const std::string out = liveReference + std::to_string(++liveCount) + ".png";
+        const bool ok = index >= 0 && WriteReference(view->GetDatabase().get(), names[index], width, height, out.c_str());
+        OdGePoint3d world;
+        if (auto editor = view->GetEditor(); editor && editor->GetActiveView()) {
+            const POINT c = view->GetCursorClientPos();
+            world = DeviceToWorld(editor->GetActiveView(), OdGePoint3d(c.x, c.y, 0));
+        }
+        std::printf("reference %s %s %.9g %.9g\n", ok ? "ok" : "failed", out.c_str(), world.x, world.y);
+        std::fflush(stdout);
+    }
     std::wstring pendingLayout;
     std::wstring hint = L"长度测量：点击指定起点，Esc或右键退出";
 
@@ -127,6 +152,18 @@ public:
                         int(bar.bottom - bar.top), int(area.left), int(area.top), int(area.right - area.left),
                         int(area.bottom - area.top));
             std::fflush(stdout);
+            return;
+        }
+        if (key == 'Z') {
+            if (auto* editor = dynamic_cast<CCadEditor*>(view->GetEditor().get())) {
+                editor->StartTool(2);
+            }
+            std::printf("tool %d\n", view->GetEditor() ? view->GetEditor()->GetActiveToolId() : 0);
+            std::fflush(stdout);
+            return;
+        }
+        if (key == 'R') {
+            WriteLiveReference();
             return;
         }
         if (key == 'C') {
@@ -172,6 +209,7 @@ int main(int argc, char** argv) {
     int scale = 100;
     const char* reference = nullptr;
     bool extents = false;
+    std::string liveReference = "/tmp/view-live-";
     std::wstring referenceLayout;
     std::wstring hint;
     for (int i = 2; i < argc; ++i) {
@@ -183,6 +221,8 @@ int main(int argc, char** argv) {
             scale = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--hint") == 0 && i + 1 < argc) {
             hint = np::WideFromUtf8(argv[++i]);
+        } else if (std::strcmp(argv[i], "--live-reference") == 0 && i + 1 < argc) {
+            liveReference = argv[++i];
         } else if ((std::strcmp(argv[i], "--reference") == 0 || std::strcmp(argv[i], "--reference-extents") == 0) &&
                    i + 4 < argc) {
             extents = std::strcmp(argv[i], "--reference-extents") == 0;
@@ -234,11 +274,18 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    RegisterDraggerBaseClasses();
+    RegisterViewToolClasses();
+    CQZBackgroundGrip::RegisterClass();
+    InstallCadEditorFactory();
 
     XPtr<CDemoWindow> window(new CDemoWindow());
     if (!hint.empty()) {
         window->hint = hint;
     }
+    window->liveReference = liveReference;
+    window->width = width;
+    window->height = height;
     RECT r{0, 0, width, height + kTitleHeight};
     if (!window->Create(nullptr, &r, L"NorvoPlanora view", WS_POPUP | WS_VISIBLE)) {
         std::fprintf(stderr, "window creation failed\n");
