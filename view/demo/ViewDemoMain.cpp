@@ -1,7 +1,7 @@
 // A small window that shows one drawing through the drawing view, for trying the view by hand and in
 // the end-to-end checks on the X11 display. The window is built from skin XML: a title bar and the
 // view filling the rest. Keys: 0 the model layout, 1 to 9 the paper layouts in the view's order,
-// E zooms the shown layout to its extents, H a prompt in the hint bar, C the selection-mode chooser,
+// E zooms the shown layout to its extents, G the background grid on or off, H a prompt in the hint bar, C the selection-mode chooser,
 // Z the zoom-window tool, R the kit's own bitmap of the view as its viewport record now holds it
 // (to --live-reference, numbered), Q quits. Each finished first render and
 // each layout switch prints "rendered <layout> <width>x<height>" once the view has drawn.
@@ -139,6 +139,12 @@ public:
                 view->Invalidate(true);
                 PostUITask([this] { SetUITimeout(50, [this] { Report(); }); });
             }
+            return;
+        }
+        if (key == 'G') {
+            std::shared_ptr<CDocStatus> status = view->GetDocStatus();
+            view->ShowBackgroundGrid(!(status && status->gridShown));
+            PostUITask([this] { SetUITimeout(50, [this] { Report(); }); });
             return;
         }
         if (key == 'H') {
