@@ -863,6 +863,10 @@ int CCadEditor::GetActiveToolId() {
     return m_active ? m_active->GetToolId() : 0;
 }
 
+void* CCadEditor::GetActiveToolOwner() {
+    return m_active && m_active->GetToolId() == 170 ? static_cast<void*>(m_active.get()) : nullptr;
+}
+
 bool CCadEditor::HasPendingOperation() {
     return m_active && m_active->BlocksAutoBackup();
 }

@@ -89,7 +89,8 @@ public:
     void CancelTool() override;
     HCURSOR GetToolCursor() override;
     int GetActiveToolId() override;
-    void* GetActiveToolOwner() override { return nullptr; }
+    // The window-rectangle tool is known to its starter by the value StartSelectWindowRect returned.
+    void* GetActiveToolOwner() override;
     bool HasPendingOperation() override;
     CQZBackgroundGrip* GetBackgroundGrid() override { return m_grid.get(); }
     void* StartSelectWindowRect(SelectWindowRectCallback callback) override;

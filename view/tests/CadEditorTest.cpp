@@ -590,3 +590,31 @@ TEST_F(CadEditorTest, PanAndZoomStepsWriteTheViewBackWithoutRegeneratingTheDrawi
     m_bitmap->update();
     EXPECT_EQ(m_view.device->gsModel()->regenerations(), regens);
 }
+
+namespace editor_probe {
+
+// A window-rectangle tool stand-in: keeps its id and the callback it was started with.
+class CWindowRectProbe : public CQZDraggerBase {
+public:
+    ODRX_DECLARE_MEMBERS(CWindowRectProbe);
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override {
+        Init(170, args.param->view, args.param->helperView, args.param->snapManager);
+        return bool(args.windowRectCallback);
+    }
+};
+ODRX_DEFINE_MEMBERS2(CWindowRectProbe, CQZDraggerBase, L"CSelWindowRectDragger", L"", L"")
+
+}  // namespace editor_probe
+
+TEST_F(CadEditorTest, TheWindowRectangleToolIsKnownToItsStarterByTheValueItGotBack) {
+    CWindowRectProbe::rxInit();
+    auto editor = MakeEditor();
+    void* owner = editor->StartSelectWindowRect([](std::shared_ptr<TSelectedWindowRect>) {});
+    CWindowRectProbe::rxUninit();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 170);
+    EXPECT_EQ(editor->GetActiveToolOwner(), owner);
+    EXPECT_EQ(m_codes.back(), 0) << "no tool button shows the window pick";
+    editor->StartTool(2);
+    EXPECT_EQ(editor->GetActiveToolOwner(), nullptr);
+}
