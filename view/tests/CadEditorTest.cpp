@@ -27,6 +27,7 @@ public:
     int moves = 0;
     int busy = 0;
     int rightHandled = 0;
+    int everyMove = 0;
     int startedId = 0;
     CProbeDragger() { last = this; }
     ~CProbeDragger() override {
@@ -40,6 +41,7 @@ public:
     }
     void OnRButtonDown(UINT, WPARAM, LPARAM, int& handled) override { handled = rightHandled; }
     int IsBusy() override { return busy; }
+    int WantsEveryMouseMove() override { return everyMove; }
     bool StartFromEditor(const TQZDraggerStartArgs& args) override {
         startedId = args.toolId;
         return CQZDraggerBase::StartFromEditor(args);
@@ -617,4 +619,48 @@ TEST_F(CadEditorTest, TheWindowRectangleToolIsKnownToItsStarterByTheValueItGotBa
     EXPECT_EQ(m_codes.back(), 0) << "no tool button shows the window pick";
     editor->StartTool(2);
     EXPECT_EQ(editor->GetActiveToolOwner(), nullptr);
+}
+
+TEST_F(CadEditorTest, AToolThatWantsEveryMoveGetsEachAtOnceAndTheLastAgainLater) {
+    auto editor = MakeEditor();
+    editor->StartTool(102);
+    CProbeDragger& probe = *CProbeDragger::last;
+    probe.everyMove = 1;
+    MoveTo(*editor, 10, 10);
+    for (int i = 1; i <= 3; ++i) {
+        Advance(10);
+        int handled = 0;
+        MoveTo(*editor, 10 + i, 10, &handled);
+        EXPECT_EQ(handled, 1) << "the tool's own answer is reported";
+    }
+    EXPECT_EQ(probe.moves, 4);
+    EXPECT_NE(editor->DeferredMoveTimer(), 0u);
+    Advance(20);
+    EXPECT_EQ(probe.moves, 5) << "replayed 50 ms after the last processed move";
+}
+
+TEST_F(CadEditorTest, MiddleDragWhileTheZoomWindowWaitsForItsSecondCornerKeepsTheFirstCorner) {
+    auto editor = MakeEditor();
+    editor->StartTool(2);
+    m_view.cursor = POINT{100, 100};
+    const OdGePoint3d first = WorldAt(100, 100);
+    editor->OnLButtonDown(0, m_view.cursor);
+    auto* zoom = dynamic_cast<CZoomWindowDragger*>(editor->GetActiveDragger());
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(zoom->Context(), nullptr);
+
+    m_view.cursor = POINT{200, 200};
+    editor->OnMButtonDown(0, m_view.cursor);
+    Advance(40);
+    MoveTo(*editor, 150, 170);
+    editor->OnMButtonUp(0, m_view.cursor);
+    EXPECT_TRUE(zoom->Context()->second.isEqualTo(first)) << "no moves reached the zoom tool meanwhile";
+    EXPECT_TRUE(zoom->Context()->first.isEqualTo(first));
+
+    Advance(40);
+    MoveTo(*editor, 250, 220);
+    const OdGePoint3d second = WorldAt(250, 220);
+    editor->OnLButtonDown(0, m_view.cursor);
+    EXPECT_NEAR(View()->target().x, (first.x + second.x) / 2, 1e-9);
+    EXPECT_NEAR(View()->target().y, (first.y + second.y) / 2, 1e-9);
 }
