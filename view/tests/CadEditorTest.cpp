@@ -24,6 +24,9 @@ class CProbeDragger : public CQZDraggerBase {
 public:
     ODRX_DECLARE_MEMBERS(CProbeDragger);
     static CProbeDragger* last;
+    static int made;
+    // Tells a new probe from an old one that happened to get the same address.
+    int serial = ++made;
     int moves = 0;
     int busy = 0;
     int rightHandled = 0;
@@ -48,6 +51,7 @@ public:
     }
 };
 CProbeDragger* CProbeDragger::last = nullptr;
+int CProbeDragger::made = 0;
 ODRX_DEFINE_MEMBERS2(CProbeDragger, CQZDraggerBase, L"CMeasureLengthDragger", L"", L"")
 
 // The same probe under the arrowhead line tool's name (ids 146 and 147).
@@ -552,12 +556,12 @@ TEST_F(CadEditorTest, AClickInAnotherTiledViewportMakesItCurrentAndKeepsOrRestar
     zoom->Cancel(handled);
 
     editor->StartTool(102);
-    CQZDraggerBase* probe = editor->GetActiveDragger();
+    const int serial = CProbeDragger::last->serial;
     m_view.cursor = POINT{100, 100};
     editor->OnLButtonDown(0, m_view.cursor);
     EXPECT_EQ(editor->GetActiveView(), left);
     EXPECT_EQ(editor->GetActiveToolId(), 102);
-    EXPECT_NE(editor->GetActiveDragger(), probe) << "other tools start again with their id";
+    EXPECT_NE(CProbeDragger::last->serial, serial) << "other tools start again with their id";
     EXPECT_EQ(editor->GetActiveDragger()->GetView(), left);
 
     // A busy tool keeps the viewport.
