@@ -668,3 +668,30 @@ TEST_F(CadEditorTest, MiddleDragWhileTheZoomWindowWaitsForItsSecondCornerKeepsTh
     EXPECT_NEAR(View()->target().x, (first.x + second.x) / 2, 1e-9);
     EXPECT_NEAR(View()->target().y, (first.y + second.y) / 2, 1e-9);
 }
+
+namespace editor_probe {
+
+class CSimpleSelectProbe : public CQZDraggerBase {
+public:
+    ODRX_DECLARE_MEMBERS(CSimpleSelectProbe);
+};
+ODRX_DEFINE_MEMBERS2(CSimpleSelectProbe, CQZDraggerBase, L"CDESimpleSelector", L"", L"")
+
+}  // namespace editor_probe
+
+TEST_F(CadEditorTest, StopSimpleSelectEndsOnlyTheSimpleSelection) {
+    CSimpleSelectProbe::rxInit();
+    auto editor = MakeEditor();
+    editor->StartSimpleSelect(nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 1001);
+    EXPECT_EQ(m_codes.back(), 0);
+    editor->StopSimpleSelect();
+    EXPECT_EQ(editor->GetActiveToolId(), 1);
+    editor->StartTool(102);
+    editor->StopSimpleSelect();
+    EXPECT_EQ(editor->GetActiveToolId(), 102);
+    CSimpleSelectProbe::rxUninit();
+    // Without the class the start is logged and the running tool stays.
+    editor->StartSimpleSelect(nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 102);
+}
