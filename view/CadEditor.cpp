@@ -8,6 +8,7 @@
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbViewport.h"
 #include "kithost/KitDebugLog.h"
+#include "kithost/CadLayerCacheMge.h"
 #include "kithost/KitViewHelpers.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/core/Time.h"
@@ -567,6 +568,13 @@ CQZDraggerBasePtr CCadEditor::CreateDragger(int toolId) {
     args.measureParam = measure;
     args.mode = toolId == 1 ? 1 : 0;
     args.layerArg = it->second.layerArg;
+    // The modify and move tools restricted to markups get every measure layer; the text, cloud and
+    // free-hand markup tools draw on the dimension measure layer.
+    if (m_layerCache && args.layerArg == TQZDraggerStartArgs::kAllMeasureLayers) {
+        m_layerCache->GetMeasureLayerIds(args.layerIds);
+    } else if (m_layerCache && args.layerArg == TQZDraggerStartArgs::kDimensionLayer) {
+        args.layerId = m_layerCache->FindOrCreateDimensionLayer();
+    }
     args.viewChanged = ViewChangedForTools();
     return StartWithArgs(it->second.className, args, it->second.startDecides);
 }

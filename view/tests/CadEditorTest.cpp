@@ -6,6 +6,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewportTableRecord.h"
+#include "kithost/CadLayerCacheMge.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "kit/db/DbSymbolTable.h"
 #include "view/tests/EditorTestSupport.h"
@@ -32,6 +33,8 @@ public:
     int rightHandled = 0;
     int everyMove = 0;
     int startedId = 0;
+    std::vector<OdDbObjectId> layerIds;
+    OdDbObjectId layerId;
     CProbeDragger() { last = this; }
     ~CProbeDragger() override {
         if (last == this) {
@@ -47,6 +50,8 @@ public:
     int WantsEveryMouseMove() override { return everyMove; }
     bool StartFromEditor(const TQZDraggerStartArgs& args) override {
         startedId = args.toolId;
+        layerIds = args.layerIds;
+        layerId = args.layerId;
         return CQZDraggerBase::StartFromEditor(args);
     }
 };
@@ -694,4 +699,44 @@ TEST_F(CadEditorTest, StopSimpleSelectEndsOnlyTheSimpleSelection) {
     // Without the class the start is logged and the running tool stays.
     editor->StartSimpleSelect(nullptr);
     EXPECT_EQ(editor->GetActiveToolId(), 102);
+}
+
+namespace editor_probe {
+
+// The modify and text tools, each a probe that keeps the layers it was given.
+class CModifyProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CModifyProbe);
+};
+ODRX_DEFINE_MEMBERS2(CModifyProbe, CProbeDragger, L"CDEntityAttrModify", L"", L"")
+
+class CTextProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CTextProbe);
+};
+ODRX_DEFINE_MEMBERS2(CTextProbe, CProbeDragger, L"CDSingleTextDraw", L"", L"")
+
+}  // namespace editor_probe
+
+TEST_F(CadEditorTest, ToolsRestrictedToMarkupsGetEveryMeasureLayerAndTextToolsTheDimensionLayer) {
+    CModifyProbe::rxInit();
+    CTextProbe::rxInit();
+    m_view.layers = std::make_shared<CCadLayerCacheMge>(m_view.database, [] {});
+    m_view.layers->LoadLayerCache();
+    const OdDbObjectId dimension = m_view.layers->FindOrCreateDimensionLayer();
+    std::vector<OdDbObjectId> measure;
+    m_view.layers->GetMeasureLayerIds(measure);
+    ASSERT_FALSE(measure.empty());
+    auto editor = MakeEditor();
+    editor->StartTool(115);
+    EXPECT_EQ(CProbeDragger::last->layerIds, measure);
+    editor->StartTool(114);
+    EXPECT_TRUE(CProbeDragger::last->layerIds.empty());
+    editor->StartTool(118);
+    EXPECT_EQ(CProbeDragger::last->layerId, dimension);
+    editor->StartTool(117);
+    EXPECT_TRUE(CProbeDragger::last->layerId.isNull());
+    editor->StartTool(1);
+    CModifyProbe::rxUninit();
+    CTextProbe::rxUninit();
 }
