@@ -8,6 +8,7 @@
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbViewport.h"
 #include "kithost/KitDebugLog.h"
+#include "kithost/CadLayerCacheMge.h"
 #include "kithost/KitViewHelpers.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/core/Time.h"
@@ -567,6 +568,13 @@ CQZDraggerBasePtr CCadEditor::CreateDragger(int toolId) {
     args.measureParam = measure;
     args.mode = toolId == 1 ? 1 : 0;
     args.layerArg = it->second.layerArg;
+    // The modify and move tools restricted to markups get every measure layer; the text, cloud and
+    // free-hand markup tools draw on the dimension measure layer.
+    if (m_layerCache && args.layerArg == TQZDraggerStartArgs::kAllMeasureLayers) {
+        m_layerCache->GetMeasureLayerIds(args.layerIds);
+    } else if (m_layerCache && args.layerArg == TQZDraggerStartArgs::kDimensionLayer) {
+        args.layerId = m_layerCache->FindOrCreateDimensionLayer();
+    }
     args.viewChanged = ViewChangedForTools();
     return StartWithArgs(it->second.className, args, it->second.startDecides);
 }
@@ -863,38 +871,59 @@ int CCadEditor::GetActiveToolId() {
     return m_active ? m_active->GetToolId() : 0;
 }
 
+void* CCadEditor::GetActiveToolOwner() {
+    return m_active && m_active->GetToolId() == 170 ? static_cast<void*>(m_active.get()) : nullptr;
+}
+
 bool CCadEditor::HasPendingOperation() {
     return m_active && m_active->BlocksAutoBackup();
 }
 
 void* CCadEditor::StartSelectWindowRect(SelectWindowRectCallback callback) {
-    void* result = nullptr;
-    Guarded(L"Start window rectangle", [&] {
+    TQZDraggerStartArgs args;
+    args.toolId = 170;
+    args.windowRectCallback = std::move(callback);
+    StartPickTool(L"Start window rectangle", L"CSelWindowRectDragger", args);
+    return GetActiveToolOwner();
+}
+
+void CCadEditor::StartPickTool(const wchar_t* step, const wchar_t* className, TQZDraggerStartArgs& args) {
+    Guarded(step, [&] {
         m_wheelZoom.Flush();
-        TQZDraggerStartArgs args;
-        args.toolId = 170;
         args.param = MakeDrawParam();
-        args.windowRectCallback = std::move(callback);
-        CQZDraggerBasePtr dragger = StartWithArgs(L"CSelWindowRectDragger", args, false);
-        Install(dragger);
+        Install(StartWithArgs(className, args, false));
         NotifyToolState();
         Redraw();
-        result = dragger.get();
     });
-    return result;
 }
 
 void CCadEditor::StartSelectShape(std::function<void()> onPicked) {
-    Guarded(L"Start select shape", [&] {
+    TQZDraggerStartArgs args;
+    args.toolId = 165;
+    args.onDone = std::move(onPicked);
+    StartPickTool(L"Start select shape", L"CSelShapeDragger", args);
+}
+
+void CCadEditor::StartProportionLine(std::function<void(std::shared_ptr<OdGeLineSeg3d>)> callback) {
+    TQZDraggerStartArgs args;
+    args.toolId = 101;
+    args.lineCallback = std::move(callback);
+    StartPickTool(L"Start proportion line", L"CProportionLineDragger", args);
+}
+
+void CCadEditor::StartSimpleSelect(std::shared_ptr<TDESimpleSelectorParam> param) {
+    TQZDraggerStartArgs args;
+    args.toolId = 1001;
+    args.simpleSelectParam = std::move(param);
+    StartPickTool(L"Start simple selection", L"CDESimpleSelector", args);
+}
+
+void CCadEditor::StopSimpleSelect() {
+    OdRxClass* selector = odrxGetClass(L"CDESimpleSelector");
+    if (m_active && m_active->GetToolId() == 1001 && selector && m_active->isKindOf(selector)) {
         m_wheelZoom.Flush();
-        TQZDraggerStartArgs args;
-        args.toolId = 165;
-        args.param = MakeDrawParam();
-        args.onDone = std::move(onPicked);
-        Install(StartWithArgs(L"CSelShapeDragger", args, false));
-        NotifyToolState();
-        Redraw();
-    });
+        CancelTool();
+    }
 }
 
 void CCadEditor::StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam> record, std::function<void()> followUp) {

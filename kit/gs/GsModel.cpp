@@ -451,17 +451,14 @@ void OdGsModel::onModified(OdGiDrawable* modified, OdGiDrawable*) {
         onModified(modified->id(), OdDbObjectId());
         return;
     }
-    bool known = false;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(modified);
-        if (it != m_entries.end()) {
+        if (it != m_entries.end())
             it->second.valid = false;
-            known = true;
-        }
     }
-    if (known)
-        notifyViews(true);
+    // A drawable drawn per view keeps its lists in the views, not here: they are told in any case.
+    notifyViews(true);
 }
 
 void OdGsModel::onModified(const OdDbObjectId& modified, const OdDbObjectId&) {

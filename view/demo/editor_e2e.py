@@ -119,7 +119,7 @@ def main():
         ok &= good and kept
 
         s.xdo("key", "--window", s.wid, "z")
-        wait_line(s.proc, "tool")
+        print(wait_line(s.proc, "tool"))
         # A window around the corner of the outline now near the top of the view.
         s.move(340, 5)
         s.xdo("click", "1")

@@ -6,6 +6,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewportTableRecord.h"
+#include "kithost/CadLayerCacheMge.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "kit/db/DbSymbolTable.h"
 #include "view/tests/EditorTestSupport.h"
@@ -24,10 +25,16 @@ class CProbeDragger : public CQZDraggerBase {
 public:
     ODRX_DECLARE_MEMBERS(CProbeDragger);
     static CProbeDragger* last;
+    static int made;
+    // Tells a new probe from an old one that happened to get the same address.
+    int serial = ++made;
     int moves = 0;
     int busy = 0;
     int rightHandled = 0;
+    int everyMove = 0;
     int startedId = 0;
+    std::vector<OdDbObjectId> layerIds;
+    OdDbObjectId layerId;
     CProbeDragger() { last = this; }
     ~CProbeDragger() override {
         if (last == this) {
@@ -40,12 +47,16 @@ public:
     }
     void OnRButtonDown(UINT, WPARAM, LPARAM, int& handled) override { handled = rightHandled; }
     int IsBusy() override { return busy; }
+    int WantsEveryMouseMove() override { return everyMove; }
     bool StartFromEditor(const TQZDraggerStartArgs& args) override {
         startedId = args.toolId;
+        layerIds = args.layerIds;
+        layerId = args.layerId;
         return CQZDraggerBase::StartFromEditor(args);
     }
 };
 CProbeDragger* CProbeDragger::last = nullptr;
+int CProbeDragger::made = 0;
 ODRX_DEFINE_MEMBERS2(CProbeDragger, CQZDraggerBase, L"CMeasureLengthDragger", L"", L"")
 
 // The same probe under the arrowhead line tool's name (ids 146 and 147).
@@ -550,12 +561,12 @@ TEST_F(CadEditorTest, AClickInAnotherTiledViewportMakesItCurrentAndKeepsOrRestar
     zoom->Cancel(handled);
 
     editor->StartTool(102);
-    CQZDraggerBase* probe = editor->GetActiveDragger();
+    const int serial = CProbeDragger::last->serial;
     m_view.cursor = POINT{100, 100};
     editor->OnLButtonDown(0, m_view.cursor);
     EXPECT_EQ(editor->GetActiveView(), left);
     EXPECT_EQ(editor->GetActiveToolId(), 102);
-    EXPECT_NE(editor->GetActiveDragger(), probe) << "other tools start again with their id";
+    EXPECT_NE(CProbeDragger::last->serial, serial) << "other tools start again with their id";
     EXPECT_EQ(editor->GetActiveDragger()->GetView(), left);
 
     // A busy tool keeps the viewport.
@@ -589,4 +600,143 @@ TEST_F(CadEditorTest, PanAndZoomStepsWriteTheViewBackWithoutRegeneratingTheDrawi
     editor->ZoomAt(POINT{200, 150}, 0.5);
     m_bitmap->update();
     EXPECT_EQ(m_view.device->gsModel()->regenerations(), regens);
+}
+
+namespace editor_probe {
+
+// A window-rectangle tool stand-in: keeps its id and the callback it was started with.
+class CWindowRectProbe : public CQZDraggerBase {
+public:
+    ODRX_DECLARE_MEMBERS(CWindowRectProbe);
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override {
+        Init(170, args.param->view, args.param->helperView, args.param->snapManager);
+        return bool(args.windowRectCallback);
+    }
+};
+ODRX_DEFINE_MEMBERS2(CWindowRectProbe, CQZDraggerBase, L"CSelWindowRectDragger", L"", L"")
+
+}  // namespace editor_probe
+
+TEST_F(CadEditorTest, TheWindowRectangleToolIsKnownToItsStarterByTheValueItGotBack) {
+    CWindowRectProbe::rxInit();
+    auto editor = MakeEditor();
+    void* owner = editor->StartSelectWindowRect([](std::shared_ptr<TSelectedWindowRect>) {});
+    CWindowRectProbe::rxUninit();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 170);
+    EXPECT_EQ(editor->GetActiveToolOwner(), owner);
+    EXPECT_EQ(m_codes.back(), 0) << "no tool button shows the window pick";
+    editor->StartTool(2);
+    EXPECT_EQ(editor->GetActiveToolOwner(), nullptr);
+}
+
+TEST_F(CadEditorTest, AToolThatWantsEveryMoveGetsEachAtOnceAndTheLastAgainLater) {
+    auto editor = MakeEditor();
+    editor->StartTool(102);
+    CProbeDragger& probe = *CProbeDragger::last;
+    probe.everyMove = 1;
+    MoveTo(*editor, 10, 10);
+    for (int i = 1; i <= 3; ++i) {
+        Advance(10);
+        int handled = 0;
+        MoveTo(*editor, 10 + i, 10, &handled);
+        EXPECT_EQ(handled, 1) << "the tool's own answer is reported";
+    }
+    EXPECT_EQ(probe.moves, 4);
+    EXPECT_NE(editor->DeferredMoveTimer(), 0u);
+    Advance(20);
+    EXPECT_EQ(probe.moves, 5) << "replayed 50 ms after the last processed move";
+}
+
+TEST_F(CadEditorTest, MiddleDragWhileTheZoomWindowWaitsForItsSecondCornerKeepsTheFirstCorner) {
+    auto editor = MakeEditor();
+    editor->StartTool(2);
+    m_view.cursor = POINT{100, 100};
+    const OdGePoint3d first = WorldAt(100, 100);
+    editor->OnLButtonDown(0, m_view.cursor);
+    auto* zoom = dynamic_cast<CZoomWindowDragger*>(editor->GetActiveDragger());
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(zoom->Context(), nullptr);
+
+    m_view.cursor = POINT{200, 200};
+    editor->OnMButtonDown(0, m_view.cursor);
+    Advance(40);
+    MoveTo(*editor, 150, 170);
+    editor->OnMButtonUp(0, m_view.cursor);
+    EXPECT_TRUE(zoom->Context()->second.isEqualTo(first)) << "no moves reached the zoom tool meanwhile";
+    EXPECT_TRUE(zoom->Context()->first.isEqualTo(first));
+
+    Advance(40);
+    MoveTo(*editor, 250, 220);
+    const OdGePoint3d second = WorldAt(250, 220);
+    editor->OnLButtonDown(0, m_view.cursor);
+    EXPECT_NEAR(View()->target().x, (first.x + second.x) / 2, 1e-9);
+    EXPECT_NEAR(View()->target().y, (first.y + second.y) / 2, 1e-9);
+}
+
+namespace editor_probe {
+
+class CSimpleSelectProbe : public CQZDraggerBase {
+public:
+    ODRX_DECLARE_MEMBERS(CSimpleSelectProbe);
+};
+ODRX_DEFINE_MEMBERS2(CSimpleSelectProbe, CQZDraggerBase, L"CDESimpleSelector", L"", L"")
+
+}  // namespace editor_probe
+
+TEST_F(CadEditorTest, StopSimpleSelectEndsOnlyTheSimpleSelection) {
+    CSimpleSelectProbe::rxInit();
+    auto editor = MakeEditor();
+    editor->StartSimpleSelect(nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 1001);
+    EXPECT_EQ(m_codes.back(), 0);
+    editor->StopSimpleSelect();
+    EXPECT_EQ(editor->GetActiveToolId(), 1);
+    editor->StartTool(102);
+    editor->StopSimpleSelect();
+    EXPECT_EQ(editor->GetActiveToolId(), 102);
+    CSimpleSelectProbe::rxUninit();
+    // Without the class the start is logged and the running tool stays.
+    editor->StartSimpleSelect(nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 102);
+}
+
+namespace editor_probe {
+
+// The modify and text tools, each a probe that keeps the layers it was given.
+class CModifyProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CModifyProbe);
+};
+ODRX_DEFINE_MEMBERS2(CModifyProbe, CProbeDragger, L"CDEntityAttrModify", L"", L"")
+
+class CTextProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CTextProbe);
+};
+ODRX_DEFINE_MEMBERS2(CTextProbe, CProbeDragger, L"CDSingleTextDraw", L"", L"")
+
+}  // namespace editor_probe
+
+TEST_F(CadEditorTest, ToolsRestrictedToMarkupsGetEveryMeasureLayerAndTextToolsTheDimensionLayer) {
+    CModifyProbe::rxInit();
+    CTextProbe::rxInit();
+    m_view.layers = std::make_shared<CCadLayerCacheMge>(m_view.database, [] {});
+    m_view.layers->LoadLayerCache();
+    const OdDbObjectId dimension = m_view.layers->FindOrCreateDimensionLayer();
+    std::vector<OdDbObjectId> measure;
+    m_view.layers->GetMeasureLayerIds(measure);
+    ASSERT_FALSE(measure.empty());
+    auto editor = MakeEditor();
+    editor->StartTool(115);
+    EXPECT_EQ(CProbeDragger::last->layerIds, measure);
+    editor->StartTool(114);
+    EXPECT_TRUE(CProbeDragger::last->layerIds.empty());
+    editor->StartTool(118);
+    EXPECT_EQ(CProbeDragger::last->layerId, dimension);
+    editor->StartTool(117);
+    EXPECT_TRUE(CProbeDragger::last->layerId.isNull());
+    editor->StartTool(1);
+    CModifyProbe::rxUninit();
+    CTextProbe::rxUninit();
 }

@@ -242,5 +242,15 @@ TEST_F(DraggerToolsTest, RubberRectangleIsDrawnAlongTheScreenEdgesOfATurnedView)
     EXPECT_TRUE(lit(200, 80));
     EXPECT_TRUE(lit(200, 220));
     EXPECT_FALSE(lit(200, 150));
+
+    // The corner follows the cursor: the frame is drawn again where it now is, and no longer where it was.
+    frame->MovingCorner() = WorldAt(250, 180);
+    model->onModified(frame.get(), nullptr);
+    m_bitmap->update();
+    cairo_surface_flush(surface);
+    EXPECT_TRUE(lit(250, 130));
+    EXPECT_TRUE(lit(175, 180));
+    EXPECT_FALSE(lit(300, 150));
+    EXPECT_FALSE(lit(200, 220));
     frame->Detach();
 }

@@ -134,3 +134,26 @@ TEST_F(MeasureNormalParamMgeTest, StoredCloudColourZeroBecomesMagentaAndIsSaved)
     CPVConfigMgr::GetInstance()->dimshapefillclr = 0;
     EXPECT_TRUE(hub.GetDimShapeFillColor().isNone());
 }
+
+TEST_F(MeasureNormalParamMgeTest, SettingsWindowValuesAreTakenAndAnnouncedOnce) {
+    CMeasureNormalParamMge hub(View(), 96.0);
+    ASSERT_TRUE(hub.IsMeasureAutoSize());
+    std::vector<int> ids;
+    int key = 0;
+    hub.Subscribe(&key, [&](int id) { ids.push_back(id); });
+    TPVSettingData& s = CPVConfigMgr::GetInstance()->m_settingData;
+    s.measureautosize = 0;
+    s.measuretextsize = 7.5f;
+    s.measurearrowheadsize = 9.0f;
+    s.measureprecision = hub.GetPrecision() + 2;
+    hub.UpdateFromSettings(nullptr, View(), 96.0);
+    EXPECT_EQ(ids, (std::vector<int>{3, 1000, 2, 1, 0, 22}));
+    EXPECT_FALSE(hub.IsMeasureAutoSize());
+    EXPECT_FLOAT_EQ(hub.GetMeasureTextSize(), 7.5f);
+    EXPECT_FLOAT_EQ(hub.GetMeasureArrowSize(), 9.0f);
+
+    // Unchanged values: the view unit goes to everyone, the closing colour notice to all but the sender.
+    ids.clear();
+    hub.UpdateFromSettings(&key, View(), 96.0);
+    EXPECT_EQ(ids, (std::vector<int>{3, 1000}));
+}

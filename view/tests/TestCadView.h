@@ -17,6 +17,7 @@ public:
     OdDbDatabasePtr database;
     OdGsLayoutHelperPtr device;
     std::shared_ptr<CMeasureNormalParamMge> hub;
+    std::shared_ptr<CCadLayerCacheMge> layers;
     POINT cursor{0, 0};
     int invalidates = 0;
     int modelInvalidates = 0;
@@ -32,7 +33,7 @@ public:
     OdGsDevicePtr GetGsDevice() override { return device ? OdGsDevicePtr(device->underlyingDevice()) : OdGsDevicePtr(); }
     OdGsViewPtr GetActiveGsView() override { return device ? OdGsViewPtr(device->activeView()) : OdGsViewPtr(); }
     std::shared_ptr<CCadEntityHighlightMge> GetHighlightMge() override { return nullptr; }
-    std::shared_ptr<CCadLayerCacheMge> GetLayerCacheMge() override { return nullptr; }
+    std::shared_ptr<CCadLayerCacheMge> GetLayerCacheMge() override { return layers; }
     std::shared_ptr<CCadLineStyleCacheMge> GetLineStyleCacheMge() override { return nullptr; }
     std::shared_ptr<CCadTextStyleCacheMge> GetTextStyleCacheMge() override { return nullptr; }
     OdGeExtents3d GetViewExtents() override { return OdGeExtents3d(); }
