@@ -158,6 +158,8 @@ CCadEditor::CCadEditor(std::function<void(int)> toolStateCallback, ICadViewWndBa
 }
 
 CCadEditor::~CCadEditor() {
+    // Queued steps go to the view while every member is still here (the wheel zoom outlives some).
+    m_wheelZoom.Flush();
     if (m_toolModel) {
         Detach();
     }
