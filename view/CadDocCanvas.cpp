@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/DebugLog.h"
 #include "kit/db/DbLayout.h"
 #include "kit/render/RenderDatabase.h"
 #include "kit/runtime/OdError.h"
@@ -10,6 +11,7 @@
 #include "kithost/ODAContext.h"
 #include "kithost/RenderToImage.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win/WinUser.h"
 
 CCadDocCanvas::CCadDocCanvas() = default;
 
@@ -87,6 +89,14 @@ void CCadDocCanvas::Render(int width, int height) {
     auto picture = std::make_shared<CQZImageData>();
     AssignImageData(*picture, raster, 1);
     ++m_renderCount;
+    // Where the drawing sits on the screen, for anyone comparing the screen with the kit's picture.
+    const RECT host = GetHostRect();
+    POINT origin{host.left, host.top};
+    if (HWND window = GetHwnd()) {
+        ClientToScreen(window, &origin);
+    }
+    LogDebugLine(L"Drawing view rendered: %dx%d at %d,%d", width, height, static_cast<int>(origin.x),
+                 static_cast<int>(origin.y));
     m_picture = picture;
 }
 
