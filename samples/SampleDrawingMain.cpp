@@ -2,6 +2,7 @@
 // walls as lines, door swings as arcs, a hatched table top, a dimension, Chinese single- and multi-line
 // text in a TrueType style and in an SHX style with a big font, a title block with an attribute, and
 // one paper layout. Usage: np_sample_drawing <out.dwg> <out.dxf>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -23,6 +24,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
+#include "kit/db/DbViewportTableRecord.h"
 #include "kit/io/KitStartup.h"
 
 namespace {
@@ -201,6 +203,21 @@ int main(int argc, char** argv) {
         OdDbBlockTableRecord::cast(s.db->getPaperSpaceId().safeOpenObject(OdDb::kForWrite).get());
     if (paper) {
         s.Text(paper.get(), texts, trueType, L"办公室平面图 1:100", 20, 20, 5);
+    }
+
+    // The view the drawing opens with: the whole plan, as a CAD program saves it.
+    OdGeExtents3d extents;
+    if (s.db->computeExtents(extents)) {
+        OdDbViewportTableRecordPtr active = OdDbViewportTableRecord::cast(
+            s.db->symbolIdByName(OdDbField::kViewportTable, L"*Active").safeOpenObject(OdDb::kForWrite).get());
+        if (active) {
+            const double w = extents.maxPoint().x - extents.minPoint().x;
+            const double h = extents.maxPoint().y - extents.minPoint().y;
+            active->setCenterPoint(OdGePoint2d((extents.minPoint().x + extents.maxPoint().x) / 2,
+                                               (extents.minPoint().y + extents.maxPoint().y) / 2));
+            active->setHeight(std::max(h, w / 1.6) * 1.05);
+            active->setWidth(1.6);
+        }
     }
 
     const OdResult dwg = s.db->writeFile(OdString::fromUtf8(argv[1]), OdDb::kDwg, OdDb::vAC32);

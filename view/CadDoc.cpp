@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/DebugLog.h"
+#include "platform/win/WinUser.h"
 #include "app/windows/ChangedSaveHint.h"
 #include "app/windows/ShellHelpers.h"
 #include "kit/db/DbDictionary.h"
@@ -15,7 +16,6 @@
 #include "ui/core/XBrush.h"
 #include "ui/draw/SDImage.h"
 #include "ui/services/UITask.h"
-#include "view/CadDocCanvas.h"
 
 #include "platform/core/CrtString.h"
 
@@ -76,8 +76,8 @@ CCadDoc::~CCadDoc() {
     }
     m_loader.reset();
     // The drawing goes before the services it refers to.
-    if (m_canvas) {
-        m_canvas->SetDatabase(OdDbDatabasePtr());
+    if (m_view) {
+        m_view->CloseDrawing();
     }
     m_reactor.release();
     m_services.release();
@@ -101,7 +101,7 @@ HRESULT CCadDoc::QueryInterface(REFIID iid, void** object) {
 }
 
 OdDbDatabase* CCadDoc::GetDatabase() const {
-    return m_canvas ? m_canvas->GetDatabase() : nullptr;
+    return m_view ? m_view->GetDatabase().get() : nullptr;
 }
 
 CXButton* CCadDoc::GetLayoutTab(int index) const {
@@ -160,9 +160,14 @@ void CCadDoc::BuildUi(CXFrame* parent, SIZE panelSize, SIZE tabSize, int layoutB
 
     m_modelTab = MakeLayoutButton(L"模型", Scaled(kModelTabWidth));
 
-    m_canvas = new CCadDocCanvas();
-    m_canvas->SetParent(m_viewHost.p);
-    m_canvas->SetDockType(4);
+    m_view = new CCadView();
+    const std::uint64_t id = m_docId;
+    m_view->Create(m_viewHost.p, SIZE{panelSize.cx, panelSize.cy - layoutBarHeight}, [id](int state) {
+        if (CCadDoc* doc = FindLive(id)) {
+            doc->OnViewEvent(state);
+        }
+    });
+    m_view->SetDockType(4);
 }
 
 XPtr<CXButton> CCadDoc::MakeLayoutButton(const std::wstring& caption, int width) {
@@ -184,8 +189,9 @@ void CCadDoc::OpenFile(std::shared_ptr<CDocStatus> status, DatabaseCallback data
     m_openAction = openAction;
     m_showsT3Copy = 0;
     m_status = status ? std::make_shared<CDocStatus>(*status) : std::make_shared<CDocStatus>();
-    if (m_canvas) {
-        m_canvas->SetBackgroundColor(m_status->backgroundColor);
+    if (m_view) {
+        m_view->SetDocStatus(std::make_shared<CDocStatus>(*m_status));
+        m_view->SetBackgroundColor(m_status->backgroundColor);
     }
     // Cloud-converted copies come with the drawing record store; until then the drawing itself opens.
     const std::uint64_t id = m_docId;
@@ -218,12 +224,15 @@ void CCadDoc::TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
     }
     m_services = load->services;
     m_reactor = load->reactor;
-    if (m_canvas) {
-        m_canvas->SetDatabase(load->database);
-    }
     m_loaded = true;
+    if (m_view) {
+        std::shared_ptr<CCadView::TLoadCADThreadData> viewLoad = m_view->BeginLoad();
+        viewLoad->payload = load;
+        m_view->SetLoadedDrawing(load->database, m_path, m_path);
+        m_view->CreateRenderDevice(viewLoad);
+    }
     m_loader->FinishLoad();
-    OnViewEvent(kViewStateDrawingApplied);
+    OnViewEvent(kDocViewLoadFinished);
 }
 
 void CCadDoc::OnDatabaseEvent(const OdRxObject* object, QZDatabaseReactorType type) {
@@ -260,47 +269,25 @@ void CCadDoc::ClearLayoutTabs() {
 
 void CCadDoc::BuildLayoutTabs() {
     ClearLayoutTabs();
-    OdDbDatabase* db = GetDatabase();
-    if (!db || !m_tabStrip) {
+    if (!m_view || !m_tabStrip) {
         return;
     }
-    struct TLayoutEntry {
-        int order;
-        std::wstring name;
-        OdDbObjectId id;
-    };
-    std::vector<TLayoutEntry> entries;
+    std::vector<std::wstring> names;
     int current = 0;
     try {
-        OdDbDictionaryPtr layouts = OdDbDictionary::cast(db->getLayoutDictionaryId().openObject().get());
-        const OdDbObjectId currentId = db->currentLayoutId();
-        if (layouts) {
-            for (OdDbDictionaryIteratorPtr it = layouts->newIterator(); !it->done(); it->next()) {
-                OdSmartPtr<OdDbLayout> layout = OdDbLayout::cast(it->getObject().get());
-                if (layout) {
-                    entries.push_back({layout->getTabOrder(), layout->getLayoutName().c_str(), it->objectId()});
-                }
-            }
-        }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const TLayoutEntry& a, const TLayoutEntry& b) { return a.order < b.order; });
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].id == currentId) {
-                current = static_cast<int>(i);
-            }
-        }
+        current = m_view->GetLayoutNames(names);
     } catch (const OdError& error) {
         LogDebug(L"Read layouts error:%s", error.description().c_str());
     }
-    if (entries.empty()) {
+    if (names.empty()) {
         return;
     }
-    current = std::clamp(current, 0, static_cast<int>(entries.size()) - 1);
+    current = std::clamp(current, 0, static_cast<int>(names.size()) - 1);
     m_modelTab->SetState(kStateNormal);
     const int modelWidth = m_modelTab->GetWidth();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        std::wstring name = entries[i].name;
-        std::wstring shown = _wcsicmp(name.c_str(), L"model") == 0 ? L"模型" : name;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::wstring& name = names[i];
+        const std::wstring shown = _wcsicmp(name.c_str(), L"model") == 0 ? std::wstring(L"模型") : name;
         if (_wcsicmp(shown.c_str(), L"模型") == 0) {
             m_modelName = name;
             if (static_cast<int>(i) == current) {
@@ -309,15 +296,15 @@ void CCadDoc::BuildLayoutTabs() {
             }
             continue;
         }
-        XPtr<CXButton> probe = MakeLayoutButton(shown, modelWidth);
+        XPtr<CXButton> tab = MakeLayoutButton(shown, modelWidth);
         const int width = std::min(Scaled(kLayoutTabMaxWidth),
-                                   std::max(modelWidth, static_cast<int>(probe->CalcTextSize().cx) +
+                                   std::max(modelWidth, static_cast<int>(tab->CalcTextSize().cx) +
                                                             Scaled(2 * kLayoutTextMargin)));
-        probe->SetRect(RECT{0, 0, width, m_layoutBarHeight}, false);
+        tab->SetRect(RECT{0, 0, width, m_layoutBarHeight}, false);
         m_layoutNames.push_back(name);
-        m_layoutTabs.push_back(probe);
+        m_layoutTabs.push_back(tab);
         if (static_cast<int>(i) == current) {
-            probe->SetState(kStatePushed);
+            tab->SetState(kStatePushed);
             m_currentTab = static_cast<int>(m_layoutTabs.size()) - 1;
         }
     }
@@ -376,8 +363,8 @@ void CCadDoc::SelectLayoutTab(int index) {
     }
     m_currentTab = index;
     m_layoutTabs[index]->SetState(kStatePushed);
-    if (m_canvas) {
-        m_canvas->SwitchLayout(m_layoutNames[index]);
+    if (m_view) {
+        m_view->SwitchLayout(m_layoutNames[index]);
     }
     if (!m_layoutTabs[index]->IsVisible()) {
         FitLayoutTabs();
@@ -393,8 +380,8 @@ void CCadDoc::SelectModelTab() {
     }
     m_currentTab = -1;
     m_modelTab->SetState(kStatePushed);
-    if (m_canvas) {
-        m_canvas->SwitchLayout(m_modelName);
+    if (m_view) {
+        m_view->SwitchLayout(m_modelName);
     }
 }
 
@@ -421,7 +408,7 @@ UINT CCadDoc::OnChildEvent(int id, CXElement* sender, INT_PTR) {
 
 void CCadDoc::OnLoadSettled() {
     // The open action waits until this drawing is the one shown.
-    if (!m_loaded || !m_tab || !m_tab->IsSelected()) {
+    if (!m_loaded || !m_view || !m_view->GetEditor() || !m_tab || !m_tab->IsSelected()) {
         const std::uint64_t id = m_docId;
         m_settleTimer = SetUITimeout(kSettleDelayMs, [id] {
             if (CCadDoc* doc = FindLive(id)) {
@@ -451,8 +438,19 @@ void CCadDoc::OnLoadSettled() {
     }
 }
 
-void CCadDoc::OnViewEvent(QZDocViewState state) {
-    if (state == kViewStateFirstFrame) {
+void CCadDoc::OnViewEvent(int state) {
+    if (state == kDocViewFirstRender) {
+        // Where the drawing sits on the screen, for anyone comparing the screen with the kit's picture.
+        if (m_view) {
+            const RECT host = m_view->GetHostRect();
+            POINT origin{host.left, host.top};
+            if (HWND window = GetHwnd()) {
+                ClientToScreen(window, &origin);
+            }
+            LogDebugLine(L"Drawing view rendered: %dx%d at %d,%d", static_cast<int>(host.right - host.left),
+                         static_cast<int>(host.bottom - host.top), static_cast<int>(origin.x),
+                         static_cast<int>(origin.y));
+        }
         return;
     }
     if (m_viewEvents) {
@@ -473,7 +471,8 @@ void CCadDoc::Activate(CXFrame* statusBar) {
         m_layoutBar->SetVisible(true);
     }
     SetVisible(true);
-    OnViewEvent(67);
+    OnViewEvent(!m_view || !m_view->GetDatabase() || m_view->AreMarkupsVisible() ? kDocViewMarkupsShown
+                                                                                 : kDocViewMarkupsHidden);
     if (GetParent()) {
         GetParent()->RequestLayout();
     }
@@ -504,9 +503,16 @@ void CCadDoc::SetDocStatus(int lineWeightShown) {
     if (!m_status) {
         m_status = std::make_shared<CDocStatus>();
     }
-    m_status->lineWeightShown = lineWeightShown;
-    if (m_canvas) {
-        m_canvas->SetLineWeightDisplay(lineWeightShown != 0);
+    m_status->lineweightShown = lineWeightShown;
+    if (m_view) {
+        if (!m_view->GetDocStatus()) {
+            m_view->SetDocStatus(std::make_shared<CDocStatus>());
+        }
+        m_view->GetDocStatus()->lineweightShown = lineWeightShown;
+        if (m_view->GetRenderDevice()) {
+            m_view->InvalidateModel(false);
+            m_view->Invalidate(false);
+        }
     }
 }
 
@@ -515,8 +521,8 @@ void CCadDoc::SetBackgroundColor(COLORREF color) {
         m_status = std::make_shared<CDocStatus>();
     }
     m_status->backgroundColor = color;
-    if (m_canvas) {
-        m_canvas->SetBackgroundColor(color);
+    if (m_view) {
+        m_view->SetBackgroundColor(color);
     }
 }
 
@@ -530,11 +536,11 @@ int CCadDoc::SaveAs(const std::wstring& path, int version, int format) {
 
 void CCadDoc::CloseDrawing() {
     m_loader->CancelLoad();
-    if (m_canvas) {
-        if (OdDbDatabase* db = m_canvas->GetDatabase(); db && m_reactor) {
+    if (m_view) {
+        if (OdDbDatabasePtr db = m_view->GetDatabase(); db && m_reactor) {
             db->removeReactor(m_reactor.get());
         }
-        m_canvas->SetDatabase(OdDbDatabasePtr());
+        m_view->CloseDrawing();
     }
     m_reactor.release();
     m_services.release();

@@ -15,22 +15,15 @@
 #include "ui/core/XDockPanel.h"
 #include "view/CadDocHosts.h"
 #include "view/CadDrawingLoader.h"
-#include "view/DocStatus.h"
-
-class CCadDocCanvas;
+#include "kithost/CadViewDeviceHost.h"
+#include "view/CadView.h"
 
 inline constexpr IID IID_CCadDoc = np::MakeGuid("5B0C8E4A-7F2D-4C61-9E0B-3D1A6F2E8C47");
-
-// Events a view reports to its document: the running tool (0..65), markups hidden (66) or shown (67),
-// a drawing applied (10002), the first complete rendering (10005, kept by the document).
-using QZDocViewState = int;
-inline constexpr QZDocViewState kViewStateDrawingApplied = 10002;
-inline constexpr QZDocViewState kViewStateFirstFrame = 10005;
 
 class CCadDoc : public CXDockPanel, public ICadLoadTarget {
 public:
     using TabCallback = std::function<void(int event, std::uint64_t key)>;
-    using ViewEventCallback = std::function<void(QZDocViewState)>;
+    using ViewEventCallback = std::function<void(int)>;
     using DatabaseCallback = std::function<void(const OdRxObject*, QZDatabaseReactorType)>;
 
     CCadDoc();
@@ -62,7 +55,7 @@ public:
     int IsReadOnly() const { return m_readOnly; }
     std::shared_ptr<ICadDocTab> GetDocTab() const { return m_tab; }
     OdDbDatabase* GetDatabase() const;
-    CCadDocCanvas* GetCanvas() const { return m_canvas.p; }
+    CCadView* GetView() const { return m_view.p; }
     CCadDrawingLoader& GetLoader() { return *m_loader; }
     bool IsLoaded() const { return m_loaded; }
     // Counts changes made since the last save (the editor raises it).
@@ -91,7 +84,7 @@ private:
 
     void OnLoadFinished(int ok);
     void OnLoadSettled();
-    void OnViewEvent(QZDocViewState state);
+    void OnViewEvent(int state);
     void BuildLayoutTabs();
     void ClearLayoutTabs();
     UINT OnChildEvent(int id, CXElement* sender, INT_PTR param);
@@ -108,7 +101,7 @@ private:
     int m_openAction = 0;
     std::shared_ptr<CDocStatus> m_status;
     XPtr<CXDockPanel> m_viewHost;
-    XPtr<CCadDocCanvas> m_canvas;
+    XPtr<CCadView> m_view;
     XPtr<CXDockPanel> m_layoutBar;
     XPtr<CXDockPanel> m_tabStrip;
     XPtr<CXDockPanel> m_statusSlot;

@@ -32,7 +32,7 @@ CDocStatusBar::CDocStatusBar() : m_observer(this, &CDocStatusBar::OnControlEvent
     m_status->backgroundColor = static_cast<COLORREF>(config->bkgclr) & 0xFFFFFF;
     m_status->gridShown = config->isshowgrip ? 1 : 0;
     m_status->gridSnap = config->isenablegripsnap ? 1 : 0;
-    m_status->lineWeightShown = 0;
+    m_status->lineweightShown = 0;
 }
 
 CDocStatusBar::~CDocStatusBar() {
@@ -111,10 +111,10 @@ void CDocStatusBar::NotifyStatusChange(DocStatusChangeEvent event) {
 }
 
 void CDocStatusBar::ShowLineWeight() {
-    if (m_status->lineWeightShown) {
+    if (m_status->lineweightShown) {
         return;
     }
-    m_status->lineWeightShown = 1;
+    m_status->lineweightShown = 1;
     SetButton(BtnLineWeight.p, true, L"线宽：开");
     CPVConfigMgr* config = CPVConfigMgr::GetInstance();
     config->isdisplaylineweight = 1;
@@ -122,11 +122,11 @@ void CDocStatusBar::ShowLineWeight() {
 }
 
 void CDocStatusBar::ToggleLineWeight() {
-    const bool on = BtnLineWeight ? BtnLineWeight->State != kStatePushed : !m_status->lineWeightShown;
-    m_status->lineWeightShown = on ? 1 : 0;
+    const bool on = BtnLineWeight ? BtnLineWeight->State != kStatePushed : !m_status->lineweightShown;
+    m_status->lineweightShown = on ? 1 : 0;
     SetButton(BtnLineWeight.p, on, on ? L"线宽：开" : L"线宽：关");
     CPVConfigMgr* config = CPVConfigMgr::GetInstance();
-    config->isdisplaylineweight = m_status->lineWeightShown;
+    config->isdisplaylineweight = m_status->lineweightShown;
     config->Save();
     NotifyStatusChange(DocStatusLineWeight);
 }

@@ -8,7 +8,7 @@
 
 #include "ui/controls/XButton.h"
 #include "ui/core/XDockPanel.h"
-#include "view/DocStatus.h"
+#include "kithost/CadViewDeviceHost.h"
 
 enum DocStatusChangeEvent : int {
     DocStatusGrid = 0,

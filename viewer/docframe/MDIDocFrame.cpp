@@ -7,7 +7,6 @@
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/core/XBrush.h"
-#include "view/CadDocCanvas.h"
 
 #include "platform/core/CrtString.h"
 
@@ -161,7 +160,7 @@ XPtr<CCadDoc> CMDIDocFrame::OpenDocument(const std::wstring& path, int readOnly)
     const SIZE area{m_docArea->GetWidth(), m_docArea->GetHeight()};
     doc->BuildUi(m_docArea.p, area, m_tabSize, m_statusBar->GetHeight(), path,
                  [this](int event, std::uint64_t key) { OnDocTabEvent(event, key); },
-                 [](QZDocViewState) {}, readOnly);
+                 [](int) {}, readOnly);
     doc->SetDockType(4);
     doc->SetMarginType(0);
     m_docs[doc->GetDocId()] = doc;
@@ -438,7 +437,7 @@ void CMDIDocFrame::OnDocStatusChange(DocStatusChangeEvent event, std::shared_ptr
                 // The grid is drawn by the full drawing view; the panel keeps the status for it.
                 break;
             case DocStatusLineWeight:
-                doc->SetDocStatus(status->lineWeightShown);
+                doc->SetDocStatus(status->lineweightShown);
                 break;
             case DocStatusBackground:
                 doc->SetBackgroundColor(status->backgroundColor);
@@ -454,8 +453,9 @@ void CMDIDocFrame::OnDocStatusChange(DocStatusChangeEvent event, std::shared_ptr
 }
 
 void CMDIDocFrame::RefreshActiveView() {
-    if (m_active && m_active->GetCanvas()) {
-        m_active->GetCanvas()->InvalidateModel();
+    if (m_active && m_active->GetView()) {
+        m_active->GetView()->InvalidateModel(false);
+        m_active->GetView()->Invalidate(true);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "kit/runtime/OdError.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ODAContext.h"
+#include "kithost/QZBackgroundGrip.h"
 #include "kithost/QZAuditInfo.h"
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
@@ -19,6 +20,10 @@
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/services/UITask.h"
 #include "view/CadDocHosts.h"
+#include "view/CadEditor.h"
+#include "view/CadView.h"
+#include "view/tools/QZDraggerBase.h"
+#include "view/tools/ViewToolClasses.h"
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/mainframe/PVMainFrame.h"
@@ -59,6 +64,9 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
          [] { CQZGiContextForDbDatabase::rxUninit(); }},
         {L"CQZDatabaseReactor", [] { CQZDatabaseReactor::rxInit(); }, [] { CQZDatabaseReactor::rxUninit(); }},
         {L"CQZObjectRactor", [] { CQZObjectRactor::rxInit(); }, [] { CQZObjectRactor::rxUninit(); }},
+        {L"CQZBackgroundGrip", [] { CQZBackgroundGrip::RegisterClass(); }, [] { CQZBackgroundGrip::rxUninit(); }},
+        {L"RegisterDraggerBaseClasses", [] { RegisterDraggerBaseClasses(); }, [] { UnregisterDraggerBaseClasses(); }},
+        {L"RegisterViewToolClasses", [] { RegisterViewToolClasses(); }, [] { UnregisterViewToolClasses(); }},
     };
     for (const auto& later : LaterRegistrations()) {
         steps.push_back(later);
@@ -146,6 +154,8 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     Step(L"backups");
 
     InstallViewerHosts();
+    InstallCadEditorFactory();
+    RegisterCadViewElementClass();
     CreateUIAsyncWindow();
     std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
     CPVMainFrame::GetInstance()->ShowMainFrame(parsed);
@@ -183,6 +193,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
         }
     }
     InstallCadDocHosts({});
+    SetCadEditorFactory({});
     context->Uninitialize();
     Step(L"kit closed");
     return quitCode;

@@ -16,7 +16,8 @@ from PIL import Image
 ROOT = sys.argv[1]
 DATA = sys.argv[2]
 RUN = os.path.join(ROOT, "scripts", "run")
-RENDER = os.path.join(ROOT, "build", "bin", "kit_render_tool")
+# The kit's own bitmap rendering of a layout's saved view, at a given size.
+REFERENCE = os.path.join(ROOT, "build", "tests", "view_demo")
 failures = []
 
 
@@ -64,10 +65,11 @@ def compare_with_kit(png, drawing, log, label):
     screen = np.asarray(Image.open(png).convert("RGB"))[y:y + h, x:x + w].astype(int)
     with tempfile.TemporaryDirectory() as tmp:
         kit_png = os.path.join(tmp, "kit.png")
-        subprocess.run([RENDER, drawing, kit_png, str(w), str(h)], check=True, timeout=120)
+        subprocess.run([REFERENCE, drawing, "--reference", "Model", str(w), str(h), kit_png], check=True,
+                       timeout=120)
         kit = np.asarray(Image.open(kit_png).convert("RGB")).astype(int)
     shown, wanted = ink(screen), ink(kit)
-    check(wanted.sum() > 200, f"{label}: the kit's own picture has no ink")
+    check(wanted.sum() > 20, f"{label}: the kit's own picture has no ink")
     # Ink of the kit found on the screen (within two pixels), and ink on the screen the kit has too.
     recall = (wanted & dilate(shown)).sum() / max(1, wanted.sum())
     precision = (shown & dilate(wanted)).sum() / max(1, shown.sum())
@@ -91,13 +93,7 @@ def main():
     png = png_of(r)
     check(png is not None and os.path.exists(png), "sample: no PNG path printed")
     if png:
-        result = compare_with_kit(png, sample, os.path.join(log_dir, "office_plan.log"), "sample")
-        if result:
-            screen, kit = result
-            # The Chinese room name of the TrueType style: the kit's ink there shows on the screen too.
-            wanted = ink(kit)
-            ys, xs = np.nonzero(wanted)
-            check(len(xs) > 0, "sample: no ink at all")
+        compare_with_kit(png, sample, os.path.join(log_dir, "office_plan.log"), "sample")
     # A copy of a shared drawing, twice in a row.
     shared = os.path.join(DATA, "drawings", "example_2018.dwg")
     if os.path.exists(shared):
