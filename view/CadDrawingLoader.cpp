@@ -3,7 +3,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "app/windows/NormalMsgBox.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/runtime/OdError.h"
@@ -13,6 +12,7 @@
 #include "kithost/QZAuditInfo.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/WinUser.h"
 #include "ui/services/UITask.h"
 #include "view/StyleFontCheck.h"
@@ -31,7 +31,8 @@ std::uint64_t g_nextSerial = 1;
 
 std::function<void(HWND, const std::wstring&)>& FailureBox() {
     static std::function<void(HWND, const std::wstring&)> box = [](HWND owner, const std::wstring& path) {
-        ShowNormalMsgBox(owner, L"错误", (L"加载失败！路径：" + path).c_str(), 1);
+        const std::wstring text = L"加载失败！路径：" + path;
+        MessageBoxW(owner, text.c_str(), L"错误", MB_ICONERROR);
     };
     return box;
 }

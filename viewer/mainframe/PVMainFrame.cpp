@@ -16,6 +16,7 @@
 #include "platform/core/MulDiv.h"
 #include "platform/core/Path.h"
 #include "platform/win/CommonDialogs.h"
+#include "platform/win/FileDrop.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/services/UITask.h"
@@ -157,6 +158,8 @@ BOOL CPVMainFrame::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPAR
     }
     switch (msg) {
         case WM_CREATE:
+            ::DragAcceptFiles(hWnd, TRUE);
+            ::ChangeWindowMessageFilter(WM_DROPFILES, MSGFLT_ADD);
             CreateUIAsyncWindow();
             CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
             OnCreate();
@@ -196,6 +199,26 @@ BOOL CPVMainFrame::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPAR
                 return TRUE;
             }
             break;
+        case WM_DROPFILES: {
+            HDROP drop = reinterpret_cast<HDROP>(wParam);
+            const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            std::vector<std::wstring> paths;
+            // More than the viewer takes is refused whole; the paths are not even read then.
+            if (count <= 100) {
+                for (UINT i = 0; i < count; ++i) {
+                    // Each path is read at its own length: a long path must not be cut.
+                    std::vector<wchar_t> path(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+                    ::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size()));
+                    paths.emplace_back(path.data());
+                }
+            } else {
+                paths.resize(count);
+            }
+            ::DragFinish(drop);
+            OnDroppedFiles(paths);
+            result = 0;
+            return TRUE;
+        }
         case WM_COPYDATA:
             OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
             result = 0;

@@ -144,7 +144,7 @@ def main():
         window = None
         deadline = time.time() + 120
         while time.time() < deadline and window is None and run.poll() is None:
-            for query in (["--class", "NorvoPlanoraQev_Cls"], ["--name", "^Pictora$"]):
+            for query in (["--class", "NorvoPlanoraQev_Cls"],):
                 out = subprocess.run(["xdotool", "search", "--onlyvisible"] + query, env=env,
                                      capture_output=True, text=True).stdout.split()
                 if out:
