@@ -12,6 +12,7 @@
 #include "kit/db/DbLayout.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
+#include "output/CadSaveProgressWnd.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/XBrush.h"
 #include "ui/draw/SDImage.h"
@@ -102,6 +103,11 @@ HRESULT CCadDoc::QueryInterface(REFIID iid, void** object) {
 
 OdDbDatabase* CCadDoc::GetDatabase() const {
     return m_view ? m_view->GetDatabase().get() : nullptr;
+}
+
+int CCadDoc::GetChangeCount() const {
+    const int viewChanges = m_view ? m_view->GetChanges() + m_view->GetEdits() + m_view->GetEntitiesAdded() : 0;
+    return m_changeCount + viewChanges;
 }
 
 CXButton* CCadDoc::GetLayoutTab(int index) const {
@@ -527,11 +533,28 @@ void CCadDoc::SetBackgroundColor(COLORREF color) {
 }
 
 int CCadDoc::SaveAs(const std::wstring& path, int version, int format) {
-    (void)path;
-    (void)version;
-    (void)format;
-    LogDebugLine(L"document save: the save job is not part of this build");
-    return 0;
+    OdDbDatabasePtr db = m_view ? m_view->GetDatabase() : OdDbDatabasePtr();
+    if (!db) {
+        return 0;
+    }
+    const std::wstring target = path.empty() ? m_path : path;
+    const int result = CCadSaveProgressWnd::Start(GetHwnd(), db, m_services, target, format, version);
+    if (result != 1) {
+        return 0;
+    }
+    // The drawing now lives at the new path: the next save, the tab, the list of open drawings and
+    // the folder shown from the tab all follow it.
+    db->setFilename(OdString(target.c_str()));
+    m_path = target;
+    m_changeCount = 0;
+    if (m_tab) {
+        m_tab->OnSaved(target);
+    }
+    if (m_view) {
+        m_view->ResetChangeCounters();
+        m_view->PostHintText(L"保存成功！");
+    }
+    return 1;
 }
 
 void CCadDoc::CloseDrawing() {
@@ -549,7 +572,7 @@ void CCadDoc::CloseDrawing() {
 
 void CCadDoc::QueryClose(int& cancelled) {
     cancelled = 0;
-    if (m_changeCount != 0) {
+    if (GetChangeCount() != 0) {
         const int answer = ShowChangedSaveHint(GetHwnd(), FileNameOf(m_path));
         if (answer == 6) {
             if (!SaveDocumentThroughHost(this)) {

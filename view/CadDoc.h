@@ -58,8 +58,8 @@ public:
     CCadView* GetView() const { return m_view.p; }
     CCadDrawingLoader& GetLoader() { return *m_loader; }
     bool IsLoaded() const { return m_loaded; }
-    // Counts changes made since the last save (the editor raises it).
-    int GetChangeCount() const { return m_changeCount; }
+    // Changes made since the last save: the view's own counters and the ones set here.
+    int GetChangeCount() const;
     void SetChangeCount(int count) { m_changeCount = count; }
 
     // Layout bar state, for the frame and tests.

@@ -189,9 +189,9 @@ void CDocTab::RefreshTitle() {
 }
 
 void CDocTab::OnSaved(const std::wstring& path) {
-    if (!m_isNew) {
-        return;
-    }
+    // Every save under a new name moves the tab to it, not only the first save of an imported drawing:
+    // a tab that kept the old name would close, save and show the folder of a file that is not the
+    // drawing any more.
     m_isNew = 0;
     m_fileName = FileNameOfPath(path);
     m_filePath = path;
