@@ -145,7 +145,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
             }
             context->Uninitialize();
             FailureBox()(L"关键组件注册失败，程序无法启动。");
-            return kViewStartFailed;
+            return kWorkModeStartFailed;
         }
     }
     LogDebugLine(L"thumbnail worker: not part of this build");

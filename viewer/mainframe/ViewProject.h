@@ -11,10 +11,9 @@ class CProjectBase;
 
 // Registers "View" (the default work mode) with the shell.
 void RegisterViewProject();
-// Runs the viewer; the loop's quit code, or kViewStartFailed when the start could not be completed.
+// Runs the viewer; the loop's quit code, or kWorkModeStartFailed when the start could not be completed.
 int RunViewProject(CProjectBase& project, const std::wstring& cmdLine);
 
-inline constexpr int kViewStartFailed = 3;
 
 // The steps of the last start-up and shut-down, in the order they ran (for the instrumented test).
 const std::vector<std::wstring>& ViewProjectTrace();
