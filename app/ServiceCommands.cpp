@@ -104,6 +104,11 @@ bool HandleDumpUploadSwitch(const std::wstring& cmdLine) {
 bool RunWorkModeCommand(const std::wstring& cmdLine, int& exitCode) {
     exitCode = 0;
     const auto record = ParseProjectCmdLine(cmdLine);
+    // One quoted drawing path is how a file manager or a user starts the viewer on a drawing: it
+    // carries no work mode and still starts.
+    if (record->workMode.empty() && cmdLine.size() > 2 && cmdLine.front() == L'"' && cmdLine.back() == L'"') {
+        return true;
+    }
     if (record->workMode.empty()) {
         LogDebugLine(L"Command line workmode param is empty");
         exitCode = -1;

@@ -17,6 +17,10 @@
 #   platform
 set(NP_AREA_RANKS
     "program"
+    "viewer"
+    "view"
+    "output"
+    "controls"
     "kithost online"
     "app"
     "ui kit"
@@ -42,7 +46,7 @@ unset(np_ranks)
 file(GLOB np_top_lists RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/*/CMakeLists.txt)
 foreach(lists IN LISTS np_top_lists)
   get_filename_component(folder ${lists} DIRECTORY)
-  if(NOT folder IN_LIST NP_AREAS)
+  if(NOT folder IN_LIST NP_AREAS AND NOT folder STREQUAL "samples")
     message(FATAL_ERROR "${folder}/ has a CMakeLists.txt but no place in NP_AREA_RANKS of "
                         "cmake/NpAreas.cmake: add it on its line of the order written there.")
   endif()

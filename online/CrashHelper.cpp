@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "app/PathHelpers.h"
 #include "app/ProductDef.h"
 #include "app/StringHelpers.h"
 #include "online/DumpFile.h"
 #include "platform/core/Path.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -33,17 +35,10 @@ std::string ToNarrow(const std::wstring& text) {
 
 // UTF-8 to wide text without allocating.
 void DecodeInto(const char* in, wchar_t* out, std::size_t outChars) {
+    const std::string_view text(in);
     std::size_t o = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(in);
-    while (*p && o + 1 < outChars) {
-        std::uint32_t cp = *p++;
-        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-        cp &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-        while (extra-- > 0 && (*p & 0xC0) == 0x80) {
-            cp = (cp << 6) | (*p++ & 0x3F);
-        }
-        out[o++] = static_cast<wchar_t>(cp);
-    }
+    for (std::size_t pos = 0; pos < text.size() && o + 1 < outChars;)
+        out[o++] = static_cast<wchar_t>(np::NextUtf8(text, pos));
     out[o] = 0;
 }
 

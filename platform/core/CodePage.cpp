@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/Utf8.h"
 #include "platform/core/WinError.h"
 
 namespace {
@@ -80,98 +81,6 @@ iconv_t Converter(UINT codePage, bool toWide) {
         return cd;
     cache.push_back({codePage, toWide, IconvHandle(cd)});
     return cd;
-}
-
-bool IsValidScalar(char32_t c) {
-    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
-
-// Strict UTF-8 decoding; each maximal invalid subpart becomes one U+FFFD.
-bool DecodeUtf8(const unsigned char* s, std::size_t n, std::wstring& out) {
-    bool valid = true;
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            out.push_back(static_cast<wchar_t>(b));
-            ++i;
-            continue;
-        }
-        int need = 0;
-        char32_t cp = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            out.push_back(kReplacement);
-            valid = false;
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        int got = 0;
-        while (got < need && j < n) {
-            unsigned char c = s[j];
-            unsigned char l = got == 0 ? lo : 0x80;
-            unsigned char h = got == 0 ? hi : 0xBF;
-            if (c < l || c > h)
-                break;
-            cp = (cp << 6) | (c & 0x3F);
-            ++got;
-            ++j;
-        }
-        if (got < need) {
-            out.push_back(kReplacement);
-            valid = false;
-            i = j;
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(cp));
-        i = j;
-    }
-    return valid;
-}
-
-bool EncodeUtf8(const wchar_t* s, std::size_t n, std::string& out) {
-    bool valid = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = static_cast<char32_t>(s[i]);
-        if (!IsValidScalar(c)) {
-            c = kReplacement;
-            valid = false;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return valid;
 }
 
 // Decodes through iconv; an undecodable byte becomes replacement and decoding resumes after it.
@@ -248,7 +157,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LP
     out.reserve(n);
     bool valid;
     if (codePage == CP_UTF8) {
-        valid = DecodeUtf8(reinterpret_cast<const unsigned char*>(src), n, out);
+        valid = np::AppendWideFromUtf8(out, std::string_view(src, n));
     } else {
         iconv_t cd = Converter(codePage, true);
         if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -288,7 +197,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
     out.reserve(n * 2);
     bool exact;
     if (codePage == CP_UTF8) {
-        exact = EncodeUtf8(src, n, out);
+        exact = np::AppendUtf8(out, std::wstring_view(src, n));
         if (!exact && (flags & WC_ERR_INVALID_CHARS)) {
             SetLastError(ERROR_NO_UNICODE_TRANSLATION);
             return 0;
@@ -374,7 +283,7 @@ std::u16string Utf16FromWide(std::wstring_view text) {
     out.reserve(text.size());
     for (wchar_t w : text) {
         char32_t c = static_cast<char32_t>(w);
-        if (!IsValidScalar(c))
+        if (!np::IsUnicodeScalar(c))
             c = kReplacement;
         if (c < 0x10000) {
             out.push_back(static_cast<char16_t>(c));
@@ -436,7 +345,7 @@ bool DecodeCodePage(UINT codePage, std::string_view bytes, std::wstring& out, wc
     out.clear();
     codePage = ResolveCodePage(codePage);
     if (codePage == CP_UTF8) {
-        DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+        np::AppendWideFromUtf8(out, bytes);
         if (replacement != 0xFFFD)
             std::replace(out.begin(), out.end(), L'\uFFFD', replacement);
         return true;
@@ -451,7 +360,7 @@ bool DecodeCodePage(UINT codePage, std::string_view bytes, std::wstring& out, wc
 bool EncodeCodePage(UINT codePage, std::wstring_view text, std::string& out) {
     out.clear();
     codePage = ResolveCodePage(codePage);
-    const bool exact = codePage == CP_UTF8 ? EncodeUtf8(text.data(), text.size(), out) : [&] {
+    const bool exact = codePage == CP_UTF8 ? np::AppendUtf8(out, text) : [&] {
         iconv_t cd = Converter(codePage, false);
         return cd != reinterpret_cast<iconv_t>(-1) && EncodeIconv(cd, text.data(), text.size(), "?", out);
     }();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Utf8.h"  // WideFromUtf8, Utf8FromWide
 #include "platform/core/WinTypes.h"
 
 using LCID = DWORD;
@@ -49,12 +50,6 @@ namespace np {
 // Whole-string conversions on top of the calls above (same replacement rules).
 std::wstring WideFromMultiByte(UINT codePage, std::string_view text);
 std::string MultiByteFromWide(UINT codePage, std::wstring_view text);
-inline std::wstring WideFromUtf8(std::string_view text) {
-    return WideFromMultiByte(CP_UTF8, text);
-}
-inline std::string Utf8FromWide(std::wstring_view text) {
-    return MultiByteFromWide(CP_UTF8, text);
-}
 inline std::wstring WideFromAnsi(std::string_view text) {
     return WideFromMultiByte(CP_ACP, text);
 }

@@ -8,6 +8,7 @@
 #include "kit/db/DbCodePages.h"
 #include "kit/io/dxf/DxfGroup.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/Utf8.h"
 
 namespace dxf {
 
@@ -29,55 +30,6 @@ bool Hex4(std::string_view s, std::size_t pos, unsigned& value) {
 }
 
 }  // namespace
-
-void DxfAppendUtf8(std::string& out, char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-char32_t DxfNextUtf8(std::string_view s, std::size_t& pos) {
-    unsigned char c = static_cast<unsigned char>(s[pos]);
-    if (c < 0x80) {
-        ++pos;
-        return c;
-    }
-    int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
-    if (extra < 0 || pos + static_cast<std::size_t>(extra) >= s.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    char32_t cp = c & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        unsigned char t = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
-        if ((t & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    pos += static_cast<std::size_t>(extra) + 1;
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0xFFFD;
-    }
-    return cp;
-}
 
 struct CDxfTextCodec::TState {
     unsigned codePage = 0;  // the system code page of the file's text; 0 for UTF-8
@@ -159,7 +111,7 @@ std::string CDxfTextCodec::Decode(std::string_view raw) const {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     i += 7;
                 }
-                DxfAppendUtf8(out, cp);
+                np::AppendUtf8(out, static_cast<char32_t>(cp));
                 continue;
             }
             if ((n == 'M' || n == 'm') && i + 8 <= text.size() && text[i + 2] == '+' &&
@@ -212,7 +164,7 @@ std::string CDxfTextCodec::Encode(std::string_view utf8) const {
     out.clear();
     std::string piece;
     for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = DxfNextUtf8(text, i);
+        char32_t cp = np::NextUtf8(text, i);
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
             continue;

@@ -35,9 +35,4 @@ private:
 // What IsPlain answers, without a codec: `carets` for ASCII files.
 bool DxfIsPlainText(std::string_view text, bool carets);
 
-// UTF-8 helpers shared by the codec and the database mapping.
-void DxfAppendUtf8(std::string& out, char32_t cp);
-// Decodes one code point at `pos` (advancing it); invalid bytes give U+FFFD.
-char32_t DxfNextUtf8(std::string_view s, std::size_t& pos);
-
 }  // namespace dxf
