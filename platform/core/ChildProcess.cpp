@@ -148,8 +148,8 @@ std::string CChildProcess::ReadOutputUntil(const std::string& needle, int timeou
     while (m_output >= 0 && seen.find(needle) == std::string::npos) {
         int wait = -1;
         if (timeoutMs >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 break;
             }

@@ -11,19 +11,19 @@ namespace np {
 struct TChildExit {
     bool exited = false;  // ended by exit: code holds its exit code
     int code = -1;
-    int signal = 0;       // ended by this signal
+    int signal = 0;  // ended by this signal
 };
 
 struct TChildOptions {
     std::vector<std::string> environment;  // "NAME=value" entries added to (or replacing) ours
     bool replaceEnvironment = false;
     std::vector<std::string> dropPrefixes;  // our variables whose names start so are not passed on
-    bool captureOutput = false;            // standard output goes to a pipe read by ReadOutput*
-    bool captureErrors = false;            // standard error goes to the pipe read by ReadOutput*
-    bool closeOutput = false;              // the child starts with its standard output closed
-    bool feedInput = false;                // standard input comes from a pipe ended by CloseInput
-    bool quiet = false;                    // standard output and error go to the null device
-    std::string program;                   // when set, the file executed; argv[0] is then only its name
+    bool captureOutput = false;             // standard output goes to a pipe read by ReadOutput*
+    bool captureErrors = false;             // standard error goes to the pipe read by ReadOutput*
+    bool closeOutput = false;               // the child starts with its standard output closed
+    bool feedInput = false;                 // standard input comes from a pipe ended by CloseInput
+    bool quiet = false;                     // standard output and error go to the null device
+    std::string program;                    // when set, the file executed; argv[0] is then only its name
 };
 
 class CChildProcess {

@@ -270,8 +270,8 @@ TResult<CFileHandle> OpenSingleLinkFile(const std::string& path, TEntryInfo& inf
 }
 
 TResult<CFileHandle> CreateNewFileWithMode(const std::string& path, unsigned mode) {
-    CFileHandle file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
+    CFileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            static_cast<mode_t>(mode)));
     if (!file.Valid()) {
         return TResult<CFileHandle>::Fail(ErrnoText(errno));
     }
@@ -441,7 +441,8 @@ bool LocalSocketAnswers(const std::string& path) {
         return false;
     }
     const sockaddr_un addr = LocalAddress(path);
-    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
+    const bool answers =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
     ::close(fd);
     return answers;
 }
@@ -555,7 +556,8 @@ long ReadSome(int fd, void* buffer, std::size_t size) {
 int WatchFolder(const std::string& folder) {
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch >= 0) {
-        ::inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
+        ::inotify_add_watch(watch, folder.c_str(),
+                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
     }
     return watch;
 }
