@@ -58,7 +58,8 @@ void CXCBListItem::CreateButton(COLORREF text, COLORREF background, COLORREF hot
     Button->Bkg[kStateHover] = MakeSolidBrush(hot).p;
     Button->Bkg[kStatePushed] = MakeSolidBrush(selected).p;
     Button->Bkg[kStatePressed] = MakeSolidBrush(selected).p;
-    Button->TextDockType = kDockLeft;
+    // Written as the member's own type: the framework has the place as an enumeration or a plain number.
+    Button->TextDockType = decltype(Button->TextDockType)(0);
     Button->SetTextMargin(RECT{16, 0, 0, 0}, true);
     AddChild(static_cast<CXFrame*>(Button.p));
     Button->AddEventObserver(kButtonClick, &m_observer);
@@ -179,7 +180,7 @@ UINT CXComboBoxList::OnItemClick(int id, CXElement* sender, INT_PTR) {
 
 CXComboBox::CXComboBox()
     : m_listObserver(this, &CXComboBox::OnListEvent, &CXComboBox::OnListEvent), m_rowHeight(ScaleDpi(24)) {
-    TextDockType = kDockLeft;
+    TextDockType = decltype(TextDockType)(0);
     SetTextMargin(RECT{5, 0, 0, 0}, true);
 }
 
@@ -320,7 +321,7 @@ void ApplyComboBoxLook(CXComboBox* box) {
     for (auto& icon : box->Ico) {
         icon = arrow.p;
     }
-    box->IconDockType = kDockRight;
+    box->IconDockType = decltype(box->IconDockType)(2);
     box->SetIconMargin(RECT{0, 0, 4, 0}, true);
     for (COLORREF& c : box->TextColor) {
         c = 0x4D433D;
