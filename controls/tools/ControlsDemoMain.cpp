@@ -182,11 +182,10 @@ int main(int argc, char** argv) {
             custom = std::strtoul(argv[i + 1], nullptr, 16);
         }
     }
-    // The colour dialog's answer comes from the command line, as scripted answers do in the tests.
-    SetCustomColorProvider([custom](const TCustomColorRequest&, COLORREF& picked) {
-        picked = RGB((custom >> 16) & 0xFF, (custom >> 8) & 0xFF, custom & 0xFF);
-        return true;
-    });
+    // The colour dialog's answers come from the command line, as scripted answers do in the tests.
+    for (int i = 0; i < 8; ++i) {
+        np::win::PushScriptedColorDialogAnswer({true, RGB((custom >> 16) & 0xFF, (custom >> 8) & 0xFF, custom & 0xFF)});
+    }
     CODAContext::Initialize(CODAContext::GetInstance());
     CQZDbHostAppServices::rxInit();
     OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::CreateObject();
