@@ -127,6 +127,13 @@ TEST_F(X11SettingsTest, PagesClickedThroughAndStoredValuesReadBack) {
             m_at[name] = p;
         }
     }
+    // The window is on the screen once its primary button shows blue there (the server composes later
+    // than the program says it painted).
+    const TPoint ok = m_at["btnOK"];
+    ASSERT_TRUE(np::xtest::PollUntil([&] {
+        const unsigned long px = np::xtest::ScreenPixel(m_server.Display(), ok.x, ok.y);
+        return px != 0xFFFFFFFFul && (px & 0xFF) > ((px >> 16) & 0xFF) + 60;
+    }, 10000)) << "the settings window did not reach the screen";
     Click("title");
     Click("btnModel");
     Click("ckOnlyViewportForModel");
