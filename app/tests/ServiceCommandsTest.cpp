@@ -24,7 +24,7 @@ TEST(WorkModeCommand, ExitCodesOfEachMode) {
         int exitCode;
     } cases[] = {
         {L"", false, -1},
-        {L"\"C:\\drawings\\a b.dwg\"", false, -1},  // a quoted path alone carries no work mode
+        {L"\"C:\\drawings\\a b.dwg\"", true, 0},  // a quoted path alone starts the viewer
         {L"--WorkMode=inst", false, 0},
         {L"--WORKMODE=START --Project=View", true, 0},
         {L"--WorkMode=start", true, 0},
