@@ -151,6 +151,19 @@ protected:
     // Set by render when it showed a quick picture (a zoom step from the retained picture scaled): the
     // device stays invalid and the next update paints everything.
     bool m_completePending = false;
+    // The frame being painted is a draft (text as boxes, areas unfilled); how long the last complete
+    // repaint took.
+    bool m_draftFrame = false;
+    double m_lastPaintMs = 0;
+
+public:
+    // Whether the last update drew a draft that the next one completes.
+    bool lastFrameWasDraft() const { return m_lastFrameDraft; }
+    // For tests and hosts that know better: the time the last complete repaint took, in milliseconds.
+    void setLastPaintTime(double ms) { m_lastPaintMs = ms; }
+
+private:
+    bool m_lastFrameDraft = false;
 };
 using OdGsDevicePtr = OdSmartPtr<OdGsDevice>;
 
