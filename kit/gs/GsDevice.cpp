@@ -614,6 +614,9 @@ OdGsDevice::OdGsDevice() : m_props(OdRxDictionary::createObject()) {
     m_props->putAt(L"Logger", OdRxVariantValue(std::int64_t(0)));
     m_props->putAt(L"DrawDragging", OdRxVariantValue(true));
     m_props->putAt(L"DoubleBufferEnabled", OdRxVariantValue(true));
+    m_props->putAt(L"PlotLineweights", OdRxVariantValue(false));
+    // Held empty, so hosts that set only what a device has find it.
+    m_props->putAt(L"ColorConverter", nullptr);
 }
 
 OdGsDevice::~OdGsDevice() {
@@ -793,9 +796,8 @@ ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
 }
 
 double OdGsDevice::lineWeightPixelsPerMm() const {
-    // "PlotLineweights", when set, decides; else the drawing's lineweight display.
-    bool show = m_ctx ? m_ctx->isLineWeightDisplayOn() : false;
-    show = odGsGetBoolProperty(this, L"PlotLineweights", show);
+    // Lineweights show when the drawing's lineweight display is on, and always with "PlotLineweights".
+    bool show = (m_ctx && m_ctx->isLineWeightDisplayOn()) || odGsGetBoolProperty(this, L"PlotLineweights", false);
     if (!show)
         return 0;
     return odGsGetDoubleProperty(this, L"LineWeightScale", 1.0) * devicePixelsPerMm();

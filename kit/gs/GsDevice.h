@@ -34,7 +34,8 @@ public:
 
     // Properties by name. Every device has:
     //   "BitPerPixel" (int, 24 or 32)         "AntiAliasing" (bool: smooth lines and text)
-    //   "ColorConverter" (object)             "PlotLineweights" (bool: lineweights whatever LWDISPLAY)
+    //   "ColorConverter" (object; held empty)  "PlotLineweights" (bool: lineweights shown even with
+    //                                          the drawing's display of them off)
     //   "LineWeightScale", "MinimalWidth"     "ColorPolicy" (0 as drawn, 1 monochrome, 2 grey)
     //   "RegenCoef" (double): how many times past the scale cached curves were made for a view may zoom
     //       in before they are made again; below 1 (the default, 0) the device decides itself (4).

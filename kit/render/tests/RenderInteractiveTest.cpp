@@ -109,8 +109,9 @@ TEST(RenderDevice, OffersTheViewPropertiesWithThreadsFromTheProcessorCount) {
         EXPECT_EQ(c.threads, int(odGsGetDoubleProperty(device.get(), L"MaxRegenThreads", -1))) << c.processors;
         EXPECT_GE(device->regenThreads(), 1u);
         for (const wchar_t* name : {L"WindowHWND", L"DoubleBufferEnabled", L"RegenCoef", L"Logger", L"DrawDragging",
-                                    L"BitPerPixel", L"AntiAliasing"})
+                                    L"BitPerPixel", L"AntiAliasing", L"PlotLineweights"})
             EXPECT_FALSE(device->properties()->getAt(name).isNull()) << OdString(name).toUtf8();
+        EXPECT_TRUE(device->properties()->has(L"ColorConverter")) << "held empty until a converter is set";
     }
     odGsSetProcessorCountSource(nullptr);
 }
