@@ -330,7 +330,21 @@ OdGsBlockCache* OdGsView::blockCache(const Item& item) {
     if (!(coef >= 1))
         coef = 4;  // the device decides: curves are remade once zoomed in four times past them
     unsigned threads = m_device ? m_device->regenThreads() : 1;
-    return item.model->blockCache(item.drawable.get(), item.block, ctx, deviation(), m_frozen, coef, threads);
+    double dev = deviation();
+    // A view never placed yet (asked for the extents it is to be zoomed to) says nothing of the
+    // drawing's scale: the first picture is made for the saved extents seen across a large screen,
+    // not for a camera one unit wide.
+    if (m_cameraStamp == 1) {
+        const OdGsBlockCache* built = item.model->peekBlockCache(item.drawable.get());
+        OdDbDatabase* db = ctx->getDatabase();
+        if ((!built || !built->built) && db) {
+            OdGePoint3d lo = db->getEXTMIN(), hi = db->getEXTMAX();
+            double span = std::max(hi.x - lo.x, hi.y - lo.y);
+            if (span > 0 && span < 1e99)
+                dev = span / 8000;
+        }
+    }
+    return item.model->blockCache(item.drawable.get(), item.block, ctx, dev, m_frozen, coef, threads);
 }
 
 std::shared_ptr<OdGiDisplayList> OdGsView::displayList(const Item& item) {
