@@ -656,6 +656,8 @@ void CVisualizeDevice::SaveCamera(int* result) {
     camera->perspective = active->isPerspective();
     m_maximizedViewport->camera = camera;
     active->setViewport(m_maximizedViewport->lowerLeft, m_maximizedViewport->upperRight);
+    // The record of the tile gets its own rectangle back with the camera shown alone.
+    m_layoutDevice->writeViewsToDatabase();
     if (result) {
         *result = 1;
     }
