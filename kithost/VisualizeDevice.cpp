@@ -463,11 +463,17 @@ void CVisualizeDevice::InvalidateModel(bool wholeModel) {
     if (!m_layoutDevice) {
         return;
     }
-    GetGsDevice()->invalidate();
+    OdGsDevice* device = GetGsDevice();
     if (wholeModel) {
+        device->invalidate();
         if (OdGsModel* model = m_layoutDevice->gsModel()) {
             model->invalidate(OdGsModel::kInvalidateAll);
         }
+    } else {
+        // The kit knows what moved and what changed (cameras, logged entity changes, overlays): the
+        // next update paints just that and keeps the rest of its retained picture.
+        device->invalidateModelChanges();
+        device->invalidateOverlays();
     }
     if (m_editor) {
         m_editor->InvalidateModel();
