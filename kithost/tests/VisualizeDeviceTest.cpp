@@ -474,3 +474,32 @@ TEST_F(DeviceTest, ALayoutSwitchKeepsTheCameraOfTheTileShownAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stand-ins registered under the reference line's name: one of that class, one of another class.
+class TestReferenceLine : public OdRxObject {
+public:
+    static OdRxObjectPtr Make() { return OdRxObjectPtr(new TestReferenceLine); }
+    OdRxClass* isA() const override { return odrxGetClass(L"CReferenceLine"); }
+};
+class NotAReferenceLine : public OdRxObject {
+public:
+    static OdRxObjectPtr Make() { return OdRxObjectPtr(new NotAReferenceLine); }
+};
+
+TEST(ReferenceLineTest, MadeByItsRegisteredClassName) {
+    try {
+        CreateReferenceLineObject();
+        ADD_FAILURE() << "made without a registered class";
+    } catch (const OdError& e) {
+        EXPECT_EQ(e.code(), eNotInitializedYet) << "error 255";
+    }
+    OdRxClass* cls = newOdRxClass(L"CReferenceLine", OdRxObject::desc(), &TestReferenceLine::Make);
+    EXPECT_TRUE(CreateReferenceLineObject());
+    cls->setConstructor(&NotAReferenceLine::Make);
+    EXPECT_THROW(CreateReferenceLineObject(), OdError_NotThatKindOfClass);
+    deleteOdRxClass(cls);
+}
+
+}  // namespace
