@@ -24,7 +24,9 @@
 #include "kit/render/GsLayoutHelper.h"
 #include "kit/render/GsModule.h"
 #include "kit/render/RenderDatabase.h"
+#include "kithost/KitViewHelpers.h"
 #include "kithost/ODAContext.h"
+#include "kithost/QZBackgroundGrip.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "platform/core/CodePage.h"
 #include "platform/win/Display.h"
@@ -34,14 +36,12 @@
 #include "ui/services/SkinFiles.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/XWindow.h"
-#include "kithost/KitViewHelpers.h"
-#include "kithost/QZBackgroundGrip.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
 #include "view/CursorManager.h"
-#include "view/tools/ViewToolClasses.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
+#include "view/tools/ViewToolClasses.h"
 
 namespace {
 
@@ -120,7 +120,8 @@ public:
         std::vector<std::wstring> names;
         const int index = view->GetLayoutNames(names);
         const std::string out = liveReference + std::to_string(++liveCount) + ".png";
-        const bool ok = index >= 0 && WriteReference(view->GetDatabase().get(), names[index], width, height, out.c_str());
+        const bool ok =
+            index >= 0 && WriteReference(view->GetDatabase().get(), names[index], width, height, out.c_str());
         OdGePoint3d world;
         if (auto editor = view->GetEditor(); editor && editor->GetActiveView()) {
             const POINT c = view->GetCursorClientPos();
@@ -136,8 +137,8 @@ public:
         std::vector<std::wstring> names;
         const int index = view->GetLayoutNames(names);
         const RECT r = view->GetLastHostRect();
-        std::printf("rendered %s %dx%d\n",
-                    index >= 0 ? np::Utf8FromWide(names[index]).c_str() : "-", r.right - r.left, r.bottom - r.top);
+        std::printf("rendered %s %dx%d\n", index >= 0 ? np::Utf8FromWide(names[index]).c_str() : "-",
+                    r.right - r.left, r.bottom - r.top);
         std::fflush(stdout);
     }
 
@@ -180,9 +181,9 @@ public:
             RECT area{};
             ::GetWindowRect(view->GetOperateHint()->GetChildWindow(), &bar);
             ::GetWindowRect(view->GetHwnd(), &area);
-            std::printf("hint shown %d %d %d %d in %d %d %d %d\n", int(bar.left), int(bar.top), int(bar.right - bar.left),
-                        int(bar.bottom - bar.top), int(area.left), int(area.top), int(area.right - area.left),
-                        int(area.bottom - area.top));
+            std::printf("hint shown %d %d %d %d in %d %d %d %d\n", int(bar.left), int(bar.top),
+                        int(bar.right - bar.left), int(bar.bottom - bar.top), int(area.left), int(area.top),
+                        int(area.right - area.left), int(area.bottom - area.top));
             std::fflush(stdout);
             return;
         }
@@ -256,7 +257,8 @@ int main(int argc, char** argv) {
             hint = np::WideFromUtf8(argv[++i]);
         } else if (std::strcmp(argv[i], "--live-reference") == 0 && i + 1 < argc) {
             liveReference = argv[++i];
-        } else if ((std::strcmp(argv[i], "--reference") == 0 || std::strcmp(argv[i], "--reference-extents") == 0 ||
+        } else if ((std::strcmp(argv[i], "--reference") == 0 ||
+                    std::strcmp(argv[i], "--reference-extents") == 0 ||
                     std::strcmp(argv[i], "--reference-mono") == 0) &&
                    i + 4 < argc) {
             extents = std::strcmp(argv[i], "--reference-extents") == 0;
@@ -304,7 +306,8 @@ int main(int argc, char** argv) {
     // The program's built skin, for the pictures of the overlays' controls.
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    for (const std::filesystem::path& skin : {exe / "Skin" / "NorvoPlanoraQev", exe / ".." / "bin" / "Skin" / "NorvoPlanoraQev"}) {
+    for (const std::filesystem::path& skin :
+         {exe / "Skin" / "NorvoPlanoraQev", exe / ".." / "bin" / "Skin" / "NorvoPlanoraQev"}) {
         if (std::filesystem::exists(skin.string() + ".skn") || std::filesystem::is_directory(skin)) {
             GetSkinFileManager()->Source().Open(skin.wstring());
             break;

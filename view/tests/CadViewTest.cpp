@@ -2,15 +2,15 @@
 // first layout, layouts, the live-view registry, the tools' interface and the bounded render retries.
 #include <new>
 
+#include "app/PVConfigMgr.h"
 #include "app/windows/FullScreenManager.h"
 #include "app/windows/OperateHintBox.h"
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
-#include "kit/db/DbBlockTableRecord.h"
 #include "kit/runtime/OdError.h"
 #include "platform/win/CommonDialogs.h"
-#include "app/PVConfigMgr.h"
 #include "view/tests/ViewTestSupport.h"
 
 namespace np::view::testing {
@@ -362,8 +362,10 @@ TEST_F(CadViewTest, ScaleHelpersFollowTheUiScale) {
         double f;
         int i;
     };
-    const Case cases[] = {{TDpiScale{100, false}, 150.0, 3}, {TDpiScale{150, true}, 225.0, 5},
-                          {TDpiScale{150, false}, 150.0, 3}, {TDpiScale{200, true}, 300.0, 6}};
+    const Case cases[] = {{TDpiScale{100, false}, 150.0, 3},
+                          {TDpiScale{150, true}, 225.0, 5},
+                          {TDpiScale{150, false}, 150.0, 3},
+                          {TDpiScale{200, true}, 300.0, 6}};
     for (const Case& c : cases) {
         *GetDpiScale() = c.scale;
         EXPECT_DOUBLE_EQ(m_view->ScaleDpiF(150.0), c.f);
