@@ -61,6 +61,17 @@ const wchar_t kCannotDrawText[] = L"图纸无法显示，请调整窗口或切�
 
 }  // namespace
 
+namespace {
+CadViewContextMenuHook& ContextMenuHook() {
+    static CadViewContextMenuHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetCadViewContextMenuHook(CadViewContextMenuHook hook) {
+    ContextMenuHook() = std::move(hook);
+}
+
 void RegisterCadViewElementClass() {
     RegisterElementClass("CCadView", []() -> CXElement* { return static_cast<CXFrame*>(new CCadView()); });
 }
@@ -458,7 +469,14 @@ BOOL CCadView::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam
                 Redraw();
                 return TRUE;
             }
-            // Nothing to use the click on: the context menu belongs to the view's commands.
+            // Nothing to use the click on: the view's context menu at the cursor, then the default.
+            if (ContextMenuHook()) {
+                POINT screen = pt;
+                ::ClientToScreen(m_hWnd, &screen);
+                ContextMenuHook()(this, screen);
+            } else {
+                LogDebug(L"CadView: context menu not available yet");
+            }
             return FALSE;
         case WM_MBUTTONDBLCLK:
             if (!m_editor) {

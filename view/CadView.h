@@ -22,6 +22,7 @@
 
 class CViewOperateHint;
 class CSelectEntityHint;
+class CCadView;
 class CQZAuditInfo;
 class CQZDbHostAppServices;
 class CQZDatabaseReactor;
@@ -37,6 +38,11 @@ enum QZDocViewState : int {
     kDocViewFullScreenEscape = 10004,
     kDocViewFirstRender = 10005,
 };
+
+// The view's context menu at a screen point; made by the view's commands, which install it (until
+// then a right click on an idle view logs one line).
+using CadViewContextMenuHook = std::function<void(CCadView* view, POINT screen)>;
+void SetCadViewContextMenuHook(CadViewContextMenuHook hook);
 
 // Lets skins name the view ("CCadView"); once per process.
 void RegisterCadViewElementClass();

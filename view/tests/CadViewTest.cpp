@@ -111,6 +111,28 @@ TEST_F(CadViewTest, WithoutEditorTheMouseIsNotHandledAndNothingBreaks) {
     EXPECT_EQ(editor->Calls("ZoomExtents"), 1) << "a middle double click always zooms to the extents";
 }
 
+TEST_F(CadViewTest, ARightClickTheToolDoesNotUseOpensTheContextMenuAtTheCursor) {
+    MakeView();
+    auto editor = ShowWithEditor();
+    std::vector<POINT> menus;
+    SetCadViewContextMenuHook([&menus](CCadView*, POINT screen) { menus.push_back(screen); });
+    RECT r{};
+    ::GetWindowRect(m_view->GetHwnd(), &r);
+    editor->mouseHandled = true;  // a tool that uses the right button (or is cancelled by it)
+    td::Click(r.left + 40, r.top + 30, td::Button::Right);
+    Pump();
+    EXPECT_TRUE(menus.empty());
+    Wait(1000);                    // not a double click
+    editor->mouseHandled = false;  // nothing to cancel
+    td::Click(r.left + 40, r.top + 30, td::Button::Right);
+    Pump();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].x, r.left + 40);
+    EXPECT_EQ(menus[0].y, r.top + 30);
+    EXPECT_EQ(editor->Calls("OnRButtonDown"), 2);
+    SetCadViewContextMenuHook(nullptr);
+}
+
 TEST_F(CadViewTest, ADrawingGivenBeforeTheFirstLayoutGetsItsDeviceRightAfterIt) {
     MakeView(800, 600, false);
     const RECT last = m_view->GetLastHostRect();
