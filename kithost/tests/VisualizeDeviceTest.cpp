@@ -10,6 +10,7 @@
 #include <future>
 #include <sstream>
 
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
@@ -572,6 +573,48 @@ TEST(OleLayoutTest, AModelFrameSeenThroughTwoViewportsHasTwoEntriesSharingOneRec
     EXPECT_TRUE(cache->pendingKeys.empty());
     EXPECT_EQ(cache->refreshedObjects.size(), 1u);
     EXPECT_EQ(cache->refreshedObjects.count(frameId), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OleBlockTest, AFrameInABlockInsertedThreeTimesHasThreeOwnersMarkedOncePerPass) {
+    OdDbDatabasePtr db = NewDrawing();
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
+    block->setName(L"OLEBLOCK");
+    OdDbObjectId blockId =
+        OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite))->add(block.get());
+    OdDbOle2FramePtr frame = OdDbOle2Frame::createObject();
+    frame->setPosition(OdGePoint3d(0, 10, 0), OdGePoint3d(10, 0, 0));
+    block->appendOdDbEntity(frame.get());
+    std::vector<OdDbObjectId> refs;
+    OdDbBlockTableRecordPtr space =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    for (double x : {0.0, 100.0, 200.0}) {
+        OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+        ref->setBlockTableRecord(blockId);
+        ref->setPosition(OdGePoint3d(x, 0, 0));
+        refs.push_back(space->appendOdDbEntity(ref.get()));
+    }
+    space.release();
+    block.release();
+
+    ScaledView view;
+    CVisualizeDevice device(nullptr, 400, 200, db.get(), std::make_shared<CDocStatus>(), 0);
+    ASSERT_EQ(device.Create(&view), 1);
+    std::shared_ptr<CGsModelByDeviation> cache = device.GetCurrentOleCache();
+    ASSERT_EQ(cache->entries.size(), 3u) << "one entry per insertion, placed by its reference";
+    std::vector<OdDbObjectId> marked;
+    cache->markModified = [&marked](const OdDbObjectId& id) { marked.push_back(id); };
+    cache->MarkAllPending();
+    cache->RefreshVisible(OdGeExtents3d(OdGePoint3d(-1000, -1000, 0), OdGePoint3d(1000, 1000, 0)));
+    std::sort(marked.begin(), marked.end());
+    std::sort(refs.begin(), refs.end());
+    EXPECT_EQ(marked, refs) << "each reference marked once, though three entries walk to all three";
+    for (const auto& [key, entry] : cache->entries) {
+        EXPECT_TRUE(entry->baseInfo->graphicsOwner.isNull()) << "three owners: none remembered";
+    }
 }
 
 }  // namespace
