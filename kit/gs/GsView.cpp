@@ -451,121 +451,21 @@ bool segCrossesRect(const Seg& s, double x0, double y0, double x1, double y1) {
 
 OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
                                    int aperture) {
-    OdDbObjectIdArray result;
-    if (!points || numPoints < 1 || (mode != kPoint && numPoints < 2))
-        return result;
-    OdGeMatrix3d m = worldToDeviceMatrix();
-    double rx0 = std::min(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
-    double ry0 = std::min(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
-    double rx1 = std::max(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
-    double ry1 = std::max(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
-    if (mode == kPoint) {
-        rx0 = double(points[0].x) - aperture;
-        rx1 = double(points[0].x) + aperture;
-        ry0 = double(points[0].y) - aperture;
-        ry1 = double(points[0].y) + aperture;
-    }
-    // The pick rectangle in layout units, to pass over entities whose boxes lie away from it.
-    OdGeMatrix3d inv = m.inverse();
-    double lx0 = 1e300, ly0 = 1e300, lx1 = -1e300, ly1 = -1e300;
-    for (int i = 0; i < 4; ++i) {
-        OdGePoint3d p((i & 1) ? rx1 : rx0, (i & 2) ? ry1 : ry0, 0);
-        p.transformBy(inv);
-        lx0 = std::min(lx0, p.x);
-        ly0 = std::min(ly0, p.y);
-        lx1 = std::max(lx1, p.x);
-        ly1 = std::max(ly1, p.y);
-    }
-    double slack = (lx1 - lx0) * 1e-9 + 1e-12;
-    // Per entity: 1 = hit, 2 = (window) some part outside.
-    std::map<OdDbObjectId, int> state;
-    std::vector<OdDbObjectId> order;
-    std::vector<OdGePoint2d> dev;
-    std::vector<Seg> segs;
-    auto testPrims = [&](const OdGiDisplayList& list, std::size_t begin, std::size_t end) {
-        for (std::size_t pi = begin; pi < end; ++pi) {
-            const OdGiPrimitive& prim = list.prims[pi];
-            if (prim.entity < 0)
-                continue;
-            const OdDbObjectId& id = list.entities[std::size_t(prim.entity)];
-            if (id.isNull())
-                continue;
-            dev.clear();
-            for (std::uint32_t i = 0; i < prim.count; ++i) {
-                const OdGePoint2d& p = list.points[prim.first + i];
-                OdGePoint3d q(p.x, p.y, 0);
-                q.transformBy(m);
-                dev.emplace_back(q.x, q.y);
-            }
-            segs.clear();
-            for (std::size_t i = 1; i < dev.size(); ++i)
-                segs.push_back({dev[i - 1].x, dev[i - 1].y, dev[i].x, dev[i].y});
-            bool area = prim.kind != OdGiPrimitive::kPolyline || prim.closed;
-            if (area && dev.size() > 2)
-                segs.push_back({dev.back().x, dev.back().y, dev.front().x, dev.front().y});
-            if (segs.empty() && !dev.empty())
-                segs.push_back({dev[0].x, dev[0].y, dev[0].x, dev[0].y});
-            bool hit = false, outside = false;
-            if (mode == kPoint) {
-                double px = double(points[0].x), py = double(points[0].y);
-                for (const auto& sg : segs)
-                    hit = hit || distToSeg(px, py, sg) <= aperture;
-                bool filled = prim.kind != OdGiPrimitive::kPolyline;
-                hit = hit || (filled && dev.size() > 2 && pointInPolygon(px, py, dev));
-            } else {
-                for (const auto& p : dev) {
-                    bool in = p.x >= rx0 && p.x <= rx1 && p.y >= ry0 && p.y <= ry1;
-                    hit = hit || in;
-                    outside = outside || !in;
-                }
-                if (mode == kCrossing && !hit) {
-                    for (const auto& sg : segs)
-                        hit = hit || segCrossesRect(sg, rx0, ry0, rx1, ry1);
-                    // A window inside a filled area crosses it; inside a mere outline it does not.
-                    hit = hit || (prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
-                }
-            }
-            auto [it, fresh] = state.emplace(id, 0);
-            if (fresh)
-                order.push_back(id);
-            if (mode == kWindow) {
-                it->second |= outside ? 2 : 1;
-            } else if (hit) {
-                it->second |= 1;
-            }
-        }
-    };
-    // Snapshot: a drawable's own drawing may change the view's list.
-    std::vector<Item> items = m_drawables;
-    for (const auto& item : items) {
-        if (item.model && item.model->renderType() != OdGsModel::kMain)
-            continue;
-        if (OdGsBlockCache* cache = blockCache(item)) {
-            for (const auto& c : cache->chunks) {
-                for (std::size_t sIdx = 0; sIdx < c->ids.size(); ++sIdx) {
-                    // Entities without extents (construction lines) are always tested.
-                    const OdGsBox& b = c->extents[sIdx];
-                    if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
-                        (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
-                        continue;
-                    testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1]);
-                }
-            }
-            continue;
-        }
-        auto list = displayList(item);
-        testPrims(*list, 0, list->prims.size());
-    }
-    for (const auto& id : order) {
-        int st = state[id];
-        if (st == 1 || (mode != kWindow && (st & 1)))
-            result.push_back(id);
-    }
-    return result;
+    OdDbObjectIdArray ids;
+    for (const OdGsPickPath& p : pick(points, numPoints, mode, aperture, true))
+        ids.push_back(p.topEntity());
+    return ids;
 }
 
 std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
                                                 int aperture) {
+    return pick(points, numPoints, mode, aperture, false);
+}
+
+// topLevel: each top-level entity is judged whole (a window takes it when all it draws is inside);
+// else each nested path on its own.
+std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
+                                         int aperture, bool topLevel) {
     std::vector<OdGsPickPath> result;
     if (!points || numPoints < 1 || (mode != kPoint && numPoints < 2))
         return result;
@@ -606,7 +506,7 @@ std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int n
             if (prim.entity < 0 || list.entities[std::size_t(prim.entity)].isNull())
                 continue;
             OdGiPath path;
-            if (prim.path >= 0)
+            if (prim.path >= 0 && !topLevel)
                 path = list.paths[std::size_t(prim.path)];
             else
                 path.ids.push_back(list.entities[std::size_t(prim.entity)]);

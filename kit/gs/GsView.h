@@ -171,6 +171,8 @@ public:
 
 private:
     void cameraChanged();
+    std::vector<OdGsPickPath> pick(const OdGsDCPoint* points, int numPoints, SelectionMode mode, int aperture,
+                                   bool topLevel);
     OdGsClientViewInfo m_client;
     OdGsDevice* m_device;
     unsigned long m_cameraStamp = 1;
