@@ -29,6 +29,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     std::int32_t ringBase = std::int32_t(ringSizes.size());
     std::int32_t gradientBase = std::int32_t(gradients.size());
     std::int32_t imageBase = std::int32_t(images.size());
+    std::int32_t pathBase = std::int32_t(paths.size());
+    paths.insert(paths.end(), other.paths.begin(), other.paths.end());
     images.insert(images.end(), other.images.begin(), other.images.end());
     gradients.insert(gradients.end(), other.gradients.begin(), other.gradients.end());
     ringSizes.insert(ringSizes.end(), other.ringSizes.begin(), other.ringSizes.end());
@@ -51,6 +53,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
             p.gradient += gradientBase;
         if (p.image >= 0)
             p.image += imageBase;
+        if (p.path >= 0)
+            p.path += pathBase;
         prims.push_back(p);
     }
     if (other.hasExtents()) {
@@ -64,6 +68,7 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
     bool withBounds = other.bounds.size() == other.prims.size() * 4;
     // Entities and clips are shared by many primitives: each is copied once.
     std::int32_t lastEntityIn = -1, lastEntityOut = -1, lastClipIn = -1, lastClipOut = -1;
+    std::int32_t lastPathIn = -1, lastPathOut = -1;
     for (std::size_t i = begin; i < end; ++i) {
         OdGiPrimitive p = other.prims[i];
         p.first = std::uint32_t(points.size());
@@ -84,6 +89,14 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
                 clips.push_back(other.clips[std::size_t(p.clip)]);
             }
             p.clip = lastClipOut;
+        }
+        if (p.path >= 0) {
+            if (p.path != lastPathIn) {
+                lastPathIn = p.path;
+                lastPathOut = std::int32_t(paths.size());
+                paths.push_back(other.paths[std::size_t(p.path)]);
+            }
+            p.path = lastPathOut;
         }
         if (p.text >= 0) {
             texts.push_back(other.texts[std::size_t(p.text)]);
@@ -151,6 +164,7 @@ const OdGiDbVectorizer::LayerInfo& OdGiDbVectorizer::layerInfo(const OdDbObjectI
             info.color = OdCmEntityColor(OdCmColor::fromACI(7));
         info.linetype = rec->linetypeObjectId();
         info.lineWeight = rec->lineWeight();
+        info.alpha = rec->transparency().alpha();
     }
     return m_layerCache.emplace(layer, info).first->second;
 }
@@ -188,6 +202,7 @@ void OdGiDbVectorizer::setEntityTraits(const OdDbEntity* entity) {
     m_traits.lineWeight = entity->lineWeight();
     m_traits.ltScale = entity->linetypeScale() > 0 ? entity->linetypeScale() : 1;
     m_traits.fill = kOdGiFillNever;
+    m_traits.transparency = entity->transparency();
 }
 
 void OdGiDbVectorizer::setColor(std::uint16_t aci) {
@@ -313,6 +328,8 @@ OdGiDbVectorizer::Resolved OdGiDbVectorizer::resolve() {
     else if (lw == OdDb::kLnWtByLayer)
         lw = li.lineWeight;
     r.lineWeight = lw < 0 ? 25 : std::int16_t(lw);
+    const OdCmTransparency& t = m_traits.transparency;
+    r.alpha = t.isByAlpha() ? t.alpha() : t.isByBlock() ? b.alpha : li.alpha;
     OdDbObjectId lt = m_traits.linetype;
     if (m_db) {
         if (lt.isNull() || lt == m_ltByLayer)
@@ -333,6 +350,27 @@ std::int32_t OdGiDbVectorizer::entityIndex() {
     return m_topIndex;
 }
 
+std::int32_t OdGiDbVectorizer::pathIndex() {
+    if (m_nest.empty())
+        return -1;
+    if (m_pathIndex < 0) {
+        OdGiPath path;
+        path.ids.push_back(m_topEntity);
+        for (const auto& [id, xform] : m_nest)
+            path.ids.push_back(id);
+        const OdGeMatrix3d& m = m_nest.back().second;
+        path.m[0] = m(0, 0);
+        path.m[1] = m(1, 0);
+        path.m[2] = m(0, 1);
+        path.m[3] = m(1, 1);
+        path.m[4] = m(0, 3);
+        path.m[5] = m(1, 3);
+        m_pathIndex = std::int32_t(m_out->paths.size());
+        m_out->paths.push_back(std::move(path));
+    }
+    return m_pathIndex;
+}
+
 OdGePoint2d OdGiDbVectorizer::xf(const OdGePoint3d& p) const {
     OdGePoint3d q = p;
     q.transformBy(m_xforms.back());
@@ -347,11 +385,13 @@ void OdGiDbVectorizer::emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGeP
     prim.kind = kind;
     prim.closed = closed;
     prim.color = r.color;
+    prim.alpha = r.alpha;
     prim.lineWeight = r.lineWeight;
     prim.first = std::uint32_t(m_out->points.size());
     prim.count = std::uint32_t(pts.size());
     prim.entity = entityIndex();
     prim.clip = m_clip;
+    prim.path = pathIndex();
     for (const auto& p : pts) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return;
@@ -620,7 +660,19 @@ const OdTextFonts& OdGiDbVectorizer::fontsOf(const OdDbObjectId& id) {
 }
 
 double OdGiDbVectorizer::textWidth(const OdDbObjectId& styleId, const OdString& msg) {
-    return odLayoutText(fontsOf(styleId), odTextDecodeSpecials(msg.str())).width;
+    return layoutText(fontsOf(styleId), odTextDecodeSpecials(msg.str())).width;
+}
+
+OdTextLayout OdGiDbVectorizer::layoutText(const OdTextFonts& fonts, std::wstring_view text) {
+    LayoutKey key{fonts.shx.get(), fonts.bigFont.get(), fonts.ttf.get(), std::wstring(text)};
+    auto it = m_layouts.find(key);
+    if (it != m_layouts.end())
+        return it->second.second;
+    if (m_layouts.size() > 20000)
+        m_layouts.clear();
+    OdTextLayout layout = odLayoutText(fonts, text);
+    m_layouts.emplace(std::move(key), std::make_pair(fonts, layout));
+    return layout;
 }
 
 const OdTextFonts& OdGiDbVectorizer::fontsOfFace(const std::wstring& typeface, bool bold, bool italic) {
@@ -661,7 +713,7 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
                                   const OdString& msg, double* layoutWidth) {
     const OdTextFonts& fonts = fontsOf(styleId);
     std::wstring decoded = odTextDecodeSpecials(msg.str());
-    OdTextLayout layout = odLayoutText(fonts, decoded);
+    OdTextLayout layout = layoutText(fonts, decoded);
     if (layoutWidth)
         *layoutWidth = layout.width;
     Resolved r = resolve();
@@ -684,7 +736,7 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
 
 void OdGiDbVectorizer::fontText(const OdGeMatrix3d& textToWorld, const OdTextFonts& fonts,
                                 std::wstring_view text) {
-    OdTextLayout layout = odLayoutText(fonts, text);
+    OdTextLayout layout = layoutText(fonts, text);
     Resolved r = resolve();
     r.pattern = nullptr;
     emitTextLayout(m_xforms.back() * textToWorld, layout, r);
@@ -777,7 +829,12 @@ void OdGiDbVectorizer::drawNested(const OdDbEntity* entity) {
         return;
     Traits saved = m_traits;
     setEntityTraits(entity);
+    // Primitives drawn from here on carry the chain down to this entity.
+    m_nest.emplace_back(entity->objectId(), m_xforms.back());
+    m_pathIndex = -1;
     odGiDrawDbEntity(entity, this);
+    m_nest.pop_back();
+    m_pathIndex = -1;
     m_traits = saved;
 }
 
@@ -794,6 +851,7 @@ void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbE
     ctx.color = r.color;
     ctx.layer = effectiveLayer(reference->layerId());
     ctx.lineWeight = OdDb::LineWeight(r.lineWeight);
+    ctx.alpha = r.alpha;
     OdDbObjectId lt = reference->linetypeId();
     if (m_db && (lt.isNull() || lt == m_ltByLayer))
         lt = layerInfo(ctx.layer).linetype;
@@ -818,6 +876,8 @@ void OdGiDbVectorizer::drawEntity(const OdDbEntity* entity, OdGiDisplayList& out
     m_out = &out;
     m_topEntity = entity->objectId();
     m_topIndex = -1;
+    m_pathIndex = -1;
+    m_nest.clear();
     m_depth = 0;
     if (isVisible(entity)) {
         setEntityTraits(entity);
@@ -908,6 +968,8 @@ void OdGiDbVectorizer::drawDrawable(const OdGiDrawable* drawable, OdGiDisplayLis
     m_out = &out;
     m_topEntity = drawable->id();
     m_topIndex = -1;
+    m_pathIndex = -1;
+    m_nest.clear();
     m_traits = Traits();
     m_traits.color = OdCmEntityColor(OdCmColor::fromACI(7));
     if (!drawable->worldDraw(this) && viewport) {

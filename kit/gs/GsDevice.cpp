@@ -126,7 +126,28 @@ public:
                     continue;
             }
             if (only) {
-                if (prim.entity < 0 || !only->count(list.entities[std::size_t(prim.entity)]))
+                if (prim.entity < 0)
+                    continue;
+                const OdDbObjectId& top = list.entities[std::size_t(prim.entity)];
+                bool chosen = only->count(top) != 0;
+                // Highlighted paths: the primitive's chain begins with one of them.
+                if (!chosen && m_paths && !m_paths->empty()) {
+                    static const std::vector<OdDbObjectId> none;
+                    const std::vector<OdDbObjectId>& chain =
+                        prim.path >= 0 ? list.paths[std::size_t(prim.path)].ids : none;
+                    for (const auto& h : *m_paths) {
+                        if (h.empty())
+                            continue;
+                        bool match = chain.empty() ? (h.size() == 1 && h[0] == top)
+                                                   : h.size() <= chain.size() &&
+                                                         std::equal(h.begin(), h.end(), chain.begin());
+                        if (match) {
+                            chosen = true;
+                            break;
+                        }
+                    }
+                }
+                if (!chosen)
                     continue;
             }
             // Cull what lies wholly outside the view.
@@ -146,6 +167,7 @@ public:
             if (by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
                 continue;
             ODCOLORREF color = forced ? *forced : colorOf(prim.color);
+            m_alpha = forced ? 255 : prim.alpha;
             double width = m_minWidth;
             if (m_ppm > 0)
                 width = std::max(m_minWidth, prim.lineWeight / 100.0 * m_ppm);
@@ -160,7 +182,7 @@ public:
                     continue;
                 }
                 // Too small to read: the text's box stands for it (a stroke along it when it is that thin).
-                if (m_pixels && hpx < 1.5 && prim.count == 4 && directClip(list, prim.clip)) {
+                if (m_pixels && hpx < 1.5 && prim.count == 4 && m_alpha == 255 && directClip(list, prim.clip)) {
                     flush();
                     goDirect();
                     std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
@@ -178,7 +200,7 @@ public:
                 drawImage(list.images[std::size_t(prim.image)], pts, prim.count);
                 continue;
             } else if (m_pixels && prim.kind == OdGiPrimitive::kPolyline && width <= 1 && !dashed &&
-                       directClip(list, prim.clip)) {
+                       m_alpha == 255 && directClip(list, prim.clip)) {
                 flush();
                 goDirect();
                 std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
@@ -241,8 +263,8 @@ public:
                                                      ODGETBLUE(c1) / 255.0);
                     cairo_set_source(m_cr, pattern);
                 } else {
-                    cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
-                                         ODGETBLUE(color) / 255.0);
+                    cairo_set_source_rgba(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                                          ODGETBLUE(color) / 255.0, m_alpha / 255.0);
                 }
                 cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
                 cairo_fill(m_cr);
@@ -288,7 +310,11 @@ public:
         leaveDirect();
     }
 
+    // Highlighted paths the highlight pass also draws (besides the top-level entities of `only`).
+    void setHighlightedPaths(const std::set<std::vector<OdDbObjectId>>* paths) { m_paths = paths; }
+
 private:
+    const std::set<std::vector<OdDbObjectId>>* m_paths = nullptr;
     ODCOLORREF colorOf(const OdCmEntityColor& c) {
         // Palette colours are few: each is worked out (converter, policy) once per frame.
         if (c.isByACI()) {
@@ -380,24 +406,31 @@ private:
 
     void begin(bool fill, ODCOLORREF color, double width) {
         leaveDirect();
-        if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096)
+        // Transparent shapes are painted one by one: batched, their overlaps would not show.
+        if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096 &&
+            m_alpha == 255 && m_batchAlpha == 255)
             return;
         flush();
         m_fill = fill;
         m_color = color;
         m_width = width;
+        m_batchAlpha = m_alpha;
     }
 
     void flush() {
         if (!m_pending)
             return;
-        cairo_set_source_rgb(m_cr, ODGETRED(m_color) / 255.0, ODGETGREEN(m_color) / 255.0,
-                             ODGETBLUE(m_color) / 255.0);
+        cairo_set_source_rgba(m_cr, ODGETRED(m_color) / 255.0, ODGETGREEN(m_color) / 255.0,
+                              ODGETBLUE(m_color) / 255.0, m_batchAlpha / 255.0);
         if (m_fill) {
             cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-            cairo_fill_preserve(m_cr);
-            cairo_set_line_width(m_cr, 1);
-            cairo_stroke(m_cr);
+            if (m_batchAlpha == 255) {
+                cairo_fill_preserve(m_cr);
+                cairo_set_line_width(m_cr, 1);
+                cairo_stroke(m_cr);
+            } else {
+                cairo_fill(m_cr);  // an outline over a see-through fill would show darker
+            }
         } else {
             cairo_set_line_width(m_cr, m_width);
             cairo_stroke(m_cr);
@@ -494,8 +527,8 @@ private:
         cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
         cairo_set_font_options(m_cr, opts);
         cairo_font_options_destroy(opts);
-        cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
-                             ODGETBLUE(color) / 255.0);
+        cairo_set_source_rgba(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                             ODGETBLUE(color) / 255.0, m_alpha / 255.0);
         std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
         std::vector<cairo_text_cluster_t> clusters;
         for (std::size_t i = 0; i < run.glyphs.size(); ++i)
@@ -528,6 +561,7 @@ private:
     double m_scale = 1;
     double m_minWidth = 1;
     int m_pending = 0;
+    std::uint8_t m_alpha = 255, m_batchAlpha = 255;
     bool m_fill = false;
     ODCOLORREF m_color = 0;
     double m_width = 1;
@@ -873,8 +907,9 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         OdGsDCRect clipped(std::max(write.m_min.x, r.m_min.x), std::min(write.m_max.x, r.m_max.x),
                            std::max(write.m_min.y, r.m_min.y), std::min(write.m_max.y, r.m_max.y));
         OdGsBox seen = layoutBoxOf(xf, clipped, pad);
-        auto paintItem = [&](const OdGsView::Item& item, const std::set<OdDbObjectId>* only, ODCOLORREF* forced,
-                             bool dashed) {
+        // chunkFilter: chunks holding none of these entities are passed over; only: whose primitives show.
+        auto paintItem = [&](const OdGsView::Item& item, const std::set<OdDbObjectId>* chunkFilter, ODCOLORREF* forced,
+                             bool dashed, const std::set<OdDbObjectId>* only) {
             const OdGsBlockCache* cache = item.block.isNull() || !item.model
                                               ? nullptr
                                               : item.model->peekBlockCache(item.drawable.get());
@@ -886,10 +921,10 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
             for (const auto& c : cache->chunks) {
                 if (!c->primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
                     continue;
-                if (only) {
+                if (chunkFilter) {
                     bool any = false;
                     for (const auto& id : c->ids)
-                        if (only->count(id)) {
+                        if (chunkFilter->count(id)) {
                             any = true;
                             break;
                         }
@@ -907,16 +942,23 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
             bool overlay = rank > 0;
             if (overlay ? !(layers & kOverlayLayers) : !(layers & kBaseLayers))
                 continue;
-            paintItem(item, nullptr, nullptr, false);
+            paintItem(item, nullptr, nullptr, false, nullptr);
         }
-        if ((layers & kOverlayLayers) && !view->highlighted().empty()) {
+        if ((layers & kOverlayLayers) && (!view->highlighted().empty() || !view->highlightedPaths().empty())) {
+            // Chunks are looked at when they hold a highlighted entity or the top of a highlighted path.
+            std::set<OdDbObjectId> tops = view->highlighted();
+            for (const auto& p : view->highlightedPaths())
+                if (!p.empty())
+                    tops.insert(p.front());
+            painter.setHighlightedPaths(&view->highlightedPaths());
             ODCOLORREF hl =
                 (ODGETRED(bg) + ODGETGREEN(bg) + ODGETBLUE(bg)) > 384 ? ODRGB(0, 0, 255) : ODRGB(255, 255, 0);
             const double dash[2] = {4, 3};
             cairo_set_dash(cr, dash, 2, 0);
             for (const auto& item : order)
                 if (!item.model || !item.model->isOverlay())
-                    paintItem(item, &view->highlighted(), &hl, true);
+                    paintItem(item, &tops, &hl, true, &view->highlighted());
+            painter.setHighlightedPaths(nullptr);
             cairo_set_dash(cr, nullptr, 0, 0);
         }
         if ((layers & kOverlayLayers) && view->isViewportBorderVisible()) {

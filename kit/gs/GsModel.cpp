@@ -1,20 +1,26 @@
 #include "kit/gs/GsModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "kit/db/DbArc.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDatabaseReactor.h"
 #include "kit/db/DbDimension.h"
+#include "kit/db/DbCircle.h"
+#include "kit/db/DbEllipse.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbLinetypeTableRecord.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbPoint.h"
+#include "kit/db/DbPolyline.h"
 #include "kit/db/DbSolid.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewTableRecord.h"
@@ -581,9 +587,36 @@ void OdGsModel::refreshChunk(OdGsBlockCache& cache, std::uint32_t index, OdGiCon
     ++m_regens;
 }
 
+namespace {
+
+// Entities whose drawing reads nothing but themselves, their layer, linetype and text style and the
+// fonts: these may be vectorised on several threads at once.
+bool drawsAlone(const OdDbEntity* e) {
+    return OdDbLine::cast(e) || OdDbPoint::cast(e) || OdDbSolid::cast(e) || OdDbText::cast(e) ||
+           OdDbCircle::cast(e) || OdDbArc::cast(e) || OdDbPolyline::cast(e) || OdDbEllipse::cast(e);
+}
+
+// 0: the chunk's entities draw alone and use no fonts; 1: they draw alone, some with text; 2: some
+// draw other objects (block references, viewports, dimensions): only one thread at a time.
+int chunkKind(const OdGsCacheChunk& c) {
+    int kind = 0;
+    for (const OdDbObjectId& id : c.ids) {
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj)
+            continue;
+        const OdDbEntity* e = OdDbEntity::cast(obj.get()).get();
+        if (!e || !drawsAlone(e))
+            return 2;
+        if (OdDbText::cast(e))
+            kind = 1;
+    }
+    return kind;
+}
+
+}  // namespace
+
 void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx, double deviation,
                            unsigned threads) {
-    (void)threads;
     std::vector<OdDbObjectId> ids = OdGiDbVectorizer::drawnEntities(cache.blockId);
     cache.chunks.clear();
     cache.chunkOf.clear();
@@ -595,18 +628,72 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
         c->firstPrim.assign(c->ids.size() + 1, 0);
         c->extents.assign(c->ids.size(), OdGsBox());
         c->stale.assign(c->ids.size(), 1);
+        c->deviation = deviation;
         for (const auto& id : c->ids)
             cache.chunkOf[id] = std::uint32_t(cache.chunks.size());
         cache.chunks.push_back(std::move(c));
     }
-    // One vectorizer for all chunks: its layer, linetype and font look-ups are shared.
+    std::vector<std::uint8_t> done(cache.chunks.size(), 0);
+    OdDbDatabase* db = ctx ? ctx->getDatabase() : nullptr;
+    threads = std::min<unsigned>(threads, unsigned(cache.chunks.size() / 4));
+    if (threads > 1 && db) {
+        // The records entities name stay open for read, held here, while the workers run: opening
+        // and closing them then writes nothing the workers share. Each entity is opened by one worker.
+        std::vector<OdDbObjectPtr> held;
+        for (OdDbObjectId table : {db->getLayerTableId(), db->getLinetypeTableId(), db->getTextStyleTableId()}) {
+            OdDbSymbolTablePtr t = OdDbSymbolTable::cast(table.openObject());
+            if (!t)
+                continue;
+            for (const OdDbObjectId& id : t->recordIds())
+                if (OdDbObjectPtr r = id.openObject())
+                    held.push_back(r);
+            held.push_back(OdDbObjectPtr(t.get()));
+        }
+        held.push_back(cache.blockId.openObject());
+        // Texts wait on the fonts' locks: few threads take them, the others take the rest, side by side.
+        std::vector<std::size_t> plain, texts;
+        for (std::size_t i = 0; i < cache.chunks.size(); ++i) {
+            int kind = chunkKind(*cache.chunks[i]);
+            if (kind == 0)
+                plain.push_back(i);
+            else if (kind == 1)
+                texts.push_back(i);
+        }
+        unsigned textThreads = texts.empty() ? 0 : std::min(2u, threads - 1);
+        std::atomic<std::size_t> nextPlain{0}, nextText{0};
+        std::vector<unsigned long> counts(threads, 0);
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                OdGiDbVectorizer v(ctx);
+                v.setDeviation(deviation);
+                v.setHiddenLayers(cache.hiddenLayers);
+                bool textWorker = t < textThreads;
+                const std::vector<std::size_t>& mine = textWorker ? texts : plain;
+                std::atomic<std::size_t>& next = textWorker ? nextText : nextPlain;
+                for (std::size_t k = next++; k < mine.size(); k = next++) {
+                    remakeChunk(*cache.chunks[mine[k]], v, true, counts[t]);
+                    done[mine[k]] = 1;
+                }
+                // Plain chunks left over once the texts are done.
+                if (textWorker)
+                    for (std::size_t k = nextPlain++; k < plain.size(); k = nextPlain++) {
+                        remakeChunk(*cache.chunks[plain[k]], v, true, counts[t]);
+                        done[plain[k]] = 1;
+                    }
+            });
+        for (auto& w : workers)
+            w.join();
+        for (unsigned long n : counts)
+            m_entitiesVectorized += n;
+    }
+    // One vectorizer for the rest: its layer, linetype and font look-ups are shared.
     OdGiDbVectorizer v(ctx);
     v.setDeviation(deviation);
     v.setHiddenLayers(cache.hiddenLayers);
-    for (auto& c : cache.chunks) {
-        remakeChunk(*c, v, true, m_entitiesVectorized);
-        c->deviation = deviation;
-    }
+    for (std::size_t i = 0; i < cache.chunks.size(); ++i)
+        if (!done[i])
+            remakeChunk(*cache.chunks[i], v, true, m_entitiesVectorized);
     cache.built = true;
     ++m_regens;
 }

@@ -6,6 +6,7 @@
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbEntity.h"
+#include "kit/db/DbViewport.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/gs/GsDevice.h"
 
@@ -276,8 +277,11 @@ void OdGsView::endInteractivity() {
 
 void OdGsView::highlight(const OdDbObjectId& entity, bool on) {
     bool changed = on ? m_highlighted.insert(entity).second : m_highlighted.erase(entity) != 0;
-    if (changed)
-        invalidate();
+    // The highlight is drawn over the retained picture: nothing of the drawing is painted again.
+    if (changed && m_device) {
+        m_valid = false;
+        m_device->invalidateOverlays();
+    }
 }
 
 void OdGsView::setFrozenLayers(const std::set<OdDbObjectId>& layers) {
@@ -517,7 +521,8 @@ OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, Sel
                 if (mode == kCrossing && !hit) {
                     for (const auto& sg : segs)
                         hit = hit || segCrossesRect(sg, rx0, ry0, rx1, ry1);
-                    hit = hit || (area && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
+                    // A window inside a filled area crosses it; inside a mere outline it does not.
+                    hit = hit || (prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
                 }
             }
             auto [it, fresh] = state.emplace(id, 0);
@@ -557,6 +562,212 @@ OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, Sel
             result.push_back(id);
     }
     return result;
+}
+
+std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
+                                                int aperture) {
+    std::vector<OdGsPickPath> result;
+    if (!points || numPoints < 1 || (mode != kPoint && numPoints < 2))
+        return result;
+    OdGeMatrix3d m = worldToDeviceMatrix();
+    double rx0 = std::min(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
+    double ry0 = std::min(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
+    double rx1 = std::max(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
+    double ry1 = std::max(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
+    if (mode == kPoint) {
+        rx0 = double(points[0].x) - aperture;
+        rx1 = double(points[0].x) + aperture;
+        ry0 = double(points[0].y) - aperture;
+        ry1 = double(points[0].y) + aperture;
+    }
+    OdGeMatrix3d inv = m.inverse();
+    double lx0 = 1e300, ly0 = 1e300, lx1 = -1e300, ly1 = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        OdGePoint3d p((i & 1) ? rx1 : rx0, (i & 2) ? ry1 : ry0, 0);
+        p.transformBy(inv);
+        lx0 = std::min(lx0, p.x);
+        ly0 = std::min(ly0, p.y);
+        lx1 = std::max(lx1, p.x);
+        ly1 = std::max(ly1, p.y);
+    }
+    double slack = (lx1 - lx0) * 1e-9 + 1e-12;
+    struct State {
+        int flags = 0;  // 1 hit, 2 some part outside
+        OdGiPath path;
+        std::int32_t marker = 0;
+        double best = 1e300;
+    };
+    std::map<std::vector<OdDbObjectId>, State> state;
+    std::vector<std::vector<OdDbObjectId>> order;
+    std::vector<OdGePoint2d> dev;
+    auto testPrims = [&](const OdGiDisplayList& list, std::size_t begin, std::size_t end) {
+        for (std::size_t pi = begin; pi < end; ++pi) {
+            const OdGiPrimitive& prim = list.prims[pi];
+            if (prim.entity < 0 || list.entities[std::size_t(prim.entity)].isNull())
+                continue;
+            OdGiPath path;
+            if (prim.path >= 0)
+                path = list.paths[std::size_t(prim.path)];
+            else
+                path.ids.push_back(list.entities[std::size_t(prim.entity)]);
+            dev.clear();
+            for (std::uint32_t i = 0; i < prim.count; ++i) {
+                OdGePoint3d q(list.points[prim.first + i].x, list.points[prim.first + i].y, 0);
+                q.transformBy(m);
+                dev.emplace_back(q.x, q.y);
+            }
+            bool area = prim.kind != OdGiPrimitive::kPolyline || prim.closed;
+            std::size_t nseg = dev.size() > 1 ? dev.size() - 1 + (area && dev.size() > 2 ? 1 : 0) : 1;
+            auto seg = [&](std::size_t k) {
+                const OdGePoint2d& a = dev[std::min(k, dev.size() - 1)];
+                const OdGePoint2d& b = dev.size() > 1 ? dev[(k + 1) % dev.size()] : a;
+                return Seg{a.x, a.y, b.x, b.y};
+            };
+            bool hit = false, outside = false;
+            double nearest = 1e300;
+            std::int32_t marker = 0;
+            if (mode == kPoint) {
+                double px = double(points[0].x), py = double(points[0].y);
+                for (std::size_t k = 0; k < nseg; ++k) {
+                    double d = distToSeg(px, py, seg(k));
+                    if (d < nearest) {
+                        nearest = d;
+                        marker = prim.kind == OdGiPrimitive::kPolyline ? std::int32_t(k + 1) : 0;
+                    }
+                }
+                hit = nearest <= aperture;
+                if (!hit && prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(px, py, dev)) {
+                    hit = true;
+                    nearest = aperture;
+                }
+            } else {
+                for (const auto& p : dev) {
+                    bool in = p.x >= rx0 && p.x <= rx1 && p.y >= ry0 && p.y <= ry1;
+                    hit = hit || in;
+                    outside = outside || !in;
+                }
+                if (mode == kCrossing && !hit) {
+                    for (std::size_t k = 0; k < nseg && !hit; ++k)
+                        hit = segCrossesRect(seg(k), rx0, ry0, rx1, ry1);
+                    // A window inside a filled area crosses it; inside a mere outline it does not.
+                    hit = hit || (prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
+                }
+            }
+            auto [it, fresh] = state.emplace(path.ids, State());
+            if (fresh) {
+                order.push_back(path.ids);
+                it->second.path = path;
+            }
+            if (mode == kWindow)
+                it->second.flags |= outside ? 2 : 1;
+            else if (hit)
+                it->second.flags |= 1;
+            if (hit && mode == kPoint && nearest < it->second.best) {
+                it->second.best = nearest;
+                it->second.marker = marker;
+            }
+        }
+    };
+    std::vector<Item> items = m_drawables;
+    for (const auto& item : items) {
+        if (item.model && item.model->renderType() != OdGsModel::kMain)
+            continue;
+        if (OdGsBlockCache* cache = blockCache(item)) {
+            for (const auto& c : cache->chunks)
+                for (std::size_t sIdx = 0; sIdx < c->ids.size(); ++sIdx) {
+                    const OdGsBox& b = c->extents[sIdx];
+                    if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
+                        (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
+                        continue;
+                    testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1]);
+                }
+            continue;
+        }
+        auto list = displayList(item);
+        testPrims(*list, 0, list->prims.size());
+    }
+    for (const auto& key : order) {
+        const State& st = state[key];
+        if (!(st.flags == 1 || (mode != kWindow && (st.flags & 1))))
+            continue;
+        OdGsPickPath pick;
+        std::size_t first = 0;
+        // A model entity seen through a viewport: the viewport apart, the model chain in ids.
+        if (key.size() > 1)
+            if (OdDbViewportPtr vp = OdDbViewport::cast(key.front().openObject())) {
+                pick.viewport = key.front();
+                first = 1;
+            }
+        for (std::size_t k = first; k < key.size(); ++k)
+            pick.ids.push_back(key[k]);
+        const double* a = st.path.m;
+        pick.transform(0, 0) = a[0];
+        pick.transform(1, 0) = a[1];
+        pick.transform(0, 1) = a[2];
+        pick.transform(1, 1) = a[3];
+        pick.transform(0, 3) = a[4];
+        pick.transform(1, 3) = a[5];
+        pick.marker = st.marker;
+        result.push_back(pick);
+    }
+    return result;
+}
+
+void OdGsView::highlight(const OdGsPickPath& path, bool on) {
+    std::vector<OdDbObjectId> key;
+    if (!path.viewport.isNull())
+        key.push_back(path.viewport);
+    key.insert(key.end(), path.ids.begin(), path.ids.end());
+    if (key.empty())
+        return;
+    bool changed = on ? m_highlightedPaths.insert(key).second : m_highlightedPaths.erase(key) != 0;
+    if (changed && m_device) {
+        m_valid = false;
+        m_device->invalidateOverlays();
+    }
+}
+
+OdSmartPtr<OdGsSelectionSet> OdGsSelectionSet::createObject() {
+    return OdSmartPtr<OdGsSelectionSet>(new OdGsSelectionSet);
+}
+
+bool OdGsSelectionSet::append(const OdGsPickPath& path) {
+    if (contains(path))
+        return false;
+    m_paths.push_back(path);
+    return true;
+}
+
+void OdGsSelectionSet::append(const std::vector<OdGsPickPath>& paths) {
+    for (const auto& p : paths)
+        append(p);
+}
+
+bool OdGsSelectionSet::remove(const OdGsPickPath& path) {
+    auto it = std::find(m_paths.begin(), m_paths.end(), path);
+    if (it == m_paths.end())
+        return false;
+    m_paths.erase(it);
+    return true;
+}
+
+bool OdGsSelectionSet::contains(const OdGsPickPath& path) const {
+    return std::find(m_paths.begin(), m_paths.end(), path) != m_paths.end();
+}
+
+OdDbObjectIdArray OdGsSelectionSet::objectIds() const {
+    OdDbObjectIdArray ids;
+    std::set<OdDbObjectId> seen;
+    for (const auto& p : m_paths)
+        if (OdDbObjectId top = p.topEntity(); !top.isNull() && seen.insert(top).second)
+            ids.push_back(top);
+    return ids;
+}
+
+void OdGsSelectionSet::highlight(OdGsView* view, bool on) const {
+    if (view)
+        for (const auto& p : m_paths)
+            view->highlight(p, on);
 }
 
 bool odGsZoomExtents(OdGsView* view, double factor) {

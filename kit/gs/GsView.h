@@ -18,6 +18,29 @@
 
 class OdGsDevice;
 
+// What a pick found: the entity with the chain of entities that hold it. ids runs from the top-level
+// entity of the layout (a block reference) through nested references to the innermost entity; a model
+// entity seen through a paper-space viewport has that viewport in viewport and its model chain in ids.
+struct OdGsPickPath {
+    OdDbObjectIdArray ids;
+    OdDbObjectId viewport;
+    // The innermost entity's coordinates to the layout's (block transforms composed, and the viewport's
+    // model-to-paper map).
+    OdGeMatrix3d transform;
+    // The sub-entity: for a pick by point on a polyline-like shape, the 1-based segment nearest the
+    // point; 0 when none.
+    std::int32_t marker = 0;
+    OdDbObjectId entity() const { return ids.empty() ? OdDbObjectId() : ids.back(); }
+    OdDbObjectId topEntity() const { return viewport.isNull() ? (ids.empty() ? OdDbObjectId() : ids.front()) : viewport; }
+    bool operator==(const OdGsPickPath& o) const { return ids == o.ids && viewport == o.viewport && marker == o.marker; }
+};
+
+// What a view stands for in the database: the viewport record (a tiled viewport of model space) or the
+// viewport entity (a layout's paper) its camera is saved in.
+struct OdGsClientViewInfo {
+    OdDbObjectId viewportObjectId;
+};
+
 class OdGsView : public OdRxObject {
 public:
     enum Projection { kParallel = 0, kPerspective = 1 };
@@ -29,6 +52,9 @@ public:
     OdGsDevice* device() const { return m_device; }
     // Kit-internal: the device is going away.
     void detachDevice() { m_device = nullptr; }
+
+    void setClientViewInfo(const OdGsClientViewInfo& info) { m_client = info; }
+    void clientViewInfo(OdGsClientViewInfo& info) const { info = m_client; }
 
     // Part of the device, 0..1 each way (y up).
     void setViewport(const OdGePoint2d& lowerLeft, const OdGePoint2d& upperRight);
@@ -91,6 +117,15 @@ public:
     // wholly inside the rectangle points[0]..points[1]; kCrossing: entities inside or crossing it.
     // The result follows drawing order; each entity once.
     OdDbObjectIdArray select(const OdGsDCPoint* points, int numPoints, SelectionMode mode, int aperture = 3);
+    // The same pick answering full paths: each entity inside a block reference or seen through a
+    // viewport on its own, with its chain, transform and (by point) sub-entity marker. Window: paths
+    // whose shapes lie wholly inside; crossing: inside or crossing; point: within aperture pixels.
+    std::vector<OdGsPickPath> selectPaths(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
+                                          int aperture = 3);
+    // Highlighting of one path: only what that entity draws inside its references (a path of just a
+    // top-level entity highlights all of it).
+    void highlight(const OdGsPickPath& path, bool on = true);
+    const std::set<std::vector<OdDbObjectId>>& highlightedPaths() const { return m_highlightedPaths; }
 
     void setViewportBorderVisibility(bool visible) { m_borderVisible = visible; }
     bool isViewportBorderVisible() const { return m_borderVisible; }
@@ -136,6 +171,7 @@ public:
 
 private:
     void cameraChanged();
+    OdGsClientViewInfo m_client;
     OdGsDevice* m_device;
     unsigned long m_cameraStamp = 1;
     // Lists made by per-view drawing, good for the camera stamp they were made at.
@@ -159,9 +195,33 @@ private:
     bool m_visible = true;
     std::vector<Item> m_drawables;
     std::set<OdDbObjectId> m_highlighted;
+    std::set<std::vector<OdDbObjectId>> m_highlightedPaths;  // viewport (when any) first
     std::set<OdDbObjectId> m_frozen;
 };
 using OdGsViewPtr = OdSmartPtr<OdGsView>;
+
+// A selection that keeps what was picked as full paths (nested entities with their chains).
+class OdGsSelectionSet : public OdRxObject {
+public:
+    static OdSmartPtr<OdGsSelectionSet> createObject();
+    // False when the path is in the set already.
+    bool append(const OdGsPickPath& path);
+    void append(const std::vector<OdGsPickPath>& paths);
+    bool remove(const OdGsPickPath& path);
+    void clear() { m_paths.clear(); }
+    bool contains(const OdGsPickPath& path) const;
+    int numEntities() const { return int(m_paths.size()); }
+    const OdGsPickPath& pathAt(int i) const { return m_paths.at(std::size_t(i)); }
+    const std::vector<OdGsPickPath>& paths() const { return m_paths; }
+    // The top-level entities of the paths, each once, in order.
+    OdDbObjectIdArray objectIds() const;
+    // Highlights (or stops highlighting) every path in the view.
+    void highlight(OdGsView* view, bool on = true) const;
+
+private:
+    std::vector<OdGsPickPath> m_paths;
+};
+using OdGsSelectionSetPtr = OdSmartPtr<OdGsSelectionSet>;
 
 // Zooms the view to the extents of its drawing with the kit's margin factor (1.02: the drawing fills
 // the view but for a thin border). False when the view draws nothing.

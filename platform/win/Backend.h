@@ -24,6 +24,8 @@ public:
     // Reads the display's events and turns them into input; on EventThread() only.
     virtual void ProcessEvents() {}
     virtual void CursorChanged(HCURSOR) {}
+    // A cursor made from a picture was destroyed: whatever the display made of it goes too.
+    virtual void CursorDestroyed(HCURSOR) {}
     // A top-level window became the active one: the display gives it the keyboard.
     virtual void Activated(HWND) {}
     virtual void CursorMoved(POINT) {}

@@ -2042,8 +2042,16 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NCHITTEST:
             return DefaultHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_SETTEXT: {
-            Guard g(Lock());
-            w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+            bool topLevel;
+            {
+                Guard g(Lock());
+                w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+                topLevel = !w->parent;
+            }
+            // A top-level window's text is its title on the desktop.
+            if (topLevel) {
+                WindowContentChanged(hwnd);
+            }
             return TRUE;
         }
         case WM_GETTEXT: {
@@ -2206,6 +2214,27 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NCACTIVATE:
             return TRUE;
+        case WM_SETICON: {
+            HICON previous;
+            {
+                Guard g(Lock());
+                HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+                previous = slot;
+                slot = reinterpret_cast<HICON>(lParam);
+            }
+            // The desktop shows it in the task bar and the window list.
+            WindowContentChanged(hwnd);
+            return reinterpret_cast<LRESULT>(previous);
+        }
+        case WM_GETICON: {
+            Guard g(Lock());
+            if (wParam == ICON_BIG) {
+                return reinterpret_cast<LRESULT>(w->iconBig);
+            }
+            // ICON_SMALL2 falls back to the big one, as Windows makes a small one from it.
+            HICON small = w->iconSmall;
+            return reinterpret_cast<LRESULT>(small || wParam != ICON_SMALL2 ? small : w->iconBig);
+        }
         case WM_QUERYENDSESSION:
             return TRUE;
         default:

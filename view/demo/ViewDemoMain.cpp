@@ -36,6 +36,7 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
+#include "view/CursorManager.h"
 #include "view/tools/ViewToolClasses.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
     }
     CreateUIAsyncWindow();
     RegisterCadViewElementClass();
+    CCursorManager::GetInstance()->LoadCursors();
     // The program's built skin, for the pictures of the overlays' controls.
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();

@@ -227,10 +227,31 @@ TEST_F(CursorTest, ReleasingDestroysOnlyTheFileCursorsAndOnlyOnce) {
     EXPECT_EQ(m->loaded, 0);
 }
 
-TEST_F(CursorTest, TheFolderIsCutAfterTheLastBackslash) {
-    EXPECT_EQ(CCursorManager::CursorFolder(L"C:\\程序\\NorvoPlanora.exe"), L"C:\\程序\\data\\");
-    EXPECT_EQ(CCursorManager::CursorFolder(L"NorvoPlanora"), L"NorvoPlanoradata\\");
+TEST_F(CursorTest, TheFolderIsCutAfterTheLastSeparator) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"C:\\程序\\NorvoPlanora.exe", L"C:\\程序\\data\\"},
+        {L"/opt/程序/NorvoPlanora", L"/opt/程序/data\\"},
+        {L"NorvoPlanora", L"NorvoPlanoradata\\"},
+    };
+    for (auto [exe, folder] : cases) {
+        EXPECT_EQ(CCursorManager::CursorFolder(exe), folder) << exe;
+    }
 }
+
+#ifdef NP_PROGRAM_DIR
+TEST_F(CursorTest, TheProgramsOwnCursorFilesLoadAsCursors) {
+    // The platform's reader on the files the build wrote beside the program.
+    CCursorManager::SetCursorFileFunctions(nullptr, nullptr);
+    CCursorManager::SetMainExePathForTest(std::wstring(L"" NP_PROGRAM_DIR) + L"/NorvoPlanora");
+    CCursorManager* m = CCursorManager::GetInstance();
+    m->LoadCursors();
+    for (HCURSOR c : {m->hand, m->hold, m->cross, m->move, m->zoomWindow, m->select, m->pen}) {
+        EXPECT_NE(c, nullptr);
+    }
+    EXPECT_NE(m->hand, m->hold);
+    m->ReleaseCursors();
+}
+#endif
 
 class InteractivityTest : public ::testing::Test {
 protected:

@@ -203,7 +203,8 @@ void BM_SelectByWindowOf100000Entities(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectByWindowOf100000Entities)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// ezdxf's full picture of the same drawing, written as DXF first.
+// ezdxf's full picture of the same drawing, written as DXF first (R12 DXF: ezdxf does not load the
+// visual-style objects our later DXF versions carry).
 void ezdxfReference() {
     const char* skip = std::getenv("NP_BENCH_EZDXF");
     if (skip && std::string(skip) == "0")
@@ -219,7 +220,7 @@ void ezdxfReference() {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "np_bench_ezdxf";
     std::filesystem::create_directories(dir);
     std::string dxf = (dir / "large.dxf").string(), png = (dir / "large.png").string();
-    if (db->writeFile(OdString::fromUtf8(dxf), OdDb::kDxf, OdDb::vAC32) != eOk) {
+    if (db->writeFile(OdString::fromUtf8(dxf), OdDb::kDxf, OdDb::vAC09) != eOk) {
         std::printf("ezdxf reference: the DXF could not be written\n");
         return;
     }

@@ -388,3 +388,37 @@ TEST(RenderCache, ZoomedInPaintingFollowsWhatIsVisible) {
 }
 
 }  // namespace
+
+#include "kit/testdata/LargeDrawing.h"
+
+namespace {
+
+TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
+    OdLargeDrawingOptions o;
+    o.lines = 20000;
+    o.texts = 3000;
+    o.blockReferences = 300;
+    o.hatches = 200;
+    o.width = 1000;
+    o.height = 600;
+    OdDbDatabasePtr db = odGenerateLargeDrawing(o);
+    auto picture = [&](int threads, OdGsBitmapDevicePtr& device) {
+        OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+        ctx->setDatabase(db.get());
+        device = OdGsBitmapDevice::createObject();
+        odGsSetProperty(device.get(), L"MaxRegenThreads", std::int16_t(threads));
+        device->onSize(OdGsDCRect(0, 640, 0, 400));
+        OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
+        helper->activeView()->setView(OdGePoint3d(500, 300, 1), OdGePoint3d(500, 300, 0), OdGeVector3d(0, 1, 0),
+                                      1000, 625);
+        device->update();
+        return helper;
+    };
+    OdGsBitmapDevicePtr one, many;
+    OdGsLayoutHelperPtr a = picture(1, one);
+    OdGsLayoutHelperPtr b = picture(8, many);
+    EXPECT_EQ(0, differing(one.get(), many.get()));
+    EXPECT_EQ(a->gsModel()->entitiesVectorized(), b->gsModel()->entitiesVectorized());
+}
+
+}  // namespace
