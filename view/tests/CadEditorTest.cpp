@@ -394,13 +394,24 @@ TEST_F(CadEditorTest, ZoomAtTheCentrePixelDoesNotPan) {
 TEST_F(CadEditorTest, ViewCommandsWriteTheViewBackIntoTheActiveViewportRecord) {
     auto editor = MakeEditor();
     editor->ZoomAt(POINT{100, 100}, 2.0);
-    OdDbObjectId id = m_view.database->symbolIdByName(OdDbField::kViewportTable, L"*Active");
-    OdDbViewportTableRecordPtr vp = OdDbViewportTableRecord::cast(id.openObject());
+    OdGsClientViewInfo info;
+    View()->clientViewInfo(info);
+    OdDbViewportTableRecordPtr vp = OdDbViewportTableRecord::cast(info.viewportObjectId.openObject());
     ASSERT_TRUE(vp);
     EXPECT_DOUBLE_EQ(vp->height(), View()->fieldHeight());
-    EXPECT_NEAR(vp->centerPoint().x, View()->target().x - vp->target().x, 1e-9);
-    EXPECT_NEAR(vp->centerPoint().y, View()->target().y - vp->target().y, 1e-9);
+    EXPECT_NEAR(vp->centerPoint().x, View()->target().x, 1e-9);
+    EXPECT_NEAR(vp->centerPoint().y, View()->target().y, 1e-9);
     EXPECT_DOUBLE_EQ(vp->width(), View()->fieldWidth() / View()->fieldHeight());
+
+    // A second device set up from the drawing now shows the same camera.
+    OdGsBitmapDevicePtr again = OdGsBitmapDevice::createObject();
+    again->onSize(OdGsDCRect(0, 400, 0, 300));
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(m_view.database.get());
+    OdGsLayoutHelperPtr reopened = OdDbGsManager::setupActiveLayoutViews(again.get(), ctx.get());
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->activeView()->target().isEqualTo(View()->target(), OdGeTol(1e-9)));
+    EXPECT_DOUBLE_EQ(reopened->activeView()->fieldHeight(), View()->fieldHeight());
 }
 
 TEST_F(CadEditorTest, FourQuarterTurnsRestoreTheViewAndRestoreInitialViewKeepsPositionAndSize) {
