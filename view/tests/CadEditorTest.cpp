@@ -751,3 +751,58 @@ TEST_F(CadEditorTest, ToolsRestrictedToMarkupsGetEveryMeasureLayerAndTextToolsTh
     CModifyProbe::rxUninit();
     CTextProbe::rxUninit();
 }
+
+namespace editor_probe {
+
+// Placement tools: the table takes the id it is given; the picture starts only with a picture.
+class CTableProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CTableProbe);
+    size_t tables = 0;
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override {
+        tables = args.tables.size();
+        return CProbeDragger::StartFromEditor(args);
+    }
+};
+ODRX_DEFINE_MEMBERS2(CTableProbe, CProbeDragger, L"CDTableDraw", L"", L"")
+
+class CImageProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CImageProbe);
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override {
+        CProbeDragger::StartFromEditor(args);
+        return !args.image.isNull();
+    }
+};
+ODRX_DEFINE_MEMBERS2(CImageProbe, CProbeDragger, L"CDImageInsert", L"", L"")
+
+}  // namespace editor_probe
+
+TEST_F(CadEditorTest, TablesAndPicturesArePlacedWithTheirIdsAndAPictureThatCannotStartBringsPanBack) {
+    CTableProbe::rxInit();
+    CImageProbe::rxInit();
+    auto editor = MakeEditor();
+    editor->StartInsertTable({nullptr, nullptr}, 0, nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 159);
+    EXPECT_EQ(m_codes.back(), 63);
+    EXPECT_EQ(static_cast<CTableProbe*>(editor->GetActiveDragger())->tables, 2u);
+    editor->StartInsertTable({nullptr}, 1, [] {});
+    EXPECT_EQ(editor->GetActiveToolId(), 160);
+    EXPECT_EQ(m_codes.back(), 0);
+
+    editor->StartInsertImage(OdRxObjectPtr(m_bitmap.get()));
+    EXPECT_EQ(editor->GetActiveToolId(), 161);
+    EXPECT_EQ(m_codes.back(), 64);
+    editor->StartInsertImage(OdRxObjectPtr());
+    EXPECT_EQ(editor->GetActiveToolId(), 1);
+    EXPECT_EQ(m_codes.back(), 1);
+    CTableProbe::rxUninit();
+    CImageProbe::rxUninit();
+
+    // Without the settings hub nothing starts and the running tool stays.
+    m_view.hub.reset();
+    CTableProbe::rxInit();
+    editor->StartInsertTable({nullptr}, 0, nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 1);
+    CTableProbe::rxUninit();
+}
