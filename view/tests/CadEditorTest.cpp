@@ -381,6 +381,16 @@ TEST_F(CadEditorTest, ZoomOutStopsJustAboveTheMinimumScale) {
     editor->ZoomOut();
     EXPECT_EQ(View()->fieldWidth(), width);
     EXPECT_EQ(m_viewEvents, std::vector<int>{0}) << "zoom-out reports even when refused";
+
+    // Zoom in and out by two about the centre; the way out stops just above the minimum as well.
+    *m_minimumZoom = 0.0;
+    View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
+    editor->ZoomIn();
+    EXPECT_DOUBLE_EQ(View()->fieldWidth(), 200);
+    *m_minimumZoom = 1.5;
+    editor->ZoomOut();
+    EXPECT_NEAR(400 / View()->fieldWidth(), 1.5 * 1.001, 1e-12);
+    EXPECT_TRUE(View()->target().isEqualTo(OdGePoint3d(200, 150, 0), OdGeTol(1e-9)));
 }
 
 TEST_F(CadEditorTest, ZoomAtTheCentrePixelDoesNotPan) {
