@@ -117,6 +117,16 @@ const std::map<int, int>& UiCodes() {
     return codes;
 }
 
+// The view's eye axes in the world, about the world origin: a sheet or stored extents given in the
+// view's own directions are turned with the view, but not moved by wherever the view looks now.
+OdGeMatrix3d EyeAxesToWorld(const OdGsView* view) {
+    OdGeMatrix3d m = view->viewingMatrix().inverse();
+    m(0, 3) = 0;
+    m(1, 3) = 0;
+    m(2, 3) = 0;
+    return m;
+}
+
 LPARAM PointParam(POINT p) {
     return MAKELPARAM(WORD(short(p.x)), WORD(short(p.y)));
 }
@@ -653,7 +663,7 @@ void CCadEditor::ZoomExtents() {
             hi = stored.maxPoint();
         } else {
             const bool metric = m_database && m_database->getMEASUREMENT() == OdDb::kMetric;
-            const OdGeMatrix3d eyeToWorld = view->viewingMatrix().inverse();
+            const OdGeMatrix3d eyeToWorld = EyeAxesToWorld(view);
             OdGeExtents3d sheet;
             OdGePoint3d a(0, 0, 0), b(metric ? 297 : 11, metric ? 210 : 8.5, 0);
             a.transformBy(eyeToWorld);
@@ -1018,7 +1028,7 @@ bool GetLayoutStoredExtents(const OdDbObjectId& layoutBlockId, OdGsView* view, O
     if (!(lo.x <= hi.x && lo.y <= hi.y)) {
         return false;
     }
-    const OdGeMatrix3d eyeToWorld = view->viewingMatrix().inverse();
+    const OdGeMatrix3d eyeToWorld = EyeAxesToWorld(view);
     OdGePoint3d a = lo, b = hi;
     a.transformBy(eyeToWorld);
     b.transformBy(eyeToWorld);

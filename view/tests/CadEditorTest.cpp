@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewportTableRecord.h"
 #include "kithost/CadLayerCacheMge.h"
@@ -471,12 +472,25 @@ TEST_F(CadEditorTest, ZoomExtentsOfAnEmptyPaperLayoutShowsTheDefaultSheet) {
     m_view.database = db;
     m_view.device = paper;
     auto editor = MakeEditor();
-    editor->ZoomExtents();
     OdGsView* view = paper->activeView();
+    // Wherever the view looks now, the sheet lies from the origin.
+    view->setView(OdGePoint3d(500, 400, 1), OdGePoint3d(500, 400, 0), OdGeVector3d(0, 1, 0), 50, 50);
+    editor->ZoomExtents();
     EXPECT_NEAR(view->target().x, 148.5, 1e-6);
     EXPECT_NEAR(view->target().y, 105, 1e-6);
     // The sheet fills the wider direction with the kit's thin margin.
     EXPECT_NEAR(view->fieldWidth(), 297 * 1.02, 1e-6);
+
+    // Extents stored with the layout come first.
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(db->getPaperSpaceId().openObject());
+    OdDbLayoutPtr layout = OdDbLayout::cast(block->getLayoutId().openObject(OdDb::kForWrite));
+    ASSERT_TRUE(layout);
+    layout->setExtents(OdGePoint3d(10, 20, 0), OdGePoint3d(110, 70, 0));
+    layout.release();
+    editor->ZoomExtents();
+    EXPECT_NEAR(view->target().x, 60, 1e-6);
+    EXPECT_NEAR(view->target().y, 45, 1e-6);
+    EXPECT_NEAR(view->fieldWidth(), 100 * 1.02, 1e-6);
 }
 
 TEST_F(CadEditorTest, ZoomWindowToolZoomsToTwoClicksAndStaysActive) {
