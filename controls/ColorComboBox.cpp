@@ -206,6 +206,11 @@ bool CColorComboBox::OnItemSelected(int index) {
         return false;
     }
     if (index >= 0 && index < int(m_shown.size())) {
+        if (AcceptPick && !AcceptPick(m_shown[std::size_t(index)]->color)) {
+            ClearSelection();
+            ShowColors(m_current);
+            return false;
+        }
         if (m_handler) {
             const OdCmColor copy = m_shown[std::size_t(index)]->color;
             m_handler(copy);

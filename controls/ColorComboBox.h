@@ -43,6 +43,10 @@ public:
     }
     void SetTextGap(int v) { TextGap = ScaleDpi(v); }
 
+    // When set, a picked row whose colour it refuses is not taken: nothing is reported and the face
+    // goes back to the current colours.
+    std::function<bool(const OdCmColor&)> AcceptPick;
+
     int LeftPadding;
     int SwatchWidth;
     int SwatchHeight;

@@ -23,6 +23,16 @@ CXStatic* CellLabel(CXFrame* cell) {
 
 }  // namespace
 
+void EndEditOnPress(HWND window, UINT msg) {
+    if ((msg != WM_LBUTTONDOWN && msg != WM_NCLBUTTONDOWN) || !window) {
+        return;
+    }
+    HWND focus = ::GetFocus();
+    if (focus && focus != window && ::IsChild(window, focus)) {
+        ::SetFocus(window);
+    }
+}
+
 int ScaleDpi(int n) {
     return GetDpiScale()->ScaleValue(n);
 }
@@ -31,6 +41,15 @@ XPtr<CXBrush> MakeSolidBrush(COLORREF color) {
     XPtr<CXBrush> brush(new CXBrush());
     brush->SetColor(color);
     return brush;
+}
+
+XPtr<CSDImage> FrameCellPicture(int index) {
+    XPtr<CSDImage> image = LoadSkinPicture(L"\\common\\frame.png");
+    RECT cut{24 * index, 0, 24 * (index + 1), 24};
+    image->SetCutRect(cut, true);
+    image->SetTileRect(RECT{4, 4, 20, 20});
+    image->SetDrawType(kDrawNineGrid);
+    return image;
 }
 
 XPtr<CSDImage> LoadSkinPicture(const std::wstring& path, int drawType) {
@@ -368,23 +387,14 @@ void CCstmComboBoxBase::SetListSelItemColor(COLORREF color) {
 }
 
 void CCstmComboBoxBase::ApplyDefaultLook() {
-    // The three frame cells of the strip: normal, hover, pressed.
-    auto cell = [](int index) {
-        XPtr<CSDImage> image = LoadSkinPicture(L"\\common\\frame.png");
-        RECT cut{24 * index, 0, 24 * (index + 1), 24};
-        image->SetCutRect(cut, true);
-        image->SetTileRect(RECT{4, 4, 20, 20});
-        image->SetDrawType(kDrawNineGrid);
-        return image;
-    };
-    SetNormalBkgnd(cell(0).p);
-    SetHotBkgnd(cell(1).p);
-    SetDroppedBkgnd(cell(2).p);
+    SetNormalBkgnd(FrameCellPicture(0).p);
+    SetHotBkgnd(FrameCellPicture(1).p);
+    SetDroppedBkgnd(FrameCellPicture(2).p);
     SetNormalArrowImage(L"\\common\\arrow_drop.png");
     SetHotArrowImage(L"\\common\\arrow_drop.png");
     SetDroppedArrowImage(L"\\common\\arrow_drop.png");
     ArrowRightMargin = ScaleDpi(4);
-    XPtr<CSDImage> frame = cell(0);
+    XPtr<CSDImage> frame = FrameCellPicture(0);
     SetListBkgnd(frame.p);
     SetListBkColor(0xFFFFFF);
     SetListHotItemColor(0xF8F6F5);

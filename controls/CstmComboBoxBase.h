@@ -156,5 +156,10 @@ CXFrame* CellPanel(CXFrame* panel, unsigned long cellId);
 // Shared look helpers of the boxes and windows.
 XPtr<CXBrush> MakeSolidBrush(COLORREF color);
 XPtr<CSDImage> LoadSkinPicture(const std::wstring& path, int drawType = kDrawNatural);
+// Cell 0, 1 or 2 (normal, hover, pressed) of the framed-field strip "\common\frame.png", nine-part.
+XPtr<CSDImage> FrameCellPicture(int index);
+// A press in a window whose child edit has the keyboard: the window takes the focus, so the edit's
+// focus-loss ends the typing before the press is handled.
+void EndEditOnPress(HWND window, UINT msg);
 // n scaled by the process's UI scale (MulDiv rounding).
 int ScaleDpi(int n);

@@ -58,7 +58,8 @@ void CXCBListItem::CreateButton(COLORREF text, COLORREF background, COLORREF hot
     Button->Bkg[kStateHover] = MakeSolidBrush(hot).p;
     Button->Bkg[kStatePushed] = MakeSolidBrush(selected).p;
     Button->Bkg[kStatePressed] = MakeSolidBrush(selected).p;
-    Button->TextDockType = kDockLeft;
+    // Written as the member's own type: the framework has the place as an enumeration or a plain number.
+    Button->TextDockType = decltype(Button->TextDockType)(0);
     Button->SetTextMargin(RECT{16, 0, 0, 0}, true);
     AddChild(static_cast<CXFrame*>(Button.p));
     Button->AddEventObserver(kButtonClick, &m_observer);
@@ -179,7 +180,7 @@ UINT CXComboBoxList::OnItemClick(int id, CXElement* sender, INT_PTR) {
 
 CXComboBox::CXComboBox()
     : m_listObserver(this, &CXComboBox::OnListEvent, &CXComboBox::OnListEvent), m_rowHeight(ScaleDpi(24)) {
-    TextDockType = kDockLeft;
+    TextDockType = decltype(TextDockType)(0);
     SetTextMargin(RECT{5, 0, 0, 0}, true);
 }
 
@@ -313,19 +314,14 @@ void ApplyComboBoxLook(CXComboBox* box) {
         return;
     }
     for (int i = 0; i < 3; ++i) {
-        XPtr<CSDImage> cell = LoadSkinPicture(L"\\common\\frame.png");
-        RECT cut{24 * i, 0, 24 * (i + 1), 24};
-        cell->SetCutRect(cut, true);
-        cell->SetTileRect(RECT{4, 4, 20, 20});
-        cell->SetDrawType(kDrawNineGrid);
-        box->Bkg[i] = cell.p;
+        box->Bkg[i] = FrameCellPicture(i).p;
     }
     box->Bkg[kStatePushed] = box->Bkg[kStatePressed];
     XPtr<CSDImage> arrow = CCstmComboBoxBase::LoadArrowFrame(L"\\common\\arrow_drop.png", 0, nullptr);
     for (auto& icon : box->Ico) {
         icon = arrow.p;
     }
-    box->IconDockType = kDockRight;
+    box->IconDockType = decltype(box->IconDockType)(2);
     box->SetIconMargin(RECT{0, 0, 4, 0}, true);
     for (COLORREF& c : box->TextColor) {
         c = 0x4D433D;
@@ -340,10 +336,6 @@ void ApplyComboBoxLook(CXComboBox* box) {
     box->SetListBkColor(0xFFFFFF);
     box->SetListHotColor(0xEBE9E7);
     box->SetListSelColor(0xEBE9E7);
-    XPtr<CSDImage> frame = LoadSkinPicture(L"\\common\\frame.png");
-    RECT cut{0, 0, 24, 24};
-    frame->SetCutRect(cut, true);
-    frame->SetTileRect(RECT{4, 4, 20, 20});
-    frame->SetDrawType(kDrawNineGrid);
+    XPtr<CSDImage> frame = FrameCellPicture(0);
     box->SetListBkgnd(frame.p);
 }

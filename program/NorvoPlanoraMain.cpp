@@ -1,6 +1,8 @@
 // Entry point of NorvoPlanora: the work mode comes from the command line. Subsystems above the shell
-// register here: the thumbnail work mode, the dump uploader, the usage reporter and the crash handler.
+// register here: the thumbnail work mode, the dump uploader, the usage reporter, the crash handler and the
+// skin classes of the CAD property controls.
 #include "app/Startup.h"
+#include "controls/ControlClasses.h"
 #include "kithost/ThumImgProject.h"
 #include "online/CrashHelper.h"
 #include "online/DataReporter.h"
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
     RegisterThumImgProject();
     RegisterDumpUploader();
     RegisterUsageReporter();
+    RegisterControlClasses();
     SetStartupHooks({[] {
         wchar_t self[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, self, MAX_PATH);

@@ -42,7 +42,9 @@ POINT ControlsUiTest::ScreenCentre(CXFrame* frame) {
 }
 
 void ControlsUiTest::OpenList(CCstmComboBoxBase* box) {
+    m_root->Relayout();
     m_root->RelayoutTree();
+    m_root->Invalidate();
     td::PumpUntilIdle();
     const POINT p = ScreenCentre(box);
     td::Click(p.x, p.y);
@@ -76,6 +78,45 @@ std::vector<std::uint32_t> Opaque(const td::Image& image) {
 }
 
 }  // namespace
+
+td::Image ComposeWindows(const std::vector<HWND>& windows) {
+    RECT all{};
+    for (HWND h : windows) {
+        RECT r{};
+        ::GetWindowRect(h, &r);
+        ::UnionRect(&all, &all, &r);
+    }
+    td::Image out;
+    out.width = all.right - all.left;
+    out.height = all.bottom - all.top;
+    out.pixels.assign(std::size_t(out.width) * out.height, 0xFFEDEFF2u);
+    for (HWND h : windows) {
+        RECT r{};
+        ::GetWindowRect(h, &r);
+        const td::Image picture = td::CaptureWindow(h);
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const int ox = r.left - all.left + x;
+                const int oy = r.top - all.top + y;
+                if (ox < 0 || oy < 0 || ox >= out.width || oy >= out.height) {
+                    continue;
+                }
+                // Premultiplied pixels over what is below.
+                const std::uint32_t src = picture.At(x, y);
+                std::uint32_t& dst = out.pixels[std::size_t(oy) * out.width + ox];
+                const std::uint32_t a = src >> 24;
+                std::uint32_t mixed = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const std::uint32_t sc = (src >> shift) & 0xFF;
+                    const std::uint32_t dc = (dst >> shift) & 0xFF;
+                    mixed |= std::min<std::uint32_t>(255, sc + dc * (255 - a) / 255) << shift;
+                }
+                dst = mixed;
+            }
+        }
+    }
+    return out;
+}
 
 void ExpectControlsGolden(const td::Image& image, const std::string& name) {
     const std::filesystem::path golden =

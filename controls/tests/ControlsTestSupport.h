@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/tests/ShellUiTest.h"
 #include "controls/CstmComboBoxBase.h"
@@ -32,6 +33,8 @@ protected:
     XPtr<CXDockPanel> m_root;
 };
 
+// The windows drawn over each other in the given order, on a light backdrop covering all of them.
+td::Image ComposeWindows(const std::vector<HWND>& windows);
 // The golden pictures of the controls, in controls/tests/golden.
 void ExpectControlsGolden(const td::Image& image, const std::string& name);
 
