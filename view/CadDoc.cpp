@@ -75,13 +75,9 @@ CCadDoc::~CCadDoc() {
     if (m_settleTimer) {
         KillUITimer(m_settleTimer);
     }
+    // The drawing goes before the reactor and the services it refers to.
+    CloseDrawing();
     m_loader.reset();
-    // The drawing goes before the services it refers to.
-    if (m_view) {
-        m_view->CloseDrawing();
-    }
-    m_reactor.release();
-    m_services.release();
     m_databaseEvents = nullptr;
     m_viewEvents = nullptr;
 }
