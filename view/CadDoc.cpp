@@ -177,7 +177,7 @@ XPtr<CXButton> CCadDoc::MakeLayoutButton(const std::wstring& caption, int width)
     button->SetParent(m_tabStrip.p);
     button->SetDockType(0);
     button->SetTextAll(caption);
-    button->SetTextSize(-Scaled(12));
+    button->SetTextSize(-12);
     button->SetTextColorAll(kLayoutTextColor);
     button->SetTextMargin(RECT{kLayoutTextMargin, 0, kLayoutTextMargin, 0}, true);
     StyleLayoutButton(button.p);
