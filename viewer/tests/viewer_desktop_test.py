@@ -4,7 +4,6 @@ line, a second start that hands its drawing over, a click on a layout tab, Ctrl+
 150 %. Each picture of the drawing must match the kit's own rendering; the screenshots are kept under
 build/desktop and compared loosely with the golden pictures in viewer/tests/golden."""
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -13,6 +12,9 @@ import time
 
 import numpy as np
 from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_match import match, views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
 BIN = os.path.join(ROOT, "build", "bin", "NorvoPlanora")
@@ -26,22 +28,6 @@ def check(ok, message):
     if not ok:
         failures.append(message)
         print("FAILED: " + message, flush=True)
-
-
-def ink(p):
-    return p.max(axis=2) > 60
-
-
-def dilate(mask, steps=2):
-    out = mask.copy()
-    for _ in range(steps):
-        g = out.copy()
-        g[1:, :] |= out[:-1, :]
-        g[:-1, :] |= out[1:, :]
-        g[:, 1:] |= out[:, :-1]
-        g[:, :-1] |= out[:, 1:]
-        out = g
-    return out
 
 
 class Desktop:
@@ -97,22 +83,10 @@ class Desktop:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
-def views(log):
-    return [tuple(int(v) for v in m) for m in re.findall(r"Drawing view rendered: (\d+)x(\d+) at (-?\d+),(-?\d+)", log)]
-
-
 def compare(png, drawing, layout, area, label):
-    w, h, x, y = area
-    screen = np.asarray(Image.open(png).convert("RGB"))[y:y + h, x:x + w].astype(int)
-    with tempfile.TemporaryDirectory() as tmp:
-        ref = os.path.join(tmp, "ref.png")
-        subprocess.run([REFERENCE, drawing, "--reference", layout, str(w), str(h), ref], check=True, timeout=120)
-        kit = np.asarray(Image.open(ref).convert("RGB")).astype(int)
-    shown, wanted = ink(screen), ink(kit)
-    recall = (wanted & dilate(shown)).sum() / max(1, wanted.sum())
-    precision = (shown & dilate(wanted)).sum() / max(1, shown.sum())
-    print(f"{label}: {w}x{h} at {x},{y}: recall {recall:.3f} precision {precision:.3f}", flush=True)
-    check(wanted.sum() > 20 and recall > 0.95 and precision > 0.95, f"{label}: differs from the kit's rendering")
+    kit_ink, recall, precision = match(png, drawing, layout, area, REFERENCE)
+    print(f"{label}: {area}: recall {recall:.3f} precision {precision:.3f}", flush=True)
+    check(kit_ink > 20 and recall > 0.95 and precision > 0.95, f"{label}: differs from the kit's rendering")
 
 
 def golden(png, name):
