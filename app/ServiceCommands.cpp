@@ -1,8 +1,8 @@
 #include "app/ServiceCommands.h"
 
-#include <sys/stat.h>
 
 #include <deque>
+#include <filesystem>
 #include <mutex>
 
 #include "app/CmdLineParser.h"
@@ -47,9 +47,13 @@ bool IsProgramFile(const std::wstring& path, const std::wstring& name) {
     if (ToLowerW(GetFileExtension(name, true)) == L".exe") {
         return true;
     }
-    struct stat st {};
-    return name.find(L'.') == std::wstring::npos && ::stat(ToNativePath(path).c_str(), &st) == 0 &&
-           S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+    if (name.find(L'.') != std::wstring::npos) {
+        return false;
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(ToNativePath(path), error);
+    return !error && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
 }
 
 bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {

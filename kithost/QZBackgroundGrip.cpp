@@ -86,8 +86,8 @@ void CQZBackgroundGrip::Init(OdDbDatabase*, OdGsDevice* device, double minimumCe
     m_maximumCell = maximumCell;
     m_model = device ? device->createModel() : OdGsModelPtr();
     if (m_model) {
-        // Drawn before the drawing's own layer.
-        m_model->setRenderType(OdGsModel::kUserBg1);
+        // The third background layer, painted beneath the drawing.
+        m_model->setRenderType(OdGsModel::kUserBg3);
     }
 }
 
@@ -123,43 +123,49 @@ std::shared_ptr<TGripData> CQZBackgroundGrip::GetGridData() const {
     return m_data;
 }
 
-void CQZBackgroundGrip::DrawLines(OdGiWorldDraw* wd, const OdGeMatrix3d& eyeToWorld, const OdGePoint3d& first,
-                                  const OdGePoint3d& second, double step) const {
+void CQZBackgroundGrip::DrawLines(OdGiViewportGeometry& geometry, const OdGePoint3d& first, const OdGePoint3d& second,
+                                  double step) const {
     OdGePoint3d pts[2];
     for (double x = first.x; x <= second.x; x += step) {
-        pts[0] = eyeToWorld * OdGePoint3d(x, first.y, -0.0);
-        pts[1] = eyeToWorld * OdGePoint3d(x, second.y, -0.0);
-        wd->geometry().polyline(2, pts);
+        pts[0] = OdGePoint3d(x, first.y, -0.0);
+        pts[1] = OdGePoint3d(x, second.y, -0.0);
+        geometry.polylineEye(2, pts);
     }
     for (double y = first.y; y <= second.y; y += step) {
-        pts[0] = eyeToWorld * OdGePoint3d(first.x, y, -0.0);
-        pts[1] = eyeToWorld * OdGePoint3d(second.x, y, -0.0);
-        wd->geometry().polyline(2, pts);
+        pts[0] = OdGePoint3d(first.x, y, -0.0);
+        pts[1] = OdGePoint3d(second.x, y, -0.0);
+        geometry.polylineEye(2, pts);
     }
 }
 
-bool CQZBackgroundGrip::worldDraw(OdGiWorldDraw* wd) const {
+bool CQZBackgroundGrip::worldDraw(OdGiWorldDraw*) const {
+    // Drawn per view: its cells keep their size on the screen.
+    return false;
+}
+
+void CQZBackgroundGrip::viewportDraw(OdGiViewportDraw* vd) const {
     OdGsView* view = m_view.get();
-    if (!view || !wd) {
-        return false;
+    if (!view || !vd) {
+        return;
     }
-    const OdGeMatrix3d e = view->viewingMatrix();
-    const OdGeMatrix3d eyeToWorld = e.inverse();
-    const double ppu = view->pixelsPerUnit();
-    if (!(ppu > 0) || !Finite(ppu)) {
-        return false;
+    const OdGiViewport& viewport = vd->viewport();
+    const OdGeMatrix3d e = viewport.getWorldToEyeTransform();
+    OdGePoint2d pixels;
+    viewport.getNumPixelsInUnitSquare(view->target(), pixels);
+    if (!(pixels.x > 0) || !Finite(pixels.x)) {
+        return;
     }
-    const double u = 1.0 / ppu;
+    const double u = 1.0 / pixels.x;
     const OdGeMatrix3d d = view->worldToDeviceMatrix();
     const double c = GridSpacingFor(d, m_startSpacing, m_minimumCell, m_maximumCell);
     if (c <= 0) {
-        return false;
+        return;
     }
     const OdGePoint3d o = d * OdGePoint3d(0, 0, 0);
     const OdGePoint3d p = d * OdGePoint3d(c, c, 0);
     const double s = std::fabs(p.x - o.x) * u;
     if (!(s > 0) || !Finite(s)) {
-        return false;
+        return;
     }
     const OdGePoint3d g = e * OdGePoint3d(0, 0, 0);
 
@@ -176,13 +182,13 @@ bool CQZBackgroundGrip::worldDraw(OdGiWorldDraw* wd) const {
     }
     // A pathological zoom that would make millions of lines draws none.
     if ((b.x - a.x) / s > 4096 || (b.y - a.y) / s > 4096) {
-        return false;
+        return;
     }
 
     auto data = std::make_shared<TGripData>();
     data->unitsPerPixel = u;
     data->worldToEye = e;
-    data->eyeToWorld = eyeToWorld;
+    data->eyeToWorld = viewport.getEyeToWorldTransform();
     const double m = s - s / 10;
     data->minorFirst = OdGePoint3d(GridSnapDown(a.x, g.x, s, m), GridSnapDown(a.y, g.y, s, m), a.z);
     data->minorSecond = OdGePoint3d(GridSnapUp(b.x, g.x, s, m), GridSnapUp(b.y, g.y, s, m), b.z);
@@ -193,13 +199,12 @@ bool CQZBackgroundGrip::worldDraw(OdGiWorldDraw* wd) const {
     data->majorSecond = OdGePoint3d(GridSnapUp(b.x, g.x, big, bm), GridSnapUp(b.y, g.y, big, bm), b.z);
     data->majorSpacing = big;
 
-    wd->subEntityTraits().setTrueColor(OdCmEntityColor(25, 28, 36));
-    DrawLines(wd, eyeToWorld, data->minorFirst, data->minorSecond, s);
-    wd->subEntityTraits().setTrueColor(OdCmEntityColor(73, 79, 105));
-    DrawLines(wd, eyeToWorld, data->majorFirst, data->majorSecond, big);
+    vd->subEntityTraits().setTrueColor(OdCmEntityColor(25, 28, 36));
+    DrawLines(vd->geometry(), data->minorFirst, data->minorSecond, s);
+    vd->subEntityTraits().setTrueColor(OdCmEntityColor(73, 79, 105));
+    DrawLines(vd->geometry(), data->majorFirst, data->majorSecond, big);
     {
         std::lock_guard lock(m_dataMutex);
         m_data = data;
     }
-    return true;
 }

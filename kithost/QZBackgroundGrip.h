@@ -49,6 +49,7 @@ public:
     OdGsModel* GetModel() const { return m_model.get(); }
 
     bool worldDraw(OdGiWorldDraw* wd) const override;
+    void viewportDraw(OdGiViewportDraw* vd) const override;
 
     double m_startSpacing = 1000.0;
     double m_minimumCell = 20.0;
@@ -58,8 +59,8 @@ public:
     CQZBackgroundGrip() = default;
 
 private:
-    void DrawLines(OdGiWorldDraw* wd, const OdGeMatrix3d& eyeToWorld, const OdGePoint3d& first,
-                   const OdGePoint3d& second, double step) const;
+    void DrawLines(OdGiViewportGeometry& geometry, const OdGePoint3d& first, const OdGePoint3d& second,
+                   double step) const;
 
     OdGsViewPtr m_view;
     OdGsModelPtr m_model;

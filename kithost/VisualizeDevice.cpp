@@ -66,6 +66,16 @@ OdGeMatrix3d ModelToPaper(const OdDbViewport& vp) {
            OdGeMatrix3d::rotation(-vp.twistAngle(), OdGeVector3d::kZAxis) * OdGeMatrix3d::translation(-viewCentre);
 }
 
+// The block a reference inserts when it opens as a block table record (else null), and the
+// reference's transform after the given one.
+OdDbObjectId InsertedBlock(const OdDbBlockReference& ref, const OdGeMatrix3d* transform, OdGeMatrix3d& combined) {
+    if (!OdDbBlockTableRecord::cast(ref.blockTableRecord().openObject(OdDb::kForRead))) {
+        return OdDbObjectId();
+    }
+    combined = transform ? *transform * ref.blockTransform() : ref.blockTransform();
+    return ref.blockTableRecord();
+}
+
 }  // namespace
 
 std::uint16_t MaxRegenThreadsFor(unsigned processors) {
@@ -225,7 +235,8 @@ int CVisualizeDevice::CreateKitDevice(ICadViewDeviceHost* view) {
         PutIfPresent(props, L"UseTTFCache", OdRxVariantValue(false));
         PutIfPresent(props, L"ForcePartialUpdate", OdRxVariantValue(true));
         PutIfPresent(props, L"Deviation", OdRxVariantValue(-0.01));
-        PutIfPresent(props, L"Logger", OdRxVariantValue(std::int64_t(reinterpret_cast<std::intptr_t>(&m_logger))));
+        PutIfPresent(props, L"Logger",
+                     OdRxVariantValue(std::int64_t(reinterpret_cast<std::intptr_t>(static_cast<OdLoggerBase*>(&m_logger)))));
         PutIfPresent(props, L"UseCompositeMetafiles", OdRxVariantValue(false));
         PutIfPresent(props, L"UseOverlays", OdRxVariantValue(false));
         PutIfPresent(props, L"UseSceneGraph", OdRxVariantValue(true));
@@ -732,9 +743,9 @@ void CVisualizeDevice::CollectBlockOleFrames(OdDbObjectId blockId, const OdGeMat
             continue;
         }
         if (OdDbBlockReferencePtr ref = OdDbBlockReference::cast(entity)) {
-            if (OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject(OdDb::kForRead))) {
-                OdGeMatrix3d m = transform ? *transform * ref->blockTransform() : ref->blockTransform();
-                CollectBlockOleFrames(ref->blockTableRecord(), &m, cache);
+            OdGeMatrix3d m;
+            if (OdDbObjectId inserted = InsertedBlock(*ref, transform, m); !inserted.isNull()) {
+                CollectBlockOleFrames(inserted, &m, cache);
             }
             continue;
         }
@@ -752,8 +763,9 @@ void CVisualizeDevice::RemoveBlockOleFrames(OdDbObjectId blockId, CGsModelByDevi
     for (OdDbObjectIteratorPtr it = block->newIterator(); !it->done(); it->step()) {
         OdDbEntityPtr entity = it->entity();
         if (OdDbBlockReferencePtr ref = OdDbBlockReference::cast(entity)) {
-            if (OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject(OdDb::kForRead))) {
-                RemoveBlockOleFrames(ref->blockTableRecord(), cache);
+            OdGeMatrix3d m;
+            if (OdDbObjectId inserted = InsertedBlock(*ref, nullptr, m); !inserted.isNull()) {
+                RemoveBlockOleFrames(inserted, cache);
             }
         } else if (OdDbOle2Frame::cast(entity)) {
             cache.RemoveEntity(entity.get());
@@ -803,9 +815,9 @@ void CVisualizeDevice::CollectLayoutOleFrames(OdDbObjectId blockId, const OdGeMa
             continue;
         }
         if (OdDbBlockReferencePtr ref = OdDbBlockReference::cast(entity)) {
-            if (OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject(OdDb::kForRead))) {
-                OdGeMatrix3d m = transform ? *transform * ref->blockTransform() : ref->blockTransform();
-                CollectLayoutOleFrames(ref->blockTableRecord(), &m, overall, model, layoutCache);
+            OdGeMatrix3d m;
+            if (OdDbObjectId inserted = InsertedBlock(*ref, transform, m); !inserted.isNull()) {
+                CollectLayoutOleFrames(inserted, &m, overall, model, layoutCache);
             }
             continue;
         }
@@ -840,9 +852,9 @@ void CVisualizeDevice::OnObjectAppended(OdDbObject* object) {
     if (OdDbOle2Frame* frame = OdDbOle2Frame::cast(object).get()) {
         m_currentOleCache->AddEntity(frame, nullptr);
     } else if (OdDbBlockReference* ref = OdDbBlockReference::cast(object).get()) {
-        if (OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject(OdDb::kForRead))) {
-            const OdGeMatrix3d m = ref->blockTransform();
-            CollectBlockOleFrames(ref->blockTableRecord(), &m, *m_currentOleCache);
+        OdGeMatrix3d m;
+        if (OdDbObjectId inserted = InsertedBlock(*ref, nullptr, m); !inserted.isNull()) {
+            CollectBlockOleFrames(inserted, &m, *m_currentOleCache);
         }
     }
 }
@@ -854,8 +866,9 @@ void CVisualizeDevice::OnObjectErased(OdDbObject* object) {
     if (OdDbOle2Frame* frame = OdDbOle2Frame::cast(object).get()) {
         m_currentOleCache->RemoveEntity(frame);
     } else if (OdDbBlockReference* ref = OdDbBlockReference::cast(object).get()) {
-        if (OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject(OdDb::kForRead))) {
-            RemoveBlockOleFrames(ref->blockTableRecord(), *m_currentOleCache);
+        OdGeMatrix3d m;
+        if (OdDbObjectId inserted = InsertedBlock(*ref, nullptr, m); !inserted.isNull()) {
+            RemoveBlockOleFrames(inserted, *m_currentOleCache);
         }
     }
 }

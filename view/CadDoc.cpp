@@ -129,7 +129,7 @@ void CCadDoc::BuildUi(CXFrame* parent, SIZE panelSize, SIZE tabSize, int layoutB
 
     m_layoutBar = new CXDockPanel();
     m_layoutBar->SetParent(this);
-    m_layoutBar->SetDockType(3);
+    m_layoutBar->SetDockType(kDockBottom);
     m_layoutBar->SetRect(RECT{0, 0, panelSize.cx, layoutBarHeight}, false);
     XPtr<CXBrush> barBrush(new CXBrush());
     barBrush->SetColor(kLayoutBarColor);
@@ -137,22 +137,22 @@ void CCadDoc::BuildUi(CXFrame* parent, SIZE panelSize, SIZE tabSize, int layoutB
 
     m_viewHost = new CXDockPanel();
     m_viewHost->SetParent(this);
-    m_viewHost->SetDockType(4);
+    m_viewHost->SetDockType(kDockFill);
     m_viewHost->SetRect(RECT{0, 0, panelSize.cx, panelSize.cy - layoutBarHeight}, false);
 
     m_statusSlot = new CXDockPanel();
     m_statusSlot->SetParent(m_layoutBar.p);
-    m_statusSlot->SetDockType(2);
+    m_statusSlot->SetDockType(kDockRight);
     m_statusSlot->SetRect(RECT{0, 0, panelSize.cx / 2, layoutBarHeight}, false);
 
     m_tabStrip = new CXDockPanel();
     m_tabStrip->SetParent(m_layoutBar.p);
-    m_tabStrip->SetDockType(0);
+    m_tabStrip->SetDockType(kDockLeft);
     m_tabStrip->SetRect(RECT{0, 0, panelSize.cx / 2, layoutBarHeight}, false);
 
     m_listButton = new CXButton();
     m_listButton->SetParent(m_tabStrip.p);
-    m_listButton->SetDockType(0);
+    m_listButton->SetDockType(kDockLeft);
     m_listButton->SetRect(RECT{0, 0, Scaled(kListButtonWidth), layoutBarHeight}, false);
     StyleLayoutButton(m_listButton.p);
     for (int state = 0; state < 4; ++state) {
@@ -169,13 +169,13 @@ void CCadDoc::BuildUi(CXFrame* parent, SIZE panelSize, SIZE tabSize, int layoutB
             doc->OnViewEvent(state);
         }
     });
-    m_view->SetDockType(4);
+    m_view->SetDockType(kDockFill);
 }
 
 XPtr<CXButton> CCadDoc::MakeLayoutButton(const std::wstring& caption, int width) {
     XPtr<CXButton> button(new CXButton());
     button->SetParent(m_tabStrip.p);
-    button->SetDockType(0);
+    button->SetDockType(kDockLeft);
     button->SetTextAll(caption);
     button->SetTextSize(-12);
     button->SetTextColorAll(kLayoutTextColor);

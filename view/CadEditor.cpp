@@ -8,6 +8,7 @@
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbViewport.h"
 #include "kithost/KitDebugLog.h"
+#include "kithost/CadLayerCacheMge.h"
 #include "kithost/KitViewHelpers.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/core/Time.h"
@@ -15,6 +16,7 @@
 #include "ui/services/UITask.h"
 #include "view/CadViewWndBase.h"
 #include "view/MeasureNormalParamMge.h"
+#include "view/ViewHostWindows.h"
 #include "view/tools/PanDragger.h"
 #include "view/tools/ViewRecord.h"
 #include "view/tools/ZoomWindowDragger.h"
@@ -156,6 +158,8 @@ CCadEditor::CCadEditor(std::function<void(int)> toolStateCallback, ICadViewWndBa
 }
 
 CCadEditor::~CCadEditor() {
+    // Queued steps go to the view while every member is still here (the wheel zoom outlives some).
+    m_wheelZoom.Flush();
     if (m_toolModel) {
         Detach();
     }
@@ -181,12 +185,7 @@ void CCadEditor::Init(const std::shared_ptr<CDocStatus>& status) {
     }
     // Without a grid or a snap manager the view still works; their makers' errors are logged.
     Guarded(L"Create background grid", [&] {
-        OdRxObjectPtr obj = odrxCreateObject(L"CQZBackgroundGrip");
-        auto* grid = dynamic_cast<CQZBackgroundGrip*>(obj.get());
-        if (!grid) {
-            throw OdError_NotThatKindOfClass();
-        }
-        m_grid = OdSmartPtr<CQZBackgroundGrip>(grid);
+        m_grid = odrxCreateObjectAs<CQZBackgroundGrip>(L"CQZBackgroundGrip");
         const double minCell = m_view ? m_view->ScaleDpiF(20) : 20;
         const double maxCell = m_view ? m_view->ScaleDpiF(60) : 60;
         m_grid->Init(m_database.get(), gsDevice, minCell, maxCell);
@@ -234,15 +233,9 @@ void CCadEditor::InvalidateModel() {
     if (!m_toolModel) {
         return;
     }
+    // The model tells every view that shows its drawables (the helper view and, when it differs, the
+    // active view); being an overlay, it is redrawn on its own over the retained picture.
     m_toolModel->invalidate(OdGsModel::kInvalidateAll);
-    OdGsView* helper = GetHelperView();
-    OdGsView* active = GetActiveView();
-    if (helper) {
-        helper->invalidate();
-    }
-    if (active && active != helper) {
-        active->invalidate();
-    }
 }
 
 OdGsView* CCadEditor::GetActiveView() {
@@ -577,6 +570,13 @@ CQZDraggerBasePtr CCadEditor::CreateDragger(int toolId) {
     args.measureParam = measure;
     args.mode = toolId == 1 ? 1 : 0;
     args.layerArg = it->second.layerArg;
+    // The modify and move tools restricted to markups get every measure layer; the text, cloud and
+    // free-hand markup tools draw on the dimension measure layer.
+    if (m_layerCache && args.layerArg == TQZDraggerStartArgs::kAllMeasureLayers) {
+        m_layerCache->GetMeasureLayerIds(args.layerIds);
+    } else if (m_layerCache && args.layerArg == TQZDraggerStartArgs::kDimensionLayer) {
+        args.layerId = m_layerCache->FindOrCreateDimensionLayer();
+    }
     args.viewChanged = ViewChangedForTools();
     return StartWithArgs(it->second.className, args, it->second.startDecides);
 }
@@ -765,6 +765,17 @@ void CCadEditor::SetActiveViewport(OdGsView* view) {
     if (!view || !m_device) {
         return;
     }
+    // The Model layout's active viewport is its device's first view; tiled viewports do not overlap,
+    // so moving the chosen one first changes nothing on screen.
+    OdGsDevice* device = m_device->underlyingDevice();
+    if (!device || !m_device->isModelLayout()) {
+        return;
+    }
+    OdGsViewPtr keep(view);
+    if (!device->eraseView(view)) {
+        return;
+    }
+    device->insertView(0, view);
     if (m_snapManager && m_snapManager->IsActive()) {
         const TSnapSettings settings = m_snapManager->GetSettings();
         m_snapManager->DeactivateSnapContext();
@@ -862,38 +873,59 @@ int CCadEditor::GetActiveToolId() {
     return m_active ? m_active->GetToolId() : 0;
 }
 
+void* CCadEditor::GetActiveToolOwner() {
+    return m_active && m_active->GetToolId() == 170 ? static_cast<void*>(m_active.get()) : nullptr;
+}
+
 bool CCadEditor::HasPendingOperation() {
     return m_active && m_active->BlocksAutoBackup();
 }
 
 void* CCadEditor::StartSelectWindowRect(SelectWindowRectCallback callback) {
-    void* result = nullptr;
-    Guarded(L"Start window rectangle", [&] {
+    TQZDraggerStartArgs args;
+    args.toolId = 170;
+    args.windowRectCallback = std::move(callback);
+    StartPickTool(L"Start window rectangle", L"CSelWindowRectDragger", args);
+    return GetActiveToolOwner();
+}
+
+void CCadEditor::StartPickTool(const wchar_t* step, const wchar_t* className, TQZDraggerStartArgs& args) {
+    Guarded(step, [&] {
         m_wheelZoom.Flush();
-        TQZDraggerStartArgs args;
-        args.toolId = 170;
         args.param = MakeDrawParam();
-        args.windowRectCallback = std::move(callback);
-        CQZDraggerBasePtr dragger = StartWithArgs(L"CSelWindowRectDragger", args, false);
-        Install(dragger);
+        Install(StartWithArgs(className, args, false));
         NotifyToolState();
         Redraw();
-        result = dragger.get();
     });
-    return result;
 }
 
 void CCadEditor::StartSelectShape(std::function<void()> onPicked) {
-    Guarded(L"Start select shape", [&] {
+    TQZDraggerStartArgs args;
+    args.toolId = 165;
+    args.onDone = std::move(onPicked);
+    StartPickTool(L"Start select shape", L"CSelShapeDragger", args);
+}
+
+void CCadEditor::StartProportionLine(std::function<void(std::shared_ptr<OdGeLineSeg3d>)> callback) {
+    TQZDraggerStartArgs args;
+    args.toolId = 101;
+    args.lineCallback = std::move(callback);
+    StartPickTool(L"Start proportion line", L"CProportionLineDragger", args);
+}
+
+void CCadEditor::StartSimpleSelect(std::shared_ptr<TDESimpleSelectorParam> param) {
+    TQZDraggerStartArgs args;
+    args.toolId = 1001;
+    args.simpleSelectParam = std::move(param);
+    StartPickTool(L"Start simple selection", L"CDESimpleSelector", args);
+}
+
+void CCadEditor::StopSimpleSelect() {
+    OdRxClass* selector = odrxGetClass(L"CDESimpleSelector");
+    if (m_active && m_active->GetToolId() == 1001 && selector && m_active->isKindOf(selector)) {
         m_wheelZoom.Flush();
-        TQZDraggerStartArgs args;
-        args.toolId = 165;
-        args.param = MakeDrawParam();
-        args.onDone = std::move(onPicked);
-        Install(StartWithArgs(L"CSelShapeDragger", args, false));
-        NotifyToolState();
-        Redraw();
-    });
+        CancelTool();
+    }
 }
 
 void CCadEditor::StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam> record, std::function<void()> followUp) {
@@ -950,6 +982,15 @@ bool GetLayoutStoredExtents(const OdDbObjectId& layoutBlockId, OdGsView* view, O
 }
 
 void InstallCadEditorFactory() {
+    TMeasureHubHooks hooks;
+    hooks.make = [](OdGsView* view, double dpi) { return std::make_shared<CMeasureNormalParamMge>(view, dpi); };
+    hooks.updateForView = [](const std::shared_ptr<CMeasureNormalParamMge>& hub, int reason, OdGsView* view,
+                             double dpi) {
+        if (hub) {
+            hub->UpdateForView(reason, view, dpi);
+        }
+    };
+    SetMeasureHubHooks(std::move(hooks));
     SetCadEditorFactory([](const TCadEditorCreateParam& p) -> std::shared_ptr<ICadEditorBase> {
         auto* view = dynamic_cast<ICadViewWndBase*>(p.view);
         return std::make_shared<CCadEditor>(p.toolStateCallback, view, p.database, p.layoutDevice,

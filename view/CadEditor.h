@@ -55,6 +55,10 @@ public:
     void CancelTool(int* handled);
     CQZDraggerBasePtr CreateDragger(int toolId);
     void NotifyToolState();
+    // The proportion-line pick and the simple selection, started for other parts of the program.
+    void StartProportionLine(std::function<void(std::shared_ptr<OdGeLineSeg3d>)> callback);
+    void StartSimpleSelect(std::shared_ptr<TDESimpleSelectorParam> param);
+    void StopSimpleSelect();
     // The frame the find windows show their items with; the tool is not changed.
     OdSmartPtr<CSelectRectFrame> StartSelectRect();
 
@@ -89,7 +93,8 @@ public:
     void CancelTool() override;
     HCURSOR GetToolCursor() override;
     int GetActiveToolId() override;
-    void* GetActiveToolOwner() override { return nullptr; }
+    // The window-rectangle tool is known to its starter by the value StartSelectWindowRect returned.
+    void* GetActiveToolOwner() override;
     bool HasPendingOperation() override;
     CQZBackgroundGrip* GetBackgroundGrid() override { return m_grid.get(); }
     void* StartSelectWindowRect(SelectWindowRectCallback callback) override;
@@ -117,6 +122,9 @@ private:
     void FinishViewChange(OdGsView* view, CadViewEventType kind);
     void ScheduleReplay(UINT msg, WPARAM wParam, LPARAM lParam, DWORD elapsed);
     int SnapAtCursor();
+    // Starts a tool made for another part of the program; a kit error is logged and leaves the tool as
+    // it was.
+    void StartPickTool(const wchar_t* step, const wchar_t* className, TQZDraggerStartArgs& args);
     CQZDraggerBasePtr StartWithArgs(const wchar_t* className, TQZDraggerStartArgs& args, bool startDecides);
     // Runs an editor operation at the edge of the message loop: a kit error is logged, never thrown.
     template <class Fn>
@@ -153,5 +161,6 @@ bool GetLayoutStoredExtents(const OdDbObjectId& layoutBlockId, OdGsView* view, O
 DWORD EditorClockMs();
 void SetEditorClockForTest(std::function<DWORD()> clock);
 
-// Installs the editor maker the render device calls; the viewer's start-up calls it once.
+// Installs the editor maker the render device calls and the makers of the view's settings hub; the
+// viewer's start-up calls it once, after registering the dragger and view tool classes.
 void InstallCadEditorFactory();

@@ -25,6 +25,7 @@
 #include "ui/core/SkinLoader.h"
 #include "ui/core/XBrush.h"
 #include "ui/services/UITask.h"
+#include "ui/windows/NativeChild.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
 
@@ -297,45 +298,38 @@ LRESULT CCadView::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM
     return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
 }
 
+void CCadView::FollowVisibility() {
+    if (!m_hWnd) {
+        return;
+    }
+    if (!IsVisible()) {
+        // A hidden view runs no tool: queued zoom steps land and the tool ends first.
+        FlushAndCancel();
+    }
+    ApplyNativeVisibility(IsVisible());
+}
+
 HRESULT CCadView::SetVisible(bool visible) {
     HRESULT hr = CXDockPanel::SetVisible(visible);
-    if (m_hWnd) {
-        if (IsVisible()) {
-            ApplyNativeVisibility(true);
-        } else {
-            FlushAndCancel();
-            ApplyNativeVisibility(false);
-        }
-    }
+    FollowVisibility();
     return hr;
 }
 
 HRESULT CCadView::SetParentVisible(bool visible) {
     HRESULT hr = CXDockPanel::SetParentVisible(visible);
-    if (m_hWnd) {
-        if (IsVisible()) {
-            ApplyNativeVisibility(true);
-        } else {
-            FlushAndCancel();
-            ApplyNativeVisibility(false);
-        }
-    }
+    FollowVisibility();
     return hr;
 }
 
 HRESULT CCadView::SetEnable(bool enable) {
     HRESULT hr = CXDockPanel::SetEnable(enable);
-    if (m_hWnd) {
-        ::EnableWindow(m_hWnd, IsEnabled() ? TRUE : FALSE);
-    }
+    EnableNativeChild(m_hWnd, IsEnabled());
     return hr;
 }
 
 HRESULT CCadView::SetParentEnable(bool enable) {
     HRESULT hr = CXDockPanel::SetParentEnable(enable);
-    if (m_hWnd) {
-        ::EnableWindow(m_hWnd, IsEnabled() ? TRUE : FALSE);
-    }
+    EnableNativeChild(m_hWnd, IsEnabled());
     return hr;
 }
 
@@ -1473,42 +1467,36 @@ std::wstring CCadView::BrowseCadFiles() {
     return paths.front();
 }
 
-std::shared_ptr<TQZTextCfgResult> CCadView::ShowSingleTextCfgWndForEdit(OdDbEntityPtr text,
-                                                                         std::shared_ptr<TQZDrawToolParam> record,
-                                                                         int options) {
+std::shared_ptr<TQZTextCfgResult> CCadView::ShowTextCfgWnd(bool multiLine, bool forEdit, OdDbEntityPtr text,
+                                                           std::shared_ptr<TQZDrawToolParam> record, int options) {
     std::shared_ptr<CMeasureNormalParamMge> hub = GetMeasureParamMge();
     if (!hub || !m_layerCache) {
         return nullptr;
     }
-    return GetCadViewWindowHost()->ShowTextCfg(false, true, GetHostHwnd(), text, record, options, hub, m_layerCache);
+    return GetCadViewWindowHost()->ShowTextCfg(multiLine, forEdit, GetHostHwnd(), std::move(text), std::move(record),
+                                               options, hub, m_layerCache);
+}
+
+std::shared_ptr<TQZTextCfgResult> CCadView::ShowSingleTextCfgWndForEdit(OdDbEntityPtr text,
+                                                                         std::shared_ptr<TQZDrawToolParam> record,
+                                                                         int options) {
+    return ShowTextCfgWnd(false, true, std::move(text), std::move(record), options);
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowSingleTextCfgWnd(OdDbEntityPtr entity,
                                                                   std::shared_ptr<TQZDrawToolParam> record) {
-    std::shared_ptr<CMeasureNormalParamMge> hub = GetMeasureParamMge();
-    if (!hub || !m_layerCache) {
-        return nullptr;
-    }
-    return GetCadViewWindowHost()->ShowTextCfg(false, false, GetHostHwnd(), entity, record, 0, hub, m_layerCache);
+    return ShowTextCfgWnd(false, false, std::move(entity), std::move(record), 0);
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowMulLineTextCfgWndForEdit(OdDbEntityPtr text,
                                                                           std::shared_ptr<TQZDrawToolParam> record,
                                                                           int options) {
-    std::shared_ptr<CMeasureNormalParamMge> hub = GetMeasureParamMge();
-    if (!hub || !m_layerCache) {
-        return nullptr;
-    }
-    return GetCadViewWindowHost()->ShowTextCfg(true, true, GetHostHwnd(), text, record, options, hub, m_layerCache);
+    return ShowTextCfgWnd(true, true, std::move(text), std::move(record), options);
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowMulLineTextCfgWnd(OdDbEntityPtr entity,
                                                                    std::shared_ptr<TQZDrawToolParam> record) {
-    std::shared_ptr<CMeasureNormalParamMge> hub = GetMeasureParamMge();
-    if (!hub || !m_layerCache) {
-        return nullptr;
-    }
-    return GetCadViewWindowHost()->ShowTextCfg(true, false, GetHostHwnd(), entity, record, 0, hub, m_layerCache);
+    return ShowTextCfgWnd(true, false, std::move(entity), std::move(record), 0);
 }
 
 void CCadView::NotifyChanged(int added, int changes, int edits) {

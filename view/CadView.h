@@ -246,6 +246,9 @@ private:
     int SideOffset(int k);
     void ResumeRendering();
     void ApplyNativeVisibility(bool visible);
+    void FollowVisibility();
+    std::shared_ptr<TQZTextCfgResult> ShowTextCfgWnd(bool multiLine, bool forEdit, OdDbEntityPtr text,
+                                                      std::shared_ptr<TQZDrawToolParam> record, int options);
 
     ViewEventCallback m_viewEvent;
     RECT m_viewGaps{};

@@ -1,7 +1,6 @@
 #include "view/CursorManager.h"
 
 #include "app/PathHelpers.h"
-#include "kithost/KitDebugLog.h"
 #include "platform/win/WinUser.h"
 
 namespace {
@@ -11,22 +10,26 @@ std::wstring& ExePathOverride() {
     return path;
 }
 
+HCURSOR PlatformLoad(const std::wstring& path) {
+    return ::LoadCursorFromFileW(path.c_str());
+}
+
+void PlatformDestroy(HCURSOR cursor) {
+    ::DestroyCursor(cursor);
+}
+
 CCursorManager::FileLoader& Loader() {
-    static CCursorManager::FileLoader loader;
+    static CCursorManager::FileLoader loader = PlatformLoad;
     return loader;
 }
 
 CCursorManager::Destroyer& DestroyerFn() {
-    static CCursorManager::Destroyer destroyer;
+    static CCursorManager::Destroyer destroyer = PlatformDestroy;
     return destroyer;
 }
 
 HCURSOR LoadCursorFile(const std::wstring& path) {
-    if (!Loader()) {
-        LogDebug(L"Cursors: no cursor file reader, %s is not loaded", path.c_str());
-        return nullptr;
-    }
-    return Loader()(path);
+    return Loader() ? Loader()(path) : nullptr;
 }
 
 }  // namespace
@@ -42,12 +45,13 @@ void CCursorManager::SetMainExePathForTest(const std::wstring& path) {
 }
 
 void CCursorManager::SetCursorFileFunctions(FileLoader loader, Destroyer destroyer) {
-    Loader() = std::move(loader);
-    DestroyerFn() = std::move(destroyer);
+    Loader() = loader ? std::move(loader) : FileLoader(PlatformLoad);
+    DestroyerFn() = destroyer ? std::move(destroyer) : Destroyer(PlatformDestroy);
 }
 
 std::wstring CCursorManager::CursorFolder(const std::wstring& mainExePath) {
-    const std::size_t slash = mainExePath.find_last_of(L'\\');
+    // The program's path may be written either way here; the folder ends at the last separator.
+    const std::size_t slash = mainExePath.find_last_of(L"\\/");
     std::wstring folder = slash == std::wstring::npos ? mainExePath : mainExePath.substr(0, slash + 1);
     return folder + L"data\\";
 }

@@ -23,12 +23,13 @@ public:
     HCURSOR pen = nullptr;
     int loaded = 0;
 
-    // The folder the cursor files are read from: the program's folder followed by "data\".
+    // The folder the cursor files are read from: the program's folder (up to its last separator)
+    // followed by "data\".
     static std::wstring CursorFolder(const std::wstring& mainExePath);
     // Test hook: the program path LoadCursors works from (empty: the real one).
     static void SetMainExePathForTest(const std::wstring& path);
-    // How a cursor file becomes a cursor, and how it is destroyed; installed by whoever can read
-    // cursor files (until then files give null, with one log line each).
+    // How a cursor file becomes a cursor and how it is destroyed: the platform's by default; a test
+    // may put its own (null puts the platform's back).
     using FileLoader = std::function<HCURSOR(const std::wstring& path)>;
     using Destroyer = std::function<void(HCURSOR)>;
     static void SetCursorFileFunctions(FileLoader loader, Destroyer destroyer);

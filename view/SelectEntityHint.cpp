@@ -67,7 +67,8 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-CSelectEntityHint::CSelectEntityHint() {
+CSelectEntityHint::CSelectEntityHint() : m_observer(this, &CSelectEntityHint::OnSelectModeChanged) {
+    m_list = XPtr<CXComboBox>(new CXComboBox());
     for (const ModeTexts& m : kModes) {
         auto record = std::make_shared<TSelectModeData>();
         record->mode = m.mode;
@@ -82,7 +83,11 @@ CSelectEntityHint::CSelectEntityHint() {
 CSelectEntityHint::~CSelectEntityHint() {
     m_selector = nullptr;
     m_records.clear();
-    m_shown = nullptr;
+    if (m_list) {
+        m_list->RemoveEventObserver(kSelectModeListChanged, &m_observer);
+        m_list->RemoveEventObserver(kSelectModeListSame, &m_observer);
+    }
+    m_list = nullptr;
     m_caption = nullptr;
     m_root = nullptr;
 }
@@ -129,23 +134,19 @@ HRESULT CSelectEntityHint::CreateHostWindow(CXFrame* parentFrame, HWND parentWin
     captionPanel->AddChild(static_cast<CXFrame*>(m_caption.p));
     m_root->AddChild(static_cast<CXFrame*>(captionPanel.p));
 
-    // The list: the shown entry in a light frame; the drop-down itself comes with the property
-    // controls' combo box.
     XPtr<CXDockPanel> listPanel(new CXDockPanel());
     listPanel->SetDockType(kDockLeft);
     listPanel->SetRect(RECT{0, 0, 532, 24}, true);
     listPanel->SetMarginType(0);
     listPanel->SetMargin(RECT{0, 4, 0, 4}, true);
-    XPtr<CXBrush> frame(new CXBrush());
-    frame->SetColor(0xEBE9E7);
-    listPanel->SetBackground(frame.p);
-    m_shown = XPtr<CXStatic>(new CXStatic());
-    m_shown->SetDockType(kDockCenter);
-    m_shown->SetAutoWidth(true);
-    m_shown->SetAutoHeight(true);
-    StyleLabel(m_shown.p, scale->ScaleValue(-12), 0x4D433D);
-    listPanel->AddChild(static_cast<CXFrame*>(m_shown.p));
+    ApplyComboBoxLook(m_list.p);
+    m_list->SetDockType(kDockFill);
+    m_list->TextDockType = EBoxPlace::Centre5;
+    m_list->SetAutoListWidth(1);
+    listPanel->AddChild(static_cast<CXFrame*>(m_list.p));
     m_root->AddChild(static_cast<CXFrame*>(listPanel.p));
+    m_list->AddEventObserver(kSelectModeListChanged, &m_observer);
+    m_list->AddEventObserver(kSelectModeListSame, &m_observer);
 
     HRESULT hr = CQZChildWindow::CreateHostWindow(parentFrame, parentWindow);
     SetRootFrame(m_root.p);
@@ -160,39 +161,25 @@ BOOL CSelectEntityHint::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam,
     return CQZChildWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
 }
 
-void CSelectEntityHint::ShowDisplayed() {
-    if (!m_shown) {
-        return;
-    }
-    m_shown->SetText(m_displayed);
-    const SIZE desired = m_shown->GetDesiredSize();
-    m_shown->SetRect(RECT{0, 0, desired.cx, desired.cy}, false);
-    if (m_root && !m_root->IsLayoutPending()) {
-        m_root->RequestLayout();
-    }
-    if (m_root) {
-        m_root->Invalidate();
-    }
+const std::vector<std::wstring>& CSelectEntityHint::GetEntries() const {
+    return m_list->Strings();
+}
+
+std::wstring CSelectEntityHint::GetDisplayedText() const {
+    return m_list->GetText();
 }
 
 void CSelectEntityHint::ShowSelectModes(ISelectModeTarget* selector, int allowSingle, int allowBlock, int kind) {
     m_selector = selector;
     m_kind = kind;
     const int current = selector ? selector->GetSelectMode() : 0;
-    m_entries.clear();
+    m_list->ResetContent();
     std::shared_ptr<TSelectModeData> chosen;
     for (const auto& record : m_records) {
         if ((record->mode == kSelectModeSingle && !allowSingle) || (record->mode == kSelectModeBlock && !allowBlock)) {
             continue;
         }
-        const std::wstring& prompt = PromptFor(*record, kind);
-        bool duplicate = false;
-        for (const std::wstring& e : m_entries) {
-            duplicate = duplicate || EqualNoCase(e, prompt);
-        }
-        if (!duplicate) {
-            m_entries.push_back(prompt);
-        }
+        m_list->AddString(PromptFor(*record, kind));
         if (record->mode == current) {
             chosen = record;
         }
@@ -205,32 +192,34 @@ void CSelectEntityHint::ShowSelectModes(ISelectModeTarget* selector, int allowSi
             selector->SetSelectMode(chosen->mode);
         }
     }
-    m_displayed = PromptFor(*chosen, kind);
-    ShowDisplayed();
+    m_list->SetText(PromptFor(*chosen, kind));
+    m_list->Invalidate();
     if (!IsVisible()) {
         SetVisible(true);
     }
 }
 
 void CSelectEntityHint::PickEntry(int index) {
-    if (index < 0 || index >= int(m_entries.size())) {
+    const std::vector<std::wstring>& entries = m_list->Strings();
+    if (index < 0 || index >= int(entries.size())) {
         return;
     }
-    if (EqualNoCase(m_entries[index], m_displayed)) {
-        OnSelectModeChanged(kSelectModeListSame, nullptr, 0);
+    if (EqualNoCase(entries[index], m_list->GetText())) {
+        m_list->FireEvent(kSelectModeListSame, index);
         return;
     }
-    m_displayed = m_entries[index];
-    ShowDisplayed();
-    OnSelectModeChanged(kSelectModeListChanged, nullptr, 0);
+    m_list->SetText(entries[index]);
+    m_list->FireEvent(kSelectModeListChanged, index);
 }
 
-UINT CSelectEntityHint::OnSelectModeChanged(int id, CXElement*, INT_PTR) {
-    if (id != kSelectModeListChanged || !m_selector) {
+UINT CSelectEntityHint::OnSelectModeChanged(int id, CXElement* sender, INT_PTR) {
+    if (id != kSelectModeListChanged || !m_selector ||
+        (sender && sender != static_cast<CXElement*>(static_cast<CXFrame*>(m_list.p)))) {
         return 0;
     }
+    const std::wstring shown = m_list->GetText();
     for (const auto& record : m_records) {
-        if (PromptFor(*record, m_kind) == m_displayed) {
+        if (PromptFor(*record, m_kind) == shown) {
             m_selector->SetSelectMode(record->mode);
             return 0;
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/XComboBox.h"
 #include "ui/controls/XStatic.h"
 #include "ui/core/XDockPanel.h"
 #include "ui/windows/QZChildWindow.h"
@@ -15,8 +16,8 @@
 inline constexpr IID IID_CSelectEntityHint = np::MakeGuid("8D1E4B27-63C9-4A05-B1F8-0C7E2D93A6B4");
 
 // The list's events: the user picked an entry other than the shown one, or the shown one again.
-inline constexpr int kSelectModeListChanged = 20300;
-inline constexpr int kSelectModeListSame = 20301;
+inline constexpr int kSelectModeListChanged = kComboTextChanged;
+inline constexpr int kSelectModeListSame = kComboSameText;
 
 class CSelectEntityHint : public CQZChildWindow {
 public:
@@ -35,25 +36,24 @@ public:
 
     void ShowSelectModes(ISelectModeTarget* selector, int allowSingle, int allowBlock, int kind);
     UINT OnSelectModeChanged(int id, CXElement* sender, INT_PTR param);
-    // The user picks the entry at index of the list (as the drop-down list reports it).
+    // The user picks the entry at index of the list, as the drop-down list does it: the box shows
+    // it and tells whether it differed from what it showed.
     void PickEntry(int index);
+    CXComboBox* GetListBox() const { return m_list.p; }
 
     // The prompt of a record for an operation kind (any other kind reads as 0).
     static const std::wstring& PromptFor(const TSelectModeData& record, int kind);
     const std::vector<std::shared_ptr<TSelectModeData>>& GetModeRecords() const { return m_records; }
-    const std::vector<std::wstring>& GetEntries() const { return m_entries; }
-    const std::wstring& GetDisplayedText() const { return m_displayed; }
+    const std::vector<std::wstring>& GetEntries() const;
+    std::wstring GetDisplayedText() const;
 
     ISelectModeTarget* m_selector = nullptr;
     int m_kind = 0;
 
 private:
-    void ShowDisplayed();
-
+    TXEventObserverObj<CSelectEntityHint> m_observer;
     XPtr<CXDockPanel> m_root;
     XPtr<CXStatic> m_caption;
-    XPtr<CXStatic> m_shown;
+    XPtr<CXComboBox> m_list;
     std::vector<std::shared_ptr<TSelectModeData>> m_records;
-    std::vector<std::wstring> m_entries;
-    std::wstring m_displayed;
 };

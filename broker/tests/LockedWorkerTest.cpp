@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@ namespace np::broker::test {
 namespace {
 
 TEST(BoundedForwardWriter, ForwardsEverythingAndKeepsTheLastLimitBytes) {
-    char path[] = "/tmp/brightwing-forward-XXXXXX";
-    int fd = ::mkstemp(path);
+    std::string path = (std::filesystem::temp_directory_path() / "brightwing-forward-XXXXXX").string();
+    int fd = ::mkstemp(path.data());
     ASSERT_GE(fd, 0);
     CBoundedForwardWriter w(fd, 8);
     EXPECT_EQ(w.Write("abc", 3), 3u);
@@ -23,7 +24,7 @@ TEST(BoundedForwardWriter, ForwardsEverythingAndKeepsTheLastLimitBytes) {
     EXPECT_EQ(w.String(), "456789XY");
     ::close(fd);
     EXPECT_EQ(ReadFile(path), "abcdefghij0123456789XY");
-    ::unlink(path);
+    ::unlink(path.c_str());
     // A destination that refuses writes changes nothing for the caller.
     EXPECT_EQ(w.Write("Z", 1), 1u);
     EXPECT_EQ(w.String(), "56789XYZ");

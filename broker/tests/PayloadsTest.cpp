@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -120,8 +121,8 @@ TEST(ExportEmbeddedServiceWorker, WritesAllBytesOrFailsWithTwo) {
     const std::string len = std::to_string(bytes.size());
     TEmbeddedPayload worker{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), len.c_str(),
                             sha.c_str()};
-    char path[] = "/tmp/brightwing-export-XXXXXX";
-    int fd = ::mkstemp(path);
+    std::string path = (std::filesystem::temp_directory_path() / "brightwing-export-XXXXXX").string();
+    int fd = ::mkstemp(path.data());
     ASSERT_GE(fd, 0);
     TExitResult ok = ExportEmbeddedServiceWorker(worker, fd);
     EXPECT_EQ(ok.code, 0u);
@@ -131,7 +132,7 @@ TEST(ExportEmbeddedServiceWorker, WritesAllBytesOrFailsWithTwo) {
     back.resize(bytes.size());
     EXPECT_TRUE(back == bytes);
     ::close(fd);
-    ::unlink(path);
+    ::unlink(path.c_str());
 
     TExitResult closed = ExportEmbeddedServiceWorker(worker, fd);
     EXPECT_EQ(closed.code, 2u);

@@ -1,7 +1,9 @@
 #pragma once
-// Layout helpers: a device set up with the views of one layout of a database. The model layout gets
-// one view of model space (the saved active view, or the drawing's extents); a paper layout gets an
-// overall view of its paper, through which its viewports show model space.
+// Layout helpers: a device set up with the views of one layout of a database. The model layout gets a
+// view of model space per tiled viewport record ("*Active"; the first is the current one and view 0),
+// each in its part of the device with its saved camera (the drawing's extents when there is none); a
+// paper layout gets an overall view of its paper (the camera saved in the layout's own viewport),
+// through which its viewports show model space.
 #include "kit/db/DbDatabase.h"
 #include "kit/gs/GsDevice.h"
 
@@ -20,6 +22,10 @@ public:
     int numViews() const { return m_device->numViews(); }
     OdGsView* viewAt(int i) const { return m_device->viewAt(i); }
     OdRxDictionary* properties() const { return m_device->properties(); }
+    // Writes every view's camera back to the record it stands for (tiled viewport records of model
+    // space, the layout's own viewport of its paper), so a saved drawing opens as it was left.
+    // Returns how many were written.
+    int writeViewsToDatabase() const;
 
 protected:
     friend struct OdDbGsManager;

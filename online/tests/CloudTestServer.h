@@ -34,7 +34,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string server = (std::filesystem::path(__FILE__).parent_path() / "cloud_test_server.py").string();
+        const std::string server = (std::filesystem::path(NP_SOURCE_DIR) / "online" / "tests" / "cloud_test_server.py").string();
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             env.push_back(*e);

@@ -165,7 +165,7 @@ TEST_F(CrashHelperTest, DumpOnRequestAndReporterChecks) {
     EXPECT_EQ(name.substr(0, 13), "prog_1.2.3.4_");
     EXPECT_EQ(name.substr(name.size() - 6), "_x.dmp");
 
-    ASSERT_TRUE(helper.WriteMiniDump(nullptr, nullptr, path));
+    ASSERT_TRUE(helper.WriteMiniDump(nullptr, path));
     TDumpFileInfo info;
     ASSERT_TRUE(ReadDumpFile(path, info));
     EXPECT_EQ(info.signal, 0u);

@@ -1,14 +1,18 @@
 // A small window that shows one drawing through the drawing view, for trying the view by hand and in
 // the end-to-end checks on the X11 display. The window is built from skin XML: a title bar and the
 // view filling the rest. Keys: 0 the model layout, 1 to 9 the paper layouts in the view's order,
-// H a prompt in the hint bar, C the selection-mode chooser, Q quits. Each finished first render and
+// E zooms the shown layout to its extents, G the background grid on or off, H a prompt in the hint bar, C the selection-mode chooser,
+// Z the zoom-window tool, R the kit's own bitmap of the view as its viewport record now holds it
+// (to --live-reference, numbered), Q quits. Each finished first render and
 // each layout switch prints "rendered <layout> <width>x<height>" once the view has drawn.
 //
 //   view_demo <drawing> [--size W H] [--scale percent] [--hint text]
 //   view_demo <drawing> --reference <layout> W H <out.png>     (the kit's own bitmap of that layout)
+//   view_demo <drawing> --reference-extents <layout> W H <out.png>   (the same zoomed to its extents)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
 #include "kit/render/GsModule.h"
+#include "kit/render/RenderDatabase.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "platform/core/CodePage.h"
@@ -24,9 +29,15 @@
 #include "platform/win/MessageLoop.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
+#include "ui/services/SkinFiles.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/XWindow.h"
+#include "kithost/KitViewHelpers.h"
+#include "kithost/QZBackgroundGrip.h"
+#include "view/CadEditor.h"
 #include "view/CadView.h"
+#include "view/CursorManager.h"
+#include "view/tools/ViewToolClasses.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
 
@@ -85,6 +96,26 @@ bool WriteReference(OdDbDatabase* db, const std::wstring& layout, int width, int
 class CDemoWindow : public CXWindow {
 public:
     CCadView* view = nullptr;
+    std::string liveReference;
+    int liveCount = 0;
+    int width = 0;
+    int height = 0;
+
+    // The kit's bitmap of the drawing as its viewport record holds it now, and the world point under
+    // the cursor, for checking the editor's view changes from outside.
+    void WriteLiveReference() {
+        std::vector<std::wstring> names;
+        const int index = view->GetLayoutNames(names);
+        const std::string out = liveReference + std::to_string(++liveCount) + ".png";
+        const bool ok = index >= 0 && WriteReference(view->GetDatabase().get(), names[index], width, height, out.c_str());
+        OdGePoint3d world;
+        if (auto editor = view->GetEditor(); editor && editor->GetActiveView()) {
+            const POINT c = view->GetCursorClientPos();
+            world = DeviceToWorld(editor->GetActiveView(), OdGePoint3d(c.x, c.y, 0));
+        }
+        std::printf("reference %s %s %.9g %.9g\n", ok ? "ok" : "failed", out.c_str(), world.x, world.y);
+        std::fflush(stdout);
+    }
     std::wstring pendingLayout;
     std::wstring hint = L"长度测量：点击指定起点，Esc或右键退出";
 
@@ -102,11 +133,44 @@ public:
             ::PostQuitMessage(0);
             return;
         }
+        if (key == 'E') {
+            if (OdGsView* v = view->GetRenderDevice() ? view->GetRenderDevice()->GetActiveView() : nullptr) {
+                odGsZoomExtents(v, 1.02);
+                view->InvalidateModel(false);
+                view->Invalidate(true);
+                PostUITask([this] { SetUITimeout(50, [this] { Report(); }); });
+            }
+            return;
+        }
+        if (key == 'G') {
+            std::shared_ptr<CDocStatus> status = view->GetDocStatus();
+            view->ShowBackgroundGrid(!(status && status->gridShown));
+            PostUITask([this] { SetUITimeout(50, [this] { Report(); }); });
+            return;
+        }
         if (key == 'H') {
             view->GetSelectEntityHint()->SetVisible(false);
             view->GetOperateHint()->SetHintText(hint);
-            std::printf("hint shown\n");
+            RECT bar{};
+            RECT area{};
+            ::GetWindowRect(view->GetOperateHint()->GetChildWindow(), &bar);
+            ::GetWindowRect(view->GetHwnd(), &area);
+            std::printf("hint shown %d %d %d %d in %d %d %d %d\n", int(bar.left), int(bar.top), int(bar.right - bar.left),
+                        int(bar.bottom - bar.top), int(area.left), int(area.top), int(area.right - area.left),
+                        int(area.bottom - area.top));
             std::fflush(stdout);
+            return;
+        }
+        if (key == 'Z') {
+            if (auto* editor = dynamic_cast<CCadEditor*>(view->GetEditor().get())) {
+                editor->StartTool(2);
+            }
+            std::printf("tool %d\n", view->GetEditor() ? view->GetEditor()->GetActiveToolId() : 0);
+            std::fflush(stdout);
+            return;
+        }
+        if (key == 'R') {
+            WriteLiveReference();
             return;
         }
         if (key == 'C') {
@@ -151,6 +215,8 @@ int main(int argc, char** argv) {
     int height = 560;
     int scale = 100;
     const char* reference = nullptr;
+    bool extents = false;
+    std::string liveReference = "/tmp/view-live-";
     std::wstring referenceLayout;
     std::wstring hint;
     for (int i = 2; i < argc; ++i) {
@@ -162,7 +228,11 @@ int main(int argc, char** argv) {
             scale = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--hint") == 0 && i + 1 < argc) {
             hint = np::WideFromUtf8(argv[++i]);
-        } else if (std::strcmp(argv[i], "--reference") == 0 && i + 4 < argc) {
+        } else if (std::strcmp(argv[i], "--live-reference") == 0 && i + 1 < argc) {
+            liveReference = argv[++i];
+        } else if ((std::strcmp(argv[i], "--reference") == 0 || std::strcmp(argv[i], "--reference-extents") == 0) &&
+                   i + 4 < argc) {
+            extents = std::strcmp(argv[i], "--reference-extents") == 0;
             referenceLayout = np::WideFromUtf8(argv[i + 1]);
             width = std::atoi(argv[i + 2]);
             height = std::atoi(argv[i + 3]);
@@ -180,6 +250,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read: %s\n", np::Utf8FromWide(error.description().c_str()).c_str());
         return 1;
     }
+    if (reference && extents) {
+        // The kit's own offline rendering of the layout at its extents, lineweights off as in the view.
+        if (db->setCurrentLayout(OdString(referenceLayout)) != eOk) {
+            return 1;
+        }
+        OdRenderOptions options;
+        options.lineWeights = 0;
+        return odRenderDatabaseToPng(db.get(), reference, width, height, options) == eOk ? 0 : 1;
+    }
     if (reference) {
         return WriteReference(db.get(), referenceLayout, width, height, reference) ? 0 : 1;
     }
@@ -193,11 +272,28 @@ int main(int argc, char** argv) {
     }
     CreateUIAsyncWindow();
     RegisterCadViewElementClass();
+    CCursorManager::GetInstance()->LoadCursors();
+    // The program's built skin, for the pictures of the overlays' controls.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    for (const std::filesystem::path& skin : {exe / "Skin" / "NorvoPlanoraQev", exe / ".." / "bin" / "Skin" / "NorvoPlanoraQev"}) {
+        if (std::filesystem::exists(skin.string() + ".skn") || std::filesystem::is_directory(skin)) {
+            GetSkinFileManager()->Source().Open(skin.wstring());
+            break;
+        }
+    }
+    RegisterDraggerBaseClasses();
+    RegisterViewToolClasses();
+    CQZBackgroundGrip::RegisterClass();
+    InstallCadEditorFactory();
 
     XPtr<CDemoWindow> window(new CDemoWindow());
     if (!hint.empty()) {
         window->hint = hint;
     }
+    window->liveReference = liveReference;
+    window->width = width;
+    window->height = height;
     RECT r{0, 0, width, height + kTitleHeight};
     if (!window->Create(nullptr, &r, L"NorvoPlanora view", WS_POPUP | WS_VISIBLE)) {
         std::fprintf(stderr, "window creation failed\n");

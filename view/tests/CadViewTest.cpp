@@ -289,6 +289,7 @@ TEST_F(CadViewTest, UnhostedWindowsLogTheirLineAndOpenNothing) {
 TEST_F(CadViewTest, WithoutAnEditorMakerTheViewShowsTheDrawingWithoutEditor) {
     MakeView();
     SetCadEditorFactory(nullptr);
+    SetMeasureHubHooks({});
     m_view->ShowDrawing(NewDrawing(), L"/tmp/f.dwg");
     Pump();
     ASSERT_NE(m_view->GetRenderDevice(), nullptr);

@@ -116,8 +116,12 @@ public:
     void AddDoc(void*, const std::wstring&, const std::wstring&, CadBackupCallback) override { ++added; }
     void RemoveDoc(void*) override { ++removed; }
     void OnDocModified(void*) override { ++modified; }
-    bool BackupDoc(void*, OdDbDatabase*) override { return true; }
+    bool BackupDoc(void*, OdDbDatabase* db) override {
+        ++backups;
+        return db != nullptr;
+    }
     int added = 0;
+    int backups = 0;
     int removed = 0;
     int modified = 0;
 };

@@ -19,6 +19,8 @@ class IQZSnapManager;
 class ICadViewWndBase;
 struct TSelectedWindowRect;
 struct TQZAddCadXRefParam;
+struct TDESimpleSelectorParam;
+class OdGeLineSeg3d;
 class CCadLayerCacheMge;
 class CMeasureNormalParamMge;
 using IQZSnapManagerPtr = OdSmartPtr<IQZSnapManager>;
@@ -61,8 +63,10 @@ struct TQZDraggerStartArgs {
     OdDbObjectId layerId;
     // The result callbacks of the tools started for another part of the program.
     std::function<void(std::shared_ptr<TSelectedWindowRect>)> windowRectCallback;
+    std::function<void(std::shared_ptr<OdGeLineSeg3d>)> lineCallback;
     std::function<void()> onDone;
     std::shared_ptr<TQZAddCadXRefParam> xrefParam;
+    std::shared_ptr<TDESimpleSelectorParam> simpleSelectParam;
 };
 
 class CQZDraggerBase : public OdGiDrawable {

@@ -46,13 +46,9 @@ void CRectFrame::ComputeCorners(const OdGeMatrix3d& worldToEye, OdGePoint3d out[
     out[3] = c4;
 }
 
-bool CRectFrame::worldDraw(OdGiWorldDraw* wd) const {
-    if (!m_view) {
-        return false;
-    }
-    // The frame is redrawn whenever its corner moves, so the view's present turn is the one to follow.
-    ComputeCorners(m_view->viewingMatrix(), m_corners);
-    wd->subEntityTraits().setFillType(kOdGiFillNever);
-    wd->geometry().polygon(4, m_corners);
-    return true;
+void CRectFrame::viewportDraw(OdGiViewportDraw* vd) const {
+    OdGePoint3d corners[4];
+    ComputeCorners(vd->viewport().getWorldToEyeTransform(), corners);
+    vd->subEntityTraits().setFillType(kOdGiFillNever);
+    vd->geometry().polygon(4, corners);
 }

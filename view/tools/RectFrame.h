@@ -29,11 +29,13 @@ public:
     // screen-aligned corners between them.
     void ComputeCorners(const OdGeMatrix3d& worldToEye, OdGePoint3d out[4]) const;
 
-    bool worldDraw(OdGiWorldDraw* wd) const override;
+    // Drawn per view: the rectangle follows each view's own turn.
+    bool worldDraw(OdGiWorldDraw*) const override { return false; }
+    void viewportDraw(OdGiViewportDraw* vd) const override;
 
 private:
     OdGsViewPtr m_view;
     OdGsModelPtr m_model;
-    mutable OdGePoint3d m_corners[4];
+    OdGePoint3d m_corners[4];
 };
 using CRectFramePtr = OdSmartPtr<CRectFrame>;

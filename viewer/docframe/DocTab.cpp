@@ -100,13 +100,13 @@ int CDocTab::Create(SIZE size, const std::wstring& path, int readOnly, std::uint
     m_captionArea = new CXDockPanel();
     m_captionArea->SetParent(this);
     m_captionArea->SetRect(RECT{0, 0, m_captionWidth, size.cy}, false);
-    m_captionArea->SetDockType(0);
+    m_captionArea->SetDockType(kDockLeft);
     m_captionArea->SetMarginType(0);
     m_captionArea->SetMargin(RECT{inset, 0, closeSize + gap, 0}, false);
 
     m_caption = new CXStatic();
     m_caption->SetParent(m_captionArea.p);
-    m_caption->SetDockType(0);
+    m_caption->SetDockType(kDockLeft);
     m_caption->SetMarginType(2);
     m_caption->SetColor(kCaptionColor);
     m_caption->SetNormalColor(kCaptionColor);
@@ -114,7 +114,7 @@ int CDocTab::Create(SIZE size, const std::wstring& path, int readOnly, std::uint
     if (readOnly) {
         m_readOnlyMark = new CXStatic();
         m_readOnlyMark->SetParent(m_captionArea.p);
-        m_readOnlyMark->SetDockType(0);
+        m_readOnlyMark->SetDockType(kDockLeft);
         m_readOnlyMark->SetMarginType(2);
         m_readOnlyMark->SetColor(kCaptionColor);
         m_readOnlyMark->SetNormalColor(kCaptionColor);
@@ -127,7 +127,7 @@ int CDocTab::Create(SIZE size, const std::wstring& path, int readOnly, std::uint
     m_tabButton = new CXButton();
     m_tabButton->SetParent(this);
     m_tabButton->SetRect(RECT{0, 0, size.cx, size.cy}, false);
-    m_tabButton->SetDockType(14);
+    m_tabButton->SetDockType(kDockAbsolute2);
     m_tabButton->SetMargin(RECT{0, 0, 0, 0}, false);
     m_tabButton->SetToolTip(m_fileName);
     for (int id : {kButtonClick, kButtonRightClick, kButtonEnter, kButtonLeave}) {
@@ -137,7 +137,7 @@ int CDocTab::Create(SIZE size, const std::wstring& path, int readOnly, std::uint
     m_closeButton = new CXButton();
     m_closeButton->SetParent(this);
     m_closeButton->SetRect(RECT{0, 0, closeSize, closeSize}, false);
-    m_closeButton->SetDockType(14);
+    m_closeButton->SetDockType(kDockAbsolute2);
     m_closeButton->SetMargin(RECT{size.cx - closeSize - gap, (size.cy - closeSize) / 2, 0, 0}, false);
     m_closeButton->SetToolTip(m_fileName);
     for (int state = 0; state < 3; ++state) {

@@ -87,7 +87,7 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
     });
     LoadSkinElement(L"\\Viewer\\docframe\\docstatusbar.xml", "DocStatusBar", m_statusBar.p);
     m_statusBar->BindControls();
-    m_statusBar->SetDockType(2);
+    m_statusBar->SetDockType(kDockRight);
     m_statusBar->SetMarginType(0);
 
     if (m_tabStrip) {
@@ -95,7 +95,7 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
         m_newButton->SetParent(m_tabStrip.p);
         const int button = Scaled(kNewButtonSize);
         m_newButton->SetRect(RECT{0, 0, button, button}, false);
-        m_newButton->SetDockType(0);
+        m_newButton->SetDockType(kDockLeft);
         m_newButton->SetMarginType(0);
         m_newButton->Bkg[kStateHover] = SkinImage(L"\\common\\bg_ic_hover.png", kDrawNineGrid, RECT{4, 4, 16, 16});
         m_newButton->Bkg[kStatePressed] =
@@ -115,7 +115,7 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
     m_fileBar = new CXDockPanel();
     m_fileBar->SetParent(this);
     LoadSkinElement(L"\\Viewer\\docframe\\docfilebar.xml", "DocFileBar", m_fileBar.p);
-    m_fileBar->SetDockType(1);
+    m_fileBar->SetDockType(kDockTop);
     m_fileBar->SetWidth(size.cx, false);
     for (const auto& [name, command] : {std::pair{L"btnOpen", DocFileOpen}, std::pair{L"btnSave", DocFileSave},
                                         std::pair{L"btnSaveAs", DocFileSaveAs}}) {
@@ -128,7 +128,7 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
 
     m_docArea = new CXDockPanel();
     m_docArea->SetParent(this);
-    m_docArea->SetDockType(4);
+    m_docArea->SetDockType(kDockFill);
     m_docArea->SetMarginType(0);
     m_docArea->SetRect(RECT{0, 0, size.cx - 2 * m_gap, size.cy - m_fileBar->GetHeight()}, false);
     XPtr<CXBrush> brush(new CXBrush());
@@ -161,11 +161,11 @@ XPtr<CCadDoc> CMDIDocFrame::OpenDocument(const std::wstring& path, int readOnly)
     doc->BuildUi(m_docArea.p, area, m_tabSize, m_statusBar->GetHeight(), path,
                  [this](int event, std::uint64_t key) { OnDocTabEvent(event, key); },
                  [](int) {}, readOnly);
-    doc->SetDockType(4);
+    doc->SetDockType(kDockFill);
     doc->SetMarginType(0);
     m_docs[doc->GetDocId()] = doc;
     if (CDocTab* tab = TabOf(doc.p)) {
-        tab->SetDockType(0);
+        tab->SetDockType(kDockLeft);
         tab->SetMarginType(0);
         m_tabs.emplace_back(tab);
     }

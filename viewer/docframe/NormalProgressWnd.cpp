@@ -26,7 +26,7 @@ public:
         const int w = Scaled(kWidth), h = Scaled(kHeight);
         const int hostW = host ? host->GetWidth() : w;
         const int hostH = host ? host->GetHeight() : h;
-        m_wnd->SetDockType(14);
+        m_wnd->SetDockType(kDockAbsolute2);
         m_wnd->SetMarginType(0);
         m_wnd->SetMargin(RECT{(hostW - w) / 2, (hostH - h) / 2, 0, 0}, false);
         m_wnd->SetVisible(false);
@@ -83,24 +83,24 @@ HRESULT CNormalProgressWnd::CreateHostWindow(CXFrame* parentFrame, HWND parentWi
 
     m_root = new CXDockPanel();
     m_root->SetParent(this);
-    m_root->SetDockType(1);
+    m_root->SetDockType(kDockTop);
     m_root->SetRect(RECT{0, 0, w, h}, false);
     m_root->SetBackground(SkinImage(L"\\common\\bg_window.png", kDrawNineGrid, RECT{4, 4, 16, 16}).p);
 
     XPtr<CXDockPanel> rowPanel(new CXDockPanel());
     rowPanel->SetParent(m_root.p);
-    rowPanel->SetDockType(1);
+    rowPanel->SetDockType(kDockTop);
     rowPanel->SetRect(RECT{0, 0, w, row}, false);
     rowPanel->SetMargin(RECT{0, (h - row) / 2, 0, 0}, false);
 
     XPtr<CXDockPanel> textArea(new CXDockPanel());
     textArea->SetParent(rowPanel.p);
-    textArea->SetDockType(0);
+    textArea->SetDockType(kDockLeft);
     textArea->SetRect(RECT{0, 0, Scaled(kTextWidth), row}, false);
 
     m_label = new CXStatic();
     m_label->SetParent(textArea.p);
-    m_label->SetDockType(2);
+    m_label->SetDockType(kDockRight);
     m_label->SetMarginType(2);
     m_label->SetColor(RGB(51, 51, 51));
     m_label->SetNormalColor(RGB(51, 51, 51));
@@ -111,7 +111,7 @@ HRESULT CNormalProgressWnd::CreateHostWindow(CXFrame* parentFrame, HWND parentWi
     const int barW = Scaled(kBarWidth), barH = Scaled(kBarHeight);
     m_progress = new CXProgressCtrl();
     m_progress->SetParent(rowPanel.p);
-    m_progress->SetDockType(0);
+    m_progress->SetDockType(kDockLeft);
     m_progress->SetRect(RECT{0, 0, barW, barH}, false);
     const int top = (row - barH) / 2;
     m_progress->SetMargin(RECT{Scaled(kGap), top, 0, row - top - barH}, false);
@@ -121,7 +121,7 @@ HRESULT CNormalProgressWnd::CreateHostWindow(CXFrame* parentFrame, HWND parentWi
 
     m_closeButton = new CXButton();
     m_closeButton->SetParent(rowPanel.p);
-    m_closeButton->SetDockType(0);
+    m_closeButton->SetDockType(kDockLeft);
     m_closeButton->SetRect(RECT{0, 0, Scaled(kCloseSize), Scaled(kCloseSize)}, false);
     m_closeButton->SetMargin(RECT{Scaled(kGap), 0, 0, 0}, false);
     m_closeButton->Ico[kStateNormal] = SkinImage(L"\\common\\btn_popupclose.png");

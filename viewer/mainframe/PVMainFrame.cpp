@@ -145,7 +145,7 @@ void CPVMainFrame::OnCreate() {
         m_docFrame->SetFileCommandCallback([this](DocFileCommand command) { OnFileCommand(command); });
         m_docFrame->saveDocument = [this](CCadDoc* doc) { SaveDocument(doc); };
         m_docFrame->saveDocumentAs = [this](CCadDoc* doc) { SaveDocumentAs(doc); };
-        m_docFrame->SetDockType(1);
+        m_docFrame->SetDockType(kDockTop);
         m_docFrame->SetMarginType(0);
         m_docFrame->SetVisible(false);
     }

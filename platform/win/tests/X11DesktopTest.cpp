@@ -3,6 +3,7 @@
 // gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
 #include "WinTestSupport.h"
 // clang-format off
+#include <filesystem>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -129,8 +130,8 @@ protected:
 
     // xclip takes the clipboard with these bytes and serves it until someone else copies.
     void OfferFromXclip(const std::string& bytes, const std::string& target = "UTF8_STRING") {
-        char path[] = "/tmp/np-x11-offer-XXXXXX";
-        const int fd = ::mkstemp(path);
+        std::string path = (std::filesystem::temp_directory_path() / "np-x11-offer-XXXXXX").string();
+        const int fd = ::mkstemp(path.data());
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         ::close(fd);
@@ -146,7 +147,7 @@ protected:
             const ::Window now = XGetSelectionOwner(m_other, m_clipboard);
             return now != None && now != before;
         })) << "xclip did not take the clipboard";
-        ::unlink(path);
+        ::unlink(path.c_str());
     }
 
     np::xtest::XvfbServer m_server;

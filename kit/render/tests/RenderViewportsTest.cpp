@@ -1,0 +1,175 @@
+// Tiled viewports of model space: a view for each "*Active" record in its part of the device, the
+// first one current; views written back to their records survive a save and a reopen, for the tiles
+// and for a layout's paper alike.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+#include "kit/db/DbLayout.h"
+#include "kit/db/DbViewport.h"
+#include "kit/db/DbViewportTableRecord.h"
+#include "kit/io/KitStartup.h"
+#include "kit/render/RenderDatabase.h"
+#include "kit/render/tests/RenderTestDb.h"
+
+namespace fs = std::filesystem;
+using namespace kgfx_test;
+
+namespace {
+
+// Two tiles side by side: the left one shows the red line at x 0..100, the right one the green line
+// at x 1000..1100; the left one is current.
+OdDbDatabasePtr twoTiles() {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbLinePtr red = makeLine(0, 50, 100, 50);
+    red->setColorIndex(1);
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(red.get());
+    OdDbLinePtr green = makeLine(1000, 50, 1100, 50);
+    green->setColorIndex(3);
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(green.get());
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getViewportTableId().openObject(OdDb::kForWrite));
+    // The default "*Active" record becomes the left tile; a second one is loaded beside it as a
+    // drawing file brings it.
+    OdDbViewportTableRecordPtr left = OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject(OdDb::kForWrite));
+    if (!left) {
+        left = OdDbViewportTableRecord::createObject();
+        left->setName(L"*Active");
+        table->add(left.get());
+    }
+    OdDbViewportTableRecordPtr right = OdDbViewportTableRecord::createObject();
+    right->setName(L"*Active");
+    OdDbObjectId rightId = db->addOdDbObject(right.get(), table->objectId());
+    table->addLoadedRecord(rightId);
+    struct Tile {
+        OdDbViewportTableRecord* rec;
+        double lo, hi, cx;
+    };
+    for (Tile t : {Tile{left.get(), 0, 0.5, 50}, Tile{right.get(), 0.5, 1, 1050}}) {
+        t.rec->setFieldPoint(OdDbViewportTableRecord::kLowerLeft, OdGePoint3d(t.lo, 0, 0));
+        t.rec->setFieldPoint(OdDbViewportTableRecord::kUpperRight, OdGePoint3d(t.hi, 1, 0));
+        t.rec->setCenterPoint(OdGePoint2d(t.cx, 50));
+        t.rec->setHeight(200);
+        t.rec->setWidth(1);
+    }
+    return db;
+}
+
+struct Shown {
+    OdGiContextForDbDatabasePtr ctx;
+    OdGsBitmapDevicePtr device;
+    OdGsLayoutHelperPtr helper;
+    Shown(OdDbDatabase* db, const OdDbObjectId& block) {
+        ctx = OdGiContextForDbDatabase::createObject();
+        ctx->setDatabase(db);
+        device = OdGsBitmapDevice::createObject();
+        device->onSize(OdGsDCRect(0, 400, 0, 200));
+        helper = OdDbGsManager::setupLayoutViews(block, device.get(), ctx.get());
+        device->update();
+    }
+    std::uint32_t pixel(int x, int y) const {
+        cairo_surface_t* s = device->surface();
+        cairo_surface_flush(s);
+        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                      y * cairo_image_surface_get_stride(s))[x] & 0xFFFFFF;
+    }
+    // Colours met along the row through the lines' height in the device columns [x0, x1).
+    std::set<std::uint32_t> colours(int x0, int x1) const {
+        std::set<std::uint32_t> out;
+        OdGePoint3d p(0, 50, 0);
+        p.transformBy(helper->activeView()->worldToDeviceMatrix());
+        for (int x = x0; x < x1; ++x)
+            if (std::uint32_t c = pixel(x, int(p.y)))
+                out.insert(c);
+        return out;
+    }
+};
+
+OdDbDatabasePtr saveAndReopen(OdDbDatabase* db, const char* name, OdDb::SaveType type) {
+    fs::path dir = fs::path(testing::TempDir()) / ("kgfx_vp_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path file = dir / name;
+    EXPECT_EQ(eOk, db->writeFile(OdString::fromUtf8(file.string()), type, OdDb::vAC32));
+    OdDbDatabasePtr again = odDbCreateDatabase(false);
+    EXPECT_EQ(eOk, again->readFile(OdString::fromUtf8(file.string())));
+    return again;
+}
+
+TEST(RenderViewports, TwoTiledViewportsPaintBothAndKeepTheirViewsAfterSaveAndReopen) {
+    odKitInitialize();
+    OdDbDatabasePtr db = twoTiles();
+    Shown shown(db.get(), db->getModelSpaceId());
+    ASSERT_EQ(2, shown.helper->numViews());
+    EXPECT_EQ(std::set<std::uint32_t>{0xFF0000u}, shown.colours(0, 200)) << "the left tile shows the red line";
+    EXPECT_EQ(std::set<std::uint32_t>{0x00FF00u}, shown.colours(200, 400)) << "the right tile shows the green line";
+    // The hand moves the right tile's view; it is written back and the drawing saved.
+    OdGsView* right = shown.helper->viewAt(1);
+    right->dolly(30, 10, 0);
+    right->zoom(1.5);
+    OdGePoint3d target = right->target();
+    double height = right->fieldHeight(), width = right->fieldWidth();
+    EXPECT_EQ(2, shown.helper->writeViewsToDatabase());
+    for (auto [name, type] : {std::pair{"tiles.dxf", OdDb::kDxf}, std::pair{"tiles.dwg", OdDb::kDwg}}) {
+        SCOPED_TRACE(name);
+        OdDbDatabasePtr again = saveAndReopen(db.get(), name, type);
+        Shown reopened(again.get(), again->getModelSpaceId());
+        ASSERT_EQ(2, reopened.helper->numViews());
+        OdGsView* v = reopened.helper->viewAt(1);
+        EXPECT_NEAR(target.x, v->target().x, 1e-6);
+        EXPECT_NEAR(target.y, v->target().y, 1e-6);
+        EXPECT_NEAR(height, v->fieldHeight(), 1e-6);
+        EXPECT_NEAR(width, v->fieldWidth(), 1e-6);
+        EXPECT_NEAR(50, reopened.helper->viewAt(0)->target().x, 1e-6) << "the current tile stays first";
+        OdGePoint2d lo, hi;
+        v->getViewport(lo, hi);
+        EXPECT_NEAR(0.5, lo.x, 1e-9);
+    }
+}
+
+TEST(RenderViewports, APictureOfTheDrawingShowsTheCurrentTileAlone) {
+    OdDbDatabasePtr db = twoTiles();
+    OdGiRasterImagePtr img = odRenderDatabaseToImage(db.get(), 200, 100);
+    ASSERT_FALSE(img.isNull());
+    int red = 0, green = 0;
+    for (std::uint32_t y = 0; y < img->pixelHeight(); ++y)
+        for (std::uint32_t x = 0; x < img->pixelWidth(); ++x) {
+            const std::uint8_t* px = img->scanLines() + y * img->scanLineSize() + x * 4;
+            red += px[2] > 200 && px[1] < 50;
+            green += px[1] > 200 && px[2] < 50;
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(green, 0) << "zoomed to the extents of the whole drawing over the whole picture";
+}
+
+TEST(RenderViewports, ThePaperViewIsWrittenToTheLayoutsOwnViewport) {
+    odKitInitialize();
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbBlockTableRecordPtr paper = openBlock(db->getPaperSpaceId());
+    OdDbViewportPtr overall = OdDbViewport::createObject();
+    overall->setDatabaseDefaults(db.get());
+    overall->setCenterPoint(OdGePoint3d(150, 100, 0));
+    overall->setWidth(300);
+    overall->setHeight(200);
+    overall->setViewCenter(OdGePoint2d(150, 100));
+    overall->setViewHeight(200);
+    OdDbObjectId overallId = paper->appendOdDbEntity(overall.get());
+    paper->appendOdDbEntity(makeLine(0, 0, 300, 200).get());
+    paper = OdDbBlockTableRecordPtr();
+    overall = OdDbViewportPtr();
+    Shown shown(db.get(), db->getPaperSpaceId());
+    OdGsClientViewInfo info;
+    shown.helper->activeView()->clientViewInfo(info);
+    EXPECT_EQ(overallId, info.viewportObjectId);
+    shown.helper->activeView()->dolly(20, -5, 0);
+    shown.helper->activeView()->zoom(2);
+    OdGePoint3d target = shown.helper->activeView()->target();
+    EXPECT_EQ(1, shown.helper->writeViewsToDatabase());
+    OdDbDatabasePtr again = saveAndReopen(db.get(), "paper.dxf", OdDb::kDxf);
+    Shown reopened(again.get(), again->getPaperSpaceId());
+    EXPECT_NEAR(target.x, reopened.helper->activeView()->target().x, 1e-6);
+    EXPECT_NEAR(target.y, reopened.helper->activeView()->target().y, 1e-6);
+    EXPECT_NEAR(100, reopened.helper->activeView()->fieldHeight(), 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// The render device: its settings, the kit lock, regeneration only past the largest scale so far,
+// viewports in a paper layout, the monochrome converter, the zoom-out limit (never a division by
+// zero), changed entities, the log of the kit device, the OLE-frame cache and the background grid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLine.h"
+#include "kit/gs/GsDevice.h"
+#include "kit/render/GsCairoDevices.h"
+#include "kithost/KitDebugLog.h"
+#include "kithost/ODAContext.h"
+#include "kithost/QZBackgroundGrip.h"
+#include "kithost/QZDbHostAppServices.h"
+#include "kithost/VisualizeDevice.h"
+#include "platform/core/DebugOutput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+OdDbDatabasePtr NewDrawing() {
+    CODAContext::Initialize(CODAContext::GetInstance());
+    if (!odrxIsClassRegistered(L"CQZDbHostAppServices")) {
+        CQZDbHostAppServices::rxInit();
+    }
+    return CQZDbHostAppServices::CreateObject()->createDatabase(true);
+}
+
+// A view interface with a chosen scale.
+class ScaledView : public ICadViewDeviceHost {
+public:
+    explicit ScaledView(double f = 1.0) : factor(f) {}
+    double ScaleDpiF(double length) override { return length * factor; }
+    double factor;
+};
+
+OdDbObjectId AddLine(OdDbDatabase* db, OdGePoint3d a, OdGePoint3d b) {
+    OdDbBlockTableRecordPtr space = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbLinePtr line = OdDbLine::createObject();
+    line->setStartPoint(a);
+    line->setEndPoint(b);
+    return space->appendOdDbEntity(line.get());
+}
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = NewDrawing();
+        status = std::make_shared<CDocStatus>();
+    }
+    std::unique_ptr<CVisualizeDevice> Make(int w = 200, int h = 100) {
+        auto d = std::make_unique<CVisualizeDevice>(nullptr, w, h, db.get(), status, 0);
+        return d;
+    }
+    OdDbDatabasePtr db;
+    std::shared_ptr<CDocStatus> status;
+    ScaledView view;
+};
+
+TEST(DeviceSettings, RegenerationThreadsAreHalfTheProcessors) {
+    const std::pair<unsigned, unsigned> cases[] = {{1, 0}, {2, 1}, {16, 8}, {17, 8}};
+    for (auto [processors, threads] : cases) {
+        EXPECT_EQ(MaxRegenThreadsFor(processors), threads) << processors;
+    }
+}
+
+TEST(DeviceSettings, OnlyTheTwoDisplayModulesMayBeChosen) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"WinOpenGL.txv", L"WinOpenGL.txv"},
+        {L"WinDirectX.txv", L"WinDirectX.txv"},
+        {L"", L"WinOpenGL.txv"},
+        {L"TD_PdfExport", L"WinOpenGL.txv"},
+        {L"../../tmp/evil.so", L"WinOpenGL.txv"},
+    };
+    for (auto [configured, chosen] : cases) {
+        EXPECT_EQ(ChooseRenderModuleName(configured), chosen) << configured;
+    }
+}
+
+TEST(DeviceSettings, TheColourConverterModes) {
+    OdSmartPtr<CQZColorConversionCallback> c = CQZColorConversionCallback::createObject();
+    const ODCOLORREF in = 0x12345678;  // top 0x12, B 0x34, G 0x56, R 0x78
+    const double grey = 0.587 * 0x56 + 0.2989 * 0x78 + 0.114 * 0x34;
+    const unsigned g = unsigned(grey);
+    const std::pair<int, ODCOLORREF> cases[] = {
+        {0, in},
+        {1, 0x120000FF},
+        {2, 0x12FF0000},
+        {3, 0x12000000u | g | (g << 8) | (g << 16)},
+        {4, 0x12000000},
+        {5, 0x00FFFFFF},
+        {9, in},
+    };
+    for (auto [mode, out] : cases) {
+        c->m_mode = mode;
+        EXPECT_EQ(c->convert(in), out) << mode;
+    }
+}
+
+TEST_F(DeviceTest, RenderBeforeCreateAnswersWithoutTheKitLock) {
+    auto device = Make();
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread holder([&] {
+        std::lock_guard lock(CODAContext::GetInstance()->m_kitLock);
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+    auto result = std::async(std::launch::async, [&] { return device->Render(); });
+    const bool answered = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(answered) << "Render waited for the kit lock";
+    EXPECT_EQ(result.get(), kRenderNoDevice);
+    EXPECT_EQ(device->CreateEditor(&view, nullptr, nullptr), nullptr);
+}
+
+TEST_F(DeviceTest, CreateSetsUpTheLayoutAndTheZoomOutLimit) {
+    AddLine(db.get(), OdGePoint3d(0, 0, 0), OdGePoint3d(300, 100, 0));
+    ScaledView scaled(1.5);
+    auto device = Make();
+    ASSERT_EQ(device->Create(&scaled), 1);
+    EXPECT_TRUE(device->HasKitDevice());
+    EXPECT_FALSE(device->GetActiveLayoutId().isNull());
+    EXPECT_EQ(device->IsPlanView(), 1);
+    // 150 pixels (scaled by 1.5) across the wider side of the extents, 300 units.
+    EXPECT_NEAR(*device->GetMinimumZoomScale(), 225.0 / 300.0, 1e-9);
+    EXPECT_GT(device->GetRegeneratedScale(), 0);
+    EXPECT_EQ(device->Render(), kRenderDone);
+    device->Destroy();
+    EXPECT_FALSE(device->HasKitDevice());
+    EXPECT_EQ(device->Render(), kRenderNoDevice);
+}
+
+TEST_F(DeviceTest, TheZoomOutLimitNeverDividesByZero) {
+    auto device = Make();
+    struct Case {
+        const char* what;
+        OdGeExtents3d box;
+        double limit;
+    };
+    const Case cases[] = {
+        {"wide", OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(300, 100, 0)), 0.5},
+        {"tall", OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(10, 150, 0)), 1.0},
+        {"a point", OdGeExtents3d(OdGePoint3d(5, 5, 0), OdGePoint3d(5, 5, 0)), 0.0},
+        {"not a number", OdGeExtents3d(OdGePoint3d(NAN, 0, 0), OdGePoint3d(1, NAN, 0)), 0.0},
+        {"infinite", OdGeExtents3d(OdGePoint3d(-INFINITY, 0, 0), OdGePoint3d(INFINITY, 1, 0)), 0.0},
+    };
+    for (const Case& c : cases) {
+        device->UpdateZoomOutLimit(c.box, &view);
+        EXPECT_TRUE(std::isfinite(*device->GetMinimumZoomScale())) << c.what;
+        EXPECT_NEAR(*device->GetMinimumZoomScale(), c.limit, 1e-12) << c.what;
+    }
+}
+
+TEST_F(DeviceTest, RegenerationOnlyPastTheLargestScaleSoFar) {
+    AddLine(db.get(), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 10, 0));
+    auto device = Make(100, 100);
+    ASSERT_EQ(device->Create(&view), 1);
+    device->GetGsDevice()->properties()->putAt(L"RegenCoef", OdRxVariantValue(1.0).get());
+    OdGsView* v = device->GetActiveView();
+    auto zoomTo = [&](double ppu) {
+        v->setView(OdGePoint3d(5, 5, 1), OdGePoint3d(5, 5, 0), OdGeVector3d(0, 1, 0), 100.0 / ppu, 100.0 / ppu);
+        ASSERT_EQ(device->Render(), kRenderDone);
+    };
+    zoomTo(1.0);
+    const double start = device->GetRegeneratedScale();
+    ASSERT_LT(start, 10.0);
+    const std::pair<double, double> steps[] = {{10, 10}, {2, 10}, {8, 10}, {12, 12}};
+    for (auto [scale, regenerated] : steps) {
+        zoomTo(scale);
+        EXPECT_NEAR(device->GetRegeneratedScale(), regenerated, 1e-9) << scale;
+    }
+    // Without the coefficient nothing is regenerated however far the view zooms in.
+    device->GetGsDevice()->properties()->putAt(L"RegenCoef", OdRxVariantValue(0.5).get());
+    zoomTo(50);
+    EXPECT_NEAR(device->GetRegeneratedScale(), 12, 1e-9);
+}
+
+TEST_F(DeviceTest, APaperLayoutMaximizesNoViewport) {
+    ASSERT_EQ(db->setCurrentLayout(L"Layout1"), eOk);
+    auto device = Make();
+    ASSERT_EQ(device->Create(&view), 1);
+    EXPECT_EQ(device->SetViewportRect(1), 0);
+    int changed = 7;
+    device->SaveCamera(&changed);
+    EXPECT_EQ(changed, 0);
+}
+
+TEST_F(DeviceTest, TheMonochromeConverterIsInstalledOnce) {
+    status->backgroundColor = 0x202020;
+    auto device = Make();
+    ASSERT_EQ(device->Create(&view), 1);
+    device->SetColorConverter();
+    CQZColorConversionCallback* first = device->GetColorConverter();
+    device->SetColorConverter();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(device->GetColorConverter(), first) << "one converter";
+    EXPECT_EQ(first->m_mode, 4);
+    EXPECT_EQ(device->GetGsDevice()->getBackgroundColor(), 0xFFFFFFu);
+    EXPECT_EQ(status->backgroundColor, 0x202020u) << "the document keeps its own colour";
+    // It survives a layout switch: the new kit device draws against white again.
+    device->Destroy();
+    ASSERT_EQ(device->Create(&view), 1);
+    EXPECT_EQ(device->GetGsDevice()->getBackgroundColor(), 0xFFFFFFu);
+    device->ClearColorConverter();
+    device->ClearColorConverter();
+    EXPECT_EQ(device->GetColorConverter(), nullptr);
+    EXPECT_EQ(device->GetGsDevice()->getBackgroundColor(), 0x202020u);
+}
+
+TEST_F(DeviceTest, AChangedEntityGrowsTheExtentsWhereItReachesBeyond) {
+    AddLine(db.get(), OdGePoint3d(0, 0, 0), OdGePoint3d(100, 100, 0));
+    auto device = Make();
+    ASSERT_EQ(device->Create(&view), 1);
+    const OdGeExtents3d before = device->GetViewExtents();
+    const double limit = *device->GetMinimumZoomScale();
+    OdDbLinePtr none = OdDbLine::createObject();  // zero length, no extents change
+    none->setStartPoint(OdGePoint3d(50, 50, 0));
+    none->setEndPoint(OdGePoint3d(50, 50, 0));
+    device->OnEntityChanged(none.get(), &view);
+    EXPECT_EQ(device->GetViewExtents().minPoint(), before.minPoint());
+    EXPECT_EQ(device->GetViewExtents().maxPoint(), before.maxPoint());
+    OdDbLinePtr far = OdDbLine::createObject();
+    far->setStartPoint(OdGePoint3d(50, 50, 0));
+    far->setEndPoint(OdGePoint3d(400, 60, 0));
+    device->OnEntityChanged(far.get(), &view);
+    EXPECT_DOUBLE_EQ(device->GetViewExtents().maxPoint().x, 400);
+    EXPECT_DOUBLE_EQ(device->GetViewExtents().maxPoint().y, before.maxPoint().y) << "y stays";
+    EXPECT_DOUBLE_EQ(device->GetViewExtents().minPoint().x, before.minPoint().x);
+    EXPECT_LT(*device->GetMinimumZoomScale(), limit) << "recomputed for the wider drawing";
+}
+
+TEST_F(DeviceTest, TheKitDevicesMessagesGoToTheDebugLog) {
+    const fs::path log = fs::temp_directory_path() / ("np-vdlog-" + std::to_string(::getpid()) + ".log");
+    fs::remove(log);
+    SetKitDebugLogOn(true);
+    np::SetDebugOutputSink(np::DebugSink::File, log.string());
+    CVDLogger logger;
+    logger.Error(OdString("narrow only"));
+    logger.Warning(L"宽字");
+    logger.Message(L"m");
+    np::SetDebugOutputSink(np::DebugSink::None);
+    SetKitDebugLogOn(false);
+    std::ifstream in(log);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_NE(s.str().find("Planora--VisualizeDevice--Error:narrow only"), std::string::npos) << s.str();
+    EXPECT_NE(s.str().find("VisualizeDevice--Warning:宽字"), std::string::npos);
+    EXPECT_NE(s.str().find("VisualizeDevice--Message:m"), std::string::npos);
+    fs::remove(log);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// OLE-frame cache
+
+TEST_F(DeviceTest, CacheKeysCountEveryEntryEverMade) {
+    OdDbObjectId a = AddLine(db.get(), OdGePoint3d(0, 0, 0), OdGePoint3d(1, 1, 0));
+    OdDbObjectId b = AddLine(db.get(), OdGePoint3d(5, 5, 0), OdGePoint3d(6, 6, 0));
+    CGsModelByDeviation cache;
+    cache.AddEntity(OdDbEntity::cast(a.openObject()).get(), nullptr);
+    cache.AddEntity(OdDbEntity::cast(b.openObject()).get(), nullptr);
+    cache.RemoveEntity(OdDbEntity::cast(a.openObject()).get());
+    EXPECT_EQ(cache.entries.size(), 2u) << "an entry is emptied, never erased";
+    EXPECT_EQ(cache.entries[0], nullptr);
+    cache.AddEntity(OdDbEntity::cast(a.openObject()).get(), nullptr);
+    ASSERT_TRUE(cache.entries.count(2));
+    EXPECT_EQ(cache.entries[2]->key, 2u);
+}
+
+TEST_F(DeviceTest, OnlyWhatComesIntoViewIsRefreshedAndOwnersAreMarkedOncePerPass) {
+    OdDbObjectId near = AddLine(db.get(), OdGePoint3d(0, 0, 0), OdGePoint3d(1, 1, 0));
+    OdDbObjectId far = AddLine(db.get(), OdGePoint3d(100, 100, 0), OdGePoint3d(101, 101, 0));
+    CGsModelByDeviation cache;
+    std::vector<OdDbObjectId> marked;
+    cache.markModified = [&marked](const OdDbObjectId& id) { marked.push_back(id); };
+    cache.AddEntity(OdDbEntity::cast(near.openObject()).get(), nullptr);
+    cache.AddEntity(OdDbEntity::cast(far.openObject()).get(), nullptr);
+    cache.AddEntity(OdDbEntity::cast(near.openObject()).get(), nullptr);  // seen twice, one owner
+    cache.MarkAllPending();
+    cache.RefreshVisible(OdGeExtents3d(OdGePoint3d(-10, -10, 0), OdGePoint3d(10, 10, 0)));
+    EXPECT_EQ(marked, std::vector<OdDbObjectId>{near});
+    EXPECT_EQ(cache.pendingKeys.size(), 1u) << "the far line waits";
+    EXPECT_EQ(cache.entries[0]->baseInfo->graphicsOwner, near) << "found once, remembered";
+    // A later pan brings it into view without a new zoom.
+    cache.RefreshVisible(OdGeExtents3d(OdGePoint3d(90, 90, 0), OdGePoint3d(110, 110, 0)));
+    EXPECT_EQ(marked, (std::vector<OdDbObjectId>{near, far}));
+    EXPECT_TRUE(cache.pendingKeys.empty());
+    // An owner erased meanwhile is passed by without being touched.
+    cache.MarkAllPending();
+    OdDbEntityPtr gone = OdDbEntity::cast(far.openObject(OdDb::kForWrite));
+    gone->erase();
+    gone.release();
+    marked.clear();
+    cache.RefreshVisible(OdGeExtents3d(OdGePoint3d(-200, -200, 0), OdGePoint3d(200, 200, 0)));
+    EXPECT_EQ(marked, std::vector<OdDbObjectId>{near});
+}
+
+TEST(OleBoxTest, BoxesMeetWithinThePointTolerance) {
+    const OdGeExtents3d b(OdGePoint3d(0, 0, 0), OdGePoint3d(10, 10, 0));
+    struct Case {
+        OdGeExtents3d e;
+        bool meets;
+    };
+    const Case cases[] = {
+        {OdGeExtents3d(OdGePoint3d(5, 5, 0), OdGePoint3d(6, 6, 0)), true},
+        {OdGeExtents3d(OdGePoint3d(10 + 1e-11, 0, 0), OdGePoint3d(12, 1, 0)), true},
+        {OdGeExtents3d(OdGePoint3d(10.001, 0, 0), OdGePoint3d(12, 1, 0)), false},
+        {OdGeExtents3d(OdGePoint3d(1, 1, 1), OdGePoint3d(2, 2, 2)), false},  // never reaches z = 0
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExtentsMeet(c.e, b), c.meets);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Background grid
+
+// A world-to-device matrix under which a c x c cell at the origin is `diagonal` pixels across.
+OdGeMatrix3d CellDiagonal(double diagonal, double cell = 1000.0) {
+    return OdGeMatrix3d::scaling(diagonal / (cell * std::sqrt(2.0)));
+}
+
+TEST(GridTest, SpacingFollowsTheZoom) {
+    const std::pair<double, double> cases[] = {{30, 1000}, {3, 25000}, {200, 200}, {20, 1000}, {60, 1000}};
+    for (auto [diagonal, spacing] : cases) {
+        EXPECT_DOUBLE_EQ(GridSpacingFor(CellDiagonal(diagonal), 1000, 20, 60), spacing) << diagonal;
+    }
+}
+
+TEST(GridTest, ADegenerateMatrixDrawsNoGridAndNeverLoops) {
+    OdGeMatrix3d zero = OdGeMatrix3d::scaling(0.0);
+    OdGeMatrix3d nan = OdGeMatrix3d::scaling(NAN);
+    OdGeMatrix3d inf = OdGeMatrix3d::scaling(INFINITY);
+    OdGeMatrix3d tiny = OdGeMatrix3d::scaling(1e-300);
+    for (const OdGeMatrix3d& m : {zero, nan, inf, tiny}) {
+        EXPECT_EQ(GridSpacingFor(m, 1000, 20, 60), 0.0);
+    }
+}
+
+TEST(GridTest, LinesPassThroughTheOrigin) {
+    const double s = 200;
+    const double m = s - s / 10;
+    EXPECT_DOUBLE_EQ(GridSnapDown(130, 0, s, m), 0);
+    EXPECT_DOUBLE_EQ(GridSnapUp(950, 0, s, m), 1000);
+    EXPECT_DOUBLE_EQ(GridSnapDown(-30, 0, s, m), -200);
+    EXPECT_DOUBLE_EQ(GridSnapUp(-30, 0, s, m), 0);
+    EXPECT_DOUBLE_EQ(GridSnapDown(400, 0, s, m), 400);
+}
+
+TEST(GridTest, AttachedTheGridDrawsAndLeavesItsDataDetachedNone) {
+    CQZBackgroundGrip::RegisterClass();
+    CQZBackgroundGrip::RegisterClass();
+    OdRxObjectPtr made = odrxCreateObject(L"CQZBackgroundGrip");
+    CQZBackgroundGripPtr grid = CQZBackgroundGrip::cast(made.get());
+    ASSERT_TRUE(grid);
+    OdSmartPtr<OdGsBitmapDevice> device = OdGsBitmapDevice::createObject();
+    device->onSize(OdGsDCRect(0, 400, 0, 300));
+    OdGsViewPtr view = device->createView();
+    device->addView(view.get());
+    // 1 pixel per unit: a 1000-unit cell is far too large, the spacing shrinks to 40.
+    view->setView(OdGePoint3d(130, 40, 1), OdGePoint3d(130, 40, 0), OdGeVector3d(0, 1, 0), 400, 300);
+    grid->Init(nullptr, device.get(), 20, 60);
+    grid->Attach(view.get());
+    EXPECT_TRUE(grid->IsAttached());
+    EXPECT_EQ(grid->GetGridData(), nullptr) << "nothing drawn yet";
+    device->update();
+    std::shared_ptr<TGripData> data = grid->GetGridData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_DOUBLE_EQ(data->minorSpacing, 40);
+    EXPECT_DOUBLE_EQ(data->majorSpacing, 200);
+    EXPECT_DOUBLE_EQ(data->unitsPerPixel, 1.0);
+    // The visible area runs from x = -70 to 330 around the target; lines lie on multiples of 40.
+    EXPECT_DOUBLE_EQ(std::fmod(data->minorFirst.x - data->worldToEye(0, 3), 40.0), 0.0);
+    EXPECT_LE(data->minorFirst.x, -70 - 130 + 1e-9);
+    EXPECT_GE(data->minorSecond.x, 330 - 130 - 1e-9);
+    grid->Detach();
+    EXPECT_FALSE(grid->IsAttached());
+    EXPECT_EQ(grid->GetGridData(), nullptr);
+    EXPECT_EQ(view->numDrawables(), 0u);
+}
+
+}  // namespace
