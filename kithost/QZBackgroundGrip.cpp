@@ -4,6 +4,7 @@
 
 #include "kit/db/CmColor.h"
 #include "kit/gs/GsDevice.h"
+#include "kit/runtime/OdError.h"
 
 namespace {
 
@@ -207,4 +208,13 @@ void CQZBackgroundGrip::viewportDraw(OdGiViewportDraw* vd) const {
         std::lock_guard lock(m_dataMutex);
         m_data = data;
     }
+}
+
+OdRxObjectPtr CreateReferenceLineObject() {
+    OdRxObjectPtr made = odrxCreateObject(L"CReferenceLine");
+    OdRxClass* cls = odrxGetClass(L"CReferenceLine");
+    if (!made || !cls || !made->isKindOf(cls)) {
+        throw OdError_NotThatKindOfClass();
+    }
+    return made;
 }

@@ -463,11 +463,17 @@ void CVisualizeDevice::InvalidateModel(bool wholeModel) {
     if (!m_layoutDevice) {
         return;
     }
-    GetGsDevice()->invalidate();
+    OdGsDevice* device = GetGsDevice();
     if (wholeModel) {
+        device->invalidate();
         if (OdGsModel* model = m_layoutDevice->gsModel()) {
             model->invalidate(OdGsModel::kInvalidateAll);
         }
+    } else {
+        // The kit knows what moved and what changed (cameras, logged entity changes, overlays): the
+        // next update paints just that and keeps the rest of its retained picture.
+        device->invalidateModelChanges();
+        device->invalidateOverlays();
     }
     if (m_editor) {
         m_editor->InvalidateModel();
@@ -656,6 +662,8 @@ void CVisualizeDevice::SaveCamera(int* result) {
     camera->perspective = active->isPerspective();
     m_maximizedViewport->camera = camera;
     active->setViewport(m_maximizedViewport->lowerLeft, m_maximizedViewport->upperRight);
+    // The record of the tile gets its own rectangle back with the camera shown alone.
+    m_layoutDevice->writeViewsToDatabase();
     if (result) {
         *result = 1;
     }

@@ -899,6 +899,53 @@ void CCadEditor::StartPickTool(const wchar_t* step, const wchar_t* className, TQ
     });
 }
 
+void CCadEditor::StartInsertTable(std::vector<std::shared_ptr<TQZTable>> tables, int placementMode,
+                                  std::function<void()> onDone) {
+    Guarded(L"Start table insertion", [&] {
+        m_wheelZoom.Flush();
+        std::shared_ptr<CMeasureNormalParamMge> measure = m_view ? m_view->GetMeasureParamMge() : nullptr;
+        if (!measure) {
+            return;
+        }
+        TQZDraggerStartArgs args;
+        args.toolId = onDone ? 160 : 159;
+        args.param = MakeDrawParam();
+        args.measureParam = measure;
+        args.tables = std::move(tables);
+        args.placementMode = placementMode;
+        args.onDone = std::move(onDone);
+        Install(StartWithArgs(L"CDTableDraw", args, false));
+        NotifyToolState();
+        Redraw();
+    });
+}
+
+void CCadEditor::StartInsertImage(OdRxObjectPtr image) {
+    Guarded(L"Start image insertion", [&] {
+        m_wheelZoom.Flush();
+        std::shared_ptr<CMeasureNormalParamMge> measure = m_view ? m_view->GetMeasureParamMge() : nullptr;
+        if (!measure) {
+            return;
+        }
+        TQZDraggerStartArgs args;
+        args.toolId = 161;
+        args.param = MakeDrawParam();
+        args.measureParam = measure;
+        args.image = std::move(image);
+        CQZDraggerBasePtr dragger = StartWithArgs(L"CDImageInsert", args, true);
+        Install(dragger);
+        if (!m_active) {
+            // Nothing to place: the default tool comes back.
+            m_wheelZoom.Flush();
+            int handled = 0;
+            CancelTool(&handled);
+        } else {
+            NotifyToolState();
+        }
+        Redraw();
+    });
+}
+
 void CCadEditor::StartSelectShape(std::function<void()> onPicked) {
     TQZDraggerStartArgs args;
     args.toolId = 165;

@@ -11,6 +11,8 @@
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbViewportTableRecord.h"
 #include "kit/gs/GsDevice.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kithost/KitDebugLog.h"
@@ -385,6 +387,119 @@ TEST(GridTest, AttachedTheGridDrawsAndLeavesItsDataDetachedNone) {
     EXPECT_FALSE(grid->IsAttached());
     EXPECT_EQ(grid->GetGridData(), nullptr);
     EXPECT_EQ(view->numDrawables(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two tiled viewports side by side in the model layout, the left one current.
+OdDbDatabasePtr TwoTiles() {
+    OdDbDatabasePtr db = NewDrawing();
+    AddLine(db.get(), OdGePoint3d(0, 50, 0), OdGePoint3d(100, 50, 0));
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getViewportTableId().openObject(OdDb::kForWrite));
+    OdDbViewportTableRecordPtr left =
+        OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject(OdDb::kForWrite));
+    OdDbViewportTableRecordPtr right = OdDbViewportTableRecord::createObject();
+    right->setName(L"*Active");
+    OdDbObjectId rightId = db->addOdDbObject(right.get(), table->objectId());
+    table->addLoadedRecord(rightId);
+    const std::pair<OdDbViewportTableRecord*, double> tiles[] = {{left.get(), 0.0}, {right.get(), 0.5}};
+    for (auto [rec, lo] : tiles) {
+        rec->setFieldPoint(OdDbViewportTableRecord::kLowerLeft, OdGePoint3d(lo, 0, 0));
+        rec->setFieldPoint(OdDbViewportTableRecord::kUpperRight, OdGePoint3d(lo + 0.5, 1, 0));
+        rec->setCenterPoint(OdGePoint2d(50, 50));
+        rec->setHeight(200);
+        rec->setWidth(1);
+    }
+    return db;
+}
+
+TEST_F(DeviceTest, TwoTilesFrameTheActiveOneWithEntry150AtWidth4) {
+    db = TwoTiles();
+    auto device = Make(400, 200);
+    ASSERT_EQ(device->Create(&view), 1);
+    OdGsLayoutHelper* layout = device->GetLayoutDevice();
+    ASSERT_EQ(layout->numViews(), 2);
+    OdGsView* active = layout->activeView();
+    EXPECT_TRUE(active->isViewportBorderVisible());
+    ODCOLORREF colour = 0;
+    int width = 0;
+    active->getViewportBorderProperties(colour, width);
+    EXPECT_EQ(colour, odcmAcadPalette(0)[150]);
+    EXPECT_EQ(width, 4);
+    EXPECT_FALSE(layout->viewAt(1)->isViewportBorderVisible());
+}
+
+TEST_F(DeviceTest, TheActiveTileShownAloneAndBack) {
+    db = TwoTiles();
+    auto device = Make(400, 200);
+    ASSERT_EQ(device->Create(&view), 1);
+    OdGsLayoutHelper* layout = device->GetLayoutDevice();
+    OdGsView* active = layout->activeView();
+    ASSERT_EQ(device->SetViewportRect(1), 1);
+    OdGePoint2d lo, hi;
+    active->getViewport(lo, hi);
+    EXPECT_EQ(lo, OdGePoint2d(0, 0));
+    EXPECT_EQ(hi, OdGePoint2d(1, 1));
+    EXPECT_FALSE(layout->viewAt(1)->isVisible());
+    device->UpdateLayout();
+    EXPECT_FALSE(active->isViewportBorderVisible()) << "no frame while shown alone";
+    ASSERT_EQ(device->SetViewportRect(0), 1);
+    active->getViewport(lo, hi);
+    EXPECT_EQ(hi, OdGePoint2d(0.5, 1));
+    EXPECT_TRUE(layout->viewAt(1)->isVisible());
+    EXPECT_EQ(device->SetViewportRect(0), 0) << "nothing to put back";
+}
+
+TEST_F(DeviceTest, ALayoutSwitchKeepsTheCameraOfTheTileShownAlone) {
+    db = TwoTiles();
+    auto device = std::make_unique<CVisualizeDevice>(nullptr, 400, 200, db.get(), status, 1);
+    ASSERT_EQ(device->Create(&view), 1);
+    OdGsView* active = device->GetLayoutDevice()->activeView();
+    ASSERT_FALSE(device->GetLayoutDevice()->viewAt(1)->isVisible()) << "the setting shows the tile alone";
+    active->zoom(4.0);
+    const double field = active->fieldWidth();
+    device->Destroy();
+    ASSERT_EQ(db->setCurrentLayout(L"Layout1"), eOk);
+    ASSERT_EQ(device->Create(&view), 1);
+    device->Destroy();
+    ASSERT_EQ(db->setCurrentLayout(L"Model"), eOk);
+    ASSERT_EQ(device->Create(&view), 1);
+    active = device->GetLayoutDevice()->activeView();
+    EXPECT_NEAR(active->fieldWidth(), field, 1e-9) << "the camera came back";
+    OdGePoint2d lo, hi;
+    active->getViewport(lo, hi);
+    EXPECT_EQ(hi, OdGePoint2d(1, 1)) << "still alone";
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-ins registered under the reference line's name: one of that class, one of another class.
+class TestReferenceLine : public OdRxObject {
+public:
+    static OdRxObjectPtr Make() { return OdRxObjectPtr(new TestReferenceLine); }
+    OdRxClass* isA() const override { return odrxGetClass(L"CReferenceLine"); }
+};
+class NotAReferenceLine : public OdRxObject {
+public:
+    static OdRxObjectPtr Make() { return OdRxObjectPtr(new NotAReferenceLine); }
+};
+
+TEST(ReferenceLineTest, MadeByItsRegisteredClassName) {
+    try {
+        CreateReferenceLineObject();
+        ADD_FAILURE() << "made without a registered class";
+    } catch (const OdError& e) {
+        EXPECT_EQ(e.code(), eNotInitializedYet) << "error 255";
+    }
+    OdRxClass* cls = newOdRxClass(L"CReferenceLine", OdRxObject::desc(), &TestReferenceLine::Make);
+    EXPECT_TRUE(CreateReferenceLineObject());
+    cls->setConstructor(&NotAReferenceLine::Make);
+    EXPECT_THROW(CreateReferenceLineObject(), OdError_NotThatKindOfClass);
+    deleteOdRxClass(cls);
 }
 
 }  // namespace

@@ -381,6 +381,16 @@ TEST_F(CadEditorTest, ZoomOutStopsJustAboveTheMinimumScale) {
     editor->ZoomOut();
     EXPECT_EQ(View()->fieldWidth(), width);
     EXPECT_EQ(m_viewEvents, std::vector<int>{0}) << "zoom-out reports even when refused";
+
+    // Zoom in and out by two about the centre; the way out stops just above the minimum as well.
+    *m_minimumZoom = 0.0;
+    View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
+    editor->ZoomIn();
+    EXPECT_DOUBLE_EQ(View()->fieldWidth(), 200);
+    *m_minimumZoom = 1.5;
+    editor->ZoomOut();
+    EXPECT_NEAR(400 / View()->fieldWidth(), 1.5 * 1.001, 1e-12);
+    EXPECT_TRUE(View()->target().isEqualTo(OdGePoint3d(200, 150, 0), OdGeTol(1e-9)));
 }
 
 TEST_F(CadEditorTest, ZoomAtTheCentrePixelDoesNotPan) {
@@ -394,13 +404,24 @@ TEST_F(CadEditorTest, ZoomAtTheCentrePixelDoesNotPan) {
 TEST_F(CadEditorTest, ViewCommandsWriteTheViewBackIntoTheActiveViewportRecord) {
     auto editor = MakeEditor();
     editor->ZoomAt(POINT{100, 100}, 2.0);
-    OdDbObjectId id = m_view.database->symbolIdByName(OdDbField::kViewportTable, L"*Active");
-    OdDbViewportTableRecordPtr vp = OdDbViewportTableRecord::cast(id.openObject());
+    OdGsClientViewInfo info;
+    View()->clientViewInfo(info);
+    OdDbViewportTableRecordPtr vp = OdDbViewportTableRecord::cast(info.viewportObjectId.openObject());
     ASSERT_TRUE(vp);
     EXPECT_DOUBLE_EQ(vp->height(), View()->fieldHeight());
-    EXPECT_NEAR(vp->centerPoint().x, View()->target().x - vp->target().x, 1e-9);
-    EXPECT_NEAR(vp->centerPoint().y, View()->target().y - vp->target().y, 1e-9);
+    EXPECT_NEAR(vp->centerPoint().x, View()->target().x, 1e-9);
+    EXPECT_NEAR(vp->centerPoint().y, View()->target().y, 1e-9);
     EXPECT_DOUBLE_EQ(vp->width(), View()->fieldWidth() / View()->fieldHeight());
+
+    // A second device set up from the drawing now shows the same camera.
+    OdGsBitmapDevicePtr again = OdGsBitmapDevice::createObject();
+    again->onSize(OdGsDCRect(0, 400, 0, 300));
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(m_view.database.get());
+    OdGsLayoutHelperPtr reopened = OdDbGsManager::setupActiveLayoutViews(again.get(), ctx.get());
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->activeView()->target().isEqualTo(View()->target(), OdGeTol(1e-9)));
+    EXPECT_DOUBLE_EQ(reopened->activeView()->fieldHeight(), View()->fieldHeight());
 }
 
 TEST_F(CadEditorTest, FourQuarterTurnsRestoreTheViewAndRestoreInitialViewKeepsPositionAndSize) {
@@ -739,4 +760,59 @@ TEST_F(CadEditorTest, ToolsRestrictedToMarkupsGetEveryMeasureLayerAndTextToolsTh
     editor->StartTool(1);
     CModifyProbe::rxUninit();
     CTextProbe::rxUninit();
+}
+
+namespace editor_probe {
+
+// Placement tools: the table takes the id it is given; the picture starts only with a picture.
+class CTableProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CTableProbe);
+    size_t tables = 0;
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override {
+        tables = args.tables.size();
+        return CProbeDragger::StartFromEditor(args);
+    }
+};
+ODRX_DEFINE_MEMBERS2(CTableProbe, CProbeDragger, L"CDTableDraw", L"", L"")
+
+class CImageProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CImageProbe);
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override {
+        CProbeDragger::StartFromEditor(args);
+        return !args.image.isNull();
+    }
+};
+ODRX_DEFINE_MEMBERS2(CImageProbe, CProbeDragger, L"CDImageInsert", L"", L"")
+
+}  // namespace editor_probe
+
+TEST_F(CadEditorTest, TablesAndPicturesArePlacedWithTheirIdsAndAPictureThatCannotStartBringsPanBack) {
+    CTableProbe::rxInit();
+    CImageProbe::rxInit();
+    auto editor = MakeEditor();
+    editor->StartInsertTable({nullptr, nullptr}, 0, nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 159);
+    EXPECT_EQ(m_codes.back(), 63);
+    EXPECT_EQ(static_cast<CTableProbe*>(editor->GetActiveDragger())->tables, 2u);
+    editor->StartInsertTable({nullptr}, 1, [] {});
+    EXPECT_EQ(editor->GetActiveToolId(), 160);
+    EXPECT_EQ(m_codes.back(), 0);
+
+    editor->StartInsertImage(OdRxObjectPtr(m_bitmap.get()));
+    EXPECT_EQ(editor->GetActiveToolId(), 161);
+    EXPECT_EQ(m_codes.back(), 64);
+    editor->StartInsertImage(OdRxObjectPtr());
+    EXPECT_EQ(editor->GetActiveToolId(), 1);
+    EXPECT_EQ(m_codes.back(), 1);
+    CTableProbe::rxUninit();
+    CImageProbe::rxUninit();
+
+    // Without the settings hub nothing starts and the running tool stays.
+    m_view.hub.reset();
+    CTableProbe::rxInit();
+    editor->StartInsertTable({nullptr}, 0, nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 1);
+    CTableProbe::rxUninit();
 }

@@ -254,3 +254,24 @@ TEST_F(DraggerToolsTest, RubberRectangleIsDrawnAlongTheScreenEdgesOfATurnedView)
     EXPECT_FALSE(lit(200, 220));
     frame->Detach();
 }
+
+TEST_F(DraggerToolsTest, FoundItemFrameZoomsTooLargeAndTooSmallItemsToTheirLimits) {
+    // 400 x 300 pixels at one pixel per unit: limits of a fifth of the view, 80 x 60, for a minimum of 10.
+    struct Case {
+        double w, h;
+        double zoom;  // expected factor
+    };
+    for (const Case& c : {Case{200, 100, 80.0 / 200}, Case{50, 40, 1.0}, Case{4, 2, 10.0 / 2}}) {
+        View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
+        auto frame = odrxCreateObjectAs<CSelectRectFrame>(L"CSelectRectFrame");
+        std::vector<int> events;
+        frame->Init(m_view.database, OdGsViewPtr(View()), OdGsViewPtr(View()), m_bitmap->createModel(),
+                    [&](int k) { events.push_back(k); });
+        const OdGePoint3d o(100, 100, 0);
+        frame->Show({o, o + OdGeVector3d(c.w, 0, 0), o + OdGeVector3d(0, c.h, 0), o + OdGeVector3d(c.w, c.h, 0)},
+                    OdCmColor::fromACI(1), 10, 0);
+        EXPECT_NEAR(400 / View()->fieldWidth(), c.zoom, 1e-9) << c.w << " x " << c.h;
+        EXPECT_EQ(events, c.zoom == 1.0 ? std::vector<int>{1} : (std::vector<int>{1, 0}));
+        frame->Hide();
+    }
+}
