@@ -124,8 +124,8 @@ std::shared_ptr<TGripData> CQZBackgroundGrip::GetGridData() const {
     return m_data;
 }
 
-void CQZBackgroundGrip::DrawLines(OdGiViewportGeometry& geometry, const OdGePoint3d& first, const OdGePoint3d& second,
-                                  double step) const {
+void CQZBackgroundGrip::DrawLines(OdGiViewportGeometry& geometry, const OdGePoint3d& first,
+                                  const OdGePoint3d& second, double step) const {
     OdGePoint3d pts[2];
     for (double x = first.x; x <= second.x; x += step) {
         pts[0] = OdGePoint3d(x, first.y, -0.0);

@@ -43,7 +43,8 @@ public:
 };
 
 OdDbObjectId AddLine(OdDbDatabase* db, OdGePoint3d a, OdGePoint3d b) {
-    OdDbBlockTableRecordPtr space = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbBlockTableRecordPtr space =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
     OdDbLinePtr line = OdDbLine::createObject();
     line->setStartPoint(a);
     line->setEndPoint(b);
@@ -91,13 +92,8 @@ TEST(DeviceSettings, TheColourConverterModes) {
     const double grey = 0.587 * 0x56 + 0.2989 * 0x78 + 0.114 * 0x34;
     const unsigned g = unsigned(grey);
     const std::pair<int, ODCOLORREF> cases[] = {
-        {0, in},
-        {1, 0x120000FF},
-        {2, 0x12FF0000},
-        {3, 0x12000000u | g | (g << 8) | (g << 16)},
-        {4, 0x12000000},
-        {5, 0x00FFFFFF},
-        {9, in},
+        {0, in},         {1, 0x120000FF}, {2, 0x12FF0000}, {3, 0x12000000u | g | (g << 8) | (g << 16)},
+        {4, 0x12000000}, {5, 0x00FFFFFF}, {9, in},
     };
     for (auto [mode, out] : cases) {
         c->m_mode = mode;
@@ -169,7 +165,8 @@ TEST_F(DeviceTest, RegenerationOnlyPastTheLargestScaleSoFar) {
     device->GetGsDevice()->properties()->putAt(L"RegenCoef", OdRxVariantValue(1.0).get());
     OdGsView* v = device->GetActiveView();
     auto zoomTo = [&](double ppu) {
-        v->setView(OdGePoint3d(5, 5, 1), OdGePoint3d(5, 5, 0), OdGeVector3d(0, 1, 0), 100.0 / ppu, 100.0 / ppu);
+        v->setView(OdGePoint3d(5, 5, 1), OdGePoint3d(5, 5, 0), OdGeVector3d(0, 1, 0), 100.0 / ppu,
+                   100.0 / ppu);
         ASSERT_EQ(device->Render(), kRenderDone);
     };
     zoomTo(1.0);
