@@ -164,13 +164,6 @@ bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
     }
 }
 
-void CloseReading(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
 bool XvfbServer::Start() {
     return Start("640x480x24");
 }

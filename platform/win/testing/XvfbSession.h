@@ -41,8 +41,6 @@ void CloseReading(int& fd);
 void StopChild(pid_t& pid);
 // Waits for a child to end by itself and forgets the id: its exit code, or -1 when a signal ended it.
 int WaitChild(pid_t& pid);
-// Closes a reading end from SpawnReading and forgets it.
-void CloseReading(int& fd);
 // Whether an executable program stands at path.
 bool ProgramInstalled(const char* path);
 
