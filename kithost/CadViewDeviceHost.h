@@ -11,9 +11,9 @@ class OdGsLayoutHelper;
 
 // The per-document display state shared by the view, the render device and the editor.
 struct CDocStatus {
-    int gridShown = 0;       // background grid shown (0/1)
-    int gridSnap = 0;        // grid snap on (0/1)
-    int lineweightShown = 0;  // lineweight display on (0/1)
+    int gridShown = 0;                 // background grid shown (0/1)
+    int gridSnap = 0;                  // grid snap on (0/1)
+    int lineweightShown = 0;           // lineweight display on (0/1)
     unsigned int backgroundColor = 0;  // 0x00BBGGRR
 };
 

@@ -71,7 +71,8 @@ void CEntityByDeviation::Refresh(std::map<OdDbObjectId, int>& refreshed, const M
 }
 
 void CEntityByDeviation::CollectGraphicsOwners(OdDbObjectId id, std::map<OdDbObjectId, int>& refreshed,
-                                               std::vector<OdDbObjectId>& ids, const MarkGraphicsModified& mark) {
+                                               std::vector<OdDbObjectId>& ids,
+                                               const MarkGraphicsModified& mark) {
     for (int guard = 0; guard < 10000 && !id.isNull(); ++guard) {
         OdDbObjectPtr object = OpenForRead(id);
         if (!object) {
@@ -197,8 +198,10 @@ void CGsModelByDeviation::RefreshVisible(const OdGeExtents3d& box, const OdGeMat
     RefreshPending(*this, box, &worldToEye);
 }
 
-void CGsModelByDeviation::AddViewportEntries(const OdGeMatrix3d& modelToPaper, const OdGeExtents3d& viewportBox,
-                                             const OdGeMatrix3d& paperViewing, CGsModelByDeviation& layout) const {
+void CGsModelByDeviation::AddViewportEntries(const OdGeMatrix3d& modelToPaper,
+                                             const OdGeExtents3d& viewportBox,
+                                             const OdGeMatrix3d& paperViewing,
+                                             CGsModelByDeviation& layout) const {
     for (std::uint64_t key = 0; key < entries.size(); ++key) {
         auto it = entries.find(key);
         if (it == entries.end() || !it->second) {

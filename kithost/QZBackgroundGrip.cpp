@@ -4,6 +4,7 @@
 
 #include "kit/db/CmColor.h"
 #include "kit/gs/GsDevice.h"
+#include "kit/runtime/OdError.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ std::shared_ptr<TGripData> CQZBackgroundGrip::GetGridData() const {
     return m_data;
 }
 
-void CQZBackgroundGrip::DrawLines(OdGiViewportGeometry& geometry, const OdGePoint3d& first, const OdGePoint3d& second,
-                                  double step) const {
+void CQZBackgroundGrip::DrawLines(OdGiViewportGeometry& geometry, const OdGePoint3d& first,
+                                  const OdGePoint3d& second, double step) const {
     OdGePoint3d pts[2];
     for (double x = first.x; x <= second.x; x += step) {
         pts[0] = OdGePoint3d(x, first.y, -0.0);
@@ -207,4 +208,13 @@ void CQZBackgroundGrip::viewportDraw(OdGiViewportDraw* vd) const {
         std::lock_guard lock(m_dataMutex);
         m_data = data;
     }
+}
+
+OdRxObjectPtr CreateReferenceLineObject() {
+    OdRxObjectPtr made = odrxCreateObject(L"CReferenceLine");
+    OdRxClass* cls = odrxGetClass(L"CReferenceLine");
+    if (!made || !cls || !made->isKindOf(cls)) {
+        throw OdError_NotThatKindOfClass();
+    }
+    return made;
 }

@@ -69,3 +69,8 @@ private:
     mutable std::shared_ptr<TGripData> m_data;
 };
 using CQZBackgroundGripPtr = OdSmartPtr<CQZBackgroundGrip>;
+
+// The reference-line drawable of the dragger framework (above this folder), made by its registered
+// class name "CReferenceLine" for the measure tools: the kit's error 255 while the class is not
+// registered, its wrong-class error when the registry makes an object of another class.
+OdRxObjectPtr CreateReferenceLineObject();

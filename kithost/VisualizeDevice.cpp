@@ -63,12 +63,14 @@ OdGeMatrix3d ModelToPaper(const OdDbViewport& vp) {
     const OdGeVector3d viewCentre(vp.viewCenter().x + target.x, vp.viewCenter().y + target.y, 0);
     const OdGePoint3d c = vp.centerPoint();
     return OdGeMatrix3d::translation(OdGeVector3d(c.x, c.y, 0)) * OdGeMatrix3d::scaling(scale) *
-           OdGeMatrix3d::rotation(-vp.twistAngle(), OdGeVector3d::kZAxis) * OdGeMatrix3d::translation(-viewCentre);
+           OdGeMatrix3d::rotation(-vp.twistAngle(), OdGeVector3d::kZAxis) *
+           OdGeMatrix3d::translation(-viewCentre);
 }
 
 // The block a reference inserts when it opens as a block table record (else null), and the
 // reference's transform after the given one.
-OdDbObjectId InsertedBlock(const OdDbBlockReference& ref, const OdGeMatrix3d* transform, OdGeMatrix3d& combined) {
+OdDbObjectId InsertedBlock(const OdDbBlockReference& ref, const OdGeMatrix3d* transform,
+                           OdGeMatrix3d& combined) {
     if (!OdDbBlockTableRecord::cast(ref.blockTableRecord().openObject(OdDb::kForRead))) {
         return OdDbObjectId();
     }
@@ -223,7 +225,8 @@ int CVisualizeDevice::CreateKitDevice(ICadViewDeviceHost* view) {
     if (OdRxDictionary* props = device->properties()) {
         SYSTEM_INFO info;
         GetSystemInfo(&info);
-        PutIfPresent(props, L"WindowHWND", OdRxVariantValue(std::int64_t(reinterpret_cast<std::intptr_t>(m_window))));
+        PutIfPresent(props, L"WindowHWND",
+                     OdRxVariantValue(std::int64_t(reinterpret_cast<std::intptr_t>(m_window))));
         PutIfPresent(props, L"DoubleBufferEnabled", OdRxVariantValue(true));
         PutIfPresent(props, L"EnableSoftwareHLR", OdRxVariantValue(false));
         PutIfPresent(props, L"DiscardBackFaces", OdRxVariantValue(true));
@@ -236,7 +239,8 @@ int CVisualizeDevice::CreateKitDevice(ICadViewDeviceHost* view) {
         PutIfPresent(props, L"ForcePartialUpdate", OdRxVariantValue(true));
         PutIfPresent(props, L"Deviation", OdRxVariantValue(-0.01));
         PutIfPresent(props, L"Logger",
-                     OdRxVariantValue(std::int64_t(reinterpret_cast<std::intptr_t>(static_cast<OdLoggerBase*>(&m_logger)))));
+                     OdRxVariantValue(std::int64_t(
+                         reinterpret_cast<std::intptr_t>(static_cast<OdLoggerBase*>(&m_logger)))));
         PutIfPresent(props, L"UseCompositeMetafiles", OdRxVariantValue(false));
         PutIfPresent(props, L"UseOverlays", OdRxVariantValue(false));
         PutIfPresent(props, L"UseSceneGraph", OdRxVariantValue(true));
@@ -314,7 +318,8 @@ int CVisualizeDevice::CreateKitDevice(ICadViewDeviceHost* view) {
     } else {
         auto it = m_layoutOleCaches.find(m_activeLayout);
         if (it == m_layoutOleCaches.end()) {
-            it = m_layoutOleCaches.emplace(m_activeLayout, BuildLayoutCache(m_activeLayout, active, m_modelOleCache))
+            it = m_layoutOleCaches
+                     .emplace(m_activeLayout, BuildLayoutCache(m_activeLayout, active, m_modelOleCache))
                      .first;
         }
         m_currentOleCache = it->second;
@@ -363,9 +368,9 @@ void CVisualizeDevice::Destroy() {
     ClearCurrentOleCache();
 }
 
-std::shared_ptr<ICadEditorBase> CVisualizeDevice::CreateEditor(ICadViewDeviceHost* view,
-                                                               std::function<void(CadViewEventType)> viewChanged,
-                                                               std::function<void(int)> toolState) {
+std::shared_ptr<ICadEditorBase> CVisualizeDevice::CreateEditor(
+    ICadViewDeviceHost* view, std::function<void(CadViewEventType)> viewChanged,
+    std::function<void(int)> toolState) {
     if (!m_editor && m_layoutDevice) {
         TCadEditorCreateParam param;
         param.toolStateCallback = std::move(toolState);
@@ -382,7 +387,8 @@ std::shared_ptr<ICadEditorBase> CVisualizeDevice::CreateEditor(ICadViewDeviceHos
     return m_editor;
 }
 
-void CVisualizeDevice::OnViewEvent(const std::function<void(CadViewEventType)>& viewChanged, CadViewEventType event) {
+void CVisualizeDevice::OnViewEvent(const std::function<void(CadViewEventType)>& viewChanged,
+                                   CadViewEventType event) {
     if (event == kCadViewZoomed) {
         if (m_currentOleCache) {
             m_currentOleCache->MarkAllPending();
@@ -463,11 +469,17 @@ void CVisualizeDevice::InvalidateModel(bool wholeModel) {
     if (!m_layoutDevice) {
         return;
     }
-    GetGsDevice()->invalidate();
+    OdGsDevice* device = GetGsDevice();
     if (wholeModel) {
+        device->invalidate();
         if (OdGsModel* model = m_layoutDevice->gsModel()) {
             model->invalidate(OdGsModel::kInvalidateAll);
         }
+    } else {
+        // The kit knows what moved and what changed (cameras, logged entity changes, overlays): the
+        // next update paints just that and keeps the rest of its retained picture.
+        device->invalidateModelChanges();
+        device->invalidateOverlays();
     }
     if (m_editor) {
         m_editor->InvalidateModel();
@@ -656,6 +668,8 @@ void CVisualizeDevice::SaveCamera(int* result) {
     camera->perspective = active->isPerspective();
     m_maximizedViewport->camera = camera;
     active->setViewport(m_maximizedViewport->lowerLeft, m_maximizedViewport->upperRight);
+    // The record of the tile gets its own rectangle back with the camera shown alone.
+    m_layoutDevice->writeViewsToDatabase();
     if (result) {
         *result = 1;
     }
@@ -672,7 +686,8 @@ void CVisualizeDevice::RestoreCamera(int* result) {
     active->setViewport(OdGePoint2d(0, 0), OdGePoint2d(1, 1));
     if (std::shared_ptr<TViewportCameraParam> camera = std::move(m_maximizedViewport->camera)) {
         active->setView(camera->position, camera->target, camera->upVector, camera->fieldWidth,
-                        camera->fieldHeight, camera->perspective ? OdGsView::kPerspective : OdGsView::kParallel);
+                        camera->fieldHeight,
+                        camera->perspective ? OdGsView::kPerspective : OdGsView::kParallel);
     }
     if (result) {
         *result = 1;
@@ -794,7 +809,8 @@ std::shared_ptr<CGsModelByDeviation> CVisualizeDevice::BuildLayoutCache(
     return cache;
 }
 
-void CVisualizeDevice::CollectLayoutOleFrames(OdDbObjectId blockId, const OdGeMatrix3d* transform, OdGsView* overall,
+void CVisualizeDevice::CollectLayoutOleFrames(OdDbObjectId blockId, const OdGeMatrix3d* transform,
+                                              OdGsView* overall,
                                               const std::shared_ptr<CGsModelByDeviation>& model,
                                               CGsModelByDeviation& layoutCache) {
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject(OdDb::kForRead));
@@ -840,7 +856,8 @@ void CVisualizeDevice::CollectLayoutOleFrames(OdDbObjectId blockId, const OdGeMa
             continue;
         }
         if (OdDbOle2Frame::cast(entity)) {
-            layoutCache.AddEntity(entity.get(), transform ? std::make_shared<OdGeMatrix3d>(*transform) : nullptr);
+            layoutCache.AddEntity(entity.get(),
+                                  transform ? std::make_shared<OdGeMatrix3d>(*transform) : nullptr);
         }
     }
 }

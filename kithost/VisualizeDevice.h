@@ -131,7 +131,8 @@ private:
                                                           const std::shared_ptr<CGsModelByDeviation>& model);
     void CollectBlockOleFrames(OdDbObjectId block, const OdGeMatrix3d* transform, CGsModelByDeviation& cache);
     void CollectLayoutOleFrames(OdDbObjectId block, const OdGeMatrix3d* transform, OdGsView* overall,
-                                const std::shared_ptr<CGsModelByDeviation>& model, CGsModelByDeviation& layout);
+                                const std::shared_ptr<CGsModelByDeviation>& model,
+                                CGsModelByDeviation& layout);
     void RemoveBlockOleFrames(OdDbObjectId block, CGsModelByDeviation& cache);
     void InvalidateOwnerChain(OdDbObjectId owner);
     void ClearCurrentOleCache();

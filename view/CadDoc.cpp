@@ -75,13 +75,9 @@ CCadDoc::~CCadDoc() {
     if (m_settleTimer) {
         KillUITimer(m_settleTimer);
     }
+    // The drawing goes before the reactor and the services it refers to.
+    CloseDrawing();
     m_loader.reset();
-    // The drawing goes before the services it refers to.
-    if (m_view) {
-        m_view->CloseDrawing();
-    }
-    m_reactor.release();
-    m_services.release();
     m_databaseEvents = nullptr;
     m_viewEvents = nullptr;
 }
@@ -181,7 +177,7 @@ XPtr<CXButton> CCadDoc::MakeLayoutButton(const std::wstring& caption, int width)
     button->SetParent(m_tabStrip.p);
     button->SetDockType(kDockLeft);
     button->SetTextAll(caption);
-    button->SetTextSize(-Scaled(12));
+    button->SetTextSize(-12);
     button->SetTextColorAll(kLayoutTextColor);
     button->SetTextMargin(RECT{kLayoutTextMargin, 0, kLayoutTextMargin, 0}, true);
     StyleLayoutButton(button.p);

@@ -55,6 +55,10 @@ public:
     void CancelTool(int* handled);
     CQZDraggerBasePtr CreateDragger(int toolId);
     void NotifyToolState();
+    // Placing tables (mode 1 keeps their size) and a picture; without the settings hub nothing starts.
+    void StartInsertTable(std::vector<std::shared_ptr<TQZTable>> tables, int placementMode,
+                          std::function<void()> onDone);
+    void StartInsertImage(OdRxObjectPtr image);
     // The proportion-line pick and the simple selection, started for other parts of the program.
     void StartProportionLine(std::function<void(std::shared_ptr<OdGeLineSeg3d>)> callback);
     void StartSimpleSelect(std::shared_ptr<TDESimpleSelectorParam> param);
@@ -115,8 +119,8 @@ private:
     // A copy of the view-changed callback for the tools that move the view.
     CadViewChangedFn ViewChangedForTools();
     void ReleaseOrDoubleClick(bool doubleClick, UINT msg, WPARAM wParam, LPARAM lParam, int* handled);
-    bool Route(const wchar_t* step, void (CCadEditor::*route)(UINT, WPARAM, LPARAM, int*), UINT msg, UINT flags,
-               POINT point);
+    bool Route(const wchar_t* step, void (CCadEditor::*route)(UINT, WPARAM, LPARAM, int*), UINT msg,
+               UINT flags, POINT point);
     void Install(CQZDraggerBasePtr dragger);
     void Redraw();
     void FinishViewChange(OdGsView* view, CadViewEventType kind);

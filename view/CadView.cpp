@@ -61,6 +61,17 @@ const wchar_t kCannotDrawText[] = L"图纸无法显示，请调整窗口或切�
 
 }  // namespace
 
+namespace {
+CadViewContextMenuHook& ContextMenuHook() {
+    static CadViewContextMenuHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetCadViewContextMenuHook(CadViewContextMenuHook hook) {
+    ContextMenuHook() = std::move(hook);
+}
+
 void RegisterCadViewElementClass() {
     RegisterElementClass("CCadView", []() -> CXElement* { return static_cast<CXFrame*>(new CCadView()); });
 }
@@ -173,8 +184,8 @@ HRESULT CCadView::Create(CXFrame* parent, SIZE size, ViewEventCallback callback)
     m_selectHint->CreateHostWindow(nullptr, m_hWnd);
     m_selectHint->m_selector = nullptr;
     m_selectHint->m_kind = 0;
-    for (CQZChildWindow* overlay : {static_cast<CQZChildWindow*>(m_operateHint.p),
-                                    static_cast<CQZChildWindow*>(m_selectHint.p)}) {
+    for (CQZChildWindow* overlay :
+         {static_cast<CQZChildWindow*>(m_operateHint.p), static_cast<CQZChildWindow*>(m_selectHint.p)}) {
         overlay->SetDockType(kDockAbsolute2);
         overlay->SetMarginType(0);
         overlay->SetParentVisible(true);
@@ -198,8 +209,8 @@ void CCadView::ApplyNativeVisibility(bool visible) {
 
 void CCadView::ResizeOverlays(SIZE size) {
     SetRect(RECT{0, 0, size.cx, size.cy}, false);
-    for (CQZChildWindow* overlay : {static_cast<CQZChildWindow*>(m_operateHint.p),
-                                    static_cast<CQZChildWindow*>(m_selectHint.p)}) {
+    for (CQZChildWindow* overlay :
+         {static_cast<CQZChildWindow*>(m_operateHint.p), static_cast<CQZChildWindow*>(m_selectHint.p)}) {
         if (!overlay) {
             continue;
         }
@@ -281,7 +292,8 @@ HRESULT CCadView::DestroyChildren() {
 LRESULT CCadView::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
     // The key the view's window passed on to the host comes back through the host's element tree:
     // it was the view's already, so it goes on to the host's own handling.
-    if (m_passedKey && msg == m_passedKey->message && wParam == m_passedKey->wParam && lParam == m_passedKey->lParam) {
+    if (m_passedKey && msg == m_passedKey->message && wParam == m_passedKey->wParam &&
+        lParam == m_passedKey->lParam) {
         m_passedKey.reset();
         return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
     }
@@ -362,7 +374,8 @@ void CCadView::Redraw() {
 // ---------------------------------------------------------------------------------------------------
 // Messages
 
-BOOL CCadView::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result, DWORD mapId) {
+BOOL CCadView::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                                    DWORD mapId) {
     if (mapId != 0) {
         return FALSE;
     }
@@ -456,7 +469,14 @@ BOOL CCadView::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam
                 Redraw();
                 return TRUE;
             }
-            // Nothing to use the click on: the context menu belongs to the view's commands.
+            // Nothing to use the click on: the view's context menu at the cursor, then the default.
+            if (ContextMenuHook()) {
+                POINT screen = pt;
+                ::ClientToScreen(m_hWnd, &screen);
+                ContextMenuHook()(this, screen);
+            } else {
+                LogDebug(L"CadView: context menu not available yet");
+            }
             return FALSE;
         case WM_MBUTTONDBLCLK:
             if (!m_editor) {
@@ -522,7 +542,8 @@ void CCadView::OnPaint() {
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     if (m_device && m_device->HasKitDevice()) {
         ::EndPaint(m_hWnd, &ps);
-        std::shared_ptr<CFullScreenManager::TFSWndData> fs = CFullScreenManager::GetInstance()->Find(GetHostHwnd());
+        std::shared_ptr<CFullScreenManager::TFSWndData> fs =
+            CFullScreenManager::GetInstance()->Find(GetHostHwnd());
         if (fs && fs->switching) {
             return;
         }
@@ -571,7 +592,8 @@ void CCadView::RenderFrame() {
         // once that it cannot draw, and waits for a paint, a resize or a layout switch.
         if (++m_failedRenderPasses >= kMaxFailedRenderPasses) {
             m_renderRetryStopped = true;
-            LogDebug(L"CadView: %d render passes failed in a row, the view stops retrying", m_failedRenderPasses);
+            LogDebug(L"CadView: %d render passes failed in a row, the view stops retrying",
+                     m_failedRenderPasses);
             ShowOperateHintBox(kCannotDrawText, 2);
             return;
         }
@@ -715,9 +737,9 @@ void CCadView::CreateRenderDevice(std::shared_ptr<TLoadCADThreadData> load) {
     }
     std::shared_ptr<TPVSettingData> settings = CPVConfigMgr::GetInstance()->GetSettingData();
     m_editor.reset();
-    m_device = std::make_shared<CVisualizeDevice>(m_hWnd, m_lastHostRect.right - m_lastHostRect.left,
-                                                  m_lastHostRect.bottom - m_lastHostRect.top, m_database.get(),
-                                                  m_status, settings ? settings->onlyviewportformodel : 0);
+    m_device = std::make_shared<CVisualizeDevice>(
+        m_hWnd, m_lastHostRect.right - m_lastHostRect.left, m_lastHostRect.bottom - m_lastHostRect.top,
+        m_database.get(), m_status, settings ? settings->onlyviewportformodel : 0);
     m_failedRenderPasses = 0;
     m_renderRetryStopped = false;
     const bool ok = MakeKitDevice();
@@ -1337,12 +1359,15 @@ CadSideWindowPtr CCadView::ShowLTLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolPara
     return OpenSideWindow(ECadSideWindow::LTLeaderDimCfg, ToolArgs(std::move(record), offset, m_hub));
 }
 
-CadSideWindowPtr CCadView::ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options, int flag) {
-    return OpenSideWindow(ECadSideWindow::LineNormalCfg, ToolArgs(std::move(record), SideOffset(4), m_hub, options, flag));
+CadSideWindowPtr CCadView::ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
+                                                int flag) {
+    return OpenSideWindow(ECadSideWindow::LineNormalCfg,
+                          ToolArgs(std::move(record), SideOffset(4), m_hub, options, flag));
 }
 
 CadSideWindowPtr CCadView::ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options) {
-    return OpenSideWindow(ECadSideWindow::SingleLineCfg, ToolArgs(std::move(record), SideOffset(4), m_hub, options));
+    return OpenSideWindow(ECadSideWindow::SingleLineCfg,
+                          ToolArgs(std::move(record), SideOffset(4), m_hub, options));
 }
 
 CadSideWindowPtr CCadView::ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
@@ -1388,7 +1413,8 @@ HWND CCadView::ShowMessageBox(const std::wstring& title, const std::wstring& tex
 
 bool CCadView::ShowConfirmBox(const std::wstring& title, const std::wstring& hint, bool notice) {
     HWND host = GetHostHwnd();
-    const int choice = ShowNormalConfirmBox(host, CStringW(title.c_str()), CStringW(hint.c_str()), notice ? 0 : 1);
+    const int choice =
+        ShowNormalConfirmBox(host, CStringW(title.c_str()), CStringW(hint.c_str()), notice ? 0 : 1);
     ::SetFocus(host);
     return choice == 1;
 }
@@ -1416,10 +1442,9 @@ void CCadView::PromptEnableLineweight(HWND owner) {
     if (owner) {
         ::EnableWindow(owner, FALSE);
     }
-    const int choice = ShowNormalConfirmBox(host, CStringW(L"图纸线宽"),
-                                            CStringW(L"当前线宽功能未开启，如需显示线宽，请先开启线宽功能"), 0,
-                                            std::make_shared<CStringW>(L"开启线宽"),
-                                            std::make_shared<CStringW>(L"暂不开启"));
+    const int choice = ShowNormalConfirmBox(
+        host, CStringW(L"图纸线宽"), CStringW(L"当前线宽功能未开启，如需显示线宽，请先开启线宽功能"), 0,
+        std::make_shared<CStringW>(L"开启线宽"), std::make_shared<CStringW>(L"暂不开启"));
     if (owner) {
         ::EnableWindow(owner, TRUE);
     }
@@ -1468,34 +1493,33 @@ std::wstring CCadView::BrowseCadFiles() {
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowTextCfgWnd(bool multiLine, bool forEdit, OdDbEntityPtr text,
-                                                           std::shared_ptr<TQZDrawToolParam> record, int options) {
+                                                           std::shared_ptr<TQZDrawToolParam> record,
+                                                           int options) {
     std::shared_ptr<CMeasureNormalParamMge> hub = GetMeasureParamMge();
     if (!hub || !m_layerCache) {
         return nullptr;
     }
-    return GetCadViewWindowHost()->ShowTextCfg(multiLine, forEdit, GetHostHwnd(), std::move(text), std::move(record),
-                                               options, hub, m_layerCache);
+    return GetCadViewWindowHost()->ShowTextCfg(multiLine, forEdit, GetHostHwnd(), std::move(text),
+                                               std::move(record), options, hub, m_layerCache);
 }
 
-std::shared_ptr<TQZTextCfgResult> CCadView::ShowSingleTextCfgWndForEdit(OdDbEntityPtr text,
-                                                                         std::shared_ptr<TQZDrawToolParam> record,
-                                                                         int options) {
+std::shared_ptr<TQZTextCfgResult> CCadView::ShowSingleTextCfgWndForEdit(
+    OdDbEntityPtr text, std::shared_ptr<TQZDrawToolParam> record, int options) {
     return ShowTextCfgWnd(false, true, std::move(text), std::move(record), options);
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowSingleTextCfgWnd(OdDbEntityPtr entity,
-                                                                  std::shared_ptr<TQZDrawToolParam> record) {
+                                                                 std::shared_ptr<TQZDrawToolParam> record) {
     return ShowTextCfgWnd(false, false, std::move(entity), std::move(record), 0);
 }
 
-std::shared_ptr<TQZTextCfgResult> CCadView::ShowMulLineTextCfgWndForEdit(OdDbEntityPtr text,
-                                                                          std::shared_ptr<TQZDrawToolParam> record,
-                                                                          int options) {
+std::shared_ptr<TQZTextCfgResult> CCadView::ShowMulLineTextCfgWndForEdit(
+    OdDbEntityPtr text, std::shared_ptr<TQZDrawToolParam> record, int options) {
     return ShowTextCfgWnd(true, true, std::move(text), std::move(record), options);
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowMulLineTextCfgWnd(OdDbEntityPtr entity,
-                                                                   std::shared_ptr<TQZDrawToolParam> record) {
+                                                                  std::shared_ptr<TQZDrawToolParam> record) {
     return ShowTextCfgWnd(true, false, std::move(entity), std::move(record), 0);
 }
 

@@ -22,6 +22,7 @@
 
 class CViewOperateHint;
 class CSelectEntityHint;
+class CCadView;
 class CQZAuditInfo;
 class CQZDbHostAppServices;
 class CQZDatabaseReactor;
@@ -37,6 +38,11 @@ enum QZDocViewState : int {
     kDocViewFullScreenEscape = 10004,
     kDocViewFirstRender = 10005,
 };
+
+// The view's context menu at a screen point; made by the view's commands, which install it (until
+// then a right click on an idle view logs one line).
+using CadViewContextMenuHook = std::function<void(CCadView* view, POINT screen)>;
+void SetCadViewContextMenuHook(CadViewContextMenuHook hook);
 
 // Lets skins name the view ("CCadView"); once per process.
 void RegisterCadViewElementClass();
@@ -111,7 +117,8 @@ public:
     // The load road hands the view its drawing: a new load record becomes the current one, the read
     // database is attached to it, and the device is made for it.
     std::shared_ptr<TLoadCADThreadData> BeginLoad();
-    void SetLoadedDrawing(OdDbDatabasePtr database, const std::wstring& sourcePath, const std::wstring& realPath);
+    void SetLoadedDrawing(OdDbDatabasePtr database, const std::wstring& sourcePath,
+                          const std::wstring& realPath);
     // Shows a database that is already read: the early road "database -> device -> picture".
     void ShowDrawing(OdDbDatabasePtr database, const std::wstring& path);
     // Forgets the shown drawing: device, editor, hub and database.
@@ -200,7 +207,8 @@ public:
     CadSideWindowPtr ShowLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) override;
     CadSideWindowPtr ShowMLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) override;
     CadSideWindowPtr ShowLTLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) override;
-    CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options, int flag) override;
+    CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
+                                          int flag) override;
     CadSideWindowPtr ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options) override;
     CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
                                              int flag) override;
@@ -219,15 +227,15 @@ public:
     void ClearToolTip() override;
     std::wstring BrowseCadFiles() override;
     std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWndForEdit(OdDbEntityPtr text,
+                                                                  std::shared_ptr<TQZDrawToolParam> record,
+                                                                  int options) override;
+    std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWnd(OdDbEntityPtr entity,
+                                                           std::shared_ptr<TQZDrawToolParam> record) override;
+    std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWndForEdit(OdDbEntityPtr text,
                                                                    std::shared_ptr<TQZDrawToolParam> record,
                                                                    int options) override;
-    std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWnd(OdDbEntityPtr entity,
-                                                            std::shared_ptr<TQZDrawToolParam> record) override;
-    std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWndForEdit(OdDbEntityPtr text,
-                                                                    std::shared_ptr<TQZDrawToolParam> record,
-                                                                    int options) override;
-    std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWnd(OdDbEntityPtr entity,
-                                                             std::shared_ptr<TQZDrawToolParam> record) override;
+    std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWnd(
+        OdDbEntityPtr entity, std::shared_ptr<TQZDrawToolParam> record) override;
     void OnEntityAdded(OdDbEntityPtr entity) override;
     void OnEntitiesChangedById(std::vector<OdDbObjectId> ids) override;
     void OnEntitiesChanged(std::vector<OdDbEntityPtr>& entities) override;
@@ -248,7 +256,7 @@ private:
     void ApplyNativeVisibility(bool visible);
     void FollowVisibility();
     std::shared_ptr<TQZTextCfgResult> ShowTextCfgWnd(bool multiLine, bool forEdit, OdDbEntityPtr text,
-                                                      std::shared_ptr<TQZDrawToolParam> record, int options);
+                                                     std::shared_ptr<TQZDrawToolParam> record, int options);
 
     ViewEventCallback m_viewEvent;
     RECT m_viewGaps{};

@@ -74,7 +74,8 @@ public:
     /* 24 */ virtual int ScaleDpi(int value) = 0;
     /* 25 */ virtual double GetSystemDpi() = 0;
     /* 26 */ virtual void ShowFindTextWnd() = 0;
-    /* 27 */ virtual void ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache, bool checkRegistered) = 0;
+    /* 27 */ virtual void ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache,
+                                            bool checkRegistered) = 0;
     /* 28 */ virtual void* StartSelectWindowRect(SelectWindowRectCallback callback) = 0;
     /* 29 */ virtual void CancelSelectWindowRect(void* owner) = 0;
     /* 30 */ virtual bool AreMarkupsVisible() = 0;
@@ -93,18 +94,21 @@ public:
     /* 43 */ virtual CadSideWindowPtr ShowLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) = 0;
     /* 44 */ virtual CadSideWindowPtr ShowMLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) = 0;
     /* 45 */ virtual CadSideWindowPtr ShowLTLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) = 0;
-    /* 46 */ virtual CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
-                                                          int flag) = 0;
-    /* 47 */ virtual CadSideWindowPtr ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options) = 0;
-    /* 48 */ virtual CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
-                                                             int flag) = 0;
+    /* 46 */ virtual CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
+                                                           int options, int flag) = 0;
+    /* 47 */ virtual CadSideWindowPtr ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
+                                                           int options) = 0;
+    /* 48 */ virtual CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
+                                                              int options, int flag) = 0;
     /* 49 */ virtual CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> record) = 0;
     /* 50 */ virtual CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<void> record) = 0;
     /* 51 */ virtual CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void> record) = 0;
     /* 52 */ virtual void ShowSettingWnd() = 0;
     /* 53 */ virtual void PostHintText(const std::wstring& text) = 0;
-    /* 54 */ virtual HWND ShowMessageBox(const std::wstring& title, const std::wstring& text, bool notice) = 0;
-    /* 55 */ virtual bool ShowConfirmBox(const std::wstring& title, const std::wstring& hint, bool notice) = 0;
+    /* 54 */ virtual HWND ShowMessageBox(const std::wstring& title, const std::wstring& text,
+                                         bool notice) = 0;
+    /* 55 */ virtual bool ShowConfirmBox(const std::wstring& title, const std::wstring& hint,
+                                         bool notice) = 0;
     /* 56 */ virtual void ShowExportSuccessBox(int kind, const std::wstring& path, const std::wstring& title,
                                                const std::wstring& hint, bool defer) = 0;
     /* 57 */ virtual void PromptEnableLineweight(HWND owner) = 0;

@@ -61,7 +61,8 @@ void CCursorManager::LoadCursors() {
         return;
     }
     loaded = 1;
-    const std::wstring folder = CursorFolder(ExePathOverride().empty() ? GetMainExePath() : ExePathOverride());
+    const std::wstring folder =
+        CursorFolder(ExePathOverride().empty() ? GetMainExePath() : ExePathOverride());
     hand = LoadCursorFile(folder + L"hand.cur");
     hold = LoadCursorFile(folder + L"hold.cur");
     cross = LoadCursorFile(folder + L"cross.cur");

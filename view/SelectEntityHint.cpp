@@ -19,14 +19,17 @@ const ModeTexts kModes[] = {
     {kSelectModeSingle,
      L"单图形",
      {L"【单图形】左键单击选择图形，图形中心点作为操作基点，ESC退出",
-      L"【单图形】左键单击选择图形，图形中心点作为操作基点，ESC退出", L"【单图形】点击左键删除图形，ESC或右键退出",
-      L"【单图形】左键单击选择需要复制的图形，ESC退出", L"【单图形】左键单击选择需要剪切的图形，ESC退出",
-      L"【单图形】左键单击选择需要拆分的图形，ESC退出"}},
+      L"【单图形】左键单击选择图形，图形中心点作为操作基点，ESC退出",
+      L"【单图形】点击左键删除图形，ESC或右键退出", L"【单图形】左键单击选择需要复制的图形，ESC退出",
+      L"【单图形】左键单击选择需要剪切的图形，ESC退出", L"【单图形】左键单击选择需要拆分的图形，ESC退出"}},
     {kSelectModeFree,
      L"自由",
-     {L"【自由】点击左键或拉框选择图形，右键完成选取，ESC退出", L"【自由】点击左键或拉框选择图形，右键清空选中，ESC退出",
-      L"【自由】点击左键或拉框删除图形，ESC或右键退出", L"【自由】点击左键或拉框选择图形，右键完成复制，ESC退出",
-      L"【自由】点击左键或拉框选择图形，右键完成剪切，ESC退出", L"【自由】点击左键或拉框选择图形，右键完成拆分，ESC退出"}},
+     {L"【自由】点击左键或拉框选择图形，右键完成选取，ESC退出",
+      L"【自由】点击左键或拉框选择图形，右键清空选中，ESC退出",
+      L"【自由】点击左键或拉框删除图形，ESC或右键退出",
+      L"【自由】点击左键或拉框选择图形，右键完成复制，ESC退出",
+      L"【自由】点击左键或拉框选择图形，右键完成剪切，ESC退出",
+      L"【自由】点击左键或拉框选择图形，右键完成拆分，ESC退出"}},
     {kSelectModeLayer,
      L"图层",
      {L"【图层】左键单击选择图形，与图形同图层的所有图形将被选中，右键完成选取，ESC退出",
@@ -153,8 +156,8 @@ HRESULT CSelectEntityHint::CreateHostWindow(CXFrame* parentFrame, HWND parentWin
     return hr;
 }
 
-BOOL CSelectEntityHint::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
-                                             DWORD mapId) {
+BOOL CSelectEntityHint::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                             LRESULT& result, DWORD mapId) {
     if (ApplyOverlayCursorRule(this, msg, result)) {
         return TRUE;
     }
@@ -169,14 +172,16 @@ std::wstring CSelectEntityHint::GetDisplayedText() const {
     return m_list->GetText();
 }
 
-void CSelectEntityHint::ShowSelectModes(ISelectModeTarget* selector, int allowSingle, int allowBlock, int kind) {
+void CSelectEntityHint::ShowSelectModes(ISelectModeTarget* selector, int allowSingle, int allowBlock,
+                                        int kind) {
     m_selector = selector;
     m_kind = kind;
     const int current = selector ? selector->GetSelectMode() : 0;
     m_list->ResetContent();
     std::shared_ptr<TSelectModeData> chosen;
     for (const auto& record : m_records) {
-        if ((record->mode == kSelectModeSingle && !allowSingle) || (record->mode == kSelectModeBlock && !allowBlock)) {
+        if ((record->mode == kSelectModeSingle && !allowSingle) ||
+            (record->mode == kSelectModeBlock && !allowBlock)) {
             continue;
         }
         m_list->AddString(PromptFor(*record, kind));

@@ -47,5 +47,6 @@ public:
     virtual CQZBackgroundGrip* GetBackgroundGrid() = 0;
     virtual void* StartSelectWindowRect(SelectWindowRectCallback callback) = 0;
     virtual void StartSelectShape(std::function<void()> onPicked) = 0;
-    virtual void StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam> record, std::function<void()> followUp) = 0;
+    virtual void StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam> record,
+                                 std::function<void()> followUp) = 0;
 };

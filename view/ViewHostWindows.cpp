@@ -5,13 +5,27 @@
 namespace {
 
 const wchar_t* const kSideWindowNames[] = {
-    L"find entity window",         L"find text window",          L"find shape window",
-    L"measure statistics window",  L"measure settings window",   L"circle measure settings window",
-    L"region measure settings window", L"layer manager",         L"reference manager",
-    L"reference load-fail hint",   L"properties panel",          L"cloud line settings window",
-    L"leader settings window",     L"multi-leader settings window", L"leader text settings window",
-    L"line settings window",       L"single line settings window", L"arrow line settings window",
-    L"polyline settings window",   L"rotate view window",        L"hatch colour settings window",
+    L"find entity window",
+    L"find text window",
+    L"find shape window",
+    L"measure statistics window",
+    L"measure settings window",
+    L"circle measure settings window",
+    L"region measure settings window",
+    L"layer manager",
+    L"reference manager",
+    L"reference load-fail hint",
+    L"properties panel",
+    L"cloud line settings window",
+    L"leader settings window",
+    L"multi-leader settings window",
+    L"leader text settings window",
+    L"line settings window",
+    L"single line settings window",
+    L"arrow line settings window",
+    L"polyline settings window",
+    L"rotate view window",
+    L"hatch colour settings window",
 };
 static_assert(std::size(kSideWindowNames) == std::size_t(ECadSideWindow::Count));
 
@@ -33,13 +47,15 @@ public:
     void ShowMeasureResult(HWND, const std::wstring&) override {
         LogDebug(L"CadView: measure result box not available (no window host installed)");
     }
-    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool, bool, HWND, OdDbEntityPtr, std::shared_ptr<TQZDrawToolParam>,
-                                                  int, std::shared_ptr<CMeasureNormalParamMge>,
+    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool, bool, HWND, OdDbEntityPtr,
+                                                  std::shared_ptr<TQZDrawToolParam>, int,
+                                                  std::shared_ptr<CMeasureNormalParamMge>,
                                                   std::shared_ptr<CCadLayerCacheMge>) override {
         LogDebug(L"CadView: text settings window not available (no window host installed)");
         return nullptr;
     }
-    void ShowExportSuccess(HWND, int, const std::wstring&, const std::wstring&, const std::wstring&) override {
+    void ShowExportSuccess(HWND, int, const std::wstring&, const std::wstring&,
+                           const std::wstring&) override {
         LogDebug(L"CadView: export success box not available (no window host installed)");
     }
     void ForgetFindShapeResults(ICadViewWndBase*) override {}

@@ -79,7 +79,8 @@ public:
     virtual std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool multiLine, bool forEdit, HWND host,
                                                           OdDbEntityPtr text,
                                                           std::shared_ptr<TQZDrawToolParam> record,
-                                                          int options, std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                          int options,
+                                                          std::shared_ptr<CMeasureNormalParamMge> hub,
                                                           std::shared_ptr<CCadLayerCacheMge> layers) = 0;
     // The box that tells where an export was written.
     virtual void ShowExportSuccess(HWND host, int kind, const std::wstring& path, const std::wstring& title,

@@ -2,7 +2,8 @@
 
 #include "kit/gs/GsDevice.h"
 
-CViewInteractivityMode::CViewInteractivityMode(OdRxVariantValue enable, OdRxVariantValue frameRate, OdGsView* view)
+CViewInteractivityMode::CViewInteractivityMode(OdRxVariantValue enable, OdRxVariantValue frameRate,
+                                               OdGsView* view)
     : m_view(view) {
     if (view && !enable.isNull()) {
         m_active = enable->getBool();

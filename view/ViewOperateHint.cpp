@@ -25,7 +25,8 @@ bool ApplyOverlayCursorRule(CQZChildWindow* overlay, UINT msg, LRESULT& result) 
         return false;
     }
     // An element under the cursor (or the pressed one) may set its own; otherwise the arrow.
-    CXFrame* element = overlay->GetPressedElement() ? overlay->GetPressedElement() : overlay->GetHoverElement();
+    CXFrame* element =
+        overlay->GetPressedElement() ? overlay->GetPressedElement() : overlay->GetHoverElement();
     BOOL handled = FALSE;
     if (element) {
         element->UpdateCursor(&handled);
@@ -85,8 +86,8 @@ HRESULT CViewOperateHint::CreateHostWindow(CXFrame* parentFrame, HWND parentWind
     return hr;
 }
 
-BOOL CViewOperateHint::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
-                                            DWORD mapId) {
+BOOL CViewOperateHint::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                            LRESULT& result, DWORD mapId) {
     if (ApplyOverlayCursorRule(this, msg, result)) {
         return TRUE;
     }

@@ -2,8 +2,8 @@
 // refusals of layer deletion, reloads after undo, and the measure layers with their marks.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <tuple>

@@ -2,8 +2,8 @@
 // DXF files of our own), and the entity preview that leaves the drawing as it found it.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <functional>
 

@@ -3,14 +3,21 @@
 // zero), changed entities, the log of the kit device, the OLE-frame cache and the background grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbOle2Frame.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbViewport.h"
+#include "kit/db/DbViewportTableRecord.h"
 #include "kit/gs/GsDevice.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kithost/KitDebugLog.h"
@@ -41,7 +48,8 @@ public:
 };
 
 OdDbObjectId AddLine(OdDbDatabase* db, OdGePoint3d a, OdGePoint3d b) {
-    OdDbBlockTableRecordPtr space = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbBlockTableRecordPtr space =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
     OdDbLinePtr line = OdDbLine::createObject();
     line->setStartPoint(a);
     line->setEndPoint(b);
@@ -89,13 +97,8 @@ TEST(DeviceSettings, TheColourConverterModes) {
     const double grey = 0.587 * 0x56 + 0.2989 * 0x78 + 0.114 * 0x34;
     const unsigned g = unsigned(grey);
     const std::pair<int, ODCOLORREF> cases[] = {
-        {0, in},
-        {1, 0x120000FF},
-        {2, 0x12FF0000},
-        {3, 0x12000000u | g | (g << 8) | (g << 16)},
-        {4, 0x12000000},
-        {5, 0x00FFFFFF},
-        {9, in},
+        {0, in},         {1, 0x120000FF}, {2, 0x12FF0000}, {3, 0x12000000u | g | (g << 8) | (g << 16)},
+        {4, 0x12000000}, {5, 0x00FFFFFF}, {9, in},
     };
     for (auto [mode, out] : cases) {
         c->m_mode = mode;
@@ -167,7 +170,8 @@ TEST_F(DeviceTest, RegenerationOnlyPastTheLargestScaleSoFar) {
     device->GetGsDevice()->properties()->putAt(L"RegenCoef", OdRxVariantValue(1.0).get());
     OdGsView* v = device->GetActiveView();
     auto zoomTo = [&](double ppu) {
-        v->setView(OdGePoint3d(5, 5, 1), OdGePoint3d(5, 5, 0), OdGeVector3d(0, 1, 0), 100.0 / ppu, 100.0 / ppu);
+        v->setView(OdGePoint3d(5, 5, 1), OdGePoint3d(5, 5, 0), OdGeVector3d(0, 1, 0), 100.0 / ppu,
+                   100.0 / ppu);
         ASSERT_EQ(device->Render(), kRenderDone);
     };
     zoomTo(1.0);
@@ -385,6 +389,232 @@ TEST(GridTest, AttachedTheGridDrawsAndLeavesItsDataDetachedNone) {
     EXPECT_FALSE(grid->IsAttached());
     EXPECT_EQ(grid->GetGridData(), nullptr);
     EXPECT_EQ(view->numDrawables(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two tiled viewports side by side in the model layout, the left one current.
+OdDbDatabasePtr TwoTiles() {
+    OdDbDatabasePtr db = NewDrawing();
+    AddLine(db.get(), OdGePoint3d(0, 50, 0), OdGePoint3d(100, 50, 0));
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getViewportTableId().openObject(OdDb::kForWrite));
+    OdDbViewportTableRecordPtr left =
+        OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject(OdDb::kForWrite));
+    OdDbViewportTableRecordPtr right = OdDbViewportTableRecord::createObject();
+    right->setName(L"*Active");
+    OdDbObjectId rightId = db->addOdDbObject(right.get(), table->objectId());
+    table->addLoadedRecord(rightId);
+    const std::pair<OdDbViewportTableRecord*, double> tiles[] = {{left.get(), 0.0}, {right.get(), 0.5}};
+    for (auto [rec, lo] : tiles) {
+        rec->setFieldPoint(OdDbViewportTableRecord::kLowerLeft, OdGePoint3d(lo, 0, 0));
+        rec->setFieldPoint(OdDbViewportTableRecord::kUpperRight, OdGePoint3d(lo + 0.5, 1, 0));
+        rec->setCenterPoint(OdGePoint2d(50, 50));
+        rec->setHeight(200);
+        rec->setWidth(1);
+    }
+    return db;
+}
+
+TEST_F(DeviceTest, TwoTilesFrameTheActiveOneWithEntry150AtWidth4) {
+    db = TwoTiles();
+    auto device = Make(400, 200);
+    ASSERT_EQ(device->Create(&view), 1);
+    OdGsLayoutHelper* layout = device->GetLayoutDevice();
+    ASSERT_EQ(layout->numViews(), 2);
+    OdGsView* active = layout->activeView();
+    EXPECT_TRUE(active->isViewportBorderVisible());
+    ODCOLORREF colour = 0;
+    int width = 0;
+    active->getViewportBorderProperties(colour, width);
+    EXPECT_EQ(colour, odcmAcadPalette(0)[150]);
+    EXPECT_EQ(width, 4);
+    EXPECT_FALSE(layout->viewAt(1)->isViewportBorderVisible());
+}
+
+TEST_F(DeviceTest, TheActiveTileShownAloneAndBack) {
+    db = TwoTiles();
+    auto device = Make(400, 200);
+    ASSERT_EQ(device->Create(&view), 1);
+    OdGsLayoutHelper* layout = device->GetLayoutDevice();
+    OdGsView* active = layout->activeView();
+    ASSERT_EQ(device->SetViewportRect(1), 1);
+    OdGePoint2d lo, hi;
+    active->getViewport(lo, hi);
+    EXPECT_EQ(lo, OdGePoint2d(0, 0));
+    EXPECT_EQ(hi, OdGePoint2d(1, 1));
+    EXPECT_FALSE(layout->viewAt(1)->isVisible());
+    device->UpdateLayout();
+    EXPECT_FALSE(active->isViewportBorderVisible()) << "no frame while shown alone";
+    ASSERT_EQ(device->SetViewportRect(0), 1);
+    active->getViewport(lo, hi);
+    EXPECT_EQ(hi, OdGePoint2d(0.5, 1));
+    EXPECT_TRUE(layout->viewAt(1)->isVisible());
+    EXPECT_EQ(device->SetViewportRect(0), 0) << "nothing to put back";
+}
+
+TEST_F(DeviceTest, ALayoutSwitchKeepsTheCameraOfTheTileShownAlone) {
+    db = TwoTiles();
+    auto device = std::make_unique<CVisualizeDevice>(nullptr, 400, 200, db.get(), status, 1);
+    ASSERT_EQ(device->Create(&view), 1);
+    OdGsView* active = device->GetLayoutDevice()->activeView();
+    ASSERT_FALSE(device->GetLayoutDevice()->viewAt(1)->isVisible()) << "the setting shows the tile alone";
+    active->zoom(4.0);
+    const double field = active->fieldWidth();
+    device->Destroy();
+    ASSERT_EQ(db->setCurrentLayout(L"Layout1"), eOk);
+    ASSERT_EQ(device->Create(&view), 1);
+    device->Destroy();
+    ASSERT_EQ(db->setCurrentLayout(L"Model"), eOk);
+    ASSERT_EQ(device->Create(&view), 1);
+    active = device->GetLayoutDevice()->activeView();
+    EXPECT_NEAR(active->fieldWidth(), field, 1e-9) << "the camera came back";
+    OdGePoint2d lo, hi;
+    active->getViewport(lo, hi);
+    EXPECT_EQ(hi, OdGePoint2d(1, 1)) << "still alone";
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-ins registered under the reference line's name: one of that class, one of another class.
+class TestReferenceLine : public OdRxObject {
+public:
+    static OdRxObjectPtr Make() { return OdRxObjectPtr(new TestReferenceLine); }
+    OdRxClass* isA() const override { return odrxGetClass(L"CReferenceLine"); }
+};
+class NotAReferenceLine : public OdRxObject {
+public:
+    static OdRxObjectPtr Make() { return OdRxObjectPtr(new NotAReferenceLine); }
+};
+
+TEST(ReferenceLineTest, MadeByItsRegisteredClassName) {
+    try {
+        CreateReferenceLineObject();
+        ADD_FAILURE() << "made without a registered class";
+    } catch (const OdError& e) {
+        EXPECT_EQ(e.code(), eNotInitializedYet) << "error 255";
+    }
+    OdRxClass* cls = newOdRxClass(L"CReferenceLine", OdRxObject::desc(), &TestReferenceLine::Make);
+    EXPECT_TRUE(CreateReferenceLineObject());
+    cls->setConstructor(&NotAReferenceLine::Make);
+    EXPECT_THROW(CreateReferenceLineObject(), OdError_NotThatKindOfClass);
+    deleteOdRxClass(cls);
+}
+
+}  // namespace
+
+namespace {
+
+// An OLE frame of model space (10..20 both ways) seen through two viewports of "Layout1", each at
+// twice its size: the left one centred at (50, 50) on the paper, the right one at (150, 50).
+OdDbDatabasePtr OleThroughTwoViewports(OdDbObjectId& frameId) {
+    OdDbDatabasePtr db = NewDrawing();
+    OdDbOle2FramePtr frame = OdDbOle2Frame::createObject();
+    frame->setPosition(OdGePoint3d(10, 20, 0), OdGePoint3d(20, 10, 0));
+    frameId = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))
+                  ->appendOdDbEntity(frame.get());
+    OdDbLayoutPtr layout = OdDbLayout::cast(db->findLayoutNamed(L"Layout1").openObject());
+    OdDbBlockTableRecordPtr paper =
+        OdDbBlockTableRecord::cast(layout->getBlockTableRecordId().openObject(OdDb::kForWrite));
+    for (double x : {50.0, 150.0}) {
+        OdDbViewportPtr vp = OdDbViewport::createObject();
+        paper->appendOdDbEntity(vp.get());
+        vp->setCenterPoint(OdGePoint3d(x, 50, 0));
+        vp->setWidth(40);
+        vp->setHeight(40);
+        vp->setViewCenter(OdGePoint2d(15, 15));
+        vp->setViewHeight(20);
+        vp->setOn();
+    }
+    return db;
+}
+
+TEST(OleLayoutTest, AModelFrameSeenThroughTwoViewportsHasTwoEntriesSharingOneRecord) {
+    OdDbObjectId frameId;
+    OdDbDatabasePtr db = OleThroughTwoViewports(frameId);
+    ASSERT_EQ(db->setCurrentLayout(L"Layout1"), eOk);
+    ScaledView view;
+    CVisualizeDevice device(nullptr, 400, 200, db.get(), std::make_shared<CDocStatus>(), 0);
+    ASSERT_EQ(device.Create(&view), 1);
+    std::shared_ptr<CGsModelByDeviation> cache = device.GetCurrentOleCache();
+    ASSERT_NE(cache, nullptr);
+    std::vector<std::shared_ptr<CEntityByDeviation>> entries;
+    for (const auto& [key, entry] : cache->entries) {
+        if (entry) {
+            entries.push_back(entry);
+        }
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->baseInfo, entries[1]->baseInfo) << "one record for both";
+    EXPECT_EQ(entries[0]->baseInfo->entity, frameId);
+    std::vector<double> centres;
+    for (const auto& e : entries) {
+        centres.push_back((e->extents.minPoint().x + e->extents.maxPoint().x) / 2);
+        EXPECT_NEAR(e->extents.maxPoint().x - e->extents.minPoint().x, 20, 1e-9) << "twice the frame's 10";
+    }
+    std::sort(centres.begin(), centres.end());
+    EXPECT_NEAR(centres[0], 50, 1e-9);
+    EXPECT_NEAR(centres[1], 150, 1e-9);
+    // Nothing is pending until the first zoom; the zoom makes every entry pending and refreshes what
+    // the paper view shows (the new layout's paper view shows only its corner).
+    EXPECT_TRUE(cache->pendingKeys.empty());
+    int zooms = 0;
+    device.OnViewEvent([&zooms](CadViewEventType) { ++zooms; }, kCadViewZoomed);
+    EXPECT_EQ(zooms, 1) << "the view hears every event";
+    EXPECT_EQ(cache->pendingKeys.size(), 2u) << "the paper view shows neither viewport yet";
+    EXPECT_TRUE(cache->refreshedObjects.empty());
+    // A pan that brings the paper from 0 to 200 into view refreshes the frame once for both entries.
+    OdGsView* paper = device.GetActiveView();
+    paper->setView(OdGePoint3d(100, 50, 1), OdGePoint3d(100, 50, 0), OdGeVector3d(0, 1, 0), 200, 100);
+    device.OnViewEvent(nullptr, kCadViewPanStep);
+    EXPECT_TRUE(cache->pendingKeys.empty());
+    EXPECT_EQ(cache->refreshedObjects.size(), 1u);
+    EXPECT_EQ(cache->refreshedObjects.count(frameId), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OleBlockTest, AFrameInABlockInsertedThreeTimesHasThreeOwnersMarkedOncePerPass) {
+    OdDbDatabasePtr db = NewDrawing();
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
+    block->setName(L"OLEBLOCK");
+    OdDbObjectId blockId =
+        OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite))->add(block.get());
+    OdDbOle2FramePtr frame = OdDbOle2Frame::createObject();
+    frame->setPosition(OdGePoint3d(0, 10, 0), OdGePoint3d(10, 0, 0));
+    block->appendOdDbEntity(frame.get());
+    std::vector<OdDbObjectId> refs;
+    OdDbBlockTableRecordPtr space =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    for (double x : {0.0, 100.0, 200.0}) {
+        OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+        ref->setBlockTableRecord(blockId);
+        ref->setPosition(OdGePoint3d(x, 0, 0));
+        refs.push_back(space->appendOdDbEntity(ref.get()));
+    }
+    space.release();
+    block.release();
+
+    ScaledView view;
+    CVisualizeDevice device(nullptr, 400, 200, db.get(), std::make_shared<CDocStatus>(), 0);
+    ASSERT_EQ(device.Create(&view), 1);
+    std::shared_ptr<CGsModelByDeviation> cache = device.GetCurrentOleCache();
+    ASSERT_EQ(cache->entries.size(), 3u) << "one entry per insertion, placed by its reference";
+    std::vector<OdDbObjectId> marked;
+    cache->markModified = [&marked](const OdDbObjectId& id) { marked.push_back(id); };
+    cache->MarkAllPending();
+    cache->RefreshVisible(OdGeExtents3d(OdGePoint3d(-1000, -1000, 0), OdGePoint3d(1000, 1000, 0)));
+    std::sort(marked.begin(), marked.end());
+    std::sort(refs.begin(), refs.end());
+    EXPECT_EQ(marked, refs) << "each reference marked once, though three entries walk to all three";
+    for (const auto& [key, entry] : cache->entries) {
+        EXPECT_TRUE(entry->baseInfo->graphicsOwner.isNull()) << "three owners: none remembered";
+    }
 }
 
 }  // namespace

@@ -438,9 +438,15 @@ public:
         }
     }
 
-    bool PublishClipboardText(const std::wstring& text, const std::string& rtf) override {
+    bool PublishClipboardText(const std::wstring& text, const std::string& rtf,
+                              const ClipboardExtras& extras) override {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        return m_clipboard->Publish(text, rtf);
+        return m_clipboard->Publish(text, rtf, extras);
+    }
+
+    bool ReadClipboardFormat(const std::string& name, std::string& out) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_clipboard->ReadFormat(name, out);
     }
 
     bool ReadClipboardText(std::wstring& out) override {

@@ -74,11 +74,17 @@ Scene& scene() {
     return s;
 }
 
-// The view's road: invalidate (the kit device, and the model when whole), repaint the window, run
-// the posted render pass.
-void ViewPass(bool wholeModel) {
+enum class Pass { Paint, Redraw, Regenerate };
+
+// The view's road: what is invalid (nothing, the whole picture, or the model too), then the window's
+// repaint and the posted render pass.
+void ViewPass(Pass pass) {
     Scene& s = scene();
-    s.view->InvalidateModel(wholeModel);
+    if (pass == Pass::Redraw) {
+        s.view->GetRenderDevice()->GetGsDevice()->invalidate();
+    } else {
+        s.view->InvalidateModel(pass == Pass::Regenerate);
+    }
     s.view->Invalidate(true);
     td::PumpUntilIdle();
 }
@@ -86,16 +92,25 @@ void ViewPass(bool wholeModel) {
 void BM_ViewRedrawUnchangedDisplayList(benchmark::State& state) {
     scene();
     for (auto _ : state) {
-        ViewPass(false);
+        ViewPass(Pass::Redraw);
     }
     state.counters["failed_passes"] = scene().view->GetFailedRenderPasses();
 }
 BENCHMARK(BM_ViewRedrawUnchangedDisplayList)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// What a tool's redraw or a paint costs when nothing changed: the retained picture stays.
+void BM_ViewPassWithNothingChanged(benchmark::State& state) {
+    scene();
+    for (auto _ : state) {
+        ViewPass(Pass::Paint);
+    }
+}
+BENCHMARK(BM_ViewPassWithNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_ViewFullRegeneration(benchmark::State& state) {
     scene();
     for (auto _ : state) {
-        ViewPass(true);
+        ViewPass(Pass::Regenerate);
     }
 }
 BENCHMARK(BM_ViewFullRegeneration)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,7 +1,8 @@
 // A small window that shows one drawing through the drawing view, for trying the view by hand and in
 // the end-to-end checks on the X11 display. The window is built from skin XML: a title bar and the
 // view filling the rest. Keys: 0 the model layout, 1 to 9 the paper layouts in the view's order,
-// E zooms the shown layout to its extents, G the background grid on or off, H a prompt in the hint bar, C the selection-mode chooser,
+// E zooms the shown layout to its extents, G the background grid on or off, M black on white
+// on or off, H a prompt in the hint bar, C the selection-mode chooser,
 // Z the zoom-window tool, R the kit's own bitmap of the view as its viewport record now holds it
 // (to --live-reference, numbered), Q quits. Each finished first render and
 // each layout switch prints "rendered <layout> <width>x<height>" once the view has drawn.
@@ -9,6 +10,7 @@
 //   view_demo <drawing> [--size W H] [--scale percent] [--hint text]
 //   view_demo <drawing> --reference <layout> W H <out.png>     (the kit's own bitmap of that layout)
 //   view_demo <drawing> --reference-extents <layout> W H <out.png>   (the same zoomed to its extents)
+//   view_demo <drawing> --reference-mono <layout> W H <out.png>      (black on white, at its extents)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,9 @@
 #include "kit/render/GsLayoutHelper.h"
 #include "kit/render/GsModule.h"
 #include "kit/render/RenderDatabase.h"
+#include "kithost/KitViewHelpers.h"
 #include "kithost/ODAContext.h"
+#include "kithost/QZBackgroundGrip.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "platform/core/CodePage.h"
 #include "platform/win/Display.h"
@@ -32,14 +36,12 @@
 #include "ui/services/SkinFiles.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/XWindow.h"
-#include "kithost/KitViewHelpers.h"
-#include "kithost/QZBackgroundGrip.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
 #include "view/CursorManager.h"
-#include "view/tools/ViewToolClasses.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
+#include "view/tools/ViewToolClasses.h"
 
 namespace {
 
@@ -64,8 +66,10 @@ std::string Skin(int width, int height) {
 </Wnd></Skin>)";
 }
 
-// A layout drawn by the kit into a bitmap the way the view's device draws it.
-bool WriteReference(OdDbDatabase* db, const std::wstring& layout, int width, int height, const char* out) {
+// A layout drawn by the kit into a bitmap the way the view's device draws it; monochrome: black on
+// white through the kit's own colour policy, at the layout's extents.
+bool WriteReference(OdDbDatabase* db, const std::wstring& layout, int width, int height, const char* out,
+                    bool monochrome = false) {
     if (db->setCurrentLayout(OdString(layout)) != eOk) {
         std::fprintf(stderr, "no layout\n");
         return false;
@@ -82,13 +86,22 @@ bool WriteReference(OdDbDatabase* db, const std::wstring& layout, int width, int
     device->setUserGiContext(context.get());
     device->onSize(OdGsDCRect(0, width, height, 0));
     OdGsLayoutHelperPtr helper = OdDbGsManager::setupActiveLayoutViews(device.get(), context.get());
+    const ODCOLORREF background = monochrome ? 0xFFFFFF : 0;
     ODCOLORREF palette[256];
-    std::copy(odcmAcadPalette(0), odcmAcadPalette(0) + 256, palette);
-    palette[0] = 0;
+    std::copy(odcmAcadPalette(background), odcmAcadPalette(background) + 256, palette);
+    palette[0] = background;
     device->setLogicalPalette(palette, 256);
-    device->setBackgroundColor(0);
-    context->setPaletteBackground(0);
+    device->setBackgroundColor(background);
+    context->setPaletteBackground(background);
     device->onSize(OdGsDCRect(0, width, height, 0));
+    if (monochrome) {
+        // Sized as the kit's offline renderer sizes its devices, so the extents come out alike.
+        device->onSize(OdGsDCRect(0, width, 0, height));
+        odGsSetProperty(device.get(), L"ColorPolicy", OdVariant(std::int32_t{1}));
+        if (helper && helper->activeView()) {
+            odGsZoomExtents(helper->activeView(), 1.02);
+        }
+    }
     device->update();
     return bitmap->writePng(out);
 }
@@ -107,7 +120,8 @@ public:
         std::vector<std::wstring> names;
         const int index = view->GetLayoutNames(names);
         const std::string out = liveReference + std::to_string(++liveCount) + ".png";
-        const bool ok = index >= 0 && WriteReference(view->GetDatabase().get(), names[index], width, height, out.c_str());
+        const bool ok =
+            index >= 0 && WriteReference(view->GetDatabase().get(), names[index], width, height, out.c_str());
         OdGePoint3d world;
         if (auto editor = view->GetEditor(); editor && editor->GetActiveView()) {
             const POINT c = view->GetCursorClientPos();
@@ -123,8 +137,8 @@ public:
         std::vector<std::wstring> names;
         const int index = view->GetLayoutNames(names);
         const RECT r = view->GetLastHostRect();
-        std::printf("rendered %s %dx%d\n",
-                    index >= 0 ? np::Utf8FromWide(names[index]).c_str() : "-", r.right - r.left, r.bottom - r.top);
+        std::printf("rendered %s %dx%d\n", index >= 0 ? np::Utf8FromWide(names[index]).c_str() : "-",
+                    r.right - r.left, r.bottom - r.top);
         std::fflush(stdout);
     }
 
@@ -137,6 +151,18 @@ public:
             if (OdGsView* v = view->GetRenderDevice() ? view->GetRenderDevice()->GetActiveView() : nullptr) {
                 odGsZoomExtents(v, 1.02);
                 view->InvalidateModel(false);
+                view->Invalidate(true);
+                PostUITask([this] { SetUITimeout(50, [this] { Report(); }); });
+            }
+            return;
+        }
+        if (key == 'M') {
+            if (std::shared_ptr<CVisualizeDevice> device = view->GetRenderDevice()) {
+                if (device->GetColorConverter()) {
+                    device->ClearColorConverter();
+                } else {
+                    device->SetColorConverter();
+                }
                 view->Invalidate(true);
                 PostUITask([this] { SetUITimeout(50, [this] { Report(); }); });
             }
@@ -155,9 +181,9 @@ public:
             RECT area{};
             ::GetWindowRect(view->GetOperateHint()->GetChildWindow(), &bar);
             ::GetWindowRect(view->GetHwnd(), &area);
-            std::printf("hint shown %d %d %d %d in %d %d %d %d\n", int(bar.left), int(bar.top), int(bar.right - bar.left),
-                        int(bar.bottom - bar.top), int(area.left), int(area.top), int(area.right - area.left),
-                        int(area.bottom - area.top));
+            std::printf("hint shown %d %d %d %d in %d %d %d %d\n", int(bar.left), int(bar.top),
+                        int(bar.right - bar.left), int(bar.bottom - bar.top), int(area.left), int(area.top),
+                        int(area.right - area.left), int(area.bottom - area.top));
             std::fflush(stdout);
             return;
         }
@@ -216,6 +242,7 @@ int main(int argc, char** argv) {
     int scale = 100;
     const char* reference = nullptr;
     bool extents = false;
+    bool monochrome = false;
     std::string liveReference = "/tmp/view-live-";
     std::wstring referenceLayout;
     std::wstring hint;
@@ -230,9 +257,12 @@ int main(int argc, char** argv) {
             hint = np::WideFromUtf8(argv[++i]);
         } else if (std::strcmp(argv[i], "--live-reference") == 0 && i + 1 < argc) {
             liveReference = argv[++i];
-        } else if ((std::strcmp(argv[i], "--reference") == 0 || std::strcmp(argv[i], "--reference-extents") == 0) &&
+        } else if ((std::strcmp(argv[i], "--reference") == 0 ||
+                    std::strcmp(argv[i], "--reference-extents") == 0 ||
+                    std::strcmp(argv[i], "--reference-mono") == 0) &&
                    i + 4 < argc) {
             extents = std::strcmp(argv[i], "--reference-extents") == 0;
+            monochrome = std::strcmp(argv[i], "--reference-mono") == 0;
             referenceLayout = np::WideFromUtf8(argv[i + 1]);
             width = std::atoi(argv[i + 2]);
             height = std::atoi(argv[i + 3]);
@@ -260,7 +290,7 @@ int main(int argc, char** argv) {
         return odRenderDatabaseToPng(db.get(), reference, width, height, options) == eOk ? 0 : 1;
     }
     if (reference) {
-        return WriteReference(db.get(), referenceLayout, width, height, reference) ? 0 : 1;
+        return WriteReference(db.get(), referenceLayout, width, height, reference, monochrome) ? 0 : 1;
     }
 
     if (!np::win::SelectBackend(np::win::BackendKind::X11)) {
@@ -276,7 +306,8 @@ int main(int argc, char** argv) {
     // The program's built skin, for the pictures of the overlays' controls.
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-    for (const std::filesystem::path& skin : {exe / "Skin" / "NorvoPlanoraQev", exe / ".." / "bin" / "Skin" / "NorvoPlanoraQev"}) {
+    for (const std::filesystem::path& skin :
+         {exe / "Skin" / "NorvoPlanoraQev", exe / ".." / "bin" / "Skin" / "NorvoPlanoraQev"}) {
         if (std::filesystem::exists(skin.string() + ".skn") || std::filesystem::is_directory(skin)) {
             GetSkinFileManager()->Source().Open(skin.wstring());
             break;
@@ -294,6 +325,8 @@ int main(int argc, char** argv) {
     window->liveReference = liveReference;
     window->width = width;
     window->height = height;
+    // Square corners: the view reaches the window's bottom corners, which a rounded window would cut.
+    window->RoundRegionEnabled = FALSE;
     RECT r{0, 0, width, height + kTitleHeight};
     if (!window->Create(nullptr, &r, L"NorvoPlanora view", WS_POPUP | WS_VISIBLE)) {
         std::fprintf(stderr, "window creation failed\n");

@@ -22,10 +22,13 @@ W, H = 800, 560
 class Session:
     def __init__(self, demo, drawing, out):
         self.out = out
-        self.display = ":%d" % (140 + os.getpid() % 50)
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                     stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
+        # The server picks a free display itself, so runs beside other X servers never share one.
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
         self.env = dict(os.environ, DISPLAY=self.display)
         self.proc = subprocess.Popen([demo, drawing, "--size", str(W), str(H), "--live-reference",
                                       os.path.join(out, "reference-")], stdout=subprocess.PIPE, env=self.env)
@@ -59,10 +62,17 @@ class Session:
 
     def check(self, step):
         ref, world = self.reference()
-        shot = xshot.grab(self.display, 0, TITLE, W, H)
+        path = os.path.join(self.out, "%s-reference.png" % step)
+        os.replace(ref, path)
+        reference = xshot.read_png(path)
+        # A busy machine may still be painting the last frame: look again for a while before judging.
+        for _ in range(10):
+            shot = xshot.grab(self.display, 0, TITLE, W, H)
+            diff = xshot.differing(shot, reference)
+            if diff == 0:
+                break
+            time.sleep(0.3)
         xshot.write_png(os.path.join(self.out, "%s-screen.png" % step), shot)
-        os.replace(ref, os.path.join(self.out, "%s-reference.png" % step))
-        diff = xshot.differing(shot, xshot.read_png(os.path.join(self.out, "%s-reference.png" % step)))
         print("%-22s differing pixels: %d" % (step, diff))
         return diff == 0, world
 
@@ -125,13 +135,16 @@ def main():
         s.xdo("click", "1")
         time.sleep(0.1)
         s.move(520, 120)
-        time.sleep(0.4)
-        rubber = xshot.grab(s.display, 0, TITLE, W, H)
-        xshot.write_png(os.path.join(out, "6-zoom-window-rubber.png"), rubber)
         # A point on each side of the rectangle from (340, 5) to (520, 120), away from the drawing.
         edges = [(340, 60), (520, 60), (380, 5), (380, 120)]
-        shown = all(any(rubber[y + dy][x + dx] != (0, 0, 0) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
-                    for x, y in edges)
+        for _ in range(10):
+            time.sleep(0.3)
+            rubber = xshot.grab(s.display, 0, TITLE, W, H)
+            shown = all(any(rubber[y + dy][x + dx] != (0, 0, 0) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+                        for x, y in edges)
+            if shown:
+                break
+        xshot.write_png(os.path.join(out, "6-zoom-window-rubber.png"), rubber)
         print("%-22s rubber rectangle on the screen edges: %s" % ("6-zoom-window", shown))
         ok &= shown
         s.xdo("click", "1")

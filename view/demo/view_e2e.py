@@ -32,9 +32,9 @@ def wait_line(proc, prefix, timeout=30):
     raise RuntimeError("no line " + prefix)
 
 
-def check(demo, drawing, display, out, layout, w, h, step, extents=False):
+def check(demo, drawing, display, out, layout, w, h, step, extents=False, mono=False):
     ref = os.path.join(out, "%s-reference.png" % step)
-    mode = "--reference-extents" if extents else "--reference"
+    mode = "--reference-mono" if mono else ("--reference-extents" if extents else "--reference")
     subprocess.run([demo, drawing, mode, layout, str(w), str(h), ref], check=True)
     time.sleep(0.5)
     shot = xshot.grab(display, 0, TITLE, w, h)
@@ -123,6 +123,14 @@ def main():
                 ok &= check(demo, drawing, display, out, line.split()[1], 640, 420,
                             "%d-key-%s-extents" % (step, key), extents=True)
                 step += 1
+        # Black on white, and back.
+        subprocess.run(["xdotool", "key", "--window", wid, "m"], env=env, check=True)
+        line = wait_line(proc, "rendered")
+        ok &= check(demo, drawing, display, out, line.split()[1], 640, 420, "%d-black-on-white" % step, mono=True)
+        subprocess.run(["xdotool", "key", "--window", wid, "m"], env=env, check=True)
+        line = wait_line(proc, "rendered")
+        ok &= check(demo, drawing, display, out, line.split()[1], 640, 420, "%d-colours-back" % (step + 1),
+                    extents=True)
         subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env, stderr=subprocess.DEVNULL)
         proc.wait(timeout=10)
         for percent in (100, 150):

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLayout.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewportTableRecord.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "kithost/QZBackgroundGrip.h"
-#include "kit/db/DbSymbolTable.h"
 #include "view/tests/EditorTestSupport.h"
 #include "view/tools/PanDragger.h"
 #include "view/tools/ViewToolClasses.h"
@@ -180,7 +181,8 @@ TEST_F(CadEditorTest, MiddleDragDuringAnotherToolPansAndLeavesTheToolIntact) {
     MoveTo(*editor, 160, 130);
     Advance(50);
     MoveTo(*editor, 180, 90);
-    EXPECT_TRUE(WorldAt(180, 90).isEqualTo(grabbed, OdGeTol(1e-6))) << "the grabbed point stays under the cursor";
+    EXPECT_TRUE(WorldAt(180, 90).isEqualTo(grabbed, OdGeTol(1e-6)))
+        << "the grabbed point stays under the cursor";
     EXPECT_EQ(CProbeDragger::last->moves, moves) << "the interrupted tool sees no moves";
     EXPECT_TRUE(editor->OnMButtonUp(0, m_view.cursor));
     EXPECT_EQ(editor->GetTemporaryDragger(), nullptr);
@@ -272,7 +274,7 @@ TEST_F(CadEditorTest, AToolThatCannotBeMadeLeavesPanRunningAndReportsCodeOneBefo
 }
 
 TEST_F(CadEditorTest, UiCodesOfMirrorBreakAndRotationShowTheirButtons) {
-    const std::pair<int, int> cases[] = {{1, 1},    {2, 2},   {113, 10}, {142, 58}, {143, 61}, {164, 62},
+    const std::pair<int, int> cases[] = {{1, 1},    {2, 2},    {113, 10}, {142, 58}, {143, 61}, {164, 62},
                                          {159, 63}, {161, 64}, {162, 65}, {160, 0},  {163, 0},  {165, 0},
                                          {170, 0},  {1001, 0}, {169, 0},  {0, 0}};
     for (auto [id, code] : cases) {
@@ -296,8 +298,9 @@ TEST_F(CadEditorTest, WheelStepsZoomByTheirFactorsAboutTheCursor) {
         int delta;
         double factor;
     };
-    const Case cases[] = {{120, 1.4285714285714286}, {240, 2.0408163265306123}, {-240, 0.49},
-                          {60, 1 / 0.7},             {-60, 0.7},                {-360, 0.7 * 0.7 * 0.7}};
+    const Case cases[] = {
+        {120, 1.4285714285714286}, {240, 2.0408163265306123}, {-240, 0.49}, {60, 1 / 0.7}, {-60, 0.7},
+        {-360, 0.7 * 0.7 * 0.7}};
     auto editor = MakeEditor();
     for (const Case& c : cases) {
         View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
@@ -381,6 +384,16 @@ TEST_F(CadEditorTest, ZoomOutStopsJustAboveTheMinimumScale) {
     editor->ZoomOut();
     EXPECT_EQ(View()->fieldWidth(), width);
     EXPECT_EQ(m_viewEvents, std::vector<int>{0}) << "zoom-out reports even when refused";
+
+    // Zoom in and out by two about the centre; the way out stops just above the minimum as well.
+    *m_minimumZoom = 0.0;
+    View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
+    editor->ZoomIn();
+    EXPECT_DOUBLE_EQ(View()->fieldWidth(), 200);
+    *m_minimumZoom = 1.5;
+    editor->ZoomOut();
+    EXPECT_NEAR(400 / View()->fieldWidth(), 1.5 * 1.001, 1e-12);
+    EXPECT_TRUE(View()->target().isEqualTo(OdGePoint3d(200, 150, 0), OdGeTol(1e-9)));
 }
 
 TEST_F(CadEditorTest, ZoomAtTheCentrePixelDoesNotPan) {
@@ -394,13 +407,24 @@ TEST_F(CadEditorTest, ZoomAtTheCentrePixelDoesNotPan) {
 TEST_F(CadEditorTest, ViewCommandsWriteTheViewBackIntoTheActiveViewportRecord) {
     auto editor = MakeEditor();
     editor->ZoomAt(POINT{100, 100}, 2.0);
-    OdDbObjectId id = m_view.database->symbolIdByName(OdDbField::kViewportTable, L"*Active");
-    OdDbViewportTableRecordPtr vp = OdDbViewportTableRecord::cast(id.openObject());
+    OdGsClientViewInfo info;
+    View()->clientViewInfo(info);
+    OdDbViewportTableRecordPtr vp = OdDbViewportTableRecord::cast(info.viewportObjectId.openObject());
     ASSERT_TRUE(vp);
     EXPECT_DOUBLE_EQ(vp->height(), View()->fieldHeight());
-    EXPECT_NEAR(vp->centerPoint().x, View()->target().x - vp->target().x, 1e-9);
-    EXPECT_NEAR(vp->centerPoint().y, View()->target().y - vp->target().y, 1e-9);
+    EXPECT_NEAR(vp->centerPoint().x, View()->target().x, 1e-9);
+    EXPECT_NEAR(vp->centerPoint().y, View()->target().y, 1e-9);
     EXPECT_DOUBLE_EQ(vp->width(), View()->fieldWidth() / View()->fieldHeight());
+
+    // A second device set up from the drawing now shows the same camera.
+    OdGsBitmapDevicePtr again = OdGsBitmapDevice::createObject();
+    again->onSize(OdGsDCRect(0, 400, 0, 300));
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(m_view.database.get());
+    OdGsLayoutHelperPtr reopened = OdDbGsManager::setupActiveLayoutViews(again.get(), ctx.get());
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->activeView()->target().isEqualTo(View()->target(), OdGeTol(1e-9)));
+    EXPECT_DOUBLE_EQ(reopened->activeView()->fieldHeight(), View()->fieldHeight());
 }
 
 TEST_F(CadEditorTest, FourQuarterTurnsRestoreTheViewAndRestoreInitialViewKeepsPositionAndSize) {
@@ -444,18 +468,32 @@ TEST_F(CadEditorTest, ZoomExtentsOfAnEmptyPaperLayoutShowsTheDefaultSheet) {
     bitmap->onSize(OdGsDCRect(0, 400, 0, 300));
     OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
     ctx->setDatabase(db.get());
-    OdGsLayoutHelperPtr paper = OdDbGsManager::setupLayoutViews(db->getPaperSpaceId(), bitmap.get(), ctx.get());
+    OdGsLayoutHelperPtr paper =
+        OdDbGsManager::setupLayoutViews(db->getPaperSpaceId(), bitmap.get(), ctx.get());
     ASSERT_TRUE(paper);
     ASSERT_FALSE(paper->isModelLayout());
     m_view.database = db;
     m_view.device = paper;
     auto editor = MakeEditor();
-    editor->ZoomExtents();
     OdGsView* view = paper->activeView();
+    // Wherever the view looks now, the sheet lies from the origin.
+    view->setView(OdGePoint3d(500, 400, 1), OdGePoint3d(500, 400, 0), OdGeVector3d(0, 1, 0), 50, 50);
+    editor->ZoomExtents();
     EXPECT_NEAR(view->target().x, 148.5, 1e-6);
     EXPECT_NEAR(view->target().y, 105, 1e-6);
     // The sheet fills the wider direction with the kit's thin margin.
     EXPECT_NEAR(view->fieldWidth(), 297 * 1.02, 1e-6);
+
+    // Extents stored with the layout come first.
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(db->getPaperSpaceId().openObject());
+    OdDbLayoutPtr layout = OdDbLayout::cast(block->getLayoutId().openObject(OdDb::kForWrite));
+    ASSERT_TRUE(layout);
+    layout->setExtents(OdGePoint3d(10, 20, 0), OdGePoint3d(110, 70, 0));
+    layout.release();
+    editor->ZoomExtents();
+    EXPECT_NEAR(view->target().x, 60, 1e-6);
+    EXPECT_NEAR(view->target().y, 45, 1e-6);
+    EXPECT_NEAR(view->fieldWidth(), 100 * 1.02, 1e-6);
 }
 
 TEST_F(CadEditorTest, ZoomWindowToolZoomsToTwoClicksAndStaysActive) {
@@ -520,8 +558,8 @@ TEST_F(CadEditorTest, EscapeOnTheDefaultToolOnlyCancelsItsDrag) {
 }
 
 TEST_F(CadEditorTest, TheGridFollowsTheDocumentStatusAndLeavesWithTheEditor) {
-    auto editor = std::make_shared<CCadEditor>([](int) {}, &m_view, m_view.database.get(), m_view.device.get(),
-                                               m_minimumZoom, [](CadViewEventType) {});
+    auto editor = std::make_shared<CCadEditor>([](int) {}, &m_view, m_view.database.get(),
+                                               m_view.device.get(), m_minimumZoom, [](CadViewEventType) {});
     auto status = std::make_shared<CDocStatus>();
     status->gridShown = 1;
     status->gridSnap = 1;
@@ -530,7 +568,8 @@ TEST_F(CadEditorTest, TheGridFollowsTheDocumentStatusAndLeavesWithTheEditor) {
     ASSERT_NE(editor->GetBackgroundGrid(), nullptr);
     EXPECT_TRUE(editor->GetBackgroundGrid()->IsAttached());
     EXPECT_EQ(editor->GetBackgroundGrid()->m_gridSnap, 1);
-    EXPECT_EQ(editor->GetSnapManager()->GetBackgroundGrid(), static_cast<OdGiDrawable*>(editor->GetBackgroundGrid()));
+    EXPECT_EQ(editor->GetSnapManager()->GetBackgroundGrid(),
+              static_cast<OdGiDrawable*>(editor->GetBackgroundGrid()));
     editor->Detach();
     EXPECT_EQ(editor->GetBackgroundGrid(), nullptr);
     EXPECT_EQ(editor->GetActiveDragger(), nullptr);
@@ -739,4 +778,59 @@ TEST_F(CadEditorTest, ToolsRestrictedToMarkupsGetEveryMeasureLayerAndTextToolsTh
     editor->StartTool(1);
     CModifyProbe::rxUninit();
     CTextProbe::rxUninit();
+}
+
+namespace editor_probe {
+
+// Placement tools: the table takes the id it is given; the picture starts only with a picture.
+class CTableProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CTableProbe);
+    size_t tables = 0;
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override {
+        tables = args.tables.size();
+        return CProbeDragger::StartFromEditor(args);
+    }
+};
+ODRX_DEFINE_MEMBERS2(CTableProbe, CProbeDragger, L"CDTableDraw", L"", L"")
+
+class CImageProbe : public CProbeDragger {
+public:
+    ODRX_DECLARE_MEMBERS(CImageProbe);
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override {
+        CProbeDragger::StartFromEditor(args);
+        return !args.image.isNull();
+    }
+};
+ODRX_DEFINE_MEMBERS2(CImageProbe, CProbeDragger, L"CDImageInsert", L"", L"")
+
+}  // namespace editor_probe
+
+TEST_F(CadEditorTest, TablesAndPicturesArePlacedWithTheirIdsAndAPictureThatCannotStartBringsPanBack) {
+    CTableProbe::rxInit();
+    CImageProbe::rxInit();
+    auto editor = MakeEditor();
+    editor->StartInsertTable({nullptr, nullptr}, 0, nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 159);
+    EXPECT_EQ(m_codes.back(), 63);
+    EXPECT_EQ(static_cast<CTableProbe*>(editor->GetActiveDragger())->tables, 2u);
+    editor->StartInsertTable({nullptr}, 1, [] {});
+    EXPECT_EQ(editor->GetActiveToolId(), 160);
+    EXPECT_EQ(m_codes.back(), 0);
+
+    editor->StartInsertImage(OdRxObjectPtr(m_bitmap.get()));
+    EXPECT_EQ(editor->GetActiveToolId(), 161);
+    EXPECT_EQ(m_codes.back(), 64);
+    editor->StartInsertImage(OdRxObjectPtr());
+    EXPECT_EQ(editor->GetActiveToolId(), 1);
+    EXPECT_EQ(m_codes.back(), 1);
+    CTableProbe::rxUninit();
+    CImageProbe::rxUninit();
+
+    // Without the settings hub nothing starts and the running tool stays.
+    m_view.hub.reset();
+    CTableProbe::rxInit();
+    editor->StartInsertTable({nullptr}, 0, nullptr);
+    EXPECT_EQ(editor->GetActiveToolId(), 1);
+    CTableProbe::rxUninit();
 }

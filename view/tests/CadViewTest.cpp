@@ -2,15 +2,15 @@
 // first layout, layouts, the live-view registry, the tools' interface and the bounded render retries.
 #include <new>
 
+#include "app/PVConfigMgr.h"
 #include "app/windows/FullScreenManager.h"
 #include "app/windows/OperateHintBox.h"
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
-#include "kit/db/DbBlockTableRecord.h"
 #include "kit/runtime/OdError.h"
 #include "platform/win/CommonDialogs.h"
-#include "app/PVConfigMgr.h"
 #include "view/tests/ViewTestSupport.h"
 
 namespace np::view::testing {
@@ -109,6 +109,28 @@ TEST_F(CadViewTest, WithoutEditorTheMouseIsNotHandledAndNothingBreaks) {
     EXPECT_EQ(editor->Calls("OnLButtonDown"), 1);
     EXPECT_EQ(editor->Calls("OnLButtonUp"), 1);
     EXPECT_EQ(editor->Calls("ZoomExtents"), 1) << "a middle double click always zooms to the extents";
+}
+
+TEST_F(CadViewTest, ARightClickTheToolDoesNotUseOpensTheContextMenuAtTheCursor) {
+    MakeView();
+    auto editor = ShowWithEditor();
+    std::vector<POINT> menus;
+    SetCadViewContextMenuHook([&menus](CCadView*, POINT screen) { menus.push_back(screen); });
+    RECT r{};
+    ::GetWindowRect(m_view->GetHwnd(), &r);
+    editor->mouseHandled = true;  // a tool that uses the right button (or is cancelled by it)
+    td::Click(r.left + 40, r.top + 30, td::Button::Right);
+    Pump();
+    EXPECT_TRUE(menus.empty());
+    Wait(1000);                    // not a double click
+    editor->mouseHandled = false;  // nothing to cancel
+    td::Click(r.left + 40, r.top + 30, td::Button::Right);
+    Pump();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].x, r.left + 40);
+    EXPECT_EQ(menus[0].y, r.top + 30);
+    EXPECT_EQ(editor->Calls("OnRButtonDown"), 2);
+    SetCadViewContextMenuHook(nullptr);
 }
 
 TEST_F(CadViewTest, ADrawingGivenBeforeTheFirstLayoutGetsItsDeviceRightAfterIt) {
@@ -362,8 +384,10 @@ TEST_F(CadViewTest, ScaleHelpersFollowTheUiScale) {
         double f;
         int i;
     };
-    const Case cases[] = {{TDpiScale{100, false}, 150.0, 3}, {TDpiScale{150, true}, 225.0, 5},
-                          {TDpiScale{150, false}, 150.0, 3}, {TDpiScale{200, true}, 300.0, 6}};
+    const Case cases[] = {{TDpiScale{100, false}, 150.0, 3},
+                          {TDpiScale{150, true}, 225.0, 5},
+                          {TDpiScale{150, false}, 150.0, 3},
+                          {TDpiScale{200, true}, 300.0, 6}};
     for (const Case& c : cases) {
         *GetDpiScale() = c.scale;
         EXPECT_DOUBLE_EQ(m_view->ScaleDpiF(150.0), c.f);

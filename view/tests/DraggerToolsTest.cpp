@@ -55,7 +55,8 @@ TEST_F(DraggerToolsTest, BaseToolLeavesEveryEventUnhandled) {
     tool->OnKeyDown(WM_KEYDOWN, 27, 0, h);
     EXPECT_EQ(h, 0);
     EXPECT_EQ(tool->GetCursor(), nullptr);
-    EXPECT_FALSE(tool->IsBusy() || tool->IsFinished() || tool->WantsEveryMouseMove() || tool->BlocksAutoBackup());
+    EXPECT_FALSE(tool->IsBusy() || tool->IsFinished() || tool->WantsEveryMouseMove() ||
+                 tool->BlocksAutoBackup());
 }
 
 TEST_F(DraggerToolsTest, RubberRectangleStaysScreenAlignedInATurnedView) {
@@ -109,7 +110,8 @@ TEST_F(DraggerToolsTest, FoundItemFrameOutlinesARectangleWithAWidthFittingItsSho
     auto frame = odrxCreateObjectAs<CSelectRectFrame>(L"CSelectRectFrame");
     OdGsModelPtr model = m_bitmap->createModel();
     std::vector<int> events;
-    frame->Init(m_view.database, OdGsViewPtr(View()), OdGsViewPtr(View()), model, [&](int k) { events.push_back(k); });
+    frame->Init(m_view.database, OdGsViewPtr(View()), OdGsViewPtr(View()), model,
+                [&](int k) { events.push_back(k); });
     const OdGePoint3dArray item = {OdGePoint3d(100, 50, 0), OdGePoint3d(110, 50, 0), OdGePoint3d(100, 54, 0),
                                    OdGePoint3d(110, 54, 0)};
     frame->Show(item, OdCmColor::fromACI(1), 0, 5);
@@ -179,7 +181,8 @@ TEST_F(DraggerToolsTest, ZoomWindowWithTwoClicksAtOnePointChangesNothing) {
 
 TEST_F(DraggerToolsTest, RebindViewsDropsTheRectangleAndWorksOnTheNewView) {
     auto tool = odrxCreateObjectAs<CZoomWindowDragger>(L"CZoomWindowDragger");
-    tool->Start(OdGsViewPtr(View()), OdGsViewPtr(View()), m_bitmap->createModel(), IQZSnapManagerPtr(), [](int) {});
+    tool->Start(OdGsViewPtr(View()), OdGsViewPtr(View()), m_bitmap->createModel(), IQZSnapManagerPtr(),
+                [](int) {});
     int handled = 0;
     tool->OnLButtonDown(WM_LBUTTONDOWN, 0, MAKELPARAM(10, 10), handled);
     OdGsViewPtr other = m_bitmap->createView();
@@ -253,4 +256,26 @@ TEST_F(DraggerToolsTest, RubberRectangleIsDrawnAlongTheScreenEdgesOfATurnedView)
     EXPECT_FALSE(lit(300, 150));
     EXPECT_FALSE(lit(200, 220));
     frame->Detach();
+}
+
+TEST_F(DraggerToolsTest, FoundItemFrameZoomsTooLargeAndTooSmallItemsToTheirLimits) {
+    // 400 x 300 pixels at one pixel per unit: limits of a fifth of the view, 80 x 60, for a minimum of 10.
+    struct Case {
+        double w, h;
+        double zoom;  // expected factor
+    };
+    for (const Case& c : {Case{200, 100, 80.0 / 200}, Case{50, 40, 1.0}, Case{4, 2, 10.0 / 2}}) {
+        View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
+        auto frame = odrxCreateObjectAs<CSelectRectFrame>(L"CSelectRectFrame");
+        std::vector<int> events;
+        frame->Init(m_view.database, OdGsViewPtr(View()), OdGsViewPtr(View()), m_bitmap->createModel(),
+                    [&](int k) { events.push_back(k); });
+        const OdGePoint3d o(100, 100, 0);
+        frame->Show(
+            {o, o + OdGeVector3d(c.w, 0, 0), o + OdGeVector3d(0, c.h, 0), o + OdGeVector3d(c.w, c.h, 0)},
+            OdCmColor::fromACI(1), 10, 0);
+        EXPECT_NEAR(400 / View()->fieldWidth(), c.zoom, 1e-9) << c.w << " x " << c.h;
+        EXPECT_EQ(events, c.zoom == 1.0 ? std::vector<int>{1} : (std::vector<int>{1, 0}));
+        frame->Hide();
+    }
 }

@@ -101,8 +101,8 @@ std::shared_ptr<CCadEditor> EditorTest::MakeEditor(bool withHub) {
         m_view.hub.reset();
     }
     auto editor = std::make_shared<CCadEditor>([this](int code) { m_codes.push_back(code); }, &m_view,
-                                               m_view.database.get(), m_view.device.get(),
-                                               m_minimumZoom, [this](CadViewEventType e) {
+                                               m_view.database.get(), m_view.device.get(), m_minimumZoom,
+                                               [this](CadViewEventType e) {
                                                    m_viewEvents.push_back(int(e));
                                                    m_eventWidths.push_back(View()->fieldWidth());
                                                });

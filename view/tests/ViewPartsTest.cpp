@@ -165,7 +165,8 @@ protected:
         CCursorManager* m = CCursorManager::GetInstance();
         m->ReleaseCursors();
         std::filesystem::create_directories(m_dir / "data");
-        for (const char* name : {"hand.cur", "hold.cur", "cross.cur", "zoom_window.cur", "sel.cur", "pen.cur"}) {
+        for (const char* name :
+             {"hand.cur", "hold.cur", "cross.cur", "zoom_window.cur", "sel.cur", "pen.cur"}) {
             std::ofstream(m_dir / "data" / name) << "cursor";
         }
         CCursorManager::SetMainExePathForTest(m_dir.wstring() + L"\\NorvoPlanora");
@@ -288,7 +289,8 @@ TEST_F(InteractivityTest, ModesThatDoNotSwitchLeaveTheViewAlone) {
     };
     const Case cases[] = {
         {"enable false", OdRxVariantValue(false), OdRxVariantValue(3.0), false},
-        {"no enable value", OdRxVariantValue(static_cast<OdRxObject*>(nullptr)), OdRxVariantValue(3.0), false},
+        {"no enable value", OdRxVariantValue(static_cast<OdRxObject*>(nullptr)), OdRxVariantValue(3.0),
+         false},
     };
     for (const Case& c : cases) {
         device->update();
@@ -306,8 +308,9 @@ TEST_F(InteractivityTest, ModesThatDoNotSwitchLeaveTheViewAlone) {
 }
 
 TEST_F(InteractivityTest, AVariantOfTheWrongTypeIsAKitError) {
-    EXPECT_THROW(CViewInteractivityMode(OdRxVariantValue(OdString(L"yes")), OdRxVariantValue(3.0), view.get()),
-                 OdError);
+    EXPECT_THROW(
+        CViewInteractivityMode(OdRxVariantValue(OdString(L"yes")), OdRxVariantValue(3.0), view.get()),
+        OdError);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ class ICadViewWndBase;
 struct TSelectedWindowRect;
 struct TQZAddCadXRefParam;
 struct TDESimpleSelectorParam;
+struct TQZTable;
 class OdGeLineSeg3d;
 class CCadLayerCacheMge;
 class CMeasureNormalParamMge;
@@ -67,6 +68,10 @@ struct TQZDraggerStartArgs {
     std::function<void()> onDone;
     std::shared_ptr<TQZAddCadXRefParam> xrefParam;
     std::shared_ptr<TDESimpleSelectorParam> simpleSelectParam;
+    // Table and picture placement: what to place, and whether a table keeps its size (1) or is fitted.
+    std::vector<std::shared_ptr<TQZTable>> tables;
+    int placementMode = 0;
+    OdRxObjectPtr image;
 };
 
 class CQZDraggerBase : public OdGiDrawable {

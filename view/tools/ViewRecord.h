@@ -10,7 +10,7 @@ class OdDbDatabase;
 // The database a view of a layout shows (through its device's context); null for other views.
 OdDbDatabase* ViewDatabase(const OdGsView* view);
 
-// Writes the view's camera into its viewport record: the active viewport record for model space,
-// the layout's overall viewport for a paper layout. False when the view shows no drawing or the
+// Writes the view's camera into the record it stands for: its tiled viewport record of model space,
+// or the layout's own viewport of a paper layout. False when the view stands for no record or the
 // record cannot be opened for writing.
 bool WriteViewToViewportRecord(OdGsView* view);

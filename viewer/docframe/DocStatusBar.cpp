@@ -2,15 +2,45 @@
 
 #include "app/DebugLog.h"
 #include "app/PVConfigMgr.h"
+#include "platform/win/ColorDialog.h"
+#include "platform/win/WinUser.h"
+#include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
 
 namespace {
 
-std::function<bool(HWND, COLORREF&)>& ColorChooser() {
-    static std::function<bool(HWND, COLORREF&)> chooser = [](HWND, COLORREF&) {
-        LogDebugLine(L"background colour: the colour dialog is not part of this build");
+// The colour button's screen rectangle, for the dialog's hook (one colour dialog at a time).
+RECT g_colorButtonRect{};
+
+UINT_PTR ColorDialogHook(HWND dialog, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        RECT r{};
+        GetWindowRect(dialog, &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        SetWindowPos(dialog, nullptr, g_colorButtonRect.right - w,
+                     g_colorButtonRect.top - h - GetDpiScale()->ScaleValue(8), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    }
+    return 0;
+}
+
+bool ChooseWithDialog(HWND owner, COLORREF& color) {
+    COLORREF custom[16] = {};
+    CHOOSECOLORW cc;
+    cc.hwndOwner = owner;
+    cc.rgbResult = RGB(255, 255, 255);
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ENABLEHOOK | CC_ANYCOLOR;
+    cc.lpfnHook = ColorDialogHook;
+    if (!ChooseColorW(&cc)) {
         return false;
-    };
+    }
+    color = cc.rgbResult;
+    return true;
+}
+
+std::function<bool(HWND, COLORREF&)>& ColorChooser() {
+    static std::function<bool(HWND, COLORREF&)> chooser = ChooseWithDialog;
     return chooser;
 }
 
@@ -53,7 +83,7 @@ HRESULT CDocStatusBar::QueryInterface(REFIID iid, void** object) {
 }
 
 void CDocStatusBar::SetColorChooser(std::function<bool(HWND, COLORREF&)> chooser) {
-    ColorChooser() = std::move(chooser);
+    ColorChooser() = chooser ? std::move(chooser) : ChooseWithDialog;
 }
 
 void CDocStatusBar::SetButton(CXButton* button, bool pushed, const wchar_t* tip) {
@@ -182,6 +212,12 @@ void CDocStatusBar::ToggleGridSnap() {
 }
 
 void CDocStatusBar::ChooseBackgroundColor() {
+    if (BtnBkgClr) {
+        g_colorButtonRect = BtnBkgClr->GetHostRect();
+        if (HWND host = GetHwnd()) {
+            MapWindowPoints(host, nullptr, reinterpret_cast<POINT*>(&g_colorButtonRect), 2);
+        }
+    }
     COLORREF color = RGB(255, 255, 255);
     if (!ColorChooser()(GetHwnd(), color)) {
         return;

@@ -174,6 +174,19 @@ XPtr<CCadDoc> CMDIDocFrame::OpenDocument(const std::wstring& path, int readOnly)
 }
 
 void CMDIDocFrame::OpenDrawings(const std::vector<std::wstring>& paths, int action) {
+    OpenEach(paths, true, [this, action](CCadDoc* doc) { doc->OpenFile(m_statusBar->GetStatus(), nullptr, action); });
+}
+
+void CMDIDocFrame::ImportDwfFiles(const std::vector<std::wstring>& paths) {
+    OpenEach(paths, false, [this](CCadDoc* doc) { doc->OpenDwfFile(m_statusBar->GetStatus(), nullptr); });
+}
+
+void CMDIDocFrame::ImportPdfFiles(const std::vector<std::wstring>& paths) {
+    OpenEach(paths, false, [this](CCadDoc* doc) { doc->OpenPdfFile(m_statusBar->GetStatus(), nullptr); });
+}
+
+void CMDIDocFrame::OpenEach(const std::vector<std::wstring>& paths, bool readOnlyWhenOpen,
+                            const std::function<void(CCadDoc*)>& open) {
     if (m_active) {
         DeactivateDocument(m_active.p);
     }
@@ -183,63 +196,13 @@ void CMDIDocFrame::OpenDrawings(const std::vector<std::wstring>& paths, int acti
         for (const auto& [id, doc] : m_docs) {
             alreadyOpen = alreadyOpen || _wcsicmp(doc->GetPath().c_str(), path.c_str()) == 0;
         }
-        XPtr<CCadDoc> doc = OpenDocument(path, alreadyOpen ? 1 : 0);
-        doc->OpenFile(m_statusBar->GetStatus(), nullptr, action);
+        XPtr<CCadDoc> doc = OpenDocument(path, readOnlyWhenOpen && alreadyOpen ? 1 : 0);
+        open(doc.p);
         DeactivateDocument(doc.p);
         last = doc;
     }
     if (!last) {
         Refresh();
-        return;
-    }
-    m_active = last;
-    if (CDocTab* tab = TabOf(last.p)) {
-        tab->SetSelected(true);
-    }
-    last->Activate(m_statusBar.p);
-    Refresh();
-    if (m_owner) {
-        m_owner(MDIDocActive);
-    }
-}
-
-void CMDIDocFrame::ImportDwfFiles(const std::vector<std::wstring>& paths) {
-    if (m_active) {
-        DeactivateDocument(m_active.p);
-    }
-    XPtr<CCadDoc> last;
-    for (const std::wstring& path : paths) {
-        XPtr<CCadDoc> doc = OpenDocument(path, 0);
-        doc->OpenDwfFile(m_statusBar->GetStatus(), nullptr);
-        DeactivateDocument(doc.p);
-        last = doc;
-    }
-    if (!last) {
-        return;
-    }
-    m_active = last;
-    if (CDocTab* tab = TabOf(last.p)) {
-        tab->SetSelected(true);
-    }
-    last->Activate(m_statusBar.p);
-    Refresh();
-    if (m_owner) {
-        m_owner(MDIDocActive);
-    }
-}
-
-void CMDIDocFrame::ImportPdfFiles(const std::vector<std::wstring>& paths) {
-    if (m_active) {
-        DeactivateDocument(m_active.p);
-    }
-    XPtr<CCadDoc> last;
-    for (const std::wstring& path : paths) {
-        XPtr<CCadDoc> doc = OpenDocument(path, 0);
-        doc->OpenPdfFile(m_statusBar->GetStatus(), nullptr);
-        DeactivateDocument(doc.p);
-        last = doc;
-    }
-    if (!last) {
         return;
     }
     m_active = last;

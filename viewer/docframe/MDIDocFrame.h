@@ -76,6 +76,9 @@ public:
 
 private:
     XPtr<CCadDoc> OpenDocument(const std::wstring& path, int readOnly);
+    // Opens each path as a new document with open; the last one becomes the active one.
+    void OpenEach(const std::vector<std::wstring>& paths, bool readOnlyWhenOpen,
+                  const std::function<void(CCadDoc*)>& open);
     void ActivateDocument(CCadDoc* doc);
     void DeactivateDocument(CCadDoc* doc);
     void RemoveDocument(std::uint64_t docId);

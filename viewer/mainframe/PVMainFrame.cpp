@@ -20,6 +20,7 @@
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/services/UITask.h"
+#include "viewer/mainframe/ConverterLauncher.h"
 #include "viewer/mainframe/SaveChoices.h"
 
 namespace {
@@ -478,6 +479,10 @@ void CPVMainFrame::ShowHomePage() {
     if (CXFrame* root = GetRootFrame()) {
         root->Invalidate();
     }
+}
+
+bool CPVMainFrame::StartConvert(const std::wstring& page, const std::wstring& inputFile) {
+    return StartConverter(m_hWnd, page, inputFile);
 }
 
 void CPVMainFrame::OnClose(int flush) {

@@ -40,6 +40,8 @@ public:
     // when the drawing was saved.
     int SaveDocument(CCadDoc* doc);
     int SaveDocumentAs(CCadDoc* doc);
+    // Starts the converter work mode on a page (kConvertToPdf, ...) with a drawing as its input.
+    bool StartConvert(const std::wstring& page, const std::wstring& inputFile);
     void OnClose(int flush);
     bool OnKeyDown(UINT key);
     void OnCopyData(const COPYDATASTRUCT* data);

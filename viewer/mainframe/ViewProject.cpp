@@ -74,6 +74,8 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
     return steps;
 }
 
+}  // namespace
+
 void InstallViewerHosts() {
     TCadDocHosts hosts;
     hosts.createDocTab = []() -> std::shared_ptr<ICadDocTab> {
@@ -89,8 +91,6 @@ void InstallViewerHosts() {
     };
     InstallCadDocHosts(std::move(hosts));
 }
-
-}  // namespace
 
 const std::vector<std::wstring>& ViewProjectTrace() {
     return Trace();

@@ -15,6 +15,8 @@ void RegisterViewProject();
 int RunViewProject(CProjectBase& project, const std::wstring& cmdLine);
 
 
+// Installs the viewer's windows behind the hooks the document panels call (tabs, opening popup, save).
+void InstallViewerHosts();
 // The steps of the last start-up and shut-down, in the order they ran (for the instrumented test).
 const std::vector<std::wstring>& ViewProjectTrace();
 // Replaces the message loop (tests drive their own; the default runs the shell's loop).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/PVConfigMgr.h"
+#include "platform/win/ColorDialog.h"
 #include "ui/core/DpiScale.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -106,6 +107,24 @@ TEST_F(DocFrameTest, GridOffWithSnapOnShowsSnapOffAndKeepsItWanted) {
     bar->ToggleGrid();
     EXPECT_EQ(bar->BtnGridSnap->State, kStatePushed) << "snap shows on again with the grid";
     EXPECT_EQ(events, (std::vector<DocStatusChangeEvent>{DocStatusGrid}));
+}
+
+TEST_F(DocFrameTest, TheColourDialogOpensOnWhiteAndItsChoiceReachesEveryDrawing) {
+    CPVMainFrame* frame = ShowMainWindow();
+    CCadDoc* doc = OpenAndWait(CopyOfSample("a.dwg").wstring());
+    ASSERT_NE(doc, nullptr);
+    CDocStatusBar* bar = frame->GetDocFrame()->GetStatusBar();
+    np::win::PushScriptedColorDialogAnswer({false, 0});
+    bar->ChooseBackgroundColor();
+    EXPECT_EQ(bar->GetStatus()->backgroundColor, 0u) << "a cancel changes nothing";
+    np::win::PushScriptedColorDialogAnswer({true, RGB(33, 66, 99)});
+    bar->ChooseBackgroundColor();
+    const auto asked = np::win::TakeAnsweredColorDialogRequests();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().initial, RGB(255, 255, 255));
+    EXPECT_EQ(bar->GetStatus()->backgroundColor, RGB(33, 66, 99));
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->bkgclr, static_cast<int>(RGB(33, 66, 99)));
+    ASSERT_TRUE(doc->GetView()->GetDocStatus());
 }
 
 TEST_F(DocFrameTest, ModelOnlyAndPaperLayoutsGiveTheirTabs) {

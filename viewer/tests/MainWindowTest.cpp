@@ -2,6 +2,8 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/ProjectCmdLine.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "output/CadSaveProgressWnd.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/WinUser.h"
 #include "ui/services/UITask.h"
@@ -84,6 +86,52 @@ TEST_F(MainWindowTest, CancelledSavePromptKeepsTheWindowAndTheNextCloseAsksAgain
     td::PumpUntilIdle();
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(frame->IsClosing());
+}
+
+TEST_F(MainWindowTest, YesWithAFailingSaveKeepsTheDrawingOpen) {
+    CPVMainFrame* frame = ShowMainWindow();
+    const std::filesystem::path folder = m_dir / "gone";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(Sample(), folder / "plan.dwg");
+    CCadDoc* doc = OpenAndWait((folder / "plan.dwg").wstring());
+    ASSERT_NE(doc, nullptr);
+    doc->SetChangeCount(1);
+    // The drawing's folder went away: its save cannot succeed.
+    std::filesystem::remove_all(folder);
+    std::wstring failure;
+    SetSaveFailureBox([&](HWND, const std::wstring& text) { failure = text; });
+    ClickInNextBox(L"btnYes");
+    PostMessageW(frame->m_hWnd, WM_CLOSE, 0, 0);
+    td::PumpUntil([&] { return !failure.empty(); }, 20000);
+    td::PumpUntilIdle();
+    SetSaveFailureBox(nullptr);
+    EXPECT_FALSE(failure.empty());
+    EXPECT_FALSE(frame->IsClosing());
+    EXPECT_EQ(frame->GetDocFrame()->GetTabs().size(), 1u);
+}
+
+TEST_F(MainWindowTest, SaveAsMovesTheTabAndThePathAndTheDrawingReloadsEqual) {
+    CPVMainFrame* frame = ShowMainWindow();
+    CCadDoc* doc = OpenAndWait(CopyOfSample("first.dwg").wstring());
+    ASSERT_NE(doc, nullptr);
+    const std::filesystem::path target = m_dir / "second.dxf";
+    const int saved = doc->SaveAs(target.wstring(), 33, 1);
+    ASSERT_EQ(saved, 1);
+    EXPECT_EQ(doc->GetPath(), target.wstring());
+    auto* tab = dynamic_cast<CDocTab*>(doc->GetDocTab().get());
+    EXPECT_EQ(tab->GetFilePath(), target.wstring());
+    EXPECT_EQ(tab->GetCaption(), L"second");
+    EXPECT_EQ(tab->GetDisplayName(), L"second.dxf");
+    // Opened again, the saved file gives the same entities.
+    CCadDoc* again = OpenAndWait(target.wstring());
+    ASSERT_NE(again, nullptr);
+    auto count = [](OdDbDatabase* db) {
+        OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject().get());
+        return model ? model->entityIds().size() : 0u;
+    };
+    EXPECT_EQ(count(again->GetDatabase()), count(doc->GetDatabase()));
+    EXPECT_EQ(again->IsReadOnly(), 1) << "the path now belongs to the first document";
+    (void)frame;
 }
 
 TEST_F(MainWindowTest, HandedOverCommandLinesOpenOnlyForTheViewer) {

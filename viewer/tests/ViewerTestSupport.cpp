@@ -19,6 +19,7 @@
 #include "view/CadView.h"
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
+#include "viewer/mainframe/ViewProject.h"
 
 namespace np::viewer::testing {
 
@@ -58,18 +59,7 @@ void ViewerTest::SetUp() {
     m_loopAdded = GetUiModule().AddMessageLoop(&m_loop);
     RegisterShellWindows();
     InitKitOnce();
-    TCadDocHosts hosts;
-    hosts.createDocTab = []() -> std::shared_ptr<ICadDocTab> {
-        XPtr<CDocTab> tab(new CDocTab());
-        CDocTab* raw = tab.p;
-        return std::shared_ptr<ICadDocTab>(raw, [tab](ICadDocTab*) mutable { tab = nullptr; });
-    };
-    hosts.createProgressPopup = [](CXFrame* host) { return CreateOpeningPopup(host); };
-    hosts.saveDocument = [](CCadDoc* doc) {
-        CPVMainFrame* frame = CPVMainFrame::PeekInstance();
-        return frame ? frame->SaveDocument(doc) : 0;
-    };
-    InstallCadDocHosts(std::move(hosts));
+    InstallViewerHosts();
 }
 
 void ViewerTest::SetScale(int percent) {

@@ -3,7 +3,6 @@
 copy of a shared drawing (twice in a row), with a display, and on a file that is not a drawing. The
 screen it captures must show the drawing as the kit itself renders it."""
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -12,6 +11,9 @@ import time
 
 import numpy as np
 from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screen_match import match, views  # noqa: E402
 
 ROOT = sys.argv[1]
 DATA = sys.argv[2]
@@ -34,48 +36,15 @@ def run_headless(drawing=None):
     return subprocess.run(args, env=env, capture_output=True, text=True, timeout=300)
 
 
-def view_area(log):
-    found = re.findall(r"Drawing view rendered: (\d+)x(\d+) at (-?\d+),(-?\d+)", open(log, encoding="utf-8",
-                                                                                    errors="replace").read())
-    return tuple(int(v) for v in found[-1]) if found else None
-
-
-def ink(pixels):
-    return pixels.max(axis=2) > 60
-
-
-def dilate(mask, steps=2):
-    out = mask.copy()
-    for _ in range(steps):
-        grown = out.copy()
-        grown[1:, :] |= out[:-1, :]
-        grown[:-1, :] |= out[1:, :]
-        grown[:, 1:] |= out[:, :-1]
-        grown[:, :-1] |= out[:, 1:]
-        out = grown
-    return out
-
-
 def compare_with_kit(png, drawing, log, label):
-    area = view_area(log)
-    check(area is not None, f"{label}: the log names no drawing view")
-    if area is None:
+    areas = views(open(log, encoding="utf-8", errors="replace").read())
+    check(bool(areas), f"{label}: the log names no drawing view")
+    if not areas:
         return
-    w, h, x, y = area
-    screen = np.asarray(Image.open(png).convert("RGB"))[y:y + h, x:x + w].astype(int)
-    with tempfile.TemporaryDirectory() as tmp:
-        kit_png = os.path.join(tmp, "kit.png")
-        subprocess.run([REFERENCE, drawing, "--reference", "Model", str(w), str(h), kit_png], check=True,
-                       timeout=120)
-        kit = np.asarray(Image.open(kit_png).convert("RGB")).astype(int)
-    shown, wanted = ink(screen), ink(kit)
-    check(wanted.sum() > 20, f"{label}: the kit's own picture has no ink")
-    # Ink of the kit found on the screen (within two pixels), and ink on the screen the kit has too.
-    recall = (wanted & dilate(shown)).sum() / max(1, wanted.sum())
-    precision = (shown & dilate(wanted)).sum() / max(1, shown.sum())
-    print(f"{label}: view {w}x{h} at {x},{y}; recall {recall:.3f}, precision {precision:.3f}", flush=True)
+    kit_ink, recall, precision = match(png, drawing, "Model", areas[-1], REFERENCE)
+    print(f"{label}: view {areas[-1]}; recall {recall:.3f}, precision {precision:.3f}", flush=True)
+    check(kit_ink > 20, f"{label}: the kit's own picture has no ink")
     check(recall > 0.95 and precision > 0.95, f"{label}: the screen differs from the kit's rendering")
-    return screen, kit
 
 
 def png_of(result):

@@ -46,14 +46,9 @@ TEST(RenderX11, TheScreenDeviceDrawsIntoAnX11WindowAsTheBitmapRenderingShows) {
     Canvas reference(db.get());
     reference.update();
 
-    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-    ctx->setDatabase(db.get());
-    OdGsScreenDevicePtr device = OdGsScreenDevice::createObject();
-    odGsSetProperty(device.get(), L"WindowHWND", std::int64_t(reinterpret_cast<std::intptr_t>(hwnd)));
-    device->onSize(OdGsDCRect(0, 200, 0, 200));
-    OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
-    helper->activeView()->setView(OdGePoint3d(49.75, 50.25, 1), OdGePoint3d(49.75, 50.25, 0), OdGeVector3d(0, 1, 0),
-                                  100, 100);
+    Canvas onScreen(db.get(), 200, 200, 0, screenDeviceFor(hwnd));
+    OdGsBitmapDevice* device = onScreen.device.get();
+    OdGsLayoutHelper* helper = onScreen.helper.get();
     device->update();
     np::win::test::PumpUntilIdle();
 

@@ -165,13 +165,17 @@ bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool XvfbServer::Start() {
+    return Start("640x480x24");
+}
+
+bool XvfbServer::Start(const std::string& screen) {
     Stop();
     int fds[2];
     if (::pipe(fds) != 0) {
         return false;
     }
     // The server reports its display number on descriptor 3 of its own.
-    m_pid = Spawn({kXvfb, "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"},
+    m_pid = Spawn({kXvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                   "", -1, fds[0], fds[1]);
     ::close(fds[1]);
     // The number comes in two writes, digits and then a newline; the server dies if the pipe

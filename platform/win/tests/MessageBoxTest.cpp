@@ -2,6 +2,7 @@
 // modality, scripted answers for tests, and golden pictures at 100 % and 150 %.
 #include "GoldenWindow.h"
 #include "WinTestSupport.h"
+#include "X11TestFixture.h"
 #include "platform/core/Rect.h"
 #include "platform/core/WinError.h"
 #include "platform/win/MessageBox.h"
@@ -127,15 +128,16 @@ TEST_F(MessageBoxes, OwnerWaitsDisabledAndIsActiveAgainAfterwards) {
     bool ownerEnabledDuring = true;
     HWND activeDuring = nullptr;
     RECT boxRect{};
-    const int answer = Show(owner, L"加载失败！路径：D:\\图纸\\厂房.dwg", L"错误", MB_OK | MB_ICONERROR, [&](HWND box) {
-        ownerEnabledDuring = IsWindowEnabled(owner) != FALSE;
-        activeDuring = GetActiveWindow();
-        GetWindowRect(box, &boxRect);
-        EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
-        // A click on the disabled owner does not reach it.
-        test::Click(110, 390);
-        test::Key(VK_RETURN);
-    });
+    const int answer =
+        Show(owner, L"加载失败！路径：D:\\图纸\\厂房.dwg", L"错误", MB_OK | MB_ICONERROR, [&](HWND box) {
+            ownerEnabledDuring = IsWindowEnabled(owner) != FALSE;
+            activeDuring = GetActiveWindow();
+            GetWindowRect(box, &boxRect);
+            EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
+            // A click on the disabled owner does not reach it.
+            test::Click(110, 390);
+            test::Key(VK_RETURN);
+        });
     EXPECT_EQ(answer, IDOK);
     EXPECT_FALSE(ownerEnabledDuring);
     EXPECT_EQ(activeDuring, m_shown);
@@ -157,7 +159,8 @@ TEST_F(MessageBoxes, ScriptedAnswersComeFirstAndRecordTheRequest) {
     EXPECT_EQ(asked[0].type, MB_YESNO | MB_ICONQUESTION);
 
     // A provider answers when no script does.
-    SetMessageBoxProvider([](const TMessageBoxRequest& r) { return r.type == MB_RETRYCANCEL ? IDRETRY : IDOK; });
+    SetMessageBoxProvider(
+        [](const TMessageBoxRequest& r) { return r.type == MB_RETRYCANCEL ? IDRETRY : IDOK; });
     EXPECT_EQ(MessageBoxW(nullptr, L"x", L"y", MB_RETRYCANCEL), IDRETRY);
     SetMessageBoxProvider(nullptr);
 }
@@ -183,20 +186,74 @@ TEST_F(MessageBoxes, QuitWhileShownEndsTheBoxAndKeepsTheQuit) {
     EXPECT_EQ(msg.wParam, 3u);
 }
 
+TEST_F(MessageBoxes, LongTextWrapsInsteadOfWideningTheBox) {
+    std::wstring longPath = L"加载失败！路径：D:\\";
+    for (int i = 0; i < 12; ++i) {
+        longPath += L"很长的工程图纸文件夹名称\\";
+    }
+    longPath += L"a.dwg";
+    RECT shortBox{};
+    RECT longBox{};
+    Show(nullptr, L"短", L"错误", MB_OK, [&](HWND box) {
+        GetWindowRect(box, &shortBox);
+        test::Key(VK_RETURN);
+    });
+    Show(nullptr, longPath.c_str(), L"错误", MB_OK, [&](HWND box) {
+        GetWindowRect(box, &longBox);
+        test::Key(VK_RETURN);
+    });
+    EXPECT_LE(longBox.right - longBox.left, 460);
+    EXPECT_GT(longBox.bottom - longBox.top, shortBox.bottom - shortBox.top + 40) << "several lines";
+}
+
 TEST_F(MessageBoxes, LooksAsDesignedAt100And150Percent) {
     for (UINT dpi : {96u, 144u}) {
         ASSERT_TRUE(test::SetSystemDpi(dpi));
-        Show(nullptr, L"加载失败！路径：D:\\工程图纸\\2024\\厂房一层平面布置图.dwg", L"错误", MB_OK | MB_ICONERROR,
-             [dpi](HWND box) {
-                 ExpectMatchesGolden(test::CaptureWindow(box), "messagebox-error-" + std::to_string(dpi * 100 / 96));
+        Show(nullptr, L"加载失败！路径：D:\\工程图纸\\2024\\厂房一层平面布置图.dwg", L"错误",
+             MB_OK | MB_ICONERROR, [dpi](HWND box) {
+                 ExpectMatchesGolden(test::CaptureWindow(box),
+                                     "messagebox-error-" + std::to_string(dpi * 100 / 96));
                  test::Key(VK_RETURN);
              });
-        Show(nullptr, L"图纸已修改，是否保存？", L"快速看图", MB_YESNOCANCEL | MB_ICONQUESTION, [dpi](HWND box) {
-            ExpectMatchesGolden(test::CaptureWindow(box), "messagebox-question-" + std::to_string(dpi * 100 / 96));
-            test::Key(VK_ESCAPE);
-        });
+        Show(nullptr, L"图纸已修改，是否保存？", L"快速看图", MB_YESNOCANCEL | MB_ICONQUESTION,
+             [dpi](HWND box) {
+                 ExpectMatchesGolden(test::CaptureWindow(box),
+                                     "messagebox-question-" + std::to_string(dpi * 100 / 96));
+                 test::Key(VK_ESCAPE);
+             });
     }
     test::SetSystemDpi(96);
+}
+
+}  // namespace
+}  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+using X11MessageBoxes = X11Fixture;
+
+TEST_F(X11MessageBoxes, RealBoxTakesTheKeyboardAndAnswersKeys) {
+    HWND owner = CreateRecorder(WS_POPUP | WS_VISIBLE, 40, 40, 400, 300);
+    SetActiveWindow(owner);
+    test::PumpUntil([&] { return GetForegroundWindow() == owner; });
+    pid_t keys = -1;
+    std::string type;
+    std::string transient;
+    SetModalShownHook([&](HWND box, const std::wstring&) {
+        test::PumpUntilIdle();  // on the screen first
+        type = Property(box, "_NET_WM_WINDOW_TYPE");
+        transient = Property(box, "WM_TRANSIENT_FOR");
+        // Tab to the second button, then Enter, typed by another program.
+        keys = np::xtest::Spawn({np::xtest::kXdotool, "key", "--delay", "40", "Tab", "Return"}, m_display);
+    });
+    const int answer =
+        MessageBoxW(owner, L"图纸已修改，是否保存？", L"快速看图", MB_YESNOCANCEL | MB_ICONQUESTION);
+    SetModalShownHook(nullptr);
+    np::xtest::StopChild(keys);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(type, "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG\n");
+    EXPECT_NE(transient.find("window id #"), std::string::npos) << transient;
 }
 
 }  // namespace
