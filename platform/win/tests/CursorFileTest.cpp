@@ -209,5 +209,27 @@ TEST_F(X11CursorFiles, CursorFromAFileIsTheRealXCursorWithItsHotSpot) {
     test::PumpUntilIdle();
 }
 
+TEST_F(X11CursorFiles, AWindowMadeLaterShowsTheCursorAlreadySet) {
+    HCURSOR cross = LoadCursorFromFileW(WriteCursor(m_runtime, "cross.cur", 16, 16).c_str());
+    ASSERT_TRUE(cross);
+    SetCursor(cross);
+    // A class without a cursor of its own leaves the cursor as it is set.
+    WNDCLASSEXW wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"NpNoCursorOfItsOwn";
+    RegisterClassExW(&wc);
+    HWND later = CreateWindowExW(0, L"NpNoCursorOfItsOwn", L"", WS_POPUP | WS_VISIBLE, 300, 200, 200, 150,
+                                 nullptr, nullptr, nullptr, nullptr);
+    test::PumpUntilIdle();
+    ASSERT_NE(X11WindowOf(later), 0u);
+    ASSERT_TRUE(Output({np::xtest::kXdotool, "mousemove", "400", "270"}));
+    Shown shown;
+    ASSERT_TRUE(np::xtest::PollUntil([&] { return ReadShown(shown) && shown.width == 32; }));
+    EXPECT_EQ(shown.hotX, 16);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    test::PumpUntilIdle();
+    DestroyCursor(cross);
+}
+
 }  // namespace
 }  // namespace np::win::testing
