@@ -19,6 +19,7 @@ struct OdGiPrimitive {
     enum Kind : std::uint8_t { kPolyline, kPolygon, kText, kImage };
     Kind kind = kPolyline;
     bool closed = false;
+    std::uint8_t alpha = 255;     // opacity from the entity's or its layer's transparency
     std::int16_t lineWeight = 0;  // hundredths of a millimetre, never ByLayer/ByBlock/Default
     OdCmEntityColor color;        // an ACI (7 is the foreground) or a true colour
     std::uint32_t first = 0;      // into points; texts keep their box (4 points) there
@@ -29,6 +30,15 @@ struct OdGiPrimitive {
     std::int32_t rings = -1;     // into ringSizes for a polygon of several rings (filled even-odd)
     std::int32_t gradient = -1;  // into gradients for an area filled with a colour gradient
     std::int32_t image = -1;     // into images, for kImage (its points are the clip boundary)
+    std::int32_t path = -1;      // into paths when drawn inside another entity (block reference, viewport)
+};
+
+// Where a primitive drawn inside another entity comes from: the chain of entities from the top-level
+// one (a block reference, a viewport) to the innermost entity, and the map from that entity's
+// coordinates to the layout's (x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5).
+struct OdGiPath {
+    std::vector<OdDbObjectId> ids;
+    double m[6] = {1, 0, 0, 1, 0, 0};
 };
 
 // Pixels of a raster image, premultiplied 0xAARRGGBB, rows top-down.
@@ -68,10 +78,13 @@ struct OdGiDisplayList {
     std::vector<std::uint32_t> ringSizes;
     std::vector<OdGiGradient> gradients;
     std::vector<OdGiImagePlacement> images;
+    std::vector<OdGiPath> paths;
     // Per primitive its box in layout units (xmin, ymin, xmax, ymax), so painters can skip what lies
     // outside their part of the device without transforming points.
     std::vector<double> bounds;
     double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+    // Made by a per-view drawing: good for the view (and its camera) it was made for only.
+    bool viewDependent = false;
 
     bool hasExtents() const { return xmin <= xmax && ymin <= ymax; }
     void clear() { *this = OdGiDisplayList(); }
@@ -87,4 +100,7 @@ struct OdGiDisplayList {
     }
     // Appends another list (its entity, clip and text indices shifted to this one's).
     void append(const OdGiDisplayList& other);
+    // Appends the primitives [begin, end) of other with what they refer to (points, boxes, texts,
+    // rings, gradients, images, clips, entities); the extents are left to the caller.
+    void appendPrims(const OdGiDisplayList& other, std::size_t begin, std::size_t end);
 };

@@ -7,6 +7,7 @@
 #include "kit/db/Db.h"
 #include "kit/db/DbObjectId.h"
 #include "kit/ge/GeMatrix3d.h"
+#include "kit/ge/GePoint2d.h"
 #include "kit/ge/GePoint3d.h"
 #include "kit/ge/GeVector3d.h"
 #include "kit/runtime/OdString.h"
@@ -64,12 +65,49 @@ public:
     virtual double deviation() const = 0;
 };
 
+// What a drawable drawn per view learns of the view it is drawn for.
+class OdGiViewport {
+public:
+    virtual ~OdGiViewport() = default;
+    // World to eye coordinates (the view plane through the target: x right, y up, z toward the viewer).
+    virtual OdGeMatrix3d getWorldToEyeTransform() const = 0;
+    virtual OdGeMatrix3d getEyeToWorldTransform() const = 0;
+    // Device pixels per drawing unit along x and y: a size of n pixels is n / pixels drawing units.
+    virtual void getNumPixelsInUnitSquare(const OdGePoint3d& at, OdGePoint2d& pixels) const = 0;
+    // The view's corners in device pixels (lower-left, upper-right; rows counted from the top).
+    virtual void getViewportDcCorners(OdGePoint2d& lowerLeft, OdGePoint2d& upperRight) const = 0;
+};
+
+// Geometry of a per-view drawing: world geometry plus shapes given in eye coordinates or device
+// pixels, which keep their size on screen whatever the zoom.
+class OdGiViewportGeometry : public OdGiWorldGeometry {
+public:
+    virtual void polylineEye(std::int32_t n, const OdGePoint3d* points) = 0;
+    virtual void polygonEye(std::int32_t n, const OdGePoint3d* points) = 0;
+    // Device pixels, x right and y down from the top-left corner of the device.
+    virtual void polylineDc(std::int32_t n, const OdGePoint3d* points) = 0;
+    virtual void polygonDc(std::int32_t n, const OdGePoint3d* points) = 0;
+};
+
+class OdGiViewportDraw {
+public:
+    virtual ~OdGiViewportDraw() = default;
+    virtual OdGiViewportGeometry& geometry() const = 0;
+    virtual OdGiSubEntityTraits& subEntityTraits() const = 0;
+    virtual const OdGiViewport& viewport() const = 0;
+    virtual OdGiContext* context() const = 0;
+    virtual double deviation() const = 0;
+};
+
 // Something that draws itself: the entities of a database (drawn for them by the vectorizer) and
 // transient drawables of tools, overlays and grids.
 class OdGiDrawable : public OdRxObject {
 public:
-    // False when there is nothing to draw.
+    // False when there is nothing to draw in world terms; the drawable is then asked for viewportDraw
+    // in every view that shows it, each time that view changes (grips, snap markers, grid cells:
+    // whatever keeps a fixed pixel size).
     virtual bool worldDraw(OdGiWorldDraw* wd) const = 0;
+    virtual void viewportDraw(OdGiViewportDraw* vd) const { (void)vd; }
     // The database object behind the drawable; null for transient ones.
     virtual OdDbObjectId id() const { return OdDbObjectId(); }
 };

@@ -29,6 +29,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     std::int32_t ringBase = std::int32_t(ringSizes.size());
     std::int32_t gradientBase = std::int32_t(gradients.size());
     std::int32_t imageBase = std::int32_t(images.size());
+    std::int32_t pathBase = std::int32_t(paths.size());
+    paths.insert(paths.end(), other.paths.begin(), other.paths.end());
     images.insert(images.end(), other.images.begin(), other.images.end());
     gradients.insert(gradients.end(), other.gradients.begin(), other.gradients.end());
     ringSizes.insert(ringSizes.end(), other.ringSizes.begin(), other.ringSizes.end());
@@ -51,11 +53,73 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
             p.gradient += gradientBase;
         if (p.image >= 0)
             p.image += imageBase;
+        if (p.path >= 0)
+            p.path += pathBase;
         prims.push_back(p);
     }
     if (other.hasExtents()) {
         addExtents(OdGePoint2d(other.xmin, other.ymin));
         addExtents(OdGePoint2d(other.xmax, other.ymax));
+    }
+}
+
+void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begin, std::size_t end) {
+    end = std::min(end, other.prims.size());
+    bool withBounds = other.bounds.size() == other.prims.size() * 4;
+    // Entities and clips are shared by many primitives: each is copied once.
+    std::int32_t lastEntityIn = -1, lastEntityOut = -1, lastClipIn = -1, lastClipOut = -1;
+    std::int32_t lastPathIn = -1, lastPathOut = -1;
+    for (std::size_t i = begin; i < end; ++i) {
+        OdGiPrimitive p = other.prims[i];
+        p.first = std::uint32_t(points.size());
+        points.insert(points.end(), other.points.begin() + other.prims[i].first,
+                      other.points.begin() + other.prims[i].first + other.prims[i].count);
+        if (p.entity >= 0) {
+            if (p.entity != lastEntityIn) {
+                lastEntityIn = p.entity;
+                lastEntityOut = std::int32_t(entities.size());
+                entities.push_back(other.entities[std::size_t(p.entity)]);
+            }
+            p.entity = lastEntityOut;
+        }
+        if (p.clip >= 0) {
+            if (p.clip != lastClipIn) {
+                lastClipIn = p.clip;
+                lastClipOut = std::int32_t(clips.size());
+                clips.push_back(other.clips[std::size_t(p.clip)]);
+            }
+            p.clip = lastClipOut;
+        }
+        if (p.path >= 0) {
+            if (p.path != lastPathIn) {
+                lastPathIn = p.path;
+                lastPathOut = std::int32_t(paths.size());
+                paths.push_back(other.paths[std::size_t(p.path)]);
+            }
+            p.path = lastPathOut;
+        }
+        if (p.text >= 0) {
+            texts.push_back(other.texts[std::size_t(p.text)]);
+            p.text = std::int32_t(texts.size() - 1);
+        }
+        if (p.rings >= 0) {
+            std::size_t at = std::size_t(p.rings), n = other.ringSizes[at];
+            p.rings = std::int32_t(ringSizes.size());
+            ringSizes.insert(ringSizes.end(), other.ringSizes.begin() + std::ptrdiff_t(at),
+                             other.ringSizes.begin() + std::ptrdiff_t(at + 1 + n));
+        }
+        if (p.gradient >= 0) {
+            gradients.push_back(other.gradients[std::size_t(p.gradient)]);
+            p.gradient = std::int32_t(gradients.size() - 1);
+        }
+        if (p.image >= 0) {
+            images.push_back(other.images[std::size_t(p.image)]);
+            p.image = std::int32_t(images.size() - 1);
+        }
+        if (withBounds)
+            bounds.insert(bounds.end(), other.bounds.begin() + std::ptrdiff_t(i * 4),
+                          other.bounds.begin() + std::ptrdiff_t(i * 4 + 4));
+        prims.push_back(p);
     }
 }
 
@@ -100,6 +164,7 @@ const OdGiDbVectorizer::LayerInfo& OdGiDbVectorizer::layerInfo(const OdDbObjectI
             info.color = OdCmEntityColor(OdCmColor::fromACI(7));
         info.linetype = rec->linetypeObjectId();
         info.lineWeight = rec->lineWeight();
+        info.alpha = rec->transparency().alpha();
     }
     return m_layerCache.emplace(layer, info).first->second;
 }
@@ -137,6 +202,7 @@ void OdGiDbVectorizer::setEntityTraits(const OdDbEntity* entity) {
     m_traits.lineWeight = entity->lineWeight();
     m_traits.ltScale = entity->linetypeScale() > 0 ? entity->linetypeScale() : 1;
     m_traits.fill = kOdGiFillNever;
+    m_traits.transparency = entity->transparency();
 }
 
 void OdGiDbVectorizer::setColor(std::uint16_t aci) {
@@ -262,6 +328,8 @@ OdGiDbVectorizer::Resolved OdGiDbVectorizer::resolve() {
     else if (lw == OdDb::kLnWtByLayer)
         lw = li.lineWeight;
     r.lineWeight = lw < 0 ? 25 : std::int16_t(lw);
+    const OdCmTransparency& t = m_traits.transparency;
+    r.alpha = t.isByAlpha() ? t.alpha() : t.isByBlock() ? b.alpha : li.alpha;
     OdDbObjectId lt = m_traits.linetype;
     if (m_db) {
         if (lt.isNull() || lt == m_ltByLayer)
@@ -282,6 +350,27 @@ std::int32_t OdGiDbVectorizer::entityIndex() {
     return m_topIndex;
 }
 
+std::int32_t OdGiDbVectorizer::pathIndex() {
+    if (m_nest.empty())
+        return -1;
+    if (m_pathIndex < 0) {
+        OdGiPath path;
+        path.ids.push_back(m_topEntity);
+        for (const auto& [id, xform] : m_nest)
+            path.ids.push_back(id);
+        const OdGeMatrix3d& m = m_nest.back().second;
+        path.m[0] = m(0, 0);
+        path.m[1] = m(1, 0);
+        path.m[2] = m(0, 1);
+        path.m[3] = m(1, 1);
+        path.m[4] = m(0, 3);
+        path.m[5] = m(1, 3);
+        m_pathIndex = std::int32_t(m_out->paths.size());
+        m_out->paths.push_back(std::move(path));
+    }
+    return m_pathIndex;
+}
+
 OdGePoint2d OdGiDbVectorizer::xf(const OdGePoint3d& p) const {
     OdGePoint3d q = p;
     q.transformBy(m_xforms.back());
@@ -296,11 +385,13 @@ void OdGiDbVectorizer::emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGeP
     prim.kind = kind;
     prim.closed = closed;
     prim.color = r.color;
+    prim.alpha = r.alpha;
     prim.lineWeight = r.lineWeight;
     prim.first = std::uint32_t(m_out->points.size());
     prim.count = std::uint32_t(pts.size());
     prim.entity = entityIndex();
     prim.clip = m_clip;
+    prim.path = pathIndex();
     for (const auto& p : pts) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return;
@@ -569,7 +660,19 @@ const OdTextFonts& OdGiDbVectorizer::fontsOf(const OdDbObjectId& id) {
 }
 
 double OdGiDbVectorizer::textWidth(const OdDbObjectId& styleId, const OdString& msg) {
-    return odLayoutText(fontsOf(styleId), odTextDecodeSpecials(msg.str())).width;
+    return layoutText(fontsOf(styleId), odTextDecodeSpecials(msg.str())).width;
+}
+
+OdTextLayout OdGiDbVectorizer::layoutText(const OdTextFonts& fonts, std::wstring_view text) {
+    LayoutKey key{fonts.shx.get(), fonts.bigFont.get(), fonts.ttf.get(), std::wstring(text)};
+    auto it = m_layouts.find(key);
+    if (it != m_layouts.end())
+        return it->second.second;
+    if (m_layouts.size() > 20000)
+        m_layouts.clear();
+    OdTextLayout layout = odLayoutText(fonts, text);
+    m_layouts.emplace(std::move(key), std::make_pair(fonts, layout));
+    return layout;
 }
 
 const OdTextFonts& OdGiDbVectorizer::fontsOfFace(const std::wstring& typeface, bool bold, bool italic) {
@@ -610,7 +713,7 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
                                   const OdString& msg, double* layoutWidth) {
     const OdTextFonts& fonts = fontsOf(styleId);
     std::wstring decoded = odTextDecodeSpecials(msg.str());
-    OdTextLayout layout = odLayoutText(fonts, decoded);
+    OdTextLayout layout = layoutText(fonts, decoded);
     if (layoutWidth)
         *layoutWidth = layout.width;
     Resolved r = resolve();
@@ -633,7 +736,7 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
 
 void OdGiDbVectorizer::fontText(const OdGeMatrix3d& textToWorld, const OdTextFonts& fonts,
                                 std::wstring_view text) {
-    OdTextLayout layout = odLayoutText(fonts, text);
+    OdTextLayout layout = layoutText(fonts, text);
     Resolved r = resolve();
     r.pattern = nullptr;
     emitTextLayout(m_xforms.back() * textToWorld, layout, r);
@@ -726,7 +829,12 @@ void OdGiDbVectorizer::drawNested(const OdDbEntity* entity) {
         return;
     Traits saved = m_traits;
     setEntityTraits(entity);
+    // Primitives drawn from here on carry the chain down to this entity.
+    m_nest.emplace_back(entity->objectId(), m_xforms.back());
+    m_pathIndex = -1;
     odGiDrawDbEntity(entity, this);
+    m_nest.pop_back();
+    m_pathIndex = -1;
     m_traits = saved;
 }
 
@@ -743,6 +851,7 @@ void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbE
     ctx.color = r.color;
     ctx.layer = effectiveLayer(reference->layerId());
     ctx.lineWeight = OdDb::LineWeight(r.lineWeight);
+    ctx.alpha = r.alpha;
     OdDbObjectId lt = reference->linetypeId();
     if (m_db && (lt.isNull() || lt == m_ltByLayer))
         lt = layerInfo(ctx.layer).linetype;
@@ -767,6 +876,8 @@ void OdGiDbVectorizer::drawEntity(const OdDbEntity* entity, OdGiDisplayList& out
     m_out = &out;
     m_topEntity = entity->objectId();
     m_topIndex = -1;
+    m_pathIndex = -1;
+    m_nest.clear();
     m_depth = 0;
     if (isVisible(entity)) {
         setEntityTraits(entity);
@@ -778,7 +889,76 @@ void OdGiDbVectorizer::drawEntity(const OdDbEntity* entity, OdGiDisplayList& out
     m_out = nullptr;
 }
 
-void OdGiDbVectorizer::drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out) {
+namespace {
+
+// Per-view drawing through the vectorizer: eye and device-pixel shapes are mapped back to the layout
+// coordinates the display list keeps, for the one view they were drawn for.
+class ViewportDrawAdapter : public OdGiViewportDraw, public OdGiViewportGeometry {
+public:
+    ViewportDrawAdapter(OdGiDbVectorizer& v, const OdGiViewport& vp) : m_v(v), m_vp(vp) {
+        m_eyeToWorld = vp.getEyeToWorldTransform();
+        // Device pixels -> eye: the view's pixel scale about its centre, rows counted downward.
+        OdGePoint2d lo, hi, ppu;
+        vp.getViewportDcCorners(lo, hi);
+        vp.getNumPixelsInUnitSquare(OdGePoint3d(), ppu);
+        double sx = ppu.x > 0 ? 1 / ppu.x : 1, sy = ppu.y > 0 ? 1 / ppu.y : 1;
+        double cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2;
+        OdGeMatrix3d dcToEye;
+        dcToEye(0, 0) = sx;
+        dcToEye(0, 3) = -cx * sx;
+        dcToEye(1, 1) = -sy;
+        dcToEye(1, 3) = cy * sy;
+        m_dcToWorld = m_eyeToWorld * dcToEye;
+    }
+    OdGiViewportGeometry& geometry() const override { return const_cast<ViewportDrawAdapter&>(*this); }
+    OdGiSubEntityTraits& subEntityTraits() const override { return m_v.subEntityTraits(); }
+    const OdGiViewport& viewport() const override { return m_vp; }
+    OdGiContext* context() const override { return m_v.context(); }
+    double deviation() const override { return m_v.deviation(); }
+
+    void polyline(std::int32_t n, const OdGePoint3d* p, const OdGeVector3d* normal) override {
+        m_v.polyline(n, p, normal);
+    }
+    void polygon(std::int32_t n, const OdGePoint3d* p) override { m_v.polygon(n, p); }
+    void circle(const OdGePoint3d& c, double r, const OdGeVector3d& n) override { m_v.circle(c, r, n); }
+    void circularArc(const OdGePoint3d& c, double r, const OdGeVector3d& n, const OdGeVector3d& start,
+                     double sweep, OdGiArcType type) override {
+        m_v.circularArc(c, r, n, start, sweep, type);
+    }
+    void text(const OdGePoint3d& pos, const OdGeVector3d& n, const OdGeVector3d& dir, double h, double wf,
+              double oblique, const OdString& msg) override {
+        m_v.text(pos, n, dir, h, wf, oblique, msg);
+    }
+    void pushModelTransform(const OdGeMatrix3d& m) override { m_v.pushModelTransform(m); }
+    void popModelTransform() override { m_v.popModelTransform(); }
+    void draw(const OdGiDrawable* d) override { m_v.draw(d); }
+
+    void polylineEye(std::int32_t n, const OdGePoint3d* p) override { mapped(n, p, m_eyeToWorld, false); }
+    void polygonEye(std::int32_t n, const OdGePoint3d* p) override { mapped(n, p, m_eyeToWorld, true); }
+    void polylineDc(std::int32_t n, const OdGePoint3d* p) override { mapped(n, p, m_dcToWorld, false); }
+    void polygonDc(std::int32_t n, const OdGePoint3d* p) override { mapped(n, p, m_dcToWorld, true); }
+
+private:
+    void mapped(std::int32_t n, const OdGePoint3d* p, const OdGeMatrix3d& m, bool area) {
+        if (n <= 0 || !p)
+            return;
+        std::vector<OdGePoint3d> pts(p, p + n);
+        for (auto& q : pts)
+            q.transformBy(m);
+        if (area)
+            m_v.polygon(n, pts.data());
+        else
+            m_v.polyline(n, pts.data());
+    }
+    OdGiDbVectorizer& m_v;
+    const OdGiViewport& m_vp;
+    OdGeMatrix3d m_eyeToWorld, m_dcToWorld;
+};
+
+}  // namespace
+
+void OdGiDbVectorizer::drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out,
+                                    const OdGiViewport* viewport) {
     if (!drawable)
         return;
     if (const OdDbEntity* ent = OdDbEntity::cast(drawable).get()) {
@@ -788,34 +968,49 @@ void OdGiDbVectorizer::drawDrawable(const OdGiDrawable* drawable, OdGiDisplayLis
     m_out = &out;
     m_topEntity = drawable->id();
     m_topIndex = -1;
+    m_pathIndex = -1;
+    m_nest.clear();
     m_traits = Traits();
     m_traits.color = OdCmEntityColor(OdCmColor::fromACI(7));
-    drawable->worldDraw(this);
+    if (!drawable->worldDraw(this) && viewport) {
+        ViewportDrawAdapter adapter(*this, *viewport);
+        drawable->viewportDraw(&adapter);
+        out.viewDependent = true;
+    }
     m_out = nullptr;
 }
 
-void OdGiDbVectorizer::drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& out) {
+std::vector<OdDbObjectId> OdGiDbVectorizer::drawnEntities(const OdDbObjectId& blockId) {
+    std::vector<OdDbObjectId> ids;
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
     if (!block)
-        return;
+        return ids;
     // The first viewport of a layout is the layout's own view of the paper, not a window on the model.
     OdDbObjectId overall;
     if (OdDbLayoutPtr layout = OdDbLayout::cast(block->getLayoutId().openObject()))
         if (!layout->getViewportArray().empty())
             overall = layout->getViewportArray().front();
     bool overallSeen = !block->isPaperSpace() || !overall.isNull();
+    ids.reserve(block->entityIds().size());
     for (const OdDbObjectId& id : block->entityIds()) {
-        OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
-        if (!ent)
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj)
             continue;
-        if (OdDbViewportPtr vp = OdDbViewport::cast(ent.get())) {
+        if (OdDbViewport* vp = OdDbViewport::cast(obj.get()).get()) {
             bool isOverall = id == overall || !overallSeen || vp->number() == 1;
             overallSeen = true;
             if (isOverall)
                 continue;
         }
-        drawEntity(ent.get(), out);
+        ids.push_back(id);
     }
+    return ids;
+}
+
+void OdGiDbVectorizer::drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& out) {
+    for (const OdDbObjectId& id : drawnEntities(blockId))
+        if (OdDbEntityPtr ent = OdDbEntity::cast(id.openObject()))
+            drawEntity(ent.get(), out);
 }
 
 void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,12 @@ public:
     // One top-level entity (with its nested content) into out.
     void drawEntity(const OdDbEntity* entity, OdGiDisplayList& out);
     // A transient drawable into out; its primitives carry the drawable's id (null for transients).
-    void drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out);
+    // A drawable that draws nothing in world terms is drawn for viewport, when given, through its
+    // per-view drawing; the list is then marked as made for that view.
+    void drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out,
+                      const OdGiViewport* viewport = nullptr);
+    // The entities drawBlock draws, in drawing order (a layout's own overall viewport left out).
+    static std::vector<OdDbObjectId> drawnEntities(const OdDbObjectId& blockId);
 
     // OdGiWorldDraw
     OdGiWorldGeometry& geometry() const override { return const_cast<OdGiDbVectorizer&>(*this); }
@@ -88,6 +94,9 @@ public:
     const OdTextFonts& fontsOfFiles(const std::wstring& fileName, const std::wstring& bigFontFileName);
     // Advance of one character in text units of the fonts, measured once per vectorizer.
     double charAdvance(const OdTextFonts& fonts, wchar_t c);
+    // The layout of text in the fonts, made once per vectorizer for each different string (drawings
+    // repeat their texts; the fonts' glyph look-ups are shared by every thread).
+    OdTextLayout layoutText(const OdTextFonts& fonts, std::wstring_view text);
     // Text already free of control codes in the given fonts; text units map through textToWorld.
     void fontText(const OdGeMatrix3d& textToWorld, const OdTextFonts& fonts, std::wstring_view text);
     // A line that belongs to text (underline, fraction bar): never dashed by the entity's linetype.
@@ -112,6 +121,7 @@ private:
         OdDb::LineWeight lineWeight = OdDb::kLnWtByLayer;
         double ltScale = 1;
         OdGiFillType fill = kOdGiFillNever;
+        OdCmTransparency transparency;
     };
     // What ByBlock and layer "0" mean inside the current block reference.
     struct BlockContext {
@@ -119,6 +129,7 @@ private:
         OdDbObjectId layer;
         OdDbObjectId linetype;
         OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;
+        std::uint8_t alpha = 255;
         bool nested = false;
     };
     // A linetype's pattern: dash lengths in linetype units (negative: a gap, 0: a dot) and the shapes and
@@ -139,12 +150,14 @@ private:
     struct Resolved {
         OdCmEntityColor color;
         std::int16_t lineWeight = 0;
+        std::uint8_t alpha = 255;
         const LinePattern* pattern = nullptr;
     };
 
     Resolved resolve();
     OdDbObjectId effectiveLayer(const OdDbObjectId& layer) const;
     std::int32_t entityIndex();
+    std::int32_t pathIndex();
     OdGePoint2d xf(const OdGePoint3d& p) const;
     void emitPolyline(const std::vector<OdGePoint2d>& pts, bool closed);
     void emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGePoint2d>& pts, bool closed,
@@ -168,6 +181,9 @@ private:
     std::vector<BlockContext> m_blocks;
     OdDbObjectId m_topEntity;
     std::int32_t m_topIndex = -1;
+    // Entities drawn inside the top-level one, outermost first, with the map of their coordinates.
+    std::vector<std::pair<OdDbObjectId, OdGeMatrix3d>> m_nest;
+    std::int32_t m_pathIndex = -1;
     std::int32_t m_clip = -1;
     double m_deviation = 0;
     int m_depth = 0;
@@ -185,11 +201,23 @@ private:
         OdCmEntityColor color;
         OdDbObjectId linetype;
         OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;
+        std::uint8_t alpha = 255;
     };
     std::map<OdDbObjectId, LayerInfo> m_layerCache;
     OdDbObjectId m_lastLayer;
     const LayerInfo* m_lastLayerInfo = nullptr;
     std::vector<OdGePoint2d> m_scratch;
+    struct LayoutKey {
+        const void* shx;
+        const void* bigFont;
+        const void* ttf;
+        std::wstring text;
+        bool operator<(const LayoutKey& o) const {
+            return std::tie(shx, bigFont, ttf, text) < std::tie(o.shx, o.bigFont, o.ttf, o.text);
+        }
+    };
+    // The fonts are kept with each layout so the keys' addresses stay theirs.
+    std::map<LayoutKey, std::pair<OdTextFonts, OdTextLayout>> m_layouts;
     const OdGiGradient* m_gradient = nullptr;
     const LayerInfo& layerInfo(const OdDbObjectId& layer);
 };

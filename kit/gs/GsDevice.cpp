@@ -5,10 +5,13 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -100,8 +103,9 @@ public:
             m_minWidth = 0.1;
     }
 
+    // subset: the primitives to consider (ascending), null for all.
     void paint(const OdGiDisplayList& list, const std::set<OdDbObjectId>* only, ODCOLORREF* forced,
-               bool dashed) {
+               bool dashed, const std::vector<std::uint32_t>* subset = nullptr) {
         // The write window in layout units, for a cheap first cull (views without rotation only).
         bool quickCull = m_xf.b == 0 && m_xf.c == 0 && m_xf.a != 0 && m_xf.d != 0 &&
                          list.bounds.size() == list.prims.size() * 4;
@@ -115,7 +119,11 @@ public:
             qy0 = std::min(ay, by);
             qy1 = std::max(ay, by);
         }
-        for (std::size_t index = 0; index < list.prims.size(); ++index) {
+        // Outlines only: the highlight trace, and draft frames (text as boxes, areas unfilled).
+        bool outline = dashed || m_draft;
+        std::size_t total = subset ? subset->size() : list.prims.size();
+        for (std::size_t k = 0; k < total; ++k) {
+            std::size_t index = subset ? std::size_t((*subset)[k]) : k;
             const OdGiPrimitive& prim = list.prims[index];
             if (quickCull) {
                 const double* b = list.bounds.data() + index * 4;
@@ -123,7 +131,28 @@ public:
                     continue;
             }
             if (only) {
-                if (prim.entity < 0 || !only->count(list.entities[std::size_t(prim.entity)]))
+                if (prim.entity < 0)
+                    continue;
+                const OdDbObjectId& top = list.entities[std::size_t(prim.entity)];
+                bool chosen = only->count(top) != 0;
+                // Highlighted paths: the primitive's chain begins with one of them.
+                if (!chosen && m_paths && !m_paths->empty()) {
+                    static const std::vector<OdDbObjectId> none;
+                    const std::vector<OdDbObjectId>& chain =
+                        prim.path >= 0 ? list.paths[std::size_t(prim.path)].ids : none;
+                    for (const auto& h : *m_paths) {
+                        if (h.empty())
+                            continue;
+                        bool match = chain.empty() ? (h.size() == 1 && h[0] == top)
+                                                   : h.size() <= chain.size() &&
+                                                         std::equal(h.begin(), h.end(), chain.begin());
+                        if (match) {
+                            chosen = true;
+                            break;
+                        }
+                    }
+                }
+                if (!chosen)
                     continue;
             }
             // Cull what lies wholly outside the view.
@@ -143,11 +172,12 @@ public:
             if (by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
                 continue;
             ODCOLORREF color = forced ? *forced : colorOf(prim.color);
+            m_alpha = forced ? 255 : prim.alpha;
             double width = m_minWidth;
             if (m_ppm > 0)
                 width = std::max(m_minWidth, prim.lineWeight / 100.0 * m_ppm);
             setClip(list, prim.clip);
-            if (prim.kind == OdGiPrimitive::kText && !dashed) {
+            if (prim.kind == OdGiPrimitive::kText && !outline) {
                 const OdGiTextPlacement& tp = list.texts[std::size_t(prim.text)];
                 double hpx = std::hypot(tp.m[2], tp.m[3]) * m_scale;
                 if (hpx >= 2.0) {
@@ -157,7 +187,7 @@ public:
                     continue;
                 }
                 // Too small to read: the text's box stands for it (a stroke along it when it is that thin).
-                if (m_pixels && hpx < 1.5 && prim.count == 4 && directClip(list, prim.clip)) {
+                if (m_pixels && hpx < 1.5 && prim.count == 4 && m_alpha == 255 && directClip(list, prim.clip)) {
                     flush();
                     goDirect();
                     std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
@@ -169,13 +199,13 @@ public:
                     continue;
                 }
                 begin(true, color, width);
-            } else if (prim.kind == OdGiPrimitive::kImage && !dashed && prim.image >= 0) {
+            } else if (prim.kind == OdGiPrimitive::kImage && !outline && prim.image >= 0) {
                 flush();
                 leaveDirect();
                 drawImage(list.images[std::size_t(prim.image)], pts, prim.count);
                 continue;
             } else if (m_pixels && prim.kind == OdGiPrimitive::kPolyline && width <= 1 && !dashed &&
-                       directClip(list, prim.clip)) {
+                       m_alpha == 255 && directClip(list, prim.clip)) {
                 flush();
                 goDirect();
                 std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
@@ -194,7 +224,7 @@ public:
                 }
                 continue;
             } else if (prim.kind == OdGiPrimitive::kPolygon && (prim.rings >= 0 || prim.gradient >= 0) &&
-                       !dashed) {
+                       !outline) {
                 leaveDirect();
                 // Holes: its own even-odd fill, never merged with other areas.
                 flush();
@@ -238,8 +268,8 @@ public:
                                                      ODGETBLUE(c1) / 255.0);
                     cairo_set_source(m_cr, pattern);
                 } else {
-                    cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
-                                         ODGETBLUE(color) / 255.0);
+                    cairo_set_source_rgba(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                                          ODGETBLUE(color) / 255.0, m_alpha / 255.0);
                 }
                 cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
                 cairo_fill(m_cr);
@@ -249,7 +279,7 @@ public:
                 continue;
             } else {
                 bool fill =
-                    prim.kind != OdGiPrimitive::kPolyline && prim.kind != OdGiPrimitive::kImage && !dashed;
+                    prim.kind != OdGiPrimitive::kPolyline && prim.kind != OdGiPrimitive::kImage && !outline;
                 begin(fill, color, width);
             }
             double x, y;
@@ -285,7 +315,14 @@ public:
         leaveDirect();
     }
 
+    // Draft: text as its box, areas as their outlines (a frame that must be quick).
+    void setDraft(bool draft) { m_draft = draft; }
+    // Highlighted paths the highlight pass also draws (besides the top-level entities of `only`).
+    void setHighlightedPaths(const std::set<std::vector<OdDbObjectId>>* paths) { m_paths = paths; }
+
 private:
+    const std::set<std::vector<OdDbObjectId>>* m_paths = nullptr;
+    bool m_draft = false;
     ODCOLORREF colorOf(const OdCmEntityColor& c) {
         // Palette colours are few: each is worked out (converter, policy) once per frame.
         if (c.isByACI()) {
@@ -377,24 +414,31 @@ private:
 
     void begin(bool fill, ODCOLORREF color, double width) {
         leaveDirect();
-        if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096)
+        // Transparent shapes are painted one by one: batched, their overlaps would not show.
+        if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096 &&
+            m_alpha == 255 && m_batchAlpha == 255)
             return;
         flush();
         m_fill = fill;
         m_color = color;
         m_width = width;
+        m_batchAlpha = m_alpha;
     }
 
     void flush() {
         if (!m_pending)
             return;
-        cairo_set_source_rgb(m_cr, ODGETRED(m_color) / 255.0, ODGETGREEN(m_color) / 255.0,
-                             ODGETBLUE(m_color) / 255.0);
+        cairo_set_source_rgba(m_cr, ODGETRED(m_color) / 255.0, ODGETGREEN(m_color) / 255.0,
+                              ODGETBLUE(m_color) / 255.0, m_batchAlpha / 255.0);
         if (m_fill) {
             cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-            cairo_fill_preserve(m_cr);
-            cairo_set_line_width(m_cr, 1);
-            cairo_stroke(m_cr);
+            if (m_batchAlpha == 255) {
+                cairo_fill_preserve(m_cr);
+                cairo_set_line_width(m_cr, 1);
+                cairo_stroke(m_cr);
+            } else {
+                cairo_fill(m_cr);  // an outline over a see-through fill would show darker
+            }
         } else {
             cairo_set_line_width(m_cr, m_width);
             cairo_stroke(m_cr);
@@ -491,8 +535,8 @@ private:
         cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
         cairo_set_font_options(m_cr, opts);
         cairo_font_options_destroy(opts);
-        cairo_set_source_rgb(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
-                             ODGETBLUE(color) / 255.0);
+        cairo_set_source_rgba(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                             ODGETBLUE(color) / 255.0, m_alpha / 255.0);
         std::vector<cairo_glyph_t> glyphs(run.glyphs.size());
         std::vector<cairo_text_cluster_t> clusters;
         for (std::size_t i = 0; i < run.glyphs.size(); ++i)
@@ -500,10 +544,9 @@ private:
         // One cluster per character, so PDF readers get the text back.
         std::size_t pos = 0;
         for (std::size_t i = 0; i < run.glyphs.size() && pos < run.utf8.size(); ++i) {
-            unsigned char lead = static_cast<unsigned char>(run.utf8[pos]);
-            int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            clusters.push_back(cairo_text_cluster_t{n, 1});
-            pos += std::size_t(n);
+            const std::size_t n = np::Utf8SequenceLength(static_cast<unsigned char>(run.utf8[pos]));
+            clusters.push_back(cairo_text_cluster_t{int(n), 1});
+            pos += n;
         }
         if (!m_dev.textAsText()) {
             cairo_glyph_path(m_cr, glyphs.data(), int(glyphs.size()));
@@ -525,6 +568,7 @@ private:
     double m_scale = 1;
     double m_minWidth = 1;
     int m_pending = 0;
+    std::uint8_t m_alpha = 255, m_batchAlpha = 255;
     bool m_fill = false;
     ODCOLORREF m_color = 0;
     double m_width = 1;
@@ -546,6 +590,19 @@ private:
 
 }  // namespace
 
+namespace {
+unsigned (*g_processorCount)() = nullptr;
+}  // namespace
+
+void odGsSetProcessorCountSource(unsigned (*source)()) {
+    g_processorCount = source;
+}
+
+unsigned odGsProcessorCount() {
+    unsigned n = g_processorCount ? g_processorCount() : std::thread::hardware_concurrency();
+    return std::max(1u, n);
+}
+
 OdGsDevice::OdGsDevice() : m_props(OdRxDictionary::createObject()) {
     const ODCOLORREF* p = odcmAcadPalette(0);
     std::copy(p, p + 256, m_palette.begin());
@@ -553,9 +610,46 @@ OdGsDevice::OdGsDevice() : m_props(OdRxDictionary::createObject()) {
     // Lines and text without anti-aliasing, as the drawing view sets its device up; exports may turn
     // it on.
     m_props->putAt(L"AntiAliasing", OdRxVariantValue(false));
+    m_props->putAt(L"RegenCoef", OdRxVariantValue(0.0));
+    m_props->putAt(L"MaxRegenThreads", OdRxVariantValue(std::int16_t(odGsProcessorCount() / 2)));
+    m_props->putAt(L"Logger", OdRxVariantValue(std::int64_t(0)));
+    m_props->putAt(L"DrawDragging", OdRxVariantValue(true));
+    m_props->putAt(L"DoubleBufferEnabled", OdRxVariantValue(true));
+    m_props->putAt(L"PlotLineweights", OdRxVariantValue(false));
+    // Held empty, so hosts that set only what a device has find it.
+    m_props->putAt(L"ColorConverter", nullptr);
 }
 
-OdGsDevice::~OdGsDevice() = default;
+OdGsDevice::~OdGsDevice() {
+    // Views kept by others must not reach a device that is gone.
+    for (auto& v : m_views)
+        v->detachDevice();
+}
+
+unsigned OdGsDevice::regenThreads() const {
+    double n = odGsGetDoubleProperty(this, L"MaxRegenThreads", 1);
+    return n >= 1 ? unsigned(std::min(n, 64.0)) : 1u;
+}
+
+void OdGsDevice::logMessage(int level, const OdString& text) const {
+    std::int64_t address = 0;
+    if (OdSmartPtr<OdRxVariant> v = OdRxVariant::cast(m_props->getAt(L"Logger").get())) {
+        try {
+            address = v->getInt64();
+        } catch (const OdError&) {
+            address = 0;
+        }
+    }
+    auto* logger = reinterpret_cast<OdLoggerBase*>(std::intptr_t(address));
+    if (!logger)
+        return;
+    if (level >= 2)
+        logger->error(text);
+    else if (level == 1)
+        logger->warning(text);
+    else
+        logger->message(text);
+}
 
 void OdGsDevice::onSize(const OdGsDCRect& rect) {
     OdGsDCRect r(std::min(rect.m_min.x, rect.m_max.x), std::max(rect.m_min.x, rect.m_max.x),
@@ -596,6 +690,8 @@ bool OdGsDevice::eraseView(OdGsView* view) {
         std::find_if(m_views.begin(), m_views.end(), [&](const OdGsViewPtr& v) { return v.get() == view; });
     if (it == m_views.end())
         return false;
+    m_moved.erase(view);
+    std::erase_if(m_painted, [&](const Painted& p) { return p.view == view; });
     m_views.erase(it);
     invalidate();
     return true;
@@ -603,6 +699,8 @@ bool OdGsDevice::eraseView(OdGsView* view) {
 
 void OdGsDevice::eraseAllViews() {
     m_views.clear();
+    m_moved.clear();
+    m_painted.clear();
     invalidate();
 }
 
@@ -636,15 +734,34 @@ void OdGsDevice::invalidate() {
 void OdGsDevice::invalidate(const OdGsDCRect& rect) {
     OdGsDCRect r(std::min(rect.m_min.x, rect.m_max.x), std::max(rect.m_min.x, rect.m_max.x),
                  std::min(rect.m_min.y, rect.m_max.y), std::max(rect.m_min.y, rect.m_max.y));
-    if (m_valid) {
-        m_dirty = r;
-        m_dirtyAll = false;
-    } else if (!m_dirtyAll) {
-        // Several parts invalidated before one update: paint what covers them all.
-        m_dirty = OdGsDCRect(std::min(m_dirty.m_min.x, r.m_min.x), std::max(m_dirty.m_max.x, r.m_max.x),
-                             std::min(m_dirty.m_min.y, r.m_min.y), std::max(m_dirty.m_max.y, r.m_max.y));
-    }
+    if (!r.isNull())
+        m_dirty.push_back(r);
     m_valid = false;
+}
+
+void OdGsDevice::invalidateOverlays() {
+    m_overlaysDirty = true;
+    m_valid = false;
+}
+
+void OdGsDevice::invalidateModelChanges() {
+    m_valid = false;
+}
+
+void OdGsDevice::invalidateCamera(OdGsView* view) {
+    if (view)
+        m_moved.insert(view);
+    m_valid = false;
+}
+
+bool OdGsDevice::painted(const OdGsView* view, OdGeMatrix3d& m, OdGsDCRect& rect) const {
+    for (const Painted& p : m_painted)
+        if (p.view == view) {
+            m = p.matrix;
+            rect = p.rect;
+            return true;
+        }
+    return false;
 }
 
 ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
@@ -680,51 +797,49 @@ ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
 }
 
 double OdGsDevice::lineWeightPixelsPerMm() const {
-    bool show = m_ctx ? m_ctx->isLineWeightDisplayOn() : false;
-    show = odGsGetBoolProperty(this, L"PlotLineweights", show);
+    // Lineweights show when the drawing's lineweight display is on, and always with "PlotLineweights".
+    bool show = (m_ctx && m_ctx->isLineWeightDisplayOn()) || odGsGetBoolProperty(this, L"PlotLineweights", false);
     if (!show)
         return 0;
     return odGsGetDoubleProperty(this, L"LineWeightScale", 1.0) * devicePixelsPerMm();
 }
 
-void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area) {
+void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
     OdGsDCRect write = area && !area->isNull() ? *area : m_rect;
     cairo_surface_t* target = cairo_get_target(cr);
     int height = int(m_rect.height());
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    int bands = int(std::min<unsigned>(8, cores));
+    int bands = int(std::min(8u, regenThreads()));
+    // Display lists are made first (caches brought up to date); painting only reads them.
+    for (const auto& view : m_views)
+        for (const auto& item : std::vector<OdGsView::Item>(view->items()))
+            if (!view->blockCache(item))
+                view->displayList(item);
     bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
-                 cairo_image_surface_get_height(target) == height && height >= 256;
+                 cairo_image_surface_get_height(target) == height && write.height() >= 256;
     if (!image || bands < 2) {
-        paintBand(cr, write, 0);
-        for (const auto& view : m_views)
-            view->setValid(true);
+        paintBand(cr, write, 0, layers);
         return;
     }
     // Bands of rows painted side by side, each through its own surface over its rows: every pixel is
-    // written by one band in drawing order, so the picture is the same as painted in one go. Display
-    // lists are made first; painting only reads them.
-    for (const auto& view : m_views)
-        for (const auto& item : view->items())
-            view->displayList(item);
+    // written by one band in drawing order, so the picture is the same as painted in one go.
     cairo_surface_flush(target);
     unsigned char* data = cairo_image_surface_get_data(target);
     int stride = cairo_image_surface_get_stride(target);
     int width = cairo_image_surface_get_width(target);
     cairo_format_t format = cairo_image_surface_get_format(target);
     std::vector<std::thread> threads;
+    int top = int(write.m_min.y), span = int(write.height());
     for (int b = 0; b < bands; ++b) {
-        int y0 = height * b / bands, y1 = height * (b + 1) / bands;
-        OdGsDCRect band(write.m_min.x, write.m_max.x, std::max<long>(write.m_min.y, y0),
-                        std::min<long>(write.m_max.y, y1));
-        if (band.m_min.y >= band.m_max.y)
+        int y0 = top + span * b / bands, y1 = top + span * (b + 1) / bands;
+        if (y0 >= y1)
             continue;
+        OdGsDCRect band(write.m_min.x, write.m_max.x, y0, y1);
         threads.emplace_back([=, this] {
             cairo_surface_t* sub = cairo_image_surface_create_for_data(data + std::ptrdiff_t(y0) * stride,
                                                                        format, width, y1 - y0, stride);
             cairo_t* bcr = cairo_create(sub);
             cairo_translate(bcr, 0, -y0);
-            paintBand(bcr, band, y0);
+            paintBand(bcr, band, y0, layers);
             cairo_destroy(bcr);
             cairo_surface_flush(sub);
             cairo_surface_destroy(sub);
@@ -733,11 +848,28 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area) {
     for (auto& t : threads)
         t.join();
     cairo_surface_mark_dirty(target);
-    for (const auto& view : m_views)
-        view->setValid(true);
 }
 
-void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY) {
+namespace {
+
+// The device rectangle in layout units under xf (its bounding box when the view is turned).
+OdGsBox layoutBoxOf(const Affine& xf, const OdGsDCRect& r, double pad) {
+    OdGsBox box;
+    double det = xf.a * xf.d - xf.b * xf.c;
+    if (det == 0)
+        return OdGsBox{-1e300, -1e300, 1e300, 1e300};
+    for (int i = 0; i < 4; ++i) {
+        double X = double((i & 1) ? r.m_max.x : r.m_min.x) + ((i & 1) ? pad : -pad) - xf.e;
+        double Y = double((i & 2) ? r.m_max.y : r.m_min.y) + ((i & 2) ? pad : -pad) - xf.f;
+        double x = (xf.d * X - xf.c * Y) / det, y = (-xf.b * X + xf.a * Y) / det;
+        box.add(OdGsBox{x, y, x, y});
+    }
+    return box;
+}
+
+}  // namespace
+
+void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, Layers layers) {
     const OdGsDCRect* area = &write;
     cairo_save(cr);
     if (area && !area->isNull()) {
@@ -749,11 +881,17 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY) {
     cairo_set_antialias(cr, odGsGetBoolProperty(this, L"AntiAliasing", false) ? CAIRO_ANTIALIAS_DEFAULT
                                                                               : CAIRO_ANTIALIAS_NONE);
     ODCOLORREF bg = m_background;
-    cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
-    cairo_paint(cr);
+    if (layers & kBaseLayers) {
+        cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
+        cairo_paint(cr);
+    }
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (const auto& view : m_views) {
+    std::vector<std::uint32_t> subset;
+    // Snapshot of the views and their drawables: whatever a drawable's drawing or a reactor does to the
+    // lists meanwhile, what is painted stays alive until the paint is over.
+    std::vector<OdGsViewPtr> views = m_views;
+    for (const auto& view : views) {
         if (!view->isVisible())
             continue;
         OdGsDCRect r = view->screenRect();
@@ -766,29 +904,74 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY) {
         Affine xf{m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3)};
         Painter painter(cr, *this, xf, double(r.m_min.x), double(r.m_min.y), double(r.m_max.x),
                         double(r.m_max.y), write, originY);
-        // Main drawing first, then overlays in their render order, then the highlight trace.
-        std::vector<const OdGsView::Item*> order;
-        for (const auto& item : view->items())
-            order.push_back(&item);
-        std::stable_sort(order.begin(), order.end(), [](const OdGsView::Item* a, const OdGsView::Item* b) {
-            int ra = a->model ? int(a->model->renderType()) : 0,
-                rb = b->model ? int(b->model->renderType()) : 0;
+        painter.setDraft(m_draftFrame);
+        // Background layers, main drawing, then overlays in their render order, then the highlight.
+        std::vector<OdGsView::Item> order = view->items();
+        std::stable_sort(order.begin(), order.end(), [](const OdGsView::Item& a, const OdGsView::Item& b) {
+            int ra = a.model ? OdGsModel::paintOrder(a.model->renderType()) : 0,
+                rb = b.model ? OdGsModel::paintOrder(b.model->renderType()) : 0;
             return ra < rb;
         });
-        for (const auto* item : order)
-            if (auto list = view->displayList(*item))
-                painter.paint(*list, nullptr, nullptr, false);
-        if (!view->highlighted().empty()) {
+        // The part of the layout this band shows, with room for the widest lineweight.
+        double pad = 2 + lineWeightPixelsPerMm() * 2.11;
+        OdGsDCRect clipped(std::max(write.m_min.x, r.m_min.x), std::min(write.m_max.x, r.m_max.x),
+                           std::max(write.m_min.y, r.m_min.y), std::min(write.m_max.y, r.m_max.y));
+        OdGsBox seen = layoutBoxOf(xf, clipped, pad);
+        // chunkFilter: chunks holding none of these entities are passed over; only: whose primitives show.
+        auto paintItem = [&](const OdGsView::Item& item, const std::set<OdDbObjectId>* chunkFilter, ODCOLORREF* forced,
+                             bool dashed, const std::set<OdDbObjectId>* only) {
+            const OdGsBlockCache* cache = item.block.isNull() || !item.model
+                                              ? nullptr
+                                              : item.model->peekBlockCache(item.drawable.get());
+            if (!cache) {
+                if (auto list = view->displayList(item))
+                    painter.paint(*list, only, forced, dashed);
+                return;
+            }
+            for (const auto& c : cache->chunks) {
+                if (!c->primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
+                    continue;
+                if (chunkFilter) {
+                    bool any = false;
+                    for (const auto& id : c->ids)
+                        if (chunkFilter->count(id)) {
+                            any = true;
+                            break;
+                        }
+                    if (!any)
+                        continue;
+                }
+                if (c->query(seen.xmin, seen.ymin, seen.xmax, seen.ymax, subset))
+                    painter.paint(c->list, only, forced, dashed, &subset);
+                else
+                    painter.paint(c->list, only, forced, dashed);
+            }
+        };
+        for (const auto& item : order) {
+            int rank = item.model ? OdGsModel::paintOrder(item.model->renderType()) : 0;
+            bool overlay = rank > 0;
+            if (overlay ? !(layers & kOverlayLayers) : !(layers & kBaseLayers))
+                continue;
+            paintItem(item, nullptr, nullptr, false, nullptr);
+        }
+        if ((layers & kOverlayLayers) && (!view->highlighted().empty() || !view->highlightedPaths().empty())) {
+            // Chunks are looked at when they hold a highlighted entity or the top of a highlighted path.
+            std::set<OdDbObjectId> tops = view->highlighted();
+            for (const auto& p : view->highlightedPaths())
+                if (!p.empty())
+                    tops.insert(p.front());
+            painter.setHighlightedPaths(&view->highlightedPaths());
             ODCOLORREF hl =
                 (ODGETRED(bg) + ODGETGREEN(bg) + ODGETBLUE(bg)) > 384 ? ODRGB(0, 0, 255) : ODRGB(255, 255, 0);
             const double dash[2] = {4, 3};
             cairo_set_dash(cr, dash, 2, 0);
-            for (const auto* item : order)
-                if (auto list = view->displayList(*item))
-                    painter.paint(*list, &view->highlighted(), &hl, true);
+            for (const auto& item : order)
+                if (!item.model || !item.model->isOverlay())
+                    paintItem(item, &tops, &hl, true, &view->highlighted());
+            painter.setHighlightedPaths(nullptr);
             cairo_set_dash(cr, nullptr, 0, 0);
         }
-        if (view->isViewportBorderVisible()) {
+        if ((layers & kOverlayLayers) && view->isViewportBorderVisible()) {
             ODCOLORREF bc;
             int bw;
             view->getViewportBorderProperties(bc, bw);
@@ -802,24 +985,86 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY) {
     cairo_restore(cr);
 }
 
+OdGsDCRect OdGsDevice::render(const Frame& frame) {
+    OdGsDCRect area = m_rect;
+    if (!frame.whole) {
+        // One paint over what covers every changed part (an overlay change repaints the device).
+        bool first = true;
+        for (const OdGsDCRect& r : frame.base) {
+            area = first ? r
+                         : OdGsDCRect(std::min(area.m_min.x, r.m_min.x), std::max(area.m_max.x, r.m_max.x),
+                                      std::min(area.m_min.y, r.m_min.y), std::max(area.m_max.y, r.m_max.y));
+            first = false;
+        }
+        if (frame.overlays || !frame.moved.empty() || first)
+            area = m_rect;
+    }
+    m_paintArea = area;
+    cairo_t* cr = beginFrame();
+    if (!cr)
+        return OdGsDCRect();
+    paint(cr, area == m_rect ? nullptr : &area);
+    endFrame(cr);
+    return area;
+}
+
 void OdGsDevice::update(OdGsDCRect* updatedRect) {
     if (updatedRect)
         *updatedRect = OdGsDCRect();
     if (m_valid)
         return;
-    OdGsDCRect area = m_dirtyAll ? m_rect : m_dirty;
-    m_paintArea = area;
-    cairo_t* cr = beginFrame();
-    if (!cr)
+    // Caches first: stale entities are vectorised again and log where they changed.
+    for (const auto& view : std::vector<OdGsViewPtr>(m_views))
+        for (const auto& item : std::vector<OdGsView::Item>(view->items()))
+            view->blockCache(item);
+    Frame frame;
+    frame.whole = m_dirtyAll;
+    frame.overlays = m_overlaysDirty;
+    frame.base = m_dirty;
+    for (const auto& view : m_views) {
+        if (!view->takeChangedRects(frame.base))
+            frame.whole = true;
+        if (m_moved.count(view.get()))
+            frame.moved.push_back(view.get());
+    }
+    if (frame.base.size() > 64)
+        frame.whole = true;  // many scattered changes: one paint of everything is cheaper
+    if (!frame.whole && frame.base.empty() && !frame.overlays && frame.moved.empty()) {
+        m_valid = true;  // a change reported where nothing shows
         return;
-    paint(cr, m_dirtyAll ? nullptr : &area);
-    endFrame(cr);
+    }
+    // While a hand moves a view, a frame the last complete one says would miss its budget is drawn as
+    // a draft; the next update completes it.
+    m_draftFrame = false;
+    for (const auto& view : m_views)
+        if (view->isInInteractivity() && view->interactivityFrameRate() > 0 &&
+            m_lastPaintMs > 1000.0 / view->interactivityFrameRate())
+            m_draftFrame = true;
+    auto started = std::chrono::steady_clock::now();
+    OdGsDCRect area = render(frame);
+    if (m_draftFrame) {
+        m_completePending = true;
+    } else if (frame.whole || !frame.moved.empty()) {
+        m_lastPaintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
     if (updatedRect)
         *updatedRect = area;
-    m_valid = true;
+    m_painted.clear();
+    for (const auto& view : m_views) {
+        m_painted.push_back(Painted{view.get(), view->worldToDeviceMatrix(), view->screenRect()});
+        view->setValid(true);
+    }
+    m_dirty.clear();
     m_dirtyAll = false;
+    m_overlaysDirty = false;
+    m_moved.clear();
+    m_lastFrameDraft = m_draftFrame;
+    m_valid = !m_completePending;
+    if (m_completePending) {
+        m_dirtyAll = true;
+        m_completePending = false;
+    }
 }
-
 bool odGsGetBoolProperty(const OdGsDevice* device, const wchar_t* name, bool def) {
     if (!device)
         return def;

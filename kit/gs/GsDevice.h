@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <array>
+#include <set>
 #include <vector>
 
 #include "kit/gi/GiContextForDbDatabase.h"
@@ -12,15 +13,45 @@
 #include "kit/runtime/RxDictionary.h"
 #include "kit/runtime/RxVariantValue.h"
 
+// Receives a device's messages, warnings and errors. A device is given one as the address of the
+// logger in its "Logger" property (a pointer-sized integer); the caller keeps the logger alive.
+class OdLoggerBase {
+public:
+    virtual ~OdLoggerBase() = default;
+    virtual void message(const OdString& text) = 0;
+    virtual void warning(const OdString& text) = 0;
+    virtual void error(const OdString& text) = 0;
+};
+
+// How many processors the machine has; a test or host may answer for it (null: the hardware's count).
+void odGsSetProcessorCountSource(unsigned (*source)());
+unsigned odGsProcessorCount();
+
 class OdGsDevice : public OdRxObject {
 public:
     OdGsDevice();
     ~OdGsDevice() override;
 
-    // Properties by name ("BitPerPixel", "RasterImage", "LineWeightScale", "ColorConverter",
-    // "AntiAliasing", "MinimalWidth", "PlotLineweights", "ColorPolicy", ...).
-    // Devices fill it when made; reading a missing one gives null.
+    // Properties by name. Every device has:
+    //   "BitPerPixel" (int, 24 or 32)         "AntiAliasing" (bool: smooth lines and text)
+    //   "ColorConverter" (object; held empty)  "PlotLineweights" (bool: lineweights shown even with
+    //                                          the drawing's display of them off)
+    //   "LineWeightScale", "MinimalWidth"     "ColorPolicy" (0 as drawn, 1 monochrome, 2 grey)
+    //   "RegenCoef" (double): how many times past the scale cached curves were made for a view may zoom
+    //       in before they are made again; below 1 (the default, 0) the device decides itself (4).
+    //   "MaxRegenThreads" (int16): workers that paint bands of a frame (and vectorise a first
+    //       picture); made as half the processor count; 0 or 1 paints on the calling thread.
+    //   "Logger" (pointer-sized int): address of an OdLoggerBase for the device's messages.
+    //   "DrawDragging" (bool): while a view is in interactivity, zoom steps show the retained picture
+    //       scaled at once and the next update completes them.
+    //   "DoubleBufferEnabled" (bool): frames are painted off-screen and shown whole (devices that
+    //       keep a retained picture use it to pan by moving pixels).
+    // Screen devices add "WindowHWND" (see GsCairoDevices.h). Reading a missing property gives null.
     OdRxDictionary* properties() const { return m_props.get(); }
+    // Workers for a frame from "MaxRegenThreads" (at least 1).
+    unsigned regenThreads() const;
+    // Writes to the "Logger" property's logger, when there is one.
+    void logMessage(int level, const OdString& text) const;  // 0 message, 1 warning, 2 error
 
     void setUserGiContext(OdGiContextForDbDatabase* ctx) { m_ctx = ctx; }
     OdGiContextForDbDatabase* userGiContext() const { return m_ctx.get(); }
@@ -47,8 +78,15 @@ public:
     // Everything is drawn again at the next update (regeneration happens only for invalid models).
     void invalidate();
     void invalidate(const OdGsDCRect& rect);
+    // Only the overlays changed: the next update repaints them over the retained main picture.
+    void invalidateOverlays();
+    // Main models logged changed areas: the next update repaints just those.
+    void invalidateModelChanges();
+    // A view's camera moved: the next update may move the retained picture instead of repainting it.
+    void invalidateCamera(OdGsView* view);
     bool isValid() const { return m_valid; }
-    // Paints what is invalid; updatedRect gets the area painted (empty when nothing was).
+    // Paints what is invalid; updatedRect gets the area painted (empty when nothing was). Raises
+    // OdError when the device cannot draw where it was told to (a destroyed window).
     void update(OdGsDCRect* updatedRect = nullptr);
 
     // Device colour of a primitive colour (ACI through the palette, the converter applied).
@@ -59,10 +97,25 @@ public:
     // Whether TrueType text is written as text (PDF, SVG) rather than filled glyph outlines (bitmaps,
     // whose pixels then do not depend on what a glyph cache rendered before).
     virtual bool textAsText() const { return false; }
+    // What a paint covers: the layers beneath and of the main drawing (the retained picture), the
+    // overlays above it, or both.
+    enum Layers { kBaseLayers = 1, kOverlayLayers = 2, kAllLayers = 3 };
     // Paints one frame of every view onto cr (which covers the whole device).
-    void paint(cairo_t* cr, const OdGsDCRect* area = nullptr);
+    void paint(cairo_t* cr, const OdGsDCRect* area = nullptr, Layers layers = kAllLayers);
 
 protected:
+    // What an update is to paint.
+    struct Frame {
+        bool whole = false;                 // everything
+        std::vector<OdGsDCRect> base;       // parts of the main picture to paint again
+        bool overlays = false;              // the overlays changed (anywhere)
+        std::vector<OdGsView*> moved;       // views whose camera changed since they were last painted
+    };
+    // Paints a frame; the default paints every layer of what changed onto beginFrame's surface. Returns
+    // the device rectangle that changed.
+    virtual OdGsDCRect render(const Frame& frame);
+    // The matrix and screen rectangle a view was last painted with (false before its first paint).
+    bool painted(const OdGsView* view, OdGeMatrix3d& m, OdGsDCRect& rect) const;
     // The surface a frame is painted on; null when the device cannot draw now.
     virtual cairo_t* beginFrame() = 0;
     // The frame is done (flush, swap, keep the raster).
@@ -73,7 +126,7 @@ protected:
 
     OdRxDictionaryPtr m_props;
     // Paints the part write of every view onto cr, whose first row is device row originY.
-    void paintBand(cairo_t* cr, const OdGsDCRect& write, int originY);
+    void paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, Layers layers = kAllLayers);
     // What the frame being painted covers: the whole device or the invalidated part of it.
     OdGsDCRect m_paintArea;
 
@@ -84,8 +137,34 @@ private:
     ODCOLORREF m_background = 0;
     std::array<ODCOLORREF, 256> m_palette{};
     bool m_valid = false;
-    OdGsDCRect m_dirty;
+    std::vector<OdGsDCRect> m_dirty;
     bool m_dirtyAll = true;
+    bool m_overlaysDirty = false;
+    std::set<OdGsView*> m_moved;
+    struct Painted {
+        const OdGsView* view;
+        OdGeMatrix3d matrix;
+        OdGsDCRect rect;
+    };
+    std::vector<Painted> m_painted;
+
+protected:
+    // Set by render when it showed a quick picture (a zoom step from the retained picture scaled): the
+    // device stays invalid and the next update paints everything.
+    bool m_completePending = false;
+    // The frame being painted is a draft (text as boxes, areas unfilled); how long the last complete
+    // repaint took.
+    bool m_draftFrame = false;
+    double m_lastPaintMs = 0;
+
+public:
+    // Whether the last update drew a draft that the next one completes.
+    bool lastFrameWasDraft() const { return m_lastFrameDraft; }
+    // For tests and hosts that know better: the time the last complete repaint took, in milliseconds.
+    void setLastPaintTime(double ms) { m_lastPaintMs = ms; }
+
+private:
+    bool m_lastFrameDraft = false;
 };
 using OdGsDevicePtr = OdSmartPtr<OdGsDevice>;
 

@@ -1,40 +1,538 @@
 #include "kit/gs/GsModel.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <unordered_set>
+
+#include "kit/db/DbArc.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbDatabaseReactor.h"
+#include "kit/db/DbDimension.h"
+#include "kit/db/DbCircle.h"
+#include "kit/db/DbEllipse.h"
+#include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLine.h"
+#include "kit/db/DbLinetypeTableRecord.h"
+#include "kit/db/DbMText.h"
+#include "kit/db/DbPoint.h"
+#include "kit/db/DbPolyline.h"
+#include "kit/db/DbSolid.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/DbText.h"
+#include "kit/db/DbViewTableRecord.h"
+#include "kit/db/DbViewport.h"
+#include "kit/db/DbViewportTableRecord.h"
+#include "kit/gi/GiVectorizer.h"
+#include "kit/gs/GsView.h"
+
+namespace {
+
+// Entities per chunk: small enough that remaking one is far below a frame, large enough that the
+// per-chunk work of a paint stays small next to the primitives.
+constexpr std::size_t kChunkEntities = 512;
+// Changes kept for views that have not painted yet; older ones mean "repaint all".
+constexpr std::size_t kLogLimit = 4096;
+
+OdGsBox boxOfList(const OdGiDisplayList& list) {
+    OdGsBox b;
+    if (list.hasExtents()) {
+        b.xmin = list.xmin;
+        b.ymin = list.ymin;
+        b.xmax = list.xmax;
+        b.ymax = list.ymax;
+    }
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Chunks and their grids
+
+void OdGsCacheChunk::buildGrid() {
+    cellStart.clear();
+    cellPrims.clear();
+    wide.clear();
+    gnx = gny = 0;
+    primBox = OdGsBox();
+    std::size_t n = list.prims.size();
+    if (n == 0 || list.bounds.size() != n * 4)
+        return;
+    OdGsBox all;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* b = list.bounds.data() + i * 4;
+        all.add(OdGsBox{b[0], b[1], b[2], b[3]});
+    }
+    primBox = all;
+    if (all.isEmpty())
+        return;
+    double w = std::max(all.xmax - all.xmin, 1e-9), h = std::max(all.ymax - all.ymin, 1e-9);
+    // About four primitives a cell, square-ish cells, at most 64 a side.
+    double cells = std::max(1.0, double(n) / 4.0);
+    int nx = int(std::clamp(std::sqrt(cells * w / h), 1.0, 64.0));
+    int ny = int(std::clamp(cells / nx, 1.0, 64.0));
+    gnx = nx;
+    gny = ny;
+    gx0 = all.xmin;
+    gy0 = all.ymin;
+    gcw = w / nx;
+    gch = h / ny;
+    std::vector<std::uint32_t> counts(std::size_t(nx * ny) + 1, 0);
+    auto cellRange = [&](const double* b, int& cx0, int& cy0, int& cx1, int& cy1) {
+        cx0 = std::clamp(int((b[0] - gx0) / gcw), 0, nx - 1);
+        cx1 = std::clamp(int((b[2] - gx0) / gcw), 0, nx - 1);
+        cy0 = std::clamp(int((b[1] - gy0) / gch), 0, ny - 1);
+        cy1 = std::clamp(int((b[3] - gy0) / gch), 0, ny - 1);
+    };
+    // Primitives over more than 16 cells go to the wide list: listing them in every cell costs more
+    // than testing them each time.
+    std::vector<std::uint8_t> isWide(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        int cx0, cy0, cx1, cy1;
+        cellRange(list.bounds.data() + i * 4, cx0, cy0, cx1, cy1);
+        if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 16) {
+            isWide[i] = 1;
+            wide.push_back(std::uint32_t(i));
+            continue;
+        }
+        for (int y = cy0; y <= cy1; ++y)
+            for (int x = cx0; x <= cx1; ++x)
+                ++counts[std::size_t(y * nx + x)];
+    }
+    cellStart.assign(std::size_t(nx * ny) + 1, 0);
+    for (std::size_t c = 0; c < std::size_t(nx * ny); ++c)
+        cellStart[c + 1] = cellStart[c] + counts[c];
+    cellPrims.resize(cellStart.back());
+    std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isWide[i])
+            continue;
+        int cx0, cy0, cx1, cy1;
+        cellRange(list.bounds.data() + i * 4, cx0, cy0, cx1, cy1);
+        for (int y = cy0; y <= cy1; ++y)
+            for (int x = cx0; x <= cx1; ++x)
+                cellPrims[fill[std::size_t(y * nx + x)]++] = std::uint32_t(i);
+    }
+}
+
+bool OdGsCacheChunk::query(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    if (gnx == 0 || gny == 0)
+        return false;
+    int cx0 = std::clamp(int(std::floor((x0 - gx0) / gcw)), 0, gnx - 1);
+    int cx1 = std::clamp(int(std::floor((x1 - gx0) / gcw)), 0, gnx - 1);
+    int cy0 = std::clamp(int(std::floor((y0 - gy0) / gch)), 0, gny - 1);
+    int cy1 = std::clamp(int(std::floor((y1 - gy0) / gch)), 0, gny - 1);
+    if (double(cx1 - cx0 + 1) * double(cy1 - cy0 + 1) > 0.5 * gnx * gny)
+        return false;
+    for (int y = cy0; y <= cy1; ++y)
+        for (int x = cx0; x <= cx1; ++x) {
+            std::size_t c = std::size_t(y * gnx + x);
+            out.insert(out.end(), cellPrims.begin() + cellStart[c], cellPrims.begin() + cellStart[c + 1]);
+        }
+    out.insert(out.end(), wide.begin(), wide.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+}
+
+OdGsBox OdGsBlockCache::extents() const {
+    OdGsBox b;
+    for (const auto& c : chunks)
+        b.add(c->box);
+    return b;
+}
+
+bool OdGsBlockCache::find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const {
+    auto it = chunkOf.find(id);
+    if (it == chunkOf.end() || it->second >= chunks.size())
+        return false;
+    const auto& ids = chunks[it->second]->ids;
+    auto at = std::find(ids.begin(), ids.end(), id);
+    if (at == ids.end())
+        return false;
+    chunk = it->second;
+    slot = std::uint32_t(at - ids.begin());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The database reactor
+
+class OdGsModel::Reactor : public OdDbDatabaseReactor {
+public:
+    explicit Reactor(OdGsModel* model) : m_model(model) {}
+    void objectAppended(const OdDbDatabase*, const OdDbObject* obj) override { forward(obj, 0); }
+    void objectReAppended(const OdDbDatabase*, const OdDbObject* obj) override { forward(obj, 0); }
+    void objectUnAppended(const OdDbDatabase*, const OdDbObject* obj) override { forward(obj, 2); }
+    void objectModified(const OdDbDatabase*, const OdDbObject* obj) override { forward(obj, 1); }
+    void objectErased(const OdDbDatabase*, const OdDbObject* obj, bool erased) override {
+        forward(obj, erased ? 2 : 0);
+    }
+    void headerSysVarChanged(const OdDbDatabase*, const OdString&) override {
+        if (m_model)
+            m_model->invalidate();
+    }
+    void goodbye(const OdDbDatabase*) override {
+        if (m_model)
+            m_model->m_db = nullptr;
+    }
+    OdGsModel* m_model;
+
+private:
+    void forward(const OdDbObject* obj, int kind) {
+        if (m_model && obj)
+            m_model->objectChanged(obj, kind);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The model
+
 OdSmartPtr<OdGiDbObjectDrawable> OdGiDbObjectDrawable::create(const OdDbObjectId& id) {
     OdSmartPtr<OdGiDbObjectDrawable> d(new OdGiDbObjectDrawable);
     d->m_id = id;
     return d;
 }
 
+OdGsModel::OdGsModel() = default;
+
+OdGsModel::~OdGsModel() {
+    detachDatabase();
+}
+
+int OdGsModel::paintOrder(RenderType type) {
+    switch (type) {
+        case kUserBg1:
+            return -3;
+        case kUserBg2:
+            return -2;
+        case kUserBg3:
+            return -1;
+        default:
+            return int(type);
+    }
+}
+
+void OdGsModel::setRenderType(RenderType t) {
+    m_renderType = t;
+    notifyViews(true);
+}
+
+void OdGsModel::attachDatabase(OdDbDatabase* db) {
+    if (db == m_db)
+        return;
+    detachDatabase();
+    if (!db)
+        return;
+    m_db = db;
+    m_reactor = OdSmartPtr<OdDbDatabaseReactor>(new Reactor(this));
+    db->addReactor(m_reactor.get());
+}
+
+void OdGsModel::detachDatabase() {
+    if (m_reactor) {
+        static_cast<Reactor*>(m_reactor.get())->m_model = nullptr;
+        if (m_db)
+            m_db->removeReactor(m_reactor.get());
+    }
+    m_reactor = OdSmartPtr<OdDbDatabaseReactor>();
+    m_db = nullptr;
+}
+
+void OdGsModel::addView(OdGsView* view) {
+    std::lock_guard lock(m_mutex);
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void OdGsModel::removeView(OdGsView* view) {
+    std::lock_guard lock(m_mutex);
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+void OdGsModel::notifyViews(bool whole) {
+    std::vector<OdGsView*> views;
+    {
+        std::lock_guard lock(m_mutex);
+        views = m_views;
+    }
+    for (OdGsView* v : views)
+        v->onModelChanged(this, whole);
+}
+
+void OdGsModel::logChange(const OdGsBox& box) {
+    if (box.isEmpty())
+        return;
+    ++m_serial;
+    m_log.emplace_back(m_serial, box);
+    if (m_log.size() > kLogLimit) {
+        std::size_t drop = m_log.size() / 2;
+        m_logFloor = m_log[drop - 1].first;
+        m_log.erase(m_log.begin(), m_log.begin() + std::ptrdiff_t(drop));
+    }
+}
+
+unsigned long OdGsModel::changesSince(unsigned long serial, std::vector<OdGsBox>& boxes, bool& whole) const {
+    std::lock_guard lock(m_mutex);
+    whole = serial < m_logFloor;
+    for (const auto& [s, b] : m_log)
+        if (s > serial)
+            boxes.push_back(b);
+    return m_serial;
+}
+
 void OdGsModel::dropAll() {
     std::lock_guard lock(m_mutex);
     for (auto& [k, e] : m_entries)
         e.valid = false;
+    m_blocks.clear();
+    // Whatever views showed is wrong now: they repaint whole.
+    m_logFloor = ++m_serial;
+    m_log.clear();
 }
 
 void OdGsModel::invalidate(InvalidationHint) {
     dropAll();
+    notifyViews(true);
 }
 
-// Any change inside a cached root invalidates that root; the vectorizer regenerates a whole block
-// quickly enough that finer bookkeeping is not worth its risk of stale pictures.
-void OdGsModel::onAdded(OdGiDrawable*, OdGiDrawable*) {
-    dropAll();
+void OdGsModel::markStale(OdGsBlockCache& cache, std::uint32_t chunk, std::uint32_t slot) {
+    OdGsCacheChunk& c = *cache.chunks[chunk];
+    if (slot >= c.ids.size() || c.stale[slot])
+        return;
+    c.stale[slot] = 1;
+    c.anyStale = true;
+    logChange(c.extents[slot]);  // where it was; where it goes is logged once it is drawn again
 }
-void OdGsModel::onAdded(const OdDbObjectId&, const OdDbObjectId&) {
-    dropAll();
+
+void OdGsModel::markChunks(const std::function<bool(const OdGsCacheChunk&)>& which) {
+    for (auto& [root, cache] : m_blocks)
+        for (std::uint32_t ci = 0; ci < cache->chunks.size(); ++ci) {
+            OdGsCacheChunk& c = *cache->chunks[ci];
+            if (!which(c))
+                continue;
+            for (std::uint32_t s = 0; s < c.ids.size(); ++s)
+                markStale(*cache, ci, s);
+        }
 }
-void OdGsModel::onModified(OdGiDrawable*, OdGiDrawable*) {
-    dropAll();
+
+void OdGsModel::insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uint32_t chunk, std::uint32_t slot) {
+    if (cache.chunks.empty()) {
+        cache.chunks.push_back(std::make_unique<OdGsCacheChunk>());
+        chunk = slot = 0;
+    }
+    OdGsCacheChunk& c = *cache.chunks[chunk];
+    c.ids.insert(c.ids.begin() + slot, id);
+    // The new entity has no primitives yet: it starts where the next one starts.
+    if (c.firstPrim.empty())
+        c.firstPrim.push_back(std::uint32_t(c.list.prims.size()));
+    std::uint32_t first = c.firstPrim[std::min<std::size_t>(slot, c.firstPrim.size() - 1)];
+    c.firstPrim.insert(c.firstPrim.begin() + slot, first);
+    c.extents.insert(c.extents.begin() + slot, OdGsBox());
+    c.stale.insert(c.stale.begin() + slot, 1);
+    c.anyStale = true;
+    cache.chunkOf[id] = chunk;
+    if (c.ids.size() > 2 * kChunkEntities)
+        splitChunk(cache, chunk);
 }
-void OdGsModel::onModified(const OdDbObjectId&, const OdDbObjectId&) {
-    dropAll();
+
+void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
+    // Entities appended one by one all land in the last chunk: halves keep edits cheap.
+    OdGsCacheChunk& c = *cache.chunks[index];
+    std::size_t half = c.ids.size() / 2;
+    auto tail = std::make_unique<OdGsCacheChunk>();
+    tail->ids.assign(c.ids.begin() + std::ptrdiff_t(half), c.ids.end());
+    tail->extents.assign(c.extents.begin() + std::ptrdiff_t(half), c.extents.end());
+    tail->stale.assign(c.stale.begin() + std::ptrdiff_t(half), c.stale.end());
+    std::uint32_t cut = c.firstPrim[half];
+    tail->list.appendPrims(c.list, cut, c.list.prims.size());
+    for (std::size_t s = half; s <= c.ids.size(); ++s)
+        tail->firstPrim.push_back(c.firstPrim[s] - cut);
+    tail->deviation = c.deviation;
+    tail->curved = c.curved;
+    tail->dependsOnAll = c.dependsOnAll;
+    tail->hasText = c.hasText;
+    tail->records = c.records;
+    tail->anyStale = std::find(tail->stale.begin(), tail->stale.end(), 1) != tail->stale.end();
+    OdGiDisplayList head;
+    head.appendPrims(c.list, 0, cut);
+    c.list = std::move(head);
+    c.ids.resize(half);
+    c.extents.resize(half);
+    c.stale.resize(half);
+    c.firstPrim.resize(half + 1);
+    for (OdGsCacheChunk* part : {&c, tail.get()}) {
+        part->box = OdGsBox();
+        for (const OdGsBox& b : part->extents)
+            part->box.add(b);
+        part->list.xmin = part->box.xmin;
+        part->list.ymin = part->box.ymin;
+        part->list.xmax = part->box.xmax;
+        part->list.ymax = part->box.ymax;
+        part->buildGrid();
+    }
+    cache.chunks.insert(cache.chunks.begin() + index + 1, std::move(tail));
+    for (std::uint32_t ci = index; ci < cache.chunks.size(); ++ci)
+        for (const OdDbObjectId& id : cache.chunks[ci]->ids)
+            cache.chunkOf[id] = ci;
 }
-void OdGsModel::onErased(OdGiDrawable*, OdGiDrawable*) {
-    dropAll();
+
+void OdGsModel::placePending(OdGsBlockCache& cache) {
+    std::vector<OdDbObjectId> pending;
+    pending.swap(cache.pending);
+    std::unordered_set<OdDbObjectId> wanted;
+    for (const OdDbObjectId& id : pending) {
+        std::uint32_t ci, si;
+        if (cache.find(id, ci, si))
+            continue;
+        OdDbObjectPtr obj = id.openObject();
+        if (obj && obj->ownerId() == cache.blockId)
+            wanted.insert(id);
+    }
+    if (wanted.empty())
+        return;
+    // Most often one entity, the block's newest: it goes last.
+    if (wanted.size() == 1 && !cache.chunks.empty())
+        if (OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(cache.blockId.openObject()))
+            if (!block->entityIds().empty() && block->entityIds().back() == *wanted.begin()) {
+                insertAt(cache, *wanted.begin(), std::uint32_t(cache.chunks.size() - 1),
+                         std::uint32_t(cache.chunks.back()->ids.size()));
+                return;
+            }
+    // Else each after the nearest entity before it that the cache holds, in drawing order: the block is
+    // walked once for all of them.
+    std::vector<OdDbObjectId> order = OdGiDbVectorizer::drawnEntities(cache.blockId);
+    OdDbObjectId previous;
+    bool havePrevious = false;
+    for (const OdDbObjectId& id : order) {
+        if (!wanted.count(id)) {
+            previous = id;
+            havePrevious = true;
+            continue;
+        }
+        std::uint32_t chunk = 0, slot = 0;
+        if (havePrevious && cache.find(previous, chunk, slot))
+            ++slot;
+        else
+            chunk = slot = 0;
+        insertAt(cache, id, chunk, slot);
+        previous = id;
+        havePrevious = true;
+    }
 }
-void OdGsModel::onErased(const OdDbObjectId&, const OdDbObjectId&) {
-    dropAll();
+
+void OdGsModel::objectChanged(const OdDbObject* obj, int kind) {
+    OdDbObjectId id = obj->objectId();
+    bool any = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& [k, e] : m_entries)
+            if (k->id() == id && !id.isNull()) {
+                e.valid = false;
+                any = true;
+            }
+        if (const OdDbEntity* ent = OdDbEntity::cast(obj).get()) {
+            // The top-level entity of a sub-object (vertex, attribute) is the one drawn again.
+            OdDbObjectId top = id, owner = ent->ownerId();
+            for (int depth = 0; depth < 8 && !owner.isNull(); ++depth) {
+                OdDbObjectPtr o = owner.openObject(OdDb::kForRead, true);
+                if (!OdDbEntity::cast(o.get()))
+                    break;
+                top = owner;
+                owner = o->ownerId();
+            }
+            for (auto& [root, cache] : m_blocks) {
+                std::uint32_t ci, si;
+                if (owner == cache->blockId) {
+                    if (cache->find(top, ci, si)) {
+                        markStale(*cache, ci, si);
+                        any = true;
+                    } else if (kind != 2 && !obj->isErased()) {
+                        cache->pending.push_back(top);
+                        any = true;
+                    }
+                    // An erased or unknown entity the cache never drew changes nothing.
+                } else if (!owner.isNull()) {
+                    // Inside another block (or model space seen through viewports): whatever draws
+                    // other blocks is drawn again.
+                    for (std::uint32_t c = 0; c < cache->chunks.size(); ++c)
+                        if (cache->chunks[c]->dependsOnAll)
+                            for (std::uint32_t s = 0; s < cache->chunks[c]->ids.size(); ++s) {
+                                markStale(*cache, c, s);
+                                any = true;
+                            }
+                }
+            }
+        } else if (OdDbBlockTableRecord::cast(obj)) {
+            bool isRoot = false;
+            for (auto& [root, cache] : m_blocks)
+                isRoot = isRoot || cache->blockId == id;
+            // A cached block's own record changes with every entity added to it; those are followed
+            // one by one. Another block's definition changes what references draw.
+            if (!isRoot) {
+                markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll; });
+                any = true;
+            }
+        } else if (OdDbLayerTableRecord::cast(obj) || OdDbLinetypeTableRecord::cast(obj)) {
+            markChunks([&](const OdGsCacheChunk& c) { return c.dependsOnAll || c.records.count(id) != 0; });
+            any = true;
+        } else if (OdDbViewportTableRecord::cast(obj) || OdDbViewTableRecord::cast(obj)) {
+            // Saved cameras: a view writes its own back at every pan and zoom step, and no entity
+            // draws differently for it.
+        } else if (OdDbSymbolTableRecord::cast(obj)) {
+            // Text and dimension styles, and any other record entities may name.
+            markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll || c.hasText; });
+            any = true;
+        }
+    }
+    if (any)
+        notifyViews(false);
+}
+
+void OdGsModel::onAdded(OdGiDrawable* added, OdGiDrawable* parent) {
+    onModified(added, parent);
+}
+
+void OdGsModel::onAdded(const OdDbObjectId& added, const OdDbObjectId&) {
+    if (OdDbObjectPtr obj = added.openObject())
+        objectChanged(obj.get(), 0);
+}
+
+void OdGsModel::onModified(OdGiDrawable* modified, OdGiDrawable*) {
+    if (!modified)
+        return;
+    if (!modified->id().isNull()) {
+        onModified(modified->id(), OdDbObjectId());
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_entries.find(modified);
+        if (it != m_entries.end())
+            it->second.valid = false;
+    }
+    // A drawable drawn per view keeps its lists in the views, not here: they are told in any case.
+    notifyViews(true);
+}
+
+void OdGsModel::onModified(const OdDbObjectId& modified, const OdDbObjectId&) {
+    if (OdDbObjectPtr obj = modified.openObject(OdDb::kForRead, true))
+        objectChanged(obj.get(), obj->isErased() ? 2 : 1);
+}
+
+void OdGsModel::onErased(OdGiDrawable* erased, OdGiDrawable* parent) {
+    onModified(erased, parent);
+}
+
+void OdGsModel::onErased(const OdDbObjectId& erased, const OdDbObjectId&) {
+    if (OdDbObjectPtr obj = erased.openObject(OdDb::kForRead, true))
+        objectChanged(obj.get(), 2);
 }
 
 std::shared_ptr<OdGiDisplayList> OdGsModel::cached(const OdGiDrawable* root, double deviation) const {
@@ -57,4 +555,246 @@ void OdGsModel::store(const OdGiDrawable* root, std::shared_ptr<OdGiDisplayList>
 void OdGsModel::forget(const OdGiDrawable* root) {
     std::lock_guard lock(m_mutex);
     m_entries.erase(root);
+    m_blocks.erase(root);
+}
+
+const OdGsBlockCache* OdGsModel::peekBlockCache(const OdGiDrawable* root) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_blocks.find(root);
+    return it == m_blocks.end() ? nullptr : it->second.get();
+}
+
+namespace {
+
+// What an entity's picture depends on beyond itself.
+void classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
+    if (OdDbBlockReference::cast(ent) || OdDbViewport::cast(ent) || OdDbDimension::cast(ent)) {
+        c.dependsOnAll = true;
+        c.curved = true;
+        c.hasText = true;
+        return;
+    }
+    bool text = OdDbText::cast(ent) || OdDbMText::cast(ent);
+    c.hasText = c.hasText || text;
+    if (!text && !OdDbLine::cast(ent) && !OdDbPoint::cast(ent) && !OdDbSolid::cast(ent))
+        c.curved = true;
+    c.records.insert(ent->layerId());
+    c.records.insert(ent->linetypeId());
+}
+
+// Vectorises the stale entities of a chunk and keeps the primitives of the others, in order.
+void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long& counted) {
+    OdGiDisplayList fresh;
+    fresh.points.reserve(c.list.points.size());
+    fresh.prims.reserve(c.list.prims.size());
+    fresh.bounds.reserve(c.list.bounds.size());
+    std::vector<std::uint32_t> first(c.ids.size() + 1, 0);
+    c.box = OdGsBox();
+    if (all) {
+        c.curved = c.dependsOnAll = c.hasText = false;
+        c.records.clear();
+    }
+    for (std::size_t s = 0; s < c.ids.size(); ++s) {
+        first[s] = std::uint32_t(fresh.prims.size());
+        if (all || c.stale[s]) {
+            // The list's extents only grow: set them aside to learn this entity's own.
+            double saved[4] = {fresh.xmin, fresh.ymin, fresh.xmax, fresh.ymax};
+            fresh.xmin = fresh.ymin = 1e300;
+            fresh.xmax = fresh.ymax = -1e300;
+            if (OdDbEntityPtr ent = OdDbEntity::cast(c.ids[s].openObject())) {
+                classify(ent.get(), c);
+                v.drawEntity(ent.get(), fresh);
+                ++counted;
+            }
+            c.extents[s] = boxOfList(fresh);
+            fresh.xmin = saved[0];
+            fresh.ymin = saved[1];
+            fresh.xmax = saved[2];
+            fresh.ymax = saved[3];
+        } else {
+            fresh.appendPrims(c.list, c.firstPrim[s], c.firstPrim[s + 1]);
+        }
+        if (!c.extents[s].isEmpty()) {
+            fresh.addExtents(OdGePoint2d(c.extents[s].xmin, c.extents[s].ymin));
+            fresh.addExtents(OdGePoint2d(c.extents[s].xmax, c.extents[s].ymax));
+        }
+        c.stale[s] = 0;
+    }
+    first[c.ids.size()] = std::uint32_t(fresh.prims.size());
+    c.list = std::move(fresh);
+    c.firstPrim = std::move(first);
+    c.box = boxOfList(c.list);
+    c.anyStale = false;
+    c.buildGrid();
+}
+
+}  // namespace
+
+void OdGsModel::refreshChunk(OdGsBlockCache& cache, std::uint32_t index, OdGiContextForDbDatabase* ctx,
+                             double deviation) {
+    OdGsCacheChunk& c = *cache.chunks[index];
+    std::vector<std::size_t> redrawn;
+    for (std::size_t s = 0; s < c.ids.size(); ++s)
+        if (c.stale[s])
+            redrawn.push_back(s);
+    OdGiDbVectorizer v(ctx);
+    v.setDeviation(deviation);
+    v.setHiddenLayers(cache.hiddenLayers);
+    remakeChunk(c, v, false, m_entitiesVectorized);
+    // Where the redrawn entities are now (where they were was logged when they went stale).
+    for (std::size_t s : redrawn)
+        logChange(c.extents[s]);
+    ++m_regens;
+}
+
+namespace {
+
+// Entities whose drawing reads nothing but themselves, their layer, linetype and text style and the
+// fonts: these may be vectorised on several threads at once.
+bool drawsAlone(const OdDbEntity* e) {
+    return OdDbLine::cast(e) || OdDbPoint::cast(e) || OdDbSolid::cast(e) || OdDbText::cast(e) ||
+           OdDbCircle::cast(e) || OdDbArc::cast(e) || OdDbPolyline::cast(e) || OdDbEllipse::cast(e);
+}
+
+// 0: the chunk's entities draw alone and use no fonts; 1: they draw alone, some with text; 2: some
+// draw other objects (block references, viewports, dimensions): only one thread at a time.
+int chunkKind(const OdGsCacheChunk& c) {
+    int kind = 0;
+    for (const OdDbObjectId& id : c.ids) {
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj)
+            continue;
+        const OdDbEntity* e = OdDbEntity::cast(obj.get()).get();
+        if (!e || !drawsAlone(e))
+            return 2;
+        if (OdDbText::cast(e))
+            kind = 1;
+    }
+    return kind;
+}
+
+}  // namespace
+
+void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx, double deviation,
+                           unsigned threads) {
+    std::vector<OdDbObjectId> ids = OdGiDbVectorizer::drawnEntities(cache.blockId);
+    cache.chunks.clear();
+    cache.chunkOf.clear();
+    cache.chunkOf.reserve(ids.size());
+    for (std::size_t at = 0; at < ids.size(); at += kChunkEntities) {
+        auto c = std::make_unique<OdGsCacheChunk>();
+        std::size_t end = std::min(ids.size(), at + kChunkEntities);
+        c->ids.assign(ids.begin() + std::ptrdiff_t(at), ids.begin() + std::ptrdiff_t(end));
+        c->firstPrim.assign(c->ids.size() + 1, 0);
+        c->extents.assign(c->ids.size(), OdGsBox());
+        c->stale.assign(c->ids.size(), 1);
+        c->deviation = deviation;
+        for (const auto& id : c->ids)
+            cache.chunkOf[id] = std::uint32_t(cache.chunks.size());
+        cache.chunks.push_back(std::move(c));
+    }
+    std::vector<std::uint8_t> done(cache.chunks.size(), 0);
+    OdDbDatabase* db = ctx ? ctx->getDatabase() : nullptr;
+    threads = std::min<unsigned>(threads, unsigned(cache.chunks.size() / 4));
+    if (threads > 1 && db) {
+        // The records entities name stay open for read, held here, while the workers run: opening
+        // and closing them then writes nothing the workers share. Each entity is opened by one worker.
+        std::vector<OdDbObjectPtr> held;
+        for (OdDbObjectId table : {db->getLayerTableId(), db->getLinetypeTableId(), db->getTextStyleTableId()}) {
+            OdDbSymbolTablePtr t = OdDbSymbolTable::cast(table.openObject());
+            if (!t)
+                continue;
+            for (const OdDbObjectId& id : t->recordIds())
+                if (OdDbObjectPtr r = id.openObject())
+                    held.push_back(r);
+            held.push_back(OdDbObjectPtr(t.get()));
+        }
+        held.push_back(cache.blockId.openObject());
+        // Texts wait on the fonts' locks: few threads take them, the others take the rest, side by side.
+        std::vector<std::size_t> plain, texts;
+        for (std::size_t i = 0; i < cache.chunks.size(); ++i) {
+            int kind = chunkKind(*cache.chunks[i]);
+            if (kind == 0)
+                plain.push_back(i);
+            else if (kind == 1)
+                texts.push_back(i);
+        }
+        unsigned textThreads = texts.empty() ? 0 : std::min(2u, threads - 1);
+        std::atomic<std::size_t> nextPlain{0}, nextText{0};
+        std::vector<unsigned long> counts(threads, 0);
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                OdGiDbVectorizer v(ctx);
+                v.setDeviation(deviation);
+                v.setHiddenLayers(cache.hiddenLayers);
+                bool textWorker = t < textThreads;
+                const std::vector<std::size_t>& mine = textWorker ? texts : plain;
+                std::atomic<std::size_t>& next = textWorker ? nextText : nextPlain;
+                for (std::size_t k = next++; k < mine.size(); k = next++) {
+                    remakeChunk(*cache.chunks[mine[k]], v, true, counts[t]);
+                    done[mine[k]] = 1;
+                }
+                // Plain chunks left over once the texts are done.
+                if (textWorker)
+                    for (std::size_t k = nextPlain++; k < plain.size(); k = nextPlain++) {
+                        remakeChunk(*cache.chunks[plain[k]], v, true, counts[t]);
+                        done[plain[k]] = 1;
+                    }
+            });
+        for (auto& w : workers)
+            w.join();
+        for (unsigned long n : counts)
+            m_entitiesVectorized += n;
+    }
+    // One vectorizer for the rest: its layer, linetype and font look-ups are shared.
+    OdGiDbVectorizer v(ctx);
+    v.setDeviation(deviation);
+    v.setHiddenLayers(cache.hiddenLayers);
+    for (std::size_t i = 0; i < cache.chunks.size(); ++i)
+        if (!done[i])
+            remakeChunk(*cache.chunks[i], v, true, m_entitiesVectorized);
+    cache.built = true;
+    ++m_regens;
+}
+
+OdGsBlockCache* OdGsModel::blockCache(const OdGiDrawable* root, const OdDbObjectId& blockId,
+                                      OdGiContextForDbDatabase* ctx, double deviation,
+                                      const std::set<OdDbObjectId>& hiddenLayers, double regenCoef,
+                                      unsigned threads) {
+    OdGsBlockCache* result = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        auto& slot = m_blocks[root];
+        if (!slot || slot->blockId != blockId || slot->hiddenLayers != hiddenLayers) {
+            slot = std::make_unique<OdGsBlockCache>();
+            slot->blockId = blockId;
+            slot->hiddenLayers = hiddenLayers;
+        }
+        OdGsBlockCache& cache = *slot;
+        result = &cache;
+        if (!cache.built) {
+            buildCache(cache, ctx, deviation, threads);
+            return result;
+        }
+        if (!cache.pending.empty())
+            placePending(cache);
+        for (std::uint32_t i = 0; i < cache.chunks.size(); ++i) {
+            OdGsCacheChunk& c = *cache.chunks[i];
+            bool coarse = regenCoef >= 1 && c.curved && deviation > 0 && deviation < c.deviation / regenCoef;
+            if (!c.anyStale && !coarse)
+                continue;
+            if (coarse || !(c.deviation > 0)) {
+                // Made for a much coarser view: every entity again, at this view's deviation.
+                if (coarse) {
+                    std::fill(c.stale.begin(), c.stale.end(), 1);
+                    logChange(c.box);
+                }
+                c.deviation = deviation;
+            }
+            // Entities drawn again match their neighbours: the chunk's deviation.
+            refreshChunk(cache, i, ctx, c.deviation);
+        }
+    }
+    return result;
 }

@@ -1,16 +1,99 @@
 #pragma once
 // A graphics model caches what its drawables look like (their display lists), so redraws of an
-// unchanged drawing cost only painting. Database changes are reported to it; it drops what changed.
+// unchanged drawing cost only painting. A database block (model space, a layout) is cached in chunks
+// of consecutive entities, each with a spatial grid over its primitives, so a view paints only what
+// lies in it; the model follows the database through its reactors and re-vectorises only the
+// entities that changed (and those that use a changed layer, linetype, style or block), logging the
+// areas that changed so the views repaint just those.
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "kit/gi/GiDisplayList.h"
 #include "kit/gi/GiDrawable.h"
 #include "kit/runtime/RxObject.h"
 
+class OdDbDatabase;
+class OdDbObject;
+class OdDbDatabaseReactor;
+class OdGiContextForDbDatabase;
+class OdGsView;
+
+// A box in layout units.
+struct OdGsBox {
+    double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+    bool isEmpty() const { return !(xmin <= xmax && ymin <= ymax); }
+    void add(const OdGsBox& b) {
+        if (b.isEmpty())
+            return;
+        xmin = xmin < b.xmin ? xmin : b.xmin;
+        ymin = ymin < b.ymin ? ymin : b.ymin;
+        xmax = xmax > b.xmax ? xmax : b.xmax;
+        ymax = ymax > b.ymax ? ymax : b.ymax;
+    }
+    bool intersects(double x0, double y0, double x1, double y1) const {
+        return !isEmpty() && xmax >= x0 && xmin <= x1 && ymax >= y0 && ymin <= y1;
+    }
+};
+
+// Consecutive entities of a cached block (in drawing order) and their primitives.
+struct OdGsCacheChunk {
+    OdGiDisplayList list;
+    std::vector<OdDbObjectId> ids;
+    std::vector<std::uint32_t> firstPrim;  // per entity its first primitive; one more at the end
+    std::vector<OdGsBox> extents;          // per entity (empty: draws nothing or erased)
+    std::vector<std::uint8_t> stale;       // per entity: to be vectorised again
+    bool anyStale = true;
+    double deviation = 0;
+    bool curved = false;        // holds entities whose look depends on the chord deviation
+    bool dependsOnAll = false;  // holds entities that draw other blocks or the model (references, viewports)
+    bool hasText = false;       // holds entities that depend on text or dimension styles
+    std::set<OdDbObjectId> records;  // layers and linetypes its entities name
+    OdGsBox box;                     // of all its entities (what counts in the drawing's extents)
+    OdGsBox primBox;                 // of all its primitives (construction lines too)
+
+    // Spatial grid over the primitives: cells of the chunk's box, each listing its primitives.
+    double gx0 = 0, gy0 = 0, gcw = 1, gch = 1;
+    int gnx = 0, gny = 0;
+    std::vector<std::uint32_t> cellStart;  // gnx * gny + 1
+    std::vector<std::uint32_t> cellPrims;
+    std::vector<std::uint32_t> wide;  // primitives too large for the grid, always candidates
+    void buildGrid();
+    // Indices of the primitives whose boxes may meet the rectangle, ascending; false when the whole
+    // chunk is better painted without the grid (the rectangle covers most of it).
+    bool query(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) const;
+};
+
+// The cache of one database block.
+struct OdGsBlockCache {
+    OdDbObjectId blockId;
+    std::vector<std::unique_ptr<OdGsCacheChunk>> chunks;
+    std::unordered_map<OdDbObjectId, std::uint32_t> chunkOf;  // entity -> chunk
+    std::set<OdDbObjectId> hiddenLayers;
+    // Entities reported new (their block may list them only once the report is over): placed at the
+    // next refresh when the block holds them by then.
+    std::vector<OdDbObjectId> pending;
+    bool built = false;
+    OdGsBox extents() const;
+    // The chunk and slot of an entity; false when the cache does not hold it.
+    bool find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const;
+};
+
 class OdGsModel : public OdRxObject {
 public:
+    OdGsModel();
+    ~OdGsModel() override;
+
+    // Layers of drawing. The background layers kUserBg1..kUserBg3 (a grid) are painted beneath the
+    // main drawing, bottom to top; the rest above it in the order listed. Models of any type but kMain
+    // are overlays on their own: changing one repaints the view from its retained picture of the main
+    // drawing and never regenerates the main drawing.
     enum RenderType {
         kMain = 0,
         kSprite,
@@ -20,7 +103,9 @@ public:
         kUserFg1,
         kUserFg2,
         kUserFg3,
-        kUserBg1
+        kUserBg1,
+        kUserBg2,
+        kUserBg3
     };
     enum InvalidationHint {
         kInvalidateIsolines,
@@ -28,13 +113,22 @@ public:
         kInvalidateAll,
         kInvalidateAllStatic
     };
+    // Painting order of a render type: negative beneath the main drawing (0), positive above it.
+    static int paintOrder(RenderType type);
 
     RenderType renderType() const { return m_renderType; }
-    // Models of a render type above kMain are overlays: painted above the main drawing and regenerated
-    // on their own, never forcing the main drawing to be regenerated.
-    void setRenderType(RenderType t) { m_renderType = t; }
+    void setRenderType(RenderType t);
+    bool isOverlay() const { return m_renderType != kMain; }
 
+    // Follows the database through a reactor of its own until detached or the database goes.
+    void attachDatabase(OdDbDatabase* db);
+    void detachDatabase();
+    OdDbDatabase* attachedDatabase() const { return m_db; }
+
+    // Everything regenerated at the next paint.
     void invalidate(InvalidationHint hint = kInvalidateAll);
+    // Changes of drawables or database objects. parent is the owner (null when unknown). An object the
+    // cache has never held, or one already erased, changes nothing.
     void onAdded(OdGiDrawable* added, OdGiDrawable* parent);
     void onAdded(const OdDbObjectId& added, const OdDbObjectId& parent);
     void onModified(OdGiDrawable* modified, OdGiDrawable* parent);
@@ -42,7 +136,8 @@ public:
     void onErased(OdGiDrawable* erased, OdGiDrawable* parent);
     void onErased(const OdDbObjectId& erased, const OdDbObjectId& parent);
 
-    // Cache access for views. The key is the drawable the view holds; deviation is what it was made at.
+    // Cache of transient drawables for views: the key is the drawable the view holds; deviation is what
+    // it was made at.
     struct Entry {
         std::shared_ptr<OdGiDisplayList> list;
         double deviation = 0;
@@ -51,15 +146,57 @@ public:
     std::shared_ptr<OdGiDisplayList> cached(const OdGiDrawable* root, double deviation) const;
     void store(const OdGiDrawable* root, std::shared_ptr<OdGiDisplayList> list, double deviation);
     void forget(const OdGiDrawable* root);
-    // Counts regenerations, so callers can see that a redraw reused the cache.
+
+    // The cache of a database block drawn by root, brought up to date (stale entities vectorised
+    // again, chunks made at a much coarser deviation than asked remade when regenCoef >= 1).
+    // threads: how many workers may vectorise a first build. Changed areas are logged.
+    OdGsBlockCache* blockCache(const OdGiDrawable* root, const OdDbObjectId& blockId, OdGiContextForDbDatabase* ctx,
+                               double deviation, const std::set<OdDbObjectId>& hiddenLayers, double regenCoef,
+                               unsigned threads);
+    // The cache as it stands (null when there is none), without bringing it up to date.
+    const OdGsBlockCache* peekBlockCache(const OdGiDrawable* root) const;
+
+    // Counts regenerations (whole lists or chunks made), so callers can see a redraw reused the cache.
     unsigned long regenerations() const { return m_regens; }
+    // Entities vectorised since the model was made.
+    unsigned long entitiesVectorized() const { return m_entitiesVectorized; }
+
+    // Areas (layout units) that changed, each with a serial number; a view asks for those after the
+    // serial it saw last. Returns the newest serial; whole is set when the log no longer reaches back.
+    unsigned long changesSince(unsigned long serial, std::vector<OdGsBox>& boxes, bool& whole) const;
+    unsigned long changeSerial() const { return m_serial; }
+
+    // Views showing this model's drawables, told when it changes.
+    void addView(OdGsView* view);
+    void removeView(OdGsView* view);
 
 private:
+    class Reactor;
+    friend class Reactor;
     void dropAll();
-    mutable std::mutex m_mutex;
+    void objectChanged(const OdDbObject* obj, int kind);  // 0 added, 1 modified, 2 erased
+    void markStale(OdGsBlockCache& cache, std::uint32_t chunk, std::uint32_t slot);
+    void markChunks(const std::function<bool(const OdGsCacheChunk&)>& which);
+    void logChange(const OdGsBox& box);
+    void notifyViews(bool whole);
+    void buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx, double deviation, unsigned threads);
+    void refreshChunk(OdGsBlockCache& cache, std::uint32_t index, OdGiContextForDbDatabase* ctx, double deviation);
+    void placePending(OdGsBlockCache& cache);
+    void insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uint32_t chunk, std::uint32_t slot);
+    void splitChunk(OdGsBlockCache& cache, std::uint32_t index);
+
+    mutable std::recursive_mutex m_mutex;
     std::map<const OdGiDrawable*, Entry> m_entries;
+    std::map<const OdGiDrawable*, std::unique_ptr<OdGsBlockCache>> m_blocks;
     RenderType m_renderType = kMain;
     unsigned long m_regens = 0;
+    unsigned long m_entitiesVectorized = 0;
+    OdDbDatabase* m_db = nullptr;
+    OdSmartPtr<OdDbDatabaseReactor> m_reactor;
+    std::vector<OdGsView*> m_views;
+    std::vector<std::pair<unsigned long, OdGsBox>> m_log;
+    unsigned long m_serial = 0;
+    unsigned long m_logFloor = 0;  // changes up to this serial are no longer in the log
 };
 using OdGsModelPtr = OdSmartPtr<OdGsModel>;
 

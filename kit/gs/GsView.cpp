@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbEntity.h"
+#include "kit/db/DbViewport.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/gs/GsDevice.h"
 
@@ -13,14 +15,23 @@ OdGsView::OdGsView(OdGsDevice* device) : m_device(device) {}
 
 OdGsView::~OdGsView() {
     for (auto& item : m_drawables)
-        if (item.model)
+        if (item.model) {
             item.model->forget(item.drawable.get());
+            item.model->removeView(this);
+        }
+}
+
+void OdGsView::cameraChanged() {
+    ++m_cameraStamp;
+    m_valid = false;
+    if (m_device)
+        m_device->invalidateCamera(this);
 }
 
 void OdGsView::setViewport(const OdGePoint2d& lowerLeft, const OdGePoint2d& upperRight) {
     m_vpLow = OdGePoint2d(std::min(lowerLeft.x, upperRight.x), std::min(lowerLeft.y, upperRight.y));
     m_vpHigh = OdGePoint2d(std::max(lowerLeft.x, upperRight.x), std::max(lowerLeft.y, upperRight.y));
-    invalidate();
+    cameraChanged();
 }
 
 void OdGsView::getViewport(OdGePoint2d& lowerLeft, OdGePoint2d& upperRight) const {
@@ -46,7 +57,7 @@ void OdGsView::setView(const OdGePoint3d& position, const OdGePoint3d& target, c
     m_fieldWidth = fieldWidth > 0 && std::isfinite(fieldWidth) ? fieldWidth : 1;
     m_fieldHeight = fieldHeight > 0 && std::isfinite(fieldHeight) ? fieldHeight : 1;
     m_projection = projection;
-    invalidate();
+    cameraChanged();
 }
 
 void OdGsView::zoom(double factor) {
@@ -54,7 +65,7 @@ void OdGsView::zoom(double factor) {
         return;
     m_fieldWidth /= factor;
     m_fieldHeight /= factor;
-    invalidate();
+    cameraChanged();
 }
 
 void OdGsView::dolly(const OdGeVector3d& v) {
@@ -63,7 +74,7 @@ void OdGsView::dolly(const OdGeVector3d& v) {
     OdGeVector3d move = x * v.x + m_up * v.y + dir * v.z;
     m_position += move;
     m_target += move;
-    invalidate();
+    cameraChanged();
 }
 
 void OdGsView::roll(double angle) {
@@ -71,7 +82,7 @@ void OdGsView::roll(double angle) {
     OdGeMatrix3d rot;
     rot.setToRotation(angle, dir);
     m_up.transformBy(rot);
-    invalidate();
+    cameraChanged();
 }
 
 OdGeMatrix3d OdGsView::viewingMatrix() const {
@@ -140,7 +151,7 @@ void OdGsView::zoomExtents(const OdGePoint3d& minPt, const OdGePoint3d& maxPt) {
     m_position = newTarget + dir * (dist > 0 ? dist : 1);
     m_fieldWidth = w;
     m_fieldHeight = h;
-    invalidate();
+    cameraChanged();
 }
 
 bool OdGsView::add(OdGiDrawable* drawable, OdGsModel* model) {
@@ -149,8 +160,14 @@ bool OdGsView::add(OdGiDrawable* drawable, OdGsModel* model) {
     for (const auto& item : m_drawables)
         if (item.drawable.get() == drawable)
             return false;
-    m_drawables.push_back(Item{OdGiDrawablePtr(drawable), OdGsModelPtr(model)});
-    invalidate();
+    Item item{OdGiDrawablePtr(drawable), OdGsModelPtr(model), OdDbObjectId()};
+    if (!drawable->id().isNull())
+        if (OdDbBlockTableRecord::cast(drawable->id().openObject()))
+            item.block = drawable->id();
+    m_drawables.push_back(item);
+    if (model)
+        model->addView(this);
+    onModelChanged(model, true);
     return true;
 }
 
@@ -159,18 +176,33 @@ bool OdGsView::erase(OdGiDrawable* drawable) {
                            [&](const Item& item) { return item.drawable.get() == drawable; });
     if (it == m_drawables.end())
         return false;
-    if (it->model)
-        it->model->forget(drawable);
+    // Held until the view's own bookkeeping is done: erasing may drop the last reference.
+    Item gone = *it;
     m_drawables.erase(it);
-    invalidate();
+    m_viewLists.erase(drawable);
+    if (gone.model) {
+        gone.model->forget(drawable);
+        bool stillUsed = std::any_of(m_drawables.begin(), m_drawables.end(),
+                                     [&](const Item& i) { return i.model == gone.model; });
+        if (!stillUsed) {
+            gone.model->removeView(this);
+            m_seen.erase(gone.model.get());
+        }
+    }
+    onModelChanged(gone.model.get(), true);
     return true;
 }
 
 void OdGsView::eraseAll() {
-    for (auto& item : m_drawables)
-        if (item.model)
+    std::vector<Item> gone;
+    gone.swap(m_drawables);
+    for (auto& item : gone)
+        if (item.model) {
             item.model->forget(item.drawable.get());
-    m_drawables.clear();
+            item.model->removeView(this);
+        }
+    m_viewLists.clear();
+    m_seen.clear();
     invalidate();
 }
 
@@ -180,20 +212,77 @@ void OdGsView::invalidate() {
         m_device->invalidate();
 }
 
+void OdGsView::onModelChanged(OdGsModel* model, bool whole) {
+    m_valid = false;
+    // What this view drew per view for the model's drawables is out of date as well.
+    for (const auto& item : m_drawables)
+        if (item.model.get() == model)
+            m_viewLists.erase(item.drawable.get());
+    if (!m_device)
+        return;
+    if (model && model->isOverlay())
+        m_device->invalidateOverlays();
+    else if (whole)
+        m_device->invalidate();
+    else
+        m_device->invalidateModelChanges();
+}
+
+bool OdGsView::takeChangedRects(std::vector<OdGsDCRect>& rects) {
+    bool whole = false;
+    OdGeMatrix3d m = worldToDeviceMatrix();
+    OdGsDCRect screen = screenRect();
+    // Thick lines reach past their boxes: the widest lineweight's half plus a pixel for rounding.
+    double pad = 2 + (m_device ? m_device->lineWeightPixelsPerMm() * 2.11 / 2 : 0);
+    for (const auto& item : m_drawables) {
+        if (!item.model || item.model->isOverlay())
+            continue;
+        unsigned long& seen = m_seen[item.model.get()];
+        std::vector<OdGsBox> boxes;
+        bool all = false;
+        seen = item.model->changesSince(seen, boxes, all);
+        whole = whole || all;
+        for (const OdGsBox& b : boxes) {
+            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+            for (int i = 0; i < 4; ++i) {
+                OdGePoint3d p((i & 1) ? b.xmax : b.xmin, (i & 2) ? b.ymax : b.ymin, 0);
+                p.transformBy(m);
+                lo[0] = std::min(lo[0], p.x);
+                lo[1] = std::min(lo[1], p.y);
+                hi[0] = std::max(hi[0], p.x);
+                hi[1] = std::max(hi[1], p.y);
+            }
+            double x0 = std::max(lo[0] - pad, double(screen.m_min.x)), x1 = std::min(hi[0] + pad, double(screen.m_max.x));
+            double y0 = std::max(lo[1] - pad, double(screen.m_min.y)), y1 = std::min(hi[1] + pad, double(screen.m_max.y));
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            rects.emplace_back(long(std::floor(x0)), long(std::ceil(x1)), long(std::floor(y0)), long(std::ceil(y1)));
+        }
+    }
+    return !whole;
+}
+
 void OdGsView::beginInteractivity(double frameRateInHz) {
     m_interactive = true;
     m_frameRate = frameRateInHz;
 }
 
 void OdGsView::endInteractivity() {
+    bool was = m_interactive;
     m_interactive = false;
     m_frameRate = 0;
+    // A picture shown quickly while the hand moved is completed now.
+    if (was)
+        invalidate();
 }
 
 void OdGsView::highlight(const OdDbObjectId& entity, bool on) {
     bool changed = on ? m_highlighted.insert(entity).second : m_highlighted.erase(entity) != 0;
-    if (changed)
-        invalidate();
+    // The highlight is drawn over the retained picture: nothing of the drawing is painted again.
+    if (changed && m_device) {
+        m_valid = false;
+        m_device->invalidateOverlays();
+    }
 }
 
 void OdGsView::setFrozenLayers(const std::set<OdDbObjectId>& layers) {
@@ -204,30 +293,97 @@ void OdGsView::setFrozenLayers(const std::set<OdDbObjectId>& layers) {
     invalidate();
 }
 
-std::shared_ptr<OdGiDisplayList> OdGsView::displayList(const Item& item) {
-    double dev = deviation();
-    if (item.model)
-        if (auto list = item.model->cached(item.drawable.get(), dev))
-            return list;
-    auto list = std::make_shared<OdGiDisplayList>();
-    OdGiContextForDbDatabase* ctx = m_device ? m_device->userGiContext() : nullptr;
-    OdGiContextForDbDatabasePtr local;
+namespace {
+
+// The view as per-view drawings see it.
+class ViewAsViewport : public OdGiViewport {
+public:
+    explicit ViewAsViewport(const OdGsView& view) : m_view(view) {}
+    OdGeMatrix3d getWorldToEyeTransform() const override { return m_view.viewingMatrix(); }
+    OdGeMatrix3d getEyeToWorldTransform() const override { return m_view.viewingMatrix().inverse(); }
+    void getNumPixelsInUnitSquare(const OdGePoint3d&, OdGePoint2d& pixels) const override {
+        pixels = OdGePoint2d(m_view.pixelsPerUnit(), m_view.pixelsPerUnit());
+    }
+    void getViewportDcCorners(OdGePoint2d& lowerLeft, OdGePoint2d& upperRight) const override {
+        OdGsDCRect r = m_view.screenRect();
+        lowerLeft = OdGePoint2d(double(r.m_min.x), double(r.m_max.y));
+        upperRight = OdGePoint2d(double(r.m_max.x), double(r.m_min.y));
+    }
+
+private:
+    const OdGsView& m_view;
+};
+
+OdGiContextForDbDatabase* contextOf(OdGsDevice* device, OdGiContextForDbDatabasePtr& local) {
+    OdGiContextForDbDatabase* ctx = device ? device->userGiContext() : nullptr;
     if (!ctx) {
         local = OdGiContextForDbDatabase::createObject();
         ctx = local.get();
     }
+    return ctx;
+}
+
+}  // namespace
+
+OdGsBlockCache* OdGsView::blockCache(const Item& item) {
+    if (item.block.isNull() || !item.model)
+        return nullptr;
+    OdGiContextForDbDatabasePtr local;
+    OdGiContextForDbDatabase* ctx = contextOf(m_device, local);
+    double coef = m_device ? odGsGetDoubleProperty(m_device, L"RegenCoef", 0) : 0;
+    if (!(coef >= 1))
+        coef = 4;  // the device decides: curves are remade once zoomed in four times past them
+    unsigned threads = m_device ? m_device->regenThreads() : 1;
+    double dev = deviation();
+    // A view never placed yet (asked for the extents it is to be zoomed to) says nothing of the
+    // drawing's scale: the first picture is made for the saved extents seen across a large screen,
+    // not for a camera one unit wide.
+    if (m_cameraStamp == 1) {
+        const OdGsBlockCache* built = item.model->peekBlockCache(item.drawable.get());
+        OdDbDatabase* db = ctx->getDatabase();
+        if ((!built || !built->built) && db) {
+            OdGePoint3d lo = db->getEXTMIN(), hi = db->getEXTMAX();
+            double span = std::max(hi.x - lo.x, hi.y - lo.y);
+            if (span > 0 && span < 1e99)
+                dev = span / 8000;
+        }
+    }
+    return item.model->blockCache(item.drawable.get(), item.block, ctx, dev, m_frozen, coef, threads);
+}
+
+std::shared_ptr<OdGiDisplayList> OdGsView::displayList(const Item& item) {
+    if (OdGsBlockCache* cache = blockCache(item)) {
+        auto list = std::make_shared<OdGiDisplayList>();
+        for (const auto& c : cache->chunks)
+            list->append(c->list);
+        return list;
+    }
+    double dev = deviation();
+    if (item.model)
+        if (auto list = item.model->cached(item.drawable.get(), dev))
+            return list;
+    auto vit = m_viewLists.find(item.drawable.get());
+    if (vit != m_viewLists.end() && vit->second.first == m_cameraStamp)
+        return vit->second.second;
+    auto list = std::make_shared<OdGiDisplayList>();
+    OdGiContextForDbDatabasePtr local;
+    OdGiContextForDbDatabase* ctx = contextOf(m_device, local);
     OdGiDbVectorizer v(ctx);
     v.setDeviation(dev);
     v.setHiddenLayers(m_frozen);
     OdDbObjectId id = item.drawable->id();
     OdDbObjectPtr obj = id.isNull() ? OdDbObjectPtr() : id.openObject();
-    if (obj && OdDbBlockTableRecord::cast(obj.get()))
+    if (obj && OdDbBlockTableRecord::cast(obj.get())) {
         v.drawBlock(id, *list);
-    else if (OdDbEntityPtr ent = OdDbEntity::cast(obj.get()))
+    } else if (OdDbEntityPtr ent = OdDbEntity::cast(obj.get())) {
         v.drawEntity(ent.get(), *list);
-    else
-        v.drawDrawable(item.drawable.get(), *list);
-    if (item.model)
+    } else if (id.isNull()) {
+        ViewAsViewport viewport(*this);
+        v.drawDrawable(item.drawable.get(), *list, &viewport);
+    }
+    if (list->viewDependent)
+        m_viewLists[item.drawable.get()] = {m_cameraStamp, list};
+    else if (item.model)
         item.model->store(item.drawable.get(), list, dev);
     return list;
 }
@@ -238,14 +394,21 @@ bool OdGsView::drawingExtents(OdGePoint3d& minPt, OdGePoint3d& maxPt) {
     for (const auto& item : m_drawables) {
         if (item.model && item.model->renderType() != OdGsModel::kMain)
             continue;
-        auto list = displayList(item);
-        if (!list || !list->hasExtents())
+        OdGsBox b;
+        if (OdGsBlockCache* cache = blockCache(item)) {
+            b = cache->extents();
+        } else {
+            auto list = displayList(item);
+            if (list && list->hasExtents())
+                b = OdGsBox{list->xmin, list->ymin, list->xmax, list->ymax};
+        }
+        if (b.isEmpty())
             continue;
         any = true;
-        lo[0] = std::min(lo[0], list->xmin);
-        lo[1] = std::min(lo[1], list->ymin);
-        hi[0] = std::max(hi[0], list->xmax);
-        hi[1] = std::max(hi[1], list->ymax);
+        lo[0] = std::min(lo[0], b.xmin);
+        lo[1] = std::min(lo[1], b.ymin);
+        hi[0] = std::max(hi[0], b.xmax);
+        hi[1] = std::max(hi[1], b.ymax);
     }
     if (any) {
         minPt = OdGePoint3d(lo[0], lo[1], 0);
@@ -303,7 +466,21 @@ bool segCrossesRect(const Seg& s, double x0, double y0, double x1, double y1) {
 
 OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
                                    int aperture) {
-    OdDbObjectIdArray result;
+    OdDbObjectIdArray ids;
+    pick(points, numPoints, mode, aperture, true, &ids);
+    return ids;
+}
+
+std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
+                                                int aperture) {
+    return pick(points, numPoints, mode, aperture, false, nullptr);
+}
+
+// topLevel: each top-level entity is judged whole (a window takes it when all it draws is inside);
+// else each nested path on its own.
+std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
+                                         int aperture, bool topLevel, OdDbObjectIdArray* topIds) {
+    std::vector<OdGsPickPath> result;
     if (!points || numPoints < 1 || (mode != kPoint && numPoints < 2))
         return result;
     OdGeMatrix3d m = worldToDeviceMatrix();
@@ -311,42 +488,83 @@ OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, Sel
     double ry0 = std::min(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
     double rx1 = std::max(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
     double ry1 = std::max(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
-    // Per entity: 1 = hit, 2 = (window) some part outside.
-    std::map<OdDbObjectId, int> state;
-    std::vector<OdDbObjectId> order;
-    for (const auto& item : m_drawables) {
-        if (item.model && item.model->renderType() != OdGsModel::kMain)
-            continue;
-        auto list = displayList(item);
-        for (const auto& prim : list->prims) {
-            if (prim.entity < 0)
+    if (mode == kPoint) {
+        rx0 = double(points[0].x) - aperture;
+        rx1 = double(points[0].x) + aperture;
+        ry0 = double(points[0].y) - aperture;
+        ry1 = double(points[0].y) + aperture;
+    }
+    OdGeMatrix3d inv = m.inverse();
+    double lx0 = 1e300, ly0 = 1e300, lx1 = -1e300, ly1 = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        OdGePoint3d p((i & 1) ? rx1 : rx0, (i & 2) ? ry1 : ry0, 0);
+        p.transformBy(inv);
+        lx0 = std::min(lx0, p.x);
+        ly0 = std::min(ly0, p.y);
+        lx1 = std::max(lx1, p.x);
+        ly1 = std::max(ly1, p.y);
+    }
+    double slack = (lx1 - lx0) * 1e-9 + 1e-12;
+    bool upright = std::abs(m(0, 1)) < 1e-12 * std::abs(m(0, 0)) && std::abs(m(1, 0)) < 1e-12 * std::abs(m(1, 1));
+    struct State {
+        int flags = 0;  // 1 hit, 2 some part outside
+        std::int32_t marker = 0;
+        double best = 1e300;
+        OdDbObjectId top;
+        const OdGiPath* chain = nullptr;  // in the display list that drew it; null for a whole entity
+    };
+    // States in the order their entities were met; whole entities found by id, chains by chain.
+    std::vector<State> states;
+    std::unordered_map<OdDbObjectId, std::size_t> byEntity;
+    std::map<std::vector<OdDbObjectId>, std::size_t> byChain;
+    auto stateOf = [&](const OdDbObjectId& top, const OdGiPath* chain) -> State& {
+        std::size_t index = states.size();
+        std::size_t found = chain ? byChain.emplace(chain->ids, index).first->second
+                                  : byEntity.emplace(top, index).first->second;
+        if (found == index) {
+            states.emplace_back();
+            states.back().top = top;
+            states.back().chain = chain;
+        }
+        return states[found];
+    };
+    std::vector<OdGePoint2d> dev;
+    auto testPrims = [&](const OdGiDisplayList& list, std::size_t begin, std::size_t end) {
+        for (std::size_t pi = begin; pi < end; ++pi) {
+            const OdGiPrimitive& prim = list.prims[pi];
+            if (prim.entity < 0 || list.entities[std::size_t(prim.entity)].isNull())
                 continue;
-            const OdDbObjectId& id = list->entities[std::size_t(prim.entity)];
-            if (id.isNull())
-                continue;
-            std::vector<OdGePoint2d> dev;
-            dev.reserve(prim.count);
+            const OdGiPath* chain = prim.path >= 0 && !topLevel ? &list.paths[std::size_t(prim.path)] : nullptr;
+            dev.clear();
             for (std::uint32_t i = 0; i < prim.count; ++i) {
-                const OdGePoint2d& p = list->points[prim.first + i];
-                OdGePoint3d q(p.x, p.y, 0);
+                OdGePoint3d q(list.points[prim.first + i].x, list.points[prim.first + i].y, 0);
                 q.transformBy(m);
                 dev.emplace_back(q.x, q.y);
             }
-            std::vector<Seg> segs;
-            for (std::size_t i = 1; i < dev.size(); ++i)
-                segs.push_back({dev[i - 1].x, dev[i - 1].y, dev[i].x, dev[i].y});
             bool area = prim.kind != OdGiPrimitive::kPolyline || prim.closed;
-            if (area && dev.size() > 2)
-                segs.push_back({dev.back().x, dev.back().y, dev.front().x, dev.front().y});
-            if (segs.empty() && !dev.empty())
-                segs.push_back({dev[0].x, dev[0].y, dev[0].x, dev[0].y});
+            std::size_t nseg = dev.size() > 1 ? dev.size() - 1 + (area && dev.size() > 2 ? 1 : 0) : 1;
+            auto seg = [&](std::size_t k) {
+                const OdGePoint2d& a = dev[std::min(k, dev.size() - 1)];
+                const OdGePoint2d& b = dev.size() > 1 ? dev[(k + 1) % dev.size()] : a;
+                return Seg{a.x, a.y, b.x, b.y};
+            };
             bool hit = false, outside = false;
+            double nearest = 1e300;
+            std::int32_t marker = 0;
             if (mode == kPoint) {
                 double px = double(points[0].x), py = double(points[0].y);
-                for (const auto& s : segs)
-                    hit = hit || distToSeg(px, py, s) <= aperture;
-                bool filled = prim.kind != OdGiPrimitive::kPolyline;
-                hit = hit || (filled && dev.size() > 2 && pointInPolygon(px, py, dev));
+                for (std::size_t k = 0; k < nseg; ++k) {
+                    double d = distToSeg(px, py, seg(k));
+                    if (d < nearest) {
+                        nearest = d;
+                        marker = prim.kind == OdGiPrimitive::kPolyline ? std::int32_t(k + 1) : 0;
+                    }
+                }
+                hit = nearest <= aperture;
+                if (!hit && prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(px, py, dev)) {
+                    hit = true;
+                    nearest = aperture;
+                }
             } else {
                 for (const auto& p : dev) {
                     bool in = p.x >= rx0 && p.x <= rx1 && p.y >= ry0 && p.y <= ry1;
@@ -354,27 +572,149 @@ OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, Sel
                     outside = outside || !in;
                 }
                 if (mode == kCrossing && !hit) {
-                    for (const auto& s : segs)
-                        hit = hit || segCrossesRect(s, rx0, ry0, rx1, ry1);
-                    hit = hit || (area && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
+                    for (std::size_t k = 0; k < nseg && !hit; ++k)
+                        hit = segCrossesRect(seg(k), rx0, ry0, rx1, ry1);
+                    // A window inside a filled area crosses it; inside a mere outline it does not.
+                    hit = hit || (prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
                 }
             }
-            auto [it, fresh] = state.emplace(id, 0);
-            if (fresh)
-                order.push_back(id);
-            if (mode == kWindow) {
-                it->second |= outside ? 2 : 1;
-            } else if (hit) {
-                it->second |= 1;
+            State& st = stateOf(list.entities[std::size_t(prim.entity)], chain);
+            if (mode == kWindow)
+                st.flags |= outside ? 2 : 1;
+            else if (hit)
+                st.flags |= 1;
+            if (hit && mode == kPoint && nearest < st.best) {
+                st.best = nearest;
+                st.marker = marker;
             }
         }
+    };
+    std::vector<Item> items = m_drawables;
+    for (const auto& item : items) {
+        if (item.model && item.model->renderType() != OdGsModel::kMain)
+            continue;
+        if (OdGsBlockCache* cache = blockCache(item)) {
+            for (const auto& c : cache->chunks)
+                for (std::size_t sIdx = 0; sIdx < c->ids.size(); ++sIdx) {
+                    const OdGsBox& b = c->extents[sIdx];
+                    if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
+                        (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
+                        continue;
+                    // A whole entity wholly inside a window or crossing in a view that is not turned:
+                    // taken from its primitives' boxes alone.
+                    if (topLevel && mode != kPoint && upright) {
+                        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+                        for (std::uint32_t pi = c->firstPrim[sIdx]; pi < c->firstPrim[sIdx + 1]; ++pi) {
+                            const double* pb = c->list.bounds.data() + std::size_t(pi) * 4;
+                            bx0 = std::min(bx0, pb[0]);
+                            by0 = std::min(by0, pb[1]);
+                            bx1 = std::max(bx1, pb[2]);
+                            by1 = std::max(by1, pb[3]);
+                        }
+                        if (c->list.bounds.size() == c->list.prims.size() * 4 && bx0 > lx0 + slack &&
+                            bx1 < lx1 - slack && by0 > ly0 + slack && by1 < ly1 - slack) {
+                            stateOf(c->ids[sIdx], nullptr).flags |= 1;
+                            continue;
+                        }
+                    }
+                    testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1]);
+                }
+            continue;
+        }
+        auto list = displayList(item);
+        testPrims(*list, 0, list->prims.size());
     }
-    for (const auto& id : order) {
-        int s = state[id];
-        if (s == 1 || (mode != kWindow && (s & 1)))
-            result.push_back(id);
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    for (const State& st : states) {
+        if (!(st.flags == 1 || (mode != kWindow && (st.flags & 1))))
+            continue;
+        if (topIds) {
+            topIds->push_back(st.top);  // whole entities: their ids are all that is asked
+            continue;
+        }
+        OdGsPickPath pick;
+        if (!st.chain) {
+            pick.ids.push_back(st.top);
+        } else {
+            const std::vector<OdDbObjectId>& key = st.chain->ids;
+            std::size_t first = 0;
+            // A model entity seen through a viewport: the viewport apart, the model chain in ids.
+            if (key.size() > 1)
+                if (OdDbViewportPtr vp = OdDbViewport::cast(key.front().openObject())) {
+                    pick.viewport = key.front();
+                    first = 1;
+                }
+            for (std::size_t k = first; k < key.size(); ++k)
+                pick.ids.push_back(key[k]);
+        }
+        const double* a = st.chain ? st.chain->m : identity;
+        pick.transform(0, 0) = a[0];
+        pick.transform(1, 0) = a[1];
+        pick.transform(0, 1) = a[2];
+        pick.transform(1, 1) = a[3];
+        pick.transform(0, 3) = a[4];
+        pick.transform(1, 3) = a[5];
+        pick.marker = st.marker;
+        result.push_back(pick);
     }
     return result;
+}
+
+void OdGsView::highlight(const OdGsPickPath& path, bool on) {
+    std::vector<OdDbObjectId> key;
+    if (!path.viewport.isNull())
+        key.push_back(path.viewport);
+    key.insert(key.end(), path.ids.begin(), path.ids.end());
+    if (key.empty())
+        return;
+    bool changed = on ? m_highlightedPaths.insert(key).second : m_highlightedPaths.erase(key) != 0;
+    if (changed && m_device) {
+        m_valid = false;
+        m_device->invalidateOverlays();
+    }
+}
+
+OdSmartPtr<OdGsSelectionSet> OdGsSelectionSet::createObject() {
+    return OdSmartPtr<OdGsSelectionSet>(new OdGsSelectionSet);
+}
+
+bool OdGsSelectionSet::append(const OdGsPickPath& path) {
+    if (contains(path))
+        return false;
+    m_paths.push_back(path);
+    return true;
+}
+
+void OdGsSelectionSet::append(const std::vector<OdGsPickPath>& paths) {
+    for (const auto& p : paths)
+        append(p);
+}
+
+bool OdGsSelectionSet::remove(const OdGsPickPath& path) {
+    auto it = std::find(m_paths.begin(), m_paths.end(), path);
+    if (it == m_paths.end())
+        return false;
+    m_paths.erase(it);
+    return true;
+}
+
+bool OdGsSelectionSet::contains(const OdGsPickPath& path) const {
+    return std::find(m_paths.begin(), m_paths.end(), path) != m_paths.end();
+}
+
+OdDbObjectIdArray OdGsSelectionSet::objectIds() const {
+    OdDbObjectIdArray ids;
+    std::set<OdDbObjectId> seen;
+    for (const auto& p : m_paths)
+        if (OdDbObjectId top = p.topEntity(); !top.isNull() && seen.insert(top).second)
+            ids.push_back(top);
+    return ids;
+}
+
+void OdGsSelectionSet::highlight(OdGsView* view, bool on) const {
+    if (view)
+        for (const auto& p : m_paths)
+            view->highlight(p, on);
 }
 
 bool odGsZoomExtents(OdGsView* view, double factor) {

@@ -3,6 +3,8 @@
 // at drawables, shown in a part of the device (normalised viewport rectangle). Views keep the display
 // lists of their drawables in the drawables' models, draw overlays above them, highlight entities and
 // answer picks.
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -16,6 +18,29 @@
 
 class OdGsDevice;
 
+// What a pick found: the entity with the chain of entities that hold it. ids runs from the top-level
+// entity of the layout (a block reference) through nested references to the innermost entity; a model
+// entity seen through a paper-space viewport has that viewport in viewport and its model chain in ids.
+struct OdGsPickPath {
+    OdDbObjectIdArray ids;
+    OdDbObjectId viewport;
+    // The innermost entity's coordinates to the layout's (block transforms composed, and the viewport's
+    // model-to-paper map).
+    OdGeMatrix3d transform;
+    // The sub-entity: for a pick by point on a polyline-like shape, the 1-based segment nearest the
+    // point; 0 when none.
+    std::int32_t marker = 0;
+    OdDbObjectId entity() const { return ids.empty() ? OdDbObjectId() : ids.back(); }
+    OdDbObjectId topEntity() const { return viewport.isNull() ? (ids.empty() ? OdDbObjectId() : ids.front()) : viewport; }
+    bool operator==(const OdGsPickPath& o) const { return ids == o.ids && viewport == o.viewport && marker == o.marker; }
+};
+
+// What a view stands for in the database: the viewport record (a tiled viewport of model space) or the
+// viewport entity (a layout's paper) its camera is saved in.
+struct OdGsClientViewInfo {
+    OdDbObjectId viewportObjectId;
+};
+
 class OdGsView : public OdRxObject {
 public:
     enum Projection { kParallel = 0, kPerspective = 1 };
@@ -25,6 +50,11 @@ public:
     explicit OdGsView(OdGsDevice* device);
     ~OdGsView() override;
     OdGsDevice* device() const { return m_device; }
+    // Kit-internal: the device is going away.
+    void detachDevice() { m_device = nullptr; }
+
+    void setClientViewInfo(const OdGsClientViewInfo& info) { m_client = info; }
+    void clientViewInfo(OdGsClientViewInfo& info) const { info = m_client; }
 
     // Part of the device, 0..1 each way (y up).
     void setViewport(const OdGePoint2d& lowerLeft, const OdGePoint2d& upperRight);
@@ -57,7 +87,10 @@ public:
     // Device pixels per drawing unit.
     double pixelsPerUnit() const;
 
-    // Drawables, in drawing order. A database block or entity goes in as OdGiDbObjectDrawable.
+    // Drawables, in drawing order. A database block or entity goes in as OdGiDbObjectDrawable. The
+    // model's render type decides the layer: background beneath, main, overlays above (see OdGsModel).
+    // A drawable whose worldDraw draws nothing gets viewportDraw calls for this view instead, again
+    // whenever the view's camera or size changes (fixed pixel sizes: grips, markers, grid cells).
     bool add(OdGiDrawable* drawable, OdGsModel* model);
     bool erase(OdGiDrawable* drawable);
     void eraseAll();
@@ -84,6 +117,15 @@ public:
     // wholly inside the rectangle points[0]..points[1]; kCrossing: entities inside or crossing it.
     // The result follows drawing order; each entity once.
     OdDbObjectIdArray select(const OdGsDCPoint* points, int numPoints, SelectionMode mode, int aperture = 3);
+    // The same pick answering full paths: each entity inside a block reference or seen through a
+    // viewport on its own, with its chain, transform and (by point) sub-entity marker. Window: paths
+    // whose shapes lie wholly inside; crossing: inside or crossing; point: within aperture pixels.
+    std::vector<OdGsPickPath> selectPaths(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
+                                          int aperture = 3);
+    // Highlighting of one path: only what that entity draws inside its references (a path of just a
+    // top-level entity highlights all of it).
+    void highlight(const OdGsPickPath& path, bool on = true);
+    const std::set<std::vector<OdDbObjectId>>& highlightedPaths() const { return m_highlightedPaths; }
 
     void setViewportBorderVisibility(bool visible) { m_borderVisible = visible; }
     bool isViewportBorderVisible() const { return m_borderVisible; }
@@ -107,16 +149,38 @@ public:
     struct Item {
         OdGiDrawablePtr drawable;
         OdGsModelPtr model;
+        OdDbObjectId block;  // set when the drawable stands for a database block (cached in chunks)
     };
     const std::vector<Item>& items() const { return m_drawables; }
+    // A whole list for a drawable; for a database block the chunks joined (a copy: painting and picking
+    // use blockCache instead).
     std::shared_ptr<OdGiDisplayList> displayList(const Item& item);
+    // The up-to-date chunked cache of a database block item; null for other items.
+    OdGsBlockCache* blockCache(const Item& item);
+    // Kit-internal: a model this view shows changed (whole: everything it draws).
+    void onModelChanged(OdGsModel* model, bool whole);
+    // Kit-internal: device rectangles where the main drawing changed since the last call; false when
+    // the whole view is to be painted again.
+    bool takeChangedRects(std::vector<OdGsDCRect>& rects);
+    // Changes whenever what the view shows moves: camera, viewport rectangle, device size.
+    unsigned long cameraStamp() const { return m_cameraStamp; }
     // Extents of the main (non-overlay) drawables; false when they draw nothing.
     bool drawingExtents(OdGePoint3d& minPt, OdGePoint3d& maxPt);
     // Chord deviation for the current scale: a quarter pixel.
     double deviation() const;
 
 private:
+    void cameraChanged();
+    // topIds: where whole entities' ids go instead of paths.
+    std::vector<OdGsPickPath> pick(const OdGsDCPoint* points, int numPoints, SelectionMode mode, int aperture,
+                                   bool topLevel, OdDbObjectIdArray* topIds);
+    OdGsClientViewInfo m_client;
     OdGsDevice* m_device;
+    unsigned long m_cameraStamp = 1;
+    // Lists made by per-view drawing, good for the camera stamp they were made at.
+    std::map<const OdGiDrawable*, std::pair<unsigned long, std::shared_ptr<OdGiDisplayList>>> m_viewLists;
+    // The change serial of each main model seen by the last paint.
+    std::map<const OdGsModel*, unsigned long> m_seen;
     OdGePoint2d m_vpLow{0, 0}, m_vpHigh{1, 1};
     OdGePoint3d m_position{0, 0, 1};
     OdGePoint3d m_target{0, 0, 0};
@@ -134,9 +198,33 @@ private:
     bool m_visible = true;
     std::vector<Item> m_drawables;
     std::set<OdDbObjectId> m_highlighted;
+    std::set<std::vector<OdDbObjectId>> m_highlightedPaths;  // viewport (when any) first
     std::set<OdDbObjectId> m_frozen;
 };
 using OdGsViewPtr = OdSmartPtr<OdGsView>;
+
+// A selection that keeps what was picked as full paths (nested entities with their chains).
+class OdGsSelectionSet : public OdRxObject {
+public:
+    static OdSmartPtr<OdGsSelectionSet> createObject();
+    // False when the path is in the set already.
+    bool append(const OdGsPickPath& path);
+    void append(const std::vector<OdGsPickPath>& paths);
+    bool remove(const OdGsPickPath& path);
+    void clear() { m_paths.clear(); }
+    bool contains(const OdGsPickPath& path) const;
+    int numEntities() const { return int(m_paths.size()); }
+    const OdGsPickPath& pathAt(int i) const { return m_paths.at(std::size_t(i)); }
+    const std::vector<OdGsPickPath>& paths() const { return m_paths; }
+    // The top-level entities of the paths, each once, in order.
+    OdDbObjectIdArray objectIds() const;
+    // Highlights (or stops highlighting) every path in the view.
+    void highlight(OdGsView* view, bool on = true) const;
+
+private:
+    std::vector<OdGsPickPath> m_paths;
+};
+using OdGsSelectionSetPtr = OdSmartPtr<OdGsSelectionSet>;
 
 // Zooms the view to the extents of its drawing with the kit's margin factor (1.02: the drawing fills
 // the view but for a thin border). False when the view draws nothing.

@@ -3,9 +3,11 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/gdi/GdiSurface.h"
+#include "platform/win/WinUser.h"
 
 namespace {
 
@@ -34,20 +36,34 @@ OdGsBitmapDevice::OdGsBitmapDevice() {
 OdGsBitmapDevice::~OdGsBitmapDevice() {
     if (m_surface)
         cairo_surface_destroy(m_surface);
+    if (m_base)
+        cairo_surface_destroy(m_base);
 }
 
 void OdGsBitmapDevice::onSizeChanged() {
     if (m_surface)
         cairo_surface_destroy(m_surface);
+    if (m_base)
+        cairo_surface_destroy(m_base);
     m_surface = nullptr;
+    m_base = nullptr;
+    m_baseValid = false;
+}
+
+bool OdGsBitmapDevice::ensureSurfaces() {
+    if (width() <= 0 || height() <= 0 || width() > 32768 || height() > 32768)
+        return false;
+    for (cairo_surface_t** s : {&m_surface, &m_base}) {
+        if (!*s)
+            *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width()), int(height()));
+        if (cairo_surface_status(*s) != CAIRO_STATUS_SUCCESS)
+            return false;
+    }
+    return true;
 }
 
 cairo_t* OdGsBitmapDevice::beginFrame() {
-    if (width() <= 0 || height() <= 0 || width() > 32768 || height() > 32768)
-        return nullptr;
-    if (!m_surface)
-        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width()), int(height()));
-    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS)
+    if (!ensureSurfaces())
         return nullptr;
     return cairo_create(m_surface);
 }
@@ -55,7 +71,180 @@ cairo_t* OdGsBitmapDevice::beginFrame() {
 void OdGsBitmapDevice::endFrame(cairo_t* cr) {
     cairo_destroy(cr);
     cairo_surface_flush(m_surface);
-    m_props->putAt(L"RasterImage", OdRxVariantValue(OdVariant(OdRxObjectPtr(rasterImage().get()))));
+    if (keepsRasterProperty())
+        m_props->putAt(L"RasterImage", OdRxVariantValue(OdVariant(OdRxObjectPtr(rasterImage().get()))));
+}
+
+namespace {
+
+OdGsDCRect clampTo(const OdGsDCRect& r, const OdGsDCRect& to) {
+    OdGsDCRect c(std::max(r.m_min.x, to.m_min.x), std::min(r.m_max.x, to.m_max.x),
+                 std::max(r.m_min.y, to.m_min.y), std::min(r.m_max.y, to.m_max.y));
+    if (c.m_min.x >= c.m_max.x || c.m_min.y >= c.m_max.y)
+        return OdGsDCRect();
+    return c;
+}
+
+OdGsDCRect unite(const OdGsDCRect& a, const OdGsDCRect& b) {
+    if (a.isNull())
+        return b;
+    if (b.isNull())
+        return a;
+    return OdGsDCRect(std::min(a.m_min.x, b.m_min.x), std::max(a.m_max.x, b.m_max.x),
+                      std::min(a.m_min.y, b.m_min.y), std::max(a.m_max.y, b.m_max.y));
+}
+
+bool sameLinear(const OdGeMatrix3d& a, const OdGeMatrix3d& b) {
+    double scale = std::abs(a(0, 0)) + std::abs(a(0, 1)) + std::abs(a(1, 0)) + std::abs(a(1, 1));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            if (std::abs(a(r, c) - b(r, c)) > scale * 1e-9)
+                return false;
+    return true;
+}
+
+}  // namespace
+
+void OdGsBitmapDevice::copyBase(const OdGsDCRect& r) {
+    cairo_surface_flush(m_base);
+    cairo_surface_flush(m_surface);
+    int stride = cairo_image_surface_get_stride(m_base);
+    const unsigned char* src = cairo_image_surface_get_data(m_base);
+    unsigned char* dst = cairo_image_surface_get_data(m_surface);
+    std::size_t bytes = std::size_t(r.width()) * 4;
+    for (long y = r.m_min.y; y < r.m_max.y; ++y)
+        std::memcpy(dst + y * stride + r.m_min.x * 4, src + y * stride + r.m_min.x * 4, bytes);
+    cairo_surface_mark_dirty(m_surface);
+}
+
+void OdGsBitmapDevice::scrollBase(const OdGsDCRect& r, int dx, int dy) {
+    cairo_surface_flush(m_base);
+    int stride = cairo_image_surface_get_stride(m_base);
+    unsigned char* data = cairo_image_surface_get_data(m_base);
+    long w = r.width() - std::abs(dx), h = r.height() - std::abs(dy);
+    if (w <= 0 || h <= 0)
+        return;
+    long srcX = dx >= 0 ? r.m_min.x : r.m_min.x - dx, dstX = dx >= 0 ? r.m_min.x + dx : r.m_min.x;
+    // Rows in the order that never reads a row already overwritten.
+    for (long i = 0; i < h; ++i) {
+        long row = dy > 0 ? h - 1 - i : i;
+        long srcY = (dy >= 0 ? r.m_min.y : r.m_min.y - dy) + row;
+        long dstY = (dy >= 0 ? r.m_min.y + dy : r.m_min.y) + row;
+        std::memmove(data + dstY * stride + dstX * 4, data + srcY * stride + srcX * 4, std::size_t(w) * 4);
+    }
+    cairo_surface_mark_dirty(m_base);
+}
+
+OdGsDCRect OdGsBitmapDevice::render(const Frame& frame) {
+    if (!ensureSurfaces())
+        return OdGsDCRect();
+    bool baseWhole = frame.whole || !m_baseValid;
+    std::vector<OdGsDCRect> rects;
+    FrameKind kind = kPartial;
+    if (!baseWhole) {
+        for (const OdGsDCRect& r : frame.base)
+            if (OdGsDCRect c = clampTo(r, outputRect()); !c.isNull())
+                rects.push_back(c);
+        for (OdGsView* view : frame.moved) {
+            OdGeMatrix3d before;
+            OdGsDCRect beforeRect, now = view->screenRect();
+            if (!painted(view, before, beforeRect) || !(beforeRect == now)) {
+                baseWhole = true;
+                break;
+            }
+            OdGeMatrix3d after = view->worldToDeviceMatrix();
+            if (sameLinear(before, after)) {
+                // A pan: the retained picture moves, the uncovered strips are painted.
+                double dx = after(0, 3) - before(0, 3), dy = after(1, 3) - before(1, 3);
+                long rdx = std::lround(dx), rdy = std::lround(dy);
+                if (std::abs(dx - double(rdx)) < 1e-3 && std::abs(dy - double(rdy)) < 1e-3 &&
+                    std::abs(rdx) < now.width() && std::abs(rdy) < now.height()) {
+                    scrollBase(now, int(rdx), int(rdy));
+                    if (rdx > 0)
+                        rects.emplace_back(now.m_min.x, now.m_min.x + rdx, now.m_min.y, now.m_max.y);
+                    else if (rdx < 0)
+                        rects.emplace_back(now.m_max.x + rdx, now.m_max.x, now.m_min.y, now.m_max.y);
+                    if (rdy > 0)
+                        rects.emplace_back(now.m_min.x, now.m_max.x, now.m_min.y, now.m_min.y + rdy);
+                    else if (rdy < 0)
+                        rects.emplace_back(now.m_min.x, now.m_max.x, now.m_max.y + rdy, now.m_max.y);
+                    kind = kScrolled;
+                    continue;
+                }
+            } else if (frame.moved.size() == 1 && view->isInInteractivity() &&
+                       odGsGetBoolProperty(this, L"DrawDragging", false)) {
+                // A zoom step while the hand moves: the retained picture, scaled, at once.
+                OdGeMatrix3d map = after * before.inverse();
+                cairo_t* cr = beginFrame();
+                if (!cr)
+                    return OdGsDCRect();
+                cairo_rectangle(cr, double(now.m_min.x), double(now.m_min.y), double(now.width()),
+                                double(now.height()));
+                cairo_clip(cr);
+                ODCOLORREF bg = getBackgroundColor();
+                cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
+                cairo_paint(cr);
+                cairo_matrix_t m;
+                cairo_matrix_init(&m, map(0, 0), map(1, 0), map(0, 1), map(1, 1), map(0, 3), map(1, 3));
+                cairo_transform(cr, &m);
+                cairo_set_source_surface(cr, m_base, 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+                cairo_paint(cr);
+                m_paintArea = now;
+                endFrame(cr);
+                m_completePending = true;
+                m_lastKind = kScaledPreview;
+                return now;
+            }
+            rects.push_back(now);
+        }
+    }
+    cairo_t* base = nullptr;
+    OdGsDCRect area;
+    // The frame shows moved pictures whole.
+    if (kind == kScrolled)
+        for (OdGsView* view : frame.moved)
+            area = unite(area, view->screenRect());
+    if (baseWhole) {
+        base = cairo_create(m_base);
+        paint(base, nullptr, kBaseLayers);
+        area = outputRect();
+        kind = kRepainted;
+    } else {
+        if (rects.size() > 16) {
+            OdGsDCRect all;
+            for (const auto& r : rects)
+                all = unite(all, r);
+            rects.assign(1, all);
+        }
+        if (!rects.empty())
+            base = cairo_create(m_base);
+        for (const OdGsDCRect& r : rects) {
+            paint(base, &r, kBaseLayers);
+            area = unite(area, r);
+        }
+        if (rects.empty() && frame.overlays)
+            kind = kOverlaysOnly;
+    }
+    if (base) {
+        cairo_destroy(base);
+        cairo_surface_flush(m_base);
+    }
+    m_baseValid = true;
+    // The frame: the retained picture with the overlays over it.
+    if (frame.overlays || baseWhole)
+        area = outputRect();
+    if (area.isNull())
+        return area;
+    copyBase(area);
+    m_paintArea = area;
+    cairo_t* cr = beginFrame();
+    if (!cr)
+        return OdGsDCRect();
+    paint(cr, area == outputRect() ? nullptr : &area, kOverlayLayers);
+    endFrame(cr);
+    m_lastKind = kind;
+    return area;
 }
 
 OdGiRasterImagePtr OdGsBitmapDevice::rasterImage() const {
@@ -175,31 +364,64 @@ OdSmartPtr<OdGsScreenDevice> OdGsScreenDevice::createObject() {
 }
 
 OdGsScreenDevice::OdGsScreenDevice() {
+    m_props->putAt(L"WindowHWND", OdRxVariantValue(std::int64_t(0)));
     m_props->putAt(L"WindowHDC", OdRxVariantValue(std::int64_t(0)));
-    m_props->putAt(L"DoubleBufferEnabled", OdRxVariantValue(true));
+}
+
+namespace {
+
+std::int64_t handleProperty(const OdGsDevice* device, const wchar_t* name) {
+    if (OdSmartPtr<OdRxVariant> v = OdRxVariant::cast(device->properties()->getAt(name).get())) {
+        try {
+            return v->getInt64();
+        } catch (const OdError&) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+cairo_t* OdGsScreenDevice::beginFrame() {
+    auto hwnd = reinterpret_cast<HWND>(std::intptr_t(handleProperty(this, L"WindowHWND")));
+    if (hwnd && !IsWindow(hwnd)) {
+        // Its window is gone while the view still has the device: never draw into what it was.
+        OdString text(L"The window of the screen device was destroyed before the device stopped drawing");
+        logMessage(2, text);
+        throw OdError(eNotApplicable, text);
+    }
+    return OdGsBitmapDevice::beginFrame();
 }
 
 void OdGsScreenDevice::endFrame(cairo_t* cr) {
     OdGsBitmapDevice::endFrame(cr);
-    std::int64_t handle = 0;
-    if (OdSmartPtr<OdRxVariant> v = OdRxVariant::cast(m_props->getAt(L"WindowHDC").get())) {
-        try {
-            handle = v->getInt64();
-        } catch (const OdError&) {
-            handle = 0;
+    if (!surface())
+        return;
+    auto hwnd = reinterpret_cast<HWND>(std::intptr_t(handleProperty(this, L"WindowHWND")));
+    auto dc = reinterpret_cast<HDC>(std::intptr_t(handleProperty(this, L"WindowHDC")));
+    HDC windowDc = nullptr;
+    if (hwnd) {
+        windowDc = GetDC(hwnd);
+        if (!windowDc) {
+            OdString text(L"The window of the screen device gives no device context");
+            logMessage(2, text);
+            throw OdError(eNotApplicable, text);
         }
+        dc = windowDc;
     }
-    auto dc = reinterpret_cast<HDC>(std::intptr_t(handle));
-    if (!dc || !surface())
+    if (!dc)
         return;
     cairo_t* out = GdiBeginCairo(dc);
-    if (!out)
-        return;
-    OdGsDCRect r = m_paintArea.isNull() ? outputRect() : m_paintArea;
-    cairo_rectangle(out, double(r.m_min.x), double(r.m_min.y), double(r.width()), double(r.height()));
-    cairo_clip(out);
-    cairo_set_source_surface(out, surface(), 0, 0);
-    cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(out);
-    GdiEndCairo(dc, out);
+    if (out) {
+        OdGsDCRect r = m_paintArea.isNull() ? outputRect() : m_paintArea;
+        cairo_rectangle(out, double(r.m_min.x), double(r.m_min.y), double(r.width()), double(r.height()));
+        cairo_clip(out);
+        cairo_set_source_surface(out, surface(), 0, 0);
+        cairo_set_operator(out, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(out);
+        GdiEndCairo(dc, out);
+    }
+    if (windowDc)
+        ReleaseDC(hwnd, windowDc);
 }

@@ -6,6 +6,10 @@
 #include "kit/gi/GiRasterImage.h"
 #include "kit/gs/GsDevice.h"
 
+// Keeps a retained picture of the background layers and the main drawing beside the frame: overlays
+// are painted over a copy of it, a pan moves it and paints only the uncovered strips, and (with
+// "DrawDragging") a zoom step while its view is in interactivity shows it scaled at once, the next
+// update completing the picture.
 class OdGsBitmapDevice : public OdGsDevice {
 public:
     // Properties: "BitPerPixel" (24 or 32), "RasterImage" (read after update).
@@ -16,28 +20,44 @@ public:
     // The last frame as a PNG file.
     bool writePng(const std::string& path) const;
     cairo_surface_t* surface() const { return m_surface; }
+    // How the last update got its picture, for callers that measure or test it.
+    enum FrameKind { kNothing, kRepainted, kScrolled, kScaledPreview, kOverlaysOnly, kPartial };
+    FrameKind lastFrameKind() const { return m_lastKind; }
 
 protected:
     OdGsBitmapDevice();
     cairo_t* beginFrame() override;
     void endFrame(cairo_t* cr) override;
     void onSizeChanged() override;
+    OdGsDCRect render(const Frame& frame) override;
+    // Whether the frame is also kept as the "RasterImage" property at each update.
+    virtual bool keepsRasterProperty() const { return true; }
 
 private:
+    bool ensureSurfaces();
+    void copyBase(const OdGsDCRect& r);
+    void scrollBase(const OdGsDCRect& r, int dx, int dy);
     cairo_surface_t* m_surface = nullptr;
+    cairo_surface_t* m_base = nullptr;
+    bool m_baseValid = false;
+    FrameKind m_lastKind = kNothing;
 };
 using OdGsBitmapDevicePtr = OdSmartPtr<OdGsBitmapDevice>;
 
 // The device of a drawing view: double-buffered, it paints into its own bitmap and copies what changed
-// onto the window's device context given as the "WindowHDC" property (an HDC of the platform layer,
-// as a 64-bit integer). invalidate(rect) repaints and copies only that part.
+// into the window given as "WindowHWND" (an HWND of the platform layer as a pointer-sized integer;
+// on the headless and the X11 backend alike), or onto a device context given as "WindowHDC" (an HDC,
+// for callers that paint themselves). A window destroyed while the device still has it makes update
+// raise OdError (and tell the "Logger") instead of drawing.
 class OdGsScreenDevice : public OdGsBitmapDevice {
 public:
     static OdSmartPtr<OdGsScreenDevice> createObject();
 
 protected:
     OdGsScreenDevice();
+    cairo_t* beginFrame() override;
     void endFrame(cairo_t* cr) override;
+    bool keepsRasterProperty() const override { return false; }
 };
 using OdGsScreenDevicePtr = OdSmartPtr<OdGsScreenDevice>;
 

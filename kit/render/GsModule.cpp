@@ -11,7 +11,7 @@ OdGsDevicePtr OdGsModule::createDevice() {
         case kPdf:
             return OdGsDevicePtr(OdGsPdfDevice::createObject().get());
         default:
-            return OdGsDevicePtr(OdGsBitmapDevice::createObject().get());
+            return OdGsDevicePtr(OdGsScreenDevice::createObject().get());
     }
 }
 

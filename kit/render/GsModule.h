@@ -14,7 +14,7 @@ public:
     explicit OdGsModule(Kind kind) : m_kind(kind) {}
     Kind kind() const { return m_kind; }
     // The module's device: for display modules a screen device (it paints the window given by its
-    // "WindowHDC" property), an SVG or PDF device for the export modules.
+    // "WindowHWND" property), an SVG or PDF device for the export modules.
     virtual OdGsDevicePtr createDevice();
     // A bitmap device; export modules have none.
     virtual OdGsDevicePtr createBitmapDevice();

@@ -20,8 +20,13 @@ OdGsLayoutHelperPtr setup(OdDbDatabase* db, OdGsDevice* device, long w, long h, 
     OdGsLayoutHelperPtr helper = o.block.isNull()
                                      ? OdDbGsManager::setupActiveLayoutViews(device, ctx.get())
                                      : OdDbGsManager::setupLayoutViews(o.block, device, ctx.get());
-    if (helper && helper->activeView())
+    if (helper && helper->activeView()) {
+        // A picture of the whole drawing: the current view alone over the whole device.
+        while (device->numViews() > 1)
+            device->eraseView(device->viewAt(device->numViews() - 1));
+        helper->activeView()->setViewport(OdGePoint2d(0, 0), OdGePoint2d(1, 1));
         odGsZoomExtents(helper->activeView(), o.zoomFactor);
+    }
     return helper;
 }
 

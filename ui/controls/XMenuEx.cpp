@@ -17,7 +17,7 @@ bool WindowShown(HWND hwnd) {
     return hwnd && ::IsWindow(hwnd) && ::IsWindowVisible(hwnd);
 }
 
-XPtr<CXStatic> MakeLabel(int dockType, UINT format) {
+XPtr<CXStatic> MakeLabel(EDockType dockType, UINT format) {
     XPtr<CXStatic> label(new CXStatic());
     label->SetHitTestTransparent();
     label->SetDockType(dockType);

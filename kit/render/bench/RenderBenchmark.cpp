@@ -5,11 +5,9 @@
 
 #include <cmath>
 
-#include "kit/db/DbBlockTableRecord.h"
-#include "kit/db/DbLine.h"
-#include "kit/db/DbText.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
+#include "kit/testdata/LargeDrawing.h"
 
 namespace {
 
@@ -23,29 +21,7 @@ struct Scene {
 Scene& scene() {
     static Scene s = [] {
         Scene sc;
-        sc.db = odDbCreateDatabase(true);
-        OdDbBlockTableRecordPtr ms =
-            OdDbBlockTableRecord::cast(sc.db->getModelSpaceId().openObject(OdDb::kForWrite));
-        unsigned seed = 12345;
-        auto rnd = [&seed]() {
-            seed = seed * 1103515245u + 12345u;
-            return double((seed >> 8) & 0xFFFF) / 65535.0;
-        };
-        for (int i = 0; i < 1000000; ++i) {
-            double x = rnd() * 10000, y = rnd() * 5000;
-            OdDbLinePtr l = OdDbLine::createObject();
-            l->setStartPoint(OdGePoint3d(x, y, 0));
-            l->setEndPoint(OdGePoint3d(x + rnd() * 40 - 20, y + rnd() * 40 - 20, 0));
-            l->setColorIndex(std::int16_t(1 + i % 7));
-            ms->appendOdDbEntity(l.get());
-        }
-        for (int i = 0; i < 100000; ++i) {
-            OdDbTextPtr t = OdDbText::createObject();
-            t->setPosition(OdGePoint3d(rnd() * 10000, rnd() * 5000, 0));
-            t->setHeight(2.5);
-            t->setTextString(L"Text 123");
-            ms->appendOdDbEntity(t.get());
-        }
+        sc.db = odGenerateLargeDrawing();
         sc.ctx = OdGiContextForDbDatabase::createObject();
         sc.ctx->setDatabase(sc.db.get());
         sc.device = OdGsBitmapDevice::createObject();

@@ -135,6 +135,12 @@ TEST(RenderLineweights, ShownOnlyWhenTheDisplayIsOn) {
     canvas.update();
     EXPECT_EQ(0xFF0000u, canvas.at(50, 51.5)) << "3 pixels off the centre is inside a 7.5 pixel line";
     EXPECT_EQ(0u, canvas.at(50, 53)) << "6 pixels off is outside";
+    // The device's "PlotLineweights" shows them with the drawing's display off too.
+    canvas.ctx->setLineWeightDisplay(0);
+    odGsSetProperty(canvas.device.get(), L"PlotLineweights", true);
+    canvas.device->invalidate();
+    canvas.update();
+    EXPECT_EQ(0xFF0000u, canvas.at(50, 51.5));
 }
 
 }  // namespace
@@ -242,6 +248,53 @@ TEST(RenderImages, RasterImagesShowTheirFileAndAMissingFileItsFrame) {
             EXPECT_EQ(0u, canvas.at(18, 30));
             EXPECT_EQ(0x00FF00u, canvas.at(30, 10)) << "the frame in the image's colour";
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderTransparency, EntitiesAndLayersAreDrawnSeeThrough) {
+    struct Case {
+        const char* name;
+        OdCmTransparency entity;
+        std::uint8_t layerAlpha;
+        bool inBlock;
+        int expectRed;  // over black
+    };
+    const Case cases[] = {
+        {"opaque", OdCmTransparency(OdCmTransparency::kByLayer), 255, false, 255},
+        {"entity alpha", OdCmTransparency(std::uint8_t(128)), 255, false, 128},
+        {"by layer", OdCmTransparency(OdCmTransparency::kByLayer), 64, false, 64},
+        {"by block", OdCmTransparency(OdCmTransparency::kByBlock), 255, true, 128},
+    };
+    for (const Case& c : cases) {
+        OdDbDatabasePtr db = odDbCreateDatabase(true);
+        OdDbObjectId layer = addLayer(db.get(), L"SEE", 1);
+        if (c.layerAlpha != 255)
+            OdDbLayerTableRecord::cast(layer.openObject(OdDb::kForWrite))->setTransparency(OdCmTransparency(c.layerAlpha));
+        OdDbLinePtr l = makeLine(10, 50, 90, 50);
+        l->setLayer(layer);
+        l->setColorIndex(1);
+        l->setTransparency(c.entity);
+        if (!c.inBlock) {
+            openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
+        } else {
+            OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::createObject();
+            b->setName(L"B");
+            OdDbObjectId bid = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite))->add(b.get());
+            b->appendOdDbEntity(l.get());
+            OdDbBlockReferencePtr r = OdDbBlockReference::createObject();
+            r->setBlockTableRecord(bid);
+            r->setTransparency(OdCmTransparency(std::uint8_t(128)));
+            openBlock(db->getModelSpaceId())->appendOdDbEntity(r.get());
+        }
+        Canvas canvas(db.get());
+        canvas.update();
+        std::uint32_t px = canvas.at(50, 50);
+        EXPECT_NEAR(c.expectRed, int(px >> 16), 2) << c.name;
+        EXPECT_EQ(0u, px & 0xFFFF) << c.name;
     }
 }
 

@@ -239,17 +239,20 @@ TEST(RenderScreen, CopiesFramesAndInvalidatedPartsOntoTheWindowDc) {
                0xFFFFFF;
     };
     EXPECT_EQ(0xFF0000u, at(100, 100));
-    // A change inside a small rectangle: only that part is painted and copied.
-    OdDbLine::cast(id.openObject(OdDb::kForWrite))->setColorIndex(3);
-    helper->gsModel()->onModified(id, db->getModelSpaceId());
+    // Parts invalidated by the caller: only what covers them is painted and copied.
     device->invalidate(OdGsDCRect(90, 100, 90, 110));
     device->invalidate(OdGsDCRect(100, 110, 110, 90));  // given bottom-up; joins the first
     OdGsDCRect updated;
     device->update(&updated);
     EXPECT_EQ(OdGsDCRect(90, 110, 90, 110), updated);
+    // An edit: the device learns it through the database and repaints the line's own area only.
+    OdDbLine::cast(id.openObject(OdDb::kForWrite))->setColorIndex(3);
+    EXPECT_FALSE(device->isValid());
+    device->update(&updated);
+    EXPECT_LT(updated.height(), 20) << "a thin band around the line, not the whole device";
     ASSERT_TRUE(GdiGetBitmapPixels(bmp, &px));
     EXPECT_EQ(0x00FF00u, at(100, 100));
-    EXPECT_EQ(0xFF0000u, at(40, 100)) << "outside the invalidated part the window keeps the earlier frame";
+    EXPECT_EQ(0x00FF00u, at(40, 100));
     SelectObject(dc, old);
     DeleteObject(bmp);
     DeleteDC(dc);

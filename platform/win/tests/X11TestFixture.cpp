@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/win/X11Input.h"
 
@@ -49,8 +50,8 @@ Display* X11Fixture::Other() {
 }
 
 void X11Fixture::OfferFromXclip(const std::string& bytes, const std::string& target) {
-    char path[] = "/tmp/np-x11-offer-XXXXXX";
-    const int fd = ::mkstemp(path);
+    std::string path = (std::filesystem::temp_directory_path() / "np-x11-offer-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
@@ -69,7 +70,7 @@ void X11Fixture::OfferFromXclip(const std::string& bytes, const std::string& tar
         const ::Window now = XGetSelectionOwner(other, clipboard);
         return now != None && now != before;
     })) << "xclip did not take the clipboard";
-    ::unlink(path);
+    ::unlink(path.c_str());
 }
 
 void X11Fixture::TearDown() {

@@ -1,0 +1,457 @@
+// The device of an interactive view: drawing into a window by its handle, a window destroyed under it,
+// the retained picture (pan by moving pixels, zoom preview, overlays over it), the layers of drawing,
+// per-view drawables of a fixed pixel size, and the spatial grid of the cache.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "kit/render/tests/RenderTestDb.h"
+#include "platform/win/TestDisplay.h"
+#include "platform/win/WinUser.h"
+
+using namespace kgfx_test;
+
+namespace {
+
+class TestLogger : public OdLoggerBase {
+public:
+    void message(const OdString& t) override { messages.push_back(L"message:" + std::wstring(t.c_str())); }
+    void warning(const OdString& t) override { messages.push_back(L"warning:" + std::wstring(t.c_str())); }
+    void error(const OdString& t) override { messages.push_back(L"error:" + std::wstring(t.c_str())); }
+    std::vector<std::wstring> messages;
+};
+
+HWND makeWindow(int w, int h) {
+    static bool registered = [] {
+        np::win::test::UseHeadless();
+        WNDCLASSEXW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = L"KitGfxTestView";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindowExW(0, L"KitGfxTestView", L"", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+// A red diagonal and a green horizontal line in model space.
+OdDbDatabasePtr twoLines() {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbLinePtr a = makeLine(10, 10, 90, 90);
+    a->setColorIndex(1);
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(a.get());
+    OdDbLinePtr b = makeLine(10, 50, 90, 50);
+    b->setColorIndex(3);
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(b.get());
+    return db;
+}
+
+std::uint32_t framePixel(OdGsBitmapDevice* device, int x, int y) {
+    cairo_surface_t* s = device->surface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x] & 0xFFFFFF;
+}
+
+TEST(RenderWindow, DrawsIntoTheWindowGivenByItsHandle) {
+    OdDbDatabasePtr db = twoLines();
+    HWND hwnd = makeWindow(200, 200);
+    ASSERT_NE(nullptr, hwnd);
+    Canvas reference(db.get());
+    reference.update();
+
+    Canvas onScreen(db.get(), 200, 200, 0, screenDeviceFor(hwnd));
+    OdGsBitmapDevice* device = onScreen.device.get();
+    device->update();
+    np::win::test::Image shot = np::win::test::CaptureWindow(hwnd);
+    ASSERT_EQ(200, shot.width);
+    int differ = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            differ += (shot.At(x, y) & 0xFFFFFF) != reference.pixel(x, y);
+    EXPECT_EQ(0, differ) << "the window shows the bitmap rendering";
+    EXPECT_EQ(0x00FF00u, shot.At(100, 100) & 0xFFFFFF);
+    DestroyWindow(hwnd);
+}
+
+TEST(RenderWindow, AWindowDestroyedUnderTheDeviceFailsClearly) {
+    OdDbDatabasePtr db = twoLines();
+    HWND hwnd = makeWindow(100, 100);
+    TestLogger logger;
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(db.get());
+    OdGsScreenDevicePtr device = OdGsScreenDevice::createObject();
+    odGsSetProperty(device.get(), L"WindowHWND", std::int64_t(reinterpret_cast<std::intptr_t>(hwnd)));
+    odGsSetProperty(device.get(), L"Logger", std::int64_t(reinterpret_cast<std::intptr_t>(&logger)));
+    device->onSize(OdGsDCRect(0, 100, 0, 100));
+    OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
+    EXPECT_NO_THROW(device->update());
+    EXPECT_TRUE(logger.messages.empty());
+    DestroyWindow(hwnd);
+    device->invalidate();
+    EXPECT_THROW(device->update(), OdError);
+    ASSERT_EQ(1u, logger.messages.size());
+    EXPECT_EQ(0u, logger.messages[0].find(L"error:"));
+    EXPECT_FALSE(device->isValid()) << "nothing was shown, so the device still wants to draw";
+}
+
+TEST(RenderDevice, OffersTheViewPropertiesWithThreadsFromTheProcessorCount) {
+    struct Case {
+        unsigned processors;
+        int threads;
+    };
+    for (Case c : {Case{1, 0}, Case{2, 1}, Case{16, 8}, Case{7, 3}}) {
+        static unsigned current;
+        current = c.processors;
+        odGsSetProcessorCountSource([] { return current; });
+        OdGsScreenDevicePtr device = OdGsScreenDevice::createObject();
+        EXPECT_EQ(c.threads, int(odGsGetDoubleProperty(device.get(), L"MaxRegenThreads", -1))) << c.processors;
+        EXPECT_GE(device->regenThreads(), 1u);
+        for (const wchar_t* name : {L"WindowHWND", L"DoubleBufferEnabled", L"RegenCoef", L"Logger", L"DrawDragging",
+                                    L"BitPerPixel", L"AntiAliasing", L"PlotLineweights"})
+            EXPECT_FALSE(device->properties()->getAt(name).isNull()) << OdString(name).toUtf8();
+        EXPECT_TRUE(device->properties()->has(L"ColorConverter")) << "held empty until a converter is set";
+    }
+    odGsSetProcessorCountSource(nullptr);
+}
+
+// A square of a colour, filled, in world units; or (pixelSized) a 10-pixel horizontal dash at the
+// device point of its centre, drawn per view.
+class Marker : public OdGiDrawable {
+public:
+    static OdSmartPtr<Marker> create(double x, double y, double size, std::uint16_t aci, bool pixelSized = false) {
+        OdSmartPtr<Marker> m(new Marker);
+        m->m_x = x;
+        m->m_y = y;
+        m->m_size = size;
+        m->m_aci = aci;
+        m->m_pixel = pixelSized;
+        return m;
+    }
+    bool worldDraw(OdGiWorldDraw* wd) const override {
+        if (m_pixel)
+            return false;
+        wd->subEntityTraits().setColor(m_aci);
+        wd->subEntityTraits().setFillType(kOdGiFillAlways);
+        OdGePoint3d p[4] = {{m_x, m_y, 0}, {m_x + m_size, m_y, 0}, {m_x + m_size, m_y + m_size, 0}, {m_x, m_y + m_size, 0}};
+        wd->geometry().polygon(4, p);
+        return true;
+    }
+    void viewportDraw(OdGiViewportDraw* vd) const override {
+        ++draws;
+        if (onDraw)
+            onDraw();
+        vd->subEntityTraits().setColor(m_aci);
+        OdGePoint3d c(m_x, m_y, 0);
+        // World -> device through the view: the eye transform and the pixel scale about the centre.
+        OdGePoint2d lo, hi, ppu;
+        vd->viewport().getViewportDcCorners(lo, hi);
+        vd->viewport().getNumPixelsInUnitSquare(c, ppu);
+        c.transformBy(vd->viewport().getWorldToEyeTransform());
+        double px = (lo.x + hi.x) / 2 + c.x * ppu.x, py = (lo.y + hi.y) / 2 - c.y * ppu.y;
+        OdGePoint3d dash[2] = {{std::floor(px) + 0.5, std::floor(py) + 0.5, 0}, {std::floor(px) + 10.5, std::floor(py) + 0.5, 0}};
+        vd->geometry().polylineDc(2, dash);
+    }
+    mutable int draws = 0;
+    std::function<void()> onDraw;
+
+private:
+    double m_x = 0, m_y = 0, m_size = 1;
+    std::uint16_t m_aci = 7;
+    bool m_pixel = false;
+};
+
+OdGsModelPtr overlayModel(OdGsDevice* device, OdGsModel::RenderType type) {
+    OdGsModelPtr m = device->createModel();
+    m->setRenderType(type);
+    return m;
+}
+
+TEST(RenderLayers, BackgroundBeneathTheDrawingAndOverlaysAboveIt) {
+    OdDbDatabasePtr db = twoLines();
+    struct Case {
+        OdGsModel::RenderType type;
+        bool lineShows;
+    };
+    for (Case c : {Case{OdGsModel::kUserBg1, true}, Case{OdGsModel::kUserBg3, true}, Case{OdGsModel::kUserFg1, false},
+                   Case{OdGsModel::kDirect, false}}) {
+        Canvas canvas(db.get());
+        OdGsModelPtr model = overlayModel(canvas.device.get(), c.type);
+        canvas.view()->add(Marker::create(40, 40, 20, 5).get(), model.get());
+        canvas.update();
+        EXPECT_EQ(c.lineShows ? 0x00FF00u : 0x0000FFu, canvas.at(50, 50)) << int(c.type);
+        EXPECT_EQ(0x0000FFu, canvas.at(43, 47)) << "the square itself shows";
+    }
+}
+
+TEST(RenderLayers, AnOverlayChangeRepaintsOverTheRetainedPictureWithoutRegenerating) {
+    OdDbDatabasePtr db = twoLines();
+    Canvas canvas(db.get());
+    OdGsModelPtr overlay = overlayModel(canvas.device.get(), OdGsModel::kUserFg1);
+    canvas.update();
+    unsigned long regens = canvas.helper->gsModel()->regenerations();
+    OdSmartPtr<Marker> m = Marker::create(60, 60, 10, 5);
+    canvas.view()->add(m.get(), overlay.get());
+    canvas.update();
+    EXPECT_EQ(OdGsBitmapDevice::kOverlaysOnly, canvas.device->lastFrameKind());
+    EXPECT_EQ(0x0000FFu, canvas.at(62, 68));
+    EXPECT_EQ(0x00FF00u, canvas.at(30, 50)) << "the main drawing stays";
+    canvas.view()->erase(m.get());
+    canvas.update();
+    EXPECT_EQ(OdGsBitmapDevice::kOverlaysOnly, canvas.device->lastFrameKind());
+    EXPECT_EQ(0u, canvas.at(62, 68)) << "the overlay is gone, the retained picture shows through";
+    EXPECT_EQ(regens, canvas.helper->gsModel()->regenerations());
+}
+
+TEST(RenderLayers, PerViewDrawablesKeepTheirPixelSizeAcrossZooms) {
+    OdDbDatabasePtr db = twoLines();
+    Canvas canvas(db.get());
+    OdGsModelPtr overlay = overlayModel(canvas.device.get(), OdGsModel::kUserFg2);
+    OdSmartPtr<Marker> grip = Marker::create(30, 70, 0, 2, true);
+    canvas.view()->add(grip.get(), overlay.get());
+    auto dashLength = [&] {
+        OdGePoint3d p(30, 70, 0);
+        p.transformBy(canvas.view()->worldToDeviceMatrix());
+        int y = int(std::floor(p.y)), n = 0;
+        for (int x = 0; x < 200; ++x)
+            n += canvas.pixel(x, y) == 0xFFFF00u;
+        return n;
+    };
+    canvas.update();
+    int first = grip->draws;
+    EXPECT_EQ(11, dashLength());
+    canvas.view()->zoom(2);
+    canvas.update();
+    EXPECT_EQ(11, dashLength()) << "the same pixels after zooming in";
+    EXPECT_GT(grip->draws, first) << "drawn again for the new view";
+    int afterZoom = grip->draws;
+    canvas.device->invalidate();
+    canvas.update();
+    EXPECT_EQ(afterZoom, grip->draws) << "an unchanged view reuses its per-view drawing";
+}
+
+TEST(RenderLayers, AnOverlayErasedWhilePaintingLeavesNothingDangling) {
+    OdDbDatabasePtr db = twoLines();
+    Canvas canvas(db.get());
+    OdGsModelPtr overlay = overlayModel(canvas.device.get(), OdGsModel::kUserFg1);
+    OdSmartPtr<Marker> other = Marker::create(10, 10, 5, 4);
+    canvas.view()->add(other.get(), overlay.get());
+    {
+        OdSmartPtr<Marker> self = Marker::create(30, 30, 0, 2, true);
+        Marker* raw = self.get();
+        OdGsView* view = canvas.view();
+        // Drawing the marker takes it and its neighbour out of the view: the last references go.
+        raw->onDraw = [view, raw, &other] {
+            view->erase(raw);
+            view->erase(other.get());
+            other = OdSmartPtr<Marker>();
+        };
+        view->add(self.get(), overlay.get());
+    }
+    EXPECT_NO_THROW(canvas.update());
+    EXPECT_EQ(1u, canvas.view()->numDrawables()) << "only the main drawing is left";
+    canvas.update();
+    EXPECT_EQ(0x00FF00u, canvas.at(30, 50));
+}
+
+// A view of many short lines over a 1000 x 600 area.
+OdDbDatabasePtr scatter(int n) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbBlockTableRecordPtr ms = openBlock(db->getModelSpaceId());
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> ux(0, 1000), uy(0, 600), ud(-8, 8);
+    for (int i = 0; i < n; ++i) {
+        double x = ux(rng), y = uy(rng);
+        OdDbLinePtr l = makeLine(x, y, x + ud(rng), y + ud(rng));
+        l->setColorIndex(std::int16_t(1 + i % 7));
+        ms->appendOdDbEntity(l.get());
+    }
+    return db;
+}
+
+struct Screen {
+    OdGiContextForDbDatabasePtr ctx;
+    OdGsBitmapDevicePtr device;
+    OdGsLayoutHelperPtr helper;
+    Screen(OdDbDatabase* db, long w, long h) {
+        ctx = OdGiContextForDbDatabase::createObject();
+        ctx->setDatabase(db);
+        device = OdGsBitmapDevice::createObject();
+        device->onSize(OdGsDCRect(0, w, 0, h));
+        helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
+        odGsZoomExtents(helper->activeView());
+    }
+    OdGsView* view() const { return helper->activeView(); }
+};
+
+int differing(OdGsBitmapDevice* a, OdGsBitmapDevice* b) {
+    int n = 0;
+    long w = a->width(), h = a->height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            n += framePixel(a, x, y) != framePixel(b, x, y);
+    return n;
+}
+
+TEST(RenderRetained, APanMovesThePictureAndPaintsOnlyTheUncoveredStrip) {
+    OdDbDatabasePtr db = scatter(5000);
+    Screen s(db.get(), 400, 300);
+    s.device->update();
+    struct Case {
+        double dx, dy;  // pixels
+    };
+    for (Case c : {Case{50, 0}, Case{-37, 0}, Case{0, 21}, Case{12, -9}}) {
+        double ppu = s.view()->pixelsPerUnit();
+        s.view()->dolly(-c.dx / ppu, c.dy / ppu, 0);
+        OdGsDCRect painted;
+        s.device->update(&painted);
+        EXPECT_EQ(OdGsBitmapDevice::kScrolled, s.device->lastFrameKind()) << c.dx << "," << c.dy;
+        Screen fresh(db.get(), 400, 300);
+        OdGsView* v = s.view();
+        fresh.view()->setView(v->position(), v->target(), v->upVector(), v->fieldWidth(), v->fieldHeight());
+        fresh.device->update();
+        // The moved pixels equal a fresh painting but for lines cut at the strip's edge.
+        EXPECT_LT(differing(s.device.get(), fresh.device.get()), 400 * 300 / 1000) << c.dx << "," << c.dy;
+    }
+}
+
+TEST(RenderRetained, AZoomStepWhileInteractiveShowsTheScaledPictureThenCompletes) {
+    OdDbDatabasePtr db = scatter(3000);
+    Screen s(db.get(), 400, 300);
+    s.device->update();
+    s.view()->beginInteractivity(30);
+    s.device->setLastPaintTime(0);  // complete frames are quick enough: no drafts here
+    s.view()->zoom(1.25);
+    s.device->update();
+    EXPECT_EQ(OdGsBitmapDevice::kScaledPreview, s.device->lastFrameKind());
+    EXPECT_FALSE(s.device->isValid()) << "the preview asks for the complete picture";
+    s.device->update();
+    EXPECT_EQ(OdGsBitmapDevice::kRepainted, s.device->lastFrameKind());
+    EXPECT_TRUE(s.device->isValid());
+    Screen fresh(db.get(), 400, 300);
+    OdGsView* v = s.view();
+    fresh.view()->setView(v->position(), v->target(), v->upVector(), v->fieldWidth(), v->fieldHeight());
+    fresh.device->update();
+    EXPECT_EQ(0, differing(s.device.get(), fresh.device.get()));
+    s.view()->endInteractivity();
+    // Outside interactivity a zoom step paints the whole picture at once.
+    s.view()->zoom(1.25);
+    s.device->update();
+    EXPECT_EQ(OdGsBitmapDevice::kRepainted, s.device->lastFrameKind());
+}
+
+TEST(RenderCache, TheGridAnswersEveryPrimitiveThatMeetsAWindow) {
+    OdDbDatabasePtr db = scatter(3000);
+    Screen s(db.get(), 400, 300);
+    s.device->update();
+    const OdGsBlockCache* cache = s.helper->gsModel()->peekBlockCache(s.view()->items()[0].drawable.get());
+    ASSERT_NE(nullptr, cache);
+    ASSERT_GT(cache->chunks.size(), 1u) << "a drawing of this size is kept in several chunks";
+    struct Window {
+        double x0, y0, x1, y1;
+    };
+    std::vector<std::uint32_t> found;
+    for (Window w : {Window{100, 100, 130, 120}, Window{0, 0, 5, 5}, Window{990, 590, 1200, 700}, Window{500, 300, 500.5, 300.5}}) {
+        std::size_t tested = 0;
+        for (const auto& c : cache->chunks) {
+            bool used = c->query(w.x0, w.y0, w.x1, w.y1, found);
+            ASSERT_TRUE(used) << "a small window uses the grid";
+            tested += found.size();
+            for (std::size_t i = 0; i < c->list.prims.size(); ++i) {
+                const double* b = c->list.bounds.data() + i * 4;
+                bool meets = b[2] >= w.x0 && b[0] <= w.x1 && b[3] >= w.y0 && b[1] <= w.y1;
+                if (meets) {
+                    EXPECT_TRUE(std::binary_search(found.begin(), found.end(), std::uint32_t(i)));
+                }
+            }
+        }
+        EXPECT_LT(tested, 3000u / 10) << "a small window looks at few primitives";
+    }
+}
+
+TEST(RenderCache, ZoomedInPaintingFollowsWhatIsVisible) {
+    OdDbDatabasePtr db = scatter(20000);
+    Screen s(db.get(), 400, 300);
+    s.device->update();
+    // One corner, a hundredth of the drawing's width: the painting reads a small share of the cache.
+    s.view()->setView(OdGePoint3d(5, 3, 1), OdGePoint3d(5, 3, 0), OdGeVector3d(0, 1, 0), 10, 7.5);
+    s.device->update();
+    Screen fresh(db.get(), 400, 300);
+    fresh.view()->setView(OdGePoint3d(5, 3, 1), OdGePoint3d(5, 3, 0), OdGeVector3d(0, 1, 0), 10, 7.5);
+    fresh.device->update();
+    EXPECT_EQ(0, differing(s.device.get(), fresh.device.get()));
+}
+
+}  // namespace
+
+#include "kit/testdata/LargeDrawing.h"
+
+namespace {
+
+TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
+    OdLargeDrawingOptions o;
+    o.lines = 20000;
+    o.texts = 3000;
+    o.blockReferences = 300;
+    o.hatches = 200;
+    o.width = 1000;
+    o.height = 600;
+    OdDbDatabasePtr db = odGenerateLargeDrawing(o);
+    auto picture = [&](int threads, OdGsBitmapDevicePtr& device) {
+        OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+        ctx->setDatabase(db.get());
+        device = OdGsBitmapDevice::createObject();
+        odGsSetProperty(device.get(), L"MaxRegenThreads", std::int16_t(threads));
+        device->onSize(OdGsDCRect(0, 640, 0, 400));
+        OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
+        helper->activeView()->setView(OdGePoint3d(500, 300, 1), OdGePoint3d(500, 300, 0), OdGeVector3d(0, 1, 0),
+                                      1000, 625);
+        device->update();
+        return helper;
+    };
+    OdGsBitmapDevicePtr one, many;
+    OdGsLayoutHelperPtr a = picture(1, one);
+    OdGsLayoutHelperPtr b = picture(8, many);
+    EXPECT_EQ(0, differing(one.get(), many.get()));
+    EXPECT_EQ(a->gsModel()->entitiesVectorized(), b->gsModel()->entitiesVectorized());
+}
+
+}  // namespace
+
+#include "kit/db/DbHatch.h"
+
+namespace {
+
+TEST(RenderRetained, AFrameThatWouldMissItsBudgetIsADraftCompletedWhenTheHandStops) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbHatchPtr h = OdDbHatch::createObject();
+    h->setDatabaseDefaults(db.get());
+    h->setPattern(OdDbHatch::kPreDefined, L"SOLID");
+    h->setColorIndex(5);
+    h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                  {OdGePoint2d(20, 20), OdGePoint2d(80, 20), OdGePoint2d(80, 80), OdGePoint2d(20, 80)}, {});
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(h.get());
+    Canvas canvas(db.get());
+    canvas.update();
+    EXPECT_EQ(0x0000FFu, canvas.at(50, 50));
+    struct Case {
+        double lastPaintMs;
+        bool draft;
+    };
+    for (Case c : {Case{5, false}, Case{40, true}}) {
+        canvas.view()->beginInteractivity(60);  // about 16 ms a frame
+        canvas.device->setLastPaintTime(c.lastPaintMs);
+        canvas.device->invalidate();  // a whole repaint, as after a palette change
+        canvas.update();
+        EXPECT_EQ(c.draft, canvas.device->lastFrameWasDraft()) << c.lastPaintMs;
+        EXPECT_EQ(c.draft ? 0u : 0x0000FFu, canvas.at(50, 50)) << "a draft leaves areas unfilled";
+        EXPECT_EQ(0x0000FFu, canvas.at(20, 50)) << "their outlines show";
+        canvas.view()->endInteractivity();
+        canvas.update();
+        EXPECT_FALSE(canvas.device->lastFrameWasDraft());
+        EXPECT_EQ(0x0000FFu, canvas.at(50, 50)) << "complete once the hand stops";
+    }
+}
+
+}  // namespace
