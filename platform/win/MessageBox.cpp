@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <utility>
 
@@ -18,6 +17,7 @@
 #include "platform/win/DialogLook.h"
 #include "platform/win/Display.h"
 #include "platform/win/ModalHook.h"
+#include "platform/win/ScriptedAnswers.h"
 
 namespace np::win {
 namespace {
@@ -25,16 +25,19 @@ namespace {
 constexpr const wchar_t* kBoxClass = L"NpMessageBox";
 constexpr const wchar_t* kDefaultCaption = L"错误";
 
-struct ScriptState {
-    std::mutex mutex;
-    MessageBoxProvider provider;
-    std::deque<int> scripted;
-    std::vector<TMessageBoxRequest> answered;
-};
+std::mutex& ProviderLock() {
+    static std::mutex m;
+    return m;
+}
 
-ScriptState& Script() {
-    static ScriptState state;
-    return state;
+MessageBoxProvider& Provider() {
+    static MessageBoxProvider provider;
+    return provider;
+}
+
+ScriptedAnswers<int, TMessageBoxRequest>& Script() {
+    static ScriptedAnswers<int, TMessageBoxRequest> script;
+    return script;
 }
 
 struct ButtonInfo {
@@ -485,24 +488,20 @@ std::vector<int> MessageBoxButtons(UINT type) {
 }
 
 void SetMessageBoxProvider(MessageBoxProvider provider) {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().provider = std::move(provider);
+    std::lock_guard<std::mutex> lock(ProviderLock());
+    Provider() = std::move(provider);
 }
 
 void PushScriptedMessageBoxAnswer(int answer) {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.push_back(answer);
+    Script().Push(answer);
 }
 
 void ClearScriptedMessageBoxAnswers() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.clear();
-    Script().answered.clear();
+    Script().Clear();
 }
 
 std::vector<TMessageBoxRequest> TakeAnsweredMessageBoxRequests() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    return std::exchange(Script().answered, {});
+    return Script().TakeAsked();
 }
 
 }  // namespace np::win
@@ -520,17 +519,13 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     request.text = text ? text : L"";
     request.caption = caption ? caption : kDefaultCaption;
     request.type = type;
+    if (int answer = 0; Script().Next(request, answer)) {
+        return answer;
+    }
     MessageBoxProvider provider;
     {
-        ScriptState& s = Script();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.scripted.empty()) {
-            const int answer = s.scripted.front();
-            s.scripted.pop_front();
-            s.answered.push_back(request);
-            return answer;
-        }
-        provider = s.provider;
+        std::lock_guard<std::mutex> lock(ProviderLock());
+        provider = Provider();
     }
     if (provider) {
         return provider(request);
