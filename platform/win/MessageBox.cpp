@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/GlobalMemory.h"
 #include "platform/core/Rect.h"
 #include "platform/core/Thread.h"
 #include "platform/core/WinError.h"
@@ -238,6 +239,27 @@ int HitButton(const Box& box, POINT pt) {
     return -1;
 }
 
+// Ctrl+C puts the box on the clipboard as text, caption, message and buttons between rules, so a
+// person can paste an error message into a report.
+void CopyBox(HWND hwnd, const Box& box) {
+    const std::wstring rule = L"---------------------------\r\n";
+    std::wstring text = rule + box.request.caption + L"\r\n" + rule + box.request.text + L"\r\n" + rule;
+    for (const std::wstring& label : box.labels) {
+        text += label + L"   ";
+    }
+    text += L"\r\n" + rule;
+    if (!OpenClipboard(hwnd)) {
+        return;
+    }
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
+        std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(GlobalLock(block)));
+        GlobalUnlock(block);
+        SetClipboardData(CF_UNICODETEXT, block);
+    }
+    CloseClipboard();
+}
+
 void MoveFocus(HWND hwnd, Box& box, int step) {
     const int n = static_cast<int>(box.buttons.size());
     box.focus = static_cast<size_t>((static_cast<int>(box.focus) + step + n) % n);
@@ -332,6 +354,11 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     return 0;
                 case VK_TAB:
                     MoveFocus(hwnd, *box, (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1);
+                    return 0;
+                case 'C':
+                    if (GetKeyState(VK_CONTROL) & 0x8000) {
+                        CopyBox(hwnd, *box);
+                    }
                     return 0;
                 default:
                     return 0;
