@@ -11,6 +11,7 @@
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
 #include "platform/core/Path.h"
+#include "platform/win/MessageBox.h"
 
 namespace {
 
@@ -109,12 +110,11 @@ OdRxModulePtr LoadOptionalModule(const wchar_t* name, const wchar_t* failureLine
     return loaded;
 }
 
-// The platform layer has no message box yet: the error goes to the console the program was started
-// from, with the box's caption, and the process ends without unwinding into a half-started kit.
+// The person sees why the program cannot start; the process then ends without unwinding into a
+// half-started kit. The debug log keeps the text for a start without a screen.
 [[noreturn]] void FailStartup(const std::wstring& text, HWND owner) {
-    (void)owner;
-    std::fwprintf(stderr, L"Teigha Initialization error: %ls\n", text.c_str());
-    std::fflush(stderr);
+    LogDebug(L"Teigha Initialization error: %s", text.c_str());
+    MessageBoxW(owner, text.c_str(), L"Teigha Initialization error", MB_OK | MB_ICONERROR);
     std::_Exit(-1);
 }
 
