@@ -8,6 +8,7 @@
 #include "app/windows/NormalConfirmBox.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/OperateHintBox.h"
+#include "controls/SettingWnd.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbLayout.h"
@@ -1396,8 +1397,45 @@ CadSideWindowPtr CCadView::ShowHatchClrCfgWnd(std::shared_ptr<void> record) {
 }
 
 void CCadView::ShowSettingWnd() {
-    // The settings window belongs to the property controls, which have not landed yet.
-    LogDebug(L"CadView: settings window not available yet");
+    std::shared_ptr<TPVSettingData> current = CPVConfigMgr::GetInstance()->GetSettingData();
+    ShowSettings(std::make_shared<TPVSettingData>(current ? *current : TPVSettingData{}), 3);
+}
+
+void CCadView::ShowSettings(std::shared_ptr<TPVSettingData> settings, int page) {
+    if (!settings) {
+        return;
+    }
+    HWND host = GetHostHwnd();
+    // The distance pick for the drawing scale comes with the view's settings commands: no request yet.
+    const int result = ::ShowSettingWnd(host, settings, page, nullptr);
+    ::SetFocus(host);
+    if (result == 1) {
+        CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+        std::shared_ptr<TPVSettingData> before = config->GetSettingData();
+        const int oldOnlyViewport = before ? before->onlyviewportformodel : 0;
+        config->SetSettingData(settings);
+        config->Save();
+        const int onlyViewport = settings->onlyviewportformodel;
+        if (m_device && oldOnlyViewport != onlyViewport) {
+            if (m_device->GetOnlyActiveViewport() != onlyViewport) {
+                m_device->SetOnlyActiveViewport(onlyViewport);
+                if (m_device->SetViewportRect(onlyViewport)) {
+                    m_device->UpdateLayout();
+                    if (OdGsDevice* device = m_device->GetGsDevice()) {
+                        device->invalidate();
+                    }
+                    if (m_editor) {
+                        m_editor->InvalidateModel();
+                    }
+                }
+            }
+            Redraw();
+        }
+        GetCadDocBackupHost()->ApplySettings(*settings);
+    }
+    if (m_hWnd) {
+        ::SetFocus(m_hWnd);
+    }
 }
 
 void CCadView::PostHintText(const std::wstring& text) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
+#include "platform/win/MessageLoop.h"
 #include "platform/win/TestDisplay.h"
 #include "ui/core/XDockPanel.h"
 #include "ui/windows/XWindow.h"
@@ -122,6 +123,8 @@ public:
         ++backups;
         return db != nullptr;
     }
+    void ApplySettings(const TPVSettingData&) override { ++settingsApplied; }
+    int settingsApplied = 0;
     int added = 0;
     int backups = 0;
     int removed = 0;
@@ -180,6 +183,8 @@ protected:
     std::vector<int> m_events;
     FakeWindowHost m_windows;
     FakeBackupHost m_backup;
+    CMessageLoop m_loop;
+    bool m_loopAdded = false;
 };
 
 }  // namespace np::view::testing
