@@ -593,15 +593,23 @@ void CCadView::RenderFrame() {
         // once that it cannot draw, and waits for a paint, a resize or a layout switch.
         if (++m_failedRenderPasses >= kMaxFailedRenderPasses) {
             m_renderRetryStopped = true;
-            LogDebug(L"CadView: %d render passes failed in a row, the view stops retrying",
-                     m_failedRenderPasses);
-            ShowOperateHintBox(kCannotDrawText, 2);
+            // Said once until a pass succeeds again: the hint's own closing repaints the view, and
+            // a drawing that still fails must not bring the hint back every few seconds.
+            if (!m_cannotDrawReported) {
+                m_cannotDrawReported = true;
+                LogDebug(L"CadView: %d render passes failed in a row, the view stops retrying",
+                         m_failedRenderPasses);
+                ShowOperateHintBox(kCannotDrawText, 2);
+            }
             return;
         }
         TimeoutToView(100, [](CCadView* view) { view->RenderFrame(); });
         return;
     }
     m_failedRenderPasses = 0;
+    if (result == 0) {
+        m_cannotDrawReported = false;
+    }
     if (m_firstRenderPending && result == 0) {
         m_firstRenderPending = 0;
         if (m_sideWindows[int(ECadSideWindow::XRefLoadFailHint)] == nullptr) {

@@ -295,6 +295,7 @@ private:
     std::uint64_t m_serial = 0;
     int m_failedRenderPasses = 0;
     bool m_renderRetryStopped = false;
+    bool m_cannotDrawReported = false;
     bool m_renderPosted = false;
     std::optional<MSG> m_passedKey;
 };

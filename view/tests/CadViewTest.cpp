@@ -368,12 +368,26 @@ TEST_F(CadViewTest, ARenderPassThatAlwaysFailsIsRetriedABoundedNumberOfTimes) {
     const std::string log = LogText();
     EXPECT_EQ(log.find("stops retrying"), log.rfind("stops retrying")) << "logged once";
 
-    // A paint tries again.
+    // A paint tries again; when that fails too, the view stops again without a second hint or line.
+    COperateHintBox::CloseCurrent();
+    Pump();
     m_view->Invalidate(true);
     Pump();
     EXPECT_FALSE(m_view->IsRenderRetryStopped());
     EXPECT_GT(failing->draws, draws);
+    for (int i = 0; i < 40 && !m_view->IsRenderRetryStopped(); ++i) {
+        Wait(100);
+    }
+    EXPECT_TRUE(m_view->IsRenderRetryStopped());
+    EXPECT_EQ(COperateHintBox::Current(), nullptr) << "shown once until a pass succeeds";
+    const std::string again = LogText();
+    EXPECT_EQ(again.find("stops retrying"), again.rfind("stops retrying"));
+    // The drawing fixed, the next paint draws it.
     active->erase(failing.get());
+    m_view->Invalidate(true);
+    Pump();
+    EXPECT_FALSE(m_view->IsRenderRetryStopped());
+    EXPECT_EQ(m_view->GetFailedRenderPasses(), 0);
     COperateHintBox::CloseCurrent();
 }
 
