@@ -134,17 +134,24 @@ CCadView::~CCadView() {
     if (m_database) {
         CloseDrawing();
     }
-    if (m_hWnd && ::IsWindow(m_hWnd)) {
-        ::DestroyWindow(m_hWnd);
-    }
-    CXDockPanel::DestroyChildren();
-    if (m_operateHint) {
-        m_operateHint->DestroyChildren();
-    }
+    // Each window lets go of its object before the object goes: a window destroyed together with
+    // its parent (the host closing) still gets its messages after this destructor has run.
     if (m_selectHint) {
         m_selectHint->m_selector = nullptr;
-        m_selectHint->DestroyChildren();
     }
+    for (CWindowImplBaseT<CWindow, CControlWinTraits>* window :
+         {static_cast<CWindowImplBaseT<CWindow, CControlWinTraits>*>(m_operateHint.p),
+          static_cast<CWindowImplBaseT<CWindow, CControlWinTraits>*>(m_selectHint.p),
+          static_cast<CWindowImplBaseT<CWindow, CControlWinTraits>*>(this)}) {
+        if (window && window->m_hWnd) {
+            HWND hwnd = window->m_hWnd;
+            window->UnsubclassWindow();
+            if (::IsWindow(hwnd)) {
+                ::DestroyWindow(hwnd);
+            }
+        }
+    }
+    CXDockPanel::DestroyChildren();
     m_editor.reset();
     m_device.reset();
     m_hub.reset();
