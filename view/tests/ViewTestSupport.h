@@ -45,7 +45,7 @@ public:
     void FlushWheelZoom() override { ++calls["FlushWheelZoom"]; }
     void KillDeferredMoveTimer() override { ++calls["KillDeferredMoveTimer"]; }
     void CancelTool() override { ++calls["CancelTool"]; }
-    HCURSOR GetToolCursor() override { return nullptr; }
+    HCURSOR GetToolCursor() override { return cursor; }
     int GetActiveToolId() override { return toolId; }
     void* GetActiveToolOwner() override { return toolOwner; }
     bool HasPendingOperation() override { return pending; }
@@ -73,6 +73,7 @@ public:
     int toolId = 0;
     void* toolOwner = nullptr;
     bool pending = false;
+    HCURSOR cursor = nullptr;
 
 private:
     bool Count(const char* name, bool answer) {
