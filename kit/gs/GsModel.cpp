@@ -24,7 +24,9 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/DbText.h"
+#include "kit/db/DbViewTableRecord.h"
 #include "kit/db/DbViewport.h"
+#include "kit/db/DbViewportTableRecord.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/gs/GsView.h"
 
@@ -480,6 +482,9 @@ void OdGsModel::objectChanged(const OdDbObject* obj, int kind) {
         } else if (OdDbLayerTableRecord::cast(obj) || OdDbLinetypeTableRecord::cast(obj)) {
             markChunks([&](const OdGsCacheChunk& c) { return c.dependsOnAll || c.records.count(id) != 0; });
             any = true;
+        } else if (OdDbViewportTableRecord::cast(obj) || OdDbViewTableRecord::cast(obj)) {
+            // Saved cameras: a view writes its own back at every pan and zoom step, and no entity
+            // draws differently for it.
         } else if (OdDbSymbolTableRecord::cast(obj)) {
             // Text and dimension styles, and any other record entities may name.
             markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll || c.hasText; });
@@ -506,17 +511,14 @@ void OdGsModel::onModified(OdGiDrawable* modified, OdGiDrawable*) {
         onModified(modified->id(), OdDbObjectId());
         return;
     }
-    bool known = false;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_entries.find(modified);
-        if (it != m_entries.end()) {
+        if (it != m_entries.end())
             it->second.valid = false;
-            known = true;
-        }
     }
-    if (known)
-        notifyViews(true);
+    // A drawable drawn per view keeps its lists in the views, not here: they are told in any case.
+    notifyViews(true);
 }
 
 void OdGsModel::onModified(const OdDbObjectId& modified, const OdDbObjectId&) {

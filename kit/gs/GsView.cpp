@@ -214,6 +214,10 @@ void OdGsView::invalidate() {
 
 void OdGsView::onModelChanged(OdGsModel* model, bool whole) {
     m_valid = false;
+    // What this view drew per view for the model's drawables is out of date as well.
+    for (const auto& item : m_drawables)
+        if (item.model.get() == model)
+            m_viewLists.erase(item.drawable.get());
     if (!m_device)
         return;
     if (model && model->isOverlay())

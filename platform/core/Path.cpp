@@ -10,6 +10,7 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/CrtString.h"
+#include "platform/core/Drives.h"
 #include "platform/core/WinError.h"
 
 namespace {
@@ -146,8 +147,13 @@ std::string PosixPath(std::wstring_view path) {
             c = L'/';
     }
     if (s.size() >= 2 && IsDriveLetter(s[0]) && s[1] == L':') {
-        // "C:" alone is the root; "C:/x" is "/x"; "C:x" is relative.
+        // A drive with a mount point (the home folder, a disk, a share) lies below it; "C:" and
+        // letters that are no drive are the root: "C:" alone is "/", "C:/x" is "/x", "C:x" is relative.
+        const auto mount = np::DriveMountPoint(s[0]);
         s = s.size() == 2 ? std::wstring(L"/") : s.substr(2);
+        if (mount) {
+            s = np::WideFromUtf8(*mount) + (s.front() == L'/' ? s : L"/" + s);
+        }
     }
     std::wstring collapsed;
     collapsed.reserve(s.size());

@@ -798,18 +798,15 @@ Status Graphics::FillRectangle(const Brush* brush, const RectF& rect) {
         return SetStatus(InvalidParameter);
     }
     Layer layer;
-    if (!MakeLayer(m_dc, m_image, rect.X, rect.Y, rect.X + rect.Width, rect.Y + rect.Height, layer.x, layer.y,
-                   layer.width, layer.height)) {
+    cairo_t* cr = nullptr;
+    if (!OpenLayer(layer, rect.X, rect.Y, rect.X + rect.Width, rect.Y + rect.Height, &cr)) {
         return Ok;
     }
-    layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layer.width, layer.height);
-    cairo_t* cr = cairo_create(layer.surface);
     const Color c(brush->ArgbValue());
     cairo_set_source_rgba(cr, c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0, c.GetA() / 255.0);
     cairo_set_antialias(cr, m_smoothing == SmoothingModeAntiAlias || m_smoothing == SmoothingModeHighQuality
                                 ? CAIRO_ANTIALIAS_GRAY
                                 : CAIRO_ANTIALIAS_NONE);
-    cairo_translate(cr, -layer.x, -layer.y);
     cairo_rectangle(cr, rect.X, rect.Y, rect.Width, rect.Height);
     cairo_fill(cr);
     cairo_destroy(cr);
@@ -842,16 +839,14 @@ Status Graphics::DrawImageRect(Image* image, double dx, double dy, double dw, do
     Layer layer;
     const double x0 = std::min(dx, dx + dw), x1 = std::max(dx, dx + dw);
     const double y0 = std::min(dy, dy + dh), y1 = std::max(dy, dy + dh);
-    if (!MakeLayer(m_dc, m_image, x0, y0, x1, y1, layer.x, layer.y, layer.width, layer.height)) {
+    cairo_t* cr = nullptr;
+    if (!OpenLayer(layer, x0, y0, x1, y1, &cr)) {
         return Ok;
     }
     std::vector<std::uint32_t> pixels = image->Premultiplied();
     cairo_surface_t* source = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, image->m_width, image->m_height,
         image->m_width * 4);
-    layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layer.width, layer.height);
-    cairo_t* cr = cairo_create(layer.surface);
-    cairo_translate(cr, -layer.x, -layer.y);
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr);
     cairo_translate(cr, dx, dy);
@@ -879,6 +874,252 @@ Status Graphics::DrawImageRect(Image* image, double dx, double dy, double dw, do
     cairo_destroy(cr);
     cairo_surface_destroy(source);
     return Composite(layer);
+}
+
+bool Graphics::OpenLayer(Layer& layer, double x0, double y0, double x1, double y1, cairo_t** cr) {
+    // The world rectangle's corners on the target bound what can change there.
+    PointF corners[4] = {PointF(static_cast<REAL>(x0), static_cast<REAL>(y0)),
+                         PointF(static_cast<REAL>(x1), static_cast<REAL>(y0)),
+                         PointF(static_cast<REAL>(x1), static_cast<REAL>(y1)),
+                         PointF(static_cast<REAL>(x0), static_cast<REAL>(y1))};
+    m_world.TransformPoints(corners, 4);
+    double bx0 = corners[0].X, by0 = corners[0].Y, bx1 = corners[0].X, by1 = corners[0].Y;
+    for (const PointF& p : corners) {
+        bx0 = std::min<double>(bx0, p.X);
+        by0 = std::min<double>(by0, p.Y);
+        bx1 = std::max<double>(bx1, p.X);
+        by1 = std::max<double>(by1, p.Y);
+    }
+    if (!std::isfinite(bx0) || !std::isfinite(by0) || !std::isfinite(bx1) || !std::isfinite(by1) ||
+        !MakeLayer(m_dc, m_image, bx0, by0, bx1, by1, layer.x, layer.y, layer.width, layer.height)) {
+        return false;
+    }
+    layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layer.width, layer.height);
+    *cr = cairo_create(layer.surface);
+    cairo_translate(*cr, -layer.x, -layer.y);
+    const double* m = m_world.Elements();
+    cairo_matrix_t world;
+    cairo_matrix_init(&world, m[0], m[1], m[2], m[3], m[4], m[5]);
+    cairo_transform(*cr, &world);
+    return true;
+}
+
+Status Graphics::SetTransform(const Matrix* matrix) {
+    if (!matrix || !matrix->IsInvertible()) {
+        return SetStatus(InvalidParameter);
+    }
+    m_world = *matrix;
+    return Ok;
+}
+
+Status Graphics::GetTransform(Matrix* matrix) const {
+    if (!matrix) {
+        return InvalidParameter;
+    }
+    *matrix = m_world;
+    return Ok;
+}
+
+Status Graphics::ResetTransform() {
+    return m_world.Reset();
+}
+
+Status Graphics::MultiplyTransform(const Matrix* matrix, MatrixOrder order) {
+    if (!matrix || !matrix->IsInvertible()) {
+        return SetStatus(InvalidParameter);
+    }
+    return m_world.Multiply(matrix, order);
+}
+
+Status Graphics::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) {
+    return m_world.Translate(dx, dy, order);
+}
+
+Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
+    if (sx == 0 || sy == 0) {
+        return SetStatus(InvalidParameter);
+    }
+    return m_world.Scale(sx, sy, order);
+}
+
+Status Graphics::RotateTransform(REAL angle, MatrixOrder order) {
+    return m_world.Rotate(angle, order);
+}
+
+// Fills (brush) or strokes (pen) a path through the world transform.
+Status Graphics::Shape(const GraphicsPath& path, const Pen* pen, const Brush* brush) {
+    if ((!m_dc && !m_image) || (!pen && !brush)) {
+        return SetStatus(InvalidParameter);
+    }
+    if (path.Steps().empty()) {
+        return Ok;
+    }
+    RectF bounds;
+    path.GetBounds(&bounds);
+    // Room for the pen's width, its miter corners and square caps.
+    const double pad =
+        pen ? std::max<double>(1.0, pen->GetWidth() * std::max<double>(pen->GetMiterLimit(), 1.5)) + 1 : 1;
+    Layer layer;
+    cairo_t* cr = nullptr;
+    if (!OpenLayer(layer, bounds.X - pad, bounds.Y - pad, bounds.X + bounds.Width + pad,
+                   bounds.Y + bounds.Height + pad, &cr)) {
+        return Ok;
+    }
+    cairo_set_antialias(cr, m_smoothing == SmoothingModeAntiAlias || m_smoothing == SmoothingModeHighQuality
+                                ? CAIRO_ANTIALIAS_GRAY
+                                : CAIRO_ANTIALIAS_NONE);
+    for (const GraphicsPath::Step& step : path.Steps()) {
+        switch (step.kind) {
+            case GraphicsPath::Step::Move:
+                cairo_move_to(cr, step.p[0].X, step.p[0].Y);
+                break;
+            case GraphicsPath::Step::Line:
+                cairo_line_to(cr, step.p[0].X, step.p[0].Y);
+                break;
+            case GraphicsPath::Step::Curve:
+                cairo_curve_to(cr, step.p[0].X, step.p[0].Y, step.p[1].X, step.p[1].Y, step.p[2].X,
+                               step.p[2].Y);
+                break;
+            case GraphicsPath::Step::Close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+    Color c;
+    if (pen) {
+        pen->GetColor(&c);
+    } else {
+        c = Color(brush->ArgbValue());
+    }
+    cairo_set_source_rgba(cr, c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0, c.GetA() / 255.0);
+    if (brush) {
+        cairo_set_fill_rule(
+            cr, path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+    } else {
+        double width = pen->GetWidth();
+        if (width == 0) {
+            // A pen of width 0 is one device pixel wide, whatever the transform.
+            cairo_identity_matrix(cr);
+            cairo_translate(cr, -layer.x, -layer.y);
+            width = 1;
+        }
+        cairo_set_line_width(cr, width);
+        switch (pen->GetStartCap()) {
+            case LineCapRound:
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                break;
+            case LineCapSquare:
+            case LineCapTriangle:
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+                break;
+            default:
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+                break;
+        }
+        cairo_set_line_join(cr, pen->GetLineJoin() == LineJoinRound   ? CAIRO_LINE_JOIN_ROUND
+                                : pen->GetLineJoin() == LineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                      : CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr, pen->GetMiterLimit());
+        const std::vector<REAL> dashes = pen->DashLengths();
+        if (!dashes.empty()) {
+            std::vector<double> scaled;
+            for (REAL d : dashes) {
+                scaled.push_back(d * width);
+            }
+            cairo_set_dash(cr, scaled.data(), static_cast<int>(scaled.size()), pen->GetDashOffset() * width);
+        }
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    return Composite(layer);
+}
+
+Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
+    if (!pen || !path) {
+        return SetStatus(InvalidParameter);
+    }
+    return Shape(*path, pen, nullptr);
+}
+
+Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path) {
+    if (!brush || !path) {
+        return SetStatus(InvalidParameter);
+    }
+    return Shape(*path, nullptr, brush);
+}
+
+Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
+    GraphicsPath path;
+    path.AddLine(x1, y1, x2, y2);
+    return DrawPath(pen, &path);
+}
+
+Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2) {
+    return DrawLine(pen, static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2),
+                    static_cast<REAL>(y2));
+}
+
+Status Graphics::DrawLines(const Pen* pen, const PointF* points, INT count) {
+    GraphicsPath path;
+    if (path.AddLines(points, count) != Ok || count < 2) {
+        return SetStatus(InvalidParameter);
+    }
+    return DrawPath(pen, &path);
+}
+
+Status Graphics::DrawRectangle(const Pen* pen, REAL x, REAL y, REAL width, REAL height) {
+    GraphicsPath path;
+    path.AddRectangle(RectF(x, y, width, height));
+    return DrawPath(pen, &path);
+}
+
+Status Graphics::DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height) {
+    GraphicsPath path;
+    if (path.AddEllipse(x, y, width, height) != Ok) {
+        return SetStatus(InvalidParameter);
+    }
+    return DrawPath(pen, &path);
+}
+
+Status Graphics::FillEllipse(const Brush* brush, REAL x, REAL y, REAL width, REAL height) {
+    GraphicsPath path;
+    if (path.AddEllipse(x, y, width, height) != Ok) {
+        return SetStatus(InvalidParameter);
+    }
+    return FillPath(brush, &path);
+}
+
+Status Graphics::DrawArc(const Pen* pen, REAL x, REAL y, REAL width, REAL height, REAL startAngle,
+                         REAL sweepAngle) {
+    GraphicsPath path;
+    if (path.AddArc(x, y, width, height, startAngle, sweepAngle) != Ok) {
+        return SetStatus(InvalidParameter);
+    }
+    return DrawPath(pen, &path);
+}
+
+Status Graphics::DrawBezier(const Pen* pen, const PointF& p1, const PointF& p2, const PointF& p3,
+                            const PointF& p4) {
+    GraphicsPath path;
+    path.AddBezier(p1, p2, p3, p4);
+    return DrawPath(pen, &path);
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const PointF* points, INT count) {
+    GraphicsPath path;
+    if (path.AddPolygon(points, count) != Ok) {
+        return SetStatus(InvalidParameter);
+    }
+    return DrawPath(pen, &path);
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const PointF* points, INT count, FillMode fillMode) {
+    GraphicsPath path(fillMode);
+    if (path.AddPolygon(points, count) != Ok) {
+        return SetStatus(InvalidParameter);
+    }
+    return FillPath(brush, &path);
 }
 
 Status Graphics::DrawImage(Image* image, INT x, INT y) {
@@ -1028,12 +1269,10 @@ Status Graphics::DrawText(const WCHAR* text, INT length, const Font* font, const
         y1 = layout.Y + layout.Height;
     }
     Layer layer;
-    if (!MakeLayer(m_dc, m_image, x0, y0, x1, y1, layer.x, layer.y, layer.width, layer.height)) {
+    cairo_t* cr = nullptr;
+    if (!OpenLayer(layer, x0, y0, x1, y1, &cr)) {
         return Ok;
     }
-    layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layer.width, layer.height);
-    cairo_t* cr = cairo_create(layer.surface);
-    cairo_translate(cr, -layer.x, -layer.y);
     if (clip) {
         cairo_rectangle(cr, layout.X, layout.Y, layout.Width, layout.Height);
         cairo_clip(cr);

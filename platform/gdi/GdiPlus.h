@@ -1,5 +1,7 @@
 // The GDI+ subset of the program: start-up, bitmaps from files, streams and pixel buffers, drawing
-// images with the chosen interpolation, anti-aliased strings, solid fills, and the PNG encoder.
+// images with the chosen interpolation, anti-aliased strings, solid fills, pens and paths (lines, arcs,
+// Bézier curves, closed figures, fill modes), a world transform that all drawing goes through (so text
+// and images turn with it), and the PNG encoder.
 //
 // Drawing on a Graphics made on an HDC composites onto the DC's pixels and then follows GDI's rule for
 // the alpha byte (0 on a DIB section, opaque on a window surface); on a Bitmap it composites with alpha.
@@ -12,6 +14,9 @@
 #include "platform/core/Com.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiText.h"
+
+// The drawing context behind a Graphics (Cairo), named only.
+typedef struct _cairo cairo_t;
 
 // Pixel formats live outside the namespace, as the program's code names them unqualified.
 using PixelFormat = INT;
@@ -333,6 +338,150 @@ private:
     Color m_color;
 };
 
+// ---- World transforms, pens and paths ----------------------------------------------------------
+
+enum MatrixOrder { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
+
+// x' = x * m11 + y * m21 + dx, y' = x * m12 + y * m22 + dy. Prepend applies the new operation
+// before the matrix's own, Append after it.
+class Matrix {
+public:
+    Matrix() = default;
+    Matrix(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy) : m_m{m11, m12, m21, m22, dx, dy} {}
+    Status Reset();
+    Status Translate(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+    Status Scale(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+    // Degrees, clockwise on the screen (y downwards).
+    Status Rotate(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+    Status RotateAt(REAL angle, const PointF& center, MatrixOrder order = MatrixOrderPrepend);
+    Status Multiply(const Matrix* other, MatrixOrder order = MatrixOrderPrepend);
+    // InvalidParameter for a matrix that has no inverse (the matrix is kept).
+    Status Invert();
+    Status GetElements(REAL* m) const;
+    Status SetElements(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy);
+    Status TransformPoints(PointF* points, INT count = 1) const;
+    BOOL IsIdentity() const;
+    BOOL IsInvertible() const;
+    Matrix* Clone() const { return new Matrix(*this); }
+    Status GetLastStatus() const { return Ok; }
+    // m11, m12, m21, m22, dx, dy.
+    const double* Elements() const { return m_m; }
+
+private:
+    void Combine(const double op[6], MatrixOrder order);
+    double m_m[6] = {1, 0, 0, 1, 0, 0};
+};
+
+enum LineCap {
+    LineCapFlat = 0,
+    LineCapSquare = 1,
+    LineCapRound = 2,
+    LineCapTriangle = 3,
+};
+enum DashCap { DashCapFlat = 0, DashCapRound = 2, DashCapTriangle = 3 };
+enum LineJoin { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2, LineJoinMiterClipped = 3 };
+enum DashStyle {
+    DashStyleSolid = 0,
+    DashStyleDash = 1,
+    DashStyleDot = 2,
+    DashStyleDashDot = 3,
+    DashStyleDashDotDot = 4,
+    DashStyleCustom = 5,
+};
+enum FillMode { FillModeAlternate = 0, FillModeWinding = 1 };
+
+// A pen: colour, width in world units (0: one device pixel whatever the transform), caps, join and
+// dashes (lengths in multiples of the width, as GDI+ counts them). A line has one cap kind at both
+// ends here: the start cap's.
+class Pen {
+public:
+    explicit Pen(const Color& color, REAL width = 1.0f) : m_color(color), m_width(width) {}
+    explicit Pen(const Brush* brush, REAL width = 1.0f);
+    Status SetColor(const Color& color);
+    Status GetColor(Color* color) const;
+    Status SetWidth(REAL width);
+    REAL GetWidth() const { return m_width; }
+    Status SetLineCap(LineCap startCap, LineCap endCap, DashCap dashCap);
+    Status SetStartCap(LineCap cap);
+    Status SetEndCap(LineCap cap);
+    LineCap GetStartCap() const { return m_startCap; }
+    LineCap GetEndCap() const { return m_endCap; }
+    Status SetLineJoin(LineJoin join);
+    LineJoin GetLineJoin() const { return m_join; }
+    Status SetMiterLimit(REAL limit);
+    REAL GetMiterLimit() const { return m_miterLimit; }
+    Status SetDashStyle(DashStyle style);
+    DashStyle GetDashStyle() const { return m_dashStyle; }
+    // Custom dashes: alternating dash and gap lengths, each > 0.
+    Status SetDashPattern(const REAL* lengths, INT count);
+    Status SetDashOffset(REAL offset);
+    // The dash lengths in use, in multiples of the width; empty for a solid line.
+    std::vector<REAL> DashLengths() const;
+    REAL GetDashOffset() const { return m_dashOffset; }
+    Status GetLastStatus() const { return Ok; }
+
+private:
+    Color m_color;
+    REAL m_width = 1;
+    LineCap m_startCap = LineCapFlat;
+    LineCap m_endCap = LineCapFlat;
+    LineJoin m_join = LineJoinMiter;
+    REAL m_miterLimit = 10;
+    DashStyle m_dashStyle = DashStyleSolid;
+    std::vector<REAL> m_custom;
+    REAL m_dashOffset = 0;
+};
+
+// Figures of lines, elliptic arcs and Bézier curves. Each Add joins the new piece to the open figure's
+// last point; rectangles, ellipses and polygons are closed figures of their own.
+class GraphicsPath {
+public:
+    explicit GraphicsPath(FillMode fillMode = FillModeAlternate) : m_fillMode(fillMode) {}
+    Status AddLine(REAL x1, REAL y1, REAL x2, REAL y2);
+    Status AddLine(const PointF& a, const PointF& b) { return AddLine(a.X, a.Y, b.X, b.Y); }
+    Status AddLines(const PointF* points, INT count);
+    // The arc of the ellipse in the rectangle from startAngle over sweepAngle (degrees, clockwise).
+    Status AddArc(REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle);
+    Status AddArc(const RectF& rect, REAL startAngle, REAL sweepAngle) {
+        return AddArc(rect.X, rect.Y, rect.Width, rect.Height, startAngle, sweepAngle);
+    }
+    Status AddBezier(const PointF& p1, const PointF& p2, const PointF& p3, const PointF& p4);
+    // 3n + 1 points: a start and n curves.
+    Status AddBeziers(const PointF* points, INT count);
+    Status AddRectangle(const RectF& rect);
+    Status AddEllipse(REAL x, REAL y, REAL width, REAL height);
+    Status AddEllipse(const RectF& rect) { return AddEllipse(rect.X, rect.Y, rect.Width, rect.Height); }
+    Status AddPolygon(const PointF* points, INT count);
+    Status AddPath(const GraphicsPath* other, BOOL connect);
+    Status StartFigure();
+    Status CloseFigure();
+    Status CloseAllFigures();
+    Status Reset();
+    Status SetFillMode(FillMode mode);
+    FillMode GetFillMode() const { return m_fillMode; }
+    INT GetPointCount() const;
+    // The bounds of the points after the matrix (when given), widened by half the pen's width.
+    Status GetBounds(RectF* bounds, const Matrix* matrix = nullptr, const Pen* pen = nullptr) const;
+    Status Transform(const Matrix* matrix);
+    GraphicsPath* Clone() const { return new GraphicsPath(*this); }
+    Status GetLastStatus() const { return Ok; }
+
+    // One drawing step: a move, a line, a cubic curve (three points) or a close.
+    struct Step {
+        enum Kind { Move, Line, Curve, Close } kind;
+        PointF p[3];
+    };
+    const std::vector<Step>& Steps() const { return m_steps; }
+
+private:
+    // Starts the piece at p: a move for a new figure, a line to p inside an open one.
+    void JoinTo(const PointF& p);
+    void ArcSteps(double x, double y, double w, double h, double start, double sweep);
+    std::vector<Step> m_steps;
+    bool m_open = false;
+    FillMode m_fillMode;
+};
+
 class FontFamily {
 public:
     explicit FontFamily(const WCHAR* name, void* collection = nullptr);
@@ -435,6 +584,41 @@ public:
                      Unit srcUnit, const void* imageAttributes = nullptr, void* callback = nullptr,
                      void* callbackData = nullptr);
 
+    // The world transform: what every drawing below goes through (text and images included).
+    Status SetTransform(const Matrix* matrix);
+    Status GetTransform(Matrix* matrix) const;
+    Status ResetTransform();
+    Status MultiplyTransform(const Matrix* matrix, MatrixOrder order = MatrixOrderPrepend);
+    Status TranslateTransform(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+    Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+    Status RotateTransform(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+
+    Status DrawPath(const Pen* pen, const GraphicsPath* path);
+    Status FillPath(const Brush* brush, const GraphicsPath* path);
+    Status DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
+    Status DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2);
+    Status DrawLine(const Pen* pen, const PointF& a, const PointF& b) {
+        return DrawLine(pen, a.X, a.Y, b.X, b.Y);
+    }
+    Status DrawLines(const Pen* pen, const PointF* points, INT count);
+    Status DrawRectangle(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
+    Status DrawRectangle(const Pen* pen, const RectF& rect) {
+        return DrawRectangle(pen, rect.X, rect.Y, rect.Width, rect.Height);
+    }
+    Status DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height);
+    Status DrawEllipse(const Pen* pen, const RectF& rect) {
+        return DrawEllipse(pen, rect.X, rect.Y, rect.Width, rect.Height);
+    }
+    Status FillEllipse(const Brush* brush, REAL x, REAL y, REAL width, REAL height);
+    Status FillEllipse(const Brush* brush, const RectF& rect) {
+        return FillEllipse(brush, rect.X, rect.Y, rect.Width, rect.Height);
+    }
+    Status DrawArc(const Pen* pen, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle);
+    Status DrawBezier(const Pen* pen, const PointF& p1, const PointF& p2, const PointF& p3, const PointF& p4);
+    Status DrawPolygon(const Pen* pen, const PointF* points, INT count);
+    Status FillPolygon(const Brush* brush, const PointF* points, INT count,
+                       FillMode fillMode = FillModeAlternate);
+
     Status DrawString(const WCHAR* text, INT length, const Font* font, const RectF& layout,
                       const StringFormat* format, const Brush* brush);
     Status DrawString(const WCHAR* text, INT length, const Font* font, const PointF& origin,
@@ -457,6 +641,10 @@ private:
                          double sw, double sh);
     Status DrawText(const WCHAR* text, INT length, const Font* font, const RectF& layout, bool bounded,
                     const StringFormat* format, const Brush* brush, RectF* measure);
+    // A layer over what the world rectangle covers on the target, and a cairo context on it that
+    // draws in world coordinates; false when nothing of it is on the target.
+    bool OpenLayer(Layer& layer, double x0, double y0, double x1, double y1, cairo_t** cr);
+    Status Shape(const GraphicsPath& path, const Pen* pen, const Brush* brush);
 
     HDC m_dc = nullptr;
     Image* m_image = nullptr;
@@ -465,6 +653,7 @@ private:
     TextRenderingHint m_textHint = TextRenderingHintSystemDefault;
     CompositingMode m_compositing = CompositingModeSourceOver;
     Status m_lastStatus = Ok;
+    Matrix m_world;
 };
 
 }  // namespace Gdiplus

@@ -3,11 +3,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/WinInternal.h"
 
 namespace np::win {
+
+using ClipboardExtras = std::vector<std::pair<std::string, std::string>>;
 
 class Backend {
 public:
@@ -24,15 +27,23 @@ public:
     // Reads the display's events and turns them into input; on EventThread() only.
     virtual void ProcessEvents() {}
     virtual void CursorChanged(HCURSOR) {}
+    // A cursor made from a picture was destroyed: whatever the display made of it goes too.
+    virtual void CursorDestroyed(HCURSOR) {}
     // A top-level window became the active one: the display gives it the keyboard.
     virtual void Activated(HWND) {}
     virtual void CursorMoved(POINT) {}
     virtual std::vector<MonitorRecord> Screens() const = 0;
-    // The desktop-wide clipboard, where the backend has one: text and rich text (an RTF document's
-    // bytes, empty when none). Publishing neither gives the desktop's clipboard up.
-    virtual bool PublishClipboardText(const std::wstring&, const std::string&) { return false; }
+    // The desktop-wide clipboard, where the backend has one: text, rich text (an RTF document's
+    // bytes, empty when none) and other formats under the names other programs know them by (the
+    // registered formats' names, "text/uri-list" for a file list), as bytes. Publishing nothing
+    // gives the desktop's clipboard up.
+    virtual bool PublishClipboardText(const std::wstring&, const std::string&, const ClipboardExtras&) {
+        return false;
+    }
     virtual bool ReadClipboardText(std::wstring&) { return false; }
     virtual bool ReadClipboardRtf(std::string&) { return false; }
+    // Another program's data in the named format; a bounded wait for an owner that does not answer.
+    virtual bool ReadClipboardFormat(const std::string&, std::string&) { return false; }
 };
 
 std::unique_ptr<Backend> MakeHeadlessBackend();

@@ -1,7 +1,10 @@
 // The clipboard: one owner, one opener at a time, data handles owned by the clipboard once set,
 // CF_TEXT and CF_UNICODETEXT made from each other on demand, registered formats shared by name
-// with the user's other programs, and text and rich text shared with the desktop where the backend
-// has one.
+// with the user's other programs, and shared with the desktop where the backend has one: text, rich
+// text, the registered formats (as targets of their own names) and file lists (CF_HDROP as
+// text/uri-list).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,6 +13,8 @@
 #include "platform/core/WinError.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Backend.h"
+#include "platform/win/FileDrop.h"
+#include "platform/win/UriList.h"
 #include "platform/win/WinInternal.h"
 
 namespace np::win {
@@ -109,6 +114,71 @@ std::string BytesOf(HANDLE block) {
     return bytes;
 }
 
+// The whole of a block, as bytes: registered formats are laid out by the program, zeros included.
+std::string AllBytesOf(HANDLE block) {
+    std::string bytes;
+    if (const auto* p = static_cast<const char*>(GlobalLock(block))) {
+        bytes.assign(p, GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    return bytes;
+}
+
+// What other programs get besides text: each registered format under its name, a file list as the
+// URI list file managers paste (and as the list of files to copy that GNOME's file manager reads).
+ClipboardExtras ExtrasOfLocked() {
+    ClipboardExtras extras;
+    for (auto& [f, h] : C().formats) {
+        if (!h) {
+            continue;
+        }
+        if (f == CF_HDROP) {
+            const std::string uris = UriListFromPaths(DropHandlePaths(h));
+            if (!uris.empty()) {
+                extras.emplace_back("text/uri-list", uris);
+                std::string gnome = "copy";
+                for (size_t start = 0; start < uris.size();) {
+                    const size_t end = uris.find("\r\n", start);
+                    gnome += "\n" + uris.substr(start, end - start);
+                    start = end == std::string::npos ? uris.size() : end + 2;
+                }
+                extras.emplace_back("x-special/gnome-copied-files", gnome);
+            }
+        } else if (f >= 0xC000 && !IsRtf(f)) {
+            const std::string name = Utf8FromWide(SharedAtomName(f));
+            if (!name.empty()) {
+                extras.emplace_back(name, AllBytesOf(h));
+            }
+        }
+    }
+    return extras;
+}
+
+std::string HostName() {
+    char host[256] = {};
+    return ::gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
+}
+
+// Another program's data for a format of ours: a registered format by its name, a file list from
+// its URI list (local files only). Null when there is none.
+HANDLE ReadFromDesktop(UINT format) {
+    std::string bytes;
+    if (format == CF_HDROP) {
+        if (!CurrentBackend().ReadClipboardFormat("text/uri-list", bytes)) {
+            return nullptr;
+        }
+        return MakeDropHandle(LocalPathsFromUriList(bytes, HostName()), POINT{0, 0}, false);
+    }
+    if (format < 0xC000 || IsRtf(format)) {
+        return nullptr;
+    }
+    const std::string name = Utf8FromWide(SharedAtomName(format));
+    if (name.empty() || !CurrentBackend().ReadClipboardFormat(name, bytes)) {
+        return nullptr;
+    }
+    return BlockOf(bytes.data(), std::max<size_t>(bytes.size(), 1));
+}
+
 // Frees every format's data and the conversions made from it; the clipboard's lock is held.
 void FreeContentsLocked() {
     for (auto& [f, h] : C().formats) {
@@ -154,6 +224,7 @@ BOOL OpenClipboard(HWND owner) {
 BOOL CloseClipboard() {
     std::wstring publish;
     std::string rtf;
+    ClipboardExtras extras;
     bool share = false;
     {
         std::lock_guard<std::mutex> lock(C().mutex);
@@ -178,10 +249,11 @@ BOOL CloseClipboard() {
                     rtf = BytesOf(h);
                 }
             }
+            extras = ExtrasOfLocked();
         }
     }
     if (share) {
-        CurrentBackend().PublishClipboardText(publish, rtf);
+        CurrentBackend().PublishClipboardText(publish, rtf, extras);
     }
     return TRUE;
 }
@@ -252,7 +324,17 @@ HANDLE GetClipboardData(UINT format) {
         return made;
     }
     if (format != CF_UNICODETEXT && format != CF_TEXT) {
-        return nullptr;
+        if (!C().formats.empty()) {
+            return nullptr;
+        }
+        // Nothing of ours: another program may have copied this format or a file list.
+        lock.unlock();
+        HANDLE made = ReadFromDesktop(format);
+        lock.lock();
+        if (made) {
+            C().synthesized.push_back(made);
+        }
+        return made;
     }
     std::wstring text;
     if (HANDLE other = Lookup(format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT)) {
@@ -291,8 +373,20 @@ BOOL IsClipboardFormatAvailable(UINT format) {
             return FALSE;
         }
         if (format != CF_TEXT && format != CF_UNICODETEXT && !IsRtf(format)) {
+            if (format != CF_HDROP && format < 0xC000) {
+                return FALSE;
+            }
+        }
+    }
+    if (format == CF_HDROP || (format >= 0xC000 && !IsRtf(format))) {
+        HANDLE probe = ReadFromDesktop(format);
+        if (!probe) {
             return FALSE;
         }
+        // A file list of none but other machines' files is no file list here.
+        const bool usable = format != CF_HDROP || !DropHandlePaths(probe).empty();
+        GlobalFree(probe);
+        return usable ? TRUE : FALSE;
     }
     // Nothing of ours: ask the desktop, without holding the clipboard while another program answers.
     if (IsRtf(format)) {

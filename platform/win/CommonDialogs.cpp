@@ -24,6 +24,14 @@ DialogState& State() {
 
 thread_local DWORD t_lastError = 0;
 
+}  // namespace
+
+void SetCommDlgExtendedError(DWORD error) {
+    t_lastError = error;
+}
+
+namespace {
+
 TFileDialogAnswer Ask(const TFileDialogRequest& request) {
     FileDialogProvider provider;
     {

@@ -120,6 +120,9 @@ void PushScriptedFileDialogAnswer(TFileDialogAnswer answer);
 void ClearScriptedFileDialogAnswers();
 std::vector<TFileDialogRequest> TakeAnsweredFileDialogRequests();
 
+// What CommDlgExtendedError answers on this thread next; for the dialogs of other files.
+void SetCommDlgExtendedError(DWORD error);
+
 // Parses a filter list of zero-ended strings.
 std::vector<std::pair<std::wstring, std::wstring>> ParseDialogFilter(LPCWSTR filter);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/win/Compose.h"
+#include "platform/win/CursorIcon.h"
 #include "platform/win/InputInjection.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/WinInternal.h"
@@ -170,8 +171,9 @@ Image CaptureScreen() {
 }
 
 int CurrentCursorId() {
-    auto v = reinterpret_cast<ULONG_PTR>(CurrentCursor());
-    return v >= 0x30000 ? static_cast<int>(v - 0x30000) : 0;
+    // Cursors made from pictures have no shape id.
+    HCURSOR cursor = CurrentCursor();
+    return IsSystemCursor(cursor) ? static_cast<int>(reinterpret_cast<ULONG_PTR>(cursor) - 0x30000) : 0;
 }
 
 }  // namespace np::win::test

@@ -86,6 +86,10 @@ struct Window {
     bool maximized = false;
     bool hiddenWithOwner = false;  // hidden because its owner was minimized
     RECT normalRect;
+    // What the desktop shows of a top-level window besides its pixels.
+    HICON iconBig = nullptr;  // WM_SETICON
+    HICON iconSmall = nullptr;
+    int desktopType = 0;  // a DesktopWindowType the program chose; 0: judged from class and styles
 };
 using WindowPtr = std::shared_ptr<Window>;
 

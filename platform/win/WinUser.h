@@ -627,6 +627,15 @@ constexpr LPCWSTR MAKEINTRESOURCEW(WORD id) {
 constexpr bool IS_INTRESOURCE(LPCWSTR p) {
     return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0;
 }
+constexpr UINT IMAGE_BITMAP = 0;
+constexpr UINT IMAGE_ICON = 1;
+constexpr UINT IMAGE_CURSOR = 2;
+constexpr UINT LR_DEFAULTCOLOR = 0x0000;
+constexpr UINT LR_LOADFROMFILE = 0x0010;
+constexpr UINT LR_DEFAULTSIZE = 0x0040;
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+constexpr WPARAM ICON_SMALL2 = 2;
 inline const LPCWSTR IDC_ARROW = MAKEINTRESOURCEW(32512);
 inline const LPCWSTR IDC_IBEAM = MAKEINTRESOURCEW(32513);
 inline const LPCWSTR IDC_WAIT = MAKEINTRESOURCEW(32514);
@@ -937,6 +946,11 @@ BOOL SetCursorPos(int x, int y);
 BOOL ClipCursor(const RECT* rect);
 BOOL GetClipCursor(LPRECT rect);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+// Icons and cursors from .ico, .cur and .ani files (the first frame of an animation).
+HCURSOR LoadCursorFromFileW(LPCWSTR path);
+HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+BOOL DestroyCursor(HCURSOR cursor);
+BOOL DestroyIcon(HICON icon);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);

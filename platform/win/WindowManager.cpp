@@ -2007,208 +2007,319 @@ HWND ForwardingParent(HWND hwnd) {
 
 }  // namespace
 
-LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    WindowPtr w = Find(hwnd);
-    if (!w) {
+namespace {
+
+// ---- The default window procedure: one small handler per message --------------------------------
+
+struct DefaultCall {
+    HWND hwnd;
+    Window& w;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+LRESULT DefNcCreate(const DefaultCall& c) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(c.lParam);
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+        Guard g(Lock());
+        c.w.text = cs->lpszName;
+    }
+    return TRUE;
+}
+
+LRESULT DefNcCalcSize(const DefaultCall& c) {
+    DWORD style, exStyle;
+    {
+        Guard g(Lock());
+        style = c.w.style;
+        exStyle = c.w.exStyle;
+    }
+    RECT in = FrameInsets(style, exStyle);
+    RECT* r = c.wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(c.lParam)->rgrc[0]
+                       : reinterpret_cast<RECT*>(c.lParam);
+    if (r) {
+        r->left += in.left;
+        r->top += in.top;
+        r->right = std::max(r->left, r->right - in.right);
+        r->bottom = std::max(r->top, r->bottom - in.bottom);
+    }
+    return 0;
+}
+
+LRESULT DefNcHitTest(const DefaultCall& c) {
+    return DefaultHitTest(c.hwnd, POINT{GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam)});
+}
+
+LRESULT DefSetText(const DefaultCall& c) {
+    bool topLevel;
+    {
+        Guard g(Lock());
+        c.w.text = c.lParam ? reinterpret_cast<LPCWSTR>(c.lParam) : L"";
+        topLevel = !c.w.parent;
+    }
+    // A top-level window's text is its title on the desktop.
+    if (topLevel) {
+        WindowContentChanged(c.hwnd);
+    }
+    return TRUE;
+}
+
+LRESULT DefGetText(const DefaultCall& c) {
+    auto* buffer = reinterpret_cast<LPWSTR>(c.lParam);
+    int max = static_cast<int>(c.wParam);
+    if (!buffer || max <= 0) {
         return 0;
     }
-    switch (msg) {
-        case WM_NCCREATE: {
-            auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-            if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
-                Guard g(Lock());
-                w->text = cs->lpszName;
+    Guard g(Lock());
+    int n = std::min<int>(static_cast<int>(c.w.text.size()), max - 1);
+    std::copy_n(c.w.text.c_str(), n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
+LRESULT DefGetTextLength(const DefaultCall& c) {
+    Guard g(Lock());
+    return static_cast<LRESULT>(c.w.text.size());
+}
+
+LRESULT DefPaint(const DefaultCall& c) {
+    PAINTSTRUCT ps;
+    BeginPaint(c.hwnd, &ps);
+    EndPaint(c.hwnd, &ps);
+    return 0;
+}
+
+LRESULT DefEraseBackground(const DefaultCall& c) {
+    DefaultErase(c.hwnd, reinterpret_cast<HDC>(c.wParam));
+    return 1;
+}
+
+LRESULT DefClose(const DefaultCall& c) {
+    DestroyWindow(c.hwnd);
+    return 0;
+}
+
+LRESULT DefSysCommand(const DefaultCall& c) {
+    switch (c.wParam & 0xFFF0) {
+        case SC_CLOSE:
+            Send(c.hwnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(c.hwnd, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(c.hwnd, SW_MAXIMIZE);
+            break;
+        case SC_MOVE:
+        case SC_SIZE: {
+            // The press that started it, not where the mouse is by the time we look.
+            DWORD pos = c.lParam ? static_cast<DWORD>(c.lParam) : GetMessagePos();
+            POINT origin{static_cast<SHORT>(LOWORD(pos)), static_cast<SHORT>(HIWORD(pos))};
+            if (!IsZoomed(c.hwnd)) {
+                MoveSizeLoop(c.hwnd, (c.wParam & 0xFFF0) == SC_MOVE ? 0 : static_cast<int>(c.wParam & 0x0F),
+                             origin);
             }
-            return TRUE;
+            break;
         }
-        case WM_NCCALCSIZE: {
-            DWORD style, exStyle;
-            {
-                Guard g(Lock());
-                style = w->style;
-                exStyle = w->exStyle;
-            }
-            RECT in = FrameInsets(style, exStyle);
-            RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
-                             : reinterpret_cast<RECT*>(lParam);
-            if (r) {
-                r->left += in.left;
-                r->top += in.top;
-                r->right = std::max(r->left, r->right - in.right);
-                r->bottom = std::max(r->top, r->bottom - in.bottom);
-            }
-            return 0;
-        }
-        case WM_NCHITTEST:
-            return DefaultHitTest(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        case WM_SETTEXT: {
-            Guard g(Lock());
-            w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
-            return TRUE;
-        }
-        case WM_GETTEXT: {
-            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-            int max = static_cast<int>(wParam);
-            if (!buffer || max <= 0) {
-                return 0;
-            }
-            Guard g(Lock());
-            int n = std::min<int>(static_cast<int>(w->text.size()), max - 1);
-            std::copy_n(w->text.c_str(), n, buffer);
-            buffer[n] = 0;
-            return n;
-        }
-        case WM_GETTEXTLENGTH: {
-            Guard g(Lock());
-            return static_cast<LRESULT>(w->text.size());
-        }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND:
-            DefaultErase(hwnd, reinterpret_cast<HDC>(wParam));
-            return 1;
-        case WM_CLOSE:
-            DestroyWindow(hwnd);
-            return 0;
-        case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {
-                case SC_CLOSE:
-                    Send(hwnd, WM_CLOSE, 0, 0);
-                    break;
-                case SC_MINIMIZE:
-                    ShowWindow(hwnd, SW_MINIMIZE);
-                    break;
-                case SC_MAXIMIZE:
-                    ShowWindow(hwnd, SW_MAXIMIZE);
-                    break;
-                case SC_MOVE:
-                case SC_SIZE: {
-                    // The press that started it, not where the mouse is by the time we look.
-                    DWORD pos = lParam ? static_cast<DWORD>(lParam) : GetMessagePos();
-                    POINT origin{static_cast<SHORT>(LOWORD(pos)), static_cast<SHORT>(HIWORD(pos))};
-                    if (!IsZoomed(hwnd)) {
-                        MoveSizeLoop(hwnd, (wParam & 0xFFF0) == SC_MOVE ? 0 : static_cast<int>(wParam & 0x0F),
-                                     origin);
-                    }
-                    break;
-                }
-                case SC_RESTORE:
-                    ShowWindow(hwnd, SW_RESTORE);
-                    break;
-                default:
-                    break;
-            }
-            return 0;
-        case WM_NCLBUTTONDOWN:
-            // A press on the caption moves the window, one on a sizing edge resizes it.
-            if (wParam == HTCAPTION) {
-                Send(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
-            } else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT) {
-                Send(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
-            }
-            return 0;
-        case WM_NCLBUTTONDBLCLK:
-            if (wParam == HTCAPTION && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)) {
-                Send(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
-            }
-            return 0;
-        case WM_SYSKEYDOWN:
-            // Alt+F4 closes the top-level window, delivered like a keyboard-chosen Close.
-            if (wParam == VK_F4 && (lParam & (1 << 29))) {
-                HWND root = GetAncestor(hwnd, GA_ROOT);
-                PostMessageW(root, WM_SYSCOMMAND, SC_CLOSE, 0);
-            }
-            return 0;
-        case WM_WINDOWPOSCHANGING: {
-            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-            bool track;
-            {
-                Guard g(Lock());
-                track = (w->style & WS_THICKFRAME) && !w->minimized && !w->maximized;
-            }
-            if (wp && track && !(wp->flags & SWP_NOSIZE)) {
-                MINMAXINFO mmi;
-                mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-                mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
-                Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-                wp->cx = std::clamp<int>(wp->cx, mmi.ptMinTrackSize.x,
-                                         std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-                wp->cy = std::clamp<int>(wp->cy, mmi.ptMinTrackSize.y,
-                                         std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
-            }
-            return 0;
-        }
-        case WM_WINDOWPOSCHANGED: {
-            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-            if (!wp) {
-                return 0;
-            }
-            RECT client;
-            POINT origin;
-            WPARAM state;
-            {
-                Guard g(Lock());
-                client = w->client;
-                origin = POINT{w->rect.left + client.left, w->rect.top + client.top};
-                state = w->minimized ? SIZE_MINIMIZED : w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
-            }
-            if (!(wp->flags & SWP_NOCLIENTMOVE)) {
-                Send(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
-            }
-            if (!(wp->flags & SWP_NOCLIENTSIZE) || (wp->flags & SWP_FRAMECHANGED)) {
-                Send(hwnd, WM_SIZE, state,
-                     MAKELPARAM(static_cast<WORD>(client.right - client.left),
-                                static_cast<WORD>(client.bottom - client.top)));
-            }
-            return 0;
-        }
-        case WM_SETCURSOR: {
-            if (HWND parent = ForwardingParent(hwnd); parent && Send(parent, WM_SETCURSOR, wParam, lParam)) {
-                return TRUE;
-            }
-            const LRESULT hit = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
-            if (hit == HTCLIENT) {
-                HCURSOR c;
-                {
-                    Guard g(Lock());
-                    c = w->cls->cursor;
-                }
-                if (c) {
-                    SetCursor(c);
-                }
-                return c ? TRUE : FALSE;
-            }
-            SetCursor(CursorForHit(hit));
-            return FALSE;
-        }
-        case WM_MOUSEACTIVATE: {
-            if (HWND parent = ForwardingParent(hwnd)) {
-                if (LRESULT r = Send(parent, WM_MOUSEACTIVATE, wParam, lParam)) {
-                    return r;
-                }
-            }
-            return MA_ACTIVATE;
-        }
-        case WM_MOUSEWHEEL:
-        case WM_MOUSEHWHEEL:
-        case WM_CONTEXTMENU: {
-            HWND parent = ForwardingParent(hwnd);
-            return parent ? Send(parent, msg, wParam, lParam) : 0;
-        }
-        case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) {
-                SetFocus(hwnd);
-            }
-            return 0;
-        case WM_NCACTIVATE:
-            return TRUE;
-        case WM_QUERYENDSESSION:
-            return TRUE;
+        case SC_RESTORE:
+            ShowWindow(c.hwnd, SW_RESTORE);
+            break;
         default:
-            return 0;
+            break;
     }
+    return 0;
+}
+
+LRESULT DefNcLButtonDown(const DefaultCall& c) {
+    // A press on the caption moves the window, one on a sizing edge resizes it.
+    if (c.wParam == HTCAPTION) {
+        Send(c.hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, c.lParam);
+    } else if (c.wParam >= HTLEFT && c.wParam <= HTBOTTOMRIGHT) {
+        Send(c.hwnd, WM_SYSCOMMAND, SC_SIZE | (c.wParam - HTLEFT + 1), c.lParam);
+    }
+    return 0;
+}
+
+LRESULT DefNcLButtonDoubleClick(const DefaultCall& c) {
+    if (c.wParam == HTCAPTION && (GetWindowLongPtrW(c.hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)) {
+        Send(c.hwnd, WM_SYSCOMMAND, IsZoomed(c.hwnd) ? SC_RESTORE : SC_MAXIMIZE, c.lParam);
+    }
+    return 0;
+}
+
+LRESULT DefSysKeyDown(const DefaultCall& c) {
+    // Alt+F4 closes the top-level window, delivered like a keyboard-chosen Close.
+    if (c.wParam == VK_F4 && (c.lParam & (1 << 29))) {
+        HWND root = GetAncestor(c.hwnd, GA_ROOT);
+        PostMessageW(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    return 0;
+}
+
+LRESULT DefWindowPosChanging(const DefaultCall& c) {
+    auto* wp = reinterpret_cast<WINDOWPOS*>(c.lParam);
+    bool track;
+    {
+        Guard g(Lock());
+        track = (c.w.style & WS_THICKFRAME) && !c.w.minimized && !c.w.maximized;
+    }
+    if (wp && track && !(wp->flags & SWP_NOSIZE)) {
+        MINMAXINFO mmi;
+        mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+        mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+        Send(c.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        wp->cx = std::clamp<int>(wp->cx, mmi.ptMinTrackSize.x,
+                                 std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+        wp->cy = std::clamp<int>(wp->cy, mmi.ptMinTrackSize.y,
+                                 std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+    }
+    return 0;
+}
+
+LRESULT DefWindowPosChanged(const DefaultCall& c) {
+    auto* wp = reinterpret_cast<WINDOWPOS*>(c.lParam);
+    if (!wp) {
+        return 0;
+    }
+    RECT client;
+    POINT origin;
+    WPARAM state;
+    {
+        Guard g(Lock());
+        client = c.w.client;
+        origin = POINT{c.w.rect.left + client.left, c.w.rect.top + client.top};
+        state = c.w.minimized ? SIZE_MINIMIZED : c.w.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    }
+    if (!(wp->flags & SWP_NOCLIENTMOVE)) {
+        Send(c.hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
+    }
+    if (!(wp->flags & SWP_NOCLIENTSIZE) || (wp->flags & SWP_FRAMECHANGED)) {
+        Send(c.hwnd, WM_SIZE, state,
+             MAKELPARAM(static_cast<WORD>(client.right - client.left),
+                        static_cast<WORD>(client.bottom - client.top)));
+    }
+    return 0;
+}
+
+LRESULT DefSetCursor(const DefaultCall& c) {
+    if (HWND parent = ForwardingParent(c.hwnd); parent && Send(parent, WM_SETCURSOR, c.wParam, c.lParam)) {
+        return TRUE;
+    }
+    const LRESULT hit = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(c.lParam)));
+    if (hit == HTCLIENT) {
+        HCURSOR cursor;
+        {
+            Guard g(Lock());
+            cursor = c.w.cls->cursor;
+        }
+        if (cursor) {
+            SetCursor(cursor);
+        }
+        return cursor ? TRUE : FALSE;
+    }
+    SetCursor(CursorForHit(hit));
+    return FALSE;
+}
+
+LRESULT DefMouseActivate(const DefaultCall& c) {
+    if (HWND parent = ForwardingParent(c.hwnd)) {
+        if (LRESULT r = Send(parent, WM_MOUSEACTIVATE, c.wParam, c.lParam)) {
+            return r;
+        }
+    }
+    return MA_ACTIVATE;
+}
+
+// Wheels and context menus a child leaves go to its parent.
+LRESULT DefToParent(const DefaultCall& c) {
+    HWND parent = ForwardingParent(c.hwnd);
+    return parent ? Send(parent, c.msg, c.wParam, c.lParam) : 0;
+}
+
+LRESULT DefActivate(const DefaultCall& c) {
+    if (LOWORD(c.wParam) != WA_INACTIVE && !IsIconic(c.hwnd)) {
+        SetFocus(c.hwnd);
+    }
+    return 0;
+}
+
+LRESULT DefTrue(const DefaultCall&) {
+    return TRUE;
+}
+
+LRESULT DefSetIcon(const DefaultCall& c) {
+    HICON previous;
+    {
+        Guard g(Lock());
+        HICON& slot = c.wParam == ICON_BIG ? c.w.iconBig : c.w.iconSmall;
+        previous = slot;
+        slot = reinterpret_cast<HICON>(c.lParam);
+    }
+    // The desktop shows it in the task bar and the window list.
+    WindowContentChanged(c.hwnd);
+    return reinterpret_cast<LRESULT>(previous);
+}
+
+LRESULT DefGetIcon(const DefaultCall& c) {
+    Guard g(Lock());
+    if (c.wParam == ICON_BIG) {
+        return reinterpret_cast<LRESULT>(c.w.iconBig);
+    }
+    // ICON_SMALL2 falls back to the big one, as Windows makes a small one from it.
+    HICON small = c.w.iconSmall;
+    return reinterpret_cast<LRESULT>(small || c.wParam != ICON_SMALL2 ? small : c.w.iconBig);
+}
+
+using DefaultHandler = LRESULT (*)(const DefaultCall&);
+
+struct DefaultEntry {
+    UINT msg;
+    DefaultHandler handler;
+};
+
+// Every message DefWindowProcW does something with; all others answer 0.
+constexpr DefaultEntry kDefaultHandlers[] = {
+    {WM_NCCREATE, DefNcCreate},
+    {WM_NCCALCSIZE, DefNcCalcSize},
+    {WM_NCHITTEST, DefNcHitTest},
+    {WM_SETTEXT, DefSetText},
+    {WM_GETTEXT, DefGetText},
+    {WM_GETTEXTLENGTH, DefGetTextLength},
+    {WM_PAINT, DefPaint},
+    {WM_ERASEBKGND, DefEraseBackground},
+    {WM_CLOSE, DefClose},
+    {WM_SYSCOMMAND, DefSysCommand},
+    {WM_NCLBUTTONDOWN, DefNcLButtonDown},
+    {WM_NCLBUTTONDBLCLK, DefNcLButtonDoubleClick},
+    {WM_SYSKEYDOWN, DefSysKeyDown},
+    {WM_WINDOWPOSCHANGING, DefWindowPosChanging},
+    {WM_WINDOWPOSCHANGED, DefWindowPosChanged},
+    {WM_SETCURSOR, DefSetCursor},
+    {WM_MOUSEACTIVATE, DefMouseActivate},
+    {WM_MOUSEWHEEL, DefToParent},
+    {WM_MOUSEHWHEEL, DefToParent},
+    {WM_CONTEXTMENU, DefToParent},
+    {WM_ACTIVATE, DefActivate},
+    {WM_NCACTIVATE, DefTrue},
+    {WM_QUERYENDSESSION, DefTrue},
+    {WM_SETICON, DefSetIcon},
+    {WM_GETICON, DefGetIcon},
+};
+
+DefaultHandler DefaultHandlerOf(UINT msg) {
+    for (const DefaultEntry& e : kDefaultHandlers) {
+        if (e.msg == msg) {
+            return e.handler;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const DefaultHandler handler = DefaultHandlerOf(msg);
+    WindowPtr w = handler ? Find(hwnd) : nullptr;
+    return w ? handler(DefaultCall{hwnd, *w, msg, wParam, lParam}) : 0;
 }

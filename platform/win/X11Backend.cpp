@@ -5,8 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -16,7 +18,11 @@
 #include "platform/core/CodePage.h"
 #include "platform/win/Backend.h"
 #include "platform/win/Compose.h"
+#include "platform/win/CursorIcon.h"
+#include "platform/win/DesktopWindow.h"
+#include "platform/win/FileDrop.h"
 #include "platform/win/InputInjection.h"
+#include "platform/win/UriList.h"
 #include "platform/win/X11Clipboard.h"
 #include "platform/win/X11Input.h"
 #include "platform/win/X11InputMethod.h"
@@ -30,6 +36,10 @@ struct XWin {
     bool overrideRedirect = false;
     std::wstring title;
     bool titled = false;
+    ::Window transientFor = 0;  // the owner's X window we told the window manager of
+    HICON iconBig = nullptr;    // the icons behind the _NET_WM_ICON we set
+    HICON iconSmall = nullptr;
+    bool iconSet = false;
     RECT rect;
     bool mapped = false;
     bool dirty = true;
@@ -189,6 +199,26 @@ public:
         m_motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
         m_utf8 = XInternAtom(display, "UTF8_STRING", False);
         m_netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+        m_netWmIconName = XInternAtom(display, "_NET_WM_ICON_NAME", False);
+        m_netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+        m_netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+        m_netWmType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+        const char* typeNames[] = {"_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+                                   "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                                   "_NET_WM_WINDOW_TYPE_TOOLTIP"};
+        for (size_t i = 0; i < std::size(typeNames); ++i) {
+            m_typeAtoms[i] = XInternAtom(display, typeNames[i], False);
+        }
+        const char* dndNames[] = {"XdndAware",    "XdndEnter",      "XdndPosition",  "XdndStatus",
+                                  "XdndLeave",    "XdndDrop",       "XdndFinished",  "XdndSelection",
+                                  "XdndTypeList", "XdndActionCopy", "text/uri-list", "NP_XDND_DROP"};
+        for (size_t i = 0; i < std::size(dndNames); ++i) {
+            m_dndAtoms[i] = XInternAtom(display, dndNames[i], False);
+        }
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) == 0) {
+            m_hostName = host;
+        }
         m_helper = XCreateSimpleWindow(display, RootWindow(display, m_screen), -10, -10, 1, 1, 0, 0, 0);
         // The desktop's font DPI (Xft.dpi) stands for the system DPI, to the nearest step Windows has.
         if (const char* resources = XResourceManagerString(display)) {
@@ -212,6 +242,9 @@ public:
         }
         m_inputMethod.reset();
         for (auto& [shape, cursor] : m_cursors) {
+            XFreeCursor(m_display, cursor);
+        }
+        for (auto& [handle, cursor] : m_pictureCursors) {
             XFreeCursor(m_display, cursor);
         }
         XDestroyWindow(m_display, m_helper);
@@ -386,24 +419,34 @@ public:
 
     void CursorChanged(HCURSOR cursor) override {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        auto v = reinterpret_cast<ULONG_PTR>(cursor);
-        int id = v >= 0x30000 ? static_cast<int>(v - 0x30000) : 32512;
-        unsigned shape = FontCursorOf(id);
-        auto it = m_cursors.find(shape);
-        if (it == m_cursors.end()) {
-            it = m_cursors.emplace(shape, XCreateFontCursor(m_display, shape)).first;
-        }
+        const Cursor shown = XCursorOf(cursor);
         for (auto& [h, xw] : m_windows) {
             if (xw.xid) {
-                XDefineCursor(m_display, xw.xid, it->second);
+                XDefineCursor(m_display, xw.xid, shown);
             }
         }
         XFlush(m_display);
     }
 
-    bool PublishClipboardText(const std::wstring& text, const std::string& rtf) override {
+    void CursorDestroyed(HCURSOR cursor) override {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        return m_clipboard->Publish(text, rtf);
+        auto it = m_pictureCursors.find(cursor);
+        if (it != m_pictureCursors.end()) {
+            // The server keeps a cursor that a window still shows until the window shows another.
+            XFreeCursor(m_display, it->second);
+            m_pictureCursors.erase(it);
+        }
+    }
+
+    bool PublishClipboardText(const std::wstring& text, const std::string& rtf,
+                              const ClipboardExtras& extras) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_clipboard->Publish(text, rtf, extras);
+    }
+
+    bool ReadClipboardFormat(const std::string& name, std::string& out) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        return m_clipboard->ReadFormat(name, out);
     }
 
     bool ReadClipboardText(std::wstring& out) override {
@@ -414,6 +457,12 @@ public:
     bool ReadClipboardRtf(std::string& out) override {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         return m_clipboard->ReadRtf(out);
+    }
+
+    unsigned long XidOf(HWND hwnd) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        auto it = m_windows.find(hwnd);
+        return it == m_windows.end() ? 0 : it->second.xid;
     }
 
     bool InputMethodOpen() const {
@@ -436,10 +485,19 @@ private:
         DWORD style;
         DWORD exStyle;
         std::wstring title;
+        std::wstring className;
+        HWND owner;
+        HICON iconBig;
+        HICON iconSmall;
         {
             Guard g(Lock());
             rect = w->rect;
             title = w->text;
+            className = w->cls ? w->cls->name : std::wstring();
+            owner = w->owner;
+            // The window's own icons, else its class's, as the task bar of Windows picks them.
+            iconBig = w->iconBig ? w->iconBig : w->cls ? w->cls->icon : nullptr;
+            iconSmall = w->iconSmall ? w->iconSmall : w->cls ? w->cls->iconSmall : nullptr;
             visible = (w->style & WS_VISIBLE) && !w->minimized && !w->messageOnly && !w->parent;
             style = w->style;
             exStyle = w->exStyle;
@@ -472,17 +530,16 @@ private:
             size.x = rect.left;
             size.y = rect.top;
             XSetWMNormalHints(m_display, xw.xid, &size);
+            SetIdentity(xw, className, DesktopWindowTypeOf(hwnd));
             m_inputMethod->WindowCreated(xw.xid);
             xw.rect = rect;
         }
         if (!xw.titled || xw.title != title) {
-            std::string utf8 = Utf8FromWide(title);
-            XChangeProperty(m_display, xw.xid, m_netWmName, m_utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(utf8.data()),
-                            static_cast<int>(utf8.size()));
-            XStoreName(m_display, xw.xid, utf8.c_str());
-            xw.title = title;
-            xw.titled = true;
+            SetTitle(xw, title);
+        }
+        SetTransientFor(xw, owner);
+        if (!xw.iconSet || xw.iconBig != iconBig || xw.iconSmall != iconSmall) {
+            SetIcon(xw, iconBig, iconSmall);
         }
         if (std::memcmp(&xw.rect, &rect, sizeof rect) != 0) {
             XMoveResizeWindow(m_display, xw.xid, rect.left, rect.top, static_cast<unsigned>(width),
@@ -503,6 +560,318 @@ private:
             Present(hwnd, xw);
         }
         return true;
+    }
+
+    // Who the window is, for window managers, task bars and scripts that look for it by class: the
+    // window class as WM_CLASS, this process and machine, and what kind of window it is.
+    void SetIdentity(const XWin& xw, const std::wstring& className, DesktopWindowType type) {
+        std::string cls = Utf8FromWide(className);
+        XClassHint hint;
+        hint.res_name = cls.data();
+        hint.res_class = cls.data();
+        XSetClassHint(m_display, xw.xid, &hint);
+        const long pid = static_cast<long>(::getpid());
+        XChangeProperty(m_display, xw.xid, m_netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        if (!m_hostName.empty()) {
+            XChangeProperty(m_display, xw.xid, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(m_hostName.data()),
+                            static_cast<int>(m_hostName.size()));
+        }
+        const size_t index = type == DesktopWindowType::Dialog      ? 1
+                             : type == DesktopWindowType::PopupMenu ? 2
+                             : type == DesktopWindowType::DropDown  ? 3
+                             : type == DesktopWindowType::Tooltip   ? 4
+                                                                    : 0;
+        const long atom = static_cast<long>(m_typeAtoms[index]);
+        XChangeProperty(m_display, xw.xid, m_netWmType, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&atom), 1);
+        // File managers may drop files on any of our windows; which window takes them is decided
+        // where the pointer is.
+        const long version = kXdndVersion;
+        XChangeProperty(m_display, xw.xid, Dnd(DndAtom::Aware), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
+    }
+
+    // The title in UTF-8 for today's desktops, and in the old text properties (Latin-1 where it
+    // fits, compound text otherwise) for older window managers.
+    void SetTitle(XWin& xw, const std::wstring& title) {
+        std::string utf8 = Utf8FromWide(title);
+        for (Atom property : {m_netWmName, m_netWmIconName}) {
+            XChangeProperty(m_display, xw.xid, property, m_utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(utf8.data()),
+                            static_cast<int>(utf8.size()));
+        }
+        char* list[] = {utf8.data()};
+        XTextProperty text{};
+        if (Xutf8TextListToTextProperty(m_display, list, 1, XStdICCTextStyle, &text) >= Success) {
+            XSetWMName(m_display, xw.xid, &text);
+            XSetWMIconName(m_display, xw.xid, &text);
+            XFree(text.value);
+        }
+        xw.title = title;
+        xw.titled = true;
+    }
+
+    // An owned window stays over its owner and moves with it in the window manager's stacking.
+    void SetTransientFor(XWin& xw, HWND owner) {
+        ::Window ownerXid = 0;
+        if (owner) {
+            auto it = m_windows.find(TopLevelOf(owner));
+            ownerXid = it != m_windows.end() ? it->second.xid : 0;
+        }
+        if (ownerXid == xw.transientFor) {
+            return;
+        }
+        if (ownerXid) {
+            XSetTransientForHint(m_display, xw.xid, ownerXid);
+        } else {
+            XDeleteProperty(m_display, xw.xid, XA_WM_TRANSIENT_FOR);
+        }
+        xw.transientFor = ownerXid;
+    }
+
+    // _NET_WM_ICON: each picture as width, height and straight ARGB pixels, one 32-bit item per
+    // long as Xlib hands format-32 data over.
+    void SetIcon(XWin& xw, HICON big, HICON small) {
+        std::vector<long> data;
+        for (HICON icon : {big, small}) {
+            auto picture = icon ? IconPictureOf(icon) : nullptr;
+            if (!picture || (icon == small && small == big)) {
+                continue;
+            }
+            data.push_back(picture->width);
+            data.push_back(picture->height);
+            for (std::uint32_t px : picture->pixels) {
+                data.push_back(static_cast<long>(px));
+            }
+        }
+        if (data.empty()) {
+            XDeleteProperty(m_display, xw.xid, m_netWmIcon);
+        } else {
+            XChangeProperty(m_display, xw.xid, m_netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data.data()),
+                            static_cast<int>(data.size()));
+        }
+        xw.iconBig = big;
+        xw.iconSmall = small;
+        xw.iconSet = true;
+    }
+
+    // ---- Files dropped by other programs (XDND, as the target) -----------------------------------
+
+    enum class DndAtom {
+        Aware,
+        Enter,
+        Position,
+        StatusMessage,
+        Leave,
+        Drop,
+        Finished,
+        Selection,
+        TypeList,
+        ActionCopy,
+        UriList,
+        Property
+    };
+    static constexpr long kXdndVersion = 5;
+
+    Atom Dnd(DndAtom a) const { return m_dndAtoms[static_cast<size_t>(a)]; }
+
+    struct DndState {
+        ::Window source = 0;
+        ::Window target = 0;  // our X window the drag is over
+        int version = 0;
+        bool offersUris = false;
+        bool accepted = false;
+        bool converting = false;
+        POINT pt{};
+    };
+
+    void SendDnd(::Window to, DndAtom type, long l1, long l2, long l3, long l4, ::Window from) {
+        XEvent reply{};
+        reply.xclient.type = ClientMessage;
+        reply.xclient.display = m_display;
+        reply.xclient.window = to;
+        reply.xclient.message_type = Dnd(type);
+        reply.xclient.format = 32;
+        reply.xclient.data.l[0] = static_cast<long>(from);
+        reply.xclient.data.l[1] = l1;
+        reply.xclient.data.l[2] = l2;
+        reply.xclient.data.l[3] = l3;
+        reply.xclient.data.l[4] = l4;
+        XSendEvent(m_display, to, False, NoEventMask, &reply);
+        XFlush(m_display);
+    }
+
+    // The source offers its data types in the message, or in a list property when there are more
+    // than three.
+    bool SourceOffersUris(const XClientMessageEvent& m) {
+        if (m.data.l[1] & 1) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            bool found = false;
+            if (XGetWindowProperty(m_display, static_cast<::Window>(m.data.l[0]), Dnd(DndAtom::TypeList), 0,
+                                   64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+                data && format == 32) {
+                const auto* atoms = reinterpret_cast<const long*>(data);
+                for (unsigned long i = 0; i < count && !found; ++i) {
+                    found = static_cast<Atom>(atoms[i]) == Dnd(DndAtom::UriList);
+                }
+            }
+            if (data) {
+                XFree(data);
+            }
+            return found;
+        }
+        for (int i = 2; i <= 4; ++i) {
+            if (static_cast<Atom>(m.data.l[i]) == Dnd(DndAtom::UriList)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool HandleDnd(const XClientMessageEvent& m) {
+        const Atom type = m.message_type;
+        if (type != Dnd(DndAtom::Enter) && type != Dnd(DndAtom::Position) && type != Dnd(DndAtom::Leave) &&
+            type != Dnd(DndAtom::Drop)) {
+            return false;
+        }
+        const auto source = static_cast<::Window>(m.data.l[0]);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (type == Dnd(DndAtom::Enter)) {
+            m_dnd = DndState{};
+            m_dnd.source = source;
+            m_dnd.target = m.window;
+            m_dnd.version = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
+            m_dnd.offersUris = SourceOffersUris(m);
+            return true;
+        }
+        if (source != m_dnd.source || !source) {
+            return true;  // a message of a drag we never entered
+        }
+        if (type == Dnd(DndAtom::Position)) {
+            const auto xy = static_cast<unsigned long>(m.data.l[2]);
+            m_dnd.pt = POINT{static_cast<LONG>((xy >> 16) & 0xFFFF), static_cast<LONG>(xy & 0xFFFF)};
+            // Only a list of files, and only where a window takes files.
+            m_dnd.accepted = m_dnd.offersUris && FileDropTargetAt(m_dnd.pt) != nullptr;
+            SendDnd(source, DndAtom::StatusMessage, m_dnd.accepted ? 3 : 2, 0, 0,
+                    m_dnd.accepted ? static_cast<long>(Dnd(DndAtom::ActionCopy)) : 0, m_dnd.target);
+        } else if (type == Dnd(DndAtom::Leave)) {
+            m_dnd = DndState{};
+        } else if (!m_dnd.accepted) {
+            SendDnd(source, DndAtom::Finished, 0, 0, 0, 0, m_dnd.target);
+            m_dnd = DndState{};
+        } else {
+            // The list comes through the XDND selection; the drop ends when it has arrived.
+            m_dnd.converting = true;
+            XConvertSelection(m_display, Dnd(DndAtom::Selection), Dnd(DndAtom::UriList),
+                              Dnd(DndAtom::Property), m_dnd.target, static_cast<Time>(m.data.l[2]));
+            XFlush(m_display);
+        }
+        return true;
+    }
+
+    void FinishDrop(const XSelectionEvent& e) {
+        std::string list;
+        DndState dnd;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            if (!m_dnd.converting || e.requestor != m_dnd.target) {
+                return;
+            }
+            dnd = m_dnd;
+            m_dnd = DndState{};
+            if (e.property != None) {
+                Atom type = 0;
+                int format = 0;
+                unsigned long count = 0;
+                unsigned long after = 0;
+                unsigned char* data = nullptr;
+                // A file list of 4 MB is thousands of files; beyond that it is not a list we take.
+                if (XGetWindowProperty(m_display, e.requestor, e.property, 0, (4 << 20) / 4, True,
+                                       AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+                    data && format == 8) {
+                    list.assign(reinterpret_cast<const char*>(data), count);
+                }
+                if (data) {
+                    XFree(data);
+                }
+            }
+        }
+        const std::vector<std::wstring> paths = LocalPathsFromUriList(list, m_hostName);
+        const bool dropped = InjectFileDrop(dnd.pt, paths);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        SendDnd(dnd.source, DndAtom::Finished, dropped ? 1 : 0,
+                dropped ? static_cast<long>(Dnd(DndAtom::ActionCopy)) : 0, 0, 0, dnd.target);
+    }
+
+    // The X cursor for a cursor handle: a font cursor for the system's shapes, an ARGB cursor with its
+    // hot spot for one made from a picture (made once, freed with the handle).
+    Cursor XCursorOf(HCURSOR cursor) {
+        if (auto picture = cursor && !IsSystemCursor(cursor) ? IconPictureOf(cursor) : nullptr) {
+            auto it = m_pictureCursors.find(cursor);
+            if (it == m_pictureCursors.end()) {
+                const Cursor made = MakePictureCursor(*picture);
+                if (!made) {
+                    return FontCursor(XC_left_ptr);
+                }
+                it = m_pictureCursors.emplace(cursor, made).first;
+            }
+            return it->second;
+        }
+        auto v = reinterpret_cast<ULONG_PTR>(cursor);
+        int id = IsSystemCursor(cursor) ? static_cast<int>(v - 0x30000) : 32512;
+        return FontCursor(FontCursorOf(id));
+    }
+
+    Cursor FontCursor(unsigned shape) {
+        auto it = m_cursors.find(shape);
+        if (it == m_cursors.end()) {
+            it = m_cursors.emplace(shape, XCreateFontCursor(m_display, shape)).first;
+        }
+        return it->second;
+    }
+
+    Cursor MakePictureCursor(const np::gdi::IconPicture& picture) {
+        XRenderPictFormat* format = XRenderFindStandardFormat(m_display, PictStandardARGB32);
+        if (!format || picture.width <= 0 || picture.height <= 0) {
+            return 0;
+        }
+        const auto w = static_cast<unsigned>(picture.width);
+        const auto h = static_cast<unsigned>(picture.height);
+        // XRender wants premultiplied pixels.
+        std::vector<std::uint32_t> pixels(picture.pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const std::uint32_t p = picture.pixels[i];
+            const std::uint32_t a = p >> 24;
+            auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            pixels[i] =
+                (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
+        }
+        const ::Window root = RootWindow(m_display, m_screen);
+        Pixmap pixmap = XCreatePixmap(m_display, root, w, h, 32);
+        XImage* image = XCreateImage(m_display, DefaultVisual(m_display, m_screen), 32, ZPixmap, 0,
+                                     reinterpret_cast<char*>(pixels.data()), w, h, 32, 0);
+        if (!image) {
+            XFreePixmap(m_display, pixmap);
+            return 0;
+        }
+        GC gc = XCreateGC(m_display, pixmap, 0, nullptr);
+        XPutImage(m_display, pixmap, gc, image, 0, 0, 0, 0, w, h);
+        image->data = nullptr;  // the pixels belong to the vector
+        XDestroyImage(image);
+        XFreeGC(m_display, gc);
+        Picture source = XRenderCreatePicture(m_display, pixmap, format, 0, nullptr);
+        const Cursor cursor = XRenderCreateCursor(m_display, source, static_cast<unsigned>(picture.hotX),
+                                                  static_cast<unsigned>(picture.hotY));
+        XRenderFreePicture(m_display, source);
+        XFreePixmap(m_display, pixmap);
+        return cursor;
     }
 
     void GiveFocus(const XWin& xw) {
@@ -671,7 +1040,15 @@ private:
                 }
                 break;
             }
+            case SelectionNotify:
+                if (ev.xselection.selection == Dnd(DndAtom::Selection)) {
+                    FinishDrop(ev.xselection);
+                }
+                break;
             case ClientMessage: {
+                if (HandleDnd(ev.xclient)) {
+                    break;
+                }
                 HWND h = WindowOf(ev.xclient.window);
                 if (h && ev.xclient.message_type == m_protocols &&
                     static_cast<Atom>(ev.xclient.data.l[0]) == m_deleteWindow) {
@@ -696,10 +1073,19 @@ private:
     bool m_pending = false;
     std::map<HWND, XWin> m_windows;
     std::map<unsigned, Cursor> m_cursors;
+    std::map<HCURSOR, Cursor> m_pictureCursors;
     Atom m_deleteWindow;
     Atom m_protocols;
     Atom m_motifHints;
     Atom m_netWmName;
+    Atom m_netWmIconName;
+    Atom m_netWmPid;
+    Atom m_netWmIcon;
+    Atom m_netWmType;
+    Atom m_typeAtoms[5] = {};
+    std::string m_hostName;
+    Atom m_dndAtoms[12] = {};
+    DndState m_dnd;
     Atom m_utf8;
     ::Window m_helper;
     std::unique_ptr<X11Clipboard> m_clipboard;
@@ -732,6 +1118,11 @@ namespace np::win {
 bool X11InputMethodOpen() {
     Backend& backend = CurrentBackend();
     return backend.Kind() == BackendKind::X11 && static_cast<X11Backend&>(backend).InputMethodOpen();
+}
+
+unsigned long X11WindowOf(HWND hwnd) {
+    Backend& backend = CurrentBackend();
+    return backend.Kind() == BackendKind::X11 ? static_cast<X11Backend&>(backend).XidOf(hwnd) : 0;
 }
 
 }  // namespace np::win

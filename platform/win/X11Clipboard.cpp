@@ -137,11 +137,16 @@ size_t X11Clipboard::MaxPropertyBytes() const {
     return static_cast<size_t>(units) * 4 - 64;
 }
 
-bool X11Clipboard::Publish(const std::wstring& text, const std::string& rtf) {
+bool X11Clipboard::Publish(const std::wstring& text, const std::string& rtf,
+                           const std::vector<std::pair<std::string, std::string>>& extras) {
     m_hasText = !text.empty();
     m_utf8Text = UnixLines(Utf8FromWide(text));
     m_rtfText = rtf;
-    if (text.empty() && rtf.empty()) {
+    m_extras.clear();
+    for (const auto& [name, bytes] : extras) {
+        m_extras.emplace_back(XInternAtom(m_display, name.c_str(), False), bytes);
+    }
+    if (text.empty() && rtf.empty() && m_extras.empty()) {
         // Nothing the desktop can take: other programs must not paste what we offered before.
         if (m_owned) {
             XSetSelectionOwner(m_display, m_clipboard, None, m_ownedSince);
@@ -174,6 +179,7 @@ bool X11Clipboard::Cleared(const XSelectionClearEvent& clear) {
     m_owned = false;
     m_utf8Text.clear();
     m_rtfText.clear();
+    m_extras.clear();
     return true;
 }
 
@@ -212,6 +218,9 @@ void X11Clipboard::Serve(const XSelectionRequestEvent& req) {
             if (rtf) {
                 targets.push_back(m_rtf);
             }
+            for (const auto& [atom, bytes] : m_extras) {
+                targets.push_back(atom);
+            }
             XChangeProperty(m_display, req.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(targets.data()),
                             static_cast<int>(targets.size()));
@@ -230,6 +239,13 @@ void X11Clipboard::Serve(const XSelectionRequestEvent& req) {
             put(XA_STRING, Latin1FromUtf8(m_utf8Text));
         } else if (rtf && req.target == m_rtf) {
             put(m_rtf, m_rtfText);
+        } else {
+            for (const auto& [atom, bytes] : m_extras) {
+                if (req.target == atom) {
+                    put(atom, bytes);
+                    break;
+                }
+            }
         }
     }
     XSendEvent(m_display, req.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
@@ -393,6 +409,21 @@ bool X11Clipboard::ReadRtf(std::string& out) {
     }
     Atom type = None;
     return Fetch(m_rtf, out, type) == Got::Data && !out.empty();
+}
+
+bool X11Clipboard::ReadFormat(const std::string& name, std::string& out) {
+    const Atom target = XInternAtom(m_display, name.c_str(), False);
+    if (m_owned) {
+        for (const auto& [atom, bytes] : m_extras) {
+            if (atom == target) {
+                out = bytes;
+                return true;
+            }
+        }
+        return false;
+    }
+    Atom type = None;
+    return Fetch(target, out, type) == Got::Data;
 }
 
 }  // namespace np::win

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace np::win {
@@ -18,15 +19,19 @@ public:
     // what other clients send.
     X11Clipboard(Display* display, ::Window helper);
 
-    // Takes the selection for this text and rich text (bytes of an RTF document); with neither the
-    // selection is given up. False when the server did not make us the owner.
-    bool Publish(const std::wstring& text, const std::string& rtf);
+    // Takes the selection for this text, rich text (bytes of an RTF document) and further targets
+    // (name, bytes); with none of them the selection is given up. False when the server did not
+    // make us the owner.
+    bool Publish(const std::wstring& text, const std::string& rtf,
+                 const std::vector<std::pair<std::string, std::string>>& extras = {});
     bool Owned() const { return m_owned; }
 
     // Another client's text (UTF8_STRING, else STRING) or rich text (text/rtf); our own while we
     // own the selection. False when nobody owns it, the owner refuses, or it does not answer in time.
     bool ReadText(std::wstring& out);
     bool ReadRtf(std::string& out);
+    // Another client's data for a target of that name (or ours while we own the selection).
+    bool ReadFormat(const std::string& name, std::string& out);
 
     // Answers a SelectionRequest for the selection we own.
     void Serve(const XSelectionRequestEvent& request);
@@ -71,6 +76,7 @@ private:
     Time m_ownedSince = 0;
     std::string m_utf8Text;
     std::string m_rtfText;
+    std::vector<std::pair<Atom, std::string>> m_extras;
     bool m_hasText = false;
     // How long a read waits for the owner's answer, and for each piece of a large one: long enough for
     // a busy program, short enough that a hung one does not freeze ours.

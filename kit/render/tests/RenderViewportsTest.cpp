@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <set>
-#include <unistd.h>
 
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbViewport.h"
@@ -13,6 +12,7 @@
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
 #include "kit/render/tests/RenderTestDb.h"
+#include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
 using namespace kgfx_test;
@@ -87,7 +87,7 @@ struct Shown {
 };
 
 OdDbDatabasePtr saveAndReopen(OdDbDatabase* db, const char* name, OdDb::SaveType type) {
-    fs::path dir = fs::path(testing::TempDir()) / ("kgfx_vp_" + std::to_string(::getpid()));
+    fs::path dir = fs::path(testing::TempDir()) / ("kgfx_vp_" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(dir);
     fs::path file = dir / name;
     EXPECT_EQ(eOk, db->writeFile(OdString::fromUtf8(file.string()), type, OdDb::vAC32));

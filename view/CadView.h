@@ -1,0 +1,297 @@
+// The element that shows one open drawing inside a document panel: a dock panel with a native child
+// window of its own in which the render device draws. The view owns the shown drawing, its render
+// device, the editor the device made, the per-drawing caches, the two hint overlays at its top edge
+// and the tool windows it opened, and it is the tools' view interface.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kithost/VisualizeDevice.h"
+#include "platform/win/WindowImpl.h"
+#include "ui/core/UiGuids.h"
+#include "ui/core/XDockPanel.h"
+#include "view/CadViewWndBase.h"
+#include "view/ViewEditorInterface.h"
+#include "view/ViewHostWindows.h"
+
+class CViewOperateHint;
+class CSelectEntityHint;
+class CCadView;
+class CQZAuditInfo;
+class CQZDbHostAppServices;
+class CQZDatabaseReactor;
+
+inline constexpr IID IID_CCadView = np::MakeGuid("E14CBCD6-1EF0-42C1-8143-B03E7DC6360B");
+
+// Events the view reports to its document (besides the tool codes 0 to 65 the editor passes on).
+enum QZDocViewState : int {
+    kDocViewMarkupsHidden = 66,
+    kDocViewMarkupsShown = 67,
+    kDocViewEnableLineweight = 10001,
+    kDocViewLoadFinished = 10002,
+    kDocViewFullScreenEscape = 10004,
+    kDocViewFirstRender = 10005,
+};
+
+// The view's context menu at a screen point; made by the view's commands, which install it (until
+// then a right click on an idle view logs one line).
+using CadViewContextMenuHook = std::function<void(CCadView* view, POINT screen)>;
+void SetCadViewContextMenuHook(CadViewContextMenuHook hook);
+
+// Lets skins name the view ("CCadView"); once per process.
+void RegisterCadViewElementClass();
+
+// Mouse moves the dynamic input windows forward while the cursor is over the view.
+inline constexpr UINT kViewForwardedMouseMove = 0x07F0;
+
+// After this many render passes in a row that failed, the view stops retrying until the next paint,
+// resize or layout switch.
+inline constexpr int kMaxFailedRenderPasses = 20;
+
+class CCadView : public CXDockPanel,
+                 public CWindowImpl<CCadView, CWindow, CWinTraits<0x56000000, 0>>,
+                 public ICadViewWndBase {
+public:
+    using WindowBase = CWindowImpl<CCadView, CWindow, CWinTraits<0x56000000, 0>>;
+    using ViewEventCallback = std::function<void(int)>;
+
+    // One running load; the view sets cancel to 1 when it abandons it.
+    struct TLoadCADThreadData {
+        std::atomic<int> cancel{0};
+        std::shared_ptr<void> payload;
+    };
+
+    CCadView();
+    ~CCadView() override;
+
+    static CWndClassInfo& GetWndClassInfo();
+
+    // Element slots.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    HRESULT SetProperties(PropertyMap* map) override;
+    HRESULT Relayout() override;
+    HRESULT DestroyChildren() override;
+    LRESULT HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+    HRESULT SetVisible(bool visible) override;
+    HRESULT SetParentVisible(bool visible) override;
+    LRESULT OnMouseLeave(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
+    HRESULT SetEnable(bool enable) override;
+    HRESULT SetParentEnable(bool enable) override;
+    using CXFrame::AddChild;
+    using CXFrame::GetParent;
+    using CXFrame::Invalidate;
+
+    // The view's own element operations.
+    virtual HRESULT Create(CXFrame* parent, SIZE size, ViewEventCallback callback);
+    virtual void SetGaps(RECT gaps, bool scaled);
+    virtual RECT GetGaps();
+
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                              DWORD mapId = 0) override;
+    void OnPaint();
+    void RenderFrame();
+    LRESULT OnKeyDown(UINT msg, WPARAM key, LPARAM data, BOOL& handled);
+    void CreateRenderDevice(std::shared_ptr<TLoadCADThreadData> load);
+    void OnEditorEvent(CadViewEventType type);
+    void SwitchLayout(const std::wstring& name);
+    int GetLayoutNames(std::vector<std::wstring>& names);
+    void ResizeOverlays(SIZE size);
+    void SetBackgroundColor(ODCOLORREF color);
+    void ShowBackgroundGrid(bool on);
+    void RegisterAutoBackup();
+    void OnBackupEvent(int event);
+    void RunAutoBackup(int phase);
+    void ShowAutoBackupFailed();
+    // Closes the windows this view opened beside it; the find entity window stays when told so.
+    void CloseToolWindows(bool includeFindEntity);
+    void CloseMeasureCfgWindows();
+    // Flushes the wheel zoom and cancels the running tool.
+    void FlushAndCancel();
+
+    // The load road hands the view its drawing: a new load record becomes the current one, the read
+    // database is attached to it, and the device is made for it.
+    std::shared_ptr<TLoadCADThreadData> BeginLoad();
+    void SetLoadedDrawing(OdDbDatabasePtr database, const std::wstring& sourcePath,
+                          const std::wstring& realPath);
+    // Shows a database that is already read: the early road "database -> device -> picture".
+    void ShowDrawing(OdDbDatabasePtr database, const std::wstring& path);
+    // Forgets the shown drawing: device, editor, hub and database.
+    void CloseDrawing();
+
+    // State read by the document, the tests and the tools.
+    std::shared_ptr<CDocStatus> GetDocStatus() const { return m_status; }
+    void SetDocStatus(std::shared_ptr<CDocStatus> status) { m_status = std::move(status); }
+    std::shared_ptr<CVisualizeDevice> GetRenderDevice() const { return m_device; }
+    std::shared_ptr<ICadViewEditor> GetEditor() const { return m_editor; }
+    void SetLayerCache(std::shared_ptr<CCadLayerCacheMge> cache) { m_layerCache = std::move(cache); }
+    void SetHighlightMge(std::shared_ptr<CCadEntityHighlightMge> mge) { m_highlight = std::move(mge); }
+    void SetLineStyleCache(std::shared_ptr<CCadLineStyleCacheMge> cache) { m_lineStyles = std::move(cache); }
+    void SetTextStyleCache(std::shared_ptr<CCadTextStyleCacheMge> cache) { m_textStyles = std::move(cache); }
+    void SetNoOwnFile(bool on) { m_noOwnFile = on ? 1 : 0; }
+    void SetT3NoticePending(bool on) { m_t3NoticePending = on ? 1 : 0; }
+    RECT GetLastHostRect() const { return m_lastHostRect; }
+    std::uint64_t GetOperationStamp() const { return m_operationStamp; }
+    std::uint64_t AdvanceOperationStamp() { return ++m_operationStamp; }
+    int GetEntitiesAdded() const { return m_entitiesAdded; }
+    int GetChanges() const { return m_changes; }
+    int GetEdits() const { return m_edits; }
+    void ResetChangeCounters() { m_entitiesAdded = m_changes = m_edits = 0; }
+    bool IsFirstRenderPending() const { return m_firstRenderPending != 0; }
+    int GetFailedRenderPasses() const { return m_failedRenderPasses; }
+    bool IsRenderRetryStopped() const { return m_renderRetryStopped; }
+    std::uint64_t GetSerial() const { return m_serial; }
+    const std::wstring& GetToolTipText() const { return m_toolTip; }
+    CXFrame* GetOpenedWindow(ECadSideWindow kind) const { return m_sideWindows[int(kind)]; }
+    // Test hook: the editor a test drives in place of the one the device would make.
+    void SetEditorForTest(std::shared_ptr<ICadViewEditor> editor) { m_editor = std::move(editor); }
+
+    // The live-view registry: a view is looked up by its address and the serial it was given at
+    // construction, which is never given again, so a late callback never reaches a newer view at the
+    // same address.
+    static bool IsLive(const CCadView* view, std::uint64_t serial);
+    static bool IsRegistered(const CCadView* view);
+    // Runs fn on the UI thread later when the view is still the same live view then.
+    void PostToView(std::function<void(CCadView*)> fn);
+    void TimeoutToView(UINT ms, std::function<void(CCadView*)> fn);
+
+    // ICadViewWndBase.
+    OdDbDatabasePtr GetDatabase() override;
+    std::wstring GetFilePath() override;
+    OdDbObjectId GetActiveLayoutId() override;
+    OdDbObjectId GetActiveLayoutBlockId() override;
+    OdGsDevicePtr GetGsDevice() override;
+    OdGsViewPtr GetActiveGsView() override;
+    std::shared_ptr<CCadEntityHighlightMge> GetHighlightMge() override;
+    std::shared_ptr<CCadLayerCacheMge> GetLayerCacheMge() override;
+    std::shared_ptr<CCadLineStyleCacheMge> GetLineStyleCacheMge() override;
+    std::shared_ptr<CCadTextStyleCacheMge> GetTextStyleCacheMge() override;
+    OdGeExtents3d GetViewExtents() override;
+    POINT GetCursorScreenPos() override;
+    POINT GetCursorClientPos() override;
+    HWND CaptureMouse() override;
+    BOOL ReleaseMouse() override;
+    BOOL ClipCursorToView(bool on) override;
+    HCURSOR SetViewCursor(HCURSOR cursor) override;
+    void Invalidate(bool updateNow) override;
+    void InvalidateModel(bool flag) override;
+    void UpdateEntityDisplay(OdDbEntityPtr entity) override;
+    HWND SetFocus() override;
+    HWND GetHwnd() override;
+    HWND GetHostHwnd() override;
+    double ScaleDpiF(double length) override;
+    int ScaleDpi(int value) override;
+    double GetSystemDpi() override;
+    void ShowFindTextWnd() override;
+    void ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache, bool checkRegistered) override;
+    void* StartSelectWindowRect(SelectWindowRectCallback callback) override;
+    void CancelSelectWindowRect(void* owner) override;
+    bool AreMarkupsVisible() override;
+    void ShowMarkups(bool showHint, bool notify) override;
+    void HideMarkups(bool notify) override;
+    void ShowXRefMgeWnd() override;
+    void AttachXRef(std::shared_ptr<TQZAddCadXRefParam> record) override;
+    CViewOperateHint* GetOperateHint() override;
+    CSelectEntityHint* GetSelectEntityHint() override;
+    std::shared_ptr<CMeasureNormalParamMge> GetMeasureParamMge() override;
+    void CloseMeasureNormalCfgWnd() override;
+    void CloseMeasureCircleCfgWnd() override;
+    void CloseMeasureRegionCfgWnd() override;
+    CadSideWindowPtr ShowEntityAttrWnd(std::shared_ptr<void> record) override;
+    CadSideWindowPtr ShowCloudLineCfgWnd(int mode) override;
+    CadSideWindowPtr ShowLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) override;
+    CadSideWindowPtr ShowMLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) override;
+    CadSideWindowPtr ShowLTLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam> record) override;
+    CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
+                                          int flag) override;
+    CadSideWindowPtr ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options) override;
+    CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
+                                             int flag) override;
+    CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> record) override;
+    CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<void> record) override;
+    CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void> record) override;
+    void ShowSettingWnd() override;
+    void PostHintText(const std::wstring& text) override;
+    HWND ShowMessageBox(const std::wstring& title, const std::wstring& text, bool notice) override;
+    bool ShowConfirmBox(const std::wstring& title, const std::wstring& hint, bool notice) override;
+    void ShowExportSuccessBox(int kind, const std::wstring& path, const std::wstring& title,
+                              const std::wstring& hint, bool defer) override;
+    void PromptEnableLineweight(HWND owner) override;
+    void ShowOperateHintBox(const std::wstring& text, int kind) override;
+    void SetToolTipText(const std::wstring& text) override;
+    void ClearToolTip() override;
+    std::wstring BrowseCadFiles() override;
+    std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWndForEdit(OdDbEntityPtr text,
+                                                                  std::shared_ptr<TQZDrawToolParam> record,
+                                                                  int options) override;
+    std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWnd(OdDbEntityPtr entity,
+                                                           std::shared_ptr<TQZDrawToolParam> record) override;
+    std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWndForEdit(OdDbEntityPtr text,
+                                                                   std::shared_ptr<TQZDrawToolParam> record,
+                                                                   int options) override;
+    std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWnd(
+        OdDbEntityPtr entity, std::shared_ptr<TQZDrawToolParam> record) override;
+    void OnEntityAdded(OdDbEntityPtr entity) override;
+    void OnEntitiesChangedById(std::vector<OdDbObjectId> ids) override;
+    void OnEntitiesChanged(std::vector<OdDbEntityPtr>& entities) override;
+    void OnEntitiesEdited(std::vector<OdDbEntityPtr>& entities) override;
+    bool CanAddEntities() override;
+    void OnLayoutChanged() override;
+
+private:
+    void Redraw();
+    bool MakeKitDevice();
+    void MakeEditorAndHub(bool updateExistingHub);
+    void ShowDeviceFailedBox();
+    void NotifyChanged(int added, int changes, int edits);
+    CadSideWindowPtr OpenSideWindow(ECadSideWindow kind, TCadSideWindowArgs args);
+    void CloseSideWindow(ECadSideWindow kind);
+    int SideOffset(int k);
+    void ResumeRendering();
+    void ApplyNativeVisibility(bool visible);
+    void FollowVisibility();
+    std::shared_ptr<TQZTextCfgResult> ShowTextCfgWnd(bool multiLine, bool forEdit, OdDbEntityPtr text,
+                                                     std::shared_ptr<TQZDrawToolParam> record, int options);
+
+    ViewEventCallback m_viewEvent;
+    RECT m_viewGaps{};
+    std::shared_ptr<CDocStatus> m_status;
+    RECT m_lastHostRect{};
+    XPtr<CViewOperateHint> m_operateHint;
+    XPtr<CSelectEntityHint> m_selectHint;
+    int m_trackingArmed = 0;
+    TRACKMOUSEEVENT m_track{};
+    std::shared_ptr<TLoadCADThreadData> m_currentLoad;
+    UINT_PTR m_loadPollTimer = 0;
+    std::wstring m_sourcePath;
+    std::wstring m_realPath;
+    int m_noOwnFile = 0;
+    OdDbDatabasePtr m_database;
+    std::shared_ptr<CVisualizeDevice> m_device;
+    std::shared_ptr<ICadViewEditor> m_editor;
+    std::shared_ptr<CCadEntityHighlightMge> m_highlight;
+    std::shared_ptr<CCadLayerCacheMge> m_layerCache;
+    std::shared_ptr<CCadLineStyleCacheMge> m_lineStyles;
+    std::shared_ptr<CCadTextStyleCacheMge> m_textStyles;
+    int m_t3NoticePending = 0;
+    std::shared_ptr<CMeasureNormalParamMge> m_hub;
+    int m_firstRenderPending = 1;
+    std::uint64_t m_operationStamp = 0;
+    CXFrame* m_sideWindows[int(ECadSideWindow::Count)] = {};
+    int m_entitiesAdded = 0;
+    int m_changes = 0;
+    int m_edits = 0;
+    std::wstring m_toolTip;
+    bool m_markupsVisible = true;
+    bool m_backupRegistered = false;
+    std::uint64_t m_serial = 0;
+    int m_failedRenderPasses = 0;
+    bool m_renderRetryStopped = false;
+    bool m_renderPosted = false;
+    std::optional<MSG> m_passedKey;
+};

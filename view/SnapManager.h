@@ -1,0 +1,77 @@
+// The object snap of one drawing view, as the editor and the tools use it. The snap manager itself
+// lives above the view (it searches entities); it is created by its registered class name
+// "CQZSnapManager" and reached only through this interface.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kit/db/DbObjectId.h"
+#include "kit/ge/GePoint3d.h"
+#include "kit/gi/GiDrawable.h"
+#include "kit/gs/GsModel.h"
+#include "kit/gs/GsView.h"
+
+class ICadViewWndBase;
+
+// Snap settings of one context; every tool pushes {1, 0, 1, 0}.
+struct TSnapSettings {
+    std::int32_t viewportSearch = 1;  // search the viewport under the cursor when nothing is found
+    std::int32_t keepEntity = 0;      // keep the snapped entity's id with the snap
+    std::int32_t centreMarks = 1;     // mark the centres the search meets
+    std::uint64_t typeFilter = 0;     // 0 every entity; bits 1 line, 2 arc, 4 polyline
+};
+
+// A kept snap: point, kind (1..99 while a snap is active) and, when asked for, the entity.
+struct TQZSMSnapPoint {
+    OdGePoint3d point;
+    std::int32_t kind = 0;
+    OdDbObjectId entity;
+};
+
+// A listener offers extra points (and entities) to the search.
+using SnapListenerFn = std::function<void(std::vector<OdGePoint3d>&, std::vector<OdDbObjectId>&)>;
+
+class IQZSnapManager : public OdGiDrawable {
+public:
+    ODRX_DECLARE_MEMBERS(IQZSnapManager);
+
+    // Binding by the editor.
+    virtual void SetDevice(OdRxObject* deviceOrLayoutHelper) = 0;
+    virtual void SetViewWnd(ICadViewWndBase* view) = 0;
+    virtual ICadViewWndBase* GetViewWnd() const = 0;
+    virtual void SetBackgroundGrid(OdGiDrawable* grid) = 0;
+    virtual OdGiDrawable* GetBackgroundGrid() const = 0;
+    virtual void SetModelLayout(bool model) = 0;
+    virtual void SetMarkerHalfSize(int pixels) = 0;
+
+    // Context stack: one context per running tool, the top one active.
+    virtual void PushSnapContext(const void* owner, OdGsViewPtr computingView, OdGsViewPtr markerView,
+                                 OdGsModelPtr model, const TSnapSettings* settings) = 0;
+    virtual void PushInactiveSnapContext(const void* owner) = 0;
+    virtual void PopSnapContext(const void* owner) = 0;
+    virtual void ActivateSnapContext(OdGsViewPtr computingView, OdGsViewPtr markerView, OdGsModelPtr model,
+                                     const TSnapSettings* settings) = 0;
+    virtual void DeactivateSnapContext() = 0;
+    // The settings of the active context, for re-activating it on another view.
+    virtual TSnapSettings GetSettings() const = 0;
+    // Forgets the kept snap (kind 0, points 1e100, no entity).
+    virtual void ClearSnapPoint() = 0;
+
+    virtual void AddSnapListener(const void* owner, SnapListenerFn fn) = 0;
+    virtual void RemoveSnapListener(const void* owner) = 0;
+
+    // Searches around the cursor's world point; nonzero when the view must be redrawn.
+    virtual int UpdateSnap(const OdGePoint3d& cursorWorld) = 0;
+    // The point the user means: the kept snap while one is active, else the cursor on the view plane.
+    virtual OdGePoint3d GetSnapPoint(OdGsViewPtr view, std::int32_t* kind) = 0;
+    virtual std::shared_ptr<TQZSMSnapPoint> GetSnapResult() = 0;
+    virtual OdGePoint3d GetCursorWorldPoint(OdGsViewPtr view) = 0;
+    virtual int IsActive() const = 0;
+};
+using IQZSnapManagerPtr = OdSmartPtr<IQZSnapManager>;
+
+// The registered name of the implementation.
+inline constexpr const wchar_t* kSnapManagerClassName = L"CQZSnapManager";

@@ -1,0 +1,120 @@
+// Windows of higher folders that the drawing view opens (find, find shape, references, properties,
+// tool and measure settings, the measure result box, text settings, rotate view, cloud line) and the
+// automatic backup manager. The view reaches them through these interfaces, which the viewer installs
+// at start-up. Until one is installed, every call logs one line and answers its empty result.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/WinTypes.h"
+#include "view/CadViewWndBase.h"
+
+class CVisualizeDevice;
+class ICadViewEditor;
+
+// The process-wide single-instance windows beside a view.
+enum class ECadSideWindow : int {
+    FindEntity,
+    FindText,
+    FindShape,
+    MeasureStatistics,
+    MeasureNormalCfg,
+    MeasureCircleCfg,
+    MeasureRegionCfg,
+    LayerManager,
+    XRefManager,
+    XRefLoadFailHint,
+    EntityAttr,
+    CloudLineCfg,
+    LeaderDimCfg,
+    MLeaderDimCfg,
+    LTLeaderDimCfg,
+    LineNormalCfg,
+    SingleLineCfg,
+    ArrowheadLineCfg,
+    PolylineCfg,
+    RotateView,
+    HatchClrCfg,
+    Count
+};
+const wchar_t* CadSideWindowName(ECadSideWindow kind);
+
+// What a side window is opened with; each window takes what it needs.
+struct TCadSideWindowArgs {
+    HWND host = nullptr;
+    ICadViewWndBase* view = nullptr;
+    std::shared_ptr<CVisualizeDevice> device;
+    std::shared_ptr<ICadViewEditor> editor;
+    int offset = 0;
+    std::shared_ptr<CMeasureNormalParamMge> hub;
+    std::shared_ptr<CEntityInfoCacheMge> cache;
+    std::shared_ptr<void> record;
+    std::shared_ptr<TQZDrawToolParam> toolRecord;
+    int mode = 0;
+    int options = 0;
+    int flag = 0;
+    ODCOLORREF color = 0;
+};
+
+class ICadViewWindowHost {
+public:
+    virtual ~ICadViewWindowHost() = default;
+    // The current process-wide instance of that window, null when none is open.
+    virtual CXFrame* CurrentInstance(ECadSideWindow kind) = 0;
+    // Opens (or replaces) the instance; null when it was not made.
+    virtual CadSideWindowPtr Open(ECadSideWindow kind, const TCadSideWindowArgs& args) = 0;
+    // Shows the current instance again where it belongs.
+    virtual void ShowAgain(ECadSideWindow kind, HWND host) = 0;
+    // Closes the current instance (whichever view opened it).
+    virtual void CloseInstance(ECadSideWindow kind) = 0;
+    // The find text window looks again for the new layout.
+    virtual void RefreshFindText() = 0;
+    // The attach-reference window; null when cancelled.
+    virtual std::shared_ptr<TQZAddCadXRefParam> AskXRefToAttach(HWND host, ICadViewWndBase* view) = 0;
+    // The measure result box over the host window, which then gets the focus.
+    virtual void ShowMeasureResult(HWND host, const std::wstring& text) = 0;
+    // Text settings windows (new text or editing), their shared result; null when not made.
+    virtual std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool multiLine, bool forEdit, HWND host,
+                                                          OdDbEntityPtr text,
+                                                          std::shared_ptr<TQZDrawToolParam> record,
+                                                          int options,
+                                                          std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                          std::shared_ptr<CCadLayerCacheMge> layers) = 0;
+    // The box that tells where an export was written.
+    virtual void ShowExportSuccess(HWND host, int kind, const std::wstring& path, const std::wstring& title,
+                                   const std::wstring& hint) = 0;
+    // The view forgets this view's per-view find-shape results.
+    virtual void ForgetFindShapeResults(ICadViewWndBase* view) = 0;
+};
+
+// Events of the backup manager: 0 time to back up, 1 the backup failed.
+using CadBackupCallback = std::function<void(void* view, int event)>;
+
+class ICadDocBackupHost {
+public:
+    virtual ~ICadDocBackupHost() = default;
+    virtual void AddDoc(void* view, const std::wstring& filePath, const std::wstring& sourcePath,
+                        CadBackupCallback callback) = 0;
+    virtual void RemoveDoc(void* view) = 0;
+    virtual void OnDocModified(void* view) = 0;
+    virtual bool BackupDoc(void* view, OdDbDatabase* database) = 0;
+};
+
+// Installed by the viewer at start-up; null uninstalls. The getters never return null: until
+// installed they answer an object that logs one line per call and does nothing.
+void SetCadViewWindowHost(ICadViewWindowHost* host);
+ICadViewWindowHost* GetCadViewWindowHost();
+void SetCadDocBackupHost(ICadDocBackupHost* host);
+ICadDocBackupHost* GetCadDocBackupHost();
+
+// The measure settings hub of a view is made by the folder that builds it.
+struct TMeasureHubHooks {
+    std::function<std::shared_ptr<CMeasureNormalParamMge>(OdGsView* view, double dpi)> make;
+    std::function<void(const std::shared_ptr<CMeasureNormalParamMge>& hub, int reason, OdGsView* view,
+                       double dpi)>
+        updateForView;
+};
+void SetMeasureHubHooks(TMeasureHubHooks hooks);
+const TMeasureHubHooks& GetMeasureHubHooks();

@@ -1,0 +1,43 @@
+#include "view/tools/ViewRecord.h"
+
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbViewport.h"
+#include "kit/db/DbViewportTableRecord.h"
+#include "kit/gs/GsDevice.h"
+
+OdDbDatabase* ViewDatabase(const OdGsView* view) {
+    if (!view || !view->device() || !view->device()->userGiContext()) {
+        return nullptr;
+    }
+    return view->device()->userGiContext()->getDatabase();
+}
+
+bool WriteViewToViewportRecord(OdGsView* view) {
+    if (!view) {
+        return false;
+    }
+    OdGsClientViewInfo info;
+    view->clientViewInfo(info);
+    OdDbObjectPtr record = info.viewportObjectId.openObject(OdDb::kForWrite);
+    const OdGePoint3d target = view->target();
+    OdGeVector3d direction = view->position() - target;
+    if (direction.length() > 0) {
+        direction.normalize();
+    }
+    const double height = view->fieldHeight();
+    // The same camera the layout's views are set up from when the drawing is opened again.
+    if (OdDbViewportTableRecordPtr tile = OdDbViewportTableRecord::cast(record.get())) {
+        tile->setCenterPoint(OdGePoint2d(target.x, target.y));
+        tile->setHeight(height);
+        tile->setWidth(height > 0 ? view->fieldWidth() / height : 1.0);
+        tile->setViewDirection(direction);
+        return true;
+    }
+    if (OdDbViewportPtr sheet = OdDbViewport::cast(record.get())) {
+        sheet->setViewCenter(OdGePoint2d(target.x, target.y));
+        sheet->setViewHeight(height);
+        sheet->setViewDirection(direction);
+        return true;
+    }
+    return false;
+}

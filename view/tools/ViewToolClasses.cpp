@@ -1,0 +1,16 @@
+#include "view/tools/ViewToolClasses.h"
+
+#include "view/tools/PanDragger.h"
+#include "view/tools/ZoomWindowDragger.h"
+
+// The region pick, proportion line, layer pickers and view rotation follow the zoom-window tool in
+// this list as they are written; the select-shape tool registers itself with the edit tools.
+void RegisterViewToolClasses() {
+    CPanDragger::rxInit();
+    CZoomWindowDragger::rxInit();
+}
+
+void UnregisterViewToolClasses() {
+    CPanDragger::rxUninit();
+    CZoomWindowDragger::rxUninit();
+}
