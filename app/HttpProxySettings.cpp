@@ -1,10 +1,6 @@
 #include "app/HttpProxySettings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -12,6 +8,7 @@
 #include "app/ConfigMgrBase.h"
 #include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Path.h"
 
@@ -28,25 +25,8 @@ std::wstring ReadValue(const std::wstring& path, const wchar_t* key) {
 
 // Only a regular file of this user counts; rights wider than the owner's are taken back first.
 std::wstring ReadPasswordFile() {
-    const std::string path = np::ResolvePath(CHttpProxySettings::GetPasswordFilePath());
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return {};
-    }
-    struct stat st {};
-    std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-        if ((st.st_mode & 077) != 0) {
-            ::fchmod(fd, 0600);
-        }
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-            text.append(buffer, static_cast<size_t>(got));
-        }
-    }
-    ::close(fd);
-    return Utf8ToWide(text);
+    const auto text = np::ReadPrivateFile(np::ResolvePath(CHttpProxySettings::GetPasswordFilePath()));
+    return text ? Utf8ToWide(*text) : std::wstring();
 }
 
 }  // namespace
@@ -62,25 +42,12 @@ std::wstring CHttpProxySettings::GetPasswordFilePath() {
 bool CHttpProxySettings::SavePassword(const std::wstring& password) {
     const std::string path = np::ResolvePath(GetPasswordFilePath());
     if (password.empty()) {
-        return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+        std::error_code error;
+        std::filesystem::remove(path, error);
+        return !error;
     }
-    // Written beside the target with owner-only rights from the start, then renamed over it, so
-    // the secret is never readable by others, not even for a moment.
-    const std::string temp = path + ".tmp";
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    const std::string bytes = WideToUtf8(password);
-    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::fchmod(fd, 0600);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    // Owner-only rights from the start: the secret is never readable by others, not even for a moment.
+    return np::WritePrivateFile(path, WideToUtf8(password));
 }
 
 void CHttpProxySettings::Load() {

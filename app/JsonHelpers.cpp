@@ -3,7 +3,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <strings.h>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,14 @@
 namespace {
 
 bool NoCaseEquals(const std::string& a, const char* b) {
-    return strcasecmp(a.c_str(), b) == 0;
+    const std::size_t n = std::strlen(b);
+    return a.size() == n && std::equal(a.begin(), a.end(), b, [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
-// The number readers mirror the C runtime of the original platform, where long is 32 bits.
+// Whole numbers are 32-bit in the files and replies the program reads: a larger reading keeps its
+// low 32 bits, so a value reads the same wherever it is stored.
 std::int32_t LeadingLong(const std::string& text) {
     return static_cast<std::int32_t>(std::strtoll(text.c_str(), nullptr, 10));
 }

@@ -176,7 +176,8 @@ bool GetFileSampledMd5(const std::wstring& path, std::uint64_t sampleSize, std::
     const std::uint64_t samples = sampleSize > kBlock ? sampleSize / kBlock : 1;
     const std::uint64_t skip = blocks < samples ? 0 : blocks / samples - 1;
     const std::uint64_t readLength = size > kBlock ? kBlock : size;
-    // The forward move is a signed 32-bit distance, as the original file API took it.
+    // The forward move is a signed 32-bit distance: the sampled hashes the program has stored were
+    // taken that way, so a skip of 2 GiB or more wraps here as it did there.
     const std::int64_t move = static_cast<std::int32_t>(static_cast<std::uint32_t>(skip * kBlock));
     std::vector<char> buffer(kBlock);
     MD5_CTX ctx;

@@ -4,12 +4,13 @@
 #include <json/value.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -299,13 +300,19 @@ bool OssUploadFile(const TOssUploadParams& params, const std::string& callbackUr
         return false;
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    const std::string native = np::ResolvePath(Utf8ToWide(params.filePath));
-    struct stat st {};
-    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::filesystem::path native(np::ResolvePath(Utf8ToWide(params.filePath)));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(native, error)) {
         return false;
     }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(native, error));
+    const auto written = std::filesystem::last_write_time(native, error);
+    if (error) {
+        return false;
+    }
+    const std::int64_t mtime = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::file_clock::to_sys(written).time_since_epoch())
+                                   .count();
     const COssClient client(params);
     const std::map<std::string, std::string> callback{
         {"x-oss-callback", CallbackHeader(callbackUrl, callbackBody)}};

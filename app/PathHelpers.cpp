@@ -1,13 +1,11 @@
 #include "app/PathHelpers.h"
 
-#include <fcntl.h>
 #include <minizip/zip.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cwctype>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -265,42 +263,33 @@ std::string ToNativePath(const std::wstring& path) {
 
 bool ReadWholeFile(const std::wstring& path, std::vector<std::uint8_t>& data) {
     data.clear();
-    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Only a regular file of 1 byte up to 4 GiB - 2 is read whole.
+    const std::filesystem::path native(ToNativePath(path));
+    std::error_code error;
+    const auto size = std::filesystem::is_regular_file(native, error) ? std::filesystem::file_size(native, error)
+                                                                      : std::uintmax_t{0};
+    if (error || size < 1 || size > 4294967294ull) {
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 1 &&
-              static_cast<std::uint64_t>(st.st_size) <= 4294967294ull;
-    if (ok) {
-        data.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        ok = done == data.size();
-    }
-    ::close(fd);
-    if (!ok) {
+    std::ifstream in(native, std::ios::binary);
+    data.resize(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
         data.clear();
+        return false;
     }
-    return ok;
+    return true;
 }
 
 bool IsDirectoryWritable(const std::wstring& folder) {
     int probeVariable = 0;
     const std::wstring probe = folder + std::to_wstring(reinterpret_cast<std::uintptr_t>(&probeVariable)) +
                                L"_35FE1FA5-78AB-429C-AD4A-" + std::to_wstring(GetTickCount64()) + L".temp";
-    errno = 0;
-    const int fd = ::open(ToNativePath(probe).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return errno == 0;
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
     }
-    ::close(fd);
+    CloseHandle(file);
     DeleteFileW(probe.c_str());
     return true;
 }

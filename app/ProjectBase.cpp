@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kFindWindowTries = 50;
 constexpr DWORD kFindWindowPauseMs = 100;
-constexpr size_t kCopyBufferChars = 5120;
 
 struct TRunner {
     ProjectRunFn run;
@@ -118,12 +117,12 @@ bool CProjectBase::ForwardToRunningInstance(const std::wstring& cmdLine) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     AllowSetForegroundWindow(owner);
-    // The receiving window reads into a buffer of the same size, so longer lines are cut to fit both.
-    std::vector<wchar_t> buffer(kCopyBufferChars, L'\0');
-    cmdLine.copy(buffer.data(), std::min(cmdLine.size(), kCopyBufferChars - 1));
+    // The whole line goes over: a cut line would lose the last drawings of a long list.
+    std::vector<wchar_t> buffer(cmdLine.begin(), cmdLine.end());
+    buffer.push_back(L'\0');
     COPYDATASTRUCT copy{};
     copy.dwData = 0;
-    copy.cbData = static_cast<DWORD>(std::wcslen(buffer.data()) * sizeof(wchar_t));
+    copy.cbData = static_cast<DWORD>(cmdLine.size() * sizeof(wchar_t));
     copy.lpData = buffer.data();
     if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_BLOCK, 3000,
                              &result)) {

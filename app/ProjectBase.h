@@ -55,6 +55,8 @@ void RegisterProjectRunner(const std::wstring& project, ProjectRunFn run, bool h
 
 // The exit value of a work mode whose subsystem is not part of this build.
 constexpr int kWorkModeUnavailable = 2;
+// The exit value of a work mode whose start failed (it told the user and wrote the reason to the log).
+constexpr int kWorkModeStartFailed = 3;
 
 // "View", "Convert", "Compare" or "ThumImg" (any case); anything else is the viewer.
 std::shared_ptr<CProjectBase> CreateProject(const std::wstring& cmdLine);

@@ -1,6 +1,5 @@
 #include "app/ProjectCmdLine.h"
 
-#include <strings.h>
 #include <algorithm>
 #include <cctype>
 

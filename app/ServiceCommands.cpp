@@ -1,8 +1,8 @@
 #include "app/ServiceCommands.h"
 
-#include <sys/stat.h>
 
 #include <deque>
+#include <filesystem>
 #include <mutex>
 
 #include "app/CmdLineParser.h"
@@ -47,9 +47,13 @@ bool IsProgramFile(const std::wstring& path, const std::wstring& name) {
     if (ToLowerW(GetFileExtension(name, true)) == L".exe") {
         return true;
     }
-    struct stat st {};
-    return name.find(L'.') == std::wstring::npos && ::stat(ToNativePath(path).c_str(), &st) == 0 &&
-           S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+    if (name.find(L'.') != std::wstring::npos) {
+        return false;
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(ToNativePath(path), error);
+    return !error && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
 }
 
 bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
@@ -100,6 +104,11 @@ bool HandleDumpUploadSwitch(const std::wstring& cmdLine) {
 bool RunWorkModeCommand(const std::wstring& cmdLine, int& exitCode) {
     exitCode = 0;
     const auto record = ParseProjectCmdLine(cmdLine);
+    // One quoted drawing path is how a file manager or a user starts the viewer on a drawing: it
+    // carries no work mode and still starts.
+    if (record->workMode.empty() && cmdLine.size() > 2 && cmdLine.front() == L'"' && cmdLine.back() == L'"') {
+        return true;
+    }
     if (record->workMode.empty()) {
         LogDebugLine(L"Command line workmode param is empty");
         exitCode = -1;

@@ -133,6 +133,7 @@ int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand) {
     Gdiplus::GdiplusShutdown(gdiplusToken);
     CoUninitialize();
     SetCurrentProject(nullptr);
-    // Whatever a work mode returns, a normal end is 0; only a work mode missing from this build says so.
-    return runResult == kWorkModeUnavailable ? kWorkModeUnavailable : 0;
+    // Whatever a work mode returns, a normal end is 0; only a work mode missing from this build or one
+    // whose start failed says so.
+    return runResult == kWorkModeUnavailable || runResult == kWorkModeStartFailed ? runResult : 0;
 }

@@ -8,17 +8,11 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/StringFormat.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-bool IsHighSurrogate(std::uint32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(std::uint32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 // The system conversions make the calling thread use the Chinese (PRC) locale first, as the
 // program always has; the conversions themselves do not depend on it here.
@@ -116,33 +110,7 @@ std::wstring ReplaceEachNoCase(const std::wstring& text, const std::wstring& sea
 }  // namespace
 
 std::string WideToUtf8(const wchar_t* text) {
-    std::string out;
-    if (!text) {
-        return out;
-    }
-    for (const wchar_t* p = text; *p; ++p) {
-        std::uint32_t c = static_cast<std::uint32_t>(*p);
-        if (IsHighSurrogate(c) && IsLowSurrogate(static_cast<std::uint32_t>(p[1]))) {
-            c = (c - 0xD800) * 0x400 + (static_cast<std::uint32_t>(p[1]) - 0xDC00) + 0x10000;
-            ++p;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return text ? np::Utf8FromWide(text, np::LoneSurrogates::Keep) : std::string();
 }
 
 std::string WideToUtf8(const std::wstring& text) {

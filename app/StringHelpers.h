@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// The program's own UTF-8 encoder: surrogate pairs become one code point, lone surrogates are
-// written as three bytes rather than replaced (callers hash such text and must get stable bytes).
+// UTF-8 of wide text up to its first zero: surrogate pairs become one code point, lone surrogates are
+// written as three bytes rather than replaced (callers hash such text and must get distinct bytes).
 std::string WideToUtf8(const wchar_t* text);
 std::string WideToUtf8(const std::wstring& text);
 

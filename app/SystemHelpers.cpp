@@ -1,7 +1,5 @@
 #include "app/SystemHelpers.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 
 #include "app/ProductDef.h"
@@ -136,7 +134,9 @@ bool IsNetworkAvailable() {
         }
         for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
             const MIB_IPADDRROW& row = rows->table[i];
-            const DWORD address = ntohl(row.dwAddr);
+            // dwAddr holds the address in network byte order.
+            const auto* bytes = reinterpret_cast<const BYTE*>(&row.dwAddr);
+            const DWORD address = DWORD{bytes[0]} << 24 | DWORD{bytes[1]} << 16 | DWORD{bytes[2]} << 8 | bytes[3];
             if ((row.wType & (MIB_IPADDR_PRIMARY | MIB_IPADDR_DYNAMIC)) && address != 0 &&
                 address != 0x7F000001u) {
                 return true;

@@ -1,24 +1,13 @@
 #include "broker/BoundedForwardWriter.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/system/Descriptors.h"
 
 namespace np::broker {
 
 std::size_t CBoundedForwardWriter::Write(const char* data, std::size_t size) {
     if (m_destination >= 0) {
-        std::size_t done = 0;
-        while (done < size) {
-            ssize_t n = ::write(m_destination, data + done, size - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;  // a destination that refuses writes never fails the run
-            }
-            done += static_cast<std::size_t>(n);
-        }
+        // A destination that refuses writes never fails the run.
+        sys::WriteFully(m_destination, data, size);
     }
     if (m_limit > 0) {
         if (size >= m_limit) {

@@ -1,14 +1,9 @@
 #include "broker/Broker.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "broker/Elevation.h"
 #include "broker/Invocation.h"
 #include "broker/LockedWorker.h"
+#include "platform/system/Descriptors.h"
 
 namespace np::broker {
 
@@ -62,16 +57,15 @@ TExitResult Run(sys::ISystem& system, const TEmbeddedPayloads& payloads, const s
 
 int BrokerMain(int argc, char** argv, const TEmbeddedPayloads& payloads) {
     // A closed output pipe is an error to report, not a reason to die silently.
-    ::signal(SIGPIPE, SIG_IGN);
+    sys::IgnoreBrokenPipe();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
     }
     TExitResult result = Run(sys::LinuxSystem(), payloads, args, TBrokerStreams{});
-    if (!result.error.empty() && ::fcntl(2, F_GETFD) != -1) {
-        std::string line = std::string(kErrorLinePrefix) + result.error + "\n";
-        ssize_t n = ::write(2, line.data(), line.size());
-        (void)n;
+    if (!result.error.empty() && sys::StandardErrorIsOpen()) {
+        const std::string line = std::string(kErrorLinePrefix) + result.error + "\n";
+        sys::WriteFully(2, line.data(), line.size());
     }
     return sys::ExitStatusFromCode(result.code);
 }

@@ -1,30 +1,17 @@
 #include "broker/Elevation.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "broker/Invocation.h"
 #include "broker/TrustedEnvironment.h"
 #include "platform/system/CommandLine.h"
+#include "platform/system/Descriptors.h"
 
 namespace np::broker {
 
 namespace {
 
 void PrintLine(int fd, const std::string& line) {
-    std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    const std::string text = line + "\n";
+    sys::WriteFully(fd, text.data(), text.size());
 }
 
 }  // namespace
@@ -39,11 +26,11 @@ TExitResult ElevateBroker(sys::ISystem& system, const std::vector<std::string>& 
         return {2, "resolve broker executable: " + exe.error};
     }
     if (exe.value.empty() || exe.value[0] != '/') {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd) == nullptr) {
-            return {2, "normalize broker executable: " + sys::ErrnoText(errno)};
+        const auto cwd = sys::WorkingDirectory();
+        if (!cwd.Ok()) {
+            return {2, "normalize broker executable: " + cwd.error};
         }
-        exe.value = std::string(cwd) + "/" + exe.value;
+        exe.value = cwd.value + "/" + exe.value;
     }
     const std::string self = CleanPath(exe.value);
     auto windows = TrustedWindowsDirectory(system);

@@ -1,11 +1,8 @@
 #include "broker/LegacyCleanup.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "broker/BoundedForwardWriter.h"
 #include "broker/Elevation.h"
+#include "platform/system/Descriptors.h"
 
 namespace np::broker {
 
@@ -99,11 +96,11 @@ TExitResult RunEmbeddedPowerShellCleanup(sys::ISystem& system, const TEmbeddedPa
         return {2, windows.error};
     }
     const std::string powershell = TrustedPowerShellPath(windows.value);
-    struct stat st {};
-    if (::stat(powershell.c_str(), &st) != 0) {
-        return {2, "trusted Windows PowerShell is unavailable: " + sys::ErrnoText(errno)};
+    const auto kind = sys::PathKind(powershell);
+    if (!kind.Ok()) {
+        return {2, "trusted Windows PowerShell is unavailable: " + kind.error};
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (kind.value == sys::EPathKind::Directory) {
         return {2, "trusted Windows PowerShell path is not a file"};
     }
     std::string plainMode = mode;

@@ -1,12 +1,8 @@
 #include "broker/LockedWorker.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "broker/BoundedForwardWriter.h"
 #include "broker/TrustedEnvironment.h"
+#include "platform/system/Descriptors.h"
 
 namespace np::broker {
 
@@ -17,53 +13,24 @@ using sys::TStatus;
 
 namespace {
 
-TStatus WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return {sys::ErrnoText(errno)};
-        }
-        if (n == 0) {
-            return {"short write"};
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
 // SHA-256 of everything readable from the handle's current offset.
 TResult<std::string> HashFrom(int fd) {
-    std::string all;
-    char buf[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return TResult<std::string>::Fail(sys::ErrnoText(errno));
-        }
-        if (n == 0) {
-            break;
-        }
-        all.append(buf, static_cast<std::size_t>(n));
+    auto all = sys::ReadToEnd(fd);
+    if (!all.Ok()) {
+        return TResult<std::string>::Fail(all.error);
     }
-    return TResult<std::string>::Of(Sha256(all.data(), all.size()));
+    return TResult<std::string>::Of(Sha256(all.value.data(), all.value.size()));
 }
 
 TStatus WriteAndVerify(int fd, const TEmbeddedPayload& worker, const std::string& expected) {
-    if (TStatus st = WriteAll(fd, worker.data, worker.size); !st.Ok()) {
+    if (TStatus st = sys::WriteFully(fd, worker.data, worker.size); !st.Ok()) {
         return st;
     }
-    if (::fsync(fd) != 0) {
-        return {sys::ErrnoText(errno)};
+    if (TStatus st = sys::SyncFile(fd); !st.Ok()) {
+        return st;
     }
-    if (::lseek(fd, 0, SEEK_SET) != 0) {
-        return {sys::ErrnoText(errno)};
+    if (TStatus st = sys::Rewind(fd); !st.Ok()) {
+        return st;
     }
     auto digest = HashFrom(fd);
     if (!digest.Ok()) {
@@ -104,11 +71,11 @@ TResult<TLockedWorker> CreateLockedWorker(sys::ISystem& system, const TEmbeddedP
         return R::Fail(windows.error);
     }
     const std::string temp = JoinPath(windows.value, "Temp");
-    struct stat st {};
-    if (::stat(temp.c_str(), &st) != 0) {
-        return R::Fail("trusted Windows temporary directory is unavailable: " + sys::ErrnoText(errno));
+    const auto kind = sys::PathKind(temp);
+    if (!kind.Ok()) {
+        return R::Fail("trusted Windows temporary directory is unavailable: " + kind.error);
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (kind.value != sys::EPathKind::Directory) {
         return R::Fail("trusted Windows temporary path is not a directory");
     }
     auto elevated = system.IsProcessElevated();
@@ -170,11 +137,10 @@ TResult<TLockedWorker> CreateLockedWorker(sys::ISystem& system, const TEmbeddedP
         return R::Fail(!digest.Ok() ? "hash locked worker: " + digest.error
                                     : "locked worker does not match the signed broker payload");
     }
-    if (::lseek(lock.value.Fd(), 0, SEEK_SET) != 0) {
-        int err = errno;
+    if (TStatus rewound = sys::Rewind(lock.value.Fd()); !rewound.Ok()) {
         lock.value.Close();
         removeBoth();
-        return R::Fail("rewind locked worker: " + sys::ErrnoText(err));
+        return R::Fail("rewind locked worker: " + rewound.error);
     }
     TLockedWorker out;
     out.lock = std::move(lock.value);

@@ -1,12 +1,13 @@
 #include "broker/Payloads.h"
 
 #include <openssl/evp.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+
+#include "platform/system/Descriptors.h"
 
 namespace np::broker {
 
@@ -187,22 +188,8 @@ TExitResult ExportEmbeddedServiceWorker(const TEmbeddedPayload& worker, int fd) 
     if (TStatus st = VerifyEmbeddedWorker(worker); !st.Ok()) {
         return {2, st.error};
     }
-    size_t written = 0;
-    while (written < worker.size) {
-        ssize_t n = ::write(fd, worker.data + written, worker.size - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return {2, std::string("export embedded service worker: ") + std::strerror(errno)};
-        }
-        if (n == 0) {
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (written != worker.size) {
-        return {2, "export embedded service worker: short write"};
+    if (TStatus st = sys::WriteFully(fd, worker.data, worker.size); !st.Ok()) {
+        return {2, "export embedded service worker: " + st.error};
     }
     return {0, {}};
 }

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/core/Utf8.h"
+
 namespace np::broker {
 
 namespace {
@@ -18,24 +20,6 @@ std::string Unexpected(const std::string& text, std::size_t pos, const char* con
     }
     std::string c(1, text[pos]);
     return At("invalid character '" + c + "' " + context, pos);
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 bool Hex4(const std::string& text, std::size_t pos, std::uint32_t& out) {
@@ -127,7 +111,7 @@ std::string ParseString(const std::string& text, std::size_t& pos, std::string& 
                 } else if (cp >= 0xDC00 && cp < 0xE000) {
                     cp = 0xFFFD;
                 }
-                AppendUtf8(out, cp);
+                np::AppendUtf8(out, static_cast<char32_t>(cp));
                 break;
             }
             default:

@@ -1,11 +1,11 @@
 #include "broker/TrustedEnvironment.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <map>
+
+#include "platform/system/Descriptors.h"
 
 namespace np::broker {
 
@@ -141,11 +141,11 @@ TResult<std::string> TrustedProgramDataDirectory(sys::ISystem& system) {
     if (cleaned == "." || !IsAbsolute(cleaned)) {
         return R::Fail("SHGetFolderPathW returned a non-absolute ProgramData path");
     }
-    struct stat st {};
-    if (::stat(cleaned.c_str(), &st) != 0) {
-        return R::Fail("trusted ProgramData directory is unavailable: " + sys::ErrnoText(errno));
+    const auto kind = sys::PathKind(cleaned);
+    if (!kind.Ok()) {
+        return R::Fail("trusted ProgramData directory is unavailable: " + kind.error);
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (kind.value != sys::EPathKind::Directory) {
         return R::Fail("trusted ProgramData path is not a directory");
     }
     return R::Of(cleaned);

@@ -10,12 +10,10 @@
 #     labelled <label>. Tests find the shared drawings through NP_TEST_DATA_DIR and our own
 #     samples through NP_SAMPLES_DIR.
 
-# The shared drawings sit beside the checkout; a clone elsewhere finds them through the environment
-# variable of the same name or at the workplace's usual place.
+# The shared drawings sit beside the checkout (../shared/data); a clone elsewhere names them through the
+# environment variable of the same name. Tests that need them skip with a message when they are missing.
 if(DEFINED ENV{NP_TEST_DATA_DIR})
   set(np_default_data "$ENV{NP_TEST_DATA_DIR}")
-elseif(NOT EXISTS "${CMAKE_SOURCE_DIR}/../shared/data" AND EXISTS "/work/shared/data")
-  set(np_default_data "/work/shared/data")
 else()
   get_filename_component(np_default_data "${CMAKE_SOURCE_DIR}/../shared/data" ABSOLUTE)
 endif()

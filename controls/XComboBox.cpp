@@ -58,8 +58,7 @@ void CXCBListItem::CreateButton(COLORREF text, COLORREF background, COLORREF hot
     Button->Bkg[kStateHover] = MakeSolidBrush(hot).p;
     Button->Bkg[kStatePushed] = MakeSolidBrush(selected).p;
     Button->Bkg[kStatePressed] = MakeSolidBrush(selected).p;
-    // Written as the member's own type: the framework has the place as an enumeration or a plain number.
-    Button->TextDockType = decltype(Button->TextDockType)(0);
+    Button->TextDockType = EBoxPlace::Left;
     Button->SetTextMargin(RECT{16, 0, 0, 0}, true);
     AddChild(static_cast<CXFrame*>(Button.p));
     Button->AddEventObserver(kButtonClick, &m_observer);
@@ -180,7 +179,7 @@ UINT CXComboBoxList::OnItemClick(int id, CXElement* sender, INT_PTR) {
 
 CXComboBox::CXComboBox()
     : m_listObserver(this, &CXComboBox::OnListEvent, &CXComboBox::OnListEvent), m_rowHeight(ScaleDpi(24)) {
-    TextDockType = decltype(TextDockType)(0);
+    TextDockType = EBoxPlace::Left;
     SetTextMargin(RECT{5, 0, 0, 0}, true);
 }
 
@@ -321,7 +320,7 @@ void ApplyComboBoxLook(CXComboBox* box) {
     for (auto& icon : box->Ico) {
         icon = arrow.p;
     }
-    box->IconDockType = decltype(box->IconDockType)(2);
+    box->IconDockType = EBoxPlace::Right;
     box->SetIconMargin(RECT{0, 0, 4, 0}, true);
     for (COLORREF& c : box->TextColor) {
         c = 0x4D433D;

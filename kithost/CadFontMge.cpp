@@ -1,8 +1,5 @@
 #include "kithost/CadFontMge.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include "app/StringHelpers.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Path.h"
+#include "platform/gdi/FontFileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -42,44 +40,13 @@ std::wstring WithSeparator(std::wstring folder) {
 }
 
 // The face name of a font file: its family name, else its PostScript name.
-class CFaceNameReader {
-public:
-    CFaceNameReader() {
-        if (FT_Init_FreeType(&m_library) != 0) {
-            m_library = nullptr;
-        }
+std::wstring FaceNameOf(const std::string& nativePath) {
+    const auto names = np::ReadFontFileNames(nativePath);
+    if (!names) {
+        return {};
     }
-    ~CFaceNameReader() {
-        if (m_library) {
-            FT_Done_FreeType(m_library);
-        }
-    }
-    CFaceNameReader(const CFaceNameReader&) = delete;
-    CFaceNameReader& operator=(const CFaceNameReader&) = delete;
-
-    std::wstring Read(const std::string& nativePath) const {
-        if (!m_library) {
-            return {};
-        }
-        FT_Face face = nullptr;
-        if (FT_New_Face(m_library, nativePath.c_str(), 0, &face) != 0) {
-            return {};
-        }
-        std::wstring name;
-        if (face->family_name && *face->family_name) {
-            name = Utf8ToWide(face->family_name);
-        } else if (const char* ps = FT_Get_Postscript_Name(face)) {
-            name = Utf8ToWide(ps);
-        }
-        FT_Done_Face(face);
-        return name;
-    }
-
-private:
-    FT_Library m_library = nullptr;
-};
-
-CFaceNameReader* g_reader = nullptr;
+    return names->family.empty() ? names->postScript : names->family;
+}
 
 }  // namespace
 
@@ -185,8 +152,6 @@ void CCadFontMge::InitFromFolders(const std::wstring& downloadFolder,
                                   const std::wstring& serverListFile) {
     std::lock_guard lock(m_lock);
     Clear();
-    CFaceNameReader reader;
-    g_reader = &reader;
     std::set<std::wstring> seen;
     if (!downloadFolder.empty()) {
         ScanFontFolder(WithSeparator(downloadFolder), seen, nullptr, 0);
@@ -202,7 +167,6 @@ void CCadFontMge::InitFromFolders(const std::wstring& downloadFolder,
         }
     }
     BuildFontList();
-    g_reader = nullptr;
     LoadServerFontList(serverListFile);
 }
 
@@ -230,7 +194,7 @@ void CCadFontMge::ScanFontFolder(const std::wstring& folder, std::set<std::wstri
         const std::wstring path = np::WidePath(entry.path().string());
         const std::wstring extension = FontKeyLower(ExtensionOf(name));
         if (m_ttfExtensionSet.count(extension)) {
-            const std::wstring face = g_reader ? g_reader->Read(entry.path().string()) : std::wstring();
+            const std::wstring face = FaceNameOf(entry.path().string());
             if (!face.empty()) {
                 if (systemFaces) {
                     systemFaces->emplace(face, path);

@@ -25,7 +25,7 @@ OdRxModule* SvgModule() {
 OdRxModule* PdfModule() {
     return new OdGsModule(OdGsModule::kPdf);
 }
-// Modules of the original kit that this build does not carry: loading them yields no module.
+// Modules the program may ask the kit for that our kit does not have: loading them yields no module.
 OdRxModule* MissingModule() {
     return nullptr;
 }

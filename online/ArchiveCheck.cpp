@@ -1,11 +1,10 @@
 #include "online/ArchiveCheck.h"
 
-#include <fcntl.h>
 #include <json/value.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <fstream>
+#include <filesystem>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -59,7 +58,8 @@ bool DecodeBase64Exact(const std::string& text, std::size_t bytes, std::vector<u
 
 void RemoveFile(const std::wstring& path) {
     if (!path.empty()) {
-        ::unlink(np::ResolvePath(path).c_str());
+        std::error_code error;
+        std::filesystem::remove(np::ResolvePath(path), error);
     }
 }
 
@@ -119,19 +119,20 @@ bool VerifyArchiveExpectation(const TArchiveExpectation& expected, const std::st
 }
 
 std::string GetFileSha256Hex(const std::wstring& path) {
-    const int fd = path.empty() ? -1 : ::open(np::ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    std::ifstream in;
+    if (!path.empty()) {
+        in.open(np::ResolvePath(path), std::ios::binary);
+    }
+    if (!in.is_open()) {
         return {};
     }
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
     std::vector<char> buffer(1 << 16);
     while (ok) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize n = in.gcount();
+        if (in.bad()) {
             ok = false;
             break;
         }
@@ -140,7 +141,6 @@ std::string GetFileSha256Hex(const std::wstring& path) {
         }
         ok = EVP_DigestUpdate(ctx, buffer.data(), static_cast<std::size_t>(n)) == 1;
     }
-    ::close(fd);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1;

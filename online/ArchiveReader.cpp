@@ -1,37 +1,34 @@
 #include "online/ArchiveReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unarr.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/core/Path.h"
 
 namespace {
 
-int OpenForReading(const std::wstring& path) {
+// A regular file of the path, for reading; not open when the path is empty or names no such file.
+std::ifstream OpenForReading(const std::wstring& path, std::uintmax_t& size) {
+    size = 0;
     if (path.empty()) {
-        return -1;
+        return std::ifstream();
     }
-    return ::open(np::ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const std::filesystem::path native(np::ResolvePath(path));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(native, error)) {
+        return std::ifstream();
+    }
+    size = std::filesystem::file_size(native, error);
+    if (error) {
+        return std::ifstream();
+    }
+    return std::ifstream(native, std::ios::binary);
 }
 
-bool ReadExactly(int fd, void* buffer, std::size_t count) {
-    auto* p = static_cast<std::uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t n = ::read(fd, p, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
+bool ReadExactly(std::ifstream& in, void* buffer, std::size_t count) {
+    return static_cast<bool>(in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count)));
 }
 
 }  // namespace
@@ -98,41 +95,26 @@ std::string ArchiveReader::GetEntryName(std::size_t index) {
 }
 
 bool ReadFileToString(const std::wstring& path, std::string& text) {
-    const int fd = OpenForReading(path);
-    if (fd < 0) {
+    std::uintmax_t size = 0;
+    std::ifstream in = OpenForReading(path, size);
+    if (!in.is_open()) {
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    std::string data;
-    if (ok) {
-        data.resize(static_cast<std::size_t>(st.st_size));
-        ok = data.empty() || ReadExactly(fd, data.data(), data.size());
+    std::string data(static_cast<std::size_t>(size), '\0');
+    if (!data.empty() && !ReadExactly(in, data.data(), data.size())) {
+        return false;
     }
-    ::close(fd);
-    if (ok) {
-        text = std::move(data);
-    }
-    return ok;
+    text = std::move(data);
+    return true;
 }
 
 std::int64_t GetFileSizeByPath(const std::wstring& path) {
-    const int fd = OpenForReading(path);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return ok ? static_cast<std::int64_t>(st.st_size) : -1;
+    std::uintmax_t size = 0;
+    return OpenForReading(path, size).is_open() ? static_cast<std::int64_t>(size) : -1;
 }
 
 bool ReadFileBytes(const std::wstring& path, void* buffer, std::size_t count) {
-    const int fd = OpenForReading(path);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = count == 0 || ReadExactly(fd, buffer, count);
-    ::close(fd);
-    return ok;
+    std::uintmax_t size = 0;
+    std::ifstream in = OpenForReading(path, size);
+    return in.is_open() && (count == 0 || ReadExactly(in, buffer, count));
 }

@@ -1,10 +1,10 @@
 #include "online/CloudRequest.h"
 
-#include <fcntl.h>
 #include <json/value.h>
 #include <json/writer.h>
-#include <unistd.h>
 
+#include <fstream>
+#include <filesystem>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -154,20 +154,16 @@ std::string Text(const Json::Value& object, const char* name) {
     return v.isString() ? v.asString() : std::string();
 }
 
+void RemoveFile(const std::wstring& path) {
+    std::error_code error;
+    std::filesystem::remove(np::ResolvePath(path), error);
+}
+
 bool WriteWhole(const std::wstring& path, const std::string& bytes) {
-    const int fd = ::open(np::ResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 && done == bytes.size();
+    std::ofstream out(np::ResolvePath(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
 
 // One GET; the body is written only for a 200 reply with content.
@@ -501,7 +497,7 @@ int CRequest::RequestCadToT3Conversion(std::wstring sourcePath, const std::wstri
     const std::wstring zipFolder = GetDataDirPath(L"ZipCache");
     SHCreateDirectoryExW(nullptr, zipFolder.c_str(), nullptr);
     const std::wstring zipPath = zipFolder + L"/zip_" + Utf8ToWide(sourceDigest);
-    ::unlink(np::ResolvePath(zipPath).c_str());
+    RemoveFile(zipPath);
     {
         ZipWriter writer(zipPath);
         writer.AddFile(sourcePath);
@@ -527,8 +523,8 @@ int CRequest::RequestCadToT3Conversion(std::wstring sourcePath, const std::wstri
         if (mutex) {
             CloseHandle(mutex);
         }
-        ::unlink(np::ResolvePath(zipPath).c_str());
-        ::unlink(np::ResolvePath(resultZip).c_str());
+        RemoveFile(zipPath);
+        RemoveFile(resultZip);
         return code;
     };
 
@@ -590,7 +586,7 @@ int CRequest::RequestCadToT3Conversion(std::wstring sourcePath, const std::wstri
         if (IsCancelled(cancel)) {
             break;
         }
-        ::unlink(np::ResolvePath(resultZip).c_str());
+        RemoveFile(resultZip);
         long status = 0;
         // A truncated or altered download is deleted by the check and fetched again.
         if (CurlDownloadToFile(resultUrl, resultZip, "", {}, &status) && status == 200 &&

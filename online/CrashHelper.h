@@ -8,6 +8,7 @@
 #include <csignal>
 #include <string>
 
+#include "platform/core/CrashDump.h"
 #include "platform/core/WinTypes.h"
 
 // Called first with the caption, message text and dump path; may change the three flags.
@@ -47,19 +48,18 @@ public:
 
     // "<prefix>_YYYYMMDD-HHMMSS-mmm_<suffix>.dmp" in the dump folder, local time.
     std::wstring BuildDumpPath() const;
-    // Writes a dump of this process; info and context may be null (a dump on request).
-    bool WriteMiniDump(const siginfo_t* info, const void* context, const std::wstring& path);
+    // Writes a dump of this process; fault is null for a dump on request.
+    bool WriteMiniDump(const np::TFatalFault* fault, const std::wstring& path);
     // Starts the report program with "/<switch>=<dump path>" (the bare path without a switch
     // name); false when the dump or the program is missing or the start failed.
     bool LaunchReporter(const std::wstring& dumpPath);
 
     // The body of the signal handler; public for the handler function only.
-    void OnFatalSignal(int sig, siginfo_t* info, void* context);
+    void OnFatalSignal(const np::TFatalFault& fault);
 
 private:
     void RefreshNarrow();
     std::size_t FormatDumpPath(char* out, std::size_t size) const;
-    bool WriteDumpTo(const char* path, int sig, const siginfo_t* info, const void* context, bool full);
     bool SpawnReporter(const char* dumpPath);
 
     std::wstring m_reportProgram;

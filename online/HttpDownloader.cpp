@@ -1,8 +1,8 @@
 #include "online/HttpDownloader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
+#include <fstream>
+#include <filesystem>
 #include <cstdlib>
 
 #include "app/StringHelpers.h"
@@ -175,17 +175,19 @@ void CHttpDownloader::DoDownload(std::uint32_t id) {
            : 0;
     std::uint64_t done = 0;
     std::vector<std::uint8_t> body;
-    int fd = -1;
+    std::ofstream file;
     if (ok && !path.empty()) {
         // A file receives only a good answer.
         ok = GetResponseStatus(response) >= 200 && GetResponseStatus(response) < 300;
-        fd = ok ? ::open(np::ResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-        ok = ok && fd >= 0;
+        if (ok) {
+            file.open(np::ResolvePath(path), std::ios::binary | std::ios::trunc);
+        }
+        ok = ok && file.is_open();
     }
     if (ok) {
         ok = ReadResponseBodyStreamed(response, [&](const char* data, std::size_t size) {
-            if (fd >= 0) {
-                if (::write(fd, data, size) != static_cast<ssize_t>(size)) {
+            if (file.is_open()) {
+                if (!file.write(data, static_cast<std::streamsize>(size))) {
                     return false;
                 }
             } else {
@@ -195,10 +197,12 @@ void CHttpDownloader::DoDownload(std::uint32_t id) {
             return OnDownloadProgress(id, total, done, static_cast<std::int32_t>(size));
         });
     }
-    if (fd >= 0) {
-        ok = ::close(fd) == 0 && ok;
+    if (file.is_open()) {
+        file.close();
+        ok = !file.fail() && ok;
         if (!ok) {
-            ::unlink(np::ResolvePath(path).c_str());
+            std::error_code error;
+            std::filesystem::remove(np::ResolvePath(path), error);
         }
     }
     std::lock_guard guard(m_lock);

@@ -1,12 +1,12 @@
 #include "online/ObjectStorageUpload.h"
 
-#include <fcntl.h>
 #include <json/value.h>
 #include <json/writer.h>
 #include <openssl/hmac.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <fstream>
+#include <filesystem>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/AtomicFile.h"
 #include "app/DebugLog.h"
 #include "app/JsonHelpers.h"
 #include "app/Md5.h"
@@ -88,12 +89,19 @@ public:
     }
 
     bool Run(std::string& reply) {
-        struct stat st {};
-        if (::stat(np::ResolvePath(m_upload.localPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::filesystem::path native(np::ResolvePath(m_upload.localPath));
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(native, error)) {
             return false;
         }
-        m_size = static_cast<std::uint64_t>(st.st_size);
-        m_mtime = static_cast<std::int64_t>(st.st_mtime);
+        m_size = static_cast<std::uint64_t>(std::filesystem::file_size(native, error));
+        const auto written = std::filesystem::last_write_time(native, error);
+        if (error) {
+            return false;
+        }
+        m_mtime = std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::file_clock::to_sys(written).time_since_epoch())
+                      .count();
         const std::uint64_t partSize = m_upload.partSize ? m_upload.partSize : 1048576;
         m_partCount = m_size == 0 ? 1 : static_cast<int>((m_size + partSize - 1) / partSize);
         LoadCheckpoint();
@@ -184,22 +192,14 @@ private:
         Json::StreamWriterBuilder writer;
         writer["indentation"] = "";
         const std::string text = Json::writeString(writer, cp);
-        const std::string path = np::ResolvePath(m_checkpoint);
-        const std::string temp = path + ".tmp";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            return;
-        }
-        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(fd);
-        if (ok) {
-            ::rename(temp.c_str(), path.c_str());
-        } else {
-            ::unlink(temp.c_str());
-        }
+        // Written whole beside it and renamed over it: a crash never leaves half a checkpoint.
+        np::WritePrivateFile(np::ResolvePath(m_checkpoint), text);
     }
 
-    void DropCheckpoint() { ::unlink(np::ResolvePath(m_checkpoint).c_str()); }
+    void DropCheckpoint() {
+        std::error_code error;
+        std::filesystem::remove(np::ResolvePath(m_checkpoint), error);
+    }
 
     bool Initiate() {
         std::string body;
@@ -223,21 +223,9 @@ private:
         const std::uint64_t offset = static_cast<std::uint64_t>(number - 1) * partSize;
         const std::uint64_t length = std::min<std::uint64_t>(partSize, m_size - std::min(m_size, offset));
         std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
-        const int fd = ::open(np::ResolvePath(m_upload.localPath).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return false;
-        }
-        std::size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n =
-                ::pread(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-            if (n <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        if (done != data.size()) {
+        std::ifstream in(np::ResolvePath(m_upload.localPath), std::ios::binary);
+        if (!in.is_open() || !in.seekg(static_cast<std::streamoff>(offset)) ||
+            !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
             return false;
         }
         std::string body;

@@ -2,13 +2,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <vector>
 
+#include "platform/core/FileSystem.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Path.h"
 #include "platform/core/WinError.h"
 
@@ -52,26 +52,7 @@ bool WriteWholeFile(const fs::path& path, const std::vector<std::uint8_t>& data)
     if (fs::is_symlink(fs::symlink_status(path, ec))) {
         fs::remove(path, ec);
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const std::uint8_t* p = data.data();
-    std::size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 && ok;
+    return np::WriteFileNoFollow(path.string(), data.data(), data.size());
 }
 
 }  // namespace
@@ -81,11 +62,12 @@ std::int32_t Extract7zArchive(const std::wstring& archivePath, const std::wstrin
         return 1;
     }
     const std::string archiveFile = np::ResolvePath(archivePath);
-    const int probe = ::open(archiveFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (probe < 0) {
-        return static_cast<std::int32_t>(np::Win32ErrorFromErrno(errno));
+    const HANDLE probe = CreateFileW(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return static_cast<std::int32_t>(GetLastError());
     }
-    ::close(probe);
+    CloseHandle(probe);
 
     archive* reader = archive_read_new();
     if (!reader) {

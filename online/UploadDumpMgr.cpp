@@ -1,8 +1,8 @@
 #include "online/UploadDumpMgr.h"
 
 #include <json/value.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <ctime>
 #include <map>
 
@@ -55,7 +55,8 @@ bool CUploadDumpMgr::ZipToMemory(const std::wstring& path, std::vector<std::uint
     const bool zipped = ZipSingleFile(temp, path, prefix);
     std::string data;
     const bool read = zipped && ReadFileToString(temp, data);
-    ::unlink(np::ResolvePath(temp).c_str());
+    std::error_code removeError;
+    std::filesystem::remove(np::ResolvePath(temp), removeError);
     if (!read) {
         bytes.clear();
         return false;
@@ -156,7 +157,8 @@ bool CUploadDumpMgr::UploadDumps(const std::wstring& dumpPath, std::wstring& rep
     // Only a storage host that took the file, with its whole answer read, lets the dump go;
     // anything else keeps it for the next start.
     if (read && GetResponseStatus(response) >= 200 && GetResponseStatus(response) < 300) {
-        ::unlink(np::ResolvePath(dumpPath).c_str());
+        std::error_code removeError;
+        std::filesystem::remove(np::ResolvePath(dumpPath), removeError);
     }
     return true;
 }

@@ -1,10 +1,9 @@
 #include "online/ZipWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
+#include <filesystem>
+#include <chrono>
 #include <cerrno>
 #include <ctime>
 #include <memory>
@@ -61,7 +60,7 @@ bool DeflateInto(const std::uint8_t* data, std::size_t size, std::vector<std::ui
 }  // namespace
 
 FileWriteStream::FileWriteStream(const std::wstring& path) : m_path(np::ResolvePath(path)) {
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_out.open(m_path, std::ios::binary | std::ios::trunc);
 }
 
 FileWriteStream::~FileWriteStream() {
@@ -69,38 +68,27 @@ FileWriteStream::~FileWriteStream() {
 }
 
 bool FileWriteStream::Write(const void* data, std::size_t size) {
-    if (m_fd < 0) {
+    if (!m_out.is_open()) {
         return false;
     }
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, p, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    // The stream's buffer is flushed at once so that a full disk shows at the write that hit it.
+    return static_cast<bool>(m_out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size)).flush());
 }
 
 bool FileWriteStream::Close() {
-    if (m_fd < 0) {
+    if (!m_out.is_open()) {
         return true;
     }
-    const bool ok = ::close(m_fd) == 0;
-    m_fd = -1;
-    return ok;
+    m_out.close();
+    return !m_out.fail();
 }
 
 void FileWriteStream::Discard() {
-    const bool wasOpen = m_fd >= 0;
+    const bool wasOpen = m_out.is_open();
     Close();
     if (wasOpen) {
-        ::unlink(m_path.c_str());
+        std::error_code error;
+        std::filesystem::remove(m_path, error);
     }
 }
 
@@ -223,9 +211,14 @@ bool ZipWriter::AddFile(const std::wstring& path) {
         return false;
     }
     std::uint32_t dosTime = 0;
-    struct stat st {};
-    if (::stat(np::ResolvePath(path).c_str(), &st) == 0 && st.st_mtime != 0) {
-        dosTime = ToDosDateTime(st.st_mtime);
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(np::ResolvePath(path), error);
+    const std::int64_t seconds =
+        error ? 0
+              : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch())
+                    .count();
+    if (seconds != 0) {
+        dosTime = ToDosDateTime(seconds);
     }
     std::wstring name = path;
     if (!PathIsRelativeW(path.c_str())) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ public:
     FileWriteStream(const FileWriteStream&) = delete;
     FileWriteStream& operator=(const FileWriteStream&) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_out.is_open(); }
     // True when every byte was written.
     bool Write(const void* data, std::size_t size);
     // Closes the file and deletes it.
@@ -26,7 +27,7 @@ public:
     bool Close();
 
 private:
-    int m_fd = -1;
+    std::ofstream m_out;
     std::string m_path;
 };
 

@@ -144,7 +144,7 @@ HRESULT CSelectEntityHint::CreateHostWindow(CXFrame* parentFrame, HWND parentWin
     listPanel->SetMargin(RECT{0, 4, 0, 4}, true);
     ApplyComboBoxLook(m_list.p);
     m_list->SetDockType(kDockFill);
-    m_list->TextDockType = kDockCenter;
+    m_list->TextDockType = EBoxPlace::Centre5;
     m_list->SetAutoListWidth(1);
     listPanel->AddChild(static_cast<CXFrame*>(m_list.p));
     m_root->AddChild(static_cast<CXFrame*>(listPanel.p));

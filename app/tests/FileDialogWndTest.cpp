@@ -49,8 +49,8 @@ class FileDialogWndTest : public ShellUiTest {
 protected:
     void SetUp() override {
         ShellUiTest::SetUp();
-        char pattern[] = "/tmp/np-appwin-filedlg-XXXXXX";
-        m_root = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-appwin-filedlg-XXXXXX").string();
+        m_root = ::mkdtemp(pattern.data());
         // The dialog's places come from the home folder: one of the test's own.
         const char* home = getenv("HOME");
         m_savedHome = home ? home : "";

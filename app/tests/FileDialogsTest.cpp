@@ -24,8 +24,8 @@ TFileDialogAnswer Answer(std::wstring folder, std::vector<std::wstring> names) {
 class FileDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/np-appwin-dialogs-XXXXXX";
-        m_dir = Utf8ToWide(::mkdtemp(pattern));
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-appwin-dialogs-XXXXXX").string();
+        m_dir = Utf8ToWide(::mkdtemp(pattern.data()));
     }
     void TearDown() override {
         ClearScriptedFileDialogAnswers();

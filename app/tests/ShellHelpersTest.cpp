@@ -1,7 +1,5 @@
 // Full screen and back, the simple drag item's events, path compaction, skinned menus, font names read
 // from font files, and files opened for writing.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -254,23 +252,6 @@ TEST(FontFileNames, ReadsTheFamilyOrPostScriptNameOfAFontFile) {
     EXPECT_EQ(reader->GetFontFileFaceName(L"/no/such/font.ttf"), L"");
 }
 
-TEST(OpenFileForWritingTest, CreatesOrKeepsTheFileAndIsNotInherited) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "np-appwin-open-for-writing";
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / "导出文字.txt";
-    std::filesystem::remove(file);
-    int fd = OpenFileForWriting(Utf8Path(file.string()));
-    ASSERT_GE(fd, 0);
-    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-    ASSERT_EQ(write(fd, "abc", 3), 3);
-    close(fd);
-    fd = OpenFileForWriting(Utf8Path(file.string()));
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(lseek(fd, 0, SEEK_END), 3) << "an existing file is not truncated";
-    close(fd);
-    EXPECT_EQ(OpenFileForWriting(Utf8Path((dir / "missing" / "x.txt").string())), -1);
-    std::filesystem::remove_all(dir);
-}
 
 }  // namespace
 }  // namespace np::app::testing

@@ -1,7 +1,7 @@
 #include "app/tests/ShellUiTest.h"
 
+#include <filesystem>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,8 +24,8 @@ std::filesystem::path BuiltSkinFolder() {
 }
 
 void ShellUiTest::SetUp() {
-    char pattern[] = "/tmp/np-appwin-test-XXXXXX";
-    m_runtime = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-appwin-test-XXXXXX").string();
+    m_runtime = ::mkdtemp(pattern.data());
     ::setenv("NP_RUNTIME_DIR", m_runtime.c_str(), 1);
     ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
     td::UseTestClock(true);

@@ -31,7 +31,7 @@ XPtr<CXDockPanel> Row(CXFrame* parent, int height, int topMargin) {
     return row;
 }
 
-void Place(CXFrame* frame, int dockType, SIZE size, RECT margin) {
+void Place(CXFrame* frame, EDockType dockType, SIZE size, RECT margin) {
     frame->SetDockType(dockType);
     frame->SetRect(RECT{0, 0, size.cx, size.cy}, true);
     frame->SetMargin(margin, true);

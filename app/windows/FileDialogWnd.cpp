@@ -313,9 +313,9 @@ void CFileDialogWnd::Navigate(const std::wstring& folder) {
         for (auto& ico : row->Ico) {
             ico = icon;
         }
-        row->IconDockType = 0;
+        row->IconDockType = EBoxPlace::Left;
         row->SetIconMargin(RECT{10, 0, 0, 0}, true);
-        row->TextDockType = 0;
+        row->TextDockType = EBoxPlace::Left;
         row->SetTextMargin(RECT{34, 0, 8, 0}, true);
         row->SetTextColorAll(RGB(0x1F, 0x23, 0x29));
         row->Bkg[1] = hover.p;

@@ -6,19 +6,11 @@
 
 class CFontFileNameReader {
 public:
-    CFontFileNameReader();
-    ~CFontFileNameReader();
-    CFontFileNameReader(const CFontFileNameReader&) = delete;
-    CFontFileNameReader& operator=(const CFontFileNameReader&) = delete;
-
-    bool IsAvailable() const { return m_library != nullptr; }
+    bool IsAvailable() const;
     // Empty when the file cannot be read as a font.
     std::wstring GetFontFileFaceName(const std::wstring& path) const;
     // The PostScript name alone (empty when none).
     std::wstring GetPostScriptName(const std::wstring& path) const;
-
-private:
-    void* m_library = nullptr;
 };
 
 // The reader of the process, made on first use.

@@ -1,10 +1,9 @@
 #include "app/windows/ShellHelpers.h"
 
-#include <fcntl.h>
-
 #include <vector>
 
 #include "app/PathHelpers.h"
+#include "platform/core/FileSystem.h"
 #include "ui/core/DpiScale.h"
 #include "ui/draw/XText.h"
 
@@ -123,8 +122,7 @@ CXMenuItem2* AddSkinMenuItem(CXMenuEx* menu, RECT margin, const wchar_t* text, i
 }
 
 int OpenFileForWriting(const std::wstring& path) {
-    const std::string native = ToNativePath(path);
-    return ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return np::OpenFileForWriting(path);
 }
 
 XPtr<CSDImage> SkinImage(const wchar_t* file, int drawType, RECT tile) {

@@ -6,7 +6,31 @@ namespace {
 
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Value(char c) {
+bool DecodeBody(const std::string& body, std::string& out) {
+    if (body.size() % 4 == 1) {
+        return false;
+    }
+    out.clear();
+    unsigned buffer = 0;
+    int bits = 0;
+    for (char c : body) {
+        int v = Base64Value(c);
+        if (v < 0) {
+            return false;
+        }
+        buffer = (buffer << 6) | static_cast<unsigned>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int Base64Value(char c) {
     if (c >= 'A' && c <= 'Z') {
         return c - 'A';
     }
@@ -24,30 +48,6 @@ int Value(char c) {
     }
     return -1;
 }
-
-bool DecodeBody(const std::string& body, std::string& out) {
-    if (body.size() % 4 == 1) {
-        return false;
-    }
-    out.clear();
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char c : body) {
-        int v = Value(c);
-        if (v < 0) {
-            return false;
-        }
-        buffer = (buffer << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string Base64Encode(const std::string& bytes) {
     std::string out;

@@ -1,10 +1,6 @@
 #include "broker/worker/CleanerUpdate.h"
 
-#include <elf.h>
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +13,8 @@
 #include "broker/Payloads.h"
 #include "broker/StrictJson.h"
 #include "broker/worker/Base64.h"
+#include "platform/system/Descriptors.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 
@@ -39,35 +37,31 @@ bool IsLowerHex64(const std::string& s) {
            });
 }
 
-// The ELF machine that stands for the PE machine of a rid on this system.
+// The executable machine that stands for the PE machine of a rid on this system.
 int MachineForRid(const std::string& rid) {
     if (rid == "win-x86") {
-        return EM_386;
+        return sys::kMachineX86;
     }
     if (rid == "win-x64") {
-        return EM_X86_64;
+        return sys::kMachineX86_64;
     }
     if (rid == "win-arm64") {
-        return EM_AARCH64;
+        return sys::kMachineArm64;
     }
     return -1;
 }
 
 // The executable-format check: the header, and the machine of the manifest's rid.
 TStatus CheckExecutable(const std::string& path, const std::string& rid) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return {"cleaner payload cannot be opened: " + sys::ErrnoText(errno)};
+    const auto machine = sys::ExecutableMachine(path);
+    if (!machine.Ok()) {
+        return {machine.error == "header" ? std::string("cleaner payload has no executable header")
+                                          : "cleaner payload cannot be opened: " + machine.error};
     }
-    Elf64_Ehdr header{};
-    ssize_t n = ::read(fd, &header, sizeof header);
-    ::close(fd);
-    if (n < static_cast<ssize_t>(EI_NIDENT + 4) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
-        return {"cleaner payload has no executable header"};
-    }
-    if (static_cast<int>(header.e_machine) != MachineForRid(rid)) {
+    if (machine.value != MachineForRid(rid)) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "cleaner payload machine 0x%X does not match ", header.e_machine);
+        std::snprintf(buf, sizeof buf, "cleaner payload machine 0x%X does not match ",
+                      static_cast<unsigned>(machine.value));
         return {buf + rid};
     }
     return {};
@@ -75,42 +69,21 @@ TStatus CheckExecutable(const std::string& path, const std::string& rid) {
 
 // Copies at most `limit` bytes of an open regular file to a new private file.
 TStatus CopyLocked(int from, const std::string& to, std::uint64_t limit) {
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        return {"cleaner update copy failed: " + sys::ErrnoText(errno)};
-    }
-    std::uint64_t total = 0;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(from, buf, sizeof buf)) > 0) {
-        total += static_cast<std::uint64_t>(n);
-        if (total > limit) {
-            ::close(out);
+    std::string error;
+    switch (sys::CopyToNewFile(from, to, limit, error)) {
+        case sys::ECopyResult::Copied:
+            return {};
+        case sys::ECopyResult::TooLarge:
             return {"cleaner update source exceeded its fixed size limit while copying"};
-        }
-        if (::write(out, buf, static_cast<std::size_t>(n)) != n) {
-            ::close(out);
-            return {"cleaner update copy failed: " + sys::ErrnoText(errno)};
-        }
+        case sys::ECopyResult::Failed:
+            break;
     }
-    bool ok = n == 0 && ::fsync(out) == 0;
-    ::close(out);
-    return ok ? TStatus{} : TStatus{"cleaner update copy failed: " + sys::ErrnoText(errno)};
+    return {"cleaner update copy failed: " + error};
 }
 
 std::string ReadAll(const std::string& path) {
-    std::string out;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return out;
-    }
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) {
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
+    auto all = sys::ReadFileNoFollow(path);
+    return all.Ok() ? all.value : std::string();
 }
 
 }  // namespace
@@ -247,10 +220,9 @@ TStatus VerifyCleanerSignature(const std::string& manifestBytes, const std::stri
 
 std::string UpdatePublicKey(const std::string& systemRoot) {
     const std::string setting = systemRoot + "/C/Registry/HKLM/SOFTWARE/Brightwing/Security/UpdatePublicKey";
-    struct stat st {};
     // Only a setting that nobody but the administrators could have written is honoured.
-    if (::lstat(setting.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 022) != 0) {
+    const sys::TEntryInfo entry = sys::EntryInfo(setting);
+    if (!entry.exists || !entry.regular || entry.owner != sys::EffectiveUser() || (entry.mode & 022) != 0) {
         return kBuiltInUpdatePublicKey;
     }
     std::string value = ReadAll(setting);
@@ -297,8 +269,7 @@ TResult<TVerifiedCleanerUpdate> StageAndVerifyCleanerUpdate(sys::ISystem& system
         std::string walk = profileHost.value;
         for (const char* part : {"AppData", "Local", "Brightwing", "Security", "service-update"}) {
             walk += std::string("/") + part;
-            struct stat st {};
-            if (::lstat(walk.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            if (!sys::EntryInfo(walk).directory) {
                 return R::Fail("cleaner update staging is missing or contains a reparse point");
             }
         }
@@ -331,24 +302,18 @@ TResult<TVerifiedCleanerUpdate> StageAndVerifyCleanerUpdate(sys::ISystem& system
     };
     for (auto& src : sources) {
         const std::string path = stagingHost.value + "/" + src.name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            return fail(src.name + " is a reparse point");
+        sys::TEntryInfo info;
+        auto opened = sys::OpenSingleLinkFile(path, info);
+        if (!opened.Ok()) {
+            return fail(opened.error == "link" ? src.name + " is a reparse point"
+                                               : src.name + " size or file type is invalid");
         }
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            return fail(src.name + " size or file type is invalid");
-        }
-        if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > src.limit) {
-            ::close(fd);
+        if (info.size == 0 || info.size > src.limit) {
             return fail(src.name + " is empty or oversized");
         }
         src.copy = privateFolder + "/" + src.name;
-        TStatus copied = CopyLocked(fd, src.copy, src.limit);
-        ::close(fd);
+        TStatus copied = CopyLocked(opened.value.Fd(), src.copy, src.limit);
+        opened.value.Close();
         if (!copied.Ok()) {
             return fail(copied.error);
         }
@@ -375,11 +340,11 @@ TResult<TVerifiedCleanerUpdate> StageAndVerifyCleanerUpdate(sys::ISystem& system
     if (TStatus st = CheckExecutable(sources[0].copy, rid); !st.Ok()) {
         return fail(st.error);
     }
-    ::chmod(sources[0].copy.c_str(), 0700);
+    sys::SetMode(sources[0].copy, 0700);
 
     const std::string workerPath = privateFolder + "/brightwing-worker.exe";
-    int out = ::open(workerPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    if (out < 0) {
+    auto out = sys::CreateNewFileWithMode(workerPath, 0700);
+    if (!out.Ok()) {
         return fail("failed to start verified cleaner broker worker export");
     }
     std::uint64_t exported = 0;
@@ -396,12 +361,12 @@ TResult<TVerifiedCleanerUpdate> StageAndVerifyCleanerUpdate(sys::ISystem& system
             oversized = true;
             return;
         }
-        if (::write(out, d, n) != static_cast<ssize_t>(n)) {
+        if (!sys::WriteFully(out.value.Fd(), d, n).Ok()) {
             oversized = true;
         }
     };
     auto run = system.RunProcess(spec);
-    ::close(out);
+    out.value.Close();
     if (!run.Ok()) {
         return fail(run.error == sys::kProcessTimedOut
                         ? "verified cleaner broker worker export exceeded 90000 ms"
@@ -420,7 +385,7 @@ TResult<TVerifiedCleanerUpdate> StageAndVerifyCleanerUpdate(sys::ISystem& system
         return fail(st.error);
     }
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        ::unlink(sources[i].copy.c_str());
+        sys::RemoveEntry(sources[i].copy);
     }
     TVerifiedCleanerUpdate result;
     result.workerPath = workerPath;

@@ -1,8 +1,6 @@
 #include "broker/worker/CleanupLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/system/Entries.h"
 
 #include <cctype>
 #include <cerrno>
@@ -59,38 +57,21 @@ sys::TStatus CCleanupLog::Append(const std::string& json) const {
     if (!parts.Ok()) {
         return {"cleanup log path is not fully qualified"};
     }
-    const auto& c = parts.value;
-    int dir =
-        ::open((m_files.SystemRoot() + "/" + c[0]).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) {
-        return {"cleanup log parent escapes its path root"};
-    }
-    for (std::size_t i = 1; i + 1 < c.size(); ++i) {
-        int next = ::openat(dir, c[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && ::mkdirat(dir, c[i].c_str(), 0755) == 0) {
-            next = ::openat(dir, c[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        ::close(dir);
-        if (next < 0) {
-            return {"cleanup log parent escapes its path root"};
-        }
-        dir = next;
-    }
-    int fd = ::openat(dir, c.back().c_str(),
-                      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    ::close(dir);
-    if (fd < 0) {
-        return {"cleanup log '" + m_path + "' is a reparse point or directory"};
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-        ::close(fd);
-        return {"cleanup log '" + m_path + "' has an unsafe hard-link count"};
-    }
     const std::string line = LocalStamp() + " [SECURITY-CLEANUP] " + json + "\r\n";
-    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
-    return ok ? sys::TStatus{} : sys::TStatus{"cleanup log write failed: " + sys::ErrnoText(errno)};
+    std::string error;
+    switch (sys::AppendUnderRoot(m_files.SystemRoot(), parts.value, line, error)) {
+        case sys::EAppendRefusal::None:
+            return {};
+        case sys::EAppendRefusal::ParentNotReal:
+            return {"cleanup log parent escapes its path root"};
+        case sys::EAppendRefusal::NotAFile:
+            return {"cleanup log '" + m_path + "' is a reparse point or directory"};
+        case sys::EAppendRefusal::LinkCount:
+            return {"cleanup log '" + m_path + "' has an unsafe hard-link count"};
+        case sys::EAppendRefusal::WriteFailed:
+            break;
+    }
+    return {"cleanup log write failed: " + error};
 }
 
 }  // namespace np::broker::worker

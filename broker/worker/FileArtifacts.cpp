@@ -1,8 +1,5 @@
 #include "broker/worker/FileArtifacts.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -10,6 +7,7 @@
 #include <filesystem>
 
 #include "broker/worker/PathGuard.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 
@@ -31,14 +29,14 @@ bool IsRuntimeIndicatorName(const std::string& name) {
 }
 
 std::string Kind(const std::string& host) {
-    struct stat st {};
-    if (::lstat(host.c_str(), &st) != 0) {
-        return errno == ENOENT ? "absent" : "error";
+    const sys::TEntryInfo entry = sys::EntryInfo(host);
+    if (!entry.exists) {
+        return entry.missing ? "absent" : "error";
     }
-    if (S_ISLNK(st.st_mode)) {
+    if (entry.link) {
         return "link";
     }
-    return S_ISDIR(st.st_mode) ? "dir" : "file";
+    return entry.directory ? "dir" : "file";
 }
 
 std::vector<std::string> LooseRoots(const std::string& profile) {
@@ -190,7 +188,7 @@ std::vector<std::string> FileThreatLabels(const sys::CSafeFiles& files,
         auto guardHost = files.HostPath(profile);
         const std::string service = profile + "\\AppData\\Local\\translate-services";
         if (auto host = files.HostPath(service); host.Ok() && Kind(host.value) != "absent") {
-            const TGuardInspection g = InspectGuard(GuardPathsOf(guardHost.value), ::geteuid());
+            const TGuardInspection g = InspectGuard(GuardPathsOf(guardHost.value), sys::EffectiveUser());
             if (!(g.Valid() && g.onlyExpected)) {
                 labels.push_back("path:" + service);
             }
@@ -244,11 +242,11 @@ void RemoveFileArtifacts(const sys::CSafeFiles& files, CPinnedRetryQueue* queue,
 
         const std::string service = profile + "\\AppData\\Local\\translate-services";
         auto profileHost = files.HostPath(profile);
-        const TGuardInspection g = InspectGuard(GuardPathsOf(profileHost.value), ::geteuid());
+        const TGuardInspection g = InspectGuard(GuardPathsOf(profileHost.value), sys::EffectiveUser());
         if (g.Valid()) {
             auto host = files.HostPath(service);
             std::error_code ec;
-            ::chmod(host.value.c_str(), 0755);
+            sys::SetMode(host.value, 0755);
             for (const auto& e : fs::directory_iterator(host.value, ec)) {
                 if (e.path().filename() != "service.exe") {
                     RemoveMaliciousPath(files, queue, events, "files",
@@ -256,7 +254,7 @@ void RemoveFileArtifacts(const sys::CSafeFiles& files, CPinnedRetryQueue* queue,
                                         "unexpected entry beside validated path guard", true, true);
                 }
             }
-            ::chmod(host.value.c_str(), 0555);
+            sys::SetMode(host.value, 0555);
             events.Write("files", "retain-path-guard", service, "retained",
                          "validated marker, nonce, non-reparse state, and protected read-only ACL");
         } else {

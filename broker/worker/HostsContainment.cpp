@@ -1,7 +1,6 @@
 #include "broker/worker/HostsContainment.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/system/Entries.h"
 
 #include <algorithm>
 #include <cctype>
@@ -235,7 +234,7 @@ bool EnsureHostsContainment(const sys::CSecureFileStore& store, const std::vecto
     }
     if (safe && !store.CreateBackupIfMissing(snap.value.content)) {
         // An existing backup is the original to restore from; only a real write failure is news.
-        if (::access(store.BackupPath().c_str(), F_OK) != 0) {
+        if (!sys::EntryInfo(store.BackupPath()).exists) {
             events.Write("hosts", "create-backup", store.BackupPath(), "failed",
                          "hosts backup could not be written");
         }
@@ -274,17 +273,11 @@ std::string DnsFlushRecordPath(const std::string& system32) {
 int FlushDnsCache(const std::string& system32) {
     std::error_code ec;
     fs::create_directories(fs::path(DnsFlushRecordPath(system32)).parent_path(), ec);
-    const int fd = ::open(DnsFlushRecordPath(system32).c_str(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return 1;
-    }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
     const std::string line = "ipconfig.exe /flushdns " + std::to_string(ms) + "\n";
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    return ::close(fd) == 0 && written ? 0 : 1;
+    return sys::AppendNoFollow(DnsFlushRecordPath(system32), line).Ok() ? 0 : 1;
 }
 
 }  // namespace np::broker::worker

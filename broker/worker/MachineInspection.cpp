@@ -1,7 +1,5 @@
 #include "broker/worker/MachineInspection.h"
 
-#include <pwd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +9,7 @@
 #include "broker/worker/PendingPayloads.h"
 #include "broker/worker/Persistence.h"
 #include "broker/worker/ProcessCleanup.h"
+#include "platform/system/Entries.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SecureFileStore.h"
 
@@ -20,11 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string UserNameOf(uid_t uid) {
-    if (const passwd* pw = ::getpwuid(uid)) {
-        return pw->pw_name;
-    }
-    return "uid-" + std::to_string(uid);
+std::string UserNameOf(sys::UserId uid) {
+    const std::string name = sys::UserName(uid);
+    return name.empty() ? "uid-" + std::to_string(uid) : name;
 }
 
 std::string FirstLine(const std::string& path) {
@@ -36,11 +33,11 @@ std::string FirstLine(const std::string& path) {
 
 }  // namespace
 
-std::string ProfileOf(uid_t uid) {
+std::string ProfileOf(sys::UserId uid) {
     return "C:\\Users\\" + UserNameOf(uid);
 }
 
-std::string LogPathOf(uid_t uid) {
+std::string LogPathOf(sys::UserId uid) {
     return ProfileOf(uid) + "\\AppData\\Roaming\\Brightwing\\Crashpad\\reports\\main.log";
 }
 

@@ -2,19 +2,18 @@
 // and where a user's files are.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
 #include "broker/worker/Indicators.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 
 // The profile folder and the fixed log location of a user (from the token's identity, never
 // from the environment).
-std::string ProfileOf(uid_t uid);
-std::string LogPathOf(uid_t uid);
+std::string ProfileOf(sys::UserId uid);
+std::string LogPathOf(sys::UserId uid);
 
 // Host paths of the machine's fixed places under the system root.
 std::string HostsPath(const std::string& root);

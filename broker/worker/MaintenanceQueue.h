@@ -3,8 +3,6 @@
 // already waiting joins that item instead of queueing a second run.
 #pragma once
 
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -12,12 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/system/Entries.h"
+
 namespace np::broker::worker {
 
 struct TQueuedMaintenance {
     std::string command;  // "cleanup" or "respond-hosts"
     std::string profile;
-    uid_t uid = 0;
+    sys::UserId uid = 0;
     std::string trigger;  // what found it, for the events
 };
 

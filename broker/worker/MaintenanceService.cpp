@@ -1,16 +1,5 @@
 #include "broker/worker/MaintenanceService.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <pwd.h>
-#include <sys/inotify.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -31,6 +20,8 @@
 #include "broker/worker/PendingPayloads.h"
 #include "broker/worker/Persistence.h"
 #include "broker/worker/ProcessCleanup.h"
+#include "platform/system/Descriptors.h"
+#include "platform/system/Entries.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SecureFileStore.h"
 
@@ -48,20 +39,7 @@ constexpr int kMaintenanceChildMinMs = 1000;
 constexpr int kClientBridgeMs = 365000;
 
 void WriteFd(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == ENOTSOCK) {
-            n = ::write(fd, text.data() + done, text.size() - done);
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    sys::SendAll(fd, text.data(), text.size());
 }
 
 // One line (without its LF) within `limit` bytes and `timeoutMs`; empty optional on failure.
@@ -76,17 +54,15 @@ std::optional<std::string> ReadLine(int fd, std::size_t limit, int timeoutMs, st
             error = "timed out";
             return std::nullopt;
         }
-        pollfd p{fd, POLLIN, 0};
-        int rc = ::poll(&p, 1, static_cast<int>(left));
-        if (rc < 0 && errno == EINTR) {
-            continue;
-        }
-        if (rc <= 0) {
-            error = rc == 0 ? "timed out" : sys::ErrnoText(errno);
+        const sys::EWait waited = sys::WaitReadable(fd, static_cast<int>(left), error);
+        if (waited != sys::EWait::Ready) {
+            if (waited == sys::EWait::TimedOut) {
+                error = "timed out";
+            }
             return std::nullopt;
         }
         char c = 0;
-        ssize_t n = ::read(fd, &c, 1);
+        const long n = sys::ReadSome(fd, &c, 1);
         if (n <= 0) {
             error = line.empty() ? "empty" : "connection closed inside a line";
             return std::nullopt;
@@ -105,7 +81,7 @@ std::optional<std::string> ReadLine(int fd, std::size_t limit, int timeoutMs, st
     }
 }
 
-std::string Image(pid_t pid) {
+std::string Image(sys::ProcessId pid) {
     std::error_code ec;
     fs::path p = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
     return ec ? std::string() : p.string();
@@ -131,17 +107,26 @@ TServiceResponse Answer(const TServiceRequest& req, const char* status, std::int
 
 // The service manager's record of the running service: only trusted when nobody but the
 // administrators could have written it.
-pid_t RecordedServicePid(const std::string& root) {
+sys::ProcessId RecordedServicePid(const std::string& root) {
     const std::string path = ServiceRecordFolder(root) + "/ProcessId";
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
-        (st.st_mode & 022) != 0) {
+    const sys::TEntryInfo entry = sys::EntryInfo(path);
+    if (!entry.exists || !entry.regular || entry.owner != 0 || (entry.mode & 022) != 0) {
         return -1;
     }
     std::ifstream in(path);
     long pid = -1;
     in >> pid;
-    return static_cast<pid_t>(pid);
+    return static_cast<sys::ProcessId>(pid);
+}
+
+// The owner of a profile folder (root when it cannot be told).
+sys::UserId OwnerOfProfile(const sys::CSafeFiles& files, const std::string& profile) {
+    auto host = files.HostPath(profile);
+    if (!host.Ok()) {
+        return 0;
+    }
+    const sys::TEntryInfo target = sys::TargetInfo(host.value);
+    return target.exists ? target.owner : 0;
 }
 
 std::string SettingPath(const std::string& root, const std::string& name) {
@@ -167,10 +152,10 @@ private:
 
 int MaintenanceChildTimeoutMs(const std::string& root) {
     const std::string setting = SettingPath(root, "MaintenanceTimeoutMs");
-    struct stat st {};
     // As with the update key: only a value nobody but the administrators could have written counts.
-    if (::lstat(setting.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 022) != 0 || st.st_size > 32) {
+    const sys::TEntryInfo entry = sys::EntryInfo(setting);
+    if (!entry.exists || !entry.regular || entry.owner != sys::EffectiveUser() || (entry.mode & 022) != 0 ||
+        entry.size > 32) {
         return kMaintenanceChildMs;
     }
     std::ifstream in(setting);
@@ -190,14 +175,10 @@ std::string PipePath(const std::string& root, const std::string& name) {
 }
 
 bool ReadPeer(int fd, TPeer& peer) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+    if (!sys::PeerOfLocalSocket(fd, peer.pid, peer.uid)) {
         return false;
     }
-    peer.pid = cred.pid;
-    peer.uid = cred.uid;
-    peer.image = Image(cred.pid);
+    peer.image = Image(peer.pid);
     return true;
 }
 
@@ -219,10 +200,7 @@ TServiceResponse CMaintenanceService::Handle(const TServiceRequest& req, const T
         std::size_t live = 0;
         const std::vector<std::string> profiles = KnownProfiles(files);
         for (const auto& profile : profiles) {
-            auto host = files.HostPath(profile);
-            struct stat st {};
-            const uid_t owner = host.Ok() && ::stat(host.value.c_str(), &st) == 0 ? st.st_uid : 0;
-            live += GuardIsLive(m_root, profile, owner) ? 1 : 0;
+            live += GuardIsLive(m_root, profile, OwnerOfProfile(files, profile)) ? 1 : 0;
         }
         const std::string detail = "guardedProfiles=" + std::to_string(live) + "/" +
                                    std::to_string(profiles.size()) +
@@ -313,7 +291,7 @@ TServiceResponse CMaintenanceService::HandleStartup(const TServiceRequest& req) 
     return Answer(req, "ok", 0, "fixed LocalSystem startup audit was queued without blocking the app");
 }
 
-std::pair<int, int> CMaintenanceService::DeleteCallerPayloads(const std::string& profile, uid_t uid) {
+std::pair<int, int> CMaintenanceService::DeleteCallerPayloads(const std::string& profile, sys::UserId uid) {
     sys::CSystemRegistry registry(m_root);
     CPendingPayloads pending(registry, m_indicators, profile);
     const std::vector<std::string> paths(pending.Paths().begin(), pending.Paths().end());
@@ -321,54 +299,28 @@ std::pair<int, int> CMaintenanceService::DeleteCallerPayloads(const std::string&
         return {0, 0};
     }
     // The deletion runs in a child that carries only the caller's identity, so a path the
-    // caller could not delete itself is never deleted for it.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        return {0, static_cast<int>(paths.size())};
-    }
-    const passwd* pw = ::getpwuid(uid);
-    const gid_t gid = pw ? pw->pw_gid : static_cast<gid_t>(uid);
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
-        if (::setgroups(0, nullptr) != 0 && ::geteuid() == 0 && uid != 0) {
-            ::_exit(1);
-        }
-        if (::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
-            ::_exit(1);
-        }
+    // caller could not delete itself is never deleted for it. One outcome per path comes back.
+    const std::string outcomes = sys::RunAsUser(uid, [&](const sys::EmitFn& emit) {
         sys::CSafeFiles files(m_root);
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            auto r = files.DeletePath(paths[i], false);
-            const char outcome = r.Ok() ? 'R' : 'D';
-            (void)!::write(report[1], &outcome, 1);
+        for (const std::string& path : paths) {
+            emit(files.DeletePath(path, false).Ok() ? "R" : "D");
         }
-        ::_exit(0);
-    }
-    ::close(report[1]);
+    });
     int removed = 0;
     std::vector<std::string> left;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        char outcome = 'D';
-        if (child < 0 || ::read(report[0], &outcome, 1) != 1) {
-            outcome = 'D';
-        }
-        if (outcome == 'R') {
+        if (i < outcomes.size() && outcomes[i] == 'R') {
             ++removed;
         } else {
             left.push_back(paths[i]);
         }
-    }
-    ::close(report[0]);
-    if (child > 0) {
-        ::waitpid(child, nullptr, 0);
     }
     pending.Replace(left);
     return {removed, static_cast<int>(left.size())};
 }
 
 int CMaintenanceService::RunMaintenanceChild(const std::string& command, const std::string& profile,
-                                             uid_t uid, bool force, std::string& error) {
+                                             sys::UserId uid, bool force, std::string& error) {
     sys::TProcessSpec spec;
     spec.program = InstalledExecutable(m_root);
     spec.arguments = {"--" + command, "--service-child",  "--log-file",
@@ -393,9 +345,7 @@ void CMaintenanceService::HoldGuards() {
     sys::CSafeFiles files(m_root);
     std::lock_guard<std::mutex> guard(m_guardLock);
     for (const auto& profile : KnownProfiles(files)) {
-        auto host = files.HostPath(profile);
-        struct stat st {};
-        const uid_t owner = host.Ok() && ::stat(host.value.c_str(), &st) == 0 ? st.st_uid : 0;
+        const sys::UserId owner = OwnerOfProfile(files, profile);
         // Live because of someone else's lease (an installer handing over) is not enough: the
         // service keeps a lease of its own on every profile.
         if (m_heldProfiles.count(profile) != 0 && GuardIsLive(m_root, profile, owner)) {
@@ -411,14 +361,9 @@ void CMaintenanceService::HoldGuards() {
 
 int CMaintenanceService::PrepareMonitor() {
     const std::string etc = m_root + "/C/Windows/System32/drivers/etc";
-    int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch >= 0) {
-        std::error_code ec;
-        fs::create_directories(etc, ec);
-        ::inotify_add_watch(watch, etc.c_str(),
-                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
-    }
-    return watch;
+    std::error_code ec;
+    fs::create_directories(etc, ec);
+    return sys::WatchFolder(etc);
 }
 
 void CMaintenanceService::MonitorForever(int watch) {
@@ -441,7 +386,7 @@ void CMaintenanceService::MonitorForever(int watch) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
     });
-    auto runQueued = [&](const std::string& command, const std::string& profile, uid_t uid) {
+    auto runQueued = [&](const std::string& command, const std::string& profile, sys::UserId uid) {
         const bool queued = queue.Enqueue({command, profile, uid, ""});
         events.Write("maintenance-queue", queued ? "queue" : "merge", profile, queued ? "queued" : "merged",
                      command);
@@ -454,11 +399,7 @@ void CMaintenanceService::MonitorForever(int watch) {
         const int waitMs = static_cast<int>(std::max<long long>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
         if (watch >= 0) {
-            pollfd p{watch, POLLIN, 0};
-            if (::poll(&p, 1, waitMs) > 0) {
-                char buf[4096];
-                while (::read(watch, buf, sizeof buf) > 0) {
-                }
+            if (sys::WaitForFolderChange(watch, waitMs)) {
                 hostsPending = true;
                 hostsDue = Clock::now() + std::chrono::milliseconds(750);
                 continue;
@@ -496,9 +437,8 @@ void CMaintenanceService::MonitorForever(int watch) {
                 if (!CIndicators::IsMaliciousProgramName(proc.name)) {
                     continue;
                 }
-                struct stat st {};
-                const uid_t owner =
-                    ::stat(("/proc/" + std::to_string(proc.pid)).c_str(), &st) == 0 ? st.st_uid : 0;
+                const sys::TEntryInfo process = sys::TargetInfo("/proc/" + std::to_string(proc.pid));
+                const sys::UserId owner = process.exists ? process.owner : 0;
                 events.Write("process-monitor", "detect", ProfileOf(owner), "detected", "process-name-poll");
                 runQueued("cleanup", ProfileOf(owner), owner);
                 break;
@@ -563,33 +503,16 @@ void CMaintenanceService::LaunchScheduledUpdate() {
     // Detached: the update stops this service while it replaces it.
     const std::string rootVar = "BRIGHTWING_SYSTEM_ROOT=" + m_root;
     const std::string log = LogPathOf(0);
-    pid_t first = ::fork();
-    if (first == 0) {
-        ::setsid();
-        if (::fork() == 0) {
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            char* argv[] = {const_cast<char*>(worker.c_str()),     const_cast<char*>("--upgrade-service"),
-                            const_cast<char*>("--elevated-child"), const_cast<char*>("--log-file"),
-                            const_cast<char*>(log.c_str()),        nullptr};
-            char* envp[] = {const_cast<char*>(rootVar.c_str()), nullptr};
-            ::execve(worker.c_str(), argv, envp);
-            ::_exit(127);
-        }
-        ::_exit(0);
-    }
-    if (first < 0) {
+    const auto started =
+        sys::StartDetachedService(worker, {"--upgrade-service", "--elevated-child", "--log-file", log}, {rootVar});
+    if (!started.Ok()) {
         std::error_code ec;
         fs::remove_all(folder, ec);
         m_updateScheduled = false;
         events.Write(
             "self-update-launch", "launch", worker, "failed",
             "targetVersion=" + version + "; failed to start verified protected service update worker");
-        return;
     }
-    ::waitpid(first, nullptr, 0);
 }
 
 void CMaintenanceService::Serve(int connection) {
@@ -614,7 +537,7 @@ void CMaintenanceService::Serve(int connection) {
             }
         }
     }
-    ::close(connection);
+    sys::CloseDescriptor(connection);
 }
 
 sys::TResult<TServiceResponse> RequestService(int fd, const std::string& root,
@@ -624,7 +547,7 @@ sys::TResult<TServiceResponse> RequestService(int fd, const std::string& root,
     if (!ReadPeer(fd, server)) {
         return R::Fail("pipe server identity is unavailable");
     }
-    const pid_t servicePid = RecordedServicePid(root);
+    const sys::ProcessId servicePid = RecordedServicePid(root);
     if (servicePid <= 0 || server.pid != servicePid) {
         return R::Fail(
             "pipe server is not the running own-process SCM service: pipePid=" + std::to_string(server.pid) +
@@ -674,7 +597,7 @@ sys::TResult<TServiceResponse> RequestService(int fd, const std::string& root,
 int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators indicators, int stdoutFd,
                    int stderrFd) {
     CCleanupEvents events([&](const std::string& l) { WriteFd(stdoutFd, l + "\n"); });
-    if (::geteuid() != 0 || Image(::getpid()) != InstalledExecutable(root)) {
+    if (sys::EffectiveUser() != 0 || Image(sys::CurrentProcess()) != InstalledExecutable(root)) {
         events.Write(
             "service", "start", kServiceName, "failed",
             "the maintenance service host must run as LocalSystem from the protected installed path");
@@ -682,65 +605,49 @@ int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators in
     }
     std::error_code ec;
     fs::create_directories(root + "/pipe", ec);
-    ::chmod((root + "/pipe").c_str(), 0755);
+    sys::SetMode(root + "/pipe", 0755);
     const std::string path = PipePath(root, kMaintenancePipe);
-    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (listener < 0 || path.size() >= sizeof addr.sun_path) {
-        WriteFd(stderrFd, "maintenance pipe path is unusable\n");
-        return 2;
-    }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     // First instance only: a name another process is serving is never shared; a dead socket
     // file left by an ended service is replaced.
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == EADDRINUSE) {
-        int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool live = ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(probe);
-        if (live) {
+    const sys::TLocalListener listening = sys::ListenLocalSocket(path, 4, false);
+    using EListen = sys::TLocalListener::EState;
+    switch (listening.state) {
+        case EListen::Listening:
+            break;
+        case EListen::Unusable:
+            WriteFd(stderrFd, "maintenance pipe path is unusable\n");
+            return 2;
+        case EListen::Served:
             events.Write("service", "start", kServiceName, "failed", "maintenance pipe is already served");
             return 2;
-        }
-        ::unlink(path.c_str());
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            WriteFd(stderrFd, "maintenance pipe could not be created: " + sys::ErrnoText(errno) + "\n");
+        case EListen::BindFailed:
+            WriteFd(stderrFd, "maintenance pipe could not be created: " + listening.error + "\n");
             return 2;
-        }
+        case EListen::ListenFailed:
+            WriteFd(stderrFd, "maintenance pipe could not listen: " + listening.error + "\n");
+            return 2;
     }
-    ::chmod(path.c_str(), 0666);  // authenticated users may read and write; identity comes from the kernel
-    if (::listen(listener, 4) != 0) {
-        WriteFd(stderrFd, "maintenance pipe could not listen: " + sys::ErrnoText(errno) + "\n");
-        return 2;
-    }
+    const int listener = listening.fd;
+    sys::SetMode(path, 0666);  // authenticated users may read and write; identity comes from the kernel
     fs::create_directories(ServiceRecordFolder(root), ec);
     {
-        std::ofstream(ServiceRecordFolder(root) + "/ProcessId") << ::getpid() << "\n";
-        ::chmod((ServiceRecordFolder(root) + "/ProcessId").c_str(), 0644);
+        std::ofstream(ServiceRecordFolder(root) + "/ProcessId") << sys::CurrentProcess() << "\n";
+        sys::SetMode(ServiceRecordFolder(root) + "/ProcessId", 0644);
     }
     CMaintenanceService service(system, root, std::move(indicators), stdoutFd);
     // Every profile's path guard is held for the service's life.
     service.HoldGuards();
     // The startup pipe: one fixed request, answered at once.
     const std::string startupPath = PipePath(root, kStartupPipe);
-    int startupListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un startupAddr{};
-    startupAddr.sun_family = AF_UNIX;
-    std::memcpy(startupAddr.sun_path, startupPath.c_str(),
-                std::min(startupPath.size() + 1, sizeof startupAddr.sun_path - 1));
-    ::unlink(startupPath.c_str());
-    if (startupListener >= 0 &&
-        ::bind(startupListener, reinterpret_cast<sockaddr*>(&startupAddr), sizeof startupAddr) == 0 &&
-        ::listen(startupListener, 2) == 0) {
-        ::chmod(startupPath.c_str(), 0666);
+    const sys::TLocalListener startup = sys::ListenLocalSocket(startupPath, 2, true);
+    if (startup.state == sys::TLocalListener::EState::Listening) {
+        const int startupListener = startup.fd;
+        sys::SetMode(startupPath, 0666);
         service.SetStartupPipeReady();
         std::thread([&service, startupListener] {
             while (true) {
-                int c = ::accept4(startupListener, nullptr, nullptr, SOCK_CLOEXEC);
+                const int c = sys::AcceptConnection(startupListener);
                 if (c < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
                     return;
                 }
                 std::string error;
@@ -752,7 +659,7 @@ int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators in
                     }
                     WriteFd(c, EncodeServiceResponse(service.HandleStartup(request)) + "\n");
                 }
-                ::close(c);
+                sys::CloseDescriptor(c);
             }
         }).detach();
     }
@@ -763,15 +670,12 @@ int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators in
                  "maintenance pipe " + std::string(kMaintenancePipe));
     std::atomic<int> active{0};
     while (true) {
-        int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = sys::AcceptConnection(listener);
         if (connection < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return 2;
         }
         if (active.load() >= 4) {
-            ::close(connection);  // all four instances are busy
+            sys::CloseDescriptor(connection);  // all four instances are busy
             continue;
         }
         ++active;
@@ -799,10 +703,9 @@ int RunServiceClient(sys::ISystem& system, const std::string& root, const std::s
         return 64;
     }
     const std::string installed = InstalledExecutable(root);
-    if (Image(::getpid()) != installed) {
+    if (Image(sys::CurrentProcess()) != installed) {
         // Only the protected installed client may speak to the service.
-        struct stat st {};
-        if (::stat(installed.c_str(), &st) != 0) {
+        if (!sys::TargetInfo(installed).exists) {
             WriteFd(stderrFd, "installed security service client is unavailable\n");
             return 2;
         }
@@ -831,7 +734,7 @@ int RunServiceClient(sys::ISystem& system, const std::string& root, const std::s
     request.requestId = sys::NewGuidHex();
     request.command = command;
     request.force = force;
-    request.logFilePath = LogPathOf(::geteuid());
+    request.logFilePath = LogPathOf(sys::EffectiveUser());
     auto fail = [&](const std::string& message) {
         WriteFd(stderrFd, "verified service request failed: " + message + "\n");
         TServiceResponse r;
@@ -843,19 +746,12 @@ int RunServiceClient(sys::ISystem& system, const std::string& root, const std::s
         WriteFd(stdoutFd, EncodeServiceResponse(r) + "\n");
         return 2;
     };
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = PipePath(root, kMaintenancePipe);
-    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return fail("connect to the maintenance pipe: " + sys::ErrnoText(errno));
+    const auto connected = sys::ConnectLocalSocket(PipePath(root, kMaintenancePipe));
+    if (!connected.Ok()) {
+        return fail("connect to the maintenance pipe: " + connected.error);
     }
-    auto response = RequestService(fd, root, request);
-    ::close(fd);
+    auto response = RequestService(connected.value, root, request);
+    sys::CloseDescriptor(connected.value);
     if (!response.Ok()) {
         return fail(response.error);
     }

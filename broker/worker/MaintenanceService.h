@@ -3,8 +3,6 @@
 // the server are identified by the kernel's peer credentials, never by what they send.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -14,6 +12,7 @@
 
 #include "broker/worker/Indicators.h"
 #include "broker/worker/ServiceProtocol.h"
+#include "platform/system/Entries.h"
 #include "platform/system/System.h"
 
 namespace np::broker::worker {
@@ -27,8 +26,8 @@ int MaintenanceChildTimeoutMs(const std::string& root);
 
 // Who is at the other end of a connection.
 struct TPeer {
-    pid_t pid = -1;
-    uid_t uid = static_cast<uid_t>(-1);
+    sys::ProcessId pid = -1;
+    sys::UserId uid = static_cast<sys::UserId>(-1);
     std::string image;  // the process's executable
 };
 bool ReadPeer(int fd, TPeer& peer);
@@ -50,7 +49,7 @@ public:
     void HoldGuards();
     // Deletes the payload paths left pending for the caller's profile with the caller's rights;
     // returns how many were removed and how many stay pending.
-    std::pair<int, int> DeleteCallerPayloads(const std::string& profile, uid_t uid);
+    std::pair<int, int> DeleteCallerPayloads(const std::string& profile, sys::UserId uid);
     // Set once the startup pipe serves.
     void SetStartupPipeReady() { m_startupReady = true; }
     // Answers one request of the startup pipe.
@@ -59,7 +58,7 @@ public:
 
 private:
     // Runs one maintenance child ("cleanup" or "respond-hosts") for a profile, as the service.
-    int RunMaintenanceChild(const std::string& command, const std::string& profile, uid_t uid, bool force,
+    int RunMaintenanceChild(const std::string& command, const std::string& profile, sys::UserId uid, bool force,
                             std::string& error);
     TServiceResponse Inspect(const TServiceRequest& request, const TPeer& caller);
     TServiceResponse Maintain(const TServiceRequest& request, const TPeer& caller);

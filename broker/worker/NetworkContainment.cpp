@@ -1,12 +1,11 @@
 #include "broker/worker/NetworkContainment.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "broker/Payloads.h"
+#include "platform/system/Entries.h"
 #include "platform/system/SecureFileStore.h"
 
 namespace np::broker::worker {
@@ -67,12 +66,7 @@ std::vector<std::string> Split(const std::vector<std::string>& values) {
 }
 
 bool ParseV4(const std::string& text, std::uint32_t& out) {
-    in_addr a{};
-    if (::inet_pton(AF_INET, text.c_str(), &a) != 1) {
-        return false;
-    }
-    out = ntohl(a.s_addr);
-    return true;
+    return sys::ParseIpv4(text, out);
 }
 
 bool Covers(const std::string& value, const std::string& expected) {

@@ -1,12 +1,5 @@
 #include "broker/worker/PathGuard.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -16,6 +9,8 @@
 
 #include "broker/Payloads.h"
 #include "broker/worker/MachineInspection.h"
+#include "platform/system/Descriptors.h"
+#include "platform/system/Entries.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SecureFileStore.h"
 
@@ -30,19 +25,17 @@ constexpr unsigned kServiceMode = 0444;  // read only, never executable
 constexpr unsigned kStateMode = 0644;    // the owner may rewrite the state
 
 bool ReadSmall(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    sys::TEntryInfo info;
+    auto file = sys::OpenSingleLinkFile(path, info);
+    if (!file.Ok() || info.size < 1 || info.size > 256) {
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size >= 1 &&
-              st.st_size <= 256;
-    if (ok) {
-        out.assign(static_cast<std::size_t>(st.st_size), '\0');
-        ok = ::read(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    auto content = sys::ReadToEnd(file.value.Fd());
+    if (!content.Ok() || content.value.size() != info.size) {
+        return false;
     }
-    ::close(fd);
-    return ok;
+    out = std::move(content.value);
+    return true;
 }
 
 // The nonce of a well-formed guard file, upper-cased; empty when the file is not one.
@@ -67,60 +60,44 @@ std::string NonceOf(const std::string& content, const char* marker) {
     return nonce;
 }
 
-bool ModeOk(const std::string& path, unsigned expected, uid_t uid, bool directory) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return false;
-    }
-    const bool kindOk = directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
-    return kindOk && (st.st_uid == uid || st.st_uid == 0) && (st.st_mode & 07777) == expected;
+bool ModeOk(const std::string& path, unsigned expected, sys::UserId uid, bool directory) {
+    const sys::TEntryInfo entry = sys::EntryInfo(path);
+    const bool kindOk = directory ? entry.directory : entry.regular;
+    return entry.exists && kindOk && (entry.owner == uid || entry.owner == 0) && entry.mode == expected;
 }
 
 std::string Kind(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    const sys::TEntryInfo entry = sys::EntryInfo(path);
+    if (!entry.exists) {
         return "absent";
     }
-    if (S_ISLNK(st.st_mode)) {
+    if (entry.link) {
         return "reparse-point";
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (entry.directory) {
         return "directory";
     }
-    return st.st_nlink == 1 ? "file" : "multiple-hard-links";
+    return entry.links == 1 ? "file" : "multiple-hard-links";
 }
 
 // A lock another process holds on the state file is the live guard.
 bool ProbeLiveLock(const std::string& stateFile) {
-    int fd = ::open(stateFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool live = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return live;
+    return sys::IsLockedElsewhere(stateFile);
 }
 
 bool WriteGuardFile(const std::string& path, const std::string& content, unsigned mode) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-              ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
-    ::close(fd);
-    return ok;
+    return sys::WriteNewFileDurably(path, content, mode).Ok();
 }
 
 // Removes whatever stands at `path` without following links (a read-only folder is opened up
 // first so its entries can go).
 void RemoveEntry(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    const sys::TEntryInfo entry = sys::EntryInfo(path);
+    if (!entry.exists) {
         return;
     }
-    if (S_ISDIR(st.st_mode)) {
-        ::chmod(path.c_str(), 0700);
+    if (entry.directory) {
+        sys::SetMode(path, 0700);
     }
     std::error_code ec;
     fs::remove_all(path, ec);
@@ -137,13 +114,12 @@ void EndProcessesAt(const std::string& path) {
         std::error_code linkError;
         const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
         if (!linkError && exe == fs::path(path)) {
-            const pid_t pid = static_cast<pid_t>(std::stol(name));
-            ::kill(pid, SIGKILL);
+            sys::KillProcess(static_cast<sys::ProcessId>(std::stol(name)));
         }
     }
 }
 
-std::string CoordinationPath(const std::string& root, uid_t uid) {
+std::string CoordinationPath(const std::string& root, sys::UserId uid) {
     const std::string sid = "uid-" + std::to_string(uid);
     std::string hex = HexLower(Sha256(sid.data(), sid.size())).substr(0, 16);
     for (char& c : hex) {
@@ -171,7 +147,7 @@ std::string TGuardInspection::Detail() const {
     return out;
 }
 
-TGuardInspection InspectGuard(const TGuardPaths& paths, uid_t uid) {
+TGuardInspection InspectGuard(const TGuardPaths& paths, sys::UserId uid) {
     TGuardInspection g;
     const std::string rootKind = Kind(paths.folder);
     g.rootPresent = rootKind == "directory";
@@ -221,7 +197,7 @@ TGuardInspection InspectGuard(const TGuardPaths& paths, uid_t uid) {
 
 // Ends squatters, creates or reuses the guard, clears the folder, takes the lock; writes the
 // hold event. The open handles are returned in stateFd/serviceFd.
-bool EstablishGuard(const TGuardPaths& paths, uid_t uid, const std::string& shown, CCleanupEvents& events,
+bool EstablishGuard(const TGuardPaths& paths, sys::UserId uid, const std::string& shown, CCleanupEvents& events,
                     int& stateFd, int& serviceFd) {
     std::error_code ec;
     EndProcessesAt(paths.serviceFile);
@@ -232,9 +208,10 @@ bool EstablishGuard(const TGuardPaths& paths, uid_t uid, const std::string& show
         RemoveEntry(paths.folder);
         RemoveEntry(paths.stateFile);
         fs::create_directories(paths.stateFolder, ec);
-        if (::mkdir(paths.folder.c_str(), 0700) != 0) {
+        const auto made = sys::MakeFolder(paths.folder, 0700);
+        if (!made.Ok() || !made.value) {
             events.Write("path-guard", "hold", shown, "failed",
-                         "unverified path guard: " + sys::ErrnoText(errno));
+                         "unverified path guard: " + (made.Ok() ? sys::ErrnoText(EEXIST) : made.error));
             return false;
         }
         const std::string nonce = sys::NewGuidHex() + sys::NewGuidHex();
@@ -252,32 +229,32 @@ bool EstablishGuard(const TGuardPaths& paths, uid_t uid, const std::string& show
                      "created non-PE placeholder with protected ACL and random nonce");
     }
     // Nothing else may live in the guarded folder.
-    ::chmod(paths.folder.c_str(), 0700);
+    sys::SetMode(paths.folder, 0700);
     for (const auto& e : fs::directory_iterator(paths.folder, ec)) {
         if (e.path().filename() != "service.exe") {
             RemoveEntry(e.path().string());
         }
     }
-    ::chmod(paths.folder.c_str(), kFolderMode);
+    sys::SetMode(paths.folder, kFolderMode);
 
-    stateFd = ::open(paths.stateFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    serviceFd = ::open(paths.serviceFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    stateFd = sys::OpenReadNoFollow(paths.stateFile);
+    serviceFd = sys::OpenReadNoFollow(paths.serviceFile);
     // A shared lock: every holder (the user's guard, the service, an installer handing over)
     // keeps the guard live on its own, and the probe's exclusive try sees any of them.
-    const bool locked = stateFd >= 0 && serviceFd >= 0 && ::flock(stateFd, LOCK_SH | LOCK_NB) == 0;
+    const bool locked = stateFd >= 0 && serviceFd >= 0 && sys::TryLockShared(stateFd);
     const TGuardInspection after = InspectGuard(paths, uid);
     const bool active = locked && after.Valid() && after.onlyExpected;
     events.Write("path-guard", "hold", shown, active ? "active" : "unverified",
                  active ? "non-PE placeholder is locked against write, delete, and rename"
                         : "unverified path guard: " + after.Detail(),
-                 {{"pid", std::to_string(::getpid())},
+                 {{"pid", std::to_string(sys::CurrentProcess())},
                   {"markerValid", after.markerValid ? "true" : "false"},
                   {"nonceMatches", after.nonceMatches ? "true" : "false"},
                   {"aclValid", after.aclValid ? "true" : "false"}});
     return active;
 }
 
-int RunPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events, bool hold) {
+int RunPathGuard(const std::string& root, sys::UserId uid, CCleanupEvents& events, bool hold) {
     sys::CSafeFiles files(root);
     auto profile = files.HostPath(ProfileOf(uid));
     if (!profile.Ok()) {
@@ -290,20 +267,19 @@ int RunPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events, boo
 
     std::error_code ec;
     fs::create_directories(root + "/Global", ec);
-    int coordination =
-        ::open(CoordinationPath(root, uid).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (coordination >= 0 && ::flock(coordination, LOCK_EX | LOCK_NB) != 0) {
+    const int coordination = sys::OpenOrCreateNoFollow(CoordinationPath(root, uid), 0644);
+    if (coordination >= 0 && !sys::TryLockExclusive(coordination)) {
         const TGuardInspection existing = InspectGuard(paths, uid);
         if (existing.Valid() && existing.liveLock) {
             events.Write("path-guard", "verify-existing", shown, "already-active",
                          "another product instance owns the verified path guard");
-            ::close(coordination);
+            sys::CloseDescriptor(coordination);
             return 0;
         }
         if (existing.liveLock) {
             events.Write("path-guard", "verify-existing", shown, "unverified",
                          "unverified path guard; locked state will not be modified: " + existing.Detail());
-            ::close(coordination);
+            sys::CloseDescriptor(coordination);
             return 2;
         }
         events.Write(
@@ -322,15 +298,13 @@ int RunPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events, boo
     while (hold) {
         std::this_thread::sleep_for(std::chrono::hours(1));
     }
-    ::close(serviceFd);
-    ::close(stateFd);
-    if (coordination >= 0) {
-        ::close(coordination);
-    }
+    sys::CloseDescriptor(serviceFd);
+    sys::CloseDescriptor(stateFd);
+    sys::CloseDescriptor(coordination);
     return 0;
 }
 
-int RunVerifyPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events) {
+int RunVerifyPathGuard(const std::string& root, sys::UserId uid, CCleanupEvents& events) {
     sys::CSafeFiles files(root);
     auto profile = files.HostPath(ProfileOf(uid));
     if (!profile.Ok()) {
@@ -350,7 +324,7 @@ int RunVerifyPathGuard(const std::string& root, uid_t uid, CCleanupEvents& event
     return 2;
 }
 
-bool HoldServiceGuard(const std::string& root, const std::string& profile, uid_t uid, CCleanupEvents& events,
+bool HoldServiceGuard(const std::string& root, const std::string& profile, sys::UserId uid, CCleanupEvents& events,
                       std::vector<int>& heldFds) {
     sys::CSafeFiles files(root);
     auto host = files.HostPath(profile);
@@ -363,11 +337,11 @@ bool HoldServiceGuard(const std::string& root, const std::string& profile, uid_t
     if (existing.Valid() && existing.onlyExpected && existing.liveLock) {
         // The user's own guard holds the lock: the service keeps read handles beside it.
         for (const auto& path : {paths.stateFile, paths.serviceFile}) {
-            int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            const int fd = sys::OpenReadNoFollow(path);
             if (fd >= 0) {
                 if (path == paths.stateFile) {
                     // The lease keeps the guard locked should the other holder end.
-                    ::flock(fd, LOCK_SH | LOCK_NB);
+                    sys::TryLockShared(fd);
                 }
                 heldFds.push_back(fd);
             }
@@ -387,7 +361,7 @@ bool HoldServiceGuard(const std::string& root, const std::string& profile, uid_t
     return active;
 }
 
-bool GuardIsLive(const std::string& root, const std::string& profile, uid_t uid) {
+bool GuardIsLive(const std::string& root, const std::string& profile, sys::UserId uid) {
     sys::CSafeFiles files(root);
     auto host = files.HostPath(profile);
     if (!host.Ok()) {

@@ -3,12 +3,11 @@
 // made read-only and held locked by the guard process.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
 #include "broker/worker/CleanupEvents.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 
@@ -38,19 +37,19 @@ struct TGuardInspection {
 };
 
 // Inspects without changing anything; `uid` is the user the guard belongs to.
-TGuardInspection InspectGuard(const TGuardPaths& paths, uid_t uid);
+TGuardInspection InspectGuard(const TGuardPaths& paths, sys::UserId uid);
 
 // "--guard": creates or reuses the guard and holds it until the process is ended (hold=false
 // returns after the hold event, for callers that keep the handles themselves).
-int RunPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events, bool hold = true);
+int RunPathGuard(const std::string& root, sys::UserId uid, CCleanupEvents& events, bool hold = true);
 // The service's lease on a profile's guard: creates or reuses it and keeps its handles open in
 // `heldFds` (beside a live guard of another instance, read handles only).
-bool HoldServiceGuard(const std::string& root, const std::string& profile, uid_t uid, CCleanupEvents& events,
+bool HoldServiceGuard(const std::string& root, const std::string& profile, sys::UserId uid, CCleanupEvents& events,
                       std::vector<int>& heldFds);
 // The profile's guard is valid and someone holds its lock.
-bool GuardIsLive(const std::string& root, const std::string& profile, uid_t uid);
+bool GuardIsLive(const std::string& root, const std::string& profile, sys::UserId uid);
 
 // "--verify-guard": 0 when the guard is valid and live, else 2.
-int RunVerifyPathGuard(const std::string& root, uid_t uid, CCleanupEvents& events);
+int RunVerifyPathGuard(const std::string& root, sys::UserId uid, CCleanupEvents& events);
 
 }  // namespace np::broker::worker

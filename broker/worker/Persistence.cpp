@@ -1,8 +1,5 @@
 #include "broker/worker/Persistence.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -15,6 +12,7 @@
 #include <sstream>
 
 #include "broker/worker/ShellLink.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 
@@ -365,18 +363,18 @@ void RemoveStartupItems(TPersistenceContext& c) {
             if (baseMatched) {
                 // A stream goes with its file.
                 if (!c.findings) {
-                    ::unlink(s.hostPath.c_str());
+                    sys::RemoveEntry(s.hostPath);
                 }
                 continue;
             }
             if (s.name.size() < 2 || s.name.find_first_of(":\\/", 1) != std::string::npos) {
                 continue;
             }
-            struct stat st {};
-            if (::lstat(s.hostPath.c_str(), &st) != 0) {
+            const sys::TEntryInfo entry = sys::EntryInfo(s.hostPath);
+            if (!entry.exists) {
                 continue;
             }
-            if (static_cast<std::uint64_t>(st.st_size) > kStartupReadLimit) {
+            if (entry.size > kStartupReadLimit) {
                 if (!c.findings) {
                     ++c.events.failures;
                     c.events.Write("startup", "scan-ads", s.base + s.name, "failed",
@@ -393,10 +391,11 @@ void RemoveStartupItems(TPersistenceContext& c) {
                 continue;
             }
             ++c.events.detected;
-            if (::unlink(s.hostPath.c_str()) == 0) {
+            const sys::TStatus removed = sys::RemoveEntry(s.hostPath);
+            if (removed.Ok()) {
                 ++c.events.changed;
                 c.events.Write("startup", "remove-ads", s.base + s.name, "removed", "ADS matched IOC");
-            } else if (errno == ENOENT) {
+            } else if (removed.error == "missing") {
                 c.events.Write("startup", "remove-ads", s.base + s.name, "absent", "ADS disappeared first");
             } else {
                 ++c.events.failures;

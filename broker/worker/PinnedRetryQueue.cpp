@@ -1,9 +1,5 @@
 #include "broker/worker/PinnedRetryQueue.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -12,6 +8,7 @@
 #include <sstream>
 
 #include "broker/worker/Base64.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 
@@ -24,13 +21,10 @@ constexpr const char* kRecordsName = "Records";
 // Protected: owned by the administrators' stand-in (our effective user), a real folder, writable
 // by the owner only and readable by users; the value file likewise.
 bool HasProtectedSecurity(const std::string& path, bool folder) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return false;
-    }
+    const sys::TEntryInfo entry = sys::EntryInfo(path);
     const unsigned expected = folder ? 0755u : 0644u;
-    return (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 07777) == expected && (folder || st.st_nlink == 1);
+    return entry.exists && (folder ? entry.directory : entry.regular) && entry.owner == sys::EffectiveUser() &&
+           entry.mode == expected && (folder || entry.links == 1);
 }
 
 }  // namespace
@@ -59,12 +53,12 @@ sys::TStatus CPinnedRetryQueue::OpenProtectedKey() {
             continue;
         }
         fs::create_directories(fs::path(m_key).parent_path(), ec);
-        if (::mkdir(m_key.c_str(), 0755) != 0 && errno != EEXIST) {
+        if (!sys::MakeFolder(m_key, 0755).Ok()) {
             continue;
         }
-        ::chmod(m_key.c_str(), 0755);
+        sys::SetMode(m_key, 0755);
         if (HasProtectedSecurity(m_key, true)) {
-            ::unlink((m_key + "/" + kRecordsName).c_str());
+            sys::RemoveEntry(m_key + "/" + kRecordsName);
             return {};
         }
     }
@@ -98,25 +92,22 @@ sys::TStatus CPinnedRetryQueue::SaveRecords(std::vector<std::string> records) {
     }
     const std::string target = m_key + "/" + kRecordsName;
     if (records.empty()) {
-        ::unlink(target.c_str());
+        sys::RemoveEntry(target);
         return {};
     }
     const std::string temp = target + ".new";
-    ::unlink(temp.c_str());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return {"write pinned-file records: " + sys::ErrnoText(errno)};
-    }
+    sys::RemoveEntry(temp);
     std::string text;
     for (const auto& r : records) {
         text += r + "\n";
     }
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-              ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return {"write pinned-file records: " + sys::ErrnoText(errno)};
+    sys::TStatus st = sys::WriteNewFileDurably(temp, text, 0644);
+    if (st.Ok()) {
+        st = sys::RenameEntry(temp, target);
+    }
+    if (!st.Ok()) {
+        sys::RemoveEntry(temp);
+        return {"write pinned-file records: " + st.error};
     }
     return {};
 }

@@ -1,8 +1,5 @@
 #include "broker/worker/ProcessCleanup.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -25,8 +22,8 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
-bool Gone(pid_t pid) {
-    if (::kill(pid, 0) != 0) {
+bool Gone(sys::ProcessId pid) {
+    if (!sys::ProcessExists(pid)) {
         return true;
     }
     const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
@@ -35,8 +32,8 @@ bool Gone(pid_t pid) {
 }
 
 // Ends a process and its descendants among the system's processes; true when all are gone.
-bool EndTree(pid_t pid, const std::vector<TSystemProcess>& all) {
-    std::vector<pid_t> tree = {pid};
+bool EndTree(sys::ProcessId pid, const std::vector<TSystemProcess>& all) {
+    std::vector<sys::ProcessId> tree = {pid};
     for (std::size_t i = 0; i < tree.size(); ++i) {
         for (const auto& p : all) {
             if (p.parent == tree[i] && std::find(tree.begin(), tree.end(), p.pid) == tree.end()) {
@@ -44,8 +41,8 @@ bool EndTree(pid_t pid, const std::vector<TSystemProcess>& all) {
             }
         }
     }
-    for (pid_t p : tree) {
-        ::kill(p, SIGKILL);
+    for (sys::ProcessId p : tree) {
+        sys::KillProcess(p);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
     while (!Gone(pid)) {
@@ -74,7 +71,7 @@ std::vector<TSystemProcess> ListSystemProcesses(const std::string& root) {
             continue;
         }
         TSystemProcess p;
-        p.pid = static_cast<pid_t>(std::stol(id));
+        p.pid = static_cast<sys::ProcessId>(std::stol(id));
         // "<root>/C/x/y" is "C:\x\y".
         std::string rest = exe.substr(prefix.size());
         p.path = rest.substr(0, 1) + ":" + rest.substr(1);
@@ -90,7 +87,7 @@ std::vector<TSystemProcess> ListSystemProcesses(const std::string& root) {
             char state;
             long parent = 0;
             fields >> state >> parent;
-            p.parent = static_cast<pid_t>(parent);
+            p.parent = static_cast<sys::ProcessId>(parent);
         }
         out.push_back(p);
     }
@@ -142,7 +139,7 @@ void StopMaliciousProcesses(const std::string& root, const CIndicators& indicato
                             CPendingPayloads* pending) {
     const std::vector<TSystemProcess> all = ListSystemProcesses(root);
     for (const auto& p : all) {
-        if (p.pid <= 4 || p.pid == ::getpid() || !IsMaliciousProcess(indicators, p)) {
+        if (p.pid <= 4 || p.pid == sys::CurrentProcess() || !IsMaliciousProcess(indicators, p)) {
             continue;
         }
         ++events.detected;
@@ -165,10 +162,10 @@ void RemoveMaliciousPortOwners(const std::string& root, const CIndicators& indic
                                CCleanupEvents& events) {
     const auto& ports = indicators.Config().LocalBackdoorPorts;
     const std::vector<TSystemProcess> all = ListSystemProcesses(root);
-    std::set<std::pair<pid_t, int>> done;
+    std::set<std::pair<sys::ProcessId, int>> done;
     for (const TListener& l : ListSystemListeners(root)) {
         if (std::find(ports.begin(), ports.end(), l.port) == ports.end() || l.pid <= 4 ||
-            l.pid == ::getpid() || !done.insert({l.pid, l.port}).second) {
+            l.pid == sys::CurrentProcess() || !done.insert({l.pid, l.port}).second) {
             continue;
         }
         auto owner =
@@ -192,7 +189,7 @@ void RemoveMaliciousPortOwners(const std::string& root, const CIndicators& indic
 std::vector<std::string> ProcessThreatLabels(const std::string& root, const CIndicators& indicators) {
     std::vector<std::string> labels;
     for (const auto& p : ListSystemProcesses(root)) {
-        if (p.pid == ::getpid()) {
+        if (p.pid == sys::CurrentProcess()) {
             continue;
         }
         const std::string text = p.name + " " + p.path + " " + p.commandLine;

@@ -3,20 +3,19 @@
 // machine is ever looked at as a target.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
 #include "broker/worker/CleanupEvents.h"
 #include "broker/worker/Indicators.h"
 #include "broker/worker/PendingPayloads.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 
 struct TSystemProcess {
-    pid_t pid = 0;
-    pid_t parent = 0;
+    sys::ProcessId pid = 0;
+    sys::ProcessId parent = 0;
     std::string name;         // file name of the executable
     std::string path;         // drive path of the executable
     std::string commandLine;  // arguments joined by spaces
@@ -26,7 +25,7 @@ std::vector<TSystemProcess> ListSystemProcesses(const std::string& root);
 
 struct TListener {
     int port = 0;
-    pid_t pid = 0;
+    sys::ProcessId pid = 0;
 };
 // TCP listeners of the system's processes.
 std::vector<TListener> ListSystemListeners(const std::string& root);

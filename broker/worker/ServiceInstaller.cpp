@@ -1,14 +1,5 @@
 #include "broker/worker/ServiceInstaller.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,6 +12,8 @@
 #include "broker/worker/PathGuard.h"
 #include "broker/worker/Persistence.h"
 #include "broker/worker/ServiceProtocol.h"
+#include "platform/system/Descriptors.h"
+#include "platform/system/Entries.h"
 #include "platform/system/SecureFileStore.h"
 
 namespace np::broker::worker {
@@ -32,67 +25,41 @@ namespace {
 constexpr const char* kInstallVersion = "3.2.7";
 
 // Running, and not a zombie waiting for whoever adopted it.
-bool Alive(pid_t pid) {
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) {
-        return false;
-    }
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+bool Alive(sys::ProcessId pid) {
+    return sys::ProcessRunning(pid);
 }
 
 // Whether a process still listens on the maintenance pipe. A service counts as ended once its main
 // thread has, but its other threads can hold the pipe open a moment longer; a new service started
 // then would find the name served and stop.
 bool PipeAnswers(const std::string& root) {
-    // Not blocking: a listener nobody accepts on any more fills its queue, and a full queue means
-    // the pipe is still held.
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = PipePath(root, kMaintenancePipe);
-    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
-    const bool answers =
-        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
-    ::close(fd);
-    return answers;
+    return sys::LocalSocketAnswers(PipePath(root, kMaintenancePipe));
 }
 
 bool WriteValue(const std::string& folder, const std::string& name, const std::string& value) {
     std::ofstream out(folder + "/" + name, std::ios::trunc);
     out << value << "\n";
     out.close();
-    ::chmod((folder + "/" + name).c_str(), 0644);
+    sys::SetMode(folder + "/" + name, 0644);
     return static_cast<bool>(out);
 }
 
 // A health check through the installed client's own protocol: the pipe answers and the server
 // is the recorded service running the installed image as LocalSystem.
 sys::TStatus HealthCheck(const std::string& root) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = PipePath(root, kMaintenancePipe);
-    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    const auto connected = sys::ConnectLocalSocket(PipePath(root, kMaintenancePipe));
+    if (!connected.Ok()) {
         return {"service health check failed: the maintenance pipe does not answer"};
     }
+    const int fd = connected.value;
     TServiceRequest request;
     request.protocolVersion = kServiceProtocolVersion;
     request.expectedServiceVersion = kServiceVersion;
     request.requestId = sys::NewGuidHex();
     request.command = "ping";
-    request.logFilePath = LogPathOf(::geteuid());
+    request.logFilePath = LogPathOf(sys::EffectiveUser());
     auto response = RequestService(fd, root, request);
-    ::close(fd);
+    sys::CloseDescriptor(fd);
     if (!response.Ok()) {
         return {"service health check failed: " + response.error};
     }
@@ -105,11 +72,11 @@ bool CServiceManager::Exists() const {
     return fs::exists(ServiceRecordFolder(m_root) + "/ImagePath");
 }
 
-pid_t CServiceManager::RunningPid() const {
+sys::ProcessId CServiceManager::RunningPid() const {
     std::ifstream in(ServiceRecordFolder(m_root) + "/ProcessId");
     long pid = -1;
     in >> pid;
-    return Alive(static_cast<pid_t>(pid)) ? static_cast<pid_t>(pid) : -1;
+    return Alive(static_cast<sys::ProcessId>(pid)) ? static_cast<sys::ProcessId>(pid) : -1;
 }
 
 sys::TStatus CServiceManager::Configure(const std::string& imagePath) const {
@@ -135,38 +102,12 @@ sys::TStatus CServiceManager::Start(int waitMs) const {
     }
     const std::string image = InstalledExecutable(m_root);
     const std::string rootVar = "BRIGHTWING_SYSTEM_ROOT=" + m_root;
-    // The service runs on its own, detached from whoever started it; the middle process tells
-    // us the service's process id so a service that dies while starting is seen at once.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        return {"service start failed: " + sys::ErrnoText(errno)};
+    // The service runs on its own, detached from whoever started it.
+    const auto started = sys::StartDetachedService(image, {"--service"}, {rootVar});
+    if (!started.Ok()) {
+        return {"service start failed: " + started.error};
     }
-    pid_t first = ::fork();
-    if (first == 0) {
-        ::setsid();
-        pid_t service = ::fork();
-        if (service == 0) {
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            char* argv[] = {const_cast<char*>(image.c_str()), const_cast<char*>("--service"), nullptr};
-            char* envp[] = {const_cast<char*>(rootVar.c_str()), nullptr};
-            ::execve(image.c_str(), argv, envp);
-            ::_exit(127);
-        }
-        (void)!::write(report[1], &service, sizeof service);
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    if (first < 0) {
-        ::close(report[0]);
-        return {"service start failed: " + sys::ErrnoText(errno)};
-    }
-    pid_t service = -1;
-    (void)!::read(report[0], &service, sizeof service);
-    ::close(report[0]);
-    ::waitpid(first, nullptr, 0);
+    const sys::ProcessId service = started.value;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (RunningPid() > 0 && HealthCheck(m_root).Ok()) {
@@ -181,9 +122,9 @@ sys::TStatus CServiceManager::Start(int waitMs) const {
 }
 
 sys::TStatus CServiceManager::Stop(int waitMs) const {
-    const pid_t pid = RunningPid();
+    const sys::ProcessId pid = RunningPid();
     if (pid > 0) {
-        ::kill(pid, SIGTERM);
+        sys::AskProcessToEnd(pid);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (Alive(pid) || PipeAnswers(m_root)) {
             if (std::chrono::steady_clock::now() >= deadline) {
@@ -192,7 +133,7 @@ sys::TStatus CServiceManager::Stop(int waitMs) const {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    ::unlink((ServiceRecordFolder(m_root) + "/ProcessId").c_str());
+    sys::RemoveEntry(ServiceRecordFolder(m_root) + "/ProcessId");
     return {};
 }
 
@@ -236,7 +177,7 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
                       {"broker", CCleanupEvents::Quote("native")},
                       {"exitCode", "740"}});
         const std::string marker = "BRIGHTWING_ELEVATION_REQUIRED\n";
-        (void)!::write(stdoutFd, marker.data(), marker.size());
+        sys::WriteFully(stdoutFd, marker.data(), marker.size());
         return 740;
     }
 
@@ -245,7 +186,7 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
     const std::string folder = fs::path(target).parent_path().string();
     std::error_code ec;
     fs::create_directories(folder, ec);
-    ::chmod(folder.c_str(), 0755);
+    sys::SetMode(folder, 0755);
 
     if (uninstall) {
         sys::TStatus stopped = scm.Stop();
@@ -261,14 +202,14 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
         return 0;
     }
 
-    int lock = ::open((folder + "/.install.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    sys::CExclusiveFileLock lock;
+    const bool lockOpen = lock.Open(folder + "/.install.lock").Ok();
     const auto lockDeadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    while (lockOpen && !lock.TryLock()) {
         if (std::chrono::steady_clock::now() >= lockDeadline) {
             events.Write(action, "failed", target, "failed",
                          "another service installation held the protected install lock for two minutes: " +
                              sys::ErrnoText(EWOULDBLOCK));
-            ::close(lock);
             return 2;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -280,14 +221,17 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
     const std::vector<std::string> profiles = KnownProfiles(files);
     auto ownerOf = [&files](const std::string& profile) {
         auto host = files.HostPath(profile);
-        struct stat st {};
-        return host.Ok() && ::stat(host.value.c_str(), &st) == 0 ? st.st_uid : 0;
+        if (!host.Ok()) {
+            return sys::UserId{0};
+        }
+        const sys::TEntryInfo target = sys::TargetInfo(host.value);
+        return target.exists ? target.owner : sys::UserId{0};
     };
     struct TLeases {
         std::vector<int> fds;
         ~TLeases() {
             for (int fd : fds) {
-                ::close(fd);
+                sys::CloseDescriptor(fd);
             }
         }
     } leases;
@@ -312,7 +256,7 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
         events.Write("path-guard", "handoff-verify", profile, live ? "active" : "partial",
                      live ? "guard stays locked while the service is replaced" : "guard is not locked");
     }
-    const std::string staged = target + ".new-" + std::to_string(::getpid());
+    const std::string staged = target + ".new-" + std::to_string(sys::CurrentProcess());
     const std::string rollback = target + ".rollback";
     const bool hadExecutable = fs::exists(target);
     if (failure.empty()) {
@@ -321,7 +265,7 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
         if (copyError) {
             failure = "copy of the running executable failed: " + copyError.message();
         } else {
-            ::chmod(staged.c_str(), 0755);
+            sys::SetMode(staged, 0755);
             if (hadExecutable) {
                 fs::rename(target, rollback, ec);
             }
@@ -351,7 +295,6 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
         events.Write(
             action, "ok", target, "ok",
             std::string("version=") + kInstallVersion + "; service=" + kServiceName + "; target=" + target);
-        ::close(lock);
         return 0;
     }
 
@@ -369,7 +312,7 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
             scm.Delete();
         }
     }
-    ::close(lock);
+    lock.Close();
     if (fallback.empty()) {
         return 2;
     }

@@ -8,6 +8,7 @@
 
 #include "broker/worker/CleanupEvents.h"
 #include "broker/worker/WorkerArguments.h"
+#include "platform/system/Entries.h"
 #include "platform/system/System.h"
 
 namespace np::broker::worker {
@@ -24,7 +25,7 @@ public:
 
     bool Exists() const;
     // The running service's process id, or -1.
-    pid_t RunningPid() const;
+    sys::ProcessId RunningPid() const;
     sys::TStatus Configure(const std::string& imagePath) const;
     sys::TStatus Start(int waitMs = 20000) const;
     sys::TStatus Stop(int waitMs = 45000) const;

@@ -1,10 +1,5 @@
 #include "broker/worker/Worker.h"
 
-#include <pwd.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -30,10 +25,10 @@
 #include "broker/worker/ProcessCleanup.h"
 #include "broker/worker/ServiceInstaller.h"
 #include "broker/worker/WorkerArguments.h"
+#include "platform/system/Descriptors.h"
+#include "platform/system/Entries.h"
 #include "platform/system/SafeFiles.h"
 #include "platform/system/SecureFileStore.h"
-
-extern char** environ;
 
 namespace np::broker::worker {
 
@@ -45,33 +40,18 @@ constexpr const char* kElevationRequiredLine = "BRIGHTWING_ELEVATION_REQUIRED";
 constexpr const char* kMutexFile = "Global/Brightwing.WindowsCleaner";
 
 void WriteFd(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    sys::WriteFully(fd, text.data(), text.size());
 }
 
 // Runtimes read these before any of our code could check them.
 void DropInstrumentationVariables() {
-    std::vector<std::string> names;
-    for (char** e = environ; e && *e; ++e) {
-        std::string entry = *e;
-        std::string name = entry.substr(0, entry.find('='));
+    for (const std::string& name : sys::EnvironmentVariableNames()) {
         for (const char* prefix : {"DOTNET_", "CORECLR_", "COR_", "COMPlus_"}) {
             if (name.rfind(prefix, 0) == 0) {
-                names.push_back(name);
+                sys::UnsetEnvironmentVariable(name);
+                break;
             }
         }
-    }
-    for (const auto& n : names) {
-        ::unsetenv(n.c_str());
     }
 }
 
@@ -118,36 +98,28 @@ public:
     CGlobalLock(const std::string& path, CCleanupEvents& events) {
         std::error_code ec;
         fs::create_directories(fs::path(path).parent_path(), ec);
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
+        if (const sys::TStatus opened = m_lock.Open(path); !opened.Ok()) {
             events.Write("environment", "acquire-global-mutex", "Global\\Brightwing.WindowsCleaner",
                          "degraded",
                          "mutex is unavailable; cleanup will continue to prevent lock squatting: " +
-                             sys::ErrnoText(errno));
+                             opened.error);
             return;
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(30000);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        while (!m_lock.TryLock()) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 events.Write(
                     "environment", "acquire-global-mutex", "Global\\Brightwing.WindowsCleaner", "degraded",
                     "mutex remained owned for 30000 ms; cleanup will continue to prevent lock squatting");
-                ::close(m_fd);
-                m_fd = -1;
+                m_lock.Close();
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
-    ~CGlobalLock() {
-        if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_UN);
-            ::close(m_fd);
-        }
-    }
 
 private:
-    int m_fd = -1;
+    sys::CExclusiveFileLock m_lock;
 };
 
 class CCleanupRun {
@@ -251,7 +223,7 @@ private:
 int CCleanupRun::Run() {
     const bool cleanupMode = m_args.mode == "--cleanup";
     const bool force = cleanupMode && m_args.force;
-    m_profile = m_args.serviceChild ? m_args.callerProfiles.front() : ProfileOf(::geteuid());
+    m_profile = m_args.serviceChild ? m_args.callerProfiles.front() : ProfileOf(sys::EffectiveUser());
     auto profileParts = sys::SplitDrivePath(m_profile);
     if (!profileParts.Ok()) {
         WriteFd(m_streams.stderrFd, "invalid caller profile: " + profileParts.error + "\n");
@@ -369,7 +341,7 @@ std::string ServiceChildProblem(const std::string& root) {
     if (ec || self != fs::path(installed)) {
         return "the Brightwing maintenance worker must run from the protected installed path";
     }
-    if (::geteuid() != 0) {
+    if (sys::EffectiveUser() != 0) {
         return "the Brightwing maintenance worker token must be LocalSystem";
     }
     const fs::path parent = fs::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", ec);
@@ -432,10 +404,10 @@ int RunWorker(sys::ISystem& system, const std::vector<std::string>& args, const 
         return RunServiceInstaller(system, root, parsed, events, streams.stdoutFd, fallback);
     }
     if (parsed.mode == "--guard") {
-        return RunPathGuard(root, ::geteuid(), events);
+        return RunPathGuard(root, sys::EffectiveUser(), events);
     }
     if (parsed.mode == "--verify-guard") {
-        return RunVerifyPathGuard(root, ::geteuid(), events);
+        return RunVerifyPathGuard(root, sys::EffectiveUser(), events);
     }
     events.Write("environment", "start", parsed.mode.substr(2), "failed",
                  "this mode is not available on this system");
@@ -443,7 +415,7 @@ int RunWorker(sys::ISystem& system, const std::vector<std::string>& args, const 
 }
 
 int WorkerMain(int argc, char** argv) {
-    ::signal(SIGPIPE, SIG_IGN);
+    sys::IgnoreBrokenPipe();
     DropInstrumentationVariables();
     std::vector<std::string> args(argv + 1, argv + argc);
     return sys::ExitStatusFromCode(

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/win/testing/XvfbSession.h"
 
@@ -25,44 +26,17 @@ using np::xtest::kXdotool;
 using np::xtest::kXvfb;
 using np::xtest::WaitForLine;
 
-// An X server with a screen large enough for the settings window (the shared one is 640 x 480).
-class LargeXvfb {
-public:
-    ~LargeXvfb() { np::xtest::StopChild(m_pid); }
-    bool Start() {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return false;
-        }
-        m_pid = np::xtest::Spawn({kXvfb, "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
-                                 "", -1, fds[0], fds[1]);
-        ::close(fds[1]);
-        std::string buffer;
-        std::string line;
-        const bool ok = m_pid > 0 && WaitForLine(fds[0], buffer, "", 10000, &line) && !line.empty();
-        ::close(fds[0]);
-        if (ok) {
-            m_display = ":" + line;
-        }
-        return ok;
-    }
-    const std::string& Display() const { return m_display; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
-
 class X11SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::access(kXvfb, X_OK) != 0 || ::access(kXdotool, X_OK) != 0) {
+        if (!fs::exists(kXvfb) || !fs::exists(kXdotool)) {
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         }
-        if (!m_server.Start()) {
+        // The settings window is larger than the shared server's screen.
+        if (!m_server.Start("1280x800x24")) {
             GTEST_SKIP() << "Xvfb did not start";
         }
-        m_home = fs::temp_directory_path() / ("np_controls_home_" + std::to_string(::getpid()));
+        m_home = fs::temp_directory_path() / ("np_controls_home_" + std::to_string(std::random_device{}()));
         fs::create_directories(m_home);
         if (const char* old = ::getenv("HOME")) {
             m_oldHome = old;
@@ -71,9 +45,7 @@ protected:
     }
     void TearDown() override {
         np::xtest::StopChild(m_demo);
-        if (m_out >= 0) {
-            ::close(m_out);
-        }
+        np::xtest::CloseReading(m_out);
         if (!m_oldHome.empty()) {
             ::setenv("HOME", m_oldHome.c_str(), 1);
         }
@@ -83,8 +55,8 @@ protected:
     void Click(const std::string& name) {
         auto it = m_at.find(name);
         ASSERT_NE(it, m_at.end()) << name;
-        ASSERT_TRUE(np::xtest::ClickAt(m_server.Display(), it->second.x, it->second.y)) << name;
-        ::usleep(250 * 1000);
+        ASSERT_TRUE(np::xtest::ClickAt(m_server.DisplayName(), it->second.x, it->second.y)) << name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     std::string Value(const std::string& prefix) {
         std::string line;
@@ -95,7 +67,7 @@ protected:
         return line.substr(prefix.size() + 1);
     }
 
-    LargeXvfb m_server;
+    np::xtest::XvfbServer m_server;
     fs::path m_home;
     std::string m_oldHome;
     pid_t m_demo = -1;
@@ -107,7 +79,7 @@ protected:
 TEST_F(X11SettingsTest, PagesClickedThroughAndStoredValuesReadBack) {
     const fs::path drawing = fs::path(NP_TEST_DATA_DIR) / "drawings" / "example_2018.dwg";
     m_demo = np::xtest::SpawnReading({NP_CONTROLS_DEMO, drawing.string(), NP_SKIN_FOLDER, "--settings"},
-                                     m_server.Display(), &m_out);
+                                     m_server.DisplayName(), &m_out);
     ASSERT_GT(m_demo, 0);
     const std::string viewportBefore = Value("initial onlyviewportformodel");
     const std::string resultWndBefore = Value("initial isshowmeasureresultwnd");
@@ -127,6 +99,13 @@ TEST_F(X11SettingsTest, PagesClickedThroughAndStoredValuesReadBack) {
             m_at[name] = p;
         }
     }
+    // The window is on the screen once its primary button shows blue there (the server composes later
+    // than the program says it painted).
+    const TPoint ok = m_at["btnOK"];
+    ASSERT_TRUE(np::xtest::PollUntil([&] {
+        const unsigned long px = np::xtest::ScreenPixel(m_server.DisplayName(), ok.x, ok.y);
+        return px != 0xFFFFFFFFul && (px & 0xFF) > ((px >> 16) & 0xFF) + 60;
+    }, 10000)) << "the settings window did not reach the screen";
     Click("title");
     Click("btnModel");
     Click("ckOnlyViewportForModel");
@@ -137,8 +116,8 @@ TEST_F(X11SettingsTest, PagesClickedThroughAndStoredValuesReadBack) {
     Click("btnBackup");
     Click("dpNBTInterval");
     ASSERT_TRUE(np::xtest::RunTool({kXdotool, "key", "ctrl+a", "BackSpace", "BackSpace", "BackSpace", "type", "33"},
-                                   m_server.Display()));
-    ::usleep(250 * 1000);
+                                   m_server.DisplayName()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     Click("title");
     Click("btnNAddBMaxCount");
     Click("btnNormal");

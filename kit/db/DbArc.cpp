@@ -12,18 +12,35 @@ namespace {
 
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "center", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbCircle"},
-    {.name = "radius", .type = kDouble, .dxf = 40, .dwg = "BD"},
-    {.name = "thickness", .type = kDouble, .dxf = 39, .dwg = "BT", .flags = kDxfSkipDefault},
-    {.name = "normal",
+    {.id = OdDbArc::kCenter,
+     .name = "center",
+     .type = kPoint3d,
+     .dxf = 10,
+     .dwg = "3BD",
+     .subclass = "AcDbCircle"},
+    {.id = OdDbArc::kRadius, .name = "radius", .type = kDouble, .dxf = 40, .dwg = "BD"},
+    {.id = OdDbArc::kThickness,
+     .name = "thickness",
+     .type = kDouble,
+     .dxf = 39,
+     .dwg = "BT",
+     .flags = kDxfSkipDefault},
+    {.id = OdDbArc::kNormal,
+     .name = "normal",
      .type = kVector3d,
      .dxf = 210,
      .dwg = "BE",
      .def = {0, 0, 1},
      .flags = kDxfSkipDefault},
-    {.name = "startAngle", .type = kAngle, .dxf = 50, .dwg = "BD", .subclass = "AcDbArc"},
-    {.name = "endAngle", .type = kAngle, .dxf = 51, .dwg = "BD"},
+    {.id = OdDbArc::kStartAngle,
+     .name = "startAngle",
+     .type = kAngle,
+     .dxf = 50,
+     .dwg = "BD",
+     .subclass = "AcDbArc"},
+    {.id = OdDbArc::kEndAngle, .name = "endAngle", .type = kAngle, .dxf = 51, .dwg = "BD"},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbArc, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 double normAngle(double a) {

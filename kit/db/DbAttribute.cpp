@@ -13,6 +13,7 @@ using namespace OdDbField;
 // position (2007+), and for definitions an unknown byte (2010+) and the prompt.
 constexpr OdDbFieldDef kAttribRows[] = {
     {
+        .id = OdDbAttribute::kAttVersion,
         .name = "attVersion",
         .type = kInt8,
         .dxf = -1,
@@ -20,49 +21,26 @@ constexpr OdDbFieldDef kAttribRows[] = {
         .dwgFrom = OdDb::vAC24,
         .subclass = "AcDbAttribute",
     },
-    {.name = "attType", .type = kInt8, .dxf = -1, .dwg = "RC", .dwgFrom = OdDb::vAC32, .def = {1}},
-    {.name = "tag", .type = kString, .dxf = 2, .dwg = "T"},
-    {.name = "fieldLength", .type = kInt16, .dxf = 73, .dwg = "BS"},
-    {.name = "attFlags", .type = kInt16, .dxf = 70, .dwg = "RC"},
-    {.name = "lockPosition",
+    {.id = OdDbAttribute::kAttType,
+     .name = "attType",
+     .type = kInt8,
+     .dxf = -1,
+     .dwg = "RC",
+     .dwgFrom = OdDb::vAC32,
+     .def = {1}},
+    {.id = OdDbAttribute::kTag, .name = "tag", .type = kString, .dxf = 2, .dwg = "T"},
+    {.id = OdDbAttribute::kFieldLength, .name = "fieldLength", .type = kInt16, .dxf = 73, .dwg = "BS"},
+    {.id = OdDbAttribute::kAttFlags, .name = "attFlags", .type = kInt16, .dxf = 70, .dwg = "RC"},
+    {.id = OdDbAttribute::kLockPosition,
+     .name = "lockPosition",
      .type = kBool,
      .dxf = 280,
      .dwg = "B",
      .dwgFrom = OdDb::vAC21,
      .flags = kNotInR12},
 };
+ODDB_CHECK_FIELD_ROWS(kAttribRows, OdDbAttribute, OdDbText::kFieldCount);
 
-constexpr OdDbFieldDef kAttdefRows[] = {
-    {
-        .name = "attVersion",
-        .type = kInt8,
-        .dxf = -1,
-        .dwg = "RC",
-        .dwgFrom = OdDb::vAC24,
-        .subclass = "AcDbAttributeDefinition",
-    },
-    {.name = "attType", .type = kInt8, .dxf = -1, .dwg = "RC", .dwgFrom = OdDb::vAC32, .def = {1}},
-    {.name = "prompt", .type = kString, .dxf = 3, .dwg = ""},
-    {.name = "tag", .type = kString, .dxf = 2, .dwg = "T"},
-    {.name = "fieldLength", .type = kInt16, .dxf = 73, .dwg = "BS"},
-    {.name = "attFlags", .type = kInt16, .dxf = 70, .dwg = "RC"},
-    {.name = "lockPosition",
-     .type = kBool,
-     .dxf = 280,
-     .dwg = "B",
-     .dwgFrom = OdDb::vAC21,
-     .flags = kNotInR12},
-    {.name = "unknown", .type = kInt8, .dxf = -1, .dwg = "RC", .dwgFrom = OdDb::vAC24},
-};
-
-}  // namespace
-
-const OdDbFieldTable& OdDbAttribute::fields() {
-    static const OdDbFieldTable table(&OdDbText::fields(), kAttribRows);
-    return table;
-}
-
-namespace {
 // The prompt is read in DWG order (last) into the prompt row of the DXF order.
 OdResult dwgInPrompt(OdDbObject* o, OdDbDwgFiler* f) {
     static_cast<OdDbAttributeDefinition*>(o)->setPrompt(f->rdT());
@@ -72,15 +50,61 @@ void dwgOutPrompt(const OdDbObject* o, OdDbDwgFiler* f) {
     f->wrT(static_cast<const OdDbAttributeDefinition*>(o)->prompt());
 }
 constexpr OdDbFieldIo kPromptIo{.dwgIn = &dwgInPrompt, .dwgOut = &dwgOutPrompt};
-constexpr OdDbFieldDef kAttdefRowsFinal[] = {
-    kAttdefRows[0], kAttdefRows[1], kAttdefRows[2],
-    kAttdefRows[3], kAttdefRows[4], kAttdefRows[5],
-    kAttdefRows[6], kAttdefRows[7], {.name = "promptDwg", .type = kCustom, .dwg = "T", .io = &kPromptIo},
+constexpr OdDbFieldDef kAttdefRows[] = {
+    {
+        .id = OdDbAttributeDefinition::kAttVersion,
+        .name = "attVersion",
+        .type = kInt8,
+        .dxf = -1,
+        .dwg = "RC",
+        .dwgFrom = OdDb::vAC24,
+        .subclass = "AcDbAttributeDefinition",
+    },
+    {.id = OdDbAttributeDefinition::kAttType,
+     .name = "attType",
+     .type = kInt8,
+     .dxf = -1,
+     .dwg = "RC",
+     .dwgFrom = OdDb::vAC32,
+     .def = {1}},
+    {.id = OdDbAttributeDefinition::kPrompt, .name = "prompt", .type = kString, .dxf = 3, .dwg = ""},
+    {.id = OdDbAttributeDefinition::kTag, .name = "tag", .type = kString, .dxf = 2, .dwg = "T"},
+    {.id = OdDbAttributeDefinition::kFieldLength,
+     .name = "fieldLength",
+     .type = kInt16,
+     .dxf = 73,
+     .dwg = "BS"},
+    {.id = OdDbAttributeDefinition::kAttFlags, .name = "attFlags", .type = kInt16, .dxf = 70, .dwg = "RC"},
+    {.id = OdDbAttributeDefinition::kLockPosition,
+     .name = "lockPosition",
+     .type = kBool,
+     .dxf = 280,
+     .dwg = "B",
+     .dwgFrom = OdDb::vAC21,
+     .flags = kNotInR12},
+    {.id = OdDbAttributeDefinition::kAttDefUnknown,
+     .name = "unknown",
+     .type = kInt8,
+     .dxf = -1,
+     .dwg = "RC",
+     .dwgFrom = OdDb::vAC24},
+    {.id = OdDbAttributeDefinition::kPromptDwg,
+     .name = "promptDwg",
+     .type = kCustom,
+     .dwg = "T",
+     .io = &kPromptIo},
 };
+ODDB_CHECK_FIELD_ROWS(kAttdefRows, OdDbAttributeDefinition, OdDbText::kFieldCount);
+
 }  // namespace
 
+const OdDbFieldTable& OdDbAttribute::fields() {
+    static const OdDbFieldTable table(&OdDbText::fields(), kAttribRows);
+    return table;
+}
+
 const OdDbFieldTable& OdDbAttributeDefinition::fields() {
-    static const OdDbFieldTable table(&OdDbText::fields(), kAttdefRowsFinal);
+    static const OdDbFieldTable table(&OdDbText::fields(), kAttdefRows);
     return table;
 }
 

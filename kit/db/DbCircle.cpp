@@ -14,16 +14,28 @@ namespace {
 using namespace OdDbField;
 // DXF gives the centre in the entity's OCS; see the dxf hooks below.
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "center", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbCircle"},
-    {.name = "radius", .type = kDouble, .dxf = 40, .dwg = "BD"},
-    {.name = "thickness", .type = kDouble, .dxf = 39, .dwg = "BT", .flags = kDxfSkipDefault},
-    {.name = "normal",
+    {.id = OdDbCircle::kCenter,
+     .name = "center",
+     .type = kPoint3d,
+     .dxf = 10,
+     .dwg = "3BD",
+     .subclass = "AcDbCircle"},
+    {.id = OdDbCircle::kRadius, .name = "radius", .type = kDouble, .dxf = 40, .dwg = "BD"},
+    {.id = OdDbCircle::kThickness,
+     .name = "thickness",
+     .type = kDouble,
+     .dxf = 39,
+     .dwg = "BT",
+     .flags = kDxfSkipDefault},
+    {.id = OdDbCircle::kNormal,
+     .name = "normal",
      .type = kVector3d,
      .dxf = 210,
      .dwg = "BE",
      .def = {0, 0, 1},
      .flags = kDxfSkipDefault},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbCircle, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 }  // namespace

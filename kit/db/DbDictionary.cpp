@@ -15,14 +15,16 @@ using namespace OdDbField;
 // DWG: entry count, R14+ cloning flag, R2000+ hard-owner flag, then per entry the name and the handle;
 // entries are filed by the class itself (dwgInFields).
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "hardOwner",
+    {.id = OdDbDictionary::kHardOwner,
+     .name = "hardOwner",
      .type = kBool,
      .dxf = 280,
      .dwg = "RC",
      .dwgFrom = OdDb::vAC15,
      .subclass = "AcDbDictionary",
      .flags = kNotInR12 | kDxfSkipDefault},
-    {.name = "mergeStyle",
+    {.id = OdDbDictionary::kMergeStyle,
+     .name = "mergeStyle",
      .type = kInt16,
      .dxf = 281,
      .dwg = "BS",
@@ -30,6 +32,7 @@ constexpr OdDbFieldDef kRows[] = {
      .def = {1},
      .flags = kNotInR12},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbDictionary, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 }  // namespace

@@ -10,13 +10,39 @@ ODRX_DEFINE_MEMBERS2(OdDbEllipse, OdDbCurve, L"AcDbEllipse", L"ELLIPSE", L"")
 namespace {
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "center", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbEllipse"},
-    {.name = "majorAxis", .type = kVector3d, .dxf = 11, .dwg = "3BD", .def = {1, 0, 0}},
-    {.name = "normal", .type = kVector3d, .dxf = 210, .dwg = "3BD", .def = {0, 0, 1}},
-    {.name = "radiusRatio", .type = kDouble, .dxf = 40, .dwg = "BD", .def = {1}},
-    {.name = "startParam", .type = kDouble, .dxf = 41, .dwg = "BD"},
-    {.name = "endParam", .type = kDouble, .dxf = 42, .dwg = "BD", .def = {Oda2PI}},
+    {.id = OdDbEllipse::kCenter,
+     .name = "center",
+     .type = kPoint3d,
+     .dxf = 10,
+     .dwg = "3BD",
+     .subclass = "AcDbEllipse"},
+    {.id = OdDbEllipse::kMajorAxis,
+     .name = "majorAxis",
+     .type = kVector3d,
+     .dxf = 11,
+     .dwg = "3BD",
+     .def = {1, 0, 0}},
+    {.id = OdDbEllipse::kNormal,
+     .name = "normal",
+     .type = kVector3d,
+     .dxf = 210,
+     .dwg = "3BD",
+     .def = {0, 0, 1}},
+    {.id = OdDbEllipse::kRadiusRatio,
+     .name = "radiusRatio",
+     .type = kDouble,
+     .dxf = 40,
+     .dwg = "BD",
+     .def = {1}},
+    {.id = OdDbEllipse::kStartParam, .name = "startParam", .type = kDouble, .dxf = 41, .dwg = "BD"},
+    {.id = OdDbEllipse::kEndParam,
+     .name = "endParam",
+     .type = kDouble,
+     .dxf = 42,
+     .dwg = "BD",
+     .def = {Oda2PI}},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbEllipse, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 double normAngle(double a) {

@@ -65,13 +65,23 @@ constexpr OdDbFieldIo kDwgIo{.dwgIn = &dwgIn, .dwgOut = &dwgOut};
 
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "dwgData", .type = kCustom, .dwg = "custom", .subclass = "AcDbFace", .io = &kDwgIo},
-    {.name = "point1", .type = kPoint3d, .dxf = 10},
-    {.name = "point2", .type = kPoint3d, .dxf = 11},
-    {.name = "point3", .type = kPoint3d, .dxf = 12},
-    {.name = "point4", .type = kPoint3d, .dxf = 13},
-    {.name = "invisibleEdges", .type = kInt16, .dxf = 70, .flags = kDxfSkipDefault},
+    {.id = OdDbFace::kDwgData,
+     .name = "dwgData",
+     .type = kCustom,
+     .dwg = "custom",
+     .subclass = "AcDbFace",
+     .io = &kDwgIo},
+    {.id = OdDbFace::kPoint1, .name = "point1", .type = kPoint3d, .dxf = 10},
+    {.id = OdDbFace::kPoint2, .name = "point2", .type = kPoint3d, .dxf = 11},
+    {.id = OdDbFace::kPoint3, .name = "point3", .type = kPoint3d, .dxf = 12},
+    {.id = OdDbFace::kPoint4, .name = "point4", .type = kPoint3d, .dxf = 13},
+    {.id = OdDbFace::kInvisibleEdges,
+     .name = "invisibleEdges",
+     .type = kInt16,
+     .dxf = 70,
+     .flags = kDxfSkipDefault},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbFace, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 }  // namespace

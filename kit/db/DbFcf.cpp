@@ -5,20 +5,37 @@ ODRX_DEFINE_MEMBERS2(OdDbFcf, OdDbEntity, L"AcDbFcf", L"TOLERANCE", L"")
 namespace {
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "unknown", .type = kInt16, .dwg = "BS", .dwgTo = OdDb::vAC14, .subclass = "AcDbFcf"},
-    {.name = "height", .type = kDouble, .dwg = "BD", .dwgTo = OdDb::vAC14},
-    {.name = "dimGap", .type = kDouble, .dwg = "BD", .dwgTo = OdDb::vAC14},
-    {.name = "location", .type = kPoint3d, .dxf = 10, .dwg = "3BD"},
-    {.name = "direction", .type = kVector3d, .dxf = 11, .dwg = "3BD", .def = {1, 0, 0}},
-    {.name = "normal",
+    {.id = OdDbFcf::kUnknown,
+     .name = "unknown",
+     .type = kInt16,
+     .dwg = "BS",
+     .dwgTo = OdDb::vAC14,
+     .subclass = "AcDbFcf"},
+    {.id = OdDbFcf::kHeight, .name = "height", .type = kDouble, .dwg = "BD", .dwgTo = OdDb::vAC14},
+    {.id = OdDbFcf::kDimGap, .name = "dimGap", .type = kDouble, .dwg = "BD", .dwgTo = OdDb::vAC14},
+    {.id = OdDbFcf::kLocation, .name = "location", .type = kPoint3d, .dxf = 10, .dwg = "3BD"},
+    {.id = OdDbFcf::kDirection,
+     .name = "direction",
+     .type = kVector3d,
+     .dxf = 11,
+     .dwg = "3BD",
+     .def = {1, 0, 0}},
+    {.id = OdDbFcf::kNormal,
+     .name = "normal",
      .type = kVector3d,
      .dxf = 210,
      .dwg = "3BD",
      .def = {0, 0, 1},
      .flags = kDxfSkipDefault},
-    {.name = "text", .type = kString, .dxf = 1, .dwg = "T"},
-    {.name = "dimStyle", .type = kSymbolRef, .dxf = 3, .dwg = "H", .table = kDimStyleTable},
+    {.id = OdDbFcf::kText, .name = "text", .type = kString, .dxf = 1, .dwg = "T"},
+    {.id = OdDbFcf::kDimStyle,
+     .name = "dimStyle",
+     .type = kSymbolRef,
+     .dxf = 3,
+     .dwg = "H",
+     .table = kDimStyleTable},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbFcf, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 }  // namespace
 

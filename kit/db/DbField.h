@@ -84,6 +84,8 @@ struct OdDbFieldIo {
 
 // One row of a field table.
 struct OdDbFieldDef {
+    int id =
+        -1;  // the class's field enumerator this row stands for; its row number (see ODDB_CHECK_FIELD_ROWS)
     const char* name;
     OdDbField::Type type;
     int dxf = -1;          // group code (of x for points); -1: not in DXF
@@ -102,6 +104,26 @@ struct OdDbFieldDef {
     bool inDxf() const { return dxf >= 0 || (type == OdDbField::kCustom && io && io->dxfIn); }
     OdDbFieldValue defaultValue() const;
 };
+
+namespace OdDbField {
+// Whether a class's own rows follow its field enum: the first row is `first` (the parent's field
+// count), each next row the next enumerator, and the last one ends where the enum's kFieldCount does.
+constexpr bool rowsFollowEnum(std::span<const OdDbFieldDef> rows, int first, int fieldCount) {
+    if (int(rows.size()) != fieldCount - first)
+        return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].id != first + int(i))
+            return false;
+    }
+    return true;
+}
+}  // namespace OdDbField
+
+// Stands after each field table: the table and the class's field enum cannot drift apart, since a row
+// added, dropped or moved without its enumerator stops the build.
+#define ODDB_CHECK_FIELD_ROWS(Rows, ClassName, First)                                       \
+    static_assert(OdDbField::rowsFollowEnum(Rows, int(First), int(ClassName::kFieldCount)), \
+                  #ClassName ": the rows of " #Rows " do not follow the class's field enum")
 
 struct OdDbFieldIndex;
 

@@ -43,11 +43,22 @@ constexpr OdDbFieldIo kEntitiesIo{.dwgIn = &OdDbGroupIo::dwgIn,
                                   .dxfCodes = kEntityCodes};
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "description", .type = kString, .dxf = 300, .dwg = "T", .subclass = "AcDbGroup"},
-    {.name = "unnamed", .type = kInt16, .dxf = 70, .dwg = "BS"},
-    {.name = "selectable", .type = kInt16, .dxf = 71, .dwg = "BS", .def = {1}},
-    {.name = "entities", .type = kCustom, .dxf = 340, .dwg = "custom", .io = &kEntitiesIo},
+    {.id = OdDbGroup::kDescription,
+     .name = "description",
+     .type = kString,
+     .dxf = 300,
+     .dwg = "T",
+     .subclass = "AcDbGroup"},
+    {.id = OdDbGroup::kUnnamed, .name = "unnamed", .type = kInt16, .dxf = 70, .dwg = "BS"},
+    {.id = OdDbGroup::kSelectable, .name = "selectable", .type = kInt16, .dxf = 71, .dwg = "BS", .def = {1}},
+    {.id = OdDbGroup::kEntities,
+     .name = "entities",
+     .type = kCustom,
+     .dxf = 340,
+     .dwg = "custom",
+     .io = &kEntitiesIo},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbGroup, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 }  // namespace
 

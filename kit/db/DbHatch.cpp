@@ -712,8 +712,15 @@ constexpr OdDbFieldIo kIo{.dwgIn = &OdDbHatchIo::dwgIn,
                           .dxfCodes = kCodes};
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "hatchData", .type = kCustom, .dxf = 10, .dwg = "custom", .subclass = "AcDbHatch", .io = &kIo},
+    {.id = OdDbHatch::kHatchData,
+     .name = "hatchData",
+     .type = kCustom,
+     .dxf = 10,
+     .dwg = "custom",
+     .subclass = "AcDbHatch",
+     .io = &kIo},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbHatch, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 }  // namespace
 

@@ -46,22 +46,40 @@ constexpr OdDbFieldIo kPointsIo{.dwgIn = &dwgInPoints, .dwgOut = &dwgOutPoints};
 
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "startPoint",
+    {.id = OdDbLine::kStart,
+     .name = "startPoint",
      .type = kPoint3d,
      .dxf = 10,
      .dwg = "3BD",
      .dwgTo = OdDb::vAC14,
      .subclass = "AcDbLine"},
-    {.name = "endPoint", .type = kPoint3d, .dxf = 11, .dwg = "3BD", .dwgTo = OdDb::vAC14},
-    {.name = "points", .type = kCustom, .dwg = "custom", .dwgFrom = OdDb::vAC15, .io = &kPointsIo},
-    {.name = "thickness", .type = kDouble, .dxf = 39, .dwg = "BT", .flags = kDxfSkipDefault},
-    {.name = "normal",
+    {.id = OdDbLine::kEnd,
+     .name = "endPoint",
+     .type = kPoint3d,
+     .dxf = 11,
+     .dwg = "3BD",
+     .dwgTo = OdDb::vAC14},
+    {.id = OdDbLine::kPoints2000,
+     .name = "points",
+     .type = kCustom,
+     .dwg = "custom",
+     .dwgFrom = OdDb::vAC15,
+     .io = &kPointsIo},
+    {.id = OdDbLine::kThickness,
+     .name = "thickness",
+     .type = kDouble,
+     .dxf = 39,
+     .dwg = "BT",
+     .flags = kDxfSkipDefault},
+    {.id = OdDbLine::kNormal,
+     .name = "normal",
      .type = kVector3d,
      .dxf = 210,
      .dwg = "BE",
      .def = {0, 0, 1},
      .flags = kDxfSkipDefault},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbLine, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 }  // namespace

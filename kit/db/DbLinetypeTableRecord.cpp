@@ -206,11 +206,32 @@ using namespace OdDbField;
 // DWG order: description, pattern length, alignment, dashes. In DXF the pattern length is written with
 // the dashes (after 73), so its row is read-only there.
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "comments", .type = kString, .dxf = 3, .dwg = "T", .subclass = "AcDbLinetypeTableRecord"},
-    {.name = "patternLength", .type = kDouble, .dxf = 40, .dwg = "BD", .flags = kDxfReadOnly},
-    {.name = "alignment", .type = kInt8, .dxf = 72, .dwg = "RC", .def = {65}},
-    {.name = "dashes", .type = kCustom, .dxf = 73, .dwg = "custom", .io = &kDashIo},
+    {.id = OdDbLinetypeTableRecord::kComments,
+     .name = "comments",
+     .type = kString,
+     .dxf = 3,
+     .dwg = "T",
+     .subclass = "AcDbLinetypeTableRecord"},
+    {.id = OdDbLinetypeTableRecord::kPatternLength,
+     .name = "patternLength",
+     .type = kDouble,
+     .dxf = 40,
+     .dwg = "BD",
+     .flags = kDxfReadOnly},
+    {.id = OdDbLinetypeTableRecord::kAlignment,
+     .name = "alignment",
+     .type = kInt8,
+     .dxf = 72,
+     .dwg = "RC",
+     .def = {65}},
+    {.id = OdDbLinetypeTableRecord::kDashes,
+     .name = "dashes",
+     .type = kCustom,
+     .dxf = 73,
+     .dwg = "custom",
+     .io = &kDashIo},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbLinetypeTableRecord, OdDbSymbolTableRecord::kFieldCount);
 
 }  // namespace
 

@@ -201,36 +201,63 @@ void vertex2dOut(const OdDbObject* o, OdDbDwgFiler* f) {
 
 constexpr OdDbFieldIo kVertex2dIo{.dwgIn = &vertex2dIn, .dwgOut = &vertex2dOut};
 constexpr OdDbFieldDef kVertex2dRows[] = {
-    {.name = "dwgData", .type = kCustom, .dwg = "custom", .subclass = "AcDb2dVertex", .io = &kVertex2dIo},
-    {.name = "position", .type = kPoint3d, .dxf = 10},
-    {.name = "startWidth", .type = kDouble, .dxf = 40, .flags = kDxfSkipDefault},
-    {.name = "endWidth", .type = kDouble, .dxf = 41, .flags = kDxfSkipDefault},
-    {.name = "bulge", .type = kDouble, .dxf = 42, .flags = kDxfSkipDefault},
-    {.name = "vertexId", .type = kInt32, .dxf = 91, .flags = kDxfSkipDefault | kNotInR12},
-    {.name = "tangent", .type = kAngle, .dxf = 50, .flags = kDxfSkipDefault},
-    {.name = "flags", .type = kInt16, .dxf = 70},
+    {.id = OdDb2dVertex::kDwgData,
+     .name = "dwgData",
+     .type = kCustom,
+     .dwg = "custom",
+     .subclass = "AcDb2dVertex",
+     .io = &kVertex2dIo},
+    {.id = OdDb2dVertex::kPosition, .name = "position", .type = kPoint3d, .dxf = 10},
+    {.id = OdDb2dVertex::kStartWidth,
+     .name = "startWidth",
+     .type = kDouble,
+     .dxf = 40,
+     .flags = kDxfSkipDefault},
+    {.id = OdDb2dVertex::kEndWidth, .name = "endWidth", .type = kDouble, .dxf = 41, .flags = kDxfSkipDefault},
+    {.id = OdDb2dVertex::kBulge, .name = "bulge", .type = kDouble, .dxf = 42, .flags = kDxfSkipDefault},
+    {.id = OdDb2dVertex::kVertexId,
+     .name = "vertexId",
+     .type = kInt32,
+     .dxf = 91,
+     .flags = kDxfSkipDefault | kNotInR12},
+    {.id = OdDb2dVertex::kTangent, .name = "tangent", .type = kAngle, .dxf = 50, .flags = kDxfSkipDefault},
+    {.id = OdDb2dVertex::kFlags, .name = "flags", .type = kInt16, .dxf = 70},
 };
+ODDB_CHECK_FIELD_ROWS(kVertex2dRows, OdDb2dVertex, 0);
 constexpr OdDbFieldTable kVertex2dTable(nullptr, kVertex2dRows);
 
 constexpr OdDbFieldDef kVertex3dRows[] = {
-    {.name = "flags",
+    {.id = OdDb3dPolylineVertex::kFlags,
+     .name = "flags",
      .type = kInt16,
      .dxf = 70,
      .dwg = "RC",
      .def = {32},
      .subclass = "AcDb3dPolylineVertex"},
-    {.name = "position", .type = kPoint3d, .dxf = 10, .dwg = "3BD"},
+    {.id = OdDb3dPolylineVertex::kPosition, .name = "position", .type = kPoint3d, .dxf = 10, .dwg = "3BD"},
 };
+ODDB_CHECK_FIELD_ROWS(kVertex3dRows, OdDb3dPolylineVertex, 0);
 constexpr OdDbFieldTable kVertex3dTable(nullptr, kVertex3dRows);
 
 constexpr OdDbFieldDef kFaceRows[] = {
-    {.name = "index1", .type = kInt16, .dxf = 71, .dwg = "BS", .subclass = "AcDbFaceRecord"},
-    {.name = "index2", .type = kInt16, .dxf = 72, .dwg = "BS"},
-    {.name = "index3", .type = kInt16, .dxf = 73, .dwg = "BS"},
-    {.name = "index4", .type = kInt16, .dxf = 74, .dwg = "BS", .flags = kDxfSkipDefault},
-    {.name = "flags", .type = kInt16, .dxf = 70, .def = {128}},
-    {.name = "position", .type = kPoint3d, .dxf = 10},
+    {.id = OdDbFaceRecord::kIndex1,
+     .name = "index1",
+     .type = kInt16,
+     .dxf = 71,
+     .dwg = "BS",
+     .subclass = "AcDbFaceRecord"},
+    {.id = OdDbFaceRecord::kIndex2, .name = "index2", .type = kInt16, .dxf = 72, .dwg = "BS"},
+    {.id = OdDbFaceRecord::kIndex3, .name = "index3", .type = kInt16, .dxf = 73, .dwg = "BS"},
+    {.id = OdDbFaceRecord::kIndex4,
+     .name = "index4",
+     .type = kInt16,
+     .dxf = 74,
+     .dwg = "BS",
+     .flags = kDxfSkipDefault},
+    {.id = OdDbFaceRecord::kFlags, .name = "flags", .type = kInt16, .dxf = 70, .def = {128}},
+    {.id = OdDbFaceRecord::kPosition, .name = "position", .type = kPoint3d, .dxf = 10},
 };
+ODDB_CHECK_FIELD_ROWS(kFaceRows, OdDbFaceRecord, 0);
 constexpr OdDbFieldTable kFaceTable(nullptr, kFaceRows);
 
 // 2-D polyline: flags, curve type, default widths, thickness, elevation, extrusion, count; handles.
@@ -262,28 +289,49 @@ void poly2dDataOut(const OdDbObject* o, OdDbDwgFiler* f) {
 constexpr OdDbFieldIo kPoly2dDataIo{.dwgIn = &poly2dDataIn, .dwgOut = &poly2dDataOut};
 constexpr OdDbFieldIo kPoly2dHandlesIo{.dwgIn = &handlesIn<OdDb2dPolyline>,
                                        .dwgOut = &handlesOut<OdDb2dPolyline>};
+// DWG reads the 2-D polyline's data in one custom row ahead of the rest.
 constexpr OdDbFieldDef kPoly2dRows[] = {
-    {.name = "flags", .type = kInt16, .dxf = 70, .subclass = "AcDb2dPolyline"},
-    {.name = "curveType", .type = kInt16, .dxf = 75, .flags = kDxfSkipDefault},
-    {.name = "startWidth", .type = kDouble, .dxf = 40, .flags = kDxfSkipDefault},
-    {.name = "endWidth", .type = kDouble, .dxf = 41, .flags = kDxfSkipDefault},
-    {.name = "thickness", .type = kDouble, .dxf = 39, .flags = kDxfSkipDefault},
-    {.name = "elevationPoint", .type = kPoint3d, .dxf = 10},
-    {.name = "normal", .type = kVector3d, .dxf = 210, .def = {0, 0, 1}, .flags = kDxfSkipDefault},
-    {.name = "dwgHandles", .type = kCustom, .dwg = "custom", .io = &kPoly2dHandlesIo},
+    {.id = OdDb2dPolyline::kDwgData,
+     .name = "dwgData",
+     .type = kCustom,
+     .dwg = "custom",
+     .io = &kPoly2dDataIo},
+    {.id = OdDb2dPolyline::kFlags, .name = "flags", .type = kInt16, .dxf = 70, .subclass = "AcDb2dPolyline"},
+    {.id = OdDb2dPolyline::kCurveType,
+     .name = "curveType",
+     .type = kInt16,
+     .dxf = 75,
+     .flags = kDxfSkipDefault},
+    {.id = OdDb2dPolyline::kStartWidth,
+     .name = "startWidth",
+     .type = kDouble,
+     .dxf = 40,
+     .flags = kDxfSkipDefault},
+    {.id = OdDb2dPolyline::kEndWidth,
+     .name = "endWidth",
+     .type = kDouble,
+     .dxf = 41,
+     .flags = kDxfSkipDefault},
+    {.id = OdDb2dPolyline::kThickness,
+     .name = "thickness",
+     .type = kDouble,
+     .dxf = 39,
+     .flags = kDxfSkipDefault},
+    {.id = OdDb2dPolyline::kElevationPoint, .name = "elevationPoint", .type = kPoint3d, .dxf = 10},
+    {.id = OdDb2dPolyline::kNormal,
+     .name = "normal",
+     .type = kVector3d,
+     .dxf = 210,
+     .def = {0, 0, 1},
+     .flags = kDxfSkipDefault},
+    {.id = OdDb2dPolyline::kDwgHandles,
+     .name = "dwgHandles",
+     .type = kCustom,
+     .dwg = "custom",
+     .io = &kPoly2dHandlesIo},
 };
-// The DWG data of the 2-D polyline are one custom read ahead of the rows above.
-constexpr OdDbFieldDef kPoly2dRowsFinal[] = {
-    {.name = "flags", .type = kInt16, .dxf = 70, .subclass = "AcDb2dPolyline"},
-    kPoly2dRows[1],
-    kPoly2dRows[2],
-    kPoly2dRows[3],
-    kPoly2dRows[4],
-    kPoly2dRows[5],
-    kPoly2dRows[6],
-    kPoly2dRows[7],
-    {.name = "dwgData", .type = kCustom, .dwg = "custom", .io = &kPoly2dDataIo},
-};
+ODDB_CHECK_FIELD_ROWS(kPoly2dRows, OdDb2dPolyline, 0);
+constexpr OdDbFieldTable kPoly2dTable(nullptr, kPoly2dRows);
 
 OdResult poly3dCountIn(OdDbObject* o, OdDbDwgFiler* f) {
     return countIn<OdDb3dPolyline>(o, f);
@@ -292,50 +340,105 @@ constexpr OdDbFieldIo kPoly3dCountIo{.dwgIn = &poly3dCountIn, .dwgOut = &countOu
 constexpr OdDbFieldIo kPoly3dHandlesIo{.dwgIn = &handlesIn<OdDb3dPolyline>,
                                        .dwgOut = &handlesOut<OdDb3dPolyline>};
 constexpr OdDbFieldDef kPoly3dRows[] = {
-    {.name = "splineFlags",
+    {.id = OdDb3dPolyline::kSplineFlags,
+     .name = "splineFlags",
      .type = kInt16,
      .dxf = 75,
      .dwg = "RC",
      .subclass = "AcDb3dPolyline",
      .flags = kDxfSkipDefault},
-    {.name = "closedFlags", .type = kInt16, .dxf = -1, .dwg = "RC"},
-    {.name = "dwgHandles", .type = kCustom, .dwg = "custom", .io = &kPoly3dCountIo},
-    {.name = "flags", .type = kInt16, .dxf = 70, .flags = kDxfReadOnly},
-    {.name = "elevationPoint", .type = kPoint3d, .dxf = 10},
+    {.id = OdDb3dPolyline::kClosedFlags, .name = "closedFlags", .type = kInt16, .dxf = -1, .dwg = "RC"},
+    {.id = OdDb3dPolyline::kDwgCount,
+     .name = "dwgCount",
+     .type = kCustom,
+     .dwg = "custom",
+     .io = &kPoly3dCountIo},
+    {.id = OdDb3dPolyline::kFlags, .name = "flags", .type = kInt16, .dxf = 70, .flags = kDxfReadOnly},
+    {.id = OdDb3dPolyline::kElevationPoint, .name = "elevationPoint", .type = kPoint3d, .dxf = 10},
+    {.id = OdDb3dPolyline::kDwgHandles,
+     .name = "dwgHandles",
+     .type = kCustom,
+     .dwg = "custom",
+     .io = &kPoly3dHandlesIo},
 };
-constexpr OdDbFieldDef kPoly3dRowsFinal[] = {
-    kPoly3dRows[0], kPoly3dRows[1],
-    kPoly3dRows[2], kPoly3dRows[3],
-    kPoly3dRows[4], {.name = "dwgVertexHandles", .type = kCustom, .dwg = "custom", .io = &kPoly3dHandlesIo},
-};
+ODDB_CHECK_FIELD_ROWS(kPoly3dRows, OdDb3dPolyline, 0);
+constexpr OdDbFieldTable kPoly3dTable(nullptr, kPoly3dRows);
 
 constexpr OdDbFieldIo kPfaceCountIo{.dwgIn = &countIn<OdDbPolyFaceMesh>,
                                     .dwgOut = &countOut<OdDbPolyFaceMesh>};
 constexpr OdDbFieldIo kPfaceHandlesIo{.dwgIn = &pfaceHandlesIn<OdDbPolyFaceMesh>,
                                       .dwgOut = &pfaceHandlesOut<OdDbPolyFaceMesh>};
 constexpr OdDbFieldDef kPfaceRows[] = {
-    {.name = "numVertices", .type = kInt16, .dxf = 71, .dwg = "BS", .subclass = "AcDbPolyFaceMesh"},
-    {.name = "numFaces", .type = kInt16, .dxf = 72, .dwg = "BS"},
-    {.name = "dwgCount", .type = kCustom, .dwg = "custom", .io = &kPfaceCountIo},
-    {.name = "flags", .type = kInt16, .dxf = 70, .def = {64}, .flags = kDxfReadOnly},
-    {.name = "elevationPoint", .type = kPoint3d, .dxf = 10},
-    {.name = "dwgHandles", .type = kCustom, .dwg = "custom", .io = &kPfaceHandlesIo},
+    {.id = OdDbPolyFaceMesh::kNumVertices,
+     .name = "numVertices",
+     .type = kInt16,
+     .dxf = 71,
+     .dwg = "BS",
+     .subclass = "AcDbPolyFaceMesh"},
+    {.id = OdDbPolyFaceMesh::kNumFaces, .name = "numFaces", .type = kInt16, .dxf = 72, .dwg = "BS"},
+    {.id = OdDbPolyFaceMesh::kDwgCount,
+     .name = "dwgCount",
+     .type = kCustom,
+     .dwg = "custom",
+     .io = &kPfaceCountIo},
+    {.id = OdDbPolyFaceMesh::kFlags,
+     .name = "flags",
+     .type = kInt16,
+     .dxf = 70,
+     .def = {64},
+     .flags = kDxfReadOnly},
+    {.id = OdDbPolyFaceMesh::kElevationPoint, .name = "elevationPoint", .type = kPoint3d, .dxf = 10},
+    {.id = OdDbPolyFaceMesh::kDwgHandles,
+     .name = "dwgHandles",
+     .type = kCustom,
+     .dwg = "custom",
+     .io = &kPfaceHandlesIo},
 };
+ODDB_CHECK_FIELD_ROWS(kPfaceRows, OdDbPolyFaceMesh, 0);
 
 constexpr OdDbFieldIo kMeshCountIo{.dwgIn = &countIn<OdDbPolygonMesh>, .dwgOut = &countOut<OdDbPolygonMesh>};
 constexpr OdDbFieldIo kMeshHandlesIo{.dwgIn = &pfaceHandlesIn<OdDbPolygonMesh>,
                                      .dwgOut = &pfaceHandlesOut<OdDbPolygonMesh>};
 constexpr OdDbFieldDef kMeshRows[] = {
-    {.name = "flags", .type = kInt16, .dxf = 70, .dwg = "BS", .subclass = "AcDbPolygonMesh"},
-    {.name = "curveType", .type = kInt16, .dxf = 75, .dwg = "BS", .flags = kDxfSkipDefault},
-    {.name = "mSize", .type = kInt16, .dxf = 71, .dwg = "BS"},
-    {.name = "nSize", .type = kInt16, .dxf = 72, .dwg = "BS"},
-    {.name = "mDensity", .type = kInt16, .dxf = 73, .dwg = "BS", .flags = kDxfSkipDefault},
-    {.name = "nDensity", .type = kInt16, .dxf = 74, .dwg = "BS", .flags = kDxfSkipDefault},
-    {.name = "dwgCount", .type = kCustom, .dwg = "custom", .io = &kMeshCountIo},
-    {.name = "elevationPoint", .type = kPoint3d, .dxf = 10},
-    {.name = "dwgHandles", .type = kCustom, .dwg = "custom", .io = &kMeshHandlesIo},
+    {.id = OdDbPolygonMesh::kFlags,
+     .name = "flags",
+     .type = kInt16,
+     .dxf = 70,
+     .dwg = "BS",
+     .subclass = "AcDbPolygonMesh"},
+    {.id = OdDbPolygonMesh::kCurveType,
+     .name = "curveType",
+     .type = kInt16,
+     .dxf = 75,
+     .dwg = "BS",
+     .flags = kDxfSkipDefault},
+    {.id = OdDbPolygonMesh::kMSize, .name = "mSize", .type = kInt16, .dxf = 71, .dwg = "BS"},
+    {.id = OdDbPolygonMesh::kNSize, .name = "nSize", .type = kInt16, .dxf = 72, .dwg = "BS"},
+    {.id = OdDbPolygonMesh::kMDensity,
+     .name = "mDensity",
+     .type = kInt16,
+     .dxf = 73,
+     .dwg = "BS",
+     .flags = kDxfSkipDefault},
+    {.id = OdDbPolygonMesh::kNDensity,
+     .name = "nDensity",
+     .type = kInt16,
+     .dxf = 74,
+     .dwg = "BS",
+     .flags = kDxfSkipDefault},
+    {.id = OdDbPolygonMesh::kDwgCount,
+     .name = "dwgCount",
+     .type = kCustom,
+     .dwg = "custom",
+     .io = &kMeshCountIo},
+    {.id = OdDbPolygonMesh::kElevationPoint, .name = "elevationPoint", .type = kPoint3d, .dxf = 10},
+    {.id = OdDbPolygonMesh::kDwgHandles,
+     .name = "dwgHandles",
+     .type = kCustom,
+     .dwg = "custom",
+     .io = &kMeshHandlesIo},
 };
+ODDB_CHECK_FIELD_ROWS(kMeshRows, OdDbPolygonMesh, 0);
 
 // Old-style polylines announce their vertices with 66.
 void writePolylineHead(OdDbDxfFiler* f, const OdString& subclass) {
@@ -357,18 +460,10 @@ const OdDbFieldTable& OdDbFaceRecord::fields() {
 }
 
 const OdDbFieldTable& OdDb2dPolyline::fields() {
-    // DWG: the data row comes first in stream order, so the table lists it first for DWG purposes.
-    static const OdDbFieldDef rows[] = {
-        kPoly2dRowsFinal[8], kPoly2dRowsFinal[0], kPoly2dRowsFinal[1],
-        kPoly2dRowsFinal[2], kPoly2dRowsFinal[3], kPoly2dRowsFinal[4],
-        kPoly2dRowsFinal[5], kPoly2dRowsFinal[6], kPoly2dRowsFinal[7],
-    };
-    static const OdDbFieldTable table(nullptr, rows);
-    return table;
+    return kPoly2dTable;
 }
 const OdDbFieldTable& OdDb3dPolyline::fields() {
-    static const OdDbFieldTable table(nullptr, kPoly3dRowsFinal);
-    return table;
+    return kPoly3dTable;
 }
 const OdDbFieldTable& OdDbPolyFaceMesh::fields() {
     static const OdDbFieldTable table(nullptr, kPfaceRows);

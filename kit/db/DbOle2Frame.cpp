@@ -69,12 +69,28 @@ constexpr OdDbFieldIo kDataIo{.dwgIn = &OdDbOle2FrameIo::dwgIn,
                               .dxfCodes = kDataCodes};
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "oleVersion", .type = kInt16, .dxf = 70, .def = {2}, .subclass = "AcDbOle2Frame"},
-    {.name = "oleType", .type = kInt16, .dxf = 71, .dwg = "BS", .def = {2}},
-    {.name = "tileMode", .type = kInt16, .dxf = 72, .dwg = "BS", .dwgFrom = OdDb::vAC15},
-    {.name = "data", .type = kCustom, .dxf = 10, .dwg = "custom", .io = &kDataIo},
-    {.name = "lockAspect", .type = kInt8, .dxf = 73, .dwg = "RC", .dwgFrom = OdDb::vAC15},
+    {.id = OdDbOle2Frame::kOleVersion,
+     .name = "oleVersion",
+     .type = kInt16,
+     .dxf = 70,
+     .def = {2},
+     .subclass = "AcDbOle2Frame"},
+    {.id = OdDbOle2Frame::kOleType, .name = "oleType", .type = kInt16, .dxf = 71, .dwg = "BS", .def = {2}},
+    {.id = OdDbOle2Frame::kTileMode,
+     .name = "tileMode",
+     .type = kInt16,
+     .dxf = 72,
+     .dwg = "BS",
+     .dwgFrom = OdDb::vAC15},
+    {.id = OdDbOle2Frame::kData, .name = "data", .type = kCustom, .dxf = 10, .dwg = "custom", .io = &kDataIo},
+    {.id = OdDbOle2Frame::kLockAspect,
+     .name = "lockAspect",
+     .type = kInt8,
+     .dxf = 73,
+     .dwg = "RC",
+     .dwgFrom = OdDb::vAC15},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbOle2Frame, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 // The private header: BS version, then the client type name (NUL-terminated), then two 3RD corners.

@@ -5,16 +5,33 @@ ODRX_DEFINE_MEMBERS2(OdDbPoint, OdDbEntity, L"AcDbPoint", L"POINT", L"")
 namespace {
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "position", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbPoint"},
-    {.name = "thickness", .type = kDouble, .dxf = 39, .dwg = "BT", .flags = kDxfSkipDefault},
-    {.name = "normal",
+    {.id = OdDbPoint::kPosition,
+     .name = "position",
+     .type = kPoint3d,
+     .dxf = 10,
+     .dwg = "3BD",
+     .subclass = "AcDbPoint"},
+    {.id = OdDbPoint::kThickness,
+     .name = "thickness",
+     .type = kDouble,
+     .dxf = 39,
+     .dwg = "BT",
+     .flags = kDxfSkipDefault},
+    {.id = OdDbPoint::kNormal,
+     .name = "normal",
      .type = kVector3d,
      .dxf = 210,
      .dwg = "BE",
      .def = {0, 0, 1},
      .flags = kDxfSkipDefault},
-    {.name = "ecsRotation", .type = kAngle, .dxf = 50, .dwg = "BD", .flags = kDxfSkipDefault},
+    {.id = OdDbPoint::kEcsRotation,
+     .name = "ecsRotation",
+     .type = kAngle,
+     .dxf = 50,
+     .dwg = "BD",
+     .flags = kDxfSkipDefault},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbPoint, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 }  // namespace
 

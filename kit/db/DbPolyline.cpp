@@ -210,14 +210,29 @@ using namespace OdDbField;
 // The vertex row writes 90, 70, 43, 38 and 39 in the order readers expect; the flag and value rows
 // take those groups when reading.
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "dwgData", .type = kCustom, .dwg = "custom", .subclass = "AcDbPolyline", .io = &kDwgIo},
-    {.name = "vertices", .type = kCustom, .dxf = 90, .io = &kVerticesIo},
-    {.name = "flags", .type = kInt16, .dxf = 70, .flags = kDxfReadOnly},
-    {.name = "constantWidth", .type = kDouble, .dxf = 43, .flags = kDxfReadOnly},
-    {.name = "elevation", .type = kDouble, .dxf = 38, .flags = kDxfReadOnly},
-    {.name = "thickness", .type = kDouble, .dxf = 39, .flags = kDxfReadOnly},
-    {.name = "normal", .type = kVector3d, .dxf = 210, .def = {0, 0, 1}, .flags = kDxfSkipDefault},
+    {.id = OdDbPolyline::kDwgData,
+     .name = "dwgData",
+     .type = kCustom,
+     .dwg = "custom",
+     .subclass = "AcDbPolyline",
+     .io = &kDwgIo},
+    {.id = OdDbPolyline::kVertices, .name = "vertices", .type = kCustom, .dxf = 90, .io = &kVerticesIo},
+    {.id = OdDbPolyline::kFlags, .name = "flags", .type = kInt16, .dxf = 70, .flags = kDxfReadOnly},
+    {.id = OdDbPolyline::kConstantWidth,
+     .name = "constantWidth",
+     .type = kDouble,
+     .dxf = 43,
+     .flags = kDxfReadOnly},
+    {.id = OdDbPolyline::kElevation, .name = "elevation", .type = kDouble, .dxf = 38, .flags = kDxfReadOnly},
+    {.id = OdDbPolyline::kThickness, .name = "thickness", .type = kDouble, .dxf = 39, .flags = kDxfReadOnly},
+    {.id = OdDbPolyline::kNormal,
+     .name = "normal",
+     .type = kVector3d,
+     .dxf = 210,
+     .def = {0, 0, 1},
+     .flags = kDxfSkipDefault},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbPolyline, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 struct Arc2d {

@@ -1,18 +1,35 @@
 #include "kit/db/DbRay.h"
 
+#include <array>
+
 ODRX_DEFINE_MEMBERS2(OdDbRay, OdDbCurve, L"AcDbRay", L"RAY", L"")
 ODRX_DEFINE_MEMBERS2(OdDbXline, OdDbRay, L"AcDbXline", L"XLINE", L"")
 
 namespace {
 using namespace OdDbField;
 constexpr OdDbFieldDef kRayRows[] = {
-    {.name = "basePoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbRay"},
-    {.name = "unitDir", .type = kVector3d, .dxf = 11, .dwg = "3BD", .def = {1, 0, 0}},
+    {.id = OdDbRay::kBasePoint,
+     .name = "basePoint",
+     .type = kPoint3d,
+     .dxf = 10,
+     .dwg = "3BD",
+     .subclass = "AcDbRay"},
+    {.id = OdDbRay::kUnitDir,
+     .name = "unitDir",
+     .type = kVector3d,
+     .dxf = 11,
+     .dwg = "3BD",
+     .def = {1, 0, 0}},
 };
-constexpr OdDbFieldDef kXlineRows[] = {
-    {.name = "basePoint", .type = kPoint3d, .dxf = 10, .dwg = "3BD", .subclass = "AcDbXline"},
-    {.name = "unitDir", .type = kVector3d, .dxf = 11, .dwg = "3BD", .def = {1, 0, 0}},
-};
+ODDB_CHECK_FIELD_ROWS(kRayRows, OdDbRay, 0);
+// The ray's rows under the AcDbXline subclass marker.
+constexpr std::array<OdDbFieldDef, std::size(kRayRows)> xlineRows() {
+    std::array<OdDbFieldDef, std::size(kRayRows)> rows = std::to_array(kRayRows);
+    rows[0].subclass = "AcDbXline";
+    return rows;
+}
+constexpr auto kXlineRows = xlineRows();
+ODDB_CHECK_FIELD_ROWS(kXlineRows, OdDbRay, 0);
 constexpr OdDbFieldTable kRayTable(nullptr, kRayRows);
 constexpr OdDbFieldTable kXlineTable(nullptr, kXlineRows);
 }  // namespace

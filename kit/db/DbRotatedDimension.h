@@ -4,4 +4,4 @@
 
 ODDB_DECLARE_DIMENSION(OdDbRotatedDimension, L"AcDbRotatedDimension", kRotated, kDefPoint,
                        kXLine1Point = OdDbDimension::kFieldCount, kXLine2Point, kDefPoint, kOblique,
-                       kRotation)
+                       kRotation, kRotatedMarker)

@@ -34,14 +34,25 @@ constexpr OdDbFieldIo kDwgIo{.dwgIn = &dwgIn, .dwgOut = &dwgOut};
 
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "dwgData", .type = kCustom, .dwg = "custom", .subclass = "AcDbTrace", .io = &kDwgIo},
-    {.name = "point1", .type = kPoint3d, .dxf = 10},
-    {.name = "point2", .type = kPoint3d, .dxf = 11},
-    {.name = "point3", .type = kPoint3d, .dxf = 12},
-    {.name = "point4", .type = kPoint3d, .dxf = 13},
-    {.name = "thickness", .type = kDouble, .dxf = 39, .flags = kDxfSkipDefault},
-    {.name = "normal", .type = kVector3d, .dxf = 210, .def = {0, 0, 1}, .flags = kDxfSkipDefault},
+    {.id = OdDbSolid::kDwgData,
+     .name = "dwgData",
+     .type = kCustom,
+     .dwg = "custom",
+     .subclass = "AcDbTrace",
+     .io = &kDwgIo},
+    {.id = OdDbSolid::kPoint1, .name = "point1", .type = kPoint3d, .dxf = 10},
+    {.id = OdDbSolid::kPoint2, .name = "point2", .type = kPoint3d, .dxf = 11},
+    {.id = OdDbSolid::kPoint3, .name = "point3", .type = kPoint3d, .dxf = 12},
+    {.id = OdDbSolid::kPoint4, .name = "point4", .type = kPoint3d, .dxf = 13},
+    {.id = OdDbSolid::kThickness, .name = "thickness", .type = kDouble, .dxf = 39, .flags = kDxfSkipDefault},
+    {.id = OdDbSolid::kNormal,
+     .name = "normal",
+     .type = kVector3d,
+     .dxf = 210,
+     .def = {0, 0, 1},
+     .flags = kDxfSkipDefault},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbSolid, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 bool isZ(const OdGeVector3d& n) {

@@ -179,15 +179,38 @@ constexpr OdDbFieldIo kDxfIo{
 
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "scenario", .type = kInt32, .dxf = -1, .dwg = "BL", .def = {1}, .subclass = "AcDbSpline"},
-    {.name = "splineFlags1", .type = kInt32, .dxf = -1, .dwg = "BL", .dwgFrom = OdDb::vAC27},
-    {.name = "knotParam", .type = kInt32, .dxf = -1, .dwg = "BL", .dwgFrom = OdDb::vAC27, .def = {15}},
-    {.name = "degree", .type = kInt32, .dxf = 71, .dwg = "BL", .def = {3}},
-    {.name = "dwgData", .type = kCustom, .dwg = "custom", .io = &kDwgIo},
-    {.name = "normal", .type = kVector3d, .dxf = 210, .def = {0, 0, 1}, .flags = kDxfSkipDefault},
-    {.name = "flags", .type = kInt16, .dxf = 70, .def = {8}},
-    {.name = "dxfData", .type = kCustom, .dxf = 72, .io = &kDxfIo},
+    {.id = OdDbSpline::kScenario,
+     .name = "scenario",
+     .type = kInt32,
+     .dxf = -1,
+     .dwg = "BL",
+     .def = {1},
+     .subclass = "AcDbSpline"},
+    {.id = OdDbSpline::kSplineFlags1,
+     .name = "splineFlags1",
+     .type = kInt32,
+     .dxf = -1,
+     .dwg = "BL",
+     .dwgFrom = OdDb::vAC27},
+    {.id = OdDbSpline::kKnotParam,
+     .name = "knotParam",
+     .type = kInt32,
+     .dxf = -1,
+     .dwg = "BL",
+     .dwgFrom = OdDb::vAC27,
+     .def = {15}},
+    {.id = OdDbSpline::kDegree, .name = "degree", .type = kInt32, .dxf = 71, .dwg = "BL", .def = {3}},
+    {.id = OdDbSpline::kDwgData, .name = "dwgData", .type = kCustom, .dwg = "custom", .io = &kDwgIo},
+    {.id = OdDbSpline::kNormal,
+     .name = "normal",
+     .type = kVector3d,
+     .dxf = 210,
+     .def = {0, 0, 1},
+     .flags = kDxfSkipDefault},
+    {.id = OdDbSpline::kFlags, .name = "flags", .type = kInt16, .dxf = 70, .def = {8}},
+    {.id = OdDbSpline::kDxfData, .name = "dxfData", .type = kCustom, .dxf = 72, .io = &kDxfIo},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbSpline, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 }  // namespace

@@ -11,9 +11,14 @@ namespace {
 // DWG: the record prefix (name, referenced bit, xref index, dependent bit) is read by the DWG layer with
 // the common data; the rows here carry the DXF side.
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "name", .type = OdDbField::kString, .dxf = 2, .subclass = "AcDbSymbolTableRecord"},
-    {.name = "flags", .type = OdDbField::kInt16, .dxf = 70},
+    {.id = OdDbSymbolTableRecord::kName,
+     .name = "name",
+     .type = OdDbField::kString,
+     .dxf = 2,
+     .subclass = "AcDbSymbolTableRecord"},
+    {.id = OdDbSymbolTableRecord::kFlags, .name = "flags", .type = OdDbField::kInt16, .dxf = 70},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbSymbolTableRecord, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 }  // namespace

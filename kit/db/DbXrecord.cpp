@@ -269,9 +269,22 @@ constexpr OdDbFieldIo kDataIo{.dwgIn = &OdDbXrecordIo::dwgIn,
 using namespace OdDbField;
 // In DXF the cloning flag comes first; the data row takes any other group.
 constexpr OdDbFieldDef kRows[] = {
-    {.name = "data", .type = kCustom, .dxf = -2, .dwg = "custom", .subclass = "AcDbXrecord", .io = &kDataIo},
-    {.name = "mergeStyle", .type = kInt16, .dxf = 280, .dwg = "BS", .dwgFrom = OdDb::vAC15, .def = {1}},
+    {.id = OdDbXrecord::kData,
+     .name = "data",
+     .type = kCustom,
+     .dxf = -2,
+     .dwg = "custom",
+     .subclass = "AcDbXrecord",
+     .io = &kDataIo},
+    {.id = OdDbXrecord::kMergeStyle,
+     .name = "mergeStyle",
+     .type = kInt16,
+     .dxf = 280,
+     .dwg = "BS",
+     .dwgFrom = OdDb::vAC15,
+     .def = {1}},
 };
+ODDB_CHECK_FIELD_ROWS(kRows, OdDbXrecord, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/Utf8.h"
+
 namespace {
 
 // One Cairo face per FreeType face, made once and kept with the face it wraps.
@@ -542,10 +544,9 @@ private:
         // One cluster per character, so PDF readers get the text back.
         std::size_t pos = 0;
         for (std::size_t i = 0; i < run.glyphs.size() && pos < run.utf8.size(); ++i) {
-            unsigned char lead = static_cast<unsigned char>(run.utf8[pos]);
-            int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            clusters.push_back(cairo_text_cluster_t{n, 1});
-            pos += std::size_t(n);
+            const std::size_t n = np::Utf8SequenceLength(static_cast<unsigned char>(run.utf8[pos]));
+            clusters.push_back(cairo_text_cluster_t{int(n), 1});
+            pos += n;
         }
         if (!m_dev.textAsText()) {
             cairo_glyph_path(m_cr, glyphs.data(), int(glyphs.size()));
@@ -1010,8 +1011,10 @@ OdGsDCRect OdGsDevice::render(const Frame& frame) {
 void OdGsDevice::update(OdGsDCRect* updatedRect) {
     if (updatedRect)
         *updatedRect = OdGsDCRect();
-    if (m_valid)
+    if (m_valid) {
+        presentAgain();
         return;
+    }
     // Caches first: stale entities are vectorised again and log where they changed.
     for (const auto& view : std::vector<OdGsViewPtr>(m_views))
         for (const auto& item : std::vector<OdGsView::Item>(view->items()))
@@ -1030,6 +1033,7 @@ void OdGsDevice::update(OdGsDCRect* updatedRect) {
         frame.whole = true;  // many scattered changes: one paint of everything is cheaper
     if (!frame.whole && frame.base.empty() && !frame.overlays && frame.moved.empty()) {
         m_valid = true;  // a change reported where nothing shows
+        presentAgain();
         return;
     }
     // While a hand moves a view, a frame the last complete one says would miss its budget is drawn as

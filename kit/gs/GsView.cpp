@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbEntity.h"
@@ -15,7 +16,7 @@ OdGsView::OdGsView(OdGsDevice* device) : m_device(device) {}
 OdGsView::~OdGsView() {
     for (auto& item : m_drawables)
         if (item.model) {
-            item.model->forget(item.drawable.get());
+            item.model->forgetUnlessShown(item.drawable.get(), this);
             item.model->removeView(this);
         }
 }
@@ -180,7 +181,7 @@ bool OdGsView::erase(OdGiDrawable* drawable) {
     m_drawables.erase(it);
     m_viewLists.erase(drawable);
     if (gone.model) {
-        gone.model->forget(drawable);
+        gone.model->forgetUnlessShown(drawable, this);
         bool stillUsed = std::any_of(m_drawables.begin(), m_drawables.end(),
                                      [&](const Item& i) { return i.model == gone.model; });
         if (!stillUsed) {
@@ -197,7 +198,7 @@ void OdGsView::eraseAll() {
     gone.swap(m_drawables);
     for (auto& item : gone)
         if (item.model) {
-            item.model->forget(item.drawable.get());
+            item.model->forgetUnlessShown(item.drawable.get(), this);
             item.model->removeView(this);
         }
     m_viewLists.clear();
@@ -288,7 +289,7 @@ void OdGsView::setFrozenLayers(const std::set<OdDbObjectId>& layers) {
     m_frozen = layers;
     for (auto& item : m_drawables)
         if (item.model)
-            item.model->forget(item.drawable.get());
+            item.model->forgetUnlessShown(item.drawable.get(), this);
     invalidate();
 }
 
@@ -333,7 +334,21 @@ OdGsBlockCache* OdGsView::blockCache(const Item& item) {
     if (!(coef >= 1))
         coef = 4;  // the device decides: curves are remade once zoomed in four times past them
     unsigned threads = m_device ? m_device->regenThreads() : 1;
-    return item.model->blockCache(item.drawable.get(), item.block, ctx, deviation(), m_frozen, coef, threads);
+    double dev = deviation();
+    // A view never placed yet (asked for the extents it is to be zoomed to) says nothing of the
+    // drawing's scale: the first picture is made for the saved extents seen across a large screen,
+    // not for a camera one unit wide.
+    if (m_cameraStamp == 1) {
+        const OdGsBlockCache* built = item.model->peekBlockCache(item.drawable.get());
+        OdDbDatabase* db = ctx->getDatabase();
+        if ((!built || !built->built) && db) {
+            OdGePoint3d lo = db->getEXTMIN(), hi = db->getEXTMAX();
+            double span = std::max(hi.x - lo.x, hi.y - lo.y);
+            if (span > 0 && span < 1e99)
+                dev = span / 8000;
+        }
+    }
+    return item.model->blockCache(item.drawable.get(), item.block, ctx, dev, m_frozen, coef, threads);
 }
 
 std::shared_ptr<OdGiDisplayList> OdGsView::displayList(const Item& item) {
@@ -452,20 +467,19 @@ bool segCrossesRect(const Seg& s, double x0, double y0, double x1, double y1) {
 OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
                                    int aperture) {
     OdDbObjectIdArray ids;
-    for (const OdGsPickPath& p : pick(points, numPoints, mode, aperture, true))
-        ids.push_back(p.topEntity());
+    pick(points, numPoints, mode, aperture, true, &ids);
     return ids;
 }
 
 std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
                                                 int aperture) {
-    return pick(points, numPoints, mode, aperture, false);
+    return pick(points, numPoints, mode, aperture, false, nullptr);
 }
 
 // topLevel: each top-level entity is judged whole (a window takes it when all it draws is inside);
 // else each nested path on its own.
 std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
-                                         int aperture, bool topLevel) {
+                                         int aperture, bool topLevel, OdDbObjectIdArray* topIds) {
     std::vector<OdGsPickPath> result;
     if (!points || numPoints < 1 || (mode != kPoint && numPoints < 2))
         return result;
@@ -491,25 +505,36 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         ly1 = std::max(ly1, p.y);
     }
     double slack = (lx1 - lx0) * 1e-9 + 1e-12;
+    bool upright = std::abs(m(0, 1)) < 1e-12 * std::abs(m(0, 0)) && std::abs(m(1, 0)) < 1e-12 * std::abs(m(1, 1));
     struct State {
         int flags = 0;  // 1 hit, 2 some part outside
-        OdGiPath path;
         std::int32_t marker = 0;
         double best = 1e300;
+        OdDbObjectId top;
+        const OdGiPath* chain = nullptr;  // in the display list that drew it; null for a whole entity
     };
-    std::map<std::vector<OdDbObjectId>, State> state;
-    std::vector<std::vector<OdDbObjectId>> order;
+    // States in the order their entities were met; whole entities found by id, chains by chain.
+    std::vector<State> states;
+    std::unordered_map<OdDbObjectId, std::size_t> byEntity;
+    std::map<std::vector<OdDbObjectId>, std::size_t> byChain;
+    auto stateOf = [&](const OdDbObjectId& top, const OdGiPath* chain) -> State& {
+        std::size_t index = states.size();
+        std::size_t found = chain ? byChain.emplace(chain->ids, index).first->second
+                                  : byEntity.emplace(top, index).first->second;
+        if (found == index) {
+            states.emplace_back();
+            states.back().top = top;
+            states.back().chain = chain;
+        }
+        return states[found];
+    };
     std::vector<OdGePoint2d> dev;
     auto testPrims = [&](const OdGiDisplayList& list, std::size_t begin, std::size_t end) {
         for (std::size_t pi = begin; pi < end; ++pi) {
             const OdGiPrimitive& prim = list.prims[pi];
             if (prim.entity < 0 || list.entities[std::size_t(prim.entity)].isNull())
                 continue;
-            OdGiPath path;
-            if (prim.path >= 0 && !topLevel)
-                path = list.paths[std::size_t(prim.path)];
-            else
-                path.ids.push_back(list.entities[std::size_t(prim.entity)]);
+            const OdGiPath* chain = prim.path >= 0 && !topLevel ? &list.paths[std::size_t(prim.path)] : nullptr;
             dev.clear();
             for (std::uint32_t i = 0; i < prim.count; ++i) {
                 OdGePoint3d q(list.points[prim.first + i].x, list.points[prim.first + i].y, 0);
@@ -553,18 +578,14 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                     hit = hit || (prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
                 }
             }
-            auto [it, fresh] = state.emplace(path.ids, State());
-            if (fresh) {
-                order.push_back(path.ids);
-                it->second.path = path;
-            }
+            State& st = stateOf(list.entities[std::size_t(prim.entity)], chain);
             if (mode == kWindow)
-                it->second.flags |= outside ? 2 : 1;
+                st.flags |= outside ? 2 : 1;
             else if (hit)
-                it->second.flags |= 1;
-            if (hit && mode == kPoint && nearest < it->second.best) {
-                it->second.best = nearest;
-                it->second.marker = marker;
+                st.flags |= 1;
+            if (hit && mode == kPoint && nearest < st.best) {
+                st.best = nearest;
+                st.marker = marker;
             }
         }
     };
@@ -579,6 +600,23 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                     if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
                         (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
                         continue;
+                    // A whole entity wholly inside a window or crossing in a view that is not turned:
+                    // taken from its primitives' boxes alone.
+                    if (topLevel && mode != kPoint && upright) {
+                        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+                        for (std::uint32_t pi = c->firstPrim[sIdx]; pi < c->firstPrim[sIdx + 1]; ++pi) {
+                            const double* pb = c->list.bounds.data() + std::size_t(pi) * 4;
+                            bx0 = std::min(bx0, pb[0]);
+                            by0 = std::min(by0, pb[1]);
+                            bx1 = std::max(bx1, pb[2]);
+                            by1 = std::max(by1, pb[3]);
+                        }
+                        if (c->list.bounds.size() == c->list.prims.size() * 4 && bx0 > lx0 + slack &&
+                            bx1 < lx1 - slack && by0 > ly0 + slack && by1 < ly1 - slack) {
+                            stateOf(c->ids[sIdx], nullptr).flags |= 1;
+                            continue;
+                        }
+                    }
                     testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1]);
                 }
             continue;
@@ -586,21 +624,30 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         auto list = displayList(item);
         testPrims(*list, 0, list->prims.size());
     }
-    for (const auto& key : order) {
-        const State& st = state[key];
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    for (const State& st : states) {
         if (!(st.flags == 1 || (mode != kWindow && (st.flags & 1))))
             continue;
+        if (topIds) {
+            topIds->push_back(st.top);  // whole entities: their ids are all that is asked
+            continue;
+        }
         OdGsPickPath pick;
-        std::size_t first = 0;
-        // A model entity seen through a viewport: the viewport apart, the model chain in ids.
-        if (key.size() > 1)
-            if (OdDbViewportPtr vp = OdDbViewport::cast(key.front().openObject())) {
-                pick.viewport = key.front();
-                first = 1;
-            }
-        for (std::size_t k = first; k < key.size(); ++k)
-            pick.ids.push_back(key[k]);
-        const double* a = st.path.m;
+        if (!st.chain) {
+            pick.ids.push_back(st.top);
+        } else {
+            const std::vector<OdDbObjectId>& key = st.chain->ids;
+            std::size_t first = 0;
+            // A model entity seen through a viewport: the viewport apart, the model chain in ids.
+            if (key.size() > 1)
+                if (OdDbViewportPtr vp = OdDbViewport::cast(key.front().openObject())) {
+                    pick.viewport = key.front();
+                    first = 1;
+                }
+            for (std::size_t k = first; k < key.size(); ++k)
+                pick.ids.push_back(key[k]);
+        }
+        const double* a = st.chain ? st.chain->m : identity;
         pick.transform(0, 0) = a[0];
         pick.transform(1, 0) = a[1];
         pick.transform(0, 1) = a[2];

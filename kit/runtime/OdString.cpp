@@ -5,86 +5,16 @@
 #include <cwctype>
 #include <vector>
 
-namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
+#include "platform/core/Utf8.h"
 
 OdString::OdString(const char* utf8) : m_s(fromUtf8(utf8 ? utf8 : "").m_s) {}
 
 OdString OdString::fromUtf8(std::string_view in) {
-    // Most text is ASCII: one pass notes whether any byte is not, and ASCII text is widened in one go.
-    // Readers convert every text of a file here.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
-    std::size_t n = in.size();
-    unsigned char seen = 0;
-    for (std::size_t k = 0; k < n; ++k)
-        seen |= bytes[k];
-    if (seen < 0x80)
-        return OdString(std::wstring(bytes, bytes + n));
-    std::size_t i = 0;
-    while (bytes[i] < 0x80)
-        ++i;
-    std::wstring out(bytes, bytes + i);
-    out.reserve(in.size());
-    while (i < in.size()) {
-        auto b = static_cast<unsigned char>(in[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + std::size_t(extra) >= in.size()) {
-            // Broken sequences become U+FFFD rather than being dropped, so lengths stay visible.
-            out += wchar_t(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            auto cb = static_cast<unsigned char>(in[i + std::size_t(k)]);
-            if ((cb & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (cb & 0x3F);
-        }
-        if (!ok) {
-            out += wchar_t(0xFFFD);
-            ++i;
-            continue;
-        }
-        out += wchar_t(c);
-        i += std::size_t(extra) + 1;
-    }
-    return OdString(std::move(out));
+    return OdString(np::WideFromUtf8(in));
 }
 
 std::string OdString::toUtf8() const {
-    std::size_t ascii = 0;
-    while (ascii < m_s.size() && m_s[ascii] >= 0 && m_s[ascii] < 0x80)
-        ++ascii;
-    std::string out(m_s.begin(), m_s.begin() + std::ptrdiff_t(ascii));
-    if (ascii == m_s.size())
-        return out;
-    out.reserve(m_s.size());
-    for (std::size_t i = ascii; i < m_s.size(); ++i)
-        appendUtf8(out, char32_t(m_s[i]));
-    return out;
+    return np::Utf8FromWide(m_s);
 }
 
 int OdString::iCompare(const OdString& o) const {

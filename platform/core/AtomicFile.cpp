@@ -143,4 +143,59 @@ bool UpdateFileLocked(
     return ok;
 }
 
+bool WriteFileNoFollow(const std::string& path, const void* data, std::size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, std::string(static_cast<const char*>(data), size));
+    const int err = errno;
+    const bool closed = close(fd) == 0;
+    if (!written)
+        errno = err;
+    return written && closed;
+}
+
+std::optional<std::string> ReadPrivateFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return std::nullopt;
+    }
+    if ((st.st_mode & 077) != 0)
+        fchmod(fd, 0600);
+    std::string content;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof(buf));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        content.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return content;
+}
+
+bool WritePrivateFile(const std::string& path, const std::string& content) {
+    const std::string temp = path + ".tmp";
+    unlink(temp.c_str());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, content);
+    fchmod(fd, 0600);
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        unlink(temp.c_str());
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace np

@@ -5,6 +5,7 @@
 // apply one after the other.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,5 +26,17 @@ bool UpdateFileLocked(
     const std::string& path,
     const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update,
     bool durable = false);
+
+// Creates or replaces the file with content, never writing through a link that stands at path
+// (a link there is an error). Returns false with errno set on failure.
+bool WriteFileNoFollow(const std::string& path, const void* data, std::size_t size);
+
+// A secret of this user (a password file): read only from a regular file that the effective user owns,
+// never through a link; rights wider than the owner's are taken back first. nullopt when missing or
+// not such a file.
+std::optional<std::string> ReadPrivateFile(const std::string& path);
+// Writes a secret with owner-only rights from the start (a temporary file beside it renamed over it),
+// so it is never readable by others, not even for a moment. Returns false with errno set on failure.
+bool WritePrivateFile(const std::string& path, const std::string& content);
 
 }  // namespace np

@@ -2,10 +2,12 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "platform/core/Utf8.h"
 #include "platform/core/WinError.h"
 
 namespace {
@@ -26,32 +28,29 @@ UINT ResolveCodePage(UINT codePage) {
     }
 }
 
-// iconv names of the code pages we convert through iconv.
+// iconv names of the code pages we convert through iconv: the ANSI one and every code page that
+// drawing files name.
 const char* IconvName(UINT codePage) {
-    switch (codePage) {
-        case CP_GBK:
-            return "CP936";
-        case 54936:
-            return "GB18030";
-        case 950:
-            return "BIG5";
-        case 932:
-            return "CP932";
-        case 949:
-            return "CP949";
-        case 1250:
-            return "CP1250";
-        case 1251:
-            return "CP1251";
-        case 1252:
-            return "CP1252";
-        case 20127:
-            return "ASCII";
-        case 28591:
-            return "ISO-8859-1";
-        default:
-            return nullptr;
+    static const struct {
+        UINT codePage;
+        const char* name;
+    } kNames[] = {
+        {CP_GBK, "CP936"},   {54936, "GB18030"},  {950, "CP950"},      {932, "CP932"},
+        {949, "CP949"},      {1361, "CP1361"},    {874, "CP874"},      {1250, "CP1250"},
+        {1251, "CP1251"},    {1252, "CP1252"},    {1253, "CP1253"},    {1254, "CP1254"},
+        {1255, "CP1255"},    {1256, "CP1256"},    {1257, "CP1257"},    {1258, "CP1258"},
+        {437, "CP437"},      {850, "CP850"},      {852, "CP852"},      {855, "CP855"},
+        {857, "CP857"},      {860, "CP860"},      {861, "CP861"},      {863, "CP863"},
+        {864, "CP864"},      {865, "CP865"},      {866, "CP866"},      {869, "CP869"},
+        {10000, "MACINTOSH"}, {20127, "ASCII"},   {28591, "ISO-8859-1"}, {28592, "ISO-8859-2"},
+        {28593, "ISO-8859-3"}, {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"},
+        {28597, "ISO-8859-7"}, {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"},
+    };
+    for (const auto& entry : kNames) {
+        if (entry.codePage == codePage)
+            return entry.name;
     }
+    return nullptr;
 }
 
 struct IconvCloser {
@@ -84,98 +83,6 @@ iconv_t Converter(UINT codePage, bool toWide) {
     return cd;
 }
 
-bool IsValidScalar(char32_t c) {
-    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
-
-// Strict UTF-8 decoding; each maximal invalid subpart becomes one U+FFFD.
-bool DecodeUtf8(const unsigned char* s, std::size_t n, std::wstring& out) {
-    bool valid = true;
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            out.push_back(static_cast<wchar_t>(b));
-            ++i;
-            continue;
-        }
-        int need = 0;
-        char32_t cp = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            out.push_back(kReplacement);
-            valid = false;
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        int got = 0;
-        while (got < need && j < n) {
-            unsigned char c = s[j];
-            unsigned char l = got == 0 ? lo : 0x80;
-            unsigned char h = got == 0 ? hi : 0xBF;
-            if (c < l || c > h)
-                break;
-            cp = (cp << 6) | (c & 0x3F);
-            ++got;
-            ++j;
-        }
-        if (got < need) {
-            out.push_back(kReplacement);
-            valid = false;
-            i = j;
-            continue;
-        }
-        out.push_back(static_cast<wchar_t>(cp));
-        i = j;
-    }
-    return valid;
-}
-
-bool EncodeUtf8(const wchar_t* s, std::size_t n, std::string& out) {
-    bool valid = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = static_cast<char32_t>(s[i]);
-        if (!IsValidScalar(c)) {
-            c = kReplacement;
-            valid = false;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return valid;
-}
-
 // Decodes through iconv; an undecodable byte becomes replacement and decoding resumes after it.
 bool DecodeIconv(iconv_t cd, const char* s, std::size_t n, wchar_t replacement, std::wstring& out) {
     bool valid = true;
@@ -198,6 +105,12 @@ bool DecodeIconv(iconv_t cd, const char* s, std::size_t n, wchar_t replacement, 
         --inLeft;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // Some decoders hold the last character back to see whether a combining mark follows (1258,
+    // 1255): flush it out.
+    char* o = reinterpret_cast<char*>(buf);
+    std::size_t oLeft = sizeof(buf);
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    out.append(buf, static_cast<std::size_t>(o - reinterpret_cast<char*>(buf)) / sizeof(wchar_t));
     return valid;
 }
 
@@ -244,7 +157,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcBytes, LP
     out.reserve(n);
     bool valid;
     if (codePage == CP_UTF8) {
-        valid = DecodeUtf8(reinterpret_cast<const unsigned char*>(src), n, out);
+        valid = np::AppendWideFromUtf8(out, std::string_view(src, n));
     } else {
         iconv_t cd = Converter(codePage, true);
         if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -284,7 +197,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, L
     out.reserve(n * 2);
     bool exact;
     if (codePage == CP_UTF8) {
-        exact = EncodeUtf8(src, n, out);
+        exact = np::AppendUtf8(out, std::wstring_view(src, n));
         if (!exact && (flags & WC_ERR_INVALID_CHARS)) {
             SetLastError(ERROR_NO_UNICODE_TRANSLATION);
             return 0;
@@ -370,7 +283,7 @@ std::u16string Utf16FromWide(std::wstring_view text) {
     out.reserve(text.size());
     for (wchar_t w : text) {
         char32_t c = static_cast<char32_t>(w);
-        if (!IsValidScalar(c))
+        if (!np::IsUnicodeScalar(c))
             c = kReplacement;
         if (c < 0x10000) {
             out.push_back(static_cast<char16_t>(c));
@@ -426,6 +339,34 @@ std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byteCount, bool
         units.push_back(u);
     }
     return WideFromUtf16(units);
+}
+
+bool DecodeCodePage(UINT codePage, std::string_view bytes, std::wstring& out, wchar_t replacement) {
+    out.clear();
+    codePage = ResolveCodePage(codePage);
+    if (codePage == CP_UTF8) {
+        np::AppendWideFromUtf8(out, bytes);
+        if (replacement != 0xFFFD)
+            std::replace(out.begin(), out.end(), L'\uFFFD', replacement);
+        return true;
+    }
+    iconv_t cd = Converter(codePage, true);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    DecodeIconv(cd, bytes.data(), bytes.size(), replacement, out);
+    return true;
+}
+
+bool EncodeCodePage(UINT codePage, std::wstring_view text, std::string& out) {
+    out.clear();
+    codePage = ResolveCodePage(codePage);
+    const bool exact = codePage == CP_UTF8 ? np::AppendUtf8(out, text) : [&] {
+        iconv_t cd = Converter(codePage, false);
+        return cd != reinterpret_cast<iconv_t>(-1) && EncodeIconv(cd, text.data(), text.size(), "?", out);
+    }();
+    if (!exact)
+        out.clear();
+    return exact;
 }
 
 }  // namespace np

@@ -1,4 +1,4 @@
-// Code-page conversions between 8-bit text and wide text.
+// Code-page conversions between 8-bit text and wide text: the one code-page service of the program.
 // Wide text is wchar_t (UTF-32 on this platform), so one wide character is one code point. The
 // ANSI code page (CP_ACP, CP_OEMCP, CP_THREAD_ACP) is 936, GBK, converted through iconv; 65001 is
 // UTF-8. Where the program lays text out in bytes for other processes or files (shared memory,
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Utf8.h"  // WideFromUtf8, Utf8FromWide
 #include "platform/core/WinTypes.h"
 
 using LCID = DWORD;
@@ -49,12 +50,6 @@ namespace np {
 // Whole-string conversions on top of the calls above (same replacement rules).
 std::wstring WideFromMultiByte(UINT codePage, std::string_view text);
 std::string MultiByteFromWide(UINT codePage, std::wstring_view text);
-inline std::wstring WideFromUtf8(std::string_view text) {
-    return WideFromMultiByte(CP_UTF8, text);
-}
-inline std::string Utf8FromWide(std::wstring_view text) {
-    return MultiByteFromWide(CP_UTF8, text);
-}
 inline std::wstring WideFromAnsi(std::string_view text) {
     return WideFromMultiByte(CP_ACP, text);
 }
@@ -72,5 +67,15 @@ std::vector<BYTE> Utf16LeBytesFromWide(std::wstring_view text);
 // Reads byteCount / 2 units (an odd last byte is ignored); stops at the first zero unit when
 // stopAtZero is set. Unpaired surrogates become U+FFFD.
 std::wstring WideFromUtf16LeBytes(const void* bytes, std::size_t byteCount, bool stopAtZero = false);
+
+// Code pages by their Windows numbers: the ANSI one (936) and every code page drawing files name
+// (437-869 and 874 DOS, 932 949 950 936 1361 East Asian, 1250-1258, 10000 Mac Roman, 20127 ASCII,
+// 28591-28599 ISO 8859-1 to -9, 54936, 65001 UTF-8).
+// Decodes bytes; a byte that starts no character of the code page becomes replacement and decoding
+// resumes after it. False, with nothing decoded, when the code page is unknown.
+bool DecodeCodePage(UINT codePage, std::string_view bytes, std::wstring& out, wchar_t replacement = 0xFFFD);
+// Encodes text; false, with nothing encoded, when a character has no bytes in the code page or the
+// code page is unknown.
+bool EncodeCodePage(UINT codePage, std::wstring_view text, std::string& out);
 
 }  // namespace np

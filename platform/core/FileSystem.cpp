@@ -235,6 +235,10 @@ FILETIME FileTimeFromStat(const timespec& ts) {
     return FileTimeFromTimespec(ts);
 }
 
+int OpenFileForWriting(const std::wstring& path) {
+    return ::open(ResolvePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
 }  // namespace np
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags,

@@ -136,6 +136,9 @@ namespace np {
 bool WildcardMatch(std::wstring_view pattern, std::wstring_view name);
 // FILETIME of a stat time.
 FILETIME FileTimeFromStat(const timespec& ts);
+// A C-runtime file descriptor of the file for reading and writing, created when missing (an existing
+// file keeps its content), not inherited by child processes; -1 when it cannot be opened.
+int OpenFileForWriting(const std::wstring& path);
 
 }  // namespace np
 

@@ -13,35 +13,14 @@
 #include <cwctype>
 #include <map>
 
+#include "platform/core/Utf8.h"
+
 namespace np::gdi {
 namespace {
 
 constexpr const char* kCjkSans = "Noto Sans CJK SC";
 constexpr const char* kCjkSerif = "Noto Serif CJK SC";
 constexpr const char* kLastResort = "DejaVu Sans";
-
-std::string ToUtf8(const std::wstring& s) {
-    std::string out;
-    for (wchar_t wc : s) {
-        const auto c = static_cast<unsigned long>(wc);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x110000) {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::wstring Lower(std::wstring s) {
     for (auto& c : s) {
@@ -138,7 +117,7 @@ std::vector<std::string> MapFaceName(const std::wstring& face) {
             return e.families;
         }
     }
-    return {ToUtf8(face), kCjkSans};
+    return {np::Utf8FromWide(face), kCjkSans};
 }
 
 std::shared_ptr<FontInstance> FontInstance::Resolve(const LOGFONTW& logFont) {

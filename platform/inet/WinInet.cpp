@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Utf8.h"
 #include "platform/core/WinError.h"
 
 namespace {
@@ -106,29 +107,6 @@ std::shared_ptr<T> Lookup(HINTERNET h, Kind kind) {
     return nullptr;
 }
 
-std::string ToUtf8(const std::wstring& text) {
-    std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::wstring FromLatin1(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
@@ -163,10 +141,10 @@ std::string ProxyFor(const std::wstring& list, const std::wstring& scheme) {
         if (eq == std::wstring::npos) {
             entry = entry.empty() ? item : entry;
         } else if (Lower(item.substr(0, eq)) == scheme) {
-            return ToUtf8(item.substr(eq + 1));
+            return np::Utf8FromWide(item.substr(eq + 1));
         }
     }
-    return ToUtf8(entry);
+    return np::Utf8FromWide(entry);
 }
 
 DWORD MapCurlError(CURLcode code) {
@@ -301,7 +279,7 @@ bool SetComponent(const wchar_t* start, size_t length, LPWSTR& target, DWORD& ta
 HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR, DWORD) {
     EnsureGlobal();
     auto handle = std::make_shared<InternetHandle>();
-    handle->agent = agent ? ToUtf8(agent) : std::string();
+    handle->agent = agent ? np::Utf8FromWide(agent) : std::string();
     handle->accessType = accessType;
     handle->proxyList = proxy ? proxy : L"";
     return Register(handle);
@@ -334,8 +312,8 @@ HINTERNET HttpOpenRequestW(HINTERNET connect, LPCWSTR verb, LPCWSTR objectName, 
     }
     auto handle = std::make_shared<RequestHandle>();
     handle->connect = parent;
-    handle->verb = verb && *verb ? ToUtf8(verb) : "GET";
-    handle->object = objectName && *objectName ? ToUtf8(objectName) : "/";
+    handle->verb = verb && *verb ? np::Utf8FromWide(verb) : "GET";
+    handle->object = objectName && *objectName ? np::Utf8FromWide(objectName) : "/";
     if (handle->object.front() != '/') {
         handle->object.insert(0, "/");
     }
@@ -375,11 +353,11 @@ BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, L
     if (port == INTERNET_INVALID_PORT_NUMBER) {
         port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     }
-    std::string host = ToUtf8(conn.host);
+    std::string host = np::Utf8FromWide(conn.host);
     if (host.find(':') != std::string::npos && host.front() != '[') {
         host = "[" + host + "]";
     }
-    const std::string url = ToUtf8(scheme) + "://" + host + ":" + std::to_string(port) + req->object;
+    const std::string url = np::Utf8FromWide(scheme) + "://" + host + ":" + std::to_string(port) + req->object;
     CURL* easy = req->easy.get();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -438,7 +416,7 @@ BOOL HttpSendRequestW(HINTERNET request, LPCWSTR headers, DWORD headersLength, L
                 line.pop_back();
             }
             if (line.find(L':') != std::wstring::npos) {
-                addHeader(ToUtf8(line));
+                addHeader(np::Utf8FromWide(line));
             }
         }
     }
@@ -622,10 +600,10 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, LPVOID buffer, DWORD buf
             return TRUE;
         }
         case INTERNET_OPTION_PROXY_USERNAME:
-            inet->proxyUser = ToUtf8(static_cast<const wchar_t*>(buffer));
+            inet->proxyUser = np::Utf8FromWide(static_cast<const wchar_t*>(buffer));
             return TRUE;
         case INTERNET_OPTION_PROXY_PASSWORD:
-            inet->proxyPassword = ToUtf8(static_cast<const wchar_t*>(buffer));
+            inet->proxyPassword = np::Utf8FromWide(static_cast<const wchar_t*>(buffer));
             return TRUE;
         default:
             SetLastError(ERROR_INTERNET_INVALID_OPTION);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "platform/system/CommandLine.h"
@@ -172,30 +173,19 @@ TResult<std::uint32_t> WaitChild(pid_t pid) {
 class CLinuxSystem final : public ISystem {
 public:
     TResult<bool> IsProcessElevated() override {
-        const char* token = std::getenv(kTokenVariable);
-        if (!token) {
-            return TResult<bool>::Of(::geteuid() == 0);
-        }
-        std::string v = token;
-        if (v == "elevated") {
-            return TResult<bool>::Of(true);
-        }
-        if (v == "limited") {
-            return TResult<bool>::Of(false);
-        }
-        return TResult<bool>::Fail("OpenProcessToken: the process token is not readable");
+        return StandInElevation(std::getenv(kRootVariable), std::getenv(kTokenVariable), ::geteuid() == 0);
     }
 
     TElevatedStart StartElevated(const std::string& file, const std::string& parameters,
                                  const std::string& directory) override {
         TElevatedStart out;
-        std::string answer = Getenv(kPromptVariable);
-        if (answer.empty() || answer == "decline") {
+        const EPromptAnswer answer = StandInPromptAnswer(std::getenv(kRootVariable), std::getenv(kPromptVariable));
+        if (answer == EPromptAnswer::Decline) {
             out.systemError = kErrorCancelled;
             out.error = "The operation was canceled by the user.";
             return out;
         }
-        if (answer != "accept") {
+        if (answer == EPromptAnswer::Fail) {
             out.systemError = 1155;
             out.error = "No application is associated with the specified file for this operation.";
             return out;
@@ -533,6 +523,28 @@ TResult<std::uint32_t> CLinuxSystem::RunProcess(const TProcessSpec& spec) {
 }
 
 }  // namespace
+
+TResult<bool> StandInElevation(const char* systemRoot, const char* token, bool effectiveUserIsRoot) {
+    // Without a stand-in system root the variable is just any caller's say-so.
+    if (!systemRoot || !*systemRoot || !token) {
+        return TResult<bool>::Of(effectiveUserIsRoot);
+    }
+    const std::string v = token;
+    if (v == "elevated") {
+        return TResult<bool>::Of(true);
+    }
+    if (v == "limited") {
+        return TResult<bool>::Of(false);
+    }
+    return TResult<bool>::Fail("OpenProcessToken: the process token is not readable");
+}
+
+EPromptAnswer StandInPromptAnswer(const char* systemRoot, const char* prompt) {
+    if (!systemRoot || !*systemRoot || !prompt || !*prompt || std::string_view(prompt) == "decline") {
+        return EPromptAnswer::Decline;
+    }
+    return std::string_view(prompt) == "accept" ? EPromptAnswer::Accept : EPromptAnswer::Fail;
+}
 
 ISystem& LinuxSystem() {
     static CLinuxSystem system;

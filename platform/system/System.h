@@ -14,6 +14,9 @@
 //   BRIGHTWING_STANDIN_PROMPT  answer of the elevation prompt: "accept" starts the program with
 //                              an elevated token, "decline" (the default: nobody is there to
 //                              click) is the user's cancel, anything else a failing prompt.
+// The two stand-in variables count only together with a stand-in system root: without one, any
+// caller could declare itself elevated through its environment, so elevation is then the
+// effective user being root and the prompt is declined.
 #pragma once
 
 #include <sys/types.h>
@@ -122,6 +125,12 @@ public:
 
 // The process-wide Linux implementation.
 ISystem& LinuxSystem();
+
+// What the stand-in's settings and the effective user make of the elevation query and the prompt
+// (null: the variable is unset). The Linux implementation asks these with its own environment.
+TResult<bool> StandInElevation(const char* systemRoot, const char* token, bool effectiveUserIsRoot);
+enum class EPromptAnswer { Accept, Decline, Fail };
+EPromptAnswer StandInPromptAnswer(const char* systemRoot, const char* prompt);
 
 // Linux keeps the low 8 bits of an exit code. The system's codes above 255 that the broker
 // relies on travel as their low byte and are read back by ExitCodeFromStatus.

@@ -57,7 +57,8 @@ HICON LoadFromFile(LPCWSTR path, bool wantCursor, int wantedSize) {
         return nullptr;
     }
     np::gdi::IconPicture picture;
-    if (np::gdi::ReadIconFile(bytes.data(), bytes.size(), wantedSize, picture) != np::gdi::IconFileStatus::Ok) {
+    if (np::gdi::ReadIconFile(bytes.data(), bytes.size(), wantedSize, picture) !=
+        np::gdi::IconFileStatus::Ok) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }

@@ -887,6 +887,574 @@ LRESULT LineScroll(EditState& s, int lines) {
     return s.firstLine - before;
 }
 
+// One message to the control: its window, parameters and whether the control is multi-line.
+struct TEditMessage {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool multi;
+};
+
+LRESULT PassOn(const TEditMessage& m) {
+    return DefWindowProcW(m.hwnd, m.msg, m.wParam, m.lParam);
+}
+
+// Text.
+
+LRESULT OnSetText(EditState& s, const TEditMessage& m) {
+    const auto* text = reinterpret_cast<LPCWSTR>(m.lParam);
+    // The limit applies to the user's input only, as on Windows.
+    s.text = text ? text : L"";
+    s.anchor = s.caret = 0;
+    s.scrollX = 0;
+    s.firstLine = 0;
+    s.canUndo = false;
+    s.typing = false;
+    TextChanged(s, !m.multi);
+    // A notification handler may have destroyed the control.
+    if (IsWindow(m.hwnd)) {
+        if (EditState* again = StateOf(m.hwnd)) {
+            again->modified = false;
+        }
+    }
+    return TRUE;
+}
+
+LRESULT OnGetText(EditState& s, const TEditMessage& m) {
+    auto* buffer = reinterpret_cast<LPWSTR>(m.lParam);
+    const int max = static_cast<int>(m.wParam);
+    if (!buffer || max <= 0) {
+        return 0;
+    }
+    const int n = std::min(Len(s), max - 1);
+    std::copy_n(s.text.c_str(), n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
+LRESULT OnGetTextLength(EditState& s, const TEditMessage&) {
+    return Len(s);
+}
+
+// Window state, painting and focus.
+
+LRESULT OnSetFont(EditState& s, const TEditMessage& m) {
+    s.font = reinterpret_cast<HFONT>(m.wParam);
+    ScrollCaretIntoView(s);
+    UpdatePlatformCaret(s);
+    if (LOWORD(m.lParam)) {
+        Redraw(s);
+    }
+    return 0;
+}
+
+LRESULT OnGetFont(EditState& s, const TEditMessage&) {
+    return reinterpret_cast<LRESULT>(s.font);
+}
+
+LRESULT OnCreate(EditState&, const TEditMessage&) {
+    return 0;
+}
+
+LRESULT OnEraseBackground(EditState&, const TEditMessage&) {
+    return 1;  // the paint covers everything
+}
+
+LRESULT OnPaint(EditState& s, const TEditMessage&) {
+    Paint(s);
+    return 0;
+}
+
+LRESULT OnSize(EditState& s, const TEditMessage&) {
+    ScrollCaretIntoView(s);
+    UpdatePlatformCaret(s);
+    Redraw(s);
+    return 0;
+}
+
+LRESULT OnLookChanged(EditState& s, const TEditMessage& m) {
+    Redraw(s);
+    return PassOn(m);
+}
+
+LRESULT OnGetDlgCode(EditState&, const TEditMessage& m) {
+    return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (m.multi ? DLGC_WANTALLKEYS : 0);
+}
+
+LRESULT OnSetFocus(EditState& s, const TEditMessage& m) {
+    s.focused = true;
+    MeasureDc dc(s);
+    CreateCaret(m.hwnd, nullptr, 1, LineHeight(dc.dc()));
+    UpdatePlatformCaret(s);
+    ShowCaret(m.hwnd);
+    StartBlinking(s);
+    Redraw(s);
+    Notify(m.hwnd, EN_SETFOCUS);
+    return 0;
+}
+
+LRESULT OnKillFocus(EditState& s, const TEditMessage& m) {
+    s.focused = false;
+    s.mouseSelecting = false;
+    KillTimer(m.hwnd, kEditCaretTimerId);
+    HideCaret(m.hwnd);
+    DestroyCaret();
+    Redraw(s);
+    Notify(m.hwnd, EN_KILLFOCUS);
+    return 0;
+}
+
+LRESULT OnTimer(EditState& s, const TEditMessage& m) {
+    if (m.wParam != kEditCaretTimerId) {
+        return PassOn(m);
+    }
+    s.caretOn = !s.caretOn;
+    InvalidateRect(m.hwnd, nullptr, FALSE);
+    return 0;
+}
+
+// The mouse.
+
+POINT PointOf(LPARAM lParam) {
+    return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+}
+
+// A double click takes the run of characters of one kind around the point.
+void SelectWordAt(EditState& s, int pos) {
+    const int left = pos > 0 && CharClass(s.text[static_cast<size_t>(pos) - 1]) ==
+                                    CharClass(pos < Len(s) ? s.text[static_cast<size_t>(pos)] : L' ')
+                         ? WordLeft(s, pos)
+                         : pos;
+    int right = pos;
+    if (pos < Len(s)) {
+        const int cls = CharClass(s.text[static_cast<size_t>(pos)]);
+        while (right < Len(s) && CharClass(s.text[static_cast<size_t>(right)]) == cls) {
+            ++right;
+        }
+    }
+    SetSelection(s, std::min(left, pos), right);
+}
+
+LRESULT OnLButtonDown(EditState& s, const TEditMessage& m) {
+    if (GetFocus() != m.hwnd) {
+        SetFocus(m.hwnd);
+        if (!IsWindow(m.hwnd)) {
+            return 0;
+        }
+    }
+    MeasureDc dc(s);
+    const Geometry g = Measure(m.hwnd, s, dc.dc());
+    const int pos = CharFromPoint(m.hwnd, s, dc.dc(), g, PointOf(m.lParam));
+    if (m.msg == WM_LBUTTONDBLCLK) {
+        SelectWordAt(s, pos);
+        return 0;
+    }
+    MoveCaret(s, pos, (m.wParam & MK_SHIFT) != 0);
+    s.mouseSelecting = true;
+    SetCapture(m.hwnd);
+    return 0;
+}
+
+LRESULT OnMouseMove(EditState& s, const TEditMessage& m) {
+    if (!s.trackingLeave) {
+        // Hot tracking, as current systems' controls do: the control hears when the mouse goes.
+        TRACKMOUSEEVENT track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = m.hwnd;
+        s.trackingLeave = TrackMouseEvent(&track) != FALSE;
+    }
+    if (s.mouseSelecting && GetCapture() == m.hwnd) {
+        MeasureDc dc(s);
+        const Geometry g = Measure(m.hwnd, s, dc.dc());
+        MoveCaret(s, CharFromPoint(m.hwnd, s, dc.dc(), g, PointOf(m.lParam)), true);
+    }
+    return 0;
+}
+
+LRESULT OnLButtonUp(EditState& s, const TEditMessage& m) {
+    if (s.mouseSelecting) {
+        s.mouseSelecting = false;
+        if (GetCapture() == m.hwnd) {
+            ReleaseCapture();
+        }
+    }
+    return 0;
+}
+
+LRESULT OnCaptureChanged(EditState& s, const TEditMessage&) {
+    s.mouseSelecting = false;
+    return 0;
+}
+
+LRESULT OnMouseLeave(EditState& s, const TEditMessage&) {
+    s.trackingLeave = false;
+    return 0;
+}
+
+// Keys and the clipboard.
+
+LRESULT OnKeyDownMessage(EditState& s, const TEditMessage& m) {
+    OnKeyDown(s, static_cast<int>(m.wParam));
+    return 0;
+}
+
+LRESULT OnCharMessage(EditState& s, const TEditMessage& m) {
+    OnChar(s, static_cast<wchar_t>(m.wParam));
+    return 0;
+}
+
+LRESULT OnCut(EditState& s, const TEditMessage&) {
+    Cut(s);
+    return 0;
+}
+
+LRESULT OnCopy(EditState& s, const TEditMessage&) {
+    CopyToClipboard(s);
+    return 0;
+}
+
+LRESULT OnPaste(EditState& s, const TEditMessage&) {
+    Paste(s);
+    return 0;
+}
+
+LRESULT OnClear(EditState& s, const TEditMessage& m) {
+    if (!ReadOnly(m.hwnd)) {
+        DeleteRange(s, s.anchor, s.caret);
+    }
+    return 0;
+}
+
+// Undo, selection and the edit's settings.
+
+LRESULT OnUndo(EditState& s, const TEditMessage&) {
+    return Undo(s) ? TRUE : FALSE;
+}
+
+LRESULT OnCanUndo(EditState& s, const TEditMessage&) {
+    return s.canUndo ? TRUE : FALSE;
+}
+
+LRESULT OnEmptyUndoBuffer(EditState& s, const TEditMessage&) {
+    s.canUndo = false;
+    s.typing = false;
+    return 0;
+}
+
+LRESULT OnGetSel(EditState& s, const TEditMessage& m) {
+    const int a = SelMin(s);
+    const int b = SelMax(s);
+    if (m.wParam) {
+        *reinterpret_cast<DWORD*>(m.wParam) = static_cast<DWORD>(a);
+    }
+    if (m.lParam) {
+        *reinterpret_cast<DWORD*>(m.lParam) = static_cast<DWORD>(b);
+    }
+    return MAKELRESULT(static_cast<WORD>(std::min(a, 0xFFFF)), static_cast<WORD>(std::min(b, 0xFFFF)));
+}
+
+LRESULT OnSetSel(EditState& s, const TEditMessage& m) {
+    int start = static_cast<int>(static_cast<LONG_PTR>(m.wParam));
+    int end = static_cast<int>(m.lParam);
+    if (start == -1) {
+        SetSelection(s, s.caret, s.caret);  // deselects, the caret stays
+        return 0;
+    }
+    if (start < 0) {
+        start = Len(s);
+    }
+    if (end < 0) {
+        end = Len(s);
+    }
+    SetSelection(s, start, end);
+    return 0;
+}
+
+LRESULT OnReplaceSel(EditState& s, const TEditMessage& m) {
+    const auto* text = reinterpret_cast<LPCWSTR>(m.lParam);
+    s.typing = false;
+    ReplaceSelection(s, text ? text : L"", m.wParam != 0, Origin::Program);
+    return 0;
+}
+
+LRESULT OnLimitText(EditState& s, const TEditMessage& m) {
+    const int limit = static_cast<int>(std::min<WPARAM>(m.wParam, static_cast<WPARAM>(INT_MAX)));
+    s.limit = limit > 0 ? limit : kEditMaximumLimit;
+    return 0;
+}
+
+LRESULT OnGetLimitText(EditState& s, const TEditMessage&) {
+    return s.limit;
+}
+
+// Turns a style bit on or off; the state is looked up again, as a style change may be watched.
+EditState* SetStyleBit(HWND hwnd, LONG_PTR bit, bool on) {
+    const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    SetWindowLongPtrW(hwnd, GWL_STYLE, on ? (style | bit) : (style & ~bit));
+    return StateOf(hwnd);
+}
+
+LRESULT OnSetReadOnly(EditState&, const TEditMessage& m) {
+    if (EditState* again = SetStyleBit(m.hwnd, ES_READONLY, m.wParam != 0)) {
+        Redraw(*again);
+    }
+    return TRUE;
+}
+
+LRESULT OnSetPasswordChar(EditState& s, const TEditMessage& m) {
+    s.passwordChar = static_cast<wchar_t>(m.wParam);
+    if (EditState* again = SetStyleBit(m.hwnd, ES_PASSWORD, m.wParam != 0)) {
+        ScrollCaretIntoView(*again);
+        Redraw(*again);
+    }
+    return 0;
+}
+
+LRESULT OnGetPasswordChar(EditState& s, const TEditMessage&) {
+    return static_cast<LRESULT>(s.passwordChar);
+}
+
+LRESULT OnSetMargins(EditState& s, const TEditMessage& m) {
+    int left = static_cast<SHORT>(LOWORD(m.lParam));
+    int right = static_cast<SHORT>(HIWORD(m.lParam));
+    if (m.wParam == EC_USEFONTINFO) {
+        left = right = 1;
+    }
+    if (m.wParam & EC_LEFTMARGIN) {
+        s.leftMargin = std::max(0, left);
+    }
+    if (m.wParam & EC_RIGHTMARGIN) {
+        s.rightMargin = std::max(0, right);
+    }
+    ScrollCaretIntoView(s);
+    Redraw(s);
+    return 0;
+}
+
+LRESULT OnGetMargins(EditState& s, const TEditMessage&) {
+    return MAKELRESULT(static_cast<WORD>(s.leftMargin), static_cast<WORD>(s.rightMargin));
+}
+
+LRESULT OnSetCueBanner(EditState& s, const TEditMessage& m) {
+    if (m.multi) {
+        return FALSE;
+    }
+    const auto* text = reinterpret_cast<LPCWSTR>(m.lParam);
+    s.cue = text ? text : L"";
+    s.cueWhenFocused = m.wParam != 0;
+    Redraw(s);
+    return TRUE;
+}
+
+LRESULT OnGetCueBanner(EditState& s, const TEditMessage& m) {
+    auto* buffer = reinterpret_cast<LPWSTR>(m.wParam);
+    const int max = static_cast<int>(m.lParam);
+    if (!buffer || max <= 0) {
+        return FALSE;
+    }
+    const int n = std::min(static_cast<int>(s.cue.size()), max - 1);
+    std::copy_n(s.cue.c_str(), n, buffer);
+    buffer[n] = 0;
+    return TRUE;
+}
+
+LRESULT OnGetModify(EditState& s, const TEditMessage&) {
+    return s.modified ? TRUE : FALSE;
+}
+
+LRESULT OnSetModify(EditState& s, const TEditMessage& m) {
+    s.modified = m.wParam != 0;
+    return 0;
+}
+
+// Scrolling, lines and positions.
+
+LRESULT OnScrollCaret(EditState& s, const TEditMessage&) {
+    ScrollCaretIntoView(s);
+    UpdatePlatformCaret(s);
+    Redraw(s);
+    return TRUE;
+}
+
+LRESULT OnScroll(EditState& s, const TEditMessage& m) {
+    if (!m.multi) {
+        return FALSE;
+    }
+    MeasureDc dc(s);
+    const Geometry g = Measure(m.hwnd, s, dc.dc());
+    const int page = std::max(1, (g.area.bottom - g.area.top) / std::max(1, g.lineHeight));
+    int lines = 0;
+    switch (LOWORD(m.wParam)) {
+        case SB_LINEUP:
+            lines = -1;
+            break;
+        case SB_LINEDOWN:
+            lines = 1;
+            break;
+        case SB_PAGEUP:
+            lines = -page;
+            break;
+        case SB_PAGEDOWN:
+            lines = page;
+            break;
+        default:
+            return FALSE;
+    }
+    const LRESULT moved = LineScroll(s, lines);
+    return MAKELRESULT(static_cast<WORD>(static_cast<SHORT>(moved)), TRUE);
+}
+
+LRESULT OnLineScroll(EditState& s, const TEditMessage& m) {
+    if (!m.multi) {
+        return FALSE;
+    }
+    LineScroll(s, static_cast<int>(m.lParam));
+    return TRUE;
+}
+
+LRESULT OnGetFirstVisibleLine(EditState& s, const TEditMessage& m) {
+    return m.multi ? s.firstLine : 0;
+}
+
+LRESULT OnGetLineCount(EditState& s, const TEditMessage& m) {
+    return static_cast<LRESULT>(LinesOf(s, m.multi).size());
+}
+
+// The character index a line message names: -1 (any negative) stands for `otherwise`.
+int IndexOrDefault(WPARAM wParam, int otherwise) {
+    const int index = static_cast<int>(static_cast<LONG_PTR>(wParam));
+    return index < 0 ? otherwise : index;
+}
+
+LRESULT OnLineIndex(EditState& s, const TEditMessage& m) {
+    const auto lines = LinesOf(s, m.multi);
+    const int li = IndexOrDefault(m.wParam, LineOfChar(lines, s.caret));
+    return li < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(li)].start : -1;
+}
+
+LRESULT OnLineLength(EditState& s, const TEditMessage& m) {
+    const auto lines = LinesOf(s, m.multi);
+    return lines[static_cast<size_t>(LineOfChar(lines, IndexOrDefault(m.wParam, s.caret)))].length;
+}
+
+LRESULT OnLineFromChar(EditState& s, const TEditMessage& m) {
+    return LineOfChar(LinesOf(s, m.multi), IndexOrDefault(m.wParam, SelMin(s)));
+}
+
+LRESULT OnGetLine(EditState& s, const TEditMessage& m) {
+    // The buffer's first character carries its size, as on Windows.
+    const auto lines = LinesOf(s, m.multi);
+    auto* buffer = reinterpret_cast<LPWSTR>(m.lParam);
+    if (!buffer || m.wParam >= lines.size()) {
+        return 0;
+    }
+    const Line& line = lines[m.wParam];
+    const int n = std::min(line.length, static_cast<int>(buffer[0]));
+    std::copy_n(s.text.c_str() + line.start, n, buffer);
+    return n;
+}
+
+LRESULT OnPosFromChar(EditState& s, const TEditMessage& m) {
+    if (static_cast<int>(m.wParam) > Len(s)) {
+        return -1;
+    }
+    MeasureDc dc(s);
+    const Geometry g = Measure(m.hwnd, s, dc.dc());
+    const POINT p = PosOfChar(m.hwnd, s, dc.dc(), g, static_cast<int>(m.wParam));
+    return MAKELRESULT(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+LRESULT OnCharFromPos(EditState& s, const TEditMessage& m) {
+    MeasureDc dc(s);
+    const Geometry g = Measure(m.hwnd, s, dc.dc());
+    const int index = CharFromPoint(m.hwnd, s, dc.dc(), g, PointOf(m.lParam));
+    return MAKELRESULT(static_cast<WORD>(index), static_cast<WORD>(LineOfChar(g.lines, index)));
+}
+
+LRESULT OnGetRect(EditState& s, const TEditMessage& m) {
+    if (m.lParam) {
+        *reinterpret_cast<RECT*>(m.lParam) = FormatRect(m.hwnd, s);
+    }
+    return 0;
+}
+
+using EditHandler = LRESULT (*)(EditState&, const TEditMessage&);
+
+// Which handler takes which message; the rest goes to DefWindowProcW.
+EditHandler HandlerOf(UINT msg) {
+    struct TEntry {
+        UINT msg;
+        EditHandler handler;
+    };
+    static constexpr TEntry kHandlers[] = {
+        {WM_CREATE, &OnCreate},
+        {WM_SETTEXT, &OnSetText},
+        {WM_GETTEXT, &OnGetText},
+        {WM_GETTEXTLENGTH, &OnGetTextLength},
+        {WM_SETFONT, &OnSetFont},
+        {WM_GETFONT, &OnGetFont},
+        {WM_ERASEBKGND, &OnEraseBackground},
+        {WM_PAINT, &OnPaint},
+        {WM_SIZE, &OnSize},
+        {WM_ENABLE, &OnLookChanged},
+        {WM_STYLECHANGED, &OnLookChanged},
+        {WM_GETDLGCODE, &OnGetDlgCode},
+        {WM_SETFOCUS, &OnSetFocus},
+        {WM_KILLFOCUS, &OnKillFocus},
+        {WM_TIMER, &OnTimer},
+        {WM_LBUTTONDOWN, &OnLButtonDown},
+        {WM_LBUTTONDBLCLK, &OnLButtonDown},
+        {WM_MOUSEMOVE, &OnMouseMove},
+        {WM_LBUTTONUP, &OnLButtonUp},
+        {WM_CAPTURECHANGED, &OnCaptureChanged},
+        {WM_MOUSELEAVE, &OnMouseLeave},
+        {WM_KEYDOWN, &OnKeyDownMessage},
+        {WM_CHAR, &OnCharMessage},
+        {WM_IME_CHAR, &OnCharMessage},
+        {WM_CUT, &OnCut},
+        {WM_COPY, &OnCopy},
+        {WM_PASTE, &OnPaste},
+        {WM_CLEAR, &OnClear},
+        {WM_UNDO, &OnUndo},
+        {EM_UNDO, &OnUndo},
+        {EM_CANUNDO, &OnCanUndo},
+        {EM_EMPTYUNDOBUFFER, &OnEmptyUndoBuffer},
+        {EM_GETSEL, &OnGetSel},
+        {EM_SETSEL, &OnSetSel},
+        {EM_REPLACESEL, &OnReplaceSel},
+        {EM_LIMITTEXT, &OnLimitText},
+        {EM_GETLIMITTEXT, &OnGetLimitText},
+        {EM_SETREADONLY, &OnSetReadOnly},
+        {EM_SETPASSWORDCHAR, &OnSetPasswordChar},
+        {EM_GETPASSWORDCHAR, &OnGetPasswordChar},
+        {EM_SETMARGINS, &OnSetMargins},
+        {EM_GETMARGINS, &OnGetMargins},
+        {EM_SETCUEBANNER, &OnSetCueBanner},
+        {EM_GETCUEBANNER, &OnGetCueBanner},
+        {EM_GETMODIFY, &OnGetModify},
+        {EM_SETMODIFY, &OnSetModify},
+        {EM_SCROLLCARET, &OnScrollCaret},
+        {EM_SCROLL, &OnScroll},
+        {EM_LINESCROLL, &OnLineScroll},
+        {EM_GETFIRSTVISIBLELINE, &OnGetFirstVisibleLine},
+        {EM_GETLINECOUNT, &OnGetLineCount},
+        {EM_LINEINDEX, &OnLineIndex},
+        {EM_LINELENGTH, &OnLineLength},
+        {EM_LINEFROMCHAR, &OnLineFromChar},
+        {EM_GETLINE, &OnGetLine},
+        {EM_POSFROMCHAR, &OnPosFromChar},
+        {EM_CHARFROMPOS, &OnCharFromPos},
+        {EM_GETRECT, &OnGetRect},
+    };
+    for (const TEntry& e : kHandlers) {
+        if (e.msg == msg) {
+            return e.handler;
+        }
+    }
+    return nullptr;
+}
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         auto* s = new EditState();
@@ -908,392 +1476,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!s) {
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    const bool multi = Multiline(hwnd);
-    switch (msg) {
-        case WM_NCDESTROY:
-            SetWindowLongPtrW(hwnd, 0, 0);
-            delete s;
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        case WM_CREATE:
-            return 0;
-        case WM_SETTEXT: {
-            const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-            // The limit applies to the user's input only, as on Windows.
-            s->text = text ? text : L"";
-            s->anchor = s->caret = 0;
-            s->scrollX = 0;
-            s->firstLine = 0;
-            s->canUndo = false;
-            s->typing = false;
-            TextChanged(*s, !multi);
-            if (IsWindow(hwnd)) {
-                if (EditState* again = StateOf(hwnd)) {
-                    again->modified = false;
-                }
-            }
-            return TRUE;
-        }
-        case WM_GETTEXT: {
-            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-            const int max = static_cast<int>(wParam);
-            if (!buffer || max <= 0) {
-                return 0;
-            }
-            const int n = std::min(Len(*s), max - 1);
-            std::copy_n(s->text.c_str(), n, buffer);
-            buffer[n] = 0;
-            return n;
-        }
-        case WM_GETTEXTLENGTH:
-            return Len(*s);
-        case WM_SETFONT:
-            s->font = reinterpret_cast<HFONT>(wParam);
-            ScrollCaretIntoView(*s);
-            UpdatePlatformCaret(*s);
-            if (LOWORD(lParam)) {
-                Redraw(*s);
-            }
-            return 0;
-        case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(s->font);
-        case WM_ERASEBKGND:
-            return 1;  // the paint covers everything
-        case WM_PAINT:
-            Paint(*s);
-            return 0;
-        case WM_SIZE:
-            ScrollCaretIntoView(*s);
-            UpdatePlatformCaret(*s);
-            Redraw(*s);
-            return 0;
-        case WM_ENABLE:
-        case WM_STYLECHANGED:
-            Redraw(*s);
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        case WM_GETDLGCODE:
-            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multi ? DLGC_WANTALLKEYS : 0);
-        case WM_SETFOCUS: {
-            s->focused = true;
-            MeasureDc m(*s);
-            CreateCaret(hwnd, nullptr, 1, LineHeight(m.dc()));
-            UpdatePlatformCaret(*s);
-            ShowCaret(hwnd);
-            StartBlinking(*s);
-            Redraw(*s);
-            Notify(hwnd, EN_SETFOCUS);
-            return 0;
-        }
-        case WM_KILLFOCUS:
-            s->focused = false;
-            s->mouseSelecting = false;
-            KillTimer(hwnd, kEditCaretTimerId);
-            HideCaret(hwnd);
-            DestroyCaret();
-            Redraw(*s);
-            Notify(hwnd, EN_KILLFOCUS);
-            return 0;
-        case WM_TIMER:
-            if (wParam == kEditCaretTimerId) {
-                s->caretOn = !s->caretOn;
-                InvalidateRect(hwnd, nullptr, FALSE);
-                return 0;
-            }
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK: {
-            if (GetFocus() != hwnd) {
-                SetFocus(hwnd);
-                if (!IsWindow(hwnd)) {
-                    return 0;
-                }
-            }
-            MeasureDc m(*s);
-            const Geometry g = Measure(hwnd, *s, m.dc());
-            const POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-            const int pos = CharFromPoint(hwnd, *s, m.dc(), g, pt);
-            if (msg == WM_LBUTTONDBLCLK) {
-                const int left =
-                    pos > 0 && CharClass(s->text[static_cast<size_t>(pos) - 1]) ==
-                                   CharClass(pos < Len(*s) ? s->text[static_cast<size_t>(pos)] : L' ')
-                        ? WordLeft(*s, pos)
-                        : pos;
-                int right = pos;
-                if (pos < Len(*s)) {
-                    const int cls = CharClass(s->text[static_cast<size_t>(pos)]);
-                    while (right < Len(*s) && CharClass(s->text[static_cast<size_t>(right)]) == cls) {
-                        ++right;
-                    }
-                }
-                SetSelection(*s, std::min(left, pos), right);
-                return 0;
-            }
-            MoveCaret(*s, pos, (wParam & MK_SHIFT) != 0);
-            s->mouseSelecting = true;
-            SetCapture(hwnd);
-            return 0;
-        }
-        case WM_MOUSEMOVE:
-            if (!s->trackingLeave) {
-                // Hot tracking, as current systems' controls do: the control hears when the mouse goes.
-                TRACKMOUSEEVENT track;
-                track.dwFlags = TME_LEAVE;
-                track.hwndTrack = hwnd;
-                s->trackingLeave = TrackMouseEvent(&track) != FALSE;
-            }
-            if (s->mouseSelecting && GetCapture() == hwnd) {
-                MeasureDc m(*s);
-                const Geometry g = Measure(hwnd, *s, m.dc());
-                const POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-                MoveCaret(*s, CharFromPoint(hwnd, *s, m.dc(), g, pt), true);
-            }
-            return 0;
-        case WM_LBUTTONUP:
-            if (s->mouseSelecting) {
-                s->mouseSelecting = false;
-                if (GetCapture() == hwnd) {
-                    ReleaseCapture();
-                }
-            }
-            return 0;
-        case WM_CAPTURECHANGED:
-            s->mouseSelecting = false;
-            return 0;
-        case WM_MOUSELEAVE:
-            s->trackingLeave = false;
-            return 0;
-        case WM_KEYDOWN:
-            OnKeyDown(*s, static_cast<int>(wParam));
-            return 0;
-        case WM_CHAR:
-        case WM_IME_CHAR:
-            OnChar(*s, static_cast<wchar_t>(wParam));
-            return 0;
-        case WM_CUT:
-            Cut(*s);
-            return 0;
-        case WM_COPY:
-            CopyToClipboard(*s);
-            return 0;
-        case WM_PASTE:
-            Paste(*s);
-            return 0;
-        case WM_CLEAR:
-            if (!ReadOnly(hwnd)) {
-                DeleteRange(*s, s->anchor, s->caret);
-            }
-            return 0;
-        case WM_UNDO:
-        case EM_UNDO:
-            return Undo(*s) ? TRUE : FALSE;
-        case EM_CANUNDO:
-            return s->canUndo ? TRUE : FALSE;
-        case EM_EMPTYUNDOBUFFER:
-            s->canUndo = false;
-            s->typing = false;
-            return 0;
-        case EM_GETSEL: {
-            const int a = SelMin(*s);
-            const int b = SelMax(*s);
-            if (wParam) {
-                *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(a);
-            }
-            if (lParam) {
-                *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(b);
-            }
-            return MAKELRESULT(static_cast<WORD>(std::min(a, 0xFFFF)),
-                               static_cast<WORD>(std::min(b, 0xFFFF)));
-        }
-        case EM_SETSEL: {
-            int start = static_cast<int>(static_cast<LONG_PTR>(wParam));
-            int end = static_cast<int>(lParam);
-            if (start == -1) {
-                SetSelection(*s, s->caret, s->caret);  // deselects, the caret stays
-                return 0;
-            }
-            if (start < 0) {
-                start = Len(*s);
-            }
-            if (end < 0) {
-                end = Len(*s);
-            }
-            SetSelection(*s, start, end);
-            return 0;
-        }
-        case EM_REPLACESEL: {
-            const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-            s->typing = false;
-            ReplaceSelection(*s, text ? text : L"", wParam != 0, Origin::Program);
-            return 0;
-        }
-        case EM_LIMITTEXT: {
-            const int limit = static_cast<int>(std::min<WPARAM>(wParam, static_cast<WPARAM>(INT_MAX)));
-            s->limit = limit > 0 ? limit : kEditMaximumLimit;
-            return 0;
-        }
-        case EM_GETLIMITTEXT:
-            return s->limit;
-        case EM_SETREADONLY: {
-            const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-            SetWindowLongPtrW(hwnd, GWL_STYLE,
-                              wParam ? (style | ES_READONLY) : (style & ~static_cast<LONG_PTR>(ES_READONLY)));
-            if (StateOf(hwnd)) {
-                Redraw(*StateOf(hwnd));
-            }
-            return TRUE;
-        }
-        case EM_SETPASSWORDCHAR: {
-            s->passwordChar = static_cast<wchar_t>(wParam);
-            const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-            SetWindowLongPtrW(hwnd, GWL_STYLE,
-                              wParam ? (style | ES_PASSWORD) : (style & ~static_cast<LONG_PTR>(ES_PASSWORD)));
-            if (EditState* again = StateOf(hwnd)) {
-                ScrollCaretIntoView(*again);
-                Redraw(*again);
-            }
-            return 0;
-        }
-        case EM_GETPASSWORDCHAR:
-            return static_cast<LRESULT>(s->passwordChar);
-        case EM_SETMARGINS: {
-            int left = static_cast<SHORT>(LOWORD(lParam));
-            int right = static_cast<SHORT>(HIWORD(lParam));
-            if (wParam == EC_USEFONTINFO) {
-                left = right = 1;
-            }
-            if (wParam & EC_LEFTMARGIN) {
-                s->leftMargin = std::max(0, left);
-            }
-            if (wParam & EC_RIGHTMARGIN) {
-                s->rightMargin = std::max(0, right);
-            }
-            ScrollCaretIntoView(*s);
-            Redraw(*s);
-            return 0;
-        }
-        case EM_GETMARGINS:
-            return MAKELRESULT(static_cast<WORD>(s->leftMargin), static_cast<WORD>(s->rightMargin));
-        case EM_SETCUEBANNER: {
-            if (multi) {
-                return FALSE;
-            }
-            const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-            s->cue = text ? text : L"";
-            s->cueWhenFocused = wParam != 0;
-            Redraw(*s);
-            return TRUE;
-        }
-        case EM_GETCUEBANNER: {
-            auto* buffer = reinterpret_cast<LPWSTR>(wParam);
-            const int max = static_cast<int>(lParam);
-            if (!buffer || max <= 0) {
-                return FALSE;
-            }
-            const int n = std::min(static_cast<int>(s->cue.size()), max - 1);
-            std::copy_n(s->cue.c_str(), n, buffer);
-            buffer[n] = 0;
-            return TRUE;
-        }
-        case EM_GETMODIFY:
-            return s->modified ? TRUE : FALSE;
-        case EM_SETMODIFY:
-            s->modified = wParam != 0;
-            return 0;
-        case EM_SCROLLCARET:
-            ScrollCaretIntoView(*s);
-            UpdatePlatformCaret(*s);
-            Redraw(*s);
-            return TRUE;
-        case EM_SCROLL: {
-            if (!multi) {
-                return FALSE;
-            }
-            MeasureDc m(*s);
-            const Geometry g = Measure(hwnd, *s, m.dc());
-            const int page = std::max(1, (g.area.bottom - g.area.top) / std::max(1, g.lineHeight));
-            int lines = 0;
-            switch (LOWORD(wParam)) {
-                case SB_LINEUP:
-                    lines = -1;
-                    break;
-                case SB_LINEDOWN:
-                    lines = 1;
-                    break;
-                case SB_PAGEUP:
-                    lines = -page;
-                    break;
-                case SB_PAGEDOWN:
-                    lines = page;
-                    break;
-                default:
-                    return FALSE;
-            }
-            const LRESULT moved = LineScroll(*s, lines);
-            return MAKELRESULT(static_cast<WORD>(static_cast<SHORT>(moved)), TRUE);
-        }
-        case EM_LINESCROLL:
-            if (!multi) {
-                return FALSE;
-            }
-            LineScroll(*s, static_cast<int>(lParam));
-            return TRUE;
-        case EM_GETFIRSTVISIBLELINE:
-            return multi ? s->firstLine : 0;
-        case EM_GETLINECOUNT:
-            return static_cast<LRESULT>(LinesOf(*s, multi).size());
-        case EM_LINEINDEX: {
-            const auto lines = LinesOf(*s, multi);
-            const int li = static_cast<int>(static_cast<LONG_PTR>(wParam)) < 0 ? LineOfChar(lines, s->caret)
-                                                                               : static_cast<int>(wParam);
-            return li < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(li)].start : -1;
-        }
-        case EM_LINELENGTH: {
-            const auto lines = LinesOf(*s, multi);
-            const int index =
-                static_cast<int>(static_cast<LONG_PTR>(wParam)) < 0 ? s->caret : static_cast<int>(wParam);
-            return lines[static_cast<size_t>(LineOfChar(lines, index))].length;
-        }
-        case EM_LINEFROMCHAR: {
-            const auto lines = LinesOf(*s, multi);
-            const int index =
-                static_cast<int>(static_cast<LONG_PTR>(wParam)) < 0 ? SelMin(*s) : static_cast<int>(wParam);
-            return LineOfChar(lines, index);
-        }
-        case EM_GETLINE: {
-            // The buffer's first character carries its size, as on Windows.
-            const auto lines = LinesOf(*s, multi);
-            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-            if (!buffer || wParam >= lines.size()) {
-                return 0;
-            }
-            const Line& line = lines[wParam];
-            const int n = std::min(line.length, static_cast<int>(buffer[0]));
-            std::copy_n(s->text.c_str() + line.start, n, buffer);
-            return n;
-        }
-        case EM_POSFROMCHAR: {
-            if (static_cast<int>(wParam) > Len(*s)) {
-                return -1;
-            }
-            MeasureDc m(*s);
-            const Geometry g = Measure(hwnd, *s, m.dc());
-            const POINT p = PosOfChar(hwnd, *s, m.dc(), g, static_cast<int>(wParam));
-            return MAKELRESULT(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
-        }
-        case EM_CHARFROMPOS: {
-            MeasureDc m(*s);
-            const Geometry g = Measure(hwnd, *s, m.dc());
-            const POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-            const int index = CharFromPoint(hwnd, *s, m.dc(), g, pt);
-            return MAKELRESULT(static_cast<WORD>(index), static_cast<WORD>(LineOfChar(g.lines, index)));
-        }
-        case EM_GETRECT:
-            if (lParam) {
-                *reinterpret_cast<RECT*>(lParam) = FormatRect(hwnd, *s);
-            }
-            return 0;
-        default:
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, 0, 0);
+        delete s;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
+    const TEditMessage m{hwnd, msg, wParam, lParam, Multiline(hwnd)};
+    const EditHandler handler = HandlerOf(msg);
+    return handler ? handler(*s, m) : PassOn(m);
 }
 
 }  // namespace

@@ -140,10 +140,6 @@ Box* BoxOf(HWND hwnd) {
     return reinterpret_cast<Box*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-void SetSource(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
 void DrawIcon(HDC dc, const Box& box) {
     if (box.icon == IconKind::None) {
         return;
@@ -164,32 +160,27 @@ void DrawIcon(HDC dc, const Box& box) {
         cairo_line_to(cr, r.right - radius * 0.05, bottom);
         cairo_line_to(cr, r.left + radius * 0.05, bottom);
         cairo_close_path(cr);
-        SetSource(cr, look::kWarning);
+        look::SetSource(cr, look::kWarning);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_set_line_width(cr, radius * 0.25);
         cairo_fill_preserve(cr);
         cairo_stroke(cr);
     } else {
         cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
-        SetSource(cr, box.icon == IconKind::Error ? look::kDanger : look::kAccent);
+        look::SetSource(cr, box.icon == IconKind::Error ? look::kDanger : look::kAccent);
         cairo_fill(cr);
     }
     if (box.icon == IconKind::Error) {
-        const double arm = radius * 0.38;
         cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_set_line_width(cr, radius * 0.16);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_move_to(cr, cx - arm, cy - arm);
-        cairo_line_to(cr, cx + arm, cy + arm);
-        cairo_move_to(cr, cx + arm, cy - arm);
-        cairo_line_to(cr, cx - arm, cy + arm);
-        cairo_stroke(cr);
+        look::StrokeCross(cr, cx, cy, radius * 0.38, radius * 0.16);
     }
     GdiEndCairo(dc, cr);
     if (box.icon == IconKind::Error) {
         return;
     }
-    const wchar_t* glyph = box.icon == IconKind::Warning ? L"!" : box.icon == IconKind::Question ? L"?" : L"i";
+    const wchar_t* glyph = box.icon == IconKind::Warning    ? L"!"
+                           : box.icon == IconKind::Question ? L"?"
+                                                            : L"i";
     HGDIOBJ old = SelectObject(dc, box.glyphFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, look::kWindow);
@@ -209,7 +200,8 @@ void Paint(HWND hwnd, Box& box) {
     HBRUSH white = CreateSolidBrush(look::kWindow);
     FillRect(dc, &client, white);
     DeleteObject(white);
-    look::DrawTitleBar(dc, box.titleBar, box.request.caption, box.titleFont, box.closable, box.hot == -2, box.s);
+    look::DrawTitleBar(dc, box.titleBar, box.request.caption, box.titleFont, box.closable, box.hot == -2,
+                       box.s);
     DrawIcon(dc, box);
     HGDIOBJ old = SelectObject(dc, box.textFont);
     SetBkMode(dc, TRANSPARENT);
@@ -220,8 +212,8 @@ void Paint(HWND hwnd, Box& box) {
     for (size_t i = 0; i < box.buttons.size(); ++i) {
         const int index = static_cast<int>(i);
         const auto state = box.pressed == index && box.hot == index ? look::ButtonState::Pressed
-                           : box.hot == index                      ? look::ButtonState::Hover
-                                                                   : look::ButtonState::Normal;
+                           : box.hot == index                       ? look::ButtonState::Hover
+                                                                    : look::ButtonState::Normal;
         look::DrawButton(dc, box.buttonRects[i], box.labels[i], i == box.focus, state, box.textFont, box.s);
     }
     look::DrawFrame(dc, client);
@@ -365,18 +357,6 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void RegisterBoxClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSEXW wc;
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = BoxProc;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kBoxClass;
-        RegisterClassExW(&wc);
-    });
-}
-
 // Sizes the parts of the box for its DPI and returns the window's size.
 SIZE Layout(Box& box) {
     const look::Scale& s = box.s;
@@ -423,24 +403,6 @@ SIZE Layout(Box& box) {
     return SIZE{width, buttonTop + s(28) + s(16)};
 }
 
-POINT PlaceOver(HWND owner, SIZE size) {
-    RECT area{};
-    HMONITOR monitor = MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO info;
-    if (GetMonitorInfoW(monitor, &info)) {
-        area = info.rcWork;
-    }
-    RECT around = area;
-    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) {
-        GetWindowRect(owner, &around);
-    }
-    LONG x = around.left + (around.right - around.left - size.cx) / 2;
-    LONG y = around.top + (around.bottom - around.top - size.cy) / 2;
-    x = std::max(area.left, std::min(x, area.right - size.cx));
-    y = std::max(area.top, std::min(y, area.bottom - size.cy));
-    return POINT{x, y};
-}
-
 // The windows the box makes wait: its owner, or with MB_TASKMODAL and no owner every top-level window
 // of the thread.
 std::vector<HWND> WindowsToDisable(HWND owner, UINT type) {
@@ -462,7 +424,7 @@ std::vector<HWND> WindowsToDisable(HWND owner, UINT type) {
 }
 
 int ShowDrawnBox(const TMessageBoxRequest& request, const std::vector<int>& buttons) {
-    RegisterBoxClass();
+    look::EnsureWindowClass(kBoxClass, BoxProc);
     HWND owner = request.owner ? GetAncestor(request.owner, GA_ROOT) : nullptr;
     Box box;
     box.request = request;
@@ -477,46 +439,24 @@ int ShowDrawnBox(const TMessageBoxRequest& request, const std::vector<int>& butt
     box.focus = DefaultIndex(request.type, buttons.size());
     box.s = look::Scale{owner ? GetDpiForWindow(owner) : GetDpiForSystem()};
     const SIZE size = Layout(box);
-    const POINT at = PlaceOver(owner, size);
+    const POINT at = look::CentreOver(owner, size);
     const DWORD exStyle = (request.type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0;
-    HWND hwnd = CreateWindowExW(exStyle, kBoxClass, request.caption.c_str(), WS_POPUP | WS_CLIPCHILDREN, at.x, at.y,
-                                size.cx, size.cy, owner, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(exStyle, kBoxClass, request.caption.c_str(), WS_POPUP | WS_CLIPCHILDREN, at.x,
+                                at.y, size.cx, size.cy, owner, nullptr, nullptr, nullptr);
     if (!hwnd) {
         return 0;
     }
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
     SetDesktopWindowType(hwnd, DesktopWindowType::Dialog);
-    const std::vector<HWND> waiting = WindowsToDisable(owner, request.type);
-    for (HWND h : waiting) {
-        EnableWindow(h, FALSE);
-    }
-    ShowWindow(hwnd, SW_SHOW);
-    SetForegroundWindow(hwnd);
-    SetFocus(hwnd);
-    UpdateWindow(hwnd);
-    NotifyModalShown(hwnd, L"MessageBox");
-    MSG msg;
-    while (!box.done && IsWindow(hwnd)) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            // The program is quitting: the box ends with the answer closing it would give, and the
-            // quit goes on to the loop outside.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            box.Answer(box.closable ? CloseAnswer(buttons) : buttons[box.focus]);
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    for (HWND h : waiting) {
-        EnableWindow(h, TRUE);
-    }
-    if (IsWindow(hwnd)) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd);
-    }
-    if (owner && IsWindow(owner)) {
-        SetActiveWindow(owner);
+    look::ModalRun run;
+    run.window = hwnd;
+    run.owner = owner;
+    run.waiting = WindowsToDisable(owner, request.type);
+    run.kind = L"MessageBox";
+    run.done = [&box] { return box.done; };
+    if (!look::RunModal(run)) {
+        // Ended by the program's quit: the answer closing it would give.
+        box.Answer(box.closable ? CloseAnswer(buttons) : buttons[box.focus]);
     }
     return box.done ? box.answer : (box.closable ? CloseAnswer(buttons) : buttons[box.focus]);
 }

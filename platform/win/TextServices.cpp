@@ -197,6 +197,15 @@ std::vector<BYTE> ReadGlobal(HGLOBAL block) {
     return bytes;
 }
 
+// One message on its way through the services: what it carries and what its handler answers.
+struct TMessage {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    HRESULT hr = S_OK;
+};
+
 class CTextServices final : public CUnknownImpl<ITextServices, kTextServicesIid> {
 public:
     explicit CTextServices(ITextHost* host);
@@ -358,6 +367,85 @@ private:
     LRESULT StreamIn(WPARAM format, EDITSTREAM* stream);
     LRESULT StreamOut(WPARAM format, EDITSTREAM* stream);
     LRESULT Find(WPARAM flags, CHARRANGE range, LPCWSTR what, CHARRANGE* found);
+
+    // Message handlers: TxSendMessage finds one per message in the table of HandlerOf.
+    using MessageHandler = void (CTextServices::*)(TMessage&);
+    static MessageHandler HandlerOf(UINT msg);
+    void MsgSetText(TMessage& m);
+    void MsgGetText(TMessage& m);
+    void MsgGetTextLength(TMessage& m);
+    void MsgSetTextEx(TMessage& m);
+    void MsgGetTextEx(TMessage& m);
+    void MsgGetTextLengthEx(TMessage& m);
+    void MsgGetTextRange(TMessage& m);
+    void MsgExGetSel(TMessage& m);
+    void MsgSetSel(TMessage& m);
+    void MsgGetSel(TMessage& m);
+    void MsgGetSelText(TMessage& m);
+    void MsgSelectionType(TMessage& m);
+    void MsgReplaceSel(TMessage& m);
+    void MsgSetCharFormat(TMessage& m);
+    void MsgGetCharFormat(TMessage& m);
+    void MsgSetParaFormat(TMessage& m);
+    void MsgGetParaFormat(TMessage& m);
+    void MsgStreamIn(TMessage& m);
+    void MsgStreamOut(TMessage& m);
+    void MsgFindText(TMessage& m);
+    void MsgSetEventMask(TMessage& m);
+    void MsgGetEventMask(TMessage& m);
+    void MsgSetBkgndColor(TMessage& m);
+    void MsgSetLangOptions(TMessage& m);
+    void MsgGetLangOptions(TMessage& m);
+    void MsgSetOleCallback(TMessage& m);
+    void MsgGetOleInterface(TMessage& m);
+    void MsgCanUndo(TMessage& m);
+    void MsgCanRedo(TMessage& m);
+    void MsgUndo(TMessage& m);
+    void MsgRedo(TMessage& m);
+    void MsgEmptyUndoBuffer(TMessage& m);
+    void MsgStopGroupTyping(TMessage& m);
+    void MsgLimitText(TMessage& m);
+    void MsgExLimitText(TMessage& m);
+    void MsgGetLimitText(TMessage& m);
+    void MsgGetModify(TMessage& m);
+    void MsgSetModify(TMessage& m);
+    void MsgSetReadOnly(TMessage& m);
+    void MsgHideSelection(TMessage& m);
+    void MsgGetLineCount(TMessage& m);
+    void MsgLineFromChar(TMessage& m);
+    void MsgExLineFromChar(TMessage& m);
+    void MsgLineIndex(TMessage& m);
+    void MsgLineLength(TMessage& m);
+    void MsgGetLine(TMessage& m);
+    void MsgGetFirstVisibleLine(TMessage& m);
+    void MsgPosFromChar(TMessage& m);
+    void MsgCharFromPos(TMessage& m);
+    void MsgScrollCaret(TMessage& m);
+    void MsgScroll(TMessage& m);
+    void MsgLineScroll(TMessage& m);
+    void MsgSetRect(TMessage& m);
+    void MsgGetRect(TMessage& m);
+    void MsgSetZoom(TMessage& m);
+    void MsgGetZoom(TMessage& m);
+    void MsgCanPaste(TMessage& m);
+    void MsgPasteSpecial(TMessage& m);
+    void MsgCopy(TMessage& m);
+    void MsgCut(TMessage& m);
+    void MsgPaste(TMessage& m);
+    void MsgClear(TMessage& m);
+    void MsgKeyDown(TMessage& m);
+    void MsgChar(TMessage& m);
+    void MsgUniChar(TMessage& m);
+    void MsgLeaveToHost(TMessage& m);
+    void MsgNothing(TMessage& m);
+    void MsgSetFocus(TMessage& m);
+    void MsgKillFocus(TMessage& m);
+    void MsgLButtonDown(TMessage& m);
+    void MsgMouseMove(TMessage& m);
+    void MsgLButtonUp(TMessage& m);
+    void MsgContextMenu(TMessage& m);
+    void MsgMouseWheel(TMessage& m);
+    void MsgSetCursor(TMessage& m);
 
     ITextHost* m_host;  // the host owns the services, so it is not counted
     DWORD m_props = 0;
@@ -1958,617 +2046,767 @@ bool HasSize(LPARAM lParam) {
     return lParam && reinterpret_cast<const T*>(lParam)->cbSize == sizeof(T);
 }
 
-HRESULT CTextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    LRESULT r = 0;
-    HRESULT hr = S_OK;
-    // Held for the message: a notification may make the owner release the services.
-    AddRef();
-    switch (msg) {
-        case WM_SETTEXT:
-            SetAllText(lParam ? std::wstring(reinterpret_cast<LPCWSTR>(lParam)) : std::wstring(), false);
-            r = TRUE;
-            break;
-        case WM_GETTEXT: {
-            const std::wstring text = WithCrLf(m_text);
-            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-            if (buffer && wParam > 0) {
-                const size_t n = std::min<size_t>(text.size(), wParam - 1);
-                std::copy_n(text.begin(), n, buffer);
-                buffer[n] = 0;
-                r = static_cast<LRESULT>(n);
-            }
-            break;
-        }
-        case WM_GETTEXTLENGTH:
-            r = static_cast<LRESULT>(WithCrLf(m_text).size());
-            break;
-        case EM_SETTEXTEX: {
-            const auto* st = reinterpret_cast<const SETTEXTEX*>(wParam);
-            std::wstring text;
-            if (lParam) {
-                if (st && st->codepage == CP_UNICODE_TEXT) {
-                    text = reinterpret_cast<LPCWSTR>(lParam);
+// Text and text records.
+
+void CTextServices::MsgSetText(TMessage& m) {
+    SetAllText(m.lParam ? std::wstring(reinterpret_cast<LPCWSTR>(m.lParam)) : std::wstring(), false);
+    m.result = TRUE;
+}
+
+void CTextServices::MsgGetText(TMessage& m) {
+    const std::wstring text = WithCrLf(m_text);
+    auto* buffer = reinterpret_cast<LPWSTR>(m.lParam);
+    if (buffer && m.wParam > 0) {
+        const size_t n = std::min<size_t>(text.size(), m.wParam - 1);
+        std::copy_n(text.begin(), n, buffer);
+        buffer[n] = 0;
+        m.result = static_cast<LRESULT>(n);
+    }
+}
+
+void CTextServices::MsgGetTextLength(TMessage& m) {
+    m.result = static_cast<LRESULT>(WithCrLf(m_text).size());
+}
+
+void CTextServices::MsgSetTextEx(TMessage& m) {
+    const auto* st = reinterpret_cast<const SETTEXTEX*>(m.wParam);
+    m.result = 1;
+    std::wstring text;
+    if (m.lParam) {
+        if (st && st->codepage == CP_UNICODE_TEXT) {
+            text = reinterpret_cast<LPCWSTR>(m.lParam);
+        } else {
+            const char* narrow = reinterpret_cast<const char*>(m.lParam);
+            if (std::strncmp(narrow, "{\\rtf", 5) == 0) {
+                const RichText rich = rtf::Read(narrow, m_default, m_defaultAlign);
+                if (st && (st->flags & ST_SELECTION)) {
+                    InsertRichText(rich, false, (st->flags & ST_KEEPUNDO) != 0);
                 } else {
-                    const char* narrow = reinterpret_cast<const char*>(lParam);
-                    if (std::strncmp(narrow, "{\\rtf", 5) == 0) {
-                        const RichText rich = rtf::Read(narrow, m_default, m_defaultAlign);
-                        if (st && (st->flags & ST_SELECTION)) {
-                            InsertRichText(rich, false, (st->flags & ST_KEEPUNDO) != 0);
-                        } else {
-                            InsertRichText(rich, true, st && (st->flags & ST_KEEPUNDO));
-                            SetSelection(0, 0);
-                            Changed();
-                        }
-                        r = 1;
-                        break;
-                    }
-                    text = np::WideFromMultiByte(st ? st->codepage : CP_ACP, narrow);
+                    InsertRichText(rich, true, st && (st->flags & ST_KEEPUNDO));
+                    SetSelection(0, 0);
+                    Changed();
                 }
+                return;
             }
-            if (st && (st->flags & ST_SELECTION)) {
-                if (text.rfind(L"{\\rtf", 0) == 0) {
-                    InsertRichText(rtf::Read(np::MultiByteFromWide(CP_UTF8, text), InsertionFormat(),
-                                             m_align[ParaOf(SelMin())]),
-                                   false, (st->flags & ST_KEEPUNDO) != 0);
-                } else {
-                    ReplaceSelectionPlain(text, (st->flags & ST_KEEPUNDO) != 0);
-                }
-            } else {
-                SetAllText(text, st && (st->flags & ST_KEEPUNDO));
-            }
-            r = 1;
-            break;
+            text = np::WideFromMultiByte(st ? st->codepage : CP_ACP, narrow);
         }
-        case EM_GETTEXTEX: {
-            const auto* gt = reinterpret_cast<const GETTEXTEX*>(wParam);
-            if (!gt || !lParam || gt->cb == 0) {
-                break;
-            }
-            std::wstring text = (gt->flags & GT_SELECTION) ? SelectedText() : m_text;
-            if (gt->flags & GT_USECRLF) {
-                text = WithCrLf(text);
-            }
-            if (gt->codepage == CP_UNICODE_TEXT) {
-                if (gt->cb < sizeof(wchar_t)) {
-                    break;  // no room even for the terminating zero
-                }
-                auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-                const size_t n = std::min<size_t>(text.size(), gt->cb / sizeof(wchar_t) - 1);
-                std::copy_n(text.begin(), n, buffer);
-                buffer[n] = 0;
-                r = static_cast<LRESULT>(n);
-            } else {
-                std::string narrow = np::MultiByteFromWide(gt->codepage, text);
-                auto* buffer = reinterpret_cast<char*>(lParam);
-                const size_t n = std::min<size_t>(narrow.size(), gt->cb - 1);
-                std::copy_n(narrow.begin(), n, buffer);
-                buffer[n] = 0;
-                r = static_cast<LRESULT>(n);
-            }
-            break;
+    }
+    if (st && (st->flags & ST_SELECTION)) {
+        if (text.rfind(L"{\\rtf", 0) == 0) {
+            InsertRichText(rtf::Read(np::MultiByteFromWide(CP_UTF8, text), InsertionFormat(),
+                                     m_align[ParaOf(SelMin())]),
+                           false, (st->flags & ST_KEEPUNDO) != 0);
+        } else {
+            ReplaceSelectionPlain(text, (st->flags & ST_KEEPUNDO) != 0);
         }
-        case EM_GETTEXTLENGTHEX: {
-            const auto* gl = reinterpret_cast<const GETTEXTLENGTHEX*>(wParam);
-            const std::wstring text = (gl && (gl->flags & GTL_USECRLF)) ? WithCrLf(m_text) : m_text;
-            if (gl && (gl->flags & GTL_NUMBYTES) && gl->codepage != CP_UNICODE_TEXT) {
-                r = static_cast<LRESULT>(np::MultiByteFromWide(gl->codepage, text).size());
-            } else {
-                r = static_cast<LRESULT>(text.size());
-            }
-            break;
+    } else {
+        SetAllText(text, st && (st->flags & ST_KEEPUNDO));
+    }
+}
+
+void CTextServices::MsgGetTextEx(TMessage& m) {
+    const auto* gt = reinterpret_cast<const GETTEXTEX*>(m.wParam);
+    if (!gt || !m.lParam || gt->cb == 0) {
+        return;
+    }
+    std::wstring text = (gt->flags & GT_SELECTION) ? SelectedText() : m_text;
+    if (gt->flags & GT_USECRLF) {
+        text = WithCrLf(text);
+    }
+    if (gt->codepage == CP_UNICODE_TEXT) {
+        if (gt->cb < sizeof(wchar_t)) {
+            return;  // no room even for the terminating zero
         }
-        case EM_GETTEXTRANGE: {
-            auto* tr = reinterpret_cast<TEXTRANGEW*>(lParam);
-            if (tr && tr->lpstrText) {
-                const int a = std::clamp<int>(tr->chrg.cpMin, 0, Len());
-                const int b = tr->chrg.cpMax < 0 ? Len() : std::clamp<int>(tr->chrg.cpMax, a, Len());
-                std::copy(m_text.begin() + a, m_text.begin() + b, tr->lpstrText);
-                tr->lpstrText[b - a] = 0;
-                r = b - a;
-            }
-            break;
+        auto* buffer = reinterpret_cast<LPWSTR>(m.lParam);
+        const size_t n = std::min<size_t>(text.size(), gt->cb / sizeof(wchar_t) - 1);
+        std::copy_n(text.begin(), n, buffer);
+        buffer[n] = 0;
+        m.result = static_cast<LRESULT>(n);
+    } else {
+        std::string narrow = np::MultiByteFromWide(gt->codepage, text);
+        auto* buffer = reinterpret_cast<char*>(m.lParam);
+        const size_t n = std::min<size_t>(narrow.size(), gt->cb - 1);
+        std::copy_n(narrow.begin(), n, buffer);
+        buffer[n] = 0;
+        m.result = static_cast<LRESULT>(n);
+    }
+}
+
+void CTextServices::MsgGetTextLengthEx(TMessage& m) {
+    const auto* gl = reinterpret_cast<const GETTEXTLENGTHEX*>(m.wParam);
+    const std::wstring text = (gl && (gl->flags & GTL_USECRLF)) ? WithCrLf(m_text) : m_text;
+    if (gl && (gl->flags & GTL_NUMBYTES) && gl->codepage != CP_UNICODE_TEXT) {
+        m.result = static_cast<LRESULT>(np::MultiByteFromWide(gl->codepage, text).size());
+    } else {
+        m.result = static_cast<LRESULT>(text.size());
+    }
+}
+
+void CTextServices::MsgGetTextRange(TMessage& m) {
+    auto* tr = reinterpret_cast<TEXTRANGEW*>(m.lParam);
+    if (tr && tr->lpstrText) {
+        const int a = std::clamp<int>(tr->chrg.cpMin, 0, Len());
+        const int b = tr->chrg.cpMax < 0 ? Len() : std::clamp<int>(tr->chrg.cpMax, a, Len());
+        std::copy(m_text.begin() + a, m_text.begin() + b, tr->lpstrText);
+        tr->lpstrText[b - a] = 0;
+        m.result = b - a;
+    }
+}
+
+// Selection.
+
+void CTextServices::MsgExGetSel(TMessage& m) {
+    if (auto* range = reinterpret_cast<CHARRANGE*>(m.lParam)) {
+        range->cpMin = SelMin();
+        range->cpMax = SelMax();
+    }
+}
+
+void CTextServices::MsgSetSel(TMessage& m) {
+    LONG a = 0;
+    LONG b = 0;
+    if (m.msg == EM_EXSETSEL) {
+        const auto* range = reinterpret_cast<const CHARRANGE*>(m.lParam);
+        if (!range) {
+            return;
         }
-        case EM_EXGETSEL:
-            if (auto* range = reinterpret_cast<CHARRANGE*>(lParam)) {
-                range->cpMin = SelMin();
-                range->cpMax = SelMax();
-            }
-            break;
-        case EM_EXSETSEL:
-        case EM_SETSEL: {
-            LONG a = 0;
-            LONG b = 0;
-            if (msg == EM_EXSETSEL) {
-                const auto* range = reinterpret_cast<const CHARRANGE*>(lParam);
-                if (!range) {
-                    break;
-                }
-                a = range->cpMin;
-                b = range->cpMax;
-            } else {
-                a = static_cast<LONG>(static_cast<INT_PTR>(wParam));
-                b = static_cast<LONG>(lParam);
-            }
-            if (a < 0) {
-                SetSelection(m_active, m_active);
-            } else if (a == 0 && b == -1) {
-                SetSelection(0, Len());
-            } else {
-                if (b < 0) {
-                    b = Len();
-                }
-                SetSelection(a, b);
-            }
-            ScrollCaretIntoView();
-            Refresh(false);
-            NotifySelection();
-            r = SelMax();
-            break;
+        a = range->cpMin;
+        b = range->cpMax;
+    } else {
+        a = static_cast<LONG>(static_cast<INT_PTR>(m.wParam));
+        b = static_cast<LONG>(m.lParam);
+    }
+    if (a < 0) {
+        SetSelection(m_active, m_active);
+    } else if (a == 0 && b == -1) {
+        SetSelection(0, Len());
+    } else {
+        SetSelection(a, b < 0 ? Len() : b);
+    }
+    ScrollCaretIntoView();
+    Refresh(false);
+    NotifySelection();
+    m.result = SelMax();
+}
+
+void CTextServices::MsgGetSel(TMessage& m) {
+    if (m.wParam) {
+        *reinterpret_cast<DWORD*>(m.wParam) = static_cast<DWORD>(SelMin());
+    }
+    if (m.lParam) {
+        *reinterpret_cast<DWORD*>(m.lParam) = static_cast<DWORD>(SelMax());
+    }
+    m.result = SelMax() > 0xFFFF ? -1 : static_cast<LRESULT>(MAKELONG(SelMin(), SelMax()));
+}
+
+void CTextServices::MsgGetSelText(TMessage& m) {
+    if (auto* buffer = reinterpret_cast<LPWSTR>(m.lParam)) {
+        const std::wstring text = SelectedText();
+        std::copy(text.begin(), text.end(), buffer);
+        buffer[text.size()] = 0;
+        m.result = static_cast<LRESULT>(text.size());
+    }
+}
+
+void CTextServices::MsgSelectionType(TMessage& m) {
+    m.result = SelMin() == SelMax() ? SEL_EMPTY : (SEL_TEXT | (SelMax() - SelMin() > 1 ? SEL_MULTICHAR : 0));
+}
+
+void CTextServices::MsgReplaceSel(TMessage& m) {
+    // The owner's own replacement works on read-only text too, as in the system control.
+    ReplaceSelectionPlain(m.lParam ? reinterpret_cast<LPCWSTR>(m.lParam) : L"", m.wParam != 0);
+}
+
+// Formats, streams and search.
+
+void CTextServices::MsgSetCharFormat(TMessage& m) {
+    const bool cf2 = HasSize<CHARFORMAT2W>(m.lParam);
+    if (!cf2 && !HasSize<CHARFORMATW>(m.lParam)) {
+        return;
+    }
+    CHARFORMAT2W cf;
+    std::memcpy(static_cast<void*>(&cf), reinterpret_cast<const void*>(m.lParam),
+                cf2 ? sizeof(CHARFORMAT2W) : sizeof(CHARFORMATW));
+    ApplyFormat(cf, cf2, m.wParam);
+    m.result = TRUE;
+}
+
+void CTextServices::MsgGetCharFormat(TMessage& m) {
+    const bool cf2 = HasSize<CHARFORMAT2W>(m.lParam);
+    if (!cf2 && !HasSize<CHARFORMATW>(m.lParam)) {
+        return;
+    }
+    CHARFORMAT2W cf;
+    m.result = GetFormat(&cf, cf2, m.wParam);
+    std::memcpy(reinterpret_cast<void*>(m.lParam), static_cast<const void*>(&cf),
+                cf2 ? sizeof(CHARFORMAT2W) : sizeof(CHARFORMATW));
+    reinterpret_cast<CHARFORMATW*>(m.lParam)->cbSize = cf2 ? sizeof(CHARFORMAT2W) : sizeof(CHARFORMATW);
+}
+
+void CTextServices::MsgSetParaFormat(TMessage& m) {
+    if (HasSize<PARAFORMAT2>(m.lParam) || HasSize<PARAFORMAT>(m.lParam)) {
+        m.result = SetParaFormat(reinterpret_cast<const PARAFORMAT*>(m.lParam));
+    }
+}
+
+void CTextServices::MsgGetParaFormat(TMessage& m) {
+    if (HasSize<PARAFORMAT2>(m.lParam) || HasSize<PARAFORMAT>(m.lParam)) {
+        m.result = GetParaFormat(reinterpret_cast<PARAFORMAT*>(m.lParam));
+    }
+}
+
+void CTextServices::MsgStreamIn(TMessage& m) {
+    m.result = StreamIn(m.wParam, reinterpret_cast<EDITSTREAM*>(m.lParam));
+}
+
+void CTextServices::MsgStreamOut(TMessage& m) {
+    m.result = StreamOut(m.wParam, reinterpret_cast<EDITSTREAM*>(m.lParam));
+}
+
+void CTextServices::MsgFindText(TMessage& m) {
+    if (m.msg == EM_FINDTEXTEXW) {
+        auto* ft = reinterpret_cast<FINDTEXTEXW*>(m.lParam);
+        m.result = ft ? Find(m.wParam, ft->chrg, ft->lpstrText, &ft->chrgText) : -1;
+    } else {
+        const auto* ft = reinterpret_cast<const FINDTEXTW*>(m.lParam);
+        m.result = ft ? Find(m.wParam, ft->chrg, ft->lpstrText, nullptr) : -1;
+    }
+}
+
+// Options and the OLE side.
+
+void CTextServices::MsgSetEventMask(TMessage& m) {
+    m.result = static_cast<LRESULT>(m_eventMask);
+    m_eventMask = static_cast<DWORD>(m.lParam);
+}
+
+void CTextServices::MsgGetEventMask(TMessage& m) {
+    m.result = static_cast<LRESULT>(m_eventMask);
+}
+
+void CTextServices::MsgSetBkgndColor(TMessage& m) {
+    m.result = static_cast<LRESULT>(m_bkSys ? m_host->TxGetSysColor(COLOR_WINDOW) : m_bkColor);
+    m_bkSys = m.wParam != 0;
+    m_bkColor = static_cast<COLORREF>(m.lParam);
+    m_host->TxInvalidateRect(nullptr, FALSE);
+}
+
+void CTextServices::MsgSetLangOptions(TMessage& m) {
+    m_langOptions = static_cast<DWORD>(m.lParam);
+    m.result = TRUE;
+}
+
+void CTextServices::MsgGetLangOptions(TMessage& m) {
+    m.result = static_cast<LRESULT>(m_langOptions);
+}
+
+void CTextServices::MsgSetOleCallback(TMessage& m) {
+    auto* callback = reinterpret_cast<IRichEditOleCallback*>(m.lParam);
+    if (callback) {
+        callback->AddRef();
+    }
+    if (m_callback) {
+        m_callback->Release();
+    }
+    m_callback = callback;
+    m.result = TRUE;
+}
+
+void CTextServices::MsgGetOleInterface(TMessage& m) {
+    if (auto** out = reinterpret_cast<IRichEditOle**>(m.lParam)) {
+        if (!m_ole) {
+            m_ole = new CRichEditOle();
+            m_ole->AddRef();
         }
-        case EM_GETSEL:
-            if (wParam) {
-                *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(SelMin());
-            }
-            if (lParam) {
-                *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(SelMax());
-            }
-            r = SelMax() > 0xFFFF ? -1 : static_cast<LRESULT>(MAKELONG(SelMin(), SelMax()));
-            break;
-        case EM_GETSELTEXT:
-            if (auto* buffer = reinterpret_cast<LPWSTR>(lParam)) {
-                const std::wstring text = SelectedText();
-                std::copy(text.begin(), text.end(), buffer);
-                buffer[text.size()] = 0;
-                r = static_cast<LRESULT>(text.size());
-            }
-            break;
-        case EM_SELECTIONTYPE:
-            r = SelMin() == SelMax() ? SEL_EMPTY : (SEL_TEXT | (SelMax() - SelMin() > 1 ? SEL_MULTICHAR : 0));
-            break;
-        case EM_REPLACESEL:
-            // The owner's own replacement works on read-only text too, as in the system control.
-            ReplaceSelectionPlain(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"", wParam != 0);
-            break;
-        case EM_SETCHARFORMAT: {
-            const bool cf2 = HasSize<CHARFORMAT2W>(lParam);
-            if (!cf2 && !HasSize<CHARFORMATW>(lParam)) {
-                break;
-            }
-            CHARFORMAT2W cf;
-            std::memcpy(static_cast<void*>(&cf), reinterpret_cast<const void*>(lParam),
-                        cf2 ? sizeof(CHARFORMAT2W) : sizeof(CHARFORMATW));
-            ApplyFormat(cf, cf2, wParam);
-            r = TRUE;
-            break;
-        }
-        case EM_GETCHARFORMAT: {
-            const bool cf2 = HasSize<CHARFORMAT2W>(lParam);
-            if (!cf2 && !HasSize<CHARFORMATW>(lParam)) {
-                break;
-            }
-            CHARFORMAT2W cf;
-            r = GetFormat(&cf, cf2, wParam);
-            std::memcpy(reinterpret_cast<void*>(lParam), static_cast<const void*>(&cf),
-                        cf2 ? sizeof(CHARFORMAT2W) : sizeof(CHARFORMATW));
-            reinterpret_cast<CHARFORMATW*>(lParam)->cbSize = cf2 ? sizeof(CHARFORMAT2W) : sizeof(CHARFORMATW);
-            break;
-        }
-        case EM_SETPARAFORMAT:
-            if (HasSize<PARAFORMAT2>(lParam) || HasSize<PARAFORMAT>(lParam)) {
-                r = SetParaFormat(reinterpret_cast<const PARAFORMAT*>(lParam));
-            }
-            break;
-        case EM_GETPARAFORMAT:
-            if (HasSize<PARAFORMAT2>(lParam) || HasSize<PARAFORMAT>(lParam)) {
-                r = GetParaFormat(reinterpret_cast<PARAFORMAT*>(lParam));
-            }
-            break;
-        case EM_STREAMIN:
-            r = StreamIn(wParam, reinterpret_cast<EDITSTREAM*>(lParam));
-            break;
-        case EM_STREAMOUT:
-            r = StreamOut(wParam, reinterpret_cast<EDITSTREAM*>(lParam));
-            break;
-        case EM_FINDTEXTW: {
-            const auto* ft = reinterpret_cast<const FINDTEXTW*>(lParam);
-            r = ft ? Find(wParam, ft->chrg, ft->lpstrText, nullptr) : -1;
-            break;
-        }
-        case EM_FINDTEXTEXW: {
-            auto* ft = reinterpret_cast<FINDTEXTEXW*>(lParam);
-            r = ft ? Find(wParam, ft->chrg, ft->lpstrText, &ft->chrgText) : -1;
-            break;
-        }
-        case EM_SETEVENTMASK:
-            r = static_cast<LRESULT>(m_eventMask);
-            m_eventMask = static_cast<DWORD>(lParam);
-            break;
-        case EM_GETEVENTMASK:
-            r = static_cast<LRESULT>(m_eventMask);
-            break;
-        case EM_SETBKGNDCOLOR:
-            r = static_cast<LRESULT>(m_bkSys ? m_host->TxGetSysColor(COLOR_WINDOW) : m_bkColor);
-            m_bkSys = wParam != 0;
-            m_bkColor = static_cast<COLORREF>(lParam);
-            m_host->TxInvalidateRect(nullptr, FALSE);
-            break;
-        case EM_SETLANGOPTIONS:
-            m_langOptions = static_cast<DWORD>(lParam);
-            r = TRUE;
-            break;
-        case EM_GETLANGOPTIONS:
-            r = static_cast<LRESULT>(m_langOptions);
-            break;
-        case EM_SETOLECALLBACK: {
-            auto* callback = reinterpret_cast<IRichEditOleCallback*>(lParam);
-            if (callback) {
-                callback->AddRef();
-            }
-            if (m_callback) {
-                m_callback->Release();
-            }
-            m_callback = callback;
-            r = TRUE;
-            break;
-        }
-        case EM_GETOLEINTERFACE:
-            if (auto** out = reinterpret_cast<IRichEditOle**>(lParam)) {
-                if (!m_ole) {
-                    m_ole = new CRichEditOle();
-                    m_ole->AddRef();
-                }
-                m_ole->AddRef();
-                *out = m_ole;
-                r = TRUE;
-            }
-            break;
-        case EM_CANUNDO:
-            r = m_undo.empty() ? FALSE : TRUE;
-            break;
-        case EM_CANREDO:
-            r = m_redo.empty() ? FALSE : TRUE;
-            break;
-        case EM_UNDO:
-        case WM_UNDO:
-            r = !ReadOnly() && Undo() ? TRUE : FALSE;
-            break;
-        case EM_REDO:
-            r = !ReadOnly() && Redo() ? TRUE : FALSE;
-            break;
-        case EM_EMPTYUNDOBUFFER:
-            m_undo.clear();
-            m_redo.clear();
-            break;
-        case EM_STOPGROUPTYPING:
-            m_groupTyping = false;
-            break;
-        case EM_LIMITTEXT:
-            m_maxLength = wParam ? static_cast<LONG>(std::min<WPARAM>(wParam, 0x7FFFFFFF)) : 0xFFFF;
-            break;
-        case EM_EXLIMITTEXT:
-            m_maxLength = lParam > 0 ? static_cast<LONG>(std::min<LPARAM>(lParam, 0x7FFFFFFF)) : 0xFFFF;
-            break;
-        case EM_GETLIMITTEXT:
-            r = m_maxLength;
-            break;
-        case EM_GETMODIFY:
-            r = m_modified ? TRUE : FALSE;
-            break;
-        case EM_SETMODIFY:
-            m_modified = wParam != 0;
-            break;
-        case EM_SETREADONLY:
-            m_props = wParam ? (m_props | TXTBIT_READONLY) : (m_props & ~TXTBIT_READONLY);
-            r = TRUE;
-            break;
-        case EM_HIDESELECTION:
-            m_hideSelection = wParam != 0;
-            m_host->TxInvalidateRect(nullptr, FALSE);
-            break;
-        case EM_GETLINECOUNT:
-            EnsureLayout();
-            r = static_cast<LRESULT>(m_lines.size());
-            break;
-        case EM_LINEFROMCHAR:
-            r = LineOf(static_cast<INT_PTR>(wParam) < 0 ? SelMin() : static_cast<int>(wParam));
-            break;
-        case EM_EXLINEFROMCHAR:
-            r = LineOf(lParam < 0 ? SelMin() : static_cast<int>(lParam));
-            break;
-        case EM_LINEINDEX: {
-            EnsureLayout();
-            const int line = static_cast<INT_PTR>(wParam) < 0 ? LineOf(m_active) : static_cast<int>(wParam);
-            r = line >= 0 && line < static_cast<int>(m_lines.size()) ? m_lines[line].start : -1;
-            break;
-        }
-        case EM_LINELENGTH: {
-            const int pos = static_cast<INT_PTR>(wParam) < 0 ? SelMin() : static_cast<int>(wParam);
-            const Line& line = m_lines[LineOf(pos)];
-            r = line.end - line.start;
-            break;
-        }
-        case EM_GETLINE: {
-            EnsureLayout();
-            auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-            if (buffer && wParam < m_lines.size()) {
-                const Line& line = m_lines[wParam];
-                const size_t room = *reinterpret_cast<const WORD*>(buffer);
-                const size_t n = std::min<size_t>(room, static_cast<size_t>(line.end - line.start));
-                std::copy_n(m_text.begin() + line.start, n, buffer);
-                r = static_cast<LRESULT>(n);
-            }
-            break;
-        }
-        case EM_GETFIRSTVISIBLELINE: {
-            EnsureLayout();
-            size_t i = 0;
-            while (i + 1 < m_lines.size() && m_lines[i].y + m_lines[i].height <= m_scrollY) {
-                ++i;
-            }
-            r = static_cast<LRESULT>(i);
-            break;
-        }
-        case EM_POSFROMCHAR:
-            if (auto* pt = reinterpret_cast<POINTL*>(wParam)) {
-                const POINT p = PointOf(static_cast<int>(lParam));
-                pt->x = p.x;
-                pt->y = p.y;
-            }
-            break;
-        case EM_CHARFROMPOS:
-            if (const auto* pt = reinterpret_cast<const POINTL*>(lParam)) {
-                r = PosAt(POINT{pt->x, pt->y});
-            }
-            break;
-        case EM_SCROLLCARET:
-            ScrollCaretIntoView();
-            Refresh(false);
-            break;
-        case EM_SCROLL:
-        case WM_VSCROLL:
-        case WM_HSCROLL: {
-            EnsureLayout();
-            const RECT view = ViewRect();
-            const bool vertical = msg != WM_HSCROLL;
-            const int page = vertical ? view.bottom - view.top : view.right - view.left;
-            const int lineStep = vertical ? (m_lines.empty() ? 16 : m_lines[0].height) : 16;
-            const int before = vertical ? m_scrollY : m_scrollX;
-            int to = before;
-            switch (LOWORD(wParam)) {
-                case SB_LINEUP:
-                    to -= lineStep;
-                    break;
-                case SB_LINEDOWN:
-                    to += lineStep;
-                    break;
-                case SB_PAGEUP:
-                    to -= page;
-                    break;
-                case SB_PAGEDOWN:
-                    to += page;
-                    break;
-                case SB_THUMBPOSITION:
-                case SB_THUMBTRACK:
-                    to = msg == EM_SCROLL ? to : HIWORD(wParam);
-                    break;
-                case SB_TOP:
-                    to = 0;
-                    break;
-                case SB_BOTTOM:
-                    to = vertical ? m_contentHeight : m_contentWidth;
-                    break;
-                default:
-                    break;
-            }
-            if (vertical) {
-                SetScroll(m_scrollX, to);
-            } else {
-                SetScroll(to, m_scrollY);
-            }
-            Refresh(false);
-            const int moved = (vertical ? m_scrollY : m_scrollX) - before;
-            r = msg == EM_SCROLL ? MAKELRESULT(static_cast<WORD>(lineStep ? moved / lineStep : 0), TRUE) : 0;
-            break;
-        }
-        case EM_LINESCROLL: {
-            EnsureLayout();
-            const int lineStep = m_lines.empty() ? 16 : m_lines[0].height;
-            SetScroll(m_scrollX + static_cast<int>(static_cast<INT_PTR>(wParam)) * 8,
-                      m_scrollY + static_cast<int>(lParam) * lineStep);
-            Refresh(false);
-            r = TRUE;
-            break;
-        }
-        case EM_SETRECT:
-        case EM_SETRECT + 1:  // EM_SETRECTNP
-            if (const auto* rect = reinterpret_cast<const RECT*>(lParam)) {
-                m_hasFormatRect = true;
-                m_formatRect = *rect;
-            } else {
-                m_hasFormatRect = false;
-            }
-            m_layoutValid = false;
-            Refresh(false);
-            break;
-        case EM_GETRECT:
-            if (auto* rect = reinterpret_cast<RECT*>(lParam)) {
-                *rect = ViewRect();
-            }
-            break;
-        case EM_SETZOOM: {
-            const int num = static_cast<int>(wParam);
-            const int den = static_cast<int>(lParam);
-            const long long n64 = num;
-            const long long d64 = den;
-            if ((num == 0 && den == 0) || (num > 0 && den > 0 && n64 * 64 > d64 && n64 < d64 * 64)) {
-                m_zoomNum = num;
-                m_zoomDen = den;
-                m_layoutValid = false;
-                Refresh(false);
-                r = TRUE;
-            }
-            break;
-        }
-        case EM_GETZOOM:
-            if (wParam) {
-                *reinterpret_cast<int*>(wParam) = m_zoomNum;
-            }
-            if (lParam) {
-                *reinterpret_cast<int*>(lParam) = m_zoomDen;
-            }
-            r = TRUE;
-            break;
-        case EM_CANPASTE: {
-            const UINT format = static_cast<UINT>(wParam);
-            if (format) {
-                r = (format == CF_UNICODETEXT || format == CF_TEXT || format == RtfClipboardFormat()) &&
-                    IsClipboardFormatAvailable(format);
-            } else {
-                r = IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT) ||
-                    IsClipboardFormatAvailable(RtfClipboardFormat());
-            }
-            break;
-        }
-        case EM_PASTESPECIAL:
-            Paste(static_cast<CLIPFORMAT>(wParam));
-            break;
-        case WM_COPY:
-            Copy();
-            break;
-        case WM_CUT:
-            Cut();
-            break;
-        case WM_PASTE:
-            Paste(0);
-            break;
-        case WM_CLEAR:
-            if (!ReadOnly() && SelMin() != SelMax()) {
-                ReplaceSelectionPlain(L"", true);
-            }
-            break;
-        case WM_KEYDOWN:
-            r = OnKeyDown(wParam);
-            break;
-        case WM_CHAR:
-        case WM_IME_CHAR:
-            r = OnChar(static_cast<wchar_t>(wParam));
-            break;
-        case WM_UNICHAR:
-            if (wParam == WM_UNICHAR_NOCHAR) {
-                r = TRUE;
-            } else {
-                r = OnChar(static_cast<wchar_t>(wParam));
-            }
-            break;
-        case WM_KEYUP:
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP:
-        case WM_SYSCHAR:
-        case WM_DEADCHAR:
-            hr = S_FALSE;
-            break;
-        case WM_SETFOCUS:
-            m_focused = true;
-            m_caretCreated = false;
-            UpdateCaret();
-            m_host->TxInvalidateRect(nullptr, FALSE);
-            break;
-        case WM_KILLFOCUS:
-            m_focused = false;
-            m_mouseSelecting = false;
-            m_host->TxShowCaret(FALSE);
-            m_host->TxInvalidateRect(nullptr, FALSE);
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK: {
-            const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            const RECT view = ViewRect();
-            if (pt.x < view.left || pt.x >= view.right || pt.y < view.top || pt.y >= view.bottom) {
-                hr = S_FALSE;
-                break;
-            }
-            if (!m_focused) {
-                m_host->TxSetFocus();
-            }
-            const int pos = PosAt(pt);
-            if (msg == WM_LBUTTONDBLCLK) {
-                SetSelection(WordStart(pos), WordEnd(pos));
-            } else if (wParam & MK_SHIFT) {
-                SetSelection(m_anchor, pos);
-            } else {
-                SetSelection(pos, pos);
-                m_mouseSelecting = true;
-                m_host->TxSetCapture(TRUE);
-            }
-            ScrollCaretIntoView();
-            Refresh(false);
-            NotifySelection();
-            break;
-        }
-        case WM_MOUSEMOVE:
-            if (m_mouseSelecting) {
-                const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-                SetSelection(m_anchor, PosAt(pt));
-                ScrollCaretIntoView();
-                Refresh(false);
-                NotifySelection();
-            }
-            break;
-        case WM_LBUTTONUP:
-        case WM_CAPTURECHANGED:
-            if (m_mouseSelecting) {
-                m_mouseSelecting = false;
-                if (msg == WM_LBUTTONUP) {
-                    m_host->TxSetCapture(FALSE);
-                }
-            }
-            break;
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP:
-            break;
-        case WM_CONTEXTMENU:
-            if (m_callback) {
-                CHARRANGE range{SelMin(), SelMax()};
-                HMENU menu = nullptr;
-                m_callback->GetContextMenu(range.cpMin == range.cpMax ? SEL_EMPTY : SEL_TEXT, nullptr, &range,
-                                           &menu);
-            }
-            break;
-        case WM_MOUSEWHEEL: {
-            const short delta = GET_WHEEL_DELTA_WPARAM(wParam);
-            if (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) {
-                int num = m_zoomNum > 0 ? m_zoomNum : 100;
-                int den = m_zoomDen > 0 ? m_zoomDen : 100;
-                num = MulDiv(num, 100, den);
-                den = 100;
-                num = std::clamp(num + (delta > 0 ? 10 : -10), 10, 640);
-                m_zoomNum = num;
-                m_zoomDen = den;
-                m_layoutValid = false;
-                Refresh(false);
-            } else {
-                EnsureLayout();
-                const int lineStep = m_lines.empty() ? 16 : m_lines[0].height;
-                SetScroll(m_scrollX, m_scrollY + (delta > 0 ? -3 : 3) * lineStep);
-                Refresh(false);
-            }
-            break;
-        }
-        case WM_SETCURSOR:
-            m_host->TxSetCursor(LoadCursorW(nullptr, IDC_IBEAM), TRUE);
-            r = TRUE;
-            break;
-        case WM_TIMER:
+        m_ole->AddRef();
+        *out = m_ole;
+        m.result = TRUE;
+    }
+}
+
+// Undo history, limits and state.
+
+void CTextServices::MsgCanUndo(TMessage& m) {
+    m.result = m_undo.empty() ? FALSE : TRUE;
+}
+
+void CTextServices::MsgCanRedo(TMessage& m) {
+    m.result = m_redo.empty() ? FALSE : TRUE;
+}
+
+void CTextServices::MsgUndo(TMessage& m) {
+    m.result = !ReadOnly() && Undo() ? TRUE : FALSE;
+}
+
+void CTextServices::MsgRedo(TMessage& m) {
+    m.result = !ReadOnly() && Redo() ? TRUE : FALSE;
+}
+
+void CTextServices::MsgEmptyUndoBuffer(TMessage&) {
+    m_undo.clear();
+    m_redo.clear();
+}
+
+void CTextServices::MsgStopGroupTyping(TMessage&) {
+    m_groupTyping = false;
+}
+
+void CTextServices::MsgLimitText(TMessage& m) {
+    m_maxLength = m.wParam ? static_cast<LONG>(std::min<WPARAM>(m.wParam, 0x7FFFFFFF)) : 0xFFFF;
+}
+
+void CTextServices::MsgExLimitText(TMessage& m) {
+    m_maxLength = m.lParam > 0 ? static_cast<LONG>(std::min<LPARAM>(m.lParam, 0x7FFFFFFF)) : 0xFFFF;
+}
+
+void CTextServices::MsgGetLimitText(TMessage& m) {
+    m.result = m_maxLength;
+}
+
+void CTextServices::MsgGetModify(TMessage& m) {
+    m.result = m_modified ? TRUE : FALSE;
+}
+
+void CTextServices::MsgSetModify(TMessage& m) {
+    m_modified = m.wParam != 0;
+}
+
+void CTextServices::MsgSetReadOnly(TMessage& m) {
+    m_props = m.wParam ? (m_props | TXTBIT_READONLY) : (m_props & ~TXTBIT_READONLY);
+    m.result = TRUE;
+}
+
+void CTextServices::MsgHideSelection(TMessage& m) {
+    m_hideSelection = m.wParam != 0;
+    m_host->TxInvalidateRect(nullptr, FALSE);
+}
+
+// Lines and positions.
+
+void CTextServices::MsgGetLineCount(TMessage& m) {
+    EnsureLayout();
+    m.result = static_cast<LRESULT>(m_lines.size());
+}
+
+void CTextServices::MsgLineFromChar(TMessage& m) {
+    m.result = LineOf(static_cast<INT_PTR>(m.wParam) < 0 ? SelMin() : static_cast<int>(m.wParam));
+}
+
+void CTextServices::MsgExLineFromChar(TMessage& m) {
+    m.result = LineOf(m.lParam < 0 ? SelMin() : static_cast<int>(m.lParam));
+}
+
+void CTextServices::MsgLineIndex(TMessage& m) {
+    EnsureLayout();
+    const int line = static_cast<INT_PTR>(m.wParam) < 0 ? LineOf(m_active) : static_cast<int>(m.wParam);
+    m.result = line >= 0 && line < static_cast<int>(m_lines.size()) ? m_lines[line].start : -1;
+}
+
+void CTextServices::MsgLineLength(TMessage& m) {
+    const int pos = static_cast<INT_PTR>(m.wParam) < 0 ? SelMin() : static_cast<int>(m.wParam);
+    const Line& line = m_lines[LineOf(pos)];
+    m.result = line.end - line.start;
+}
+
+void CTextServices::MsgGetLine(TMessage& m) {
+    EnsureLayout();
+    auto* buffer = reinterpret_cast<LPWSTR>(m.lParam);
+    if (buffer && m.wParam < m_lines.size()) {
+        const Line& line = m_lines[m.wParam];
+        const size_t room = *reinterpret_cast<const WORD*>(buffer);
+        const size_t n = std::min<size_t>(room, static_cast<size_t>(line.end - line.start));
+        std::copy_n(m_text.begin() + line.start, n, buffer);
+        m.result = static_cast<LRESULT>(n);
+    }
+}
+
+void CTextServices::MsgGetFirstVisibleLine(TMessage& m) {
+    EnsureLayout();
+    size_t i = 0;
+    while (i + 1 < m_lines.size() && m_lines[i].y + m_lines[i].height <= m_scrollY) {
+        ++i;
+    }
+    m.result = static_cast<LRESULT>(i);
+}
+
+void CTextServices::MsgPosFromChar(TMessage& m) {
+    if (auto* pt = reinterpret_cast<POINTL*>(m.wParam)) {
+        const POINT p = PointOf(static_cast<int>(m.lParam));
+        pt->x = p.x;
+        pt->y = p.y;
+    }
+}
+
+void CTextServices::MsgCharFromPos(TMessage& m) {
+    if (const auto* pt = reinterpret_cast<const POINTL*>(m.lParam)) {
+        m.result = PosAt(POINT{pt->x, pt->y});
+    }
+}
+
+// The view: scrolling, the format rectangle and zoom.
+
+void CTextServices::MsgScrollCaret(TMessage&) {
+    ScrollCaretIntoView();
+    Refresh(false);
+}
+
+void CTextServices::MsgScroll(TMessage& m) {
+    EnsureLayout();
+    const RECT view = ViewRect();
+    const bool vertical = m.msg != WM_HSCROLL;
+    const int page = vertical ? view.bottom - view.top : view.right - view.left;
+    const int lineStep = vertical ? (m_lines.empty() ? 16 : m_lines[0].height) : 16;
+    const int before = vertical ? m_scrollY : m_scrollX;
+    int to = before;
+    switch (LOWORD(m.wParam)) {
+        case SB_LINEUP:
+            to -= lineStep;
+            break;
+        case SB_LINEDOWN:
+            to += lineStep;
+            break;
+        case SB_PAGEUP:
+            to -= page;
+            break;
+        case SB_PAGEDOWN:
+            to += page;
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            to = m.msg == EM_SCROLL ? to : HIWORD(m.wParam);
+            break;
+        case SB_TOP:
+            to = 0;
+            break;
+        case SB_BOTTOM:
+            to = vertical ? m_contentHeight : m_contentWidth;
             break;
         default:
-            hr = S_FALSE;
             break;
     }
+    if (vertical) {
+        SetScroll(m_scrollX, to);
+    } else {
+        SetScroll(to, m_scrollY);
+    }
+    Refresh(false);
+    const int moved = (vertical ? m_scrollY : m_scrollX) - before;
+    m.result = m.msg == EM_SCROLL ? MAKELRESULT(static_cast<WORD>(lineStep ? moved / lineStep : 0), TRUE) : 0;
+}
+
+void CTextServices::MsgLineScroll(TMessage& m) {
+    EnsureLayout();
+    const int lineStep = m_lines.empty() ? 16 : m_lines[0].height;
+    SetScroll(m_scrollX + static_cast<int>(static_cast<INT_PTR>(m.wParam)) * 8,
+              m_scrollY + static_cast<int>(m.lParam) * lineStep);
+    Refresh(false);
+    m.result = TRUE;
+}
+
+void CTextServices::MsgSetRect(TMessage& m) {
+    if (const auto* rect = reinterpret_cast<const RECT*>(m.lParam)) {
+        m_hasFormatRect = true;
+        m_formatRect = *rect;
+    } else {
+        m_hasFormatRect = false;
+    }
+    m_layoutValid = false;
+    Refresh(false);
+}
+
+void CTextServices::MsgGetRect(TMessage& m) {
+    if (auto* rect = reinterpret_cast<RECT*>(m.lParam)) {
+        *rect = ViewRect();
+    }
+}
+
+void CTextServices::MsgSetZoom(TMessage& m) {
+    const int num = static_cast<int>(m.wParam);
+    const int den = static_cast<int>(m.lParam);
+    const long long n64 = num;
+    const long long d64 = den;
+    if ((num == 0 && den == 0) || (num > 0 && den > 0 && n64 * 64 > d64 && n64 < d64 * 64)) {
+        m_zoomNum = num;
+        m_zoomDen = den;
+        m_layoutValid = false;
+        Refresh(false);
+        m.result = TRUE;
+    }
+}
+
+void CTextServices::MsgGetZoom(TMessage& m) {
+    if (m.wParam) {
+        *reinterpret_cast<int*>(m.wParam) = m_zoomNum;
+    }
+    if (m.lParam) {
+        *reinterpret_cast<int*>(m.lParam) = m_zoomDen;
+    }
+    m.result = TRUE;
+}
+
+// The clipboard.
+
+void CTextServices::MsgCanPaste(TMessage& m) {
+    const UINT format = static_cast<UINT>(m.wParam);
+    if (format) {
+        m.result = (format == CF_UNICODETEXT || format == CF_TEXT || format == RtfClipboardFormat()) &&
+                   IsClipboardFormatAvailable(format);
+    } else {
+        m.result = IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT) ||
+                   IsClipboardFormatAvailable(RtfClipboardFormat());
+    }
+}
+
+void CTextServices::MsgPasteSpecial(TMessage& m) {
+    Paste(static_cast<CLIPFORMAT>(m.wParam));
+}
+
+void CTextServices::MsgCopy(TMessage&) {
+    Copy();
+}
+
+void CTextServices::MsgCut(TMessage&) {
+    Cut();
+}
+
+void CTextServices::MsgPaste(TMessage&) {
+    Paste(0);
+}
+
+void CTextServices::MsgClear(TMessage&) {
+    if (!ReadOnly() && SelMin() != SelMax()) {
+        ReplaceSelectionPlain(L"", true);
+    }
+}
+
+// Keys, focus and the mouse.
+
+void CTextServices::MsgKeyDown(TMessage& m) {
+    m.result = OnKeyDown(m.wParam);
+}
+
+void CTextServices::MsgChar(TMessage& m) {
+    m.result = OnChar(static_cast<wchar_t>(m.wParam));
+}
+
+void CTextServices::MsgUniChar(TMessage& m) {
+    m.result = m.wParam == WM_UNICHAR_NOCHAR ? TRUE : OnChar(static_cast<wchar_t>(m.wParam));
+}
+
+void CTextServices::MsgLeaveToHost(TMessage& m) {
+    m.hr = S_FALSE;
+}
+
+void CTextServices::MsgNothing(TMessage&) {}
+
+void CTextServices::MsgSetFocus(TMessage&) {
+    m_focused = true;
+    m_caretCreated = false;
+    UpdateCaret();
+    m_host->TxInvalidateRect(nullptr, FALSE);
+}
+
+void CTextServices::MsgKillFocus(TMessage&) {
+    m_focused = false;
+    m_mouseSelecting = false;
+    m_host->TxShowCaret(FALSE);
+    m_host->TxInvalidateRect(nullptr, FALSE);
+}
+
+void CTextServices::MsgLButtonDown(TMessage& m) {
+    const POINT pt{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    const RECT view = ViewRect();
+    if (pt.x < view.left || pt.x >= view.right || pt.y < view.top || pt.y >= view.bottom) {
+        m.hr = S_FALSE;
+        return;
+    }
+    if (!m_focused) {
+        m_host->TxSetFocus();
+    }
+    const int pos = PosAt(pt);
+    if (m.msg == WM_LBUTTONDBLCLK) {
+        SetSelection(WordStart(pos), WordEnd(pos));
+    } else if (m.wParam & MK_SHIFT) {
+        SetSelection(m_anchor, pos);
+    } else {
+        SetSelection(pos, pos);
+        m_mouseSelecting = true;
+        m_host->TxSetCapture(TRUE);
+    }
+    ScrollCaretIntoView();
+    Refresh(false);
+    NotifySelection();
+}
+
+void CTextServices::MsgMouseMove(TMessage& m) {
+    if (m_mouseSelecting) {
+        const POINT pt{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+        SetSelection(m_anchor, PosAt(pt));
+        ScrollCaretIntoView();
+        Refresh(false);
+        NotifySelection();
+    }
+}
+
+void CTextServices::MsgLButtonUp(TMessage& m) {
+    if (m_mouseSelecting) {
+        m_mouseSelecting = false;
+        if (m.msg == WM_LBUTTONUP) {
+            m_host->TxSetCapture(FALSE);
+        }
+    }
+}
+
+void CTextServices::MsgContextMenu(TMessage&) {
+    if (m_callback) {
+        CHARRANGE range{SelMin(), SelMax()};
+        HMENU menu = nullptr;
+        m_callback->GetContextMenu(range.cpMin == range.cpMax ? SEL_EMPTY : SEL_TEXT, nullptr, &range, &menu);
+    }
+}
+
+void CTextServices::MsgMouseWheel(TMessage& m) {
+    const short delta = GET_WHEEL_DELTA_WPARAM(m.wParam);
+    if (GET_KEYSTATE_WPARAM(m.wParam) & MK_CONTROL) {
+        int num = m_zoomNum > 0 ? m_zoomNum : 100;
+        int den = m_zoomDen > 0 ? m_zoomDen : 100;
+        num = MulDiv(num, 100, den);
+        den = 100;
+        num = std::clamp(num + (delta > 0 ? 10 : -10), 10, 640);
+        m_zoomNum = num;
+        m_zoomDen = den;
+        m_layoutValid = false;
+        Refresh(false);
+    } else {
+        EnsureLayout();
+        const int lineStep = m_lines.empty() ? 16 : m_lines[0].height;
+        SetScroll(m_scrollX, m_scrollY + (delta > 0 ? -3 : 3) * lineStep);
+        Refresh(false);
+    }
+}
+
+void CTextServices::MsgSetCursor(TMessage& m) {
+    m_host->TxSetCursor(LoadCursorW(nullptr, IDC_IBEAM), TRUE);
+    m.result = TRUE;
+}
+
+// Which handler takes which message; a message that is not listed goes back to the host (S_FALSE).
+CTextServices::MessageHandler CTextServices::HandlerOf(UINT msg) {
+    struct TEntry {
+        UINT msg;
+        MessageHandler handler;
+    };
+    using S = CTextServices;
+    static constexpr TEntry kHandlers[] = {
+        {WM_SETTEXT, &S::MsgSetText},
+        {WM_GETTEXT, &S::MsgGetText},
+        {WM_GETTEXTLENGTH, &S::MsgGetTextLength},
+        {EM_SETTEXTEX, &S::MsgSetTextEx},
+        {EM_GETTEXTEX, &S::MsgGetTextEx},
+        {EM_GETTEXTLENGTHEX, &S::MsgGetTextLengthEx},
+        {EM_GETTEXTRANGE, &S::MsgGetTextRange},
+        {EM_EXGETSEL, &S::MsgExGetSel},
+        {EM_EXSETSEL, &S::MsgSetSel},
+        {EM_SETSEL, &S::MsgSetSel},
+        {EM_GETSEL, &S::MsgGetSel},
+        {EM_GETSELTEXT, &S::MsgGetSelText},
+        {EM_SELECTIONTYPE, &S::MsgSelectionType},
+        {EM_REPLACESEL, &S::MsgReplaceSel},
+        {EM_SETCHARFORMAT, &S::MsgSetCharFormat},
+        {EM_GETCHARFORMAT, &S::MsgGetCharFormat},
+        {EM_SETPARAFORMAT, &S::MsgSetParaFormat},
+        {EM_GETPARAFORMAT, &S::MsgGetParaFormat},
+        {EM_STREAMIN, &S::MsgStreamIn},
+        {EM_STREAMOUT, &S::MsgStreamOut},
+        {EM_FINDTEXTW, &S::MsgFindText},
+        {EM_FINDTEXTEXW, &S::MsgFindText},
+        {EM_SETEVENTMASK, &S::MsgSetEventMask},
+        {EM_GETEVENTMASK, &S::MsgGetEventMask},
+        {EM_SETBKGNDCOLOR, &S::MsgSetBkgndColor},
+        {EM_SETLANGOPTIONS, &S::MsgSetLangOptions},
+        {EM_GETLANGOPTIONS, &S::MsgGetLangOptions},
+        {EM_SETOLECALLBACK, &S::MsgSetOleCallback},
+        {EM_GETOLEINTERFACE, &S::MsgGetOleInterface},
+        {EM_CANUNDO, &S::MsgCanUndo},
+        {EM_CANREDO, &S::MsgCanRedo},
+        {EM_UNDO, &S::MsgUndo},
+        {WM_UNDO, &S::MsgUndo},
+        {EM_REDO, &S::MsgRedo},
+        {EM_EMPTYUNDOBUFFER, &S::MsgEmptyUndoBuffer},
+        {EM_STOPGROUPTYPING, &S::MsgStopGroupTyping},
+        {EM_LIMITTEXT, &S::MsgLimitText},
+        {EM_EXLIMITTEXT, &S::MsgExLimitText},
+        {EM_GETLIMITTEXT, &S::MsgGetLimitText},
+        {EM_GETMODIFY, &S::MsgGetModify},
+        {EM_SETMODIFY, &S::MsgSetModify},
+        {EM_SETREADONLY, &S::MsgSetReadOnly},
+        {EM_HIDESELECTION, &S::MsgHideSelection},
+        {EM_GETLINECOUNT, &S::MsgGetLineCount},
+        {EM_LINEFROMCHAR, &S::MsgLineFromChar},
+        {EM_EXLINEFROMCHAR, &S::MsgExLineFromChar},
+        {EM_LINEINDEX, &S::MsgLineIndex},
+        {EM_LINELENGTH, &S::MsgLineLength},
+        {EM_GETLINE, &S::MsgGetLine},
+        {EM_GETFIRSTVISIBLELINE, &S::MsgGetFirstVisibleLine},
+        {EM_POSFROMCHAR, &S::MsgPosFromChar},
+        {EM_CHARFROMPOS, &S::MsgCharFromPos},
+        {EM_SCROLLCARET, &S::MsgScrollCaret},
+        {EM_SCROLL, &S::MsgScroll},
+        {WM_VSCROLL, &S::MsgScroll},
+        {WM_HSCROLL, &S::MsgScroll},
+        {EM_LINESCROLL, &S::MsgLineScroll},
+        {EM_SETRECT, &S::MsgSetRect},
+        {EM_SETRECT + 1, &S::MsgSetRect},  // EM_SETRECTNP
+        {EM_GETRECT, &S::MsgGetRect},
+        {EM_SETZOOM, &S::MsgSetZoom},
+        {EM_GETZOOM, &S::MsgGetZoom},
+        {EM_CANPASTE, &S::MsgCanPaste},
+        {EM_PASTESPECIAL, &S::MsgPasteSpecial},
+        {WM_COPY, &S::MsgCopy},
+        {WM_CUT, &S::MsgCut},
+        {WM_PASTE, &S::MsgPaste},
+        {WM_CLEAR, &S::MsgClear},
+        {WM_KEYDOWN, &S::MsgKeyDown},
+        {WM_CHAR, &S::MsgChar},
+        {WM_IME_CHAR, &S::MsgChar},
+        {WM_UNICHAR, &S::MsgUniChar},
+        {WM_KEYUP, &S::MsgLeaveToHost},
+        {WM_SYSKEYDOWN, &S::MsgLeaveToHost},
+        {WM_SYSKEYUP, &S::MsgLeaveToHost},
+        {WM_SYSCHAR, &S::MsgLeaveToHost},
+        {WM_DEADCHAR, &S::MsgLeaveToHost},
+        {WM_SETFOCUS, &S::MsgSetFocus},
+        {WM_KILLFOCUS, &S::MsgKillFocus},
+        {WM_LBUTTONDOWN, &S::MsgLButtonDown},
+        {WM_LBUTTONDBLCLK, &S::MsgLButtonDown},
+        {WM_MOUSEMOVE, &S::MsgMouseMove},
+        {WM_LBUTTONUP, &S::MsgLButtonUp},
+        {WM_CAPTURECHANGED, &S::MsgLButtonUp},
+        {WM_RBUTTONDOWN, &S::MsgNothing},
+        {WM_RBUTTONUP, &S::MsgNothing},
+        {WM_CONTEXTMENU, &S::MsgContextMenu},
+        {WM_MOUSEWHEEL, &S::MsgMouseWheel},
+        {WM_SETCURSOR, &S::MsgSetCursor},
+        {WM_TIMER, &S::MsgNothing},
+    };
+    for (const TEntry& e : kHandlers) {
+        if (e.msg == msg) {
+            return e.handler;
+        }
+    }
+    return &S::MsgLeaveToHost;
+}
+
+HRESULT CTextServices::TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    TMessage m{msg, wParam, lParam};
+    // Held for the message: a notification may make the owner release the services.
+    AddRef();
+    (this->*HandlerOf(msg))(m);
     if (result) {
-        *result = r;
+        *result = m.result;
     }
     Release();
-    return hr;
+    return m.hr;
 }
 
 HRESULT CreateTextServicesImpl(IUnknown* outer, ITextHost* host, IUnknown** out) {

@@ -23,33 +23,33 @@ const std::wstring kEmpty;
 
 }  // namespace
 
-RECT PlaceBoxInArea(RECT a, SIZE box, int d) {
+RECT PlaceBoxInArea(RECT a, SIZE box, EBoxPlace d) {
     const LONG cx = box.cx;
     const LONG cy = box.cy;
     const LONG midX = a.left + (a.right - a.left - cx) / 2;
     const LONG midY = a.top + (a.bottom - a.top - cy) / 2;
     switch (d) {
-        case -1:
-        case 4:
-        case 5: {
+        case EBoxPlace::Centre:
+        case EBoxPlace::Centre4:
+        case EBoxPlace::Centre5: {
             LONG top = midY < 0 ? a.top : midY;
             return RECT{midX, top, midX + cx, std::min<LONG>(top + cy, a.bottom)};
         }
-        case 0:
+        case EBoxPlace::Left:
             return RECT{a.left, midY, a.left + cx, midY + cy};
-        case 1:
+        case EBoxPlace::Top:
             return RECT{midX, a.top, midX + cx, a.top + cy};
-        case 2:
+        case EBoxPlace::Right:
             return RECT{a.right - cx, midY, a.right, midY + cy};
-        case 3:
+        case EBoxPlace::Bottom:
             return RECT{midX, a.bottom - cy, midX + cx, a.bottom};
-        case 6:
+        case EBoxPlace::TopLeft:
             return RECT{a.left, a.top, a.left + cx, a.top + cy};
-        case 7:
+        case EBoxPlace::TopRight:
             return RECT{a.right - cx, a.top, a.right, a.top + cy};
-        case 8:
+        case EBoxPlace::BottomLeft:
             return RECT{a.left, a.bottom - cy, a.left + cx, a.bottom};
-        case 9:
+        case EBoxPlace::BottomRight:
             return RECT{a.right - cx, a.bottom - cy, a.right, a.bottom};
         default:
             return RECT{0, 0, 0, 0};
@@ -121,14 +121,16 @@ void CXButton::SetTextColorAll(COLORREF color) {
 }
 
 void CXButton::SetTextAlign(int align) {
-    static constexpr int kDock[] = {-1, 0, 1, 2, 3, 6, 7, 8, 9};
+    static constexpr EBoxPlace kDock[] = {EBoxPlace::Centre,   EBoxPlace::Left,       EBoxPlace::Top,
+                                          EBoxPlace::Right,    EBoxPlace::Bottom,     EBoxPlace::TopLeft,
+                                          EBoxPlace::TopRight, EBoxPlace::BottomLeft, EBoxPlace::BottomRight};
     if (align >= 0 && align <= 8) {
         TextDockType = kDock[align];
     }
 }
 
 void CXButton::SetIconRect(RECT rect) {
-    IconDockType = 6;
+    IconDockType = EBoxPlace::TopLeft;
     m_scale->ScaleRect(rect);
     IconMargin = RECT{rect.left, rect.top, 0, 0};
 }
@@ -311,13 +313,13 @@ HRESULT CXButton::SetProperties(PropertyMap* map) {
         ForceIconSize = SIZE{m_scale->ScaleValue(wh[0]), m_scale->ScaleValue(wh[1])};
     }
     if (const PropertyValue* v = FindProperty(m, "TextDockType")) {
-        TextDockType = ParseInt(v->Text);
+        TextDockType = static_cast<EBoxPlace>(ParseInt(v->Text));
     }
     if (const PropertyValue* v = FindProperty(m, "Text2DockType")) {
-        Text2DockType = ParseInt(v->Text);
+        Text2DockType = static_cast<EBoxPlace>(ParseInt(v->Text));
     }
     if (const PropertyValue* v = FindProperty(m, "IconDockType")) {
-        IconDockType = ParseInt(v->Text);
+        IconDockType = static_cast<EBoxPlace>(ParseInt(v->Text));
     }
     if (const PropertyValue* v = FindProperty(m, "Face")) {
         Face = ParseInt(v->Text);

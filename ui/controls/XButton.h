@@ -20,10 +20,26 @@ inline constexpr int kButtonUp = 7;
 
 enum ButtonState { kStateNormal = 0, kStateHover = 1, kStatePressed = 2, kStatePushed = 3 };
 
-// Places a box of the given size in an area by dock type (-1, 4, 5 centre; 0 left; 1 top; 2 right;
-// 3 bottom; 6 to 9 the corners top left, top right, bottom left, bottom right); anything else gives the
-// empty rectangle.
-RECT PlaceBoxInArea(RECT area, SIZE box, int dockType);
+// Where a button places its icon and texts in its own area: the numbers of the skins' TextDockType,
+// Text2DockType and IconDockType attributes. A type of its own, apart from the frame's EDockType (where
+// 6 is absolute, not the top left corner), so that one can never be passed for the other.
+enum class EBoxPlace : int {
+    Centre = -1,
+    Left = 0,
+    Top = 1,
+    Right = 2,
+    Bottom = 3,
+    Centre4 = 4,
+    Centre5 = 5,
+    TopLeft = 6,
+    TopRight = 7,
+    BottomLeft = 8,
+    BottomRight = 9,
+};
+
+// Places a box of the given size in an area (-1, 4, 5 centre; 0 left; 1 top; 2 right; 3 bottom; 6 to 9
+// the corners top left, top right, bottom left, bottom right); anything else gives the empty rectangle.
+RECT PlaceBoxInArea(RECT area, SIZE box, EBoxPlace place);
 
 class CToolTipWnd;
 
@@ -84,9 +100,9 @@ public:
     COLORREF TextColor2 = 0;
     std::wstring Texts[4];
     std::wstring Text2;
-    int TextDockType = -1;
-    int Text2DockType = -1;
-    int IconDockType = -1;
+    EBoxPlace TextDockType = EBoxPlace::Centre;
+    EBoxPlace Text2DockType = EBoxPlace::Centre;
+    EBoxPlace IconDockType = EBoxPlace::Centre;
     RECT TextMargin{};
     RECT TextMargin2{};
     RECT IconMargin{};

@@ -45,7 +45,7 @@ HRESULT CXDockPanel::Relayout() {
         const RECT cr = child->GetRect();
         int w = cr.right - cr.left;
         int h = cr.bottom - cr.top;
-        const int d = child->GetDockType();
+        const EDockType d = child->GetDockType();
         const bool autoW = child->IsAutoWidth();
         const bool autoH = child->IsAutoHeight();
         if (autoW || autoH) {

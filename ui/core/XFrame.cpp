@@ -776,7 +776,7 @@ HRESULT CXFrame::SetProperties(PropertyMap* map) {
         m_marginType = ParseInt(v->Text);
     }
     if (auto* v = FindProperty(m, "DockType")) {
-        m_dockType = ParseInt(v->Text);
+        m_dockType = static_cast<EDockType>(ParseInt(v->Text));
     }
     if (auto* v = FindProperty(m, "CursorType")) {
         SetCursorType(ParseInt(v->Text));

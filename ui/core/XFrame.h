@@ -35,24 +35,41 @@ enum : int {
     kFrameEventMouseMove = 608,
 };
 
-// Dock types of the parent's dock layout.
-enum : int {
-    kDockLeft = 0,
-    kDockTop = 1,
-    kDockRight = 2,
-    kDockBottom = 3,
-    kDockFill = 4,
-    kDockCenter = 5,
-    kDockAbsolute = 6,
-    kDockTopRight = 7,
-    kDockBottomLeft = 8,
-    kDockBottomRight = 9,
-    kDockTopEdge = 10,
-    kDockBottomEdge = 11,
-    kDockTopRight2 = 12,
-    kDockRightEdge = 13,
-    kDockAbsolute2 = 14,
+// Where a frame stands in its parent's dock layout: the numbers of the skins' DockType attribute.
+// A type of its own, so that a button's placement of its icon and texts (EBoxPlace, where 6 is the
+// top left corner) can never be passed for it (6 is absolute here).
+enum class EDockType : int {
+    Left = 0,
+    Top = 1,
+    Right = 2,
+    Bottom = 3,
+    Fill = 4,
+    Center = 5,
+    Absolute = 6,
+    TopRight = 7,
+    BottomLeft = 8,
+    BottomRight = 9,
+    TopEdge = 10,
+    BottomEdge = 11,
+    TopRight2 = 12,
+    RightEdge = 13,
+    Absolute2 = 14,
 };
+inline constexpr EDockType kDockLeft = EDockType::Left;
+inline constexpr EDockType kDockTop = EDockType::Top;
+inline constexpr EDockType kDockRight = EDockType::Right;
+inline constexpr EDockType kDockBottom = EDockType::Bottom;
+inline constexpr EDockType kDockFill = EDockType::Fill;
+inline constexpr EDockType kDockCenter = EDockType::Center;
+inline constexpr EDockType kDockAbsolute = EDockType::Absolute;
+inline constexpr EDockType kDockTopRight = EDockType::TopRight;
+inline constexpr EDockType kDockBottomLeft = EDockType::BottomLeft;
+inline constexpr EDockType kDockBottomRight = EDockType::BottomRight;
+inline constexpr EDockType kDockTopEdge = EDockType::TopEdge;
+inline constexpr EDockType kDockBottomEdge = EDockType::BottomEdge;
+inline constexpr EDockType kDockTopRight2 = EDockType::TopRight2;
+inline constexpr EDockType kDockRightEdge = EDockType::RightEdge;
+inline constexpr EDockType kDockAbsolute2 = EDockType::Absolute2;
 
 class CXFrame : public CXElement {
 public:
@@ -148,7 +165,7 @@ public:
     HRESULT NotifyMessageObservers(CXFrame* sender, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled);
     void SetNoPaint(bool noPaint);
     void SetHitTestTransparent();
-    void SetDockType(int type) { m_dockType = type; }
+    void SetDockType(EDockType type) { m_dockType = type; }
     void SetMarginType(int type) { m_marginType = type; }
     void SetToolTip(const std::wstring& text) { m_toolTip = text; }
     // The WM_SETCURSOR work; the resize zone (0 to 8) under the cursor.
@@ -156,7 +173,7 @@ public:
     int HitTestBorder();
 
     // State read by the layout, the host and the tests.
-    int GetDockType() const { return m_dockType; }
+    EDockType GetDockType() const { return m_dockType; }
     int GetMarginType() const { return m_marginType; }
     bool IsAutoWidth() const { return m_autoWidth; }
     bool IsAutoHeight() const { return m_autoHeight; }
@@ -197,7 +214,7 @@ protected:
     BYTE m_alpha = 255;
     bool m_autoHeight = false;
     bool m_autoWidth = false;
-    int m_dockType = kDockFill;
+    EDockType m_dockType = kDockFill;
     bool m_layoutPending = false;
     bool m_sensitiveChildSize = false;
     int m_ncHitTest = 1;

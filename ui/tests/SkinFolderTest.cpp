@@ -22,7 +22,7 @@ std::wstring Describe(CXFrame* f, int depth) {
     std::wstring s = std::wstring(static_cast<size_t>(depth) * 2, L' ') + f->GetName() + L" " +
                      std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," +
                      std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom) + L" dock " +
-                     std::to_wstring(f->GetDockType()) + (f->GetBackground() ? L" bg" : L"") + L"\n";
+                     std::to_wstring(static_cast<int>(f->GetDockType())) + (f->GetBackground() ? L" bg" : L"") + L"\n";
     for (int i = 0; i < f->GetChildCount(); ++i) {
         s += Describe(f->GetChild(i), depth + 1);
     }
@@ -82,8 +82,8 @@ TEST_F(SkinFolderTest, FolderAndPackageGiveTheSameTrees) {
     ASSERT_GE(defs.size(), 2u);
 
     // The folder form alone, from a copy without the packed file beside it.
-    char pattern[] = "/tmp/np-ui-skinform-XXXXXX";
-    const fs::path copy = fs::path(::mkdtemp(pattern)) / "skin";
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-ui-skinform-XXXXXX").string();
+    const fs::path copy = fs::path(::mkdtemp(pattern.data())) / "skin";
     fs::copy(built, copy, fs::copy_options::recursive);
     ASSERT_EQ(GetSkinFileManager()->Source().Open(copy.wstring()), E_INVALIDARG);
     const auto fromFolder = LoadAll(defs);

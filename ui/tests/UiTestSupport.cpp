@@ -1,5 +1,6 @@
 #include "ui/tests/UiTestSupport.h"
 
+#include <filesystem>
 #include <stdlib.h>
 
 #include "platform/win/Display.h"
@@ -97,7 +98,7 @@ XPtr<CXBrush> MakeBrush(COLORREF color) {
     return brush;
 }
 
-XPtr<CXFrame> MakeFrame(RECT rect, COLORREF color, int dockType) {
+XPtr<CXFrame> MakeFrame(RECT rect, COLORREF color, EDockType dockType) {
     XPtr<CXFrame> frame(new CXDockPanel());
     frame->SetRect(rect, false);
     frame->SetMargin(RECT{rect.left, rect.top, 0, 0}, false);
@@ -113,8 +114,8 @@ POINT ScreenPoint(HWND hwnd, int x, int y) {
 }
 
 void UiTest::SetUp() {
-    char pattern[] = "/tmp/np-ui-test-XXXXXX";
-    m_runtime = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-ui-test-XXXXXX").string();
+    m_runtime = ::mkdtemp(pattern.data());
     ::setenv("NP_RUNTIME_DIR", m_runtime.c_str(), 1);
     ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
     np::win::test::UseTestClock(true);

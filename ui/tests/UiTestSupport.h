@@ -36,7 +36,7 @@ XPtr<CXBrush> MakeBrush(COLORREF color);
 XPtr<CXBrush> MakeSizedBrush(COLORREF color, int cx, int cy);
 // "left,top,right,bottom", for comparing rectangles in expectations.
 std::string RectText(RECT r);
-XPtr<CXFrame> MakeFrame(RECT rect, COLORREF color, int dockType = kDockAbsolute);
+XPtr<CXFrame> MakeFrame(RECT rect, COLORREF color, EDockType dockType = kDockAbsolute);
 
 class UiTest : public ::testing::Test {
 protected:

@@ -13,11 +13,6 @@ std::wstring dwgDecodeText(std::string_view bytes, int codePage);
 // Decodes UTF-16LE code units (surrogate pairs joined) and expands \U+XXXX escapes.
 std::wstring dwgDecodeUtf16(const char16_t* units, size_t count);
 
-// The iconv name of a drawing code-page number; nullptr when unknown.
-const char* dwgCodePageName(int codePage);
-
-// The name DXF gives the code page in $DWGCODEPAGE ("ANSI_1252", "ANSI_936", ...); "ANSI_1252" when
-// unknown.
-const char* dwgCodePageDxfName(int codePage);
+// The numbers, names and system code pages of the drawing code pages are in kit/db/DbCodePages.h.
 
 }  // namespace kit::dwg

@@ -142,6 +142,76 @@ DwgError readSystemPage2004(const uint8_t* file, size_t size, uint64_t offset, u
     return {};
 }
 
+// ---------------------------------------------------------------- the section walker of paged files
+
+// One section as a paged layout's section map describes it.
+struct TSectionEntry {
+    std::string name;
+    uint64_t dataSize = 0;     // the section's size
+    uint64_t pagesSpan = 0;    // what its pages may cover before the content is cut to dataSize
+    uint64_t maxPageSize = 0;  // the largest page it announces, where pagesSpan does not bound it
+    bool encrypted = false;
+};
+
+// The section the reader keeps under a name, or null for a section it does not read.
+DwgSection* sectionNamed(DwgFileSections& out, const std::string& name) {
+    if (name == "AcDb:Header")
+        return &out.header;
+    if (name == "AcDb:Classes")
+        return &out.classes;
+    if (name == "AcDb:Handles")
+        return &out.handles;
+    if (name == "AcDb:AcDbObjects")
+        return &out.objects;
+    if (name == "AcDb:AuxHeader")
+        return &out.auxHeader;
+    if (name == "AcDb:Template")
+        return &out.templ;
+    return nullptr;
+}
+
+// Walks the section map of a paged file (2004 and later): `next(entry, more)` reads the next entry
+// of the layout's map (more = false at its end), `readPages(entry, content)` copies that entry's
+// pages into content. The walker lists every named section, reads the ones the reader keeps, and
+// checks what both layouts check alike: encryption, plausible sizes, the required sections.
+template <class NextEntry, class ReadPages>
+DwgError walkSections(DwgFileSections& out, NextEntry next, ReadPages readPages) {
+    for (;;) {
+        TSectionEntry entry;
+        bool more = false;
+        if (auto e = next(entry, more); !e.ok())
+            return e;
+        if (!more)
+            break;
+        if (entry.name.empty())
+            continue;
+        out.sectionNames.push_back(entry.name);
+        DwgSection* target = sectionNamed(out, entry.name);
+        if (!target)
+            continue;
+        if (entry.encrypted)
+            return fail(DwgStatus::Encrypted, "section " + entry.name + " is encrypted");
+        if (entry.dataSize > kMaxSectionSize || entry.pagesSpan > kMaxSectionSize ||
+            entry.maxPageSize > kMaxSectionSize) {
+            return fail(DwgStatus::Damaged, "section " + entry.name + " announces an implausible size");
+        }
+        std::vector<uint8_t> content(std::max(entry.pagesSpan, entry.dataSize), 0);
+        if (auto e = readPages(entry, content); !e.ok())
+            return e;
+        content.resize(entry.dataSize);
+        target->owned = std::move(content);
+        target->data = target->owned.data();
+        target->size = target->owned.size();
+        if (target->data == nullptr)
+            target->data = reinterpret_cast<const uint8_t*>("");
+    }
+    if (!out.header.present() || !out.classes.present() || !out.handles.present() || !out.objects.present()) {
+        return fail(DwgStatus::Damaged,
+                    "a required section (header, classes, object map or objects) is missing");
+    }
+    return {};
+}
+
 DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
     if (size < 0x100)
         return fail(DwgStatus::Truncated, "file header is incomplete");
@@ -192,62 +262,48 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
     if (sectionMap.size() < 20)
         return fail(DwgStatus::Damaged, "section map is empty");
 
-    uint32_t sectionCount = rl(sectionMap.data());
+    const uint32_t sectionCount = rl(sectionMap.data());
+    uint32_t listed = 0;
     size_t p = 20;
-    for (uint32_t s = 0; s < sectionCount; ++s) {
+    const uint8_t* pageList = nullptr;
+    uint32_t pageCount = 0;
+    uint32_t maxPageSize = 0;
+    uint32_t compression = 0;
+    auto next = [&](TSectionEntry& entry, bool& more) -> DwgError {
+        more = listed++ < sectionCount;
+        if (!more)
+            return {};
         if (sectionMap.size() - p < 0x60)
             return fail(DwgStatus::Damaged, "section map is cut off");
         const uint8_t* d = sectionMap.data() + p;
-        uint64_t dataSize = rll(d);
-        uint32_t pageCount = rl(d + 8);
-        uint32_t maxPageSize = rl(d + 12);
-        uint32_t compression = rl(d + 20);
-        uint32_t encryption = rl(d + 28);
-        std::string name(reinterpret_cast<const char*>(d + 32),
-                         strnlen(reinterpret_cast<const char*>(d + 32), 64));
+        entry.dataSize = rll(d);
+        pageCount = rl(d + 8);
+        maxPageSize = rl(d + 12);
+        compression = rl(d + 20);
+        entry.encrypted = rl(d + 28) == 1;
+        entry.name.assign(reinterpret_cast<const char*>(d + 32),
+                          strnlen(reinterpret_cast<const char*>(d + 32), 64));
+        entry.pagesSpan = static_cast<uint64_t>(pageCount) * maxPageSize;
         p += 0x60;
         if (static_cast<uint64_t>(pageCount) * 16 > sectionMap.size() - p) {
-            return fail(DwgStatus::Damaged, "section map entry of " + name + " is cut off");
+            return fail(DwgStatus::Damaged, "section map entry of " + entry.name + " is cut off");
         }
-        const uint8_t* pageList = sectionMap.data() + p;
+        pageList = sectionMap.data() + p;
         p += static_cast<size_t>(pageCount) * 16;
-        if (!name.empty())
-            out.sectionNames.push_back(name);
-
-        DwgSection* target = nullptr;
-        if (name == "AcDb:Header")
-            target = &out.header;
-        else if (name == "AcDb:Classes")
-            target = &out.classes;
-        else if (name == "AcDb:Handles")
-            target = &out.handles;
-        else if (name == "AcDb:AcDbObjects")
-            target = &out.objects;
-        else if (name == "AcDb:AuxHeader")
-            target = &out.auxHeader;
-        else if (name == "AcDb:Template")
-            target = &out.templ;
-        if (!target)
-            continue;
-        if (encryption == 1)
-            return fail(DwgStatus::Encrypted, "section " + name + " is encrypted");
-        uint64_t capacity = static_cast<uint64_t>(pageCount) * maxPageSize;
-        if (dataSize > kMaxSectionSize || capacity > kMaxSectionSize) {
-            return fail(DwgStatus::Damaged, "section " + name + " announces an implausible size");
-        }
-        std::vector<uint8_t> content(std::max<uint64_t>(capacity, dataSize), 0);
+        return {};
+    };
+    auto readPages = [&](const TSectionEntry& entry, std::vector<uint8_t>& content) -> DwgError {
         for (uint32_t i = 0; i < pageCount; ++i) {
             const uint8_t* e = pageList + 16 * i;
             uint32_t pageId = rl(e);
             uint64_t start = rll(e + 8);
+            const std::string what = "page " + std::to_string(pageId) + " of " + entry.name;
             auto loc = pages.find(pageId);
             if (loc == pages.end())
-                return fail(DwgStatus::Damaged,
-                            "page " + std::to_string(pageId) + " of " + name + " is not mapped");
+                return fail(DwgStatus::Damaged, what + " is not mapped");
             uint64_t at = loc->second.offset;
             if (at > size || size - at < 32)
-                return fail(DwgStatus::Truncated,
-                            "page " + std::to_string(pageId) + " of " + name + " is cut off");
+                return fail(DwgStatus::Truncated, what + " is cut off");
             uint8_t ph[32];
             uint32_t mask = 0x4164536B ^ static_cast<uint32_t>(at);
             for (int w = 0; w < 8; ++w) {
@@ -255,44 +311,27 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
                 std::memcpy(ph + 4 * w, &v, 4);
             }
             if (rl(ph) != 0x4163043B)
-                return fail(DwgStatus::Damaged,
-                            "page " + std::to_string(pageId) + " of " + name + " has a wrong signature");
+                return fail(DwgStatus::Damaged, what + " has a wrong signature");
             uint32_t c = rl(ph + 8);
             if (c > size - at - 32)
-                return fail(DwgStatus::Truncated,
-                            "page " + std::to_string(pageId) + " of " + name + " is cut off");
+                return fail(DwgStatus::Truncated, what + " is cut off");
             const uint8_t* pdata = file + at + 32;
-            if (out.verifyChecksums && dwgPageChecksum(0, pdata, c) != rl(ph + 0x1C)) {
-                return fail(DwgStatus::Damaged,
-                            "page " + std::to_string(pageId) + " of " + name + " fails its checksum");
-            }
-            if (start > content.size() || content.size() - start < maxPageSize) {
-                return fail(DwgStatus::Damaged,
-                            "page " + std::to_string(pageId) + " of " + name + " lies outside its section");
-            }
+            if (out.verifyChecksums && dwgPageChecksum(0, pdata, c) != rl(ph + 0x1C))
+                return fail(DwgStatus::Damaged, what + " fails its checksum");
+            if (start > content.size() || content.size() - start < maxPageSize)
+                return fail(DwgStatus::Damaged, what + " lies outside its section");
             if (compression == 2) {
                 std::vector<uint8_t> buf(maxPageSize, 0);
-                if (!dwgDecompress2004(pdata, c, buf)) {
-                    return fail(DwgStatus::Damaged,
-                                "page " + std::to_string(pageId) + " of " + name + " does not decompress");
-                }
+                if (!dwgDecompress2004(pdata, c, buf))
+                    return fail(DwgStatus::Damaged, what + " does not decompress");
                 copyBytes(content.data() + start, buf.data(), buf.size());
             } else {
                 copyBytes(content.data() + start, pdata, std::min<size_t>(c, maxPageSize));
             }
         }
-        content.resize(dataSize);
-        target->owned = std::move(content);
-        target->data = target->owned.data();
-        target->size = target->owned.size();
-        if (target->data == nullptr)
-            target->data = reinterpret_cast<const uint8_t*>("");
-    }
-    if (!out.header.present() || !out.classes.present() || !out.handles.present() || !out.objects.present()) {
-        return fail(DwgStatus::Damaged,
-                    "a required section (header, classes, object map or objects) is missing");
-    }
-    return {};
+        return {};
+    };
+    return walkSections(out, next, readPages);
 }
 
 // ---------------------------------------------------------------- 2007
@@ -376,54 +415,38 @@ DwgError readR2007(const uint8_t* file, size_t size, DwgFileSections& out) {
     }
 
     size_t p = 0;
-    while (sectionsMap.size() - p >= 64) {
+    const uint8_t* pageList = nullptr;
+    uint64_t pageCount = 0;
+    uint64_t encoding = 0;
+    auto next = [&](TSectionEntry& entry, bool& more) -> DwgError {
+        more = sectionsMap.size() - p >= 64;
+        if (!more)
+            return {};
         const uint8_t* d = sectionsMap.data() + p;
-        uint64_t dataSize = rll(d);
-        uint64_t maxSize = rll(d + 8);
-        uint64_t encrypted = rll(d + 16);
+        entry.dataSize = rll(d);
+        entry.maxPageSize = rll(d + 8);
+        entry.encrypted = rll(d + 16) == 1;
         uint64_t nameLength = rll(d + 32);
-        uint64_t encoding = rll(d + 48);
-        uint64_t pageCount = rll(d + 56);
+        encoding = rll(d + 48);
+        pageCount = rll(d + 56);
         p += 64;
         if (nameLength > sectionsMap.size() - p)
             return fail(DwgStatus::Damaged, "sections map is cut off");
-        std::string name;
         for (uint64_t i = 0; i + 1 < nameLength; i += 2) {
             char16_t u = static_cast<char16_t>(sectionsMap[p + i] | (sectionsMap[p + i + 1] << 8));
             if (u == 0)
                 break;
-            name.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+            entry.name.push_back(u < 0x80 ? static_cast<char>(u) : '?');
         }
         p += nameLength;
         if (pageCount > (sectionsMap.size() - p) / 56)
-            return fail(DwgStatus::Damaged, "sections map entry of " + name + " is cut off");
-        const uint8_t* pageList = sectionsMap.data() + p;
+            return fail(DwgStatus::Damaged, "sections map entry of " + entry.name + " is cut off");
+        pageList = sectionsMap.data() + p;
         p += pageCount * 56;
-        if (name.empty())
-            continue;
-        out.sectionNames.push_back(name);
-
-        DwgSection* target = nullptr;
-        if (name == "AcDb:Header")
-            target = &out.header;
-        else if (name == "AcDb:Classes")
-            target = &out.classes;
-        else if (name == "AcDb:Handles")
-            target = &out.handles;
-        else if (name == "AcDb:AcDbObjects")
-            target = &out.objects;
-        else if (name == "AcDb:AuxHeader")
-            target = &out.auxHeader;
-        else if (name == "AcDb:Template")
-            target = &out.templ;
-        if (!target)
-            continue;
-        if (encrypted == 1)
-            return fail(DwgStatus::Encrypted, "section " + name + " is encrypted");
-        if (dataSize > kMaxSectionSize || maxSize > kMaxSectionSize) {
-            return fail(DwgStatus::Damaged, "section " + name + " announces an implausible size");
-        }
-        std::vector<uint8_t> content(dataSize, 0);
+        return {};
+    };
+    auto readPages = [&](const TSectionEntry& entry, std::vector<uint8_t>& content) -> DwgError {
+        const uint64_t dataSize = entry.dataSize;
         for (uint64_t i = 0; i < pageCount; ++i) {
             const uint8_t* e = pageList + 56 * i;
             uint64_t start = rll(e);
@@ -431,7 +454,7 @@ DwgError readR2007(const uint8_t* file, size_t size, DwgFileSections& out) {
             uint64_t uncomp = rll(e + 24);
             uint64_t comp = rll(e + 32);
             auto loc = pages.find(pageId);
-            std::string what = "page " + std::to_string(pageId) + " of " + name;
+            const std::string what = "page " + std::to_string(pageId) + " of " + entry.name;
             if (loc == pages.end())
                 return fail(DwgStatus::Damaged, what + " is not mapped");
             if (uncomp > kMaxSectionSize || comp > kMaxSectionSize || start > dataSize)
@@ -457,17 +480,9 @@ DwgError readR2007(const uint8_t* file, size_t size, DwgFileSections& out) {
             size_t n = std::min<uint64_t>(uncomp, dataSize - start);
             copyBytes(content.data() + start, buf.data(), n);
         }
-        target->owned = std::move(content);
-        target->data = target->owned.data();
-        target->size = target->owned.size();
-        if (target->data == nullptr)
-            target->data = reinterpret_cast<const uint8_t*>("");
-    }
-    if (!out.header.present() || !out.classes.present() || !out.handles.present() || !out.objects.present()) {
-        return fail(DwgStatus::Damaged,
-                    "a required section (header, classes, object map or objects) is missing");
-    }
-    return {};
+        return {};
+    };
+    return walkSections(out, next, readPages);
 }
 
 }  // namespace

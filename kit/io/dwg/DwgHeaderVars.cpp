@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kit/db/DbCodePages.h"
 #include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgClasses.h"
 #include "kit/io/dwg/DwgCodePage.h"
@@ -593,7 +594,7 @@ DwgError readDwgHeaderVars(const DwgFileSections& sections, DwgHeaderVars& out) 
         return DwgError::make(DwgStatus::Damaged, "header variables end before all variables are read");
     }
     out.set("ACADVER", std::wstring(dwgVersionTag(ver), dwgVersionTag(ver) + 6));
-    const char* codePage = dwgCodePageDxfName(sections.codePage);
+    const char* codePage = kit::dxfCodePageName(sections.codePage);
     out.set("DWGCODEPAGE", std::wstring(codePage, codePage + std::strlen(codePage)));
     out.set("ACADMAINTVER", int64_t{sections.maintenanceRelease});
 

@@ -120,6 +120,42 @@ bool dwgTypeIsEntity(uint16_t type) {
     return t && t->entity;
 }
 
+bool isTableRecordType(uint16_t type) {
+    switch (type) {
+        case DwgType::kBlockHeader:
+        case DwgType::kLayer:
+        case DwgType::kStyle:
+        case DwgType::kLtype:
+        case DwgType::kView:
+        case DwgType::kUcs:
+        case DwgType::kVport:
+        case DwgType::kAppid:
+        case DwgType::kDimstyle:
+        case DwgType::kVxTableRecord:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isTableControlType(uint16_t type) {
+    switch (type) {
+        case DwgType::kBlockControl:
+        case DwgType::kLayerControl:
+        case DwgType::kStyleControl:
+        case DwgType::kLtypeControl:
+        case DwgType::kViewControl:
+        case DwgType::kUcsControl:
+        case DwgType::kVportControl:
+        case DwgType::kAppidControl:
+        case DwgType::kDimstyleControl:
+        case DwgType::kVxControl:
+            return true;
+        default:
+            return false;
+    }
+}
+
 const char* dwgFixedTypeName(uint16_t type) {
     const TypeName* t = findType(type);
     return t ? t->name : nullptr;

@@ -62,6 +62,10 @@ enum : uint16_t {
 
 // Whether a fixed type number (< 500) denotes an entity.
 bool dwgTypeIsEntity(uint16_t type);
+// Whether a fixed type number is a symbol table record (the block record included) or a table's
+// control object; the reader and the writer both lay these out by the same common fields.
+bool isTableRecordType(uint16_t type);
+bool isTableControlType(uint16_t type);
 // The DXF name of a fixed type ("LINE", "LAYER" ...), or of a class-defined type through `classes`.
 const char* dwgFixedTypeName(uint16_t type);
 

@@ -1,13 +1,12 @@
 #include "kit/io/dwgw/DwgBitWriter.h"
 
-#include <iconv.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
+#include "kit/db/DbCodePages.h"
 #include "kit/io/dwg/DwgCodePage.h"
+#include "platform/core/CodePage.h"
 
 namespace kit::dwg {
 
@@ -388,55 +387,8 @@ void DwgBitWriter::writeTimeBLL(double julian) {
     writeBL(static_cast<uint32_t>(ms));
 }
 
-namespace {
-
-// One iconv descriptor per code page; opening them is costly and they are not thread-safe.
-struct EncoderCache {
-    std::mutex lock;
-    std::vector<std::pair<std::string, iconv_t>> open;
-
-    ~EncoderCache() {
-        for (auto& [name, cd] : open)
-            iconv_close(cd);
-    }
-
-    // Converts one character; empty when the code page has no byte sequence for it.
-    std::string convert(const char* name, char32_t ch) {
-        std::lock_guard<std::mutex> guard(lock);
-        iconv_t cd = reinterpret_cast<iconv_t>(-1);
-        for (auto& [n, d] : open)
-            if (n == name)
-                cd = d;
-        if (cd == reinterpret_cast<iconv_t>(-1)) {
-            cd = iconv_open(name, "UTF-32LE");
-            if (cd == reinterpret_cast<iconv_t>(-1))
-                return {};
-            open.emplace_back(name, cd);
-        }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        uint8_t in[4] = {static_cast<uint8_t>(ch), static_cast<uint8_t>(ch >> 8),
-                         static_cast<uint8_t>(ch >> 16), static_cast<uint8_t>(ch >> 24)};
-        char out[16];
-        char* inPtr = reinterpret_cast<char*>(in);
-        char* outPtr = out;
-        size_t inLeft = 4, outLeft = sizeof out;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
-            return {};
-        // Flush any shift state so the next character starts clean.
-        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-        return std::string(out, static_cast<size_t>(outPtr - out));
-    }
-};
-
-EncoderCache& encoderCache() {
-    static EncoderCache cache;
-    return cache;
-}
-
-}  // namespace
-
 std::string dwgEncodeText(const std::wstring& text, int codePage) {
-    const char* name = dwgCodePageName(codePage);
+    const unsigned systemCodePage = kit::codePageOfDwgNumber(codePage);
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
@@ -445,8 +397,9 @@ std::string dwgEncodeText(const std::wstring& text, int codePage) {
             out.push_back(static_cast<char>(ch));
             continue;
         }
-        std::string mb = name ? encoderCache().convert(name, ch) : std::string();
-        if (!mb.empty() && mb.find('\0') == std::string::npos) {
+        std::string mb;
+        if (systemCodePage && np::EncodeCodePage(systemCodePage, std::wstring_view(&wc, 1), mb) && !mb.empty() &&
+            mb.find('\0') == std::string::npos) {
             out += mb;
             continue;
         }

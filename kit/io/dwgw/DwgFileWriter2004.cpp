@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "kit/io/dwg/DwgChecksum.h"
@@ -324,6 +325,42 @@ void putPlainHeader(uint8_t* h, DwgVersion version, int codePage, uint32_t previ
     }
 }
 
+// Where the plain header points: at the first page of each section other programs read without the
+// maps.
+struct TFirstPages {
+    uint32_t preview = 0;
+    uint32_t summary = 0;
+    uint32_t appInfo = 0;
+
+    void note(const Section& s, size_t pageIndex, uint32_t at) {
+        if (pageIndex != 0)
+            return;
+        if (s.name == "AcDb:Preview")
+            preview = at;
+        else if (s.name == "AcDb:SummaryInfo")
+            summary = at;
+        else if (s.name == "AcDb:AppInfo")
+            appInfo = at;
+    }
+};
+
+// Walks the sections in file order and cuts each into pages of its maxPage bytes (an empty section
+// still has one, empty page); `page(section, sectionIndex, pageIndex, from, data)` writes one page of
+// the layout from the section's bytes [from, from + data.size()).
+template <class WritePage>
+void forEachSectionPage(std::vector<Section>& sections, WritePage page) {
+    for (size_t si = 0; si < sections.size(); ++si) {
+        Section& s = sections[si];
+        const size_t count = std::max<size_t>(1, (s.data.size() + s.maxPage - 1) / s.maxPage);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t from = k * s.maxPage;
+            const size_t begin = std::min(from, s.data.size());
+            const size_t n = std::min<size_t>(s.maxPage, s.data.size() - begin);
+            page(s, si, k, from, std::span<const uint8_t>(s.data.data() + begin, n));
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts) {
@@ -336,16 +373,13 @@ std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts) {
     };
     std::vector<MapEntry> pageMap;
     uint32_t nextId = 1;
-    uint32_t previewAt = 0, summaryAt = 0, appInfoAt = 0;
-    for (Section& s : sections) {
-        const size_t count = std::max<size_t>(1, (s.data.size() + s.maxPage - 1) / s.maxPage);
-        for (size_t k = 0; k < count; ++k) {
+    TFirstPages firstPages;
+    forEachSectionPage(
+        sections, [&](Section& s, size_t, size_t k, size_t from, std::span<const uint8_t> data) {
             // Every page stands for a whole page of the section, zeros beyond its data.
             std::vector<uint8_t> chunk(s.maxPage, 0);
-            const size_t from = k * s.maxPage;
-            if (from < s.data.size())
-                std::memcpy(chunk.data(), s.data.data() + from,
-                            std::min<size_t>(s.maxPage, s.data.size() - from));
+            if (!data.empty())
+                std::memcpy(chunk.data(), data.data(), data.size());
             std::vector<uint8_t> body = s.compressed ? dwgCompress2004(chunk.data(), chunk.size()) : chunk;
             const uint32_t at = static_cast<uint32_t>(file.size());
             const uint32_t pageSize = static_cast<uint32_t>(padTo32(32 + body.size()));
@@ -370,14 +404,8 @@ std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts) {
             s.pages.push_back({nextId, static_cast<uint32_t>(body.size()), from});
             pageMap.push_back({nextId, pageSize});
             ++nextId;
-            if (k == 0 && s.name == "AcDb:Preview")
-                previewAt = at + 0x20;
-            if (k == 0 && s.name == "AcDb:SummaryInfo")
-                summaryAt = at + 0x20;
-            if (k == 0 && s.name == "AcDb:AppInfo")
-                appInfoAt = at + 0x20;
-        }
-    }
+            firstPages.note(s, k, at + 0x20);  // past the page header
+        });
     const uint32_t dataPages = nextId - 1;
     // Two ids are left unused before the maps, as the files of every release do.
     const uint32_t sectionMapId = dataPages + 3;
@@ -474,7 +502,7 @@ std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts) {
 
     // The plain header.
     uint8_t* h = file.data();
-    putPlainHeader(h, version, parts.codePage, previewAt, summaryAt, appInfoAt);
+    putPlainHeader(h, version, parts.codePage, firstPages.preview, firstPages.summary, firstPages.appInfo);
     std::memcpy(h + 0x80, block, kEncryptedSize);
     std::memcpy(h + 0x80 + kEncryptedSize, kHeaderTail, sizeof kHeaderTail);
     return file;
@@ -537,16 +565,16 @@ std::vector<uint8_t> dwgWriteFile2007(const DwgFileParts& parts) {
         uint64_t start, size, id, uncompressed, compressed;
     };
     std::vector<std::vector<PageEntry>> sectionPages(sections.size());
-    uint64_t nextId = 1;
-    for (size_t si = 0; si < sections.size(); ++si) {
-        Section& s = sections[si];
+    for (Section& s : sections) {
         // The summary, preview and application sections are stored as plain bytes; the rest RS-coded.
         s.compressed = s.type != 9 && s.type != 10 && s.type != 11;
         s.maxPage = static_cast<uint32_t>(std::min<uint64_t>(kMaxPage, std::max<size_t>(s.data.size(), 1)));
-        for (size_t from = 0; from < std::max<size_t>(s.data.size(), 1); from += s.maxPage) {
-            const size_t n = std::min<size_t>(s.maxPage, s.data.size() - std::min(from, s.data.size()));
-            std::vector<uint8_t> chunk(s.data.begin() + std::ptrdiff_t(std::min(from, s.data.size())),
-                                       s.data.begin() + std::ptrdiff_t(std::min(from, s.data.size()) + n));
+    }
+    uint64_t nextId = 1;
+    forEachSectionPage(
+        sections, [&](Section& s, size_t si, size_t, size_t from, std::span<const uint8_t> data) {
+            const std::vector<uint8_t> chunk(data.begin(), data.end());
+            const size_t n = chunk.size();
             Page page;
             page.id = nextId++;
             size_t stored = n;
@@ -565,8 +593,7 @@ std::vector<uint8_t> dwgWriteFile2007(const DwgFileParts& parts) {
             }
             sectionPages[si].push_back({from, page.bytes.size(), page.id, n, stored});
             dataPages.push_back(std::move(page));
-        }
-    }
+        });
     const uint64_t sectionsMapId = nextId++;
     const uint64_t sectionsMap2Id = nextId++;
     const uint64_t pagesMapId = nextId++;
@@ -631,18 +658,12 @@ std::vector<uint8_t> dwgWriteFile2007(const DwgFileParts& parts) {
     std::vector<uint8_t> file(0x480, 0);
     file.insert(file.end(), pagesPage.begin(), pagesPage.end());
     file.insert(file.end(), pagesPage.begin(), pagesPage.end());
-    uint32_t previewAt = 0, summaryAt = 0, appInfoAt = 0;
+    TFirstPages firstPages;
     size_t pageIndex = 0;
     for (size_t si = 0; si < sections.size(); ++si) {
         for (size_t k = 0; k < sectionPages[si].size(); ++k, ++pageIndex) {
-            const uint32_t at = static_cast<uint32_t>(file.size());
             // These pages have no header: the plain header points at the page itself.
-            if (k == 0 && sections[si].name == "AcDb:Preview")
-                previewAt = at;
-            if (k == 0 && sections[si].name == "AcDb:SummaryInfo")
-                summaryAt = at;
-            if (k == 0 && sections[si].name == "AcDb:AppInfo")
-                appInfoAt = at;
+            firstPages.note(sections[si], k, static_cast<uint32_t>(file.size()));
             file.insert(file.end(), dataPages[pageIndex].bytes.begin(), dataPages[pageIndex].bytes.end());
         }
     }
@@ -689,7 +710,8 @@ std::vector<uint8_t> dwgWriteFile2007(const DwgFileParts& parts) {
     std::copy(coded.begin(), coded.end(), file.begin() + 0x80);
     file.insert(file.end(), coded.begin(), coded.end());
 
-    putPlainHeader(file.data(), parts.version, parts.codePage, previewAt, summaryAt, appInfoAt);
+    putPlainHeader(file.data(), parts.version, parts.codePage, firstPages.preview, firstPages.summary,
+                   firstPages.appInfo);
     return file;
 }
 

@@ -32,27 +32,6 @@ uint64_t handleOf(const OdDbObjectId& id) {
     return id.isNull() ? 0 : static_cast<uint64_t>(id.getHandle());
 }
 
-bool isTableRecordType(uint16_t type) {
-    switch (type) {
-        case DwgType::kLayer:
-        case DwgType::kStyle:
-        case DwgType::kLtype:
-        case DwgType::kView:
-        case DwgType::kUcs:
-        case DwgType::kVport:
-        case DwgType::kAppid:
-        case DwgType::kDimstyle:
-        case DwgType::kVxTableRecord:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isControlType(uint16_t type) {
-    return type >= DwgType::kBlockControl && type <= DwgType::kVxControl && (type & 1) == 0;
-}
-
 // A table control: its records, where the block and linetype controls name their two standing
 // records (the layout blocks, ByBlock and ByLayer) apart, after the others.
 void writeControl(const OdDbObject* obj, uint16_t type, DwgBitWriter& data, DwgBitWriter& handles) {
@@ -486,10 +465,10 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
                 code = kHardPointer;
             handles.writeH(static_cast<uint8_t>(code), handleOf(kept->dwgHandles[i]));
         }
-    } else if (isControlType(type)) {
+    } else if (isTableControlType(type)) {
         writeControl(obj, type, data, handles);
     } else {
-        if (isTableRecordType(type) || type == DwgType::kBlockHeader) {
+        if (isTableRecordType(type)) {
             // The name and the flags lead every table record; from 2007 on only the xref index.
             const int flags = int(obj->fieldInt(OdDbSymbolTableRecord::kFlags));
             data.writeT(std::wstring(obj->fieldString(OdDbSymbolTableRecord::kName).c_str()));

@@ -1,6 +1,7 @@
 #include "kit/io/dwgw/DwgOutFiler.h"
 
 #include "kit/db/CmColor.h"
+#include "kit/db/DbCodePages.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/io/dwg/DwgCodePage.h"
 
@@ -40,11 +41,7 @@ bool dwgVersionOfDb(OdDb::DwgVersion v, DwgVersion& out) {
 
 int dwgCodePageOfDb(OdDbDatabase* db) {
     const std::string name = db->getDWGCODEPAGE().toUtf8();
-    for (int n = 1; n < 64; ++n) {
-        if (dwgCodePageName(n) && name == dwgCodePageDxfName(n))
-            return n;
-    }
-    return 30;
+    return kit::dwgNumberOfDxfCodePage(name);
 }
 
 void DwgOutFiler::wrT(const OdString& v) {

@@ -1,20 +1,18 @@
 #include "kit/io/dxf/DxfTextCodec.h"
 
-#include <iconv.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "kit/db/DbCodePages.h"
 #include "kit/io/dxf/DxfGroup.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Utf8.h"
 
 namespace dxf {
 
 namespace {
-
-const iconv_t kNoConv = reinterpret_cast<iconv_t>(-1);
 
 bool Hex4(std::string_view s, std::size_t pos, unsigned& value) {
     if (pos + 4 > s.size()) {
@@ -31,167 +29,20 @@ bool Hex4(std::string_view s, std::size_t pos, unsigned& value) {
     return true;
 }
 
-// Runs one whole conversion; false when the input holds a sequence the target cannot take.
-bool Convert(iconv_t cd, std::string_view in, std::string& out) {
-    out.clear();
-    if (cd == kNoConv) {
-        return false;
-    }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    std::string buf(in.size() * 4 + 16, '\0');
-    char* dst = buf.data();
-    std::size_t dstLeft = buf.size();
-    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
-        return false;
-    }
-    if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
-        return false;
-    }
-    out.assign(buf.data(), buf.size() - dstLeft);
-    return true;
-}
-
-// The code pages of the \M+n escape (n = 1..5).
-const char* MbcsPage(char n) {
-    switch (n) {
-        case '1':
-            return "CP932";
-        case '2':
-            return "CP950";
-        case '3':
-            return "CP949";
-        case '4':
-            return "CP1361";
-        case '5':
-            return "CP936";
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
-void DxfAppendUtf8(std::string& out, char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-char32_t DxfNextUtf8(std::string_view s, std::size_t& pos) {
-    unsigned char c = static_cast<unsigned char>(s[pos]);
-    if (c < 0x80) {
-        ++pos;
-        return c;
-    }
-    int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
-    if (extra < 0 || pos + static_cast<std::size_t>(extra) >= s.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    char32_t cp = c & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        unsigned char t = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
-        if ((t & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    pos += static_cast<std::size_t>(extra) + 1;
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0xFFFD;
-    }
-    return cp;
-}
-
-std::string DxfIconvName(std::string_view page) {
-    std::string upper;
-    for (char c : page) {
-        upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    auto digits = [](std::string_view s) {
-        if (s.empty()) {
-            return false;
-        }
-        for (char c : s) {
-            if (c < '0' || c > '9') {
-                return false;
-            }
-        }
-        return true;
-    };
-    std::string_view u = upper;
-    if (u.starts_with("ANSI_") && digits(u.substr(5))) {
-        std::string_view n = u.substr(5);
-        return n == "65001" ? "UTF-8" : "CP" + std::string(n);
-    }
-    if (u.starts_with("DOS") && digits(u.substr(3))) {
-        return "CP" + std::string(u.substr(3));
-    }
-    if (u.starts_with("ISO8859-") && digits(u.substr(8))) {
-        return "ISO-8859-" + std::string(u.substr(8));
-    }
-    if (u == "MACINTOSH" || u == "MAC_ROMAN") {
-        return "MACINTOSH";
-    }
-    if (u == "GB2312" || u == "GBK") {
-        return "CP936";
-    }
-    if (u == "BIG5") {
-        return "CP950";
-    }
-    if (u == "UTF8" || u == "UTF-8") {
-        return "UTF-8";
-    }
-    return "CP1252";
-}
-
 struct CDxfTextCodec::TState {
-    iconv_t toUtf8 = kNoConv;
-    iconv_t fromUtf8 = kNoConv;
-    iconv_t pages[5] = {kNoConv, kNoConv, kNoConv, kNoConv, kNoConv};
-    ~TState() {
-        for (iconv_t cd : {toUtf8, fromUtf8, pages[0], pages[1], pages[2], pages[3], pages[4]}) {
-            if (cd != kNoConv) {
-                iconv_close(cd);
-            }
-        }
-    }
+    unsigned codePage = 0;  // the system code page of the file's text; 0 for UTF-8
 };
 
 CDxfTextCodec::CDxfTextCodec(bool utf8, std::string_view dwgCodePage, bool carets)
     : m_state(std::make_unique<TState>()), m_utf8(utf8), m_carets(carets) {
     if (!m_utf8) {
-        std::string name = DxfIconvName(dwgCodePage);
-        if (name == "UTF-8") {
+        const unsigned codePage = kit::codePageOfDxfName(dwgCodePage);
+        if (codePage == CP_UTF8) {
             m_utf8 = true;
         } else {
-            m_state->toUtf8 = iconv_open("UTF-8", name.c_str());
-            m_state->fromUtf8 = iconv_open(name.c_str(), "UTF-8");
-            if (m_state->toUtf8 == kNoConv) {
-                m_state->toUtf8 = iconv_open("UTF-8", "CP1252");
-            }
-            if (m_state->fromUtf8 == kNoConv) {
-                m_state->fromUtf8 = iconv_open("CP1252", "UTF-8");
-            }
+            m_state->codePage = codePage;
         }
     }
 }
@@ -232,29 +83,11 @@ std::string CDxfTextCodec::Decode(std::string_view raw) const {
     std::string text;
     if (m_utf8) {
         text.assign(raw);
-    } else if (!Convert(m_state->toUtf8, raw, text)) {
-        // Convert piece by piece so that one stray byte costs one character, not the whole string.
-        text.clear();
-        std::string piece;
-        std::size_t i = 0;
-        while (i < raw.size()) {
-            unsigned char c = static_cast<unsigned char>(raw[i]);
-            if (c < 0x80) {
-                text.push_back(static_cast<char>(c));
-                ++i;
-                continue;
-            }
-            if (Convert(m_state->toUtf8, raw.substr(i, 1), piece)) {
-                text += piece;
-                ++i;
-            } else if (i + 1 < raw.size() && Convert(m_state->toUtf8, raw.substr(i, 2), piece)) {
-                text += piece;
-                i += 2;
-            } else {
-                DxfAppendUtf8(text, 0xFFFD);
-                ++i;
-            }
-        }
+    } else {
+        // One stray byte costs one character, not the whole string.
+        std::wstring wide;
+        np::DecodeCodePage(m_state->codePage, raw, wide);
+        text = np::Utf8FromWide(wide);
     }
     std::string out;
     out.reserve(text.size());
@@ -278,23 +111,12 @@ std::string CDxfTextCodec::Decode(std::string_view raw) const {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     i += 7;
                 }
-                DxfAppendUtf8(out, cp);
+                np::AppendUtf8(out, static_cast<char32_t>(cp));
                 continue;
             }
             if ((n == 'M' || n == 'm') && i + 8 <= text.size() && text[i + 2] == '+' &&
-                MbcsPage(text[i + 3]) && Hex4(text, i + 4, cp)) {
-                int slot = text[i + 3] - '1';
-                iconv_t& cd = m_state->pages[slot];
-                if (cd == kNoConv) {
-                    cd = iconv_open("UTF-8", MbcsPage(text[i + 3]));
-                }
-                char bytes[2] = {static_cast<char>(cp >> 8), static_cast<char>(cp & 0xFF)};
-                std::string piece;
-                if (Convert(cd, std::string_view(bytes, bytes[0] ? 2 : 1), piece)) {
-                    out += piece;
-                } else {
-                    DxfAppendUtf8(out, 0xFFFD);
-                }
+                kit::multibyteEscapeCodePage(static_cast<unsigned char>(text[i + 3])) && Hex4(text, i + 4, cp)) {
+                out += np::Utf8FromWide(kit::decodeMultibyteEscape(static_cast<unsigned char>(text[i + 3]), cp));
                 i += 8;
                 continue;
             }
@@ -335,20 +157,20 @@ std::string CDxfTextCodec::Encode(std::string_view utf8) const {
         return text;
     }
     std::string out;
-    if (Convert(m_state->fromUtf8, text, out)) {
+    if (np::EncodeCodePage(m_state->codePage, np::WideFromUtf8(text), out)) {
         return out;
     }
     // Some character is missing from the code page: convert one at a time and escape the missing ones.
     out.clear();
     std::string piece;
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t start = i;
-        char32_t cp = DxfNextUtf8(text, i);
+        char32_t cp = np::NextUtf8(text, i);
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
             continue;
         }
-        if (Convert(m_state->fromUtf8, std::string_view(text).substr(start, i - start), piece)) {
+        const wchar_t wide = static_cast<wchar_t>(cp);
+        if (np::EncodeCodePage(m_state->codePage, std::wstring_view(&wide, 1), piece)) {
             out += piece;
             continue;
         }

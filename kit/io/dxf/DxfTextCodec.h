@@ -8,9 +8,6 @@
 
 namespace dxf {
 
-// The iconv name of a $DWGCODEPAGE value ("ANSI_936" -> "CP936"); "CP1252" for unknown values.
-std::string DxfIconvName(std::string_view dwgCodePage);
-
 class CDxfTextCodec {
 public:
     // `utf8`: the file stores UTF-8 (2007 and later); otherwise text is in `dwgCodePage`.
@@ -37,10 +34,5 @@ private:
 
 // What IsPlain answers, without a codec: `carets` for ASCII files.
 bool DxfIsPlainText(std::string_view text, bool carets);
-
-// UTF-8 helpers shared by the codec and the database mapping.
-void DxfAppendUtf8(std::string& out, char32_t cp);
-// Decodes one code point at `pos` (advancing it); invalid bytes give U+FFFD.
-char32_t DxfNextUtf8(std::string_view s, std::size_t& pos);
 
 }  // namespace dxf

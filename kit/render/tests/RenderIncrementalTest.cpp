@@ -9,6 +9,7 @@
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewport.h"
+#include "kit/db/DbViewportTableRecord.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/tests/RenderTestDb.h"
 
@@ -299,6 +300,32 @@ TEST(RenderIncremental, ManyEntitiesAddedAtOnceLandInDrawingOrder) {
     last->setColorIndex(6);
     addEntity(db.get(), last.get());
     f.check("after one more");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderIncremental, AFirstPictureWithoutASavedViewIsMadeForTheDrawingsScale) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbCirclePtr c = OdDbCircle::createObject();
+    c->setCenter(OdGePoint3d(0, 0, 0));
+    c->setRadius(10000);
+    addEntity(db.get(), c.get());
+    db->updateExt();
+    // No saved view: the view is placed by zooming to the extents it first has to compute.
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getViewportTableId().openObject());
+    for (const OdDbObjectId& id : table->recordIds())
+        OdDbViewportTableRecord::cast(id.openObject(OdDb::kForWrite))->setHeight(0);
+    table = OdDbSymbolTablePtr();
+    Follower f(db.get(), db->getModelSpaceId(), 400, 400);
+    const OdGsBlockCache* cache = f.model()->peekBlockCache(f.helper->activeView()->items()[0].drawable.get());
+    ASSERT_NE(nullptr, cache);
+    ASSERT_EQ(1u, cache->chunks.size());
+    std::size_t points = cache->chunks[0]->list.points.size();
+    EXPECT_GT(points, 40u);
+    EXPECT_LT(points, 600u) << "a circle made for the screen, not for a view one unit wide";
+    f.check("the first picture");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The screen device draws through WindowHWND into a real X11 window: under an Xvfb server of the test's
 // own, what the X server shows equals the device's bitmap rendering of the same drawing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -16,7 +15,7 @@ using namespace kgfx_test;
 namespace {
 
 TEST(RenderX11, TheScreenDeviceDrawsIntoAnX11WindowAsTheBitmapRenderingShows) {
-    if (::access(np::xtest::kXvfb, X_OK) != 0)
+    if (!np::xtest::ProgramInstalled(np::xtest::kXvfb))
         GTEST_SKIP() << "Xvfb is not installed";
     np::xtest::XvfbServer server;
     if (!server.Start())

@@ -15,7 +15,7 @@ TEST(OdString, Utf8RoundTripIncludingChineseAndBrokenBytes) {
     EXPECT_EQ(s.toUtf8(), "图层 A\xF0\x9F\x98\x80");
     // A cut sequence becomes one replacement character, not silence.
     OdString broken = OdString::fromUtf8("a\xE5\x9B");
-    EXPECT_EQ(broken.getLength(), 3);
+    EXPECT_EQ(broken.getLength(), 2);
     EXPECT_EQ(broken.getAt(1), wchar_t(0xFFFD));
 }
 

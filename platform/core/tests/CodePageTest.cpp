@@ -151,3 +151,38 @@ TEST(CodePage, Utf16LeBytesRoundTrip) {
 }
 
 }  // namespace
+
+// Every code page a drawing file can name decodes its own characters; a stray byte costs one
+// replacement character; unknown code pages are refused instead of read as something else.
+TEST(CodePage, DrawingCodePagesDecodeAndEncode) {
+    struct Case {
+        UINT codePage;
+        const char* bytes;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {437, "\x82", L"\u00E9"},        {850, "\x82", L"\u00E9"},       {852, "\x8A", L"\u0150"},
+        {866, "\x80", L"\u0410"},        {874, "\xA1", L"\u0E01"},       {932, "\x93\xFA", L"\u65E5"},
+        {936, "\xD6\xD0", L"\u4E2D"},    {949, "\xB0\xA1", L"\uAC00"},   {950, "\xA4\xA4", L"\u4E2D"},
+        {1361, "\x88\x61", L"\uAC00"},   {1250, "\x8A", L"\u0160"},      {1251, "\xC0", L"\u0410"},
+        {1253, "\xC1", L"\u0391"},       {1258, "\xC3", L"\u0102"} /* waits for a combining mark */, {10000, "\x8E", L"\u00E9"},
+        {20127, "A", L"A"},              {28592, "\xA9", L"\u0160"},     {28599, "\xFD", L"\u0131"},
+        {65001, "\xE4\xB8\xAD", L"\u4E2D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        std::wstring wide;
+        ASSERT_TRUE(np::DecodeCodePage(c.codePage, c.bytes, wide));
+        EXPECT_EQ(wide, c.text);
+        std::string bytes;
+        ASSERT_TRUE(np::EncodeCodePage(c.codePage, c.text, bytes));
+        EXPECT_EQ(bytes, c.bytes);
+    }
+    std::wstring wide;
+    ASSERT_TRUE(np::DecodeCodePage(936, "a\x80\xFF" "b\xD6", wide, L'?'));
+    EXPECT_EQ(wide, L"a\u20AC?b?");  // 80 is the euro sign; FF starts nothing; D6 is cut off
+    EXPECT_FALSE(np::DecodeCodePage(12345, "a", wide));
+    std::string bytes = "left over";
+    EXPECT_FALSE(np::EncodeCodePage(1252, L"a\u4E2D", bytes));
+    EXPECT_TRUE(bytes.empty());
+}

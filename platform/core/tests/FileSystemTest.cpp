@@ -1,7 +1,9 @@
 #include "platform/core/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -222,3 +224,21 @@ TEST(FileSystemLongPaths, FileCallsHaveNoMaxPathLimit) {
 }
 
 }  // namespace
+
+TEST(OpenFileForWritingTest, CreatesOrKeepsTheFileAndIsNotInherited) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "np-core-open-for-writing";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "导出文字.txt";
+    std::filesystem::remove(file);
+    int fd = np::OpenFileForWriting(np::WideFromUtf8(file.string()));
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    ASSERT_EQ(write(fd, "abc", 3), 3);
+    close(fd);
+    fd = np::OpenFileForWriting(np::WideFromUtf8(file.string()));
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(lseek(fd, 0, SEEK_END), 3) << "an existing file is not truncated";
+    close(fd);
+    EXPECT_EQ(np::OpenFileForWriting(np::WideFromUtf8((dir / "missing" / "x.txt").string())), -1);
+    std::filesystem::remove_all(dir);
+}

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 class SafeFilesTest : public ::testing::Test {
 protected:
     SafeFilesTest() {
-        char pattern[] = "/tmp/np-safefiles-XXXXXX";
-        m_root = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-safefiles-XXXXXX").string();
+        m_root = ::mkdtemp(pattern.data());
         fs::create_directories(m_root / "C" / "Users" / "a");
     }
     ~SafeFilesTest() override { fs::remove_all(m_root); }

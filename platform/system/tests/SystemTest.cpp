@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -28,7 +29,7 @@ TEST(RunProcess, DeliversInputEnvironmentAndFolderAndReturnsTheCode) {
     spec.program = "/bin/sh";
     spec.arguments = {"-c", "cat; echo \"[$ONLY]\"; env | sort; pwd; echo err >&2; exit 7"};
     spec.environment = {"ONLY=one value"};
-    spec.workingDirectory = "/tmp";
+    spec.workingDirectory = std::filesystem::temp_directory_path().string();
     spec.standardInput = std::string(300 * 1024, 'i');
     TCaptured c = RunChild(spec);
     ASSERT_TRUE(c.result.Ok()) << c.result.error;
@@ -72,8 +73,8 @@ TEST(RunProcess, StartFailuresAreErrorsNotExitCodes) {
 }
 
 TEST(RunProcess, RunsExactlyTheOpenImageWhateverThePathNowHolds) {
-    char dir[] = "/tmp/np-system-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string dir = (std::filesystem::temp_directory_path() / "np-system-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
     const std::string path = std::string(dir) + "/tool";
     auto file = LinuxSystem().CreateNewFile(path, ESecurity::Protected);
     ASSERT_TRUE(file.Ok()) << file.error;
@@ -99,12 +100,12 @@ TEST(RunProcess, RunsExactlyTheOpenImageWhateverThePathNowHolds) {
     EXPECT_EQ(c.result.value, 0u);
     EXPECT_EQ(c.out, "from image\n");
     ::unlink(path.c_str());
-    ::rmdir(dir);
+    ::rmdir(dir.c_str());
 }
 
 TEST(LinuxSystem, PrivateFilesRefuseExistingNamesAndLinks) {
-    char dir[] = "/tmp/np-system-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string dir = (std::filesystem::temp_directory_path() / "np-system-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
     const std::string d = dir;
     auto made = LinuxSystem().CreateDirectory(d + "/p", ESecurity::Protected);
     ASSERT_TRUE(made.Ok() && made.value);
@@ -122,13 +123,66 @@ TEST(LinuxSystem, PrivateFilesRefuseExistingNamesAndLinks) {
     EXPECT_TRUE(LinuxSystem().RemoveFile(d + "/p/f").Ok());
     EXPECT_TRUE(LinuxSystem().RemoveDirectory(d + "/p").Ok());
     ::unlink((d + "/link").c_str());
-    ::rmdir(dir);
+    ::rmdir(dir.c_str());
+}
+
+// The stand-in token and prompt count only under a stand-in system root; without one, a caller that
+// sets BRIGHTWING_STANDIN_TOKEN=elevated is no more elevated than its effective user.
+TEST(LinuxSystem, StandInElevationNeedsTheStandInSystemRoot) {
+    struct Case {
+        const char* root;
+        const char* token;
+        bool root_user;
+        bool ok;
+        bool elevated;
+    };
+    const Case cases[] = {
+        {nullptr, "elevated", false, true, false},  // a plain user's say-so elevates nothing
+        {"", "elevated", false, true, false},
+        {nullptr, "limited", true, true, true},     // nor does it take root's elevation away
+        {nullptr, "garbled", false, true, false},
+        {nullptr, nullptr, true, true, true},
+        {nullptr, nullptr, false, true, false},
+        {"/stand-in", "elevated", false, true, true},
+        {"/stand-in", "limited", true, true, false},
+        {"/stand-in", "garbled", true, false, false},
+        {"/stand-in", nullptr, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.root ? c.root : "(no root)") + " " + (c.token ? c.token : "(no token)") +
+                     (c.root_user ? " root" : " user"));
+        const TResult<bool> r = StandInElevation(c.root, c.token, c.root_user);
+        EXPECT_EQ(r.Ok(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(r.value, c.elevated);
+        }
+    }
+    EXPECT_EQ(StandInPromptAnswer(nullptr, "accept"), EPromptAnswer::Decline);
+    EXPECT_EQ(StandInPromptAnswer("", "accept"), EPromptAnswer::Decline);
+    EXPECT_EQ(StandInPromptAnswer("/stand-in", "accept"), EPromptAnswer::Accept);
+    EXPECT_EQ(StandInPromptAnswer("/stand-in", nullptr), EPromptAnswer::Decline);
+    EXPECT_EQ(StandInPromptAnswer("/stand-in", "decline"), EPromptAnswer::Decline);
+    EXPECT_EQ(StandInPromptAnswer("/stand-in", "garbled"), EPromptAnswer::Fail);
 }
 
 TEST(LinuxSystem, StandInTokenAndPromptFollowTheirSettings) {
-    const char* saved = std::getenv("BRIGHTWING_STANDIN_TOKEN");
-    std::string keep = saved ? saved : "";
+    struct TSaved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
+    std::vector<TSaved> saved;
+    for (const char* name : {"BRIGHTWING_SYSTEM_ROOT", "BRIGHTWING_STANDIN_TOKEN", "BRIGHTWING_STANDIN_PROMPT"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v != nullptr, v ? v : ""});
+    }
+    // This process's own query, without and with a stand-in system root.
+    ::unsetenv("BRIGHTWING_SYSTEM_ROOT");
     ::setenv("BRIGHTWING_STANDIN_TOKEN", "elevated", 1);
+    EXPECT_EQ(LinuxSystem().IsProcessElevated().value, ::geteuid() == 0);
+    ::setenv("BRIGHTWING_STANDIN_PROMPT", "accept", 1);
+    EXPECT_EQ(LinuxSystem().StartElevated("/bin/true", "", "/").systemError, kErrorCancelled);
+    ::setenv("BRIGHTWING_SYSTEM_ROOT", "/stand-in", 1);
     EXPECT_TRUE(LinuxSystem().IsProcessElevated().value);
     ::setenv("BRIGHTWING_STANDIN_TOKEN", "limited", 1);
     EXPECT_FALSE(LinuxSystem().IsProcessElevated().value);
@@ -138,8 +192,12 @@ TEST(LinuxSystem, StandInTokenAndPromptFollowTheirSettings) {
     EXPECT_EQ(LinuxSystem().IsProcessElevated().value, ::geteuid() == 0);
     ::unsetenv("BRIGHTWING_STANDIN_PROMPT");
     EXPECT_EQ(LinuxSystem().StartElevated("/bin/true", "", "/").systemError, kErrorCancelled);
-    if (saved) {
-        ::setenv("BRIGHTWING_STANDIN_TOKEN", keep.c_str(), 1);
+    for (const TSaved& s : saved) {
+        if (s.had) {
+            ::setenv(s.name, s.value.c_str(), 1);
+        } else {
+            ::unsetenv(s.name);
+        }
     }
 }
 

@@ -648,5 +648,54 @@ TEST_F(EditControl, MultilineWithoutHorizontalScrollWrapsAtTheWidth) {
     EXPECT_EQ(SendMessageW(wide, EM_GETLINECOUNT, 0, 0), 1) << "ES_AUTOHSCROLL: no wrapping";
 }
 
+// The messages the tests above do not reach: what the dialog manager asks, the font, clearing, the
+// modified flag, positions both ways, and the line messages at their edges.
+TEST_F(EditControl, DialogCodesFontClearModifiedAndPositionsAtTheirEdges) {
+    HWND multi = Make(ES_MULTILINE | ES_AUTOVSCROLL, L"1\r\n2\r\n3\r\n4", RECT{10, 60, 210, 100});
+    HWND single = Make(ES_AUTOHSCROLL, L"abc def");  // made last: m_font is its font
+    const LRESULT base = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    EXPECT_EQ(SendMessageW(single, WM_GETDLGCODE, 0, 0), base);
+    EXPECT_EQ(SendMessageW(multi, WM_GETDLGCODE, 0, 0), base | DLGC_WANTALLKEYS)
+        << "Enter and Tab stay inside";
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(single, WM_GETFONT, 0, 0)), m_font);
+    EXPECT_EQ(SendMessageW(single, WM_ERASEBKGND, 0, 0), 1) << "the paint covers the background itself";
+
+    EXPECT_EQ(SendMessageW(single, EM_GETMODIFY, 0, 0), FALSE);
+    SendMessageW(single, EM_SETMODIFY, TRUE, 0);
+    EXPECT_EQ(SendMessageW(single, EM_GETMODIFY, 0, 0), TRUE);
+    SendMessageW(single, EM_SETSEL, 3, 7);
+    SendMessageW(single, WM_CLEAR, 0, 0);
+    EXPECT_EQ(Text(single), L"abc");
+    EXPECT_TRUE(SendMessageW(single, EM_CANUNDO, 0, 0)) << "clearing is an edit like any other";
+    SendMessageW(single, EM_SETREADONLY, TRUE, 0);
+    SendMessageW(single, EM_SETSEL, 0, 3);
+    SendMessageW(single, WM_CLEAR, 0, 0);
+    EXPECT_EQ(Text(single), L"abc") << "read-only text is not cleared";
+
+    for (int index : {0, 2, 3}) {
+        const LRESULT pos = SendMessageW(single, EM_POSFROMCHAR, static_cast<WPARAM>(index), 0);
+        const LRESULT hit =
+            SendMessageW(single, EM_CHARFROMPOS, 0, MAKELPARAM(LOWORD(pos) + 1, HIWORD(pos) + 2));
+        EXPECT_EQ(LOWORD(hit), index);
+        EXPECT_EQ(HIWORD(hit), 0) << "the line of the character";
+    }
+    EXPECT_EQ(SendMessageW(single, EM_POSFROMCHAR, 4, 0), -1) << "past the end";
+    const LRESULT third = SendMessageW(multi, EM_POSFROMCHAR, 6, 0);
+    EXPECT_EQ(
+        HIWORD(SendMessageW(multi, EM_CHARFROMPOS, 0, MAKELPARAM(LOWORD(third) + 1, HIWORD(third) + 2))), 2);
+
+    wchar_t line[8] = {8};
+    EXPECT_EQ(SendMessageW(multi, EM_GETLINE, 4, reinterpret_cast<LPARAM>(line)), 0) << "no such line";
+    EXPECT_EQ(SendMessageW(multi, EM_LINEINDEX, 9, 0), -1);
+    EXPECT_FALSE(SendMessageW(single, EM_LINESCROLL, 0, 1)) << "a single line does not scroll by lines";
+    EXPECT_TRUE(SendMessageW(multi, EM_LINESCROLL, 0, 2));
+    EXPECT_EQ(SendMessageW(multi, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+    EXPECT_TRUE(SendMessageW(multi, EM_LINESCROLL, 0, 10));
+    EXPECT_EQ(SendMessageW(multi, EM_GETFIRSTVISIBLELINE, 0, 0), 3) << "stops at the last line";
+    EXPECT_EQ(SendMessageW(multi, EM_SCROLL, SB_TOP, 0), FALSE) << "EM_SCROLL moves by lines and pages only";
+    EXPECT_EQ(SendMessageW(multi, EM_SCROLL, SB_PAGEUP, 0), MAKELRESULT(static_cast<WORD>(-2), TRUE));
+    EXPECT_EQ(SendMessageW(single, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 }  // namespace
 }  // namespace np::win::testing

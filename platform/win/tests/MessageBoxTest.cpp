@@ -186,6 +186,26 @@ TEST_F(MessageBoxes, QuitWhileShownEndsTheBoxAndKeepsTheQuit) {
     EXPECT_EQ(msg.wParam, 3u);
 }
 
+TEST_F(MessageBoxes, LongTextWrapsInsteadOfWideningTheBox) {
+    std::wstring longPath = L"加载失败！路径：D:\\";
+    for (int i = 0; i < 12; ++i) {
+        longPath += L"很长的工程图纸文件夹名称\\";
+    }
+    longPath += L"a.dwg";
+    RECT shortBox{};
+    RECT longBox{};
+    Show(nullptr, L"短", L"错误", MB_OK, [&](HWND box) {
+        GetWindowRect(box, &shortBox);
+        test::Key(VK_RETURN);
+    });
+    Show(nullptr, longPath.c_str(), L"错误", MB_OK, [&](HWND box) {
+        GetWindowRect(box, &longBox);
+        test::Key(VK_RETURN);
+    });
+    EXPECT_LE(longBox.right - longBox.left, 460);
+    EXPECT_GT(longBox.bottom - longBox.top, shortBox.bottom - shortBox.top + 40) << "several lines";
+}
+
 TEST_F(MessageBoxes, LooksAsDesignedAt100And150Percent) {
     for (UINT dpi : {96u, 144u}) {
         ASSERT_TRUE(test::SetSystemDpi(dpi));

@@ -310,6 +310,17 @@ protected:
         };
         return Send(EM_STREAMIN, format, reinterpret_cast<LPARAM>(&es), s);
     }
+    // Thirty words in a view of 120 by 60: they wrap onto more lines than the view shows.
+    std::wstring SetLongTextInASmallView() {
+        host.client = RECT{0, 0, 120, 60};
+        services->OnTxPropertyBitsChange(TXTBIT_CLIENTRECTCHANGE, TXTBIT_CLIENTRECTCHANGE);
+        std::wstring text;
+        for (int i = 0; i < 30; ++i) {
+            text += L"word ";
+        }
+        Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        return text;
+    }
     // A focused window whose keys and characters go to the services, as a host window routes them.
     HWND KeyWindow(ITextServices* s) {
         HWND hwnd = CreateRecorder(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300);
@@ -729,13 +740,7 @@ TEST_F(TextServicesTest, TypingIsUndoneAsOneStepAndRedone) {
 }
 
 TEST_F(TextServicesTest, LongTextWrapsAndScrollsThroughTheHostBars) {
-    host.client = RECT{0, 0, 120, 60};
-    services->OnTxPropertyBitsChange(TXTBIT_CLIENTRECTCHANGE, TXTBIT_CLIENTRECTCHANGE);
-    std::wstring text;
-    for (int i = 0; i < 30; ++i) {
-        text += L"word ";
-    }
-    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const std::wstring text = SetLongTextInASmallView();
     const LRESULT lines = Send(EM_GETLINECOUNT);
     EXPECT_GT(lines, 4);
     EXPECT_GT(host.vRange, 60) << "the content height went to the vertical bar";
@@ -1024,6 +1029,236 @@ TEST_F(TextServicesTest, MouseSelectsWithCaptureAndDoubleClickTakesAWord) {
     Send(WM_CONTEXTMENU, 0, 0);
     EXPECT_EQ(callback.contextMenus, 1);
     Send(EM_SETOLECALLBACK, 0, 0);
+}
+
+// The messages the tests above do not reach, in one pass each: lengths and ranges, lines, limits and
+// the modified flag, undo history, zoom, the format rectangle, scrolling, and what is left to the host.
+TEST_F(TextServicesTest, TextRangesLengthsAndSelectionKinds) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"中b\r\ncd"));
+    struct LengthCase {
+        DWORD flags;
+        UINT codepage;
+        LRESULT length;
+    } lengths[] = {
+        {GTL_DEFAULT, CP_UNICODE_TEXT, 5},
+        {GTL_USECRLF, CP_UNICODE_TEXT, 6},
+        {GTL_USECRLF | GTL_NUMBYTES, CP_GBK, 7},
+        {GTL_NUMBYTES, CP_UNICODE_TEXT, 5},
+    };
+    for (const LengthCase& c : lengths) {
+        GETTEXTLENGTHEX gl{c.flags, c.codepage};
+        EXPECT_EQ(Send(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl)), c.length) << c.flags;
+    }
+    EXPECT_EQ(Send(EM_GETTEXTLENGTHEX), 5) << "no request counts characters";
+
+    wchar_t buffer[16];
+    TEXTRANGEW range{{1, 4}, buffer};
+    EXPECT_EQ(Send(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 3);
+    EXPECT_EQ(std::wstring(buffer), L"b\rc");
+    range.chrg = CHARRANGE{2, -1};
+    EXPECT_EQ(Send(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 3);
+    EXPECT_EQ(std::wstring(buffer), L"\rcd");
+
+    struct KindCase {
+        LONG a, b;
+        LRESULT kind;
+    } kinds[] = {{1, 1, SEL_EMPTY}, {1, 2, SEL_TEXT}, {1, 4, SEL_TEXT | SEL_MULTICHAR}};
+    for (const KindCase& c : kinds) {
+        Select(c.a, c.b);
+        EXPECT_EQ(Send(EM_SELECTIONTYPE), c.kind) << c.a << "," << c.b;
+    }
+
+    FINDTEXTW find{{0, -1}, L"CD"};
+    EXPECT_EQ(Send(EM_FINDTEXTW, FR_DOWN, reinterpret_cast<LPARAM>(&find)), 3);
+    EXPECT_EQ(Send(EM_FINDTEXTW, FR_DOWN | FR_MATCHCASE, reinterpret_cast<LPARAM>(&find)), -1);
+    EXPECT_EQ(Send(EM_FINDTEXTW, FR_DOWN), -1) << "no request finds nothing";
+
+    POINTL at{};
+    Send(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), 3);
+    POINTL inside{at.x + 1, at.y + 2};
+    EXPECT_EQ(Send(EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&inside)), 3);
+}
+
+TEST_F(TextServicesTest, LinesAreReadByIndexAndByCharacter) {
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"one\rtwo words\rthree"));
+    EXPECT_EQ(Send(EM_EXLINEFROMCHAR, 0, 5), 1);
+    EXPECT_EQ(Send(EM_EXLINEFROMCHAR, 0, 15), 2);
+    Select(5, 5);
+    EXPECT_EQ(Send(EM_EXLINEFROMCHAR, 0, -1), 1) << "-1 asks for the selection's line";
+    EXPECT_EQ(Send(EM_LINELENGTH, 5), 9);
+    EXPECT_EQ(Send(EM_LINELENGTH, static_cast<WPARAM>(-1)), 9) << "-1 asks for the selection's line";
+    // The room goes in the buffer's first word.
+    wchar_t line[16] = {};
+    const WORD room = 16;
+    std::memcpy(line, &room, sizeof room);
+    EXPECT_EQ(Send(EM_GETLINE, 2, reinterpret_cast<LPARAM>(line)), 5);
+    EXPECT_EQ(std::wstring(line, 5), L"three");
+    const WORD little = 2;
+    std::memcpy(line, &little, sizeof little);
+    EXPECT_EQ(Send(EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 2) << "cut to the room the caller gave";
+    EXPECT_EQ(std::wstring(line, 2), L"tw");
+    EXPECT_EQ(Send(EM_GETLINE, 3, reinterpret_cast<LPARAM>(line)), 0) << "no such line";
+}
+
+TEST_F(TextServicesTest, LimitsModifiedFlagOptionsAndUndoHistory) {
+    struct LimitCase {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT limit;
+    } limits[] = {
+        {EM_LIMITTEXT, 10, 0, 10},
+        {EM_LIMITTEXT, 0, 0, 0xFFFF},
+        {EM_EXLIMITTEXT, 0, 100000, 100000},
+        {EM_EXLIMITTEXT, 0, 0, 0xFFFF},
+    };
+    for (const LimitCase& c : limits) {
+        Send(c.msg, c.wParam, c.lParam);
+        EXPECT_EQ(Send(EM_GETLIMITTEXT), c.limit) << c.msg << " " << c.wParam << " " << c.lParam;
+    }
+    Send(EM_SETMODIFY, TRUE);
+    EXPECT_EQ(Send(EM_GETMODIFY), TRUE);
+    Send(EM_SETMODIFY, FALSE);
+    EXPECT_EQ(Send(EM_GETMODIFY), FALSE);
+    EXPECT_EQ(Send(EM_SETLANGOPTIONS, 0, 0x0082), TRUE);
+    EXPECT_EQ(Send(EM_GETLANGOPTIONS), 0x0082);
+
+    // Typing groups until asked to stop; undo and redo are told apart.
+    Send(WM_CHAR, 'a');
+    Send(WM_CHAR, 'b');
+    Send(EM_STOPGROUPTYPING);
+    Send(WM_UNICHAR, 'c');
+    EXPECT_EQ(Send(WM_UNICHAR, WM_UNICHAR_NOCHAR), TRUE)
+        << "the host learns that Unicode characters are taken";
+    EXPECT_EQ(Text(), L"abc");
+    EXPECT_EQ(Send(EM_GETMODIFY), TRUE);
+    EXPECT_FALSE(Send(EM_CANREDO));
+    EXPECT_EQ(Send(WM_UNDO), TRUE);
+    EXPECT_EQ(Text(), L"ab");
+    EXPECT_TRUE(Send(EM_CANREDO));
+    EXPECT_TRUE(Send(EM_CANUNDO));
+    Send(EM_EMPTYUNDOBUFFER);
+    EXPECT_FALSE(Send(EM_CANUNDO));
+    EXPECT_FALSE(Send(EM_CANREDO));
+    EXPECT_EQ(Send(WM_UNDO), FALSE);
+
+    // Clearing takes the selection without the clipboard, and read-only text keeps it.
+    Select(0, 1);
+    Send(WM_CLEAR);
+    EXPECT_EQ(Text(), L"b");
+    Send(EM_SETREADONLY, TRUE);
+    Select(0, 1);
+    Send(WM_CLEAR);
+    EXPECT_EQ(Text(), L"b");
+    EXPECT_EQ(Send(EM_UNDO), FALSE);
+}
+
+TEST_F(TextServicesTest, ZoomAndFormatRectangle) {
+    int num = -1;
+    int den = -1;
+    EXPECT_EQ(Send(EM_GETZOOM, reinterpret_cast<WPARAM>(&num), reinterpret_cast<LPARAM>(&den)), TRUE);
+    EXPECT_EQ(num, 0);
+    EXPECT_EQ(den, 0);
+    struct ZoomCase {
+        int num, den;
+        LRESULT taken;
+    } zooms[] = {{3, 2, TRUE}, {65, 1, FALSE}, {1, 65, FALSE}, {-1, 2, FALSE}, {0, 0, TRUE}, {7, 8, TRUE}};
+    int wantNum = 0;
+    int wantDen = 0;
+    for (const ZoomCase& c : zooms) {
+        EXPECT_EQ(Send(EM_SETZOOM, static_cast<WPARAM>(c.num), c.den), c.taken) << c.num << "/" << c.den;
+        if (c.taken) {
+            wantNum = c.num;
+            wantDen = c.den;
+        }
+        Send(EM_GETZOOM, reinterpret_cast<WPARAM>(&num), reinterpret_cast<LPARAM>(&den));
+        EXPECT_EQ(num, wantNum);
+        EXPECT_EQ(den, wantDen);
+    }
+
+    RECT rect{};
+    Send(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(rect.right - rect.left, 300) << "the client area to begin with";
+    const RECT format{10, 20, 110, 70};
+    Send(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    Send(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 20);
+    EXPECT_EQ(rect.right, 110);
+    EXPECT_EQ(rect.bottom, 70);
+    Send(EM_SETRECT);
+    Send(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+    EXPECT_EQ(rect.right - rect.left, 300) << "no rectangle goes back to the client area";
+}
+
+TEST_F(TextServicesTest, ScrollMessagesMoveTheViewByLinesPagesAndEnds) {
+    const std::wstring text = SetLongTextInASmallView();
+    const int last = host.vRange - 60;
+    ASSERT_GT(last, 60);
+    EXPECT_EQ(Send(EM_SCROLL, SB_LINEDOWN), MAKELRESULT(1, TRUE)) << "one line, and done";
+    const int lineHeight = host.vPos;
+    ASSERT_GT(lineHeight, 0);
+    Send(EM_SCROLL, SB_PAGEDOWN);
+    EXPECT_EQ(host.vPos, lineHeight + 60);
+    Send(WM_VSCROLL, SB_LINEUP);
+    EXPECT_EQ(host.vPos, 60);
+    Send(WM_VSCROLL, SB_PAGEUP);
+    EXPECT_EQ(host.vPos, 0);
+    Send(WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(host.vPos, last);
+    Send(WM_VSCROLL, SB_TOP);
+    EXPECT_EQ(host.vPos, 0);
+    Send(EM_SCROLL, MAKEWPARAM(SB_THUMBTRACK, 30));
+    EXPECT_EQ(host.vPos, 0) << "EM_SCROLL takes no thumb position";
+    Send(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 30));
+    EXPECT_EQ(host.vPos, 30);
+    EXPECT_EQ(Send(EM_LINESCROLL, 0, 2), TRUE);
+    EXPECT_EQ(host.vPos, 30 + 2 * lineHeight);
+    Send(WM_VSCROLL, SB_TOP);
+    Select(static_cast<LONG>(text.size()), static_cast<LONG>(text.size()));
+    Send(WM_VSCROLL, SB_TOP);
+    Send(EM_SCROLLCARET);
+    EXPECT_EQ(host.vPos, last) << "the caret at the end is brought into view";
+}
+
+TEST_F(TextServicesTest, WhatTheServicesLeaveToTheHost) {
+    for (UINT msg : {UINT(WM_KEYUP), UINT(WM_SYSKEYDOWN), UINT(WM_SYSKEYUP), UINT(WM_SYSCHAR),
+                     UINT(WM_DEADCHAR), UINT(WM_USER + 999)}) {
+        LRESULT r = -1;
+        EXPECT_EQ(services->TxSendMessage(msg, 0, 0, &r), S_FALSE) << msg;
+        EXPECT_EQ(r, 0) << msg;
+    }
+    for (UINT msg : {UINT(WM_TIMER), UINT(WM_RBUTTONDOWN), UINT(WM_RBUTTONUP)}) {
+        EXPECT_EQ(services->TxSendMessage(msg, 0, 0, nullptr), S_OK) << msg;
+    }
+    EXPECT_EQ(Send(WM_SETCURSOR), TRUE);
+    Send(WM_SETFOCUS);
+    EXPECT_TRUE(host.caretShown);
+    const int before = host.invalidations;
+    Send(WM_KILLFOCUS);
+    EXPECT_FALSE(host.caretShown);
+    EXPECT_GT(host.invalidations, before);
+    const int shown = host.invalidations;
+    Send(EM_HIDESELECTION, TRUE);
+    EXPECT_GT(host.invalidations, shown) << "the selection is drawn again without its highlight";
+
+    IRichEditOle* ole = nullptr;
+    EXPECT_EQ(Send(EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(&ole)), TRUE);
+    ASSERT_NE(ole, nullptr);
+    IRichEditOle* again = nullptr;
+    Send(EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(&again));
+    EXPECT_EQ(again, ole) << "one object, counted for each caller";
+    again->Release();
+    ole->Release();
+    EXPECT_EQ(Send(EM_GETOLEINTERFACE), FALSE);
+
+    // Paste of a chosen format takes only that one.
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"pasted"));
+    Select(0, 6);
+    Send(WM_COPY);
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    Send(EM_PASTESPECIAL, CF_UNICODETEXT);
+    EXPECT_EQ(Text(), L"pasted");
 }
 
 }  // namespace

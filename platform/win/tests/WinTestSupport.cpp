@@ -1,5 +1,6 @@
 #include "WinTestSupport.h"
 
+#include <filesystem>
 #include <unistd.h>
 
 #include <map>
@@ -97,8 +98,8 @@ HWND CreateRecorder(DWORD style, int x, int y, int w, int h, HWND parent, DWORD 
 }
 
 void WinTest::SetUp() {
-    char pattern[] = "/tmp/np-win-test-XXXXXX";
-    m_runtime = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-win-test-XXXXXX").string();
+    m_runtime = ::mkdtemp(pattern.data());
     ::setenv("NP_RUNTIME_DIR", m_runtime.c_str(), 1);
     ASSERT_TRUE(SelectBackend(BackendKind::Headless));
     test::UseTestClock(true);

@@ -1,5 +1,6 @@
 #include "ui/controls/tests/ControlPictures.h"
 
+#include <filesystem>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -57,8 +58,8 @@ int PictureCanvas::RunOf(int y, std::uint32_t rgb, int fromX) const {
 }
 
 TempSkinFolder::TempSkinFolder() {
-    char pattern[] = "/tmp/np-ui-controls-XXXXXX";
-    m_dir = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-ui-controls-XXXXXX").string();
+    m_dir = ::mkdtemp(pattern.data());
     m_skin = m_dir / "skin";
     std::filesystem::create_directories(m_skin);
     GetSkinFileManager()->Source().Open(m_skin.wstring());

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace wt = np::win::test;
 
 // The test's own folder, with its skin and golden pictures.
-const fs::path kHere = fs::path(__FILE__).parent_path();
+const fs::path kHere = fs::path(NP_SOURCE_DIR) / "ui" / "controls" / "tests";
 
 // The window of the test: its skin names the controls, the window binds them like the program's
 // windows do.

@@ -21,8 +21,8 @@ protected:
         if (std::getenv("NP_UPDATE_GOLDEN")) {
             GTEST_SKIP() << "the comparison is not run while golden pictures are written";
         }
-        char pattern[] = "/tmp/np-golden-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-golden-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
         // A 10 x 10 picture: white with a grey column at x = 3.
         m_pixels.assign(100, 0xFFFFFFFFu);

@@ -134,7 +134,7 @@ protected:
     void ExpectGolden(const std::string& name) {
         Settle();
         np::ui::testing::ExpectWindowGoldenPicture(
-            m_window->m_hWnd, fs::path(__FILE__).parent_path() / "golden" / (name + ".png"), name);
+            m_window->m_hWnd, fs::path(NP_SOURCE_DIR) / "ui" / "controls" / "tests" / "golden" / (name + ".png"), name);
     }
 
     XPtr<CXWindow> m_window;

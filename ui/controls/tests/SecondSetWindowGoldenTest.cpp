@@ -39,7 +39,7 @@ constexpr int kLoose = 64;
 constexpr double kLooseShare = 0.001;
 constexpr double kMean = 0.5;
 
-const fs::path kHere = fs::path(__FILE__).parent_path();
+const fs::path kHere = fs::path(NP_SOURCE_DIR) / "ui" / "controls" / "tests";
 const POINT kWindowAt{40, 40};
 
 template <class T>

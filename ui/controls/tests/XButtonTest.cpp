@@ -29,14 +29,14 @@ TEST(PlaceBoxInArea, FollowsTheNineDockPositions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dock);
-        const RECT r = PlaceBoxInArea(area, box, c.dock);
+        const RECT r = PlaceBoxInArea(area, box, EBoxPlace{c.dock});
         EXPECT_EQ(r.left, c.placed.left);
         EXPECT_EQ(r.top, c.placed.top);
         EXPECT_EQ(r.right, c.placed.right);
         EXPECT_EQ(r.bottom, c.placed.bottom);
     }
     // A centred box taller than its area starts at the top and is cut at the bottom.
-    const RECT tall = PlaceBoxInArea(RECT{0, 0, 40, 10}, SIZE{10, 30}, -1);
+    const RECT tall = PlaceBoxInArea(RECT{0, 0, 40, 10}, SIZE{10, 30}, EBoxPlace::Centre);
     EXPECT_EQ(tall.top, 0);
     EXPECT_EQ(tall.bottom, 10);
 }
@@ -184,7 +184,7 @@ TEST_F(XButtonTest, TextAlignAndMarginsPlaceTheText) {
         PropertyMap map;
         map["TextAlign"].Text = c.align;
         m_button->SetProperties(&map);
-        EXPECT_EQ(m_button->TextDockType, c.dock) << c.align;
+        EXPECT_EQ(m_button->TextDockType, EBoxPlace{c.dock}) << c.align;
     }
     PropertyMap map;
     map["Text"].Text = L"确定";

@@ -123,7 +123,7 @@ int InkRows(CXStatic* label, int top, int bottom) {
 TEST_F(XStaticTest, MultilineLayoutFollowsTheWidthItIsGivenAndShowsEveryRow) {
     struct Case {
         const char* how;
-        int dock;
+        EDockType dock;
         bool autoWidth;
         int panelWidth;
         int expectedWidth;

@@ -169,7 +169,7 @@ TEST_F(FrameTest, FindChildAndZOrder) {
 // Dock layout
 
 struct DockChild {
-    int dock;
+    EDockType dock;
     RECT rect;  // own rectangle (its size counts)
     RECT margin;
     int marginType;
@@ -235,7 +235,7 @@ TEST_F(FrameTest, DockLayoutPlacesChildrenByTypeOrderMarginsAndGaps) {
     ExpectRects(Layout({300, 200}, none, {{kDockTop, {0, 0, 100, 20}, none, 1, false, {}}}),
                 {{100, 0, 200, 20}}, "margin type 1 centres a top child");
     ExpectRects(Layout({300, 200}, none,
-                       {{15, {7, 8, 9, 10}, none, 0, false, {}}, {-1, {1, 2, 3, 4}, none, 0, false, {}}}),
+                       {{EDockType{15}, {7, 8, 9, 10}, none, 0, false, {}}, {EDockType{-1}, {1, 2, 3, 4}, none, 0, false, {}}}),
                 {{7, 8, 9, 10}, {1, 2, 3, 4}}, "unknown dock types keep their rectangle");
     ExpectRects(Layout({300, 200}, {10, 0, 10, 0},
                        {{kDockRight, {0, 0, 5, 5}, {3, 0, 4, 0}, 0, true, {120, 0}},

@@ -40,8 +40,8 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         RegisterElementClass("CProbeElement", [] { return static_cast<CXElement*>(new CProbeElement()); });
-        char pattern[] = "/tmp/np-ui-loader-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-ui-loader-XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data());
         m_skin = m_dir / "skin";
         fs::create_directories(m_skin / "dlg");
         GetSkinFileManager()->Source().Open(m_skin.wstring());

@@ -17,8 +17,8 @@ class GpImageTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        char pattern[] = "/tmp/np-ui-gp-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-ui-gp-XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data());
         m_skin = m_dir / "skin";
         fs::create_directories(m_skin);
         GetSkinFileManager()->Source().Open(m_skin.wstring());

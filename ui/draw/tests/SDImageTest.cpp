@@ -18,8 +18,8 @@ class SDImageTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        char pattern[] = "/tmp/np-ui-image-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-ui-image-XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data());
         m_skin = m_dir / "skin";
         fs::create_directories(m_skin / "img");
         GetSkinFileManager()->Source().Open(m_skin.wstring());

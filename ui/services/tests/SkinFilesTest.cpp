@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 class SkinFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/np-ui-skin-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-ui-skin-XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data());
         m_skin = m_dir / "skin";
         fs::create_directories(m_skin / "xui");
     }

@@ -147,28 +147,6 @@ OdDbField::Table tableOfControl(uint16_t type) {
     }
 }
 
-bool isControl(uint16_t type) {
-    return tableOfControl(type) != OdDbField::kNoTable || type == DwgType::kVxControl;
-}
-
-bool isTableRecord(uint16_t type) {
-    switch (type) {
-        case DwgType::kBlockHeader:
-        case DwgType::kLayer:
-        case DwgType::kStyle:
-        case DwgType::kLtype:
-        case DwgType::kView:
-        case DwgType::kUcs:
-        case DwgType::kVport:
-        case DwgType::kAppid:
-        case DwgType::kDimstyle:
-        case DwgType::kVxTableRecord:
-            return true;
-        default:
-            return false;
-    }
-}
-
 OdResult resultOf(DwgStatus s) {
     switch (s) {
         case DwgStatus::Ok:
@@ -687,10 +665,10 @@ bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
             keepAsProxy(r, ke->keptData());
         } else if (auto ko = OdDbKeptDataObject::cast(obj.get()); !ko.isNull()) {
             keepAsProxy(r, ko->keptData());
-        } else if (isControl(r.type())) {
+        } else if (isTableControlType(r.type())) {
             readControl(r);
         } else {
-            if (isTableRecord(r.type()))
+            if (isTableRecordType(r.type()))
                 readTableRecordPrefix(r, obj.get());
             // The begin marker repeats its block's name and an APPID has one unused byte; neither is
             // kept apart from the record they belong to.

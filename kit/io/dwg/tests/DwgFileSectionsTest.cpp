@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "kit/io/dwg/DwgFileSections.h"
 #include "kit/io/dwg/tests/DwgTestData.h"
@@ -58,6 +59,40 @@ TEST(DwgFileSections, RejectsWhatIsNoReadableDwg) {
         DwgError e = readDwgFileSections(c.bytes.data(), c.bytes.size(), s);
         EXPECT_EQ(c.expected, e.status) << c.name << ": " << e.message;
         EXPECT_FALSE(e.message.empty()) << c.name;
+    }
+}
+
+// A damaged data page is named with its section, whichever layout the pages have; without checksum
+// checks the 2004 layout reads on with what the page holds.
+TEST(DwgFileSections, DamagedPagesAreNamedWithTheirSection) {
+    struct Case {
+        const char* drawing;
+        int twentieths;  // where the flipped byte lies in the file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"example_2004", 4, "page 6 of AcDb:AcDbObjects fails its checksum"},
+        {"example_2018", 3, "page 7 of AcDb:AcDbObjects fails its checksum"},
+        {"example_2007", 14, "page 8 of AcDb:AcDbObjects does not decompress"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file;
+        if (!test::loadFile(test::drawingsDir() + "/" + c.drawing + ".dwg", file))
+            GTEST_SKIP() << "shared drawings not found under " << test::drawingsDir();
+        DwgFileSections intact;
+        ASSERT_TRUE(readDwgFileSections(file.data(), file.size(), intact).ok()) << c.drawing;
+        file[file.size() * c.twentieths / 20] ^= 0x5A;
+        DwgFileSections s;
+        DwgError e = readDwgFileSections(file.data(), file.size(), s);
+        EXPECT_EQ(DwgStatus::Damaged, e.status) << c.drawing;
+        EXPECT_EQ(c.message, e.message) << c.drawing;
+        if (std::string_view(c.message).ends_with("checksum")) {
+            DwgFileSections unchecked;
+            DwgError read = readDwgFileSections(file.data(), file.size(), unchecked, false);
+            EXPECT_TRUE(read.ok()) << c.drawing << ": " << read.message;
+            EXPECT_EQ(unchecked.sectionNames, intact.sectionNames) << c.drawing;
+            EXPECT_EQ(unchecked.objects.size, intact.objects.size) << c.drawing;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/tests/DwgTestData.h"
 
@@ -49,6 +51,21 @@ TEST(DwgObjectRecord, DecodesACommonEntityPrefixAndItsLine) {
     EXPECT_NEAR(94.69575912391304, sy, 1e-12);
     EXPECT_EQ(sy, ey);
     EXPECT_TRUE(r.readRemainingHandles().empty());
+}
+
+// The reader and the writer pick the table layout by these two answers: every named "_CONTROL"
+// type is a control, the type after it is its record, and nothing else is either.
+TEST(DwgObjectRecord, TableRecordAndControlTypesFollowTheTypeNames) {
+    for (uint16_t type = 0; type < 0x200; ++type) {
+        const char* name = dwgFixedTypeName(type);
+        const bool control = name && std::string_view(name).ends_with("_CONTROL");
+        const char* before = type > 0 ? dwgFixedTypeName(type - 1) : nullptr;
+        const bool record = before && std::string_view(before).ends_with("_CONTROL");
+        EXPECT_EQ(control, isTableControlType(type)) << type;
+        EXPECT_EQ(record, isTableRecordType(type)) << type;
+    }
+    EXPECT_TRUE(isTableRecordType(DwgType::kBlockHeader));
+    EXPECT_FALSE(isTableControlType(0x36));  // an unused number inside the table range
 }
 
 TEST(DwgObjectRecord, DamagedRecordIsReportedNotRead) {

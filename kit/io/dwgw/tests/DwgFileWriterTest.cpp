@@ -20,6 +20,7 @@
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/DwgHeaderVars.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
+#include "kit/io/dwg/DwgSentinels.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwgw/DwgHeaderWriter.h"
@@ -98,6 +99,9 @@ TEST(DwgFileWriter, ClassesReadBack) {
     }
 }
 
+uint16_t rs(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t rl(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
@@ -452,6 +456,43 @@ TEST(DwgFileWriter, RewrittenDrawingsReadBackEqual) {
                 EXPECT_EQ(ea->lineWeight(), eb->lineWeight()) << loc.handle;
             }
         }
+    }
+}
+
+// Other programs read the preview, the summary and the application record without the maps: the
+// plain header points at the data of each one's first page, in both paged layouts.
+TEST(DwgFileWriter, PlainHeaderPointsAtPreviewSummaryAndAppInfo) {
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    DwgFileParts parts;
+    parts.codePage = 30;
+    for (uint64_t h = 1; h < 3000; ++h)
+        parts.objects.push_back({h, std::vector<uint8_t>(24, uint8_t(h))});
+    for (DwgVersion version : {DwgVersion::R2004, DwgVersion::R2007, DwgVersion::R2018}) {
+        SCOPED_TRACE(dwgVersionTag(version));
+        parts.version = version;
+        parts.headerVars = dwgWriteHeaderVars(db.get(), parts.codePage, version);
+        const std::vector<uint8_t> file =
+            version == DwgVersion::R2007 ? dwgWriteFile2007(parts) : dwgWriteFile2004(parts);
+        const uint32_t previewAt = rl(file.data() + 0x0D);
+        const uint32_t summaryAt = rl(file.data() + 0x20);
+        const uint32_t appInfoAt = rl(file.data() + 0x2C);
+        ASSERT_LT(previewAt + 16, file.size());
+        EXPECT_EQ(0, std::memcmp(file.data() + previewAt, kDwgPreviewStart, 16));
+        // The summary opens with its eight empty texts: one zero count each before 2007, a count of
+        // one and the terminating zero each from 2007 on.
+        ASSERT_LT(summaryAt + 32, file.size());
+        for (int i = 0; i < 8; ++i) {
+            if (version == DwgVersion::R2007 || version == DwgVersion::R2018)
+                EXPECT_EQ(rl(file.data() + summaryAt + 4 * i), 1u) << i;
+            else
+                EXPECT_EQ(rs(file.data() + summaryAt + 2 * i), 0u) << i;
+        }
+        ASSERT_LT(appInfoAt + 8, file.size());
+        EXPECT_EQ(rl(file.data() + appInfoAt), 3u);
+        EXPECT_EQ(rs(file.data() + appInfoAt + 4), 16u) << "the length of \"AppInfoDataList\" and its zero";
+        EXPECT_EQ(file[appInfoAt + 6], 'A');
+        EXPECT_LT(previewAt, appInfoAt) << "the preview page comes before the application record";
+        EXPECT_LT(summaryAt, previewAt) << "the summary page comes first";
     }
 }
 

@@ -119,37 +119,22 @@ void roundTripObjects(const std::string& path, Counts& counts) {
             continue;
         }
         // Table controls and block records are checked through whole files (DwgFileWriterTest).
-        if (back.type() == DwgType::kBlockHeader ||
-            (back.type() >= DwgType::kBlockControl && back.type() <= DwgType::kVxControl &&
-             !(back.type() & 1)))
+        if (back.type() == DwgType::kBlockHeader || isTableControlType(back.type()))
             continue;
         // The class's own rows, read into a fresh object of the same class, equal the original's.
         OdDbObjectPtr fresh = OdDbObject::cast(obj->isA()->create().get());
         ASSERT_FALSE(fresh.isNull()) << where;
         DwgBitReader& d = back.data();
-        switch (back.type()) {
-            case DwgType::kLayer:
-            case DwgType::kStyle:
-            case DwgType::kLtype:
-            case DwgType::kView:
-            case DwgType::kUcs:
-            case DwgType::kVport:
-            case DwgType::kAppid:
-            case DwgType::kDimstyle:
-            case DwgType::kVxTableRecord:
-                EXPECT_EQ(d.readT(), std::wstring(obj->fieldString(0).c_str())) << where;
-                d.readB();
-                d.readBS();
-                d.readB();
-                back.readHandle();
-                if (back.type() == DwgType::kAppid)
-                    d.readRC();
-                break;
-            case DwgType::kBlock:
-                d.readT();
-                break;
-            default:
-                break;
+        if (isTableRecordType(back.type())) {
+            EXPECT_EQ(d.readT(), std::wstring(obj->fieldString(0).c_str())) << where;
+            d.readB();
+            d.readBS();
+            d.readB();
+            back.readHandle();
+            if (back.type() == DwgType::kAppid)
+                d.readRC();
+        } else if (back.type() == DwgType::kBlock) {
+            d.readT();
         }
         DwgInFiler filer(back, db.get());
         ASSERT_EQ(fresh->dwgInFields(&filer), eOk) << where;

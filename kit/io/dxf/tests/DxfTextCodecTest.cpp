@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/db/DbCodePages.h"
 #include "kit/io/dxf/DxfTextCodec.h"
 
 namespace dxf {
@@ -64,12 +65,13 @@ TEST(DxfTextCodec, EncodesForTheTargetAndDecodesBack) {
 }
 
 TEST(DxfTextCodec, MapsCodePageNames) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"ANSI_936", "CP936"}, {"ansi_1252", "CP1252"}, {"DOS850", "CP850"}, {"ANSI_65001", "UTF-8"},
-        {"GB2312", "CP936"},   {"nonsense", "CP1252"},  {"", "CP1252"},
+    const std::pair<const char*, unsigned> cases[] = {
+        {"ANSI_936", 936u},  {"ansi_1252", 1252u}, {"DOS850", 850u},   {"ANSI_65001", 65001u},
+        {"GB2312", 936u},    {"nonsense", 1252u},  {"", 1252u},        {"BIG5", 950u},
+        {"JOHAB", 1361u},    {"ISO8859-2", 28592u}, {"MACINTOSH", 10000u}, {"ANSI_99999", 1252u},
     };
-    for (const auto& [name, iconvName] : cases) {
-        EXPECT_EQ(DxfIconvName(name), iconvName) << name;
+    for (const auto& [name, codePage] : cases) {
+        EXPECT_EQ(kit::codePageOfDxfName(name), codePage) << name;
     }
 }
 

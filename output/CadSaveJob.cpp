@@ -1,0 +1,156 @@
+#include "output/CadSaveJob.h"
+
+#include "app/FileMonitorCfgMgr.h"
+#include "app/PathHelpers.h"
+#include "kit/runtime/OdError.h"
+#include "kithost/KitDebugLog.h"
+#include "platform/core/CrtString.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/Path.h"
+
+namespace {
+
+struct TVersionRow {
+    int code;
+    OdDb::DwgVersion version;
+};
+
+// The program names DWG versions by the codes of its file dialogs; the kit by its own enumeration.
+constexpr TVersionRow kVersionRows[] = {
+    {33, OdDb::vAC32}, {31, OdDb::vAC27}, {29, OdDb::vAC24}, {27, OdDb::vAC21}, {25, OdDb::vAC18}, {23, OdDb::vAC15},
+};
+
+std::function<bool(const std::wstring&, const std::wstring&)>& MoveFile() {
+    static std::function<bool(const std::wstring&, const std::wstring&)> move = [](const std::wstring& from,
+                                                                                  const std::wstring& to) {
+        return MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
+    };
+    return move;
+}
+
+std::wstring ExtensionOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) {
+        return {};
+    }
+    return path.substr(dot + 1);
+}
+
+int SourceTypeOf(const OdDbDatabase& db) {
+    return _wcsicmp(ExtensionOf(db.getFilename().c_str()).c_str(), L"dxf") == 0 ? 1 : 0;
+}
+
+void IgnoreInMonitor(const std::wstring& path) {
+    CFileMonitorCfgMgr::GetInstance()->AddIgnoredFile(path);
+}
+
+}  // namespace
+
+bool KitVersionOfCode(int code, OdDb::DwgVersion& version) {
+    for (const TVersionRow& row : kVersionRows) {
+        if (row.code == code) {
+            version = row.version;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CodeOfKitVersion(OdDb::DwgVersion version) {
+    for (const TVersionRow& row : kVersionRows) {
+        if (row.version == version) {
+            return row.code;
+        }
+    }
+    return 33;
+}
+
+int ResolveSaveType(int saveType, const std::wstring& path, int sourceType) {
+    if (saveType != kSaveTypeByExtension) {
+        return saveType;
+    }
+    if (_wcsicmp(ExtensionOf(path).c_str(), L"dxf") == 0) {
+        return sourceType == 2 ? 2 : 1;
+    }
+    return 0;
+}
+
+void SetSaveJobMoveFile(std::function<bool(const std::wstring&, const std::wstring&)> move) {
+    MoveFile() = move ? std::move(move) : [](const std::wstring& from, const std::wstring& to) {
+        return MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
+    };
+}
+
+void RunSaveJob(TSaveJob& job) {
+    job.failed = 0;
+    job.failureText.clear();
+    std::wstring temporary;
+    try {
+        if (!job.database) {
+            throw OdError(eNullObjectPointer);
+        }
+        const int sourceType = SourceTypeOf(*job.database);
+        const int type = ResolveSaveType(job.saveType, job.path, sourceType);
+        int code = job.version;
+        if (code == kKeepSourceVersion) {
+            code = CodeOfKitVersion(job.database->originalFileVersion());
+        }
+        OdDb::DwgVersion version;
+        if (!KitVersionOfCode(code, version)) {
+            throw OdError(eNotImplementedYet);
+        }
+        // The kit has no incremental save: every save is a full write.
+        const std::wstring folder = GetDirectoryFromPath(job.path, true);
+        const std::wstring extension = ExtensionOf(job.path);
+        temporary = MakeUniqueFilePath(folder, extension);
+        IgnoreInMonitor(temporary);
+        const OdResult written = job.database->writeFile(OdString::fromUtf8(np::ResolvePath(temporary)),
+                                                         type == 0 ? OdDb::kDwg : OdDb::kDxf, version);
+        if (written != eOk) {
+            throw OdError(written);
+        }
+        if (!PathFileExistsW(job.path.c_str())) {
+            IgnoreInMonitor(job.path);
+            if (!MoveFile()(temporary, job.path)) {
+                DeleteFileW(temporary.c_str());
+                job.failed = 1;
+                job.failureText = kSaveFailedText;
+            }
+            return;
+        }
+        const std::wstring aside = MakeUniqueFilePath(folder, extension);
+        IgnoreInMonitor(aside);
+        if (!MoveFile()(job.path, aside)) {
+            DeleteFileW(temporary.c_str());
+            job.failed = 1;
+            job.failureText = kSaveFailedText;
+            return;
+        }
+        if (!MoveFile()(temporary, job.path)) {
+            DeleteFileW(temporary.c_str());
+            MoveFile()(aside, job.path);
+            job.failed = 1;
+            job.failureText = kSaveFailedText;
+            return;
+        }
+        DeleteFileW(aside.c_str());
+    } catch (const OdError& error) {
+        if (!temporary.empty()) {
+            DeleteFileW(temporary.c_str());
+        }
+        LogDebug(L"Save cad file fail:%s", error.description().c_str());
+        const OdResult code = error.code();
+        job.failed = 1;
+        job.failureText = code == eFileWriteError || code == eCantOpenFile || code == eFileAccessErr
+                              ? kSaveFileBusyText
+                              : kSaveFailedText;
+    } catch (...) {
+        if (!temporary.empty()) {
+            DeleteFileW(temporary.c_str());
+        }
+        LogDebug(L"Save cad file fail: Unknown exception is caught...");
+        job.failed = 1;
+        job.failureText = kSaveFailedText;
+    }
+}

@@ -1,0 +1,216 @@
+#include "output/CadSaveJob.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLine.h"
+#include "kit/io/KitStartup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        odKitInitialize();
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-savejob-XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data());
+        ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
+        fs::create_directories(m_dir / "out");
+    }
+    void TearDown() override {
+        SetSaveJobMoveFile(nullptr);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    static OdDbDatabasePtr Drawing(int lines) {
+        OdDbDatabasePtr db = odDbCreateDatabase(true, OdDb::kMetric);
+        OdDbBlockTableRecordPtr model =
+            OdDbBlockTableRecord::cast(db->getModelSpaceId().safeOpenObject(OdDb::kForWrite).get());
+        for (int i = 0; i < lines; ++i) {
+            OdSmartPtr<OdDbLine> line = OdDbLine::createObject();
+            line->setStartPoint(OdGePoint3d(0, i, 0));
+            line->setEndPoint(OdGePoint3d(100, i, 0));
+            line->setDatabaseDefaults(db.get());
+            model->appendOdDbEntity(line.get());
+        }
+        return db;
+    }
+
+    static int CountModelEntities(const fs::path& file) {
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        if (db->readFile(OdString::fromUtf8(file.string())) != eOk) {
+            return -1;
+        }
+        OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject().get());
+        return model ? static_cast<int>(model->entityIds().size()) : -1;
+    }
+
+    // Everything in the output folder except the named files.
+    std::vector<std::string> Leftovers(std::initializer_list<std::string> keep) const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(m_dir / "out")) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(keep.begin(), keep.end(), name) == keep.end()) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+
+    fs::path m_dir;
+};
+
+TEST(SaveJobChoices, FormatByRequestOrExtension) {
+    const struct {
+        int saveType;
+        const wchar_t* path;
+        int sourceType;
+        int expected;
+    } cases[] = {
+        {-1, L"/d/a.dwg", 0, 0},  {-1, L"/d/a.DXF", 0, 1},    {-1, L"/d/a.dxf", 2, 2}, {-1, L"/d/a.dxf.bak", 1, 0},
+        {-1, L"/d.dxf/a", 0, 0},  {0, L"/d/a.dxf", 0, 0},     {1, L"/d/a.dwg", 0, 1},  {2, L"/d/a.dwg", 0, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ResolveSaveType(c.saveType, c.path, c.sourceType), c.expected)
+            << c.saveType << " " << std::string(c.path, c.path + wcslen(c.path));
+    }
+}
+
+TEST(SaveJobChoices, VersionCodesOfTheDialogs) {
+    const struct {
+        int code;
+        bool known;
+        OdDb::DwgVersion version;
+    } cases[] = {{33, true, OdDb::vAC32}, {31, true, OdDb::vAC27}, {29, true, OdDb::vAC24}, {27, true, OdDb::vAC21},
+                 {25, true, OdDb::vAC18}, {23, true, OdDb::vAC15}, {21, false, OdDb::kDHL_Unknown},
+                 {0, false, OdDb::kDHL_Unknown}};
+    for (const auto& c : cases) {
+        OdDb::DwgVersion version = OdDb::kDHL_Unknown;
+        EXPECT_EQ(KitVersionOfCode(c.code, version), c.known) << c.code;
+        if (c.known) {
+            EXPECT_EQ(version, c.version) << c.code;
+            EXPECT_EQ(CodeOfKitVersion(version), c.code);
+        }
+    }
+    // A drawing of no known version keeps the newest format.
+    EXPECT_EQ(CodeOfKitVersion(OdDb::kDHL_Unknown), 33);
+}
+
+TEST_F(SaveJobTest, NewTargetAndOverwriteReloadEqualWithoutTemporaryFiles) {
+    const fs::path target = m_dir / "out" / "plan.dwg";
+    TSaveJob job;
+    job.database = Drawing(3);
+    job.path = target.wstring();
+    job.version = 33;
+    RunSaveJob(job);
+    ASSERT_EQ(job.failed, 0) << std::string(job.failureText.begin(), job.failureText.end());
+    EXPECT_EQ(CountModelEntities(target), 3);
+
+    job.database = Drawing(5);
+    RunSaveJob(job);
+    ASSERT_EQ(job.failed, 0);
+    EXPECT_EQ(CountModelEntities(target), 5);
+    EXPECT_TRUE(Leftovers({"plan.dwg"}).empty());
+}
+
+TEST_F(SaveJobTest, UpperCaseDxfExtensionWritesDxf) {
+    const fs::path target = m_dir / "out" / "plan.DXF";
+    TSaveJob job;
+    job.database = Drawing(2);
+    job.path = target.wstring();
+    RunSaveJob(job);
+    ASSERT_EQ(job.failed, 0);
+    std::ifstream in(target);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(second.substr(0, 7), "SECTION");
+    EXPECT_EQ(CountModelEntities(target), 2);
+}
+
+TEST_F(SaveJobTest, TargetThatCannotBeMovedAsideStaysUnchanged) {
+    const fs::path target = m_dir / "out" / "plan.dwg";
+    {
+        std::ofstream(target) << "the user's file";
+    }
+    SetSaveJobMoveFile([&](const std::wstring& from, const std::wstring&) { return from != target.wstring(); });
+    TSaveJob job;
+    job.database = Drawing(1);
+    job.path = target.wstring();
+    RunSaveJob(job);
+    EXPECT_EQ(job.failed, 1);
+    EXPECT_EQ(job.failureText, kSaveFailedText);
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's file");
+    EXPECT_TRUE(Leftovers({"plan.dwg"}).empty());
+}
+
+TEST_F(SaveJobTest, FailedSwapPutsTheTargetBack) {
+    const fs::path target = m_dir / "out" / "plan.dwg";
+    {
+        std::ofstream(target) << "the user's file";
+    }
+    // Moving the target aside works, moving the new file in does not.
+    SetSaveJobMoveFile([&](const std::wstring& from, const std::wstring& to) {
+        if (to == target.wstring() && from.find(L"plan") == std::wstring::npos) {
+            static int calls = 0;
+            if (calls++ == 0) {
+                return false;
+            }
+        }
+        return ::rename(fs::path(from).c_str(), fs::path(to).c_str()) == 0;
+    });
+    TSaveJob job;
+    job.database = Drawing(1);
+    job.path = target.wstring();
+    RunSaveJob(job);
+    EXPECT_EQ(job.failed, 1);
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's file");
+    EXPECT_TRUE(Leftovers({"plan.dwg"}).empty());
+}
+
+TEST_F(SaveJobTest, VersionTheKitCannotWriteLeavesTargetAndNoTemporaryFile) {
+    const fs::path target = m_dir / "out" / "plan.dwg";
+    {
+        std::ofstream(target) << "the user's file";
+    }
+    TSaveJob job;
+    job.database = Drawing(1);
+    job.path = target.wstring();
+    job.version = 21;
+    RunSaveJob(job);
+    EXPECT_EQ(job.failed, 1);
+    EXPECT_EQ(job.failureText, kSaveFailedText);
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's file");
+    EXPECT_TRUE(Leftovers({"plan.dwg"}).empty());
+}
+
+TEST_F(SaveJobTest, WriteIntoAMissingFolderFailsWithoutAFile) {
+    const fs::path target = m_dir / "out" / "gone" / "plan.dwg";
+    TSaveJob job;
+    job.database = Drawing(1);
+    job.path = target.wstring();
+    RunSaveJob(job);
+    EXPECT_EQ(job.failed, 1);
+    EXPECT_FALSE(job.failureText.empty());
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(Leftovers({}).empty());
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "app/Shell.h"
+int readDrawing();

@@ -1,0 +1,3 @@
+#include "platform/Os.h"
+
+int main() { return osPageSize() > 0 ? 0 : 1; }

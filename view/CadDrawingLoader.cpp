@@ -1,0 +1,290 @@
+#include "view/CadDrawingLoader.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
+#include "kit/runtime/OdError.h"
+#include "kithost/KitDebugLog.h"
+#include "kithost/ODAContext.h"
+#include "kithost/ODAThreadHelper.h"
+#include "kithost/QZAuditInfo.h"
+#include "platform/core/KernelObjects.h"
+#include "platform/core/Path.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/WinUser.h"
+#include "ui/services/UITask.h"
+#include "view/StyleFontCheck.h"
+
+namespace {
+
+constexpr UINT kPopupDelayMs = 100;
+constexpr DWORD kThreadWaitMs = 100;
+
+std::mutex g_liveLock;
+std::unordered_map<std::uint64_t, CCadDrawingLoader*>& LiveLoaders() {
+    static auto* live = new std::unordered_map<std::uint64_t, CCadDrawingLoader*>;
+    return *live;
+}
+std::uint64_t g_nextSerial = 1;
+
+std::function<void(HWND, const std::wstring&)>& FailureBox() {
+    static std::function<void(HWND, const std::wstring&)> box = [](HWND owner, const std::wstring& path) {
+        const std::wstring text = L"加载失败！路径：" + path;
+        MessageBoxW(owner, text.c_str(), L"错误", MB_ICONERROR);
+    };
+    return box;
+}
+
+}  // namespace
+
+TLoadCADThreadData::~TLoadCADThreadData() {
+    if (popupTimer) {
+        KillUITimer(popupTimer);
+    }
+    if (popup) {
+        popup->Hide();
+        popup.reset();
+    }
+    database.release();
+    reactor.release();
+    services.release();
+}
+
+void ReadDrawingFile(TLoadCADThreadData& load) {
+    try {
+        if (!load.services) {
+            load.services = CQZDbHostAppServices::CreateObject();
+        }
+        load.database = load.services->readFile(OdString::fromUtf8(np::ResolvePath(load.path)));
+    } catch (const OdError& error) {
+        load.database.release();
+        LogDebug(L"Load cad error:%s", error.description().c_str());
+    } catch (const std::exception& error) {
+        load.database.release();
+        LogDebug(L"Load cad error:%s", OdString::fromUtf8(error.what()).c_str());
+    } catch (...) {
+        load.database.release();
+        LogDebug(L"Load cad error:Unknown");
+    }
+}
+
+void EnsureProgramRegApp(OdDbDatabase* db) {
+    if (!db) {
+        return;
+    }
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getRegAppTableId().safeOpenObject(OdDb::kForWrite).get());
+    if (!table || table->has(OdString(kProgramRegApp))) {
+        return;
+    }
+    OdDbRegAppTableRecordPtr record = OdDbRegAppTableRecord::createObject();
+    record->setName(OdString(kProgramRegApp));
+    table->add(record.get());
+}
+
+CCadDrawingLoader::CCadDrawingLoader(ICadLoadTarget* target) : m_target(target) {
+    std::lock_guard lock(g_liveLock);
+    m_serial = g_nextSerial++;
+    LiveLoaders()[m_serial] = this;
+}
+
+CCadDrawingLoader::~CCadDrawingLoader() {
+    {
+        std::lock_guard lock(g_liveLock);
+        LiveLoaders().erase(m_serial);
+    }
+    CancelLoad();
+}
+
+CCadDrawingLoader* CCadDrawingLoader::FindLive(std::uint64_t serial) {
+    std::lock_guard lock(g_liveLock);
+    const auto it = LiveLoaders().find(serial);
+    return it == LiveLoaders().end() ? nullptr : it->second;
+}
+
+void CCadDrawingLoader::SetFailureBox(std::function<void(HWND, const std::wstring&)> box) {
+    FailureBox() = std::move(box);
+}
+
+void CCadDrawingLoader::ReleaseThread() {
+    if (m_thread) {
+        const HANDLE handle = m_thread->GetData() ? m_thread->GetData()->thread : nullptr;
+        if (handle) {
+            WaitForSingleObject(handle, kThreadWaitMs);
+        }
+        m_thread.reset();
+    }
+}
+
+void CCadDrawingLoader::CancelLoad() {
+    if (m_current) {
+        m_current->cancelled = 1;
+        if (m_current->popupTimer) {
+            KillUITimer(m_current->popupTimer);
+            m_current->popupTimer = 0;
+        }
+        if (m_current->popup) {
+            m_current->popup->Hide();
+        }
+        m_current.reset();
+    }
+    ReleaseThread();
+}
+
+void CCadDrawingLoader::FinishLoad() {
+    m_current.reset();
+}
+
+void CCadDrawingLoader::OpenDrawing(const std::wstring& path, int t3Copy, int fromCache,
+                                    const std::vector<std::wstring>& extraFolders,
+                                    std::function<void(int)> completion) {
+    CancelLoad();
+    auto load = std::make_shared<TLoadCADThreadData>();
+    load->path = path;
+    load->t3Copy = t3Copy;
+    load->fromCache = fromCache;
+    load->completion = std::move(completion);
+    CXFrame* host = m_target ? m_target->GetLoadHostElement() : nullptr;
+    load->popup = host ? CreateCadProgressPopup(host) : nullptr;
+    m_current = load;
+
+    try {
+        load->services = CQZDbHostAppServices::CreateObject();
+        std::vector<std::wstring> folders;
+        for (std::wstring folder : extraFolders) {
+            if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
+                folder += L'\\';
+            }
+            folders.push_back(folder);
+        }
+        load->services->AddSearchFolders(folders);
+        load->reactor = CQZDatabaseReactor::CreateObject();
+        const std::uint64_t serial = m_serial;
+        load->reactor->SetCallback([serial](const OdRxObject* object, QZDatabaseReactorType type) {
+            if (CCadDrawingLoader* self = FindLive(serial); self && self->m_target) {
+                self->m_target->OnDatabaseEvent(object, type);
+            }
+        });
+        TLoadCADThreadData* raw = load.get();
+        load->services->SetProgressCallback([serial, raw](int phase, int percent) {
+            PostUITask([serial, raw, phase, percent] { ShowReadProgress(serial, raw, phase, percent); });
+        });
+    } catch (const OdError& error) {
+        // The program's kit classes are missing: the read cannot start, which the apply step reports.
+        LogDebug(L"Load cad error:%s", error.description().c_str());
+        load->services.release();
+        load->reactor.release();
+    }
+
+    const std::uint64_t serial = m_serial;
+    auto work = [serial, load] {
+        if (load->services) {
+            ReadDrawingFile(*load);
+        }
+        PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
+    };
+    m_thread = CODAThreadHelper::Create(work, 1);
+    if (!m_thread || !m_thread->GetData() || !m_thread->GetData()->thread) {
+        // No thread: the load fails like an unreadable file instead of hanging.
+        LogDebug(L"Load cad error:the loader thread could not be started");
+        m_thread.reset();
+        PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
+    }
+    TLoadCADThreadData* raw = load.get();
+    load->popupTimer = SetUITimer(kPopupDelayMs, [serial, raw] { ShowOpeningPopup(serial, raw); });
+}
+
+void CCadDrawingLoader::ShowReadProgress(std::uint64_t serial, TLoadCADThreadData* load, int phase, int percent) {
+    CCadDrawingLoader* self = FindLive(serial);
+    if (!self || self->m_current.get() != load || !load->popup) {
+        return;
+    }
+    if (phase == 1) {
+        load->popup->SetProgress(0.1 * percent / 100.0);
+    } else if (phase == 2) {
+        load->popup->SetProgress(0.1 + 0.4 * percent / 100.0);
+    }
+}
+
+void CCadDrawingLoader::ShowOpeningPopup(std::uint64_t serial, TLoadCADThreadData* load) {
+    CCadDrawingLoader* self = FindLive(serial);
+    if (!self || self->m_current.get() != load) {
+        return;
+    }
+    if (load->popupTimer) {
+        KillUITimer(load->popupTimer);
+        load->popupTimer = 0;
+    }
+    if (!load->popup) {
+        return;
+    }
+    load->popup->SetText(load->t3Copy && !load->fromCache ? L"重新加载" : L"正在打开");
+    std::weak_ptr<ICadProgressPopup> popup = load->popup;
+    // The close button only hides the popup: the load goes on.
+    load->popup->Show([popup] {
+        if (auto shown = popup.lock()) {
+            shown->Hide();
+        }
+    });
+}
+
+void CCadDrawingLoader::ApplyLoadedDrawing(std::uint64_t serial, std::shared_ptr<TLoadCADThreadData> load) {
+    if (load->services) {
+        load->services->SetProgressCallback({});
+    }
+    CCadDrawingLoader* self = FindLive(serial);
+    if (load->cancelled || !self || self->m_current != load) {
+        load->database.release();
+        load->reactor.release();
+        load->services.release();
+        if (self && load->completion) {
+            load->completion(0);
+        }
+        return;
+    }
+    if (load->database) {
+        self->m_thread.reset();
+        std::vector<std::wstring> missingFonts;
+        try {
+            auto audit = CreateAuditInfo();
+            load->database->auditDatabase(audit.get());
+            if (load->reactor) {
+                load->database->addReactor(load->reactor.get());
+            }
+            // Marks are written under this name; it must exist before the first one.
+            EnsureProgramRegApp(load->database.get());
+        } catch (const OdError& error) {
+            LogDebug(L"Apply cad error:%s", error.description().c_str());
+        }
+        try {
+            CheckStyleFonts(load->database.get(), missingFonts);
+        } catch (const OdError& error) {
+            // The drawing opens with the fonts it has; substitutes stand in for the rest.
+            LogDebug(L"Check style fonts error:%s", error.description().c_str());
+            missingFonts.clear();
+        }
+        if (self->m_target) {
+            self->m_target->TakeLoadedDrawing(load, missingFonts);
+        }
+        if (load->completion) {
+            load->completion(1);
+        }
+        return;
+    }
+    self->m_thread.reset();
+    load->reactor.release();
+    load->services.release();
+    if (load->popupTimer) {
+        KillUITimer(load->popupTimer);
+        load->popupTimer = 0;
+    }
+    if (load->popup) {
+        load->popup->Hide();
+    }
+    self->m_current.reset();
+    FailureBox()(CODAContext::GetInstance()->m_ownerWindow, load->path);
+    if (load->completion) {
+        load->completion(0);
+    }
+}

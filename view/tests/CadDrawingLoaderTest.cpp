@@ -1,0 +1,230 @@
+#include "view/CadDrawingLoader.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "kit/db/DbSymbolTable.h"
+#include "kit/runtime/OdError.h"
+#include "kithost/CadFontMge.h"
+#include "kithost/ODAContext.h"
+#include "platform/core/tests/BlockingFile.h"
+#include "platform/win/Display.h"
+#include "platform/win/TestDisplay.h"
+#include "ui/services/UITask.h"
+#include "view/StyleFontCheck.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace td = np::win::test;
+
+// Pumps the UI queue in real time, without moving the test clock, until pred holds (at most 20 s).
+bool WaitReal(const std::function<bool()>& pred) {
+    for (int i = 0; i < 4000; ++i) {
+        td::PumpUntilIdle();
+        if (pred()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+class FakePopup : public ICadProgressPopup {
+public:
+    SIZE GetSize() const override { return SIZE{248, 40}; }
+    void SetText(const std::wstring& t) override { text = t; }
+    void SetProgress(double f) override { progress = f; }
+    double GetProgress() const override { return progress; }
+    void Show(std::function<void()>) override {
+        ++shown;
+        visible = true;
+    }
+    void Hide() override { visible = false; }
+    bool IsShown() const override { return visible; }
+
+    std::wstring text;
+    double progress = 0;
+    int shown = 0;
+    bool visible = false;
+};
+
+class FakeTarget : public ICadLoadTarget {
+public:
+    // As the view closes a drawing: the reactor leaves the database, then the database goes.
+    ~FakeTarget() override {
+        if (database && reactor) {
+            database->removeReactor(reactor.get());
+        }
+        database.release();
+    }
+    CXFrame* GetLoadHostElement() override { return &host; }
+    void TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
+                           const std::vector<std::wstring>&) override {
+        database = load->database;
+        services = load->services;
+        reactor = load->reactor;
+        ++applied;
+        // As the view does once its device shows the drawing.
+        if (loader) {
+            loader->FinishLoad();
+        }
+    }
+    void OnDatabaseEvent(const OdRxObject*, QZDatabaseReactorType) override {}
+
+    CXFrame host;
+    CCadDrawingLoader* loader = nullptr;
+    OdDbDatabasePtr database;
+    OdSmartPtr<CQZDbHostAppServices> services;
+    OdSmartPtr<CQZDatabaseReactor> reactor;
+    int applied = 0;
+};
+
+class DrawingLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool kit = false;
+        if (!kit) {
+            kit = true;
+            CODAContext::Initialize(CODAContext::GetInstance());
+            // Other tests of this program may have registered the program's classes already.
+            for (auto reg : {&CQZDbHostAppServices::rxInit, &CQZDatabaseReactor::rxInit, &CQZObjectRactor::rxInit}) {
+                try {
+                    reg();
+                } catch (const OdError&) {
+                }
+            }
+            CCadFontMge::GetInstance().Init();
+        }
+        char pattern[] = "/tmp/np-loader-XXXXXX";
+        m_dir = ::mkdtemp(pattern);
+        ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
+        td::UseTestClock(true);
+        ASSERT_TRUE(CreateUIAsyncWindow());
+        TCadDocHosts hosts;
+        hosts.createProgressPopup = [this](CXFrame*) {
+            auto popup = std::make_shared<FakePopup>();
+            m_popups.push_back(popup);
+            return popup;
+        };
+        InstallCadDocHosts(hosts);
+        CCadDrawingLoader::SetFailureBox([this](HWND, const std::wstring& path) { m_failures.push_back(path); });
+    }
+    void TearDown() override {
+        InstallCadDocHosts({});
+        CCadDrawingLoader::SetFailureBox(nullptr);
+        td::PumpUntilIdle();
+        ClearUIAsyncTasks(true);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    static std::wstring Sample() { return (fs::path(NP_SAMPLES_DIR) / "office_plan.dwg").wstring(); }
+    // A file whose read blocks until WriteAndClose opens it: a read that takes as long as the test wants.
+    std::wstring BlockingFile() {
+        const fs::path fifo = m_dir / "slow.dwg";
+        np::test::MakeBlockingFile(fifo);
+        return fifo.wstring();
+    }
+    // Waits (at most 10 s) until the loader opened the file, then gives it a line that is no drawing.
+    bool Unblock() { return np::test::UnblockFile(m_dir / "slow.dwg", "no drawing\n"); }
+
+    fs::path m_dir;
+    std::vector<std::shared_ptr<FakePopup>> m_popups;
+    std::vector<std::wstring> m_failures;
+};
+
+TEST_F(DrawingLoaderTest, AQuickReadShowsNoPopupAndAppliesTheDrawingWithTheProgramsApplication) {
+    FakeTarget target;
+    CCadDrawingLoader loader(&target);
+    target.loader = &loader;
+    int completion = -1;
+    loader.OpenDrawing(Sample(), 0, 0, {}, [&](int ok) { completion = ok; });
+    ASSERT_TRUE(WaitReal([&] { return completion != -1; }));
+    td::AdvanceClock(500);
+    td::PumpUntilIdle();
+    EXPECT_EQ(completion, 1);
+    EXPECT_EQ(target.applied, 1);
+    ASSERT_EQ(m_popups.size(), 1u);
+    EXPECT_EQ(m_popups[0]->shown, 0);
+    ASSERT_TRUE(target.database);
+    OdDbSymbolTablePtr apps =
+        OdDbSymbolTable::cast(target.database->getRegAppTableId().openObject().get());
+    EXPECT_TRUE(apps->has(OdString(kProgramRegApp)));
+}
+
+TEST_F(DrawingLoaderTest, ASlowReadShowsTheOpeningPopupAfterAHundredMilliseconds) {
+    FakeTarget target;
+    CCadDrawingLoader loader(&target);
+    target.loader = &loader;
+    int completion = -1;
+    const std::wstring slow = BlockingFile();
+    loader.OpenDrawing(slow, 0, 0, {}, [&](int ok) { completion = ok; });
+    td::AdvanceClock(90);
+    td::PumpUntilIdle();
+    ASSERT_EQ(m_popups.size(), 1u);
+    EXPECT_EQ(m_popups[0]->shown, 0);
+    td::AdvanceClock(20);
+    td::PumpUntilIdle();
+    EXPECT_EQ(m_popups[0]->shown, 1);
+    EXPECT_EQ(m_popups[0]->text, L"正在打开");
+    ASSERT_TRUE(Unblock()) << "the loader never opened the file";
+    ASSERT_TRUE(WaitReal([&] { return completion != -1; }));
+    // Not a drawing: the box names the path, the completion reports the failure.
+    EXPECT_EQ(completion, 0);
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0], slow);
+    EXPECT_FALSE(m_popups[0]->visible);
+    EXPECT_EQ(target.applied, 0);
+}
+
+TEST_F(DrawingLoaderTest, ASecondOpenGivesTheFirstUpAndItsCompletionGetsZero) {
+    FakeTarget target;
+    CCadDrawingLoader loader(&target);
+    target.loader = &loader;
+    int first = -1, second = -1;
+    loader.OpenDrawing(BlockingFile(), 0, 0, {}, [&](int ok) { first = ok; });
+    ASSERT_TRUE(Unblock()) << "the loader never opened the file";
+    loader.OpenDrawing(Sample(), 0, 0, {}, [&](int ok) { second = ok; });
+    ASSERT_TRUE(WaitReal([&] { return first != -1 && second != -1; }));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(m_failures.empty()) << "a load given up shows no failure box";
+    EXPECT_EQ(target.applied, 1);
+}
+
+TEST_F(DrawingLoaderTest, ALoaderDestroyedDuringTheReadIsNeverCalledBack) {
+    int completion = -1;
+    {
+        FakeTarget target;
+        CCadDrawingLoader loader(&target);
+    target.loader = &loader;
+        loader.OpenDrawing(Sample(), 0, 0, {}, [&](int ok) { completion = ok; });
+    }
+    td::PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    td::PumpUntilIdle();
+    EXPECT_EQ(completion, -1);
+}
+
+TEST(StyleFontCheck, KnownSingleByteBigFontsAreReplaced) {
+    const struct {
+        const wchar_t* bigFont;
+        const wchar_t* replacement;
+    } cases[] = {
+        {L"c:\\cad\\Fonts\\TXT.SHX", L"allinonebig.SHX"}, {L"tssdeng2.shx", L"tssdchn.shx"},
+        {L"TSSDENG", L"tssdchn"},                        {L"simplex.shx", L"allinonebig.shx"},
+        {L"c:\\my.fonts\\txt", L"allinonebig"},          {L"gbcbig.shx", L""},
+        {L"hztxt.shx", L""},                             {L"TXT2.shx", L""},
+        {L"/usr/share/fonts/SIMPLEX8.shx", L"allinonebig.shx"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReplacementBigFont(c.bigFont), c.replacement)
+            << std::string(c.bigFont, c.bigFont + wcslen(c.bigFont));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The part of the main window that holds the open drawings: one document panel per drawing with its tab
+// in the main window's tab strip, the bar of file commands above the drawings, the document area and
+// the status bar. It decides which drawing is active, opens and closes drawings and keeps the tabs laid
+// out; the main window is told when a document becomes active and when the last one closed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ui/controls/XButton.h"
+#include "ui/controls/XMenuEx.h"
+#include "ui/core/XDockPanel.h"
+#include "view/CadDoc.h"
+#include "viewer/docframe/DocStatusBar.h"
+#include "viewer/docframe/DocTab.h"
+
+enum MDIDocFrameEventType : int {
+    MDIDocActive = 0,
+    MDIDocAllClosed = 1,
+};
+
+// Commands of the file bar above the drawings.
+enum DocFileCommand : int {
+    DocFileOpen = 1,
+    DocFileSave = 2,
+    DocFileSaveAs = 3,
+};
+
+inline constexpr IID IID_CMDIDocFrame = np::MakeGuid("3F7B2D90-4E1C-4A86-B25D-8C0E9A1F6D34");
+
+class CMDIDocFrame : public CXDockPanel {
+public:
+    using OwnerCallback = std::function<void(MDIDocFrameEventType)>;
+    using FileCommandCallback = std::function<void(DocFileCommand)>;
+
+    CMDIDocFrame();
+    ~CMDIDocFrame() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+
+    void Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButton* docListButton, OwnerCallback owner);
+    void SetFileCommandCallback(FileCommandCallback callback) { m_fileCommand = std::move(callback); }
+    // Opens every path as a new document; a path already open opens again read-only.
+    void OpenDrawings(const std::vector<std::wstring>& paths, int action);
+    void ImportDwfFiles(const std::vector<std::wstring>& paths);
+    void ImportPdfFiles(const std::vector<std::wstring>& paths);
+    // refused = 1 when a document refused to close (the walk stops there).
+    void CloseAllDocuments(int& refused);
+    void RelayoutFrame(SIZE size);
+    void RefreshActiveView();
+    void OnDocTabEvent(int event, std::uint64_t docId);
+    void OnDocStatusChange(DocStatusChangeEvent event, std::shared_ptr<CDocStatus> status);
+    // The home page is shown: the active document is put away.
+    void DeactivateActive();
+
+    CCadDoc* GetActiveDocument() const { return m_active.p; }
+    CCadDoc* FindDocument(std::uint64_t docId) const;
+    const std::vector<XPtr<CDocTab>>& GetTabs() const { return m_tabs; }
+    std::vector<CCadDoc*> GetDocumentsInTabOrder() const;
+    CDocStatusBar* GetStatusBar() const { return m_statusBar.p; }
+    CXButton* GetNewDrawingButton() const { return m_newButton.p; }
+    CXDockPanel* GetDocArea() const { return m_docArea.p; }
+    CXFrame* GetFileBar() const { return m_fileBar.p; }
+    SIZE GetTabSize() const { return m_tabSize; }
+    int GetGap() const { return m_gap; }
+    // Hook for the main window's save and save-as of one document (tab menu).
+    std::function<void(CCadDoc*)> saveDocument;
+    std::function<void(CCadDoc*)> saveDocumentAs;
+
+    void RelayoutTabs();
+    void UpdateDocCountButton();
+
+private:
+    XPtr<CCadDoc> OpenDocument(const std::wstring& path, int readOnly);
+    // Opens each path as a new document with open; the last one becomes the active one.
+    void OpenEach(const std::vector<std::wstring>& paths, bool readOnlyWhenOpen,
+                  const std::function<void(CCadDoc*)>& open);
+    void ActivateDocument(CCadDoc* doc);
+    void DeactivateDocument(CCadDoc* doc);
+    void RemoveDocument(std::uint64_t docId);
+    void Refresh();
+    CDocTab* TabOf(CCadDoc* doc) const;
+    UINT OnElementEvent(int id, CXElement* sender, INT_PTR param);
+    UINT OnMenuEvent(int id, CXElement* sender, INT_PTR param);
+    void ShowDocumentListMenu();
+    void CloseDocument(std::uint64_t docId);
+    void CloseOthers(std::uint64_t docId);
+
+    TXEventObserverObj<CMDIDocFrame> m_observer;
+    SIZE m_tabSize{160, 24};
+    int m_gap = 4;
+    OwnerCallback m_owner;
+    FileCommandCallback m_fileCommand;
+    XPtr<CXFrame> m_tabStrip;
+    XPtr<CXButton> m_newButton;
+    XPtr<CXButton> m_docListButton;
+    XPtr<CXDockPanel> m_fileBar;
+    std::vector<std::pair<XPtr<CXButton>, DocFileCommand>> m_fileButtons;
+    XPtr<CXDockPanel> m_docArea;
+    XPtr<CDocStatusBar> m_statusBar;
+    XPtr<CXMenuEx> m_docListMenu;
+    std::vector<XPtr<CDocTab>> m_tabs;
+    std::unordered_map<std::uint64_t, XPtr<CCadDoc>> m_docs;
+    XPtr<CCadDoc> m_active;
+};

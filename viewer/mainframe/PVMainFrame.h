@@ -1,0 +1,83 @@
+// The viewer's only top-level window: its own title bar with the home button, the drawing tabs, the
+// list of open drawings and the window buttons; below it the document frame. It turns shortcuts into
+// commands of the active drawing, opens what the command line, a second instance, a drop or a dialog
+// names, saves, and decides what closing means.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/ProjectCmdLine.h"
+#include "ui/controls/XButton.h"
+#include "ui/windows/XWindow.h"
+#include "viewer/docframe/MDIDocFrame.h"
+#include "viewer/mainframe/OpenRouting.h"
+
+inline constexpr IID IID_CPVMainFrame = np::MakeGuid("A41F6C28-93D5-4B07-8E62-5C1B0F7D9A13");
+
+class CPVMainFrame : public CXWindow {
+public:
+    static CPVMainFrame* GetInstance();
+    static CPVMainFrame* PeekInstance();
+    static void DestroyInstance();
+
+    CPVMainFrame();
+    ~CPVMainFrame() override;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    const wchar_t* GetWndClassName() override;
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                              DWORD mapId = 0) override;
+
+    void ShowMainFrame(std::shared_ptr<TProjectCmdLine> cmdLine);
+    void OpenFiles(const std::vector<std::wstring>& files, const std::wstring& actionWord);
+    void OpenFile(const std::wstring& path) { OpenFiles({path}, L""); }
+    void OpenFileByDialog();
+    // Saves the document to its own path (save-as for a drawing without a file of its own); non-zero
+    // when the drawing was saved.
+    int SaveDocument(CCadDoc* doc);
+    int SaveDocumentAs(CCadDoc* doc);
+    // Starts the converter work mode on a page (kConvertToPdf, ...) with a drawing as its input.
+    bool StartConvert(const std::wstring& page, const std::wstring& inputFile);
+    void OnClose(int flush);
+    bool OnKeyDown(UINT key);
+    void OnCopyData(const COPYDATASTRUCT* data);
+    void OnDroppedFiles(const std::vector<std::wstring>& paths);
+    void ShowHomePage();
+
+    // The layout pieces, for tests.
+    void OnSize(UINT type, int width, int height, bool& handled);
+    void OnSizeSettled(bool maximised, int width, int height);
+    void LayoutFrame(int width, int height);
+    int GetLayoutCount() const { return m_layoutCount; }
+    bool IsClosing() const { return m_closing != 0; }
+
+    CMDIDocFrame* GetDocFrame() const { return m_docFrame.p; }
+    CXFrame* GetElement(const wchar_t* name) const;
+    void AddFollowWnd(const void* key, std::function<void(RECT)> callback);
+    void RemoveFollowWnd(const void* key);
+    void MoveFollowWnds();
+
+private:
+    void OnCreate();
+    UINT OnTitleButton(int id, CXElement* sender, INT_PTR param);
+    void OnDocFrameEvent(MDIDocFrameEventType event);
+    void DeferredFirstLayout(int width, int height);
+    void OpenFilesDeferred(std::shared_ptr<std::vector<std::wstring>> files, std::shared_ptr<std::wstring> word);
+    void OnFileCommand(DocFileCommand command);
+
+    TXEventObserverObj<CPVMainFrame> m_observer;
+    XPtr<CXFrame> m_title, m_titleLR, m_titleTabR, m_titleRR, m_content, m_wndBtnFrame, m_pluginFrame;
+    XPtr<CXButton> m_btnHome, m_btnCloseWnd, m_btnMaxWnd, m_btnRestoreWnd, m_btnMinWnd, m_btnOpenDocList;
+    XPtr<CMDIDocFrame> m_docFrame;
+    int m_closing = 0;
+    int m_sizeTracking = 0;
+    int m_shown = 0;
+    int m_firstLayoutDone = 0;
+    UINT_PTR m_sizeTimer = 0;
+    int m_layoutCount = 0;
+    std::unordered_map<const void*, std::function<void(RECT)>> m_followWnds;
+};

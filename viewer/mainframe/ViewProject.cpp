@@ -1,0 +1,206 @@
+#include "viewer/mainframe/ViewProject.h"
+
+#include <memory>
+
+#include "app/ConverterConfigMgrs.h"
+#include "app/DebugLog.h"
+#include "app/MessageLoop.h"
+#include "app/PVConfigMgr.h"
+#include "app/ProjectBase.h"
+#include "app/ProjectCmdLine.h"
+#include "app/windows/NormalMsgBox.h"
+#include "kit/runtime/OdError.h"
+#include "kithost/CadFontMge.h"
+#include "kithost/ODAContext.h"
+#include "kithost/QZBackgroundGrip.h"
+#include "kithost/QZAuditInfo.h"
+#include "kithost/QZDatabaseReactor.h"
+#include "kithost/QZDbHostAppServices.h"
+#include "platform/win/WinUser.h"
+#include "ui/controls/ToolTipWnd.h"
+#include "ui/services/UITask.h"
+#include "view/CadDocHosts.h"
+#include "view/CadEditor.h"
+#include "view/CadView.h"
+#include "view/tools/QZDraggerBase.h"
+#include "view/tools/ViewToolClasses.h"
+#include "viewer/docframe/DocTab.h"
+#include "viewer/docframe/NormalProgressWnd.h"
+#include "viewer/mainframe/PVMainFrame.h"
+
+namespace {
+
+std::vector<std::wstring>& Trace() {
+    static std::vector<std::wstring> trace;
+    return trace;
+}
+
+void Step(const std::wstring& name) {
+    Trace().push_back(name);
+}
+
+std::function<int()>& LoopRunner() {
+    static std::function<int()> runner;
+    return runner;
+}
+
+std::function<void(const std::wstring&)>& FailureBox() {
+    static std::function<void(const std::wstring&)> box = [](const std::wstring& text) {
+        ShowNormalMsgBox(nullptr, L"错误", text.c_str(), 1);
+    };
+    return box;
+}
+
+std::vector<TViewClassRegistration>& LaterRegistrations() {
+    static std::vector<TViewClassRegistration> registrations;
+    return registrations;
+}
+
+// The program's own kit classes, registered before any drawing is read and removed in reverse order.
+std::vector<TViewClassRegistration> ClassRegistrations() {
+    std::vector<TViewClassRegistration> steps = {
+        {L"CQZDbHostAppServices", [] { CQZDbHostAppServices::rxInit(); }, [] { CQZDbHostAppServices::rxUninit(); }},
+        {L"CQZGiContextForDbDatabase", [] { CQZGiContextForDbDatabase::rxInit(); },
+         [] { CQZGiContextForDbDatabase::rxUninit(); }},
+        {L"CQZDatabaseReactor", [] { CQZDatabaseReactor::rxInit(); }, [] { CQZDatabaseReactor::rxUninit(); }},
+        {L"CQZObjectRactor", [] { CQZObjectRactor::rxInit(); }, [] { CQZObjectRactor::rxUninit(); }},
+        {L"CQZBackgroundGrip", [] { CQZBackgroundGrip::RegisterClass(); }, [] { CQZBackgroundGrip::rxUninit(); }},
+        {L"RegisterDraggerBaseClasses", [] { RegisterDraggerBaseClasses(); }, [] { UnregisterDraggerBaseClasses(); }},
+        {L"RegisterViewToolClasses", [] { RegisterViewToolClasses(); }, [] { UnregisterViewToolClasses(); }},
+    };
+    for (const auto& later : LaterRegistrations()) {
+        steps.push_back(later);
+    }
+    return steps;
+}
+
+}  // namespace
+
+void InstallViewerHosts() {
+    TCadDocHosts hosts;
+    hosts.createDocTab = []() -> std::shared_ptr<ICadDocTab> {
+        XPtr<CDocTab> tab(new CDocTab());
+        CDocTab* raw = tab.p;
+        // The shared holder keeps one framework reference for as long as the document holds its tab.
+        return std::shared_ptr<ICadDocTab>(raw, [tab](ICadDocTab*) mutable { tab = nullptr; });
+    };
+    hosts.createProgressPopup = [](CXFrame* host) { return CreateOpeningPopup(host); };
+    hosts.saveDocument = [](CCadDoc* doc) {
+        CPVMainFrame* frame = CPVMainFrame::PeekInstance();
+        return frame ? frame->SaveDocument(doc) : 0;
+    };
+    InstallCadDocHosts(std::move(hosts));
+}
+
+const std::vector<std::wstring>& ViewProjectTrace() {
+    return Trace();
+}
+
+void SetViewProjectLoop(std::function<int()> runLoop) {
+    LoopRunner() = std::move(runLoop);
+}
+
+void SetViewStartFailureBox(std::function<void(const std::wstring&)> box) {
+    FailureBox() = std::move(box);
+}
+
+void AddViewClassRegistration(TViewClassRegistration registration) {
+    LaterRegistrations().push_back(std::move(registration));
+}
+
+int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
+    Trace().clear();
+    LabelStandardToolTips = true;
+    ButtonStandardToolTips = true;
+    Step(L"tooltips");
+    CPVConfigMgr::GetInstance()->Load();
+    Step(L"viewer settings");
+    CPCPConfigMgr::GetInstance()->Load();
+    Step(L"compare settings");
+    LogDebugLine(L"cursors: the cursor manager is not part of this build");
+    Step(L"cursors");
+    CODAContext* context = CODAContext::GetInstance();
+    CODAContext::Initialize(context);
+    CCadFontMge::GetInstance().Init();
+    Step(L"kit");
+    LogDebugLine(L"drawing records, T3 cache, local folders, backups: not part of this build");
+    Step(L"record services");
+
+    // A class the kit already knows (or any kit error) ends the start cleanly: a raised error would
+    // leave the process without a word to the user.
+    std::vector<TViewClassRegistration> registered;
+    for (const TViewClassRegistration& step : ClassRegistrations()) {
+        try {
+            step.registerClasses();
+            registered.push_back(step);
+            Step(L"register " + step.name);
+        } catch (const OdError& error) {
+            LogDebugLine(L"View start: class registration [%s] failed:%s", step.name.c_str(),
+                         error.description().c_str());
+            for (auto it = registered.rbegin(); it != registered.rend(); ++it) {
+                try {
+                    it->unregisterClasses();
+                } catch (const OdError&) {
+                }
+            }
+            context->Uninitialize();
+            FailureBox()(L"关键组件注册失败，程序无法启动。");
+            return kWorkModeStartFailed;
+        }
+    }
+    LogDebugLine(L"thumbnail worker: not part of this build");
+    Step(L"thumbnail worker");
+    LogDebugLine(L"automatic backups: not part of this build");
+    Step(L"backups");
+
+    InstallViewerHosts();
+    InstallCadEditorFactory();
+    RegisterCadViewElementClass();
+    CreateUIAsyncWindow();
+    std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
+    CPVMainFrame::GetInstance()->ShowMainFrame(parsed);
+    Step(L"main window");
+    LogDebugLine(L"plug-in host: not part of this build");
+
+    int quitCode = 0;
+    if (LoopRunner()) {
+        quitCode = LoopRunner()();
+    } else {
+        CNpMessageLoop loop;
+        quitCode = loop.RunMessageLoop(false);
+    }
+    Step(L"message loop");
+
+    if (CPVMainFrame* frame = CPVMainFrame::PeekInstance(); frame && frame->m_hWnd) {
+        ::ShowWindow(frame->m_hWnd, SW_HIDE);
+    }
+    Step(L"hide main window");
+    Step(L"stop backups");
+    Step(L"clear compare pairs");
+    Step(L"crash reports off");
+    project.CloseInstanceMutex();
+    Step(L"instance mutex closed");
+    CPVMainFrame::DestroyInstance();
+    Step(L"main window destroyed");
+    ClearUIAsyncTasks(true);
+    Step(L"thumbnail worker stopped");
+    for (auto it = registered.rbegin(); it != registered.rend(); ++it) {
+        try {
+            it->unregisterClasses();
+            Step(L"unregister " + it->name);
+        } catch (const OdError& error) {
+            LogDebugLine(L"View end: class removal [%s] failed:%s", it->name.c_str(), error.description().c_str());
+        }
+    }
+    InstallCadDocHosts({});
+    SetCadEditorFactory({});
+    context->Uninitialize();
+    Step(L"kit closed");
+    return quitCode;
+}
+
+void RegisterViewProject() {
+    RegisterProjectRunner(L"View", [](CProjectBase& project, const std::wstring& cmdLine, int) {
+        return RunViewProject(project, cmdLine);
+    });
+}
