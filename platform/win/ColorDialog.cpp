@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
-#include <deque>
 #include <mutex>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "platform/win/DialogLook.h"
 #include "platform/win/Display.h"
 #include "platform/win/ModalHook.h"
+#include "platform/win/ScriptedAnswers.h"
 
 namespace np::win {
 namespace {
@@ -37,17 +37,21 @@ constexpr COLORREF kBasic[48] = {
     RGB(0, 32, 64),     RGB(32, 0, 64),     RGB(0, 0, 0),
 };
 
-struct ScriptState {
+ScriptedAnswers<TColorDialogAnswer, TColorDialogRequest>& Script() {
+    static ScriptedAnswers<TColorDialogAnswer, TColorDialogRequest> script;
+    return script;
+}
+
+// The custom colours kept for the process, and which slots were ever given one.
+struct KeptColours {
     std::mutex mutex;
-    std::deque<TColorDialogAnswer> scripted;
-    std::vector<TColorDialogRequest> answered;
     std::array<COLORREF, 16> custom{};
-    std::array<bool, 16> customSet{};
+    std::array<bool, 16> set{};
 };
 
-ScriptState& Script() {
-    static ScriptState state;
-    return state;
+KeptColours& Kept() {
+    static KeptColours kept;
+    return kept;
 }
 
 // The entry fields, in tab order.
@@ -761,30 +765,26 @@ COLORREF RgbFromHsv(double h, double s, double v) {
 }
 
 void PushScriptedColorDialogAnswer(TColorDialogAnswer answer) {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.push_back(answer);
+    Script().Push(answer);
 }
 
 void ClearScriptedColorDialogAnswers() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.clear();
-    Script().answered.clear();
+    Script().Clear();
 }
 
 std::vector<TColorDialogRequest> TakeAnsweredColorDialogRequests() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    return std::exchange(Script().answered, {});
+    return Script().TakeAsked();
 }
 
 std::array<COLORREF, 16> ProcessCustomColors() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    return Script().custom;
+    std::lock_guard<std::mutex> lock(Kept().mutex);
+    return Kept().custom;
 }
 
 void ForgetProcessCustomColors() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().custom = {};
-    Script().customSet = {};
+    std::lock_guard<std::mutex> lock(Kept().mutex);
+    Kept().custom = {};
+    Kept().set = {};
 }
 
 }  // namespace np::win
@@ -805,22 +805,18 @@ BOOL ChooseColorW(LPCHOOSECOLORW cc) {
     request.flags = cc->Flags;
     std::copy_n(cc->lpCustColors, 16, request.custom.begin());
     std::array<COLORREF, 16> custom = request.custom;
-    {
-        ScriptState& s = Script();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.scripted.empty()) {
-            const TColorDialogAnswer answer = s.scripted.front();
-            s.scripted.pop_front();
-            s.answered.push_back(request);
-            if (answer.ok) {
-                cc->rgbResult = answer.color & 0xFFFFFF;
-            }
-            return answer.ok ? TRUE : FALSE;
+    if (TColorDialogAnswer answer; Script().Next(request, answer)) {
+        if (answer.ok) {
+            cc->rgbResult = answer.color & 0xFFFFFF;
         }
+        return answer.ok ? TRUE : FALSE;
+    }
+    {
         // Slots the caller leaves black offer the colours added in earlier dialogs of the process.
+        std::lock_guard<std::mutex> lock(Kept().mutex);
         for (size_t i = 0; i < 16; ++i) {
-            if (custom[i] == 0 && s.customSet[i]) {
-                custom[i] = s.custom[i];
+            if (custom[i] == 0 && Kept().set[i]) {
+                custom[i] = Kept().custom[i];
             }
         }
     }
@@ -831,11 +827,10 @@ BOOL ChooseColorW(LPCHOOSECOLORW cc) {
         return FALSE;
     }
     std::copy(custom.begin(), custom.end(), cc->lpCustColors);
-    ScriptState& s = Script();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::mutex> lock(Kept().mutex);
     for (size_t i = 0; i < 16; ++i) {
-        s.custom[i] = custom[i];
-        s.customSet[i] = custom[i] != 0;
+        Kept().custom[i] = custom[i];
+        Kept().set[i] = custom[i] != 0;
     }
     return TRUE;
 }

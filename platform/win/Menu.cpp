@@ -153,16 +153,36 @@ void ApplyInfo(Item& it, const MENUITEMINFOW& info) {
     }
 }
 
+bool Fail(DWORD error) {
+    SetLastError(error);
+    return false;
+}
+
+// Puts the item before the one named (-1 or a position past the end: at the end).
+BOOL InsertItem(HMENU menu, UINT position, bool byPosition, Item item) {
+    TableLock lock(Menus().m);
+    MenuData* data = DataOf(menu);
+    if (!data) {
+        return Fail(kErrorInvalidMenuHandle);
+    }
+    auto where = position == static_cast<UINT>(-1) ? std::nullopt : Locate(menu, position, byPosition);
+    if (!where) {
+        if (position != static_cast<UINT>(-1) && !byPosition) {
+            return Fail(kErrorMenuItemNotFound);
+        }
+        data->items.push_back(std::move(item));
+        return TRUE;
+    }
+    where->data->items.insert(where->data->items.begin() + static_cast<std::ptrdiff_t>(where->index),
+                              std::move(item));
+    return TRUE;
+}
+
 UINT FlagsOf(const Item& it) {
     UINT flags = (it.state & MFS_GRAYED ? MF_GRAYED : 0) | (it.state & MFS_CHECKED ? MF_CHECKED : 0) |
                  (it.state & MFS_HILITE ? MF_HILITE : 0) | (it.state & MFS_DEFAULT ? MF_DEFAULT : 0) |
                  (it.Separator() ? MF_SEPARATOR : 0) | (it.sub ? MF_POPUP : 0);
     return flags;
-}
-
-bool Fail(DWORD error) {
-    SetLastError(error);
-    return false;
 }
 
 // ---- Tracking --------------------------------------------------------------------------------------
@@ -796,28 +816,7 @@ BOOL IsMenu(HMENU menu) {
 }
 
 BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LPCWSTR text) {
-    TableLock lock(Menus().m);
-    MenuData* data = DataOf(menu);
-    if (!data) {
-        return Fail(kErrorInvalidMenuHandle);
-    }
-    Item item = ItemFromFlags(flags, idOrSubMenu, text);
-    if (position == static_cast<UINT>(-1)) {
-        data->items.push_back(std::move(item));
-        return TRUE;
-    }
-    auto where = Locate(menu, position, (flags & MF_BYPOSITION) != 0);
-    if (!where) {
-        // By position past the end appends, as Windows does.
-        if (!(flags & MF_BYPOSITION)) {
-            return Fail(kErrorMenuItemNotFound);
-        }
-        data->items.push_back(std::move(item));
-        return TRUE;
-    }
-    where->data->items.insert(where->data->items.begin() + static_cast<std::ptrdiff_t>(where->index),
-                              std::move(item));
-    return TRUE;
+    return InsertItem(menu, position, (flags & MF_BYPOSITION) != 0, ItemFromFlags(flags, idOrSubMenu, text));
 }
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrSubMenu, LPCWSTR text) {
@@ -838,24 +837,9 @@ BOOL InsertMenuItemW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW in
     if (!info) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    TableLock lock(Menus().m);
-    MenuData* data = DataOf(menu);
-    if (!data) {
-        return Fail(kErrorInvalidMenuHandle);
-    }
     Item it;
     ApplyInfo(it, *info);
-    auto where = Locate(menu, item, byPosition != FALSE);
-    if (!where) {
-        if (!byPosition) {
-            return Fail(kErrorMenuItemNotFound);
-        }
-        data->items.push_back(std::move(it));
-        return TRUE;
-    }
-    where->data->items.insert(where->data->items.begin() + static_cast<std::ptrdiff_t>(where->index),
-                              std::move(it));
-    return TRUE;
+    return InsertItem(menu, item, byPosition != FALSE, std::move(it));
 }
 
 BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW info) {

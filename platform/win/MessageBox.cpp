@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <utility>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/GlobalMemory.h"
 #include "platform/core/Rect.h"
 #include "platform/core/Thread.h"
 #include "platform/core/WinError.h"
@@ -18,6 +18,7 @@
 #include "platform/win/DialogLook.h"
 #include "platform/win/Display.h"
 #include "platform/win/ModalHook.h"
+#include "platform/win/ScriptedAnswers.h"
 
 namespace np::win {
 namespace {
@@ -25,16 +26,19 @@ namespace {
 constexpr const wchar_t* kBoxClass = L"NpMessageBox";
 constexpr const wchar_t* kDefaultCaption = L"错误";
 
-struct ScriptState {
-    std::mutex mutex;
-    MessageBoxProvider provider;
-    std::deque<int> scripted;
-    std::vector<TMessageBoxRequest> answered;
-};
+std::mutex& ProviderLock() {
+    static std::mutex m;
+    return m;
+}
 
-ScriptState& Script() {
-    static ScriptState state;
-    return state;
+MessageBoxProvider& Provider() {
+    static MessageBoxProvider provider;
+    return provider;
+}
+
+ScriptedAnswers<int, TMessageBoxRequest>& Script() {
+    static ScriptedAnswers<int, TMessageBoxRequest> script;
+    return script;
 }
 
 struct ButtonInfo {
@@ -235,6 +239,27 @@ int HitButton(const Box& box, POINT pt) {
     return -1;
 }
 
+// Ctrl+C puts the box on the clipboard as text, caption, message and buttons between rules, so a
+// person can paste an error message into a report.
+void CopyBox(HWND hwnd, const Box& box) {
+    const std::wstring rule = L"---------------------------\r\n";
+    std::wstring text = rule + box.request.caption + L"\r\n" + rule + box.request.text + L"\r\n" + rule;
+    for (const std::wstring& label : box.labels) {
+        text += label + L"   ";
+    }
+    text += L"\r\n" + rule;
+    if (!OpenClipboard(hwnd)) {
+        return;
+    }
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
+        std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(GlobalLock(block)));
+        GlobalUnlock(block);
+        SetClipboardData(CF_UNICODETEXT, block);
+    }
+    CloseClipboard();
+}
+
 void MoveFocus(HWND hwnd, Box& box, int step) {
     const int n = static_cast<int>(box.buttons.size());
     box.focus = static_cast<size_t>((static_cast<int>(box.focus) + step + n) % n);
@@ -329,6 +354,11 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     return 0;
                 case VK_TAB:
                     MoveFocus(hwnd, *box, (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1);
+                    return 0;
+                case 'C':
+                    if (GetKeyState(VK_CONTROL) & 0x8000) {
+                        CopyBox(hwnd, *box);
+                    }
                     return 0;
                 default:
                     return 0;
@@ -485,24 +515,20 @@ std::vector<int> MessageBoxButtons(UINT type) {
 }
 
 void SetMessageBoxProvider(MessageBoxProvider provider) {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().provider = std::move(provider);
+    std::lock_guard<std::mutex> lock(ProviderLock());
+    Provider() = std::move(provider);
 }
 
 void PushScriptedMessageBoxAnswer(int answer) {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.push_back(answer);
+    Script().Push(answer);
 }
 
 void ClearScriptedMessageBoxAnswers() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.clear();
-    Script().answered.clear();
+    Script().Clear();
 }
 
 std::vector<TMessageBoxRequest> TakeAnsweredMessageBoxRequests() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    return std::exchange(Script().answered, {});
+    return Script().TakeAsked();
 }
 
 }  // namespace np::win
@@ -520,17 +546,13 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     request.text = text ? text : L"";
     request.caption = caption ? caption : kDefaultCaption;
     request.type = type;
+    if (int answer = 0; Script().Next(request, answer)) {
+        return answer;
+    }
     MessageBoxProvider provider;
     {
-        ScriptState& s = Script();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.scripted.empty()) {
-            const int answer = s.scripted.front();
-            s.scripted.pop_front();
-            s.answered.push_back(request);
-            return answer;
-        }
-        provider = s.provider;
+        std::lock_guard<std::mutex> lock(ProviderLock());
+        provider = Provider();
     }
     if (provider) {
         return provider(request);

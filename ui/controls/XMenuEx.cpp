@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Rect.h"
+#include "platform/win/DesktopWindow.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ControlSupport.h"
 #include "ui/windows/HostedTree.h"
@@ -618,6 +619,8 @@ HRESULT CXMenuEx::PopupMenuAt(HWND owner, POINT pt) {
 BOOL CXMenuEx::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
                                     DWORD mapId) {
     if (mapId == 0 && msg == WM_CREATE) {
+        // Stacked and placed by a window manager as a menu, not as a dialog of its owner.
+        np::win::SetDesktopWindowType(hWnd, np::win::DesktopWindowType::PopupMenu);
         m_borderWidths = RECT{0, 0, 0, 0};
         RootPanel->SetBackground(MenuBkg.p);
         if (MenuShadowImage) {

@@ -2,6 +2,8 @@
 // choices closing the chain innermost first with only the root reporting, and presses outside.
 #include "ui/controls/XMenuEx.h"
 
+#include "platform/win/DesktopWindow.h"
+
 #include <string>
 #include <vector>
 
@@ -281,6 +283,8 @@ protected:
 
 TEST_F(XMenuChainTest, HoverOpensTheSubMenuOnceBesideItsItem) {
     ASSERT_TRUE(Shown(*root));
+    EXPECT_EQ(np::win::DesktopWindowTypeOf(root->m_hWnd), np::win::DesktopWindowType::PopupMenu)
+        << "a window manager treats it as a menu";
     MoveTo(Centre(a));
     EXPECT_EQ(Journal(), (std::vector<std::string>{"sub1:popup"}));
     ASSERT_TRUE(Shown(*sub1));
