@@ -9,6 +9,7 @@
 #include "kit/db/DbViewportTableRecord.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/QZBackgroundGrip.h"
+#include "kithost/tests/TiledDrawing.h"
 #include "ui/services/SkinFiles.h"
 #include "view/CadEditor.h"
 #include "view/tests/EditorTestSupport.h"
@@ -203,20 +204,7 @@ namespace {
 // Two tiled viewports side by side in the model layout, the left one current.
 OdDbDatabasePtr TwoTiles() {
     OdDbDatabasePtr db = NewDrawing();
-    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getViewportTableId().openObject(OdDb::kForWrite));
-    OdDbViewportTableRecordPtr left =
-        OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject(OdDb::kForWrite));
-    OdDbViewportTableRecordPtr right = OdDbViewportTableRecord::createObject();
-    right->setName(L"*Active");
-    table->addLoadedRecord(db->addOdDbObject(right.get(), table->objectId()));
-    const std::pair<OdDbViewportTableRecord*, double> tiles[] = {{left.get(), 0.0}, {right.get(), 0.5}};
-    for (auto [rec, lo] : tiles) {
-        rec->setFieldPoint(OdDbViewportTableRecord::kLowerLeft, OdGePoint3d(lo, 0, 0));
-        rec->setFieldPoint(OdDbViewportTableRecord::kUpperRight, OdGePoint3d(lo + 0.5, 1, 0));
-        rec->setCenterPoint(OdGePoint2d(50, 50));
-        rec->setHeight(200);
-        rec->setWidth(1);
-    }
+    SplitIntoTwoTiles(db.get());
     return db;
 }
 
