@@ -405,6 +405,8 @@ BOOL CCadView::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam
             return FALSE;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
+            // A key passed on earlier that never came back is forgotten with the next one.
+            m_passedKey.reset();
             BOOL handled = TRUE;
             OnKeyDown(msg, wParam, lParam, handled);
             if (!handled) {
