@@ -18,7 +18,7 @@ import xshot  # noqa: E402
 TITLE = 32
 
 
-def wait_line(proc, prefix, timeout=30):
+def wait_line(proc, prefix, timeout=60):
     end = time.time() + timeout
     buf = b""
     while time.time() < end:
@@ -36,11 +36,17 @@ def check(demo, drawing, display, out, layout, w, h, step, extents=False, mono=F
     ref = os.path.join(out, "%s-reference.png" % step)
     mode = "--reference-mono" if mono else ("--reference-extents" if extents else "--reference")
     subprocess.run([demo, drawing, mode, layout, str(w), str(h), ref], check=True)
-    time.sleep(0.5)
-    shot = xshot.grab(display, 0, TITLE, w, h)
+    expected = xshot.read_png(ref)
+    # The server composes on its own time, the more so on a busy machine: look again for a while.
+    end = time.time() + 10
+    while True:
+        shot = xshot.grab(display, 0, TITLE, w, h)
+        diff = xshot.differing(shot, expected)
+        if diff == 0 or time.time() > end:
+            break
+        time.sleep(0.25)
     path = os.path.join(out, "%s-screen.png" % step)
     xshot.write_png(path, shot)
-    diff = xshot.differing(shot, xshot.read_png(ref))
     print("%-24s layout %-10s %dx%d differing pixels: %d" % (step, layout, w, h, diff))
     return diff == 0
 
@@ -64,16 +70,22 @@ def hint_check(demo, drawing, display, env, out, golden_dir, percent):
         shown = wait_line(proc, "hint shown").split()
         x, y, bw, bh = (int(v) for v in shown[2:6])
         vx, vy, vw, vh = (int(v) for v in shown[7:11])
-        time.sleep(0.5)
         size_ok = (bw, bh) == (460 * percent // 100, 28 * percent // 100)
         placed = abs((x - vx) - (vx + vw - (x + bw))) <= 1 and y - vy == (3 * percent + 50) // 100
         print("hint bar at %d%%: %dx%d at %d,%d of the view's %dx%d at %d,%d" % (percent, bw, bh, x, y, vw, vh, vx, vy))
-        rows = xshot.grab(display, x, y, bw, bh)
+        golden = os.path.join(golden_dir, "hint-%d.png" % percent)
+        expected = xshot.read_png(golden) if os.path.exists(golden) else None
+        # Looked at again for a while: the server composes on its own time.
+        end = time.time() + (10 if expected is not None else 1)
+        while True:
+            rows = xshot.grab(display, x, y, bw, bh)
+            if (expected is not None and xshot.differing(rows, expected) == 0) or time.time() > end:
+                break
+            time.sleep(0.25)
         path = os.path.join(out, "hint-%d.png" % percent)
         xshot.write_png(path, rows)
         left, right = ink_bounds(rows)
         centred = left is not None and left > 0 and right < bw - 1 and abs(left - (bw - 1 - right)) <= 2
-        golden = os.path.join(golden_dir, "hint-%d.png" % percent)
         if os.environ.get("NP_UPDATE_GOLDEN") == "1":
             xshot.write_png(golden, rows)
         same = os.path.exists(golden) and xshot.differing(rows, xshot.read_png(golden)) == 0
@@ -91,10 +103,19 @@ def main():
     demo, drawing, out = sys.argv[1:4]
     golden_dir = sys.argv[4] if len(sys.argv) > 4 else os.path.join(os.path.dirname(__file__), "golden")
     os.makedirs(out, exist_ok=True)
-    display = ":%d" % (90 + os.getpid() % 50)
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    # The server picks a free display number itself and tells it through a pipe.
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    display = ":" + number.decode().strip()
     env = dict(os.environ, DISPLAY=display)
     ok = True
     try:
