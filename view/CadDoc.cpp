@@ -75,6 +75,14 @@ CCadDoc::~CCadDoc() {
     if (m_settleTimer) {
         KillUITimer(m_settleTimer);
     }
+    if (m_fontTimer) {
+        KillUITimer(m_fontTimer);
+    }
+    if (m_fontWindow) {
+        m_fontWindow->DetachTask();
+        m_fontWindow = nullptr;
+    }
+    m_fontTask.reset();
     // The drawing goes before the reactor and the services it refers to.
     CloseDrawing();
     m_loader.reset();
@@ -221,20 +229,71 @@ CXFrame* CCadDoc::GetLoadHostElement() {
 
 void CCadDoc::TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
                                 const std::vector<std::wstring>& missingFonts) {
-    for (const std::wstring& font : missingFonts) {
-        LogDebugLine(L"font download is not part of this build, substituting:%s", font.c_str());
-    }
     m_services = load->services;
     m_reactor = load->reactor;
     m_loaded = true;
     if (m_view) {
+        m_view->SetLoadedDrawing(load->database, m_path, m_path);
+    }
+    if (missingFonts.empty()) {
+        ShowLoadedDrawing(load);
+    } else {
+        StartFontDownload(load, missingFonts);
+    }
+    OnViewEvent(kDocViewLoadFinished);
+}
+
+void CCadDoc::ShowLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load) {
+    if (m_view) {
         std::shared_ptr<CCadView::TLoadCADThreadData> viewLoad = m_view->BeginLoad();
         viewLoad->payload = load;
-        m_view->SetLoadedDrawing(load->database, m_path, m_path);
         m_view->CreateRenderDevice(viewLoad);
     }
-    m_loader->FinishLoad();
-    OnViewEvent(kDocViewLoadFinished);
+    if (m_loader->CurrentLoad() == load) {
+        m_loader->FinishLoad();
+    }
+}
+
+void CCadDoc::StartFontDownload(const std::shared_ptr<TLoadCADThreadData>& load,
+                                const std::vector<std::wstring>& fonts) {
+    const std::uint64_t id = m_docId;
+    m_fontTask = std::make_shared<CAFDownloadFont>(fonts, [id, load](AsyncFunctionExecType) {
+        // Finished, failed or cancelled alike: the drawing shows with what arrived.
+        PostUITask([id, load] {
+            if (CCadDoc* doc = FindLive(id)) {
+                doc->OnFontDownloadFinished(load);
+            }
+        });
+    });
+    m_fontTask->Start();
+    // A download that ends within 200 ms never shows its window.
+    m_fontTimer = SetUITimeout(200, [id] {
+        CCadDoc* doc = FindLive(id);
+        if (!doc || !doc->m_fontTask || !doc->m_viewHost) {
+            return;
+        }
+        doc->m_fontTimer = 0;
+        if (auto load = doc->m_loader->CurrentLoad(); load && load->popup) {
+            load->popup->Hide();
+        }
+        doc->m_fontWindow = new CAsyncFunExecProgressWnd();
+        doc->m_fontWindow->Create(doc->m_viewHost.p, doc->m_viewHost->GetHwnd(), true);
+        doc->m_fontWindow->CenterInParent();
+        doc->m_fontWindow->ShowForTask(L"正在从服务器下载本地缺失的字体，请稍后...", doc->m_fontTask.get());
+    });
+}
+
+void CCadDoc::OnFontDownloadFinished(const std::shared_ptr<TLoadCADThreadData>& load) {
+    if (m_fontTimer) {
+        KillUITimer(m_fontTimer);
+        m_fontTimer = 0;
+    }
+    if (m_fontWindow) {
+        m_fontWindow->DetachTask();
+        m_fontWindow = nullptr;
+    }
+    m_fontTask.reset();
+    ShowLoadedDrawing(load);
 }
 
 void CCadDoc::OnDatabaseEvent(const OdRxObject* object, QZDatabaseReactorType type) {

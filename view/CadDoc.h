@@ -17,6 +17,8 @@
 #include "view/CadDrawingLoader.h"
 #include "kithost/CadViewDeviceHost.h"
 #include "view/CadView.h"
+#include "view/ViewTasks.h"
+#include "app/windows/AsyncFunExecProgressWnd.h"
 
 inline constexpr IID IID_CCadDoc = np::MakeGuid("5B0C8E4A-7F2D-4C61-9E0B-3D1A6F2E8C47");
 
@@ -83,6 +85,10 @@ private:
     void OnDatabaseEvent(const OdRxObject* object, QZDatabaseReactorType type) override;
 
     void OnLoadFinished(int ok);
+    // Shows the drawing the load handed over (the device is made now).
+    void ShowLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load);
+    void StartFontDownload(const std::shared_ptr<TLoadCADThreadData>& load, const std::vector<std::wstring>& fonts);
+    void OnFontDownloadFinished(const std::shared_ptr<TLoadCADThreadData>& load);
     void OnLoadSettled();
     void OnViewEvent(int state);
     void BuildLayoutTabs();
@@ -120,6 +126,10 @@ private:
     bool m_loaded = false;
     int m_changeCount = 0;
     UINT_PTR m_settleTimer = 0;
+    // The font download of the running load, its 200 ms timer and its window.
+    std::shared_ptr<CAFDownloadFont> m_fontTask;
+    UINT_PTR m_fontTimer = 0;
+    XPtr<CAsyncFunExecProgressWnd> m_fontWindow;
     TXEventObserverObj<CCadDoc> m_observer;
 };
 

@@ -144,6 +144,5 @@ void BM_EzdxfLoadOfTheDxfTwin(benchmark::State& state) {
 
 BENCHMARK(BM_ViewerOpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KitPlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-// Only the ezdxf figure: the viewer and the kit are measured on the DWG above.
 BENCHMARK(BM_EzdxfLoadOfTheDxfTwin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
