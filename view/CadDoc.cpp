@@ -468,8 +468,14 @@ UINT CCadDoc::OnChildEvent(int id, CXElement* sender, INT_PTR) {
 }
 
 void CCadDoc::OnLoadSettled() {
-    // The open action waits until this drawing is the one shown.
-    if (!m_loaded || !m_view || !m_view->GetEditor() || !m_tab || !m_tab->IsSelected()) {
+    // A drawing whose render device could not be made (its box was shown) gets no action and no more
+    // checks: polling on would never end.
+    if (m_view && m_view->GetRenderDevice() && !m_view->GetRenderDevice()->HasKitDevice()) {
+        LogDebugLine(L"open action skipped: the drawing could not be displayed");
+        return;
+    }
+    // The open action waits until this drawing is shown and its device is ready.
+    if (!m_loaded || !m_view || !m_view->GetRenderDevice() || !m_tab || !m_tab->IsSelected()) {
         const std::uint64_t id = m_docId;
         m_settleTimer = SetUITimeout(kSettleDelayMs, [id] {
             if (CCadDoc* doc = FindLive(id)) {
