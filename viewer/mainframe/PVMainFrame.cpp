@@ -20,6 +20,7 @@
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/services/UITask.h"
+#include "viewer/docframe/CadCompareMge.h"
 #include "viewer/mainframe/ConverterLauncher.h"
 #include "viewer/mainframe/SaveChoices.h"
 
@@ -497,6 +498,7 @@ void CPVMainFrame::OnClose(int flush) {
         }
     }
     m_closing = 1;
+    CCadCompareMge::GetInstance().ClearAll();
     ClearUIAsyncTasks(flush != 0);
     ::PostQuitMessage(0);
 }

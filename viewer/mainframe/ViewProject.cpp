@@ -24,6 +24,7 @@
 #include "view/CadView.h"
 #include "view/tools/QZDraggerBase.h"
 #include "view/tools/ViewToolClasses.h"
+#include "viewer/docframe/CadCompareMge.h"
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/mainframe/PVMainFrame.h"
@@ -176,6 +177,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     }
     Step(L"hide main window");
     Step(L"stop backups");
+    CCadCompareMge::GetInstance().ClearAll();
     Step(L"clear compare pairs");
     Step(L"crash reports off");
     project.CloseInstanceMutex();
