@@ -257,10 +257,15 @@ void CCadDoc::ShowLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load)
 void CCadDoc::StartFontDownload(const std::shared_ptr<TLoadCADThreadData>& load,
                                 const std::vector<std::wstring>& fonts) {
     const std::uint64_t id = m_docId;
-    m_fontTask = std::make_shared<CAFDownloadFont>(fonts, [id, load](AsyncFunctionExecType) {
+    // Queued tasks hold the load weakly: a queue dropped at shut-down must not end a load record (whose
+    // end touches the timer queue) from inside the queue's own clearing.
+    std::weak_ptr<TLoadCADThreadData> weakLoad = load;
+    m_fontTask = std::make_shared<CAFDownloadFont>(fonts, [id, weakLoad](AsyncFunctionExecType) {
         // Finished, failed or cancelled alike: the drawing shows with what arrived.
-        PostUITask([id, load] {
-            if (CCadDoc* doc = FindLive(id)) {
+        PostUITask([id, weakLoad] {
+            CCadDoc* doc = FindLive(id);
+            std::shared_ptr<TLoadCADThreadData> load = weakLoad.lock();
+            if (doc && load) {
                 doc->OnFontDownloadFinished(load);
             }
         });

@@ -40,9 +40,9 @@ std::function<void(HWND, const std::wstring&)>& FailureBox() {
 }  // namespace
 
 TLoadCADThreadData::~TLoadCADThreadData() {
-    if (popupTimer) {
-        KillUITimer(popupTimer);
-    }
+    // The popup timer is the loader's to kill: a record may end inside the UI queue's own clearing,
+    // where touching the queue is not allowed; the timer's task only holds the record's address and
+    // checks it is still the current load.
     if (popup) {
         popup->Hide();
         popup.reset();
@@ -133,6 +133,10 @@ void CCadDrawingLoader::CancelLoad() {
 }
 
 void CCadDrawingLoader::FinishLoad() {
+    if (m_current && m_current->popupTimer) {
+        KillUITimer(m_current->popupTimer);
+        m_current->popupTimer = 0;
+    }
     m_current.reset();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/windows/ShellBox.h"
 #include "app/windows/ShellWindows.h"
+#include "ui/controls/XButton.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZDatabaseReactor.h"
@@ -69,6 +70,11 @@ void ViewerTest::SetScale(int percent) {
 
 void ViewerTest::TearDown() {
     CPVMainFrame::DestroyInstance();
+    // A test whose main window decided to quit leaves WM_QUIT behind; the next test's modal loops would
+    // end on it.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     td::PumpUntilIdle();
     ClearUIAsyncTasks(true);
     InstallCadDocHosts({});
@@ -158,8 +164,9 @@ void CancelNextBox() {
 void ClickInNextBox(const wchar_t* button) {
     std::wstring name = button;
     CShellBox::OnNextModalRun([name](HWND box) {
-        if (CXFrame* frame = FindElement(box, name.c_str())) {
-            ClickFrame(box, frame);
+        // The button's own click: a box whose layout is still pending would take a click at a point.
+        if (auto* button = dynamic_cast<CXButton*>(FindElement(box, name.c_str()))) {
+            button->OnClick();
         } else {
             PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
