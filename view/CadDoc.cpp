@@ -331,6 +331,8 @@ void CCadDoc::ClearLayoutTabs() {
     }
     m_layoutTabs.clear();
     m_layoutNames.clear();
+    // The list is built from the names on first use: new names need a new list.
+    m_layoutList = nullptr;
 }
 
 void CCadDoc::BuildLayoutTabs() {
@@ -460,7 +462,7 @@ UINT CCadDoc::OnChildEvent(int id, CXElement* sender, INT_PTR) {
         return 0;
     }
     if (sender == static_cast<CXElement*>(m_listButton.p)) {
-        LogDebugLine(L"layout list: the list popup is not part of this build");
+        ShowLayoutList();
         return 0;
     }
     for (size_t i = 0; i < m_layoutTabs.size(); ++i) {
@@ -470,6 +472,70 @@ UINT CCadDoc::OnChildEvent(int id, CXElement* sender, INT_PTR) {
         }
     }
     return 0;
+}
+
+void CCadDoc::ShowLayoutList() {
+    if (!m_listButton || m_modelName.empty()) {
+        return;
+    }
+    if (!m_layoutList) {
+        m_layoutList = new CQZListBoxFWnd();
+        m_layoutList->Strings.push_back(m_modelName);
+        m_layoutList->Strings.insert(m_layoutList->Strings.end(), m_layoutNames.begin(), m_layoutNames.end());
+        m_layoutList->FontHeight = -12;
+        m_layoutList->TextColor = kLayoutTextColor;
+        m_layoutList->MaxVisibleItems = 10;
+        XPtr<CXBrush> normal(new CXBrush());
+        normal->SetColor(RGB(255, 255, 255));
+        XPtr<CXBrush> hot(new CXBrush());
+        hot->SetColor(RGB(231, 233, 235));
+        m_layoutList->NormalBkgnd = normal.p;
+        m_layoutList->HotBkgnd = hot.p;
+        m_layoutList->SelectedBkgnd = hot.p;
+        m_layoutList->WindowBkgnd = SkinImage(L"\\common\\frame.png", kDrawNineGrid, RECT{4, 4, 16, 16}).p;
+        m_layoutList->Icon = SkinImage(L"\\common\\ic_check.png").p;
+        // Rows are 82 wide; a longer name widens them, to at most 200 for the text.
+        const int iconWidth = m_layoutList->Icon->GetSize().cx;
+        const int room = Scaled(82) - iconWidth - Scaled(10);
+        int widest = 0;
+        for (const std::wstring& name : m_layoutList->Strings) {
+            XPtr<CXButton> probe(new CXButton());
+            probe->SetTextAll(name);
+            probe->SetTextSize(-12);
+            widest = std::max<int>(widest, probe->CalcTextSize().cx + Scaled(5));
+        }
+        m_layoutList->RowWidth = Scaled(82) + std::max(0, std::min(widest, Scaled(200)) - room);
+        m_layoutList->RowHeight = Scaled(24);
+        const std::uint64_t id = m_docId;
+        m_layoutList->SelectionFunction = [id](int item) {
+            PostUITask([id, item] {
+                if (CCadDoc* doc = FindLive(id)) {
+                    doc->ApplyLayoutListPick(item);
+                }
+            });
+        };
+    }
+    m_layoutList->SetCurSel(m_currentTab + 1);
+    RECT button = m_listButton->GetHostRect();
+    if (HWND host = GetHwnd()) {
+        MapWindowPoints(host, nullptr, reinterpret_cast<POINT*>(&button), 2);
+    }
+    const SIZE size = m_layoutList->GetDesiredSize();
+    const int left = button.left + 2;
+    const int bottom = button.top - 4;
+    m_layoutList->PopupAt(GetHwnd(), RECT{left, bottom - size.cy, left + size.cx, bottom}, false);
+}
+
+void CCadDoc::ApplyLayoutListPick(int item) {
+    if (item <= 0) {
+        SelectModelTab();
+        return;
+    }
+    const int index = item - 1 < static_cast<int>(m_layoutTabs.size()) ? item - 1 : 0;
+    SelectLayoutTab(index);
+    if (CXButton* tab = GetLayoutTab(index); tab && !tab->IsVisible()) {
+        FitLayoutTabs();
+    }
 }
 
 void CCadDoc::OnLoadSettled() {

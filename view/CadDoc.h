@@ -18,6 +18,7 @@
 #include "kithost/CadViewDeviceHost.h"
 #include "view/CadView.h"
 #include "view/ViewTasks.h"
+#include "controls/QZListBoxFWnd.h"
 #include "app/windows/AsyncFunExecProgressWnd.h"
 
 inline constexpr IID IID_CCadDoc = np::MakeGuid("5B0C8E4A-7F2D-4C61-9E0B-3D1A6F2E8C47");
@@ -73,6 +74,10 @@ public:
     CXButton* GetListButton() const { return m_listButton.p; }
     void SelectModelTab();
     void SelectLayoutTab(int index);
+    // The list of every layout above the list button; a pick selects that layout.
+    void ShowLayoutList();
+    void ApplyLayoutListPick(int item);
+    CQZListBoxFWnd* GetLayoutList() const { return m_layoutList.p; }
     void FitLayoutTabs();
 
     // The document of an id while it lives, else null.
@@ -122,6 +127,7 @@ private:
     // The drawing's host services and reactor: the database refers to both while it lives.
     OdSmartPtr<CQZDbHostAppServices> m_services;
     OdSmartPtr<CQZDatabaseReactor> m_reactor;
+    XPtr<CQZListBoxFWnd> m_layoutList;
     std::unique_ptr<CCadDrawingLoader> m_loader;
     bool m_loaded = false;
     int m_changeCount = 0;
