@@ -1,23 +1,13 @@
 #include "controls/CustomColorDialog.h"
 
-#include "platform/core/DebugOutput.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 
 namespace {
 
-CustomColorProvider& Provider() {
-    static CustomColorProvider provider;
-    return provider;
-}
-
 RECT g_anchor{};
 
 }  // namespace
-
-void SetCustomColorProvider(CustomColorProvider provider) {
-    Provider() = std::move(provider);
-}
 
 RECT ColorDialogAnchor() {
     return g_anchor;
@@ -38,15 +28,15 @@ bool AskCustomColor(HWND owner, RECT faceScreenRect, COLORREF& picked) {
     for (COLORREF& c : customColors) {
         c = 0xFFFFFF;
     }
-    TCustomColorRequest request;
-    request.owner = owner;
-    request.initial = 0xFFFFFF;
-    request.customColors = customColors;
-    request.flags = kCustomColorDialogFlags;
-    request.hook = &ColorDialogHook;
-    if (!Provider()) {
-        OutputDebugStringW(L"colour box: no colour dialog available, custom colour not asked\n");
+    CHOOSECOLORW cc;
+    cc.hwndOwner = owner;
+    cc.rgbResult = 0xFFFFFF;
+    cc.lpCustColors = customColors;
+    cc.Flags = kCustomColorDialogFlags;
+    cc.lpfnHook = &ColorDialogHook;
+    if (!ChooseColorW(&cc)) {
         return false;
     }
-    return Provider()(request, picked);
+    picked = cc.rgbResult;
+    return true;
 }

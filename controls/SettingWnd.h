@@ -59,6 +59,8 @@ public:
     CColorComboBox* LineColorBox() const { return m_lineColor.p; }
     CColorComboBox* TextColorBox() const { return m_textColor.p; }
     int CurrentPage() const { return m_page; }
+    // Shows a page as its button would (also the file-association page, whose button is hidden).
+    void ShowPage(int page) { SelectPage(page); }
 
     struct TIntField {
         const wchar_t* area;

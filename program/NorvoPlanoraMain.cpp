@@ -1,9 +1,11 @@
 // Entry point of NorvoPlanora: the work mode comes from the command line. Subsystems above the shell
-// register here: the viewer, the thumbnail work mode, the dump uploader, the usage reporter and the crash handler.
+// register here: the viewer, the thumbnail work mode, the dump uploader, the usage reporter, the crash handler
+// and the skin classes of the CAD property controls.
 #include <cstring>
 
 #include "app/Startup.h"
 #include "app/StringHelpers.h"
+#include "controls/ControlClasses.h"
 #include "kithost/ThumImgProject.h"
 #include "online/CrashHelper.h"
 #include "online/DataReporter.h"
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     RegisterViewProject();
     RegisterDumpUploader();
     RegisterUsageReporter();
+    RegisterControlClasses();
     SetStartupHooks({[] {
         wchar_t self[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, self, MAX_PATH);

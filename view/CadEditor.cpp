@@ -7,8 +7,8 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbViewport.h"
-#include "kithost/KitDebugLog.h"
 #include "kithost/CadLayerCacheMge.h"
+#include "kithost/KitDebugLog.h"
 #include "kithost/KitViewHelpers.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/core/Time.h"
@@ -105,16 +105,26 @@ const std::map<int, int>& UiCodes() {
     // Mirror, break and view rotation report the codes of their tool buttons, so that the buttons
     // show the running tool.
     static const std::map<int, int> codes = {
-        {1, 1},    {2, 2},    {102, 3},  {103, 4},  {104, 5},  {105, 6},  {106, 7},  {107, 8},  {108, 9},
-        {109, 11}, {110, 12}, {111, 13}, {112, 14}, {113, 10}, {114, 52}, {115, 24}, {116, 53}, {117, 44},
-        {118, 15}, {119, 45}, {121, 31}, {122, 19}, {123, 16}, {124, 17}, {125, 18}, {126, 20}, {127, 30},
-        {128, 21}, {129, 22}, {130, 54}, {131, 23}, {132, 47}, {133, 48}, {134, 49}, {135, 50}, {136, 59},
-        {137, 60}, {138, 51}, {139, 55}, {140, 56}, {141, 57}, {142, 58}, {143, 61}, {144, 28}, {145, 29},
-        {146, 32}, {147, 33}, {148, 34}, {149, 35}, {150, 36}, {151, 37}, {152, 38}, {153, 39}, {154, 40},
-        {155, 41}, {156, 42}, {157, 43}, {159, 63}, {161, 64}, {162, 65}, {164, 62}, {166, 25}, {167, 26},
-        {168, 27},
+        {1, 1},    {2, 2},    {102, 3},  {103, 4},  {104, 5},  {105, 6},  {106, 7},  {107, 8},
+        {108, 9},  {109, 11}, {110, 12}, {111, 13}, {112, 14}, {113, 10}, {114, 52}, {115, 24},
+        {116, 53}, {117, 44}, {118, 15}, {119, 45}, {121, 31}, {122, 19}, {123, 16}, {124, 17},
+        {125, 18}, {126, 20}, {127, 30}, {128, 21}, {129, 22}, {130, 54}, {131, 23}, {132, 47},
+        {133, 48}, {134, 49}, {135, 50}, {136, 59}, {137, 60}, {138, 51}, {139, 55}, {140, 56},
+        {141, 57}, {142, 58}, {143, 61}, {144, 28}, {145, 29}, {146, 32}, {147, 33}, {148, 34},
+        {149, 35}, {150, 36}, {151, 37}, {152, 38}, {153, 39}, {154, 40}, {155, 41}, {156, 42},
+        {157, 43}, {159, 63}, {161, 64}, {162, 65}, {164, 62}, {166, 25}, {167, 26}, {168, 27},
     };
     return codes;
+}
+
+// The view's eye axes in the world, about the world origin: a sheet or stored extents given in the
+// view's own directions are turned with the view, but not moved by wherever the view looks now.
+OdGeMatrix3d EyeAxesToWorld(const OdGsView* view) {
+    OdGeMatrix3d m = view->viewingMatrix().inverse();
+    m(0, 3) = 0;
+    m(1, 3) = 0;
+    m(2, 3) = 0;
+    return m;
 }
 
 LPARAM PointParam(POINT p) {
@@ -141,8 +151,9 @@ int ToolUiCode(int toolId) {
     return it == UiCodes().end() ? 0 : it->second;
 }
 
-CCadEditor::CCadEditor(std::function<void(int)> toolStateCallback, ICadViewWndBase* view, OdDbDatabase* database,
-                       OdGsLayoutHelper* device, std::shared_ptr<double> minimumZoomScale,
+CCadEditor::CCadEditor(std::function<void(int)> toolStateCallback, ICadViewWndBase* view,
+                       OdDbDatabase* database, OdGsLayoutHelper* device,
+                       std::shared_ptr<double> minimumZoomScale,
                        std::function<void(CadViewEventType)> viewChanged)
     : m_toolStateCallback(std::move(toolStateCallback)),
       m_view(view),
@@ -287,7 +298,8 @@ int CCadEditor::SnapAtCursor() {
 void CCadEditor::ScheduleReplay(UINT msg, WPARAM wParam, LPARAM lParam, DWORD elapsed) {
     KillDeferredMoveTimer();
     const UINT delay = elapsed < 50 ? UINT(50 - elapsed) : 0;
-    m_deferredMoveTimer = SetUITimer(delay, [this, msg, wParam, lParam] { OnDeferredMouseMove(msg, wParam, lParam); });
+    m_deferredMoveTimer =
+        SetUITimer(delay, [this, msg, wParam, lParam] { OnDeferredMouseMove(msg, wParam, lParam); });
 }
 
 void CCadEditor::OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, int* handled) {
@@ -343,7 +355,8 @@ void CCadEditor::OnLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, int* hand
     m_wheelZoom.Flush();
     KillDeferredMoveTimer();
     bool switched = false;
-    if (m_modelLayout && m_device && m_device->numViews() > 1 && (!m_active || !m_active->IsBusy()) && m_view) {
+    if (m_modelLayout && m_device && m_device->numViews() > 1 && (!m_active || !m_active->IsBusy()) &&
+        m_view) {
         const POINT cursor = m_view->GetCursorClientPos();
         OdGsView* active = GetActiveView();
         auto contains = [&](OdGsView* v) {
@@ -382,7 +395,8 @@ void CCadEditor::OnLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, int* hand
     h = (toolHandled || switched || snapRedraw) ? 1 : 0;
 }
 
-void CCadEditor::ReleaseOrDoubleClick(bool doubleClick, UINT msg, WPARAM wParam, LPARAM lParam, int* handled) {
+void CCadEditor::ReleaseOrDoubleClick(bool doubleClick, UINT msg, WPARAM wParam, LPARAM lParam,
+                                      int* handled) {
     int local = 0;
     int& h = handled ? *handled : local;
     m_wheelZoom.Flush();
@@ -434,8 +448,8 @@ void CCadEditor::OnMButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, int* hand
             m_temporary = m_active;
         } else {
             CPanDraggerPtr pan = odrxCreateObjectAs<CPanDragger>(L"CPanDragger");
-            pan->Start(m_database, OdGsViewPtr(GetActiveView()), OdGsViewPtr(GetHelperView()), m_snapManager, 0,
-                       ViewChangedForTools());
+            pan->Start(m_database, OdGsViewPtr(GetActiveView()), OdGsViewPtr(GetHelperView()), m_snapManager,
+                       0, ViewChangedForTools());
             m_temporary = pan;
         }
     }
@@ -545,7 +559,8 @@ std::shared_ptr<TQZDraggerDrawParam> CCadEditor::MakeDrawParam() {
     return param;
 }
 
-CQZDraggerBasePtr CCadEditor::StartWithArgs(const wchar_t* className, TQZDraggerStartArgs& args, bool startDecides) {
+CQZDraggerBasePtr CCadEditor::StartWithArgs(const wchar_t* className, TQZDraggerStartArgs& args,
+                                            bool startDecides) {
     CQZDraggerBasePtr dragger = odrxCreateObjectAs<CQZDraggerBase>(className);
     const bool started = dragger->StartFromEditor(args);
     if (startDecides && !started) {
@@ -653,7 +668,7 @@ void CCadEditor::ZoomExtents() {
             hi = stored.maxPoint();
         } else {
             const bool metric = m_database && m_database->getMEASUREMENT() == OdDb::kMetric;
-            const OdGeMatrix3d eyeToWorld = view->viewingMatrix().inverse();
+            const OdGeMatrix3d eyeToWorld = EyeAxesToWorld(view);
             OdGeExtents3d sheet;
             OdGePoint3d a(0, 0, 0), b(metric ? 297 : 11, metric ? 210 : 8.5, 0);
             a.transformBy(eyeToWorld);
@@ -1018,7 +1033,7 @@ bool GetLayoutStoredExtents(const OdDbObjectId& layoutBlockId, OdGsView* view, O
     if (!(lo.x <= hi.x && lo.y <= hi.y)) {
         return false;
     }
-    const OdGeMatrix3d eyeToWorld = view->viewingMatrix().inverse();
+    const OdGeMatrix3d eyeToWorld = EyeAxesToWorld(view);
     OdGePoint3d a = lo, b = hi;
     a.transformBy(eyeToWorld);
     b.transformBy(eyeToWorld);
@@ -1030,7 +1045,9 @@ bool GetLayoutStoredExtents(const OdDbObjectId& layoutBlockId, OdGsView* view, O
 
 void InstallCadEditorFactory() {
     TMeasureHubHooks hooks;
-    hooks.make = [](OdGsView* view, double dpi) { return std::make_shared<CMeasureNormalParamMge>(view, dpi); };
+    hooks.make = [](OdGsView* view, double dpi) {
+        return std::make_shared<CMeasureNormalParamMge>(view, dpi);
+    };
     hooks.updateForView = [](const std::shared_ptr<CMeasureNormalParamMge>& hub, int reason, OdGsView* view,
                              double dpi) {
         if (hub) {

@@ -119,8 +119,8 @@ private:
     // A copy of the view-changed callback for the tools that move the view.
     CadViewChangedFn ViewChangedForTools();
     void ReleaseOrDoubleClick(bool doubleClick, UINT msg, WPARAM wParam, LPARAM lParam, int* handled);
-    bool Route(const wchar_t* step, void (CCadEditor::*route)(UINT, WPARAM, LPARAM, int*), UINT msg, UINT flags,
-               POINT point);
+    bool Route(const wchar_t* step, void (CCadEditor::*route)(UINT, WPARAM, LPARAM, int*), UINT msg,
+               UINT flags, POINT point);
     void Install(CQZDraggerBasePtr dragger);
     void Redraw();
     void FinishViewChange(OdGsView* view, CadViewEventType kind);

@@ -50,8 +50,8 @@ void CCadWheelZoomManager::AddStep(POINT point, double factor) {
 
 void CCadWheelZoomManager::StartInteractivity() {
     if (!m_interactivity) {
-        m_interactivity = std::make_shared<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
-                                                                   m_editor->GetActiveView());
+        m_interactivity = std::make_shared<CViewInteractivityMode>(
+            OdRxVariantValue(true), OdRxVariantValue(3.0), m_editor->GetActiveView());
     }
 }
 

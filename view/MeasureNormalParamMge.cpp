@@ -214,11 +214,11 @@ void CMeasureNormalParamMge::SetMeasureArrowSize(float size) {
     NotifyChanged(nullptr, kMNPMeasureSize);
 }
 
-#define NP_HUB_INT_SETTER(Name, member, id)                              \
+#define NP_HUB_INT_SETTER(Name, member, id)                            \
     void CMeasureNormalParamMge::Name(const void* sender, int value) { \
-        Cfg().member = value;                                            \
-        SaveCfg();                                                       \
-        NotifyChanged(sender, id);                                       \
+        Cfg().member = value;                                          \
+        SaveCfg();                                                     \
+        NotifyChanged(sender, id);                                     \
     }
 NP_HUB_INT_SETTER(SetMeasureAngularTl, ismeasureangulartl, kMNPAngularTl)
 NP_HUB_INT_SETTER(SetMeasureRegionFill, ismeasureregionfill, kMNPRegionFill)

@@ -1,13 +1,13 @@
 #include "app/DebugLog.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "app/PathHelpers.h"
 #include "platform/core/DebugOutput.h"
+#include "platform/core/Process.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class DebugLogMarker : public ::testing::Test {
 protected:
     void SetUp() override {
         m_marker = fs::path(ToNativePath(GetExeDirPath(nullptr))) / "debug.data";
-        m_sinkFile = fs::temp_directory_path() / ("np_debuglog_" + std::to_string(::getpid()) + ".txt");
+        m_sinkFile = fs::temp_directory_path() / ("np_debuglog_" + std::to_string(GetCurrentProcessId()) + ".txt");
         fs::remove_all(m_marker);
         fs::remove(m_sinkFile);
         np::SetDebugOutputSink(np::DebugSink::File, m_sinkFile.string());

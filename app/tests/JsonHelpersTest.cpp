@@ -1,8 +1,6 @@
 #include "app/JsonHelpers.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -86,7 +84,8 @@ TEST_F(JsonFiles, SaveCreatesFolderReplacesReadOnlyTargetAndLoadsBack) {
     doc["n"] = 3;
     ASSERT_TRUE(SaveJsonFile(target.wstring(), doc));
     EXPECT_FALSE(fs::exists(target.string() + ".write_cache"));
-    ::chmod(target.c_str(), 0444);
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
     doc["n"] = 4;
     ASSERT_TRUE(SaveJsonFile(target.wstring(), doc));
     Json::Value back;

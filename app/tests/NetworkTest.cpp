@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -335,15 +334,16 @@ TEST_F(NetworkTest, ProxyPasswordMovesToOwnerOnlyFile) {
     WriteProxyIni("[proxy_info]\nproxy_type=custom_porxy\nip=h\nport=1\nuser=u\npassword=s3cr:et\n");
     EXPECT_EQ(GetHttpProxySettings().GetInfo().password, L"s3cr:et");
     EXPECT_EQ(ReadText(Native(CHttpProxySettings::GetFilePath())).find("s3cr"), std::string::npos);
-    struct stat st {};
-    ASSERT_EQ(::stat(Native(CHttpProxySettings::GetPasswordFilePath()).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    namespace fs = std::filesystem;
+    const fs::path secret = Native(CHttpProxySettings::GetPasswordFilePath());
+    const auto rights = [&] { return fs::status(secret).permissions() & fs::perms::all; };
+    EXPECT_EQ(rights(), fs::perms::owner_read | fs::perms::owner_write);
     // Rights widened by hand are taken back on the next load.
-    ASSERT_EQ(::chmod(Native(CHttpProxySettings::GetPasswordFilePath()).c_str(), 0644), 0);
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
     GetHttpProxySettings().Load();
     EXPECT_EQ(GetHttpProxySettings().GetInfo().password, L"s3cr:et");
-    ASSERT_EQ(::stat(Native(CHttpProxySettings::GetPasswordFilePath()).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(rights(), fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(CHttpProxySettings::SavePassword(L""));
     GetHttpProxySettings().Load();
     EXPECT_TRUE(GetHttpProxySettings().GetInfo().password.empty());

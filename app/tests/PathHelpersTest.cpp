@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

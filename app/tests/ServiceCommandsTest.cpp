@@ -1,17 +1,13 @@
 #include "app/ServiceCommands.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 
 #include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
 #include "app/tests/TempFolder.h"
-
-extern char** environ;
+#include "platform/core/ChildProcess.h"
 
 namespace {
 
@@ -75,19 +71,17 @@ TEST_F(ServiceFolders, CountsOnlyProcessesOfThatVeryFile) {
     const fs::path other = m_dir / "other" / "np_sleeper";
     fs::create_directories(other.parent_path());
     fs::copy_file("/bin/sleep", other);
-    pid_t pid = 0;
-    char arg0[] = "np_sleeper";
-    char arg1[] = "30";
-    char* argv[] = {arg0, arg1, nullptr};
-    ASSERT_EQ(posix_spawn(&pid, sleeper.c_str(), nullptr, nullptr, argv, environ), 0);
+    np::CChildProcess child;
+    np::TChildOptions options;
+    options.program = sleeper.string();
+    ASSERT_TRUE(child.Start({"np_sleeper", "30"}, options));
+    const int pid = child.Id();
     EXPECT_EQ(CountProcessesOfImage(sleeper.wstring(), 0), 1);
     EXPECT_EQ(CountProcessesOfImage(sleeper.wstring(), static_cast<DWORD>(pid)), 0);
     EXPECT_EQ(CountProcessesOfImage(other.wstring(), 0), 0);  // same name, another file
     std::wstring image;
     ASSERT_TRUE(GetProcessImagePath(static_cast<DWORD>(pid), image));
     EXPECT_EQ(fs::path(ToNativePath(image)), sleeper);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 }
 
 class DumpSwitch : public TempFolderTest {

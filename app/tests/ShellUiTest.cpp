@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>

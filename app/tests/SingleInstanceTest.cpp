@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "app/tests/TempFolder.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/win/WinUser.h"
-
-extern char** environ;
 
 namespace {
 
@@ -18,23 +15,20 @@ namespace fs = std::filesystem;
 // The fixture is the real start-up under the program's own name, in a folder of its own.
 const char* const kFixture = NP_HANDOVER_FIXTURE;
 
-pid_t Start(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::string name = "NorvoPlanora";
-    argv.push_back(name.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, kFixture, nullptr, nullptr, argv.data(), environ), 0);
-    return pid;
+// The child carries the program's own name, so that the start-up counts it as an instance.
+std::unique_ptr<np::CChildProcess> Start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"NorvoPlanora"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    np::TChildOptions options;
+    options.program = kFixture;
+    auto child = std::make_unique<np::CChildProcess>();
+    EXPECT_TRUE(child->Start(argv, options));
+    return child;
 }
 
-int WaitExit(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int WaitExit(np::CChildProcess& child) {
+    const np::TChildExit end = child.Wait();
+    return end.exited ? end.code : -1;
 }
 
 template <typename Pred>
@@ -64,26 +58,22 @@ protected:
 };
 
 TEST_F(SingleInstance, SecondConverterHandsItsCommandLineToTheFirstAndEnds) {
-    const pid_t first = Start({"--WorkMode=start", "--Project=Convert"});
+    const auto first = Start({"--WorkMode=start", "--Project=Convert"});
     ASSERT_TRUE(WaitFor([] {
         return FindWindowW(L"NorvoCadConverter_Cls_Qev", L"Pictora--转换器") != nullptr;
     })) << "the first converter never showed its window";
 
-    const pid_t second = Start({"--WorkMode=start", "--Project=Convert", "--Sub=pdf", "--Data=QUJD"});
-    EXPECT_EQ(WaitExit(second), 0);
+    const auto second = Start({"--WorkMode=start", "--Project=Convert", "--Sub=pdf", "--Data=QUJD"});
+    EXPECT_EQ(WaitExit(*second), 0);
     EXPECT_EQ(ReadText(m_log), "--WorkMode=start --Project=Convert --Sub=pdf --Data=QUJD\n");
 
     // The first instance is still running and ends when asked.
-    EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);
+    EXPECT_FALSE(first->Ended());
     HWND window = FindWindowW(L"NorvoCadConverter_Cls_Qev", L"Pictora--转换器");
     ASSERT_NE(window, nullptr);
     PostMessageW(window, WM_CLOSE, 0, 0);
-    bool ended = WaitFor([&] { return ::waitpid(first, nullptr, WNOHANG) == first; });
-    if (!ended) {
-        ::kill(first, SIGKILL);
-        ::waitpid(first, nullptr, 0);
-    }
-    EXPECT_TRUE(ended);
+    // A child that does not end is ended by its object.
+    EXPECT_TRUE(WaitFor([&] { return first->Ended(); }));
 }
 
 }  // namespace

@@ -4,19 +4,20 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/core/Process.h"
+
 class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
         m_dir = std::filesystem::temp_directory_path() /
-                ("np_app_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+                ("np_app_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         m_folder = m_dir.wstring() + L"/";

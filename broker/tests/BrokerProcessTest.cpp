@@ -1,11 +1,11 @@
 // The broker as a process: exit codes, the error line, marker lines, what its children receive.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "broker/Payloads.h"
 #include "broker/tests/TestSupport.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::test {
 namespace {
@@ -109,8 +109,7 @@ TEST_F(BrokerProcess, WorkerGetsArgumentsAsTypedSanitizedEnvironmentAndItsCodeCo
 }
 
 TEST_F(BrokerProcess, WorkerFolderIsPrivateWhenElevatedAndInheritsOtherwise) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    const unsigned mask = sys::CreationMask();
     struct TCase {
         const char* token;
         unsigned dirMode;

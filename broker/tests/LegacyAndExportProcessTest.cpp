@@ -1,6 +1,5 @@
 // The legacy PowerShell modes, the worker export and tampered payloads, run through the real
 // executables.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "broker/LegacyCleanup.h"
 #include "broker/Payloads.h"
 #include "broker/tests/TestSupport.h"
+#include "platform/core/ChildProcess.h"
 
 namespace np::broker::test {
 namespace {
@@ -123,27 +123,15 @@ TEST(ExportProcess, WritesExactlyTheWorkerExecutable) {
 
 TEST(ExportProcess, ClosedStandardOutputIsAFailure) {
     // Start the broker through a shell-free wrapper: the child's fd 1 is closed before exec.
-    int errPipe[2];
-    ASSERT_EQ(::pipe(errPipe), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(errPipe[1], 2);
-        ::close(1);
-        ::execl(BRIGHTWING_EXE, BRIGHTWING_EXE, "--export-service-worker", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(errPipe[1]);
-    std::string err;
-    char buf[1024];
-    ssize_t n;
-    while ((n = ::read(errPipe[0], buf, sizeof buf)) > 0) {
-        err.append(buf, static_cast<size_t>(n));
-    }
-    ::close(errPipe[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    np::TChildOptions options;
+    options.captureErrors = true;
+    options.closeOutput = true;
+    np::CChildProcess broker;
+    ASSERT_TRUE(broker.Start({BRIGHTWING_EXE, "--export-service-worker"}, options));
+    const std::string err = broker.ReadAllOutput();
+    const np::TChildExit end = broker.Wait();
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 2);
     EXPECT_EQ(err.rfind("brightwing native broker: export embedded service worker: ", 0), 0u) << err;
 }
 

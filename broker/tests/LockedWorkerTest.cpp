@@ -1,19 +1,20 @@
 #include <filesystem>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "broker/BoundedForwardWriter.h"
 #include "broker/LockedWorker.h"
 #include "broker/tests/FakeSystem.h"
 #include "broker/tests/TestSupport.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::test {
 namespace {
 
 TEST(BoundedForwardWriter, ForwardsEverythingAndKeepsTheLastLimitBytes) {
-    std::string path = (std::filesystem::temp_directory_path() / "brightwing-forward-XXXXXX").string();
-    int fd = ::mkstemp(path.data());
-    ASSERT_GE(fd, 0);
+    std::string path;
+    auto file = sys::CreateUniqueFile((std::filesystem::temp_directory_path() / "brightwing-forward-").string(), path);
+    ASSERT_TRUE(file.Ok()) << file.error;
+    const int fd = file.value.Fd();
     CBoundedForwardWriter w(fd, 8);
     EXPECT_EQ(w.Write("abc", 3), 3u);
     EXPECT_EQ(w.String(), "abc");
@@ -22,9 +23,9 @@ TEST(BoundedForwardWriter, ForwardsEverythingAndKeepsTheLastLimitBytes) {
     // One block larger than the limit replaces the whole tail.
     EXPECT_EQ(w.Write("0123456789XY", 12), 12u);
     EXPECT_EQ(w.String(), "456789XY");
-    ::close(fd);
+    file.value.Close();
     EXPECT_EQ(ReadFile(path), "abcdefghij0123456789XY");
-    ::unlink(path.c_str());
+    std::filesystem::remove(path);
     // A destination that refuses writes changes nothing for the caller.
     EXPECT_EQ(w.Write("Z", 1), 1u);
     EXPECT_EQ(w.String(), "56789XYZ");
@@ -58,8 +59,8 @@ TEST_F(LockedWorkerTest, ExtractsAVerifiedCopyAndHoldsItOpen) {
     ASSERT_TRUE(w.Ok()) << w.error;
     EXPECT_EQ(ReadFile(w.value.path), m_bytes);
     EXPECT_TRUE(w.value.lock.Valid());
-    EXPECT_EQ(::lseek(w.value.lock.Fd(), 0, SEEK_CUR), 0) << "the lock handle is rewound";
-    EXPECT_EQ(::fcntl(w.value.lock.Fd(), F_GETFL) & O_ACCMODE, O_RDONLY);
+    EXPECT_EQ(sys::DescriptorOffset(w.value.lock.Fd()), 0) << "the lock handle is rewound";
+    EXPECT_TRUE(sys::OpenedReadOnly(w.value.lock.Fd()));
 }
 
 TEST_F(LockedWorkerTest, DrawsANewNameWhileTheFolderExists) {

@@ -1,9 +1,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "broker/Payloads.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker {
 namespace {
@@ -121,18 +121,19 @@ TEST(ExportEmbeddedServiceWorker, WritesAllBytesOrFailsWithTwo) {
     const std::string len = std::to_string(bytes.size());
     TEmbeddedPayload worker{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), len.c_str(),
                             sha.c_str()};
-    std::string path = (std::filesystem::temp_directory_path() / "brightwing-export-XXXXXX").string();
-    int fd = ::mkstemp(path.data());
-    ASSERT_GE(fd, 0);
+    std::string path;
+    auto file = sys::CreateUniqueFile((std::filesystem::temp_directory_path() / "brightwing-export-").string(), path);
+    ASSERT_TRUE(file.Ok()) << file.error;
+    const int fd = file.value.Fd();
     TExitResult ok = ExportEmbeddedServiceWorker(worker, fd);
     EXPECT_EQ(ok.code, 0u);
     EXPECT_EQ(ok.error, "");
     std::string back(bytes.size() + 1, '\0');
-    EXPECT_EQ(::pread(fd, back.data(), back.size(), 0), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(sys::ReadAt(fd, back.data(), back.size(), 0), static_cast<long>(bytes.size()));
     back.resize(bytes.size());
     EXPECT_TRUE(back == bytes);
-    ::close(fd);
-    ::unlink(path.c_str());
+    file.value.Close();
+    std::filesystem::remove(path);
 
     TExitResult closed = ExportEmbeddedServiceWorker(worker, fd);
     EXPECT_EQ(closed.code, 2u);

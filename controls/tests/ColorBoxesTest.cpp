@@ -14,7 +14,8 @@ namespace {
 class ColorBoxesTest : public ControlsUiTest {
 protected:
     void TearDown() override {
-        SetCustomColorProvider(nullptr);
+        np::win::ClearScriptedColorDialogAnswers();
+        np::win::TakeAnsweredColorDialogRequests();
         ControlsUiTest::TearDown();
     }
     XPtr<CColorComboBox> MakeColorBox(bool withByLayer = true) {
@@ -95,12 +96,7 @@ TEST_F(ColorBoxesTest, PickedRowsReportTheirColour) {
 TEST_F(ColorBoxesTest, CustomColourComesFromTheDialogPlacedUnderTheFace) {
     XPtr<CColorComboBox> box = MakeColorBox();
     box->SetColor(OdCmColor::fromACI(3));
-    TCustomColorRequest seen;
-    SetCustomColorProvider([&](const TCustomColorRequest& request, COLORREF& picked) {
-        seen = request;
-        picked = RGB(10, 20, 30);
-        return true;
-    });
+    np::win::PushScriptedColorDialogAnswer({true, RGB(10, 20, 30)});
     OpenList(box.p);
     ClickRow(box.p, box->CustomRowIndex());
     ASSERT_EQ(reported.size(), 1u);
@@ -108,15 +104,15 @@ TEST_F(ColorBoxesTest, CustomColourComesFromTheDialogPlacedUnderTheFace) {
     EXPECT_TRUE(reported[0].isByColor());
     EXPECT_EQ(box->FaceText(), L"(10,20,30)");
     EXPECT_EQ(box->GetCurSel(), -1) << "no row stays selected";
-    EXPECT_EQ(seen.flags, 0x113u);
-    EXPECT_EQ(seen.initial, 0xFFFFFFu);
-    ASSERT_NE(seen.hook, nullptr);
-    ASSERT_NE(seen.customColors, nullptr);
+    const auto asked = np::win::TakeAnsweredColorDialogRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].flags, 0x113u);
+    EXPECT_EQ(asked[0].initial, 0xFFFFFFu);
     // The hook moves the dialog under the face, keeping its size.
     XPtr<CXWindow> dialog(new CXWindow());
     RECT r{0, 0, 300, 200};
     dialog->Create(nullptr, &r, L"colour", WS_POPUP);
-    EXPECT_EQ(seen.hook(dialog->m_hWnd, WM_INITDIALOG, 0, 0), 0u);
+    EXPECT_EQ(ColorDialogHook(dialog->m_hWnd, WM_INITDIALOG, 0, 0), 0u);
     RECT placed{};
     ::GetWindowRect(dialog->m_hWnd, &placed);
     const RECT face = box->GetHostRect();
@@ -129,17 +125,11 @@ TEST_F(ColorBoxesTest, CustomColourComesFromTheDialogPlacedUnderTheFace) {
 TEST_F(ColorBoxesTest, CancelledCustomColourLeavesEverything) {
     XPtr<CColorComboBox> box = MakeColorBox();
     box->SetColor(OdCmColor::fromACI(3));
-    SetCustomColorProvider([](const TCustomColorRequest&, COLORREF&) { return false; });
+    np::win::PushScriptedColorDialogAnswer({false, 0});
     OpenList(box.p);
     ClickRow(box.p, box->CustomRowIndex());
     EXPECT_TRUE(reported.empty());
     EXPECT_EQ(box->GetCurSel(), 4);
-    EXPECT_EQ(box->FaceText(), L"绿");
-    // Without any dialog the question is cancelled the same way.
-    SetCustomColorProvider(nullptr);
-    OpenList(box.p);
-    ClickRow(box.p, box->CustomRowIndex());
-    EXPECT_TRUE(reported.empty());
     EXPECT_EQ(box->FaceText(), L"绿");
 }
 
@@ -192,10 +182,7 @@ TEST_F(TextColorBoxTest, WhiteRowAndCustomRowReport) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], OdCmColor::fromACI(7));
     EXPECT_EQ(box->BarColor(), 0xFFFFFFu);
-    SetCustomColorProvider([](const TCustomColorRequest&, COLORREF& picked) {
-        picked = RGB(1, 2, 3);
-        return true;
-    });
+    np::win::PushScriptedColorDialogAnswer({true, RGB(1, 2, 3)});
     OpenList(box.p);
     ClickRow(box.p, box->CustomRowIndex());
     ASSERT_EQ(reported.size(), 2u);

@@ -50,6 +50,30 @@ TEST_F(ComboBoxBaseTest, SetCurSelClampsWithoutAList) {
     EXPECT_EQ(CellText(box.p, box->nameCell), L"别的");
 }
 
+TEST_F(ComboBoxBaseTest, EmptyCellValuesLeaveWhatTheCellShows) {
+    MakeHost();
+    XPtr<CTextBox> box(new CTextBox());
+    Place(box.p, 20, 20, 160, 28);
+    box->SetListItemSize(SIZE{160, 32}, true);
+    box->Build(m_root.p, 1);
+    XPtr<CXBrush> red = MakeSolidBrush(0x0000FF);
+    box->ShowOnFace({{box->nameCell, CellData(box->nameCell, red.p, L"甲")}});
+    box->ShowOnFace({{box->nameCell, CellData(box->nameCell, nullptr, L"")}});
+    EXPECT_EQ(CellText(box.p, box->nameCell), L"甲");
+    EXPECT_EQ(CellBrushColor(box.p, box->nameCell), 0x0000FFu);
+    // An id the item does not hold leaves its cell alone as well.
+    box->ShowOnFace({{box->nameCell + 7, CellData(box->nameCell + 7, nullptr, L"乙")}});
+    EXPECT_EQ(CellText(box.p, box->nameCell), L"甲");
+}
+
+TEST(CellTemplates, AutomaticIdsStartAt100AndExplicitOnesAreKept) {
+    CCCBItemTemplate t;
+    EXPECT_EQ(t.AddCell(POINT{0, 0}, SIZE{1, 1}, nullptr), 100u);
+    EXPECT_EQ(t.AddCell(POINT{0, 0}, SIZE{1, 1}, nullptr, 42), 101u) << "below 100 takes the next automatic id";
+    EXPECT_EQ(t.AddCell(POINT{0, 0}, SIZE{1, 1}, nullptr, 100), 100u) << "a face cell shares its row cell's id";
+    EXPECT_EQ(t.Cells().size(), 3u);
+}
+
 struct TListCase {
     const char* name;
     int count;

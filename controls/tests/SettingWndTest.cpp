@@ -258,6 +258,32 @@ TEST_F(SettingWndTest, SwitchesAreWrittenAtOnceWhateverTheResult) {
     EXPECT_EQ(CConfigMgrBase::ReadInt(CFileMonitorCfgMgr::GetSwitchFilePath(), L"fmenable", 1), 0);
 }
 
+TEST_F(SettingWndTest, GuardIdsWithoutRecordTextsShowTheHint) {
+    CConfigMgrBase::WriteSectionString(CFileAssocAppCfgMgr::GetFilePath(), L"app", L"applist", L"A.EXE;B.EXE");
+    WhenShown(kSettingClass, [&](HWND h) {
+        EXPECT_FALSE(Shown(h, L"sfFAAOptRecord"));
+        EXPECT_TRUE(Shown(h, L"stFAAOptNotRecHint"));
+        ClickElement(h, L"btnCancel");
+    });
+    EXPECT_EQ(Show(1), 2);
+}
+
+TEST_F(SettingWndTest, RestoreDefaultsRefillsTheControls) {
+    TPVSettingData defaults;
+    CPVConfigMgr::GetDefaultSettingData(defaults);
+    record->backuptinterval = 42;
+    record->measureprecision = 5;
+    WhenShown(kSettingClass, [&](HWND h) {
+        EXPECT_EQ(Text(h, L"stNBTInterval"), L"42");
+        ClickElement(h, L"btnRestoreDef");
+        EXPECT_EQ(Text(h, L"stNBTInterval"), std::to_wstring(defaults.backuptinterval));
+        ClickElement(h, L"btnCancel");
+    });
+    EXPECT_EQ(Show(5), 2);
+    EXPECT_EQ(record->backuptinterval, defaults.backuptinterval) << "edited in place; the caller ignores it on 2";
+    EXPECT_EQ(record->measureprecision, defaults.measureprecision);
+}
+
 TEST_F(SettingWndTest, ProportionLineHandsTheRecordOverOnlyWithACallback) {
     WhenShown(kSettingClass, [&](HWND h) {
         EXPECT_FALSE(Shown(h, L"btnProportionLine"));

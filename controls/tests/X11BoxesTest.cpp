@@ -3,18 +3,19 @@
 // independent reader (ezdxf) lists in the drawing's DXF twin.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/core/Process.h"
 #include "platform/win/testing/XvfbSession.h"
 
 namespace {
@@ -32,7 +33,7 @@ constexpr int kScreenHeight = 480;
 
 // The names ezdxf reads from a DXF table, one per line.
 std::vector<std::string> EzdxfNames(const fs::path& dxf, const std::string& table) {
-    const fs::path out = fs::temp_directory_path() / ("ezdxf_" + table + "_" + std::to_string(::getpid()));
+    const fs::path out = fs::temp_directory_path() / ("ezdxf_" + table + "_" + std::to_string(GetCurrentProcessId()));
     const std::string command = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
                                 "open(sys.argv[2],'w',encoding='utf-8').write('\\n'.join(e.dxf.name for e in d." +
                                 table + "))\" '" + dxf.string() + "' '" + out.string() + "'";
@@ -51,7 +52,7 @@ std::vector<std::string> EzdxfNames(const fs::path& dxf, const std::string& tabl
 class X11BoxesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::access(kXvfb, X_OK) != 0 || ::access(kXdotool, X_OK) != 0) {
+        if (!np::xtest::ProgramInstalled(kXvfb) || !np::xtest::ProgramInstalled(kXdotool)) {
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         }
         if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
@@ -64,16 +65,14 @@ protected:
     }
     void TearDown() override {
         np::xtest::StopChild(m_demo);
-        if (m_out >= 0) {
-            ::close(m_out);
-        }
+        np::xtest::CloseReading(m_out);
         m_server.Stop();
     }
     // Clicks the face, then row `row` of the list that drops below it, and waits for the report.
     // The list is as tall as its visible rows and kept inside the screen.
     std::string Pick(const TBox& box, int rows, int row, const std::string& prefix) {
         EXPECT_TRUE(np::xtest::ClickAt(m_display, box.x + box.w / 2, box.y + box.h / 2));
-        ::usleep(300 * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const int height = rows * box.row + 8;
         const int top = std::min(box.y + box.h + 2, kScreenHeight - height);
         const int y = top + 4 + row * box.row + box.row / 2;

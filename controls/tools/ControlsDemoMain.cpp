@@ -1,12 +1,18 @@
 // A skin-built window with the CAD property boxes filled from a drawing, for the X11 display: each pick
 // is reported on standard output, so a driver clicking like a person can check what the boxes report.
-//   controls_demo <drawing> <skin folder> [--custom-colour RRGGBB]
+//   controls_demo <drawing> <skin folder> [--custom-colour RRGGBB] [--settings]
 // prints "ready", then "box <name> <x> <y> <width> <height> <row height>" per box (screen pixels).
+// With --settings the settings window opens over it on the stored settings: "element <page> <name> <x>
+// <y>" gives the centres of its controls page by page; after the window ends the result is printed and
+// the stored record is read back by a fresh configuration manager ("stored <key> <value>").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/ConfigMgrBase.h"
+#include "app/FileMonitorCfgMgr.h"
+#include "app/PVConfigMgr.h"
 #include "controls/ColorComboBox.h"
 #include "controls/ControlClasses.h"
 #include "controls/CustomColorDialog.h"
@@ -14,6 +20,7 @@
 #include "controls/LineStyleComboBox.h"
 #include "controls/LineWeightComboBox.h"
 #include "controls/MeasureLayerCbB.h"
+#include "controls/SettingWnd.h"
 #include "controls/TextStyleComboBox.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
@@ -83,6 +90,79 @@ std::string ColourText(const OdCmColor& c) {
 
 }  // namespace
 
+// Runs the settings window over the demo, tells where its controls are, and reports what was stored.
+void RunSettings(HWND owner) {
+    CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+    config->Load();
+    std::shared_ptr<TPVSettingData> record = config->GetSettingData();
+    Say("initial onlyviewportformodel " + std::to_string(record->onlyviewportformodel));
+    Say("initial isshowmeasureresultwnd " + std::to_string(record->isshowmeasureresultwnd));
+    Say("initial measureautosize " + std::to_string(record->measureautosize));
+    Say("initial backupmaxcount " + std::to_string(record->backupmaxcount));
+    PostUITask([] {
+        HWND h = ::FindWindowW(L"QZQJ_SettingWnd_Cls", nullptr);
+        auto* base = h ? static_cast<CXWindow::WindowBase*>(np::win::WindowObjectOf(h)) : nullptr;
+        auto* wnd = base ? dynamic_cast<CSettingWnd*>(static_cast<CXWindow*>(base)) : nullptr;
+        if (!wnd) {
+            Say("settings window missing");
+            return;
+        }
+        const std::vector<std::vector<const wchar_t*>> pages = {
+            {L"ckFileMonitor", L"ckDevDirectX", L"ckDevOpenGL"},
+            {L"ckFileAssoc"},
+            {L"ckOnlyViewportForModel"},
+            {L"ckManualDimSize", L"ckAutoDimSize"},
+            {L"ckShowMeasureResWnd", L"ckSaveMeasureEnt"},
+            {L"ckNAutoBackup", L"dpNBTInterval", L"btnNAddBMaxCount", L"btnNDecBMaxDay"},
+        };
+        for (int page = 0; page < 6; ++page) {
+            wnd->ShowPage(page);
+            for (const wchar_t* name : pages[std::size_t(page)]) {
+                if (CXFrame* f = wnd->Control(name)) {
+                    const RECT r = f->GetHostRect();
+                    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                    ::ClientToScreen(h, &p);
+                    Say("element " + std::to_string(page) + " " + Utf8(name) + " " + std::to_string(p.x) + " " +
+                        std::to_string(p.y));
+                }
+            }
+        }
+        for (const wchar_t* name : {L"btnNormal", L"btnModel", L"btnDimension", L"btnMeasure", L"btnBackup",
+                                    L"btnOK", L"btnCancel"}) {
+            if (CXFrame* f = wnd->Control(name)) {
+                const RECT r = f->GetHostRect();
+                POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                ::ClientToScreen(h, &p);
+                Say("element - " + Utf8(name) + " " + std::to_string(p.x) + " " + std::to_string(p.y));
+            }
+        }
+        RECT w{};
+        ::GetWindowRect(h, &w);
+        Say("element - title " + std::to_string(w.left + 60) + " " + std::to_string(w.top + 20));
+        wnd->ShowPage(0);
+        Say("settings shown");
+    });
+    const int result = ShowSettingWnd(owner, record, 0, nullptr);
+    Say("result " + std::to_string(result));
+    if (result == 1) {
+        config->SetSettingData(record);
+        config->Save();
+    }
+    CPVConfigMgr fresh;
+    fresh.Load();
+    auto back = fresh.GetSettingData();
+    Say("stored backuptinterval " + std::to_string(back->backuptinterval));
+    Say("stored backupmaxcount " + std::to_string(back->backupmaxcount));
+    Say("stored backupmaxday " + std::to_string(back->backupmaxday));
+    Say("stored onlyviewportformodel " + std::to_string(back->onlyviewportformodel));
+    Say("stored isshowmeasureresultwnd " + std::to_string(back->isshowmeasureresultwnd));
+    Say("stored measureautosize " + std::to_string(back->measureautosize));
+    Say("stored odavdname " + Utf8(back->odavdname));
+    Say("stored fmenable " +
+        std::to_string(CConfigMgrBase::ReadInt(CFileMonitorCfgMgr::GetSwitchFilePath(), L"fmenable", 1)));
+    Say("stored file " + Utf8(CPVConfigMgr::GetFilePath()));
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: controls_demo <drawing> <skin folder> [--custom-colour RRGGBB]\n");
@@ -93,16 +173,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     unsigned long custom = 0x3366CC;
+    bool settings = false;
+    for (int i = 3; i < argc; ++i) {
+        settings = settings || std::strcmp(argv[i], "--settings") == 0;
+    }
     for (int i = 3; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--custom-colour") == 0) {
             custom = std::strtoul(argv[i + 1], nullptr, 16);
         }
     }
-    // The colour dialog's answer comes from the command line, as scripted answers do in the tests.
-    SetCustomColorProvider([custom](const TCustomColorRequest&, COLORREF& picked) {
-        picked = RGB((custom >> 16) & 0xFF, (custom >> 8) & 0xFF, custom & 0xFF);
-        return true;
-    });
+    // The colour dialog's answers come from the command line, as scripted answers do in the tests.
+    for (int i = 0; i < 8; ++i) {
+        np::win::PushScriptedColorDialogAnswer({true, RGB((custom >> 16) & 0xFF, (custom >> 8) & 0xFF, custom & 0xFF)});
+    }
     CODAContext::Initialize(CODAContext::GetInstance());
     CQZDbHostAppServices::rxInit();
     OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::CreateObject();
@@ -227,6 +310,11 @@ int main(int argc, char** argv) {
     Say("listed done");
     CMessageLoop loop;
     GetUiModule().AddMessageLoop(&loop);
+    if (settings) {
+        RunSettings(window->m_hWnd);
+        GetUiModule().RemoveMessageLoop();
+        return 0;
+    }
     loop.Run();
     GetUiModule().RemoveMessageLoop();
     return 0;

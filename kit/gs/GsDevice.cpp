@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -118,6 +119,8 @@ public:
             qy0 = std::min(ay, by);
             qy1 = std::max(ay, by);
         }
+        // Outlines only: the highlight trace, and draft frames (text as boxes, areas unfilled).
+        bool outline = dashed || m_draft;
         std::size_t total = subset ? subset->size() : list.prims.size();
         for (std::size_t k = 0; k < total; ++k) {
             std::size_t index = subset ? std::size_t((*subset)[k]) : k;
@@ -174,7 +177,7 @@ public:
             if (m_ppm > 0)
                 width = std::max(m_minWidth, prim.lineWeight / 100.0 * m_ppm);
             setClip(list, prim.clip);
-            if (prim.kind == OdGiPrimitive::kText && !dashed) {
+            if (prim.kind == OdGiPrimitive::kText && !outline) {
                 const OdGiTextPlacement& tp = list.texts[std::size_t(prim.text)];
                 double hpx = std::hypot(tp.m[2], tp.m[3]) * m_scale;
                 if (hpx >= 2.0) {
@@ -196,7 +199,7 @@ public:
                     continue;
                 }
                 begin(true, color, width);
-            } else if (prim.kind == OdGiPrimitive::kImage && !dashed && prim.image >= 0) {
+            } else if (prim.kind == OdGiPrimitive::kImage && !outline && prim.image >= 0) {
                 flush();
                 leaveDirect();
                 drawImage(list.images[std::size_t(prim.image)], pts, prim.count);
@@ -221,7 +224,7 @@ public:
                 }
                 continue;
             } else if (prim.kind == OdGiPrimitive::kPolygon && (prim.rings >= 0 || prim.gradient >= 0) &&
-                       !dashed) {
+                       !outline) {
                 leaveDirect();
                 // Holes: its own even-odd fill, never merged with other areas.
                 flush();
@@ -276,7 +279,7 @@ public:
                 continue;
             } else {
                 bool fill =
-                    prim.kind != OdGiPrimitive::kPolyline && prim.kind != OdGiPrimitive::kImage && !dashed;
+                    prim.kind != OdGiPrimitive::kPolyline && prim.kind != OdGiPrimitive::kImage && !outline;
                 begin(fill, color, width);
             }
             double x, y;
@@ -312,11 +315,14 @@ public:
         leaveDirect();
     }
 
+    // Draft: text as its box, areas as their outlines (a frame that must be quick).
+    void setDraft(bool draft) { m_draft = draft; }
     // Highlighted paths the highlight pass also draws (besides the top-level entities of `only`).
     void setHighlightedPaths(const std::set<std::vector<OdDbObjectId>>* paths) { m_paths = paths; }
 
 private:
     const std::set<std::vector<OdDbObjectId>>* m_paths = nullptr;
+    bool m_draft = false;
     ODCOLORREF colorOf(const OdCmEntityColor& c) {
         // Palette colours are few: each is worked out (converter, policy) once per frame.
         if (c.isByACI()) {
@@ -609,6 +615,9 @@ OdGsDevice::OdGsDevice() : m_props(OdRxDictionary::createObject()) {
     m_props->putAt(L"Logger", OdRxVariantValue(std::int64_t(0)));
     m_props->putAt(L"DrawDragging", OdRxVariantValue(true));
     m_props->putAt(L"DoubleBufferEnabled", OdRxVariantValue(true));
+    m_props->putAt(L"PlotLineweights", OdRxVariantValue(false));
+    // Held empty, so hosts that set only what a device has find it.
+    m_props->putAt(L"ColorConverter", nullptr);
 }
 
 OdGsDevice::~OdGsDevice() {
@@ -788,9 +797,8 @@ ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
 }
 
 double OdGsDevice::lineWeightPixelsPerMm() const {
-    // "PlotLineweights", when set, decides; else the drawing's lineweight display.
-    bool show = m_ctx ? m_ctx->isLineWeightDisplayOn() : false;
-    show = odGsGetBoolProperty(this, L"PlotLineweights", show);
+    // Lineweights show when the drawing's lineweight display is on, and always with "PlotLineweights".
+    bool show = (m_ctx && m_ctx->isLineWeightDisplayOn()) || odGsGetBoolProperty(this, L"PlotLineweights", false);
     if (!show)
         return 0;
     return odGsGetDoubleProperty(this, L"LineWeightScale", 1.0) * devicePixelsPerMm();
@@ -896,6 +904,7 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         Affine xf{m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3)};
         Painter painter(cr, *this, xf, double(r.m_min.x), double(r.m_min.y), double(r.m_max.x),
                         double(r.m_max.y), write, originY);
+        painter.setDraft(m_draftFrame);
         // Background layers, main drawing, then overlays in their render order, then the highlight.
         std::vector<OdGsView::Item> order = view->items();
         std::stable_sort(order.begin(), order.end(), [](const OdGsView::Item& a, const OdGsView::Item& b) {
@@ -1024,7 +1033,20 @@ void OdGsDevice::update(OdGsDCRect* updatedRect) {
         m_valid = true;  // a change reported where nothing shows
         return;
     }
+    // While a hand moves a view, a frame the last complete one says would miss its budget is drawn as
+    // a draft; the next update completes it.
+    m_draftFrame = false;
+    for (const auto& view : m_views)
+        if (view->isInInteractivity() && view->interactivityFrameRate() > 0 &&
+            m_lastPaintMs > 1000.0 / view->interactivityFrameRate())
+            m_draftFrame = true;
+    auto started = std::chrono::steady_clock::now();
     OdGsDCRect area = render(frame);
+    if (m_draftFrame) {
+        m_completePending = true;
+    } else if (frame.whole || !frame.moved.empty()) {
+        m_lastPaintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
     if (updatedRect)
         *updatedRect = area;
     m_painted.clear();
@@ -1036,6 +1058,7 @@ void OdGsDevice::update(OdGsDCRect* updatedRect) {
     m_dirtyAll = false;
     m_overlaysDirty = false;
     m_moved.clear();
+    m_lastFrameDraft = m_draftFrame;
     m_valid = !m_completePending;
     if (m_completePending) {
         m_dirtyAll = true;

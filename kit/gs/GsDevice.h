@@ -34,7 +34,8 @@ public:
 
     // Properties by name. Every device has:
     //   "BitPerPixel" (int, 24 or 32)         "AntiAliasing" (bool: smooth lines and text)
-    //   "ColorConverter" (object)             "PlotLineweights" (bool: lineweights whatever LWDISPLAY)
+    //   "ColorConverter" (object; held empty)  "PlotLineweights" (bool: lineweights shown even with
+    //                                          the drawing's display of them off)
     //   "LineWeightScale", "MinimalWidth"     "ColorPolicy" (0 as drawn, 1 monochrome, 2 grey)
     //   "RegenCoef" (double): how many times past the scale cached curves were made for a view may zoom
     //       in before they are made again; below 1 (the default, 0) the device decides itself (4).
@@ -151,6 +152,19 @@ protected:
     // Set by render when it showed a quick picture (a zoom step from the retained picture scaled): the
     // device stays invalid and the next update paints everything.
     bool m_completePending = false;
+    // The frame being painted is a draft (text as boxes, areas unfilled); how long the last complete
+    // repaint took.
+    bool m_draftFrame = false;
+    double m_lastPaintMs = 0;
+
+public:
+    // Whether the last update drew a draft that the next one completes.
+    bool lastFrameWasDraft() const { return m_lastFrameDraft; }
+    // For tests and hosts that know better: the time the last complete repaint took, in milliseconds.
+    void setLastPaintTime(double ms) { m_lastPaintMs = ms; }
+
+private:
+    bool m_lastFrameDraft = false;
 };
 using OdGsDevicePtr = OdSmartPtr<OdGsDevice>;
 

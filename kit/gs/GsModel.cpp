@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <unordered_set>
 
 #include "kit/db/DbArc.h"
 #include "kit/db/DbBlockReference.h"
@@ -321,50 +322,109 @@ void OdGsModel::markChunks(const std::function<bool(const OdGsCacheChunk&)>& whi
         }
 }
 
-bool OdGsModel::insertEntity(OdGsBlockCache& cache, const OdDbObjectId& id) {
-    std::uint32_t chunk = 0, slot = 0;
-    bool placed = false;
-    // Most often it is the block's newest entity: it goes last.
-    if (OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(cache.blockId.openObject())) {
-        const auto& all = block->entityIds();
-        if (!all.empty() && all.back() == id && !cache.chunks.empty()) {
-            chunk = std::uint32_t(cache.chunks.size() - 1);
-            slot = std::uint32_t(cache.chunks.back()->ids.size());
-            placed = true;
-        }
-    }
-    // Else after the nearest entity before it that the cache holds.
-    if (!placed) {
-        std::vector<OdDbObjectId> order = OdGiDbVectorizer::drawnEntities(cache.blockId);
-        auto at = std::find(order.begin(), order.end(), id);
-        if (at == order.end())
-            return false;
-        for (auto it = at; !placed && it != order.begin();) {
-            --it;
-            if (cache.find(*it, chunk, slot)) {
-                ++slot;
-                placed = true;
-            }
-        }
-    }
-    if (!placed) {
-        if (cache.chunks.empty())
-            cache.chunks.push_back(std::make_unique<OdGsCacheChunk>());
-        chunk = 0;
-        slot = 0;
+void OdGsModel::insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uint32_t chunk, std::uint32_t slot) {
+    if (cache.chunks.empty()) {
+        cache.chunks.push_back(std::make_unique<OdGsCacheChunk>());
+        chunk = slot = 0;
     }
     OdGsCacheChunk& c = *cache.chunks[chunk];
     c.ids.insert(c.ids.begin() + slot, id);
     // The new entity has no primitives yet: it starts where the next one starts.
-    std::uint32_t first = slot < c.firstPrim.size() ? c.firstPrim[slot] : std::uint32_t(c.list.prims.size());
     if (c.firstPrim.empty())
         c.firstPrim.push_back(std::uint32_t(c.list.prims.size()));
+    std::uint32_t first = c.firstPrim[std::min<std::size_t>(slot, c.firstPrim.size() - 1)];
     c.firstPrim.insert(c.firstPrim.begin() + slot, first);
     c.extents.insert(c.extents.begin() + slot, OdGsBox());
     c.stale.insert(c.stale.begin() + slot, 1);
     c.anyStale = true;
     cache.chunkOf[id] = chunk;
-    return true;
+    if (c.ids.size() > 2 * kChunkEntities)
+        splitChunk(cache, chunk);
+}
+
+void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
+    // Entities appended one by one all land in the last chunk: halves keep edits cheap.
+    OdGsCacheChunk& c = *cache.chunks[index];
+    std::size_t half = c.ids.size() / 2;
+    auto tail = std::make_unique<OdGsCacheChunk>();
+    tail->ids.assign(c.ids.begin() + std::ptrdiff_t(half), c.ids.end());
+    tail->extents.assign(c.extents.begin() + std::ptrdiff_t(half), c.extents.end());
+    tail->stale.assign(c.stale.begin() + std::ptrdiff_t(half), c.stale.end());
+    std::uint32_t cut = c.firstPrim[half];
+    tail->list.appendPrims(c.list, cut, c.list.prims.size());
+    for (std::size_t s = half; s <= c.ids.size(); ++s)
+        tail->firstPrim.push_back(c.firstPrim[s] - cut);
+    tail->deviation = c.deviation;
+    tail->curved = c.curved;
+    tail->dependsOnAll = c.dependsOnAll;
+    tail->hasText = c.hasText;
+    tail->records = c.records;
+    tail->anyStale = std::find(tail->stale.begin(), tail->stale.end(), 1) != tail->stale.end();
+    OdGiDisplayList head;
+    head.appendPrims(c.list, 0, cut);
+    c.list = std::move(head);
+    c.ids.resize(half);
+    c.extents.resize(half);
+    c.stale.resize(half);
+    c.firstPrim.resize(half + 1);
+    for (OdGsCacheChunk* part : {&c, tail.get()}) {
+        part->box = OdGsBox();
+        for (const OdGsBox& b : part->extents)
+            part->box.add(b);
+        part->list.xmin = part->box.xmin;
+        part->list.ymin = part->box.ymin;
+        part->list.xmax = part->box.xmax;
+        part->list.ymax = part->box.ymax;
+        part->buildGrid();
+    }
+    cache.chunks.insert(cache.chunks.begin() + index + 1, std::move(tail));
+    for (std::uint32_t ci = index; ci < cache.chunks.size(); ++ci)
+        for (const OdDbObjectId& id : cache.chunks[ci]->ids)
+            cache.chunkOf[id] = ci;
+}
+
+void OdGsModel::placePending(OdGsBlockCache& cache) {
+    std::vector<OdDbObjectId> pending;
+    pending.swap(cache.pending);
+    std::unordered_set<OdDbObjectId> wanted;
+    for (const OdDbObjectId& id : pending) {
+        std::uint32_t ci, si;
+        if (cache.find(id, ci, si))
+            continue;
+        OdDbObjectPtr obj = id.openObject();
+        if (obj && obj->ownerId() == cache.blockId)
+            wanted.insert(id);
+    }
+    if (wanted.empty())
+        return;
+    // Most often one entity, the block's newest: it goes last.
+    if (wanted.size() == 1 && !cache.chunks.empty())
+        if (OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(cache.blockId.openObject()))
+            if (!block->entityIds().empty() && block->entityIds().back() == *wanted.begin()) {
+                insertAt(cache, *wanted.begin(), std::uint32_t(cache.chunks.size() - 1),
+                         std::uint32_t(cache.chunks.back()->ids.size()));
+                return;
+            }
+    // Else each after the nearest entity before it that the cache holds, in drawing order: the block is
+    // walked once for all of them.
+    std::vector<OdDbObjectId> order = OdGiDbVectorizer::drawnEntities(cache.blockId);
+    OdDbObjectId previous;
+    bool havePrevious = false;
+    for (const OdDbObjectId& id : order) {
+        if (!wanted.count(id)) {
+            previous = id;
+            havePrevious = true;
+            continue;
+        }
+        std::uint32_t chunk = 0, slot = 0;
+        if (havePrevious && cache.find(previous, chunk, slot))
+            ++slot;
+        else
+            chunk = slot = 0;
+        insertAt(cache, id, chunk, slot);
+        previous = id;
+        havePrevious = true;
+    }
 }
 
 void OdGsModel::objectChanged(const OdDbObject* obj, int kind) {
@@ -717,16 +777,8 @@ OdGsBlockCache* OdGsModel::blockCache(const OdGiDrawable* root, const OdDbObject
             buildCache(cache, ctx, deviation, threads);
             return result;
         }
-        std::vector<OdDbObjectId> pending;
-        pending.swap(cache.pending);
-        for (const OdDbObjectId& id : pending) {
-            std::uint32_t ci, si;
-            if (cache.find(id, ci, si))
-                continue;
-            OdDbObjectPtr obj = id.openObject();
-            if (obj && obj->ownerId() == blockId)
-                insertEntity(cache, id);
-        }
+        if (!cache.pending.empty())
+            placePending(cache);
         for (std::uint32_t i = 0; i < cache.chunks.size(); ++i) {
             OdGsCacheChunk& c = *cache.chunks[i];
             bool coarse = regenCoef >= 1 && c.curved && deviation > 0 && deviation < c.deviation / regenCoef;

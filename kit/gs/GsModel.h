@@ -181,7 +181,9 @@ private:
     void notifyViews(bool whole);
     void buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx, double deviation, unsigned threads);
     void refreshChunk(OdGsBlockCache& cache, std::uint32_t index, OdGiContextForDbDatabase* ctx, double deviation);
-    bool insertEntity(OdGsBlockCache& cache, const OdDbObjectId& id);
+    void placePending(OdGsBlockCache& cache);
+    void insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uint32_t chunk, std::uint32_t slot);
+    void splitChunk(OdGsBlockCache& cache, std::uint32_t index);
 
     mutable std::recursive_mutex m_mutex;
     std::map<const OdGiDrawable*, Entry> m_entries;

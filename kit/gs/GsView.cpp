@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbEntity.h"
@@ -333,7 +334,21 @@ OdGsBlockCache* OdGsView::blockCache(const Item& item) {
     if (!(coef >= 1))
         coef = 4;  // the device decides: curves are remade once zoomed in four times past them
     unsigned threads = m_device ? m_device->regenThreads() : 1;
-    return item.model->blockCache(item.drawable.get(), item.block, ctx, deviation(), m_frozen, coef, threads);
+    double dev = deviation();
+    // A view never placed yet (asked for the extents it is to be zoomed to) says nothing of the
+    // drawing's scale: the first picture is made for the saved extents seen across a large screen,
+    // not for a camera one unit wide.
+    if (m_cameraStamp == 1) {
+        const OdGsBlockCache* built = item.model->peekBlockCache(item.drawable.get());
+        OdDbDatabase* db = ctx->getDatabase();
+        if ((!built || !built->built) && db) {
+            OdGePoint3d lo = db->getEXTMIN(), hi = db->getEXTMAX();
+            double span = std::max(hi.x - lo.x, hi.y - lo.y);
+            if (span > 0 && span < 1e99)
+                dev = span / 8000;
+        }
+    }
+    return item.model->blockCache(item.drawable.get(), item.block, ctx, dev, m_frozen, coef, threads);
 }
 
 std::shared_ptr<OdGiDisplayList> OdGsView::displayList(const Item& item) {
@@ -451,121 +466,20 @@ bool segCrossesRect(const Seg& s, double x0, double y0, double x1, double y1) {
 
 OdDbObjectIdArray OdGsView::select(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
                                    int aperture) {
-    OdDbObjectIdArray result;
-    if (!points || numPoints < 1 || (mode != kPoint && numPoints < 2))
-        return result;
-    OdGeMatrix3d m = worldToDeviceMatrix();
-    double rx0 = std::min(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
-    double ry0 = std::min(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
-    double rx1 = std::max(points[0].x, numPoints > 1 ? points[1].x : points[0].x);
-    double ry1 = std::max(points[0].y, numPoints > 1 ? points[1].y : points[0].y);
-    if (mode == kPoint) {
-        rx0 = double(points[0].x) - aperture;
-        rx1 = double(points[0].x) + aperture;
-        ry0 = double(points[0].y) - aperture;
-        ry1 = double(points[0].y) + aperture;
-    }
-    // The pick rectangle in layout units, to pass over entities whose boxes lie away from it.
-    OdGeMatrix3d inv = m.inverse();
-    double lx0 = 1e300, ly0 = 1e300, lx1 = -1e300, ly1 = -1e300;
-    for (int i = 0; i < 4; ++i) {
-        OdGePoint3d p((i & 1) ? rx1 : rx0, (i & 2) ? ry1 : ry0, 0);
-        p.transformBy(inv);
-        lx0 = std::min(lx0, p.x);
-        ly0 = std::min(ly0, p.y);
-        lx1 = std::max(lx1, p.x);
-        ly1 = std::max(ly1, p.y);
-    }
-    double slack = (lx1 - lx0) * 1e-9 + 1e-12;
-    // Per entity: 1 = hit, 2 = (window) some part outside.
-    std::map<OdDbObjectId, int> state;
-    std::vector<OdDbObjectId> order;
-    std::vector<OdGePoint2d> dev;
-    std::vector<Seg> segs;
-    auto testPrims = [&](const OdGiDisplayList& list, std::size_t begin, std::size_t end) {
-        for (std::size_t pi = begin; pi < end; ++pi) {
-            const OdGiPrimitive& prim = list.prims[pi];
-            if (prim.entity < 0)
-                continue;
-            const OdDbObjectId& id = list.entities[std::size_t(prim.entity)];
-            if (id.isNull())
-                continue;
-            dev.clear();
-            for (std::uint32_t i = 0; i < prim.count; ++i) {
-                const OdGePoint2d& p = list.points[prim.first + i];
-                OdGePoint3d q(p.x, p.y, 0);
-                q.transformBy(m);
-                dev.emplace_back(q.x, q.y);
-            }
-            segs.clear();
-            for (std::size_t i = 1; i < dev.size(); ++i)
-                segs.push_back({dev[i - 1].x, dev[i - 1].y, dev[i].x, dev[i].y});
-            bool area = prim.kind != OdGiPrimitive::kPolyline || prim.closed;
-            if (area && dev.size() > 2)
-                segs.push_back({dev.back().x, dev.back().y, dev.front().x, dev.front().y});
-            if (segs.empty() && !dev.empty())
-                segs.push_back({dev[0].x, dev[0].y, dev[0].x, dev[0].y});
-            bool hit = false, outside = false;
-            if (mode == kPoint) {
-                double px = double(points[0].x), py = double(points[0].y);
-                for (const auto& sg : segs)
-                    hit = hit || distToSeg(px, py, sg) <= aperture;
-                bool filled = prim.kind != OdGiPrimitive::kPolyline;
-                hit = hit || (filled && dev.size() > 2 && pointInPolygon(px, py, dev));
-            } else {
-                for (const auto& p : dev) {
-                    bool in = p.x >= rx0 && p.x <= rx1 && p.y >= ry0 && p.y <= ry1;
-                    hit = hit || in;
-                    outside = outside || !in;
-                }
-                if (mode == kCrossing && !hit) {
-                    for (const auto& sg : segs)
-                        hit = hit || segCrossesRect(sg, rx0, ry0, rx1, ry1);
-                    // A window inside a filled area crosses it; inside a mere outline it does not.
-                    hit = hit || (prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
-                }
-            }
-            auto [it, fresh] = state.emplace(id, 0);
-            if (fresh)
-                order.push_back(id);
-            if (mode == kWindow) {
-                it->second |= outside ? 2 : 1;
-            } else if (hit) {
-                it->second |= 1;
-            }
-        }
-    };
-    // Snapshot: a drawable's own drawing may change the view's list.
-    std::vector<Item> items = m_drawables;
-    for (const auto& item : items) {
-        if (item.model && item.model->renderType() != OdGsModel::kMain)
-            continue;
-        if (OdGsBlockCache* cache = blockCache(item)) {
-            for (const auto& c : cache->chunks) {
-                for (std::size_t sIdx = 0; sIdx < c->ids.size(); ++sIdx) {
-                    // Entities without extents (construction lines) are always tested.
-                    const OdGsBox& b = c->extents[sIdx];
-                    if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
-                        (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
-                        continue;
-                    testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1]);
-                }
-            }
-            continue;
-        }
-        auto list = displayList(item);
-        testPrims(*list, 0, list->prims.size());
-    }
-    for (const auto& id : order) {
-        int st = state[id];
-        if (st == 1 || (mode != kWindow && (st & 1)))
-            result.push_back(id);
-    }
-    return result;
+    OdDbObjectIdArray ids;
+    pick(points, numPoints, mode, aperture, true, &ids);
+    return ids;
 }
 
 std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
                                                 int aperture) {
+    return pick(points, numPoints, mode, aperture, false, nullptr);
+}
+
+// topLevel: each top-level entity is judged whole (a window takes it when all it draws is inside);
+// else each nested path on its own.
+std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoints, SelectionMode mode,
+                                         int aperture, bool topLevel, OdDbObjectIdArray* topIds) {
     std::vector<OdGsPickPath> result;
     if (!points || numPoints < 1 || (mode != kPoint && numPoints < 2))
         return result;
@@ -591,25 +505,36 @@ std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int n
         ly1 = std::max(ly1, p.y);
     }
     double slack = (lx1 - lx0) * 1e-9 + 1e-12;
+    bool upright = std::abs(m(0, 1)) < 1e-12 * std::abs(m(0, 0)) && std::abs(m(1, 0)) < 1e-12 * std::abs(m(1, 1));
     struct State {
         int flags = 0;  // 1 hit, 2 some part outside
-        OdGiPath path;
         std::int32_t marker = 0;
         double best = 1e300;
+        OdDbObjectId top;
+        const OdGiPath* chain = nullptr;  // in the display list that drew it; null for a whole entity
     };
-    std::map<std::vector<OdDbObjectId>, State> state;
-    std::vector<std::vector<OdDbObjectId>> order;
+    // States in the order their entities were met; whole entities found by id, chains by chain.
+    std::vector<State> states;
+    std::unordered_map<OdDbObjectId, std::size_t> byEntity;
+    std::map<std::vector<OdDbObjectId>, std::size_t> byChain;
+    auto stateOf = [&](const OdDbObjectId& top, const OdGiPath* chain) -> State& {
+        std::size_t index = states.size();
+        std::size_t found = chain ? byChain.emplace(chain->ids, index).first->second
+                                  : byEntity.emplace(top, index).first->second;
+        if (found == index) {
+            states.emplace_back();
+            states.back().top = top;
+            states.back().chain = chain;
+        }
+        return states[found];
+    };
     std::vector<OdGePoint2d> dev;
     auto testPrims = [&](const OdGiDisplayList& list, std::size_t begin, std::size_t end) {
         for (std::size_t pi = begin; pi < end; ++pi) {
             const OdGiPrimitive& prim = list.prims[pi];
             if (prim.entity < 0 || list.entities[std::size_t(prim.entity)].isNull())
                 continue;
-            OdGiPath path;
-            if (prim.path >= 0)
-                path = list.paths[std::size_t(prim.path)];
-            else
-                path.ids.push_back(list.entities[std::size_t(prim.entity)]);
+            const OdGiPath* chain = prim.path >= 0 && !topLevel ? &list.paths[std::size_t(prim.path)] : nullptr;
             dev.clear();
             for (std::uint32_t i = 0; i < prim.count; ++i) {
                 OdGePoint3d q(list.points[prim.first + i].x, list.points[prim.first + i].y, 0);
@@ -653,18 +578,14 @@ std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int n
                     hit = hit || (prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
                 }
             }
-            auto [it, fresh] = state.emplace(path.ids, State());
-            if (fresh) {
-                order.push_back(path.ids);
-                it->second.path = path;
-            }
+            State& st = stateOf(list.entities[std::size_t(prim.entity)], chain);
             if (mode == kWindow)
-                it->second.flags |= outside ? 2 : 1;
+                st.flags |= outside ? 2 : 1;
             else if (hit)
-                it->second.flags |= 1;
-            if (hit && mode == kPoint && nearest < it->second.best) {
-                it->second.best = nearest;
-                it->second.marker = marker;
+                st.flags |= 1;
+            if (hit && mode == kPoint && nearest < st.best) {
+                st.best = nearest;
+                st.marker = marker;
             }
         }
     };
@@ -679,6 +600,23 @@ std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int n
                     if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
                         (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
                         continue;
+                    // A whole entity wholly inside a window or crossing in a view that is not turned:
+                    // taken from its primitives' boxes alone.
+                    if (topLevel && mode != kPoint && upright) {
+                        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+                        for (std::uint32_t pi = c->firstPrim[sIdx]; pi < c->firstPrim[sIdx + 1]; ++pi) {
+                            const double* pb = c->list.bounds.data() + std::size_t(pi) * 4;
+                            bx0 = std::min(bx0, pb[0]);
+                            by0 = std::min(by0, pb[1]);
+                            bx1 = std::max(bx1, pb[2]);
+                            by1 = std::max(by1, pb[3]);
+                        }
+                        if (c->list.bounds.size() == c->list.prims.size() * 4 && bx0 > lx0 + slack &&
+                            bx1 < lx1 - slack && by0 > ly0 + slack && by1 < ly1 - slack) {
+                            stateOf(c->ids[sIdx], nullptr).flags |= 1;
+                            continue;
+                        }
+                    }
                     testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1]);
                 }
             continue;
@@ -686,21 +624,30 @@ std::vector<OdGsPickPath> OdGsView::selectPaths(const OdGsDCPoint* points, int n
         auto list = displayList(item);
         testPrims(*list, 0, list->prims.size());
     }
-    for (const auto& key : order) {
-        const State& st = state[key];
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    for (const State& st : states) {
         if (!(st.flags == 1 || (mode != kWindow && (st.flags & 1))))
             continue;
+        if (topIds) {
+            topIds->push_back(st.top);  // whole entities: their ids are all that is asked
+            continue;
+        }
         OdGsPickPath pick;
-        std::size_t first = 0;
-        // A model entity seen through a viewport: the viewport apart, the model chain in ids.
-        if (key.size() > 1)
-            if (OdDbViewportPtr vp = OdDbViewport::cast(key.front().openObject())) {
-                pick.viewport = key.front();
-                first = 1;
-            }
-        for (std::size_t k = first; k < key.size(); ++k)
-            pick.ids.push_back(key[k]);
-        const double* a = st.path.m;
+        if (!st.chain) {
+            pick.ids.push_back(st.top);
+        } else {
+            const std::vector<OdDbObjectId>& key = st.chain->ids;
+            std::size_t first = 0;
+            // A model entity seen through a viewport: the viewport apart, the model chain in ids.
+            if (key.size() > 1)
+                if (OdDbViewportPtr vp = OdDbViewport::cast(key.front().openObject())) {
+                    pick.viewport = key.front();
+                    first = 1;
+                }
+            for (std::size_t k = first; k < key.size(); ++k)
+                pick.ids.push_back(key[k]);
+        }
+        const double* a = st.chain ? st.chain->m : identity;
         pick.transform(0, 0) = a[0];
         pick.transform(1, 0) = a[1];
         pick.transform(0, 1) = a[2];

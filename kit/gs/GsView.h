@@ -171,6 +171,9 @@ public:
 
 private:
     void cameraChanged();
+    // topIds: where whole entities' ids go instead of paths.
+    std::vector<OdGsPickPath> pick(const OdGsDCPoint* points, int numPoints, SelectionMode mode, int aperture,
+                                   bool topLevel, OdDbObjectIdArray* topIds);
     OdGsClientViewInfo m_client;
     OdGsDevice* m_device;
     unsigned long m_cameraStamp = 1;

@@ -4,6 +4,7 @@
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbViewport.h"
+#include "kit/gi/GiVectorizer.h"
 #include "kit/db/DbViewportTableRecord.h"
 
 namespace {
@@ -47,24 +48,90 @@ OdDbViewportPtr overallViewport(const OdDbBlockTableRecord* block) {
 
 }  // namespace
 
+namespace {
+
+// Writes a view's camera into the viewport or viewport record it stands for; false when it stands for
+// none or the record already holds that camera.
+bool writeView(OdGsView* view) {
+    OdGsClientViewInfo info;
+    view->clientViewInfo(info);
+    OdGePoint3d t = view->target();
+    double h = view->fieldHeight();
+    if (OdDbViewportTableRecordPtr rec = OdDbViewportTableRecord::cast(info.viewportObjectId.openObject())) {
+        double aspect = view->fieldWidth() / h;
+        if (rec->centerPoint().isEqualTo(OdGePoint2d(t.x, t.y)) && rec->height() == h && rec->width() == aspect)
+            return false;
+        rec = OdDbViewportTableRecord::cast(info.viewportObjectId.openObject(OdDb::kForWrite));
+        rec->setCenterPoint(OdGePoint2d(t.x, t.y));
+        rec->setHeight(h);
+        rec->setWidth(aspect);
+        return true;
+    }
+    if (OdDbViewportPtr vp = OdDbViewport::cast(info.viewportObjectId.openObject())) {
+        // Unchanged cameras are not written: writing would draw the viewport's content again.
+        if (vp->viewCenter().isEqualTo(OdGePoint2d(t.x, t.y)) && vp->viewHeight() == h)
+            return false;
+        vp = OdDbViewport::cast(info.viewportObjectId.openObject(OdDb::kForWrite));
+        vp->setViewCenter(OdGePoint2d(t.x, t.y));
+        vp->setViewHeight(h);
+        return true;
+    }
+    return false;
+}
+
+// The camera and device part of a viewport's own view.
+void syncViewportView(OdGsView* view, OdGsView* overall, const OdDbViewport* vp, bool camera) {
+    OdGsDevice* device = overall->device();
+    if (!device || device->width() <= 0 || device->height() <= 0)
+        return;
+    OdGeMatrix3d m = overall->worldToDeviceMatrix();
+    OdGePoint3d c = vp->centerPoint();
+    OdGePoint3d a(c.x - vp->width() / 2, c.y - vp->height() / 2, 0), b(c.x + vp->width() / 2, c.y + vp->height() / 2, 0);
+    a.transformBy(m);
+    b.transformBy(m);
+    double w = double(device->width()), h = double(device->height());
+    view->setViewport(OdGePoint2d(std::min(a.x, b.x) / w, 1 - std::max(a.y, b.y) / h),
+                      OdGePoint2d(std::max(a.x, b.x) / w, 1 - std::min(a.y, b.y) / h));
+    if (camera && vp->viewHeight() > 0 && vp->height() > 0) {
+        OdGePoint2d vc = vp->viewCenter();
+        OdGePoint3d target(vc.x, vc.y, 0);
+        view->setView(target + OdGeVector3d(0, 0, 1), target, OdGeVector3d(0, 1, 0),
+                      vp->viewHeight() * vp->width() / vp->height(), vp->viewHeight());
+    }
+}
+
+}  // namespace
+
+OdGsView* OdGsPaperLayoutHelper::viewportView(int i) const {
+    if (i < 0 || i >= int(m_viewportViews.size()))
+        return nullptr;
+    OdGsView* view = m_viewportViews[std::size_t(i)].get();
+    OdGsClientViewInfo info;
+    view->clientViewInfo(info);
+    if (OdDbViewportPtr vp = OdDbViewport::cast(info.viewportObjectId.openObject()))
+        if (OdGsView* overall = overallView())
+            syncViewportView(view, overall, vp.get(), false);
+    return view;
+}
+
+OdGsView* OdGsPaperLayoutHelper::viewportViewAt(const OdGsDCPoint& point) const {
+    for (int i = 0; i < numViewportViews(); ++i) {
+        OdGsView* v = viewportView(i);
+        OdGsDCRect r = v->screenRect();
+        if (point.x >= r.m_min.x && point.x < r.m_max.x && point.y >= r.m_min.y && point.y < r.m_max.y)
+            return v;
+    }
+    return nullptr;
+}
+
 int OdGsLayoutHelper::writeViewsToDatabase() const {
     int written = 0;
+    if (const auto* paper = dynamic_cast<const OdGsPaperLayoutHelper*>(this))
+        for (const auto& v : paper->m_viewportViews)
+            written += writeView(v.get()) ? 1 : 0;
     for (int i = 0; m_device && i < m_device->numViews(); ++i) {
         OdGsView* view = m_device->viewAt(i);
-        OdGsClientViewInfo info;
-        view->clientViewInfo(info);
-        OdDbObjectPtr obj = info.viewportObjectId.openObject(OdDb::kForWrite);
-        OdGePoint3d t = view->target();
-        if (OdDbViewportTableRecordPtr rec = OdDbViewportTableRecord::cast(obj.get())) {
-            rec->setCenterPoint(OdGePoint2d(t.x, t.y));
-            rec->setHeight(view->fieldHeight());
-            rec->setWidth(view->fieldWidth() / view->fieldHeight());
-            ++written;
-        } else if (OdDbViewportPtr vp = OdDbViewport::cast(obj.get())) {
-            vp->setViewCenter(OdGePoint2d(t.x, t.y));
-            vp->setViewHeight(view->fieldHeight());
-            ++written;
-        }
+        written += writeView(view) ? 1 : 0;
     }
     return written;
 }
@@ -132,6 +199,15 @@ OdGsLayoutHelperPtr OdDbGsManager::setupLayoutViews(const OdDbObjectId& blockId,
         } else {
             odGsZoomExtents(view.get());
         }
+        // A view of its own for each viewport of the paper (the layout's own viewport aside).
+        auto* paper = static_cast<OdGsPaperLayoutHelper*>(helper.get());
+        for (const OdDbObjectId& id : OdGiDbVectorizer::drawnEntities(blockId))
+            if (OdDbViewportPtr vp = OdDbViewport::cast(id.openObject())) {
+                OdGsViewPtr vv = device->createView();
+                vv->setClientViewInfo(OdGsClientViewInfo{id});
+                syncViewportView(vv.get(), view.get(), vp.get(), true);
+                paper->m_viewportViews.push_back(vv);
+            }
     }
     return helper;
 }

@@ -23,8 +23,8 @@ public:
     OdGsView* viewAt(int i) const { return m_device->viewAt(i); }
     OdRxDictionary* properties() const { return m_device->properties(); }
     // Writes every view's camera back to the record it stands for (tiled viewport records of model
-    // space, the layout's own viewport of its paper), so a saved drawing opens as it was left.
-    // Returns how many were written.
+    // space, the layout's own viewport of its paper, the paper's viewports), so a saved drawing opens
+    // as it was left. Returns how many changed (unchanged ones are not written).
     int writeViewsToDatabase() const;
 
 protected:
@@ -41,10 +41,25 @@ public:
     bool isModelLayout() const override { return true; }
 };
 
+// The overall view paints the paper with what its viewports show. Each viewport also has a view of its
+// own (not painted by itself): its camera is the viewport's view of the model and its part of the
+// device is the viewport's frame as the overall view shows it, so tools can zoom and pan inside a
+// viewport and map pixels to model points; writeViewsToDatabase saves its camera into the viewport,
+// and the paper then shows it.
 class OdGsPaperLayoutHelper : public OdGsLayoutHelper {
 public:
     bool isModelLayout() const override { return false; }
     OdGsView* overallView() const { return activeView(); }
+    int numViewportViews() const { return int(m_viewportViews.size()); }
+    // The view of the i-th viewport, its part of the device brought up to date with the overall view.
+    OdGsView* viewportView(int i) const;
+    // The viewport view whose frame holds the device point, or null.
+    OdGsView* viewportViewAt(const OdGsDCPoint& point) const;
+
+private:
+    friend struct OdDbGsManager;
+    friend class OdGsLayoutHelper;
+    std::vector<OdGsViewPtr> m_viewportViews;
 };
 
 struct OdDbGsManager {

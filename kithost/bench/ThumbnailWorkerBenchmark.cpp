@@ -1,8 +1,6 @@
 // Wall time of one thumbnail worker per drawing, from process start to exit, as the thumbnail manager
 // experiences it (no result block: the time is the same and the manager's flag plays no part).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -10,8 +8,7 @@
 
 #include "app/ProjectCmdLine.h"
 #include "app/StringHelpers.h"
-
-extern char** environ;
+#include "platform/core/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -26,18 +23,8 @@ int RunWorker(const fs::path& drawing, const fs::path& png, int width, int heigh
                                      "--img=" + png.string(),
                                      "--width=" + std::to_string(width),
                                      "--height=" + std::to_string(height)};
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const np::TChildExit end = np::RunProgram(args).exit;
+    return end.exited ? end.code : -1;
 }
 
 void BM_ThumbnailWorker(benchmark::State& state, fs::path drawing) {

@@ -2,9 +2,8 @@
 // refusals of layer deletion, reloads after undo, and the measure layers with their marks.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -18,6 +17,7 @@
 #include "kithost/CadLayerCacheMge.h"
 #include "kithost/KitDebugLog.h"
 #include "platform/core/DebugOutput.h"
+#include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +45,7 @@ OdDbLayerTableRecordPtr Layer(const OdDbObjectId& id) {
 // Collects the debug log of a block of test code.
 class LogCapture {
 public:
-    LogCapture() : m_file(fs::temp_directory_path() / ("layercache_log_" + std::to_string(::getpid()))) {
+    LogCapture() : m_file(fs::temp_directory_path() / ("layercache_log_" + std::to_string(GetCurrentProcessId()))) {
         fs::remove(m_file);
         np::SetDebugOutputSink(np::DebugSink::File, m_file.string());
         m_wasOn = IsKitDebugLogOn();
@@ -575,7 +575,7 @@ TEST_F(LayerCacheTest, SavedMarkLoadsUnchangedInEzdxf) {
     auto custom = layers.AddCustomMeasureLayer(L"门窗 \"甲\"", OdCmColor::fromACI(4));
     ASSERT_TRUE(custom);
     auto& db = drawing;
-    const fs::path dxf = fs::temp_directory_path() / ("layercache_" + std::to_string(::getpid()) + ".dxf");
+    const fs::path dxf = fs::temp_directory_path() / ("layercache_" + std::to_string(GetCurrentProcessId()) + ".dxf");
     ASSERT_EQ(db->writeFile(OdString(dxf.wstring()), OdDb::kDxf, OdDb::vAC32), eOk);
     const fs::path out = dxf.string() + ".txt";
     const std::string command = "/usr/bin/python3 -c \"import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "

@@ -2,9 +2,8 @@
 // DXF files of our own), and the entity preview that leaves the drawing as it found it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <functional>
 
@@ -16,6 +15,7 @@
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kithost/T3Drawing.h"
+#include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -130,7 +130,7 @@ class T3FileTest : public ::testing::TestWithParam<OdDb::SaveType> {
 protected:
     fs::path Path(const char* stem) const {
         return fs::temp_directory_path() /
-               (std::string("t3_") + stem + "_" + std::to_string(::getpid()) + (GetParam() == OdDb::kDwg ? ".dwg" : ".dxf"));
+               (std::string("t3_") + stem + "_" + std::to_string(GetCurrentProcessId()) + (GetParam() == OdDb::kDwg ? ".dwg" : ".dxf"));
     }
 };
 

@@ -2,8 +2,6 @@
 // mode's command line, a result block made by the test, and the PNG checked pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -176,7 +174,7 @@ double InkSimilarity(const TInk& a, const TInk& b) {
 class ThumbnailWorker : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / fs::path("kithost_thumb_" + std::to_string(::getpid()));
+        m_dir = fs::temp_directory_path() / fs::path("kithost_thumb_" + std::to_string(GetCurrentProcessId()));
         fs::create_directories(m_dir);
         // Under the leak checker the worker inherits this: fontconfig keeps blocks of its configuration
         // without a pointer to them for the life of a process, which is the library's, not ours.

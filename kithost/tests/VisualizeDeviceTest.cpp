@@ -3,15 +3,20 @@
 // zero), changed entities, the log of the kit device, the OLE-frame cache and the background grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbViewport.h"
 #include "kit/db/DbViewportTableRecord.h"
 #include "kit/gs/GsDevice.h"
 #include "kit/render/GsCairoDevices.h"
@@ -497,6 +502,119 @@ TEST(ReferenceLineTest, MadeByItsRegisteredClassName) {
     cls->setConstructor(&NotAReferenceLine::Make);
     EXPECT_THROW(CreateReferenceLineObject(), OdError_NotThatKindOfClass);
     deleteOdRxClass(cls);
+}
+
+}  // namespace
+
+namespace {
+
+// An OLE frame of model space (10..20 both ways) seen through two viewports of "Layout1", each at
+// twice its size: the left one centred at (50, 50) on the paper, the right one at (150, 50).
+OdDbDatabasePtr OleThroughTwoViewports(OdDbObjectId& frameId) {
+    OdDbDatabasePtr db = NewDrawing();
+    OdDbOle2FramePtr frame = OdDbOle2Frame::createObject();
+    frame->setPosition(OdGePoint3d(10, 20, 0), OdGePoint3d(20, 10, 0));
+    frameId = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))
+                  ->appendOdDbEntity(frame.get());
+    OdDbLayoutPtr layout = OdDbLayout::cast(db->findLayoutNamed(L"Layout1").openObject());
+    OdDbBlockTableRecordPtr paper =
+        OdDbBlockTableRecord::cast(layout->getBlockTableRecordId().openObject(OdDb::kForWrite));
+    for (double x : {50.0, 150.0}) {
+        OdDbViewportPtr vp = OdDbViewport::createObject();
+        paper->appendOdDbEntity(vp.get());
+        vp->setCenterPoint(OdGePoint3d(x, 50, 0));
+        vp->setWidth(40);
+        vp->setHeight(40);
+        vp->setViewCenter(OdGePoint2d(15, 15));
+        vp->setViewHeight(20);
+        vp->setOn();
+    }
+    return db;
+}
+
+TEST(OleLayoutTest, AModelFrameSeenThroughTwoViewportsHasTwoEntriesSharingOneRecord) {
+    OdDbObjectId frameId;
+    OdDbDatabasePtr db = OleThroughTwoViewports(frameId);
+    ASSERT_EQ(db->setCurrentLayout(L"Layout1"), eOk);
+    ScaledView view;
+    CVisualizeDevice device(nullptr, 400, 200, db.get(), std::make_shared<CDocStatus>(), 0);
+    ASSERT_EQ(device.Create(&view), 1);
+    std::shared_ptr<CGsModelByDeviation> cache = device.GetCurrentOleCache();
+    ASSERT_NE(cache, nullptr);
+    std::vector<std::shared_ptr<CEntityByDeviation>> entries;
+    for (const auto& [key, entry] : cache->entries) {
+        if (entry) {
+            entries.push_back(entry);
+        }
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->baseInfo, entries[1]->baseInfo) << "one record for both";
+    EXPECT_EQ(entries[0]->baseInfo->entity, frameId);
+    std::vector<double> centres;
+    for (const auto& e : entries) {
+        centres.push_back((e->extents.minPoint().x + e->extents.maxPoint().x) / 2);
+        EXPECT_NEAR(e->extents.maxPoint().x - e->extents.minPoint().x, 20, 1e-9) << "twice the frame's 10";
+    }
+    std::sort(centres.begin(), centres.end());
+    EXPECT_NEAR(centres[0], 50, 1e-9);
+    EXPECT_NEAR(centres[1], 150, 1e-9);
+    // Nothing is pending until the first zoom; the zoom makes every entry pending and refreshes what
+    // the paper view shows (the new layout's paper view shows only its corner).
+    EXPECT_TRUE(cache->pendingKeys.empty());
+    int zooms = 0;
+    device.OnViewEvent([&zooms](CadViewEventType) { ++zooms; }, kCadViewZoomed);
+    EXPECT_EQ(zooms, 1) << "the view hears every event";
+    EXPECT_EQ(cache->pendingKeys.size(), 2u) << "the paper view shows neither viewport yet";
+    EXPECT_TRUE(cache->refreshedObjects.empty());
+    // A pan that brings the paper from 0 to 200 into view refreshes the frame once for both entries.
+    OdGsView* paper = device.GetActiveView();
+    paper->setView(OdGePoint3d(100, 50, 1), OdGePoint3d(100, 50, 0), OdGeVector3d(0, 1, 0), 200, 100);
+    device.OnViewEvent(nullptr, kCadViewPanStep);
+    EXPECT_TRUE(cache->pendingKeys.empty());
+    EXPECT_EQ(cache->refreshedObjects.size(), 1u);
+    EXPECT_EQ(cache->refreshedObjects.count(frameId), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OleBlockTest, AFrameInABlockInsertedThreeTimesHasThreeOwnersMarkedOncePerPass) {
+    OdDbDatabasePtr db = NewDrawing();
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
+    block->setName(L"OLEBLOCK");
+    OdDbObjectId blockId =
+        OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite))->add(block.get());
+    OdDbOle2FramePtr frame = OdDbOle2Frame::createObject();
+    frame->setPosition(OdGePoint3d(0, 10, 0), OdGePoint3d(10, 0, 0));
+    block->appendOdDbEntity(frame.get());
+    std::vector<OdDbObjectId> refs;
+    OdDbBlockTableRecordPtr space =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    for (double x : {0.0, 100.0, 200.0}) {
+        OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+        ref->setBlockTableRecord(blockId);
+        ref->setPosition(OdGePoint3d(x, 0, 0));
+        refs.push_back(space->appendOdDbEntity(ref.get()));
+    }
+    space.release();
+    block.release();
+
+    ScaledView view;
+    CVisualizeDevice device(nullptr, 400, 200, db.get(), std::make_shared<CDocStatus>(), 0);
+    ASSERT_EQ(device.Create(&view), 1);
+    std::shared_ptr<CGsModelByDeviation> cache = device.GetCurrentOleCache();
+    ASSERT_EQ(cache->entries.size(), 3u) << "one entry per insertion, placed by its reference";
+    std::vector<OdDbObjectId> marked;
+    cache->markModified = [&marked](const OdDbObjectId& id) { marked.push_back(id); };
+    cache->MarkAllPending();
+    cache->RefreshVisible(OdGeExtents3d(OdGePoint3d(-1000, -1000, 0), OdGePoint3d(1000, 1000, 0)));
+    std::sort(marked.begin(), marked.end());
+    std::sort(refs.begin(), refs.end());
+    EXPECT_EQ(marked, refs) << "each reference marked once, though three entries walk to all three";
+    for (const auto& [key, entry] : cache->entries) {
+        EXPECT_TRUE(entry->baseInfo->graphicsOwner.isNull()) << "three owners: none remembered";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "online/tests/ArchiveSigner.h"
 #include "online/tests/CloudTestServer.h"
 #include "platform/core/Path.h"
+#include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +23,7 @@ namespace {
 class ArchiveCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("np_archive_" + std::to_string(::getpid()) + "_" +
+        m_dir = fs::temp_directory_path() / ("np_archive_" + std::to_string(GetCurrentProcessId()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);

@@ -4,17 +4,14 @@
 
 #include <json/reader.h>
 #include <json/value.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "platform/core/ChildProcess.h"
 
 class CloudTestServer {
 public:
@@ -26,47 +23,19 @@ public:
         m_log = (folder / "requests.jsonl").string();
         std::filesystem::remove(m_log);
         std::ofstream(scriptPath) << script.toStyledString();
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
+        const std::string server =
+            (std::filesystem::path(NP_SOURCE_DIR) / "online" / "tests" / "cloud_test_server.py").string();
+        np::TChildOptions options;
+        options.environment = extraEnv;
+        options.captureOutput = true;
+        if (m_server.Start({"/usr/bin/python3", server, scriptPath, m_log}, options)) {
+            const std::string line = m_server.ReadOutputLine();
+            m_port = line.empty() ? 0 : std::stoi(line);
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string server = (std::filesystem::path(NP_SOURCE_DIR) / "online" / "tests" / "cloud_test_server.py").string();
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            env.push_back(*e);
-        }
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> envp;
-        for (auto& item : env) {
-            envp.push_back(item.data());
-        }
-        envp.push_back(nullptr);
-        std::string python = "/usr/bin/python3";
-        std::vector<char*> argv = {python.data(), const_cast<char*>(server.c_str()),
-                                   const_cast<char*>(scriptPath.c_str()), m_log.data(), nullptr};
-        if (posix_spawn(&m_pid, python.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            m_pid = 0;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string line;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        ::close(fds[0]);
-        m_port = line.empty() ? 0 : std::stoi(line);
     }
     ~CloudTestServer() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
+        m_server.Signal(SIGTERM);
+        m_server.Wait();
     }
     CloudTestServer(const CloudTestServer&) = delete;
     CloudTestServer& operator=(const CloudTestServer&) = delete;
@@ -92,7 +61,7 @@ public:
     }
 
 private:
-    pid_t m_pid = 0;
+    np::CChildProcess m_server;
     int m_port = 0;
     std::string m_log;
 };

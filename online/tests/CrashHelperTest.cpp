@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -16,7 +13,9 @@
 #include "online/CrashHelper.h"
 #include "online/DumpFile.h"
 #include "online/tests/CloudTestServer.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/Path.h"
+#include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -25,33 +24,23 @@ namespace {
 class CrashHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("np_crash_" + std::to_string(::getpid()) + "_" +
+        m_dir = fs::temp_directory_path() / ("np_crash_" + std::to_string(GetCurrentProcessId()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "data");
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    // Runs the helper in a data folder of its own; returns the raw wait status.
-    int RunCrash(const std::string& how, const std::string& apiBase = "http://127.0.0.1:9") {
-        const std::string helper = NP_ONLINE_TEST_HELPER;
-        std::vector<std::string> env = {
-            "XDG_DATA_HOME=" + (m_dir / "data").string(), "HOME=" + m_dir.string(),
-            "NP_REGISTRY_DIR=" + (m_dir / "reg").string(), "NP_TEST_API_BASE=" + apiBase,
-            "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"};
-        std::vector<char*> envp;
-        for (auto& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        std::string crash = "crash";
-        std::string mode = how;
-        char* argv[] = {const_cast<char*>(helper.c_str()), crash.data(), mode.data(), nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-        int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, 0), pid);
-        return status;
+    // Runs the helper in a data folder of its own, with an environment of its own; how it ended.
+    np::TChildExit RunCrash(const std::string& how, const std::string& apiBase = "http://127.0.0.1:9") {
+        np::TChildOptions options;
+        options.replaceEnvironment = true;
+        options.environment = {"XDG_DATA_HOME=" + (m_dir / "data").string(), "HOME=" + m_dir.string(),
+                               "NP_REGISTRY_DIR=" + (m_dir / "reg").string(), "NP_TEST_API_BASE=" + apiBase,
+                               "ASAN_OPTIONS=handle_segv=0:detect_leaks=0"};
+        np::CChildProcess helper;
+        EXPECT_TRUE(helper.Start({NP_ONLINE_TEST_HELPER, "crash", how}, options));
+        return helper.Wait();
     }
 
     std::vector<fs::path> Dumps() const {
@@ -93,9 +82,9 @@ TEST_F(CrashHelperTest, CrashWritesDumpAndTheRestartedProgramUploadsIt) {
     script["/v1/log"].append(Reply(200, "ok"));
     CloudTestServer server(m_dir / "server", script);
     ASSERT_GT(server.Port(), 0);
-    const int status = RunCrash("ud", server.Base());
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const np::TChildExit end = RunCrash("ud", server.Base());
+    ASSERT_FALSE(end.exited);
+    EXPECT_EQ(end.signal, SIGSEGV);
 
     // The restarted program uploads the dump and, once the storage host took it, deletes it.
     ASSERT_TRUE(WaitForUpload(server)) << "the restarted program did not upload the dump";
@@ -146,9 +135,9 @@ TEST_F(CrashHelperTest, FlagsDecideWhatACrashLeavesBehind) {
         SCOPED_TRACE(c.mode);
         fs::remove_all(m_dir / "data");
         fs::create_directories(m_dir / "data");
-        const int status = RunCrash(c.mode);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        const np::TChildExit end = RunCrash(c.mode);
+        ASSERT_FALSE(end.exited);
+        EXPECT_EQ(end.signal, SIGSEGV);
         EXPECT_EQ(Dumps().size(), c.dump ? 1u : 0u);
     }
 }
@@ -179,7 +168,7 @@ TEST_F(CrashHelperTest, DumpOnRequestAndReporterChecks) {
 }
 
 TEST(DumpFileRead, RejectsFilesThatAreNotDumps) {
-    const fs::path p = fs::temp_directory_path() / ("np_notdump_" + std::to_string(::getpid()));
+    const fs::path p = fs::temp_directory_path() / ("np_notdump_" + std::to_string(GetCurrentProcessId()));
     std::ofstream(p) << std::string(100, 'x');
     TDumpFileInfo info;
     EXPECT_FALSE(ReadDumpFile(np::WidePath(p.string()), info));

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 #include "online/DataReporter.h"
 #include "online/OnlineSettings.h"
 #include "online/tests/CloudTestServer.h"
+#include "platform/core/Process.h"
 #include "platform/core/Registry.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ namespace {
 class DataReporterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("np_report_" + std::to_string(::getpid()) + "_" +
+        m_dir = fs::temp_directory_path() / ("np_report_" + std::to_string(GetCurrentProcessId()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);

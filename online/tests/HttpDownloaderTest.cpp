@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "online/HttpDownloader.h"
 #include "online/tests/CloudTestServer.h"
 #include "platform/core/Path.h"
+#include "platform/core/Process.h"
 #include "platform/core/Thread.h"
 #include "platform/win/TestDisplay.h"
 
@@ -73,7 +73,7 @@ class HttpDownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         np::win::test::UseHeadless();
-        m_dir = fs::temp_directory_path() / ("np_dl_" + std::to_string(::getpid()) + "_" +
+        m_dir = fs::temp_directory_path() / ("np_dl_" + std::to_string(GetCurrentProcessId()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);

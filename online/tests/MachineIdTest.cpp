@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "app/ProductDef.h"
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
+#include "platform/core/Process.h"
 #include "platform/core/Registry.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +21,7 @@ namespace {
 class MachineIdTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_sys = fs::temp_directory_path() / ("np_mid_" + std::to_string(::getpid()) + "_" +
+        m_sys = fs::temp_directory_path() / ("np_mid_" + std::to_string(GetCurrentProcessId()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_sys);
         fs::create_directories(m_sys);
@@ -162,7 +162,7 @@ std::vector<std::string> DeviceIdsOfAFreshProcess(const std::string& registryDir
 }  // namespace
 
 TEST(MachineIdStability, OneIdentifierIsStoredReportedAndSentWithRequests) {
-    const fs::path registry = fs::temp_directory_path() / ("np_mid_registry_" + std::to_string(::getpid()));
+    const fs::path registry = fs::temp_directory_path() / ("np_mid_registry_" + std::to_string(GetCurrentProcessId()));
     fs::remove_all(registry);
     fs::create_directories(registry);
     ::setenv("NP_REGISTRY_DIR", registry.c_str(), 1);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "online/tests/ArchiveSigner.h"
 #include "online/tests/CloudTestServer.h"
 #include "platform/core/Path.h"
+#include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +28,7 @@ const std::vector<std::string> kStorageEnv = {"OSS_KEY_ID=AKID", "OSS_SECRET=SEC
 class ObjectStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("np_oss_" + std::to_string(::getpid()) + "_" +
+        m_dir = fs::temp_directory_path() / ("np_oss_" + std::to_string(GetCurrentProcessId()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "cp");

@@ -1,22 +1,19 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "online/ProcessLookup.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/Path.h"
+#include "platform/core/Process.h"
 #include "platform/core/WinError.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -82,7 +79,7 @@ std::vector<std::uint8_t> MakeImage(bool withVersion, std::uint32_t signature = 
 class VersionResourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("np_ver_" + std::to_string(::getpid()));
+        m_dir = fs::temp_directory_path() / ("np_ver_" + std::to_string(GetCurrentProcessId()));
         fs::create_directories(m_dir);
     }
     void TearDown() override { fs::remove_all(m_dir); }
@@ -144,40 +141,29 @@ TEST_F(VersionResourceTest, BlockCopiedWholeOrCutWithMarker) {
 TEST(ProcessLookup, FindsEveryProcessOfTheExecutable) {
     // A copy of its own, so that helpers other tests run at the same time are not counted.
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("np_lookup_" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("np_lookup_" + std::to_string(GetCurrentProcessId()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string helper = (folder / "online_test_helper").string();
     std::filesystem::copy_file(NP_ONLINE_TEST_HELPER, helper);
-    std::vector<pid_t> children;
-    std::vector<int> pipes;
+    // Each helper waits for the end of its input, which stays open until the lookup is done.
+    std::vector<std::unique_ptr<np::CChildProcess>> children;
     for (int i = 0; i < 2; ++i) {
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        std::string mode = "wait";
-        char* argv[] = {const_cast<char*>(helper.c_str()), mode.data(), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[0]);
-        children.push_back(pid);
-        pipes.push_back(fds[1]);
+        np::TChildOptions options;
+        options.feedInput = true;
+        children.push_back(std::make_unique<np::CChildProcess>());
+        ASSERT_TRUE(children.back()->Start({helper, "wait"}, options));
     }
     std::set<DWORD> ids = {12345678};
     EXPECT_TRUE(FindProcessesByImagePath(np::WidePath(helper), ids));
-    EXPECT_EQ(ids, (std::set<DWORD>{static_cast<DWORD>(children[0]), static_cast<DWORD>(children[1])}));
+    EXPECT_EQ(ids, (std::set<DWORD>{static_cast<DWORD>(children[0]->Id()), static_cast<DWORD>(children[1]->Id())}));
 
     std::set<DWORD> none;
     EXPECT_FALSE(FindProcessesByImagePath(L"", none));
     EXPECT_FALSE(FindProcessesByImagePath(np::WidePath(helper + ".missing"), none));
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        ::close(pipes[i]);
-        int status = 0;
-        ::waitpid(children[i], &status, 0);
+    for (auto& child : children) {
+        child->CloseInput();
+        child->Wait();
     }
     std::filesystem::remove_all(folder);
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "online/SevenZipExtract.h"
 #include "platform/core/Path.h"
+#include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +20,7 @@ protected:
         if (std::system("command -v 7zz >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "7z (7zz, Debian package 7zip) is not installed";
         }
-        m_dir = fs::temp_directory_path() / ("np_7z_" + std::to_string(::getpid()) + "_" +
+        m_dir = fs::temp_directory_path() / ("np_7z_" + std::to_string(GetCurrentProcessId()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "src" / "sub");

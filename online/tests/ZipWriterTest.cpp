@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <utime.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "online/ArchiveReader.h"
 #include "online/ZipWriter.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/Path.h"
 
 namespace fs = std::filesystem;
@@ -30,17 +30,8 @@ protected:
     std::wstring W(const fs::path& p) const { return np::WidePath(p.string()); }
 
     static std::string Run(const std::string& command) {
-        std::string out;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) {
-            return out;
-        }
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) {
-            out += buffer;
-        }
-        out += "exit=" + std::to_string(WEXITSTATUS(::pclose(pipe)));
-        return out;
+        const np::TProgramRun run = np::RunProgram({"/bin/sh", "-c", command});
+        return run.output + "exit=" + std::to_string(run.exit.exited ? run.exit.code : -1);
     }
 
     fs::path m_dir;
@@ -115,8 +106,12 @@ TEST_F(ZipWriterTest, AddFileKeepsBaseNameAndTimeForPythonZipfile) {
     std::ofstream(file) << std::string(5000, 'L');
     std::ofstream(m_dir / "b.txt") << "second";
     // 2023-11-14 22:13:20 UTC, an even second as DOS times need.
-    utimbuf times{1700000000, 1700000000};
-    ASSERT_EQ(::utime(file.c_str(), &times), 0);
+    std::error_code timeError;
+    fs::last_write_time(file,
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(
+                            std::chrono::seconds(1700000000))),
+                        timeError);
+    ASSERT_FALSE(timeError);
     const fs::path zip = m_dir / "out.zip";
     {
         ZipWriter writer(W(zip));

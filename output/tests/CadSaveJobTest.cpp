@@ -18,8 +18,8 @@ class SaveJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         odKitInitialize();
-        char pattern[] = "/tmp/np-savejob-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "np-savejob-XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data());
         ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
         fs::create_directories(m_dir / "out");

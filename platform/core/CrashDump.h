@@ -36,8 +36,8 @@ namespace np {
 // What the system told about one fatal fault.
 struct TFatalFault {
     int signal = 0;
-    int code = 0;                  // > 0: raised by the processor; otherwise sent
-    std::uint64_t address = 0;     // the faulting address of a processor fault, else 0
+    int code = 0;                   // > 0: raised by the processor; otherwise sent
+    std::uint64_t address = 0;      // the faulting address of a processor fault, else 0
     const void* context = nullptr;  // the faulting thread's machine context
 };
 

@@ -16,10 +16,13 @@ struct Bytes {
     std::size_t size = 0;
 
     bool Has(std::size_t offset, std::size_t count) const { return offset <= size && count <= size - offset; }
-    std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8)); }
+    std::uint16_t U16(std::size_t at) const {
+        return static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
+    }
     std::uint32_t U32(std::size_t at) const {
         return static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8) |
-               (static_cast<std::uint32_t>(data[at + 2]) << 16) | (static_cast<std::uint32_t>(data[at + 3]) << 24);
+               (static_cast<std::uint32_t>(data[at + 2]) << 16) |
+               (static_cast<std::uint32_t>(data[at + 3]) << 24);
     }
     std::int32_t I32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
     Bytes Slice(std::size_t offset, std::size_t count) const { return Bytes{data + offset, count}; }
@@ -198,7 +201,8 @@ IconFileStatus ReadDirectory(Bytes b, int wantedSize, IconPicture& out) {
         if (e.length == 0 || !b.Has(e.offset, e.length)) {
             return IconFileStatus::Corrupt;
         }
-        if (!best || distance(e) < distance(*best) || (distance(e) == distance(*best) && e.bits > best->bits)) {
+        if (!best || distance(e) < distance(*best) ||
+            (distance(e) == distance(*best) && e.bits > best->bits)) {
             best = e;
         }
     }
@@ -282,50 +286,81 @@ IconFileStatus ReadIconFile(const void* data, std::size_t size, int wantedSize, 
     return ReadDirectory(b, wantedSize, out);
 }
 
-std::vector<std::uint8_t> WriteCursorFile(const IconPicture& picture) {
+namespace {
+
+// A directory of 32-bit images with their masks: type 1 icons, 2 cursors (hot spots in the entries).
+std::vector<std::uint8_t> WriteDirectory(const std::vector<IconPicture>& pictures, int type) {
     std::vector<std::uint8_t> out;
-    const int w = picture.width;
-    const int h = picture.height;
-    if (w <= 0 || h <= 0 || w > kMaxIconSide || h > kMaxIconSide ||
-        picture.pixels.size() != static_cast<std::size_t>(w) * h) {
+    if (pictures.empty() || pictures.size() > 0xFFFF) {
         return out;
     }
-    const std::size_t maskStride = ((static_cast<std::size_t>(w) + 31) / 32) * 4;
-    const std::size_t imageSize = kBitmapHeader + static_cast<std::size_t>(w) * h * 4 + maskStride * h;
-    Put16(out, 0);
-    Put16(out, 2);
-    Put16(out, 1);
-    out.push_back(static_cast<std::uint8_t>(w == 256 ? 0 : w));
-    out.push_back(static_cast<std::uint8_t>(h == 256 ? 0 : h));
-    out.push_back(0);
-    out.push_back(0);
-    Put16(out, static_cast<unsigned>(std::clamp(picture.hotX, 0, w - 1)));
-    Put16(out, static_cast<unsigned>(std::clamp(picture.hotY, 0, h - 1)));
-    Put32(out, static_cast<std::uint32_t>(imageSize));
-    Put32(out, static_cast<std::uint32_t>(kDirHeader + kDirEntry));
-    Put32(out, static_cast<std::uint32_t>(kBitmapHeader));
-    Put32(out, static_cast<std::uint32_t>(w));
-    Put32(out, static_cast<std::uint32_t>(h * 2));
-    Put16(out, 1);
-    Put16(out, 32);
-    for (int i = 0; i < 6; ++i) {
-        Put32(out, 0);
-    }
-    for (int row = h - 1; row >= 0; --row) {
-        for (int x = 0; x < w; ++x) {
-            Put32(out, picture.pixels[static_cast<std::size_t>(row) * w + x]);
+    for (const IconPicture& p : pictures) {
+        if (p.width <= 0 || p.height <= 0 || p.width > kMaxIconSide || p.height > kMaxIconSide ||
+            p.pixels.size() != static_cast<std::size_t>(p.width) * p.height) {
+            return out;
         }
     }
-    for (int row = h - 1; row >= 0; --row) {
-        std::vector<std::uint8_t> bits(maskStride, 0);
-        for (int x = 0; x < w; ++x) {
-            if ((picture.pixels[static_cast<std::size_t>(row) * w + x] >> 24) == 0) {
-                bits[static_cast<std::size_t>(x) / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    Put16(out, 0);
+    Put16(out, static_cast<unsigned>(type));
+    Put16(out, static_cast<unsigned>(pictures.size()));
+    std::size_t offset = kDirHeader + kDirEntry * pictures.size();
+    for (const IconPicture& p : pictures) {
+        const std::size_t maskStride = ((static_cast<std::size_t>(p.width) + 31) / 32) * 4;
+        const std::size_t imageSize =
+            kBitmapHeader + static_cast<std::size_t>(p.width) * p.height * 4 + maskStride * p.height;
+        out.push_back(static_cast<std::uint8_t>(p.width == 256 ? 0 : p.width));
+        out.push_back(static_cast<std::uint8_t>(p.height == 256 ? 0 : p.height));
+        out.push_back(0);
+        out.push_back(0);
+        if (type == 2) {
+            Put16(out, static_cast<unsigned>(std::clamp(p.hotX, 0, p.width - 1)));
+            Put16(out, static_cast<unsigned>(std::clamp(p.hotY, 0, p.height - 1)));
+        } else {
+            Put16(out, 1);
+            Put16(out, 32);
+        }
+        Put32(out, static_cast<std::uint32_t>(imageSize));
+        Put32(out, static_cast<std::uint32_t>(offset));
+        offset += imageSize;
+    }
+    for (const IconPicture& p : pictures) {
+        const int w = p.width;
+        const int h = p.height;
+        const std::size_t maskStride = ((static_cast<std::size_t>(w) + 31) / 32) * 4;
+        Put32(out, static_cast<std::uint32_t>(kBitmapHeader));
+        Put32(out, static_cast<std::uint32_t>(w));
+        Put32(out, static_cast<std::uint32_t>(h * 2));
+        Put16(out, 1);
+        Put16(out, 32);
+        for (int i = 0; i < 6; ++i) {
+            Put32(out, 0);
+        }
+        for (int row = h - 1; row >= 0; --row) {
+            for (int x = 0; x < w; ++x) {
+                Put32(out, p.pixels[static_cast<std::size_t>(row) * w + x]);
             }
         }
-        out.insert(out.end(), bits.begin(), bits.end());
+        for (int row = h - 1; row >= 0; --row) {
+            std::vector<std::uint8_t> bits(maskStride, 0);
+            for (int x = 0; x < w; ++x) {
+                if ((p.pixels[static_cast<std::size_t>(row) * w + x] >> 24) == 0) {
+                    bits[static_cast<std::size_t>(x) / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                }
+            }
+            out.insert(out.end(), bits.begin(), bits.end());
+        }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WriteCursorFile(const IconPicture& picture) {
+    return WriteDirectory({picture}, 2);
+}
+
+std::vector<std::uint8_t> WriteIconFile(const std::vector<IconPicture>& pictures) {
+    return WriteDirectory(pictures, 1);
 }
 
 }  // namespace np::gdi

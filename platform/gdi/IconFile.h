@@ -35,5 +35,7 @@ IconFileStatus ReadIconFile(const void* data, std::size_t size, int wantedSize, 
 
 // One image as a cursor file (32-bit colour with its mask); hot spot clamped into the picture.
 std::vector<std::uint8_t> WriteCursorFile(const IconPicture& picture);
+// Images of several sizes as one icon file; empty when any is no icon size.
+std::vector<std::uint8_t> WriteIconFile(const std::vector<IconPicture>& pictures);
 
 }  // namespace np::gdi

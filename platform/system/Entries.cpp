@@ -199,6 +199,14 @@ std::vector<std::string> EnvironmentVariableNames() {
     return names;
 }
 
+std::vector<std::string> EnvironmentEntries() {
+    std::vector<std::string> entries;
+    for (char** e = environ; e && *e; ++e) {
+        entries.emplace_back(*e);
+    }
+    return entries;
+}
+
 CExclusiveFileLock::~CExclusiveFileLock() {
     Close();
 }
@@ -262,8 +270,8 @@ TResult<CFileHandle> OpenSingleLinkFile(const std::string& path, TEntryInfo& inf
 }
 
 TResult<CFileHandle> CreateNewFileWithMode(const std::string& path, unsigned mode) {
-    CFileHandle file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
+    CFileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            static_cast<mode_t>(mode)));
     if (!file.Valid()) {
         return TResult<CFileHandle>::Fail(ErrnoText(errno));
     }
@@ -433,7 +441,8 @@ bool LocalSocketAnswers(const std::string& path) {
         return false;
     }
     const sockaddr_un addr = LocalAddress(path);
-    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
+    const bool answers =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN;
     ::close(fd);
     return answers;
 }
@@ -547,7 +556,8 @@ long ReadSome(int fd, void* buffer, std::size_t size) {
 int WatchFolder(const std::string& folder) {
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch >= 0) {
-        ::inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
+        ::inotify_add_watch(watch, folder.c_str(),
+                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB);
     }
     return watch;
 }
@@ -595,6 +605,52 @@ std::string RunAsUser(UserId user, const std::function<void(const EmitFn& emit)>
         ::waitpid(child, nullptr, 0);
     }
     return out;
+}
+
+bool UserByName(const std::string& name, UserId& user, unsigned& group) {
+    const passwd* pw = ::getpwnam(name.c_str());
+    if (!pw) {
+        return false;
+    }
+    user = pw->pw_uid;
+    group = pw->pw_gid;
+    return true;
+}
+
+TStatus SetOwner(const std::string& path, UserId user, unsigned group) {
+    if (::chown(path.c_str(), user, static_cast<gid_t>(group)) != 0) {
+        return {ErrnoText(errno)};
+    }
+    return {};
+}
+
+unsigned CreationMask() {
+    // Reading the mask means setting it: put it straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<unsigned>(mask);
+}
+
+long long DescriptorOffset(int fd) {
+    return static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
+}
+
+bool OpenedReadOnly(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
+
+long ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
+    return static_cast<long>(::pread(fd, buffer, size, static_cast<off_t>(offset)));
+}
+
+TResult<CFileHandle> CreateUniqueFile(const std::string& prefix, std::string& path) {
+    path = prefix + "XXXXXX";
+    CFileHandle file(::mkostemp(path.data(), O_CLOEXEC));
+    if (!file.Valid()) {
+        return TResult<CFileHandle>::Fail(ErrnoText(errno));
+    }
+    return TResult<CFileHandle>::Of(std::move(file));
 }
 
 bool ParseIpv4(const std::string& text, std::uint32_t& address) {

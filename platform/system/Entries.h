@@ -64,8 +64,9 @@ bool ProcessExists(ProcessId process);
 void KillProcess(ProcessId process);
 // Removes a variable from this process's environment.
 void UnsetEnvironmentVariable(const std::string& name);
-// The names of this process's environment variables.
+// The names of this process's environment variables, and its whole "NAME=value" entries.
 std::vector<std::string> EnvironmentVariableNames();
+std::vector<std::string> EnvironmentEntries();
 
 // An exclusive advisory lock on a file of its own (created 0600, never through a link), standing for
 // a named mutex; released when the object goes.
@@ -167,6 +168,22 @@ bool WaitForFolderChange(int watch, int timeoutMs);
 // child could not start or drop its identity).
 using EmitFn = std::function<void(const std::string& bytes)>;
 std::string RunAsUser(UserId user, const std::function<void(const EmitFn& emit)>& work);
+
+// The user of a login name and its primary group; false when the system has no such user.
+bool UserByName(const std::string& name, UserId& user, unsigned& group);
+// Gives an entry to a user and group.
+TStatus SetOwner(const std::string& path, UserId user, unsigned group);
+// The rights new files lose (the process's file creation mask).
+unsigned CreationMask();
+// Where a descriptor's offset stands; -1 on an error.
+long long DescriptorOffset(int fd);
+// Whether a descriptor was opened for reading only.
+bool OpenedReadOnly(int fd);
+// Reads up to size bytes at offset without moving the descriptor's offset; -1 on an error.
+long ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
+// A new empty file of a unique name made from prefix (a path; six characters are added), open
+// for reading and writing; its path in path.
+TResult<CFileHandle> CreateUniqueFile(const std::string& prefix, std::string& path);
 
 // A dotted IPv4 address as a number (first octet highest); false when text is not one.
 bool ParseIpv4(const std::string& text, std::uint32_t& address);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
-#include <deque>
 #include <mutex>
 #include <string>
 
@@ -16,13 +15,13 @@
 #include "platform/win/DialogLook.h"
 #include "platform/win/Display.h"
 #include "platform/win/ModalHook.h"
+#include "platform/win/ScriptedAnswers.h"
 
 namespace np::win {
 namespace {
 
 constexpr const wchar_t* kDialogClass = L"NpColorDialog";
 constexpr DWORD kCderrInitialization = 0x0002;
-constexpr WPARAM kMsgfDialogBox = 0;
 
 // Six rows from light to dark over eight hues, then greys: a palette of our own.
 constexpr COLORREF kBasic[48] = {
@@ -38,17 +37,21 @@ constexpr COLORREF kBasic[48] = {
     RGB(0, 32, 64),     RGB(32, 0, 64),     RGB(0, 0, 0),
 };
 
-struct ScriptState {
+ScriptedAnswers<TColorDialogAnswer, TColorDialogRequest>& Script() {
+    static ScriptedAnswers<TColorDialogAnswer, TColorDialogRequest> script;
+    return script;
+}
+
+// The custom colours kept for the process, and which slots were ever given one.
+struct KeptColours {
     std::mutex mutex;
-    std::deque<TColorDialogAnswer> scripted;
-    std::vector<TColorDialogRequest> answered;
     std::array<COLORREF, 16> custom{};
-    std::array<bool, 16> customSet{};
+    std::array<bool, 16> set{};
 };
 
-ScriptState& Script() {
-    static ScriptState state;
-    return state;
+KeptColours& Kept() {
+    static KeptColours kept;
+    return kept;
 }
 
 // The entry fields, in tab order.
@@ -100,6 +103,24 @@ struct Dialog {
     }
 };
 
+// Hue in degrees, saturation and value 0-1; a grey leaves the hue as it was.
+void ExactHsv(COLORREF c, double& h, double& s, double& v) {
+    const double r = GetRValue(c) / 255.0;
+    const double g = GetGValue(c) / 255.0;
+    const double b = GetBValue(c) / 255.0;
+    const double max = std::max({r, g, b});
+    const double min = std::min({r, g, b});
+    v = max;
+    s = max > 0 ? (max - min) / max : 0;
+    if (max > min) {
+        double hue = max == r   ? (g - b) / (max - min)
+                     : max == g ? 2 + (b - r) / (max - min)
+                                : 4 + (r - g) / (max - min);
+        hue *= 60;
+        h = hue < 0 ? hue + 360 : hue;
+    }
+}
+
 Dialog* DialogOf(HWND hwnd) {
     return reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
@@ -115,17 +136,13 @@ RECT Cell(const RECT& grid, int columns, int index, const look::Scale& s) {
     return RECT{x, y, x + w, y + h};
 }
 
-void SetSource(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
 void Swatch(HDC dc, const RECT& r, COLORREF c, bool selected, const look::Scale& s) {
     look::FillRounded(dc, r, 2, c, look::kBorder, s);
     if (selected) {
         RECT ring{r.left - s(2), r.top - s(2), r.right + s(2), r.bottom + s(2)};
         cairo_t* cr = GdiBeginCairo(dc);
         if (cr) {
-            SetSource(cr, look::kAccent);
+            look::SetSource(cr, look::kAccent);
             cairo_set_line_width(cr, std::max(1.5, s.dpi / 64.0));
             cairo_rectangle(cr, ring.left + 0.5, ring.top + 0.5, ring.right - ring.left - 1,
                             ring.bottom - ring.top - 1);
@@ -300,20 +317,9 @@ void Refresh(Dialog& d, int except = -1) {
 
 void SetRgb(Dialog& d, COLORREF c, int except = -1) {
     d.color = c & 0xFFFFFF;
-    const double r = GetRValue(c) / 255.0;
-    const double g = GetGValue(c) / 255.0;
-    const double b = GetBValue(c) / 255.0;
-    const double max = std::max({r, g, b});
-    const double min = std::min({r, g, b});
-    d.val = max;
-    d.sat = max > 0 ? (max - min) / max : 0;
-    if (max > min) {
-        double h = max == r   ? (g - b) / (max - min)
-                   : max == g ? 2 + (b - r) / (max - min)
-                              : 4 + (r - g) / (max - min);
-        h *= 60;
-        d.hue = h < 0 ? h + 360 : h;
-    }
+    double hue = d.hue;
+    ExactHsv(c, hue, d.sat, d.val);
+    d.hue = hue;
     Refresh(d, except);
 }
 
@@ -579,18 +585,6 @@ LRESULT DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefaultDialogProc(hwnd, *d, msg, wParam, lParam);
 }
 
-void RegisterDialogClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSEXW wc;
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = DialogProc;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kDialogClass;
-        RegisterClassExW(&wc);
-    });
-}
-
 SIZE LayOut(Dialog& d) {
     const look::Scale& s = d.s;
     const int width = s(548);
@@ -682,7 +676,7 @@ bool DialogKey(Dialog& d, const MSG& msg) {
 }
 
 bool RunDialog(CHOOSECOLORW& cc, std::array<COLORREF, 16>& custom) {
-    RegisterDialogClass();
+    look::EnsureWindowClass(kDialogClass, DialogProc);
     HWND owner = cc.hwndOwner ? GetAncestor(cc.hwndOwner, GA_ROOT) : nullptr;
     Dialog d;
     d.cc = &cc;
@@ -693,18 +687,9 @@ bool RunDialog(CHOOSECOLORW& cc, std::array<COLORREF, 16>& custom) {
     d.original = (cc.Flags & CC_RGBINIT) ? (cc.rgbResult & 0xFFFFFF) : 0;
     const SIZE size = LayOut(d);
     // Centred over the owner until the hook places it.
-    RECT around{0, 0, 0, 0};
-    MONITORINFO info;
-    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &info)) {
-        around = info.rcWork;
-    }
-    if (owner && IsWindowVisible(owner)) {
-        GetWindowRect(owner, &around);
-    }
-    const int x = around.left + (around.right - around.left - size.cx) / 2;
-    const int y = around.top + (around.bottom - around.top - size.cy) / 2;
-    d.hwnd = CreateWindowExW(0, kDialogClass, L"颜色", WS_POPUP | WS_CLIPCHILDREN, x, y, size.cx, size.cy,
-                             owner, nullptr, nullptr, nullptr);
+    const POINT at = look::CentreOver(owner, size);
+    d.hwnd = CreateWindowExW(0, kDialogClass, L"颜色", WS_POPUP | WS_CLIPCHILDREN, at.x, at.y, size.cx,
+                             size.cy, owner, nullptr, nullptr, nullptr);
     if (!d.hwnd) {
         return false;
     }
@@ -714,45 +699,19 @@ bool RunDialog(CHOOSECOLORW& cc, std::array<COLORREF, 16>& custom) {
     SetRgb(d, d.original);
     SendMessageW(d.hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(d.fields[kRed]),
                  reinterpret_cast<LPARAM>(&cc));
-    const bool ownerEnabled = owner && IsWindowEnabled(owner);
-    if (ownerEnabled) {
-        EnableWindow(owner, FALSE);
+    look::ModalRun run;
+    run.window = d.hwnd;
+    run.owner = owner;
+    if (owner && IsWindowEnabled(owner)) {
+        run.waiting.push_back(owner);
     }
-    ShowWindow(d.hwnd, SW_SHOW);
-    SetForegroundWindow(d.hwnd);
-    SetFocus(d.hwnd);
-    UpdateWindow(d.hwnd);
-    NotifyModalShown(d.hwnd, L"ColorDialog");
-    MSG msg;
-    while (!d.done && IsWindow(d.hwnd)) {
-        if (owner && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            // The owner may do idle work while the dialog waits for the user.
-            SendMessageW(owner, WM_ENTERIDLE, kMsgfDialogBox, reinterpret_cast<LPARAM>(d.hwnd));
-            if (d.done || !IsWindow(d.hwnd)) {
-                break;
-            }
-        }
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
+    run.kind = L"ColorDialog";
+    run.done = [&d] { return d.done; };
+    run.takeMessage = [&d](const MSG& msg) {
         const bool ours = msg.hwnd == d.hwnd || IsChild(d.hwnd, msg.hwnd);
-        if (ours && DialogKey(d, msg)) {
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    if (ownerEnabled) {
-        EnableWindow(owner, TRUE);
-    }
-    if (IsWindow(d.hwnd)) {
-        SetWindowLongPtrW(d.hwnd, GWLP_USERDATA, 0);
-        DestroyWindow(d.hwnd);
-    }
-    if (owner && IsWindow(owner)) {
-        SetActiveWindow(owner);
-    }
+        return ours && DialogKey(d, msg);
+    };
+    look::RunModal(run);
     if (d.done && d.ok) {
         cc.rgbResult = d.color;
         custom = d.custom;
@@ -764,24 +723,12 @@ bool RunDialog(CHOOSECOLORW& cc, std::array<COLORREF, 16>& custom) {
 }  // namespace
 
 Hsv HsvFromRgb(COLORREF c) {
-    const double r = GetRValue(c) / 255.0;
-    const double g = GetGValue(c) / 255.0;
-    const double b = GetBValue(c) / 255.0;
-    const double max = std::max({r, g, b});
-    const double min = std::min({r, g, b});
     double h = 0;
-    if (max > min) {
-        h = max == r   ? (g - b) / (max - min)
-            : max == g ? 2 + (b - r) / (max - min)
-                       : 4 + (r - g) / (max - min);
-        h *= 60;
-        if (h < 0) {
-            h += 360;
-        }
-    }
-    return Hsv{static_cast<int>(std::lround(h)) % 360,
-               static_cast<int>(std::lround(max > 0 ? (max - min) / max * 100 : 0)),
-               static_cast<int>(std::lround(max * 100))};
+    double s = 0;
+    double v = 0;
+    ExactHsv(c, h, s, v);
+    return Hsv{static_cast<int>(std::lround(h)) % 360, static_cast<int>(std::lround(s * 100)),
+               static_cast<int>(std::lround(v * 100))};
 }
 
 COLORREF RgbFromHsv(double h, double s, double v) {
@@ -818,30 +765,26 @@ COLORREF RgbFromHsv(double h, double s, double v) {
 }
 
 void PushScriptedColorDialogAnswer(TColorDialogAnswer answer) {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.push_back(answer);
+    Script().Push(answer);
 }
 
 void ClearScriptedColorDialogAnswers() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.clear();
-    Script().answered.clear();
+    Script().Clear();
 }
 
 std::vector<TColorDialogRequest> TakeAnsweredColorDialogRequests() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    return std::exchange(Script().answered, {});
+    return Script().TakeAsked();
 }
 
 std::array<COLORREF, 16> ProcessCustomColors() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    return Script().custom;
+    std::lock_guard<std::mutex> lock(Kept().mutex);
+    return Kept().custom;
 }
 
 void ForgetProcessCustomColors() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().custom = {};
-    Script().customSet = {};
+    std::lock_guard<std::mutex> lock(Kept().mutex);
+    Kept().custom = {};
+    Kept().set = {};
 }
 
 }  // namespace np::win
@@ -862,22 +805,18 @@ BOOL ChooseColorW(LPCHOOSECOLORW cc) {
     request.flags = cc->Flags;
     std::copy_n(cc->lpCustColors, 16, request.custom.begin());
     std::array<COLORREF, 16> custom = request.custom;
-    {
-        ScriptState& s = Script();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.scripted.empty()) {
-            const TColorDialogAnswer answer = s.scripted.front();
-            s.scripted.pop_front();
-            s.answered.push_back(request);
-            if (answer.ok) {
-                cc->rgbResult = answer.color & 0xFFFFFF;
-            }
-            return answer.ok ? TRUE : FALSE;
+    if (TColorDialogAnswer answer; Script().Next(request, answer)) {
+        if (answer.ok) {
+            cc->rgbResult = answer.color & 0xFFFFFF;
         }
+        return answer.ok ? TRUE : FALSE;
+    }
+    {
         // Slots the caller leaves black offer the colours added in earlier dialogs of the process.
+        std::lock_guard<std::mutex> lock(Kept().mutex);
         for (size_t i = 0; i < 16; ++i) {
-            if (custom[i] == 0 && s.customSet[i]) {
-                custom[i] = s.custom[i];
+            if (custom[i] == 0 && Kept().set[i]) {
+                custom[i] = Kept().custom[i];
             }
         }
     }
@@ -888,11 +827,10 @@ BOOL ChooseColorW(LPCHOOSECOLORW cc) {
         return FALSE;
     }
     std::copy(custom.begin(), custom.end(), cc->lpCustColors);
-    ScriptState& s = Script();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::mutex> lock(Kept().mutex);
     for (size_t i = 0; i < 16; ++i) {
-        s.custom[i] = custom[i];
-        s.customSet[i] = custom[i] != 0;
+        Kept().custom[i] = custom[i];
+        Kept().set[i] = custom[i] != 0;
     }
     return TRUE;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/Module.h"
 #include "platform/core/Path.h"
 #include "platform/core/WinError.h"
 #include "platform/win/Backend.h"
@@ -57,7 +58,8 @@ HICON LoadFromFile(LPCWSTR path, bool wantCursor, int wantedSize) {
         return nullptr;
     }
     np::gdi::IconPicture picture;
-    if (np::gdi::ReadIconFile(bytes.data(), bytes.size(), wantedSize, picture) != np::gdi::IconFileStatus::Ok) {
+    if (np::gdi::ReadIconFile(bytes.data(), bytes.size(), wantedSize, picture) !=
+        np::gdi::IconFileStatus::Ok) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
@@ -65,6 +67,20 @@ HICON LoadFromFile(LPCWSTR path, bool wantCursor, int wantedSize) {
         picture.cursor = false;
     }
     return MakeIconHandle(std::move(picture));
+}
+
+// The program carries its icons and cursors as files: resource 101 (or one named "x") of the
+// executable is "res\101.ico" ("res\x.ico"; ".cur" for a cursor) in the executable's folder.
+std::wstring ResourceFile(LPCWSTR name, const wchar_t* extension) {
+    wchar_t exe[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring folder(exe, std::min<DWORD>(n, MAX_PATH));
+    const size_t slash = folder.find_last_of(L"\\/");
+    folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
+    const std::wstring base = IS_INTRESOURCE(name)
+                                  ? std::to_wstring(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)))
+                                  : std::wstring(name);
+    return folder + L"res\\" + base + extension;
 }
 
 bool Forget(HICON icon) {
@@ -117,10 +133,9 @@ HCURSOR LoadCursorFromFileW(LPCWSTR path) {
     return LoadFromFile(path, true, 0);
 }
 
-HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
-    // Only pictures from files: the program carries no resources.
-    if (instance || !(flags & LR_LOADFROMFILE) || IS_INTRESOURCE(name) ||
-        (type != IMAGE_ICON && type != IMAGE_CURSOR)) {
+HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+    if (!name || (type != IMAGE_ICON && type != IMAGE_CURSOR) ||
+        ((flags & LR_LOADFROMFILE) && IS_INTRESOURCE(name))) {
         SetLastError(kErrorResourceNameNotFound);
         return nullptr;
     }
@@ -128,7 +143,25 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
     if (wanted == 0 && (flags & LR_DEFAULTSIZE)) {
         wanted = 32;
     }
-    return LoadFromFile(name, type == IMAGE_CURSOR, wanted);
+    const bool cursor = type == IMAGE_CURSOR;
+    if (flags & LR_LOADFROMFILE) {
+        return LoadFromFile(name, cursor, wanted);
+    }
+    const std::wstring file = ResourceFile(name, cursor ? L".cur" : L".ico");
+    HICON loaded = LoadFromFile(file.c_str(), cursor, wanted);
+    if (!loaded) {
+        SetLastError(kErrorResourceNameNotFound);
+    }
+    return loaded;
+}
+
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+    // The system's own icons are not drawn here; the program's come from its resource files.
+    if (!instance && IS_INTRESOURCE(name) && reinterpret_cast<ULONG_PTR>(name) >= 32512) {
+        SetLastError(kErrorResourceNameNotFound);
+        return nullptr;
+    }
+    return static_cast<HICON>(LoadImageW(instance, name, IMAGE_ICON, 32, 32, 0));
 }
 
 BOOL DestroyCursor(HCURSOR cursor) {

@@ -40,7 +40,8 @@ DesktopWindowType DesktopWindowTypeOf(HWND hwnd) {
     if ((w->style & WS_POPUP) && (w->exStyle & WS_EX_NOACTIVATE)) {
         return DesktopWindowType::DropDown;
     }
-    if ((w->owner && !(w->exStyle & WS_EX_APPWINDOW)) || cls == L"#32770" || (w->exStyle & WS_EX_DLGMODALFRAME)) {
+    if ((w->owner && !(w->exStyle & WS_EX_APPWINDOW)) || cls == L"#32770" ||
+        (w->exStyle & WS_EX_DLGMODALFRAME)) {
         return DesktopWindowType::Dialog;
     }
     return DesktopWindowType::Normal;

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <mutex>
 
 #include "platform/gdi/GdiSurface.h"
+#include "platform/win/ModalHook.h"
 
 namespace np::win::look {
 namespace {
 
-void SetSource(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
+constexpr WPARAM kMsgfDialogBox = 0;
 
 void RoundedPath(cairo_t* cr, double x, double y, double w, double h, double r) {
     r = std::min(r, std::min(w, h) / 2);
@@ -62,7 +62,9 @@ void DrawButton(HDC dc, const RECT& r, const std::wstring& text, bool primary, B
     COLORREF edge = kBorder;
     COLORREF ink = kText;
     if (primary) {
-        fill = state == ButtonState::Pressed ? kAccentPressed : state == ButtonState::Hover ? kAccentHover : kAccent;
+        fill = state == ButtonState::Pressed ? kAccentPressed
+               : state == ButtonState::Hover ? kAccentHover
+                                             : kAccent;
         edge = CLR_INVALID;
         ink = kWindow;
     } else if (state != ButtonState::Normal) {
@@ -84,8 +86,8 @@ RECT CloseBoxRect(const RECT& bar, const Scale& s) {
     return RECT{bar.right - s(8) - side, top, bar.right - s(8), top + side};
 }
 
-void DrawTitleBar(HDC dc, const RECT& bar, const std::wstring& caption, HFONT font, bool closeBox, bool closeHot,
-                  const Scale& s) {
+void DrawTitleBar(HDC dc, const RECT& bar, const std::wstring& caption, HFONT font, bool closeBox,
+                  bool closeHot, const Scale& s) {
     HBRUSH panel = CreateSolidBrush(kPanel);
     FillRect(dc, &bar, panel);
     DeleteObject(panel);
@@ -97,7 +99,8 @@ void DrawTitleBar(HDC dc, const RECT& bar, const std::wstring& caption, HFONT fo
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kText);
-    DrawTextW(dc, caption.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    DrawTextW(dc, caption.c_str(), -1, &text,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     SelectObject(dc, old);
     if (!closeBox) {
         return;
@@ -112,15 +115,8 @@ void DrawTitleBar(HDC dc, const RECT& bar, const std::wstring& caption, HFONT fo
     }
     const double cx = (box.left + box.right) / 2.0;
     const double cy = (box.top + box.bottom) / 2.0;
-    const double arm = s(10) / 2.0;
     SetSource(cr, kSecondaryText);
-    cairo_set_line_width(cr, s.dpi >= 144 ? 2.0 : 1.5);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(cr, cx - arm, cy - arm);
-    cairo_line_to(cr, cx + arm, cy + arm);
-    cairo_move_to(cr, cx + arm, cy - arm);
-    cairo_line_to(cr, cx - arm, cy + arm);
-    cairo_stroke(cr);
+    StrokeCross(cr, cx, cy, s(10) / 2.0, s.dpi >= 144 ? 2.0 : 1.5);
     GdiEndCairo(dc, cr);
 }
 
@@ -155,6 +151,96 @@ std::wstring StripAccess(const std::wstring& label, wchar_t* key) {
         out.push_back(label[i]);
     }
     return out;
+}
+
+void SetSource(cairo_t* cr, COLORREF c) {
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+void StrokeCross(cairo_t* cr, double cx, double cy, double arm, double width) {
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, cx - arm, cy - arm);
+    cairo_line_to(cr, cx + arm, cy + arm);
+    cairo_move_to(cr, cx + arm, cy - arm);
+    cairo_line_to(cr, cx - arm, cy + arm);
+    cairo_stroke(cr);
+}
+
+void EnsureWindowClass(const wchar_t* name, WNDPROC proc) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    WNDCLASSEXW existing;
+    if (GetClassInfoExW(nullptr, name, &existing)) {
+        return;
+    }
+    WNDCLASSEXW wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);
+}
+
+POINT CentreOver(HWND owner, SIZE size) {
+    RECT area{};
+    MONITORINFO info;
+    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &info)) {
+        area = info.rcWork;
+    }
+    RECT around = area;
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) {
+        GetWindowRect(owner, &around);
+    }
+    LONG x = around.left + (around.right - around.left - size.cx) / 2;
+    LONG y = around.top + (around.bottom - around.top - size.cy) / 2;
+    x = std::max(area.left, std::min(x, area.right - size.cx));
+    y = std::max(area.top, std::min(y, area.bottom - size.cy));
+    return POINT{x, y};
+}
+
+bool RunModal(const ModalRun& run) {
+    for (HWND h : run.waiting) {
+        EnableWindow(h, FALSE);
+    }
+    ShowWindow(run.window, SW_SHOW);
+    SetForegroundWindow(run.window);
+    SetFocus(run.window);
+    UpdateWindow(run.window);
+    NotifyModalShown(run.window, run.kind);
+    bool quit = false;
+    MSG msg;
+    while (!run.done() && IsWindow(run.window)) {
+        if (run.owner && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            // The owner may do idle work while the window waits for the user.
+            SendMessageW(run.owner, WM_ENTERIDLE, kMsgfDialogBox, reinterpret_cast<LPARAM>(run.window));
+            if (run.done() || !IsWindow(run.window)) {
+                break;
+            }
+        }
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+            // The program is quitting: the window ends, and the quit goes on to the loop outside.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            quit = true;
+            break;
+        }
+        if (run.takeMessage && run.takeMessage(msg)) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    for (HWND h : run.waiting) {
+        EnableWindow(h, TRUE);
+    }
+    if (IsWindow(run.window)) {
+        SetWindowLongPtrW(run.window, GWLP_USERDATA, 0);
+        DestroyWindow(run.window);
+    }
+    if (run.owner && IsWindow(run.owner)) {
+        SetActiveWindow(run.owner);
+    }
+    return !quit;
 }
 
 }  // namespace np::win::look

@@ -2,7 +2,11 @@
 // program's calm palette, its UI font, 4 px grid and rounded controls, scaled to the window's DPI.
 #pragma once
 
+typedef struct _cairo cairo_t;
+
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiText.h"
@@ -43,8 +47,8 @@ void FillRounded(HDC dc, const RECT& r, int radius, COLORREF fill, COLORREF edge
 
 // A dialog's title bar: the caption on the panel colour, a separator below and, when asked, the close
 // cross at the right (highlighted when hot).
-void DrawTitleBar(HDC dc, const RECT& bar, const std::wstring& caption, HFONT font, bool closeBox, bool closeHot,
-                  const Scale& s);
+void DrawTitleBar(HDC dc, const RECT& bar, const std::wstring& caption, HFONT font, bool closeBox,
+                  bool closeHot, const Scale& s);
 // Where the close cross of a title bar lies.
 RECT CloseBoxRect(const RECT& bar, const Scale& s);
 
@@ -56,5 +60,32 @@ int TextWidth(HDC dc, HFONT font, const std::wstring& text);
 
 // The text of a label without its access-key ampersands, and its access key (upper case, 0 if none).
 std::wstring StripAccess(const std::wstring& label, wchar_t* key = nullptr);
+
+// Cairo drawing in the palette's colours.
+void SetSource(cairo_t* cr, COLORREF color);
+// An upright cross (a close box's, an error icon's) of arms `arm` long around the centre.
+void StrokeCross(cairo_t* cr, double cx, double cy, double arm, double width);
+
+// Registers the class of one of the platform's own windows, once.
+void EnsureWindowClass(const wchar_t* name, WNDPROC proc);
+
+// Where a window of the size goes centred over its owner (over the primary work area without a shown
+// owner), kept within the work area.
+POINT CentreOver(HWND owner, SIZE size);
+
+// A modal window of the platform's own: the windows in `waiting` are disabled, the window shown,
+// activated and announced to the modal hook, and its thread's messages handled until done() holds.
+// takeMessage sees each message first (keys a dialog keeps to itself); the owner gets WM_ENTERIDLE
+// when the queue runs dry. Afterwards the waiting windows are enabled, the window destroyed and the
+// owner activated. False when the program's quit ended the wait (the quit is posted again).
+struct ModalRun {
+    HWND window = nullptr;
+    HWND owner = nullptr;
+    std::vector<HWND> waiting;
+    std::wstring kind;
+    std::function<bool()> done;
+    std::function<bool(const MSG&)> takeMessage;
+};
+bool RunModal(const ModalRun& run);
 
 }  // namespace np::win::look

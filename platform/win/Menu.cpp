@@ -131,16 +131,58 @@ void DestroyTree(HMENU menu, int depth = 0) {
     }
 }
 
-UINT FlagsOf(const Item& it) {
-    UINT flags = (it.state & MFS_GRAYED ? MF_GRAYED : 0) | (it.state & MFS_CHECKED ? MF_CHECKED : 0) |
-                 (it.state & MFS_HILITE ? MF_HILITE : 0) | (it.state & MFS_DEFAULT ? MF_DEFAULT : 0) |
-                 (it.Separator() ? MF_SEPARATOR : 0) | (it.sub ? MF_POPUP : 0);
-    return flags;
+// The fields the record's mask names, into the item.
+void ApplyInfo(Item& it, const MENUITEMINFOW& info) {
+    if (info.fMask & (MIIM_FTYPE | MIIM_TYPE)) {
+        it.type = info.fType;
+    }
+    if (info.fMask & MIIM_STATE) {
+        it.state = info.fState;
+    }
+    if (info.fMask & MIIM_ID) {
+        it.id = info.wID;
+    }
+    if (info.fMask & MIIM_SUBMENU) {
+        it.sub = info.hSubMenu;
+    }
+    if (info.fMask & MIIM_DATA) {
+        it.data = info.dwItemData;
+    }
+    if ((info.fMask & MIIM_STRING) || ((info.fMask & MIIM_TYPE) && !(it.type & MFT_SEPARATOR))) {
+        it.text = info.dwTypeData ? info.dwTypeData : L"";
+    }
 }
 
 bool Fail(DWORD error) {
     SetLastError(error);
     return false;
+}
+
+// Puts the item before the one named (-1 or a position past the end: at the end).
+BOOL InsertItem(HMENU menu, UINT position, bool byPosition, Item item) {
+    TableLock lock(Menus().m);
+    MenuData* data = DataOf(menu);
+    if (!data) {
+        return Fail(kErrorInvalidMenuHandle);
+    }
+    auto where = position == static_cast<UINT>(-1) ? std::nullopt : Locate(menu, position, byPosition);
+    if (!where) {
+        if (position != static_cast<UINT>(-1) && !byPosition) {
+            return Fail(kErrorMenuItemNotFound);
+        }
+        data->items.push_back(std::move(item));
+        return TRUE;
+    }
+    where->data->items.insert(where->data->items.begin() + static_cast<std::ptrdiff_t>(where->index),
+                              std::move(item));
+    return TRUE;
+}
+
+UINT FlagsOf(const Item& it) {
+    UINT flags = (it.state & MFS_GRAYED ? MF_GRAYED : 0) | (it.state & MFS_CHECKED ? MF_CHECKED : 0) |
+                 (it.state & MFS_HILITE ? MF_HILITE : 0) | (it.state & MFS_DEFAULT ? MF_DEFAULT : 0) |
+                 (it.Separator() ? MF_SEPARATOR : 0) | (it.sub ? MF_POPUP : 0);
+    return flags;
 }
 
 // ---- Tracking --------------------------------------------------------------------------------------
@@ -184,10 +226,6 @@ const Level* LevelOf(HWND hwnd) {
     return nullptr;
 }
 
-void SetSource(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
 void DrawMark(HDC dc, const RECT& r, bool radio, bool chevron, COLORREF color, const look::Scale& s) {
     cairo_t* cr = GdiBeginCairo(dc);
     if (!cr) {
@@ -196,7 +234,7 @@ void DrawMark(HDC dc, const RECT& r, bool radio, bool chevron, COLORREF color, c
     const double cx = (r.left + r.right) / 2.0;
     const double cy = (r.top + r.bottom) / 2.0;
     const double u = s(1);
-    SetSource(cr, color);
+    look::SetSource(cr, color);
     cairo_set_line_width(cr, 1.5 * u);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -298,18 +336,6 @@ LRESULT MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-}
-
-void RegisterMenuClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSEXW wc;
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = MenuProc;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kMenuClass;
-        RegisterClassExW(&wc);
-    });
 }
 
 RECT WorkAreaAt(POINT pt) {
@@ -674,7 +700,7 @@ BOOL Track(HMENU menu, UINT flags, int x, int y, HWND owner, const RECT* exclude
         // One menu at a time per thread, as on Windows.
         return FALSE;
     }
-    RegisterMenuClass();
+    look::EnsureWindowClass(kMenuClass, MenuProc);
     Tracker t;
     t.flags = flags;
     t.owner = owner && IsWindow(owner) ? owner : nullptr;
@@ -790,28 +816,7 @@ BOOL IsMenu(HMENU menu) {
 }
 
 BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LPCWSTR text) {
-    TableLock lock(Menus().m);
-    MenuData* data = DataOf(menu);
-    if (!data) {
-        return Fail(kErrorInvalidMenuHandle);
-    }
-    Item item = ItemFromFlags(flags, idOrSubMenu, text);
-    if (position == static_cast<UINT>(-1)) {
-        data->items.push_back(std::move(item));
-        return TRUE;
-    }
-    auto where = Locate(menu, position, (flags & MF_BYPOSITION) != 0);
-    if (!where) {
-        // By position past the end appends, as Windows does.
-        if (!(flags & MF_BYPOSITION)) {
-            return Fail(kErrorMenuItemNotFound);
-        }
-        data->items.push_back(std::move(item));
-        return TRUE;
-    }
-    where->data->items.insert(where->data->items.begin() + static_cast<std::ptrdiff_t>(where->index),
-                              std::move(item));
-    return TRUE;
+    return InsertItem(menu, position, (flags & MF_BYPOSITION) != 0, ItemFromFlags(flags, idOrSubMenu, text));
 }
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrSubMenu, LPCWSTR text) {
@@ -832,41 +837,9 @@ BOOL InsertMenuItemW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW in
     if (!info) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    TableLock lock(Menus().m);
-    MenuData* data = DataOf(menu);
-    if (!data) {
-        return Fail(kErrorInvalidMenuHandle);
-    }
     Item it;
-    if (info->fMask & (MIIM_FTYPE | MIIM_TYPE)) {
-        it.type = info->fType;
-    }
-    if (info->fMask & MIIM_STATE) {
-        it.state = info->fState;
-    }
-    if (info->fMask & MIIM_ID) {
-        it.id = info->wID;
-    }
-    if (info->fMask & MIIM_SUBMENU) {
-        it.sub = info->hSubMenu;
-    }
-    if (info->fMask & MIIM_DATA) {
-        it.data = info->dwItemData;
-    }
-    if ((info->fMask & MIIM_STRING) || ((info->fMask & MIIM_TYPE) && !(info->fType & MFT_SEPARATOR))) {
-        it.text = info->dwTypeData ? info->dwTypeData : L"";
-    }
-    auto where = Locate(menu, item, byPosition != FALSE);
-    if (!where) {
-        if (!byPosition) {
-            return Fail(kErrorMenuItemNotFound);
-        }
-        data->items.push_back(std::move(it));
-        return TRUE;
-    }
-    where->data->items.insert(where->data->items.begin() + static_cast<std::ptrdiff_t>(where->index),
-                              std::move(it));
-    return TRUE;
+    ApplyInfo(it, *info);
+    return InsertItem(menu, item, byPosition != FALSE, std::move(it));
 }
 
 BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW info) {
@@ -914,25 +887,7 @@ BOOL SetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW i
     if (!where) {
         return Fail(kErrorMenuItemNotFound);
     }
-    Item& it = where->data->items[where->index];
-    if (info->fMask & (MIIM_FTYPE | MIIM_TYPE)) {
-        it.type = info->fType;
-    }
-    if (info->fMask & MIIM_STATE) {
-        it.state = info->fState;
-    }
-    if (info->fMask & MIIM_ID) {
-        it.id = info->wID;
-    }
-    if (info->fMask & MIIM_SUBMENU) {
-        it.sub = info->hSubMenu;
-    }
-    if (info->fMask & MIIM_DATA) {
-        it.data = info->dwItemData;
-    }
-    if ((info->fMask & MIIM_STRING) || ((info->fMask & MIIM_TYPE) && !(it.type & MFT_SEPARATOR))) {
-        it.text = info->dwTypeData ? info->dwTypeData : L"";
-    }
+    ApplyInfo(where->data->items[where->index], *info);
     return TRUE;
 }
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <utility>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/GlobalMemory.h"
 #include "platform/core/Rect.h"
 #include "platform/core/Thread.h"
 #include "platform/core/WinError.h"
@@ -18,6 +18,7 @@
 #include "platform/win/DialogLook.h"
 #include "platform/win/Display.h"
 #include "platform/win/ModalHook.h"
+#include "platform/win/ScriptedAnswers.h"
 
 namespace np::win {
 namespace {
@@ -25,16 +26,19 @@ namespace {
 constexpr const wchar_t* kBoxClass = L"NpMessageBox";
 constexpr const wchar_t* kDefaultCaption = L"错误";
 
-struct ScriptState {
-    std::mutex mutex;
-    MessageBoxProvider provider;
-    std::deque<int> scripted;
-    std::vector<TMessageBoxRequest> answered;
-};
+std::mutex& ProviderLock() {
+    static std::mutex m;
+    return m;
+}
 
-ScriptState& Script() {
-    static ScriptState state;
-    return state;
+MessageBoxProvider& Provider() {
+    static MessageBoxProvider provider;
+    return provider;
+}
+
+ScriptedAnswers<int, TMessageBoxRequest>& Script() {
+    static ScriptedAnswers<int, TMessageBoxRequest> script;
+    return script;
 }
 
 struct ButtonInfo {
@@ -140,10 +144,6 @@ Box* BoxOf(HWND hwnd) {
     return reinterpret_cast<Box*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-void SetSource(cairo_t* cr, COLORREF c) {
-    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
 void DrawIcon(HDC dc, const Box& box) {
     if (box.icon == IconKind::None) {
         return;
@@ -164,32 +164,27 @@ void DrawIcon(HDC dc, const Box& box) {
         cairo_line_to(cr, r.right - radius * 0.05, bottom);
         cairo_line_to(cr, r.left + radius * 0.05, bottom);
         cairo_close_path(cr);
-        SetSource(cr, look::kWarning);
+        look::SetSource(cr, look::kWarning);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_set_line_width(cr, radius * 0.25);
         cairo_fill_preserve(cr);
         cairo_stroke(cr);
     } else {
         cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
-        SetSource(cr, box.icon == IconKind::Error ? look::kDanger : look::kAccent);
+        look::SetSource(cr, box.icon == IconKind::Error ? look::kDanger : look::kAccent);
         cairo_fill(cr);
     }
     if (box.icon == IconKind::Error) {
-        const double arm = radius * 0.38;
         cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_set_line_width(cr, radius * 0.16);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_move_to(cr, cx - arm, cy - arm);
-        cairo_line_to(cr, cx + arm, cy + arm);
-        cairo_move_to(cr, cx + arm, cy - arm);
-        cairo_line_to(cr, cx - arm, cy + arm);
-        cairo_stroke(cr);
+        look::StrokeCross(cr, cx, cy, radius * 0.38, radius * 0.16);
     }
     GdiEndCairo(dc, cr);
     if (box.icon == IconKind::Error) {
         return;
     }
-    const wchar_t* glyph = box.icon == IconKind::Warning ? L"!" : box.icon == IconKind::Question ? L"?" : L"i";
+    const wchar_t* glyph = box.icon == IconKind::Warning    ? L"!"
+                           : box.icon == IconKind::Question ? L"?"
+                                                            : L"i";
     HGDIOBJ old = SelectObject(dc, box.glyphFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, look::kWindow);
@@ -209,7 +204,8 @@ void Paint(HWND hwnd, Box& box) {
     HBRUSH white = CreateSolidBrush(look::kWindow);
     FillRect(dc, &client, white);
     DeleteObject(white);
-    look::DrawTitleBar(dc, box.titleBar, box.request.caption, box.titleFont, box.closable, box.hot == -2, box.s);
+    look::DrawTitleBar(dc, box.titleBar, box.request.caption, box.titleFont, box.closable, box.hot == -2,
+                       box.s);
     DrawIcon(dc, box);
     HGDIOBJ old = SelectObject(dc, box.textFont);
     SetBkMode(dc, TRANSPARENT);
@@ -220,8 +216,8 @@ void Paint(HWND hwnd, Box& box) {
     for (size_t i = 0; i < box.buttons.size(); ++i) {
         const int index = static_cast<int>(i);
         const auto state = box.pressed == index && box.hot == index ? look::ButtonState::Pressed
-                           : box.hot == index                      ? look::ButtonState::Hover
-                                                                   : look::ButtonState::Normal;
+                           : box.hot == index                       ? look::ButtonState::Hover
+                                                                    : look::ButtonState::Normal;
         look::DrawButton(dc, box.buttonRects[i], box.labels[i], i == box.focus, state, box.textFont, box.s);
     }
     look::DrawFrame(dc, client);
@@ -241,6 +237,27 @@ int HitButton(const Box& box, POINT pt) {
         }
     }
     return -1;
+}
+
+// Ctrl+C puts the box on the clipboard as text, caption, message and buttons between rules, so a
+// person can paste an error message into a report.
+void CopyBox(HWND hwnd, const Box& box) {
+    const std::wstring rule = L"---------------------------\r\n";
+    std::wstring text = rule + box.request.caption + L"\r\n" + rule + box.request.text + L"\r\n" + rule;
+    for (const std::wstring& label : box.labels) {
+        text += label + L"   ";
+    }
+    text += L"\r\n" + rule;
+    if (!OpenClipboard(hwnd)) {
+        return;
+    }
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
+        std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(GlobalLock(block)));
+        GlobalUnlock(block);
+        SetClipboardData(CF_UNICODETEXT, block);
+    }
+    CloseClipboard();
 }
 
 void MoveFocus(HWND hwnd, Box& box, int step) {
@@ -338,6 +355,11 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 case VK_TAB:
                     MoveFocus(hwnd, *box, (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1);
                     return 0;
+                case 'C':
+                    if (GetKeyState(VK_CONTROL) & 0x8000) {
+                        CopyBox(hwnd, *box);
+                    }
+                    return 0;
                 default:
                     return 0;
             }
@@ -363,18 +385,6 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-}
-
-void RegisterBoxClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSEXW wc;
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = BoxProc;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kBoxClass;
-        RegisterClassExW(&wc);
-    });
 }
 
 // Sizes the parts of the box for its DPI and returns the window's size.
@@ -423,24 +433,6 @@ SIZE Layout(Box& box) {
     return SIZE{width, buttonTop + s(28) + s(16)};
 }
 
-POINT PlaceOver(HWND owner, SIZE size) {
-    RECT area{};
-    HMONITOR monitor = MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO info;
-    if (GetMonitorInfoW(monitor, &info)) {
-        area = info.rcWork;
-    }
-    RECT around = area;
-    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) {
-        GetWindowRect(owner, &around);
-    }
-    LONG x = around.left + (around.right - around.left - size.cx) / 2;
-    LONG y = around.top + (around.bottom - around.top - size.cy) / 2;
-    x = std::max(area.left, std::min(x, area.right - size.cx));
-    y = std::max(area.top, std::min(y, area.bottom - size.cy));
-    return POINT{x, y};
-}
-
 // The windows the box makes wait: its owner, or with MB_TASKMODAL and no owner every top-level window
 // of the thread.
 std::vector<HWND> WindowsToDisable(HWND owner, UINT type) {
@@ -462,7 +454,7 @@ std::vector<HWND> WindowsToDisable(HWND owner, UINT type) {
 }
 
 int ShowDrawnBox(const TMessageBoxRequest& request, const std::vector<int>& buttons) {
-    RegisterBoxClass();
+    look::EnsureWindowClass(kBoxClass, BoxProc);
     HWND owner = request.owner ? GetAncestor(request.owner, GA_ROOT) : nullptr;
     Box box;
     box.request = request;
@@ -477,46 +469,24 @@ int ShowDrawnBox(const TMessageBoxRequest& request, const std::vector<int>& butt
     box.focus = DefaultIndex(request.type, buttons.size());
     box.s = look::Scale{owner ? GetDpiForWindow(owner) : GetDpiForSystem()};
     const SIZE size = Layout(box);
-    const POINT at = PlaceOver(owner, size);
+    const POINT at = look::CentreOver(owner, size);
     const DWORD exStyle = (request.type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0;
-    HWND hwnd = CreateWindowExW(exStyle, kBoxClass, request.caption.c_str(), WS_POPUP | WS_CLIPCHILDREN, at.x, at.y,
-                                size.cx, size.cy, owner, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(exStyle, kBoxClass, request.caption.c_str(), WS_POPUP | WS_CLIPCHILDREN, at.x,
+                                at.y, size.cx, size.cy, owner, nullptr, nullptr, nullptr);
     if (!hwnd) {
         return 0;
     }
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
     SetDesktopWindowType(hwnd, DesktopWindowType::Dialog);
-    const std::vector<HWND> waiting = WindowsToDisable(owner, request.type);
-    for (HWND h : waiting) {
-        EnableWindow(h, FALSE);
-    }
-    ShowWindow(hwnd, SW_SHOW);
-    SetForegroundWindow(hwnd);
-    SetFocus(hwnd);
-    UpdateWindow(hwnd);
-    NotifyModalShown(hwnd, L"MessageBox");
-    MSG msg;
-    while (!box.done && IsWindow(hwnd)) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            // The program is quitting: the box ends with the answer closing it would give, and the
-            // quit goes on to the loop outside.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            box.Answer(box.closable ? CloseAnswer(buttons) : buttons[box.focus]);
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    for (HWND h : waiting) {
-        EnableWindow(h, TRUE);
-    }
-    if (IsWindow(hwnd)) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd);
-    }
-    if (owner && IsWindow(owner)) {
-        SetActiveWindow(owner);
+    look::ModalRun run;
+    run.window = hwnd;
+    run.owner = owner;
+    run.waiting = WindowsToDisable(owner, request.type);
+    run.kind = L"MessageBox";
+    run.done = [&box] { return box.done; };
+    if (!look::RunModal(run)) {
+        // Ended by the program's quit: the answer closing it would give.
+        box.Answer(box.closable ? CloseAnswer(buttons) : buttons[box.focus]);
     }
     return box.done ? box.answer : (box.closable ? CloseAnswer(buttons) : buttons[box.focus]);
 }
@@ -545,24 +515,20 @@ std::vector<int> MessageBoxButtons(UINT type) {
 }
 
 void SetMessageBoxProvider(MessageBoxProvider provider) {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().provider = std::move(provider);
+    std::lock_guard<std::mutex> lock(ProviderLock());
+    Provider() = std::move(provider);
 }
 
 void PushScriptedMessageBoxAnswer(int answer) {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.push_back(answer);
+    Script().Push(answer);
 }
 
 void ClearScriptedMessageBoxAnswers() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    Script().scripted.clear();
-    Script().answered.clear();
+    Script().Clear();
 }
 
 std::vector<TMessageBoxRequest> TakeAnsweredMessageBoxRequests() {
-    std::lock_guard<std::mutex> lock(Script().mutex);
-    return std::exchange(Script().answered, {});
+    return Script().TakeAsked();
 }
 
 }  // namespace np::win
@@ -580,17 +546,13 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     request.text = text ? text : L"";
     request.caption = caption ? caption : kDefaultCaption;
     request.type = type;
+    if (int answer = 0; Script().Next(request, answer)) {
+        return answer;
+    }
     MessageBoxProvider provider;
     {
-        ScriptState& s = Script();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.scripted.empty()) {
-            const int answer = s.scripted.front();
-            s.scripted.pop_front();
-            s.answered.push_back(request);
-            return answer;
-        }
-        provider = s.provider;
+        std::lock_guard<std::mutex> lock(ProviderLock());
+        provider = Provider();
     }
     if (provider) {
         return provider(request);

@@ -946,9 +946,12 @@ BOOL SetCursorPos(int x, int y);
 BOOL ClipCursor(const RECT* rect);
 BOOL GetClipCursor(LPRECT rect);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
-// Icons and cursors from .ico, .cur and .ani files (the first frame of an animation).
+// Icons and cursors from .ico, .cur and .ani files (the first frame of an animation). The program's
+// own icon and cursor resources are files too: resource 101 is "res\101.ico" (".cur" for a cursor)
+// in the executable's folder, for LoadIconW and LoadImageW without LR_LOADFROMFILE.
 HCURSOR LoadCursorFromFileW(LPCWSTR path);
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
 HCURSOR SetCursor(HCURSOR cursor);

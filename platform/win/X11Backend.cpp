@@ -531,6 +531,8 @@ private:
             size.y = rect.top;
             XSetWMNormalHints(m_display, xw.xid, &size);
             SetIdentity(xw, className, DesktopWindowTypeOf(hwnd));
+            // A window made after the cursor was set shows it too.
+            XDefineCursor(m_display, xw.xid, XCursorOf(CurrentCursor()));
             m_inputMethod->WindowCreated(xw.xid);
             xw.rect = rect;
         }

@@ -59,6 +59,24 @@ class FixtureTree(unittest.TestCase):
             self.assertTrue(any(f.startswith("viewer:0: viewer/ holds code but has no place") for f in faults))
 
 
+    def test_layers_inside_an_area_use_only_the_layers_listed_before_them(self):
+        with tempfile.TemporaryDirectory() as temp:
+            root = os.path.join(temp, "tree")
+            shutil.copytree(FIXTURE, root)
+            with open(os.path.join(root, "kit", "CMakeLists.txt"), "a") as f:
+                f.write("set(NP_KIT_LAYERS core gs)\n")
+            os.makedirs(os.path.join(root, "kit", "core"))
+            with open(os.path.join(root, "kit", "core", "Shape.h"), "w") as f:
+                f.write('#pragma once\n#include "kit/gs/Surface.cpp"\n')
+            with open(os.path.join(root, "kit", "gs", "Paint.cpp"), "w") as f:
+                f.write('#include "kit/core/Shape.h"\n#include "../core/Shape.h"\n')
+            code, faults = run(root)
+            self.assertEqual(code, 1)
+            layered = [f for f in faults if "is listed after" in f]
+            self.assertEqual(layered, ['kit/core/Shape.h:2: #include "kit/gs/Surface.cpp": kit/gs is listed after '
+                                       'kit/core in kit/CMakeLists.txt, so kit/core may not use it'])
+
+
 class Direction(unittest.TestCase):
     def test_who_may_use_whom(self):
         order = check_layers.Order(FIXTURE)

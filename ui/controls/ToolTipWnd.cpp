@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/win/DesktopWindow.h"
+
 #include "ui/controls/ControlSupport.h"
 #include "ui/core/SkinLoader.h"
 
@@ -113,6 +115,7 @@ BOOL CToolTipWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARA
                                        DWORD mapId) {
     if (mapId == 0) {
         if (msg == WM_CREATE) {
+            np::win::SetDesktopWindowType(hWnd, np::win::DesktopWindowType::Tooltip);
             SetLayeredStyle(true);
             LoadSkinElement(L"\\other\\tooltipwnd.xml", "ballontipwnd", this);
             if (m_rootFrame) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Rect.h"
+#include "platform/win/DesktopWindow.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ControlSupport.h"
 #include "ui/windows/HostedTree.h"
@@ -436,7 +437,152 @@ bool CXMenuEx::ContainsPoint(POINT pt) {
     return false;
 }
 
+bool CXMenuEx::OwnsSubMenuWindow(HWND hwnd) {
+    for (int i = 0, n = hwnd && ItemsPanel ? ItemsPanel->GetChildCount() : 0; i < n; ++i) {
+        auto* item = dynamic_cast<CXMenuItem2*>(ItemsPanel->GetChild(i));
+        if (item && item->SubMenu &&
+            (item->SubMenu->m_hWnd == hwnd || item->SubMenu->OwnsSubMenuWindow(hwnd))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<CXMenuItem2*> CXMenuEx::LightableItems() {
+    std::vector<CXMenuItem2*> items;
+    for (int i = 0, n = ItemsPanel ? ItemsPanel->GetChildCount() : 0; i < n; ++i) {
+        auto* item = dynamic_cast<CXMenuItem2*>(ItemsPanel->GetChild(i));
+        if (item && item->Kind == kMenuKindItem && item->OwnVisible() && item->IsEnabled()) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+void CXMenuEx::LightItem(CXMenuItem2* item) {
+    if (!item || item == HotItem) {
+        return;
+    }
+    if (XPtr<CXMenuItem2> previous = HotItem) {
+        previous->SetFocus(false);  // unlit, and its sub-menu closed
+    }
+    HotItem = item;
+    item->SetBackground(item->HoverBkg.p);
+}
+
+void CXMenuEx::OpenSubMenuOfHotItem() {
+    XPtr<CXMenuItem2> item = HotItem;
+    if (!item || !item->SubMenu) {
+        return;
+    }
+    // As the mouse opens it, then with its first item lit.
+    item->OnMouseEnter(XM_MOUSEENTER, 0, 0, nullptr);
+    XPtr<CXMenuEx> sub = item->SubMenu;
+    const auto items = sub->LightableItems();
+    if (!items.empty()) {
+        sub->LightItem(items.front());
+    }
+}
+
+namespace {
+
+// The key of an item's text: a letter or digit in brackets at its end ("打开(O)"), else its first
+// character; ASCII letters in upper case.
+wchar_t KeyOfText(const std::wstring& text) {
+    wchar_t key = 0;
+    if (text.size() >= 3 && text.back() == L')' && text[text.size() - 3] == L'(') {
+        key = text[text.size() - 2];
+    } else if (!text.empty()) {
+        key = text.front();
+    }
+    return key >= L'a' && key <= L'z' ? static_cast<wchar_t>(key - 32) : key;
+}
+
+}  // namespace
+
+bool CXMenuEx::HandleKey(const MSG& msg) {
+    TKeepAlive<CXElement> keep(this);
+    const auto items = LightableItems();
+    if (msg.message == WM_CHAR) {
+        const wchar_t c = static_cast<wchar_t>(msg.wParam);
+        const wchar_t key = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
+        if (key < 0x20) {
+            return false;
+        }
+        std::vector<CXMenuItem2*> matches;
+        for (CXMenuItem2* item : items) {
+            if (KeyOfText(item->GetText()) == key) {
+                matches.push_back(item);
+            }
+        }
+        if (matches.empty()) {
+            return false;
+        }
+        auto next = std::find(matches.begin(), matches.end(), HotItem);
+        next = next == matches.end() || next + 1 == matches.end() ? matches.begin() : next + 1;
+        LightItem(*next);
+        if (matches.size() == 1) {
+            if (HotItem->SubMenu) {
+                OpenSubMenuOfHotItem();
+            } else {
+                XPtr<CXMenuItem2>(HotItem)->OnClick();
+            }
+        }
+        return true;
+    }
+    const auto at = std::find(items.begin(), items.end(), HotItem);
+    switch (msg.wParam) {
+        case VK_DOWN:
+        case VK_UP: {
+            if (items.empty()) {
+                return true;
+            }
+            const bool down = msg.wParam == VK_DOWN;
+            if (at == items.end()) {
+                LightItem(down ? items.front() : items.back());
+            } else {
+                const auto index = static_cast<size_t>(at - items.begin());
+                LightItem(items[(index + (down ? 1 : items.size() - 1)) % items.size()]);
+            }
+            return true;
+        }
+        case VK_RIGHT:
+            OpenSubMenuOfHotItem();
+            return true;
+        case VK_LEFT:
+            if (ParentMenu) {
+                Close();
+            }
+            return true;
+        case VK_ESCAPE:
+            Close();
+            return true;
+        case VK_RETURN:
+        case VK_SPACE:
+            if (at != items.end()) {
+                if ((*at)->SubMenu) {
+                    OpenSubMenuOfHotItem();
+                } else {
+                    XPtr<CXMenuItem2>(*at)->OnClick();
+                }
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
 BOOL CXMenuEx::PreTranslateMessage(MSG* msg) {
+    if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) && WindowShown(m_hWnd)) {
+        // Only the deepest open menu takes keys; the sub-menu below ours has had them first.
+        for (int i = 0, n = ItemsPanel ? ItemsPanel->GetChildCount() : 0; i < n; ++i) {
+            auto* item = dynamic_cast<CXMenuItem2*>(ItemsPanel->GetChild(i));
+            if (item && item->SubMenu && WindowShown(item->SubMenu->m_hWnd)) {
+                return FALSE;
+            }
+        }
+        return HandleKey(*msg) ? TRUE : FALSE;
+    }
     if (!msg || !IsMousePress(msg->message)) {
         return FALSE;
     }
@@ -473,6 +619,8 @@ HRESULT CXMenuEx::PopupMenuAt(HWND owner, POINT pt) {
 BOOL CXMenuEx::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
                                     DWORD mapId) {
     if (mapId == 0 && msg == WM_CREATE) {
+        // Stacked and placed by a window manager as a menu, not as a dialog of its owner.
+        np::win::SetDesktopWindowType(hWnd, np::win::DesktopWindowType::PopupMenu);
         m_borderWidths = RECT{0, 0, 0, 0};
         RootPanel->SetBackground(MenuBkg.p);
         if (MenuShadowImage) {
@@ -484,6 +632,10 @@ BOOL CXMenuEx::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM l
         result = 0;
     } else if (mapId == 0 && msg == WM_DESTROY) {
         result = 0;
+    } else if (mapId == 0 && msg == WM_KILLFOCUS && OwnsSubMenuWindow(reinterpret_cast<HWND>(wParam))) {
+        // A sub-menu opened from the keyboard takes the keyboard; the menu above it stays open.
+        result = 0;
+        return TRUE;
     }
     return CXFloatWnd::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
 }

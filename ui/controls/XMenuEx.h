@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/controls/XStatic.h"
 #include "ui/core/XDockPanel.h"
@@ -84,7 +85,11 @@ public:
     // Hides the menu and every sub-menu still open below it; S_OK whatever the popup reports.
     HRESULT Close() override;
     void GetPopupSize(SIZE* size) override;
-    // Arms the deferred close on a press outside the menu; never consumes the message.
+    // Arms the deferred close on a press outside the menu (never consuming the press), and takes the
+    // keys of the deepest open menu: Up and Down light the previous and next item, Right or Enter on
+    // an item with a sub-menu opens it with its first item lit, Left and Esc close a sub-menu (Esc
+    // the root too), Enter or Space chooses the lit item, and a letter lights the item whose text
+    // starts with it, or has it in brackets ("打开(O)"), choosing it when it is the only one.
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
                               DWORD mapId = 0) override;
@@ -128,6 +133,13 @@ public:
 private:
     // Items and their sub-menus that outlive the menu, or their place in it, must not point back at it.
     void UnlinkItems();
+    bool HandleKey(const MSG& msg);
+    // The items that can be lit, in order.
+    std::vector<CXMenuItem2*> LightableItems();
+    void LightItem(CXMenuItem2* item);
+    void OpenSubMenuOfHotItem();
+    // The window of an open sub-menu below this menu, at any depth.
+    bool OwnsSubMenuWindow(HWND hwnd);
 
     CxTimer<CXMenuEx> m_closeTimer;
 };

@@ -283,6 +283,8 @@ LRESULT CXSlider::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM
             }
             break;
         case WM_LBUTTONDOWN: {
+            // A slider that was pressed takes the keyboard.
+            SetFocus(true);
             PressThumb();
             ValueAtPress = Value;
             SetThumbState(kThumbPressed);
@@ -310,6 +312,11 @@ LRESULT CXSlider::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM
             }
             m_pressOnThumb = false;
             break;
+        case WM_KEYDOWN:
+            if (!IsFocused() || !OnKey(wParam)) {
+                return CXFrame::HandleMessage(target, msg, wParam, lParam, handled);
+            }
+            break;
         case XM_MOUSEENTER:
             OnMouseEnter(msg, wParam, lParam, handled);
             break;
@@ -321,6 +328,41 @@ LRESULT CXSlider::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM
     }
     *handled = TRUE;
     return 0;
+}
+
+bool CXSlider::OnKey(WPARAM key) {
+    // Towards the value's growth: right, and up, or down for a vertical slider filled from the top.
+    const int up = m_vertical && FromTop ? 1 : -1;
+    const int64_t all = Step > 0 ? Range / Step + 1 : Range + 1;
+    const int everything = static_cast<int>(std::min<int64_t>(all, 1 << 30));
+    switch (key) {
+        case VK_RIGHT:
+            StepBy(1);
+            return true;
+        case VK_LEFT:
+            StepBy(-1);
+            return true;
+        case VK_DOWN:
+            StepBy(m_vertical ? up : -1);
+            return true;
+        case VK_UP:
+            StepBy(m_vertical ? -up : 1);
+            return true;
+        case VK_NEXT:
+            StepBy(10);
+            return true;
+        case VK_PRIOR:
+            StepBy(-10);
+            return true;
+        case VK_HOME:
+            StepBy(-everything);
+            return true;
+        case VK_END:
+            StepBy(everything);
+            return true;
+        default:
+            return false;
+    }
 }
 
 CXHSlider::CXHSlider() : CXSlider(false) {}

@@ -33,6 +33,9 @@ public:
 
     // Moves the value by n steps, kept within 0..range - length.
     void StepBy(int n) override;
+    // The keys of a slider that has the keyboard (after a press on it): the arrows step toward or
+    // away from the value's growth, Page Down and Page Up ten steps, Home and End to either end.
+    bool OnKey(WPARAM key);
 
     XPtr<CXDraw> Fill[3];
     XPtr<CXDraw> ThumbImage[3];

@@ -29,7 +29,8 @@ Scene& scene() {
         sc->device = OdGsBitmapDevice::createObject();
         sc->device->onSize(OdGsDCRect(0, 1920, 0, 1080));
         sc->view.database = sc->db;
-        sc->view.device = OdDbGsManager::setupLayoutViews(sc->db->getModelSpaceId(), sc->device.get(), sc->ctx.get());
+        sc->view.device =
+            OdDbGsManager::setupLayoutViews(sc->db->getModelSpaceId(), sc->device.get(), sc->ctx.get());
         odGsZoomExtents(sc->view.device->activeView());
         sc->view.hub = std::make_shared<CMeasureNormalParamMge>(sc->view.device->activeView(), 96.0);
         SetEditorClockForTest([sc] { return sc->now; });

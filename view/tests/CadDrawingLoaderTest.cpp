@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
-#include <fcntl.h>
-#include <unistd.h>
+#include <thread>
 
 #include "kit/db/DbSymbolTable.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ODAContext.h"
+#include "platform/core/tests/BlockingFile.h"
 #include "platform/win/Display.h"
 #include "platform/win/TestDisplay.h"
 #include "ui/services/UITask.h"
@@ -29,7 +29,7 @@ bool WaitReal(const std::function<bool()>& pred) {
         if (pred()) {
             return true;
         }
-        ::usleep(5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
 }
@@ -126,22 +126,11 @@ protected:
     // A file whose read blocks until WriteAndClose opens it: a read that takes as long as the test wants.
     std::wstring BlockingFile() {
         const fs::path fifo = m_dir / "slow.dwg";
-        ::mkfifo(fifo.c_str(), 0600);
+        np::test::MakeBlockingFile(fifo);
         return fifo.wstring();
     }
     // Waits (at most 10 s) until the loader opened the file, then gives it a line that is no drawing.
-    bool Unblock() {
-        for (int i = 0; i < 1000; ++i) {
-            const int fd = ::open((m_dir / "slow.dwg").c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                (void)!::write(fd, "no drawing\n", 11);
-                ::close(fd);
-                return true;
-            }
-            ::usleep(10000);
-        }
-        return false;
-    }
+    bool Unblock() { return np::test::UnblockFile(m_dir / "slow.dwg", "no drawing\n"); }
 
     fs::path m_dir;
     std::vector<std::shared_ptr<FakePopup>> m_popups;
@@ -216,7 +205,7 @@ TEST_F(DrawingLoaderTest, ALoaderDestroyedDuringTheReadIsNeverCalledBack) {
         loader.OpenDrawing(Sample(), 0, 0, {}, [&](int ok) { completion = ok; });
     }
     td::PumpUntilIdle();
-    ::usleep(200000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     td::PumpUntilIdle();
     EXPECT_EQ(completion, -1);
 }

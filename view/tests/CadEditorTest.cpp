@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLayout.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewportTableRecord.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "kithost/QZBackgroundGrip.h"
-#include "kit/db/DbSymbolTable.h"
 #include "view/tests/EditorTestSupport.h"
 #include "view/tools/PanDragger.h"
 #include "view/tools/ViewToolClasses.h"
@@ -180,7 +181,8 @@ TEST_F(CadEditorTest, MiddleDragDuringAnotherToolPansAndLeavesTheToolIntact) {
     MoveTo(*editor, 160, 130);
     Advance(50);
     MoveTo(*editor, 180, 90);
-    EXPECT_TRUE(WorldAt(180, 90).isEqualTo(grabbed, OdGeTol(1e-6))) << "the grabbed point stays under the cursor";
+    EXPECT_TRUE(WorldAt(180, 90).isEqualTo(grabbed, OdGeTol(1e-6)))
+        << "the grabbed point stays under the cursor";
     EXPECT_EQ(CProbeDragger::last->moves, moves) << "the interrupted tool sees no moves";
     EXPECT_TRUE(editor->OnMButtonUp(0, m_view.cursor));
     EXPECT_EQ(editor->GetTemporaryDragger(), nullptr);
@@ -272,7 +274,7 @@ TEST_F(CadEditorTest, AToolThatCannotBeMadeLeavesPanRunningAndReportsCodeOneBefo
 }
 
 TEST_F(CadEditorTest, UiCodesOfMirrorBreakAndRotationShowTheirButtons) {
-    const std::pair<int, int> cases[] = {{1, 1},    {2, 2},   {113, 10}, {142, 58}, {143, 61}, {164, 62},
+    const std::pair<int, int> cases[] = {{1, 1},    {2, 2},    {113, 10}, {142, 58}, {143, 61}, {164, 62},
                                          {159, 63}, {161, 64}, {162, 65}, {160, 0},  {163, 0},  {165, 0},
                                          {170, 0},  {1001, 0}, {169, 0},  {0, 0}};
     for (auto [id, code] : cases) {
@@ -296,8 +298,9 @@ TEST_F(CadEditorTest, WheelStepsZoomByTheirFactorsAboutTheCursor) {
         int delta;
         double factor;
     };
-    const Case cases[] = {{120, 1.4285714285714286}, {240, 2.0408163265306123}, {-240, 0.49},
-                          {60, 1 / 0.7},             {-60, 0.7},                {-360, 0.7 * 0.7 * 0.7}};
+    const Case cases[] = {
+        {120, 1.4285714285714286}, {240, 2.0408163265306123}, {-240, 0.49}, {60, 1 / 0.7}, {-60, 0.7},
+        {-360, 0.7 * 0.7 * 0.7}};
     auto editor = MakeEditor();
     for (const Case& c : cases) {
         View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
@@ -465,18 +468,32 @@ TEST_F(CadEditorTest, ZoomExtentsOfAnEmptyPaperLayoutShowsTheDefaultSheet) {
     bitmap->onSize(OdGsDCRect(0, 400, 0, 300));
     OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
     ctx->setDatabase(db.get());
-    OdGsLayoutHelperPtr paper = OdDbGsManager::setupLayoutViews(db->getPaperSpaceId(), bitmap.get(), ctx.get());
+    OdGsLayoutHelperPtr paper =
+        OdDbGsManager::setupLayoutViews(db->getPaperSpaceId(), bitmap.get(), ctx.get());
     ASSERT_TRUE(paper);
     ASSERT_FALSE(paper->isModelLayout());
     m_view.database = db;
     m_view.device = paper;
     auto editor = MakeEditor();
-    editor->ZoomExtents();
     OdGsView* view = paper->activeView();
+    // Wherever the view looks now, the sheet lies from the origin.
+    view->setView(OdGePoint3d(500, 400, 1), OdGePoint3d(500, 400, 0), OdGeVector3d(0, 1, 0), 50, 50);
+    editor->ZoomExtents();
     EXPECT_NEAR(view->target().x, 148.5, 1e-6);
     EXPECT_NEAR(view->target().y, 105, 1e-6);
     // The sheet fills the wider direction with the kit's thin margin.
     EXPECT_NEAR(view->fieldWidth(), 297 * 1.02, 1e-6);
+
+    // Extents stored with the layout come first.
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(db->getPaperSpaceId().openObject());
+    OdDbLayoutPtr layout = OdDbLayout::cast(block->getLayoutId().openObject(OdDb::kForWrite));
+    ASSERT_TRUE(layout);
+    layout->setExtents(OdGePoint3d(10, 20, 0), OdGePoint3d(110, 70, 0));
+    layout.release();
+    editor->ZoomExtents();
+    EXPECT_NEAR(view->target().x, 60, 1e-6);
+    EXPECT_NEAR(view->target().y, 45, 1e-6);
+    EXPECT_NEAR(view->fieldWidth(), 100 * 1.02, 1e-6);
 }
 
 TEST_F(CadEditorTest, ZoomWindowToolZoomsToTwoClicksAndStaysActive) {
@@ -541,8 +558,8 @@ TEST_F(CadEditorTest, EscapeOnTheDefaultToolOnlyCancelsItsDrag) {
 }
 
 TEST_F(CadEditorTest, TheGridFollowsTheDocumentStatusAndLeavesWithTheEditor) {
-    auto editor = std::make_shared<CCadEditor>([](int) {}, &m_view, m_view.database.get(), m_view.device.get(),
-                                               m_minimumZoom, [](CadViewEventType) {});
+    auto editor = std::make_shared<CCadEditor>([](int) {}, &m_view, m_view.database.get(),
+                                               m_view.device.get(), m_minimumZoom, [](CadViewEventType) {});
     auto status = std::make_shared<CDocStatus>();
     status->gridShown = 1;
     status->gridSnap = 1;
@@ -551,7 +568,8 @@ TEST_F(CadEditorTest, TheGridFollowsTheDocumentStatusAndLeavesWithTheEditor) {
     ASSERT_NE(editor->GetBackgroundGrid(), nullptr);
     EXPECT_TRUE(editor->GetBackgroundGrid()->IsAttached());
     EXPECT_EQ(editor->GetBackgroundGrid()->m_gridSnap, 1);
-    EXPECT_EQ(editor->GetSnapManager()->GetBackgroundGrid(), static_cast<OdGiDrawable*>(editor->GetBackgroundGrid()));
+    EXPECT_EQ(editor->GetSnapManager()->GetBackgroundGrid(),
+              static_cast<OdGiDrawable*>(editor->GetBackgroundGrid()));
     editor->Detach();
     EXPECT_EQ(editor->GetBackgroundGrid(), nullptr);
     EXPECT_EQ(editor->GetActiveDragger(), nullptr);

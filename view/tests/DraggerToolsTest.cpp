@@ -55,7 +55,8 @@ TEST_F(DraggerToolsTest, BaseToolLeavesEveryEventUnhandled) {
     tool->OnKeyDown(WM_KEYDOWN, 27, 0, h);
     EXPECT_EQ(h, 0);
     EXPECT_EQ(tool->GetCursor(), nullptr);
-    EXPECT_FALSE(tool->IsBusy() || tool->IsFinished() || tool->WantsEveryMouseMove() || tool->BlocksAutoBackup());
+    EXPECT_FALSE(tool->IsBusy() || tool->IsFinished() || tool->WantsEveryMouseMove() ||
+                 tool->BlocksAutoBackup());
 }
 
 TEST_F(DraggerToolsTest, RubberRectangleStaysScreenAlignedInATurnedView) {
@@ -109,7 +110,8 @@ TEST_F(DraggerToolsTest, FoundItemFrameOutlinesARectangleWithAWidthFittingItsSho
     auto frame = odrxCreateObjectAs<CSelectRectFrame>(L"CSelectRectFrame");
     OdGsModelPtr model = m_bitmap->createModel();
     std::vector<int> events;
-    frame->Init(m_view.database, OdGsViewPtr(View()), OdGsViewPtr(View()), model, [&](int k) { events.push_back(k); });
+    frame->Init(m_view.database, OdGsViewPtr(View()), OdGsViewPtr(View()), model,
+                [&](int k) { events.push_back(k); });
     const OdGePoint3dArray item = {OdGePoint3d(100, 50, 0), OdGePoint3d(110, 50, 0), OdGePoint3d(100, 54, 0),
                                    OdGePoint3d(110, 54, 0)};
     frame->Show(item, OdCmColor::fromACI(1), 0, 5);
@@ -179,7 +181,8 @@ TEST_F(DraggerToolsTest, ZoomWindowWithTwoClicksAtOnePointChangesNothing) {
 
 TEST_F(DraggerToolsTest, RebindViewsDropsTheRectangleAndWorksOnTheNewView) {
     auto tool = odrxCreateObjectAs<CZoomWindowDragger>(L"CZoomWindowDragger");
-    tool->Start(OdGsViewPtr(View()), OdGsViewPtr(View()), m_bitmap->createModel(), IQZSnapManagerPtr(), [](int) {});
+    tool->Start(OdGsViewPtr(View()), OdGsViewPtr(View()), m_bitmap->createModel(), IQZSnapManagerPtr(),
+                [](int) {});
     int handled = 0;
     tool->OnLButtonDown(WM_LBUTTONDOWN, 0, MAKELPARAM(10, 10), handled);
     OdGsViewPtr other = m_bitmap->createView();
@@ -268,8 +271,9 @@ TEST_F(DraggerToolsTest, FoundItemFrameZoomsTooLargeAndTooSmallItemsToTheirLimit
         frame->Init(m_view.database, OdGsViewPtr(View()), OdGsViewPtr(View()), m_bitmap->createModel(),
                     [&](int k) { events.push_back(k); });
         const OdGePoint3d o(100, 100, 0);
-        frame->Show({o, o + OdGeVector3d(c.w, 0, 0), o + OdGeVector3d(0, c.h, 0), o + OdGeVector3d(c.w, c.h, 0)},
-                    OdCmColor::fromACI(1), 10, 0);
+        frame->Show(
+            {o, o + OdGeVector3d(c.w, 0, 0), o + OdGeVector3d(0, c.h, 0), o + OdGeVector3d(c.w, c.h, 0)},
+            OdCmColor::fromACI(1), 10, 0);
         EXPECT_NEAR(400 / View()->fieldWidth(), c.zoom, 1e-9) << c.w << " x " << c.h;
         EXPECT_EQ(events, c.zoom == 1.0 ? std::vector<int>{1} : (std::vector<int>{1, 0}));
         frame->Hide();

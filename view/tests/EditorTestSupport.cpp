@@ -52,8 +52,8 @@ void RegisterClassesOnce() {
 }
 
 void EditorTest::SetUp() {
-    char pattern[] = "/tmp/np-editor-test-XXXXXX";
-    m_home = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-editor-test-XXXXXX").string();
+    m_home = ::mkdtemp(pattern.data());
     ::setenv("HOME", m_home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (m_home + "/data").c_str(), 1);
@@ -101,8 +101,8 @@ std::shared_ptr<CCadEditor> EditorTest::MakeEditor(bool withHub) {
         m_view.hub.reset();
     }
     auto editor = std::make_shared<CCadEditor>([this](int code) { m_codes.push_back(code); }, &m_view,
-                                               m_view.database.get(), m_view.device.get(),
-                                               m_minimumZoom, [this](CadViewEventType e) {
+                                               m_view.database.get(), m_view.device.get(), m_minimumZoom,
+                                               [this](CadViewEventType e) {
                                                    m_viewEvents.push_back(int(e));
                                                    m_eventWidths.push_back(View()->fieldWidth());
                                                });

@@ -37,7 +37,8 @@ public:
     OdGiDrawable* GetBackgroundGrid() const override { return grid; }
     void SetModelLayout(bool) override {}
     void SetMarkerHalfSize(int) override {}
-    void PushSnapContext(const void* owner, OdGsViewPtr, OdGsViewPtr, OdGsModelPtr, const TSnapSettings*) override {
+    void PushSnapContext(const void* owner, OdGsViewPtr, OdGsViewPtr, OdGsModelPtr,
+                         const TSnapSettings*) override {
         contexts.push_back(owner);
         active = 1;
     }
@@ -46,7 +47,9 @@ public:
         active = 0;
     }
     void PopSnapContext(const void* owner) override;
-    void ActivateSnapContext(OdGsViewPtr, OdGsViewPtr, OdGsModelPtr, const TSnapSettings*) override { active = 1; }
+    void ActivateSnapContext(OdGsViewPtr, OdGsViewPtr, OdGsModelPtr, const TSnapSettings*) override {
+        active = 1;
+    }
     void DeactivateSnapContext() override { active = 0; }
     TSnapSettings GetSettings() const override { return {}; }
     void ClearSnapPoint() override {}

@@ -92,8 +92,8 @@ TEST_F(MeasureNormalParamMgeTest, ScaleRatioAndItsZeroParts) {
         int num, den;
         double ratio;
     };
-    for (const Case& c : {Case{1000, 1000, 1.0}, Case{1, 100, 100.0}, Case{3, 2, 2.0 / 3.0}, Case{0, 100, 1.0},
-                          Case{100, 0, 1.0}, Case{0, 0, 1.0}}) {
+    for (const Case& c : {Case{1000, 1000, 1.0}, Case{1, 100, 100.0}, Case{3, 2, 2.0 / 3.0},
+                          Case{0, 100, 1.0}, Case{100, 0, 1.0}, Case{0, 0, 1.0}}) {
         CPVConfigMgr::GetInstance()->m_settingData.measurescalenum = c.num;
         CPVConfigMgr::GetInstance()->m_settingData.measurescaleden = c.den;
         EXPECT_DOUBLE_EQ(hub.GetScaleRatio(), c.ratio) << c.num << "/" << c.den;

@@ -30,8 +30,12 @@ public:
     std::wstring GetFilePath() override { return L""; }
     OdDbObjectId GetActiveLayoutId() override { return OdDbObjectId(); }
     OdDbObjectId GetActiveLayoutBlockId() override { return OdDbObjectId(); }
-    OdGsDevicePtr GetGsDevice() override { return device ? OdGsDevicePtr(device->underlyingDevice()) : OdGsDevicePtr(); }
-    OdGsViewPtr GetActiveGsView() override { return device ? OdGsViewPtr(device->activeView()) : OdGsViewPtr(); }
+    OdGsDevicePtr GetGsDevice() override {
+        return device ? OdGsDevicePtr(device->underlyingDevice()) : OdGsDevicePtr();
+    }
+    OdGsViewPtr GetActiveGsView() override {
+        return device ? OdGsViewPtr(device->activeView()) : OdGsViewPtr();
+    }
     std::shared_ptr<CCadEntityHighlightMge> GetHighlightMge() override { return nullptr; }
     std::shared_ptr<CCadLayerCacheMge> GetLayerCacheMge() override { return layers; }
     std::shared_ptr<CCadLineStyleCacheMge> GetLineStyleCacheMge() override { return nullptr; }
@@ -83,7 +87,9 @@ public:
     CadSideWindowPtr ShowLTLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam>) override { return {}; }
     CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam>, int, int) override { return {}; }
     CadSideWindowPtr ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam>, int) override { return {}; }
-    CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam>, int, int) override { return {}; }
+    CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam>, int, int) override {
+        return {};
+    }
     CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam>) override { return {}; }
     CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<void>) override { return {}; }
     CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void>) override { return {}; }
@@ -91,20 +97,24 @@ public:
     void PostHintText(const std::wstring&) override {}
     HWND ShowMessageBox(const std::wstring&, const std::wstring&, bool) override { return nullptr; }
     bool ShowConfirmBox(const std::wstring&, const std::wstring&, bool) override { return false; }
-    void ShowExportSuccessBox(int, const std::wstring&, const std::wstring&, const std::wstring&, bool) override {}
+    void ShowExportSuccessBox(int, const std::wstring&, const std::wstring&, const std::wstring&,
+                              bool) override {}
     void PromptEnableLineweight(HWND) override {}
     void ShowOperateHintBox(const std::wstring&, int) override {}
     void SetToolTipText(const std::wstring&) override {}
     void ClearToolTip() override {}
     std::wstring BrowseCadFiles() override { return L""; }
-    std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWndForEdit(OdDbEntityPtr, std::shared_ptr<TQZDrawToolParam>,
+    std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWndForEdit(OdDbEntityPtr,
+                                                                  std::shared_ptr<TQZDrawToolParam>,
                                                                   int) override {
         return nullptr;
     }
-    std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWnd(OdDbEntityPtr, std::shared_ptr<TQZDrawToolParam>) override {
+    std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWnd(OdDbEntityPtr,
+                                                           std::shared_ptr<TQZDrawToolParam>) override {
         return nullptr;
     }
-    std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWndForEdit(OdDbEntityPtr, std::shared_ptr<TQZDrawToolParam>,
+    std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWndForEdit(OdDbEntityPtr,
+                                                                   std::shared_ptr<TQZDrawToolParam>,
                                                                    int) override {
         return nullptr;
     }

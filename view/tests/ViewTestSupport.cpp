@@ -1,5 +1,6 @@
 #include "view/tests/ViewTestSupport.h"
 
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,8 +38,8 @@ std::filesystem::path DrawingsFolder() {
 }
 
 void ViewTest::SetUp() {
-    char pattern[] = "/tmp/np-view-test-XXXXXX";
-    m_dir = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-view-test-XXXXXX").string();
+    m_dir = ::mkdtemp(pattern.data());
     ::setenv("NP_RUNTIME_DIR", m_dir.c_str(), 1);
     ::setenv("HOME", m_dir.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);

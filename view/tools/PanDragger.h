@@ -16,8 +16,8 @@ public:
     ~CPanDragger() override;
 
     // setCursor 1: the pan tool chosen as a tool (it shows the hand); 0: the temporary middle pan.
-    void Start(OdDbDatabasePtr database, OdGsViewPtr view, OdGsViewPtr helperView, IQZSnapManagerPtr snapManager,
-               int setCursor, CadViewChangedFn viewChanged);
+    void Start(OdDbDatabasePtr database, OdGsViewPtr view, OdGsViewPtr helperView,
+               IQZSnapManagerPtr snapManager, int setCursor, CadViewChangedFn viewChanged);
     bool StartFromEditor(const TQZDraggerStartArgs& args) override;
 
     void OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, int& handled) override;

@@ -35,7 +35,8 @@ void CQZDraggerBase::OnMButtonDown(UINT, WPARAM, LPARAM, int&) {}
 void CQZDraggerBase::OnMButtonUp(UINT, WPARAM, LPARAM, int&) {}
 void CQZDraggerBase::OnKeyDown(UINT, WPARAM, LPARAM, int&) {}
 
-void CQZDraggerBase::Init(int toolId, OdGsViewPtr view, OdGsViewPtr helperView, IQZSnapManagerPtr snapManager) {
+void CQZDraggerBase::Init(int toolId, OdGsViewPtr view, OdGsViewPtr helperView,
+                          IQZSnapManagerPtr snapManager) {
     m_toolId = toolId;
     auto param = std::make_shared<TQZDraggerNormalParam>();
     param->view = view;

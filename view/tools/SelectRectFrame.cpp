@@ -40,7 +40,8 @@ public:
                 }
                 d.normalize();
                 const OdGeVector3d side(-d.y * half, d.x * half, 0);
-                const OdGePoint3d band[4] = {pts[i] + side, pts[i + 1] + side, pts[i + 1] - side, pts[i] - side};
+                const OdGePoint3d band[4] = {pts[i] + side, pts[i + 1] + side, pts[i + 1] - side,
+                                             pts[i] - side};
                 wd->geometry().polygon(4, band);
             }
             return true;
@@ -63,8 +64,8 @@ CSelectRectFrame::~CSelectRectFrame() {
     Hide();
 }
 
-void CSelectRectFrame::Init(OdDbDatabasePtr database, OdGsViewPtr view, OdGsViewPtr helperView, OdGsModelPtr model,
-                            CadViewChangedFn viewChanged) {
+void CSelectRectFrame::Init(OdDbDatabasePtr database, OdGsViewPtr view, OdGsViewPtr helperView,
+                            OdGsModelPtr model, CadViewChangedFn viewChanged) {
     m_database = database;
     m_view = view;
     m_helperView = helperView;
@@ -94,7 +95,8 @@ double CSelectRectFrame::OutlineWidth(double requested) const {
 // item.
 void CSelectRectFrame::FillRectangle(double width) {
     for (int idx : {0, 2, 3, 1}) {
-        m_outline->addVertexAt(m_outline->numVerts(), OdGePoint2d(m_points[idx].x, m_points[idx].y), 0, -1, -1);
+        m_outline->addVertexAt(m_outline->numVerts(), OdGePoint2d(m_points[idx].x, m_points[idx].y), 0, -1,
+                               -1);
     }
     m_outline->setClosed(true);
     if (width > 0) {
@@ -107,7 +109,8 @@ void CSelectRectFrame::FillRectangle(double width) {
     }
 }
 
-void CSelectRectFrame::Show(const OdGePoint3dArray& points, const OdCmColor& color, int minSizePixels, double width) {
+void CSelectRectFrame::Show(const OdGePoint3dArray& points, const OdCmColor& color, int minSizePixels,
+                            double width) {
     // Nothing to centre on: refuse before the shown state changes, so a later hide or destruction
     // never looks for an outline that was never made.
     if (points.empty()) {

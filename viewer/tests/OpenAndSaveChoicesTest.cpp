@@ -55,8 +55,8 @@ TEST(OpenRouting, EachFileTakesTheRoadOfItsExtensionAndTheLastDrawingTheAction) 
 }
 
 TEST(OpenRouting, DropsRefuseMoreThanAHundredFilesAndSkipFolders) {
-    char pattern[] = "/tmp/np-drop-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-drop-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(pattern.data());
     fs::create_directories(dir / "folder.dwg");
     std::vector<std::wstring> many(101, (dir / "a.dwg").wstring());
     EXPECT_TRUE(FilterDroppedFiles(many).empty());
@@ -102,8 +102,8 @@ TEST(SaveChoices, VersionsEntriesAndPreselection) {
 }
 
 TEST(SaveChoices, ProposedNamesAreFreeAndFollowThePath) {
-    char pattern[] = "/tmp/np-save-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-save-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(pattern.data());
     const std::wstring documents = dir.wstring();
     TSaveProposal p = ProposeSaveName(L"", true, false, documents);
     EXPECT_EQ(p.name, L"CAD文件");

@@ -1,5 +1,6 @@
 #include "viewer/tests/ViewerTestSupport.h"
 
+#include <filesystem>
 #include <stdlib.h>
 
 #include "app/windows/ShellBox.h"
@@ -42,8 +43,8 @@ void InitKitOnce() {
 }  // namespace
 
 void ViewerTest::SetUp() {
-    char pattern[] = "/tmp/np-viewer-test-XXXXXX";
-    m_dir = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "np-viewer-test-XXXXXX").string();
+    m_dir = ::mkdtemp(pattern.data());
     ::setenv("NP_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);

@@ -8,16 +8,17 @@
 //   elevate-nomarker  end with 740 after a line that only contains the marker with more text
 //   flood:N           write N bytes (a counting pattern) to standard output, then end with 0
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "platform/system/Descriptors.h"
+#include "platform/system/Entries.h"
+
 
 namespace {
 
@@ -49,14 +50,7 @@ std::string OneLine(const std::string& s) {
 }
 
 void WriteOut(const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = ::write(1, s.data() + done, s.size() - done);
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<size_t>(n);
-    }
+    np::sys::WriteFully(1, s.data(), s.size());
 }
 
 }  // namespace
@@ -66,42 +60,37 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         elevatedChild = elevatedChild || std::strcmp(argv[i], "--elevated-child") == 0;
     }
-    std::string input;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(0, buf, sizeof buf)) > 0) {
-        input.append(buf, static_cast<size_t>(n));
-    }
+    auto all = np::sys::ReadToEnd(0);
+    const std::string input = all.Ok() ? all.value : std::string();
 
     if (const char* report = std::getenv("PROBE_REPORT")) {
         std::string text = "begin\n";
         for (int i = 1; i < argc; ++i) {
             text += "arg=" + OneLine(argv[i]) + "\n";
         }
-        for (char** e = environ; *e; ++e) {
-            text += "env=" + OneLine(*e) + "\n";
+        for (const std::string& entry : np::sys::EnvironmentEntries()) {
+            text += "env=" + OneLine(entry.c_str()) + "\n";
         }
-        char cwd[4096];
-        text += std::string("cwd=") + (::getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
+        const auto cwd = np::sys::WorkingDirectory();
+        text += "cwd=" + (cwd.Ok() ? cwd.value : std::string("?")) + "\n";
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
         EVP_Digest(input.data(), input.size(), digest, &len, EVP_sha256(), nullptr);
         text += "stdin-size=" + std::to_string(input.size()) + "\n";
         text += "stdin-sha256=" + Hex(digest, len) + "\n";
-        char exe[4096];
-        ssize_t el = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (el > 0) {
-            exe[el] = '\0';
-            std::string path = exe;
-            struct stat st {};
-            if (::stat(path.c_str(), &st) == 0) {
+        std::error_code linkError;
+        const std::string path = std::filesystem::read_symlink("/proc/self/exe", linkError).string();
+        if (!linkError && !path.empty()) {
+            const np::sys::TEntryInfo exe = np::sys::TargetInfo(path);
+            if (exe.exists) {
                 text += "exe=" + path + "\n";
-                text += "exe-mode=" + std::to_string(st.st_mode & 07777) + "\n";
+                text += "exe-mode=" + std::to_string(exe.mode) + "\n";
             }
-            std::string dir = path.substr(0, path.rfind('/'));
-            if (::stat(dir.c_str(), &st) == 0) {
+            const std::string dir = path.substr(0, path.rfind('/'));
+            const np::sys::TEntryInfo folder = np::sys::TargetInfo(dir);
+            if (folder.exists) {
                 text += "exe-dir=" + dir + "\n";
-                text += "exe-dir-mode=" + std::to_string(st.st_mode & 07777) + "\n";
+                text += "exe-dir-mode=" + std::to_string(folder.mode) + "\n";
             }
         }
         text += "end\n";

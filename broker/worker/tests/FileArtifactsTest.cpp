@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/FileArtifacts.h"
 #include "broker/worker/PathGuard.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 namespace {
@@ -93,9 +92,9 @@ TEST_F(FileArtifacts, RemovesTheMalwaresFilesAndLeavesTheRest) {
 }
 
 TEST_F(FileArtifacts, ValidPathGuardIsKeptAndOnlyStrangersBesideItGo) {
-    const std::string profile = "C:\\Users\\" + std::string(::getpwuid(::geteuid())->pw_name);
+    const std::string profile = "C:\\Users\\" + sys::UserName(sys::EffectiveUser());
     CCleanupEvents quiet(nullptr);
-    ASSERT_EQ(RunPathGuard(m_root.Root().string(), ::geteuid(), quiet, false), 0);
+    ASSERT_EQ(RunPathGuard(m_root.Root().string(), sys::EffectiveUser(), quiet, false), 0);
     const TGuardPaths guard = GuardPathsOf(m_files.HostPath(profile).value);
     fs::permissions(guard.folder, fs::perms::owner_all);
     WriteFile(fs::path(guard.folder) / "index.js", "evil");
@@ -104,7 +103,7 @@ TEST_F(FileArtifacts, ValidPathGuardIsKeptAndOnlyStrangersBesideItGo) {
     RemoveFileArtifacts(m_files, nullptr, m_events, {profile});
     EXPECT_TRUE(fs::exists(guard.serviceFile));
     EXPECT_FALSE(fs::exists(fs::path(guard.folder) / "index.js"));
-    TGuardInspection after = InspectGuard(guard, ::geteuid());
+    TGuardInspection after = InspectGuard(guard, sys::EffectiveUser());
     EXPECT_TRUE(after.Valid() && after.onlyExpected) << after.Detail();
     EXPECT_TRUE(FileThreatLabels(m_files, {profile}).empty());
 }

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <utime.h>
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/HostsContainment.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 namespace {
@@ -71,13 +70,11 @@ protected:
 TEST_F(HostsStore, ReplacesAtomicallyKeepsABackupAndIsQuietTheSecondTime) {
     const std::string original = "127.0.0.1 localhost\n";
     WriteFile(Hosts(), original);
-    ::chmod(Hosts().c_str(), 0640);
+    sys::SetMode(Hosts(), 0640);
     ASSERT_TRUE(EnsureHostsContainment(m_store, {"evil.invalid"}, m_events));
     EXPECT_EQ(ReadFile(Hosts()), "127.0.0.1 localhost\r\n0.0.0.0 evil.invalid\r\n::1 evil.invalid\r\n");
     EXPECT_EQ(ReadFile(m_store.BackupPath()), original) << "the original stays restorable";
-    struct stat st {};
-    ::stat(Hosts().c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(sys::TargetInfo(Hosts()).mode & 0777, 0640u);
     EXPECT_EQ(m_events.changed, 1);
     EXPECT_EQ(EventsOf("ensure-block").size(), 1u);
     EXPECT_NE(EventsOf("ensure-block")[0].find("\"status\":\"updated\""), std::string::npos);
@@ -173,9 +170,7 @@ TEST_F(HostsStore, RefusesAFolderAtTheHostsPathAndALinkedParent) {
 
 TEST_F(HostsStore, StaleLeaseIsTakenOverAndALiveOneWaitsThenDegrades) {
     WriteFile(m_store.LeasePath(), "4242:1:abc");
-    const time_t old = ::time(nullptr) - 60;
-    utimbuf times{old, old};
-    ::utime(m_store.LeasePath().c_str(), &times);
+    fs::last_write_time(m_store.LeasePath(), fs::file_time_type::clock::now() - std::chrono::seconds(60));
     sys::CFileLease lease(m_store.LeasePath());
     ASSERT_TRUE(lease.Acquire(0));
     EXPECT_EQ(ReadFile(m_store.LeasePath()), lease.Token());

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <thread>
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/MachineInspection.h"
 #include "broker/worker/PathGuard.h"
+#include "platform/core/ChildProcess.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 namespace {
@@ -22,45 +21,34 @@ namespace fs = std::filesystem;
 class PathGuard : public ::testing::Test {
 protected:
     PathGuard() : m_paths(GuardPathsOf((m_root.Root() / "C" / ("Users/" + Name())).string())) {}
-    static std::string Name() { return ::getpwuid(::geteuid())->pw_name; }
+    static std::string Name() { return sys::UserName(sys::EffectiveUser()); }
     void TearDown() override {
-        if (m_guard > 0) {
-            ::kill(m_guard, SIGTERM);
-            ::waitpid(m_guard, nullptr, 0);
-        }
+        m_guard.Signal(SIGTERM);
+        m_guard.Wait();
     }
     std::vector<std::string> Env() const { return {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string()}; }
     // Starts "--guard" and waits for its hold event; returns the event line.
     std::string StartGuard() {
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        const std::string rootVar = Env()[0];
-        m_guard = ::fork();
-        if (m_guard == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            char* argv[] = {const_cast<char*>(BRIGHTWING_WORKER_EXE), const_cast<char*>("--guard"), nullptr};
-            char* envp[] = {const_cast<char*>(rootVar.c_str()), nullptr};
-            ::execve(BRIGHTWING_WORKER_EXE, argv, envp);
-            ::_exit(127);
-        }
-        ::close(out[1]);
+        np::TChildOptions options;
+        options.environment = Env();
+        options.replaceEnvironment = true;
+        options.captureOutput = true;
+        EXPECT_TRUE(m_guard.Start({BRIGHTWING_WORKER_EXE, "--guard"}, options));
         std::string seen;
-        char c;
-        while (seen.find("\"action\":\"hold\"") == std::string::npos && ::read(out[0], &c, 1) == 1) {
-            seen.push_back(c);
+        while (seen.find("\"action\":\"hold\"") == std::string::npos) {
+            const std::string line = m_guard.ReadOutputLine();
+            if (line.empty()) {
+                break;  // the end of its output
+            }
+            seen += (seen.empty() ? "" : "\n") + line;
         }
-        while (::read(out[0], &c, 1) == 1 && c != '\n') {
-            seen.push_back(c);
-        }
-        ::close(out[0]);
         return seen;
     }
     std::vector<std::string> Lines() const { return m_lines; }
 
     CTempRoot m_root;
     TGuardPaths m_paths;
-    pid_t m_guard = -1;
+    np::CChildProcess m_guard;
     std::vector<std::string> m_lines;
     CCleanupEvents m_events{[this](const std::string& l) { m_lines.push_back(l); }};
 };
@@ -78,9 +66,8 @@ TEST_F(PathGuard, HeldGuardVerifiesAndASecondGuardFindsItActive) {
     EXPECT_EQ(second.code, 0u);
     EXPECT_NE(second.out.find("\"status\":\"already-active\""), std::string::npos) << second.out;
 
-    ::kill(m_guard, SIGTERM);
-    ::waitpid(m_guard, nullptr, 0);
-    m_guard = -1;
+    m_guard.Signal(SIGTERM);
+    m_guard.Wait();
     TRunResult dead = RunProgram(BRIGHTWING_WORKER_EXE, {"--verify-guard"}, Env());
     EXPECT_EQ(dead.code, 2u);
     EXPECT_NE(dead.out.find("\"status\":\"compromised\",\"detail\":\"liveLockWin32Error=0\""),
@@ -91,13 +78,12 @@ TEST_F(PathGuard, HeldGuardVerifiesAndASecondGuardFindsItActive) {
 TEST_F(PathGuard, RunningProgramAtTheGuardedPathIsEndedAndReplaced) {
     fs::create_directories(fs::path(m_paths.serviceFile).parent_path());
     fs::copy_file("/bin/sleep", m_paths.serviceFile);
-    pid_t squatter = ::fork();
-    if (squatter == 0) {
-        ::execl(m_paths.serviceFile.c_str(), "service.exe", "600", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    np::CChildProcess squatter;
+    np::TChildOptions options;
+    options.program = m_paths.serviceFile;
+    ASSERT_TRUE(squatter.Start({"service.exe", "600"}, options));
     // Wait until the program really runs from the guarded path.
-    const fs::path exe = "/proc/" + std::to_string(squatter) + "/exe";
+    const fs::path exe = "/proc/" + std::to_string(squatter.Id()) + "/exe";
     for (int i = 0; i < 100000; ++i) {
         std::error_code ec;
         if (fs::read_symlink(exe, ec) == fs::path(m_paths.serviceFile)) {
@@ -105,15 +91,14 @@ TEST_F(PathGuard, RunningProgramAtTheGuardedPathIsEndedAndReplaced) {
         }
         std::this_thread::yield();
     }
-    EXPECT_EQ(RunPathGuard(m_root.Root().string(), ::geteuid(), m_events, false), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(squatter, &status, 0), squatter);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(RunPathGuard(m_root.Root().string(), sys::EffectiveUser(), m_events, false), 0);
+    const np::TChildExit end = squatter.Wait();
+    EXPECT_TRUE(!end.exited && end.signal == SIGKILL);
     EXPECT_EQ(ReadFile(m_paths.serviceFile).rfind("BRIGHTWING_TRANSLATE_SERVICES_GUARD_V1", 0), 0u);
 }
 
 TEST_F(PathGuard, InvalidGuardIsRecreatedAndStrangersAreRemoved) {
-    ASSERT_EQ(RunPathGuard(m_root.Root().string(), ::geteuid(), m_events, false), 0);
+    ASSERT_EQ(RunPathGuard(m_root.Root().string(), sys::EffectiveUser(), m_events, false), 0);
     const std::string firstNonce = ReadFile(m_paths.stateFile);
     // Mismatching nonce and an extra file in the guarded folder.
     fs::permissions(m_paths.stateFile, fs::perms::owner_write, fs::perm_options::add);
@@ -123,23 +108,23 @@ TEST_F(PathGuard, InvalidGuardIsRecreatedAndStrangersAreRemoved) {
     WriteFile(fs::path(m_paths.folder) / "index.js", "evil");
     fs::permissions(m_paths.folder, fs::perms(0555));
 
-    TGuardInspection broken = InspectGuard(m_paths, ::geteuid());
+    TGuardInspection broken = InspectGuard(m_paths, sys::EffectiveUser());
     EXPECT_TRUE(broken.markerValid);
     EXPECT_FALSE(broken.nonceMatches);
     EXPECT_NE(broken.Detail().find("nonce=mismatch"), std::string::npos);
     EXPECT_NE(broken.Detail().find("serviceRoot=unexpected-entries"), std::string::npos);
 
     m_lines.clear();
-    ASSERT_EQ(RunPathGuard(m_root.Root().string(), ::geteuid(), m_events, false), 0);
+    ASSERT_EQ(RunPathGuard(m_root.Root().string(), sys::EffectiveUser(), m_events, false), 0);
     ASSERT_FALSE(m_lines.empty());
     EXPECT_NE(m_lines[0].find("\"action\":\"create\""), std::string::npos) << m_lines[0];
     EXPECT_FALSE(fs::exists(fs::path(m_paths.folder) / "index.js"));
     EXPECT_NE(ReadFile(m_paths.stateFile), firstNonce);
-    TGuardInspection fixed = InspectGuard(m_paths, ::geteuid());
+    TGuardInspection fixed = InspectGuard(m_paths, sys::EffectiveUser());
     EXPECT_TRUE(fixed.Valid() && fixed.onlyExpected) << fixed.Detail();
 
     m_lines.clear();
-    ASSERT_EQ(RunPathGuard(m_root.Root().string(), ::geteuid(), m_events, false), 0);
+    ASSERT_EQ(RunPathGuard(m_root.Root().string(), sys::EffectiveUser(), m_events, false), 0);
     EXPECT_NE(m_lines[0].find("\"action\":\"reuse\""), std::string::npos) << m_lines[0];
 }
 

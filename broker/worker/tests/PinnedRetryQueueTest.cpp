@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/Base64.h"
 #include "broker/worker/PinnedRetryQueue.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 namespace {
@@ -83,11 +83,11 @@ TEST_F(RetryQueue, MalformedRecordsAreDiscardedAndATamperedKeyIsRebuiltEmpty) {
     EXPECT_EQ(StatusOf("persist-pinned-file-retry", "C:\\Users\\a\\missing.exe"), "not-persisted");
     WriteFile(Host("Users/a/y.exe"), "bad");
     ASSERT_TRUE(queue.Queue("C:\\Users\\a\\y.exe"));
-    ::chmod(Key().c_str(), 0777);  // anyone could have written records now
+    sys::SetMode(Key(), 0777);  // anyone could have written records now
     EXPECT_TRUE(queue.Records().empty());
-    struct stat st {};
-    ASSERT_EQ(::stat(Key().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    const sys::TEntryInfo key = sys::TargetInfo(Key());
+    ASSERT_TRUE(key.exists);
+    EXPECT_EQ(key.mode & 0777, 0755u);
     EXPECT_TRUE(fs::exists(Host("Users/a/y.exe"))) << "a record from an untrusted key is never acted on";
 }
 

@@ -1,7 +1,5 @@
 // Installing, upgrading and removing the maintenance service on a prepared system root.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <signal.h>
 
 #include <chrono>
 #include <sstream>
@@ -12,6 +10,7 @@
 #include "broker/worker/PathGuard.h"
 #include "broker/worker/ServiceInstaller.h"
 #include "broker/worker/tests/TestSigner.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 namespace {
@@ -26,7 +25,7 @@ namespace fs = std::filesystem;
 class ServiceInstall : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) {
+        if (sys::EffectiveUser() != 0) {
             GTEST_SKIP() << "the service stands in for LocalSystem and must run as root";
         }
         fs::create_directories(m_root.System32() / "drivers" / "etc");
@@ -85,7 +84,7 @@ TEST_F(ServiceInstall, InstallsStartsAnswersAndUninstalls) {
               std::string::npos);
     EXPECT_FALSE(fs::exists(Installed()));
     EXPECT_FALSE(fs::exists(record));
-    EXPECT_EQ(::kill(service, 0) == 0 && scm.RunningPid() == service, false);
+    EXPECT_EQ(sys::ProcessExists(service) && scm.RunningPid() == service, false);
 }
 
 TEST_F(ServiceInstall, GuardsStayLockedWhileTheServiceIsReplaced) {
@@ -157,7 +156,7 @@ TEST_F(ServiceInstall, SignedNewerUpdateIsScheduledAndReplacesTheService) {
     const std::string manifest = test::Manifest(broker, "3.3.0");
     const std::string base = "brightwing-" + RunningRid() + ".exe";
     const fs::path staging = m_root.Root() / "C" /
-                             ("Users/" + std::string(::getpwuid(::geteuid())->pw_name)) /
+                             ("Users/" + sys::UserName(sys::EffectiveUser())) /
                              "AppData/Local/Brightwing/Security/service-update";
     WriteFile(staging / base, broker);
     WriteFile(staging / (base + ".manifest.json"), manifest);

@@ -1,16 +1,8 @@
 // The maintenance service and its client as processes on a prepared system root.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -18,6 +10,9 @@
 #include "broker/worker/HostsContainment.h"
 #include "broker/worker/MachineInspection.h"
 #include "broker/worker/MaintenanceService.h"
+#include "platform/core/ChildProcess.h"
+#include "platform/system/Descriptors.h"
+#include "platform/system/Entries.h"
 #include "platform/system/SecureFileStore.h"
 
 namespace np::broker::worker {
@@ -33,7 +28,7 @@ namespace fs = std::filesystem;
 class ServiceProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) {
+        if (sys::EffectiveUser() != 0) {
             GTEST_SKIP() << "the service stands in for LocalSystem and must run as root";
         }
         m_installed = InstalledExecutable(m_root.Root().string());
@@ -43,68 +38,33 @@ protected:
                                          fs::perms::others_read | fs::perms::others_exec);
     }
     void TearDown() override {
-        if (m_service > 0) {
-            ::kill(m_service, SIGTERM);
-            ::waitpid(m_service, nullptr, 0);
-        }
-        if (m_serviceOut >= 0) {
-            ::close(m_serviceOut);
-        }
+        m_service.Signal(SIGTERM);
+        m_service.Wait();
     }
     // Starts the installed worker as the service and waits for its "running" event.
     void StartService() {
-        int out[2];
-        ASSERT_EQ(::pipe(out), 0);
-        const std::string rootVar = "BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string();
-        m_service = ::fork();
-        if (m_service == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            char* argv[] = {const_cast<char*>(m_installed.c_str()), const_cast<char*>("--service"), nullptr};
-            char* envp[] = {const_cast<char*>(rootVar.c_str()), nullptr};
-            ::execve(m_installed.c_str(), argv, envp);
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        m_serviceOut = out[0];
-        std::string seen;
-        char c;
-        while (seen.find("\"status\":\"running\"") == std::string::npos && ::read(m_serviceOut, &c, 1) == 1) {
-            seen.push_back(c);
-        }
+        np::TChildOptions options;
+        options.environment = {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string()};
+        options.replaceEnvironment = true;
+        options.captureOutput = true;
+        ASSERT_TRUE(m_service.Start({m_installed, "--service"}, options));
+        const std::string seen = m_service.ReadOutputUntil("\"status\":\"running\"");
         ASSERT_NE(seen.find("\"status\":\"running\""), std::string::npos) << seen;
     }
     // Reads the service's output until `needle` appears or the generous limit passes.
     std::string ReadUntil(const std::string& needle, int limitMs = 20000) {
-        std::string seen;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (seen.find(needle) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p{m_serviceOut, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-                break;
-            }
-            char buf[4096];
-            ssize_t n = ::read(m_serviceOut, buf, sizeof buf);
-            if (n <= 0) {
-                break;
-            }
-            seen.append(buf, static_cast<std::size_t>(n));
-        }
-        return seen;
+        return m_service.ReadOutputUntil(needle, limitMs);
     }
     std::vector<std::string> Env() const { return {"BRIGHTWING_SYSTEM_ROOT=" + m_root.Root().string()}; }
     TRunResult Client(const std::string& program, const std::string& command) const {
         return RunProgram(program, {"--service-client", "--service-command", command}, Env());
     }
     fs::path Host(const std::string& rel) const { return m_root.Root() / "C" / rel; }
-    std::string Profile() const { return "Users/" + std::string(::getpwuid(::geteuid())->pw_name); }
+    std::string Profile() const { return "Users/" + sys::UserName(sys::EffectiveUser()); }
 
     CTempRoot m_root;
     std::string m_installed;
-    pid_t m_service = -1;
-    int m_serviceOut = -1;
+    np::CChildProcess m_service;
 };
 
 TEST_F(ServiceProcess, AnswersPingAndPreflightForTheInstalledClientAndItsBridge) {
@@ -129,20 +89,17 @@ TEST_F(ServiceProcess, AnswersPingAndPreflightForTheInstalledClientAndItsBridge)
 
 TEST_F(ServiceProcess, PrivilegedCommandFromAnotherImageIsRefused) {
     StartService();
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = PipePath(m_root.Root().string(), kMaintenancePipe);
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const auto connected = sys::ConnectLocalSocket(PipePath(m_root.Root().string(), kMaintenancePipe));
+    ASSERT_TRUE(connected.Ok()) << connected.error;
+    const int fd = connected.value;
     TServiceRequest request;
     request.protocolVersion = 2;
     request.expectedServiceVersion = "3.2.7";
     request.requestId = sys::NewGuidHex();
     request.command = "cleanup";
-    request.logFilePath = LogPathOf(::geteuid());
+    request.logFilePath = LogPathOf(sys::EffectiveUser());
     auto response = RequestService(fd, m_root.Root().string(), request);
-    ::close(fd);
+    sys::CloseDescriptor(fd);
     ASSERT_TRUE(response.Ok()) << response.error;
     EXPECT_EQ(response.value.status, "rejected");
     EXPECT_EQ(response.value.exitCode, 64);
@@ -174,9 +131,9 @@ TEST_F(ServiceProcess, MaintenanceChildThatOverrunsItsTimeIsEndedAndTheClientExi
     WriteFile(Host(Profile() + "/AppData/Local/swc/swc.exe"), "payload");
     const fs::path lockFile = m_root.Root() / "Global" / "Brightwing.WindowsCleaner";
     fs::create_directories(lockFile.parent_path());
-    const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    sys::CExclusiveFileLock lock;
+    ASSERT_TRUE(lock.Open(lockFile.string()).Ok());
+    ASSERT_TRUE(lock.TryLock());
     StartService();
 
     const auto started = std::chrono::steady_clock::now();
@@ -191,8 +148,7 @@ TEST_F(ServiceProcess, MaintenanceChildThatOverrunsItsTimeIsEndedAndTheClientExi
     EXPECT_TRUE(fs::exists(Host(Profile() + "/AppData/Local/swc/swc.exe"))) << "the ended child cleaned up";
 
     // The service is not wedged by the ended child: with the lock free the same request completes.
-    ::flock(lock, LOCK_UN);
-    ::close(lock);
+    lock.Close();
     TRunResult again = Client(m_installed, "cleanup");
     EXPECT_EQ(again.code, 0u) << again.out << again.err;
     EXPECT_FALSE(fs::exists(Host(Profile() + "/AppData/Local/swc/swc.exe")));
@@ -204,9 +160,9 @@ TEST_F(ServiceProcess, SecondMaintenanceWhileOneRunsIsAnsweredBusyAndTheClientEx
     // when the second request comes.
     const fs::path lockFile = m_root.Root() / "Global" / "Brightwing.WindowsCleaner";
     fs::create_directories(lockFile.parent_path());
-    const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    sys::CExclusiveFileLock lock;
+    ASSERT_TRUE(lock.Open(lockFile.string()).Ok());
+    ASSERT_TRUE(lock.TryLock());
     StartService();
     TRunResult first;
     std::thread running([&] { first = Client(m_installed, "cleanup"); });
@@ -220,15 +176,14 @@ TEST_F(ServiceProcess, SecondMaintenanceWhileOneRunsIsAnsweredBusyAndTheClientEx
               std::string::npos)
         << second.out;
 
-    ::flock(lock, LOCK_UN);
-    ::close(lock);
+    lock.Close();
     running.join();
     EXPECT_EQ(first.code, 0u) << first.out << first.err;
     EXPECT_FALSE(fs::exists(Host(Profile() + "/AppData/Local/swc/swc.exe")));
 }
 
 TEST(MaintenanceTimeoutSetting, OnlyAnAdministratorsWholeNumberInRangeCounts) {
-    if (::geteuid() != 0) {
+    if (sys::EffectiveUser() != 0) {
         GTEST_SKIP() << "the setting's owner check stands for the administrators and needs root";
     }
     CTempRoot root;
@@ -271,33 +226,26 @@ TEST(MaintenanceTimeoutSetting, OnlyAnAdministratorsWholeNumberInRangeCounts) {
 TEST_F(ServiceProcess, ClientRefusesAPipeServedByAnotherProcessBeforeWriting) {
     const std::string path = PipePath(m_root.Root().string(), kMaintenancePipe);
     fs::create_directories(fs::path(path).parent_path());
-    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
+    const sys::TLocalListener listening = sys::ListenLocalSocket(path, 1, false);
+    ASSERT_EQ(listening.state, sys::TLocalListener::EState::Listening) << listening.error;
+    const int listener = listening.fd;
     std::string received = "<no connection>";
     std::thread squatter([&] {
-        int c = ::accept(listener, nullptr, nullptr);
+        const int c = sys::AcceptConnection(listener);
         if (c >= 0) {
-            received.clear();
-            char buf[256];
-            ssize_t n;
-            while ((n = ::read(c, buf, sizeof buf)) > 0) {
-                received.append(buf, static_cast<std::size_t>(n));
-            }
-            ::close(c);
+            auto all = sys::ReadToEnd(c);
+            received = all.Ok() ? all.value : std::string();
+            sys::CloseDescriptor(c);
         }
     });
     TRunResult r = Client(m_installed, "ping");
     squatter.join();
-    ::close(listener);
+    sys::CloseDescriptor(listener);
     EXPECT_EQ(r.code, 2u);
     EXPECT_EQ(r.err.rfind(
                   "verified service request failed: pipe server is not the running own-process SCM service: "
                   "pipePid=" +
-                      std::to_string(::getpid()),
+                      std::to_string(sys::CurrentProcess()),
                   0),
               0u)
         << r.err;
@@ -317,23 +265,20 @@ TEST_F(ServiceProcess, HostsTamperingIsNoticedAndContainedByTheService) {
 
 TEST_F(ServiceProcess, StartupPipeQueuesTheAuditWithoutBlocking) {
     StartService();
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string path = PipePath(m_root.Root().string(), kStartupPipe);
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const auto connected = sys::ConnectLocalSocket(PipePath(m_root.Root().string(), kStartupPipe));
+    ASSERT_TRUE(connected.Ok()) << connected.error;
+    const int fd = connected.value;
     const std::string id = sys::NewGuidHex();
     const std::string request =
         "{\"protocolVersion\":1,\"expectedServiceVersion\":\"3.2.7\",\"requestId\":\"" + id +
         "\",\"command\":\"app-startup\"}\n";
-    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    ASSERT_TRUE(sys::WriteFully(fd, request.data(), request.size()).Ok());
     std::string reply;
     char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n') {
+    while (sys::ReadSome(fd, &c, 1) == 1 && c != '\n') {
         reply.push_back(c);
     }
-    ::close(fd);
+    sys::CloseDescriptor(fd);
     EXPECT_NE(reply.find("\"requestId\":\"" + id + "\""), std::string::npos) << reply;
     EXPECT_NE(
         reply.find("\"status\":\"ok\",\"exitCode\":0,\"detail\":\"fixed LocalSystem startup audit was queued "

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/MaintenanceService.h"
@@ -8,6 +6,7 @@
 #include "broker/worker/Worker.h"
 
 #include "broker/worker/ServiceProtocol.h"
+#include "platform/system/Entries.h"
 
 namespace np::broker::worker {
 namespace {
@@ -136,7 +135,7 @@ TEST(MaintenanceServiceHandle, InspectionsAreRateLimitedPerCallerAndPrivilegedWo
     CMaintenanceService service(sys::LinuxSystem(), root.Root().string(),
                                 CIndicators(DecodeMalwareCleanupConfig(BuiltInConfigJson()).value), -1);
     TPeer caller;
-    caller.pid = ::getpid();
+    caller.pid = sys::CurrentProcess();
     caller.uid = 1000;
     caller.image = "/usr/bin/somewhere";
     for (int i = 0; i < 12; ++i) {
@@ -167,11 +166,12 @@ namespace np::broker::worker {
 namespace {
 
 TEST(MaintenanceServiceCallerPayloads, DeletedOnlyWithTheCallersOwnRights) {
-    if (::geteuid() != 0) {
+    if (sys::EffectiveUser() != 0) {
         GTEST_SKIP() << "changing to the caller's identity needs root";
     }
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody) {
+    sys::UserId nobody = 0;
+    unsigned nobodyGroup = 0;
+    if (!sys::UserByName("nobody", nobody, nobodyGroup)) {
         GTEST_SKIP() << "no unprivileged account to act as the caller";
     }
     test::CTempRoot root;
@@ -183,13 +183,13 @@ TEST(MaintenanceServiceCallerPayloads, DeletedOnlyWithTheCallersOwnRights) {
     test::WriteFile(home / "own" / "a.exe", "caller's own payload");
     test::WriteFile(home / "sys" / "b.exe", "not the caller's to delete");
     fs::permissions(root.Root(), fs::perms(0755));
-    ::chown((home / "own").c_str(), nobody->pw_uid, nobody->pw_gid);
+    sys::SetOwner((home / "own").string(), nobody, nobodyGroup);
     sys::CSystemRegistry registry(root.Root().string());
     CPendingPayloads pending(registry, indicators, profile);
     pending.AddCandidates(profile + "\\own\\a.exe " + profile + "\\sys\\b.exe", true);
     ASSERT_EQ(pending.Paths().size(), 2u);
 
-    const auto [removed, deferred] = service.DeleteCallerPayloads(profile, nobody->pw_uid);
+    const auto [removed, deferred] = service.DeleteCallerPayloads(profile, nobody);
     EXPECT_EQ(removed, 1);
     EXPECT_EQ(deferred, 1);
     EXPECT_FALSE(fs::exists(home / "own" / "a.exe"));

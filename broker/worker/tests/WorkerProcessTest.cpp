@@ -1,6 +1,5 @@
 // The worker as a process on a prepared system root: its exit codes and what it changes.
 #include <gtest/gtest.h>
-#include <pwd.h>
 
 #include "broker/tests/TestSupport.h"
 #include "broker/worker/CleanupLog.h"
@@ -8,6 +7,7 @@
 #include "broker/worker/NetworkContainment.h"
 #include "broker/worker/Persistence.h"
 #include "broker/worker/Worker.h"
+#include "platform/system/Entries.h"
 #include "platform/system/SystemRegistry.h"
 
 namespace np::broker::worker {
@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 // The worker finds a user's profile from the token's identity: the user running the test.
 std::string Name() {
-    const passwd* pw = ::getpwuid(::geteuid());
-    return pw ? pw->pw_name : "uid-" + std::to_string(::geteuid());
+    const std::string name = sys::UserName(sys::EffectiveUser());
+    return name.empty() ? "uid-" + std::to_string(sys::EffectiveUser()) : name;
 }
 std::string Me() {
     return "Users/" + Name();

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "kit/db/DbArc.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
@@ -20,6 +18,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/gi/GiVectorizer.h"
+#include "platform/core/Process.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ struct Fixture {
     Fixture() {
         ctx = OdGiContextForDbDatabase::createObject();
         ctx->setDatabase(db.get());
-        dir = fs::temp_directory_path() / ("np_ltype_" + std::to_string(::getpid()));
+        dir = fs::temp_directory_path() / ("np_ltype_" + std::to_string(GetCurrentProcessId()));
         fs::create_directories(dir);
         writeShapeFile(dir / "ltshapes.shx");
         OdDbSymbolTablePtr styles =

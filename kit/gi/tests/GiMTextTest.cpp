@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/gi/GiVectorizer.h"
+#include "platform/core/Process.h"
 
 namespace {
 
@@ -454,7 +453,7 @@ TEST(MTextLayout, ShxSwitchDrawsThroughTheNamedShapeFont) {
     b.insert(b.end(), info.begin(), info.end());
     b.insert(b.end(), glyphA.begin(), glyphA.end());
     std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("np_mtext_" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("np_mtext_" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(dir);
     std::filesystem::path font = dir / "tiny.shx";
     std::ofstream(font, std::ios::binary)

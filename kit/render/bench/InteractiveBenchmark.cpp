@@ -5,7 +5,8 @@
 // for a full picture of the same drawing (`python3 -m ezdxf draw`) is printed for reference.
 // Run by hand: no figure here is asserted.
 //   NP_BENCH_EZDXF=0   skip the ezdxf reference
-//   NP_BENCH_EZDXF_SHARE=n  draw 1/n of the drawing with ezdxf and scale its time by n (default 1)
+//   NP_BENCH_EZDXF_SHARE=n  both draw a drawing of 1/n of the lines and texts (default 10: ezdxf takes
+//                           about three minutes for that share, half an hour for the whole drawing)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -209,7 +210,7 @@ void ezdxfReference() {
     const char* skip = std::getenv("NP_BENCH_EZDXF");
     if (skip && std::string(skip) == "0")
         return;
-    int share = 1;
+    int share = 10;
     if (const char* s = std::getenv("NP_BENCH_EZDXF_SHARE"))
         share = std::max(1, std::atoi(s));
     OdLargeDrawingOptions o;

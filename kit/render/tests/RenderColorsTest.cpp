@@ -135,6 +135,12 @@ TEST(RenderLineweights, ShownOnlyWhenTheDisplayIsOn) {
     canvas.update();
     EXPECT_EQ(0xFF0000u, canvas.at(50, 51.5)) << "3 pixels off the centre is inside a 7.5 pixel line";
     EXPECT_EQ(0u, canvas.at(50, 53)) << "6 pixels off is outside";
+    // The device's "PlotLineweights" shows them with the drawing's display off too.
+    canvas.ctx->setLineWeightDisplay(0);
+    odGsSetProperty(canvas.device.get(), L"PlotLineweights", true);
+    canvas.device->invalidate();
+    canvas.update();
+    EXPECT_EQ(0xFF0000u, canvas.at(50, 51.5));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewport.h"
+#include "kit/db/DbViewportTableRecord.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/tests/RenderTestDb.h"
 
@@ -268,6 +269,63 @@ TEST(RenderIncremental, SharedDrawingsFollowEditsUndoAndRedo) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderIncremental, ManyEntitiesAddedAtOnceLandInDrawingOrder) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    for (int i = 0; i < 100; ++i)
+        addEntity(db.get(), makeLine(i, 0, 100 - i, 100).get());
+    Follower f(db.get(), db->getModelSpaceId(), 200, 200);
+    // A paste: thousands of overlapping lines in alternating colours before the next paint.
+    for (int i = 0; i < 2500; ++i) {
+        OdDbLinePtr l = makeLine(0, i * 0.04, 100, 100 - i * 0.04);
+        l->setColorIndex(std::int16_t(1 + i % 3));
+        addEntity(db.get(), l.get());
+    }
+    f.check("after the paste");
+    const OdGsBlockCache* cache = f.model()->peekBlockCache(f.helper->activeView()->items()[0].drawable.get());
+    ASSERT_NE(nullptr, cache);
+    std::size_t total = 0;
+    for (const auto& c : cache->chunks) {
+        EXPECT_LE(c->ids.size(), 1024u) << "chunks stay small enough to remake within a frame";
+        total += c->ids.size();
+    }
+    EXPECT_EQ(2600u, total);
+    // And one more at the end, the way an editor adds one.
+    OdDbLinePtr last = makeLine(0, 50, 100, 50);
+    last->setColorIndex(6);
+    addEntity(db.get(), last.get());
+    f.check("after one more");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderIncremental, AFirstPictureWithoutASavedViewIsMadeForTheDrawingsScale) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbCirclePtr c = OdDbCircle::createObject();
+    c->setCenter(OdGePoint3d(0, 0, 0));
+    c->setRadius(10000);
+    addEntity(db.get(), c.get());
+    db->updateExt();
+    // No saved view: the view is placed by zooming to the extents it first has to compute.
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getViewportTableId().openObject());
+    for (const OdDbObjectId& id : table->recordIds())
+        OdDbViewportTableRecord::cast(id.openObject(OdDb::kForWrite))->setHeight(0);
+    table = OdDbSymbolTablePtr();
+    Follower f(db.get(), db->getModelSpaceId(), 400, 400);
+    const OdGsBlockCache* cache = f.model()->peekBlockCache(f.helper->activeView()->items()[0].drawable.get());
+    ASSERT_NE(nullptr, cache);
+    ASSERT_EQ(1u, cache->chunks.size());
+    std::size_t points = cache->chunks[0]->list.points.size();
+    EXPECT_GT(points, 40u);
+    EXPECT_LT(points, 600u) << "a circle made for the screen, not for a view one unit wide";
+    f.check("the first picture");
 }
 
 }  // namespace

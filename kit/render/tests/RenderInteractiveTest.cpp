@@ -61,14 +61,8 @@ TEST(RenderWindow, DrawsIntoTheWindowGivenByItsHandle) {
     Canvas reference(db.get());
     reference.update();
 
-    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-    ctx->setDatabase(db.get());
-    OdGsScreenDevicePtr device = OdGsScreenDevice::createObject();
-    odGsSetProperty(device.get(), L"WindowHWND", std::int64_t(reinterpret_cast<std::intptr_t>(hwnd)));
-    device->onSize(OdGsDCRect(0, 200, 0, 200));
-    OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
-    helper->activeView()->setView(OdGePoint3d(49.75, 50.25, 1), OdGePoint3d(49.75, 50.25, 0),
-                                  OdGeVector3d(0, 1, 0), 100, 100);
+    Canvas onScreen(db.get(), 200, 200, 0, screenDeviceFor(hwnd));
+    OdGsBitmapDevice* device = onScreen.device.get();
     device->update();
     np::win::test::Image shot = np::win::test::CaptureWindow(hwnd);
     ASSERT_EQ(200, shot.width);
@@ -115,8 +109,9 @@ TEST(RenderDevice, OffersTheViewPropertiesWithThreadsFromTheProcessorCount) {
         EXPECT_EQ(c.threads, int(odGsGetDoubleProperty(device.get(), L"MaxRegenThreads", -1))) << c.processors;
         EXPECT_GE(device->regenThreads(), 1u);
         for (const wchar_t* name : {L"WindowHWND", L"DoubleBufferEnabled", L"RegenCoef", L"Logger", L"DrawDragging",
-                                    L"BitPerPixel", L"AntiAliasing"})
+                                    L"BitPerPixel", L"AntiAliasing", L"PlotLineweights"})
             EXPECT_FALSE(device->properties()->getAt(name).isNull()) << OdString(name).toUtf8();
+        EXPECT_TRUE(device->properties()->has(L"ColorConverter")) << "held empty until a converter is set";
     }
     odGsSetProcessorCountSource(nullptr);
 }
@@ -326,6 +321,7 @@ TEST(RenderRetained, AZoomStepWhileInteractiveShowsTheScaledPictureThenCompletes
     Screen s(db.get(), 400, 300);
     s.device->update();
     s.view()->beginInteractivity(30);
+    s.device->setLastPaintTime(0);  // complete frames are quick enough: no drafts here
     s.view()->zoom(1.25);
     s.device->update();
     EXPECT_EQ(OdGsBitmapDevice::kScaledPreview, s.device->lastFrameKind());
@@ -419,6 +415,43 @@ TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
     OdGsLayoutHelperPtr b = picture(8, many);
     EXPECT_EQ(0, differing(one.get(), many.get()));
     EXPECT_EQ(a->gsModel()->entitiesVectorized(), b->gsModel()->entitiesVectorized());
+}
+
+}  // namespace
+
+#include "kit/db/DbHatch.h"
+
+namespace {
+
+TEST(RenderRetained, AFrameThatWouldMissItsBudgetIsADraftCompletedWhenTheHandStops) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbHatchPtr h = OdDbHatch::createObject();
+    h->setDatabaseDefaults(db.get());
+    h->setPattern(OdDbHatch::kPreDefined, L"SOLID");
+    h->setColorIndex(5);
+    h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                  {OdGePoint2d(20, 20), OdGePoint2d(80, 20), OdGePoint2d(80, 80), OdGePoint2d(20, 80)}, {});
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(h.get());
+    Canvas canvas(db.get());
+    canvas.update();
+    EXPECT_EQ(0x0000FFu, canvas.at(50, 50));
+    struct Case {
+        double lastPaintMs;
+        bool draft;
+    };
+    for (Case c : {Case{5, false}, Case{40, true}}) {
+        canvas.view()->beginInteractivity(60);  // about 16 ms a frame
+        canvas.device->setLastPaintTime(c.lastPaintMs);
+        canvas.device->invalidate();  // a whole repaint, as after a palette change
+        canvas.update();
+        EXPECT_EQ(c.draft, canvas.device->lastFrameWasDraft()) << c.lastPaintMs;
+        EXPECT_EQ(c.draft ? 0u : 0x0000FFu, canvas.at(50, 50)) << "a draft leaves areas unfilled";
+        EXPECT_EQ(0x0000FFu, canvas.at(20, 50)) << "their outlines show";
+        canvas.view()->endInteractivity();
+        canvas.update();
+        EXPECT_FALSE(canvas.device->lastFrameWasDraft());
+        EXPECT_EQ(0x0000FFu, canvas.at(50, 50)) << "complete once the hand stops";
+    }
 }
 
 }  // namespace

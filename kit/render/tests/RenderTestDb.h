@@ -43,6 +43,13 @@ inline OdDbObjectId addLinetype(OdDbDatabase* db, const wchar_t* name, std::init
     return t->add(lt.get());
 }
 
+// A screen device drawing into the window of the handle.
+inline OdGsBitmapDevicePtr screenDeviceFor(const void* hwnd) {
+    OdGsScreenDevicePtr device = OdGsScreenDevice::createObject();
+    odGsSetProperty(device.get(), L"WindowHWND", std::int64_t(reinterpret_cast<std::intptr_t>(hwnd)));
+    return OdGsBitmapDevicePtr(device.get());
+}
+
 inline OdDbLinePtr makeLine(double x0, double y0, double x1, double y1) {
     OdDbLinePtr l = OdDbLine::createObject();
     l->setStartPoint(OdGePoint3d(x0, y0, 0));
@@ -51,17 +58,18 @@ inline OdDbLinePtr makeLine(double x0, double y0, double x1, double y1) {
 }
 
 // A device of w x h pixels showing model space with the world box (0,0)-(100,100) mapped to it
-// at 2 pixels per unit, so tests know where things land.
+// at 2 pixels per unit, so tests know where things land. A screen device may be given to draw with.
 struct Canvas {
     OdGiContextForDbDatabasePtr ctx;
     OdGsBitmapDevicePtr device;
     OdGsLayoutHelperPtr helper;
 
-    Canvas(OdDbDatabase* db, long w = 200, long h = 200, ODCOLORREF bg = 0) {
+    Canvas(OdDbDatabase* db, long w = 200, long h = 200, ODCOLORREF bg = 0,
+           OdGsBitmapDevicePtr with = OdGsBitmapDevicePtr()) {
         ctx = OdGiContextForDbDatabase::createObject();
         ctx->setDatabase(db);
         ctx->setPaletteBackground(bg);
-        device = OdGsBitmapDevice::createObject();
+        device = with ? with : OdGsBitmapDevice::createObject();
         device->setBackgroundColor(bg);
         device->setLogicalPalette(odcmAcadPalette(bg), 256);
         odGsSetProperty(device.get(), L"AntiAliasing", false);

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <set>
-#include <unistd.h>
 
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbViewport.h"
@@ -13,6 +12,7 @@
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
 #include "kit/render/tests/RenderTestDb.h"
+#include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
 using namespace kgfx_test;
@@ -87,7 +87,7 @@ struct Shown {
 };
 
 OdDbDatabasePtr saveAndReopen(OdDbDatabase* db, const char* name, OdDb::SaveType type) {
-    fs::path dir = fs::path(testing::TempDir()) / ("kgfx_vp_" + std::to_string(::getpid()));
+    fs::path dir = fs::path(testing::TempDir()) / ("kgfx_vp_" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(dir);
     fs::path file = dir / name;
     EXPECT_EQ(eOk, db->writeFile(OdString::fromUtf8(file.string()), type, OdDb::vAC32));
@@ -109,7 +109,8 @@ TEST(RenderViewports, TwoTiledViewportsPaintBothAndKeepTheirViewsAfterSaveAndReo
     right->zoom(1.5);
     OdGePoint3d target = right->target();
     double height = right->fieldHeight(), width = right->fieldWidth();
-    EXPECT_EQ(2, shown.helper->writeViewsToDatabase());
+    EXPECT_EQ(1, shown.helper->writeViewsToDatabase()) << "only the moved tile changed";
+    EXPECT_EQ(0, shown.helper->writeViewsToDatabase());
     for (auto [name, type] : {std::pair{"tiles.dxf", OdDb::kDxf}, std::pair{"tiles.dwg", OdDb::kDwg}}) {
         SCOPED_TRACE(name);
         OdDbDatabasePtr again = saveAndReopen(db.get(), name, type);
@@ -170,6 +171,60 @@ TEST(RenderViewports, ThePaperViewIsWrittenToTheLayoutsOwnViewport) {
     EXPECT_NEAR(target.x, reopened.helper->activeView()->target().x, 1e-6);
     EXPECT_NEAR(target.y, reopened.helper->activeView()->target().y, 1e-6);
     EXPECT_NEAR(100, reopened.helper->activeView()->fieldHeight(), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderViewports, EachPaperViewportHasAViewWhoseCameraShowsOnThePaper) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbLinePtr l = makeLine(-50, 0, 50, 0);
+    l->setColorIndex(1);
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
+    OdDbBlockTableRecordPtr paper = openBlock(db->getPaperSpaceId());
+    OdDbObjectId window;
+    for (int i = 0; i < 2; ++i) {
+        OdDbViewportPtr vp = OdDbViewport::createObject();
+        vp->setDatabaseDefaults(db.get());
+        vp->setCenterPoint(OdGePoint3d(i == 0 ? 100 : 150, 50, 0));
+        vp->setWidth(i == 0 ? 200 : 60);
+        vp->setHeight(i == 0 ? 100 : 60);
+        vp->setViewCenter(OdGePoint2d(i == 0 ? 100 : 0, i == 0 ? 50 : 0));
+        vp->setViewHeight(i == 0 ? 100 : 300);
+        vp->setViewDirection(OdGeVector3d(0, 0, 1));
+        window = paper->appendOdDbEntity(vp.get());
+    }
+    paper = OdDbBlockTableRecordPtr();
+    Shown shown(db.get(), db->getPaperSpaceId());
+    auto* layout = dynamic_cast<OdGsPaperLayoutHelper*>(shown.helper.get());
+    ASSERT_NE(nullptr, layout);
+    ASSERT_EQ(1, layout->numViewportViews());
+    OdGsView* inside = layout->viewportView(0);
+    OdGsClientViewInfo info;
+    inside->clientViewInfo(info);
+    EXPECT_EQ(window, info.viewportObjectId);
+    // Its part of the device is the viewport's frame as the overall view shows it.
+    OdGePoint3d corner(120, 20, 0);
+    corner.transformBy(layout->overallView()->worldToDeviceMatrix());
+    OdGsDCRect r = inside->screenRect();
+    EXPECT_NEAR(corner.x, double(r.m_min.x), 1.0);
+    EXPECT_NEAR(corner.y, double(r.m_max.y), 1.0);
+    EXPECT_EQ(inside, layout->viewportViewAt(OdGsDCPoint(long(corner.x) + 5, long(corner.y) - 5)));
+    EXPECT_EQ(nullptr, layout->viewportViewAt(OdGsDCPoint(2, 2)));
+    // Model (40, 0) at the viewport's scale of 0.2 lands at paper (158, 50); zoomed in twice, at (166, 50).
+    auto redAt = [&](double x, double y) {
+        OdGePoint3d p(x, y, 0);
+        p.transformBy(layout->overallView()->worldToDeviceMatrix());
+        return shown.pixel(int(p.x), int(p.y)) == 0xFF0000u;
+    };
+    EXPECT_TRUE(redAt(158, 50));
+    inside->zoom(2);
+    EXPECT_EQ(1, shown.helper->writeViewsToDatabase());
+    EXPECT_NEAR(150, OdDbViewport::cast(window.openObject())->viewHeight(), 1e-9);
+    shown.device->update();
+    EXPECT_TRUE(redAt(166, 50)) << "the paper shows the viewport's new camera";
+    EXPECT_FALSE(redAt(179.5, 50)) << "the viewport's frame still clips the model";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The screen device draws through WindowHWND into a real X11 window: under an Xvfb server of the test's
 // own, what the X server shows equals the device's bitmap rendering of the same drawing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -16,7 +15,7 @@ using namespace kgfx_test;
 namespace {
 
 TEST(RenderX11, TheScreenDeviceDrawsIntoAnX11WindowAsTheBitmapRenderingShows) {
-    if (::access(np::xtest::kXvfb, X_OK) != 0)
+    if (!np::xtest::ProgramInstalled(np::xtest::kXvfb))
         GTEST_SKIP() << "Xvfb is not installed";
     np::xtest::XvfbServer server;
     if (!server.Start())
@@ -47,14 +46,9 @@ TEST(RenderX11, TheScreenDeviceDrawsIntoAnX11WindowAsTheBitmapRenderingShows) {
     Canvas reference(db.get());
     reference.update();
 
-    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-    ctx->setDatabase(db.get());
-    OdGsScreenDevicePtr device = OdGsScreenDevice::createObject();
-    odGsSetProperty(device.get(), L"WindowHWND", std::int64_t(reinterpret_cast<std::intptr_t>(hwnd)));
-    device->onSize(OdGsDCRect(0, 200, 0, 200));
-    OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
-    helper->activeView()->setView(OdGePoint3d(49.75, 50.25, 1), OdGePoint3d(49.75, 50.25, 0), OdGeVector3d(0, 1, 0),
-                                  100, 100);
+    Canvas onScreen(db.get(), 200, 200, 0, screenDeviceFor(hwnd));
+    OdGsBitmapDevice* device = onScreen.device.get();
+    OdGsLayoutHelper* helper = onScreen.helper.get();
     device->update();
     np::win::test::PumpUntilIdle();
 

@@ -4,13 +4,13 @@
 // standard input closes; "crash" installs the crash
 // handler and faults (with a second thread parked, so the dump holds two threads); started again
 // with "/ud=<dump>", it uploads the dump to the web API named by NP_TEST_API_BASE.
-#include <unistd.h>
 
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,9 +32,9 @@
 namespace {
 
 std::string SelfPath() {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
 }
 
 // A real access violation, kept out of the sanitizers' checks so that the signal is what ends us.
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) {
         // Runs until its standard input closes.
         char c = 0;
-        while (::read(0, &c, 1) > 0) {
+        while (std::fread(&c, 1, 1, stdin) == 1) {
         }
         return 0;
     }

@@ -274,6 +274,19 @@ TEST(IconFile, WrittenCursorReadsBack) {
     EXPECT_EQ(out.hotX, 3);
     EXPECT_EQ(out.hotY, 20);
     EXPECT_TRUE(WriteCursorFile(IconPicture{}).empty());
+
+    // An icon of two sizes: each size is found again.
+    IconPicture small = in;
+    small.width = small.height = 16;
+    small.pixels.assign(256, kBlue);
+    const auto icon = WriteIconFile({small, in});
+    ASSERT_EQ(Read(icon, out, 16), IconFileStatus::Ok);
+    EXPECT_EQ(out.width, 16);
+    EXPECT_FALSE(out.cursor);
+    EXPECT_EQ(out.pixels, small.pixels);
+    ASSERT_EQ(Read(icon, out, 0), IconFileStatus::Ok);
+    EXPECT_EQ(out.width, 24);
+    EXPECT_TRUE(WriteIconFile({}).empty());
 }
 
 TEST(IconFile, DamagedFilesAreRefused) {

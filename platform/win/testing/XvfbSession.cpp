@@ -119,6 +119,24 @@ void StopChild(pid_t& pid) {
     pid = -1;
 }
 
+int WaitChild(pid_t& pid) {
+    int status = 0;
+    const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+    pid = -1;
+    return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void CloseReading(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    fd = -1;
+}
+
+bool ProgramInstalled(const char* path) {
+    return ::access(path, X_OK) == 0;
+}
+
 unsigned long ScreenPixel(const std::string& display, int x, int y) {
     ::Display* d = XOpenDisplay(display.c_str());
     if (!d) {
@@ -147,13 +165,17 @@ bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 bool XvfbServer::Start() {
+    return Start("640x480x24");
+}
+
+bool XvfbServer::Start(const std::string& screen) {
     Stop();
     int fds[2];
     if (::pipe(fds) != 0) {
         return false;
     }
     // The server reports its display number on descriptor 3 of its own.
-    m_pid = Spawn({kXvfb, "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"},
+    m_pid = Spawn({kXvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                   "", -1, fds[0], fds[1]);
     ::close(fds[1]);
     // The number comes in two writes, digits and then a newline; the server dies if the pipe

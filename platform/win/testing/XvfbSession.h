@@ -34,8 +34,15 @@ bool RunTool(const std::vector<std::string>& args, const std::string& display);
 // Moves the pointer of the display to (x, y) and clicks the left button there (xdotool).
 bool ClickAt(const std::string& display, int x, int y);
 
+// Closes a descriptor SpawnReading handed out and marks it closed (-1); nothing for one < 0.
+void CloseReading(int& fd);
+
 // Ends a child (SIGTERM), collects it and forgets the id; nothing for an id <= 0.
 void StopChild(pid_t& pid);
+// Waits for a child to end by itself and forgets the id: its exit code, or -1 when a signal ended it.
+int WaitChild(pid_t& pid);
+// Whether an executable program stands at path.
+bool ProgramInstalled(const char* path);
 
 // 0xRRGGBB of one pixel of the display's screen; 0xFFFFFFFF when it cannot be read.
 unsigned long ScreenPixel(const std::string& display, int x, int y);
@@ -44,7 +51,8 @@ unsigned long ScreenPixel(const std::string& display, int x, int y);
 // asynchronously, so what another program painted shows up some time after it said so.
 bool PollUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
-// One Xvfb server of 640 x 480 pixels on a display number it picks itself; stopped with the object.
+// One Xvfb server (640 x 480 pixels unless asked otherwise) on a display number it picks itself; stopped
+// with the object.
 class XvfbServer {
 public:
     XvfbServer() = default;
@@ -54,6 +62,8 @@ public:
 
     // False when the server did not come up (DisplayName() stays empty).
     bool Start();
+    // The same with a screen of another size ("1280x800x24"), for windows larger than the default.
+    bool Start(const std::string& screen);
     void Stop();
     // ":<number>", for DISPLAY and XOpenDisplay.
     const std::string& DisplayName() const { return m_display; }

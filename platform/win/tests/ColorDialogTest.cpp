@@ -3,6 +3,7 @@
 // colours kept for the process, and golden pictures at 100 % and 150 %.
 #include "GoldenWindow.h"
 #include "WinTestSupport.h"
+#include "X11TestFixture.h"
 #include "platform/win/ColorDialog.h"
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/ModalHook.h"
@@ -266,6 +267,42 @@ TEST_F(ColorDialogs, LooksAsDesignedAt100And150Percent) {
                custom, result);
     }
     test::SetSystemDpi(96);
+}
+
+}  // namespace
+}  // namespace np::win::testing
+
+namespace np::win::testing {
+namespace {
+
+using X11ColorDialogs = X11Fixture;
+
+TEST_F(X11ColorDialogs, RealDialogTakesTypedValues) {
+    HWND owner = CreateRecorder(WS_POPUP | WS_VISIBLE, 40, 40, 600, 450);
+    SetActiveWindow(owner);
+    test::PumpUntil([&] { return GetForegroundWindow() == owner; });
+    pid_t keys = -1;
+    std::string type;
+    SetModalShownHook([&](HWND dialog, const std::wstring&) {
+        test::PumpUntilIdle();  // on the screen first
+        type = Property(dialog, "_NET_WM_WINDOW_TYPE");
+        // To the red field, a new red, and Enter, typed by another program.
+        keys = np::xtest::Spawn(
+            {np::xtest::kXdotool, "key", "--delay", "40", "Tab", "Tab", "Tab", "Tab", "9", "9", "Return"},
+            m_display);
+    });
+    COLORREF custom[16] = {};
+    CHOOSECOLORW cc;
+    cc.hwndOwner = owner;
+    cc.rgbResult = 0xFFFFFF;
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR;
+    const BOOL ok = ChooseColorW(&cc);
+    SetModalShownHook(nullptr);
+    np::xtest::StopChild(keys);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(cc.rgbResult, RGB(99, 255, 255));
+    EXPECT_EQ(type, "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG\n");
 }
 
 }  // namespace

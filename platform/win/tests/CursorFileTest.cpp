@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include "platform/core/Module.h"
+#include "platform/core/Path.h"
 #include "platform/core/WinError.h"
 #include "platform/gdi/IconFile.h"
 #include "platform/win/CursorIcon.h"
@@ -120,6 +122,39 @@ TEST_F(CursorFiles, ProgramCursorsAreBuiltBesideTheExecutableWithTheirHotSpots) 
 }
 #endif
 
+#ifdef NP_ICON_DIR
+TEST_F(CursorFiles, ProgramIconsAreResourcesBesideTheExecutable) {
+    // The built icons hold every size; a load takes the one asked for.
+    const std::wstring big = (std::filesystem::path(NP_ICON_DIR) / "101.ico").wstring();
+    for (int size : {16, 32, 48, 256}) {
+        auto icon =
+            static_cast<HICON>(LoadImageW(nullptr, big.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
+        ASSERT_TRUE(icon) << size;
+        EXPECT_EQ(IconPictureOf(icon)->width, size);
+        DestroyIcon(icon);
+    }
+    // A resource of the executable is the file of its number in "res" beside it.
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const auto res = std::filesystem::path(exe).parent_path() / "res";
+    std::filesystem::create_directories(res);
+    std::filesystem::copy_file(std::filesystem::path(NP_ICON_DIR) / "102.ico", res / "777.ico",
+                               std::filesystem::copy_options::overwrite_existing);
+    HINSTANCE self = GetModuleHandleW(nullptr);
+    HICON small = LoadIconW(self, MAKEINTRESOURCEW(777));
+    std::filesystem::remove(res / "777.ico");
+    std::error_code ignored;
+    std::filesystem::remove(res, ignored);  // only when nothing else is in it
+    ASSERT_TRUE(small);
+    EXPECT_EQ(IconPictureOf(small)->width, 32) << "LoadIconW asks for the large icon size";
+    SetLastError(0);
+    EXPECT_EQ(LoadIconW(self, MAKEINTRESOURCEW(778)), nullptr);
+    EXPECT_EQ(GetLastError(), 1814u);
+    EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(32512)), nullptr) << "no system icons";
+    DestroyIcon(small);
+}
+#endif
+
 class X11CursorFiles : public X11Fixture {
 protected:
     // What the X server shows as the pointer's cursor now.
@@ -172,6 +207,28 @@ TEST_F(X11CursorFiles, CursorFromAFileIsTheRealXCursorWithItsHotSpot) {
     ASSERT_TRUE(np::xtest::PollUntil([&] { return ReadShown(shown) && shown.width != 32; }));
     EXPECT_TRUE(DestroyCursor(pen));
     test::PumpUntilIdle();
+}
+
+TEST_F(X11CursorFiles, AWindowMadeLaterShowsTheCursorAlreadySet) {
+    HCURSOR cross = LoadCursorFromFileW(WriteCursor(m_runtime, "cross.cur", 16, 16).c_str());
+    ASSERT_TRUE(cross);
+    SetCursor(cross);
+    // A class without a cursor of its own leaves the cursor as it is set.
+    WNDCLASSEXW wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"NpNoCursorOfItsOwn";
+    RegisterClassExW(&wc);
+    HWND later = CreateWindowExW(0, L"NpNoCursorOfItsOwn", L"", WS_POPUP | WS_VISIBLE, 300, 200, 200, 150,
+                                 nullptr, nullptr, nullptr, nullptr);
+    test::PumpUntilIdle();
+    ASSERT_NE(X11WindowOf(later), 0u);
+    ASSERT_TRUE(Output({np::xtest::kXdotool, "mousemove", "400", "270"}));
+    Shown shown;
+    ASSERT_TRUE(np::xtest::PollUntil([&] { return ReadShown(shown) && shown.width == 32; }));
+    EXPECT_EQ(shown.hotX, 16);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    test::PumpUntilIdle();
+    DestroyCursor(cross);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "GoldenWindow.h"
 #include "WinTestSupport.h"
 #include "X11TestFixture.h"
+#include "platform/core/GlobalMemory.h"
 #include "platform/core/Rect.h"
 #include "platform/core/WinError.h"
 #include "platform/win/MessageBox.h"
@@ -184,6 +185,42 @@ TEST_F(MessageBoxes, QuitWhileShownEndsTheBoxAndKeepsTheQuit) {
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(MessageBoxes, CtrlCCopiesTheBoxAsText) {
+    Show(nullptr, L"加载失败！路径：D:\\a.dwg", L"错误", MB_OKCANCEL | MB_ICONERROR, [](HWND) {
+        test::Key('C', {VK_CONTROL});
+        test::Key(VK_ESCAPE);
+    });
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE h = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_TRUE(h);
+    const std::wstring text = static_cast<const wchar_t*>(GlobalLock(h));
+    GlobalUnlock(h);
+    CloseClipboard();
+    const std::wstring rule = L"---------------------------\r\n";
+    EXPECT_EQ(text, rule + L"错误\r\n" + rule + L"加载失败！路径：D:\\a.dwg\r\n" + rule +
+                        L"确定   取消   \r\n" + rule);
+}
+
+TEST_F(MessageBoxes, LongTextWrapsInsteadOfWideningTheBox) {
+    std::wstring longPath = L"加载失败！路径：D:\\";
+    for (int i = 0; i < 12; ++i) {
+        longPath += L"很长的工程图纸文件夹名称\\";
+    }
+    longPath += L"a.dwg";
+    RECT shortBox{};
+    RECT longBox{};
+    Show(nullptr, L"短", L"错误", MB_OK, [&](HWND box) {
+        GetWindowRect(box, &shortBox);
+        test::Key(VK_RETURN);
+    });
+    Show(nullptr, longPath.c_str(), L"错误", MB_OK, [&](HWND box) {
+        GetWindowRect(box, &longBox);
+        test::Key(VK_RETURN);
+    });
+    EXPECT_LE(longBox.right - longBox.left, 460);
+    EXPECT_GT(longBox.bottom - longBox.top, shortBox.bottom - shortBox.top + 40) << "several lines";
 }
 
 TEST_F(MessageBoxes, LooksAsDesignedAt100And150Percent) {

@@ -28,18 +28,8 @@ protected:
         if (::access(kXclip, X_OK) != 0) {
             GTEST_SKIP() << "xclip is not installed";
         }
-        m_other = XOpenDisplay(m_display.c_str());
-        ASSERT_NE(m_other, nullptr);
-        m_clipboard = XInternAtom(m_other, "CLIPBOARD", False);
         m_window = CreateRecorder(WS_POPUP | WS_VISIBLE, 10, 10, 100, 100);
         test::PumpUntilIdle();
-    }
-    void TearDown() override {
-        np::xtest::StopChild(m_child);
-        if (m_other) {
-            XCloseDisplay(m_other);
-        }
-        X11Fixture::TearDown();
     }
 
     // Puts the bytes on our clipboard in the format.
@@ -51,27 +41,6 @@ protected:
         GlobalUnlock(block);
         SetClipboardData(format, block);
         CloseClipboard();
-    }
-
-    // xclip takes the clipboard with these bytes as the target and serves them.
-    void OfferFromXclip(const std::string& bytes, const std::string& target) {
-        char path[] = "/tmp/np-x11-formats-XXXXXX";
-        const int fd = ::mkstemp(path);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        ::close(fd);
-        np::xtest::StopChild(m_child);
-        const ::Window before = XGetSelectionOwner(m_other, m_clipboard);
-        m_child = np::xtest::Spawn({"/bin/sh", "-c",
-                                    std::string("exec ") + kXclip + " -i -quiet -selection clipboard -t '" +
-                                        target + "' " + path + " 2>/dev/null"},
-                                   m_display);
-        ASSERT_GT(m_child, 0);
-        ASSERT_TRUE(test::PumpUntil([&] {
-            const ::Window now = XGetSelectionOwner(m_other, m_clipboard);
-            return now != None && now != before;
-        })) << "xclip did not take the clipboard";
-        ::unlink(path);
     }
 
     std::string Paste(UINT format) {
@@ -89,10 +58,7 @@ protected:
         return bytes;
     }
 
-    Display* m_other = nullptr;
-    Atom m_clipboard = 0;
     HWND m_window = nullptr;
-    pid_t m_child = -1;
 };
 
 const std::string kDrawing("\x01\x00QZ-ENTITIES\x00\xff\x7f", 17);
@@ -153,14 +119,16 @@ TEST_F(X11ClipboardFormats, FileListsTravelAsUriLists) {
 
 TEST_F(X11ClipboardFormats, AnOwnerThatNeverAnswersCostsOneBoundedWait) {
     // Another client takes the clipboard and never serves it.
-    const ::Window silent = XCreateSimpleWindow(m_other, DefaultRootWindow(m_other), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(m_other, m_clipboard, silent, CurrentTime);
-    XSync(m_other, False);
+    Display* other = Other();
+    ASSERT_NE(other, nullptr);
+    const ::Window silent = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(other, XInternAtom(other, "CLIPBOARD", False), silent, CurrentTime);
+    XSync(other, False);
     const UINT format = RegisterClipboardFormatW(L"NorvoPlanora Drawing");
     EXPECT_EQ(Paste(format), "<none>");
     EXPECT_EQ(Paste(CF_HDROP), "<none>");
-    XDestroyWindow(m_other, silent);
-    XSync(m_other, False);
+    XDestroyWindow(other, silent);
+    XSync(other, False);
 }
 
 }  // namespace

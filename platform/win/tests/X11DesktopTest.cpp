@@ -1,9 +1,8 @@
 // The X11 backend with the desktop around it: typed text through the input method (Xlib's local one
 // on the test's own Xvfb) into an EDIT control, and the CLIPBOARD selection shared with xclip.
 // gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
-#include "WinTestSupport.h"
+#include "X11TestFixture.h"
 // clang-format off
-#include <filesystem>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -29,26 +28,20 @@ namespace np::win::testing {
 namespace {
 
 using np::xtest::kXdotool;
-using np::xtest::kXvfb;
 
 constexpr const char* kXclip = "/usr/bin/xclip";
 
-class X11Desktop : public WinTest {
+class X11Desktop : public X11Fixture {
 protected:
     void SetUp() override {
-        WinTest::SetUp();
-        if (::access(kXvfb, X_OK) != 0) {
-            GTEST_SKIP() << "Xvfb is not installed";
+        X11Fixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        if (::access(kXdotool, X_OK) != 0 || ::access(kXclip, X_OK) != 0) {
-            GTEST_SKIP() << "xdotool or xclip is not installed (scripts/setup installs them)";
+        if (::access(kXclip, X_OK) != 0) {
+            GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
         }
-        if (!m_server.Start()) {
-            GTEST_SKIP() << "Xvfb did not start";
-        }
-        m_display = m_server.DisplayName();
-        ASSERT_TRUE(UseServer());
-        m_other = XOpenDisplay(m_display.c_str());
+        m_other = Other();
         ASSERT_NE(m_other, nullptr);
         m_clipboard = XInternAtom(m_other, "CLIPBOARD", False);
         // The clipboard outlives a display: what earlier tests left on it must not answer here.
@@ -57,104 +50,12 @@ protected:
         CloseClipboard();
     }
 
-    void TearDown() override {
-        np::xtest::StopChild(m_child);
-        std::vector<HWND> mine;
-        EnumWindows(
-            [](HWND h, LPARAM lp) {
-                reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&mine));
-        for (HWND h : mine) {
-            DestroyWindow(h);
-        }
-        if (!m_display.empty()) {
-            test::PumpUntilIdle();
-        }
-        SelectBackend(BackendKind::Headless);
-        if (m_other) {
-            XCloseDisplay(m_other);
-        }
-        m_server.Stop();
-        WinTest::TearDown();
-    }
-
-    // This process becomes an X client of the test's server.
-    bool UseServer() {
-        const char* previous = std::getenv("DISPLAY");
-        std::string saved = previous ? previous : "";
-        ::setenv("DISPLAY", m_display.c_str(), 1);
-        const bool switched = SelectBackend(BackendKind::X11);
-        if (previous) {
-            ::setenv("DISPLAY", saved.c_str(), 1);
-        } else {
-            ::unsetenv("DISPLAY");
-        }
-        return switched;
-    }
-
-    // Runs a program on the display while this thread goes on serving its windows and selection,
-    // and returns its output; nullopt when it fails or does not end in time.
-    std::optional<std::string> Output(const std::vector<std::string>& args) {
-        int fd = -1;
-        pid_t pid = np::xtest::SpawnReading(args, m_display, &fd);
-        if (pid <= 0 || fd < 0) {
-            return std::nullopt;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        std::string out;
-        bool ended = test::PumpUntil([&] {
-            char buf[65536];
-            for (;;) {
-                const ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n > 0) {
-                    out.append(buf, static_cast<size_t>(n));
-                    continue;
-                }
-                return n == 0;
-            }
-        });
-        ::close(fd);
-        int status = -1;
-        if (!ended) {
-            np::xtest::StopChild(pid);
-            return std::nullopt;
-        }
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            return std::nullopt;
-        }
-        return out;
-    }
-
-    // xclip takes the clipboard with these bytes and serves it until someone else copies.
     void OfferFromXclip(const std::string& bytes, const std::string& target = "UTF8_STRING") {
-        std::string path = (std::filesystem::temp_directory_path() / "np-x11-offer-XXXXXX").string();
-        const int fd = ::mkstemp(path.data());
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        ::close(fd);
-        np::xtest::StopChild(m_child);
-        // In the foreground (-quiet) so that it ends with the test; its chatter goes nowhere.
-        m_child = np::xtest::Spawn({"/bin/sh", "-c",
-                                    std::string("exec ") + kXclip + " -i -quiet -selection clipboard -t '" +
-                                        target + "' " + path + " 2>/dev/null"},
-                                   m_display);
-        ASSERT_GT(m_child, 0);
-        const ::Window before = XGetSelectionOwner(m_other, m_clipboard);
-        ASSERT_TRUE(test::PumpUntil([&] {
-            const ::Window now = XGetSelectionOwner(m_other, m_clipboard);
-            return now != None && now != before;
-        })) << "xclip did not take the clipboard";
-        ::unlink(path.c_str());
+        X11Fixture::OfferFromXclip(bytes, target);
     }
 
-    np::xtest::XvfbServer m_server;
-    std::string m_display;
     Display* m_other = nullptr;  // another client of the server, as another program is
     Atom m_clipboard = 0;
-    pid_t m_child = -1;
 };
 
 // Binds keysyms to keys of their own that have none, so xdotool types them with a key that stays

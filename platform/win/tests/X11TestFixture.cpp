@@ -1,4 +1,8 @@
+// gtest before Xlib: Xlib defines macros (None, Bool) that gtest uses as names.
 #include "X11TestFixture.h"
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -6,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/win/X11Input.h"
 
@@ -21,6 +26,10 @@ void X11Fixture::SetUp() {
         GTEST_SKIP() << "Xvfb did not start";
     }
     m_display = m_server.DisplayName();
+    ASSERT_TRUE(UseServer());
+}
+
+bool X11Fixture::UseServer() {
     const char* previous = std::getenv("DISPLAY");
     const std::string saved = previous ? previous : "";
     ::setenv("DISPLAY", m_display.c_str(), 1);
@@ -30,10 +39,42 @@ void X11Fixture::SetUp() {
     } else {
         ::unsetenv("DISPLAY");
     }
-    ASSERT_TRUE(switched);
+    return switched;
+}
+
+Display* X11Fixture::Other() {
+    if (!m_other && !m_display.empty()) {
+        m_other = XOpenDisplay(m_display.c_str());
+    }
+    return m_other;
+}
+
+void X11Fixture::OfferFromXclip(const std::string& bytes, const std::string& target) {
+    std::string path = (std::filesystem::temp_directory_path() / "np-x11-offer-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    np::xtest::StopChild(m_child);
+    Display* other = Other();
+    ASSERT_NE(other, nullptr);
+    const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    const ::Window before = XGetSelectionOwner(other, clipboard);
+    // In the foreground (-quiet) so that it ends with the test; its chatter goes nowhere.
+    m_child = np::xtest::Spawn({"/bin/sh", "-c",
+                                std::string("exec /usr/bin/xclip -i -quiet -selection clipboard -t '") +
+                                    target + "' " + path + " 2>/dev/null"},
+                               m_display);
+    ASSERT_GT(m_child, 0);
+    ASSERT_TRUE(test::PumpUntil([&] {
+        const ::Window now = XGetSelectionOwner(other, clipboard);
+        return now != None && now != before;
+    })) << "xclip did not take the clipboard";
+    ::unlink(path.c_str());
 }
 
 void X11Fixture::TearDown() {
+    np::xtest::StopChild(m_child);
     std::vector<HWND> mine;
     EnumWindows(
         [](HWND h, LPARAM lp) {
@@ -48,6 +89,10 @@ void X11Fixture::TearDown() {
         test::PumpUntilIdle();
     }
     SelectBackend(BackendKind::Headless);
+    if (m_other) {
+        XCloseDisplay(m_other);
+        m_other = nullptr;
+    }
     m_server.Stop();
     WinTest::TearDown();
 }

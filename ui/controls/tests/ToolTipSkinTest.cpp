@@ -1,6 +1,7 @@
 // The balloon tooltip with the program's own skin ("\other\tooltipwnd.xml").
 #include <filesystem>
 
+#include "platform/win/DesktopWindow.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/core/DpiScale.h"
 #include "ui/services/SkinFiles.h"
@@ -67,6 +68,7 @@ TEST_F(ToolTipSkinTest, TheSkinGivesTheLabelAndACardSizedToTheText) {
     EXPECT_EQ(r.top, 200);
     EXPECT_EQ(r.right - r.left, text.cx + 16);
     EXPECT_EQ(r.bottom - r.top, 28);
+    EXPECT_EQ(np::win::DesktopWindowTypeOf(tip.m_hWnd), np::win::DesktopWindowType::Tooltip);
     // A white card with a light border and rounded corners; the text is opaque on it.
     const auto image = wt::CaptureWindow(tip.m_hWnd);
     EXPECT_LT(image.At(0, 0) >> 24, 0x80u) << "a rounded corner";

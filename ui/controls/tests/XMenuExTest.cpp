@@ -2,6 +2,8 @@
 // choices closing the chain innermost first with only the root reporting, and presses outside.
 #include "ui/controls/XMenuEx.h"
 
+#include "platform/win/DesktopWindow.h"
+
 #include <string>
 #include <vector>
 
@@ -281,6 +283,8 @@ protected:
 
 TEST_F(XMenuChainTest, HoverOpensTheSubMenuOnceBesideItsItem) {
     ASSERT_TRUE(Shown(*root));
+    EXPECT_EQ(np::win::DesktopWindowTypeOf(root->m_hWnd), np::win::DesktopWindowType::PopupMenu)
+        << "a window manager treats it as a menu";
     MoveTo(Centre(a));
     EXPECT_EQ(Journal(), (std::vector<std::string>{"sub1:popup"}));
     ASSERT_TRUE(Shown(*sub1));
@@ -381,6 +385,73 @@ TEST_F(XMenuChainTest, ClosingTheRootClosesTheOpenSubMenusToo) {
     EXPECT_EQ(Journal(), (std::vector<std::string>{"sub2:close", "sub1:close", "root:close"}));
     EXPECT_FALSE(Shown(*sub1));
     EXPECT_FALSE(Shown(*sub2));
+}
+
+TEST_F(XMenuChainTest, KeysLightOpenAndChooseAsThePointerWould) {
+    const auto press = [this](int vk) {
+        wt::Key(vk);
+        Pump();
+    };
+    press(VK_DOWN);
+    EXPECT_EQ(root->GetHotItem(), a);
+    EXPECT_EQ(a->GetBackground(), root->ItemHoverBkg.p);
+    press(VK_DOWN);
+    EXPECT_EQ(root->GetHotItem(), b);
+    EXPECT_EQ(a->GetBackground(), nullptr);
+    press(VK_DOWN);
+    EXPECT_EQ(root->GetHotItem(), a) << "round from the last to the first";
+    press(VK_RIGHT);
+    ASSERT_TRUE(Shown(*sub1));
+    EXPECT_EQ(sub1->GetHotItem(), c);
+    press(VK_RIGHT);
+    ASSERT_TRUE(Shown(*sub2));
+    EXPECT_EQ(sub2->GetHotItem(), e);
+    press(VK_LEFT);
+    EXPECT_FALSE(Shown(*sub2)) << "Left closes the deepest sub-menu only";
+    EXPECT_TRUE(Shown(*sub1));
+    press(VK_DOWN);
+    EXPECT_EQ(sub1->GetHotItem(), d);
+    EXPECT_EQ(root->GetHotItem(), a) << "the root's keys wait while its sub-menu is open";
+    press(VK_RETURN);
+    ASSERT_EQ(m_chosen.size(), 1u);
+    EXPECT_EQ(m_chosen[0].sender, static_cast<CXElement*>(root.p));
+    EXPECT_EQ(m_chosen[0].command, 21);
+    EXPECT_FALSE(Shown(*root));
+}
+
+TEST_F(XMenuChainTest, EscapeClosesOneLevelAndLettersFindItems) {
+    wt::Key(VK_DOWN);
+    wt::Key(VK_RIGHT);
+    Pump();
+    ASSERT_TRUE(Shown(*sub1));
+    Journal().clear();
+    wt::Key(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(Shown(*sub1));
+    EXPECT_TRUE(Shown(*root));
+    wt::Key(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(Shown(*root));
+    EXPECT_TRUE(m_chosen.empty());
+
+    // Letters: the item whose text has it in brackets, chosen when it is the only one.
+    XPtr<CJournalMenu> menu = NewMenu("letters");
+    menu->AppendItem(L"打开(O)", 1);
+    menu->AppendItem(L"保存(S)", 2);
+    menu->AppendItem(L"另存为(S)", 3);
+    menu->PopupMenuAt(m_owner.m_hWnd, ScreenPoint(m_owner.m_hWnd, 300, 100));
+    Pump();
+    wt::TypeText(L"s");
+    Pump();
+    EXPECT_EQ(menu->GetHotItem()->GetData(), 2) << "two items share S: the first is lit, none chosen";
+    wt::TypeText(L"s");
+    Pump();
+    EXPECT_EQ(menu->GetHotItem()->GetData(), 3);
+    EXPECT_TRUE(m_chosen.empty());
+    wt::TypeText(L"o");
+    Pump();
+    ASSERT_EQ(m_chosen.size(), 1u);
+    EXPECT_EQ(m_chosen[0].command, 1);
 }
 
 TEST_F(XMenuChainTest, DestroyingAnItemEmptiesItsSubMenuAndUnlinksIt) {

@@ -209,6 +209,43 @@ TEST_F(SliderTest, SteppingSlidersMoveOneStepTowardTheClick) {
     }
 }
 
+TEST_F(SliderTest, APressedSliderTakesTheKeys) {
+    for (bool vertical : {false, true}) {
+        if (vertical) {
+            Build<CXVSlider>(1000);
+        } else {
+            Build<CXHSlider>(1000);
+        }
+        const auto key = [this](int vk) {
+            wt::Key(vk);
+            Settle();
+            return m_slider->Value;
+        };
+        EXPECT_EQ(key(VK_RIGHT), 0) << "keys before a press are not the slider's";
+        const POINT thumb = At(5);
+        MoveTo(thumb);
+        wt::Click(thumb.x, thumb.y);
+        Settle();
+        ASSERT_EQ(m_slider->Value, 0);
+        EXPECT_EQ(key(VK_RIGHT), 30);
+        EXPECT_EQ(key(VK_END), 800) << "the last place the thumb can take";
+        EXPECT_EQ(key(VK_HOME), 0);
+        EXPECT_EQ(key(VK_NEXT), 300) << "ten steps";
+        EXPECT_EQ(key(VK_PRIOR), 0);
+        // Filled from the top, a vertical slider grows downwards.
+        EXPECT_EQ(key(VK_DOWN), vertical ? 30 : 0);
+        EXPECT_EQ(key(VK_UP), vertical ? 0 : 30);
+        EXPECT_EQ(key(VK_LEFT), 0);
+        m_seen.clear();
+        key(VK_RIGHT);
+        EXPECT_EQ(m_seen.back(), vertical ? "1202:0" : "1203:0") << "a key step reports like a click step";
+        for (int id : {606, 607, 1202, 1203, 1208}) {
+            m_slider->RemoveEventObserver(id, &m_observer);
+        }
+        m_slider = nullptr;
+    }
+}
+
 TEST_F(SliderTest, OnlyTheHorizontalSliderReportsEnterAndLeave) {
     Build<CXHSlider>(1000);
     MoveTo(At(5));

@@ -1,7 +1,5 @@
 // The window built in code, on a real X server: it shows its frames and answers a person's clicks.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -19,7 +17,7 @@ using np::xtest::WaitForLine;
 class DemoWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::access(kXvfb, X_OK) != 0 || ::access(kXdotool, X_OK) != 0) {
+        if (!np::xtest::ProgramInstalled(kXvfb) || !np::xtest::ProgramInstalled(kXdotool)) {
             GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
         }
         if (!m_server.Start()) {
@@ -29,9 +27,7 @@ protected:
     }
     void TearDown() override {
         np::xtest::StopChild(m_demo);
-        if (m_out >= 0) {
-            ::close(m_out);
-        }
+        np::xtest::CloseReading(m_out);
         m_server.Stop();
     }
     np::xtest::XvfbServer m_server;
@@ -61,10 +57,7 @@ TEST_F(DemoWindow, ShowsItsFramesAndAnswersClicks) {
     std::string line;
     ASSERT_TRUE(WaitForLine(m_out, out, "clicked", 10000, &line));
     EXPECT_EQ(line, "clicked 2");
-    int status = -1;
-    ASSERT_EQ(::waitpid(m_demo, &status, 0), m_demo);
-    m_demo = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the demo ends after its second click";
+    EXPECT_EQ(np::xtest::WaitChild(m_demo), 0) << "the demo ends after its second click";
 }
 
 TEST_F(DemoWindow, PopupShowsOverTheWindowAndClosesOnAPressOutside) {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +36,7 @@
 #include "kit/io/dwgw/DwgOutFiler.h"
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 #include "kit/io/dxf/DxfFileFormat.h"
+#include "platform/core/Process.h"
 #endif
 
 namespace kit::dwg {
@@ -1194,7 +1193,7 @@ TEST(DwgDatabaseWriter, WriteFileThroughTheFormatRegistry) {
         GTEST_SKIP() << "the shared drawings are missing";
     odRegisterDwgWriteFormat();
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kdwgw-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("kdwgw-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(dir);
     struct Case {
         const char* drawing;
@@ -1230,7 +1229,7 @@ TEST(DwgDatabaseWriter, FailedSaveKeepsTheOriginalFile) {
     ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk);
 
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kdwgw-fail-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("kdwgw-fail-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path target = dir / "drawing.dwg";
     const std::vector<uint8_t> original = {'o', 'l', 'd', ' ', 'd', 'a', 't', 'a'};

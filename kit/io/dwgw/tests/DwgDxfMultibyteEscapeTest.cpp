@@ -28,13 +28,13 @@ struct TEscapeCase {
     const wchar_t* character;
 };
 constexpr TEscapeCase kEscapes[] = {
-    {L"\\M+193FA", L"\u65E5"},  // Shift-JIS 93 FA: 日
-    {L"\\M+2A4A4", L"\u4E2D"},  // Big5 A4 A4: 中
-    {L"\\M+3B0A1", L"\uAC00"},  // Wansung B0 A1: 가
-    {L"\\M+48861", L"\uAC00"},  // Johab 88 61: 가
-    {L"\\M+5D6D0", L"\u4E2D"},  // GBK D6 D0: 中
-    {L"\\M+50041", L"A"},       // one byte when the high byte is zero
-    {L"\\M+500C4", L"\uFFFD"},  // a lead byte alone is no character
+    {L"\\M+193FA", L"\u65E5"},     // Shift-JIS 93 FA: 日
+    {L"\\M+2A4A4", L"\u4E2D"},     // Big5 A4 A4: 中
+    {L"\\M+3B0A1", L"\uAC00"},     // Wansung B0 A1: 가
+    {L"\\M+48861", L"\uAC00"},     // Johab 88 61: 가
+    {L"\\M+5D6D0", L"\u4E2D"},     // GBK D6 D0: 中
+    {L"\\M+50041", L"A"},          // one byte when the high byte is zero
+    {L"\\M+500C4", L"\uFFFD"},     // a lead byte alone is no character
     {L"\\M+61234", L"\\M+61234"},  // no code page has the digit 6: the text stays as it is
 };
 

@@ -3,8 +3,6 @@
 // of the same drawing (written from the DWG and from its DXF twin).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -21,6 +19,8 @@
 #include "kit/db/DbFileFormat.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
+#include "platform/core/ChildProcess.h"
+#include "platform/core/Process.h"
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 #include "kit/io/dxf/DxfFileFormat.h"
 #endif
@@ -36,7 +36,9 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DbClass
 const char* const kOgrInfo = "/usr/bin/ogrinfo";
 
 bool ogrInfoAvailable() {
-    return ::access(kOgrInfo, X_OK) == 0;
+    std::error_code error;
+    const auto status = std::filesystem::status(kOgrInfo, error);
+    return !error && (status.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
 }
 
 // What ogrinfo reports of a file: whether its CAD driver opened it, and per layer the count of each
@@ -59,29 +61,10 @@ struct OgrListing {
 
 // Runs ogrinfo on `path` (a file of ours or of the shared data: no shell is involved).
 std::string runOgrInfo(const std::string& path) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::dup2(fds[1], 2);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        // A reader that hangs on a file fails the comparison instead of the whole run.
-        ::execl("/usr/bin/timeout", "timeout", "120", kOgrInfo, "-ro", "-al", path.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string text;
-    std::array<char, 65536> buffer;
-    for (ssize_t n; (n = ::read(fds[0], buffer.data(), buffer.size())) > 0;)
-        text.append(buffer.data(), static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return text;
+    // A reader that hangs on a file fails the comparison instead of the whole run.
+    np::TChildOptions options;
+    options.captureErrors = true;
+    return np::RunProgram({"/usr/bin/timeout", "120", kOgrInfo, "-ro", "-al", path}, options).output;
 }
 
 OgrListing listWithOgrInfo(const std::string& path) {
@@ -125,7 +108,7 @@ bool saveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 class TempFolder {
 public:
     TempFolder()
-        : m_path(std::filesystem::temp_directory_path() / ("kdwgw-gdal-" + std::to_string(::getpid()))) {
+        : m_path(std::filesystem::temp_directory_path() / ("kdwgw-gdal-" + std::to_string(GetCurrentProcessId()))) {
         std::filesystem::create_directories(m_path);
     }
     ~TempFolder() { std::filesystem::remove_all(m_path); }
