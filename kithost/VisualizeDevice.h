@@ -114,6 +114,7 @@ public:
     double GetRegeneratedScale() const { return m_regeneratedScale; }
     int IsPlanView() const { return m_planView; }
     void SetOnlyActiveViewport(int on) { m_onlyActiveViewport = on; }
+    int GetOnlyActiveViewport() const { return m_onlyActiveViewport; }
     CQZColorConversionCallback* GetColorConverter() const { return m_converter.get(); }
     std::shared_ptr<CGsModelByDeviation> GetCurrentOleCache() const { return m_currentOleCache; }
     std::shared_ptr<CDocStatus> GetDocStatus() const { return m_status; }

@@ -8,6 +8,7 @@
 #include "app/windows/NormalConfirmBox.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/OperateHintBox.h"
+#include "controls/SettingWnd.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbLayout.h"
@@ -133,17 +134,24 @@ CCadView::~CCadView() {
     if (m_database) {
         CloseDrawing();
     }
-    if (m_hWnd && ::IsWindow(m_hWnd)) {
-        ::DestroyWindow(m_hWnd);
-    }
-    CXDockPanel::DestroyChildren();
-    if (m_operateHint) {
-        m_operateHint->DestroyChildren();
-    }
+    // Each window lets go of its object before the object goes: a window destroyed together with
+    // its parent (the host closing) still gets its messages after this destructor has run.
     if (m_selectHint) {
         m_selectHint->m_selector = nullptr;
-        m_selectHint->DestroyChildren();
     }
+    for (CWindowImplBaseT<CWindow, CControlWinTraits>* window :
+         {static_cast<CWindowImplBaseT<CWindow, CControlWinTraits>*>(m_operateHint.p),
+          static_cast<CWindowImplBaseT<CWindow, CControlWinTraits>*>(m_selectHint.p),
+          static_cast<CWindowImplBaseT<CWindow, CControlWinTraits>*>(this)}) {
+        if (window && window->m_hWnd) {
+            HWND hwnd = window->m_hWnd;
+            window->UnsubclassWindow();
+            if (::IsWindow(hwnd)) {
+                ::DestroyWindow(hwnd);
+            }
+        }
+    }
+    CXDockPanel::DestroyChildren();
     m_editor.reset();
     m_device.reset();
     m_hub.reset();
@@ -397,6 +405,8 @@ BOOL CCadView::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam
             return FALSE;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
+            // A key passed on earlier that never came back is forgotten with the next one.
+            m_passedKey.reset();
             BOOL handled = TRUE;
             OnKeyDown(msg, wParam, lParam, handled);
             if (!handled) {
@@ -592,15 +602,23 @@ void CCadView::RenderFrame() {
         // once that it cannot draw, and waits for a paint, a resize or a layout switch.
         if (++m_failedRenderPasses >= kMaxFailedRenderPasses) {
             m_renderRetryStopped = true;
-            LogDebug(L"CadView: %d render passes failed in a row, the view stops retrying",
-                     m_failedRenderPasses);
-            ShowOperateHintBox(kCannotDrawText, 2);
+            // Said once until a pass succeeds again: the hint's own closing repaints the view, and
+            // a drawing that still fails must not bring the hint back every few seconds.
+            if (!m_cannotDrawReported) {
+                m_cannotDrawReported = true;
+                LogDebug(L"CadView: %d render passes failed in a row, the view stops retrying",
+                         m_failedRenderPasses);
+                ShowOperateHintBox(kCannotDrawText, 2);
+            }
             return;
         }
         TimeoutToView(100, [](CCadView* view) { view->RenderFrame(); });
         return;
     }
     m_failedRenderPasses = 0;
+    if (result == 0) {
+        m_cannotDrawReported = false;
+    }
     if (m_firstRenderPending && result == 0) {
         m_firstRenderPending = 0;
         if (m_sideWindows[int(ECadSideWindow::XRefLoadFailHint)] == nullptr) {
@@ -1396,8 +1414,45 @@ CadSideWindowPtr CCadView::ShowHatchClrCfgWnd(std::shared_ptr<void> record) {
 }
 
 void CCadView::ShowSettingWnd() {
-    // The settings window belongs to the property controls, which have not landed yet.
-    LogDebug(L"CadView: settings window not available yet");
+    std::shared_ptr<TPVSettingData> current = CPVConfigMgr::GetInstance()->GetSettingData();
+    ShowSettings(std::make_shared<TPVSettingData>(current ? *current : TPVSettingData{}), 3);
+}
+
+void CCadView::ShowSettings(std::shared_ptr<TPVSettingData> settings, int page) {
+    if (!settings) {
+        return;
+    }
+    HWND host = GetHostHwnd();
+    // The distance pick for the drawing scale comes with the view's settings commands: no request yet.
+    const int result = ::ShowSettingWnd(host, settings, page, nullptr);
+    ::SetFocus(host);
+    if (result == 1) {
+        CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+        std::shared_ptr<TPVSettingData> before = config->GetSettingData();
+        const int oldOnlyViewport = before ? before->onlyviewportformodel : 0;
+        config->SetSettingData(settings);
+        config->Save();
+        const int onlyViewport = settings->onlyviewportformodel;
+        if (m_device && oldOnlyViewport != onlyViewport) {
+            if (m_device->GetOnlyActiveViewport() != onlyViewport) {
+                m_device->SetOnlyActiveViewport(onlyViewport);
+                if (m_device->SetViewportRect(onlyViewport)) {
+                    m_device->UpdateLayout();
+                    if (OdGsDevice* device = m_device->GetGsDevice()) {
+                        device->invalidate();
+                    }
+                    if (m_editor) {
+                        m_editor->InvalidateModel();
+                    }
+                }
+            }
+            Redraw();
+        }
+        GetCadDocBackupHost()->ApplySettings(*settings);
+    }
+    if (m_hWnd) {
+        ::SetFocus(m_hWnd);
+    }
 }
 
 void CCadView::PostHintText(const std::wstring& text) {

@@ -23,6 +23,7 @@
 class CViewOperateHint;
 class CSelectEntityHint;
 class CCadView;
+struct TPVSettingData;
 class CQZAuditInfo;
 class CQZDbHostAppServices;
 class CQZDatabaseReactor;
@@ -216,6 +217,8 @@ public:
     CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<void> record) override;
     CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void> record) override;
     void ShowSettingWnd() override;
+    // Runs the settings window on a page with the given settings and applies what the user accepted.
+    void ShowSettings(std::shared_ptr<TPVSettingData> settings, int page);
     void PostHintText(const std::wstring& text) override;
     HWND ShowMessageBox(const std::wstring& title, const std::wstring& text, bool notice) override;
     bool ShowConfirmBox(const std::wstring& title, const std::wstring& hint, bool notice) override;
@@ -292,6 +295,7 @@ private:
     std::uint64_t m_serial = 0;
     int m_failedRenderPasses = 0;
     bool m_renderRetryStopped = false;
+    bool m_cannotDrawReported = false;
     bool m_renderPosted = false;
     std::optional<MSG> m_passedKey;
 };

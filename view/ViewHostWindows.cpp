@@ -72,6 +72,9 @@ public:
         LogDebug(L"CadView: automatic backup not available (no backup manager installed)");
         return false;
     }
+    void ApplySettings(const TPVSettingData&) override {
+        LogDebug(L"CadView: automatic backup not available (no backup manager installed)");
+    }
 };
 
 ICadViewWindowHost*& WindowHost() {

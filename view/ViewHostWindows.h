@@ -13,6 +13,7 @@
 
 class CVisualizeDevice;
 class ICadViewEditor;
+struct TPVSettingData;
 
 // The process-wide single-instance windows beside a view.
 enum class ECadSideWindow : int {
@@ -100,6 +101,9 @@ public:
     virtual void RemoveDoc(void* view) = 0;
     virtual void OnDocModified(void* view) = 0;
     virtual bool BackupDoc(void* view, OdDbDatabase* database) = 0;
+    // Accepted settings: backups started, updated or stopped as the switch, interval, copies, days and
+    // folder now say.
+    virtual void ApplySettings(const TPVSettingData& settings) = 0;
 };
 
 // Installed by the viewer at start-up; null uninstalls. The getters never return null: until

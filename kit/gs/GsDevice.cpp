@@ -1011,8 +1011,10 @@ OdGsDCRect OdGsDevice::render(const Frame& frame) {
 void OdGsDevice::update(OdGsDCRect* updatedRect) {
     if (updatedRect)
         *updatedRect = OdGsDCRect();
-    if (m_valid)
+    if (m_valid) {
+        presentAgain();
         return;
+    }
     // Caches first: stale entities are vectorised again and log where they changed.
     for (const auto& view : std::vector<OdGsViewPtr>(m_views))
         for (const auto& item : std::vector<OdGsView::Item>(view->items()))
@@ -1031,6 +1033,7 @@ void OdGsDevice::update(OdGsDCRect* updatedRect) {
         frame.whole = true;  // many scattered changes: one paint of everything is cheaper
     if (!frame.whole && frame.base.empty() && !frame.overlays && frame.moved.empty()) {
         m_valid = true;  // a change reported where nothing shows
+        presentAgain();
         return;
     }
     // While a hand moves a view, a frame the last complete one says would miss its budget is drawn as

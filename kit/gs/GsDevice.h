@@ -114,6 +114,8 @@ protected:
     // Paints a frame; the default paints every layer of what changed onto beginFrame's surface. Returns
     // the device rectangle that changed.
     virtual OdGsDCRect render(const Frame& frame);
+    // An update found nothing to paint: devices that show their frame somewhere show it again.
+    virtual void presentAgain() {}
     // The matrix and screen rectangle a view was last painted with (false before its first paint).
     bool painted(const OdGsView* view, OdGeMatrix3d& m, OdGsDCRect& rect) const;
     // The surface a frame is painted on; null when the device cannot draw now.

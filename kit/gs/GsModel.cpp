@@ -558,6 +558,22 @@ void OdGsModel::forget(const OdGiDrawable* root) {
     m_blocks.erase(root);
 }
 
+void OdGsModel::forgetUnlessShown(const OdGiDrawable* root, const OdGsView* by) {
+    std::vector<OdGsView*> views;
+    {
+        std::lock_guard lock(m_mutex);
+        views = m_views;
+    }
+    for (OdGsView* v : views) {
+        if (v == by)
+            continue;
+        for (const auto& item : v->items())
+            if (item.drawable.get() == root)
+                return;
+    }
+    forget(root);
+}
+
 const OdGsBlockCache* OdGsModel::peekBlockCache(const OdGiDrawable* root) const {
     std::lock_guard lock(m_mutex);
     auto it = m_blocks.find(root);

@@ -146,6 +146,9 @@ public:
     std::shared_ptr<OdGiDisplayList> cached(const OdGiDrawable* root, double deviation) const;
     void store(const OdGiDrawable* root, std::shared_ptr<OdGiDisplayList> list, double deviation);
     void forget(const OdGiDrawable* root);
+    // A view lets go of root: forgotten unless another view of this model still shows it (tiled
+    // views share one cache of model space).
+    void forgetUnlessShown(const OdGiDrawable* root, const OdGsView* by);
 
     // The cache of a database block drawn by root, brought up to date (stale entities vectorised
     // again, chunks made at a much coarser deviation than asked remade when regenCoef >= 1).

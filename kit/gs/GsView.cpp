@@ -16,7 +16,7 @@ OdGsView::OdGsView(OdGsDevice* device) : m_device(device) {}
 OdGsView::~OdGsView() {
     for (auto& item : m_drawables)
         if (item.model) {
-            item.model->forget(item.drawable.get());
+            item.model->forgetUnlessShown(item.drawable.get(), this);
             item.model->removeView(this);
         }
 }
@@ -181,7 +181,7 @@ bool OdGsView::erase(OdGiDrawable* drawable) {
     m_drawables.erase(it);
     m_viewLists.erase(drawable);
     if (gone.model) {
-        gone.model->forget(drawable);
+        gone.model->forgetUnlessShown(drawable, this);
         bool stillUsed = std::any_of(m_drawables.begin(), m_drawables.end(),
                                      [&](const Item& i) { return i.model == gone.model; });
         if (!stillUsed) {
@@ -198,7 +198,7 @@ void OdGsView::eraseAll() {
     gone.swap(m_drawables);
     for (auto& item : gone)
         if (item.model) {
-            item.model->forget(item.drawable.get());
+            item.model->forgetUnlessShown(item.drawable.get(), this);
             item.model->removeView(this);
         }
     m_viewLists.clear();
@@ -289,7 +289,7 @@ void OdGsView::setFrozenLayers(const std::set<OdDbObjectId>& layers) {
     m_frozen = layers;
     for (auto& item : m_drawables)
         if (item.model)
-            item.model->forget(item.drawable.get());
+            item.model->forgetUnlessShown(item.drawable.get(), this);
     invalidate();
 }
 

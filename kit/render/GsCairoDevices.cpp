@@ -383,7 +383,7 @@ std::int64_t handleProperty(const OdGsDevice* device, const wchar_t* name) {
 
 }  // namespace
 
-cairo_t* OdGsScreenDevice::beginFrame() {
+void OdGsScreenDevice::checkWindow() const {
     auto hwnd = reinterpret_cast<HWND>(std::intptr_t(handleProperty(this, L"WindowHWND")));
     if (hwnd && !IsWindow(hwnd)) {
         // Its window is gone while the view still has the device: never draw into what it was.
@@ -391,11 +391,27 @@ cairo_t* OdGsScreenDevice::beginFrame() {
         logMessage(2, text);
         throw OdError(eNotApplicable, text);
     }
+}
+
+cairo_t* OdGsScreenDevice::beginFrame() {
+    checkWindow();
     return OdGsBitmapDevice::beginFrame();
 }
 
 void OdGsScreenDevice::endFrame(cairo_t* cr) {
     OdGsBitmapDevice::endFrame(cr);
+    present(m_paintArea.isNull() ? outputRect() : m_paintArea);
+}
+
+void OdGsScreenDevice::presentAgain() {
+    // Nothing changed, but the window may have lost what it showed (erased, uncovered): show it again.
+    if (!surface())
+        return;
+    checkWindow();
+    present(outputRect());
+}
+
+void OdGsScreenDevice::present(const OdGsDCRect& r) {
     if (!surface())
         return;
     auto hwnd = reinterpret_cast<HWND>(std::intptr_t(handleProperty(this, L"WindowHWND")));
@@ -414,7 +430,6 @@ void OdGsScreenDevice::endFrame(cairo_t* cr) {
         return;
     cairo_t* out = GdiBeginCairo(dc);
     if (out) {
-        OdGsDCRect r = m_paintArea.isNull() ? outputRect() : m_paintArea;
         cairo_rectangle(out, double(r.m_min.x), double(r.m_min.y), double(r.width()), double(r.height()));
         cairo_clip(out);
         cairo_set_source_surface(out, surface(), 0, 0);

@@ -48,7 +48,8 @@ using OdGsBitmapDevicePtr = OdSmartPtr<OdGsBitmapDevice>;
 // into the window given as "WindowHWND" (an HWND of the platform layer as a pointer-sized integer;
 // on the headless and the X11 backend alike), or onto a device context given as "WindowHDC" (an HDC,
 // for callers that paint themselves). A window destroyed while the device still has it makes update
-// raise OdError (and tell the "Logger") instead of drawing.
+// raise OdError (and tell the "Logger") instead of drawing. An update with nothing new to paint shows
+// the last frame in the window again (the window may have been erased or uncovered meanwhile).
 class OdGsScreenDevice : public OdGsBitmapDevice {
 public:
     static OdSmartPtr<OdGsScreenDevice> createObject();
@@ -57,7 +58,13 @@ protected:
     OdGsScreenDevice();
     cairo_t* beginFrame() override;
     void endFrame(cairo_t* cr) override;
+    void presentAgain() override;
     bool keepsRasterProperty() const override { return false; }
+
+private:
+    void checkWindow() const;
+    // Copies that part of the frame into the window (or onto the device context).
+    void present(const OdGsDCRect& r);
 };
 using OdGsScreenDevicePtr = OdSmartPtr<OdGsScreenDevice>;
 

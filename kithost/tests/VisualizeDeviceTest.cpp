@@ -25,6 +25,7 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/VisualizeDevice.h"
+#include "kithost/tests/TiledDrawing.h"
 #include "platform/core/DebugOutput.h"
 
 namespace {
@@ -399,21 +400,7 @@ namespace {
 OdDbDatabasePtr TwoTiles() {
     OdDbDatabasePtr db = NewDrawing();
     AddLine(db.get(), OdGePoint3d(0, 50, 0), OdGePoint3d(100, 50, 0));
-    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getViewportTableId().openObject(OdDb::kForWrite));
-    OdDbViewportTableRecordPtr left =
-        OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject(OdDb::kForWrite));
-    OdDbViewportTableRecordPtr right = OdDbViewportTableRecord::createObject();
-    right->setName(L"*Active");
-    OdDbObjectId rightId = db->addOdDbObject(right.get(), table->objectId());
-    table->addLoadedRecord(rightId);
-    const std::pair<OdDbViewportTableRecord*, double> tiles[] = {{left.get(), 0.0}, {right.get(), 0.5}};
-    for (auto [rec, lo] : tiles) {
-        rec->setFieldPoint(OdDbViewportTableRecord::kLowerLeft, OdGePoint3d(lo, 0, 0));
-        rec->setFieldPoint(OdDbViewportTableRecord::kUpperRight, OdGePoint3d(lo + 0.5, 1, 0));
-        rec->setCenterPoint(OdGePoint2d(50, 50));
-        rec->setHeight(200);
-        rec->setWidth(1);
-    }
+    SplitIntoTwoTiles(db.get());
     return db;
 }
 

@@ -1,9 +1,16 @@
 // The tools' interface and the view's flows around it: tool windows opened once and shown again,
 // select shape and attach reference, the lineweight prompt, tooltips, background colour and grid, the
 // layout switch and what it closes, and the automatic backup.
+#include "app/PVConfigMgr.h"
+#include "app/tests/ShellUiTest.h"
 #include "app/windows/OperateHintBox.h"
+#include "controls/SettingWnd.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbViewportTableRecord.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/QZBackgroundGrip.h"
+#include "kithost/tests/TiledDrawing.h"
+#include "ui/services/SkinFiles.h"
 #include "view/CadEditor.h"
 #include "view/tests/EditorTestSupport.h"
 #include "view/tests/ViewTestSupport.h"
@@ -186,6 +193,72 @@ TEST_F(CadViewSlotsTest, AutomaticBackupShowsItsHintThenBacksUpAndIsSkippedDurin
     EXPECT_EQ(COperateHintBox::Current()->Text, L"自动备份失败");
     COperateHintBox::CloseCurrent();
     Pump();
+}
+
+}  // namespace
+}  // namespace np::view::testing
+
+namespace np::view::testing {
+namespace {
+
+// Two tiled viewports side by side in the model layout, the left one current.
+OdDbDatabasePtr TwoTiles() {
+    OdDbDatabasePtr db = NewDrawing();
+    SplitIntoTwoTiles(db.get());
+    return db;
+}
+
+class SettingsTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        const std::filesystem::path skin = std::filesystem::path(NP_PROGRAM_DIR) / "Skin" / "NorvoPlanoraQev";
+        ASSERT_TRUE(std::filesystem::exists(skin.string() + ".skn") || std::filesystem::is_directory(skin));
+        GetSkinFileManager()->Source().Open(skin.wstring());
+        auto settings = std::make_shared<TPVSettingData>(*CPVConfigMgr::GetInstance()->GetSettingData());
+        settings->onlyviewportformodel = 0;
+        CPVConfigMgr::GetInstance()->SetSettingData(settings);
+        MakeView();
+        m_view->ShowDrawing(TwoTiles(), L"/tmp/tiles.dwg");
+        Pump();
+    }
+    // Runs the settings window with the given clicks, then its OK (or Cancel).
+    void RunSettings(std::vector<const wchar_t*> clicks, const wchar_t* close = L"btnOK") {
+        CShellBox::OnNextModalRun([clicks, close](HWND h) {
+            td::PumpUntilIdle();  // shown and laid out first
+            for (const wchar_t* name : clicks) {
+                np::app::testing::ClickElement(h, name);
+                td::PumpUntilIdle();  // each click handled before the next
+            }
+            np::app::testing::ClickElement(h, close);
+        });
+        // The model page; the view's own slot opens the window on its page 3.
+        m_view->ShowSettings(std::make_shared<TPVSettingData>(*CPVConfigMgr::GetInstance()->GetSettingData()),
+                             2);
+        Pump();
+    }
+    OdGsView* SecondTile() { return m_view->GetRenderDevice()->GetLayoutDevice()->viewAt(1); }
+};
+
+TEST_F(SettingsTest, AcceptingOnlyViewportForModelShowsTheActiveTileAloneAtOnce) {
+    ASSERT_EQ(m_view->GetRenderDevice()->GetLayoutDevice()->numViews(), 2);
+    ASSERT_TRUE(SecondTile()->isVisible());
+    RunSettings({L"ckOnlyViewportForModel"});
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->GetSettingData()->onlyviewportformodel, 1) << "stored";
+    EXPECT_EQ(m_view->GetRenderDevice()->GetOnlyActiveViewport(), 1);
+    EXPECT_FALSE(SecondTile()->isVisible()) << "the active tile alone, at once";
+    EXPECT_EQ(m_backup.settingsApplied, 1);
+
+    // Accepted without a change: the device is not touched.
+    SecondTile()->show();
+    RunSettings({});
+    EXPECT_TRUE(SecondTile()->isVisible());
+    EXPECT_EQ(m_backup.settingsApplied, 2);
+
+    // Cancelled: nothing stored, nothing applied.
+    RunSettings({L"ckOnlyViewportForModel"}, L"btnCancel");
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->GetSettingData()->onlyviewportformodel, 1);
+    EXPECT_EQ(m_backup.settingsApplied, 2);
 }
 
 }  // namespace

@@ -333,25 +333,24 @@ TEST_F(CadViewTest, TheFirstRenderPassReportsItselfOnce) {
     EXPECT_FALSE(m_view->IsFirstRenderPending());
 }
 
-// Makes every drawing pass of the view fail with a kit error.
-class FailingDrawable : public OdGiDrawable {
-public:
-    bool worldDraw(OdGiWorldDraw*) const override {
-        ++draws;
-        throw OdError(eInvalidInput);
-    }
-    mutable int draws = 0;
-};
+// The kit device told to draw into a window that is gone: every pass fails with a kit error (and
+// the kit device's logger says why).
+void PointDeviceAt(CCadView* view, HWND window) {
+    view->GetRenderDevice()->GetGsDevice()->properties()->putAt(
+        L"WindowHWND", OdRxVariantValue(std::int64_t(reinterpret_cast<std::intptr_t>(window))).get());
+}
 
 TEST_F(CadViewTest, ARenderPassThatAlwaysFailsIsRetriedABoundedNumberOfTimes) {
     MakeView();
     m_view->ShowDrawing(NewDrawing(), L"/tmp/h.dwg");
     Pump();
-    OdSmartPtr<FailingDrawable> failing(new FailingDrawable);
-    OdGsView* active = m_view->GetRenderDevice()->GetActiveView();
-    ASSERT_NE(active, nullptr);
-    active->add(failing.get(), nullptr);
-    m_view->GetRenderDevice()->InvalidateModel(true);
+    XPtr<CXWindow> temporary(new CXWindow());
+    RECT r{0, 0, 10, 10};
+    HWND gone = temporary->Create(nullptr, &r, L"gone", WS_POPUP);
+    ASSERT_NE(gone, nullptr);
+    ::DestroyWindow(gone);
+    PointDeviceAt(m_view.p, gone);
+    m_view->InvalidateModel(true);
     m_view->Invalidate(true);
     Pump();
     EXPECT_EQ(m_view->GetFailedRenderPasses(), 1);
@@ -359,22 +358,38 @@ TEST_F(CadViewTest, ARenderPassThatAlwaysFailsIsRetriedABoundedNumberOfTimes) {
         Wait(100);
     }
     EXPECT_TRUE(m_view->IsRenderRetryStopped());
+    EXPECT_EQ(m_view->GetFailedRenderPasses(), kMaxFailedRenderPasses);
     ASSERT_NE(COperateHintBox::Current(), nullptr) << "the view says once that it cannot draw";
     EXPECT_NE(COperateHintBox::Current()->Text.find(L"无法显示"), std::wstring::npos);
-    EXPECT_EQ(m_view->GetFailedRenderPasses(), kMaxFailedRenderPasses);
-    const int draws = failing->draws;
     Wait(1000);
-    EXPECT_EQ(failing->draws, draws) << "no more passes once it gave up";
+    EXPECT_EQ(m_view->GetFailedRenderPasses(), kMaxFailedRenderPasses) << "no more passes once it gave up";
     const std::string log = LogText();
     EXPECT_EQ(log.find("stops retrying"), log.rfind("stops retrying")) << "logged once";
+    EXPECT_NE(log.find("VisualizeDevice--Error:The window of the screen device was destroyed"),
+              std::string::npos)
+        << "the kit device's own message reaches the debug log";
 
-    // A paint tries again.
+    // A paint tries again; when that fails too, the view stops again without a second hint or line.
+    COperateHintBox::CloseCurrent();
+    Pump();
     m_view->Invalidate(true);
     Pump();
     EXPECT_FALSE(m_view->IsRenderRetryStopped());
-    EXPECT_GT(failing->draws, draws);
-    active->erase(failing.get());
-    COperateHintBox::CloseCurrent();
+    EXPECT_EQ(m_view->GetFailedRenderPasses(), 1);
+    for (int i = 0; i < 40 && !m_view->IsRenderRetryStopped(); ++i) {
+        Wait(100);
+    }
+    EXPECT_TRUE(m_view->IsRenderRetryStopped());
+    EXPECT_EQ(COperateHintBox::Current(), nullptr) << "shown once until a pass succeeds";
+    const std::string again = LogText();
+    EXPECT_EQ(again.find("stops retrying"), again.rfind("stops retrying"));
+
+    // Drawing into the view's own window again, the next paint draws.
+    PointDeviceAt(m_view.p, m_view->GetHwnd());
+    m_view->Invalidate(true);
+    Pump();
+    EXPECT_FALSE(m_view->IsRenderRetryStopped());
+    EXPECT_EQ(m_view->GetFailedRenderPasses(), 0);
 }
 
 TEST_F(CadViewTest, ScaleHelpersFollowTheUiScale) {

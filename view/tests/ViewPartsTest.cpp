@@ -63,6 +63,26 @@ TEST_F(OverlayTest, AnEmptyPromptStillShowsTheBarAndResizingCentresItAgain) {
     EXPECT_FALSE(::IsWindowVisible(bar->GetChildWindow()));
 }
 
+TEST_F(OverlayTest, AToolsCursorNeverShowsOverAnOverlay) {
+    MakeView(1000, 600);
+    m_view->ShowDrawing(NewDrawing(), L"/tmp/cursor.dwg");
+    Pump();
+    auto editor = std::make_shared<FakeEditor>();
+    editor->cursor = ::LoadCursorW(nullptr, IDC_CROSS);
+    m_view->SetEditorForTest(editor);
+    CViewOperateHint* bar = m_view->GetOperateHint();
+    bar->SetHintText(L"长度测量：点击指定起点，Esc或右键退出");
+    Pump();
+    RECT b{};
+    ::GetWindowRect(bar->GetChildWindow(), &b);
+    td::MoveMouse((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    Pump();
+    EXPECT_EQ(td::CurrentCursorId(), 32512) << "the arrow over the bar";
+    td::MoveMouse((b.left + b.right) / 2, b.bottom + 100);
+    Pump();
+    EXPECT_EQ(td::CurrentCursorId(), 32515) << "the tool's cross-hair over the drawing";
+}
+
 TEST_F(OverlayTest, ChooserListsTheModesTheOperationAllows) {
     MakeView();
     CSelectEntityHint* chooser = m_view->GetSelectEntityHint();

@@ -12,6 +12,7 @@
 #include "platform/win/Display.h"
 #include "ui/core/DpiScale.h"
 #include "ui/services/UITask.h"
+#include "ui/windows/UiModule.h"
 
 namespace np::view::testing {
 
@@ -50,6 +51,8 @@ void ViewTest::SetUp() {
     td::SetSystemDpi(96);
     *GetDpiScale() = TDpiScale{};
     ASSERT_TRUE(CreateUIAsyncWindow());
+    // The program's loop, whose filters see the messages first (popups, modal windows).
+    m_loopAdded = GetUiModule().AddMessageLoop(&m_loop);
     SetKitDebugLogOn(true);
     np::SetDebugOutputSink(np::DebugSink::File, (m_dir / "debug.log").string());
     SetCadViewWindowHost(&m_windows);
@@ -68,6 +71,9 @@ void ViewTest::TearDown() {
     m_host = nullptr;
     td::PumpUntilIdle();
     ClearUIAsyncTasks(true);
+    if (m_loopAdded) {
+        GetUiModule().RemoveMessageLoop();
+    }
     SetCadViewWindowHost(nullptr);
     SetCadDocBackupHost(nullptr);
     np::SetDebugOutputSink(np::DebugSink::None);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
+#include "platform/win/MessageLoop.h"
 #include "platform/win/TestDisplay.h"
 #include "ui/core/XDockPanel.h"
 #include "ui/windows/XWindow.h"
@@ -44,7 +45,7 @@ public:
     void FlushWheelZoom() override { ++calls["FlushWheelZoom"]; }
     void KillDeferredMoveTimer() override { ++calls["KillDeferredMoveTimer"]; }
     void CancelTool() override { ++calls["CancelTool"]; }
-    HCURSOR GetToolCursor() override { return nullptr; }
+    HCURSOR GetToolCursor() override { return cursor; }
     int GetActiveToolId() override { return toolId; }
     void* GetActiveToolOwner() override { return toolOwner; }
     bool HasPendingOperation() override { return pending; }
@@ -72,6 +73,7 @@ public:
     int toolId = 0;
     void* toolOwner = nullptr;
     bool pending = false;
+    HCURSOR cursor = nullptr;
 
 private:
     bool Count(const char* name, bool answer) {
@@ -122,6 +124,8 @@ public:
         ++backups;
         return db != nullptr;
     }
+    void ApplySettings(const TPVSettingData&) override { ++settingsApplied; }
+    int settingsApplied = 0;
     int added = 0;
     int backups = 0;
     int removed = 0;
@@ -180,6 +184,8 @@ protected:
     std::vector<int> m_events;
     FakeWindowHost m_windows;
     FakeBackupHost m_backup;
+    CMessageLoop m_loop;
+    bool m_loopAdded = false;
 };
 
 }  // namespace np::view::testing

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "kit/render/tests/RenderTestDb.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/win/TestDisplay.h"
 #include "platform/win/WinUser.h"
 
@@ -72,6 +73,17 @@ TEST(RenderWindow, DrawsIntoTheWindowGivenByItsHandle) {
             differ += (shot.At(x, y) & 0xFFFFFF) != reference.pixel(x, y);
     EXPECT_EQ(0, differ) << "the window shows the bitmap rendering";
     EXPECT_EQ(0x00FF00u, shot.At(100, 100) & 0xFFFFFF);
+    // The window is erased (as before a repaint); an update with nothing new shows the picture again.
+    HDC dc = GetDC(hwnd);
+    RECT all{0, 0, 200, 200};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    ReleaseDC(hwnd, dc);
+    EXPECT_EQ(0xFFFFFFu, np::win::test::CaptureWindow(hwnd).At(100, 100) & 0xFFFFFF);
+    EXPECT_TRUE(device->isValid());
+    device->update();
+    EXPECT_EQ(0x00FF00u, np::win::test::CaptureWindow(hwnd).At(100, 100) & 0xFFFFFF);
     DestroyWindow(hwnd);
 }
 

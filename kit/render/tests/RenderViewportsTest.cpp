@@ -103,6 +103,17 @@ TEST(RenderViewports, TwoTiledViewportsPaintBothAndKeepTheirViewsAfterSaveAndReo
     ASSERT_EQ(2, shown.helper->numViews());
     EXPECT_EQ(std::set<std::uint32_t>{0xFF0000u}, shown.colours(0, 200)) << "the left tile shows the red line";
     EXPECT_EQ(std::set<std::uint32_t>{0x00FF00u}, shown.colours(200, 400)) << "the right tile shows the green line";
+    // The tiles share one cache: closing one keeps the other's picture without regenerating it.
+    {
+        Shown other(db.get(), db->getModelSpaceId());
+        unsigned long regens = other.helper->gsModel()->regenerations();
+        OdGsViewPtr gone(other.helper->viewAt(1));
+        other.device->eraseView(gone.get());
+        gone = OdGsViewPtr();
+        other.device->update();
+        EXPECT_EQ(regens, other.helper->gsModel()->regenerations());
+        EXPECT_EQ(std::set<std::uint32_t>{0xFF0000u}, other.colours(0, 200));
+    }
     // The hand moves the right tile's view; it is written back and the drawing saved.
     OdGsView* right = shown.helper->viewAt(1);
     right->dolly(30, 10, 0);
