@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "app/DebugLog.h"
-#include "platform/win/WinUser.h"
 #include "app/windows/ChangedSaveHint.h"
 #include "app/windows/ShellHelpers.h"
 #include "kit/db/DbDictionary.h"
@@ -13,6 +12,7 @@
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
 #include "output/CadSaveProgressWnd.h"
+#include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/XBrush.h"
 #include "ui/draw/SDImage.h"
@@ -110,7 +110,8 @@ OdDbDatabase* CCadDoc::GetDatabase() const {
 }
 
 int CCadDoc::GetChangeCount() const {
-    const int viewChanges = m_view ? m_view->GetChanges() + m_view->GetEdits() + m_view->GetEntitiesAdded() : 0;
+    const int viewChanges =
+        m_view ? m_view->GetChanges() + m_view->GetEdits() + m_view->GetEntitiesAdded() : 0;
     return m_changeCount + viewChanges;
 }
 
@@ -118,8 +119,9 @@ CXButton* CCadDoc::GetLayoutTab(int index) const {
     return index >= 0 && index < static_cast<int>(m_layoutTabs.size()) ? m_layoutTabs[index].p : nullptr;
 }
 
-void CCadDoc::BuildUi(CXFrame* parent, SIZE panelSize, SIZE tabSize, int layoutBarHeight, const std::wstring& path,
-                      TabCallback tabCallback, ViewEventCallback viewEvents, int readOnly) {
+void CCadDoc::BuildUi(CXFrame* parent, SIZE panelSize, SIZE tabSize, int layoutBarHeight,
+                      const std::wstring& path, TabCallback tabCallback, ViewEventCallback viewEvents,
+                      int readOnly) {
     m_path = path;
     m_readOnly = readOnly;
     m_viewEvents = std::move(viewEvents);
@@ -365,9 +367,9 @@ void CCadDoc::BuildLayoutTabs() {
             continue;
         }
         XPtr<CXButton> tab = MakeLayoutButton(shown, modelWidth);
-        const int width = std::min(Scaled(kLayoutTabMaxWidth),
-                                   std::max(modelWidth, static_cast<int>(tab->CalcTextSize().cx) +
-                                                            Scaled(2 * kLayoutTextMargin)));
+        const int width = std::min(
+            Scaled(kLayoutTabMaxWidth),
+            std::max(modelWidth, static_cast<int>(tab->CalcTextSize().cx) + Scaled(2 * kLayoutTextMargin)));
         tab->SetRect(RECT{0, 0, width, m_layoutBarHeight}, false);
         m_layoutNames.push_back(name);
         m_layoutTabs.push_back(tab);

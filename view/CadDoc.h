@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "app/windows/AsyncFunExecProgressWnd.h"
+#include "controls/QZListBoxFWnd.h"
+#include "kithost/CadViewDeviceHost.h"
 #include "kithost/QZDatabaseReactor.h"
 #include "ui/controls/XButton.h"
 #include "ui/core/XDockPanel.h"
 #include "view/CadDocHosts.h"
 #include "view/CadDrawingLoader.h"
-#include "kithost/CadViewDeviceHost.h"
 #include "view/CadView.h"
 #include "view/ViewTasks.h"
-#include "controls/QZListBoxFWnd.h"
-#include "app/windows/AsyncFunExecProgressWnd.h"
 
 inline constexpr IID IID_CCadDoc = np::MakeGuid("5B0C8E4A-7F2D-4C61-9E0B-3D1A6F2E8C47");
 
@@ -92,7 +92,8 @@ private:
     void OnLoadFinished(int ok);
     // Shows the drawing the load handed over (the device is made now).
     void ShowLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load);
-    void StartFontDownload(const std::shared_ptr<TLoadCADThreadData>& load, const std::vector<std::wstring>& fonts);
+    void StartFontDownload(const std::shared_ptr<TLoadCADThreadData>& load,
+                           const std::vector<std::wstring>& fonts);
     void OnFontDownloadFinished(const std::shared_ptr<TLoadCADThreadData>& load);
     void OnLoadSettled();
     void OnViewEvent(int state);

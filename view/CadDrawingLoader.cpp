@@ -74,7 +74,8 @@ void EnsureProgramRegApp(OdDbDatabase* db) {
     if (!db) {
         return;
     }
-    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getRegAppTableId().safeOpenObject(OdDb::kForWrite).get());
+    OdDbSymbolTablePtr table =
+        OdDbSymbolTable::cast(db->getRegAppTableId().safeOpenObject(OdDb::kForWrite).get());
     if (!table || table->has(OdString(kProgramRegApp))) {
         return;
     }
@@ -199,7 +200,8 @@ void CCadDrawingLoader::OpenDrawing(const std::wstring& path, int t3Copy, int fr
     load->popupTimer = SetUITimer(kPopupDelayMs, [serial, raw] { ShowOpeningPopup(serial, raw); });
 }
 
-void CCadDrawingLoader::ShowReadProgress(std::uint64_t serial, TLoadCADThreadData* load, int phase, int percent) {
+void CCadDrawingLoader::ShowReadProgress(std::uint64_t serial, TLoadCADThreadData* load, int phase,
+                                         int percent) {
     CCadDrawingLoader* self = FindLive(serial);
     if (!self || self->m_current.get() != load || !load->popup) {
         return;

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/windows/ShellBox.h"
 #include "app/windows/ShellWindows.h"
@@ -81,7 +83,7 @@ TEST_F(SaveWindowTest, TheWindowStaysWhileTheJobRunsIgnoresClosingAndLooksAsKept
         std::atomic<bool> seen{false};
         SetSaveJobMoveFile([&](const std::wstring& from, const std::wstring& to) {
             while (!seen) {
-                ::usleep(2000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             return ::rename(fs::path(from).c_str(), fs::path(to).c_str()) == 0;
         });

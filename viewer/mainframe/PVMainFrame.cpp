@@ -401,7 +401,8 @@ void CPVMainFrame::LayoutFrame(int width, int height) {
     const int titleHeight = m_title->GetHeight();
     m_title->SetRect(RECT{0, 0, width, titleHeight}, false);
     if (m_titleTabR && m_titleRR && m_titleLR) {
-        const int tabWidth = width - m_titleTabR->GetMargin().left - m_titleRR->GetWidth() - m_titleLR->GetWidth();
+        const int tabWidth =
+            width - m_titleTabR->GetMargin().left - m_titleRR->GetWidth() - m_titleLR->GetWidth();
         m_titleTabR->SetRect(RECT{0, 0, std::max(0, tabWidth), titleHeight}, false);
     }
     if (m_content) {
@@ -621,7 +622,8 @@ void CPVMainFrame::OpenFileByDialog() {
     OpenFiles(paths, L"");
 }
 
-std::wstring CPVMainFrame::RestoreBackupFile(const std::wstring& drawingPath, const std::wstring& backupPath) {
+std::wstring CPVMainFrame::RestoreBackupFile(const std::wstring& drawingPath,
+                                             const std::wstring& backupPath) {
     if (!PathFileExistsW(backupPath.c_str()) || PathIsDirectoryW(backupPath.c_str())) {
         return {};
     }
@@ -634,11 +636,12 @@ std::wstring CPVMainFrame::RestoreBackupFile(const std::wstring& drawingPath, co
         folder += L'\\';
     }
     const size_t nameAt = backupPath.find_last_of(L"\\/");
-    const std::wstring target = folder + (nameAt == std::wstring::npos ? backupPath : backupPath.substr(nameAt + 1));
+    const std::wstring target =
+        folder + (nameAt == std::wstring::npos ? backupPath : backupPath.substr(nameAt + 1));
     if (PathFileExistsW(target.c_str()) && !SameFileContents(target, backupPath)) {
         // Another file carries the backup's name: it is the user's, and goes only when they say so.
-        const int answer = ShowNormalConfirmBox(m_hWnd, L"文件已存在",
-                                                (L"“" + target + L"”已存在，是否替换？").c_str(), 0);
+        const int answer =
+            ShowNormalConfirmBox(m_hWnd, L"文件已存在", (L"“" + target + L"”已存在，是否替换？").c_str(), 0);
         if (answer != 1) {
             return {};
         }

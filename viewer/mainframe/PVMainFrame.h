@@ -70,7 +70,8 @@ private:
     UINT OnTitleButton(int id, CXElement* sender, INT_PTR param);
     void OnDocFrameEvent(MDIDocFrameEventType event);
     void DeferredFirstLayout(int width, int height);
-    void OpenFilesDeferred(std::shared_ptr<std::vector<std::wstring>> files, std::shared_ptr<std::wstring> word);
+    void OpenFilesDeferred(std::shared_ptr<std::vector<std::wstring>> files,
+                           std::shared_ptr<std::wstring> word);
     void OnFileCommand(DocFileCommand command);
 
     TXEventObserverObj<CPVMainFrame> m_observer;

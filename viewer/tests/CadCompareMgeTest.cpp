@@ -1,12 +1,12 @@
 #include "viewer/docframe/CadCompareMge.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/core/Process.h"
 #include "viewer/mainframe/ConverterLauncher.h"
@@ -20,7 +20,8 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/np-compare-XXXXXX";
         m_dir = ::mkdtemp(pattern);
-        SetStartFailureBoxForTest([this](const std::wstring&, const std::wstring& text) { m_boxes.push_back(text); });
+        SetStartFailureBoxForTest(
+            [this](const std::wstring&, const std::wstring& text) { m_boxes.push_back(text); });
     }
     void TearDown() override {
         CCadCompareMge::GetInstance().ClearAll();
@@ -83,7 +84,7 @@ TEST_F(CompareMgeTest, AnEndedCompareIsForgottenWhenAsked) {
     fs::permissions(script, fs::perms::owner_all);
     SetOwnProgramPathForTest(script.wstring());
     ASSERT_TRUE(CCadCompareMge::GetInstance().StartCompare(Request(5, 6), true, nullptr));
-    ::usleep(300000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(CCadCompareMge::GetInstance().ActivateCouple(5, 6));
     EXPECT_EQ(CCadCompareMge::GetInstance().CountCouples(5), 0u);
     EXPECT_EQ(CCadCompareMge::GetInstance().CountCouples(6), 0u);

@@ -161,9 +161,7 @@ TEST_F(MainWindowTest, RestoredBackupsReplaceOnlyTheirOwnEarlierCopySilently) {
     td::PumpUntilIdle();
 
     // A different file of that name stays unless the user agrees.
-    {
-        std::ofstream(drawings / "plan_backup.dwg", std::ios::trunc) << "the user's own work";
-    }
+    { std::ofstream(drawings / "plan_backup.dwg", std::ios::trunc) << "the user's own work"; }
     EXPECT_TRUE(frame->RestoreBackupFile(drawing, backup.wstring()).empty());
     EXPECT_EQ(asked, 1);
     std::ifstream kept(drawings / "plan_backup.dwg");
@@ -172,7 +170,8 @@ TEST_F(MainWindowTest, RestoredBackupsReplaceOnlyTheirOwnEarlierCopySilently) {
     EXPECT_EQ(text, "the user's own work");
 
     // A drawing folder that is gone sends the copy to Documents.
-    const std::wstring placed = frame->RestoreBackupFile((m_dir / "gone" / "plan.dwg").wstring(), backup.wstring());
+    const std::wstring placed =
+        frame->RestoreBackupFile((m_dir / "gone" / "plan.dwg").wstring(), backup.wstring());
     EXPECT_FALSE(placed.empty());
     EXPECT_TRUE(PathFileExistsW(placed.c_str())) << std::string(placed.begin(), placed.end());
 }
@@ -191,15 +190,18 @@ TEST_F(MainWindowTest, HandedOverCommandLinesOpenOnlyForTheViewer) {
     // A long line keeps its drawing at the end (nothing is cut at 5,119 characters).
     const std::wstring second = CopyOfSample("second.dwg").wstring();
     const std::wstring data = EncodeCmdLineData(second, L"", L"");
-    std::vector<std::remove_cv_t<std::remove_reference_t<decltype(cases[0])>>> all(std::begin(cases), std::end(cases));
-    all.push_back({L"--WorkMode=start --Project=View --pad=" + std::wstring(6000, L'x') + L" --Data=" + data, 2});
+    std::vector<std::remove_cv_t<std::remove_reference_t<decltype(cases[0])>>> all(std::begin(cases),
+                                                                                   std::end(cases));
+    all.push_back(
+        {L"--WorkMode=start --Project=View --pad=" + std::wstring(6000, L'x') + L" --Data=" + data, 2});
     for (const auto& c : all) {
         COPYDATASTRUCT copy{};
         copy.cbData = static_cast<DWORD>(c.line.size() * sizeof(wchar_t));
         copy.lpData = const_cast<wchar_t*>(c.line.c_str());
         SendMessageW(frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
         td::PumpUntilIdle();
-        EXPECT_EQ(frame->GetDocFrame()->GetTabs().size(), c.tabs) << std::string(c.line.begin(), c.line.end());
+        EXPECT_EQ(frame->GetDocFrame()->GetTabs().size(), c.tabs)
+            << std::string(c.line.begin(), c.line.end());
     }
 }
 

@@ -1,17 +1,17 @@
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include <filesystem>
 #include <stdlib.h>
+#include <filesystem>
 
 #include "app/windows/ShellBox.h"
 #include "app/windows/ShellWindows.h"
-#include "ui/controls/XButton.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "platform/win/Display.h"
 #include "platform/win/WindowImpl.h"
+#include "ui/controls/XButton.h"
 #include "ui/core/DpiScale.h"
 #include "ui/services/SkinFiles.h"
 #include "ui/services/UITask.h"
