@@ -17,8 +17,8 @@ namespace {
 constexpr const char kCompareSigningText[] = "QzCadCmpParamSign2019Rv";
 static_assert(sizeof(kCompareSigningText) - 1 == 23);
 
-constexpr const char* kMembers[] = {"SrcCadFile1", "RealCadFile1", "Cad1Wnd", "SrcCadFile2",
-                                    "RealCadFile2", "Cad2Wnd",     "Time",    "Sign"};
+constexpr const char* kMembers[] = {"SrcCadFile1",  "RealCadFile1", "Cad1Wnd", "SrcCadFile2",
+                                    "RealCadFile2", "Cad2Wnd",      "Time",    "Sign"};
 
 std::string FoldedUtf8(std::wstring path) {
     for (wchar_t& c : path) {
@@ -34,8 +34,9 @@ std::string FoldedUtf8(std::wstring path) {
 std::wstring SignCompareParam(const TCadCompareParam& p) {
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "%" PRId64 "%" PRId64 "%" PRId64, p.cad1Wnd, p.cad2Wnd, p.time);
-    const std::string text = FoldedUtf8(p.srcCadFile1) + FoldedUtf8(p.realCadFile1) + FoldedUtf8(p.srcCadFile2) +
-                             FoldedUtf8(p.realCadFile2) + numbers + kCompareSigningText;
+    const std::string text = FoldedUtf8(p.srcCadFile1) + FoldedUtf8(p.realCadFile1) +
+                             FoldedUtf8(p.srcCadFile2) + FoldedUtf8(p.realCadFile2) + numbers +
+                             kCompareSigningText;
     return Utf8ToWide(GetDataMd5Hex(text.data(), text.size()));
 }
 

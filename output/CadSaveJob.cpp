@@ -17,12 +17,13 @@ struct TVersionRow {
 
 // The program names DWG versions by the codes of its file dialogs; the kit by its own enumeration.
 constexpr TVersionRow kVersionRows[] = {
-    {33, OdDb::vAC32}, {31, OdDb::vAC27}, {29, OdDb::vAC24}, {27, OdDb::vAC21}, {25, OdDb::vAC18}, {23, OdDb::vAC15},
+    {33, OdDb::vAC32}, {31, OdDb::vAC27}, {29, OdDb::vAC24},
+    {27, OdDb::vAC21}, {25, OdDb::vAC18}, {23, OdDb::vAC15},
 };
 
 std::function<bool(const std::wstring&, const std::wstring&)>& MoveFile() {
     static std::function<bool(const std::wstring&, const std::wstring&)> move = [](const std::wstring& from,
-                                                                                  const std::wstring& to) {
+                                                                                   const std::wstring& to) {
         return MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
     };
     return move;

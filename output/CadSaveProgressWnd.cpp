@@ -62,8 +62,8 @@ double CCadSaveProgressWnd::ProgressOf(int phaseKind, int percent, double curren
     return current;
 }
 
-BOOL CCadSaveProgressWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
-                                               DWORD mapId) {
+BOOL CCadSaveProgressWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                               LRESULT& result, DWORD mapId) {
     if (mapId == 0 && msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && m_running) {
         // The save cannot be abandoned half way: closing waits for its end.
         result = 0;

@@ -34,14 +34,16 @@ struct TSample {
     OdDbBlockTableRecordPtr model;
 
     OdDbObjectId Layer(const wchar_t* name, std::int16_t aci) {
-        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getLayerTableId().safeOpenObject(OdDb::kForWrite).get());
+        OdDbSymbolTablePtr table =
+            OdDbSymbolTable::cast(db->getLayerTableId().safeOpenObject(OdDb::kForWrite).get());
         OdSmartPtr<OdDbLayerTableRecord> layer = OdDbLayerTableRecord::createObject();
         layer->setName(name);
         layer->setColor(OdCmColor::fromACI(aci));
         return table->add(layer.get());
     }
 
-    OdDbObjectId Style(const wchar_t* name, const wchar_t* file, const wchar_t* bigFont, const wchar_t* face) {
+    OdDbObjectId Style(const wchar_t* name, const wchar_t* file, const wchar_t* bigFont,
+                       const wchar_t* face) {
         OdDbSymbolTablePtr table =
             OdDbSymbolTable::cast(db->getTextStyleTableId().safeOpenObject(OdDb::kForWrite).get());
         OdSmartPtr<OdDbTextStyleTableRecord> style = OdDbTextStyleTableRecord::createObject();
@@ -78,8 +80,8 @@ struct TSample {
         Add(model.get(), arc.get(), layer);
     }
 
-    void Text(OdDbBlockTableRecord* block, OdDbObjectId layer, OdDbObjectId style, const wchar_t* text, double x,
-              double y, double h) {
+    void Text(OdDbBlockTableRecord* block, OdDbObjectId layer, OdDbObjectId style, const wchar_t* text,
+              double x, double y, double h) {
         OdSmartPtr<OdDbText> t = OdDbText::createObject();
         t->setPosition(OdGePoint3d(x, y, 0));
         t->setHeight(h);
@@ -133,10 +135,10 @@ int main(int argc, char** argv) {
     OdSmartPtr<OdDbHatch> hatch = OdDbHatch::createObject();
     hatch->setPattern(OdDbHatch::kPreDefined, L"ANSI31");
     hatch->setPatternScale(100);
-    hatch->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
-                      {OdGePoint2d(2000, 4500), OdGePoint2d(5000, 4500), OdGePoint2d(5000, 5700),
-                       OdGePoint2d(2000, 5700)},
-                      {0, 1, 0, 1});
+    hatch->appendLoop(
+        OdDbHatch::kExternal | OdDbHatch::kPolyline,
+        {OdGePoint2d(2000, 4500), OdGePoint2d(5000, 4500), OdGePoint2d(5000, 5700), OdGePoint2d(2000, 5700)},
+        {0, 1, 0, 1});
     s.Add(s.model.get(), hatch.get(), furniture);
     OdSmartPtr<OdDbCircle> plant = OdDbCircle::createObject();
     plant->setCenter(OdGePoint3d(10000, 6500, 0));
@@ -164,7 +166,8 @@ int main(int argc, char** argv) {
     s.Add(s.model.get(), note.get(), texts);
 
     // A title block with the drawing's name as an attribute.
-    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(s.db->getBlockTableId().safeOpenObject(OdDb::kForWrite).get());
+    OdDbSymbolTablePtr blocks =
+        OdDbSymbolTable::cast(s.db->getBlockTableId().safeOpenObject(OdDb::kForWrite).get());
     OdDbBlockTableRecordPtr titleBlock = OdDbBlockTableRecord::createObject();
     titleBlock->setName(L"图签");
     const OdDbObjectId titleId = blocks->add(titleBlock.get());
@@ -195,7 +198,8 @@ int main(int argc, char** argv) {
     name->setTag(L"图名");
     name->setTextString(L"办公室平面图");
     name->setTextStyle(trueType);
-    OdDbBlockReferencePtr titleOpen = OdDbBlockReference::cast(titleRef.safeOpenObject(OdDb::kForWrite).get());
+    OdDbBlockReferencePtr titleOpen =
+        OdDbBlockReference::cast(titleRef.safeOpenObject(OdDb::kForWrite).get());
     titleOpen->appendAttribute(name.get());
 
     // The one paper layout a new drawing has, with a note of its own.
@@ -208,8 +212,10 @@ int main(int argc, char** argv) {
     // The view the drawing opens with: the whole plan, as a CAD program saves it.
     OdGeExtents3d extents;
     if (s.db->computeExtents(extents)) {
-        OdDbViewportTableRecordPtr active = OdDbViewportTableRecord::cast(
-            s.db->symbolIdByName(OdDbField::kViewportTable, L"*Active").safeOpenObject(OdDb::kForWrite).get());
+        OdDbViewportTableRecordPtr active =
+            OdDbViewportTableRecord::cast(s.db->symbolIdByName(OdDbField::kViewportTable, L"*Active")
+                                              .safeOpenObject(OdDb::kForWrite)
+                                              .get());
         if (active) {
             const double w = extents.maxPoint().x - extents.minPoint().x;
             const double h = extents.maxPoint().y - extents.minPoint().y;

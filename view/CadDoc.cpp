@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "app/DebugLog.h"
-#include "platform/win/WinUser.h"
 #include "app/windows/ChangedSaveHint.h"
 #include "app/windows/ShellHelpers.h"
 #include "kit/db/DbDictionary.h"
@@ -13,6 +12,7 @@
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
 #include "output/CadSaveProgressWnd.h"
+#include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/XBrush.h"
 #include "ui/draw/SDImage.h"
@@ -75,6 +75,14 @@ CCadDoc::~CCadDoc() {
     if (m_settleTimer) {
         KillUITimer(m_settleTimer);
     }
+    if (m_fontTimer) {
+        KillUITimer(m_fontTimer);
+    }
+    if (m_fontWindow) {
+        m_fontWindow->DetachTask();
+        m_fontWindow = nullptr;
+    }
+    m_fontTask.reset();
     // The drawing goes before the reactor and the services it refers to.
     CloseDrawing();
     m_loader.reset();
@@ -102,7 +110,8 @@ OdDbDatabase* CCadDoc::GetDatabase() const {
 }
 
 int CCadDoc::GetChangeCount() const {
-    const int viewChanges = m_view ? m_view->GetChanges() + m_view->GetEdits() + m_view->GetEntitiesAdded() : 0;
+    const int viewChanges =
+        m_view ? m_view->GetChanges() + m_view->GetEdits() + m_view->GetEntitiesAdded() : 0;
     return m_changeCount + viewChanges;
 }
 
@@ -110,8 +119,9 @@ CXButton* CCadDoc::GetLayoutTab(int index) const {
     return index >= 0 && index < static_cast<int>(m_layoutTabs.size()) ? m_layoutTabs[index].p : nullptr;
 }
 
-void CCadDoc::BuildUi(CXFrame* parent, SIZE panelSize, SIZE tabSize, int layoutBarHeight, const std::wstring& path,
-                      TabCallback tabCallback, ViewEventCallback viewEvents, int readOnly) {
+void CCadDoc::BuildUi(CXFrame* parent, SIZE panelSize, SIZE tabSize, int layoutBarHeight,
+                      const std::wstring& path, TabCallback tabCallback, ViewEventCallback viewEvents,
+                      int readOnly) {
     m_path = path;
     m_readOnly = readOnly;
     m_viewEvents = std::move(viewEvents);
@@ -221,20 +231,76 @@ CXFrame* CCadDoc::GetLoadHostElement() {
 
 void CCadDoc::TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
                                 const std::vector<std::wstring>& missingFonts) {
-    for (const std::wstring& font : missingFonts) {
-        LogDebugLine(L"font download is not part of this build, substituting:%s", font.c_str());
-    }
     m_services = load->services;
     m_reactor = load->reactor;
     m_loaded = true;
     if (m_view) {
+        m_view->SetLoadedDrawing(load->database, m_path, m_path);
+    }
+    if (missingFonts.empty()) {
+        ShowLoadedDrawing(load);
+    } else {
+        StartFontDownload(load, missingFonts);
+    }
+    OnViewEvent(kDocViewLoadFinished);
+}
+
+void CCadDoc::ShowLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load) {
+    if (m_view) {
         std::shared_ptr<CCadView::TLoadCADThreadData> viewLoad = m_view->BeginLoad();
         viewLoad->payload = load;
-        m_view->SetLoadedDrawing(load->database, m_path, m_path);
         m_view->CreateRenderDevice(viewLoad);
     }
-    m_loader->FinishLoad();
-    OnViewEvent(kDocViewLoadFinished);
+    if (m_loader->CurrentLoad() == load) {
+        m_loader->FinishLoad();
+    }
+}
+
+void CCadDoc::StartFontDownload(const std::shared_ptr<TLoadCADThreadData>& load,
+                                const std::vector<std::wstring>& fonts) {
+    const std::uint64_t id = m_docId;
+    // Queued tasks hold the load weakly: a queue dropped at shut-down must not end a load record (whose
+    // end touches the timer queue) from inside the queue's own clearing.
+    std::weak_ptr<TLoadCADThreadData> weakLoad = load;
+    m_fontTask = std::make_shared<CAFDownloadFont>(fonts, [id, weakLoad](AsyncFunctionExecType) {
+        // Finished, failed or cancelled alike: the drawing shows with what arrived.
+        PostUITask([id, weakLoad] {
+            CCadDoc* doc = FindLive(id);
+            std::shared_ptr<TLoadCADThreadData> load = weakLoad.lock();
+            if (doc && load) {
+                doc->OnFontDownloadFinished(load);
+            }
+        });
+    });
+    m_fontTask->Start();
+    // A download that ends within 200 ms never shows its window.
+    m_fontTimer = SetUITimeout(200, [id] {
+        CCadDoc* doc = FindLive(id);
+        if (!doc || !doc->m_fontTask || !doc->m_viewHost) {
+            return;
+        }
+        doc->m_fontTimer = 0;
+        if (auto load = doc->m_loader->CurrentLoad(); load && load->popup) {
+            load->popup->Hide();
+        }
+        doc->m_fontWindow = new CAsyncFunExecProgressWnd();
+        doc->m_fontWindow->Create(doc->m_viewHost.p, doc->m_viewHost->GetHwnd(), true);
+        doc->m_fontWindow->CenterInParent();
+        doc->m_fontWindow->ShowForTask(L"正在从服务器下载本地缺失的字体，请稍后...", doc->m_fontTask.get());
+    });
+}
+
+void CCadDoc::OnFontDownloadFinished(const std::shared_ptr<TLoadCADThreadData>& load) {
+    if (m_fontTimer) {
+        KillUITimer(m_fontTimer);
+        m_fontTimer = 0;
+    }
+    if (m_fontWindow) {
+        m_fontWindow->DetachTask();
+        m_fontWindow = nullptr;
+    }
+    m_fontTask.reset();
+    ShowLoadedDrawing(load);
 }
 
 void CCadDoc::OnDatabaseEvent(const OdRxObject* object, QZDatabaseReactorType type) {
@@ -267,6 +333,8 @@ void CCadDoc::ClearLayoutTabs() {
     }
     m_layoutTabs.clear();
     m_layoutNames.clear();
+    // The list is built from the names on first use: new names need a new list.
+    m_layoutList = nullptr;
 }
 
 void CCadDoc::BuildLayoutTabs() {
@@ -299,9 +367,9 @@ void CCadDoc::BuildLayoutTabs() {
             continue;
         }
         XPtr<CXButton> tab = MakeLayoutButton(shown, modelWidth);
-        const int width = std::min(Scaled(kLayoutTabMaxWidth),
-                                   std::max(modelWidth, static_cast<int>(tab->CalcTextSize().cx) +
-                                                            Scaled(2 * kLayoutTextMargin)));
+        const int width = std::min(
+            Scaled(kLayoutTabMaxWidth),
+            std::max(modelWidth, static_cast<int>(tab->CalcTextSize().cx) + Scaled(2 * kLayoutTextMargin)));
         tab->SetRect(RECT{0, 0, width, m_layoutBarHeight}, false);
         m_layoutNames.push_back(name);
         m_layoutTabs.push_back(tab);
@@ -396,7 +464,7 @@ UINT CCadDoc::OnChildEvent(int id, CXElement* sender, INT_PTR) {
         return 0;
     }
     if (sender == static_cast<CXElement*>(m_listButton.p)) {
-        LogDebugLine(L"layout list: the list popup is not part of this build");
+        ShowLayoutList();
         return 0;
     }
     for (size_t i = 0; i < m_layoutTabs.size(); ++i) {
@@ -408,9 +476,79 @@ UINT CCadDoc::OnChildEvent(int id, CXElement* sender, INT_PTR) {
     return 0;
 }
 
+void CCadDoc::ShowLayoutList() {
+    if (!m_listButton || m_modelName.empty()) {
+        return;
+    }
+    if (!m_layoutList) {
+        m_layoutList = new CQZListBoxFWnd();
+        m_layoutList->Strings.push_back(m_modelName);
+        m_layoutList->Strings.insert(m_layoutList->Strings.end(), m_layoutNames.begin(), m_layoutNames.end());
+        m_layoutList->FontHeight = -12;
+        m_layoutList->TextColor = kLayoutTextColor;
+        m_layoutList->MaxVisibleItems = 10;
+        XPtr<CXBrush> normal(new CXBrush());
+        normal->SetColor(RGB(255, 255, 255));
+        XPtr<CXBrush> hot(new CXBrush());
+        hot->SetColor(RGB(231, 233, 235));
+        m_layoutList->NormalBkgnd = normal.p;
+        m_layoutList->HotBkgnd = hot.p;
+        m_layoutList->SelectedBkgnd = hot.p;
+        m_layoutList->WindowBkgnd = SkinImage(L"\\common\\frame.png", kDrawNineGrid, RECT{4, 4, 16, 16}).p;
+        m_layoutList->Icon = SkinImage(L"\\common\\ic_check.png").p;
+        // Rows are 82 wide; a longer name widens them, to at most 200 for the text.
+        const int iconWidth = m_layoutList->Icon->GetSize().cx;
+        const int room = Scaled(82) - iconWidth - Scaled(10);
+        int widest = 0;
+        for (const std::wstring& name : m_layoutList->Strings) {
+            XPtr<CXButton> probe(new CXButton());
+            probe->SetTextAll(name);
+            probe->SetTextSize(-12);
+            widest = std::max<int>(widest, probe->CalcTextSize().cx + Scaled(5));
+        }
+        m_layoutList->RowWidth = Scaled(82) + std::max(0, std::min(widest, Scaled(200)) - room);
+        m_layoutList->RowHeight = Scaled(24);
+        const std::uint64_t id = m_docId;
+        m_layoutList->SelectionFunction = [id](int item) {
+            PostUITask([id, item] {
+                if (CCadDoc* doc = FindLive(id)) {
+                    doc->ApplyLayoutListPick(item);
+                }
+            });
+        };
+    }
+    m_layoutList->SetCurSel(m_currentTab + 1);
+    RECT button = m_listButton->GetHostRect();
+    if (HWND host = GetHwnd()) {
+        MapWindowPoints(host, nullptr, reinterpret_cast<POINT*>(&button), 2);
+    }
+    const SIZE size = m_layoutList->GetDesiredSize();
+    const int left = button.left + 2;
+    const int bottom = button.top - 4;
+    m_layoutList->PopupAt(GetHwnd(), RECT{left, bottom - size.cy, left + size.cx, bottom}, false);
+}
+
+void CCadDoc::ApplyLayoutListPick(int item) {
+    if (item <= 0) {
+        SelectModelTab();
+        return;
+    }
+    const int index = item - 1 < static_cast<int>(m_layoutTabs.size()) ? item - 1 : 0;
+    SelectLayoutTab(index);
+    if (CXButton* tab = GetLayoutTab(index); tab && !tab->IsVisible()) {
+        FitLayoutTabs();
+    }
+}
+
 void CCadDoc::OnLoadSettled() {
-    // The open action waits until this drawing is the one shown.
-    if (!m_loaded || !m_view || !m_view->GetEditor() || !m_tab || !m_tab->IsSelected()) {
+    // A drawing whose render device could not be made (its box was shown) gets no action and no more
+    // checks: polling on would never end.
+    if (m_view && m_view->GetRenderDevice() && !m_view->GetRenderDevice()->HasKitDevice()) {
+        LogDebugLine(L"open action skipped: the drawing could not be displayed");
+        return;
+    }
+    // The open action waits until this drawing is shown and its device is ready.
+    if (!m_loaded || !m_view || !m_view->GetRenderDevice() || !m_tab || !m_tab->IsSelected()) {
         const std::uint64_t id = m_docId;
         m_settleTimer = SetUITimeout(kSettleDelayMs, [id] {
             if (CCadDoc* doc = FindLive(id)) {

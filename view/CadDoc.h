@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "app/windows/AsyncFunExecProgressWnd.h"
+#include "controls/QZListBoxFWnd.h"
+#include "kithost/CadViewDeviceHost.h"
 #include "kithost/QZDatabaseReactor.h"
 #include "ui/controls/XButton.h"
 #include "ui/core/XDockPanel.h"
 #include "view/CadDocHosts.h"
 #include "view/CadDrawingLoader.h"
-#include "kithost/CadViewDeviceHost.h"
 #include "view/CadView.h"
+#include "view/ViewTasks.h"
 
 inline constexpr IID IID_CCadDoc = np::MakeGuid("5B0C8E4A-7F2D-4C61-9E0B-3D1A6F2E8C47");
 
@@ -71,6 +74,10 @@ public:
     CXButton* GetListButton() const { return m_listButton.p; }
     void SelectModelTab();
     void SelectLayoutTab(int index);
+    // The list of every layout above the list button; a pick selects that layout.
+    void ShowLayoutList();
+    void ApplyLayoutListPick(int item);
+    CQZListBoxFWnd* GetLayoutList() const { return m_layoutList.p; }
     void FitLayoutTabs();
 
     // The document of an id while it lives, else null.
@@ -83,6 +90,11 @@ private:
     void OnDatabaseEvent(const OdRxObject* object, QZDatabaseReactorType type) override;
 
     void OnLoadFinished(int ok);
+    // Shows the drawing the load handed over (the device is made now).
+    void ShowLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load);
+    void StartFontDownload(const std::shared_ptr<TLoadCADThreadData>& load,
+                           const std::vector<std::wstring>& fonts);
+    void OnFontDownloadFinished(const std::shared_ptr<TLoadCADThreadData>& load);
     void OnLoadSettled();
     void OnViewEvent(int state);
     void BuildLayoutTabs();
@@ -116,10 +128,15 @@ private:
     // The drawing's host services and reactor: the database refers to both while it lives.
     OdSmartPtr<CQZDbHostAppServices> m_services;
     OdSmartPtr<CQZDatabaseReactor> m_reactor;
+    XPtr<CQZListBoxFWnd> m_layoutList;
     std::unique_ptr<CCadDrawingLoader> m_loader;
     bool m_loaded = false;
     int m_changeCount = 0;
     UINT_PTR m_settleTimer = 0;
+    // The font download of the running load, its 200 ms timer and its window.
+    std::shared_ptr<CAFDownloadFont> m_fontTask;
+    UINT_PTR m_fontTimer = 0;
+    XPtr<CAsyncFunExecProgressWnd> m_fontWindow;
     TXEventObserverObj<CCadDoc> m_observer;
 };
 

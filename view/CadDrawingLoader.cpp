@@ -40,9 +40,9 @@ std::function<void(HWND, const std::wstring&)>& FailureBox() {
 }  // namespace
 
 TLoadCADThreadData::~TLoadCADThreadData() {
-    if (popupTimer) {
-        KillUITimer(popupTimer);
-    }
+    // The popup timer is the loader's to kill: a record may end inside the UI queue's own clearing,
+    // where touching the queue is not allowed; the timer's task only holds the record's address and
+    // checks it is still the current load.
     if (popup) {
         popup->Hide();
         popup.reset();
@@ -74,7 +74,8 @@ void EnsureProgramRegApp(OdDbDatabase* db) {
     if (!db) {
         return;
     }
-    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getRegAppTableId().safeOpenObject(OdDb::kForWrite).get());
+    OdDbSymbolTablePtr table =
+        OdDbSymbolTable::cast(db->getRegAppTableId().safeOpenObject(OdDb::kForWrite).get());
     if (!table || table->has(OdString(kProgramRegApp))) {
         return;
     }
@@ -133,6 +134,10 @@ void CCadDrawingLoader::CancelLoad() {
 }
 
 void CCadDrawingLoader::FinishLoad() {
+    if (m_current && m_current->popupTimer) {
+        KillUITimer(m_current->popupTimer);
+        m_current->popupTimer = 0;
+    }
     m_current.reset();
 }
 
@@ -195,7 +200,8 @@ void CCadDrawingLoader::OpenDrawing(const std::wstring& path, int t3Copy, int fr
     load->popupTimer = SetUITimer(kPopupDelayMs, [serial, raw] { ShowOpeningPopup(serial, raw); });
 }
 
-void CCadDrawingLoader::ShowReadProgress(std::uint64_t serial, TLoadCADThreadData* load, int phase, int percent) {
+void CCadDrawingLoader::ShowReadProgress(std::uint64_t serial, TLoadCADThreadData* load, int phase,
+                                         int percent) {
     CCadDrawingLoader* self = FindLive(serial);
     if (!self || self->m_current.get() != load || !load->popup) {
         return;

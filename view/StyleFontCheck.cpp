@@ -17,8 +17,8 @@ struct TBigFontRow {
 // Big-font entries that name an ordinary single-byte SHX font: drawings made with them show boxes in
 // place of Chinese text unless the big font that was meant is used.
 constexpr TBigFontRow kBigFontRows[] = {
-    {L"TSSDENG", L"tssdchn"},  {L"TSSDENG2", L"tssdchn"},  {L"DOVOVIVOUNI", L"allinonebig"},
-    {L"SIMPLEX", L"allinonebig"}, {L"TXT", L"allinonebig"}, {L"TXT1", L"allinonebig"},
+    {L"TSSDENG", L"tssdchn"},      {L"TSSDENG2", L"tssdchn"}, {L"DOVOVIVOUNI", L"allinonebig"},
+    {L"SIMPLEX", L"allinonebig"},  {L"TXT", L"allinonebig"},  {L"TXT1", L"allinonebig"},
     {L"SIMPLEX8", L"allinonebig"},
 };
 

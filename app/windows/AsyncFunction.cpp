@@ -9,6 +9,13 @@ std::unordered_set<const void*>& LiveTasks() {
     return live;
 }
 
+std::unordered_set<std::uint64_t>& LiveSerials() {
+    static std::unordered_set<std::uint64_t> live;
+    return live;
+}
+
+std::uint64_t g_nextSerial = 1;
+
 void Noop(float) {}
 
 }  // namespace
@@ -25,13 +32,16 @@ void ResetCallbackToNoop(AsyncProgressCallback& target) {
     target = Noop;
 }
 
-CAsyncFunctionBase::CAsyncFunctionBase(AsyncOwnerCallback owner) : m_owner(std::move(owner)) {
+CAsyncFunctionBase::CAsyncFunctionBase(AsyncOwnerCallback owner)
+    : m_owner(std::move(owner)), m_serial(g_nextSerial++) {
     LiveTasks().insert(this);
+    LiveSerials().insert(m_serial);
     ResetCallbackToNoop(m_progress);
 }
 
 CAsyncFunctionBase::~CAsyncFunctionBase() {
     LiveTasks().erase(this);
+    LiveSerials().erase(m_serial);
 }
 
 void CAsyncFunctionBase::SetProgressCallback(const AsyncProgressCallback& callback) {
@@ -53,6 +63,10 @@ bool CAsyncFunctionBase::QueryCancel() {
 void CAsyncFunctionBase::Start() {}
 
 void CAsyncFunctionBase::Stop() {}
+
+bool IsAsyncFunctionAliveBySerial(std::uint64_t serial) {
+    return LiveSerials().count(serial) != 0;
+}
 
 bool IsAsyncFunctionAlive(const void* task) {
     return task && LiveTasks().count(task) != 0;

@@ -3,6 +3,8 @@
 // and the owner learns at the end how the task ended.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 // How a task ended, as its owner is told.
@@ -42,13 +44,19 @@ public:
     }
     bool HasOwner() const { return static_cast<bool>(m_owner); }
     bool IsCancelled() const { return m_cancel != 0; }
+    // Shared with the task's worker threads, so it is read and written atomically.
     void SetCancelFlag(bool cancel) { m_cancel = cancel ? 1 : 0; }
+    // A number of this task that no other task of the process ever gets, even at the same address.
+    std::uint64_t GetSerial() const { return m_serial; }
 
 protected:
     AsyncOwnerCallback m_owner;
     AsyncProgressCallback m_progress;
-    int m_cancel = 0;
+    std::atomic<int> m_cancel{0};
+    std::uint64_t m_serial = 0;
 };
 
 // True while a task lives at that address (main thread only: the set has no lock).
 bool IsAsyncFunctionAlive(const void* task);
+// True while the task of that serial number lives; a later task at the same address has another one.
+bool IsAsyncFunctionAliveBySerial(std::uint64_t serial);

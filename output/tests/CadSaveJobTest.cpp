@@ -75,8 +75,9 @@ TEST(SaveJobChoices, FormatByRequestOrExtension) {
         int sourceType;
         int expected;
     } cases[] = {
-        {-1, L"/d/a.dwg", 0, 0},  {-1, L"/d/a.DXF", 0, 1},    {-1, L"/d/a.dxf", 2, 2}, {-1, L"/d/a.dxf.bak", 1, 0},
-        {-1, L"/d.dxf/a", 0, 0},  {0, L"/d/a.dxf", 0, 0},     {1, L"/d/a.dwg", 0, 1},  {2, L"/d/a.dwg", 0, 2},
+        {-1, L"/d/a.dwg", 0, 0},     {-1, L"/d/a.DXF", 0, 1}, {-1, L"/d/a.dxf", 2, 2},
+        {-1, L"/d/a.dxf.bak", 1, 0}, {-1, L"/d.dxf/a", 0, 0}, {0, L"/d/a.dxf", 0, 0},
+        {1, L"/d/a.dwg", 0, 1},      {2, L"/d/a.dwg", 0, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ResolveSaveType(c.saveType, c.path, c.sourceType), c.expected)
@@ -89,9 +90,9 @@ TEST(SaveJobChoices, VersionCodesOfTheDialogs) {
         int code;
         bool known;
         OdDb::DwgVersion version;
-    } cases[] = {{33, true, OdDb::vAC32}, {31, true, OdDb::vAC27}, {29, true, OdDb::vAC24}, {27, true, OdDb::vAC21},
-                 {25, true, OdDb::vAC18}, {23, true, OdDb::vAC15}, {21, false, OdDb::kDHL_Unknown},
-                 {0, false, OdDb::kDHL_Unknown}};
+    } cases[] = {{33, true, OdDb::vAC32},         {31, true, OdDb::vAC27},       {29, true, OdDb::vAC24},
+                 {27, true, OdDb::vAC21},         {25, true, OdDb::vAC18},       {23, true, OdDb::vAC15},
+                 {21, false, OdDb::kDHL_Unknown}, {0, false, OdDb::kDHL_Unknown}};
     for (const auto& c : cases) {
         OdDb::DwgVersion version = OdDb::kDHL_Unknown;
         EXPECT_EQ(KitVersionOfCode(c.code, version), c.known) << c.code;
@@ -138,10 +139,9 @@ TEST_F(SaveJobTest, UpperCaseDxfExtensionWritesDxf) {
 
 TEST_F(SaveJobTest, TargetThatCannotBeMovedAsideStaysUnchanged) {
     const fs::path target = m_dir / "out" / "plan.dwg";
-    {
-        std::ofstream(target) << "the user's file";
-    }
-    SetSaveJobMoveFile([&](const std::wstring& from, const std::wstring&) { return from != target.wstring(); });
+    { std::ofstream(target) << "the user's file"; }
+    SetSaveJobMoveFile(
+        [&](const std::wstring& from, const std::wstring&) { return from != target.wstring(); });
     TSaveJob job;
     job.database = Drawing(1);
     job.path = target.wstring();
@@ -157,9 +157,7 @@ TEST_F(SaveJobTest, TargetThatCannotBeMovedAsideStaysUnchanged) {
 
 TEST_F(SaveJobTest, FailedSwapPutsTheTargetBack) {
     const fs::path target = m_dir / "out" / "plan.dwg";
-    {
-        std::ofstream(target) << "the user's file";
-    }
+    { std::ofstream(target) << "the user's file"; }
     // Moving the target aside works, moving the new file in does not.
     SetSaveJobMoveFile([&](const std::wstring& from, const std::wstring& to) {
         if (to == target.wstring() && from.find(L"plan") == std::wstring::npos) {
@@ -184,9 +182,7 @@ TEST_F(SaveJobTest, FailedSwapPutsTheTargetBack) {
 
 TEST_F(SaveJobTest, VersionTheKitCannotWriteLeavesTargetAndNoTemporaryFile) {
     const fs::path target = m_dir / "out" / "plan.dwg";
-    {
-        std::ofstream(target) << "the user's file";
-    }
+    { std::ofstream(target) << "the user's file"; }
     TSaveJob job;
     job.database = Drawing(1);
     job.path = target.wstring();

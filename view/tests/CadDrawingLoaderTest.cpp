@@ -92,7 +92,8 @@ protected:
             kit = true;
             CODAContext::Initialize(CODAContext::GetInstance());
             // Other tests of this program may have registered the program's classes already.
-            for (auto reg : {&CQZDbHostAppServices::rxInit, &CQZDatabaseReactor::rxInit, &CQZObjectRactor::rxInit}) {
+            for (auto reg :
+                 {&CQZDbHostAppServices::rxInit, &CQZDatabaseReactor::rxInit, &CQZObjectRactor::rxInit}) {
                 try {
                     reg();
                 } catch (const OdError&) {
@@ -112,7 +113,8 @@ protected:
             return popup;
         };
         InstallCadDocHosts(hosts);
-        CCadDrawingLoader::SetFailureBox([this](HWND, const std::wstring& path) { m_failures.push_back(path); });
+        CCadDrawingLoader::SetFailureBox(
+            [this](HWND, const std::wstring& path) { m_failures.push_back(path); });
     }
     void TearDown() override {
         InstallCadDocHosts({});
@@ -151,8 +153,7 @@ TEST_F(DrawingLoaderTest, AQuickReadShowsNoPopupAndAppliesTheDrawingWithTheProgr
     ASSERT_EQ(m_popups.size(), 1u);
     EXPECT_EQ(m_popups[0]->shown, 0);
     ASSERT_TRUE(target.database);
-    OdDbSymbolTablePtr apps =
-        OdDbSymbolTable::cast(target.database->getRegAppTableId().openObject().get());
+    OdDbSymbolTablePtr apps = OdDbSymbolTable::cast(target.database->getRegAppTableId().openObject().get());
     EXPECT_TRUE(apps->has(OdString(kProgramRegApp)));
 }
 
@@ -201,7 +202,7 @@ TEST_F(DrawingLoaderTest, ALoaderDestroyedDuringTheReadIsNeverCalledBack) {
     {
         FakeTarget target;
         CCadDrawingLoader loader(&target);
-    target.loader = &loader;
+        target.loader = &loader;
         loader.OpenDrawing(Sample(), 0, 0, {}, [&](int ok) { completion = ok; });
     }
     td::PumpUntilIdle();
@@ -215,10 +216,14 @@ TEST(StyleFontCheck, KnownSingleByteBigFontsAreReplaced) {
         const wchar_t* bigFont;
         const wchar_t* replacement;
     } cases[] = {
-        {L"c:\\cad\\Fonts\\TXT.SHX", L"allinonebig.SHX"}, {L"tssdeng2.shx", L"tssdchn.shx"},
-        {L"TSSDENG", L"tssdchn"},                        {L"simplex.shx", L"allinonebig.shx"},
-        {L"c:\\my.fonts\\txt", L"allinonebig"},          {L"gbcbig.shx", L""},
-        {L"hztxt.shx", L""},                             {L"TXT2.shx", L""},
+        {L"c:\\cad\\Fonts\\TXT.SHX", L"allinonebig.SHX"},
+        {L"tssdeng2.shx", L"tssdchn.shx"},
+        {L"TSSDENG", L"tssdchn"},
+        {L"simplex.shx", L"allinonebig.shx"},
+        {L"c:\\my.fonts\\txt", L"allinonebig"},
+        {L"gbcbig.shx", L""},
+        {L"hztxt.shx", L""},
+        {L"TXT2.shx", L""},
         {L"/usr/share/fonts/SIMPLEX8.shx", L"allinonebig.shx"},
     };
     for (const auto& c : cases) {

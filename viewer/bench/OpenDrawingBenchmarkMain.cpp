@@ -91,13 +91,16 @@ void BM_ViewerOpenToFirstFrame(benchmark::State& state) {
         CCadDoc* doc = frame->GetDocFrame()->GetActiveDocument();
         const std::uint64_t id = doc ? doc->GetDocId() : 0;
         const bool shown = doc && td::PumpUntil(
-            [&] {
-                // A document whose load failed is closed again; then there is nothing to wait for.
-                CCadDoc* open = frame->GetDocFrame()->FindDocument(id);
-                return !open || (open->GetView()->GetRenderDevice() && !open->GetView()->IsFirstRenderPending());
-            },
-            600000);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                                      [&] {
+                                          // A document whose load failed is closed again; then there is
+                                          // nothing to wait for.
+                                          CCadDoc* open = frame->GetDocFrame()->FindDocument(id);
+                                          return !open || (open->GetView()->GetRenderDevice() &&
+                                                           !open->GetView()->IsFirstRenderPending());
+                                      },
+                                      600000);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         if (!shown || !frame->GetDocFrame()->FindDocument(id)) {
             state.SkipWithError("the drawing was not shown");
@@ -132,7 +135,8 @@ void BM_EzdxfLoadOfTheDxfTwin(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const int rc = std::system(command.c_str());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (rc != 0) {
             state.SkipWithError("ezdxf could not load the DXF twin");
             break;
@@ -144,6 +148,5 @@ void BM_EzdxfLoadOfTheDxfTwin(benchmark::State& state) {
 
 BENCHMARK(BM_ViewerOpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KitPlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-// Only the ezdxf figure: the viewer and the kit are measured on the DWG above.
 BENCHMARK(BM_EzdxfLoadOfTheDxfTwin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -184,8 +184,8 @@ void CDocStatusBar::ToggleGrid() {
 }
 
 void CDocStatusBar::ToggleGridSnap() {
-    const bool wasOn = BtnGridSnap ? BtnGridSnap->State == kStatePushed
-                                   : (m_status->gridSnap && m_status->gridShown);
+    const bool wasOn =
+        BtnGridSnap ? BtnGridSnap->State == kStatePushed : (m_status->gridSnap && m_status->gridShown);
     bool gridSwitchedOn = false;
     if (wasOn) {
         m_status->gridSnap = 0;

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "kithost/CadViewDeviceHost.h"
 #include "ui/controls/XButton.h"
 #include "ui/core/XDockPanel.h"
-#include "kithost/CadViewDeviceHost.h"
 
 enum DocStatusChangeEvent : int {
     DocStatusGrid = 0,

@@ -19,8 +19,14 @@ constexpr int kCloseSize = 12;
 constexpr int kCloseGap = 8;
 constexpr int kLeftInset = 10;
 
-enum TabMenuCommand { kMenuClose = 1, kMenuCloseOthers = 2, kMenuCloseAll = 3, kMenuSave = 4, kMenuSaveAs = 5,
-                      kMenuOpenFolder = 6 };
+enum TabMenuCommand {
+    kMenuClose = 1,
+    kMenuCloseOthers = 2,
+    kMenuCloseAll = 3,
+    kMenuSave = 4,
+    kMenuSaveAs = 5,
+    kMenuOpenFolder = 6
+};
 
 std::mutex g_liveLock;
 std::unordered_set<const CDocTab*>& LiveTabs() {

@@ -97,7 +97,8 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
         m_newButton->SetRect(RECT{0, 0, button, button}, false);
         m_newButton->SetDockType(kDockLeft);
         m_newButton->SetMarginType(0);
-        m_newButton->Bkg[kStateHover] = SkinImage(L"\\common\\bg_ic_hover.png", kDrawNineGrid, RECT{4, 4, 16, 16});
+        m_newButton->Bkg[kStateHover] =
+            SkinImage(L"\\common\\bg_ic_hover.png", kDrawNineGrid, RECT{4, 4, 16, 16});
         m_newButton->Bkg[kStatePressed] =
             SkinImage(L"\\common\\bg_ic_selected.png", kDrawNineGrid, RECT{4, 4, 16, 16});
         for (int state = 0; state < 3; ++state) {
@@ -117,8 +118,9 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
     LoadSkinElement(L"\\Viewer\\docframe\\docfilebar.xml", "DocFileBar", m_fileBar.p);
     m_fileBar->SetDockType(kDockTop);
     m_fileBar->SetWidth(size.cx, false);
-    for (const auto& [name, command] : {std::pair{L"btnOpen", DocFileOpen}, std::pair{L"btnSave", DocFileSave},
-                                        std::pair{L"btnSaveAs", DocFileSaveAs}}) {
+    for (const auto& [name, command] :
+         {std::pair{L"btnOpen", DocFileOpen}, std::pair{L"btnSave", DocFileSave},
+          std::pair{L"btnSaveAs", DocFileSaveAs}}) {
         XPtr<CXFrame> frame = FindChildNamed(m_fileBar.p, name);
         if (auto* button = dynamic_cast<CXButton*>(frame.p)) {
             button->AddEventObserver(kButtonClick, &m_observer);
@@ -158,9 +160,9 @@ std::vector<CCadDoc*> CMDIDocFrame::GetDocumentsInTabOrder() const {
 XPtr<CCadDoc> CMDIDocFrame::OpenDocument(const std::wstring& path, int readOnly) {
     XPtr<CCadDoc> doc = CreateCadDoc();
     const SIZE area{m_docArea->GetWidth(), m_docArea->GetHeight()};
-    doc->BuildUi(m_docArea.p, area, m_tabSize, m_statusBar->GetHeight(), path,
-                 [this](int event, std::uint64_t key) { OnDocTabEvent(event, key); },
-                 [](int) {}, readOnly);
+    doc->BuildUi(
+        m_docArea.p, area, m_tabSize, m_statusBar->GetHeight(), path,
+        [this](int event, std::uint64_t key) { OnDocTabEvent(event, key); }, [](int) {}, readOnly);
     doc->SetDockType(kDockFill);
     doc->SetMarginType(0);
     m_docs[doc->GetDocId()] = doc;
@@ -174,7 +176,8 @@ XPtr<CCadDoc> CMDIDocFrame::OpenDocument(const std::wstring& path, int readOnly)
 }
 
 void CMDIDocFrame::OpenDrawings(const std::vector<std::wstring>& paths, int action) {
-    OpenEach(paths, true, [this, action](CCadDoc* doc) { doc->OpenFile(m_statusBar->GetStatus(), nullptr, action); });
+    OpenEach(paths, true,
+             [this, action](CCadDoc* doc) { doc->OpenFile(m_statusBar->GetStatus(), nullptr, action); });
 }
 
 void CMDIDocFrame::ImportDwfFiles(const std::vector<std::wstring>& paths) {
@@ -534,7 +537,8 @@ void CMDIDocFrame::ShowDocumentListMenu() {
     m_docListMenu->ChosenItem = nullptr;
     SIZE size{};
     m_docListMenu->GetPopupSize(&size);
-    const int width = std::min(Scaled(kDocListMenuWidth), std::max<int>(size.cx, m_docListMenu->CalcItemWidth()));
+    const int width =
+        std::min(Scaled(kDocListMenuWidth), std::max<int>(size.cx, m_docListMenu->CalcItemWidth()));
     RECT button = m_docListButton->GetHostRect();
     if (HWND host = GetHwnd()) {
         MapWindowPoints(host, nullptr, reinterpret_cast<POINT*>(&button), 2);

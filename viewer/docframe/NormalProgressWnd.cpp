@@ -125,7 +125,8 @@ HRESULT CNormalProgressWnd::CreateHostWindow(CXFrame* parentFrame, HWND parentWi
     m_closeButton->SetRect(RECT{0, 0, Scaled(kCloseSize), Scaled(kCloseSize)}, false);
     m_closeButton->SetMargin(RECT{Scaled(kGap), 0, 0, 0}, false);
     m_closeButton->Ico[kStateNormal] = SkinImage(L"\\common\\btn_popupclose.png");
-    m_closeButton->Bkg[kStateHover] = SkinImage(L"\\common\\bg_ic_hover.png", kDrawNineGrid, RECT{4, 4, 16, 16});
+    m_closeButton->Bkg[kStateHover] =
+        SkinImage(L"\\common\\bg_ic_hover.png", kDrawNineGrid, RECT{4, 4, 16, 16});
     m_closeButton->Ico[kStateHover] = SkinImage(L"\\common\\btn_popupclose.png");
     m_closeButton->Bkg[kStatePressed] =
         SkinImage(L"\\common\\bg_ic_selected.png", kDrawNineGrid, RECT{4, 4, 16, 16});

@@ -45,7 +45,7 @@ std::vector<std::wstring> ConverterArguments(const std::wstring& page, const std
             L"--Data=" + EncodeCmdLineData(input, launcherId, positionId)};
 }
 
-bool StartOwnProgram(const std::vector<std::wstring>& arguments) {
+void* StartOwnProgramProcess(const std::vector<std::wstring>& arguments) {
     const std::wstring program = OwnProgram();
     std::wstring commandLine = np::QuoteArgument(program);
     for (const std::wstring& argument : arguments) {
@@ -55,14 +55,30 @@ bool StartOwnProgram(const std::vector<std::wstring>& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
         LogDebugLine(L"Start program failed:[%s]", program.c_str());
-        return false;
+        return nullptr;
     }
     CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    return info.hProcess;
+}
+
+bool StartOwnProgram(const std::vector<std::wstring>& arguments) {
+    HANDLE process = StartOwnProgramProcess(arguments);
+    if (!process) {
+        return false;
+    }
+    CloseHandle(process);
     return true;
+}
+
+void ShowStartFailure(void* owner) {
+    if (FailureBox()) {
+        FailureBox()(L"组件损坏", L"关键组件损坏，请联系我司客服！");
+    } else {
+        ShowNormalMsgBox(static_cast<HWND>(owner), L"组件损坏", L"关键组件损坏，请联系我司客服！", 1);
+    }
 }
 
 bool StartConverter(void* owner, const std::wstring& page, const std::wstring& inputFile) {
@@ -70,10 +86,6 @@ bool StartConverter(void* owner, const std::wstring& page, const std::wstring& i
     if (StartOwnProgram(ConverterArguments(page, inputFile, L"", L""))) {
         return true;
     }
-    if (FailureBox()) {
-        FailureBox()(L"组件损坏", L"关键组件损坏，请联系我司客服！");
-    } else {
-        ShowNormalMsgBox(static_cast<HWND>(owner), L"组件损坏", L"关键组件损坏，请联系我司客服！", 1);
-    }
+    ShowStartFailure(owner);
     return false;
 }

@@ -21,6 +21,10 @@ std::vector<std::wstring> ConverterArguments(const std::wstring& page, const std
                                              const std::wstring& launcherId, const std::wstring& positionId);
 // Starts our own executable with the arguments, each quoted on its own; false when it could not start.
 bool StartOwnProgram(const std::vector<std::wstring>& arguments);
+// The same, keeping the new process's handle (the caller closes it); null when it could not start.
+void* StartOwnProgramProcess(const std::vector<std::wstring>& arguments);
+// The box of a start that failed: the program file is missing or damaged.
+void ShowStartFailure(void* owner);
 // Starts the converter on a page; a failed start tells the user over owner.
 bool StartConverter(void* owner, const std::wstring& page, const std::wstring& inputFile);
 // The program started for the work modes; replaceable for tests (empty: our own executable).

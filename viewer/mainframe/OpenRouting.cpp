@@ -60,7 +60,8 @@ bool RoadOfPath(const std::wstring& path, OpenRoad& road) {
     return false;
 }
 
-std::vector<TOpenStep> RouteOpenFiles(const std::vector<std::wstring>& files, const std::wstring& actionWord) {
+std::vector<TOpenStep> RouteOpenFiles(const std::vector<std::wstring>& files,
+                                      const std::wstring& actionWord) {
     std::vector<TOpenStep> steps;
     for (size_t i = 0; i < files.size(); ++i) {
         OpenRoad road;

@@ -1,6 +1,8 @@
 #include "viewer/mainframe/PVMainFrame.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "app/DebugLog.h"
 #include "app/PVConfigMgr.h"
@@ -9,10 +11,12 @@
 #include "app/ProjectBase.h"
 #include "app/SystemHelpers.h"
 #include "app/windows/FileDialogs.h"
+#include "app/windows/NormalConfirmBox.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellHelpers.h"
 #include "kithost/ODAContext.h"
 #include "platform/core/CrtString.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/MulDiv.h"
 #include "platform/core/Path.h"
 #include "platform/win/CommonDialogs.h"
@@ -20,6 +24,7 @@
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/services/UITask.h"
+#include "viewer/docframe/CadCompareMge.h"
 #include "viewer/mainframe/ConverterLauncher.h"
 #include "viewer/mainframe/SaveChoices.h"
 
@@ -43,6 +48,17 @@ int ScaledForWindow(int value) {
 
 const wchar_t kDrawingFilter[] =
     L"所有支持的CAD文件(*.dwg;*.dxf)\0*.dwg;*.dxf\0DWG文件(*.dwg)\0*.dwg\0DXF文件(*.dxf)\0*.dxf\0";
+
+// True when both files hold the same bytes (a copy of the same backup).
+bool SameFileContents(const std::wstring& a, const std::wstring& b) {
+    std::ifstream first(np::ResolvePath(a), std::ios::binary);
+    std::ifstream second(np::ResolvePath(b), std::ios::binary);
+    if (!first || !second) {
+        return false;
+    }
+    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
 
 }  // namespace
 
@@ -385,7 +401,8 @@ void CPVMainFrame::LayoutFrame(int width, int height) {
     const int titleHeight = m_title->GetHeight();
     m_title->SetRect(RECT{0, 0, width, titleHeight}, false);
     if (m_titleTabR && m_titleRR && m_titleLR) {
-        const int tabWidth = width - m_titleTabR->GetMargin().left - m_titleRR->GetWidth() - m_titleLR->GetWidth();
+        const int tabWidth =
+            width - m_titleTabR->GetMargin().left - m_titleRR->GetWidth() - m_titleLR->GetWidth();
         m_titleTabR->SetRect(RECT{0, 0, std::max(0, tabWidth), titleHeight}, false);
     }
     if (m_content) {
@@ -497,6 +514,7 @@ void CPVMainFrame::OnClose(int flush) {
         }
     }
     m_closing = 1;
+    CCadCompareMge::GetInstance().ClearAll();
     ClearUIAsyncTasks(flush != 0);
     ::PostQuitMessage(0);
 }
@@ -602,6 +620,38 @@ void CPVMainFrame::OpenFileByDialog() {
     config->openifinitialdir = folder;
     config->Save();
     OpenFiles(paths, L"");
+}
+
+std::wstring CPVMainFrame::RestoreBackupFile(const std::wstring& drawingPath,
+                                             const std::wstring& backupPath) {
+    if (!PathFileExistsW(backupPath.c_str()) || PathIsDirectoryW(backupPath.c_str())) {
+        return {};
+    }
+    const size_t slash = drawingPath.find_last_of(L"\\/");
+    std::wstring folder = slash == std::wstring::npos ? std::wstring() : drawingPath.substr(0, slash + 1);
+    if (folder.empty() || !PathIsDirectoryW(folder.c_str())) {
+        folder = GetDocumentsPath(nullptr);
+    }
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
+        folder += L'\\';
+    }
+    const size_t nameAt = backupPath.find_last_of(L"\\/");
+    const std::wstring target =
+        folder + (nameAt == std::wstring::npos ? backupPath : backupPath.substr(nameAt + 1));
+    if (PathFileExistsW(target.c_str()) && !SameFileContents(target, backupPath)) {
+        // Another file carries the backup's name: it is the user's, and goes only when they say so.
+        const int answer =
+            ShowNormalConfirmBox(m_hWnd, L"文件已存在", (L"“" + target + L"”已存在，是否替换？").c_str(), 0);
+        if (answer != 1) {
+            return {};
+        }
+    }
+    if (!CopyFileW(backupPath.c_str(), target.c_str(), FALSE)) {
+        ShowNormalMsgBox(m_hWnd, L"恢复失败", (L"备份文件无法复制到“" + target + L"”。").c_str(), 1);
+        return {};
+    }
+    OpenFile(target);
+    return target;
 }
 
 void CPVMainFrame::OnFileCommand(DocFileCommand command) {

@@ -36,6 +36,10 @@ public:
     void OpenFiles(const std::vector<std::wstring>& files, const std::wstring& actionWord);
     void OpenFile(const std::wstring& path) { OpenFiles({path}, L""); }
     void OpenFileByDialog();
+    // Copies a backup beside its drawing (or into Documents) and opens the copy. An earlier copy of the
+    // same backup is replaced silently, another file of that name only after the user agreed; a failed
+    // copy is reported. Returns the path opened, empty when nothing was.
+    std::wstring RestoreBackupFile(const std::wstring& drawingPath, const std::wstring& backupPath);
     // Saves the document to its own path (save-as for a drawing without a file of its own); non-zero
     // when the drawing was saved.
     int SaveDocument(CCadDoc* doc);
@@ -66,7 +70,8 @@ private:
     UINT OnTitleButton(int id, CXElement* sender, INT_PTR param);
     void OnDocFrameEvent(MDIDocFrameEventType event);
     void DeferredFirstLayout(int width, int height);
-    void OpenFilesDeferred(std::shared_ptr<std::vector<std::wstring>> files, std::shared_ptr<std::wstring> word);
+    void OpenFilesDeferred(std::shared_ptr<std::vector<std::wstring>> files,
+                           std::shared_ptr<std::wstring> word);
     void OnFileCommand(DocFileCommand command);
 
     TXEventObserverObj<CPVMainFrame> m_observer;

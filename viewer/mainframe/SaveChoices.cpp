@@ -3,9 +3,7 @@
 #include "platform/core/CrtString.h"
 #include "platform/core/Path.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int VersionCodeOfSaveVersion(int saveVersion) {
     switch (saveVersion) {
@@ -88,7 +86,8 @@ TSaveProposal ProposeSaveName(const std::wstring& path, bool newDrawing, bool t3
         if (newDrawing || t3Copy) {
             p.extension = L"dwg";
         } else {
-            p.extension = _wcsicmp(ext.c_str(), L"dwg") == 0 || _wcsicmp(ext.c_str(), L"dxf") == 0 ? ext : L"dwg";
+            p.extension =
+                _wcsicmp(ext.c_str(), L"dwg") == 0 || _wcsicmp(ext.c_str(), L"dxf") == 0 ? ext : L"dwg";
         }
     } else {
         p.folder = documentsFolder;

@@ -12,8 +12,8 @@
 #include "kit/runtime/OdError.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ODAContext.h"
-#include "kithost/QZBackgroundGrip.h"
 #include "kithost/QZAuditInfo.h"
+#include "kithost/QZBackgroundGrip.h"
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "platform/win/WinUser.h"
@@ -24,6 +24,7 @@
 #include "view/CadView.h"
 #include "view/tools/QZDraggerBase.h"
 #include "view/tools/ViewToolClasses.h"
+#include "viewer/docframe/CadCompareMge.h"
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/mainframe/PVMainFrame.h"
@@ -59,13 +60,16 @@ std::vector<TViewClassRegistration>& LaterRegistrations() {
 // The program's own kit classes, registered before any drawing is read and removed in reverse order.
 std::vector<TViewClassRegistration> ClassRegistrations() {
     std::vector<TViewClassRegistration> steps = {
-        {L"CQZDbHostAppServices", [] { CQZDbHostAppServices::rxInit(); }, [] { CQZDbHostAppServices::rxUninit(); }},
+        {L"CQZDbHostAppServices", [] { CQZDbHostAppServices::rxInit(); },
+         [] { CQZDbHostAppServices::rxUninit(); }},
         {L"CQZGiContextForDbDatabase", [] { CQZGiContextForDbDatabase::rxInit(); },
          [] { CQZGiContextForDbDatabase::rxUninit(); }},
         {L"CQZDatabaseReactor", [] { CQZDatabaseReactor::rxInit(); }, [] { CQZDatabaseReactor::rxUninit(); }},
         {L"CQZObjectRactor", [] { CQZObjectRactor::rxInit(); }, [] { CQZObjectRactor::rxUninit(); }},
-        {L"CQZBackgroundGrip", [] { CQZBackgroundGrip::RegisterClass(); }, [] { CQZBackgroundGrip::rxUninit(); }},
-        {L"RegisterDraggerBaseClasses", [] { RegisterDraggerBaseClasses(); }, [] { UnregisterDraggerBaseClasses(); }},
+        {L"CQZBackgroundGrip", [] { CQZBackgroundGrip::RegisterClass(); },
+         [] { CQZBackgroundGrip::rxUninit(); }},
+        {L"RegisterDraggerBaseClasses", [] { RegisterDraggerBaseClasses(); },
+         [] { UnregisterDraggerBaseClasses(); }},
         {L"RegisterViewToolClasses", [] { RegisterViewToolClasses(); }, [] { UnregisterViewToolClasses(); }},
     };
     for (const auto& later : LaterRegistrations()) {
@@ -176,6 +180,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     }
     Step(L"hide main window");
     Step(L"stop backups");
+    CCadCompareMge::GetInstance().ClearAll();
     Step(L"clear compare pairs");
     Step(L"crash reports off");
     project.CloseInstanceMutex();
@@ -189,7 +194,8 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
             it->unregisterClasses();
             Step(L"unregister " + it->name);
         } catch (const OdError& error) {
-            LogDebugLine(L"View end: class removal [%s] failed:%s", it->name.c_str(), error.description().c_str());
+            LogDebugLine(L"View end: class removal [%s] failed:%s", it->name.c_str(),
+                         error.description().c_str());
         }
     }
     InstallCadDocHosts({});

@@ -14,7 +14,6 @@ void RegisterViewProject();
 // Runs the viewer; the loop's quit code, or kWorkModeStartFailed when the start could not be completed.
 int RunViewProject(CProjectBase& project, const std::wstring& cmdLine);
 
-
 // Installs the viewer's windows behind the hooks the document panels call (tabs, opening popup, save).
 void InstallViewerHosts();
 // The steps of the last start-up and shut-down, in the order they ran (for the instrumented test).

@@ -143,5 +143,34 @@ TEST_F(DocFrameTest, ModelOnlyAndPaperLayoutsGiveTheirTabs) {
     EXPECT_EQ(doc->GetCurrentTab(), -1);
 }
 
+TEST_F(DocFrameTest, TheLayoutListShowsEveryLayoutAndAPickSelectsIt) {
+    ShowMainWindow();
+    CCadDoc* doc = OpenAndWait(CopyOfSample("a.dwg").wstring());
+    ASSERT_NE(doc, nullptr);
+    doc->ShowLayoutList();
+    td::PumpUntilIdle();
+    CQZListBoxFWnd* list = doc->GetLayoutList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Strings.size(), 2u);
+    EXPECT_EQ(list->Strings[1], L"Layout1");
+    EXPECT_EQ(list->GetCurSel(), 0) << "the model is current";
+    EXPECT_TRUE(IsWindowVisible(list->m_hWnd));
+    // The list sits above its button.
+    RECT listRect{};
+    GetWindowRect(list->m_hWnd, &listRect);
+    RECT button = doc->GetListButton()->GetHostRect();
+    MapWindowPoints(doc->GetHwnd(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+    EXPECT_EQ(listRect.bottom, button.top - 4);
+    EXPECT_EQ(listRect.left, button.left + 2);
+    list->SelectionFunction(1);
+    td::PumpUntilIdle();
+    EXPECT_EQ(doc->GetCurrentTab(), 0);
+    doc->ApplyLayoutListPick(0);
+    EXPECT_EQ(doc->GetCurrentTab(), -1);
+    // An item past the tabs selects the first one.
+    doc->ApplyLayoutListPick(7);
+    EXPECT_EQ(doc->GetCurrentTab(), 0);
+}
+
 }  // namespace
 }  // namespace np::viewer::testing

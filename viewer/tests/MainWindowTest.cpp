@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/PVConfigMgr.h"
 #include "app/ProjectCmdLine.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "output/CadSaveProgressWnd.h"
+#include "platform/core/Path.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/WinUser.h"
 #include "ui/services/UITask.h"
@@ -78,8 +81,8 @@ TEST_F(MainWindowTest, CancelledSavePromptKeepsTheWindowAndTheNextCloseAsksAgain
     // "No": the drawing closes unsaved and the program ends.
     CShellBox::OnNextModalRun([&](HWND box) {
         ++asked;
-        if (CXFrame* no = FindElement(box, L"btnNo")) {
-            ClickFrame(box, no);
+        if (auto* no = dynamic_cast<CXButton*>(FindElement(box, L"btnNo"))) {
+            no->OnClick();
         }
     });
     PostMessageW(frame->m_hWnd, WM_CLOSE, 0, 0);
@@ -134,6 +137,45 @@ TEST_F(MainWindowTest, SaveAsMovesTheTabAndThePathAndTheDrawingReloadsEqual) {
     (void)frame;
 }
 
+TEST_F(MainWindowTest, RestoredBackupsReplaceOnlyTheirOwnEarlierCopySilently) {
+    CPVMainFrame* frame = ShowMainWindow();
+    const std::filesystem::path drawings = m_dir / "drawings";
+    const std::filesystem::path backups = m_dir / "backups";
+    std::filesystem::create_directories(drawings);
+    std::filesystem::create_directories(backups);
+    const std::filesystem::path backup = backups / "plan_backup.dwg";
+    std::filesystem::copy_file(Sample(), backup);
+    const std::wstring drawing = (drawings / "plan.dwg").wstring();
+
+    // First restore: the copy lands beside the drawing and opens.
+    EXPECT_EQ(frame->RestoreBackupFile(drawing, backup.wstring()), (drawings / "plan_backup.dwg").wstring());
+    EXPECT_EQ(frame->GetDocFrame()->GetTabs().size(), 1u);
+    // The same backup again: its earlier copy is replaced without a question.
+    int asked = 0;
+    CShellBox::OnNextModalRun([&](HWND box) {
+        ++asked;
+        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_FALSE(frame->RestoreBackupFile(drawing, backup.wstring()).empty());
+    EXPECT_EQ(asked, 0);
+    td::PumpUntilIdle();
+
+    // A different file of that name stays unless the user agrees.
+    { std::ofstream(drawings / "plan_backup.dwg", std::ios::trunc) << "the user's own work"; }
+    EXPECT_TRUE(frame->RestoreBackupFile(drawing, backup.wstring()).empty());
+    EXPECT_EQ(asked, 1);
+    std::ifstream kept(drawings / "plan_backup.dwg");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "the user's own work");
+
+    // A drawing folder that is gone sends the copy to Documents.
+    const std::wstring placed =
+        frame->RestoreBackupFile((m_dir / "gone" / "plan.dwg").wstring(), backup.wstring());
+    EXPECT_FALSE(placed.empty());
+    EXPECT_TRUE(PathFileExistsW(placed.c_str())) << std::string(placed.begin(), placed.end());
+}
+
 TEST_F(MainWindowTest, HandedOverCommandLinesOpenOnlyForTheViewer) {
     CPVMainFrame* frame = ShowMainWindow();
     const std::wstring path = CopyOfSample("handed over.dwg").wstring();
@@ -148,15 +190,18 @@ TEST_F(MainWindowTest, HandedOverCommandLinesOpenOnlyForTheViewer) {
     // A long line keeps its drawing at the end (nothing is cut at 5,119 characters).
     const std::wstring second = CopyOfSample("second.dwg").wstring();
     const std::wstring data = EncodeCmdLineData(second, L"", L"");
-    std::vector<std::remove_cv_t<std::remove_reference_t<decltype(cases[0])>>> all(std::begin(cases), std::end(cases));
-    all.push_back({L"--WorkMode=start --Project=View --pad=" + std::wstring(6000, L'x') + L" --Data=" + data, 2});
+    std::vector<std::remove_cv_t<std::remove_reference_t<decltype(cases[0])>>> all(std::begin(cases),
+                                                                                   std::end(cases));
+    all.push_back(
+        {L"--WorkMode=start --Project=View --pad=" + std::wstring(6000, L'x') + L" --Data=" + data, 2});
     for (const auto& c : all) {
         COPYDATASTRUCT copy{};
         copy.cbData = static_cast<DWORD>(c.line.size() * sizeof(wchar_t));
         copy.lpData = const_cast<wchar_t*>(c.line.c_str());
         SendMessageW(frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
         td::PumpUntilIdle();
-        EXPECT_EQ(frame->GetDocFrame()->GetTabs().size(), c.tabs) << std::string(c.line.begin(), c.line.end());
+        EXPECT_EQ(frame->GetDocFrame()->GetTabs().size(), c.tabs)
+            << std::string(c.line.begin(), c.line.end());
     }
 }
 

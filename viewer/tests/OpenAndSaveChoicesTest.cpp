@@ -48,7 +48,8 @@ TEST(OpenRouting, EachFileTakesTheRoadOfItsExtensionAndTheLastDrawingTheAction) 
         for (size_t i = 0; i < steps.size(); ++i) {
             EXPECT_EQ(steps[i].road, c.steps[i].road) << Narrow(c.steps[i].path);
             EXPECT_EQ(steps[i].path, c.steps[i].path);
-            EXPECT_EQ(steps[i].actionCode, c.steps[i].action) << Narrow(c.steps[i].path) << " " << Narrow(c.word);
+            EXPECT_EQ(steps[i].actionCode, c.steps[i].action)
+                << Narrow(c.steps[i].path) << " " << Narrow(c.word);
             EXPECT_EQ(steps[i].toolRow, c.steps[i].row);
         }
     }
@@ -67,8 +68,8 @@ TEST(OpenRouting, DropsRefuseMoreThanAHundredFilesAndSkipFolders) {
     std::wstring longName(300, L'长');
     const std::wstring longPath = dir.wstring() + L"/" + longName + L".dxf";
     const std::vector<std::wstring> taken =
-        FilterDroppedFiles({(dir / "folder.dwg").wstring(), (dir / "plan.dwg").wstring(), dir.wstring() + L"/",
-                            (dir / "readme.txt").wstring(), longPath});
+        FilterDroppedFiles({(dir / "folder.dwg").wstring(), (dir / "plan.dwg").wstring(),
+                            dir.wstring() + L"/", (dir / "readme.txt").wstring(), longPath});
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[0], (dir / "plan.dwg").wstring());
     EXPECT_EQ(taken[1], longPath);
@@ -93,9 +94,11 @@ TEST(SaveChoices, VersionsEntriesAndPreselection) {
         const wchar_t* ext;
         int saveVersion;
         int entry;
-    } cases[] = {{L"dwg", 2, 3}, {L"DXF", 2, 9}, {L"dwg", 6, 1}, {L"dxf", 6, 7}, {L"dwg", 0, 1}, {L"dwg", 5, 6}};
+    } cases[] = {{L"dwg", 2, 3}, {L"DXF", 2, 9}, {L"dwg", 6, 1},
+                 {L"dxf", 6, 7}, {L"dwg", 0, 1}, {L"dwg", 5, 6}};
     for (const auto& c : cases) {
-        EXPECT_EQ(PreselectedSaveEntry(c.ext, c.saveVersion), c.entry) << Narrow(c.ext) << " " << c.saveVersion;
+        EXPECT_EQ(PreselectedSaveEntry(c.ext, c.saveVersion), c.entry)
+            << Narrow(c.ext) << " " << c.saveVersion;
     }
     const std::wstring filter = SaveAsFilterText();
     EXPECT_EQ(filter.substr(0, 25), L"DWG文件[R2018-R2022](*.dwg)");
@@ -130,7 +133,9 @@ TEST(DocTabNames, FileNameCutsAtTheLastBackslashFirst) {
     const struct {
         const wchar_t* path;
         const wchar_t* name;
-    } cases[] = {{L"C:\\a/b.dwg", L"a/b.dwg"}, {L"/home/u/b.dwg", L"b.dwg"}, {L"C:\\x\\y.dxf", L"y.dxf"},
+    } cases[] = {{L"C:\\a/b.dwg", L"a/b.dwg"},
+                 {L"/home/u/b.dwg", L"b.dwg"},
+                 {L"C:\\x\\y.dxf", L"y.dxf"},
                  {L"plain.dwg", L"plain.dwg"}};
     for (const auto& c : cases) {
         EXPECT_EQ(CDocTab::FileNameOfPath(c.path), c.name) << Narrow(c.path);

@@ -40,8 +40,9 @@ TEST_F(ProgressPopupTest, PopupSizesTextAndCloseAtEachScale) {
             HWND child = GetWindow(host->m_hWnd, GW_CHILD);
             ASSERT_NE(child, nullptr);
             np::ui::testing::ExpectWindowGoldenPicture(
-                child, std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" /
-                           ("opening-popup-" + std::to_string(percent) + ".png"),
+                child,
+                std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" /
+                    ("opening-popup-" + std::to_string(percent) + ".png"),
                 "opening-popup-" + std::to_string(percent));
         }
         popup->Hide();

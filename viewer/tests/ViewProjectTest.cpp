@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/ProjectBase.h"
-#include "kithost/QZDbHostAppServices.h"
 #include "kit/runtime/OdError.h"
+#include "kithost/QZDbHostAppServices.h"
 #include "ui/services/UITask.h"
 #include "viewer/mainframe/ViewProject.h"
 #include "viewer/tests/ViewerTestSupport.h"
@@ -28,7 +28,8 @@ protected:
     void TearDown() override {
         SetViewProjectLoop(nullptr);
         SetViewStartFailureBox(nullptr);
-        for (auto reg : {&CQZDbHostAppServices::rxInit, &CQZDatabaseReactor::rxInit, &CQZObjectRactor::rxInit}) {
+        for (auto reg :
+             {&CQZDbHostAppServices::rxInit, &CQZDatabaseReactor::rxInit, &CQZObjectRactor::rxInit}) {
             try {
                 reg();
             } catch (const OdError&) {
@@ -45,16 +46,38 @@ TEST_F(ViewProjectTest, StartAndShutDownRunInTheirOrder) {
     });
     TestProject project;
     EXPECT_EQ(RunViewProject(project, L"--WorkMode=start"), 0);
-    const std::vector<std::wstring> expected = {
-        L"tooltips", L"viewer settings", L"compare settings", L"cursors", L"kit", L"record services",
-        L"register CQZDbHostAppServices", L"register CQZGiContextForDbDatabase", L"register CQZDatabaseReactor",
-        L"register CQZObjectRactor", L"register CQZBackgroundGrip", L"register RegisterDraggerBaseClasses",
-        L"register RegisterViewToolClasses", L"thumbnail worker", L"backups", L"main window", L"message loop",
-        L"hide main window", L"stop backups", L"clear compare pairs", L"crash reports off", L"instance mutex closed",
-        L"main window destroyed", L"thumbnail worker stopped", L"unregister RegisterViewToolClasses",
-        L"unregister RegisterDraggerBaseClasses", L"unregister CQZBackgroundGrip", L"unregister CQZObjectRactor",
-        L"unregister CQZDatabaseReactor", L"unregister CQZGiContextForDbDatabase",
-        L"unregister CQZDbHostAppServices", L"kit closed"};
+    const std::vector<std::wstring> expected = {L"tooltips",
+                                                L"viewer settings",
+                                                L"compare settings",
+                                                L"cursors",
+                                                L"kit",
+                                                L"record services",
+                                                L"register CQZDbHostAppServices",
+                                                L"register CQZGiContextForDbDatabase",
+                                                L"register CQZDatabaseReactor",
+                                                L"register CQZObjectRactor",
+                                                L"register CQZBackgroundGrip",
+                                                L"register RegisterDraggerBaseClasses",
+                                                L"register RegisterViewToolClasses",
+                                                L"thumbnail worker",
+                                                L"backups",
+                                                L"main window",
+                                                L"message loop",
+                                                L"hide main window",
+                                                L"stop backups",
+                                                L"clear compare pairs",
+                                                L"crash reports off",
+                                                L"instance mutex closed",
+                                                L"main window destroyed",
+                                                L"thumbnail worker stopped",
+                                                L"unregister RegisterViewToolClasses",
+                                                L"unregister RegisterDraggerBaseClasses",
+                                                L"unregister CQZBackgroundGrip",
+                                                L"unregister CQZObjectRactor",
+                                                L"unregister CQZDatabaseReactor",
+                                                L"unregister CQZGiContextForDbDatabase",
+                                                L"unregister CQZDbHostAppServices",
+                                                L"kit closed"};
     EXPECT_EQ(ViewProjectTrace(), expected);
     EXPECT_EQ(CPVMainFrame::PeekInstance(), nullptr);
 }

@@ -1,7 +1,7 @@
 #include "viewer/tests/ViewerTestSupport.h"
 
-#include <filesystem>
 #include <stdlib.h>
+#include <filesystem>
 
 #include "app/windows/ShellBox.h"
 #include "app/windows/ShellWindows.h"
@@ -11,6 +11,7 @@
 #include "kithost/QZDbHostAppServices.h"
 #include "platform/win/Display.h"
 #include "platform/win/WindowImpl.h"
+#include "ui/controls/XButton.h"
 #include "ui/core/DpiScale.h"
 #include "ui/services/SkinFiles.h"
 #include "ui/services/UITask.h"
@@ -70,6 +71,11 @@ void ViewerTest::SetScale(int percent) {
 
 void ViewerTest::TearDown() {
     CPVMainFrame::DestroyInstance();
+    // A test whose main window decided to quit leaves WM_QUIT behind; the next test's modal loops would
+    // end on it.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     td::PumpUntilIdle();
     ClearUIAsyncTasks(true);
     InstallCadDocHosts({});
@@ -159,8 +165,9 @@ void CancelNextBox() {
 void ClickInNextBox(const wchar_t* button) {
     std::wstring name = button;
     CShellBox::OnNextModalRun([name](HWND box) {
-        if (CXFrame* frame = FindElement(box, name.c_str())) {
-            ClickFrame(box, frame);
+        // The button's own click: a box whose layout is still pending would take a click at a point.
+        if (auto* button = dynamic_cast<CXButton*>(FindElement(box, name.c_str()))) {
+            button->OnClick();
         } else {
             PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
         }

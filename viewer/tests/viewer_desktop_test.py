@@ -150,6 +150,12 @@ def run(percent):
         while os.stat(second).st_mtime_ns == before and time.time() < deadline:
             time.sleep(0.2)
         check(os.stat(second).st_mtime_ns != before, f"{percent}%: Ctrl+S did not save")
+        # The save window closes once the job is done; until then the main window takes no clicks.
+        deadline = time.time() + 30
+        while d.x(["search", "--onlyvisible", "--class", "QZQJ_CadSaveProgressWnd_Cls"]).stdout.strip() and \
+                time.time() < deadline:
+            time.sleep(0.2)
+        d.settle(f"saved-{percent}.png")
         with tempfile.TemporaryDirectory() as tmp:
             r = subprocess.run([REFERENCE, second, "--reference", "Model", "400", "300", os.path.join(tmp, "a.png")])
             check(r.returncode == 0, f"{percent}%: the saved drawing does not read back")
