@@ -86,6 +86,10 @@ void RegisterEditClasses() {
     CQZSnapManager::RegisterClass();
 }
 
+void UnregisterEditClasses() {
+    CQZSnapManager::rxUninit();
+}
+
 void CQZSnapManager::SetDevice(OdRxObject* deviceOrLayoutHelper) {
     m_device = deviceOrLayoutHelper;
     m_modelLayout = (deviceOrLayoutHelper && !deviceOrLayoutHelper->isKindOf(OdGsModelLayoutHelper::desc()) &&

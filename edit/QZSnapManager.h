@@ -144,3 +144,4 @@ using CQZSnapManagerPtr = OdSmartPtr<CQZSnapManager>;
 
 // Registers the classes of this folder with the kit; the viewer's start-up calls it once.
 void RegisterEditClasses();
+void UnregisterEditClasses();
