@@ -1,0 +1,287 @@
+// The dynamic input windows: a small borderless window 20 pixels right of and below the cursor over a
+// drawing view, with rows of numeric fields that follow the cursor until the user types a number into
+// one; a typed (locked) field then stands for the cursor in the point the tool uses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ge/GeMatrix3d.h"
+#include "kit/ge/GePoint3d.h"
+#include "ui/controls/XEdit.h"
+#include "ui/controls/XStatic.h"
+#include "ui/core/XDockPanel.h"
+#include "ui/windows/XWindow.h"
+
+class ICadViewWndBase;
+class OdGeExtents3d;
+
+// What a field reports to its window.
+enum class DPIEditEvent : int { Tab = 0, Enter = 1, Escape = 2, Click = 3, Letter = 4 };
+
+// A field's number: locked while it holds a typed number, else it follows the cursor.
+struct TDPIEditValue {
+    std::int32_t locked = 0;
+    double value = 0;
+};
+
+class CDPIEdit;
+struct TEditWidget {
+    std::shared_ptr<TDPIEditValue> value;
+    XPtr<CDPIEdit> edit;
+};
+
+// The fields of one row, left to right, and the one that has the keyboard.
+struct TInputGroup {
+    std::vector<std::shared_ptr<TEditWidget>> fields;
+    std::uint32_t current = 0;
+};
+
+using DPIEditCallback = std::function<void(CDPIEdit*, DPIEditEvent, std::uint64_t)>;
+
+// Private message to the view: a key typed in an input field that only the running tool may see; the
+// view does not pass it on to the main window's shortcuts.
+inline constexpr UINT kDpiToolOnlyKeyMessage = 0x07F1;
+// Private message to the view: a mouse move over the input window, routed as a move over the view.
+inline constexpr UINT kDpiMouseMoveMessage = 0x07F0;
+
+// One numeric field: a label showing the formatted value, an edit box while the user types, and the
+// lock mark while the value is locked.
+class CDPIEdit : public CXDockPanel {
+public:
+    CDPIEdit();
+    ~CDPIEdit() override;
+
+    void Init(CXFrame* parent, std::shared_ptr<TDPIEditValue> value, DPIEditCallback callback);
+    // Formats the value into both texts, shows the lock mark by the lock, and clears the typed flag.
+    void UpdateText();
+    void SetEditing(bool on, bool selectAll);
+    void SelectAllIfEditing();
+    bool IsEditing() const { return m_editing; }
+
+    // What the edit box reports: a key going down (true when it counts as typing) and a character
+    // (true when the field consumed it instead of inserting it).
+    bool OnEditKeyDown(unsigned key, bool ctrlHeld);
+    bool OnEditChar(wchar_t c);
+    // A click released over the field.
+    void OnClicked();
+
+    std::wstring GetEditText();
+    void SetEditText(const std::wstring& text);
+    const std::wstring& GetDisplayText() const { return m_displayText->GetText(); }
+    bool IsLockShown() { return m_lockPanel && m_lockPanel->IsVisible(); }
+    const std::shared_ptr<TDPIEditValue>& GetValue() const { return m_value; }
+
+    std::int32_t m_precision = -1;
+    std::wstring m_suffix;
+    std::int32_t m_typed = 0;
+    std::wstring m_lastText;
+
+private:
+    UINT OnEditNotify(int id, CXElement* sender, INT_PTR param);
+    std::shared_ptr<TDPIEditValue> m_value;
+    DPIEditCallback m_callback;
+    XPtr<CXDockPanel> m_textPanel;
+    XPtr<CXStatic> m_displayText;
+    XPtr<CXEdit> m_editBox;
+    XPtr<CXDockPanel> m_lockPanel;
+    bool m_editing = false;
+    TXEventObserverObj<CDPIEdit> m_observer;
+};
+
+// The formatted value of a field: general format below 0, fixed decimals without trailing zeros
+// above, the integer part at 0.
+std::wstring FormatDpiValue(double value, int precision);
+
+// The box typed coordinates stay in: the view's extents about their centre, a hundred times as large.
+void ComputeInputClampBox(const OdGePoint3d& minPt, const OdGePoint3d& maxPt, OdGePoint3d& clampMin,
+                          OdGePoint3d& clampMax);
+
+class CDrawParamInputWndBase : public CXWindow {
+public:
+    CDrawParamInputWndBase();
+    ~CDrawParamInputWndBase() override;
+    const wchar_t* GetWndClassName() override { return L"QZQJ_DrawParamInputWnd_Cls"; }
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                              DWORD mapId = 0) override;
+
+    virtual SIZE GetWindowSize();
+    virtual void CreateInputFields() {}
+    virtual void RefreshFromCursor() {}
+    virtual OdGePoint3d GetInputPoint() { return OdGePoint3d(0, 0, 0); }
+    virtual double ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) {
+        (void)field;
+        return typed;
+    }
+    virtual void OnEditEvent(const std::shared_ptr<TInputGroup>& group, CDPIEdit* field, DPIEditEvent kind,
+                             std::uint64_t value) {
+        (void)group, (void)field, (void)kind, (void)value;
+    }
+
+    void AttachView(ICadViewWndBase* view);
+    // Creates the hidden pop-up owned by the view's host window and builds its fields.
+    HWND CreatePopup();
+    void ShowAtCursor(POINT screen, const OdGePoint3d& world);
+    void UpdateAtCursor(POINT screen, const OdGePoint3d& world);
+    void HideWhenCursorLeaves();
+    void AcceptCurrentEdit();
+    OdGePoint3d GetResultPoint();
+    void StopHideTimer();
+
+    // Runs a field event now (the fields queue them through the UI task queue).
+    void HandleFieldEvent(const std::shared_ptr<TInputGroup>& group, CDPIEdit* field, DPIEditEvent kind,
+                          std::uint64_t value);
+    // Whether a window of this serial still lives; serials are never reused.
+    static bool IsLive(std::uint64_t serial);
+    std::uint64_t GetSerial() const { return m_serial; }
+
+    const std::vector<std::shared_ptr<TInputGroup>>& GetGroups() const { return m_groups; }
+    std::shared_ptr<TEditWidget> CurrentField() const;
+    const OdGePoint3d& GetClampMin() const { return m_clampMin; }
+    const OdGePoint3d& GetClampMax() const { return m_clampMax; }
+    POINT GetLastScreenPoint() const { return m_lastScreen; }
+    bool IsShown() const;
+
+protected:
+    std::shared_ptr<TEditWidget> AddInputGroup(CXFrame* parent, std::shared_ptr<TDPIEditValue> value,
+                                               std::shared_ptr<TInputGroup>& group);
+    std::shared_ptr<TEditWidget> AddInputField(const std::shared_ptr<TInputGroup>& group, CXFrame* parent,
+                                               std::shared_ptr<TDPIEditValue> value);
+    void CommitEditText(const std::shared_ptr<TEditWidget>& field);
+    // A label of the house look in a row.
+    XPtr<CXStatic> AddLabel(CXFrame* row, const std::wstring& text, int width, int leftMargin);
+    // A field of w x h pixels in a row.
+    std::shared_ptr<TEditWidget> AddSizedField(CXFrame* row, const std::shared_ptr<TInputGroup>& group,
+                                               std::shared_ptr<TDPIEditValue> value, int width, int height,
+                                               int leftMargin);
+    // The text width of a label at the window's font, plus 8.
+    int MeasureLabel(const std::wstring& text) const;
+    XPtr<CXDockPanel> AddRow(int height, COLORREF background);
+
+    XPtr<CXDockPanel> m_root;
+    std::vector<std::shared_ptr<TInputGroup>> m_groups;
+    std::uint32_t m_currentGroup = 0;
+    ICadViewWndBase* m_view = nullptr;
+    OdGePoint3d m_clampMin;
+    OdGePoint3d m_clampMax;
+    POINT m_lastScreen{INT32_MIN, INT32_MIN};
+    OdGePoint3d m_cursor;
+    OdGePoint3d m_resultPoint;
+    UINT_PTR m_hideTimer = 0;
+
+private:
+    void CreateWindowFrame();
+    void MoveNearCursor(POINT p);
+    bool CursorInsideView() const;
+    bool CursorInsideWindow() const;
+    UINT OnRootClicked(int id, CXElement* sender, INT_PTR param);
+    std::shared_ptr<TEditWidget> TakeCurrentField();
+    std::uint64_t m_serial = 0;
+    TXEventObserverObj<CDrawParamInputWndBase> m_clickObserver;
+};
+
+// Where a cursor at world point w leaves the eye frame of a kit view: both matrices, identity without one.
+struct TEyeFrame {
+    OdGeMatrix3d worldToEye;
+    OdGeMatrix3d eyeToWorld;
+};
+
+// The X and Y of a point, each field locked to a typed number or following the cursor.
+class CDPICoordinateWnd : public CDrawParamInputWndBase {
+public:
+    const wchar_t* GetWndClassName() override { return L"QZQJ_DPICoordinateWnd_Cls"; }
+    void Init(ICadViewWndBase* view, const std::wstring& label);
+    SIZE GetWindowSize() override;
+    void CreateInputFields() override;
+    void RefreshFromCursor() override;
+    OdGePoint3d GetInputPoint() override;
+    double ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) override;
+
+    std::shared_ptr<TDPIEditValue> m_x = std::make_shared<TDPIEditValue>();
+    std::shared_ptr<TDPIEditValue> m_y = std::make_shared<TDPIEditValue>();
+    std::wstring m_label = L"指定点:";
+    int m_labelWidth = 60;
+};
+
+// The opposite corner of a rectangle: its size along the screen axes from the first corner ("d"), or
+// its X and Y ("c").
+class CDPICRectSizeWnd : public CDrawParamInputWndBase {
+public:
+    const wchar_t* GetWndClassName() override { return L"QZQJ_DPICRectSizeWnd_Cls"; }
+    void Init(const OdGePoint3d& firstCorner, ICadViewWndBase* view, const TEyeFrame& eye);
+    SIZE GetWindowSize() override;
+    void CreateInputFields() override;
+    void RefreshFromCursor() override;
+    OdGePoint3d GetInputPoint() override;
+    double ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) override;
+    void OnEditEvent(const std::shared_ptr<TInputGroup>& group, CDPIEdit* field, DPIEditEvent kind,
+                     std::uint64_t value) override;
+    void SwitchToSizeMode();
+    void SwitchToCornerMode();
+    bool IsSizeMode() const { return m_currentGroup == m_sizeGroup; }
+
+    TEyeFrame m_eye;
+    OdGePoint3d m_firstCorner;
+    OdGePoint3d m_firstCornerEye;
+    std::shared_ptr<TDPIEditValue> m_length = std::make_shared<TDPIEditValue>();
+    std::shared_ptr<TDPIEditValue> m_width = std::make_shared<TDPIEditValue>();
+    std::shared_ptr<TDPIEditValue> m_cornerX = std::make_shared<TDPIEditValue>();
+    std::shared_ptr<TDPIEditValue> m_cornerY = std::make_shared<TDPIEditValue>();
+    std::uint32_t m_sizeGroup = 0;
+    std::uint32_t m_cornerGroup = 1;
+
+private:
+    UINT OnOptionClicked(int id, CXElement* sender, INT_PTR param);
+    void SwitchTo(std::uint32_t group);
+    XPtr<CXDockPanel> m_sizeRow;
+    XPtr<CXDockPanel> m_cornerRow;
+    XPtr<CXStatic> m_sizeButton;
+    XPtr<CXStatic> m_cornerButton;
+    TXEventObserverObj<CDPICRectSizeWnd> m_optionObserver{this, &CDPICRectSizeWnd::OnOptionClicked};
+};
+
+// One piece of a chain a break runs along: a line segment or a circular arc (centre, radius, start and
+// end angles counter-clockwise about +Z).
+struct TChainCurve {
+    enum Kind { kLine, kArc, kOther } kind = kLine;
+    OdGePoint3d start, end;  // a line's ends
+    OdGePoint3d centre;
+    double radius = 0, startAngle = 0, endAngle = 0;
+    double Length() const;
+    double DistanceTo(const OdGePoint3d& p) const;
+    OdGePoint3d StartPoint() const;
+    OdGePoint3d EndPoint() const;
+};
+
+// The signed length along a chain from the picked point toward the cursor (positive along the chain).
+double SignedChainLength(const std::vector<TChainCurve>& chain, std::size_t pickCurve, const OdGePoint3d& pick,
+                         const OdGePoint3d& cursor);
+
+// The length of a break along an entity, measured from where it was picked toward the cursor.
+class CDPIEntCutOffWnd : public CDrawParamInputWndBase {
+public:
+    const wchar_t* GetWndClassName() override { return L"QZQJ_DPIEntCutOffWnd_Cls"; }
+    void Init(const OdGePoint3d& pick, std::shared_ptr<std::vector<TChainCurve>> curves, ICadViewWndBase* view,
+              const std::wstring& label = L"打断长度:");
+    SIZE GetWindowSize() override;
+    void CreateInputFields() override;
+    void RefreshFromCursor() override;
+    OdGePoint3d GetInputPoint() override { return m_cursor; }
+    double ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) override;
+    double GetSignedLength() const { return m_signedLength; }
+
+    OdGePoint3d m_pick;
+    std::shared_ptr<std::vector<TChainCurve>> m_curves;
+    double m_totalLength = 0;
+    std::size_t m_pickCurve = 0;
+    std::shared_ptr<TDPIEditValue> m_length = std::make_shared<TDPIEditValue>();
+    double m_signedLength = 0;
+    std::wstring m_label = L"打断长度:";
+    int m_labelWidth = 83;
+};
+
+// Registers the input windows' class names with the skin's class factory.
+void RegisterInputWindowClasses();
