@@ -631,7 +631,7 @@ BOOL CDrawParamInputWndBase::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wP
             if (view) {
                 // Esc, Enter and Ctrl+Z must reach the tool as keys of the view; Delete and the clipboard
                 // keys stop at the tool, so that typing in a field never starts a main-window command.
-                const bool ctrl = IsCtrlHeld();
+                const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
                 const bool toolOnly = wParam == VK_DELETE || (ctrl && (wParam == 'C' || wParam == 'X' || wParam == 'V'));
                 ::PostMessageW(view, toolOnly ? kDpiToolOnlyKeyMessage : WM_KEYDOWN, wParam, lParam);
             }
