@@ -82,13 +82,6 @@ void CQZSnapManager::RegisterClass() {
     rxInit();
 }
 
-void RegisterEditClasses() {
-    CQZSnapManager::RegisterClass();
-}
-
-void UnregisterEditClasses() {
-    CQZSnapManager::rxUninit();
-}
 
 void CQZSnapManager::SetDevice(OdRxObject* deviceOrLayoutHelper) {
     m_device = deviceOrLayoutHelper;

@@ -141,7 +141,3 @@ private:
     int m_markerHalfSize = 6;
 };
 using CQZSnapManagerPtr = OdSmartPtr<CQZSnapManager>;
-
-// Registers the classes of this folder with the kit; the viewer's start-up calls it once.
-void RegisterEditClasses();
-void UnregisterEditClasses();

@@ -6,7 +6,7 @@
 #include "app/Startup.h"
 #include "app/StringHelpers.h"
 #include "controls/ControlClasses.h"
-#include "edit/QZSnapManager.h"
+#include "edit/EditClasses.h"
 #include "kithost/ThumImgProject.h"
 #include "online/CrashHelper.h"
 #include "online/DataReporter.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "edit/EditClasses.h"
 #include "edit/QZSnapManager.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbBlockTableRecord.h"
@@ -14,6 +15,8 @@
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
 #include "kithost/KitViewHelpers.h"
+#include "ui/core/SkinLoader.h"
+#include <cairo.h>
 #include "view/tests/TestCadView.h"
 
 namespace {
@@ -47,6 +50,7 @@ public:
         View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
         ASSERT_NEAR(View()->pixelsPerUnit(), 1.0, 1e-12);
         m_model = m_bitmap->createModel();
+        m_model->setRenderType(OdGsModel::kUserFg1);
         m_mgr = odrxCreateObjectAs<CQZSnapManager>(kSnapManagerClassName);
         m_mgr->SetDevice(m_device.get());
         m_mgr->SetViewWnd(&m_wnd);
@@ -332,6 +336,66 @@ TEST_F(SnapManagerTest, RegisteringTheClassTwiceIsTheKitsError) {
         FAIL() << "a second registration went through";
     } catch (const OdError& e) {
         EXPECT_EQ(e.code(), eAlreadyRegistered);
+    }
+}
+
+// Pixels of the drawn marker: yellow around the snap point, nothing yellow elsewhere.
+TEST_F(SnapManagerTest, TheMarkerIsDrawnAtTheSnapPointInYellow) {
+    struct Case {
+        std::function<void(SnapManagerTest*)> build;
+        OdGePoint3d cursor;
+        std::int32_t kind;
+        int dx, dy;  // a pixel of the marker's outline from the snap point
+    };
+    const std::vector<Case> cases = {
+        {[](SnapManagerTest* t) { t->AddLine(100, 100, 180, 140); }, {102, 101, 0}, 1, 6, 0},   // square
+        {[](SnapManagerTest* t) { t->AddLine(100, 100, 200, 100); }, {151, 102, 0}, 2, 0, -8},  // triangle apex
+        {[](SnapManagerTest* t) { t->AddCircle(100, 100, 5); }, {101, 101, 0}, 3, 8, 0},        // circle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TearDown();
+        SetUp();
+        m_bitmap->setBackgroundColor(0);
+        c.build(this);
+        Push(&m_toolA);
+        EXPECT_NE(m_mgr->UpdateSnap(c.cursor), 0);
+        ASSERT_EQ(m_mgr->GetSnapKind(), c.kind);
+        m_bitmap->update();
+        cairo_surface_t* surface = m_bitmap->surface();
+        ASSERT_NE(surface, nullptr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto yellow = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + (y + dy) * stride)[x + dx];
+                    if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 80) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        const OdGePoint3d d = WorldToDevice(View(), m_mgr->GetKeptSnapPoint());
+        const int x = int(std::lround(d.x)), y = int(std::lround(d.y));
+        EXPECT_TRUE(yellow(x + c.dx, y + c.dy));
+        EXPECT_FALSE(yellow(x + 30, y + 30));
+        // Deactivated, the marker is gone from the picture.
+        m_mgr->DeactivateSnapContext();
+        m_bitmap->update();
+        cairo_surface_flush(surface);
+        EXPECT_FALSE(yellow(x + c.dx, y + c.dy));
+    }
+}
+
+TEST_F(SnapManagerTest, TheInputWindowsHaveTheirCreatorsInTheSkinFactory) {
+    for (const char* name : {"CDPIEdit", "CDrawParamInputWndBase", "CDPICoordinateWnd", "CDPICRectSizeWnd",
+                             "CDPIEntCutOffWnd"}) {
+        ElementCreator creator = nullptr;
+        EXPECT_TRUE(FindElementClass(name, &creator)) << name;
+        EXPECT_NE(creator, nullptr) << name;
     }
 }
 
