@@ -16,7 +16,6 @@
 #include "kit/render/GsLayoutHelper.h"
 #include "kithost/KitViewHelpers.h"
 #include "ui/core/SkinLoader.h"
-#include <cairo.h>
 #include "view/tests/TestCadView.h"
 
 namespace {
