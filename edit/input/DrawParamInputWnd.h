@@ -11,6 +11,7 @@
 
 #include "kit/ge/GeMatrix3d.h"
 #include "kit/ge/GePoint3d.h"
+#include "kit/ge/GeVector3d.h"
 #include "ui/controls/XEdit.h"
 #include "ui/controls/XStatic.h"
 #include "ui/core/XDockPanel.h"
@@ -281,6 +282,100 @@ public:
     double m_signedLength = 0;
     std::wstring m_label = L"打断长度:";
     int m_labelWidth = 83;
+};
+
+class OdGsView;
+// The eye frame of a kit view (identity both ways without one).
+TEyeFrame EyeFrameOf(const OdGsView* view);
+
+// A direction typed or followed as an angle on the screen: counter-clockwise from the screen's X axis
+// while the cursor is above the base point, clockwise while it is below.
+struct TScreenAngle {
+    TEyeFrame eye;
+    OdGeVector3d direction{1, 0, 0};  // world
+    // Follows the cursor c from base b; the angle to show, 0 to 180 degrees.
+    double Follow(const OdGePoint3d& b, const OdGePoint3d& c);
+    // A typed angle A: the direction it gives (on the cursor's side of the X axis) and the angle to store.
+    double Type(double a, bool absoluteFirst);
+    // Radians counter-clockwise about the view normal.
+    double Radians(double shownDegrees) const;
+};
+
+// A point at a length and an angle from a base point.
+class CDPICoordinateOffsetWnd : public CDrawParamInputWndBase {
+public:
+    const wchar_t* GetWndClassName() override { return L"QZQJ_DPICoordinateOffsetWnd_Cls"; }
+    void Init(const OdGePoint3d& base, ICadViewWndBase* view, const TEyeFrame& eye, const std::wstring& label);
+    SIZE GetWindowSize() override;
+    void CreateInputFields() override;
+    void RefreshFromCursor() override;
+    OdGePoint3d GetInputPoint() override;
+    double ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) override;
+
+    OdGePoint3d m_base;
+    TScreenAngle m_angleRule;
+    std::shared_ptr<TDPIEditValue> m_length = std::make_shared<TDPIEditValue>();
+    std::shared_ptr<TDPIEditValue> m_angle = std::make_shared<TDPIEditValue>();
+    std::wstring m_label;
+    int m_labelWidth = 60;
+};
+
+// A length from a base point along the cursor's direction.
+class CDPILengthWnd : public CDrawParamInputWndBase {
+public:
+    const wchar_t* GetWndClassName() override { return L"QZQJ_DPILengthWnd_Cls"; }
+    void Init(const OdGePoint3d& base, ICadViewWndBase* view, const std::wstring& label = L"指定圆的半径:");
+    SIZE GetWindowSize() override;
+    void CreateInputFields() override;
+    void RefreshFromCursor() override;
+    OdGePoint3d GetInputPoint() override;
+    double ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) override;
+
+    OdGePoint3d m_base;
+    std::shared_ptr<TDPIEditValue> m_length = std::make_shared<TDPIEditValue>();
+    std::wstring m_label = L"指定圆的半径:";
+    int m_labelWidth = 83;
+};
+
+// A rotation angle about a base point.
+class CDPIAngleWnd : public CDrawParamInputWndBase {
+public:
+    const wchar_t* GetWndClassName() override { return L"QZQJ_DPIAngleWnd_Cls"; }
+    void Init(const OdGePoint3d& base, ICadViewWndBase* view, const TEyeFrame& eye,
+              const std::wstring& label = L"指定旋转角度:");
+    SIZE GetWindowSize() override;
+    void CreateInputFields() override;
+    void RefreshFromCursor() override;
+    OdGePoint3d GetInputPoint() override;
+    double ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) override;
+    double GetAngleRadians() const { return m_angleRule.Radians(m_angle->value); }
+    OdGeVector3d GetRotationAxis() const { return m_angleRule.eye.eyeToWorld * OdGeVector3d(0, 0, 1); }
+
+    OdGePoint3d m_base;
+    TScreenAngle m_angleRule;
+    std::shared_ptr<TDPIEditValue> m_angle = std::make_shared<TDPIEditValue>();
+    std::wstring m_label = L"指定旋转角度:";
+    int m_labelWidth = 83;
+};
+
+// The scale factor: the cursor's distance from the base point over the distance from the base point
+// to a frame a hundredth larger than the selection, along the same ray.
+class CDPIScaleRatioWnd : public CDrawParamInputWndBase {
+public:
+    const wchar_t* GetWndClassName() override { return L"QZQJ_DPIScaleRatioWnd_Cls"; }
+    void Init(const OdGePoint3d& base, double width, double height, ICadViewWndBase* view, const TEyeFrame& eye);
+    SIZE GetWindowSize() override;
+    void CreateInputFields() override;
+    void RefreshFromCursor() override;
+    OdGePoint3d GetInputPoint() override;
+    double ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) override;
+    double GetFactor() const { return m_factor->value; }
+
+    TEyeFrame m_eye;
+    OdGePoint3d m_baseEye;
+    double m_halfWidth = 0, m_halfHeight = 0;
+    std::shared_ptr<TDPIEditValue> m_factor = std::make_shared<TDPIEditValue>(TDPIEditValue{0, 1.0});
+    OdGePoint3d m_result;
 };
 
 // Registers the input windows' class names with the skin's class factory.

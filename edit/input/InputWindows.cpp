@@ -457,4 +457,8 @@ void RegisterInputWindowClasses() {
     RegisterElementClass("CDPICoordinateWnd", []() -> CXElement* { return new CDPICoordinateWnd(); });
     RegisterElementClass("CDPICRectSizeWnd", []() -> CXElement* { return new CDPICRectSizeWnd(); });
     RegisterElementClass("CDPIEntCutOffWnd", []() -> CXElement* { return new CDPIEntCutOffWnd(); });
+    RegisterElementClass("CDPICoordinateOffsetWnd", []() -> CXElement* { return new CDPICoordinateOffsetWnd(); });
+    RegisterElementClass("CDPILengthWnd", []() -> CXElement* { return new CDPILengthWnd(); });
+    RegisterElementClass("CDPIAngleWnd", []() -> CXElement* { return new CDPIAngleWnd(); });
+    RegisterElementClass("CDPIScaleRatioWnd", []() -> CXElement* { return new CDPIScaleRatioWnd(); });
 }

@@ -401,6 +401,89 @@ TEST_F(InputWindowsTest, TheBreakWindowShowsTheLengthAndClampsATypedOneToTheChai
     EXPECT_EQ(w->GetResultPoint(), OdGePoint3d(1, -5, 0));
 }
 
+TEST_F(InputWindowsTest, LengthWindowTakesTheAbsoluteValueInsideTheBox) {
+    CDPILengthWnd* w = Make<CDPILengthWnd>();
+    w->Init(OdGePoint3d(5, 5, 0), &m_view);
+    Create(w);
+    w->ShowAtCursor(POINT{100, 100}, OdGePoint3d(8, 9, 0));
+    EXPECT_EQ(Field(w, 0, 0)->edit->GetDisplayText(), L"5");
+    TypeAndAccept(w, L"-3");
+    EXPECT_DOUBLE_EQ(w->m_length->value, 3);
+    const OdGePoint3d p = w->GetResultPoint();
+    EXPECT_NEAR(p.x, 5 + 3 * 0.6, 1e-12);
+    EXPECT_NEAR(p.y, 5 + 3 * 0.8, 1e-12);
+    TypeAndAccept(w, L"1e9");
+    EXPECT_DOUBLE_EQ(w->m_length->value, 500);  // the nearest side of the box (-495 .. 505) from 5
+    w->UpdateAtCursor(POINT{101, 101}, OdGePoint3d(5, 5, 0));
+    EXPECT_EQ(w->GetResultPoint(), OdGePoint3d(5, 5, 0));
+}
+
+TEST_F(InputWindowsTest, AngleWindowMeasuresClockwiseBelowTheBasePoint) {
+    CDPIAngleWnd* w = Make<CDPIAngleWnd>();
+    w->Init(OdGePoint3d(0, 0, 0), &m_view, TEyeFrame{});
+    Create(w);
+    w->ShowAtCursor(POINT{100, 100}, OdGePoint3d(0, -4, 0));
+    EXPECT_EQ(Field(w, 0, 0)->edit->GetDisplayText(), L"90°");
+    EXPECT_NEAR(w->GetAngleRadians(), 3 * M_PI / 2, 1e-12);
+    TypeAndAccept(w, L"90");
+    EXPECT_NEAR(w->GetAngleRadians(), 3 * M_PI / 2, 1e-12);
+    const OdGePoint3d p = w->GetResultPoint();
+    EXPECT_NEAR(p.x, 0, 1e-12);
+    EXPECT_NEAR(p.y, -4, 1e-12);
+    TypeAndAccept(w, L"-45");
+    EXPECT_DOUBLE_EQ(w->m_angle->value, 45);
+    EXPECT_EQ(w->GetRotationAxis(), OdGeVector3d(0, 0, 1));
+}
+
+TEST_F(InputWindowsTest, OffsetWindowUsesANegativeAngleAsTyped) {
+    CDPICoordinateOffsetWnd* w = Make<CDPICoordinateOffsetWnd>();
+    w->Init(OdGePoint3d(0, 0, 0), &m_view, TEyeFrame{}, L"指定偏移:");
+    Create(w);
+    w->ShowAtCursor(POINT{100, 100}, OdGePoint3d(0, 0, 0));
+    EXPECT_EQ(Field(w, 0, 1)->edit->GetDisplayText(), L"0°");  // on the base point: the screen's X axis
+    w->UpdateAtCursor(POINT{110, 100}, OdGePoint3d(3, 4, 0));
+    Type(L"\t");
+    TypeAndAccept(w, L"-30");
+    const OdGePoint3d p = w->GetResultPoint();  // 30 degrees clockwise, at the cursor's distance 5
+    EXPECT_NEAR(p.x, 5 * std::cos(M_PI / 6), 1e-12);
+    EXPECT_NEAR(p.y, -5 * std::sin(M_PI / 6), 1e-12);
+    Type(L"\t");
+    TypeAndAccept(w, L"-2");
+    EXPECT_DOUBLE_EQ(w->m_length->value, 2);
+}
+
+TEST_F(InputWindowsTest, ScaleFactorAgainstTheReferenceFrame) {
+    struct Case {
+        double width, height;
+        OdGePoint3d cursor;
+        double factor;
+    };
+    // The frame is the reference box and a hundredth more on every side; a flat box gives 1.
+    const std::vector<Case> cases = {
+        {10, 10, {5.1, 0, 0}, 1}, {10, 10, {10.2, 0, 0}, 2}, {10, 10, {0, 0, 0}, 0},
+        {0, 10, {7, 0, 0}, 1},    {10, 0, {3, 3, 0}, 1},     {0, 0, {2, 9, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.cursor.x << "," << c.cursor.y);
+        CDPIScaleRatioWnd* w = Make<CDPIScaleRatioWnd>();
+        w->Init(OdGePoint3d(0, 0, 0), c.width, c.height, &m_view, TEyeFrame{});
+        Create(w);
+        w->ShowAtCursor(POINT{100, 100}, c.cursor);
+        EXPECT_NEAR(w->GetFactor(), c.factor, 1e-12);
+        EXPECT_TRUE(std::isfinite(w->GetFactor()));
+        ::DestroyWindow(w->m_hWnd);
+    }
+    CDPIScaleRatioWnd* w = Make<CDPIScaleRatioWnd>();
+    w->Init(OdGePoint3d(0, 0, 0), 10, 10, &m_view, TEyeFrame{});
+    Create(w);
+    w->ShowAtCursor(POINT{100, 100}, OdGePoint3d(1, 0, 0));
+    TypeAndAccept(w, L"-2");
+    EXPECT_DOUBLE_EQ(w->GetFactor(), 2);
+    EXPECT_NEAR(w->GetResultPoint().x, 10.2, 1e-12);
+    TypeAndAccept(w, L"0");
+    EXPECT_EQ(w->GetResultPoint(), OdGePoint3d(0, 0, 0));
+}
+
 TEST(DpiValueFormat, PrecisionsAsTheFieldsShowThem) {
     struct Case {
         double value;

@@ -390,7 +390,8 @@ TEST_F(SnapManagerTest, TheMarkerIsDrawnAtTheSnapPointInYellow) {
 }
 
 TEST_F(SnapManagerTest, TheInputWindowsHaveTheirCreatorsInTheSkinFactory) {
-    for (const char* name : {"CDPIEdit", "CDrawParamInputWndBase", "CDPICoordinateWnd", "CDPICRectSizeWnd",
+    for (const char* name : {"CDPIEdit", "CDrawParamInputWndBase", "CDPICoordinateWnd", "CDPICoordinateOffsetWnd",
+                             "CDPIScaleRatioWnd", "CDPIAngleWnd", "CDPILengthWnd", "CDPICRectSizeWnd",
                              "CDPIEntCutOffWnd"}) {
         ElementCreator creator = nullptr;
         EXPECT_TRUE(FindElementClass(name, &creator)) << name;
