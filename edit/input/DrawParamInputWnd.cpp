@@ -588,6 +588,32 @@ void CDrawParamInputWndBase::HandleFieldEvent(const std::shared_ptr<TInputGroup>
     OnEditEvent(group, field, kind, value);
 }
 
+void CDrawParamInputWndBase::SwitchGroup(std::uint32_t group, CXFrame* showRow, CXFrame* hideRow) {
+    if (group >= m_groups.size() || m_currentGroup == group) {
+        return;
+    }
+    // A switch unlocks every field, so typed values never carry over from one mode to the other.
+    if (m_currentGroup < m_groups.size()) {
+        for (const auto& f : m_groups[m_currentGroup]->fields) {
+            f->value->locked = 0;
+            f->edit->UpdateText();
+            f->edit->SetEditing(false, false);
+        }
+    }
+    hideRow->SetVisible(false);
+    m_currentGroup = group;
+    showRow->SetVisible(true);
+    const std::shared_ptr<TInputGroup>& g = m_groups[group];
+    for (const auto& f : g->fields) {
+        f->value->locked = 0;
+    }
+    g->current = 0;
+    if (!g->fields.empty()) {
+        g->fields[0]->edit->SetEditing(true, true);
+    }
+    UpdateAtCursor(m_lastScreen, m_cursor);
+}
+
 void CDrawParamInputWndBase::HideWhenCursorLeaves() {
     if (!IsShown()) {
         return;

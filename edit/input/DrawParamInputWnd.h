@@ -152,6 +152,8 @@ protected:
     std::shared_ptr<TEditWidget> AddInputField(const std::shared_ptr<TInputGroup>& group, CXFrame* parent,
                                                std::shared_ptr<TDPIEditValue> value);
     void CommitEditText(const std::shared_ptr<TEditWidget>& field);
+    // Makes another group current and shows its row instead of the current one's.
+    void SwitchGroup(std::uint32_t group, CXFrame* showRow, CXFrame* hideRow);
     // A label of the house look in a row.
     XPtr<CXStatic> AddLabel(CXFrame* row, const std::wstring& text, int width, int leftMargin);
     // A field of w x h pixels in a row.
@@ -204,6 +206,10 @@ public:
     std::shared_ptr<TDPIEditValue> m_x = std::make_shared<TDPIEditValue>();
     std::shared_ptr<TDPIEditValue> m_y = std::make_shared<TDPIEditValue>();
     std::wstring m_label = L"指定点:";
+    // X and Y follow the cursor where they are not locked; typed ones stay inside the clamp box.
+    static void RefreshXY(const OdGePoint3d& cursor, const std::shared_ptr<TInputGroup>& group);
+    static bool ClampXY(const std::shared_ptr<TEditWidget>& field, const std::shared_ptr<TInputGroup>& group,
+                        const OdGePoint3d& lo, const OdGePoint3d& hi, double& value);
     int m_labelWidth = 60;
 };
 
@@ -318,6 +324,39 @@ public:
     std::shared_ptr<TDPIEditValue> m_angle = std::make_shared<TDPIEditValue>();
     std::wstring m_label;
     int m_labelWidth = 60;
+};
+
+// An end point, as a length and an angle from the start point ("p") or as X and Y ("c").
+class CDPIEndPointWnd : public CDPICoordinateOffsetWnd {
+public:
+    const wchar_t* GetWndClassName() override { return L"QZQJ_DPIEndPointWnd_Cls"; }
+    // mode 0 opens the length and angle, 1 the X and Y.
+    void Init(const OdGePoint3d& start, ICadViewWndBase* view, const TEyeFrame& eye, const std::wstring& polarLabel,
+              const std::wstring& coordinateLabel, int mode);
+    SIZE GetWindowSize() override;
+    void CreateInputFields() override;
+    void RefreshFromCursor() override;
+    OdGePoint3d GetInputPoint() override;
+    double ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) override;
+    void OnEditEvent(const std::shared_ptr<TInputGroup>& group, CDPIEdit* field, DPIEditEvent kind,
+                     std::uint64_t value) override;
+    void SwitchToPolarMode();
+    void SwitchToCoordinateMode();
+    bool IsPolarMode() const { return m_currentGroup == 0; }
+
+    std::shared_ptr<TDPIEditValue> m_x = std::make_shared<TDPIEditValue>();
+    std::shared_ptr<TDPIEditValue> m_y = std::make_shared<TDPIEditValue>();
+    std::wstring m_coordinateLabel;
+    int m_coordinateLabelWidth = 60;
+    int m_mode = 0;
+
+private:
+    UINT OnOptionClicked(int id, CXElement* sender, INT_PTR param);
+    XPtr<CXDockPanel> m_polarRow;
+    XPtr<CXDockPanel> m_coordinateRow;
+    XPtr<CXStatic> m_polarButton;
+    XPtr<CXStatic> m_coordinateButton;
+    TXEventObserverObj<CDPIEndPointWnd> m_optionObserver{this, &CDPIEndPointWnd::OnOptionClicked};
 };
 
 // A length from a base point along the cursor's direction.

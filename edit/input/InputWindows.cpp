@@ -55,18 +55,33 @@ void CDPICoordinateWnd::CreateInputFields() {
     AddSizedField(row.p, m_groups.back(), m_y, 80, 20, 0);
 }
 
+void CDPICoordinateWnd::RefreshXY(const OdGePoint3d& cursor, const std::shared_ptr<TInputGroup>& group) {
+    const auto& f = group->fields;
+    for (std::size_t i = 0; i < 2 && i < f.size(); ++i) {
+        if (!f[i]->value->locked) {
+            f[i]->value->value = i == 0 ? cursor.x : cursor.y;
+            Refresh(f[i]);
+        }
+    }
+}
+
+bool CDPICoordinateWnd::ClampXY(const std::shared_ptr<TEditWidget>& field, const std::shared_ptr<TInputGroup>& group,
+                                const OdGePoint3d& lo, const OdGePoint3d& hi, double& value) {
+    const auto& f = group->fields;
+    if (f.size() >= 1 && field == f[0]) {
+        value = Clamp(value, lo.x, hi.x);
+        return true;
+    }
+    if (f.size() >= 2 && field == f[1]) {
+        value = Clamp(value, lo.y, hi.y);
+        return true;
+    }
+    return false;
+}
+
 void CDPICoordinateWnd::RefreshFromCursor() {
-    if (m_groups.empty()) {
-        return;
-    }
-    const auto& fields = m_groups[0]->fields;
-    if (!m_x->locked) {
-        m_x->value = m_cursor.x;
-        Refresh(fields[0]);
-    }
-    if (!m_y->locked) {
-        m_y->value = m_cursor.y;
-        Refresh(fields[1]);
+    if (!m_groups.empty()) {
+        RefreshXY(m_cursor, m_groups[0]);
     }
 }
 
@@ -75,11 +90,8 @@ OdGePoint3d CDPICoordinateWnd::GetInputPoint() {
 }
 
 double CDPICoordinateWnd::ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) {
-    if (field->value == m_x) {
-        return Clamp(typed, m_clampMin.x, m_clampMax.x);
-    }
-    if (field->value == m_y) {
-        return Clamp(typed, m_clampMin.y, m_clampMax.y);
+    if (!m_groups.empty()) {
+        ClampXY(field, m_groups[0], m_clampMin, m_clampMax, typed);
     }
     return typed;
 }
@@ -162,25 +174,8 @@ void CDPICRectSizeWnd::SwitchToCornerMode() {
 }
 
 void CDPICRectSizeWnd::SwitchTo(std::uint32_t group) {
-    if (m_groups.size() < 2 || m_currentGroup == group) {
-        return;
-    }
-    const std::shared_ptr<TInputGroup> other = m_groups[m_currentGroup < m_groups.size() ? m_currentGroup : 0];
-    for (const auto& f : other->fields) {
-        f->value->locked = 0;
-        f->edit->UpdateText();
-        f->edit->SetEditing(false, false);
-    }
-    (group == m_sizeGroup ? m_cornerRow : m_sizeRow)->SetVisible(false);
-    (group == m_sizeGroup ? m_sizeRow : m_cornerRow)->SetVisible(true);
-    m_currentGroup = group;
-    const std::shared_ptr<TInputGroup>& g = m_groups[group];
-    for (const auto& f : g->fields) {
-        f->value->locked = 0;
-    }
-    g->current = 0;
-    g->fields[0]->edit->SetEditing(true, true);
-    UpdateAtCursor(m_lastScreen, m_cursor);
+    SwitchGroup(group, group == m_sizeGroup ? m_sizeRow.p : m_cornerRow.p,
+                group == m_sizeGroup ? m_cornerRow.p : m_sizeRow.p);
 }
 
 void CDPICRectSizeWnd::OnEditEvent(const std::shared_ptr<TInputGroup>&, CDPIEdit*, DPIEditEvent kind,
@@ -211,15 +206,7 @@ void CDPICRectSizeWnd::RefreshFromCursor() {
             Refresh(f[1]);
         }
     } else if (m_currentGroup == m_cornerGroup) {
-        const auto& f = m_groups[m_cornerGroup]->fields;
-        if (!m_cornerX->locked) {
-            m_cornerX->value = m_cursor.x;
-            Refresh(f[0]);
-        }
-        if (!m_cornerY->locked) {
-            m_cornerY->value = m_cursor.y;
-            Refresh(f[1]);
-        }
+        CDPICoordinateWnd::RefreshXY(m_cursor, m_groups[m_cornerGroup]);
     }
 }
 
@@ -260,11 +247,8 @@ double CDPICRectSizeWnd::ClampValue(const std::shared_ptr<TEditWidget>& field, d
         }
         return r;
     }
-    if (field->value == m_cornerX) {
-        return Clamp(typed, m_clampMin.x, m_clampMax.x);
-    }
-    if (field->value == m_cornerY) {
-        return Clamp(typed, m_clampMin.y, m_clampMax.y);
+    if (m_groups.size() > m_cornerGroup) {
+        CDPICoordinateWnd::ClampXY(field, m_groups[m_cornerGroup], m_clampMin, m_clampMax, typed);
     }
     return typed;
 }
@@ -458,6 +442,7 @@ void RegisterInputWindowClasses() {
     RegisterElementClass("CDPICRectSizeWnd", []() -> CXElement* { return new CDPICRectSizeWnd(); });
     RegisterElementClass("CDPIEntCutOffWnd", []() -> CXElement* { return new CDPIEntCutOffWnd(); });
     RegisterElementClass("CDPICoordinateOffsetWnd", []() -> CXElement* { return new CDPICoordinateOffsetWnd(); });
+    RegisterElementClass("CDPIEndPointWnd", []() -> CXElement* { return new CDPIEndPointWnd(); });
     RegisterElementClass("CDPILengthWnd", []() -> CXElement* { return new CDPILengthWnd(); });
     RegisterElementClass("CDPIAngleWnd", []() -> CXElement* { return new CDPIAngleWnd(); });
     RegisterElementClass("CDPIScaleRatioWnd", []() -> CXElement* { return new CDPIScaleRatioWnd(); });

@@ -97,7 +97,7 @@ void CDPICoordinateOffsetWnd::CreateInputFields() {
 }
 
 void CDPICoordinateOffsetWnd::RefreshFromCursor() {
-    const auto& f = m_groups.at(0)->fields;
+    const auto& f = m_groups.at(0)->fields;  // the length and angle group comes first
     if (!m_length->locked) {
         m_length->value = m_cursor.distanceTo(m_base);
         Refresh(f[0]);
@@ -124,6 +124,118 @@ double CDPICoordinateOffsetWnd::ClampValue(const std::shared_ptr<TEditWidget>& f
         return m_angleRule.Type(typed, false);
     }
     return typed;
+}
+
+// ---- end point: polar or X and Y ----
+
+void CDPIEndPointWnd::Init(const OdGePoint3d& start, ICadViewWndBase* view, const TEyeFrame& eye,
+                           const std::wstring& polarLabel, const std::wstring& coordinateLabel, int mode) {
+    m_coordinateLabel = coordinateLabel;
+    m_coordinateLabelWidth = MeasureLabel(coordinateLabel);
+    m_mode = mode;
+    CDPICoordinateOffsetWnd::Init(start, view, eye, polarLabel);
+}
+
+SIZE CDPIEndPointWnd::GetWindowSize() {
+    return SIZE{Scaled(std::max(m_labelWidth, m_coordinateLabelWidth) + 233), Scaled(57)};
+}
+
+void CDPIEndPointWnd::CreateInputFields() {
+    const int height = 57;
+    const int top = (height - 1) / 2;
+    XPtr<CXDockPanel> rows = AddRow(top, 0xDBDBDB);
+    auto makeRow = [&](XPtr<CXDockPanel>& row) {
+        row = XPtr<CXDockPanel>(new CXDockPanel());
+        row->SetDockType(kDockTop);
+        row->SetRect(RECT{0, 0, GetWindowSize().cx, Scaled(top)}, false);
+        row->SetMarginType(0);
+        rows->AddChild(static_cast<CXFrame*>(row.p));
+    };
+    makeRow(m_polarRow);
+    AddLabel(m_polarRow.p, m_label, m_labelWidth, 6);
+    AddLabel(m_polarRow.p, L"长度=", 37, 0);
+    AddSizedField(m_polarRow.p, nullptr, m_length, 80, 20, 0);
+    AddLabel(m_polarRow.p, L"角度=", 37, 4);
+    std::shared_ptr<TEditWidget> angle = AddSizedField(m_polarRow.p, m_groups.back(), m_angle, 65, 20, 0);
+    angle->edit->m_precision = 1;
+    angle->edit->m_suffix = L"°";
+
+    makeRow(m_coordinateRow);
+    AddLabel(m_coordinateRow.p, m_coordinateLabel, m_coordinateLabelWidth, 6);
+    AddLabel(m_coordinateRow.p, L"X=", 21, 0);
+    AddSizedField(m_coordinateRow.p, nullptr, m_x, 80, 20, 0);
+    AddLabel(m_coordinateRow.p, L"Y=", 21, 4);
+    AddSizedField(m_coordinateRow.p, m_groups.back(), m_y, 80, 20, 0);
+
+    AddRow(1, 0xCCCCCC);
+    XPtr<CXDockPanel> options = AddRow(height - 1 - top, 0xF0F0F0);
+    m_polarButton = AddLabel(options.p, L"位移(P)", 53, 0);
+    m_coordinateButton = AddLabel(options.p, L"坐标(C)", 53, 1);
+    m_polarButton->AddEventObserver(601, &m_optionObserver);
+    m_coordinateButton->AddEventObserver(601, &m_optionObserver);
+    m_currentGroup = m_mode == 0 ? 0 : 1;
+    (m_mode == 0 ? m_coordinateRow : m_polarRow)->SetVisible(false);
+}
+
+UINT CDPIEndPointWnd::OnOptionClicked(int, CXElement* sender, INT_PTR) {
+    // The buttons do what their letters do.
+    if (sender == static_cast<CXElement*>(static_cast<CXFrame*>(m_polarButton.p))) {
+        SwitchToPolarMode();
+    } else {
+        SwitchToCoordinateMode();
+    }
+    return 0;
+}
+
+void CDPIEndPointWnd::SwitchToPolarMode() {
+    SwitchGroup(0, m_polarRow.p, m_coordinateRow.p);
+}
+
+void CDPIEndPointWnd::SwitchToCoordinateMode() {
+    SwitchGroup(1, m_coordinateRow.p, m_polarRow.p);
+}
+
+void CDPIEndPointWnd::OnEditEvent(const std::shared_ptr<TInputGroup>&, CDPIEdit*, DPIEditEvent kind,
+                                  std::uint64_t value) {
+    if (kind != DPIEditEvent::Letter || (::GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
+        return;
+    }
+    if (value == 'p') {
+        SwitchToPolarMode();
+    } else if (value == 'c') {
+        SwitchToCoordinateMode();
+    }
+}
+
+void CDPIEndPointWnd::RefreshFromCursor() {
+    if (m_groups.size() < 2) {
+        return;
+    }
+    if (m_currentGroup == 0) {
+        CDPICoordinateOffsetWnd::RefreshFromCursor();
+    } else if (m_currentGroup == 1) {
+        CDPICoordinateWnd::RefreshXY(m_cursor, m_groups[1]);
+    }
+}
+
+OdGePoint3d CDPIEndPointWnd::GetInputPoint() {
+    if (m_currentGroup == 0) {
+        return CDPICoordinateOffsetWnd::GetInputPoint();
+    }
+    if (m_currentGroup == 1) {
+        return OdGePoint3d(m_x->value, m_y->value, 0);
+    }
+    return m_cursor;
+}
+
+double CDPIEndPointWnd::ClampValue(const std::shared_ptr<TEditWidget>& field, double typed) {
+    if (field->value == m_angle) {
+        return m_angleRule.Type(typed, true);
+    }
+    if (m_groups.size() >= 2 && CDPICoordinateWnd::ClampXY(field, m_groups[1], m_clampMin, m_clampMax, typed)) {
+        return typed;
+    }
+    return CDPICoordinateOffsetWnd::ClampValue(field, typed);
 }
 
 // ---- length ----

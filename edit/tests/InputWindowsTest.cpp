@@ -484,6 +484,34 @@ TEST_F(InputWindowsTest, ScaleFactorAgainstTheReferenceFrame) {
     EXPECT_EQ(w->GetResultPoint(), OdGePoint3d(0, 0, 0));
 }
 
+TEST_F(InputWindowsTest, EndPointWindowSwitchesModesByLetterAndButton) {
+    CDPIEndPointWnd* w = Make<CDPIEndPointWnd>();
+    w->Init(OdGePoint3d(0, 0, 0), &m_view, TEyeFrame{}, L"指定下一点:", L"指定点:", 0);
+    Create(w);
+    w->ShowAtCursor(POINT{100, 100}, OdGePoint3d(3, 4, 0));
+    ASSERT_TRUE(w->IsPolarMode());
+    EXPECT_EQ(Field(w, 0, 0)->edit->GetDisplayText(), L"5");
+    // 200 typed with the cursor above the start point: 200 degrees counter-clockwise, shown as 160.
+    Type(L"\t200\r");
+    EXPECT_DOUBLE_EQ(w->m_angle->value, 160);
+    const OdGePoint3d p = w->GetResultPoint();
+    EXPECT_NEAR(p.x, 5 * std::cos(200 * M_PI / 180), 1e-9);
+    EXPECT_NEAR(p.y, 5 * std::sin(200 * M_PI / 180), 1e-9);
+    td::Key('C', {VK_SHIFT});  // a capital does nothing
+    td::PumpUntilIdle();
+    EXPECT_TRUE(w->IsPolarMode());
+    Type(L"c");
+    ASSERT_FALSE(w->IsPolarMode());
+    EXPECT_EQ(w->m_angle->locked, 0);
+    EXPECT_EQ(Field(w, 1, 0)->edit->GetDisplayText(), L"3");
+    EXPECT_TRUE(Field(w, 1, 0)->edit->IsEditing());
+    EXPECT_EQ(w->GetResultPoint(), OdGePoint3d(3, 4, 0));
+    Type(L"p");
+    EXPECT_TRUE(w->IsPolarMode());
+    Type(L"\t-30\r");
+    EXPECT_DOUBLE_EQ(w->m_angle->value, 30);
+}
+
 TEST(DpiValueFormat, PrecisionsAsTheFieldsShowThem) {
     struct Case {
         double value;

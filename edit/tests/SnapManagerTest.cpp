@@ -391,7 +391,7 @@ TEST_F(SnapManagerTest, TheMarkerIsDrawnAtTheSnapPointInYellow) {
 
 TEST_F(SnapManagerTest, TheInputWindowsHaveTheirCreatorsInTheSkinFactory) {
     for (const char* name : {"CDPIEdit", "CDrawParamInputWndBase", "CDPICoordinateWnd", "CDPICoordinateOffsetWnd",
-                             "CDPIScaleRatioWnd", "CDPIAngleWnd", "CDPILengthWnd", "CDPICRectSizeWnd",
+                             "CDPIScaleRatioWnd", "CDPIAngleWnd", "CDPILengthWnd", "CDPICRectSizeWnd", "CDPIEndPointWnd",
                              "CDPIEntCutOffWnd"}) {
         ElementCreator creator = nullptr;
         EXPECT_TRUE(FindElementClass(name, &creator)) << name;
