@@ -368,6 +368,54 @@ std::shared_ptr<TEditWidget> CDrawParamInputWndBase::AddSizedField(CXFrame* row,
     return field;
 }
 
+std::shared_ptr<TInputGroup> CDrawParamInputWndBase::AddFieldPair(CXFrame* row, const std::wstring& first,
+                                                                  int firstWidth,
+                                                                  std::shared_ptr<TDPIEditValue> firstValue,
+                                                                  const std::wstring& second, int secondWidth,
+                                                                  std::shared_ptr<TDPIEditValue> secondValue,
+                                                                  bool secondIsAngle) {
+    AddLabel(row, first, firstWidth, 0);
+    AddSizedField(row, nullptr, std::move(firstValue), 80, 20, 0);
+    const std::shared_ptr<TInputGroup> group = m_groups.back();
+    AddLabel(row, second, secondWidth, 4);
+    std::shared_ptr<TEditWidget> field = AddSizedField(row, group, std::move(secondValue), secondIsAngle ? 65 : 80, 20, 0);
+    if (secondIsAngle) {
+        field->edit->m_precision = 1;
+        field->edit->m_suffix = L"°";
+    }
+    return group;
+}
+
+void CDrawParamInputWndBase::AddTwoModeRows(XPtr<CXDockPanel>& first, XPtr<CXDockPanel>& second) {
+    const int top = (57 - 1) / 2;
+    XPtr<CXDockPanel> rows = AddRow(top, 0xDBDBDB);
+    for (XPtr<CXDockPanel>* row : {&first, &second}) {
+        *row = XPtr<CXDockPanel>(new CXDockPanel());
+        (*row)->SetDockType(kDockTop);
+        (*row)->SetRect(RECT{0, 0, GetWindowSize().cx, Scaled(top)}, false);
+        (*row)->SetMarginType(0);
+        rows->AddChild(static_cast<CXFrame*>(row->p));
+    }
+}
+
+void CDrawParamInputWndBase::AddOptionRow(const std::wstring& firstText, const std::wstring& secondText,
+                                          XPtr<CXStatic>& first, XPtr<CXStatic>& second, IEventObserver* observer) {
+    const int top = (57 - 1) / 2;
+    AddRow(1, 0xCCCCCC);
+    XPtr<CXDockPanel> options = AddRow(57 - 1 - top, 0xF0F0F0);
+    first = AddLabel(options.p, firstText, 53, 0);
+    XPtr<CXDockPanel> divider(new CXDockPanel());
+    divider->SetDockType(kDockLeft);
+    divider->SetRect(RECT{0, 0, 1, 12}, true);
+    divider->SetMarginType(0);
+    divider->SetMargin(RECT{0, 8, 0, 8}, true);
+    divider->SetBackground(Brush(0xCCCCCC).p);
+    options->AddChild(static_cast<CXFrame*>(divider.p));
+    second = AddLabel(options.p, secondText, 53, 0);
+    first->AddEventObserver(601, observer);
+    second->AddEventObserver(601, observer);
+}
+
 int CDrawParamInputWndBase::MeasureLabel(const std::wstring& text) const {
     // Ideographs are a character height wide, other characters about half of it.
     int width = 0;

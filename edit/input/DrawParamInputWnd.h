@@ -160,6 +160,17 @@ protected:
     std::shared_ptr<TEditWidget> AddSizedField(CXFrame* row, const std::shared_ptr<TInputGroup>& group,
                                                std::shared_ptr<TDPIEditValue> value, int width, int height,
                                                int leftMargin);
+    // A new group of two fields in a row: caption, field, caption, field (80 x 20 unless the second is
+    // given another width); the angle form shows one decimal and the degree sign.
+    std::shared_ptr<TInputGroup> AddFieldPair(CXFrame* row, const std::wstring& first, int firstWidth,
+                                              std::shared_ptr<TDPIEditValue> firstValue, const std::wstring& second,
+                                              int secondWidth, std::shared_ptr<TDPIEditValue> secondValue,
+                                              bool secondIsAngle);
+    // The frame of the two-mode windows, 57 high: two field rows in the top half (one shown at a time),
+    // a separator, and the option row with its two buttons, whose clicks go to the observer.
+    void AddTwoModeRows(XPtr<CXDockPanel>& first, XPtr<CXDockPanel>& second);
+    void AddOptionRow(const std::wstring& firstText, const std::wstring& secondText, XPtr<CXStatic>& first,
+                      XPtr<CXStatic>& second, IEventObserver* observer);
     // The text width of a label at the window's font, plus 8.
     int MeasureLabel(const std::wstring& text) const;
     XPtr<CXDockPanel> AddRow(int height, COLORREF background);

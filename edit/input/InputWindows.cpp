@@ -49,10 +49,7 @@ SIZE CDPICoordinateWnd::GetWindowSize() {
 void CDPICoordinateWnd::CreateInputFields() {
     XPtr<CXDockPanel> row = AddRow(28, 0xDBDBDB);
     AddLabel(row.p, m_label, m_labelWidth, 6);
-    AddLabel(row.p, L"X=", 21, 0);
-    AddSizedField(row.p, nullptr, m_x, 80, 20, 0);
-    AddLabel(row.p, L"Y=", 21, 4);
-    AddSizedField(row.p, m_groups.back(), m_y, 80, 20, 0);
+    AddFieldPair(row.p, L"X=", 21, m_x, L"Y=", 21, m_y, false);
 }
 
 void CDPICoordinateWnd::RefreshXY(const OdGePoint3d& cursor, const std::shared_ptr<TInputGroup>& group) {
@@ -110,48 +107,15 @@ SIZE CDPICRectSizeWnd::GetWindowSize() {
 }
 
 void CDPICRectSizeWnd::CreateInputFields() {
-    const int height = 57;
-    const int top = (height - 1) / 2;
-    XPtr<CXDockPanel> rows = AddRow(top, 0xDBDBDB);
-    auto makeRow = [&](XPtr<CXDockPanel>& row) {
-        row = XPtr<CXDockPanel>(new CXDockPanel());
-        row->SetDockType(kDockTop);
-        row->SetRect(RECT{0, 0, GetWindowSize().cx, Scaled(top)}, false);
-        row->SetMarginType(0);
-        rows->AddChild(static_cast<CXFrame*>(row.p));
-    };
-    makeRow(m_sizeRow);
+    AddTwoModeRows(m_sizeRow, m_cornerRow);
     AddLabel(m_sizeRow.p, L"矩形的尺寸:", 71, 6);
-    AddLabel(m_sizeRow.p, L"长=", 25, 0);
-    AddSizedField(m_sizeRow.p, nullptr, m_length, 80, 20, 0);
-    AddLabel(m_sizeRow.p, L"宽=", 25, 4);
-    AddSizedField(m_sizeRow.p, m_groups.back(), m_width, 80, 20, 0);
+    AddFieldPair(m_sizeRow.p, L"长=", 25, m_length, L"宽=", 25, m_width, false);
     m_sizeGroup = std::uint32_t(m_groups.size() - 1);
-
-    makeRow(m_cornerRow);
     AddLabel(m_cornerRow.p, L"指定另一角点:", 83, 6);
-    AddLabel(m_cornerRow.p, L"X=", 21, 0);
-    AddSizedField(m_cornerRow.p, nullptr, m_cornerX, 80, 20, 0);
-    AddLabel(m_cornerRow.p, L"Y=", 21, 4);
-    AddSizedField(m_cornerRow.p, m_groups.back(), m_cornerY, 80, 20, 0);
+    AddFieldPair(m_cornerRow.p, L"X=", 21, m_cornerX, L"Y=", 21, m_cornerY, false);
     m_cornerGroup = std::uint32_t(m_groups.size() - 1);
     m_cornerRow->SetVisible(false);
-
-    AddRow(1, 0xCCCCCC);
-    XPtr<CXDockPanel> options = AddRow(height - 1 - top, 0xF0F0F0);
-    m_sizeButton = AddLabel(options.p, L"尺寸(D)", 53, 0);
-    XPtr<CXDockPanel> divider(new CXDockPanel());
-    divider->SetDockType(kDockLeft);
-    divider->SetRect(RECT{0, 0, 1, 12}, true);
-    divider->SetMarginType(0);
-    divider->SetMargin(RECT{0, 8, 0, 8}, true);
-    XPtr<CXBrush> grey(new CXBrush());
-    grey->SetColor(0xCCCCCC);
-    divider->SetBackground(grey.p);
-    options->AddChild(static_cast<CXFrame*>(divider.p));
-    m_cornerButton = AddLabel(options.p, L"坐标(C)", 53, 0);
-    m_sizeButton->AddEventObserver(601, &m_optionObserver);
-    m_cornerButton->AddEventObserver(601, &m_optionObserver);
+    AddOptionRow(L"尺寸(D)", L"坐标(C)", m_sizeButton, m_cornerButton, &m_optionObserver);
     m_currentGroup = m_sizeGroup;
 }
 

@@ -88,12 +88,7 @@ SIZE CDPICoordinateOffsetWnd::GetWindowSize() {
 void CDPICoordinateOffsetWnd::CreateInputFields() {
     XPtr<CXDockPanel> row = AddRow(28, 0xDBDBDB);
     AddLabel(row.p, m_label, m_labelWidth, 6);
-    AddLabel(row.p, L"长度=", 37, 0);
-    AddSizedField(row.p, nullptr, m_length, 80, 20, 0);
-    AddLabel(row.p, L"角度=", 37, 4);
-    std::shared_ptr<TEditWidget> angle = AddSizedField(row.p, m_groups.back(), m_angle, 65, 20, 0);
-    angle->edit->m_precision = 1;
-    angle->edit->m_suffix = L"°";
+    AddFieldPair(row.p, L"长度=", 37, m_length, L"角度=", 37, m_angle, true);
 }
 
 void CDPICoordinateOffsetWnd::RefreshFromCursor() {
@@ -141,38 +136,12 @@ SIZE CDPIEndPointWnd::GetWindowSize() {
 }
 
 void CDPIEndPointWnd::CreateInputFields() {
-    const int height = 57;
-    const int top = (height - 1) / 2;
-    XPtr<CXDockPanel> rows = AddRow(top, 0xDBDBDB);
-    auto makeRow = [&](XPtr<CXDockPanel>& row) {
-        row = XPtr<CXDockPanel>(new CXDockPanel());
-        row->SetDockType(kDockTop);
-        row->SetRect(RECT{0, 0, GetWindowSize().cx, Scaled(top)}, false);
-        row->SetMarginType(0);
-        rows->AddChild(static_cast<CXFrame*>(row.p));
-    };
-    makeRow(m_polarRow);
+    AddTwoModeRows(m_polarRow, m_coordinateRow);
     AddLabel(m_polarRow.p, m_label, m_labelWidth, 6);
-    AddLabel(m_polarRow.p, L"长度=", 37, 0);
-    AddSizedField(m_polarRow.p, nullptr, m_length, 80, 20, 0);
-    AddLabel(m_polarRow.p, L"角度=", 37, 4);
-    std::shared_ptr<TEditWidget> angle = AddSizedField(m_polarRow.p, m_groups.back(), m_angle, 65, 20, 0);
-    angle->edit->m_precision = 1;
-    angle->edit->m_suffix = L"°";
-
-    makeRow(m_coordinateRow);
+    AddFieldPair(m_polarRow.p, L"长度=", 37, m_length, L"角度=", 37, m_angle, true);
     AddLabel(m_coordinateRow.p, m_coordinateLabel, m_coordinateLabelWidth, 6);
-    AddLabel(m_coordinateRow.p, L"X=", 21, 0);
-    AddSizedField(m_coordinateRow.p, nullptr, m_x, 80, 20, 0);
-    AddLabel(m_coordinateRow.p, L"Y=", 21, 4);
-    AddSizedField(m_coordinateRow.p, m_groups.back(), m_y, 80, 20, 0);
-
-    AddRow(1, 0xCCCCCC);
-    XPtr<CXDockPanel> options = AddRow(height - 1 - top, 0xF0F0F0);
-    m_polarButton = AddLabel(options.p, L"位移(P)", 53, 0);
-    m_coordinateButton = AddLabel(options.p, L"坐标(C)", 53, 1);
-    m_polarButton->AddEventObserver(601, &m_optionObserver);
-    m_coordinateButton->AddEventObserver(601, &m_optionObserver);
+    AddFieldPair(m_coordinateRow.p, L"X=", 21, m_x, L"Y=", 21, m_y, false);
+    AddOptionRow(L"位移(P)", L"坐标(C)", m_polarButton, m_coordinateButton, &m_optionObserver);
     m_currentGroup = m_mode == 0 ? 0 : 1;
     (m_mode == 0 ? m_coordinateRow : m_polarRow)->SetVisible(false);
 }

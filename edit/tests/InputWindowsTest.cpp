@@ -510,6 +510,14 @@ TEST_F(InputWindowsTest, EndPointWindowSwitchesModesByLetterAndButton) {
     EXPECT_TRUE(w->IsPolarMode());
     Type(L"\t-30\r");
     EXPECT_DOUBLE_EQ(w->m_angle->value, 30);
+    // The option buttons do what their letters do.
+    const RECT r = WindowRect(w);
+    td::Click(r.left + 54 + 26, r.top + 43);
+    td::PumpUntilIdle();
+    EXPECT_FALSE(w->IsPolarMode());
+    td::Click(r.left + 26, r.top + 43);
+    td::PumpUntilIdle();
+    EXPECT_TRUE(w->IsPolarMode());
 }
 
 TEST(DpiValueFormat, PrecisionsAsTheFieldsShowThem) {
