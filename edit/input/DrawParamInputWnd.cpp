@@ -63,6 +63,22 @@ bool PointInRect(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+// The window's root panel: a click anywhere outside the fields (labels, gaps) ends up here.
+class CDPIRootPanel : public CXDockPanel {
+public:
+    std::function<void()> onClick;
+    LRESULT HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override {
+        if (msg == XM_CLICK && onClick) {
+            onClick();
+            if (handled) {
+                *handled = TRUE;
+            }
+            return 0;
+        }
+        return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
+    }
+};
+
 }  // namespace
 
 std::wstring FormatDpiValue(double value, int precision) {
@@ -253,6 +269,17 @@ void CDPIEdit::OnClicked() {
     m_callback(this, DPIEditEvent::Click, 0);
 }
 
+LRESULT CDPIEdit::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
+    if (msg == XM_CLICK) {
+        OnClicked();
+        if (handled) {
+            *handled = TRUE;
+        }
+        return 0;
+    }
+    return CXDockPanel::HandleMessage(target, msg, wParam, lParam, handled);
+}
+
 UINT CDPIEdit::OnEditNotify(int id, CXElement*, INT_PTR param) {
     if (id == kEditEventKeyDown && param) {
         OnEditKeyDown(unsigned(*reinterpret_cast<unsigned long long*>(param)), IsCtrlHeld());
@@ -270,7 +297,7 @@ UINT CDPIEdit::OnEditNotify(int id, CXElement*, INT_PTR param) {
 // ---- the window ----
 
 CDrawParamInputWndBase::CDrawParamInputWndBase()
-    : m_serial(++g_nextSerial), m_clickObserver(this, &CDrawParamInputWndBase::OnRootClicked) {
+    : m_serial(++g_nextSerial) {
     LiveInputWnds().insert(m_serial);
     ComputeInputClampBox(OdGePoint3d(0, 0, 0), OdGePoint3d(1, 1, 0), m_clampMin, m_clampMax);
 }
@@ -278,9 +305,6 @@ CDrawParamInputWndBase::CDrawParamInputWndBase()
 CDrawParamInputWndBase::~CDrawParamInputWndBase() {
     LiveInputWnds().erase(m_serial);
     StopHideTimer();
-    if (m_root) {
-        m_root->RemoveEventObserver(601, &m_clickObserver);
-    }
     m_groups.clear();
     m_root = nullptr;
 }
@@ -324,12 +348,13 @@ HWND CDrawParamInputWndBase::CreatePopup() {
 
 void CDrawParamInputWndBase::CreateWindowFrame() {
     const SIZE size = GetWindowSize();
-    m_root = XPtr<CXDockPanel>(new CXDockPanel());
+    XPtr<CDPIRootPanel> root(new CDPIRootPanel());
+    root->onClick = [this] { OnRootClicked(kFrameEventClick, nullptr, 0); };
+    m_root = XPtr<CXDockPanel>(root.p);
     m_root->SetBackground(Brush(0xDBDBDB).p);
     m_root->SetDockType(kDockFill);
     m_root->SetRect(RECT{0, 0, size.cx, size.cy}, false);
     m_root->SetMarginType(0);
-    m_root->AddEventObserver(601, &m_clickObserver);
     CreateInputFields();
 }
 

@@ -67,8 +67,9 @@ public:
     // (true when the field consumed it instead of inserting it).
     bool OnEditKeyDown(unsigned key, bool ctrlHeld);
     bool OnEditChar(wchar_t c);
-    // A click released over the field.
+    // A click released over the field: it takes the keyboard and does not bubble to the window.
     void OnClicked();
+    LRESULT HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) override;
 
     std::wstring GetEditText();
     void SetEditText(const std::wstring& text);
@@ -194,7 +195,6 @@ private:
     UINT OnRootClicked(int id, CXElement* sender, INT_PTR param);
     std::shared_ptr<TEditWidget> TakeCurrentField();
     std::uint64_t m_serial = 0;
-    TXEventObserverObj<CDrawParamInputWndBase> m_clickObserver;
 };
 
 // Where a cursor at world point w leaves the eye frame of a kit view: both matrices, identity without one.

@@ -168,6 +168,27 @@ TEST_F(InputWindowsTest, TypingXTabYEnterGivesThatPoint) {
     EXPECT_EQ(w->GetResultPoint(), OdGePoint3d(505, 200, 0));
 }
 
+TEST_F(InputWindowsTest, AClickOnAnotherFieldOrOnALabelCommitsTheCurrentField) {
+    CDPICoordinateWnd* w = Make<CDPICoordinateWnd>();
+    w->Init(&m_view, L"指定点:");
+    Create(w);
+    w->ShowAtCursor(POINT{100, 100}, OdGePoint3d(1, 2, 0));
+    Type(L"5");
+    const RECT r = WindowRect(w);
+    const int yField = w->m_labelWidth + 6 + 21 + 80 + 4 + 21;  // the Y field's left edge
+    td::Click(r.left + yField + 30, r.top + 14);
+    td::PumpUntilIdle();
+    EXPECT_EQ(w->m_x->locked, 1);
+    EXPECT_DOUBLE_EQ(w->m_x->value, 5);
+    ASSERT_EQ(w->CurrentField()->value, w->m_y);
+    EXPECT_TRUE(w->CurrentField()->edit->IsEditing());
+    Type(L"7");
+    td::Click(r.left + 10, r.top + 14);  // the row's label
+    td::PumpUntilIdle();
+    EXPECT_EQ(w->m_y->locked, 1);
+    EXPECT_EQ(w->GetResultPoint(), OdGePoint3d(5, 7, 0));
+}
+
 TEST_F(InputWindowsTest, EnterOnAnEmptiedFieldUnlocksItAndTheCursorShowsAgain) {
     CDPICoordinateWnd* w = Make<CDPICoordinateWnd>();
     w->Init(&m_view, L"指定点:");
