@@ -1,5 +1,6 @@
 #include "edit/input/DrawParamInputWnd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -34,6 +35,7 @@ void StyleText(CXStatic* label, COLORREF color) {
     }
     label->TextDraw->Font->Size = Scaled(kFontHeight);
     label->TextDraw->Font->DropHandle();
+    label->TextDraw->Format |= DT_VCENTER;
     label->SetColor(color);
     label->SetNormalColor(color);
     label->SetOnColor(color);
@@ -62,6 +64,25 @@ bool IsCtrlHeld() {
 bool PointInRect(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
+
+// The lock mark of a locked field: a padlock in the display text's grey, drawn to the mark's size.
+class CDPILockMark : public CXDockPanel {
+public:
+    HRESULT Paint(HDC dc, RECT r) override {
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        HBRUSH brush = ::CreateSolidBrush(kLockColour);
+        const int bar = std::max(1, w / 8);
+        const RECT body{r.left, r.top + h * 5 / 12, r.right, r.bottom};
+        const RECT left{r.left + w / 5, r.top + bar, r.left + w / 5 + bar, body.top};
+        const RECT right{r.right - w / 5 - bar, r.top + bar, r.right - w / 5, body.top};
+        const RECT top{r.left + w / 5, r.top, r.right - w / 5, r.top + bar};
+        for (const RECT& part : {body, left, right, top}) {
+            ::FillRect(dc, &part, brush);
+        }
+        ::DeleteObject(brush);
+        return S_OK;
+    }
+};
 
 // The window's root panel: a click anywhere outside the fields (labels, gaps) ends up here.
 class CDPIRootPanel : public CXDockPanel {
@@ -132,12 +153,11 @@ void CDPIEdit::Init(CXFrame* parent, std::shared_ptr<TDPIEditValue> value, DPIEd
     SetBackground(Brush(0xFFFFFF).p);
 
     // The lock mark sits at the right, the texts fill the rest.
-    m_lockPanel = XPtr<CXDockPanel>(new CXDockPanel());
+    m_lockPanel = XPtr<CXDockPanel>(new CDPILockMark());
     m_lockPanel->SetDockType(kDockRight);
     m_lockPanel->SetRect(RECT{0, 0, 10, 12}, true);
     m_lockPanel->SetMarginType(0);
     m_lockPanel->SetMargin(RECT{2, 4, 2, 4}, true);
-    m_lockPanel->SetBackground(Brush(kLockColour).p);
     m_lockPanel->SetVisible(false);
     AddChild(static_cast<CXFrame*>(m_lockPanel.p));
 
@@ -437,6 +457,10 @@ void CDrawParamInputWndBase::AddOptionRow(const std::wstring& firstText, const s
     divider->SetBackground(Brush(0xCCCCCC).p);
     options->AddChild(static_cast<CXFrame*>(divider.p));
     second = AddLabel(options.p, secondText, 53, 0);
+    for (CXStatic* button : {first.p, second.p}) {
+        button->SetMargin(RECT{0, 0, 0, 0}, false);
+        button->TextDraw->Format |= DT_CENTER;
+    }
     first->AddEventObserver(601, observer);
     second->AddEventObserver(601, observer);
 }
