@@ -431,24 +431,24 @@ std::shared_ptr<TInputGroup> CDrawParamInputWndBase::AddFieldPair(CXFrame* row, 
     return group;
 }
 
-void CDrawParamInputWndBase::AddTwoModeRows(XPtr<CXDockPanel>& first, XPtr<CXDockPanel>& second) {
+void CDrawParamInputWndBase::AddTwoModeRows() {
     const int top = (57 - 1) / 2;
     XPtr<CXDockPanel> rows = AddRow(top, 0xDBDBDB);
-    for (XPtr<CXDockPanel>* row : {&first, &second}) {
-        *row = XPtr<CXDockPanel>(new CXDockPanel());
-        (*row)->SetDockType(kDockTop);
-        (*row)->SetRect(RECT{0, 0, GetWindowSize().cx, Scaled(top)}, false);
-        (*row)->SetMarginType(0);
-        rows->AddChild(static_cast<CXFrame*>(row->p));
+    for (XPtr<CXDockPanel>& row : m_modes.rows) {
+        row = XPtr<CXDockPanel>(new CXDockPanel());
+        row->SetDockType(kDockTop);
+        row->SetRect(RECT{0, 0, GetWindowSize().cx, Scaled(top)}, false);
+        row->SetMarginType(0);
+        rows->AddChild(static_cast<CXFrame*>(row.p));
     }
 }
 
 void CDrawParamInputWndBase::AddOptionRow(const std::wstring& firstText, const std::wstring& secondText,
-                                          XPtr<CXStatic>& first, XPtr<CXStatic>& second, IEventObserver* observer) {
+                                          wchar_t firstLetter, wchar_t secondLetter) {
     const int top = (57 - 1) / 2;
     AddRow(1, 0xCCCCCC);
     XPtr<CXDockPanel> options = AddRow(57 - 1 - top, 0xF0F0F0);
-    first = AddLabel(options.p, firstText, 53, 0);
+    m_modes.buttons[0] = AddLabel(options.p, firstText, 53, 0);
     XPtr<CXDockPanel> divider(new CXDockPanel());
     divider->SetDockType(kDockLeft);
     divider->SetRect(RECT{0, 0, 1, 12}, true);
@@ -456,13 +456,37 @@ void CDrawParamInputWndBase::AddOptionRow(const std::wstring& firstText, const s
     divider->SetMargin(RECT{0, 8, 0, 8}, true);
     divider->SetBackground(Brush(0xCCCCCC).p);
     options->AddChild(static_cast<CXFrame*>(divider.p));
-    second = AddLabel(options.p, secondText, 53, 0);
-    for (CXStatic* button : {first.p, second.p}) {
+    m_modes.buttons[1] = AddLabel(options.p, secondText, 53, 0);
+    m_modes.letters[0] = firstLetter;
+    m_modes.letters[1] = secondLetter;
+    for (XPtr<CXStatic>& button : m_modes.buttons) {
         button->SetMargin(RECT{0, 0, 0, 0}, false);
         button->TextDraw->Format |= DT_CENTER;
+        button->AddEventObserver(kFrameEventClick, &m_optionObserver);
     }
-    first->AddEventObserver(601, observer);
-    second->AddEventObserver(601, observer);
+}
+
+UINT CDrawParamInputWndBase::OnOptionClicked(int, CXElement* sender, INT_PTR) {
+    // The buttons do what their letters do.
+    SwitchToMode(sender == static_cast<CXElement*>(static_cast<CXFrame*>(m_modes.buttons[0].p)) ? 0 : 1);
+    return 0;
+}
+
+void CDrawParamInputWndBase::SwitchToMode(std::uint32_t mode) {
+    if (mode < 2 && m_modes.rows[0]) {
+        SwitchGroup(mode, m_modes.rows[mode].p, m_modes.rows[1 - mode].p);
+    }
+}
+
+void CDrawParamInputWndBase::HandleModeLetter(DPIEditEvent kind, std::uint64_t value) {
+    if (kind != DPIEditEvent::Letter || IsCtrlHeld()) {
+        return;
+    }
+    for (std::uint32_t mode = 0; mode < 2; ++mode) {
+        if (m_modes.letters[mode] && value == std::uint64_t(m_modes.letters[mode])) {
+            SwitchToMode(mode);
+        }
+    }
 }
 
 int CDrawParamInputWndBase::MeasureLabel(const std::wstring& text) const {

@@ -167,11 +167,20 @@ protected:
                                               std::shared_ptr<TDPIEditValue> firstValue, const std::wstring& second,
                                               int secondWidth, std::shared_ptr<TDPIEditValue> secondValue,
                                               bool secondIsAngle);
-    // The frame of the two-mode windows, 57 high: two field rows in the top half (one shown at a time),
-    // a separator, and the option row with its two buttons, whose clicks go to the observer.
-    void AddTwoModeRows(XPtr<CXDockPanel>& first, XPtr<CXDockPanel>& second);
-    void AddOptionRow(const std::wstring& firstText, const std::wstring& secondText, XPtr<CXStatic>& first,
-                      XPtr<CXStatic>& second, IEventObserver* observer);
+    // The frame of the two-mode windows, 57 high: two field rows in the top half (one shown at a time;
+    // mode i is group i), a separator, and the option row with a button per mode that does what the
+    // mode's letter does.
+    void AddTwoModeRows();
+    void AddOptionRow(const std::wstring& firstText, const std::wstring& secondText, wchar_t firstLetter,
+                      wchar_t secondLetter);
+    void SwitchToMode(std::uint32_t mode);
+    // A letter typed without Ctrl switches to the mode it names.
+    void HandleModeLetter(DPIEditEvent kind, std::uint64_t value);
+    struct TModeSwitch {
+        XPtr<CXDockPanel> rows[2];
+        XPtr<CXStatic> buttons[2];
+        wchar_t letters[2] = {0, 0};
+    } m_modes;
     // The text width of a label at the window's font, plus 8.
     int MeasureLabel(const std::wstring& text) const;
     XPtr<CXDockPanel> AddRow(int height, COLORREF background);
@@ -194,7 +203,9 @@ private:
     bool CursorInsideWindow() const;
     UINT OnRootClicked(int id, CXElement* sender, INT_PTR param);
     std::shared_ptr<TEditWidget> TakeCurrentField();
+    UINT OnOptionClicked(int id, CXElement* sender, INT_PTR param);
     std::uint64_t m_serial = 0;
+    TXEventObserverObj<CDrawParamInputWndBase> m_optionObserver{this, &CDrawParamInputWndBase::OnOptionClicked};
 };
 
 // Where a cursor at world point w leaves the eye frame of a kit view: both matrices, identity without one.
@@ -248,17 +259,8 @@ public:
     std::shared_ptr<TDPIEditValue> m_width = std::make_shared<TDPIEditValue>();
     std::shared_ptr<TDPIEditValue> m_cornerX = std::make_shared<TDPIEditValue>();
     std::shared_ptr<TDPIEditValue> m_cornerY = std::make_shared<TDPIEditValue>();
-    std::uint32_t m_sizeGroup = 0;
-    std::uint32_t m_cornerGroup = 1;
-
-private:
-    UINT OnOptionClicked(int id, CXElement* sender, INT_PTR param);
-    void SwitchTo(std::uint32_t group);
-    XPtr<CXDockPanel> m_sizeRow;
-    XPtr<CXDockPanel> m_cornerRow;
-    XPtr<CXStatic> m_sizeButton;
-    XPtr<CXStatic> m_cornerButton;
-    TXEventObserverObj<CDPICRectSizeWnd> m_optionObserver{this, &CDPICRectSizeWnd::OnOptionClicked};
+    const std::uint32_t m_sizeGroup = 0;
+    const std::uint32_t m_cornerGroup = 1;
 };
 
 // One piece of a chain a break runs along: a line segment or a circular arc (centre, radius, start and
@@ -360,14 +362,6 @@ public:
     std::wstring m_coordinateLabel;
     int m_coordinateLabelWidth = 60;
     int m_mode = 0;
-
-private:
-    UINT OnOptionClicked(int id, CXElement* sender, INT_PTR param);
-    XPtr<CXDockPanel> m_polarRow;
-    XPtr<CXDockPanel> m_coordinateRow;
-    XPtr<CXStatic> m_polarButton;
-    XPtr<CXStatic> m_coordinateButton;
-    TXEventObserverObj<CDPIEndPointWnd> m_optionObserver{this, &CDPIEndPointWnd::OnOptionClicked};
 };
 
 // A length from a base point along the cursor's direction.

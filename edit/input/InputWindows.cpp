@@ -107,51 +107,29 @@ SIZE CDPICRectSizeWnd::GetWindowSize() {
 }
 
 void CDPICRectSizeWnd::CreateInputFields() {
-    AddTwoModeRows(m_sizeRow, m_cornerRow);
-    AddLabel(m_sizeRow.p, L"矩形的尺寸:", 71, 6);
-    AddFieldPair(m_sizeRow.p, L"长=", 25, m_length, L"宽=", 25, m_width, false);
-    m_sizeGroup = std::uint32_t(m_groups.size() - 1);
-    AddLabel(m_cornerRow.p, L"指定另一角点:", 83, 6);
-    AddFieldPair(m_cornerRow.p, L"X=", 21, m_cornerX, L"Y=", 21, m_cornerY, false);
-    m_cornerGroup = std::uint32_t(m_groups.size() - 1);
-    m_cornerRow->SetVisible(false);
-    AddOptionRow(L"尺寸(D)", L"坐标(C)", m_sizeButton, m_cornerButton, &m_optionObserver);
+    AddTwoModeRows();
+    CXFrame* sizeRow = m_modes.rows[m_sizeGroup].p;
+    CXFrame* cornerRow = m_modes.rows[m_cornerGroup].p;
+    AddLabel(sizeRow, L"矩形的尺寸:", 71, 6);
+    AddFieldPair(sizeRow, L"长=", 25, m_length, L"宽=", 25, m_width, false);
+    AddLabel(cornerRow, L"指定另一角点:", 83, 6);
+    AddFieldPair(cornerRow, L"X=", 21, m_cornerX, L"Y=", 21, m_cornerY, false);
+    cornerRow->SetVisible(false);
+    AddOptionRow(L"尺寸(D)", L"坐标(C)", L'd', L'c');
     m_currentGroup = m_sizeGroup;
 }
 
-UINT CDPICRectSizeWnd::OnOptionClicked(int, CXElement* sender, INT_PTR) {
-    // The buttons do what their letters do.
-    if (sender == static_cast<CXElement*>(static_cast<CXFrame*>(m_sizeButton.p))) {
-        SwitchToSizeMode();
-    } else {
-        SwitchToCornerMode();
-    }
-    return 0;
-}
-
 void CDPICRectSizeWnd::SwitchToSizeMode() {
-    SwitchTo(m_sizeGroup);
+    SwitchToMode(m_sizeGroup);
 }
 
 void CDPICRectSizeWnd::SwitchToCornerMode() {
-    SwitchTo(m_cornerGroup);
-}
-
-void CDPICRectSizeWnd::SwitchTo(std::uint32_t group) {
-    SwitchGroup(group, group == m_sizeGroup ? m_sizeRow.p : m_cornerRow.p,
-                group == m_sizeGroup ? m_cornerRow.p : m_sizeRow.p);
+    SwitchToMode(m_cornerGroup);
 }
 
 void CDPICRectSizeWnd::OnEditEvent(const std::shared_ptr<TInputGroup>&, CDPIEdit*, DPIEditEvent kind,
                                    std::uint64_t value) {
-    if (kind != DPIEditEvent::Letter || (::GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
-        return;
-    }
-    if (value == 'd') {
-        SwitchToSizeMode();
-    } else if (value == 'c') {
-        SwitchToCornerMode();
-    }
+    HandleModeLetter(kind, value);
 }
 
 void CDPICRectSizeWnd::RefreshFromCursor() {

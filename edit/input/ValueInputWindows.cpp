@@ -136,44 +136,29 @@ SIZE CDPIEndPointWnd::GetWindowSize() {
 }
 
 void CDPIEndPointWnd::CreateInputFields() {
-    AddTwoModeRows(m_polarRow, m_coordinateRow);
-    AddLabel(m_polarRow.p, m_label, m_labelWidth, 6);
-    AddFieldPair(m_polarRow.p, L"长度=", 37, m_length, L"角度=", 37, m_angle, true);
-    AddLabel(m_coordinateRow.p, m_coordinateLabel, m_coordinateLabelWidth, 6);
-    AddFieldPair(m_coordinateRow.p, L"X=", 21, m_x, L"Y=", 21, m_y, false);
-    AddOptionRow(L"位移(P)", L"坐标(C)", m_polarButton, m_coordinateButton, &m_optionObserver);
+    AddTwoModeRows();
+    CXFrame* polarRow = m_modes.rows[0].p;
+    CXFrame* coordinateRow = m_modes.rows[1].p;
+    AddLabel(polarRow, m_label, m_labelWidth, 6);
+    AddFieldPair(polarRow, L"长度=", 37, m_length, L"角度=", 37, m_angle, true);
+    AddLabel(coordinateRow, m_coordinateLabel, m_coordinateLabelWidth, 6);
+    AddFieldPair(coordinateRow, L"X=", 21, m_x, L"Y=", 21, m_y, false);
+    AddOptionRow(L"位移(P)", L"坐标(C)", L'p', L'c');
     m_currentGroup = m_mode == 0 ? 0 : 1;
-    (m_mode == 0 ? m_coordinateRow : m_polarRow)->SetVisible(false);
-}
-
-UINT CDPIEndPointWnd::OnOptionClicked(int, CXElement* sender, INT_PTR) {
-    // The buttons do what their letters do.
-    if (sender == static_cast<CXElement*>(static_cast<CXFrame*>(m_polarButton.p))) {
-        SwitchToPolarMode();
-    } else {
-        SwitchToCoordinateMode();
-    }
-    return 0;
+    m_modes.rows[m_mode == 0 ? 1 : 0]->SetVisible(false);
 }
 
 void CDPIEndPointWnd::SwitchToPolarMode() {
-    SwitchGroup(0, m_polarRow.p, m_coordinateRow.p);
+    SwitchToMode(0);
 }
 
 void CDPIEndPointWnd::SwitchToCoordinateMode() {
-    SwitchGroup(1, m_coordinateRow.p, m_polarRow.p);
+    SwitchToMode(1);
 }
 
 void CDPIEndPointWnd::OnEditEvent(const std::shared_ptr<TInputGroup>&, CDPIEdit*, DPIEditEvent kind,
                                   std::uint64_t value) {
-    if (kind != DPIEditEvent::Letter || (::GetAsyncKeyState(VK_CONTROL) & 0x8000)) {
-        return;
-    }
-    if (value == 'p') {
-        SwitchToPolarMode();
-    } else if (value == 'c') {
-        SwitchToCoordinateMode();
-    }
+    HandleModeLetter(kind, value);
 }
 
 void CDPIEndPointWnd::RefreshFromCursor() {
