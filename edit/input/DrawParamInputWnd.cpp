@@ -388,6 +388,12 @@ XPtr<CXDockPanel> CDrawParamInputWndBase::AddRow(int height, COLORREF background
     return row;
 }
 
+XPtr<CXDockPanel> CDrawParamInputWndBase::AddLabelledRow(const std::wstring& label, int labelWidth) {
+    XPtr<CXDockPanel> row = AddRow(28, 0xDBDBDB);
+    AddLabel(row.p, label, labelWidth, 6);
+    return row;
+}
+
 XPtr<CXStatic> CDrawParamInputWndBase::AddLabel(CXFrame* row, const std::wstring& text, int width, int leftMargin) {
     XPtr<CXStatic> label(new CXStatic());
     label->SetDockType(kDockLeft);

@@ -184,6 +184,8 @@ protected:
     // The text width of a label at the window's font, plus 8.
     int MeasureLabel(const std::wstring& text) const;
     XPtr<CXDockPanel> AddRow(int height, COLORREF background);
+    // The one row of a one-row window, 28 high, starting with its label.
+    XPtr<CXDockPanel> AddLabelledRow(const std::wstring& label, int labelWidth);
 
     XPtr<CXDockPanel> m_root;
     std::vector<std::shared_ptr<TInputGroup>> m_groups;

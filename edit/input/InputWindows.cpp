@@ -47,8 +47,7 @@ SIZE CDPICoordinateWnd::GetWindowSize() {
 }
 
 void CDPICoordinateWnd::CreateInputFields() {
-    XPtr<CXDockPanel> row = AddRow(28, 0xDBDBDB);
-    AddLabel(row.p, m_label, m_labelWidth, 6);
+    XPtr<CXDockPanel> row = AddLabelledRow(m_label, m_labelWidth);
     AddFieldPair(row.p, L"X=", 21, m_x, L"Y=", 21, m_y, false);
 }
 
@@ -351,8 +350,7 @@ SIZE CDPIEntCutOffWnd::GetWindowSize() {
 }
 
 void CDPIEntCutOffWnd::CreateInputFields() {
-    XPtr<CXDockPanel> row = AddRow(28, 0xDBDBDB);
-    AddLabel(row.p, m_label, m_labelWidth, 6);
+    XPtr<CXDockPanel> row = AddLabelledRow(m_label, m_labelWidth);
     AddSizedField(row.p, nullptr, m_length, 80, 20, 0);
 }
 

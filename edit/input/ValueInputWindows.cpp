@@ -86,8 +86,7 @@ SIZE CDPICoordinateOffsetWnd::GetWindowSize() {
 }
 
 void CDPICoordinateOffsetWnd::CreateInputFields() {
-    XPtr<CXDockPanel> row = AddRow(28, 0xDBDBDB);
-    AddLabel(row.p, m_label, m_labelWidth, 6);
+    XPtr<CXDockPanel> row = AddLabelledRow(m_label, m_labelWidth);
     AddFieldPair(row.p, L"长度=", 37, m_length, L"角度=", 37, m_angle, true);
 }
 
@@ -206,8 +205,7 @@ SIZE CDPILengthWnd::GetWindowSize() {
 }
 
 void CDPILengthWnd::CreateInputFields() {
-    XPtr<CXDockPanel> row = AddRow(28, 0xDBDBDB);
-    AddLabel(row.p, m_label, m_labelWidth, 6);
+    XPtr<CXDockPanel> row = AddLabelledRow(m_label, m_labelWidth);
     AddSizedField(row.p, nullptr, m_length, 80, 20, 0);
 }
 
@@ -248,8 +246,7 @@ SIZE CDPIAngleWnd::GetWindowSize() {
 }
 
 void CDPIAngleWnd::CreateInputFields() {
-    XPtr<CXDockPanel> row = AddRow(28, 0xDBDBDB);
-    AddLabel(row.p, m_label, m_labelWidth, 6);
+    XPtr<CXDockPanel> row = AddLabelledRow(m_label, m_labelWidth);
     std::shared_ptr<TEditWidget> angle = AddSizedField(row.p, nullptr, m_angle, 65, 20, 0);
     angle->edit->m_precision = 1;
     angle->edit->m_suffix = L"°";
@@ -291,8 +288,7 @@ SIZE CDPIScaleRatioWnd::GetWindowSize() {
 }
 
 void CDPIScaleRatioWnd::CreateInputFields() {
-    XPtr<CXDockPanel> row = AddRow(28, 0xDBDBDB);
-    AddLabel(row.p, L"指定比例因子:", 83, 6);
+    XPtr<CXDockPanel> row = AddLabelledRow(L"指定比例因子:", 83);
     AddSizedField(row.p, nullptr, m_factor, 80, 20, 0);
 }
 
