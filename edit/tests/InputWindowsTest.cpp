@@ -9,6 +9,7 @@
 #include "kit/ge/GeExtents3d.h"
 #include "platform/win/Display.h"
 #include "platform/win/TestDisplay.h"
+#include "ui/core/DpiScale.h"
 #include "ui/services/UITask.h"
 #include "view/tests/TestCadView.h"
 
@@ -132,6 +133,25 @@ TEST_F(InputWindowsTest, TheWindowShowsBesideTheCursorOnlyOverTheView) {
     // The clamp box: the view's extents about their centre, a hundred times as large.
     EXPECT_DOUBLE_EQ(w->GetClampMin().x, -495);
     EXPECT_DOUBLE_EQ(w->GetClampMax().y, 505);
+}
+
+// At 150 % the gap to the cursor and the window's size grow with the UI scale.
+TEST_F(InputWindowsTest, AtOneHundredFiftyPercentTheWindowKeepsItsProportions) {
+    TDpiScale* scale = GetDpiScale();
+    const TDpiScale saved = *scale;
+    scale->enabled = true;
+    scale->percent = 150;
+    CDPICRectSizeWnd* w = Make<CDPICRectSizeWnd>();
+    w->Init(OdGePoint3d(0, 0, 0), &m_view, TEyeFrame{});
+    Create(w);
+    w->ShowAtCursor(POINT{100, 100}, OdGePoint3d(-5, 3, 0));
+    const RECT r = WindowRect(w);
+    *scale = saved;
+    ASSERT_TRUE(w->IsShown());
+    EXPECT_EQ(r.left, 130);
+    EXPECT_EQ(r.top, 130);
+    EXPECT_EQ(r.right - r.left, 461);  // 307 at 100 %
+    EXPECT_EQ(r.bottom - r.top, 86);   // 57 at 100 %
 }
 
 TEST_F(InputWindowsTest, ATypedDigitStopsTheFollowingUntilTheCommitLocksTheField) {
