@@ -311,14 +311,16 @@ void OdGsModel::markStale(OdGsBlockCache& cache, std::uint32_t chunk, std::uint3
     logChange(c.extents[slot]);  // where it was; where it goes is logged once it is drawn again
 }
 
-void OdGsModel::markChunks(const std::function<bool(const OdGsCacheChunk&)>& which) {
+void OdGsModel::markChunks(const std::function<bool(const OdGsCacheChunk&)>& which,
+                           const std::function<bool(std::uint8_t)>& kinds) {
     for (auto& [root, cache] : m_blocks)
         for (std::uint32_t ci = 0; ci < cache->chunks.size(); ++ci) {
             OdGsCacheChunk& c = *cache->chunks[ci];
             if (!which(c))
                 continue;
             for (std::uint32_t s = 0; s < c.ids.size(); ++s)
-                markStale(*cache, ci, s);
+                if (s >= c.kinds.size() || kinds(c.kinds[s]))
+                    markStale(*cache, ci, s);
         }
 }
 
@@ -336,6 +338,7 @@ void OdGsModel::insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uin
     c.firstPrim.insert(c.firstPrim.begin() + slot, first);
     c.extents.insert(c.extents.begin() + slot, OdGsBox());
     c.stale.insert(c.stale.begin() + slot, 1);
+    c.kinds.insert(c.kinds.begin() + std::ptrdiff_t(std::min<std::size_t>(slot, c.kinds.size())), 0);
     c.anyStale = true;
     cache.chunkOf[id] = chunk;
     if (c.ids.size() > 2 * kChunkEntities)
@@ -350,6 +353,8 @@ void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
     tail->ids.assign(c.ids.begin() + std::ptrdiff_t(half), c.ids.end());
     tail->extents.assign(c.extents.begin() + std::ptrdiff_t(half), c.extents.end());
     tail->stale.assign(c.stale.begin() + std::ptrdiff_t(half), c.stale.end());
+    if (c.kinds.size() == c.ids.size())
+        tail->kinds.assign(c.kinds.begin() + std::ptrdiff_t(half), c.kinds.end());
     std::uint32_t cut = c.firstPrim[half];
     tail->list.appendPrims(c.list, cut, c.list.prims.size());
     for (std::size_t s = half; s <= c.ids.size(); ++s)
@@ -366,6 +371,8 @@ void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
     c.ids.resize(half);
     c.extents.resize(half);
     c.stale.resize(half);
+    if (c.kinds.size() > half)
+        c.kinds.resize(half);
     c.firstPrim.resize(half + 1);
     for (OdGsCacheChunk* part : {&c, tail.get()}) {
         part->box = OdGsBox();
@@ -459,14 +466,22 @@ void OdGsModel::objectChanged(const OdDbObject* obj, int kind) {
                     }
                     // An erased or unknown entity the cache never drew changes nothing.
                 } else if (!owner.isNull()) {
-                    // Inside another block (or model space seen through viewports): whatever draws
-                    // other blocks is drawn again.
-                    for (std::uint32_t c = 0; c < cache->chunks.size(); ++c)
-                        if (cache->chunks[c]->dependsOnAll)
-                            for (std::uint32_t s = 0; s < cache->chunks[c]->ids.size(); ++s) {
+                    // Model space seen through this layout's viewports: the viewports are drawn again.
+                    // Inside another block: whatever draws blocks (references, dimensions, and
+                    // viewports whose model may hold references).
+                    bool modelSpace = m_db && owner == m_db->getModelSpaceId();
+                    for (std::uint32_t c = 0; c < cache->chunks.size(); ++c) {
+                        OdGsCacheChunk& ch = *cache->chunks[c];
+                        if (!ch.dependsOnAll)
+                            continue;
+                        for (std::uint32_t s = 0; s < ch.ids.size(); ++s) {
+                            std::uint8_t k = s < ch.kinds.size() ? ch.kinds[s] : std::uint8_t(OdGsCacheChunk::kViewport);
+                            if (k == OdGsCacheChunk::kViewport || (!modelSpace && k == OdGsCacheChunk::kDrawsBlocks)) {
                                 markStale(*cache, c, s);
                                 any = true;
                             }
+                        }
+                    }
                 }
             }
         } else if (OdDbBlockTableRecord::cast(obj)) {
@@ -476,18 +491,31 @@ void OdGsModel::objectChanged(const OdDbObject* obj, int kind) {
             // A cached block's own record changes with every entity added to it; those are followed
             // one by one. Another block's definition changes what references draw.
             if (!isRoot) {
-                markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll; });
+                markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll; },
+                           [](std::uint8_t k) { return k >= OdGsCacheChunk::kDrawsBlocks; });
                 any = true;
             }
         } else if (OdDbLayerTableRecord::cast(obj) || OdDbLinetypeTableRecord::cast(obj)) {
-            markChunks([&](const OdGsCacheChunk& c) { return c.dependsOnAll || c.records.count(id) != 0; });
+            // Chunks whose own entities name it draw again whole; elsewhere what draws blocks.
+            for (auto& [root, cache] : m_blocks)
+                for (std::uint32_t ci = 0; ci < cache->chunks.size(); ++ci) {
+                    OdGsCacheChunk& c = *cache->chunks[ci];
+                    bool names = c.records.count(id) != 0;
+                    if (!names && !c.dependsOnAll)
+                        continue;
+                    for (std::uint32_t s = 0; s < c.ids.size(); ++s)
+                        if (names || s >= c.kinds.size() || c.kinds[s] >= OdGsCacheChunk::kDrawsBlocks)
+                            markStale(*cache, ci, s);
+                }
             any = true;
         } else if (OdDbViewportTableRecord::cast(obj) || OdDbViewTableRecord::cast(obj)) {
             // Saved cameras: a view writes its own back at every pan and zoom step, and no entity
             // draws differently for it.
         } else if (OdDbSymbolTableRecord::cast(obj)) {
             // Text and dimension styles, and any other record entities may name.
-            markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll || c.hasText; });
+            // (lines too: a complex linetype draws text and shapes in a style)
+            markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll || c.hasText; },
+                       [](std::uint8_t) { return true; });
             any = true;
         }
     }
@@ -583,12 +611,13 @@ const OdGsBlockCache* OdGsModel::peekBlockCache(const OdGiDrawable* root) const 
 namespace {
 
 // What an entity's picture depends on beyond itself.
-void classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
-    if (OdDbBlockReference::cast(ent) || OdDbViewport::cast(ent) || OdDbDimension::cast(ent)) {
+std::uint8_t classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
+    bool viewport = OdDbViewport::cast(ent);
+    if (viewport || OdDbBlockReference::cast(ent) || OdDbDimension::cast(ent)) {
         c.dependsOnAll = true;
         c.curved = true;
         c.hasText = true;
-        return;
+        return std::uint8_t(viewport ? OdGsCacheChunk::kViewport : OdGsCacheChunk::kDrawsBlocks);
     }
     bool text = OdDbText::cast(ent) || OdDbMText::cast(ent);
     c.hasText = c.hasText || text;
@@ -596,6 +625,7 @@ void classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
         c.curved = true;
     c.records.insert(ent->layerId());
     c.records.insert(ent->linetypeId());
+    return std::uint8_t(text ? OdGsCacheChunk::kText : OdGsCacheChunk::kPlain);
 }
 
 // Vectorises the stale entities of a chunk and keeps the primitives of the others, in order.
@@ -617,8 +647,10 @@ void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long
             double saved[4] = {fresh.xmin, fresh.ymin, fresh.xmax, fresh.ymax};
             fresh.xmin = fresh.ymin = 1e300;
             fresh.xmax = fresh.ymax = -1e300;
+            if (c.kinds.size() != c.ids.size())
+                c.kinds.resize(c.ids.size(), OdGsCacheChunk::kPlain);
             if (OdDbEntityPtr ent = OdDbEntity::cast(c.ids[s].openObject())) {
-                classify(ent.get(), c);
+                c.kinds[s] = classify(ent.get(), c);
                 v.drawEntity(ent.get(), fresh);
                 ++counted;
             }

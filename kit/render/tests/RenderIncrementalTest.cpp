@@ -329,3 +329,42 @@ TEST(RenderIncremental, AFirstPictureWithoutASavedViewIsMadeForTheDrawingsScale)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderIncremental, AModelEditSeenThroughAViewportRedrawsJustThatViewport) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbLinePtr m = makeLine(-40, 0, 40, 0);
+    m->setColorIndex(1);
+    OdDbObjectId modelLine = addEntity(db.get(), m.get());
+    m = OdDbLinePtr();  // closed: an object tells its reactors of changes when it is closed
+    OdDbBlockTableRecordPtr paper = openBlock(db->getPaperSpaceId());
+    for (int i = 0; i < 2; ++i) {
+        OdDbViewportPtr vp = OdDbViewport::createObject();
+        vp->setDatabaseDefaults(db.get());
+        vp->setCenterPoint(OdGePoint3d(i == 0 ? 100 : 60, 50, 0));
+        vp->setWidth(i == 0 ? 200 : 80);
+        vp->setHeight(i == 0 ? 100 : 80);
+        vp->setViewCenter(OdGePoint2d(i == 0 ? 100 : 0, i == 0 ? 50 : 0));
+        vp->setViewHeight(i == 0 ? 100 : 160);
+        vp->setViewDirection(OdGeVector3d(0, 0, 1));
+        paper->appendOdDbEntity(vp.get());
+    }
+    // Many paper entities beside the viewport, in the same chunk.
+    for (int i = 0; i < 300; ++i) {
+        OdDbLinePtr l = makeLine(110 + (i % 30) * 3, 10 + (i / 30) * 8, 112 + (i % 30) * 3, 14 + (i / 30) * 8);
+        l->setColorIndex(std::int16_t(2 + i % 4));
+        paper->appendOdDbEntity(l.get());
+    }
+    paper = OdDbBlockTableRecordPtr();
+    Follower f(db.get(), db->getPaperSpaceId(), 400, 200);
+    unsigned long before = f.model()->entitiesVectorized();
+
+    recorded(db.get(), [&] { OdDbEntity::cast(modelLine.openObject(OdDb::kForWrite))->setColorIndex(3); });
+    f.check("after the model edit");
+    EXPECT_EQ(1u, f.model()->entitiesVectorized() - before) << "the viewport alone is drawn again";
+    db->undo();
+    f.check("after the undo");
+}
+
+}  // namespace
