@@ -704,8 +704,8 @@ bool drawsAlone(const OdDbEntity* e) {
            OdDbCircle::cast(e) || OdDbArc::cast(e) || OdDbPolyline::cast(e) || OdDbEllipse::cast(e);
 }
 
-// 0: the chunk's entities draw alone and use no fonts; 1: they draw alone, some with text; 2: some
-// draw other objects (block references, viewports, dimensions): only one thread at a time.
+// 0: the chunk's entities draw alone; 1: they draw alone, some with text; 2: some draw other objects
+// (block references, viewports, dimensions): those are vectorised on the calling thread.
 int chunkKind(const OdGsCacheChunk& c) {
     int kind = 0;
     for (const OdDbObjectId& id : c.ids) {
@@ -758,17 +758,13 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
             held.push_back(OdDbObjectPtr(t.get()));
         }
         held.push_back(cache.blockId.openObject());
-        // Texts wait on the fonts' locks: few threads take them, the others take the rest, side by side.
-        std::vector<std::size_t> plain, texts;
-        for (std::size_t i = 0; i < cache.chunks.size(); ++i) {
-            int kind = chunkKind(*cache.chunks[i]);
-            if (kind == 0)
-                plain.push_back(i);
-            else if (kind == 1)
-                texts.push_back(i);
-        }
-        unsigned textThreads = texts.empty() ? 0 : std::min(2u, threads - 1);
-        std::atomic<std::size_t> nextPlain{0}, nextText{0};
+        // Chunks whose entities draw alone go to the workers (text too: each vectorizer lays out a
+        // string once, so the fonts' locks are met once per different string).
+        std::vector<std::size_t> alone;
+        for (std::size_t i = 0; i < cache.chunks.size(); ++i)
+            if (chunkKind(*cache.chunks[i]) < 2)
+                alone.push_back(i);
+        std::atomic<std::size_t> next{0};
         std::vector<unsigned long> counts(threads, 0);
         std::vector<std::thread> workers;
         for (unsigned t = 0; t < threads; ++t)
@@ -776,19 +772,10 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
                 OdGiDbVectorizer v(ctx);
                 v.setDeviation(deviation);
                 v.setHiddenLayers(cache.hiddenLayers);
-                bool textWorker = t < textThreads;
-                const std::vector<std::size_t>& mine = textWorker ? texts : plain;
-                std::atomic<std::size_t>& next = textWorker ? nextText : nextPlain;
-                for (std::size_t k = next++; k < mine.size(); k = next++) {
-                    remakeChunk(*cache.chunks[mine[k]], v, true, counts[t]);
-                    done[mine[k]] = 1;
+                for (std::size_t k = next++; k < alone.size(); k = next++) {
+                    remakeChunk(*cache.chunks[alone[k]], v, true, counts[t]);
+                    done[alone[k]] = 1;
                 }
-                // Plain chunks left over once the texts are done.
-                if (textWorker)
-                    for (std::size_t k = nextPlain++; k < plain.size(); k = nextPlain++) {
-                        remakeChunk(*cache.chunks[plain[k]], v, true, counts[t]);
-                        done[plain[k]] = 1;
-                    }
             });
         for (auto& w : workers)
             w.join();
