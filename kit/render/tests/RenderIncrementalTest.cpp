@@ -338,18 +338,9 @@ TEST(RenderIncremental, AModelEditSeenThroughAViewportRedrawsJustThatViewport) {
     m->setColorIndex(1);
     OdDbObjectId modelLine = addEntity(db.get(), m.get());
     m = OdDbLinePtr();  // closed: an object tells its reactors of changes when it is closed
+    addPaperViewport(db.get(), OdGePoint3d(100, 50, 0), 200, 100, OdGePoint2d(100, 50), 100);
+    addPaperViewport(db.get(), OdGePoint3d(60, 50, 0), 80, 80, OdGePoint2d(0, 0), 160);
     OdDbBlockTableRecordPtr paper = openBlock(db->getPaperSpaceId());
-    for (int i = 0; i < 2; ++i) {
-        OdDbViewportPtr vp = OdDbViewport::createObject();
-        vp->setDatabaseDefaults(db.get());
-        vp->setCenterPoint(OdGePoint3d(i == 0 ? 100 : 60, 50, 0));
-        vp->setWidth(i == 0 ? 200 : 80);
-        vp->setHeight(i == 0 ? 100 : 80);
-        vp->setViewCenter(OdGePoint2d(i == 0 ? 100 : 0, i == 0 ? 50 : 0));
-        vp->setViewHeight(i == 0 ? 100 : 160);
-        vp->setViewDirection(OdGeVector3d(0, 0, 1));
-        paper->appendOdDbEntity(vp.get());
-    }
     // Many paper entities beside the viewport, in the same chunk.
     for (int i = 0; i < 300; ++i) {
         OdDbLinePtr l = makeLine(110 + (i % 30) * 3, 10 + (i / 30) * 8, 112 + (i % 30) * 3, 14 + (i / 30) * 8);
