@@ -14,6 +14,7 @@
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbEllipse.h"
+#include "kit/db/DbHatch.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbLinetypeTableRecord.h"
@@ -21,6 +22,7 @@
 #include "kit/db/DbPoint.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbSolid.h"
+#include "kit/db/DbSpline.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/DbText.h"
@@ -701,7 +703,8 @@ namespace {
 // fonts: these may be vectorised on several threads at once.
 bool drawsAlone(const OdDbEntity* e) {
     return OdDbLine::cast(e) || OdDbPoint::cast(e) || OdDbSolid::cast(e) || OdDbText::cast(e) ||
-           OdDbCircle::cast(e) || OdDbArc::cast(e) || OdDbPolyline::cast(e) || OdDbEllipse::cast(e);
+           OdDbCircle::cast(e) || OdDbArc::cast(e) || OdDbPolyline::cast(e) || OdDbEllipse::cast(e) ||
+           OdDbSpline::cast(e) || OdDbHatch::cast(e);
 }
 
 // 0: the chunk's entities draw alone; 1: they draw alone, some with text; 2: some draw other objects
