@@ -709,14 +709,17 @@ bool drawsAlone(const OdDbEntity* e) {
 
 // 0: the chunk's entities draw alone; 1: they draw alone, some with text; 2: some draw other objects
 // (block references, viewports, dimensions): those are vectorised on the calling thread.
-int chunkKind(const OdGsCacheChunk& c) {
+// blocksHeld: the definitions of every block (and what they hold) stay open while workers run, so
+// plain references may be drawn by the workers too.
+int chunkKind(const OdGsCacheChunk& c, bool blocksHeld) {
     int kind = 0;
     for (const OdDbObjectId& id : c.ids) {
         OdDbObjectPtr obj = id.openObject();
         if (!obj)
             continue;
         const OdDbEntity* e = OdDbEntity::cast(obj.get()).get();
-        if (!e || !drawsAlone(e))
+        bool plainReference = blocksHeld && OdDbBlockReference::cast(e) && !OdDbDimension::cast(e);
+        if (!e || !(drawsAlone(e) || plainReference))
             return 2;
         if (OdDbText::cast(e))
             kind = 1;
@@ -761,11 +764,32 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
             held.push_back(OdDbObjectPtr(t.get()));
         }
         held.push_back(cache.blockId.openObject());
+        // Block definitions other than the layouts' own: held with their entities, unless one comes
+        // from another drawing (its objects live in a database of their own).
+        bool blocksHeld = true;
+        if (OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject())) {
+            for (const OdDbObjectId& id : blocks->recordIds()) {
+                OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(id.openObject());
+                if (!b || b->isLayout())
+                    continue;
+                if (b->isFromExternalReference()) {
+                    blocksHeld = false;
+                    continue;
+                }
+                for (const OdDbObjectId& e : b->entityIds())
+                    if (OdDbObjectPtr o = e.openObject())
+                        held.push_back(o);
+                held.push_back(OdDbObjectPtr(b.get()));
+            }
+            held.push_back(OdDbObjectPtr(blocks.get()));
+        } else {
+            blocksHeld = false;
+        }
         // Chunks whose entities draw alone go to the workers (text too: each vectorizer lays out a
         // string once, so the fonts' locks are met once per different string).
         std::vector<std::size_t> alone;
         for (std::size_t i = 0; i < cache.chunks.size(); ++i)
-            if (chunkKind(*cache.chunks[i]) < 2)
+            if (chunkKind(*cache.chunks[i], blocksHeld) < 2)
                 alone.push_back(i);
         std::atomic<std::size_t> next{0};
         std::vector<unsigned long> counts(threads, 0);
