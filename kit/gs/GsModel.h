@@ -49,6 +49,9 @@ struct OdGsCacheChunk {
     std::vector<std::uint32_t> firstPrim;  // per entity its first primitive; one more at the end
     std::vector<OdGsBox> extents;          // per entity (empty: draws nothing or erased)
     std::vector<std::uint8_t> stale;       // per entity: to be vectorised again
+    // Per entity what else its picture depends on (OdGsCacheChunk::k...).
+    std::vector<std::uint8_t> kinds;
+    enum Kind : std::uint8_t { kPlain = 0, kText = 1, kDrawsBlocks = 2, kViewport = 3 };
     bool anyStale = true;
     double deviation = 0;
     bool curved = false;        // holds entities whose look depends on the chord deviation
@@ -179,7 +182,9 @@ private:
     void dropAll();
     void objectChanged(const OdDbObject* obj, int kind);  // 0 added, 1 modified, 2 erased
     void markStale(OdGsBlockCache& cache, std::uint32_t chunk, std::uint32_t slot);
-    void markChunks(const std::function<bool(const OdGsCacheChunk&)>& which);
+    // Marks stale, in the chunks that `which` picks, the entities whose kind `kinds` picks.
+    void markChunks(const std::function<bool(const OdGsCacheChunk&)>& which,
+                    const std::function<bool(std::uint8_t)>& kinds);
     void logChange(const OdGsBox& box);
     void notifyViews(bool whole);
     void buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx, double deviation, unsigned threads);
