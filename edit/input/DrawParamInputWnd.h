@@ -14,6 +14,7 @@
 #include "kit/ge/GeVector3d.h"
 #include "ui/controls/XEdit.h"
 #include "ui/controls/XStatic.h"
+#include "view/CadView.h"
 #include "ui/core/XDockPanel.h"
 #include "ui/windows/XWindow.h"
 
@@ -45,9 +46,9 @@ using DPIEditCallback = std::function<void(CDPIEdit*, DPIEditEvent, std::uint64_
 
 // Private message to the view: a key typed in an input field that only the running tool may see; the
 // view does not pass it on to the main window's shortcuts.
-inline constexpr UINT kDpiToolOnlyKeyMessage = 0x07F1;
+inline constexpr UINT kDpiToolOnlyKeyMessage = kViewToolOnlyKey;
 // Private message to the view: a mouse move over the input window, routed as a move over the view.
-inline constexpr UINT kDpiMouseMoveMessage = 0x07F0;
+inline constexpr UINT kDpiMouseMoveMessage = kViewForwardedMouseMove;
 
 // One numeric field: a label showing the formatted value, an edit box while the user types, and the
 // lock mark while the value is locked.
