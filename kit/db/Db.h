@@ -141,8 +141,14 @@ enum OsnapMode {
     kOsModeIns = 7,
     kOsModePerp = 8,
     kOsModeTan = 9,
-    kOsModeNear = 10
+    kOsModeNear = 10,
+    kOsModeApint = 11,  // apparent intersection: crossings as seen in the view
+    kOsModePar = 12,    // on the line through the last point parallel to the entity
+    kOsModeExt = 13     // on the extension of a line or arc past its ends
 };
+
+// Which operands of an intersection count as extended (lines to infinite lines, arcs to circles).
+enum Intersect { kOnBothOperands = 0, kExtendThis = 1, kExtendArg = 2, kExtendBoth = 3 };
 
 enum XrefStatus {
     kXrfNotAnXref = 0,
