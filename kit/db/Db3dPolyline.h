@@ -29,6 +29,8 @@ class OdDb3dPolyline : public OdDbCurve {
     OdString dxfSubclass() const override { return L"AcDb3dPolyline"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
     OdResult getStartParam(double& param) const override;
     OdResult getEndParam(double& param) const override;

@@ -75,6 +75,16 @@ class OdDbEntity : public OdDbObject {
     // The grips as grip data, one per grip point, numbered in order.
     OdResult getGripData(OdDbGripDataPtrArray& grips) const;
     virtual OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset);
+    // The grip protocol of editors: grips as data for a view (unit size, grip size in pixels, view
+    // direction), moved by their data; the entity hears when a grip edit and its drag start, end or
+    // are abandoned, and says whether editors drag a copy of it (true) or itself.
+    virtual OdResult getGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
+                                   const OdGeVector3d& curViewDir, int bitFlags) const;
+    virtual OdResult moveGripPointsAt(const OdDbGripDataPtrArray& grips, const OdGeVector3d& offset,
+                                      int bitFlags);
+    virtual void gripStatus(OdDbGripOperations::GripStatus status) { (void)status; }
+    virtual void dragStatus(OdDbGripOperations::DragStat status) { (void)status; }
+    virtual bool cloneMeForDragging() { return true; }
     virtual OdResult getStretchPoints(OdGePoint3dArray& points) const { return getGripPoints(points); }
     virtual OdResult moveStretchPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
         return moveGripPointsAt(indices, offset);
@@ -133,3 +143,7 @@ public:
     // Readers set what the file says before the entity has an owner.
     void setInPaperSpaceFlag(bool v) { m_paperSpace = v; }
 };
+
+// Geometry of no size (a zero-length line, a circle or arc of no radius, an ellipse without an axis,
+// a spline on one point) or a block reference to a missing block: snaps and grips answer nothing.
+bool odDbIsDegenerate(const OdDbEntity* entity);

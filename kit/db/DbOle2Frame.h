@@ -26,6 +26,8 @@ class OdDbOle2Frame : public OdDbEntity {
     OdString dxfSubclass() const override { return L"AcDbOle2Frame"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     void copyFrom(const OdRxObject* source) override;
 
 private:

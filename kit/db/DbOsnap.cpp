@@ -43,6 +43,14 @@ struct Piece {
 
 // Whether a curve has any size at all; degenerate curves take part in nothing.
 bool degenerate(const OdDbEntity* e) {
+    return odDbIsDegenerate(e);
+}
+
+}  // namespace
+
+bool odDbIsDegenerate(const OdDbEntity* e) {
+    if (auto* ref = dynamic_cast<const OdDbBlockReference*>(e))
+        return OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject()).isNull();
     if (auto* l = dynamic_cast<const OdDbLine*>(e))
         return l->startPoint().distanceTo(l->endPoint()) <= kTiny;
     if (auto* c = dynamic_cast<const OdDbCircle*>(e))
@@ -60,6 +68,8 @@ bool degenerate(const OdDbEntity* e) {
     }
     return false;
 }
+
+namespace {
 
 void addPiece(std::vector<Piece>& out, std::shared_ptr<OdGeCurve3d> g, const OdGeMatrix3d* xform) {
     if (!g)

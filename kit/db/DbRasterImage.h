@@ -61,6 +61,7 @@ class OdDbRasterImage : public OdDbEntity {
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     void copyFrom(const OdRxObject* source) override;
 
 private:

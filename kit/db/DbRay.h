@@ -21,6 +21,7 @@ class OdDbRay : public OdDbCurve {
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult getStartParam(double& param) const override;
     OdResult getPointAtParam(double param, OdGePoint3d& p) const override;
     OdResult getParamAtPoint(const OdGePoint3d& p, double& param) const override;

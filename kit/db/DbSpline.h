@@ -48,6 +48,7 @@ class OdDbSpline : public OdDbCurve {
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult getStartParam(double& param) const override;
     OdResult getEndParam(double& param) const override;
     OdResult getPointAtParam(double param, OdGePoint3d& p) const override;
