@@ -1,15 +1,20 @@
-// Curves for edits: split, break, trim to a point, offset and join, by kind of curve.
+// Curves for edits: split, break, trim to a point, offset and join, by kind of curve; and viewports
+// exploded into what they show.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "kit/db/DbArc.h"
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbCurve.h"
+#include "kit/db/DbDatabase.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbSpline.h"
+#include "kit/db/DbText.h"
+#include "kit/db/DbViewport.h"
 
 namespace {
 
@@ -190,6 +195,75 @@ TEST(DbCurveEdit, JoinLinesArcsAndPolylines) {
     OdGePoint3d s;
     pl->getStartPoint(s);
     EXPECT_TRUE(s.isEqualTo({-3, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// A viewport explodes into what it shows: model curves moved to paper and cut at its edges, whole
+// entities inside kept, entities outside and those on layers frozen in it left out.
+TEST(DbCurveEdit, ViewportsExplodeIntoTheirClippedContent) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    auto model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbLinePtr across = OdDbLine::createObject();
+    across->setStartPoint({-10, 0, 0});
+    across->setEndPoint({10, 0, 0});
+    model->appendOdDbEntity(across);
+    OdDbCirclePtr small = OdDbCircle::createObject();
+    small->setRadius(3);
+    model->appendOdDbEntity(small);
+    OdDbCirclePtr big = OdDbCircle::createObject();
+    big->setRadius(6);
+    model->appendOdDbEntity(big);
+    OdDbTextPtr far = OdDbText::createObject();
+    far->setPosition({100, 100, 0});
+    far->setTextString(L"far");
+    model->appendOdDbEntity(far);
+
+    OdDbViewportPtr vp = OdDbViewport::createObject();
+    vp->setCenterPoint({5, 5, 0});
+    vp->setWidth(10);
+    vp->setHeight(10);
+    vp->setViewCenter(OdGePoint2d(0, 0));
+    vp->setViewHeight(10);
+    vp->setFieldInt(OdDbViewport::kNumber, 2);
+    OdDbBlockTableRecord::cast(db->getPaperSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(vp);
+    OdRxObjectPtrArray shown;
+    ASSERT_EQ(vp->explode(shown), eOk);
+    int lines = 0, circles = 0, arcs = 0, texts = 0;
+    double arcLength = 0;
+    for (auto& o : shown) {
+        if (OdDbLinePtr l = OdDbLine::cast(o)) {
+            ++lines;
+            EXPECT_TRUE(l->startPoint().isEqualTo({0, 5, 0}, OdGeTol(1e-9)));
+            EXPECT_TRUE(l->endPoint().isEqualTo({10, 5, 0}, OdGeTol(1e-9)));
+        } else if (OdDbCirclePtr c = OdDbCircle::cast(o)) {
+            ++circles;
+            EXPECT_TRUE(c->center().isEqualTo({5, 5, 0}, OdGeTol(1e-9)));
+        } else if (OdDbArcPtr a = OdDbArc::cast(o)) {
+            ++arcs;
+            double len = 0;
+            a->getLength(len);
+            arcLength += len;
+        } else if (OdDbText::cast(o)) {
+            ++texts;
+        }
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(circles, 1);
+    // The big circle shows as four arcs between the edges, each pi/2 - 2 acos(5/6) of angle.
+    EXPECT_EQ(arcs, 4);
+    EXPECT_NEAR(arcLength, 4 * 6 * (M_PI / 2 - 2 * std::acos(5.0 / 6.0)), 1e-6);
+    EXPECT_EQ(texts, 0);
+
+    vp->freezeLayersInViewport({db->getLayerZeroId()});
+    shown.clear();
+    vp->explode(shown);
+    EXPECT_TRUE(shown.empty());
+    vp->setOff();
+    EXPECT_EQ(vp->explode(shown), eOk);
+    EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace
