@@ -114,19 +114,14 @@ OdResult OdDbCurve::getSplitCurves(const std::vector<double>& params, OdRxObject
             piece->setNormal(l->normal());
             piece->setThickness(l->thickness());
             pieces.push_back(piece);
-        } else if (auto* c = dynamic_cast<const OdDbCircle*>(this)) {
-            OdDbArcPtr piece = sameAs<OdDbArc>(c);
-            piece->setCenter(c->center());
-            piece->setNormal(c->normal());
-            piece->setRadius(c->radius());
-            piece->setStartAngle(std::fmod(a, kTwoPi));
-            piece->setEndAngle(std::fmod(b, kTwoPi));
-            pieces.push_back(piece);
-        } else if (auto* arc = dynamic_cast<const OdDbArc*>(this)) {
-            OdDbArcPtr piece = sameAs<OdDbArc>(arc);
-            piece->setCenter(arc->center());
-            piece->setNormal(arc->normal());
-            piece->setRadius(arc->radius());
+        } else if (dynamic_cast<const OdDbCircle*>(this) || dynamic_cast<const OdDbArc*>(this)) {
+            // Pieces of circles and arcs are arcs of the same circle.
+            auto* circle = dynamic_cast<const OdDbCircle*>(this);
+            auto* arc = dynamic_cast<const OdDbArc*>(this);
+            OdDbArcPtr piece = sameAs<OdDbArc>(this);
+            piece->setCenter(circle ? circle->center() : arc->center());
+            piece->setNormal(circle ? circle->normal() : arc->normal());
+            piece->setRadius(circle ? circle->radius() : arc->radius());
             piece->setStartAngle(std::fmod(a, kTwoPi));
             piece->setEndAngle(std::fmod(b, kTwoPi));
             pieces.push_back(piece);

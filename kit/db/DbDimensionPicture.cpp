@@ -445,37 +445,20 @@ void twoLineAngular(Picture& pic) {
         pic.defPoint(p);
 }
 
-void threePointAngular(Picture& pic) {
-    using D = OdDb3PointAngularDimension;
-    P c = pic.pt(D::kCenterPoint), p1 = pic.pt(D::kXLine1Point), p2 = pic.pt(D::kXLine2Point),
-      arcPt = pic.pt(D::kDefPoint);
-    if (c.distanceTo(p1) < kEps || c.distanceTo(p2) < kEps)
-        return;
-    double b0 = angleOf(p1 - c), b1 = angleOf(p2 - c), aPick = angleOf(arcPt - c);
-    double r = c.distanceTo(arcPt);
-    // Extension lines run from the picked points themselves to the arc.
-    double sp0[2] = {c.distanceTo(p1), c.distanceTo(p1)}, sp1[2] = {c.distanceTo(p2), c.distanceTo(p2)};
-    if (within(aPick, b0, b1))
-        angular(pic, c, r, b0, b1, sp0, sp1);
-    else
-        angular(pic, c, r, b1, b0, sp1, sp0);
-    for (const P& p : {arcPt, p1, p2, c})
-        pic.defPoint(p);
-}
-
-void arcLength(Picture& pic) {
-    using D = OdDbArcDimension;
-    P c = pic.pt(D::kArcCenter), p1 = pic.pt(D::kXLine1Point), p2 = pic.pt(D::kXLine2Point),
-      arcPt = pic.pt(D::kDefPoint);
+// An angle or arc length from a centre and two measured points, with its arc through a third point;
+// extension lines run from the measured points themselves to the arc.
+void pointsAngular(Picture& pic, unsigned centerRow, unsigned x1Row, unsigned x2Row, unsigned arcRow,
+                   bool arcLengthText) {
+    P c = pic.pt(centerRow), p1 = pic.pt(x1Row), p2 = pic.pt(x2Row), arcPt = pic.pt(arcRow);
     if (c.distanceTo(p1) < kEps || c.distanceTo(p2) < kEps)
         return;
     double b0 = angleOf(p1 - c), b1 = angleOf(p2 - c);
     double sp0[2] = {c.distanceTo(p1), c.distanceTo(p1)}, sp1[2] = {c.distanceTo(p2), c.distanceTo(p2)};
     double r = c.distanceTo(arcPt);
     if (within(angleOf(arcPt - c), b0, b1))
-        angular(pic, c, r, b0, b1, sp0, sp1, true);
+        angular(pic, c, r, b0, b1, sp0, sp1, arcLengthText);
     else
-        angular(pic, c, r, b1, b0, sp1, sp0, true);
+        angular(pic, c, r, b1, b0, sp1, sp0, arcLengthText);
     for (const P& p : {arcPt, p1, p2, c})
         pic.defPoint(p);
 }
@@ -686,7 +669,8 @@ double OdDbDimension::computedMeasurement() const {
 OdResult OdDbDimension::generatePicture(OdRxObjectPtrArray& entities) const {
     Picture pic(this, entities);
     if (dynamic_cast<const OdDbArcDimension*>(this)) {
-        arcLength(pic);
+        pointsAngular(pic, OdDbArcDimension::kArcCenter, OdDbArcDimension::kXLine1Point,
+                      OdDbArcDimension::kXLine2Point, OdDbArcDimension::kDefPoint, true);
     } else {
         switch (kind()) {
             case kRotated: {
@@ -703,7 +687,8 @@ OdResult OdDbDimension::generatePicture(OdRxObjectPtrArray& entities) const {
                 twoLineAngular(pic);
                 break;
             case kAngular3Point:
-                threePointAngular(pic);
+                pointsAngular(pic, OdDb3PointAngularDimension::kCenterPoint, OdDb3PointAngularDimension::kXLine1Point,
+                              OdDb3PointAngularDimension::kXLine2Point, OdDb3PointAngularDimension::kDefPoint, false);
                 break;
             case kRadius: {
                 P c = pic.pt(OdDbRadialDimension::kDefPoint), chord = pic.pt(OdDbRadialDimension::kChordPoint);
