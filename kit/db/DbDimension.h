@@ -103,6 +103,10 @@ class OdDbDimension : public OdDbEntity {
 };
 using OdDbDimensionPtr = OdSmartPtr<OdDbDimension>;
 
+// The dimension style an entity (a dimension or a leader) draws with: the style styleId names, or the
+// standard style when it is missing (traced), with the entity's own overrides from its extended data.
+OdDbDimStyleTableRecordPtr odDbEffectiveDimStyle(const OdDbEntity* entity, const OdDbObjectId& styleId);
+
 // The dimension's number as the style shows it: DIMLUNIT/DIMAUNIT units, DIMDEC/DIMADEC places,
 // DIMRND rounding, DIMZIN/DIMAZIN zero suppression and DIMDSEP separator (lengths get DIMLFAC first).
 OdString odDbFormatDimValue(const OdDbDimStyleTableRecord* style, double value, bool angular);

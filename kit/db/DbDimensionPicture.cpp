@@ -550,19 +550,23 @@ int rowOfDxfCode(const OdDbDimStyleTableRecord* r, int code) {
 }  // namespace
 
 OdDbDimStyleTableRecordPtr OdDbDimension::effectiveStyle() const {
-    OdDbDimStyleTableRecordPtr base = OdDbDimStyleTableRecord::cast(dimensionStyle().openObject());
-    OdDbDatabase* db = database();
+    return odDbEffectiveDimStyle(this, dimensionStyle());
+}
+
+OdDbDimStyleTableRecordPtr odDbEffectiveDimStyle(const OdDbEntity* entity, const OdDbObjectId& styleId) {
+    OdDbDimStyleTableRecordPtr base = OdDbDimStyleTableRecord::cast(styleId.openObject());
+    OdDbDatabase* db = entity->database();
     if (base.isNull()) {
         if (db)
             base = OdDbDimStyleTableRecord::cast(db->getDimStyleStandardId().openObject());
-        if (!dimensionStyle().isNull() || db) {
+        if (!styleId.isNull() || db) {
             odTrace(L"dimension: its dimension style is missing; drawn with the standard style\n");
         }
     }
     OdDbDimStyleTableRecordPtr style = OdDbDimStyleTableRecord::createObject();
     if (base)
         style->copyFrom(base.get());
-    OdResBufPtr rb = xData(L"ACAD");
+    OdResBufPtr rb = entity->xData(L"ACAD");
     bool inList = false;
     for (; rb; rb = rb->next()) {
         if (rb->restype() == OdResBuf::kDxfXdAsciiString && rb->getString() == L"DSTYLE")

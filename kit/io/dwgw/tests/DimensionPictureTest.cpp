@@ -25,6 +25,7 @@
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbFileFormat.h"
+#include "kit/db/DbLeader.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbRadialDimension.h"
@@ -447,6 +448,47 @@ TEST(DimensionPicture, MadeInCodeDrawsSavesAndSurvivesAMissingStyle) {
         standardOffset = standardOffset || l.a.distanceTo(OdGePoint3d(0, 0.0625, 0)) < 1e-9;
     EXPECT_TRUE(standardOffset);
     ASSERT_EQ(s.texts.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A leader draws its arrowhead at its first vertex, sized by its style and its own DIMASZ override,
+// with the line starting at the arrow's base; without the arrow the line runs to the vertex.
+TEST(DimensionPicture, LeaderArrowheadsFollowTheStyle) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbLeaderPtr leader = OdDbLeader::createObject();
+    for (OdGePoint3d p : {OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0), OdGePoint3d(10, 5, 0)})
+        leader->appendVertex(p);
+    leader->enableArrowHead();
+    appendToModel(db.get(), leader);
+    OdResBufPtr xd = OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"ACAD"));
+    OdResBufPtr tail = xd;
+    for (OdResBufPtr rb : {OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString(L"DSTYLE")),
+                           OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"{")),
+                           OdResBuf::newRb(OdResBuf::kDxfXdInteger16, std::int64_t(41)),
+                           OdResBuf::newRb(OdResBuf::kDxfXdReal, 2.0),
+                           OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"}"))}) {
+        tail->setNext(rb);
+        tail = rb;
+    }
+    ASSERT_EQ(leader->setXData(xd), eOk);
+    OdRxObjectPtrArray pieces;
+    ASSERT_EQ(leader->explode(pieces), eOk);
+    Shapes s = shapesOf(pieces);
+    ASSERT_EQ(s.arrowTips.size(), 1u);
+    EXPECT_TRUE(s.arrowTips[0].isEqualTo(OdGePoint3d(0, 0, 0)));
+    ASSERT_EQ(s.lines.size(), 2u);
+    EXPECT_TRUE(s.lines[0].a.isEqualTo(OdGePoint3d(2, 0, 0), OdGeTol(1e-12)));
+
+    leader->disableArrowHead();
+    pieces.clear();
+    leader->explode(pieces);
+    s = shapesOf(pieces);
+    EXPECT_TRUE(s.arrowTips.empty());
+    ASSERT_EQ(s.lines.size(), 2u);
+    EXPECT_TRUE(s.lines[0].a.isEqualTo(OdGePoint3d(0, 0, 0)));
 }
 
 }  // namespace
