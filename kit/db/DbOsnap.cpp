@@ -353,8 +353,12 @@ void entitySnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& p
         return;
     }
     auto* curve = dynamic_cast<const OdDbCurve*>(e);
-    if (!curve)
-        return mode == OdDb::kOsModeEnd ? (void)e->getGripPoints(out) : void();
+    if (!curve) {
+        // Corners of solids, faces and the like are their end points; texts have none.
+        if (mode == OdDb::kOsModeEnd && !dynamic_cast<const OdDbText*>(e) && !dynamic_cast<const OdDbMText*>(e))
+            e->getGripPoints(out);
+        return;
+    }
     if (degenerate(e))
         return;
     if (mode == OdDb::kOsModeExt || mode == OdDb::kOsModePar) {
