@@ -492,3 +492,35 @@ TEST(DimensionPicture, LeaderArrowheadsFollowTheStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DXF file may carry a dimension without its picture (ezdxf writes one when not asked to render):
+// reading it gives the dimension a picture of its own.
+TEST(DimensionPicture, DimensionsReadWithoutPictureGetOne) {
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+    odRegisterDxfFormat();
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("np_dim_bare_" + std::to_string(::getpid()) + ".dxf");
+    std::string done = runPython("import ezdxf\ndoc = ezdxf.new('R2010')\n"
+                                 "doc.modelspace().add_linear_dim(base=(0, 20), p1=(0, 0), p2=(100, 0))\n"
+                                 "doc.saveas('" + path + "')\nprint('saved')\n");
+    if (done != "saved\n")
+        GTEST_SKIP() << "python3-ezdxf is not available";
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    ASSERT_EQ(odDbReadDrawingFile(db.get(), OdString::fromUtf8(path)), eOk);
+    std::filesystem::remove(path);
+    auto dims = dimensionsOf(db.get());
+    ASSERT_EQ(dims.size(), 1u);
+    OdRxObjectPtrArray drawn;
+    ASSERT_EQ(dims[0]->explode(drawn), eOk);
+    Shapes s = shapesOf(drawn);
+    EXPECT_GE(s.lines.size(), 3u);
+    ASSERT_EQ(s.texts.size(), 1u);
+    EXPECT_EQ(OdString(s.texts[0].first).toUtf8().substr(0, 3), "100");
+#else
+    GTEST_SKIP() << "built without the DXF reader";
+#endif
+}
+
+}  // namespace
