@@ -92,10 +92,12 @@ class OdDbDimension : public OdDbEntity {
     OdResult recomputeDimBlock();
 
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     void composeForLoad(OdDb::SaveType type, OdDb::DwgVersion version) override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;

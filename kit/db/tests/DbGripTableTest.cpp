@@ -155,9 +155,8 @@ void countStatus(OdDbGripData*, const OdDbObjectId&, OdDbGripOperations::GripSta
 
 // The grip data carry the entity's callbacks; degenerate entities have no grips to offer.
 TEST(DbGripTable, GripDataAndDegenerateEntities) {
-    OdDbLinePtr line = OdDbLine::createObject();
-    line->setEndPoint({1, 0, 0});
-    OdDbEntity* ln = line.get();  // the grip data forms are the entity's
+    OdDbLinePtr ln = OdDbLine::createObject();
+    ln->setEndPoint({1, 0, 0});
     OdDbGripDataPtrArray grips;
     ASSERT_EQ(ln->getGripPoints(grips, 1.0, 5, OdGeVector3d(0, 0, 1), 0), eOk);
     ASSERT_EQ(grips.size(), 3u);
