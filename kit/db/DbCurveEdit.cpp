@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/db/Db2dPolyline.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbCurve.h"
@@ -80,7 +81,25 @@ OdDbPolylinePtr polylinePart(const OdDbPolyline* pl, double a, double b) {
 
 }  // namespace
 
+namespace {
+
+// An old-style 2-D polyline as a light one with the same vertices, bulges and widths, for edits.
+OdDbPolylinePtr lightFrom(const OdDbCurve* c) {
+    auto* old = dynamic_cast<const OdDb2dPolyline*>(c);
+    if (!old)
+        return OdDbPolylinePtr();
+    OdDbPolylinePtr lw = OdDbPolyline::createObject();
+    lw->setPropertiesFrom(old);
+    old->toPolyline(lw);
+    return lw;
+}
+
+}  // namespace
+
 OdResult OdDbCurve::getSplitCurves(const std::vector<double>& params, OdRxObjectPtrArray& pieces) const {
+    // Old-style polylines are cut as light ones (same parameters: one per vertex).
+    if (OdDbPolylinePtr lw = lightFrom(this))
+        return lw->getSplitCurves(params, pieces);
     double s = 0, e = 0;
     if (getStartParam(s) != eOk || getEndParam(e) != eOk)
         return eNotApplicable;
@@ -171,6 +190,8 @@ OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets
     if (distance == 0.0) {
         return eInvalidInput;
     }
+    if (OdDbPolylinePtr lw = lightFrom(this))
+        return lw->getOffsetCurves(distance, offsets);
     if (auto* c = dynamic_cast<const OdDbCircle*>(this)) {
         double r = c->radius() + distance;
         if (!(r > kTol))

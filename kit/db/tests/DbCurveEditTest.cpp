@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kit/db/Db2dPolyline.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
@@ -14,6 +15,7 @@
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbSpline.h"
 #include "kit/db/DbText.h"
+#include "kit/db/DbVertex.h"
 #include "kit/db/DbViewport.h"
 
 namespace {
@@ -98,6 +100,27 @@ TEST(DbCurveEdit, SplitKeepsKindLengthAndContinuity) {
     EXPECT_DOUBLE_EQ(sw, 2);
     EXPECT_DOUBLE_EQ(ew, 3);
     EXPECT_DOUBLE_EQ(OdDbPolyline::cast(halves[1])->getBulgeAt(1), 1.0);
+}
+
+// Old-style 2-D polylines are cut and offset as light polylines with the same vertices.
+TEST(DbCurveEdit, OldStylePolylinesSplitAndOffset) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDb2dPolylinePtr old = OdDb2dPolyline::createObject();
+    OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(old);
+    for (OdGePoint3d p : {OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0), OdGePoint3d(10, 10, 0)}) {
+        OdDb2dVertexPtr v = OdDb2dVertex::createObject();
+        v->setPosition(p);
+        old->appendVertex(v);
+    }
+    OdRxObjectPtrArray pieces;
+    ASSERT_EQ(old->getSplitCurves({1.5}, pieces), eOk);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_NEAR(lengthOf(pieces[0]), 15, 1e-9);
+    EXPECT_TRUE(endOf(pieces[0]).isEqualTo({10, 5, 0}, OdGeTol(1e-9)));
+    OdRxObjectPtrArray offsets;
+    ASSERT_EQ(old->getOffsetCurves(1, offsets), eOk);
+    ASSERT_EQ(offsets.size(), 1u);
+    EXPECT_TRUE(startOf(offsets[0]).isEqualTo({0, -1, 0}, OdGeTol(1e-9)));
 }
 
 TEST(DbCurveEdit, ClosedCurvesBreakAndTrim) {
