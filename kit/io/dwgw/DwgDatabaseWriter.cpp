@@ -111,7 +111,18 @@ uint64_t handleOf(const OdDbObjectId& id) {
 
 }  // namespace
 
-namespace {}  // namespace
+namespace {
+
+// Light polylines, hatches, xrecords, placeholders and layouts got their fixed numbers with 2000; R14
+// files name them through class records.
+std::uint16_t fixedTypeIn(const OdString& className, DwgVersion release) {
+    std::uint16_t type = odDwgFixedTypeOf(className);
+    if (release <= DwgVersion::R14 && (type == 0x4D || type == 0x4E || type == 0x4F || type == 0x50 || type == 0x52))
+        return 0;
+    return type;
+}
+
+}  // namespace
 
 std::uint16_t odDwgFixedTypeOf(const OdString& className) {
     for (const FixedType& t : kFixedTypes)
@@ -130,8 +141,8 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     DwgVersion release = DwgVersion::R2000;
     if (!dwgVersionOfDb(version, release))
         return failed(eNotImplementedYet,
-                      "DWG files are written in releases 2000, 2004, 2007, 2010, 2013 and 2018 (AC1015, "
-                      "AC1018, AC1021, AC1024, AC1027, AC1032)");
+                      "DWG files are written in releases R14, 2000, 2004, 2007, 2010, 2013 and 2018 "
+                      "(AC1014, AC1015, AC1018, AC1021, AC1024, AC1027, AC1032)");
 
     // The objects every file names in its header: without them a reader cannot make sense of the file.
     // (Drawings from R12 DXF have neither a named-objects dictionary nor the ByBlock and ByLayer
@@ -243,7 +254,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
                 cls.dxfName = kept->originalDxfName.c_str();
                 cls.proxyFlags = static_cast<std::uint16_t>(kept->proxyFlags);
                 cls.isEntity = isEntity;
-            } else if (std::uint16_t fixed = odDwgFixedTypeOf(kitName)) {
+            } else if (std::uint16_t fixed = fixedTypeIn(kitName, release)) {
                 proxyClassId = fixed;
             } else {
                 kitClass(cls);
@@ -269,7 +280,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             cls.proxyFlags = static_cast<std::uint16_t>(kept->proxyFlags);
             cls.isEntity = kept->wasEntity;
         } else {
-            type = odDwgFixedTypeOf(kitName);
+            type = fixedTypeIn(kitName, release);
             if (!type)
                 kitClass(cls);
         }
@@ -377,7 +388,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     parts.created = julian(L"TDUCREATE");
     parts.updated = julian(L"TDUUPDATE");
     parts.editingTime = julian(L"TDINDWG");
-    if (release == DwgVersion::R2000)
+    if (release <= DwgVersion::R2000)
         out = dwgWriteFileR2000(parts);
     else if (release == DwgVersion::R2007)
         out = dwgWriteFile2007(parts);
