@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "platform/core/Process.h"
 
 #include "kit/db/Db3PointAngularDimension.h"
 #include "kit/db/DbAlignedDimension.h"
@@ -206,7 +206,7 @@ namespace {
 // Runs a Python script with the system interpreter; its standard output, or nothing when ezdxf or
 // Python is missing.
 std::string runPython(const std::string& script) {
-    std::string path = std::filesystem::temp_directory_path() / ("np_dim_" + std::to_string(::getpid()) + ".py");
+    std::string path = std::filesystem::temp_directory_path() / ("np_dim_" + std::to_string(GetCurrentProcessId()) + ".py");
     {
         std::ofstream f(path);
         f << script;
@@ -403,7 +403,7 @@ TEST(DimensionPicture, MadeInCodeDrawsSavesAndSurvivesAMissingStyle) {
         if (!odDbFileFormatFor(type))
             continue;
         std::string path = std::filesystem::temp_directory_path() /
-                           ("np_dim_" + std::to_string(::getpid()) + (type == OdDb::kDwg ? ".dwg" : ".dxf"));
+                           ("np_dim_" + std::to_string(GetCurrentProcessId()) + (type == OdDb::kDwg ? ".dwg" : ".dxf"));
         ASSERT_EQ(odDbWriteDrawingFile(db.get(), OdString::fromUtf8(path), type, OdDb::vAC32), eOk);
         OdDbDatabasePtr back = OdDbDatabase::createObject();
         ASSERT_EQ(odDbReadDrawingFile(back.get(), OdString::fromUtf8(path)), eOk);
@@ -501,7 +501,7 @@ TEST(DimensionPicture, DimensionsReadWithoutPictureGetOne) {
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
     odRegisterDxfFormat();
     const std::string path =
-        std::filesystem::temp_directory_path() / ("np_dim_bare_" + std::to_string(::getpid()) + ".dxf");
+        std::filesystem::temp_directory_path() / ("np_dim_bare_" + std::to_string(GetCurrentProcessId()) + ".dxf");
     std::string done = runPython("import ezdxf\ndoc = ezdxf.new('R2010')\n"
                                  "doc.modelspace().add_linear_dim(base=(0, 20), p1=(0, 0), p2=(100, 0))\n"
                                  "doc.saveas('" + path + "')\nprint('saved')\n");
