@@ -357,31 +357,11 @@ TEST_F(X11Display, TheDesktopMovesWindowsAndTakesTheKeyboardAway) {
     ASSERT_TRUE(SelectBackend(BackendKind::Headless));
 }
 
-// A window handler that paints the whole window in one colour.
-Handler Filler(COLORREF color) {
-    return [color](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-        if (msg != WM_PAINT) {
-            return false;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT client;
-        GetClientRect(h, &client);
-        HBRUSH brush = CreateSolidBrush(color);
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        EndPaint(h, &ps);
-        r = 0;
-        return true;
-    };
-}
-
 TEST_F(X11Display, TranslucentWindowsShowTheWindowsBelowThem) {
     ASSERT_TRUE(UseServer(m_display));
-    auto filler = Filler;
-    SetNextHandler(filler(RGB(255, 0, 0)));
+    SetNextHandler(Filler(RGB(255, 0, 0)));
     HWND below = CreateRecorder(WS_POPUP | WS_VISIBLE, 50, 50, 100, 100, nullptr, 0, L"下");
-    SetNextHandler(filler(RGB(0, 0, 255)));
+    SetNextHandler(Filler(RGB(0, 0, 255)));
     HWND above = CreateRecorder(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100, nullptr, WS_EX_LAYERED, L"上");
     SetNextHandler(nullptr);
     ASSERT_TRUE(SetLayeredWindowAttributes(above, 0, 128, LWA_ALPHA));
