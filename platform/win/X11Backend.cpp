@@ -45,6 +45,7 @@ struct XWin {
     bool mapped = false;
     bool dirty = true;
     bool clickThrough = false;  // layered and transparent to the mouse: a shadow or the like
+    HWND owner = nullptr;
 };
 
 int VirtualKeyOf(KeySym sym) {
@@ -550,6 +551,7 @@ private:
             SetTitle(xw, title);
         }
         SetTransientFor(xw, owner);
+        xw.owner = owner;
         if (!xw.iconSet || xw.iconBig != iconBig || xw.iconSmall != iconSmall) {
             SetIcon(xw, iconBig, iconSmall);
         }
@@ -578,11 +580,16 @@ private:
     // time, so after every round the shadow goes right below the owner's (framed) X window again.
     void KeepClickThroughBeneathOwners() {
         for (auto& [hwnd, xw] : m_windows) {
-            if (!xw.clickThrough || !xw.mapped || !xw.transientFor) {
+            if (!xw.clickThrough || !xw.mapped || !xw.owner) {
+                continue;
+            }
+            // The owner may have got its X window later in the same round.
+            auto owner = m_windows.find(TopLevelOf(xw.owner));
+            if (owner == m_windows.end() || !owner->second.xid || !owner->second.mapped) {
                 continue;
             }
             XWindowChanges below{};
-            below.sibling = FrameOf(xw.transientFor);
+            below.sibling = FrameOf(owner->second.xid);
             below.stack_mode = Below;
             XConfigureWindow(m_display, xw.xid, CWSibling | CWStackMode, &below);
         }
