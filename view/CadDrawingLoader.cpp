@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "app/CadFileMge.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/runtime/OdError.h"
@@ -150,6 +151,9 @@ void CCadDrawingLoader::OpenDrawing(const std::wstring& path, int t3Copy, int fr
     load->t3Copy = t3Copy;
     load->fromCache = fromCache;
     load->completion = std::move(completion);
+    if (CCadFileMge* records = CCadFileMge::Existing(); records && !t3Copy) {
+        records->AddBrowseRecord(path);
+    }
     CXFrame* host = m_target ? m_target->GetLoadHostElement() : nullptr;
     load->popup = host ? CreateCadProgressPopup(host) : nullptr;
     m_current = load;
@@ -289,6 +293,9 @@ void CCadDrawingLoader::ApplyLoadedDrawing(std::uint64_t serial, std::shared_ptr
         load->popup->Hide();
     }
     self->m_current.reset();
+    if (CCadFileMge* records = CCadFileMge::Existing(); records && !load->t3Copy) {
+        records->RemoveBrowseRecordByPath(load->path);
+    }
     FailureBox()(CODAContext::GetInstance()->m_ownerWindow, load->path);
     if (load->completion) {
         load->completion(0);
