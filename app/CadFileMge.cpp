@@ -146,6 +146,13 @@ std::string ColumnText(sqlite3_stmt* stmt, int column, bool* present) {
 
 const char* const kTableNames[3] = {"browse", "collection", "thumimg"};
 
+void EraseFirst(TCadFileInfos& list, const std::string& id) {
+    auto same = std::find_if(list.begin(), list.end(), [&](const CCadFileInfoPtr& r) { return r->GetID() == id; });
+    if (same != list.end()) {
+        list.erase(same);
+    }
+}
+
 }  // namespace
 
 namespace np_test {
@@ -440,10 +447,7 @@ void CCadFileMge::AddRecord(Table table, const std::wstring& path) {
     }
     m_lastTime = stored;
     TCadFileInfos& list = collection ? m_collection : m_browse;
-    auto same = std::find_if(list.begin(), list.end(), [&](const CCadFileInfoPtr& r) { return r->GetID() == id; });
-    if (same != list.end()) {
-        list.erase(same);
-    }
+    EraseFirst(list, id);
     list.push_front(record);
     if (collection) {
         m_collectionIndex[id] = record;
@@ -468,10 +472,7 @@ void CCadFileMge::RemoveRecord(Table table, const CCadFileInfoPtr& record) {
         return;
     }
     TCadFileInfos& list = collection ? m_collection : m_browse;
-    auto same = std::find_if(list.begin(), list.end(), [&](const CCadFileInfoPtr& r) { return r->GetID() == id; });
-    if (same != list.end()) {
-        list.erase(same);
-    }
+    EraseFirst(list, id);
     if (collection) {
         m_collectionIndex.erase(id);
     }
