@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Tries the thumbnail manager as a person would on a private Xvfb: the demo window asks for the
+thumbnails of every shared drawing (copies in a temporary folder), real workers make them, and each
+row on screen must equal the picture the worker rendered with the kit; a click on the first row's
+remove button empties that row and its picture file goes; a second run of the demo finds the other
+thumbnails in the records without starting a worker for them.
+
+    thumbnail_e2e.py <thumbnail_demo> <program> <drawings folder> <out folder>
+"""
+import os
+import select
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "view", "demo"))
+import xshot  # noqa: E402
+
+ROW_H, THUMB_W, THUMB_H = 130, 160, 120
+
+
+def wait_line(proc, prefix, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        r, _, _ = select.select([proc.stdout], [], [], 0.2)
+        if r:
+            line = proc.stdout.readline()
+            if not line:
+                break
+            if line.decode().startswith(prefix):
+                return line.decode().strip()
+    raise RuntimeError("no line " + prefix)
+
+
+def row_rect(i):
+    return 10, 10 + ROW_H * i, THUMB_W, THUMB_H
+
+
+def grab_row(display, i):
+    x, y, w, h = row_rect(i)
+    # The X server composes on its own time: take the picture again for a while until it settles.
+    last = None
+    for _ in range(20):
+        rows = xshot.grab(display, x, y, w, h)
+        if rows == last:
+            return rows
+        last = rows
+        time.sleep(0.1)
+    return last
+
+
+def differing(a, b):
+    return sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb) if max(abs(p - q) for p, q in zip(pa, pb)) > 2)
+
+
+def main():
+    demo, program, drawings, out = sys.argv[1:5]
+    os.makedirs(out, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="np_thumb_e2e_")
+    copies = os.path.join(work, "drawings")
+    data = os.path.join(work, "data")
+    os.makedirs(copies)
+    names = sorted(n for n in os.listdir(drawings) if n.endswith((".dwg", ".dxf")))
+    for n in names:
+        shutil.copy(os.path.join(drawings, n), copies)
+    read_end, write_end = os.pipe()
+    height = 40 + ROW_H * len(names)
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x%dx24" % height,
+                             "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    display = ":" + number.decode().strip()
+    env = dict(os.environ, DISPLAY=display)
+    ok = True
+    try:
+        proc = subprocess.Popen([demo, copies, data, program], stdout=subprocess.PIPE, env=env)
+        ready = wait_line(proc, "ready", 600)
+        print(ready)
+        if ready != "ready workers=%d" % len(names):
+            print("FAIL: expected one worker per drawing")
+            ok = False
+        db = sqlite3.connect(os.path.join(data, "DB", "cadfilerecords.db"))
+        pictures = {os.path.basename(f): p for f, p in db.execute("select File, ImgPath from thumimg")}
+        db.close()
+        first_png = None
+        for i, n in enumerate(names):
+            shot = grab_row(display, i)
+            xshot.write_png(os.path.join(out, "row%02d.png" % i), shot)
+            if n not in pictures:
+                print("row %d %s: no picture recorded" % (i, n))
+                continue
+            if i == 0:
+                first_png = pictures[n]
+            ref = [[px[:3] for px in r] for r in xshot.read_png(pictures[n])]
+            diff = differing(shot, ref)
+            print("row %d %s: %d of %d pixels differ from the worker's picture" % (i, n, diff, THUMB_W * THUMB_H))
+            ok &= diff == 0
+        wid = subprocess.run(["xdotool", "search", "--name", "Thumbnails"], env=env, capture_output=True,
+                             text=True, check=True).stdout.split()[0]
+        subprocess.run(["xdotool", "mousemove", "--window", wid, "240", "70", "click", "1"], env=env, check=True)
+        wait_line(proc, "removed 0", 30)
+        shot = grab_row(display, 0)
+        xshot.write_png(os.path.join(out, "row00-removed.png"), shot)
+        empty = all(px == (255, 255, 255) for r in shot for px in r)
+        print("row 0 after remove: %s" % ("empty" if empty else "NOT empty"))
+        ok &= empty
+        time.sleep(1.0)
+        gone = first_png is not None and not os.path.exists(first_png)
+        print("row 0 picture file deleted: %s" % gone)
+        ok &= gone
+        proc.terminate()
+        proc.wait()
+
+        proc = subprocess.Popen([demo, copies, data, program], stdout=subprocess.PIPE, env=env)
+        ready = wait_line(proc, "ready", 300)
+        print("second run: " + ready)
+        # Only the removed row needs a worker again.
+        ok &= ready == "ready workers=1"
+        for i in range(1, len(names)):
+            if differing(grab_row(display, i), [[px[:3] for px in r] for r in
+                                                xshot.read_png(pictures[names[i]])]) if names[i] in pictures else 1:
+                print("second run row %d differs" % i)
+                ok = False
+        proc.terminate()
+        proc.wait()
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    print("OK" if ok else "FAILED")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
