@@ -11,6 +11,7 @@
 #include "kithost/ODAContext.h"
 #include "kithost/ODAThreadHelper.h"
 #include "kithost/QZAuditInfo.h"
+#include "kithost/ThumnailImageMge.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
 #include "platform/win/MessageBox.h"
@@ -295,6 +296,7 @@ void CCadDrawingLoader::ApplyLoadedDrawing(std::uint64_t serial, std::shared_ptr
     self->m_current.reset();
     if (CCadFileMge* records = CCadFileMge::Existing(); records && !load->t3Copy) {
         records->RemoveBrowseRecordByPath(load->path);
+        CThumnailImageMge::GetInstance()->RemoveThumbnails(load->path);
     }
     FailureBox()(CODAContext::GetInstance()->m_ownerWindow, load->path);
     if (load->completion) {

@@ -16,9 +16,6 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "view", "demo"))
-import xshot  # noqa: E402
-
 ROW_H, THUMB_W, THUMB_H = 130, 160, 120
 
 
@@ -39,17 +36,32 @@ def row_rect(i):
     return 10, 10 + ROW_H * i, THUMB_W, THUMB_H
 
 
-def grab_row(display, i):
+def to_rows(raw, w, h):
+    return [[tuple(raw[3 * (j * w + i): 3 * (j * w + i) + 3]) for i in range(w)] for j in range(h)]
+
+
+def read_png(path):
+    """Rows of (r, g, b) of a PNG file, through ImageMagick."""
+    raw = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "rgb:-"], capture_output=True,
+                         check=True).stdout
+    return to_rows(raw, THUMB_W, THUMB_H)
+
+
+def grab_row(display, i, save=None):
     x, y, w, h = row_rect(i)
+    env = dict(os.environ, DISPLAY=display)
     # The X server composes on its own time: take the picture again for a while until it settles.
     last = None
     for _ in range(20):
-        rows = xshot.grab(display, x, y, w, h)
-        if rows == last:
-            return rows
-        last = rows
+        raw = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8",
+                              "rgb:-"], env=env, capture_output=True, check=True).stdout
+        if raw == last:
+            break
+        last = raw
         time.sleep(0.1)
-    return last
+    if save:
+        subprocess.run(["convert", "-size", "%dx%d" % (w, h), "-depth", "8", "rgb:-", save], input=last, check=True)
+    return to_rows(last, w, h)
 
 
 def differing(a, b):
@@ -93,14 +105,13 @@ def main():
         db.close()
         first_png = None
         for i, n in enumerate(names):
-            shot = grab_row(display, i)
-            xshot.write_png(os.path.join(out, "row%02d.png" % i), shot)
+            shot = grab_row(display, i, os.path.join(out, "row%02d.png" % i))
             if n not in pictures:
                 print("row %d %s: no picture recorded" % (i, n))
                 continue
             if i == 0:
                 first_png = pictures[n]
-            ref = [[px[:3] for px in r] for r in xshot.read_png(pictures[n])]
+            ref = read_png(pictures[n])
             diff = differing(shot, ref)
             print("row %d %s: %d of %d pixels differ from the worker's picture" % (i, n, diff, THUMB_W * THUMB_H))
             ok &= diff == 0
@@ -108,8 +119,7 @@ def main():
                              text=True, check=True).stdout.split()[0]
         subprocess.run(["xdotool", "mousemove", "--window", wid, "240", "70", "click", "1"], env=env, check=True)
         wait_line(proc, "removed 0", 30)
-        shot = grab_row(display, 0)
-        xshot.write_png(os.path.join(out, "row00-removed.png"), shot)
+        shot = grab_row(display, 0, os.path.join(out, "row00-removed.png"))
         empty = all(px == (255, 255, 255) for r in shot for px in r)
         print("row 0 after remove: %s" % ("empty" if empty else "NOT empty"))
         ok &= empty
@@ -126,8 +136,7 @@ def main():
         # Only the removed row needs a worker again.
         ok &= ready == "ready workers=1"
         for i in range(1, len(names)):
-            if differing(grab_row(display, i), [[px[:3] for px in r] for r in
-                                                xshot.read_png(pictures[names[i]])]) if names[i] in pictures else 1:
+            if names[i] not in pictures or differing(grab_row(display, i), read_png(pictures[names[i]])):
                 print("second run row %d differs" % i)
                 ok = False
         proc.terminate()
