@@ -3,7 +3,8 @@
 thumbnails of every shared drawing (copies in a temporary folder), real workers make them, and each
 row on screen must equal the picture the worker rendered with the kit; a click on the first row's
 remove button empties that row and its picture file goes; a second run of the demo finds the other
-thumbnails in the records without starting a worker for them.
+thumbnails in the records without starting a worker for them. Copies named "ä.dwg" and "Ä.dwg" show
+that a case difference of a non-ASCII letter makes two drawings on the X11 backend too.
 
     thumbnail_e2e.py <thumbnail_demo> <program> <drawings folder> <out folder>
 """
@@ -78,6 +79,11 @@ def main():
     names = sorted(n for n in os.listdir(drawings) if n.endswith((".dwg", ".dxf")))
     for n in names:
         shutil.copy(os.path.join(drawings, n), copies)
+    # Two names that differ only in the case of a non-ASCII letter are two drawings to the manager, also
+    # under the locale the X11 backend sets: two rows, two workers, two records.
+    for n in ("\u00e4.dwg", "\u00c4.dwg"):
+        shutil.copy(os.path.join(drawings, "example_2013.dwg"), os.path.join(copies, n))
+    names = sorted(n for n in os.listdir(copies))
     read_end, write_end = os.pipe()
     height = 40 + ROW_H * len(names)
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x%dx24" % height,
