@@ -139,6 +139,29 @@ TEST_F(ThumbnailManagerTest, TwoRequestersShareOneWorkerAndOneBitmapAndTheRecord
     EXPECT_EQ(next.WorkersStarted(), 0);
 }
 
+TEST_F(ThumbnailManagerTest, PathsDifferingInAsciiCaseShareOneWorkerAndRecord) {
+    CThumnailImageMge& mge = Manager();
+    std::wstring upper = m_drawing;
+    for (wchar_t& c : upper) {
+        c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+    }
+    ASSERT_NE(upper, m_drawing);
+    TAnswers asWritten, shouted;
+    int r1 = 0, r2 = 0;
+    // The worker gets the path of the request that made the queue item: the one that exists here.
+    mge.RequestThumbnail(m_drawing, 100, 80, Into(asWritten), &r1);
+    mge.RequestThumbnail(upper, 100, 80, Into(shouted), &r2);
+    mge.Start();
+    ASSERT_TRUE(WaitFor([&] { return asWritten.got.size() == 1 && shouted.got.size() == 1; }));
+    EXPECT_TRUE(asWritten.got[0]);
+    EXPECT_EQ(asWritten.got[0], shouted.got[0]);
+    EXPECT_EQ(mge.WorkersStarted(), 1);
+    TCadThumImageInfos records;
+    m_store->GetThumImgRecords(records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.begin()->second->File, WideToUtf8(m_drawing));
+}
+
 TEST_F(ThumbnailManagerTest, SameRequesterTwiceGetsOneCallWithTheLastCallback) {
     CThumnailImageMge& mge = Manager();
     TAnswers older, newer;
