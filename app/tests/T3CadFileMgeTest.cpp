@@ -11,11 +11,25 @@
 #include "TempFolder.h"
 #include "app/CadFileMge.h"
 #include "app/PathHelpers.h"
+#include "app/UsageEvents.h"
 #include "platform/core/Process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<std::wstring> g_usage;  // "action|status|text" of every usage event
+
+class CRecordingReporter : public IUsageEventReporter {
+public:
+    bool QueueEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
+        g_usage.push_back(action + L"|" + status + L"|" + text);
+        return true;
+    }
+    bool SendEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
+        return QueueEvent(action, status, text);
+    }
+};
 
 // A stand-in for the cloud: writes a result (or a partial file before failing) and counts requests.
 class T3CacheTest : public TempFolderTest {
@@ -126,6 +140,25 @@ TEST_F(T3CacheTest, AConversionRecordedMeanwhileIsSupersededAndListed) {
     EXPECT_EQ(m_cache->FindConvertedFile(m_source), mine);
     EXPECT_EQ(m_cache->TakeSupersededFiles(), std::vector<std::wstring>{m_folder + L"CT3Cache/other.dwg"});
     EXPECT_TRUE(m_cache->TakeSupersededFiles().empty());
+}
+
+TEST_F(T3CacheTest, ResultIsReportedUnlessTheUserStopped) {
+    // The reporter is made once per process: when an earlier test of this run made another, skip.
+    SetUsageEventReporterFactory([] { return std::make_unique<CRecordingReporter>(); });
+    g_usage.clear();
+    ReportEvent(L"probe", L"none", nullptr);
+    if (g_usage.empty()) {
+        GTEST_SKIP() << "another usage reporter was made earlier in this process";
+    }
+    g_usage.clear();
+    m_result = 7;
+    m_cache->ConvertToT3(m_source, L"", "", &m_stop);
+    m_stop = 1;
+    m_cache->ConvertToT3(m_source, L"", "", &m_stop);
+    m_stop = 0;
+    m_result = 0;
+    m_cache->ConvertToT3(m_source, L"", "", &m_stop);
+    EXPECT_EQ(g_usage, (std::vector<std::wstring>{L"cvt_t3|none|cvtres=7", L"cvt_t3|none|cvtres=0"}));
 }
 
 }  // namespace
