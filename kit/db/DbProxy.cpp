@@ -67,7 +67,11 @@ void odDbWriteDxfGroups(OdDbDxfFiler* filer, const OdResBuf* groups) {
             case OdDxfCode::Double:
             case OdDxfCode::Angle:
             case OdDxfCode::Point:
-                filer->wrDouble(c, p->getDouble());
+                // A point read from DWG is one item; DXF wants its coordinates as three groups.
+                if (p->holdsPoint())
+                    filer->wrPoint3d(c, p->getPoint3d());
+                else
+                    filer->wrDouble(c, p->getDouble());
                 break;
             case OdDxfCode::Bool:
                 filer->wrBool(c, p->getBool());

@@ -393,14 +393,15 @@ void CWriter::Tables() {
             m_filer.WriteUtf8(0, DxfTypeName(rec.get()));
             m_filer.m_r12Filter = m_r12 && !OdDbProxyObject::cast(rec).isNull();
             m_filer.m_handleCode105 = t == OdDbField::kDimStyleTable;
-            rec->dxfOut(&m_filer);
-            m_filer.m_handleCode105 = false;
-            m_filer.m_r12Filter = false;
+            rec->dxfOutFields(&m_filer);
             if (auto btr = OdDbBlockTableRecord::cast(rec); btr && m_version >= OdDb::vAC21) {
                 // 2007 and later files give a block's insertion units in its record; the record's own
                 // filing leaves them to the BLOCK entity of older versions.
                 m_writer.Integer(70, btr->blockInsertUnits());
             }
+            rec->dxfOutXData(&m_filer);
+            m_filer.m_handleCode105 = false;
+            m_filer.m_r12Filter = false;
         }
         m_writer.String(0, "ENDTAB");
     }
@@ -427,8 +428,9 @@ void CWriter::Blocks() {
             continue;  // R12 has one paper space; other layouts cannot be filed
         }
         m_writer.String(0, "BLOCK");
-        if (OdDbObjectPtr begin = btr->blockBeginId().openObject()) {
-            begin->dxfOut(&m_filer);
+        OdDbObjectPtr begin = btr->blockBeginId().openObject();
+        if (begin) {
+            begin->dxfOutFields(&m_filer);
         } else {
             m_filer.wrHandle(5, OdDbHandle());
             if (!m_r12) {
@@ -445,6 +447,9 @@ void CWriter::Blocks() {
         m_filer.wrPoint3d(10, btr->origin());
         m_filer.wrString(3, BlockNameOut(name));
         m_filer.wrString(1, btr->pathName());
+        if (begin) {
+            begin->dxfOutXData(&m_filer);
+        }
         if (!layoutBlock) {
             for (const auto& eid : btr->entityIds()) {
                 Entity(eid);
