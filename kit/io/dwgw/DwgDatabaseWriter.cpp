@@ -421,4 +421,5 @@ public:
 void odRegisterDwgWriteFormat() {
     OdSmartPtr<OdDbFileFormat> format(new OdDwgReadWriteFormat);
     odDbRegisterFileFormat(format.get());
+    odDbSetKeptDxfTranslator(&kit::dwg::dwgKeptFieldsAsDxf);
 }

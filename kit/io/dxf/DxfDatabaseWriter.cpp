@@ -10,6 +10,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbEntity.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolygonMesh.h"
 #include "kit/db/DbProxyEntity.h"
@@ -62,9 +63,14 @@ public:
         }
         CDxfOutFiler::wrString(code, v);
     }
+    int dxfClassNumber(const OdString& dxfName) const override {
+        auto it = m_classNumbers.find(dxfName.toUtf8());
+        return it == m_classNumbers.end() ? 0 : it->second;
+    }
     std::uint64_t m_next;
     bool m_r12Filter = false;
     bool m_handleCode105 = false;
+    std::map<std::string, int> m_classNumbers;  // by DXF name, as the CLASSES section numbers them
 };
 
 class CWriter {
@@ -282,7 +288,7 @@ void CWriter::Classes() {
         if (!obj) {
             return;
         }
-        std::string name = DxfTypeName(obj.get());
+        std::string name = DxfClassName(obj.get());
         const TDxfClassInfo* info = DxfClassFor(name);
         if (info && info->appName) {
             auto& u = used[name];
@@ -302,10 +308,12 @@ void CWriter::Classes() {
     });
     m_writer.String(0, "SECTION");
     m_writer.String(2, "CLASSES");
+    int number = 500;
     for (const auto& [name, u] : used) {
         if (u.first->recordBefore2000) {
             continue;  // built into the versions we write
         }
+        m_filer.m_classNumbers[name] = number++;
         m_writer.String(0, "CLASS");
         m_writer.String(1, name);
         m_writer.String(2, u.first->className);
@@ -318,6 +326,7 @@ void CWriter::Classes() {
         m_writer.Integer(281, u.first->entity ? 1 : 0);
     }
     for (const auto& [name, data] : proxies) {
+        m_filer.m_classNumbers[name] = number++;
         m_writer.String(0, "CLASS");
         m_writer.String(1, name);
         m_filer.wrString(
@@ -593,6 +602,14 @@ void CWriter::Objects() {
 }  // namespace
 
 std::string DxfTypeName(const OdDbObject* obj) {
+    // DWG data that no DXF groups stand for go out in the proxy record, never as an empty record.
+    if (odDbKeptGoesAsDxfProxy(obj)) {
+        return OdDbEntity::cast(obj).isNull() ? "ACAD_PROXY_OBJECT" : "ACAD_PROXY_ENTITY";
+    }
+    return DxfClassName(obj);
+}
+
+std::string DxfClassName(const OdDbObject* obj) {
     if (auto pe = OdDbProxyEntity::cast(obj)) {
         return pe->originalDxfName().toUtf8();
     }
