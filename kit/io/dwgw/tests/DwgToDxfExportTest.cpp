@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbBlockTableRecord.h"
@@ -75,6 +76,39 @@ bool haveEzdxf() {
     return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
 }
 
+// Records of an ASCII DXF file that carry nothing of their own: no subclass marker past the entity's
+// common one (placeholders have no data of their own and are left out).
+std::vector<std::string> emptyRecords(const std::string& text) {
+    std::vector<std::string> empty;
+    std::istringstream in(text);
+    std::string code, value, type, handle;
+    bool own = true;
+    auto close = [&] {
+        if (!own && type != "ACDBPLACEHOLDER")
+            empty.push_back(type + " #" + handle);
+    };
+    while (std::getline(in, code) && std::getline(in, value)) {
+        if (!value.empty() && value.back() == '\r')
+            value.pop_back();
+        int c = std::stoi(code);
+        if (c == 0) {
+            close();
+            type = value;
+            handle.clear();
+            // Only records of the sections that hold objects and entities are judged.
+            own = value == "SECTION" || value == "ENDSEC" || value == "EOF" || value == "ENDTAB" ||
+                  value == "TABLE" || value == "BLOCK" || value == "ENDBLK" || value == "SEQEND" ||
+                  value == "CLASS";
+        } else if (c == 5) {
+            handle = value;
+        } else if (c == 100 && value != "AcDbEntity") {
+            own = true;
+        }
+    }
+    close();
+    return empty;
+}
+
 struct Target {
     OdDb::DwgVersion version;
     bool binary;
@@ -105,6 +139,11 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
         ASSERT_EQ(dxf::DxfWriteDatabase(db.get(), t.version, t.binary, out, message), eOk) << message;
         auto path = dir / (stem + "_" + t.name + ".dxf");
         std::ofstream(path, std::ios::binary) << out;
+        if (!t.binary && t.version != OdDb::vAC09) {
+            std::vector<std::string> empty = emptyRecords(out);
+            EXPECT_TRUE(empty.empty()) << GetParam() << " as DXF " << t.name << ": " << empty.size()
+                                       << " empty records, the first " << empty.front();
+        }
         std::string verdict = ezdxfVerdict(path.string());
         // What ezdxf finds in model space is what the drawing holds there (R12 files explode what
         // that release lacks, so they are only checked for loading).
