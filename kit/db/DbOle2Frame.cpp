@@ -124,22 +124,36 @@ bool OdDbOle2Frame::getUserType(OdString& type) const {
     return true;
 }
 
-bool OdDbOle2Frame::getPosition(OdGePoint3d& upperLeft, OdGePoint3d& lowerRight) const {
-    double v[6];
+// The six corner coordinates from DXF or the header; false when the header is too short to hold them.
+bool OdDbOle2Frame::rawCorners(double (&v)[6]) const {
     if (m_hasPosition) {
         double given[6] = {m_upperLeft.x, m_upperLeft.y, m_upperLeft.z, m_lowerRight.x, m_lowerRight.y, m_lowerRight.z};
         std::memcpy(v, given, sizeof v);
-    } else {
-        std::size_t off = cornersOffset(m_data);
-        if (off + 48 > m_data.size() || off + 48 > 128)
-            return false;
-        std::memcpy(v, m_data.data() + off, sizeof v);
+        return true;
     }
-    // A header laid out otherwise than we expect, or a damaged file, gives corners like 10^115; such a
-    // frame would rule the drawing's extents, so it counts as unplaced.
+    std::size_t off = cornersOffset(m_data);
+    if (off + 48 > m_data.size() || off + 48 > 128)
+        return false;
+    std::memcpy(v, m_data.data() + off, sizeof v);
+    return true;
+}
+
+bool OdDbOle2Frame::hasAbsurdCorners() const {
+    double v[6];
+    if (!rawCorners(v))
+        return false;
+    // A header laid out otherwise than we expect, or a damaged file, gives corners like 10^115.
     for (double c : v)
         if (!std::isfinite(c) || std::abs(c) > kMaxCoordinate)
-            return false;
+            return true;
+    return false;
+}
+
+bool OdDbOle2Frame::getPosition(OdGePoint3d& upperLeft, OdGePoint3d& lowerRight) const {
+    double v[6];
+    // Absurd corners would make the frame rule the drawing's extents: the frame counts as unplaced.
+    if (!rawCorners(v) || hasAbsurdCorners())
+        return false;
     upperLeft = OdGePoint3d(v[0], v[1], v[2]);
     lowerRight = OdGePoint3d(v[3], v[4], v[5]);
     return true;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "kit/db/DbAuditInfo.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbLine.h"
 #include "kit/db/DbOle2Frame.h"
 
 namespace {
@@ -49,6 +53,36 @@ TEST(DbOle2Frame, AbsurdOrNonFiniteCornersLeaveItUnplaced) {
     ole->setPosition(OdGePoint3d(0, 1e200, 0), OdGePoint3d(1, 0, 0));
     OdGeExtents3d ext;
     EXPECT_NE(ole->getGeomExtents(ext), eOk);
+}
+
+class RecordingAudit : public OdDbAuditInfo {
+public:
+    void printError(const OdDbObject*, const OdString& value, const OdString&, const OdString&) override {
+        text += value.toUtf8() + "\n";
+    }
+    std::string text;
+};
+
+TEST(DbOle2Frame, AuditReportsAbsurdCoordinatesWithTheHandle) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbOle2FramePtr ole = OdDbOle2Frame::createObject();
+    ole->setData(oleHeader({1e115, 0, 0, 1, 1, 0}));
+    const OdString oleHandle = ms->appendOdDbEntity(ole.get()).getHandle().ascii();
+    OdDbLinePtr far = OdDbLine::createObject();
+    far->setEndPoint(OdGePoint3d(0, -3e21, 0));
+    const OdString farHandle = ms->appendOdDbEntity(far.get()).getHandle().ascii();
+    OdDbLinePtr fine = OdDbLine::createObject();
+    fine->setEndPoint(OdGePoint3d(5, 5, 0));
+    const OdString fineHandle = ms->appendOdDbEntity(fine.get()).getHandle().ascii();
+    ms.release();
+
+    RecordingAudit audit;
+    ASSERT_EQ(db->auditDatabase(&audit), eOk);
+    EXPECT_EQ(audit.numErrors(), 2);
+    EXPECT_NE(audit.text.find("entity " + oleHandle.toUtf8() + "\n"), std::string::npos) << audit.text;
+    EXPECT_NE(audit.text.find("entity " + farHandle.toUtf8() + "\n"), std::string::npos) << audit.text;
+    EXPECT_EQ(audit.text.find("entity " + fineHandle.toUtf8() + "\n"), std::string::npos) << audit.text;
 }
 
 }  // namespace
