@@ -594,9 +594,85 @@ void appendGroups(OdResBufPtr& head, OdResBuf*& tail, OdDbDatabase* db, const Fi
     }
 }
 
+// The release of kept DWG data (R13 and R14 data read as those releases).
+bool releaseOfKept(const OdDbProxyData& kept, DwgVersion& version) {
+    if (dwgVersionOfDb(kept.dwgVersion, version))
+        return true;
+    if (kept.dwgVersion != OdDb::vAC12 && kept.dwgVersion != OdDb::vAC14)
+        return false;
+    version = kept.dwgVersion == OdDb::vAC12 ? DwgVersion::R13 : DwgVersion::R14;
+    return true;
+}
+
+// A multiline's DWG data as its DXF groups: scale, justification, base point, normal, flags, the
+// vertices with their direction and miter and, per vertex and line, the segment and fill parameters;
+// its style is the one reference.
+OdResBufPtr mlineAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+    DwgVersion version;
+    if (!releaseOfKept(kept, version) || kept.dwgHandles.size() != 1)
+        return OdResBufPtr();
+    DwgBitReader data(kept.dwgData.data(), kept.dwgData.size(), version);
+    data.setEnd(static_cast<size_t>(kept.dwgDataBits));
+    const double scale = data.readBD();
+    const int justification = data.readRC();
+    const DwgPoint3 base = data.read3BD();
+    const DwgPoint3 normal = data.read3BD();
+    const int flags = data.readBS();
+    const int lines = data.readRC();
+    const int vertices = data.readBS();
+    if (!data.ok() || vertices < 0 || vertices > 1000000 || lines > 64)
+        return OdResBufPtr();
+    OdResBufPtr head = OdResBuf::newRb(100, OdString(L"AcDbMline"));
+    OdResBuf* tail = head.get();
+    auto add = [&](OdResBufPtr rb) { tail = odResBufLink(tail, std::move(rb)); };
+    auto point = [&](int code, const DwgPoint3& p) {
+        add(OdResBuf::newRb(code, OdGePoint3d(p.x, p.y, p.z)));
+    };
+    OdString styleName = L"STANDARD";
+    // The style's name is its first field, whichever form the style was kept in.
+    std::vector<DwgKeptValue> styleFields;
+    if (OdDbObjectPtr style = kept.dwgHandles[0].openObject(); !style.isNull())
+        if (const OdDbProxyData* k = odDbKeptDataOf(style.get());
+            k && dwgDecodeKeptFields(style.get(), *k, styleFields) && !styleFields.empty())
+            if (auto* name = std::get_if<std::wstring>(&styleFields[0]))
+                styleName = OdString(name->c_str());
+    add(OdResBuf::newRb(2, styleName));
+    add(OdResBuf::newRb(340, kept.dwgHandles[0]));
+    add(OdResBuf::newRb(40, scale));
+    add(OdResBuf::newRb(70, std::int64_t{justification}));
+    add(OdResBuf::newRb(71, std::int64_t{flags}));
+    add(OdResBuf::newRb(72, std::int64_t{vertices}));
+    add(OdResBuf::newRb(73, std::int64_t{lines}));
+    point(10, base);
+    point(210, normal);
+    for (int v = 0; v < vertices && data.ok(); ++v) {
+        point(11, data.read3BD());
+        point(12, data.read3BD());
+        point(13, data.read3BD());
+        for (int l = 0; l < lines && data.ok(); ++l) {
+            for (int code : {74, 75}) {
+                const int n = data.readBS();
+                if (n < 0 || n > 10000 || !data.ok())
+                    return OdResBufPtr();
+                add(OdResBuf::newRb(code, std::int64_t{n}));
+                for (int i = 0; i < n; ++i)
+                    add(OdResBuf::newRb(code == 74 ? 41 : 42, data.readBD()));
+            }
+        }
+    }
+    // The data must end where the layout says, or it is not what we think it is.
+    const bool exact = version >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
+    if (!data.ok() || !exact)
+        return OdResBufPtr();
+    (void)obj;
+    return head;
+}
+
 }  // namespace
 
 OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+    if (obj->isA()->name() == OdString(L"AcDbMline"))
+        return mlineAsDxf(obj, kept);
     const Layout* layout = layoutOf(obj);
     const DxfForm* form = dxfFormOf(obj);
     std::vector<DwgKeptValue> values;

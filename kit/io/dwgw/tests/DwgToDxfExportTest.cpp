@@ -162,6 +162,58 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
     }
 }
 
+// What ezdxf reads of the kept objects of a drawing saved as DXF 2018.
+std::string ezdxfKeptFacts(const std::string& dwgName) {
+    std::vector<uint8_t> bytes;
+    if (!test::loadFile(test::drawingsDir() + "/" + dwgName, bytes))
+        return "missing";
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    if (odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr, nullptr, nullptr) != eOk)
+        return "unread";
+    std::string out, message;
+    if (dxf::DxfWriteDatabase(db.get(), OdDb::vAC32, false, out, message) != eOk)
+        return "unwritten: " + message;
+    auto path = std::filesystem::temp_directory_path() / ("kit_kept_" + std::to_string(getpid()) + ".dxf");
+    std::ofstream(path, std::ios::binary) << out;
+    std::string script = path.string() + ".py";
+    std::ofstream(script) << "import sys, ezdxf\n"
+                             "d = ezdxf.readfile(sys.argv[1])\n"
+                             "for e in d.modelspace().query('MLINE'):\n"
+                             "    print('mline', e.dxf.style_name, len(e.vertices))\n"
+                             "for s in d.objects.query('MLINESTYLE'):\n"
+                             "    print('mlinestyle', s.dxf.name, len(s.elements))\n"
+                             "names = [t.value for s in d.objects.query('SCALE')\n"
+                             "         for t in s.xtags.get_subclass('AcDbScale') if t.code == 300]\n"
+                             "print('scale 1:1', '1:1' in names)\n"
+                             "p = d.objects.query('ACAD_PROXY_OBJECT')\n"
+                             "print('proxies with data', sum(1 for o in p if any(t.code == 310 for t in o.xtags.get_subclass('AcDbProxyObject'))) == len(p))\n";
+    std::string cmd = "/usr/bin/python3 '" + script + "' '" + path.string() + "' 2>&1";
+    std::string facts;
+    if (FILE* pipe = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+            facts.append(buf, n);
+        pclose(pipe);
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(script);
+    return facts;
+}
+
+TEST(DwgToDxfKeptObjects, MultilinesStylesScalesAndProxiesCarryTheirData) {
+    if (!haveEzdxf())
+        GTEST_SKIP() << "ezdxf is not installed for /usr/bin/python3";
+    std::vector<uint8_t> probe;
+    if (!test::loadFile(test::drawingsDir() + "/entities-2018/Multiline.dwg", probe))
+        GTEST_SKIP() << "shared drawings not found under " << test::drawingsDir();
+    // The multiline keeps its six vertices and its style's two lines; the scale list its names.
+    EXPECT_EQ(ezdxfKeptFacts("entities-2018/Multiline.dwg"),
+              "mline STANDARD 6\nmlinestyle STANDARD 2\nscale 1:1 True\nproxies with data True\n");
+    // Objects of other applications go out as proxy records with their data.
+    std::string facts = ezdxfKeptFacts("example_2018.dwg");
+    EXPECT_NE(facts.find("proxies with data True"), std::string::npos) << facts;
+}
+
 INSTANTIATE_TEST_SUITE_P(SharedDrawings, DwgToDxf, ::testing::ValuesIn(allDwgFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string n = info.param;
