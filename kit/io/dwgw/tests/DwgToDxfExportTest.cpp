@@ -48,6 +48,22 @@ std::vector<std::string> allDwgFiles() {
     return files;
 }
 
+// Runs a Python script with ezdxf on a DXF file and answers what it printed (errors included).
+std::string runEzdxfScript(const std::string& script, const std::string& dxfPath) {
+    std::string scriptPath = dxfPath + ".py";
+    std::ofstream(scriptPath) << script;
+    std::string cmd = "/usr/bin/python3 '" + scriptPath + "' '" + dxfPath + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+            out.append(buf, n);
+        pclose(pipe);
+    }
+    std::filesystem::remove(scriptPath);
+    return out;
+}
+
 // ezdxf's verdict on a file: empty when it loads and its audit finds no error, else what it said.
 std::string ezdxfVerdict(const std::string& path) {
     std::string script =
@@ -59,17 +75,7 @@ std::string ezdxfVerdict(const std::string& path) {
         "a = d.audit()\n"
         "for e in a.errors[:5]: print('audit:', e.code, e.message)\n"
         "print('model', len(d.modelspace()))\n";
-    std::string scriptPath = path + ".py";
-    std::ofstream(scriptPath) << script;
-    std::string cmd = "/usr/bin/python3 '" + scriptPath + "' '" + path + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-            out.append(buf, n);
-        pclose(pipe);
-    }
-    return out;
+    return runEzdxfScript(script, path);
 }
 
 bool haveEzdxf() {
@@ -134,7 +140,10 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
     std::string stem = GetParam();
     std::replace(stem.begin(), stem.end(), '/', '_');
     for (Target t : {Target{OdDb::vAC32, false, "2018"}, Target{OdDb::vAC32, true, "2018b"},
-                     Target{OdDb::vAC15, false, "2000"}, Target{OdDb::vAC09, false, "R12"}}) {
+                     Target{OdDb::vAC27, false, "2013"}, Target{OdDb::vAC24, false, "2010"},
+                     Target{OdDb::vAC21, false, "2007"}, Target{OdDb::vAC18, false, "2004"},
+                     Target{OdDb::vAC15, false, "2000"}, Target{OdDb::vAC15, true, "2000b"},
+                     Target{OdDb::vAC09, false, "R12"}}) {
         std::string out, message;
         ASSERT_EQ(dxf::DxfWriteDatabase(db.get(), t.version, t.binary, out, message), eOk) << message;
         auto path = dir / (stem + "_" + t.name + ".dxf");
@@ -175,8 +184,7 @@ std::string ezdxfKeptFacts(const std::string& dwgName) {
         return "unwritten: " + message;
     auto path = std::filesystem::temp_directory_path() / ("kit_kept_" + std::to_string(getpid()) + ".dxf");
     std::ofstream(path, std::ios::binary) << out;
-    std::string script = path.string() + ".py";
-    std::ofstream(script) << "import sys, ezdxf\n"
+    std::string facts = runEzdxfScript("import sys, ezdxf\n"
                              "d = ezdxf.readfile(sys.argv[1])\n"
                              "for e in d.modelspace().query('MLINE'):\n"
                              "    print('mline', e.dxf.style_name, len(e.vertices))\n"
@@ -186,17 +194,9 @@ std::string ezdxfKeptFacts(const std::string& dwgName) {
                              "         for t in s.xtags.get_subclass('AcDbScale') if t.code == 300]\n"
                              "print('scale 1:1', '1:1' in names)\n"
                              "p = d.objects.query('ACAD_PROXY_OBJECT')\n"
-                             "print('proxies with data', sum(1 for o in p if any(t.code == 310 for t in o.xtags.get_subclass('AcDbProxyObject'))) == len(p))\n";
-    std::string cmd = "/usr/bin/python3 '" + script + "' '" + path.string() + "' 2>&1";
-    std::string facts;
-    if (FILE* pipe = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-            facts.append(buf, n);
-        pclose(pipe);
-    }
+                             "print('proxies with data', sum(1 for o in p if any(t.code == 310 for t in o.xtags.get_subclass('AcDbProxyObject'))) == len(p))\n",
+        path.string());
     std::filesystem::remove(path);
-    std::filesystem::remove(script);
     return facts;
 }
 
