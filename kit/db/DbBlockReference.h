@@ -48,6 +48,7 @@ class OdDbBlockReference : public OdDbEntity {
     OdDbObjectIteratorPtr attributeIterator() const;
     const OdDbObjectIdArray& attributeIds() const { return m_attributes; }
     void addLoadedAttribute(const OdDbObjectId& id) { m_attributes.push_back(id); }
+    void setLoadedAttributes(const OdDbObjectIdArray& ids) { m_attributes = ids; }
     OdDbObjectId seqendId() const { return m_seqend; }
     void setSeqendId(const OdDbObjectId& id) { m_seqend = id; }
 

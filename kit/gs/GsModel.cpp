@@ -42,7 +42,8 @@ constexpr std::size_t kLogLimit = 4096;
 
 OdGsBox boxOfList(const OdGiDisplayList& list) {
     OdGsBox b;
-    if (list.hasExtents()) {
+    // An entity with absurd coordinates gets no box, so it cannot rule the drawing's extents.
+    if (list.hasExtents() && OdGsBox{list.xmin, list.ymin, list.xmax, list.ymax}.isSane()) {
         b.xmin = list.xmin;
         b.ymin = list.ymin;
         b.xmax = list.xmax;

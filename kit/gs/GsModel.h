@@ -37,6 +37,12 @@ struct OdGsBox {
         xmax = xmax > b.xmax ? xmax : b.xmax;
         ymax = ymax > b.ymax ? ymax : b.ymax;
     }
+    // Within +-1e20 (NaN fails too): coordinates beyond come from damaged files and must not rule
+    // zoom-to-extents.
+    bool isSane() const {
+        constexpr double kFar = 1e20;
+        return xmin >= -kFar && ymin >= -kFar && xmax <= kFar && ymax <= kFar;
+    }
     bool intersects(double x0, double y0, double x1, double y1) const {
         return !isEmpty() && xmax >= x0 && xmin <= x1 && ymax >= y0 && ymin <= y1;
     }

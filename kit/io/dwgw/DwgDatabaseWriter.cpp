@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEntity.h"
@@ -12,6 +13,7 @@
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbVertexList.h"
 #include "kit/io/dwg/DwgCodePage.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
@@ -314,11 +316,20 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
                 // Each block's chain is built once: looking it up per entity would make large drawings
                 // take quadratic time.
                 Chain c;
-                OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(obj->ownerId().openObject().get());
-                c.isBlock = !block.isNull();
+                // A block chains its entities; a polyline its vertices and an insert its attributes,
+                // whose handles need not follow one another.
+                OdDbObjectPtr ownerObj = obj->ownerId().openObject();
+                const OdDbObjectIdArray* members = nullptr;
+                if (auto block = OdDbBlockTableRecord::cast(ownerObj.get()); !block.isNull())
+                    members = &block->entityIds();
+                else if (OdDbVertexList* vertices = odDbVertexListOf(ownerObj.get()))
+                    members = &vertices->vertices;
+                else if (auto insert = OdDbBlockReference::cast(ownerObj.get()); !insert.isNull())
+                    members = &insert->attributeIds();
+                c.isBlock = members != nullptr;
                 if (c.isBlock) {
                     uint64_t prev = 0;
-                    for (const OdDbObjectId& e : block->entityIds()) {
+                    for (const OdDbObjectId& e : *members) {
                         if (e.isNull() || e.isErased())
                             continue;
                         const uint64_t h = handleOf(e);
@@ -432,4 +443,5 @@ public:
 void odRegisterDwgWriteFormat() {
     OdSmartPtr<OdDbFileFormat> format(new OdDwgReadWriteFormat);
     odDbRegisterFileFormat(format.get());
+    odDbSetKeptDxfTranslator(&kit::dwg::dwgKeptFieldsAsDxf);
 }
