@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "broker/worker/FileArtifacts.h"
 #include "broker/worker/HostsContainment.h"
@@ -59,6 +60,27 @@ std::string InstalledExecutable(const std::string& root) {
 
 std::string ServiceRecordFolder(const std::string& root) {
     return root + "/C/Registry/HKLM/SYSTEM/CurrentControlSet/Services/BrightwingSecurityMaintenance";
+}
+
+std::string ServiceProcessRecord(sys::ProcessId process) {
+    const sys::TProcessIdentity identity = sys::ProcessIdentityOf(process);
+    return std::to_string(process) + "\n" + std::to_string(identity.startTicks) + "\n" + identity.executable +
+           "\n";
+}
+
+sys::ProcessId RecordedProcessIfSame(const std::string& record) {
+    std::istringstream in(record);
+    long pid = -1;
+    sys::TProcessIdentity recorded;
+    in >> pid >> recorded.startTicks;
+    in.ignore(1);
+    std::getline(in, recorded.executable);
+    const auto process = static_cast<sys::ProcessId>(pid);
+    if (!in || pid <= 0 || !recorded.Known() || !sys::ProcessRunning(process) ||
+        !(sys::ProcessIdentityOf(process) == recorded)) {
+        return -1;
+    }
+    return process;
 }
 
 std::vector<std::string> ArtifactPaths(const CIndicators& indicators, const std::string& profile) {

@@ -10,6 +10,7 @@
 #include "broker/worker/PathGuard.h"
 #include "broker/worker/ServiceInstaller.h"
 #include "broker/worker/tests/TestSigner.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/system/Entries.h"
 
 namespace np::broker::worker {
@@ -45,6 +46,43 @@ protected:
 
     CTempRoot m_root;
 };
+
+// A record naming a live process that is not the recorded service (its id reused by another
+// program, or a record without the service's start time and executable) stops nothing.
+TEST(ServiceRecord, OnlyTheRecordedProcessItselfIsEverSignalled) {
+    CTempRoot root;
+    const fs::path sleeper = root.Root() / "np_sleeper";
+    fs::copy_file("/bin/sleep", sleeper);
+    np::CChildProcess child;
+    np::TChildOptions options;
+    options.program = sleeper.string();
+    ASSERT_TRUE(child.Start({"np_sleeper", "60"}, options));
+    const std::string pid = std::to_string(child.Id());
+    const std::string exact = ServiceProcessRecord(child.Id());
+    const std::string record = ServiceRecordFolder(root.Root().string());
+    fs::create_directories(record);
+    CServiceManager scm(root.Root().string());
+    const struct {
+        const char* name;
+        std::string text;
+    } strangers[] = {
+        {"id alone", pid + "\n"},
+        {"another start time", pid + "\n1\n" + sleeper.string() + "\n"},
+        {"another executable", pid + "\n" + exact.substr(pid.size() + 1, exact.find('\n', pid.size() + 1) - pid.size()) +
+                                   "/usr/sbin/brightwing-service\n"},
+    };
+    for (const auto& c : strangers) {
+        SCOPED_TRACE(c.name);
+        WriteFile(record + "/ProcessId", c.text);
+        EXPECT_EQ(scm.RunningPid(), -1);
+        EXPECT_TRUE(scm.Stop(500).Ok());
+        EXPECT_FALSE(child.Ended()) << "a process that is not the service was signalled";
+    }
+    WriteFile(record + "/ProcessId", exact);
+    EXPECT_EQ(scm.RunningPid(), child.Id()) << exact;
+    child.Signal(9);
+    child.Wait();
+}
 
 TEST_F(ServiceInstall, RefusalsAndTheElevationRequest) {
     TRunResult bad = Worker({"--install-service", "--force", "--fallback-command", "respond-hosts"});
