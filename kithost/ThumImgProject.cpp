@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 constexpr int kMinThumbSide = 5;
 constexpr int kMaxThumbSide = 16384;
 constexpr std::int64_t kMaxThumbPixels = std::int64_t{1} << 27;
+// The largest drawing a thumbnail is made of; a bigger one would keep the worker busy for minutes.
+constexpr std::uintmax_t kMaxDrawingBytes = std::uintmax_t{1} << 30;
 
 // Whole decimal numbers only; anything else (signs, letters, more digits than a side can have) is 0,
 // which the size check refuses.
@@ -76,6 +78,12 @@ std::wstring CheckRequest(const std::wstring& drawing, const std::wstring& outpu
     }
     if (!fs::is_regular_file(inputStatus)) {
         return L"drawing is not a regular file: " + drawing;
+    }
+    const std::uintmax_t size = fs::file_size(input, error);
+    if (error || size > kMaxDrawingBytes) {
+        return np::FormatWide(L"drawing of %llu bytes is over the limit of %llu bytes: %s",
+                              static_cast<unsigned long long>(error ? 0 : size),
+                              static_cast<unsigned long long>(kMaxDrawingBytes), drawing.c_str());
     }
     const fs::path target = np::ResolvePath(output);
     const fs::file_status targetStatus = fs::symlink_status(target, error);

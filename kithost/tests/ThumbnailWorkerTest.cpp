@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -346,6 +347,10 @@ TEST_F(ThumbnailWorker, HostileRequestsAreRefusedAndNothingIsLost) {
     const fs::path fifo = m_dir / "pipe";
     ASSERT_EQ(std::system(("mkfifo '" + fifo.string() + "'").c_str()), 0);
     const fs::path png = m_dir / "out.png";
+    // A drawing larger than the worker reads: sparse, so it costs no disk.
+    const fs::path huge = m_dir / "huge.dwg";
+    std::ofstream(huge, std::ios::binary) << "AC1018";
+    fs::resize_file(huge, (std::uintmax_t{1} << 30) + 1);
 
     const std::string good = EncodedData(drawing.string());
     const struct {
@@ -361,6 +366,7 @@ TEST_F(ThumbnailWorker, HostileRequestsAreRefusedAndNothingIsLost) {
         {"target is a pipe", good, fifo, "64", "64"},
         {"drawing is a pipe", EncodedData(fifo.string()), png, "64", "64"},
         {"drawing is an endless device", EncodedData("/dev/zero"), png, "64", "64"},
+        {"drawing over 1 GiB", EncodedData(huge.string()), png, "64", "64"},
         {"NUL inside the drawing path", EncodedData(drawing.string() + "\\u0000.evil"), png, "64", "64"},
         {"width over 16384", good, png, "16385", "16"},
         {"height over 16384", good, png, "16", "16385"},
@@ -382,6 +388,15 @@ TEST_F(ThumbnailWorker, HostileRequestsAreRefusedAndNothingIsLost) {
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
         EXPECT_FALSE(fs::exists(png));
     }
+    // The size is refused before a byte is read, with the limit in the line.
+    CResultBlock block;
+    const auto started = std::chrono::steady_clock::now();
+    const TWorkerRun hugeRun = RunWorkerWithErrors(EncodedData(huge.string()), png, "64", "64", block.Name());
+    EXPECT_NE(hugeRun.errors.find("over the limit of 1073741824 bytes"), std::string::npos) << hugeRun.errors;
+    std::printf("a drawing over 1 GiB is refused after %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count()));
     // Nothing half-written is left behind in the target's folder.
     for (const auto& entry : fs::directory_iterator(m_dir)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
