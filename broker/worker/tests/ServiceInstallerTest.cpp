@@ -125,6 +125,24 @@ TEST_F(ServiceInstall, InstallsStartsAnswersAndUninstalls) {
     EXPECT_EQ(sys::ProcessExists(service) && scm.RunningPid() == service, false);
 }
 
+TEST_F(ServiceInstall, UninstallWithAStrangerInTheRecordSignalsNobody) {
+    const fs::path sleeper = m_root.Root() / "np_sleeper";
+    fs::copy_file("/bin/sleep", sleeper);
+    np::CChildProcess child;
+    np::TChildOptions options;
+    options.program = sleeper.string();
+    ASSERT_TRUE(child.Start({"np_sleeper", "60"}, options));
+    const std::string record = ServiceRecordFolder(m_root.Root().string());
+    fs::create_directories(record);
+    WriteFile(record + "/ProcessId", std::to_string(child.Id()) + "\n");
+    TRunResult remove = Worker({"--uninstall-service"});
+    EXPECT_EQ(remove.code, 0u) << remove.out;
+    EXPECT_NE(remove.out.find("the service is not running"), std::string::npos) << remove.out;
+    EXPECT_FALSE(child.Ended()) << "the process named by the record was signalled";
+    child.Signal(9);
+    child.Wait();
+}
+
 TEST_F(ServiceInstall, GuardsStayLockedWhileTheServiceIsReplaced) {
     fs::create_directories(m_root.Root() / "C" / "Users" / "ann");
     const std::string root = m_root.Root().string();
