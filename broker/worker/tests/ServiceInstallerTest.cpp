@@ -47,16 +47,21 @@ protected:
     CTempRoot m_root;
 };
 
+// A harmless process that is not the service: a private copy of sleep, so nothing else matches it.
+bool StartStranger(const fs::path& copy, np::CChildProcess& child) {
+    fs::copy_file("/bin/sleep", copy);
+    np::TChildOptions options;
+    options.program = copy.string();
+    return child.Start({copy.filename().string(), "60"}, options);
+}
+
 // A record naming a live process that is not the recorded service (its id reused by another
 // program, or a record without the service's start time and executable) stops nothing.
 TEST(ServiceRecord, OnlyTheRecordedProcessItselfIsEverSignalled) {
     CTempRoot root;
     const fs::path sleeper = root.Root() / "np_sleeper";
-    fs::copy_file("/bin/sleep", sleeper);
     np::CChildProcess child;
-    np::TChildOptions options;
-    options.program = sleeper.string();
-    ASSERT_TRUE(child.Start({"np_sleeper", "60"}, options));
+    ASSERT_TRUE(StartStranger(sleeper, child));
     const std::string pid = std::to_string(child.Id());
     const std::string exact = ServiceProcessRecord(child.Id());
     const std::string record = ServiceRecordFolder(root.Root().string());
@@ -126,12 +131,8 @@ TEST_F(ServiceInstall, InstallsStartsAnswersAndUninstalls) {
 }
 
 TEST_F(ServiceInstall, UninstallWithAStrangerInTheRecordSignalsNobody) {
-    const fs::path sleeper = m_root.Root() / "np_sleeper";
-    fs::copy_file("/bin/sleep", sleeper);
     np::CChildProcess child;
-    np::TChildOptions options;
-    options.program = sleeper.string();
-    ASSERT_TRUE(child.Start({"np_sleeper", "60"}, options));
+    ASSERT_TRUE(StartStranger(m_root.Root() / "np_sleeper", child));
     const std::string record = ServiceRecordFolder(m_root.Root().string());
     fs::create_directories(record);
     WriteFile(record + "/ProcessId", std::to_string(child.Id()) + "\n");
