@@ -68,19 +68,29 @@ std::string ServiceProcessRecord(sys::ProcessId process) {
            "\n";
 }
 
-sys::ProcessId RecordedProcessIfSame(const std::string& record) {
+sys::ProcessId RecordedProcessIfSame(const std::string& record, const std::string& installedImage) {
     std::istringstream in(record);
     long pid = -1;
-    sys::TProcessIdentity recorded;
-    in >> pid >> recorded.startTicks;
-    in.ignore(1);
-    std::getline(in, recorded.executable);
-    const auto process = static_cast<sys::ProcessId>(pid);
-    if (!in || pid <= 0 || !recorded.Known() || !sys::ProcessRunning(process) ||
-        !(sys::ProcessIdentityOf(process) == recorded)) {
+    if (!(in >> pid) || pid <= 0) {
         return -1;
     }
-    return process;
+    const auto process = static_cast<sys::ProcessId>(pid);
+    sys::TProcessIdentity recorded;
+    const bool full = static_cast<bool>(in >> recorded.startTicks);
+    if (full) {
+        in.ignore(1);
+        std::getline(in, recorded.executable);
+    }
+    if (!sys::ProcessRunning(process)) {
+        return -1;
+    }
+    const sys::TProcessIdentity actual = sys::ProcessIdentityOf(process);
+    if (full && recorded.Known()) {
+        return actual == recorded ? process : -1;
+    }
+    std::error_code error;
+    const std::string image = installedImage.empty() ? "" : fs::weakly_canonical(installedImage, error).string();
+    return !image.empty() && !error && actual.executable == image ? process : -1;
 }
 
 std::vector<std::string> ArtifactPaths(const CIndicators& indicators, const std::string& profile) {

@@ -77,7 +77,7 @@ sys::ProcessId CServiceManager::RunningPid() const {
     // recorded time is the service.
     std::ifstream in(ServiceRecordFolder(m_root) + "/ProcessId");
     const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return RecordedProcessIfSame(record);
+    return RecordedProcessIfSame(record, InstalledExecutable(m_root));
 }
 
 sys::TStatus CServiceManager::Configure(const std::string& imagePath) const {

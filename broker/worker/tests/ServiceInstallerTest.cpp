@@ -87,6 +87,17 @@ TEST(ServiceRecord, OnlyTheRecordedProcessItselfIsEverSignalled) {
     EXPECT_EQ(scm.RunningPid(), child.Id()) << exact;
     child.Signal(9);
     child.Wait();
+
+    // A record of the id alone, as an earlier service wrote it, still finds a service running the
+    // installed executable, so that upgrading from it stops it.
+    const fs::path installed = InstalledExecutable(root.Root().string());
+    fs::create_directories(installed.parent_path());
+    np::CChildProcess service;
+    ASSERT_TRUE(StartStranger(installed, service));
+    WriteFile(record + "/ProcessId", std::to_string(service.Id()) + "\n");
+    EXPECT_EQ(scm.RunningPid(), service.Id());
+    service.Signal(9);
+    service.Wait();
 }
 
 TEST_F(ServiceInstall, RefusalsAndTheElevationRequest) {
