@@ -186,6 +186,9 @@ protected:
         const fs::path suppressions = m_dir / "lsan.supp";
         std::ofstream(suppressions) << "leak:libfontconfig.so\n";
         ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 0);
+        // The debug log is not what these tests read: a debug marker beside the program (the run
+        // command puts one there while it runs) must not add lines to the worker's standard error.
+        ::setenv("NP_DEBUG_OUTPUT", "none", 1);
     }
     void TearDown() override {
         std::error_code ec;

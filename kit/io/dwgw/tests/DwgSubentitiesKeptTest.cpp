@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "platform/core/Process.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -95,7 +95,7 @@ bool makeFitSplineDrawing(const std::string& path) {
 
 TEST(DwgSubentitiesKept, FitPointSplineFromDxfKeepsItsFitPointsAsDwg) {
     odDbInitializeClasses();
-    auto path = std::filesystem::temp_directory_path() / ("kit_fitspline_" + std::to_string(getpid()) + ".dxf");
+    auto path = std::filesystem::temp_directory_path() / ("kit_fitspline_" + std::to_string(GetCurrentProcessId()) + ".dxf");
     if (!makeFitSplineDrawing(path.string()))
         GTEST_SKIP() << "ezdxf is not installed for /usr/bin/python3";
     std::ifstream in(path, std::ios::binary);

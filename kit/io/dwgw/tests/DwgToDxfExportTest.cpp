@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "platform/core/Process.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -135,7 +135,7 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
     if (OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject()))
         for (const OdDbObjectId& id : ms->entityIds())
             modelCount += id.isErased() ? 0 : 1;
-    auto dir = std::filesystem::temp_directory_path() / ("kit_dwg2dxf_" + std::to_string(getpid()));
+    auto dir = std::filesystem::temp_directory_path() / ("kit_dwg2dxf_" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(dir);
     std::string stem = GetParam();
     std::replace(stem.begin(), stem.end(), '/', '_');
@@ -182,7 +182,7 @@ std::string ezdxfKeptFacts(const std::string& dwgName) {
     std::string out, message;
     if (dxf::DxfWriteDatabase(db.get(), OdDb::vAC32, false, out, message) != eOk)
         return "unwritten: " + message;
-    auto path = std::filesystem::temp_directory_path() / ("kit_kept_" + std::to_string(getpid()) + ".dxf");
+    auto path = std::filesystem::temp_directory_path() / ("kit_kept_" + std::to_string(GetCurrentProcessId()) + ".dxf");
     std::ofstream(path, std::ios::binary) << out;
     std::string facts = runEzdxfScript("import sys, ezdxf\n"
                              "d = ezdxf.readfile(sys.argv[1])\n"
