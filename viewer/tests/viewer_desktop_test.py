@@ -187,8 +187,18 @@ def main():
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
         print("shared drawings missing: skipped")
         return 0
-    for percent in (100, 150):
-        run(percent)
+    # The checks read the viewer's debug log, which is on while its marker lies beside the program;
+    # the marker is put there for this test and taken away again, whatever ran before.
+    marker = os.path.join(os.path.dirname(BIN), "debug.data")
+    made_marker = not os.path.exists(marker)
+    if made_marker:
+        open(marker, "w").close()
+    try:
+        for percent in (100, 150):
+            run(percent)
+    finally:
+        if made_marker and os.path.exists(marker):
+            os.remove(marker)
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1
