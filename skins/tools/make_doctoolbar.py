@@ -259,8 +259,10 @@ def button(name, text, icon, kind):
 
 
 def arrow(name, icon):
-    return (f'<CXButton Name="{name}" DockType="0" Rect="0,0,20,40" IconDockType="-1">'
-            f'<Properties><Icon><CSDImage File="\\Viewer\\docframe\\{icon}.png"/></Icon>{HOVER}'
+    # Placed over the ends of the buttons frame; the tool bar moves the backward one to the row's end.
+    return (f'<CXButton Name="{name}" DockType="6" Rect="0,0,20,40" IconDockType="-1">'
+            f'<Properties><Background><CXBrush Color="255,255,255"/></Background>'
+            f'<Icon><CSDImage File="\\Viewer\\docframe\\{icon}.png"/></Icon>{HOVER}'
             '</Properties></CXButton>')
 
 
@@ -275,10 +277,9 @@ def main():
     for panel, p, buttons in ROWS:
         lines.append(f'      <CXDockPanel Name="{panel}" DockType="0" Rect="0,0,0,40" Visible="0">')
         lines.append('        <Children>')
-        lines.append('          ' + arrow(f"btn{p}Forward", "ic_row_forward"))
         lines.append(f'          <CXDockPanel Name="dp{p}ButtonsFrame" DockType="0" Rect="0,0,0,40">')
         lines.append('            <Children>')
-        lines.append(f'              <CXDockPanel Name="dp{p}Buttons" DockType="6" Rect="0,0,0,40">')
+        lines.append(f'              <CXDockPanel Name="dp{p}Buttons" DockType="0" Rect="0,0,0,40">')
         lines.append('                <Children>')
         for b in common(p) + buttons:
             lines.append('                  ' + button(*b))
@@ -286,6 +287,7 @@ def main():
         lines.append('              </CXDockPanel>')
         lines.append('            </Children>')
         lines.append('          </CXDockPanel>')
+        lines.append('          ' + arrow(f"btn{p}Forward", "ic_row_forward"))
         lines.append('          ' + arrow(f"btn{p}Backward", "ic_row_backward"))
         lines.append('        </Children>')
         lines.append('      </CXDockPanel>')

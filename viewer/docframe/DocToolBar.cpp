@@ -579,20 +579,20 @@ bool CDocToolBar::InitLayout() {
                 }
             }
         }
-        int width = 0;
-        for (int i = 0; i < row.buttons->GetChildCount(); ++i) {
-            CXFrame* child = row.buttons->GetChild(i);
-            if (!child->OwnVisible() && r == kRowCount - 1) {
-                continue;  // the help row leaves its hidden buttons out
+        int width = GetRowContentWidth(row.buttons.p);
+        if (r == kRowCount - 1) {
+            // The help row leaves its two hidden buttons out of its width.
+            for (const wchar_t* name : {L"btnHService", L"btnHUpdate"}) {
+                if (CXButton* button = FindButton(name)) {
+                    width -= button->GetMargin().left + button->GetWidth() + button->GetMargin().right;
+                }
             }
-            const RECT m = child->GetMargin();
-            width += m.left + child->GetWidth() + m.right;
         }
-        row.buttons->SetWidth(width, true);
+        row.buttons->SetWidth(width, false);
         if (row.frame) {
-            row.frame->SetWidth(width, true);
+            row.frame->SetWidth(width, false);
         }
-        row.panel->SetWidth(width, true);
+        row.panel->SetWidth(width, false);
         row.panel->SetVisible(false);
     }
     m_currentRow = nullptr;
@@ -715,13 +715,13 @@ UINT CDocToolBar::OnButtonEvent(int id, CXElement* sender, INT_PTR) {
     if (id != kButtonClick || !sender) {
         return 0;
     }
-    for (TRow& row : m_rows) {
-        if (row.forward && sender == static_cast<CXElement*>(row.forward.p)) {
-            LogDebugLine(L"DocToolBar: row scrolling is not built yet");
+    for (int r = 0; r < kRowCount; ++r) {
+        if (m_rows[r].forward && sender == static_cast<CXElement*>(m_rows[r].forward.p)) {
+            ScrollRowForward(r);
             return 0;
         }
-        if (row.backward && sender == static_cast<CXElement*>(row.backward.p)) {
-            LogDebugLine(L"DocToolBar: row scrolling is not built yet");
+        if (m_rows[r].backward && sender == static_cast<CXElement*>(m_rows[r].backward.p)) {
+            ScrollRowBackward(r);
             return 0;
         }
     }
@@ -966,4 +966,110 @@ void CDocToolBar::SetViewState(int state) {
     for (CXButton* button : m_pushed) {
         button->SetState(kStatePushed);
     }
+}
+
+int CDocToolBar::GetRowContentWidth(CXFrame* panel) {
+    int width = 0;
+    for (int i = 0; panel && i < panel->GetChildCount(); ++i) {
+        CXFrame* child = panel->GetChild(i);
+        const RECT m = child->GetMargin();
+        width += m.left + child->GetWidth() + m.right;
+    }
+    return width;
+}
+
+int CDocToolBar::GetRowOffset(int row) const {
+    return m_rows[row].buttons ? m_rows[row].buttons->GetMargin().left : 0;
+}
+
+void CDocToolBar::SetRowOffset(int row, int offset) {
+    RECT m = m_rows[row].buttons->GetMargin();
+    m.left = offset;
+    m_rows[row].buttons->SetMargin(m, false);
+}
+
+void CDocToolBar::FitAllRows(int availableWidth) {
+    for (int r = 0; r < kRowCount; ++r) {
+        FitToolRow(availableWidth, r);
+    }
+}
+
+void CDocToolBar::FitToolRow(int availableWidth, int row) {
+    TRow& r = m_rows[row];
+    if (!r.panel || !r.frame || !r.buttons) {
+        return;
+    }
+    const int content = r.buttons->GetWidth();
+    if (content <= availableWidth) {
+        if (r.panel->GetWidth() == content && r.panel->GetDockType() == kDockCenter) {
+            return;
+        }
+        for (CXFrame* arrow : {r.forward.p, r.backward.p}) {
+            if (arrow) {
+                arrow->SetVisible(false);
+            }
+        }
+        r.buttons->SetMargin(RECT{0, 0, 0, 0}, false);
+        r.frame->SetWidth(content, false);
+        r.panel->SetWidth(content, false);
+        r.panel->SetDockType(kDockCenter);
+    } else {
+        r.panel->SetDockType(kDockLeft);
+        r.panel->SetWidth(availableWidth, false);
+        if (r.backward) {
+            RECT m = r.backward->GetMargin();
+            m.left = availableWidth - r.backward->GetWidth();
+            r.backward->SetMargin(m, false);
+        }
+        const int old = r.frame->GetWidth();
+        r.frame->SetWidth(availableWidth, false);
+        const int offset = GetRowOffset(row);
+        if (old < availableWidth && offset < 0) {
+            SetRowOffset(row, std::min(0, offset + availableWidth - old));
+        }
+        UpdateRowArrows(row, content, availableWidth);
+    }
+    r.panel->RequestLayout();
+}
+
+void CDocToolBar::UpdateRowArrows(int row, int content, int visible) {
+    const int offset = GetRowOffset(row);
+    auto show = [](CXFrame* arrow, bool on) {
+        if (arrow && arrow->OwnVisible() != on) {
+            arrow->SetVisible(on);
+        }
+    };
+    show(m_rows[row].forward.p, offset < 0);
+    show(m_rows[row].backward.p, -offset < content - visible);
+}
+
+void CDocToolBar::ScrollRowForward(int row) {
+    TRow& r = m_rows[row];
+    if (!r.frame || !r.buttons) {
+        return;
+    }
+    const int offset = GetRowOffset(row);
+    if (offset >= 0) {
+        return;
+    }
+    SetRowOffset(row, std::min(0, offset + Scaled(40)));
+    r.frame->RequestLayout();
+    r.frame->Invalidate();
+    UpdateRowArrows(row, r.buttons->GetWidth(), r.frame->GetWidth());
+}
+
+void CDocToolBar::ScrollRowBackward(int row) {
+    TRow& r = m_rows[row];
+    if (!r.frame || !r.buttons) {
+        return;
+    }
+    const int hidden = r.buttons->GetWidth() - r.frame->GetWidth();
+    const int offset = GetRowOffset(row);
+    if (-offset >= hidden) {
+        return;
+    }
+    SetRowOffset(row, std::max(-hidden, offset - Scaled(40)));
+    r.frame->RequestLayout();
+    r.frame->Invalidate();
+    UpdateRowArrows(row, r.buttons->GetWidth(), r.frame->GetWidth());
 }

@@ -228,6 +228,18 @@ public:
     void ShowBackgroundColorPopup(RECT anchor, int preselected);
     void RefreshLayerList(int row);
 
+    // Row fitting and scrolling: a row narrower than the bar stands centred; a wider one fills the
+    // bar and scrolls by a step with its two arrows. The offset is the buttons panel's left margin.
+    static int GetRowContentWidth(CXFrame* panel);
+    void FitToolRow(int availableWidth, int row);
+    void FitAllRows(int availableWidth);
+    void ScrollRowForward(int row);
+    void ScrollRowBackward(int row);
+    int GetRowOffset(int row) const;
+    CXFrame* GetRowArrow(int row, bool forward) const {
+        return forward ? m_rows[row].forward.p : m_rows[row].backward.p;
+    }
+
     // Rows: 0 home ... 8 help, in the order of the selector.
     CXFrame* GetRowPanel(int row) const { return m_rows[row].panel.p; }
     CXFrame* GetCurrentRow() const { return m_currentRow; }
@@ -253,6 +265,8 @@ private:
     void SwapMarkupButtons(bool hidden);
     void UpdateAvailability();
     void OnLayerCacheEvent(int event);
+    void UpdateRowArrows(int row, int content, int visible);
+    void SetRowOffset(int row, int offset);
 
     TXEventObserverObj<CDocToolBar> m_observer;
     CommandSink m_command;

@@ -124,6 +124,7 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
     m_toolBar->InitLayout();
     m_toolBar->SetDockType(kDockTop);
     m_toolBar->SetMarginType(0);
+    m_toolBar->FitAllRows(size.cx);
     m_menuBar->SetToolBar(m_toolBar.p);
     m_menuBar->ShowToolRow(0);
 
@@ -597,6 +598,9 @@ void CMDIDocFrame::RelayoutFrame(SIZE size) {
         if (bar) {
             bar->SetWidth(size.cx, false);
         }
+    }
+    if (m_toolBar) {
+        m_toolBar->FitAllRows(size.cx);
     }
     RelayoutTabs();
     const int barHeight = BarsHeight();

@@ -468,3 +468,58 @@ TEST_F(DocRoutingTest, ViewNoticesReachTheToolBarOnlyFromTheActiveDrawing) {
 
 }  // namespace
 }  // namespace np::viewer::testing
+
+namespace np::viewer::testing {
+namespace {
+
+TEST_F(DocToolBarTest, AWideRowScrollsByStepsWithItsArrows) {
+    const int row = 1;
+    CXFrame* panel = m_bar->GetRowPanel(row);
+    ASSERT_NE(panel, nullptr);
+    CXFrame* buttons = nullptr;
+    ASSERT_TRUE(SUCCEEDED(panel->FindChild(L"dpMTButtons", &buttons)) && buttons);
+    XPtr<CXFrame> hold;
+    hold.Attach(buttons);
+    buttons->SetWidth(800, false);
+    m_bar->FitToolRow(600, row);
+    CXFrame* forward = m_bar->GetRowArrow(row, true);
+    CXFrame* backward = m_bar->GetRowArrow(row, false);
+    EXPECT_FALSE(forward->OwnVisible());
+    EXPECT_TRUE(backward->OwnVisible());
+    EXPECT_EQ(backward->GetMargin().left, 600 - backward->GetWidth());
+    for (int i = 0; i < 5; ++i) {
+        m_bar->OnButtonEvent(kButtonClick, backward, 0);
+    }
+    EXPECT_EQ(m_bar->GetRowOffset(row), -200);
+    EXPECT_FALSE(backward->OwnVisible());
+    EXPECT_TRUE(forward->OwnVisible());
+    m_bar->OnButtonEvent(kButtonClick, forward, 0);
+    EXPECT_EQ(m_bar->GetRowOffset(row), -160);
+    EXPECT_TRUE(backward->OwnVisible());
+    // Widening the bar first uncovers buttons on the left.
+    buttons->SetMargin(RECT{-150, 0, 0, 0}, false);
+    m_bar->FitToolRow(700, row);
+    EXPECT_EQ(m_bar->GetRowOffset(row), -50);
+    // A row that fits stands centred with offset 0 and no arrows.
+    m_bar->FitToolRow(900, row);
+    EXPECT_EQ(m_bar->GetRowOffset(row), 0);
+    EXPECT_EQ(panel->GetDockType(), kDockCenter);
+    EXPECT_FALSE(forward->OwnVisible());
+    EXPECT_FALSE(backward->OwnVisible());
+}
+
+TEST_F(DocToolBarTest, ScrollStepsFollowTheUiScale) {
+    SetScale(150);
+    const int row = 2;
+    CXFrame* buttons = nullptr;
+    ASSERT_TRUE(SUCCEEDED(m_bar->GetRowPanel(row)->FindChild(L"dpDTButtons", &buttons)) && buttons);
+    XPtr<CXFrame> hold;
+    hold.Attach(buttons);
+    buttons->SetWidth(800, false);
+    m_bar->FitToolRow(600, row);
+    m_bar->ScrollRowBackward(row);
+    EXPECT_EQ(m_bar->GetRowOffset(row), -60);
+}
+
+}  // namespace
+}  // namespace np::viewer::testing
