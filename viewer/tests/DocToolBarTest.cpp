@@ -456,6 +456,34 @@ TEST_F(DocRoutingTest, UndoDuringAToolOfTheDrawingRangeOnlyEndsIt) {
     EXPECT_EQ(FrozenStates(db), before);
 }
 
+TEST_F(DocRoutingTest, MarkupButtonsFollowWhatTheDrawingHolds) {
+    Open();
+    auto cache = m_view->GetLayerCacheMge();
+    ASSERT_TRUE(cache);
+    std::vector<OdDbObjectId> ids;
+    cache->GetMeasureLayerIds(ids);
+    ASSERT_GE(ids.size(), 2u);
+    m_docs->OnDocToolCmd(dtc_hide_markups, 0, {});
+    EXPECT_FALSE(m_view->AreMarkupsVisible());
+    EXPECT_TRUE(m_bar->FindButton(L"btnMTShowDim")->OwnVisible());
+    EXPECT_FALSE(m_bar->FindButton(L"btnDTHideDim")->OwnVisible());
+    m_docs->OnDocToolCmd(dtc_show_markups, 0, {});
+    EXPECT_TRUE(m_view->AreMarkupsVisible());
+    EXPECT_TRUE(m_bar->FindButton(L"btnMTHideDim")->OwnVisible());
+    EXPECT_FALSE(m_bar->FindButton(L"btnDTShowDim")->OwnVisible());
+    // A measure layer that is gone cannot be shown: the view reports what the drawing holds, so the
+    // buttons keep offering to show the markups instead of claiming they are shown.
+    {
+        OdDbObjectPtr layer = ids.back().openObject(OdDb::kForWrite);
+        ASSERT_FALSE(layer.isNull());
+        layer->erase();
+    }
+    m_docs->OnDocToolCmd(dtc_show_markups, 0, {});
+    EXPECT_FALSE(m_view->AreMarkupsVisible());
+    EXPECT_TRUE(m_bar->FindButton(L"btnMTShowDim")->OwnVisible());
+    EXPECT_FALSE(m_bar->FindButton(L"btnMTHideDim")->OwnVisible());
+}
+
 TEST_F(DocRoutingTest, ViewNoticesReachTheToolBarOnlyFromTheActiveDrawing) {
     Open();
     m_docs->OnDocViewState(3);
