@@ -74,8 +74,8 @@ void CCadView::SetCurrentLayer(const OdDbObjectId& id) {
     }
     const std::wstring name = m_layerCache->GetLayerName(id);
     if (m_layerCache->IsLayerFrozen(id)) {
-        if (!ShowConfirmBox(L"设置当前图层", Quoted(L"图层", name, L"已被冻结，无法置为当前图层，是否自动解冻？"),
-                            true)) {
+        if (!ShowConfirmBox(L"设置当前图层",
+                            Quoted(L"图层", name, L"已被冻结，无法置为当前图层，是否自动解冻？"), true)) {
             return;
         }
         if (!m_layerCache->SetLayerFrozen(id, 0)) {
@@ -209,7 +209,8 @@ bool CCadView::AreMarkupsVisible() {
         }
         try {
             OdDbLayerTableRecordPtr layer = OdDbLayerTableRecord::cast(id.openObject(OdDb::kForRead).get());
-            if (layer.isNull() || layer->isOff() || layer->isLocked() || layer->isFrozen() || layer->isHidden()) {
+            if (layer.isNull() || layer->isOff() || layer->isLocked() || layer->isFrozen() ||
+                layer->isHidden()) {
                 return false;
             }
         } catch (const OdError&) {
@@ -224,7 +225,8 @@ namespace {
 // Edits every listed measure layer as one undo step inside a transaction; false when the kit refused
 // (the transaction is rolled back then).
 template <class Fn>
-bool EditMeasureLayers(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids, const wchar_t* logPrefix, Fn&& edit) {
+bool EditMeasureLayers(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids, const wchar_t* logPrefix,
+                       Fn&& edit) {
     TUndoRecording recording(db);
     try {
         db->startUndoRecord();
@@ -258,6 +260,25 @@ bool EditMeasureLayers(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids, c
     return false;
 }
 
+// A kept edit counts one change and refreshes the cached records; the picture is redrawn either way.
+void FinishMarkupEdit(CCadView* view, ICadViewEditor* editor, CCadLayerCacheMge* cache,
+                      const std::vector<OdDbObjectId>& ids, bool edited) {
+    if (edited) {
+        std::vector<OdDbEntityPtr> none;
+        view->OnEntitiesChanged(none);
+        for (const OdDbObjectId& id : ids) {
+            if (cache) {
+                cache->RefreshLayerData(id);
+            }
+        }
+    }
+    view->InvalidateModel(false);
+    if (editor) {
+        editor->InvalidateModel();
+    }
+    view->Invalidate(true);
+}
+
 }  // namespace
 
 void CCadView::ShowMarkups(bool showHint, bool notify) {
@@ -268,35 +289,22 @@ void CCadView::ShowMarkups(bool showHint, bool notify) {
     if (GetLayerCacheMge()) {
         m_layerCache->GetMeasureLayerIds(ids);
     }
-    const bool edited =
-        EditMeasureLayers(m_database.get(), ids, L"Measure layer editable exception", [](OdDbLayerTableRecord* layer) {
-            if (layer->isOff()) {
-                layer->setIsOff(false);
-            }
-            if (layer->isLocked()) {
-                layer->setIsLocked(false);
-            }
-            if (layer->isFrozen()) {
-                layer->setIsFrozen(false);
-            }
-            if (layer->isHidden()) {
-                layer->setIsHidden(false);
-            }
-        });
-    if (edited) {
-        std::vector<OdDbEntityPtr> none;
-        OnEntitiesChanged(none);
-        if (m_layerCache) {
-            for (const OdDbObjectId& id : ids) {
-                m_layerCache->RefreshLayerData(id);
-            }
-        }
-    }
-    InvalidateModel(false);
-    if (m_editor) {
-        m_editor->InvalidateModel();
-    }
-    Invalidate(true);
+    const bool edited = EditMeasureLayers(m_database.get(), ids, L"Measure layer editable exception",
+                                          [](OdDbLayerTableRecord* layer) {
+                                              if (layer->isOff()) {
+                                                  layer->setIsOff(false);
+                                              }
+                                              if (layer->isLocked()) {
+                                                  layer->setIsLocked(false);
+                                              }
+                                              if (layer->isFrozen()) {
+                                                  layer->setIsFrozen(false);
+                                              }
+                                              if (layer->isHidden()) {
+                                                  layer->setIsHidden(false);
+                                              }
+                                          });
+    FinishMarkupEdit(this, m_editor.get(), m_layerCache.get(), ids, edited);
     // A rolled-back edit leaves the markups as they were: the document hears what the drawing holds
     // and the user is told nothing was switched on.
     const bool visible = AreMarkupsVisible();
@@ -318,24 +326,13 @@ void CCadView::HideMarkups(bool notify) {
     }
     std::vector<OdDbObjectId> ids;
     m_layerCache->GetMeasureLayerIds(ids);
-    const bool edited =
-        EditMeasureLayers(m_database.get(), ids, L"Hide measure layer exception", [](OdDbLayerTableRecord* layer) {
-            if (!layer->isOff()) {
-                layer->setIsOff(true);
-            }
-        });
-    if (edited) {
-        std::vector<OdDbEntityPtr> none;
-        OnEntitiesChanged(none);
-        for (const OdDbObjectId& id : ids) {
-            m_layerCache->RefreshLayerData(id);
-        }
-    }
-    InvalidateModel(false);
-    if (m_editor) {
-        m_editor->InvalidateModel();
-    }
-    Invalidate(true);
+    const bool edited = EditMeasureLayers(m_database.get(), ids, L"Hide measure layer exception",
+                                          [](OdDbLayerTableRecord* layer) {
+                                              if (!layer->isOff()) {
+                                                  layer->setIsOff(true);
+                                              }
+                                          });
+    FinishMarkupEdit(this, m_editor.get(), m_layerCache.get(), ids, edited);
     if (notify && m_viewEvent) {
         m_viewEvent(AreMarkupsVisible() ? kDocViewMarkupsShown : kDocViewMarkupsHidden);
     }

@@ -20,67 +20,117 @@ struct TMeasureTool {
 };
 
 constexpr TMeasureTool kMeasureTools[] = {
-    {dtc_auto_measure, L"auto_measure", 111},       {dtc_measure_length, L"measure_lenght", 102},
+    {dtc_auto_measure, L"auto_measure", 111},           {dtc_measure_length, L"measure_lenght", 102},
     {dtc_measure_perimeter, L"measure_perimeter", 110}, {dtc_measure_area, L"measure_area", 109},
-    {dtc_measure_radius, L"measure_radius", 103},   {dtc_measure_circle, L"measure_circle", 106},
-    {dtc_measure_hatch, L"measure_hatch", 107},     {dtc_measure_coordinate, L"measure_coordinate", 108},
-    {dtc_measure_arc_length, L"measure_arclen", 104}, {dtc_measure_angle, L"measure_angular", 105},
+    {dtc_measure_radius, L"measure_radius", 103},       {dtc_measure_circle, L"measure_circle", 106},
+    {dtc_measure_hatch, L"measure_hatch", 107},         {dtc_measure_coordinate, L"measure_coordinate", 108},
+    {dtc_measure_arc_length, L"measure_arclen", 104},   {dtc_measure_angle, L"measure_angular", 105},
     {dtc_measure_polyline, L"measure_polyline", 113},
 };
 
 // Tool commands that start a tool of the view by id (drawing, edit, markup and layer tools).
 int ToolIdOf(DocToolCmdType command) {
     switch (command) {
-        case dtc_zoom_window: return 2;
-        case dtc_pan: return 1;
-        case dtc_delete_markup: return 112;
-        case dtc_hide_selected_layers: return 167;
-        case dtc_hide_other_layers: return 168;
-        case dtc_draw_line: return 144;
-        case dtc_draw_perp_line: return 145;
-        case dtc_draw_free_line: return 127;
-        case dtc_draw_cloud_line: return 121;
-        case dtc_draw_arrow_line: return 146;
-        case dtc_draw_double_arrow_line: return 147;
-        case dtc_draw_polyline: return 148;
-        case dtc_draw_spline: return 149;
-        case dtc_draw_arc_3pt: return 150;
-        case dtc_draw_arc_cse: return 151;
-        case dtc_draw_circle_radius: return 152;
-        case dtc_draw_circle_diameter: return 153;
-        case dtc_draw_circle_2pt: return 154;
-        case dtc_draw_circle_3pt: return 155;
-        case dtc_draw_ellipse: return 156;
-        case dtc_draw_rect: return 157;
-        case dtc_draw_text: return 117;
-        case dtc_draw_mtext: return 119;
-        case dtc_draw_hatch: return 158;
-        case dtc_delete: return 132;
-        case dtc_copy: return 133;
-        case dtc_copy_across_files: return 134;
-        case dtc_cut: return 135;
-        case dtc_paste: return 138;
-        case dtc_modify: return 114;
-        case dtc_modify_text: return 116;
-        case dtc_move: return 130;
-        case dtc_scale: return 139;
-        case dtc_rotate: return 140;
-        case dtc_explode: return 141;
-        case dtc_mirror: return 142;
-        case dtc_break: return 143;
-        case dtc_annot_text: return 118;
-        case dtc_annot_leader: return 123;
-        case dtc_annot_mleader: return 124;
-        case dtc_annot_note_leader: return 125;
-        case dtc_annot_cloud_line: return 122;
-        case dtc_annot_free_line: return 126;
-        case dtc_annot_rect: return 128;
-        case dtc_annot_ellipse: return 129;
-        case dtc_annot_move: return 131;
-        case dtc_annot_modify: return 115;
-        case dtc_split_drawing: return 136;
-        case dtc_insert_drawing: return 137;
-        default: return 0;
+        case dtc_zoom_window:
+            return 2;
+        case dtc_pan:
+            return 1;
+        case dtc_delete_markup:
+            return 112;
+        case dtc_hide_selected_layers:
+            return 167;
+        case dtc_hide_other_layers:
+            return 168;
+        case dtc_draw_line:
+            return 144;
+        case dtc_draw_perp_line:
+            return 145;
+        case dtc_draw_free_line:
+            return 127;
+        case dtc_draw_cloud_line:
+            return 121;
+        case dtc_draw_arrow_line:
+            return 146;
+        case dtc_draw_double_arrow_line:
+            return 147;
+        case dtc_draw_polyline:
+            return 148;
+        case dtc_draw_spline:
+            return 149;
+        case dtc_draw_arc_3pt:
+            return 150;
+        case dtc_draw_arc_cse:
+            return 151;
+        case dtc_draw_circle_radius:
+            return 152;
+        case dtc_draw_circle_diameter:
+            return 153;
+        case dtc_draw_circle_2pt:
+            return 154;
+        case dtc_draw_circle_3pt:
+            return 155;
+        case dtc_draw_ellipse:
+            return 156;
+        case dtc_draw_rect:
+            return 157;
+        case dtc_draw_text:
+            return 117;
+        case dtc_draw_mtext:
+            return 119;
+        case dtc_draw_hatch:
+            return 158;
+        case dtc_delete:
+            return 132;
+        case dtc_copy:
+            return 133;
+        case dtc_copy_across_files:
+            return 134;
+        case dtc_cut:
+            return 135;
+        case dtc_paste:
+            return 138;
+        case dtc_modify:
+            return 114;
+        case dtc_modify_text:
+            return 116;
+        case dtc_move:
+            return 130;
+        case dtc_scale:
+            return 139;
+        case dtc_rotate:
+            return 140;
+        case dtc_explode:
+            return 141;
+        case dtc_mirror:
+            return 142;
+        case dtc_break:
+            return 143;
+        case dtc_annot_text:
+            return 118;
+        case dtc_annot_leader:
+            return 123;
+        case dtc_annot_mleader:
+            return 124;
+        case dtc_annot_note_leader:
+            return 125;
+        case dtc_annot_cloud_line:
+            return 122;
+        case dtc_annot_free_line:
+            return 126;
+        case dtc_annot_rect:
+            return 128;
+        case dtc_annot_ellipse:
+            return 129;
+        case dtc_annot_move:
+            return 131;
+        case dtc_annot_modify:
+            return 115;
+        case dtc_split_drawing:
+            return 136;
+        case dtc_insert_drawing:
+            return 137;
+        default:
+            return 0;
     }
 }
 

@@ -10,8 +10,9 @@ constexpr const wchar_t* kRowButtons[CDocToolBar::kRowCount] = {
     L"btnTextTB",  L"btnConvertTB", L"btnToolTB",      L"btnHelpTB",
 };
 
-constexpr const wchar_t* kOtherButtons[] = {L"btnMenu", L"btnCollection", L"btnCancelCollection", L"btnSave",
-                                            L"btnPrint", L"btnRedo", L"btnUndo", L"btnFind", L"btnOpen",
+constexpr const wchar_t* kOtherButtons[] = {L"btnMenu",  L"btnCollection", L"btnCancelCollection",
+                                            L"btnSave",  L"btnPrint",      L"btnRedo",
+                                            L"btnUndo",  L"btnFind",       L"btnOpen",
                                             L"btnSaveAs"};
 
 }  // namespace

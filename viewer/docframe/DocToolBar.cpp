@@ -33,14 +33,14 @@ struct TRowNames {
 };
 
 constexpr TRowNames kRows[CDocToolBar::kRowCount] = {
-    {L"dpFristTool", L"btnFTForward", L"dpFTButtonsFrame", L"dpFTButtons", L"btnFTBackward", L"btnFTScaleView",
-     L"btnFTSVMenu", L"btnFTPanView", nullptr},
+    {L"dpFristTool", L"btnFTForward", L"dpFTButtonsFrame", L"dpFTButtons", L"btnFTBackward",
+     L"btnFTScaleView", L"btnFTSVMenu", L"btnFTPanView", nullptr},
     {L"dpMeasureTool", L"btnMTForward", L"dpMTButtonsFrame", L"dpMTButtons", L"btnMTBackward",
      L"btnMTScaleView", L"btnMTSVMenu", L"btnMTPanView", nullptr},
     {L"dpDimensionTool", L"btnDTForward", L"dpDTButtonsFrame", L"dpDTButtons", L"btnDTBackward",
      L"btnDTScaleView", L"btnDTSVMenu", L"btnDTPanView", nullptr},
-    {L"dpLayerTool", L"btnLTForward", L"dpLTButtonsFrame", L"dpLTButtons", L"btnLTBackward", L"btnLTScaleView",
-     L"btnLTSVMenu", L"btnLTPanView", L"dpLTCurrentLayer"},
+    {L"dpLayerTool", L"btnLTForward", L"dpLTButtonsFrame", L"dpLTButtons", L"btnLTBackward",
+     L"btnLTScaleView", L"btnLTSVMenu", L"btnLTPanView", L"dpLTCurrentLayer"},
     {L"dpEditTool", L"btnETForward", L"dpETButtonsFrame", L"dpETButtons", L"btnETBackward", L"btnETScaleView",
      L"btnETSVMenu", L"btnETPanView", L"dpETCurrentLayer"},
     {L"dpTextTool", L"btnTTForward", L"dpTTButtonsFrame", L"dpTTButtons", L"btnTTBackward", L"btnTTScaleView",
@@ -53,7 +53,17 @@ constexpr TRowNames kRows[CDocToolBar::kRowCount] = {
      L"btnHTSVMenu", L"btnHTPanView", nullptr},
 };
 
-enum class EAction { Command, Split, Menu, HideMarkups, ShowMarkups, Background, Feedback, ModeAndCommand, None };
+enum class EAction {
+    Command,
+    Split,
+    Menu,
+    HideMarkups,
+    ShowMarkups,
+    Background,
+    Feedback,
+    ModeAndCommand,
+    None
+};
 
 struct TAction {
     const wchar_t* name;
@@ -84,89 +94,160 @@ const std::vector<TAction>& Actions() {
         }
         const std::vector<TAction> rest = {
             // Home row.
-            Cmd(L"btnFTAutoMeasure", dtc_auto_measure), Cmd(L"btnFTMeasureCount", dtc_measure_statistics),
-            Cmd(L"btnFTMLength", dtc_measure_length), Cmd(L"btnFTMPerimeter", dtc_measure_perimeter),
-            Cmd(L"btnFTMArea", dtc_measure_area), Menu(L"btnMoreMeasure", kMenuMoreMeasure),
-            Cmd(L"btnFTLeader", dtc_annot_leader), Cmd(L"btnFTCloudLine", dtc_annot_cloud_line),
-            Menu(L"btnMoreDimension", kMenuMoreDimension), Split(L"btnFTText", kFamilyText),
-            Menu(L"btnFTTextMenu", kMenuText), Split(L"btnFTLine", kFamilyLine), Menu(L"btnFTLineMenu", kMenuLine),
-            Cmd(L"btnFTPolyline", dtc_draw_polyline), Split(L"btnFTCircle", kFamilyCircle),
-            Menu(L"btnFTCircleMenu", kMenuCircle), Cmd(L"btnFTRect", dtc_draw_rect),
-            Menu(L"btnMoreDraw", kMenuMoreDraw), Cmd(L"btnFTDelete", dtc_delete),
-            Split(L"btnFTModify", kFamilyModify), Menu(L"btnFTModifyMenu", kMenuModify),
-            Menu(L"btnMoreEdit", kMenuMoreEdit), Cmd(L"btnFTCadCmp", dtc_compare),
-            Cmd(L"btnFTCadSplit", dtc_split_drawing), Menu(L"btnMoreCadTool", kMenuMoreCadTool),
-            Split(L"btnExtractText", kFamilyExtract), Menu(L"btnExtractTextMenu", kMenuExtract),
-            Split(L"btnFTToPdf", kFamilyToPdf), Menu(L"btnFTToPdfMenu", kMenuToPdf),
-            Cmd(L"btnFTToT3", dtc_convert_to_t3), Split(L"btnFTToImage", kFamilyToImage),
-            Menu(L"btnFTToImageMenu", kMenuToImage), Cmd(L"btnFTViewRectDiscern", dtc_frame_output, 1),
-            Menu(L"btnMoreConvert", kMenuMoreConvert), {L"btnFTBackgound", EAction::Background, 0},
-            Split(L"btnFTRotateView", kFamilyRotate), Menu(L"btnFTRotateViewMenu", kMenuRotate),
+            Cmd(L"btnFTAutoMeasure", dtc_auto_measure),
+            Cmd(L"btnFTMeasureCount", dtc_measure_statistics),
+            Cmd(L"btnFTMLength", dtc_measure_length),
+            Cmd(L"btnFTMPerimeter", dtc_measure_perimeter),
+            Cmd(L"btnFTMArea", dtc_measure_area),
+            Menu(L"btnMoreMeasure", kMenuMoreMeasure),
+            Cmd(L"btnFTLeader", dtc_annot_leader),
+            Cmd(L"btnFTCloudLine", dtc_annot_cloud_line),
+            Menu(L"btnMoreDimension", kMenuMoreDimension),
+            Split(L"btnFTText", kFamilyText),
+            Menu(L"btnFTTextMenu", kMenuText),
+            Split(L"btnFTLine", kFamilyLine),
+            Menu(L"btnFTLineMenu", kMenuLine),
+            Cmd(L"btnFTPolyline", dtc_draw_polyline),
+            Split(L"btnFTCircle", kFamilyCircle),
+            Menu(L"btnFTCircleMenu", kMenuCircle),
+            Cmd(L"btnFTRect", dtc_draw_rect),
+            Menu(L"btnMoreDraw", kMenuMoreDraw),
+            Cmd(L"btnFTDelete", dtc_delete),
+            Split(L"btnFTModify", kFamilyModify),
+            Menu(L"btnFTModifyMenu", kMenuModify),
+            Menu(L"btnMoreEdit", kMenuMoreEdit),
+            Cmd(L"btnFTCadCmp", dtc_compare),
+            Cmd(L"btnFTCadSplit", dtc_split_drawing),
+            Menu(L"btnMoreCadTool", kMenuMoreCadTool),
+            Split(L"btnExtractText", kFamilyExtract),
+            Menu(L"btnExtractTextMenu", kMenuExtract),
+            Split(L"btnFTToPdf", kFamilyToPdf),
+            Menu(L"btnFTToPdfMenu", kMenuToPdf),
+            Cmd(L"btnFTToT3", dtc_convert_to_t3),
+            Split(L"btnFTToImage", kFamilyToImage),
+            Menu(L"btnFTToImageMenu", kMenuToImage),
+            Cmd(L"btnFTViewRectDiscern", dtc_frame_output, 1),
+            Menu(L"btnMoreConvert", kMenuMoreConvert),
+            {L"btnFTBackgound", EAction::Background, 0},
+            Split(L"btnFTRotateView", kFamilyRotate),
+            Menu(L"btnFTRotateViewMenu", kMenuRotate),
             Cmd(L"btnCadLayer", dtc_layer_manager),
             // Measure row.
-            Cmd(L"btnMTAutoMeasure", dtc_auto_measure), Cmd(L"btnMTMeasureCount", dtc_measure_statistics),
-            Cmd(L"btnMLength", dtc_measure_length), Cmd(L"btnMPerimeter", dtc_measure_perimeter),
-            Cmd(L"btnMArea", dtc_measure_area), Cmd(L"btnMRadius", dtc_measure_radius),
-            Cmd(L"btnMCircle", dtc_measure_circle), Cmd(L"btnMArcLength", dtc_measure_arc_length),
-            Cmd(L"btnMAngle", dtc_measure_angle), Cmd(L"btnMHatch", dtc_measure_hatch),
-            Cmd(L"btnMCoordinate", dtc_measure_coordinate), Cmd(L"btnMPolyline", dtc_measure_polyline),
-            Cmd(L"btnMTScale", dtc_measure_scale), Cmd(L"btnMTModify", dtc_annot_modify),
-            Split(L"btnMTDelete", kFamilyDeleteMarkup), Menu(L"btnMTDeleteMenu", kMenuDeleteMarkup),
-            {L"btnMTHideDim", EAction::HideMarkups, 0}, {L"btnMTShowDim", EAction::ShowMarkups, 0},
+            Cmd(L"btnMTAutoMeasure", dtc_auto_measure),
+            Cmd(L"btnMTMeasureCount", dtc_measure_statistics),
+            Cmd(L"btnMLength", dtc_measure_length),
+            Cmd(L"btnMPerimeter", dtc_measure_perimeter),
+            Cmd(L"btnMArea", dtc_measure_area),
+            Cmd(L"btnMRadius", dtc_measure_radius),
+            Cmd(L"btnMCircle", dtc_measure_circle),
+            Cmd(L"btnMArcLength", dtc_measure_arc_length),
+            Cmd(L"btnMAngle", dtc_measure_angle),
+            Cmd(L"btnMHatch", dtc_measure_hatch),
+            Cmd(L"btnMCoordinate", dtc_measure_coordinate),
+            Cmd(L"btnMPolyline", dtc_measure_polyline),
+            Cmd(L"btnMTScale", dtc_measure_scale),
+            Cmd(L"btnMTModify", dtc_annot_modify),
+            Split(L"btnMTDelete", kFamilyDeleteMarkup),
+            Menu(L"btnMTDeleteMenu", kMenuDeleteMarkup),
+            {L"btnMTHideDim", EAction::HideMarkups, 0},
+            {L"btnMTShowDim", EAction::ShowMarkups, 0},
             // Annotation row.
-            Cmd(L"btnDTAutoMeasure", dtc_auto_measure), Cmd(L"btnDTText", dtc_annot_text),
-            Cmd(L"btnDTLeader", dtc_annot_leader), Cmd(L"btnDTMLeader", dtc_annot_mleader),
-            Cmd(L"btnDTLTLeader", dtc_annot_note_leader), Cmd(L"btnDTCloudLine", dtc_annot_cloud_line),
-            Cmd(L"btnDTFeeLine", dtc_annot_free_line), Cmd(L"btnDTRect", dtc_annot_rect),
-            Cmd(L"btnDTEllipse", dtc_annot_ellipse), Cmd(L"btnDTDimSetting", dtc_annot_settings),
-            Cmd(L"btnDTMove", dtc_annot_move), Cmd(L"btnDTModify", dtc_annot_modify),
-            Split(L"btnDTDelete", kFamilyDeleteMarkup), Menu(L"btnDTDeleteMenu", kMenuDeleteMarkup),
-            {L"btnDTHideDim", EAction::HideMarkups, 0}, {L"btnDTShowDim", EAction::ShowMarkups, 0},
+            Cmd(L"btnDTAutoMeasure", dtc_auto_measure),
+            Cmd(L"btnDTText", dtc_annot_text),
+            Cmd(L"btnDTLeader", dtc_annot_leader),
+            Cmd(L"btnDTMLeader", dtc_annot_mleader),
+            Cmd(L"btnDTLTLeader", dtc_annot_note_leader),
+            Cmd(L"btnDTCloudLine", dtc_annot_cloud_line),
+            Cmd(L"btnDTFeeLine", dtc_annot_free_line),
+            Cmd(L"btnDTRect", dtc_annot_rect),
+            Cmd(L"btnDTEllipse", dtc_annot_ellipse),
+            Cmd(L"btnDTDimSetting", dtc_annot_settings),
+            Cmd(L"btnDTMove", dtc_annot_move),
+            Cmd(L"btnDTModify", dtc_annot_modify),
+            Split(L"btnDTDelete", kFamilyDeleteMarkup),
+            Menu(L"btnDTDeleteMenu", kMenuDeleteMarkup),
+            {L"btnDTHideDim", EAction::HideMarkups, 0},
+            {L"btnDTShowDim", EAction::ShowMarkups, 0},
             // Layer row.
-            Cmd(L"btnLTCadLayer", dtc_layer_manager), Cmd(L"btnLTSetCurLayer", dtc_set_current_layer),
+            Cmd(L"btnLTCadLayer", dtc_layer_manager),
+            Cmd(L"btnLTSetCurLayer", dtc_set_current_layer),
             Cmd(L"btnLTHideSelLayer", dtc_hide_selected_layers),
-            Cmd(L"btnLTHideOtherLayer", dtc_hide_other_layers), Cmd(L"btnLTShowLayer", dtc_layer_manager),
-            Cmd(L"btnLTShowAllLayer", dtc_show_all_layers), Cmd(L"btnLTLockAllLayer", dtc_lock_all_layers),
+            Cmd(L"btnLTHideOtherLayer", dtc_hide_other_layers),
+            Cmd(L"btnLTShowLayer", dtc_layer_manager),
+            Cmd(L"btnLTShowAllLayer", dtc_show_all_layers),
+            Cmd(L"btnLTLockAllLayer", dtc_lock_all_layers),
             Cmd(L"btnLTUnlockAllLayer", dtc_unlock_all_layers),
             Cmd(L"btnLTFrozenAllLayer", dtc_freeze_all_layers),
             Cmd(L"btnLTUnfrozenAllLayer", dtc_thaw_all_layers),
             // Edit row.
-            Split(L"btnELine", kFamilyLine), Menu(L"btnELineMenu", kMenuLine),
-            Cmd(L"btnEPolyline", dtc_draw_polyline), Cmd(L"btnESpline", dtc_draw_spline),
-            Split(L"btnEArc", kFamilyArc), Menu(L"btnEArcMenu", kMenuArc), Split(L"btnECircle", kFamilyCircle),
-            Menu(L"btnECircleMenu", kMenuCircle), Cmd(L"btnEEllipse", dtc_draw_ellipse),
-            Cmd(L"btnERect", dtc_draw_rect), Cmd(L"btnEHatchClr", dtc_draw_hatch),
-            Split(L"btnETText", kFamilyText), Menu(L"btnETTextMenu", kMenuText), Cmd(L"btnEDelete", dtc_delete),
-            Split(L"btnECopy", kFamilyCopy), Menu(L"btnECopyMenu", kMenuCopy), Cmd(L"btnECut", dtc_cut),
-            Cmd(L"btnEPaste", dtc_paste), Split(L"btnEModify", kFamilyModify),
-            Menu(L"btnEModifyMenu", kMenuModify), Cmd(L"btnEMove", dtc_move), Cmd(L"btnESacle", dtc_scale),
-            Cmd(L"btnERotate", dtc_rotate), Cmd(L"btnEExplode", dtc_explode), Cmd(L"btnEMirror", dtc_mirror),
-            Cmd(L"btnECutOff", dtc_break), Cmd(L"btnETCadLayer", dtc_layer_manager),
+            Split(L"btnELine", kFamilyLine),
+            Menu(L"btnELineMenu", kMenuLine),
+            Cmd(L"btnEPolyline", dtc_draw_polyline),
+            Cmd(L"btnESpline", dtc_draw_spline),
+            Split(L"btnEArc", kFamilyArc),
+            Menu(L"btnEArcMenu", kMenuArc),
+            Split(L"btnECircle", kFamilyCircle),
+            Menu(L"btnECircleMenu", kMenuCircle),
+            Cmd(L"btnEEllipse", dtc_draw_ellipse),
+            Cmd(L"btnERect", dtc_draw_rect),
+            Cmd(L"btnEHatchClr", dtc_draw_hatch),
+            Split(L"btnETText", kFamilyText),
+            Menu(L"btnETTextMenu", kMenuText),
+            Cmd(L"btnEDelete", dtc_delete),
+            Split(L"btnECopy", kFamilyCopy),
+            Menu(L"btnECopyMenu", kMenuCopy),
+            Cmd(L"btnECut", dtc_cut),
+            Cmd(L"btnEPaste", dtc_paste),
+            Split(L"btnEModify", kFamilyModify),
+            Menu(L"btnEModifyMenu", kMenuModify),
+            Cmd(L"btnEMove", dtc_move),
+            Cmd(L"btnESacle", dtc_scale),
+            Cmd(L"btnERotate", dtc_rotate),
+            Cmd(L"btnEExplode", dtc_explode),
+            Cmd(L"btnEMirror", dtc_mirror),
+            Cmd(L"btnECutOff", dtc_break),
+            Cmd(L"btnETCadLayer", dtc_layer_manager),
             Cmd(L"btnETSetCurLayer", dtc_set_current_layer),
             // Text row.
             {L"btnTTSText", EAction::ModeAndCommand, dtc_draw_text, 0, kFamilyText, 1},
             {L"btnTTMText", EAction::ModeAndCommand, dtc_draw_mtext, 0, kFamilyText, 2},
             {L"btnTTModifyText", EAction::ModeAndCommand, dtc_modify_text, 0, kFamilyModify, 2},
-            Cmd(L"btnTTFindText", dtc_find_text), Split(L"btnTTExtractText", kFamilyTextExtract),
-            Menu(L"btnTTExtractTextMenu", kMenuTextExtract), Cmd(L"btnTTExtractTable", dtc_extract_table),
-            Split(L"btnTTInsertTable", kFamilyTable), Menu(L"btnTTInsertTableMenu", kMenuTable),
-            Cmd(L"btnTTCadLayer", dtc_layer_manager), Cmd(L"btnTTSetCurLayer", dtc_set_current_layer),
+            Cmd(L"btnTTFindText", dtc_find_text),
+            Split(L"btnTTExtractText", kFamilyTextExtract),
+            Menu(L"btnTTExtractTextMenu", kMenuTextExtract),
+            Cmd(L"btnTTExtractTable", dtc_extract_table),
+            Split(L"btnTTInsertTable", kFamilyTable),
+            Menu(L"btnTTInsertTableMenu", kMenuTable),
+            Cmd(L"btnTTCadLayer", dtc_layer_manager),
+            Cmd(L"btnTTSetCurLayer", dtc_set_current_layer),
             // Convert row.
-            Cmd(L"btnCTViewRectDiscern", dtc_frame_output, 2), Cmd(L"btnCTToT3", dtc_convert_to_t3),
-            Split(L"btnCTToPdf", kFamilyToPdf), Menu(L"btnCTToPdfMenu", kMenuToPdf),
-            Split(L"btnCTToImage", kFamilyToImage), Menu(L"btnCTToImageMenu", kMenuToImage),
-            Cmd(L"btnCPdfToCad", dtc_pdf_to_cad), Cmd(L"btnCVersion", dtc_convert_version),
-            Cmd(L"btnCFormat", dtc_convert_format), Cmd(L"btnCDxfToDwg", dtc_dxf_to_dwg),
+            Cmd(L"btnCTViewRectDiscern", dtc_frame_output, 2),
+            Cmd(L"btnCTToT3", dtc_convert_to_t3),
+            Split(L"btnCTToPdf", kFamilyToPdf),
+            Menu(L"btnCTToPdfMenu", kMenuToPdf),
+            Split(L"btnCTToImage", kFamilyToImage),
+            Menu(L"btnCTToImageMenu", kMenuToImage),
+            Cmd(L"btnCPdfToCad", dtc_pdf_to_cad),
+            Cmd(L"btnCVersion", dtc_convert_version),
+            Cmd(L"btnCFormat", dtc_convert_format),
+            Cmd(L"btnCDxfToDwg", dtc_dxf_to_dwg),
             // Tools row.
-            Cmd(L"btnTlTVRDiscern", dtc_frame_output, 1), Cmd(L"btnTlTCadCmp", dtc_compare),
-            Cmd(L"btnTlCadSplit", dtc_split_drawing), Cmd(L"btnTlCadInsert", dtc_insert_drawing),
-            Cmd(L"btnTlFindBlock", dtc_find_block), Split(L"btnTlInsertTable", kFamilyTable),
-            Menu(L"btnTlInsertTableMenu", kMenuTable), Cmd(L"btnTlTInsertImage", dtc_insert_image),
-            Cmd(L"btnTlTXRefMge", dtc_xref_manager), Cmd(L"btnTlTAddXRef", dtc_attach_xref),
+            Cmd(L"btnTlTVRDiscern", dtc_frame_output, 1),
+            Cmd(L"btnTlTCadCmp", dtc_compare),
+            Cmd(L"btnTlCadSplit", dtc_split_drawing),
+            Cmd(L"btnTlCadInsert", dtc_insert_drawing),
+            Cmd(L"btnTlFindBlock", dtc_find_block),
+            Split(L"btnTlInsertTable", kFamilyTable),
+            Menu(L"btnTlInsertTableMenu", kMenuTable),
+            Cmd(L"btnTlTInsertImage", dtc_insert_image),
+            Cmd(L"btnTlTXRefMge", dtc_xref_manager),
+            Cmd(L"btnTlTAddXRef", dtc_attach_xref),
             Cmd(L"btnTlPaperToModel", dtc_layout_to_model),
             // Help row.
-            {L"btnHUpdate", EAction::None, 0}, {L"btnHFeedback", EAction::Feedback, 0},
-            Cmd(L"btnHSetting", dtc_settings), {L"btnHService", EAction::None, 0},
+            {L"btnHUpdate", EAction::None, 0},
+            {L"btnHFeedback", EAction::Feedback, 0},
+            Cmd(L"btnHSetting", dtc_settings),
+            {L"btnHService", EAction::None, 0},
         };
         a.insert(a.end(), rest.begin(), rest.end());
         return a;
@@ -195,7 +276,8 @@ const TFamily& FamilyOf(int family) {
         {kMenuZoom,
          {L"btnFTScaleView", L"btnMTScaleView", L"btnDTScaleView", L"btnLTScaleView", L"btnETScaleView",
           L"btnTTScaleView", L"btnCTScaleView", L"btnTlTScaleView", L"btnHTScaleView"},
-         4, 1},
+         4,
+         1},
         {kMenuExtract, {L"btnExtractText"}, 3, 1},
         {kMenuTextExtract, {L"btnTTExtractText"}, 2, 0},
         {kMenuRotate, {L"btnFTRotateView"}, 3, 3},
@@ -555,8 +637,7 @@ bool CDocToolBar::InitLayout() {
         row.layers->SetIconGap(4);
         row.layers->SetTextColor(RGB(0x33, 0x33, 0x33));
         row.layers->SetFontHeight(-12);
-        row.layers->SetSelChangedHandler(
-            [this](OdDbObjectId id) { Send(dtc_set_current_layer, 0, id); });
+        row.layers->SetSelChangedHandler([this](OdDbObjectId id) { Send(dtc_set_current_layer, 0, id); });
         row.layers->SetParent(row.placeholder.p);
     }
     for (int f = 0; f < kFamilyCount; ++f) {
@@ -664,8 +745,8 @@ void CDocToolBar::SetLayerCache(std::shared_ptr<CCadLayerCacheMge> cache) {
 }
 
 void CDocToolBar::OnLayerCacheEvent(int event) {
-    const bool rebuild = (event >= kLayerName && event <= kLayerColor) || event == kLayerDeleted ||
-                         event == kLayerAdded;
+    const bool rebuild =
+        (event >= kLayerName && event <= kLayerColor) || event == kLayerDeleted || event == kLayerAdded;
     for (int r = 0; r < kRowCount; ++r) {
         CLayerComboBoxTB* list = m_rows[r].layers.p;
         if (!list || !m_rows[r].panel || !m_rows[r].panel->IsVisible()) {
@@ -843,9 +924,9 @@ void CDocToolBar::ShowMenu(DocToolMenu menu, RECT anchor) {
         const RECT margin = i == 0 ? RECT{4, 6, 4, 0} : RECT{4, 0, 4, 0};
         const std::wstring icon =
             entries[i].icon ? std::wstring(L"\\Viewer\\docframe\\") + entries[i].icon + L".png" : L"";
-        CXMenuItem2* item = AddSkinMenuItem(m.p, margin, entries[i].text, static_cast<int>(i) + 1,
-                                            icon.empty() ? L"" : icon.c_str(), 0,
-                                            menu == kMenuZoom ? L"    " : L"  ");
+        CXMenuItem2* item =
+            AddSkinMenuItem(m.p, margin, entries[i].text, static_cast<int>(i) + 1,
+                            icon.empty() ? L"" : icon.c_str(), 0, menu == kMenuZoom ? L"    " : L"  ");
         if (item && !IsDocToolCommandAvailable(entries[i].command)) {
             item->SetEnable(false);
         }
@@ -874,7 +955,8 @@ void CDocToolBar::ShowBackgroundColorPopup(RECT anchor, int preselected) {
     }
     SIZE size{};
     m_bkgMenu->GetPopupSize(&size);
-    RECT r{anchor.left, anchor.bottom + Scaled(4), anchor.left + size.cx, anchor.bottom + Scaled(4) + size.cy};
+    RECT r{anchor.left, anchor.bottom + Scaled(4), anchor.left + size.cx,
+           anchor.bottom + Scaled(4) + size.cy};
     m_bkgMenu->ChosenItem = nullptr;
     m_bkgMenu->PopupAtPoint(GetHwnd(), &r, false);
 }
