@@ -1,5 +1,7 @@
 #include "viewer/docframe/DocToolBar.h"
 
+#include "viewer/docframe/SelectBackgroundClrWnd.h"
+
 #include <algorithm>
 
 #include "app/DebugLog.h"
@@ -417,7 +419,6 @@ bool OpenColorDialog(HWND owner, POINT topLeft, COLORREF& color) {
 }
 
 constexpr COLORREF kBackgroundColours[] = {0, 0x000000, 0x302821, 0x484033, 0xFFFFFF};
-constexpr const wchar_t* kBackgroundTexts[] = {L"黑色", L"深蓝灰", L"深灰", L"白色", L"更多颜色..."};
 
 }  // namespace
 
@@ -557,9 +558,6 @@ CDocToolBar::~CDocToolBar() {
         if (menu) {
             menu->RemoveEventObserver(kMenuItemChosen, &m_observer);
         }
-    }
-    if (m_bkgMenu) {
-        m_bkgMenu->RemoveEventObserver(kMenuItemChosen, &m_observer);
     }
 }
 
@@ -941,34 +939,18 @@ void CDocToolBar::ShowMenu(DocToolMenu menu, RECT anchor) {
 
 void CDocToolBar::ShowBackgroundColorPopup(RECT anchor, int preselected) {
     m_lastPreselected = preselected;
-    if (!m_bkgMenu) {
-        m_bkgMenu = new CXMenuEx();
-        CreateSkinMenu(m_bkgMenu, 1);
-        m_bkgMenu->AddEventObserver(kMenuItemChosen, &m_observer);
-    }
-    m_bkgMenu->HotItem = nullptr;
-    m_bkgMenu->RemoveAllItems();
-    for (int k = kBkgClrBlack; k <= kBkgClrMore; ++k) {
-        const RECT margin = k == 1 ? RECT{4, 4, 4, 0} : RECT{4, 0, 4, 0};
-        AddSkinMenuItem(m_bkgMenu.p, margin, kBackgroundTexts[k - 1], k,
-                        k == preselected ? L"\\common\\ic_check.png" : nullptr, 0, nullptr);
-    }
+    m_bkgPopup = nullptr;
+    m_bkgPopup = new CSelectBackgroundClrWnd();
+    m_bkgPopup->SetCallback([this](int kind) { OnBackgroundClrChosen(kind); });
+    m_bkgPopup->SetCurrentKind(preselected);
     SIZE size{};
-    m_bkgMenu->GetPopupSize(&size);
-    RECT r{anchor.left, anchor.bottom + Scaled(4), anchor.left + size.cx,
-           anchor.bottom + Scaled(4) + size.cy};
-    m_bkgMenu->ChosenItem = nullptr;
-    m_bkgMenu->PopupAtPoint(GetHwnd(), &r, false);
+    m_bkgPopup->GetPopupSize(&size);
+    const int left = anchor.left + Scaled(2), top = anchor.bottom + Scaled(4);
+    m_bkgPopup->PopupAt(GetHwnd(), RECT{left, top, left + size.cx, top + size.cy}, true);
 }
 
 UINT CDocToolBar::OnMenuEvent(int id, CXElement* sender, INT_PTR) {
     if (id != kMenuItemChosen || !sender) {
-        return 0;
-    }
-    if (m_bkgMenu && sender == static_cast<CXElement*>(m_bkgMenu.p)) {
-        if (CXMenuItem2* item = m_bkgMenu->GetChosenItem()) {
-            OnBackgroundClrChosen(item->GetData());
-        }
         return 0;
     }
     for (int menu = 0; menu < kMenuCount; ++menu) {

@@ -18,6 +18,7 @@
 
 class CCadLayerCacheMge;
 class CLayerComboBoxTB;
+class CSelectBackgroundClrWnd;
 
 enum DocToolCmdType : int {
     dtc_zoom_all = 0,
@@ -224,7 +225,7 @@ public:
     // family also writes the entry's text on the nine zoom arrows.
     void SetFamilyMode(DocToolSplitFamily family, int mode);
     void ShowMenu(DocToolMenu menu, RECT anchor);
-    // The background chooser: a small menu of the five kinds with the current one ticked.
+    // The background chooser popup under the button, the current kind shown pushed.
     void ShowBackgroundColorPopup(RECT anchor, int preselected);
     void RefreshLayerList(int row);
 
@@ -249,7 +250,7 @@ public:
     CLayerComboBoxTB* GetLayerList(int row) const;
     const std::vector<CXButton*>& GetPushedButtons() const { return m_pushed; }
     int GetLastPreselectedBackground() const { return m_lastPreselected; }
-    CXMenuEx* GetBackgroundMenu() const { return m_bkgMenu.p; }
+    CSelectBackgroundClrWnd* GetBackgroundPopup() const { return m_bkgPopup.p; }
     // The top-left corner the colour dialog was placed at the last time it opened.
     POINT GetLastColorDialogPoint() const { return m_lastDialogPoint; }
     static void SetColorDialogForTest(ColorDialog dialog);
@@ -274,7 +275,7 @@ private:
     std::array<TRow, kRowCount> m_rows;
     std::vector<std::pair<std::wstring, XPtr<CXButton>>> m_buttons;
     std::array<XPtr<CXMenuEx>, kMenuCount> m_menus;
-    XPtr<CXMenuEx> m_bkgMenu;
+    XPtr<CSelectBackgroundClrWnd> m_bkgPopup;
     CXFrame* m_currentRow = nullptr;
     std::vector<CXButton*> m_pushed;
     std::shared_ptr<CCadLayerCacheMge> m_layerCache;

@@ -116,9 +116,11 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
     m_menuBar->SetMarginType(0);
     m_toolBar = new CDocToolBar();
     m_toolBar->SetParent(this);
-    m_toolBar->SetCommandSink(
-        [this](DocToolCmdType command, std::uint64_t param, OdDbObjectId id) { OnDocToolCmd(command, param, id); });
-    m_toolBar->SetQuerySink([this](DocToolCmdType command, std::uint64_t& result) { OnDocToolQuery(command, result); });
+    m_toolBar->SetCommandSink([this](DocToolCmdType command, std::uint64_t param, OdDbObjectId id) {
+        OnDocToolCmd(command, param, id);
+    });
+    m_toolBar->SetQuerySink(
+        [this](DocToolCmdType command, std::uint64_t& result) { OnDocToolQuery(command, result); });
     LoadSkinElement(L"\\Viewer\\docframe\\doctoolbar.xml", "DocToolBar", m_toolBar.p);
     m_toolBar->SetWidth(size.cx, false);
     m_toolBar->InitLayout();

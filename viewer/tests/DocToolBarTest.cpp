@@ -13,6 +13,7 @@
 #include "view/CadView.h"
 #include "view/tools/QZDraggerBase.h"
 #include "view/tools/ViewToolClasses.h"
+#include "viewer/docframe/SelectBackgroundClrWnd.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
 namespace np::viewer::testing {
@@ -359,6 +360,42 @@ TEST_F(DocToolBarTest, TheBackgroundChooserPreselectsTheCurrentColour) {
     ASSERT_EQ(m_sent.size(), 1u);
     EXPECT_EQ(m_sent[0].command, dtc_background_color);
     EXPECT_EQ(m_sent[0].param, 0x302821u);
+}
+
+TEST_F(DocToolBarTest, TheBackgroundPopupShowsTheCurrentKindAndReportsOthers) {
+    std::uint64_t current = 0x302821;
+    m_bar->SetQuerySink([&](DocToolCmdType, std::uint64_t& result) { result = current; });
+    Click(L"btnFTBackgound");
+    CSelectBackgroundClrWnd* popup = m_bar->GetBackgroundPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->GetButton(2), nullptr);
+    EXPECT_EQ(popup->GetButton(2)->State, kStatePushed);
+    popup->OnControlEvent(kButtonClick, popup->GetButton(2), 0);
+    td::PumpUntilIdle();
+    EXPECT_TRUE(m_sent.empty());
+    // Every click makes a new popup showing the current kind.
+    Click(L"btnFTBackgound");
+    popup = m_bar->GetBackgroundPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetButton(2)->State, kStatePushed);
+    popup->OnControlEvent(kButtonClick, popup->GetButton(3), 0);
+    td::PumpUntilIdle();
+    ASSERT_EQ(m_sent.size(), 1u);
+    EXPECT_EQ(m_sent[0].param, 0x484033u);
+    // More colours is reported every time; a cancelled dialog sends nothing.
+    int asked = 0;
+    CDocToolBar::SetColorDialogForTest([&](HWND, POINT, COLORREF&) {
+        ++asked;
+        return false;
+    });
+    for (int i = 0; i < 2; ++i) {
+        Click(L"btnFTBackgound");
+        popup = m_bar->GetBackgroundPopup();
+        popup->OnControlEvent(kButtonClick, popup->GetButton(5), 0);
+        td::PumpUntilIdle();
+    }
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(m_sent.size(), 1u);
 }
 
 TEST_F(DocToolBarTest, TheColourDialogOpensUnderTheButtonAndACancelSendsNothing) {
