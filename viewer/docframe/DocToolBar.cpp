@@ -1098,9 +1098,13 @@ void CDocToolBar::FitToolRow(int availableWidth, int row) {
 
 void CDocToolBar::UpdateRowArrows(int row, int content, int visible) {
     const int offset = GetRowOffset(row);
-    auto show = [](CXFrame* arrow, bool on) {
+    CXFrame* panel = m_rows[row].panel.p;
+    auto show = [panel](CXFrame* arrow, bool on) {
         if (arrow && arrow->OwnVisible() != on) {
             arrow->SetVisible(on);
+            // A shown arrow gets its place in the row's next layout.
+            panel->RequestLayout();
+            panel->Invalidate();
         }
     };
     show(m_rows[row].forward.p, offset < 0);
