@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/PVConfigMgr.h"
+#include "app/windows/OperateHintBox.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
@@ -587,6 +588,33 @@ TEST_F(DocRoutingTest, MarkupButtonsFollowWhatTheDrawingHolds) {
     EXPECT_FALSE(m_view->AreMarkupsVisible());
     EXPECT_TRUE(m_bar->FindButton(L"btnMTShowDim")->OwnVisible());
     EXPECT_FALSE(m_bar->FindButton(L"btnMTHideDim")->OwnVisible());
+}
+
+TEST_F(DocRoutingTest, MakingTheCurrentLayerCurrentAsksNothingAndADeclinedThawChangesNothing) {
+    Open();
+    OdDbDatabase* db = m_view->GetDatabase().get();
+    auto cache = m_view->GetLayerCacheMge();
+    ASSERT_TRUE(cache);
+    const OdDbObjectId current = db->getCLAYER();
+    m_docs->OnDocToolCmd(dtc_set_current_layer, 0, current);
+    ASSERT_NE(COperateHintBox::Current(), nullptr);
+    EXPECT_EQ(COperateHintBox::Current()->Text,
+              L"图层\u201C" + cache->GetLayerName(current) + L"\u201D已被置为当前图层");
+    // A frozen layer: the user declines to thaw it, nothing changes.
+    std::vector<std::shared_ptr<TCadLayerCacheData>> layers;
+    cache->GetLayerList(layers);
+    OdDbObjectId other;
+    for (const auto& layer : layers) {
+        if (layer->id != current) {
+            other = layer->id;
+        }
+    }
+    ASSERT_FALSE(other.isNull());
+    ASSERT_TRUE(cache->SetLayerFrozen(other, 1));
+    CancelNextBox();
+    m_docs->OnDocToolCmd(dtc_set_current_layer, 0, other);
+    EXPECT_EQ(db->getCLAYER(), current);
+    EXPECT_EQ(cache->IsLayerFrozen(other), 1);
 }
 
 TEST_F(DocRoutingTest, ViewNoticesReachTheToolBarOnlyFromTheActiveDrawing) {
