@@ -5,6 +5,7 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/windows/OperateHintBox.h"
+#include "controls/LayerComboBox.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
@@ -615,6 +616,29 @@ TEST_F(DocRoutingTest, MakingTheCurrentLayerCurrentAsksNothingAndADeclinedThawCh
     m_docs->OnDocToolCmd(dtc_set_current_layer, 0, other);
     EXPECT_EQ(db->getCLAYER(), current);
     EXPECT_EQ(cache->IsLayerFrozen(other), 1);
+}
+
+TEST_F(DocRoutingTest, LayerEventsRebuildTheVisibleCurrentLayerListsOnlyWhenTheyShowTheChange) {
+    Open();
+    m_docs->GetMenuBar()->ShowToolRow(3);
+    auto cache = m_view->GetLayerCacheMge();
+    CLayerComboBoxTB* list = m_bar->GetLayerList(3);
+    ASSERT_TRUE(cache && list);
+    std::vector<std::shared_ptr<TCadLayerCacheData>> layers;
+    cache->GetLayerList(layers);
+    ASSERT_EQ(list->Items().size(), layers.size());
+    const OdDbObjectId added = cache->NewLayer(L"新图层");
+    ASSERT_FALSE(added.isNull());
+    EXPECT_EQ(list->Items().size(), layers.size() + 1);
+    // Lineweight, linetype and plot changes leave the list alone; a name change rebuilds it.
+    list->ClearLayers();
+    ASSERT_TRUE(cache->SetLayerLineWeight(added, 30));
+    ASSERT_TRUE(cache->SetLayerPlottable(added, 0));
+    EXPECT_TRUE(list->Items().empty());
+    ASSERT_TRUE(cache->SetLayerName(added, L"改名图层"));
+    EXPECT_EQ(list->Items().size(), layers.size() + 1);
+    // The edit row's list is not visible and stays as it was.
+    EXPECT_TRUE(m_bar->GetLayerList(4)->Items().empty());
 }
 
 TEST_F(DocRoutingTest, ViewNoticesReachTheToolBarOnlyFromTheActiveDrawing) {
