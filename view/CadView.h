@@ -129,6 +129,9 @@ public:
     // One undo step of the kit; a running drawing or measure tool is only ended.
     void Undo();
     void Redo();
+    // A copy of the drawing as DWG in the temporary folder for the compare mode; the view's camera
+    // (a maximised viewport too) is put back afterwards. Empty on failure.
+    std::wstring SaveTempCopy();
 
     // The load road hands the view its drawing: a new load record becomes the current one, the read
     // database is attached to it, and the device is made for it.

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "app/DebugLog.h"
+#include "app/PathHelpers.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadLayerCacheMge.h"
+#include "platform/core/Path.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
 
@@ -336,4 +338,40 @@ void CCadView::HideMarkups(bool notify) {
     if (notify && m_viewEvent) {
         m_viewEvent(AreMarkupsVisible() ? kDocViewMarkupsShown : kDocViewMarkupsHidden);
     }
+}
+
+std::wstring CCadView::SaveTempCopy() {
+    if (!m_database) {
+        return {};
+    }
+    int before = 0, after = 0;
+    if (m_device) {
+        m_device->SaveCamera(&before);
+    }
+    std::wstring path;
+    try {
+        path = MakeUniqueFilePath(GetTempDirPath(), L"dwg");
+        const OdResult written =
+            m_database->writeFile(OdString::fromUtf8(np::ResolvePath(path)), OdDb::kDwg, OdDb::vAC32);
+        if (written != eOk) {
+            throw OdError(written);
+        }
+    } catch (const OdError& e) {
+        LogDebugLine(L"Save cad file fail:%ls", e.description().c_str());
+        path.clear();
+    } catch (...) {
+        LogDebugLine(L"Save cad file fail: Unknown exception is caught...");
+        path.clear();
+    }
+    if (m_device) {
+        m_device->RestoreCamera(&after);
+    }
+    if (before || after) {
+        InvalidateModel(false);
+        if (m_editor) {
+            m_editor->InvalidateModel();
+        }
+        Invalidate(true);
+    }
+    return path;
 }

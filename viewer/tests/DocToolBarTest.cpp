@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "app/PVConfigMgr.h"
+#include "app/PathHelpers.h"
 #include "app/windows/OperateHintBox.h"
 #include "controls/LayerComboBox.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kithost/CadLayerCacheMge.h"
+#include "platform/core/Path.h"
 #include "ui/core/DpiScale.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
@@ -639,6 +641,22 @@ TEST_F(DocRoutingTest, LayerEventsRebuildTheVisibleCurrentLayerListsOnlyWhenThey
     EXPECT_EQ(list->Items().size(), layers.size() + 1);
     // The edit row's list is not visible and stays as it was.
     EXPECT_TRUE(m_bar->GetLayerList(4)->Items().empty());
+}
+
+TEST_F(DocRoutingTest, SaveTempCopyWritesANewDwgInTheTemporaryFolderThatReadsBack) {
+    Open();
+    const std::wstring first = m_view->SaveTempCopy();
+    const std::wstring second = m_view->SaveTempCopy();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(GetTempDirPath(), 0), 0u);
+    EXPECT_EQ(first.substr(first.size() - 4), L".dwg");
+    OdDbDatabasePtr copy = odDbCreateDatabase(false);
+    ASSERT_EQ(copy->readFile(OdString::fromUtf8(np::ResolvePath(first))), eOk);
+    EXPECT_EQ(FrozenStates(copy.get()).size(), FrozenStates(m_view->GetDatabase().get()).size());
+    for (const std::wstring& path : {first, second}) {
+        std::filesystem::remove(np::ResolvePath(path));
+    }
 }
 
 TEST_F(DocRoutingTest, ViewNoticesReachTheToolBarOnlyFromTheActiveDrawing) {
