@@ -1,7 +1,5 @@
 #include "viewer/docframe/DocToolBar.h"
 
-#include "viewer/docframe/SelectBackgroundClrWnd.h"
-
 #include <algorithm>
 
 #include "app/DebugLog.h"
@@ -9,12 +7,13 @@
 #include "controls/LayerComboBox.h"
 #include "kit/db/DbDatabase.h"
 #include "kithost/CadLayerCacheMge.h"
-#include "platform/win/ColorDialog.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/XBrush.h"
 #include "ui/draw/SDImage.h"
 #include "ui/services/UITask.h"
+#include "viewer/docframe/ColorChoice.h"
+#include "viewer/docframe/SelectBackgroundClrWnd.h"
 
 namespace {
 
@@ -404,17 +403,10 @@ bool OpenColorDialog(HWND owner, POINT topLeft, COLORREF& color) {
         return ColorDialogFn()(owner, topLeft, color);
     }
     g_dialogPoint = topLeft;
-    COLORREF custom[16] = {};
-    CHOOSECOLORW cc;
-    cc.hwndOwner = owner;
-    cc.rgbResult = RGB(255, 255, 255);
-    cc.lpCustColors = custom;
-    cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ENABLEHOOK | CC_ANYCOLOR;
-    cc.lpfnHook = BackgroundClrHookProc;
-    if (!ChooseColorW(&cc)) {
+    if (!ChooseColourWithHook(owner, BackgroundClrHookProc, color)) {
         return false;
     }
-    color = cc.rgbResult & 0xFFFFFF;
+    color &= 0xFFFFFF;
     return true;
 }
 
