@@ -1,6 +1,9 @@
 #include "viewer/docframe/DocMenuBar.h"
 
 #include "app/DebugLog.h"
+#include "platform/win/WinUser.h"
+#include "ui/core/DpiScale.h"
+#include "viewer/docframe/DocMainMenu.h"
 #include "viewer/docframe/DocToolBar.h"
 
 namespace {
@@ -64,9 +67,6 @@ int CDocMenuBar::BindControls() {
     }
     if (CXButton* find = FindButton(L"btnFind")) {
         find->SetEnable(false);
-    }
-    if (CXButton* menu = FindButton(L"btnMenu")) {
-        menu->SetEnable(false);
     }
     SetCollected(false);
     return 1;
@@ -169,7 +169,37 @@ UINT CDocMenuBar::OnControlEvent(int id, CXElement* sender, INT_PTR) {
     } else if (name == L"btnPrint") {
         file(4);
     } else if (name == L"btnMenu") {
-        LogDebugLine(L"DocMenuBar: the main menu is not built yet");
+        ShowMainMenu();
     }
     return 0;
+}
+
+void CDocMenuBar::ShowMainMenu() {
+    CXButton* button = FindButton(L"btnMenu");
+    if (!button) {
+        return;
+    }
+    RECT r = button->GetHostRect();
+    POINT corner{r.left, r.bottom};
+    if (HWND host = GetHwnd()) {
+        ClientToScreen(host, &corner);
+    }
+    m_mainMenu = nullptr;
+    m_mainMenu = new CDocMainMenu();
+    if (recentDrawings) {
+        m_mainMenu->SetRecentDrawings(recentDrawings());
+    }
+    m_mainMenu->SetFileCallback([this](int command, const std::wstring& path) {
+        if (command >= 1 && command <= 4) {
+            if (m_file) {
+                m_file(command);
+            }
+        } else if (command == 5 && m_openPath) {
+            m_openPath(path);
+        }
+    });
+    SIZE size{};
+    m_mainMenu->GetPopupSize(&size);
+    const int left = corner.x + GetDpiScale()->ScaleValue(2), top = corner.y + GetDpiScale()->ScaleValue(4);
+    m_mainMenu->PopupAt(GetHwnd(), RECT{left, top, left + size.cx, top + size.cy}, true);
 }

@@ -12,6 +12,7 @@
 #include "ui/core/XDockPanel.h"
 
 class CDocToolBar;
+class CDocMainMenu;
 
 enum DocMenuCmdType : int {
     DocMenuAddFavorite = 0,
@@ -35,6 +36,9 @@ public:
 
     void SetCommandCallback(CommandCallback callback) { m_command = std::move(callback); }
     void SetFileCallback(FileCallback callback) { m_file = std::move(callback); }
+    void SetOpenPathCallback(std::function<void(const std::wstring&)> callback) {
+        m_openPath = std::move(callback);
+    }
     int BindControls();
     void SetToolBar(CDocToolBar* toolBar) { m_toolBar = toolBar; }
     void ShowToolRow(int row);
@@ -44,14 +48,20 @@ public:
     UINT OnControlEvent(int id, CXElement* sender, INT_PTR param);
     CXButton* FindButton(const wchar_t* name) const;
     CXButton* GetPushedRowButton() const { return m_pushedRow; }
+    CDocMainMenu* GetMainMenu() const { return m_mainMenu.p; }
+    void ShowMainMenu();
+    // The recent drawings the main menu lists (newest first); empty until a record store answers.
+    std::function<std::vector<std::wstring>()> recentDrawings;
 
 private:
     TXEventObserverObj<CDocMenuBar> m_observer;
     CommandCallback m_command;
     FileCallback m_file;
+    std::function<void(const std::wstring&)> m_openPath;
     XPtr<CDocToolBar> m_toolBar;
     std::vector<std::pair<std::wstring, XPtr<CXButton>>> m_buttons;
     CXButton* m_pushedRow = nullptr;
+    XPtr<CDocMainMenu> m_mainMenu;
 };
 
 // Names of the row buttons, in row order.

@@ -109,6 +109,7 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
             m_fileCommand(static_cast<DocFileCommand>(command));
         }
     });
+    m_menuBar->SetOpenPathCallback([this](const std::wstring& path) { OpenDrawings({path}, 0); });
     LoadSkinElement(L"\\Viewer\\docframe\\docmenubar.xml", "DocMenuBar", m_menuBar.p);
     m_menuBar->SetWidth(size.cx, false);
     m_menuBar->BindControls();

@@ -17,6 +17,7 @@
 #include "view/CadView.h"
 #include "view/tools/QZDraggerBase.h"
 #include "view/tools/ViewToolClasses.h"
+#include "viewer/docframe/DocMainMenu.h"
 #include "viewer/docframe/SelectBackgroundClrWnd.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -722,6 +723,46 @@ TEST_F(DocToolBarTest, ScrollStepsFollowTheUiScale) {
     m_bar->FitToolRow(600, row);
     m_bar->ScrollRowBackward(row);
     EXPECT_EQ(m_bar->GetRowOffset(row), -60);
+}
+
+}  // namespace
+}  // namespace np::viewer::testing
+
+namespace np::viewer::testing {
+namespace {
+
+TEST_F(DocToolBarTest, TheMainMenuListsTenRecentDrawingsHidesAboutUsAndStaysOpenOnCreate) {
+    CDocMenuBar* bar = m_frame->GetDocFrame()->GetMenuBar();
+    std::vector<std::wstring> recent;
+    for (int i = 0; i < 12; ++i) {
+        recent.push_back(L"/drawings/plan" + std::to_wstring(i) + L".dwg");
+    }
+    bar->recentDrawings = [&] { return recent; };
+    std::vector<int> commands;
+    bar->SetFileCallback([&](int command) { commands.push_back(command); });
+    bar->OnControlEvent(kButtonClick, bar->FindButton(L"btnMenu"), 0);
+    td::PumpUntilIdle();
+    CDocMainMenu* menu = bar->GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetRecentButtons().size(), 10u);
+    EXPECT_EQ(menu->GetRecentButtons()[0]->StateText(0), L"plan0.dwg");
+    ASSERT_NE(menu->GetPanel(L"btnAboutUs"), nullptr);
+    EXPECT_FALSE(menu->GetPanel(L"btnAboutUs")->OwnVisible());
+    // Hovering create shows its panel; hovering open brings the recent list back.
+    menu->OnControlEvent(kButtonEnter, menu->FindButton(L"btnCreate"), 0);
+    EXPECT_TRUE(menu->GetPanel(L"dpCreateDWG")->OwnVisible());
+    EXPECT_FALSE(menu->GetPanel(L"dpBrowseRecord")->OwnVisible());
+    menu->OnControlEvent(kButtonEnter, menu->FindButton(L"btnOpen"), 0);
+    EXPECT_TRUE(menu->GetPanel(L"dpBrowseRecord")->OwnVisible());
+    EXPECT_FALSE(menu->GetPanel(L"dpCreateDWG")->OwnVisible());
+    // Create keeps the menu open; open closes it and goes to the main window.
+    menu->OnControlEvent(kButtonClick, menu->FindButton(L"btnCreate"), 0);
+    EXPECT_TRUE(::IsWindowVisible(menu->m_hWnd));
+    EXPECT_TRUE(commands.empty());
+    menu->OnControlEvent(kButtonClick, menu->FindButton(L"btnOpen"), 0);
+    td::PumpUntilIdle();
+    EXPECT_FALSE(::IsWindowVisible(menu->m_hWnd));
+    EXPECT_EQ(commands, (std::vector<int>{1}));
 }
 
 }  // namespace
