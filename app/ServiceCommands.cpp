@@ -140,24 +140,69 @@ bool RunWorkModeCommand(const std::wstring& cmdLine, int& exitCode) {
 }
 
 void DeleteFolderKeepDocCache(const std::wstring& folder) {
-    std::deque<std::wstring> queue{folder};
-    std::vector<std::wstring> stack{folder};
-    while (!queue.empty()) {
-        const std::wstring current = queue.front();
-        queue.pop_front();
-        ForEachEntry(current, [&](const std::wstring& name, bool isFolder) {
-            const std::wstring full = CombinePath(current, name);
-            if (!isFolder) {
-                DeleteFileW(full.c_str());
-            } else if (ToLowerW(name) != L"doccache") {
-                queue.push_back(full);
-                stack.push_back(full);
-            }
-        });
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path root = ToNativePath(folder);
+    // A data folder that is itself a link loses the link, never what it points at.
+    if (fs::is_symlink(fs::symlink_status(root, error))) {
+        fs::remove(root, error);
+        return;
     }
-    // Deepest first; a folder still holding a kept cache (or an undeletable file) stays.
+    const fs::path realRoot = fs::canonical(root, error);
+    if (error) {
+        return;
+    }
+    // Each path is resolved again right before it is used, so a folder swapped for a link meanwhile
+    // cannot lead outside.
+    const auto inside = [&realRoot](const fs::path& path) {
+        std::error_code resolveError;
+        const fs::path real = fs::canonical(path, resolveError);
+        if (resolveError) {
+            return false;
+        }
+        const fs::path relative = real.lexically_relative(realRoot);
+        return !relative.empty() && *relative.begin() != "..";
+    };
+    std::deque<fs::path> queue{root};
+    std::vector<fs::path> stack{root};
+    while (!queue.empty()) {
+        const fs::path current = queue.front();
+        queue.pop_front();
+        if (current != root && !inside(current)) {
+            LogDebugLine(L"Uninstall skipped a folder outside the data folder:[%s]", current.wstring().c_str());
+            continue;
+        }
+        for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
+            const fs::path full = it->path();
+            const std::string name = full.filename().string();
+            // Entry names beginning with "." are never entered or removed.
+            if (name.empty() || name[0] == '.') {
+                continue;
+            }
+            std::error_code statusError;
+            const fs::file_status status = fs::symlink_status(full, statusError);
+            if (statusError) {
+                continue;
+            }
+            if (fs::is_symlink(status)) {
+                fs::remove(full, statusError);
+            } else if (fs::is_directory(status)) {
+                if (ToLowerW(full.filename().wstring()) != L"doccache") {
+                    queue.push_back(full);
+                    stack.push_back(full);
+                }
+            } else if (inside(full)) {
+                fs::remove(full, statusError);
+            }
+        }
+        error.clear();
+    }
+    // Deepest first; a folder still holding a kept cache (or an undeletable file) stays. Removing an
+    // empty directory never reaches through a link.
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        RemoveDirectoryW(it->c_str());
+        if (fs::is_directory(fs::symlink_status(*it, error))) {
+            fs::remove(*it, error);
+        }
     }
 }
 

@@ -22,7 +22,8 @@ std::wstring GetDumpFolder();
 // True when the start-up shall go on ("start"); otherwise exitCode holds the process's exit code.
 bool RunWorkModeCommand(const std::wstring& cmdLine, int& exitCode);
 
-// Deletes the folder's content and the folder, keeping every sub-folder named "DocCache".
+// Deletes the folder's content and the folder, keeping every sub-folder named "DocCache". Links are
+// removed as links, never followed; only what resolves inside the folder is deleted.
 void DeleteFolderKeepDocCache(const std::wstring& folder);
 // Executables of the folder and all its sub-folders, breadth first.
 std::vector<std::wstring> ListProgramExeFiles(const std::wstring& folder);

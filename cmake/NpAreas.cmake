@@ -18,6 +18,7 @@
 set(NP_AREA_RANKS
     "program"
     "viewer"
+    "edit"
     "view"
     "output"
     "controls"

@@ -1,9 +1,12 @@
 #include "kithost/ThumImgProject.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "app/MessageLoop.h"
+#include "app/PathHelpers.h"
 #include "app/ProjectBase.h"
 #include "app/QZGpBitmap.h"
 #include "app/StringHelpers.h"
@@ -17,13 +20,86 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
+#include "platform/core/StringFormat.h"
 #include "platform/win/WinUser.h"
 #include "ui/services/UITask.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// The largest picture a request may ask for, the same bounds the image decoder puts on its input.
+constexpr int kMinThumbSide = 5;
+constexpr int kMaxThumbSide = 16384;
+constexpr std::int64_t kMaxThumbPixels = std::int64_t{1} << 27;
+// The largest drawing a thumbnail is made of; a bigger one would keep the worker busy for minutes.
+constexpr std::uintmax_t kMaxDrawingBytes = std::uintmax_t{1} << 30;
+
+// Whole decimal numbers only; anything else (signs, letters, more digits than a side can have) is 0,
+// which the size check refuses.
 int ParseSize(const std::string& text) {
-    return std::atoi(text.c_str());
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return 0;
+    }
+    return std::stoi(text);
+}
+
+// The manager only sees the flag; a person running the worker by hand sees this line.
+void ReportFailure(const std::wstring& text) {
+    LogDebug(L"Thum image project:%s", text.c_str());
+    std::fprintf(stderr, "ThumImg: %s\n", WideToUtf8(text).c_str());
+    std::fflush(stderr);
+}
+
+// Why the request must not run, or empty when it may. Nothing is opened here: the drawing must be a
+// regular file (a pipe or a device would never end), and the picture path must be new or an ordinary
+// file that is not the drawing itself, since only such a file is ours to replace.
+std::wstring CheckRequest(const std::wstring& drawing, const std::wstring& output, int width, int height) {
+    if (drawing.find(L'\0') != std::wstring::npos) {
+        return L"the drawing path holds a NUL character";
+    }
+    if (output.empty() || output.find(L'\0') != std::wstring::npos) {
+        return L"no usable picture path (--img)";
+    }
+    if (width < kMinThumbSide || height < kMinThumbSide) {
+        return np::FormatWide(L"picture size %dx%d is below %d per side", width, height, kMinThumbSide);
+    }
+    if (width > kMaxThumbSide || height > kMaxThumbSide ||
+        std::int64_t{width} * height > kMaxThumbPixels) {
+        return np::FormatWide(L"picture size %dx%d is over the limit of %d per side and %lld pixels", width,
+                              height, kMaxThumbSide, static_cast<long long>(kMaxThumbPixels));
+    }
+    std::error_code error;
+    const fs::path input = np::ResolvePath(drawing);
+    const fs::file_status inputStatus = fs::status(input, error);
+    if (!fs::exists(inputStatus)) {
+        return L"drawing not found: " + drawing;
+    }
+    if (!fs::is_regular_file(inputStatus)) {
+        return L"drawing is not a regular file: " + drawing;
+    }
+    const std::uintmax_t size = fs::file_size(input, error);
+    if (error || size > kMaxDrawingBytes) {
+        return np::FormatWide(L"drawing of %llu bytes is over the limit of %llu bytes: %s",
+                              static_cast<unsigned long long>(error ? 0 : size),
+                              static_cast<unsigned long long>(kMaxDrawingBytes), drawing.c_str());
+    }
+    const fs::path target = np::ResolvePath(output);
+    const fs::file_status targetStatus = fs::symlink_status(target, error);
+    if (fs::exists(targetStatus)) {
+        if (!fs::is_regular_file(targetStatus)) {
+            return L"picture path is not a regular file: " + output;
+        }
+        if (fs::equivalent(input, target, error) || error) {
+            return L"picture path is the drawing itself: " + output;
+        }
+    }
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (!fs::is_directory(folder, error)) {
+        return L"picture folder not found: " + output;
+    }
+    return {};
 }
 
 }  // namespace
@@ -36,40 +112,59 @@ void MakeThumnailImage(const std::wstring& drawing, const std::wstring& output, 
         services = CQZDbHostAppServices::CreateObject();
         db = services->readFile(OdString::fromUtf8(np::ResolvePath(drawing)));
     } catch (const OdError& error) {
-        LogDebug(L"MakeThumnailImage error:%s", error.description().c_str());
+        ReportFailure(L"drawing cannot be read: " + std::wstring(error.description().c_str()));
     } catch (...) {
-        LogDebug(L"MakeThumnailImage error:Unknown");
+        ReportFailure(L"drawing cannot be read: unknown error");
     }
     if (!db) {
         return;
     }
     std::shared_ptr<CQZImageData> image = RenderDatabaseToImage(db.get(), width, height);
+    CGpImage* element = nullptr;
+    std::shared_ptr<CQZGpBitmap> bitmap;
     if (image) {
-        auto bitmap = std::make_shared<CQZGpBitmap>(image);
-        CGpImage* element = bitmap->GetElement();
-        // The flag says a picture was written: a failed save (full disk, missing folder) keeps it at 1.
-        if (element && element->SaveAsPng(output) == S_OK) {
-            *result = 0;
-        }
+        bitmap = std::make_shared<CQZGpBitmap>(image);
+        element = bitmap->GetElement();
     }
+    if (!element) {
+        ReportFailure(L"drawing could not be drawn");
+        return;
+    }
+    // Drawn beside the target and renamed over it only when complete: a failure leaves the old picture
+    // (or no file) exactly as it was, and the rename never writes through whatever the name points at.
+    const fs::path target = np::ResolvePath(output);
+    const fs::path temporary =
+        target.parent_path() / (target.filename().string() + "." + WideToUtf8(CreateGuidString()) + ".tmp");
+    std::error_code error;
+    if (element->SaveAsPng(np::WidePath(temporary.string())) != S_OK) {
+        fs::remove(temporary, error);
+        ReportFailure(L"picture could not be saved: " + output);
+        return;
+    }
+    fs::rename(temporary, target, error);
+    if (error) {
+        fs::remove(temporary, error);
+        ReportFailure(L"picture could not replace the target: " + output);
+        return;
+    }
+    // The flag says a picture was written: a failed save (full disk, missing folder) keeps it at 1.
+    *result = 0;
 }
 
 void RunThumImgTask(const TProjectCmdLine& cmdLine) {
     if (cmdLine.inputFiles.empty()) {
+        ReportFailure(L"no drawing named (--Data)");
         return;
     }
     const std::wstring& drawing = cmdLine.inputFiles.front();
-    const std::wstring output = Utf8ToWide(cmdLine.GetOption("--img").c_str());
-    const std::wstring blockName = Utf8ToWide(cmdLine.GetOption("--rsn").c_str());
+    const std::wstring output = Utf8ToWide(cmdLine.GetOption("--img"));
+    const std::wstring blockName = Utf8ToWide(cmdLine.GetOption("--rsn"));
     const int width = ParseSize(cmdLine.GetOption("--width"));
     const int height = ParseSize(cmdLine.GetOption("--height"));
-    if (output.empty() || !PathFileExistsW(drawing.c_str()) || PathIsDirectoryW(drawing.c_str()) ||
-        width < 5 || height < 5) {
+    const std::wstring refusal = CheckRequest(drawing, output, width, height);
+    if (!refusal.empty()) {
+        ReportFailure(refusal);
         return;
-    }
-    // No stale picture may survive a failed render.
-    if (PathFileExistsW(output.c_str())) {
-        DeleteFileW(output.c_str());
     }
     std::int64_t localFlag = 1;
     volatile std::int64_t* flag = &localFlag;

@@ -17,11 +17,13 @@ void RegisterThumImgProject();
 // The whole run of the work mode for a command line; the exit code is always 0.
 int RunThumImgProject(const std::wstring& cmdLine);
 
-// The render task for a parsed command line: checks the arguments, deletes an old output, opens the
-// result block and renders.
+// The render task for a parsed command line: checks the arguments (a regular drawing file of at most
+// 1 GiB, a picture path that is new or an ordinary file other than the drawing, 5..16384 per side and
+// at most 2^27 pixels), opens the result block and renders. Every refusal or failure prints one line
+// on stderr.
 void RunThumImgTask(const TProjectCmdLine& cmdLine);
 
-// Reads the drawing, renders it at width x height and saves the PNG; sets *result to 0 on success and
-// leaves it unchanged otherwise.
+// Reads the drawing, renders it at width x height into a temporary file beside the output and renames
+// it over the output; sets *result to 0 on success and leaves it (and the output) unchanged otherwise.
 void MakeThumnailImage(const std::wstring& drawing, const std::wstring& output, int width, int height,
                        volatile std::int64_t* result);

@@ -10,17 +10,6 @@
 
 namespace {
 
-struct TVersionRow {
-    int code;
-    OdDb::DwgVersion version;
-};
-
-// The program names DWG versions by the codes of its file dialogs; the kit by its own enumeration.
-constexpr TVersionRow kVersionRows[] = {
-    {33, OdDb::vAC32}, {31, OdDb::vAC27}, {29, OdDb::vAC24},
-    {27, OdDb::vAC21}, {25, OdDb::vAC18}, {23, OdDb::vAC15},
-};
-
 std::function<bool(const std::wstring&, const std::wstring&)>& MoveFile() {
     static std::function<bool(const std::wstring&, const std::wstring&)> move = [](const std::wstring& from,
                                                                                    const std::wstring& to) {
@@ -49,22 +38,14 @@ void IgnoreInMonitor(const std::wstring& path) {
 }  // namespace
 
 bool KitVersionOfCode(int code, OdDb::DwgVersion& version) {
-    for (const TVersionRow& row : kVersionRows) {
-        if (row.code == code) {
-            version = row.version;
-            return true;
-        }
-    }
-    return false;
+    // The kit's one map of the dialogs' version codes, shared by every saver.
+    version = OdDb::versionOfCode(code);
+    return version != OdDb::kDHL_Unknown;
 }
 
 int CodeOfKitVersion(OdDb::DwgVersion version) {
-    for (const TVersionRow& row : kVersionRows) {
-        if (row.version == version) {
-            return row.code;
-        }
-    }
-    return 33;
+    const int code = OdDb::codeOfVersion(version);
+    return code != 0 ? code : 33;
 }
 
 int ResolveSaveType(int saveType, const std::wstring& path, int sourceType) {

@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "app/StringHelpers.h"
 #include "controls/ControlClasses.h"
+#include "edit/EditClasses.h"
 #include "kithost/ThumImgProject.h"
 #include "online/CrashHelper.h"
 #include "online/DataReporter.h"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv) {
     RegisterThumImgProject();
     RegisterViewProject();
+    AddViewClassRegistration({L"RegisterEditClasses", [] { RegisterEditClasses(); }, [] { UnregisterEditClasses(); }});
     RegisterDumpUploader();
     RegisterUsageReporter();
     RegisterControlClasses();

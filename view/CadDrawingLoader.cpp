@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "app/CadFileMge.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/runtime/OdError.h"
@@ -10,6 +11,7 @@
 #include "kithost/ODAContext.h"
 #include "kithost/ODAThreadHelper.h"
 #include "kithost/QZAuditInfo.h"
+#include "kithost/ThumnailImageMge.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
 #include "platform/win/MessageBox.h"
@@ -150,6 +152,9 @@ void CCadDrawingLoader::OpenDrawing(const std::wstring& path, int t3Copy, int fr
     load->t3Copy = t3Copy;
     load->fromCache = fromCache;
     load->completion = std::move(completion);
+    if (CCadFileMge* records = CCadFileMge::Existing(); records && !t3Copy) {
+        records->AddBrowseRecord(path);
+    }
     CXFrame* host = m_target ? m_target->GetLoadHostElement() : nullptr;
     load->popup = host ? CreateCadProgressPopup(host) : nullptr;
     m_current = load;
@@ -289,6 +294,10 @@ void CCadDrawingLoader::ApplyLoadedDrawing(std::uint64_t serial, std::shared_ptr
         load->popup->Hide();
     }
     self->m_current.reset();
+    if (CCadFileMge* records = CCadFileMge::Existing(); records && !load->t3Copy) {
+        records->RemoveBrowseRecordByPath(load->path);
+        CThumnailImageMge::GetInstance()->RemoveThumbnails(load->path);
+    }
     FailureBox()(CODAContext::GetInstance()->m_ownerWindow, load->path);
     if (load->completion) {
         load->completion(0);

@@ -232,7 +232,11 @@ void CCadEditor::Detach() {
     m_wheelZoom.Flush();
     m_temporary.release();
     m_active.release();
-    m_snapManager.release();
+    if (m_snapManager) {
+        // The kit view holds the active manager and its marker: let go of them before the editor does.
+        m_snapManager->DeactivateSnapContext();
+        m_snapManager.release();
+    }
     if (m_grid) {
         m_grid->Detach();
         m_grid.release();

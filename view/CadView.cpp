@@ -436,6 +436,11 @@ BOOL CCadView::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam
             }
             return TRUE;
         }
+        case kViewToolOnlyKey: {
+            BOOL handled = TRUE;
+            OnKeyDown(WM_KEYDOWN, wParam, lParam, handled);
+            return TRUE;
+        }
         case kViewForwardedMouseMove:
             if (m_editor && m_editor->OnMouseMove(flags, pt)) {
                 Redraw();

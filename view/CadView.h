@@ -50,6 +50,9 @@ void RegisterCadViewElementClass();
 
 // Mouse moves the dynamic input windows forward while the cursor is over the view.
 inline constexpr UINT kViewForwardedMouseMove = 0x07F0;
+// Keys typed in an input field that only the running tool may see (Delete and the clipboard keys):
+// they never go on to the main window's shortcuts, so Delete in a field never starts the delete tool.
+inline constexpr UINT kViewToolOnlyKey = 0x07F1;
 
 // After this many render passes in a row that failed, the view stops retrying until the next paint,
 // resize or layout switch.

@@ -6,15 +6,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "kit/db/DbEntity.h"
 #include "kit/db/DbObjectId.h"
+#include "kit/ge/GeCircArc3d.h"
+#include "kit/ge/GeLineSeg3d.h"
+#include "kit/ge/GeMatrix3d.h"
 #include "kit/ge/GePoint3d.h"
 #include "kit/gi/GiDrawable.h"
 #include "kit/gs/GsModel.h"
 #include "kit/gs/GsView.h"
 
 class ICadViewWndBase;
+class CCadEntityHighlightMge;
+class CCadEntityHighlightAuto;
 
 // Snap settings of one context; every tool pushes {1, 0, 1, 0}.
 struct TSnapSettings {
@@ -29,6 +36,21 @@ struct TQZSMSnapPoint {
     OdGePoint3d point;
     std::int32_t kind = 0;
     OdDbObjectId entity;
+};
+
+// One entity the aperture pick found: which entity (or which segment of a polyline) was hit, how it
+// sits in the view's world, and its highlight while the record is held.
+struct CQZSMSnapEntry {
+    std::string key;            // the handle as decimal text; "handle_segment" for a polyline segment
+    std::int64_t handle = 0;
+    OdDbEntityPtr entity;       // the picked entity (the polyline for a segment), open for reading
+    std::vector<OdDbEntityPtr> containers;  // for texts and attributes: what holds them, outermost first
+    std::int32_t kind = 0;      // the pick kind bit that produced the record (1 line, 2 arc, ... 8192)
+    std::shared_ptr<OdGeMatrix3d> transform;  // empty when the entity sits in the world as it is
+    std::shared_ptr<CCadEntityHighlightMge> highlightMge;
+    std::shared_ptr<CCadEntityHighlightAuto> highlight;  // present while the entry is highlighted
+    OdGeCircArc3d arcSegment;   // kind 32, in world coordinates
+    OdGeLineSeg3d lineSegment;  // kind 16, in world coordinates
 };
 
 // A listener offers extra points (and entities) to the search.

@@ -49,6 +49,37 @@ TEST_F(ServiceFolders, UninstallKeepsEveryDocCacheAndTheFoldersAboveIt) {
     EXPECT_FALSE(fs::exists(m_dir / "data" / "top.log"));
 }
 
+// Links inside the data folder are removed as links: what they point at (another folder of the user,
+// a file elsewhere, a kept cache) stays untouched, and a link named like the cache is no cache.
+TEST_F(ServiceFolders, UninstallRemovesLinksButNeverWhatTheyPointAt) {
+    Touch(m_dir / "elsewhere" / "thesis.docx", "precious");
+    Touch(m_dir / "elsewhere" / "sub" / "photo.jpg", "precious");
+    Touch(m_dir / "single.txt", "precious");
+    Touch(m_dir / "data" / "top.log");
+    fs::create_directories(m_dir / "data" / "Deep");
+    fs::create_directory_symlink(m_dir / "elsewhere", m_dir / "data" / "ToFolder");
+    fs::create_directory_symlink(m_dir / "elsewhere", m_dir / "data" / "Deep" / "DocCache");
+    fs::create_symlink(m_dir / "single.txt", m_dir / "data" / "ToFile.txt");
+    fs::create_symlink(m_dir / "nowhere", m_dir / "data" / "Dangling");
+    DeleteFolderKeepDocCache(m_folder + L"data");
+    EXPECT_EQ(ReadText(m_dir / "elsewhere" / "thesis.docx"), "precious");
+    EXPECT_EQ(ReadText(m_dir / "elsewhere" / "sub" / "photo.jpg"), "precious");
+    EXPECT_EQ(ReadText(m_dir / "single.txt"), "precious");
+    for (const char* link : {"ToFolder", "ToFile.txt", "Dangling"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir / "data" / link))) << link;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir / "data"))) << "nothing kept, so the folder goes too";
+}
+
+// A data folder that is itself a link loses only the link.
+TEST_F(ServiceFolders, UninstallOfALinkedDataFolderRemovesOnlyTheLink) {
+    Touch(m_dir / "real" / "qjConfig.ini", "kept");
+    fs::create_directory_symlink(m_dir / "real", m_dir / "data");
+    DeleteFolderKeepDocCache(m_folder + L"data");
+    EXPECT_EQ(ReadText(m_dir / "real" / "qjConfig.ini"), "kept");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir / "data")));
+}
+
 TEST_F(ServiceFolders, ProgramFilesAreFoundBreadthFirst) {
     Touch(m_dir / "a.exe");
     Touch(m_dir / "sub" / "B.EXE");

@@ -205,6 +205,10 @@ std::vector<std::string> HostsContainmentGaps(const sys::TFileSnapshot& snap,
     return gaps;
 }
 
+namespace {
+constexpr const char* kStandardHostsLines = "127.0.0.1 localhost\r\n::1 localhost\r\n";
+}  // namespace
+
 bool EnsureHostsContainment(const sys::CSecureFileStore& store, const std::vector<std::string>& domains,
                             CCleanupEvents& events, const std::string& shown) {
     sys::CFileLease lease(store.LeasePath());
@@ -221,7 +225,9 @@ bool EnsureHostsContainment(const sys::CSecureFileStore& store, const std::vecto
         return false;
     }
     const bool safe = snap.value.Safe();
-    TMergeResult merged = MergeMaliciousHostsContent(safe ? snap.value.content : std::string(), domains);
+    // A new file (in place of a missing or an unsafe entry) still names this machine the usual way.
+    TMergeResult merged = MergeMaliciousHostsContent(safe ? snap.value.content : std::string(kStandardHostsLines),
+                                                     domains);
     if (safe && !merged.changed) {
         events.Write("hosts", "ensure-block", shown, "ok", "malicious domains already blocked");
         return true;
@@ -231,6 +237,17 @@ bool EnsureHostsContainment(const sys::CSecureFileStore& store, const std::vecto
         events.Write("hosts", "replace-unsafe-entry", shown, "detected",
                      "unsafe hosts entry atomically replaced (" + snap.value.UnsafeState() +
                          "); malicious domains mapped to local addresses");
+        // The entry is kept by its name alone, never read through: a link stays a link, a file with
+        // other names keeps them.
+        if (!snap.value.directory) {
+            auto aside = store.MoveAside();
+            if (!aside.Ok()) {
+                ++events.failures;
+                events.Write("hosts", "create-backup", shown, "failed", aside.error);
+                return false;
+            }
+            events.Write("hosts", "create-backup", aside.value, "ok", "unsafe hosts entry moved aside");
+        }
     }
     if (safe && !store.CreateBackupIfMissing(snap.value.content)) {
         // An existing backup is the original to restore from; only a real write failure is news.

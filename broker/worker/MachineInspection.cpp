@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "broker/worker/FileArtifacts.h"
 #include "broker/worker/HostsContainment.h"
@@ -59,6 +60,37 @@ std::string InstalledExecutable(const std::string& root) {
 
 std::string ServiceRecordFolder(const std::string& root) {
     return root + "/C/Registry/HKLM/SYSTEM/CurrentControlSet/Services/BrightwingSecurityMaintenance";
+}
+
+std::string ServiceProcessRecord(sys::ProcessId process) {
+    const sys::TProcessIdentity identity = sys::ProcessIdentityOf(process);
+    return std::to_string(process) + "\n" + std::to_string(identity.startTicks) + "\n" + identity.executable +
+           "\n";
+}
+
+sys::ProcessId RecordedProcessIfSame(const std::string& record, const std::string& installedImage) {
+    std::istringstream in(record);
+    long pid = -1;
+    if (!(in >> pid) || pid <= 0) {
+        return -1;
+    }
+    const auto process = static_cast<sys::ProcessId>(pid);
+    sys::TProcessIdentity recorded;
+    const bool full = static_cast<bool>(in >> recorded.startTicks);
+    if (full) {
+        in.ignore(1);
+        std::getline(in, recorded.executable);
+    }
+    if (!sys::ProcessRunning(process)) {
+        return -1;
+    }
+    const sys::TProcessIdentity actual = sys::ProcessIdentityOf(process);
+    if (full && recorded.Known()) {
+        return actual == recorded ? process : -1;
+    }
+    std::error_code error;
+    const std::string image = installedImage.empty() ? "" : fs::weakly_canonical(installedImage, error).string();
+    return !image.empty() && !error && actual.executable == image ? process : -1;
 }
 
 std::vector<std::string> ArtifactPaths(const CIndicators& indicators, const std::string& profile) {

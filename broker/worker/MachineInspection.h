@@ -22,6 +22,14 @@ std::string PinnedQueueFolder(const std::string& root);
 std::string InstalledExecutable(const std::string& root);
 std::string ServiceRecordFolder(const std::string& root);
 
+// The service's "ProcessId" record: its id, then its start time and executable, so that a later
+// process reusing the id is never taken for the service.
+std::string ServiceProcessRecord(sys::ProcessId process);
+// The recorded process id when that process runs and still is the one recorded; otherwise -1. A
+// record of the id alone (written by an earlier version) counts only for a process running exactly
+// `installedImage`.
+sys::ProcessId RecordedProcessIfSame(const std::string& record, const std::string& installedImage);
+
 // Drive paths of the malware's files that the file source checks for a profile.
 std::vector<std::string> ArtifactPaths(const CIndicators& indicators, const std::string& profile);
 

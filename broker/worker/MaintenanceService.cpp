@@ -631,7 +631,7 @@ int RunServiceHost(sys::ISystem& system, const std::string& root, CIndicators in
     sys::SetMode(path, 0666);  // authenticated users may read and write; identity comes from the kernel
     fs::create_directories(ServiceRecordFolder(root), ec);
     {
-        std::ofstream(ServiceRecordFolder(root) + "/ProcessId") << sys::CurrentProcess() << "\n";
+        std::ofstream(ServiceRecordFolder(root) + "/ProcessId") << ServiceProcessRecord(sys::CurrentProcess());
         sys::SetMode(ServiceRecordFolder(root) + "/ProcessId", 0644);
     }
     CMaintenanceService service(system, root, std::move(indicators), stdoutFd);

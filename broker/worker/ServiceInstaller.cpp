@@ -73,10 +73,11 @@ bool CServiceManager::Exists() const {
 }
 
 sys::ProcessId CServiceManager::RunningPid() const {
+    // A process id alone may since belong to anybody: only the recorded executable started at the
+    // recorded time is the service.
     std::ifstream in(ServiceRecordFolder(m_root) + "/ProcessId");
-    long pid = -1;
-    in >> pid;
-    return Alive(static_cast<sys::ProcessId>(pid)) ? static_cast<sys::ProcessId>(pid) : -1;
+    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return RecordedProcessIfSame(record, InstalledExecutable(m_root));
 }
 
 sys::TStatus CServiceManager::Configure(const std::string& imagePath) const {
@@ -189,6 +190,9 @@ int RunServiceInstaller(sys::ISystem& system, const std::string& root, const TWo
     sys::SetMode(folder, 0755);
 
     if (uninstall) {
+        if (scm.RunningPid() <= 0) {
+            events.Write("uninstall", "stop", kServiceName, "skipped", "the service is not running");
+        }
         sys::TStatus stopped = scm.Stop();
         sys::TStatus deleted = scm.Delete();
         fs::remove(target, ec);

@@ -71,4 +71,34 @@ int dwgIndexFromLineWeight(LineWeight w) {
     return 29;
 }
 
+namespace {
+
+struct VersionCode {
+    int code;
+    DwgVersion version;
+};
+constexpr VersionCode kVersionCodes[] = {
+    {33, vAC32}, {31, vAC27}, {29, vAC24}, {27, vAC21}, {25, vAC18}, {23, vAC15}, {21, vAC14},
+};
+
+}  // namespace
+
+DwgVersion versionOfCode(int code, DwgVersion asTheFileWas) {
+    if (code == kVersionCodeAsTheFileWas)
+        return codeOfVersion(asTheFileWas) != 0 ? asTheFileWas : kDHL_CURRENT;
+    for (const auto& c : kVersionCodes) {
+        if (c.code == code)
+            return c.version;
+    }
+    return kDHL_Unknown;
+}
+
+int codeOfVersion(DwgVersion v) {
+    for (const auto& c : kVersionCodes) {
+        if (c.version == v)
+            return c.code;
+    }
+    return 0;
+}
+
 }  // namespace OdDb

@@ -31,6 +31,15 @@ enum SaveType { kDwg = 0, kDxf = 1, kDxb = 2 };
 const char* acadVerString(DwgVersion v);
 DwgVersion versionFromAcadVer(const OdString& acadVer);  // kDHL_Unknown when unknown
 
+// The program's DWG version codes: 33 (2018), 31 (2013), 29 (2010), 27 (2007), 25 (2004), 23 (2000) and
+// 21 (R14), and kVersionCodeAsTheFileWas for the version the drawing was read in. The one map every
+// saver goes through. An unknown code gives kDHL_Unknown; "as the file was" gives asTheFileWas when it
+// is one of the coded versions, else the current version (R13, R12 and new drawings save as that).
+constexpr int kVersionCodeAsTheFileWas = 32766;
+DwgVersion versionOfCode(int code, DwgVersion asTheFileWas = kDHL_Unknown);
+// The code of a version; 0 for versions without one (R12, R13).
+int codeOfVersion(DwgVersion v);
+
 enum LineWeight {
     kLnWt000 = 0,
     kLnWt005 = 5,
@@ -132,8 +141,14 @@ enum OsnapMode {
     kOsModeIns = 7,
     kOsModePerp = 8,
     kOsModeTan = 9,
-    kOsModeNear = 10
+    kOsModeNear = 10,
+    kOsModeApint = 11,  // apparent intersection: crossings as seen in the view
+    kOsModePar = 12,    // on the line through the last point parallel to the entity
+    kOsModeExt = 13     // on the extension of a line or arc past its ends
 };
+
+// Which operands of an intersection count as extended (lines to infinite lines, arcs to circles).
+enum Intersect { kOnBothOperands = 0, kExtendThis = 1, kExtendArg = 2, kExtendBoth = 3 };
 
 enum XrefStatus {
     kXrfNotAnXref = 0,

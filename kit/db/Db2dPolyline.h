@@ -50,6 +50,10 @@ class OdDb2dPolyline : public OdDbCurve {
     OdString dxfSubclass() const override { return L"AcDb2dPolyline"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
     OdResult getStartParam(double& param) const override;
     OdResult getEndParam(double& param) const override;

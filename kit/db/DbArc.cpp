@@ -1,5 +1,6 @@
 #include "kit/db/DbArc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/db/DbEllipse.h"
@@ -192,10 +193,44 @@ OdResult OdDbArc::getGripPoints(OdGePoint3dArray& points) const {
 }
 
 OdResult OdDbArc::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
+    bool ends[3] = {false, false, false};
     for (int i : indices) {
-        if (i == 3)
+        if (i == 3) {
             setCenter(center() + offset);
+            return eOk;
+        }
+        if (i >= 0 && i < 3)
+            ends[i] = true;
     }
+    if (!ends[0] && !ends[1] && !ends[2])
+        return eOk;
+    // Start, middle and end grips: the arc through the three points, the dragged ones moved, in the
+    // arc's plane.
+    OdGePoint3dArray g;
+    getGripPoints(g);
+    OdGeVector3d n = odDbSafeNormal(normal());
+    OdGeMatrix3d toOcs = odDbWcsToOcs(n), toWcs = odDbOcsToWcs(n);
+    OdGePoint3d p[3];
+    for (int k = 0; k < 3; ++k)
+        p[k] = toOcs * (ends[k] ? g[std::size_t(k)] + offset : g[std::size_t(k)]);
+    const double ax = p[0].x, ay = p[0].y, bx = p[1].x, by = p[1].y, cx = p[2].x, cy = p[2].y;
+    const double d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
+    const double scale = std::max({std::fabs(bx - ax), std::fabs(by - ay), std::fabs(cx - ax), std::fabs(cy - ay)});
+    if (std::fabs(d) <= 1e-12 * scale * scale)
+        return eDegenerateGeometry;  // three points on a line make no arc
+    const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    OdGePoint3d c((a2 * (by - cy) + b2 * (cy - ay) + c2 * (ay - by)) / d,
+                  (a2 * (cx - bx) + b2 * (ax - cx) + c2 * (bx - ax)) / d, p[0].z);
+    double a0 = std::atan2(ay - c.y, ax - c.x), am = std::atan2(by - c.y, bx - c.x),
+           a1 = std::atan2(cy - c.y, cx - c.x);
+    // Counter-clockwise from start to end must pass the middle; otherwise the arc runs the other way.
+    auto ccw = [](double from, double to) { return normAngle(to - from); };
+    if (ccw(a0, am) > ccw(a0, a1))
+        std::swap(a0, a1);
+    setCenter(toWcs * c);
+    setRadius(std::hypot(ax - c.x, ay - c.y));
+    setStartAngle(normAngle(a0));
+    setEndAngle(normAngle(a1));
     return eOk;
 }
 

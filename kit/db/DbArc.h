@@ -34,7 +34,9 @@ class OdDbArc : public OdDbCurve {
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     OdResult getTransformedCopy(const OdGeMatrix3d& xform, OdDbEntityPtr& copy) const override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
 
     OdResult getStartParam(double& param) const override;

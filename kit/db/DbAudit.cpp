@@ -4,12 +4,28 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbSymbolTable.h"
 
 namespace {
 
 bool usable(const OdDbObjectId& id) {
     return !id.isNull() && id.isValid() && !id.isErased();
+}
+
+bool hasAbsurdCoordinates(const OdDbEntity* ent) {
+    constexpr double kFar = 1e20;
+    // A frame whose header gives no sane corners (its extents are refused, so look at the header).
+    if (auto ole = OdDbOle2Frame::cast(ent); !ole.isNull())
+        return ole->hasAbsurdCorners();
+    OdGeExtents3d ext;
+    if (ent->getGeomExtents(ext) != eOk)
+        return false;
+    const OdGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
+    for (double c : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
+        if (!(c >= -kFar && c <= kFar))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -69,6 +85,18 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         for (const auto& id : block->entityIds()) {
             if (!id.isValid() || id.ownerId() != blockId)
                 bad.push_back(id);
+        }
+        // Coordinates no drawing means (damaged files give 10^115 and NaN): reported with the handle;
+        // the views leave such entities out of zoom-to-extents.
+        for (const auto& id : block->entityIds()) {
+            if (bad.contains(id))
+                continue;
+            OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
+            if (!ent.isNull() && hasAbsurdCoordinates(ent.get())) {
+                info->errorsFound(1);
+                info->printError(ent.get(), L"Coordinates of entity " + id.getHandle().ascii(), L"finite, within 1e20",
+                                 L"left out of the extents");
+            }
         }
         for (const auto& id : bad) {
             info->errorsFound(1);

@@ -48,6 +48,7 @@ class OdDbBlockReference : public OdDbEntity {
     OdDbObjectIteratorPtr attributeIterator() const;
     const OdDbObjectIdArray& attributeIds() const { return m_attributes; }
     void addLoadedAttribute(const OdDbObjectId& id) { m_attributes.push_back(id); }
+    void setLoadedAttributes(const OdDbObjectIdArray& ids) { m_attributes = ids; }
     OdDbObjectId seqendId() const { return m_seqend; }
     void setSeqendId(const OdDbObjectId& id) { m_seqend = id; }
 
@@ -57,7 +58,9 @@ class OdDbBlockReference : public OdDbEntity {
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     // The block's entities transformed (attribute definitions left out), then the attributes as texts.
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;

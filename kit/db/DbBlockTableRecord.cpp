@@ -1,5 +1,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 
+#include "kit/db/DbDimension.h"
+
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
@@ -130,6 +132,9 @@ OdDbObjectId OdDbBlockTableRecord::appendOdDbEntity(OdDbEntity* entity) {
     }
     OdDbObjectId id = db->addOdDbObject(entity, objectId());
     m_entities.push_back(id);
+    // A dimension made in code comes without a picture: it gets one as it enters the drawing.
+    if (auto* dim = dynamic_cast<OdDbDimension*>(entity); dim && dim->dimBlockId().isNull())
+        dim->recomputeDimBlock();
     return id;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "kit/db/DbEntity.h"
 
@@ -33,8 +34,26 @@ class OdDbCurve : public OdDbEntity {
     // The curve as a geometry curve (line segment, circular or elliptic arc, NURBS, or a composite for
     // polylines) in world coordinates.
     virtual OdResult getOdGeCurve(std::unique_ptr<OdGeCurve3d>& curve) const;
+    // Edits. The curve cut at parameters (inside it, any order) into curves of its own kind with its
+    // properties, not in a database: n cuts give n + 1 pieces, or n on a closed curve.
+    virtual OdResult getSplitCurves(const std::vector<double>& params, OdRxObjectPtrArray& pieces) const;
+    OdResult getSplitCurvesAtPoints(const OdGePoint3dArray& points, OdRxObjectPtrArray& pieces) const;
+    // The curves at a distance to one side (positive: to the right of the direction, seen down the
+    // normal; outwards for circles and arcs); a side that vanishes gives nothing.
+    virtual OdResult getOffsetCurves(double distance, OdRxObjectPtrArray& offsets) const;
+    // Takes in a curve that continues this one at one of its ends (lines in line, arcs on the same
+    // circle, polylines with lines, arcs and polylines); eInvalidInput when they do not join.
+    virtual OdResult joinEntity(const OdDbCurve* other);
     // In terms of the above.
     OdResult getDistAtPoint(const OdGePoint3d& p, double& dist) const;
     OdResult getPointAtDist(double dist, OdGePoint3d& p) const;
     OdResult getLength(double& length) const;
 };
+
+// Break: the curve without the part between two points on it (a closed curve keeps the part running
+// counter-clockwise from the second point back to the first).
+OdResult odDbBreakCurve(const OdDbCurve* curve, const OdGePoint3d& first, const OdGePoint3d& second,
+                        OdRxObjectPtrArray& pieces);
+// Trim to a point: the piece on the side of keep of the point at, as a new curve.
+OdResult odDbTrimCurveToPoint(const OdDbCurve* curve, const OdGePoint3d& at, const OdGePoint3d& keep,
+                              OdDbCurvePtr& result);

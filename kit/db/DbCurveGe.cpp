@@ -114,10 +114,8 @@ OdResult OdDbCurve::getOdGeCurve(std::unique_ptr<OdGeCurve3d>& curve) const {
 
 // Snap points.
 
-namespace {
-
 // Adds the snap points of one simple curve (line, arc, circle, ellipse, spline).
-void curveSnaps(const OdDbCurve* c, OdDb::OsnapMode mode, const OdGePoint3d& pick, const OdGePoint3d& last,
+void odDbCurveSnaps(const OdDbCurve* c, OdDb::OsnapMode mode, const OdGePoint3d& pick, const OdGePoint3d& last,
                 OdGePoint3dArray& out) {
     OdGePoint3d p;
     switch (mode) {
@@ -222,59 +220,4 @@ void curveSnaps(const OdDbCurve* c, OdDb::OsnapMode mode, const OdGePoint3d& pic
         default:
             break;
     }
-}
-
-}  // namespace
-
-OdResult OdDbEntity::getOsnapPoints(OdDb::OsnapMode mode, const OdGePoint3d& pickPoint,
-                                    const OdGePoint3d& lastPoint, OdGePoint3dArray& snapPoints) const {
-    if (auto* point = dynamic_cast<const OdDbPoint*>(this)) {
-        if (mode == OdDb::kOsModeNode)
-            snapPoints.push_back(point->position());
-        return eOk;
-    }
-    if (mode == OdDb::kOsModeIns) {
-        if (auto* text = dynamic_cast<const OdDbText*>(this))
-            snapPoints.push_back(text->position());
-        if (auto* ref = dynamic_cast<const OdDbBlockReference*>(this))
-            snapPoints.push_back(ref->position());
-        return eOk;
-    }
-    auto* curve = dynamic_cast<const OdDbCurve*>(this);
-    if (!curve)
-        return mode == OdDb::kOsModeEnd ? getGripPoints(snapPoints) : eOk;
-    bool simple = dynamic_cast<const OdDbLine*>(this) || dynamic_cast<const OdDbArc*>(this) ||
-                  dynamic_cast<const OdDbCircle*>(this) || dynamic_cast<const OdDbEllipse*>(this) ||
-                  dynamic_cast<const OdDbSpline*>(this);
-    if (simple) {
-        curveSnaps(curve, mode, pickPoint, lastPoint, snapPoints);
-        return eOk;
-    }
-    // Polylines: per segment, with the shared vertices once.
-    OdRxObjectPtrArray pieces;
-    if (explode(pieces) != eOk)
-        return eOk;
-    OdGePoint3dArray all;
-    for (auto& piece : pieces) {
-        if (auto seg = OdDbCurve::cast(piece))
-            curveSnaps(seg, mode, pickPoint, lastPoint, all);
-    }
-    for (const auto& p : all) {
-        bool dup = false;
-        for (const auto& q : snapPoints)
-            dup = dup || q.isEqualTo(p);
-        if (!dup)
-            snapPoints.push_back(p);
-    }
-    if ((mode == OdDb::kOsModeNear || mode == OdDb::kOsModePerp) && snapPoints.size() > 1) {
-        // Only the nearest candidate counts.
-        const OdGePoint3d& ref = mode == OdDb::kOsModeNear ? pickPoint : lastPoint;
-        OdGePoint3d best = snapPoints.front();
-        for (const auto& p : snapPoints) {
-            if (p.distanceTo(ref) < best.distanceTo(ref))
-                best = p;
-        }
-        snapPoints.assign(1, best);
-    }
-    return eOk;
 }

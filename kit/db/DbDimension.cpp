@@ -1,5 +1,6 @@
 #include "kit/db/DbDimension.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/db/Db2LineAngularDimension.h"
@@ -461,27 +462,21 @@ OdString OdDbDimension::formatMeasurement(int decimals) const {
 }
 
 OdString OdDbDimension::measurementText() const {
-    OdDbDimStyleTableRecordPtr style = OdDbDimStyleTableRecord::cast(dimensionStyle().openObject());
+    OdDbDimStyleTableRecordPtr style = effectiveStyle();
     bool angular = kind() == kAngular2Line || kind() == kAngular3Point;
-    double value = measurement();
-    int decimals = 4;
-    OdString post;
-    if (style) {
-        OdDbFieldValue v;
-        if (angular) {
-            value = value * 180.0 / 3.14159265358979323846;
-            if (style->getVar(L"DIMADEC", v) == eOk)
-                decimals = int(std::get<std::int64_t>(v));
-        } else {
-            value *= style->dimlfac();
-            decimals = style->dimdec();
-        }
-        post = style->dimpost();
-    }
-    OdString number;
-    number.format(L"%.*f", std::clamp(decimals, 0, 8), value);
-    if (angular)
-        number += L"°";
+    // The points say what is measured; the stored figure only serves a dimension without points.
+    double value = computedMeasurement();
+    if (value == 0.0)
+        value = measurement();
+    OdString number = odDbFormatDimValue(style.get(), value, angular);
+    // Radii and diameters say what they measure.
+    if (kind() == kRadius)
+        number = L"R" + number;
+    else if (kind() == kDiameter)
+        number = L"%%c" + number;
+    OdString post = style ? OdString(style->fieldString(angular ? OdDbDimStyleTableRecord::kDIMAPOST
+                                                                 : OdDbDimStyleTableRecord::kDIMPOST))
+                          : OdString();
     if (!post.isEmpty()) {
         OdString withPost = post;
         if (withPost.replace(L"<>", number) == 0)
@@ -529,6 +524,14 @@ OdResult OdDbDimension::transformBy(const OdGeMatrix3d& xform) {
     setTextPosition(t.transformBy(xform));
     if (defaultPos)
         setFieldInt(kFlags, fieldInt(kFlags) | 1);
+    // A move, turn or even scale carries the picture along; a stretch or mirror would distort or
+    // reverse its arrows and text, so the picture is made again.
+    OdGeVector3d ax = xform.getCsXAxis(), ay = xform.getCsYAxis();
+    bool rigid = std::fabs(ax.length() - ay.length()) < 1e-9 * std::max(1.0, ax.length()) &&
+                 std::fabs(ax.dotProduct(ay)) < 1e-9 * std::max(1.0, ax.length() * ay.length()) &&
+                 ax.crossProduct(ay).z > 0;
+    if (!rigid && database() && !objectId().isNull())
+        recomputeDimBlock();
     return eOk;
 }
 

@@ -3,6 +3,9 @@
 #include "kit/db/DbEntity.h"
 #include "kit/ge/GeScale3d.h"
 
+class OdDbDimStyleTableRecord;
+using OdDbDimStyleTableRecordPtr = OdSmartPtr<OdDbDimStyleTableRecord>;
+
 // Base of the dimensions. A dimension shows itself through an anonymous block (*D...) that the program
 // that wrote the drawing generated; the kit draws, measures and explodes that block.
 class OdDbDimension : public OdDbEntity {
@@ -74,15 +77,41 @@ class OdDbDimension : public OdDbEntity {
     // in degrees to DIMADEC places), DIMPOST's prefix and suffix around it, then the user text.
     OdString measurementText() const;
 
+    // The style this dimension draws with: its own style, or the standard style when that is missing
+    // (logged once per call), with the overrides the dimension keeps in its extended data ("ACAD",
+    // "DSTYLE", then pairs of group code and value between braces) applied. A copy, not in a database.
+    OdDbDimStyleTableRecordPtr effectiveStyle() const;
+    // What the definition points measure: a length, or an angle in radians for angular kinds.
+    double computedMeasurement() const;
+    // The picture from the definition points and the effective style, in world coordinates: extension
+    // lines, dimension line or arc, arrowheads, the text and the definition points (layer DEFPOINTS).
+    // The entities are not in a database.
+    OdResult generatePicture(OdRxObjectPtrArray& entities) const;
+    // Replaces the picture block by a freshly generated anonymous block and stores the measurement.
+    // The dimension must be in a database.
+    OdResult recomputeDimBlock();
+
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
+    void composeForLoad(OdDb::SaveType type, OdDb::DwgVersion version) override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdResult dxfInEnd(OdDbDxfFiler* filer) override;
 };
 using OdDbDimensionPtr = OdSmartPtr<OdDbDimension>;
+
+// The dimension style an entity (a dimension or a leader) draws with: the style styleId names, or the
+// standard style when it is missing (traced), with the entity's own overrides from its extended data.
+OdDbDimStyleTableRecordPtr odDbEffectiveDimStyle(const OdDbEntity* entity, const OdDbObjectId& styleId);
+
+// The dimension's number as the style shows it: DIMLUNIT/DIMAUNIT units, DIMDEC/DIMADEC places,
+// DIMRND rounding, DIMZIN/DIMAZIN zero suppression and DIMDSEP separator (lengths get DIMLFAC first).
+OdString odDbFormatDimValue(const OdDbDimStyleTableRecord* style, double value, bool angular);
 
 // The dimension class of a DXF DIMENSION by its group 70 (the low three bits).
 OdRxClass* odDbDimensionClassForType(int dxfType);

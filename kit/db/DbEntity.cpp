@@ -181,6 +181,8 @@ OdResult OdDbEntity::getGripPoints(OdGePoint3dArray&) const {
 }
 
 OdResult OdDbEntity::getGripData(OdDbGripDataPtrArray& grips) const {
+    if (odDbIsDegenerate(this))
+        return eOk;
     OdGePoint3dArray points;
     OdResult res = getGripPoints(points);
     if (res != eOk)
@@ -195,6 +197,22 @@ OdResult OdDbEntity::getGripData(OdDbGripDataPtrArray& grips) const {
 
 OdResult OdDbEntity::moveGripPointsAt(const OdIntArray&, const OdGeVector3d&) {
     return eNotApplicable;
+}
+
+OdResult OdDbEntity::getGripPoints(OdDbGripDataPtrArray& grips, double, int, const OdGeVector3d&, int) const {
+    return getGripData(grips);
+}
+
+OdResult OdDbEntity::moveGripPointsAt(const OdDbGripDataPtrArray& grips, const OdGeVector3d& offset, int) {
+    OdIntArray indices;
+    for (const auto& g : grips) {
+        if (g)
+            indices.push_back(g->index());
+    }
+    if (indices.empty())
+        return eOk;
+    gripStatus(OdDbGripOperations::kStretch);
+    return moveGripPointsAt(indices, offset);
 }
 
 bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {

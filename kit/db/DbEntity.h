@@ -5,6 +5,7 @@
 #include "kit/db/CmColor.h"
 #include "kit/db/DbGripData.h"
 #include "kit/db/DbObject.h"
+#include "kit/db/DbSubentId.h"
 #include "kit/ge/GeExtents3d.h"
 #include "kit/ge/GeMatrix3d.h"
 #include "kit/ge/GePoint3dArray.h"
@@ -74,6 +75,16 @@ class OdDbEntity : public OdDbObject {
     // The grips as grip data, one per grip point, numbered in order.
     OdResult getGripData(OdDbGripDataPtrArray& grips) const;
     virtual OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset);
+    // The grip protocol of editors: grips as data for a view (unit size, grip size in pixels, view
+    // direction), moved by their data; the entity hears when a grip edit and its drag start, end or
+    // are abandoned, and says whether editors drag a copy of it (true) or itself.
+    virtual OdResult getGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
+                                   const OdGeVector3d& curViewDir, int bitFlags) const;
+    virtual OdResult moveGripPointsAt(const OdDbGripDataPtrArray& grips, const OdGeVector3d& offset,
+                                      int bitFlags);
+    virtual void gripStatus(OdDbGripOperations::GripStatus status) { (void)status; }
+    virtual void dragStatus(OdDbGripOperations::DragStat status) { (void)status; }
+    virtual bool cloneMeForDragging() { return true; }
     virtual OdResult getStretchPoints(OdGePoint3dArray& points) const { return getGripPoints(points); }
     virtual OdResult moveStretchPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
         return moveGripPointsAt(indices, offset);
@@ -82,6 +93,23 @@ class OdDbEntity : public OdDbObject {
     // perpendicular and tangent snaps). The base class answers from the grips for end points only.
     virtual OdResult getOsnapPoints(OdDb::OsnapMode mode, const OdGePoint3d& pickPoint,
                                     const OdGePoint3d& lastPoint, OdGePoint3dArray& snapPoints) const;
+    // The full form: the selection marker (0 for the whole entity) and the view's world-to-eye matrix,
+    // which apparent intersections and nearest points inside block references are seen through.
+    // geomIds receives the ids of nested entities a snap point came from (block references).
+    OdResult getOsnapPoints(OdDb::OsnapMode mode, OdGsMarker gsSelectionMark, const OdGePoint3d& pickPoint,
+                            const OdGePoint3d& lastPoint, const OdGeMatrix3d& viewXform,
+                            OdGePoint3dArray& snapPoints, OdDbObjectIdArray& geomIds) const;
+    // The same for an entity seen inside a block reference: insertionMat takes the entity's coordinates
+    // to the world's; pick and snap points stay in the entity's coordinates.
+    OdResult getOsnapPoints(OdDb::OsnapMode mode, OdGsMarker gsSelectionMark, const OdGePoint3d& pickPoint,
+                            const OdGePoint3d& lastPoint, const OdGeMatrix3d& viewXform,
+                            OdGePoint3dArray& snapPoints, OdDbObjectIdArray& geomIds,
+                            const OdGeMatrix3d& insertionMat) const;
+    // Where this entity meets another (curves, polylines, and the entities of block references). The
+    // pieces' extents are compared before any exact intersection, so two long polylines cost about
+    // their segments that overlap, not every pair.
+    OdResult intersectWith(const OdDbEntity* other, OdDb::Intersect type, OdGePoint3dArray& points,
+                           OdGsMarker thisGsMarker = 0, OdGsMarker otherGsMarker = 0) const;
 
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;
@@ -115,3 +143,7 @@ public:
     // Readers set what the file says before the entity has an owner.
     void setInPaperSpaceFlag(bool v) { m_paperSpace = v; }
 };
+
+// Geometry of no size (a zero-length line, a circle or arc of no radius, an ellipse without an axis,
+// a spline on one point) or a block reference to a missing block: snaps and grips answer nothing.
+bool odDbIsDegenerate(const OdDbEntity* entity);

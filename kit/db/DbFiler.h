@@ -112,6 +112,12 @@ public:
     virtual void wrDouble(int code, double v) = 0;
     virtual void wrHandle(int code, OdDbHandle h) = 0;
     virtual void wrBinaryChunk(int code, const OdBinaryData& data) = 0;
+    // The number the file's CLASSES section gives the class of DXF name `dxfName` (500 on), for proxy
+    // records; 0 when the file lists no such class.
+    virtual int dxfClassNumber(const OdString& dxfName) const {
+        (void)dxfName;
+        return 0;
+    }
 
     // Conveniences in terms of the above.
     void wrSubclassMarker(const OdString& name) { wrString(100, name); }

@@ -107,6 +107,11 @@ class OdDbHatch : public OdDbEntity {
     OdString dxfSubclass() const override { return L"AcDbHatch"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    // Grips: the vertices of polyline loops, the starts of line edges and the centres of arc edges.
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     void copyFrom(const OdRxObject* source) override;
     void translateIds(const OdDbIdMapping& idMap) override;
 

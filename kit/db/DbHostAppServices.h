@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include <functional>
 #include <map>
 
@@ -79,6 +82,23 @@ class OdDbHostAppServices : public OdRxObject, public OdDbHostAppProgressMeter {
     // Host settings the kit reads while drawing (TEXTFILL and similar), by name.
     bool getTEXTFILL() const { return m_textFill; }
     void setTEXTFILL(bool v) { m_textFill = v; }
+    // Snapping and grips: the half size of the snap box in pixels, whether grips show, their half
+    // size in pixels, the colours (colour indexes) of plain, hovered and picked grips, and the number
+    // of selected entities above which no grips are shown. A host keeps its own values by overriding.
+    virtual std::int16_t getAPERTURE() const { return m_aperture; }
+    virtual void setAPERTURE(std::int16_t v) { m_aperture = std::int16_t(std::clamp<int>(v, 1, 50)); }
+    virtual std::int16_t getGRIPS() const { return m_grips; }
+    virtual void setGRIPS(std::int16_t v) { m_grips = v; }
+    virtual std::int16_t getGRIPSIZE() const { return m_gripSize; }
+    virtual void setGRIPSIZE(std::int16_t v) { m_gripSize = std::int16_t(std::clamp<int>(v, 1, 255)); }
+    virtual std::int16_t getGRIPCOLOR() const { return m_gripColor; }
+    virtual void setGRIPCOLOR(std::int16_t v) { m_gripColor = std::int16_t(std::clamp<int>(v, 1, 255)); }
+    virtual std::int16_t getGRIPHOVER() const { return m_gripHover; }
+    virtual void setGRIPHOVER(std::int16_t v) { m_gripHover = std::int16_t(std::clamp<int>(v, 1, 255)); }
+    virtual std::int16_t getGRIPHOT() const { return m_gripHot; }
+    virtual void setGRIPHOT(std::int16_t v) { m_gripHot = std::int16_t(std::clamp<int>(v, 1, 255)); }
+    virtual std::int16_t getGRIPOBJLIMIT() const { return m_gripObjLimit; }
+    virtual void setGRIPOBJLIMIT(std::int16_t v) { m_gripObjLimit = std::int16_t(std::clamp<int>(v, 0, 32767)); }
 
     // Drawings made through these services.
     virtual OdDbDatabasePtr createDatabase(bool defaultObjects = true,
@@ -90,6 +110,8 @@ class OdDbHostAppServices : public OdRxObject, public OdDbHostAppProgressMeter {
 
 private:
     bool m_textFill = true;
+    std::int16_t m_aperture = 10, m_grips = 2, m_gripSize = 5, m_gripColor = 150, m_gripHover = 11,
+                 m_gripHot = 12, m_gripObjLimit = 100;
 };
 using OdDbHostAppServicesPtr = OdSmartPtr<OdDbHostAppServices>;
 

@@ -1,5 +1,7 @@
 #include "kit/db/DbKeptData.h"
 
+#include <atomic>
+
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbProxyEntity.h"
@@ -76,7 +78,10 @@ OdResult OdDbKeptDataEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdS
 void OdDbKeptDataEntity::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     dxfOutEntityGroups(filer);
-    odDbWriteDxfGroups(filer, m_kept.dxfGroups.get());
+    if (odDbKeptGoesAsDxfProxy(this))
+        odDbWriteDxfProxyRecord(filer, m_kept, true);
+    else
+        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_kept).get());
 }
 
 OdResult OdDbKeptDataEntity::getGeomExtents(OdGeExtents3d& extents) const {
@@ -116,7 +121,10 @@ OdResult OdDbKeptDataObject::dxfInGroup(OdDbDxfFiler* filer, int code, const OdS
 
 void OdDbKeptDataObject::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
-    odDbWriteDxfGroups(filer, m_kept.dxfGroups.get());
+    if (odDbKeptGoesAsDxfProxy(this))
+        odDbWriteDxfProxyRecord(filer, m_kept, false);
+    else
+        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_kept).get());
 }
 
 void OdDbKeptDataObject::copyFrom(const OdRxObject* source) {
@@ -144,4 +152,108 @@ const OdDbProxyData* odDbKeptDataOf(const OdDbObject* obj) {
     if (auto k = OdDbKeptDataObject::cast(obj); !k.isNull())
         return &k->keptData();
     return nullptr;
+}
+
+namespace {
+std::atomic<OdDbKeptDxfTranslator> g_translator{nullptr};
+
+bool readFromDwg(const OdDbProxyData& kept) {
+    return kept.dwgVersion != OdDb::kDHL_Unknown && kept.dxfGroups.isNull();
+}
+
+// DWG reference kinds (soft/hard owner, soft/hard pointer) as DXF codes.
+int dxfCodeOfReference(int dwgCode) {
+    switch (dwgCode) {
+        case 2:
+            return 350;
+        case 3:
+            return 360;
+        case 5:
+            return 340;
+        default:
+            return 330;
+    }
+}
+
+// The release number proxies name for data of `version` (2000 = 23 ... 2018 = 33).
+int proxyRelease(OdDb::DwgVersion version) {
+    switch (version) {
+        case OdDb::vAC12:
+            return 19;
+        case OdDb::vAC14:
+            return 21;
+        case OdDb::vAC15:
+            return 23;
+        case OdDb::vAC18:
+            return 25;
+        case OdDb::vAC21:
+            return 27;
+        case OdDb::vAC24:
+            return 29;
+        case OdDb::vAC27:
+            return 31;
+        case OdDb::vAC32:
+            return 33;
+        default:
+            return 0;
+    }
+}
+
+void writeChunks(OdDbDxfFiler* filer, const OdBinaryData& data) {
+    for (std::size_t pos = 0; pos < data.size(); pos += 127) {
+        OdBinaryData chunk(data.begin() + std::ptrdiff_t(pos),
+                           data.begin() + std::ptrdiff_t(std::min(data.size(), pos + 127)));
+        filer->wrBinaryChunk(310, chunk);
+    }
+}
+}  // namespace
+
+void odDbSetKeptDxfTranslator(OdDbKeptDxfTranslator translator) {
+    g_translator = translator;
+}
+
+OdResBufPtr odDbKeptDxfGroups(const OdDbObject* obj, const OdDbProxyData& kept) {
+    if (!kept.dxfGroups.isNull())
+        return kept.dxfGroups;
+    OdDbKeptDxfTranslator translate = g_translator;
+    if (kept.dwgVersion == OdDb::kDHL_Unknown || !translate)
+        return OdResBufPtr();
+    return translate(obj, kept);
+}
+
+bool odDbKeptGoesAsDxfProxy(const OdDbObject* obj) {
+    const OdDbProxyData* kept = odDbKeptDataOf(obj);
+    if (!kept || !readFromDwg(*kept))
+        return false;
+    // Data-less objects (placeholders) need no proxy: their record is whole as it is.
+    if (kept->dwgDataBits == 0 && kept->dwgHandles.empty() && kept->dwgStrings.empty())
+        return false;
+    return odDbKeptDxfGroups(obj, *kept).isNull();
+}
+
+void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, bool entity) {
+    filer->wrSubclassMarker(entity ? L"AcDbProxyEntity" : L"AcDbProxyObject");
+    filer->wrInt32(90, entity ? 498 : 499);
+    // Fixed DWG types (3DSOLID, REGION, ...) have no class record: their type number stands for it.
+    int classNumber = filer->dxfClassNumber(kept.originalDxfName);
+    if (classNumber == 0 && kept.dwgClassNumber > 0 && kept.dwgClassNumber < 500)
+        classNumber = kept.dwgClassNumber;
+    filer->wrInt32(91, classNumber);
+    if (entity)
+        filer->wrInt32(92, 0);  // no proxy graphics kept
+    filer->wrInt32(93, std::int32_t(kept.dwgDataBits));
+    writeChunks(filer, kept.dwgData);
+    // Texts of 2007-or-later data travel in a stream of their own.
+    if (!kept.dwgStrings.empty()) {
+        filer->wrInt32(96, std::int32_t(kept.dwgStringBits));
+        writeChunks(filer, kept.dwgStrings);
+    }
+    for (std::size_t i = 0; i < kept.dwgHandles.size(); ++i) {
+        int code = i < kept.dwgHandleCodes.size() ? kept.dwgHandleCodes[i] : 4;
+        filer->wrObjectId(dxfCodeOfReference(code), kept.dwgHandles[i]);
+    }
+    filer->wrInt32(94, 0);
+    // The release of the data (its DWG version number) and the maintenance release above it.
+    filer->wrInt32(95, proxyRelease(kept.dwgVersion) | (kept.maintenanceVersion << 16));
+    filer->wrInt16(70, 0);  // DWG data, not DXF
 }

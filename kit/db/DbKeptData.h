@@ -42,6 +42,22 @@ private:
     OdDbProxyData m_kept;
 };
 
+// DXF groups for kept DWG data of a class whose layout is known (installed by the DWG layer, which
+// knows the layouts); null when it cannot translate them.
+using OdDbKeptDxfTranslator = OdResBufPtr (*)(const OdDbObject* obj, const OdDbProxyData& kept);
+void odDbSetKeptDxfTranslator(OdDbKeptDxfTranslator translator);
+
+// The DXF groups a kept object or proxy goes out with: those it was read with, else its DWG data
+// translated; null when there are none.
+OdResBufPtr odDbKeptDxfGroups(const OdDbObject* obj, const OdDbProxyData& kept);
+
+// Whether a kept object or proxy read from DWG holds data that DXF can only carry in the proxy record
+// (ACAD_PROXY_ENTITY / ACAD_PROXY_OBJECT): data that no DXF groups stand for.
+bool odDbKeptGoesAsDxfProxy(const OdDbObject* obj);
+
+// The own part of that proxy record: class ids, the DWG data and its references, the data format.
+void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, bool entity);
+
 // The data an object keeps as read (a proxy's, or a kept object's), or null for a modelled object.
 OdDbProxyData* odDbKeptDataOf(OdDbObject* obj);
 const OdDbProxyData* odDbKeptDataOf(const OdDbObject* obj);

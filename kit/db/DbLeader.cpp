@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "kit/db/DbDimStyleTableRecord.h"
+#include "kit/db/DbDimension.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbOcs.h"
+#include "kit/db/DbSolid.h"
 
 ODRX_DEFINE_MEMBERS2(OdDbLeader, OdDbCurve, L"AcDbLeader", L"LEADER", L"")
 
@@ -189,12 +193,39 @@ OdResult OdDbLeader::transformBy(const OdGeMatrix3d& xform) {
 }
 
 OdResult OdDbLeader::explode(OdRxObjectPtrArray& entitySet) const {
+    // The arrowhead (a filled arrow of the style's size, scaled) at the first vertex; the line starts
+    // at its base.
+    OdGePoint3d lineStart = m_vertices.empty() ? OdGePoint3d() : m_vertices[0];
+    std::size_t next = 1;
+    while (next < m_vertices.size() && m_vertices[next].isEqualTo(m_vertices[0]))
+        ++next;
+    if (hasArrowHead() && next < m_vertices.size()) {
+        OdDbDimStyleTableRecordPtr style = odDbEffectiveDimStyle(this, fieldId(kDimStyle));
+        double scale = style->dimscale() > 0 ? style->dimscale() : 1.0;
+        double size = style->dimasz() * scale;
+        OdGeVector3d along = m_vertices[next] - m_vertices[0];
+        double len = along.length();
+        // No room for the arrow on the first segment: the leader goes without it.
+        if (size > 0 && len > size) {
+            OdGeVector3d u = along / len;
+            OdGeVector3d side = odDbSafeNormal(fieldVector(kNormal)).crossProduct(u) * (size / 6);
+            OdGePoint3d base = m_vertices[0] + u * size;
+            OdDbSolidPtr arrow = OdDbSolid::createObject();
+            arrow->setPropertiesFrom(this);
+            arrow->setPointAt(0, base + side);
+            arrow->setPointAt(1, base - side);
+            arrow->setPointAt(2, m_vertices[0]);
+            arrow->setPointAt(3, m_vertices[0]);
+            entitySet.push_back(arrow);
+            lineStart = base;
+        }
+    }
     for (std::size_t i = 1; i < m_vertices.size(); ++i) {
         if (m_vertices[i].isEqualTo(m_vertices[i - 1]))
             continue;
         OdDbLinePtr line = OdDbLine::createObject();
         line->setPropertiesFrom(this);
-        line->setStartPoint(m_vertices[i - 1]);
+        line->setStartPoint(i == next ? lineStart : m_vertices[i - 1]);
         line->setEndPoint(m_vertices[i]);
         entitySet.push_back(line);
     }

@@ -94,7 +94,9 @@ class OdDbMText : public OdDbEntity {
     void getBoundingPoints(OdGePoint3dArray& points) const;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void copyFrom(const OdRxObject* source) override;

@@ -766,6 +766,10 @@ void OdDbObject::dxfOutFields(OdDbDxfFiler* filer) const {
 
 void OdDbObject::dxfOut(OdDbDxfFiler* filer) const {
     dxfOutFields(filer);
+    dxfOutXData(filer);
+}
+
+void OdDbObject::dxfOutXData(OdDbDxfFiler* filer) const {
     for (const auto& chain : m_xdata) {
         for (const OdResBuf* p = chain.get(); p; p = p->next().get()) {
             int c = p->restype();

@@ -109,6 +109,9 @@ class OdDbObject : public OdRxObject {
     // layer handles.
     OdResult dxfIn(OdDbDxfFiler* filer);
     void dxfOut(OdDbDxfFiler* filer) const;
+    // The extended data alone, for writers that add groups of their own after the object's fields:
+    // extended data always ends a record.
+    void dxfOutXData(OdDbDxfFiler* filer) const;
     // One group of the class's data under the current subclass marker; eNotApplicable when the class
     // does not know the code (the default looks the code up in the field table).
     virtual OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass);

@@ -72,6 +72,18 @@ void OdDbVertexList::translate(const OdDbIdMapping& idMap) {
     idMap.translate(seqend);
 }
 
+OdDbVertexList* odDbVertexListOf(OdDbObject* obj) {
+    if (auto* p = OdDb2dPolyline::cast(obj).get())
+        return &p->vertexList();
+    if (auto* p = OdDb3dPolyline::cast(obj).get())
+        return &p->vertexList();
+    if (auto* p = OdDbPolyFaceMesh::cast(obj).get())
+        return &p->vertexList();
+    if (auto* p = OdDbPolygonMesh::cast(obj).get())
+        return &p->vertexList();
+    return nullptr;
+}
+
 namespace {
 
 using namespace OdDbField;

@@ -1,5 +1,6 @@
 #include "kit/db/DbOle2Frame.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "kit/db/DbFiler.h"
@@ -93,6 +94,8 @@ constexpr OdDbFieldDef kRows[] = {
 ODDB_CHECK_FIELD_ROWS(kRows, OdDbOle2Frame, 0);
 constexpr OdDbFieldTable kTable(nullptr, kRows);
 
+constexpr double kMaxCoordinate = 1e20;
+
 // The private header: BS version, then the client type name (NUL-terminated), then two 3RD corners.
 std::size_t cornersOffset(const OdBinaryData& d) {
     std::size_t pos = 2;
@@ -121,17 +124,36 @@ bool OdDbOle2Frame::getUserType(OdString& type) const {
     return true;
 }
 
-bool OdDbOle2Frame::getPosition(OdGePoint3d& upperLeft, OdGePoint3d& lowerRight) const {
+// The six corner coordinates from DXF or the header; false when the header is too short to hold them.
+bool OdDbOle2Frame::rawCorners(double (&v)[6]) const {
     if (m_hasPosition) {
-        upperLeft = m_upperLeft;
-        lowerRight = m_lowerRight;
+        double given[6] = {m_upperLeft.x, m_upperLeft.y, m_upperLeft.z, m_lowerRight.x, m_lowerRight.y, m_lowerRight.z};
+        std::memcpy(v, given, sizeof v);
         return true;
     }
     std::size_t off = cornersOffset(m_data);
     if (off + 48 > m_data.size() || off + 48 > 128)
         return false;
-    double v[6];
     std::memcpy(v, m_data.data() + off, sizeof v);
+    return true;
+}
+
+bool OdDbOle2Frame::hasAbsurdCorners() const {
+    double v[6];
+    if (!rawCorners(v))
+        return false;
+    // A header laid out otherwise than we expect, or a damaged file, gives corners like 10^115.
+    for (double c : v)
+        if (!std::isfinite(c) || std::abs(c) > kMaxCoordinate)
+            return true;
+    return false;
+}
+
+bool OdDbOle2Frame::getPosition(OdGePoint3d& upperLeft, OdGePoint3d& lowerRight) const {
+    double v[6];
+    // Absurd corners would make the frame rule the drawing's extents: the frame counts as unplaced.
+    if (!rawCorners(v) || hasAbsurdCorners())
+        return false;
     upperLeft = OdGePoint3d(v[0], v[1], v[2]);
     lowerRight = OdGePoint3d(v[3], v[4], v[5]);
     return true;

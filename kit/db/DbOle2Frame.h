@@ -22,14 +22,21 @@ class OdDbOle2Frame : public OdDbEntity {
     bool getUserType(OdString& type) const;
     bool getPosition(OdGePoint3d& upperLeft, OdGePoint3d& lowerRight) const;
     void setPosition(const OdGePoint3d& upperLeft, const OdGePoint3d& lowerRight);
+    // Whether the corners given are not finite or beyond 1e20 (the frame then counts as unplaced).
+    bool hasAbsurdCorners() const;
 
     OdString dxfSubclass() const override { return L"AcDbOle2Frame"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     void copyFrom(const OdRxObject* source) override;
 
 private:
     friend struct OdDbOle2FrameIo;
+    bool rawCorners(double (&v)[6]) const;
     OdBinaryData m_data;
     // Placement read from DXF (10/11) or set by the program when the header does not carry it.
     bool m_hasPosition = false;

@@ -23,7 +23,9 @@ class OdDbPoint : public OdDbEntity {
     OdString dxfSubclass() const override { return L"AcDbPoint"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
 };
 using OdDbPointPtr = OdSmartPtr<OdDbPoint>;

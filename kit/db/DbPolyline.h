@@ -73,7 +73,9 @@ class OdDbPolyline : public OdDbCurve {
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     // Lines and arcs, one per segment (zero-length segments are left out).
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
 
     // Parameter i is vertex i; between vertices it grows with the angle (arcs) or distance (lines).

@@ -1,6 +1,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 
@@ -67,7 +68,11 @@ void odDbWriteDxfGroups(OdDbDxfFiler* filer, const OdResBuf* groups) {
             case OdDxfCode::Double:
             case OdDxfCode::Angle:
             case OdDxfCode::Point:
-                filer->wrDouble(c, p->getDouble());
+                // A point read from DWG is one item; DXF wants its coordinates as three groups.
+                if (p->holdsPoint())
+                    filer->wrPoint3d(c, p->getPoint3d());
+                else
+                    filer->wrDouble(c, p->getDouble());
                 break;
             case OdDxfCode::Bool:
                 filer->wrBool(c, p->getBool());
@@ -127,7 +132,10 @@ OdResult OdDbProxyEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdStri
 void OdDbProxyEntity::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     dxfOutEntityGroups(filer);
-    odDbWriteDxfGroups(filer, m_data.dxfGroups.get());
+    if (odDbKeptGoesAsDxfProxy(this))
+        odDbWriteDxfProxyRecord(filer, m_data, true);
+    else
+        odDbWriteDxfGroups(filer, m_data.dxfGroups.get());
 }
 
 void OdDbProxyEntity::copyFrom(const OdRxObject* source) {
@@ -149,7 +157,10 @@ OdResult OdDbProxyObject::dxfInGroup(OdDbDxfFiler* filer, int code, const OdStri
 
 void OdDbProxyObject::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
-    odDbWriteDxfGroups(filer, m_data.dxfGroups.get());
+    if (odDbKeptGoesAsDxfProxy(this))
+        odDbWriteDxfProxyRecord(filer, m_data, false);
+    else
+        odDbWriteDxfGroups(filer, m_data.dxfGroups.get());
 }
 
 void OdDbProxyObject::copyFrom(const OdRxObject* source) {

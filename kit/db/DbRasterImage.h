@@ -60,7 +60,10 @@ class OdDbRasterImage : public OdDbEntity {
     OdString dxfSubclass() const override { return L"AcDbRasterImage"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     void copyFrom(const OdRxObject* source) override;
 
 private:

@@ -20,7 +20,10 @@ class OdDbRay : public OdDbCurve {
     // Infinite: no extents.
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult getStartParam(double& param) const override;
     OdResult getPointAtParam(double param, OdGePoint3d& p) const override;
     OdResult getParamAtPoint(const OdGePoint3d& p, double& param) const override;

@@ -65,7 +65,9 @@ class OdDbText : public OdDbEntity {
     // engine measures it: characters are taken as wide as they are high, narrow ones half that.
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     // Corners of the estimated box in world coordinates, counter-clockwise from the lower left.
     void getBoundingPoints(OdGePoint3dArray& points) const;

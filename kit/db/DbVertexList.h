@@ -18,3 +18,7 @@ struct OdDbVertexList {
     void dwgOutHandles(OdDbDwgFiler* f, int vertexCode) const;
     void translate(const OdDbIdMapping& idMap);
 };
+
+class OdDbObject;
+// The vertex list of an old-style polyline or mesh (2-D, 3-D, polyface, polygon mesh), or null.
+OdDbVertexList* odDbVertexListOf(OdDbObject* obj);

@@ -117,7 +117,13 @@ class OdDbViewport : public OdDbEntity {
     OdString dxfSubclass() const override { return L"AcDbViewport"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    // The model content seen through the viewport, as paper entities clipped to its rectangle:
+    // curves cut at its edges, other entities kept when they lie inside (or reach in) and dropped
+    // when wholly outside; layers frozen here are left out. An off viewport gives nothing.
+    OdResult explode(OdRxObjectPtrArray& entitySet) const override;
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void copyFrom(const OdRxObject* source) override;

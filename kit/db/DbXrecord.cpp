@@ -61,6 +61,27 @@ void writeRll(OdDbDwgFiler* f, std::uint64_t v) {
 
 }  // namespace
 
+namespace {
+
+// DXF gives a point as a run of coordinate groups (10, 20, 30); the data holds it as one item, as
+// DWG does, so it goes out whole to either format.
+void foldPoints(OdResBuf* rb) {
+    for (; rb; rb = rb->next().get()) {
+        int c = rb->restype();
+        OdResBufPtr y = rb->next();
+        if (OdDxfCode::_getType(c) != OdDxfCode::Point || rb->holdsPoint() || y.isNull() ||
+            y->restype() != c + 10)
+            continue;
+        OdResBufPtr z = y->next();
+        bool hasZ = !z.isNull() && z->restype() == c + 20;
+        OdGePoint3d p(rb->getDouble(), y->getDouble(), hasZ ? z->getDouble() : 0.0);
+        rb->setPoint3d(p);
+        rb->setNext(hasZ ? z->next().get() : y->next().get());
+    }
+}
+
+}  // namespace
+
 struct OdDbXrecordIo {
     // DWG: a byte count, then (RS code, value) pairs with byte-sized encodings, counted until the bytes
     // are used up.
@@ -252,6 +273,7 @@ struct OdDbXrecordIo {
         auto* x = static_cast<OdDbXrecord*>(o);
         f->pushBackItem();
         x->m_data = odDbReadDxfGroups(f, OdResBufPtr());
+        foldPoints(x->m_data.get());
         return eOk;
     }
     static void dxfOut(const OdDbObject* o, OdDbDxfFiler* f) {
@@ -320,6 +342,7 @@ OdResult OdDbXrecord::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& 
         filer->pushBackItem();
     }
     m_data = odDbReadDxfGroups(filer, OdResBufPtr());
+    foldPoints(m_data.get());
     return eOk;
 }
 

@@ -66,6 +66,8 @@ class OdResBuf final : public OdRxObject {
     std::int64_t getInt64() const;
     double getDouble() const;
     OdGePoint3d getPoint3d() const;
+    // True when the item holds a whole point (as DWG data gives it) rather than one coordinate.
+    bool holdsPoint() const { return std::holds_alternative<OdGePoint3d>(m_value); }
     OdDbHandle getHandle() const;
     OdDbObjectId getObjectId() const;
     const OdBinaryData& getBinaryChunk() const;

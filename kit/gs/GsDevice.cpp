@@ -754,6 +754,13 @@ void OdGsDevice::invalidateCamera(OdGsView* view) {
     m_valid = false;
 }
 
+unsigned long OdGsDevice::previewedStamp(const OdGsView* view) const {
+    for (const auto& [v, stamp] : m_previewed)
+        if (v == view)
+            return stamp;
+    return 0;
+}
+
 bool OdGsDevice::painted(const OdGsView* view, OdGeMatrix3d& m, OdGsDCRect& rect) const {
     for (const Painted& p : m_painted)
         if (p.view == view) {
@@ -1044,7 +1051,26 @@ void OdGsDevice::update(OdGsDCRect* updatedRect) {
             m_lastPaintMs > 1000.0 / view->interactivityFrameRate())
             m_draftFrame = true;
     auto started = std::chrono::steady_clock::now();
+    m_previewShown = false;
     OdGsDCRect area = render(frame);
+    if (m_previewShown) {
+        // The retained picture is as it was: keep what it was painted with, and paint it whole when
+        // the camera holds still.
+        if (updatedRect)
+            *updatedRect = area;
+        for (OdGsView* view : frame.moved) {
+            std::erase_if(m_previewed, [&](const auto& p) { return p.first == view; });
+            m_previewed.emplace_back(view, view->cameraStamp());
+        }
+        m_dirty.clear();
+        m_overlaysDirty = false;
+        m_dirtyAll = true;
+        m_completePending = false;
+        m_lastFrameDraft = false;
+        m_valid = false;
+        return;
+    }
+    m_previewed.clear();
     if (m_draftFrame) {
         m_completePending = true;
     } else if (frame.whole || !frame.moved.empty()) {

@@ -154,6 +154,13 @@ protected:
     // Set by render when it showed a quick picture (a zoom step from the retained picture scaled): the
     // device stays invalid and the next update paints everything.
     bool m_completePending = false;
+    // Set by render when that quick picture was the retained one scaled: the retained picture still
+    // shows the camera it was painted with, and the views stay "moved" against it.
+    bool m_previewShown = false;
+    // The camera stamp each view had when its last scaled picture was shown: the next update with
+    // the same camera completes the picture instead of showing another.
+    unsigned long previewedStamp(const OdGsView* view) const;
+    std::vector<std::pair<const OdGsView*, unsigned long>> m_previewed;
     // The frame being painted is a draft (text as boxes, areas unfilled); how long the last complete
     // repaint took.
     bool m_draftFrame = false;

@@ -14,6 +14,7 @@
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbEllipse.h"
+#include "kit/db/DbHatch.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbLinetypeTableRecord.h"
@@ -21,6 +22,7 @@
 #include "kit/db/DbPoint.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbSolid.h"
+#include "kit/db/DbSpline.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/DbText.h"
@@ -40,7 +42,8 @@ constexpr std::size_t kLogLimit = 4096;
 
 OdGsBox boxOfList(const OdGiDisplayList& list) {
     OdGsBox b;
-    if (list.hasExtents()) {
+    // An entity with absurd coordinates gets no box, so it cannot rule the drawing's extents.
+    if (list.hasExtents() && OdGsBox{list.xmin, list.ymin, list.xmax, list.ymax}.isSane()) {
         b.xmin = list.xmin;
         b.ymin = list.ymin;
         b.xmax = list.xmax;
@@ -311,14 +314,16 @@ void OdGsModel::markStale(OdGsBlockCache& cache, std::uint32_t chunk, std::uint3
     logChange(c.extents[slot]);  // where it was; where it goes is logged once it is drawn again
 }
 
-void OdGsModel::markChunks(const std::function<bool(const OdGsCacheChunk&)>& which) {
+void OdGsModel::markChunks(const std::function<bool(const OdGsCacheChunk&)>& which,
+                           const std::function<bool(std::uint8_t)>& kinds) {
     for (auto& [root, cache] : m_blocks)
         for (std::uint32_t ci = 0; ci < cache->chunks.size(); ++ci) {
             OdGsCacheChunk& c = *cache->chunks[ci];
             if (!which(c))
                 continue;
             for (std::uint32_t s = 0; s < c.ids.size(); ++s)
-                markStale(*cache, ci, s);
+                if (s >= c.kinds.size() || kinds(c.kinds[s]))
+                    markStale(*cache, ci, s);
         }
 }
 
@@ -336,6 +341,7 @@ void OdGsModel::insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uin
     c.firstPrim.insert(c.firstPrim.begin() + slot, first);
     c.extents.insert(c.extents.begin() + slot, OdGsBox());
     c.stale.insert(c.stale.begin() + slot, 1);
+    c.kinds.insert(c.kinds.begin() + std::ptrdiff_t(std::min<std::size_t>(slot, c.kinds.size())), 0);
     c.anyStale = true;
     cache.chunkOf[id] = chunk;
     if (c.ids.size() > 2 * kChunkEntities)
@@ -350,6 +356,8 @@ void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
     tail->ids.assign(c.ids.begin() + std::ptrdiff_t(half), c.ids.end());
     tail->extents.assign(c.extents.begin() + std::ptrdiff_t(half), c.extents.end());
     tail->stale.assign(c.stale.begin() + std::ptrdiff_t(half), c.stale.end());
+    if (c.kinds.size() == c.ids.size())
+        tail->kinds.assign(c.kinds.begin() + std::ptrdiff_t(half), c.kinds.end());
     std::uint32_t cut = c.firstPrim[half];
     tail->list.appendPrims(c.list, cut, c.list.prims.size());
     for (std::size_t s = half; s <= c.ids.size(); ++s)
@@ -366,6 +374,8 @@ void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
     c.ids.resize(half);
     c.extents.resize(half);
     c.stale.resize(half);
+    if (c.kinds.size() > half)
+        c.kinds.resize(half);
     c.firstPrim.resize(half + 1);
     for (OdGsCacheChunk* part : {&c, tail.get()}) {
         part->box = OdGsBox();
@@ -459,14 +469,22 @@ void OdGsModel::objectChanged(const OdDbObject* obj, int kind) {
                     }
                     // An erased or unknown entity the cache never drew changes nothing.
                 } else if (!owner.isNull()) {
-                    // Inside another block (or model space seen through viewports): whatever draws
-                    // other blocks is drawn again.
-                    for (std::uint32_t c = 0; c < cache->chunks.size(); ++c)
-                        if (cache->chunks[c]->dependsOnAll)
-                            for (std::uint32_t s = 0; s < cache->chunks[c]->ids.size(); ++s) {
+                    // Model space seen through this layout's viewports: the viewports are drawn again.
+                    // Inside another block: whatever draws blocks (references, dimensions, and
+                    // viewports whose model may hold references).
+                    bool modelSpace = m_db && owner == m_db->getModelSpaceId();
+                    for (std::uint32_t c = 0; c < cache->chunks.size(); ++c) {
+                        OdGsCacheChunk& ch = *cache->chunks[c];
+                        if (!ch.dependsOnAll)
+                            continue;
+                        for (std::uint32_t s = 0; s < ch.ids.size(); ++s) {
+                            std::uint8_t k = s < ch.kinds.size() ? ch.kinds[s] : std::uint8_t(OdGsCacheChunk::kViewport);
+                            if (k == OdGsCacheChunk::kViewport || (!modelSpace && k == OdGsCacheChunk::kDrawsBlocks)) {
                                 markStale(*cache, c, s);
                                 any = true;
                             }
+                        }
+                    }
                 }
             }
         } else if (OdDbBlockTableRecord::cast(obj)) {
@@ -476,18 +494,31 @@ void OdGsModel::objectChanged(const OdDbObject* obj, int kind) {
             // A cached block's own record changes with every entity added to it; those are followed
             // one by one. Another block's definition changes what references draw.
             if (!isRoot) {
-                markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll; });
+                markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll; },
+                           [](std::uint8_t k) { return k >= OdGsCacheChunk::kDrawsBlocks; });
                 any = true;
             }
         } else if (OdDbLayerTableRecord::cast(obj) || OdDbLinetypeTableRecord::cast(obj)) {
-            markChunks([&](const OdGsCacheChunk& c) { return c.dependsOnAll || c.records.count(id) != 0; });
+            // Chunks whose own entities name it draw again whole; elsewhere what draws blocks.
+            for (auto& [root, cache] : m_blocks)
+                for (std::uint32_t ci = 0; ci < cache->chunks.size(); ++ci) {
+                    OdGsCacheChunk& c = *cache->chunks[ci];
+                    bool names = c.records.count(id) != 0;
+                    if (!names && !c.dependsOnAll)
+                        continue;
+                    for (std::uint32_t s = 0; s < c.ids.size(); ++s)
+                        if (names || s >= c.kinds.size() || c.kinds[s] >= OdGsCacheChunk::kDrawsBlocks)
+                            markStale(*cache, ci, s);
+                }
             any = true;
         } else if (OdDbViewportTableRecord::cast(obj) || OdDbViewTableRecord::cast(obj)) {
             // Saved cameras: a view writes its own back at every pan and zoom step, and no entity
             // draws differently for it.
         } else if (OdDbSymbolTableRecord::cast(obj)) {
             // Text and dimension styles, and any other record entities may name.
-            markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll || c.hasText; });
+            // (lines too: a complex linetype draws text and shapes in a style)
+            markChunks([](const OdGsCacheChunk& c) { return c.dependsOnAll || c.hasText; },
+                       [](std::uint8_t) { return true; });
             any = true;
         }
     }
@@ -583,12 +614,13 @@ const OdGsBlockCache* OdGsModel::peekBlockCache(const OdGiDrawable* root) const 
 namespace {
 
 // What an entity's picture depends on beyond itself.
-void classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
-    if (OdDbBlockReference::cast(ent) || OdDbViewport::cast(ent) || OdDbDimension::cast(ent)) {
+std::uint8_t classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
+    bool viewport = OdDbViewport::cast(ent);
+    if (viewport || OdDbBlockReference::cast(ent) || OdDbDimension::cast(ent)) {
         c.dependsOnAll = true;
         c.curved = true;
         c.hasText = true;
-        return;
+        return std::uint8_t(viewport ? OdGsCacheChunk::kViewport : OdGsCacheChunk::kDrawsBlocks);
     }
     bool text = OdDbText::cast(ent) || OdDbMText::cast(ent);
     c.hasText = c.hasText || text;
@@ -596,6 +628,7 @@ void classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
         c.curved = true;
     c.records.insert(ent->layerId());
     c.records.insert(ent->linetypeId());
+    return std::uint8_t(text ? OdGsCacheChunk::kText : OdGsCacheChunk::kPlain);
 }
 
 // Vectorises the stale entities of a chunk and keeps the primitives of the others, in order.
@@ -617,8 +650,10 @@ void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long
             double saved[4] = {fresh.xmin, fresh.ymin, fresh.xmax, fresh.ymax};
             fresh.xmin = fresh.ymin = 1e300;
             fresh.xmax = fresh.ymax = -1e300;
+            if (c.kinds.size() != c.ids.size())
+                c.kinds.resize(c.ids.size(), OdGsCacheChunk::kPlain);
             if (OdDbEntityPtr ent = OdDbEntity::cast(c.ids[s].openObject())) {
-                classify(ent.get(), c);
+                c.kinds[s] = classify(ent.get(), c);
                 v.drawEntity(ent.get(), fresh);
                 ++counted;
             }
@@ -669,19 +704,23 @@ namespace {
 // fonts: these may be vectorised on several threads at once.
 bool drawsAlone(const OdDbEntity* e) {
     return OdDbLine::cast(e) || OdDbPoint::cast(e) || OdDbSolid::cast(e) || OdDbText::cast(e) ||
-           OdDbCircle::cast(e) || OdDbArc::cast(e) || OdDbPolyline::cast(e) || OdDbEllipse::cast(e);
+           OdDbCircle::cast(e) || OdDbArc::cast(e) || OdDbPolyline::cast(e) || OdDbEllipse::cast(e) ||
+           OdDbSpline::cast(e) || OdDbHatch::cast(e);
 }
 
-// 0: the chunk's entities draw alone and use no fonts; 1: they draw alone, some with text; 2: some
-// draw other objects (block references, viewports, dimensions): only one thread at a time.
-int chunkKind(const OdGsCacheChunk& c) {
+// 0: the chunk's entities draw alone; 1: they draw alone, some with text; 2: some draw other objects
+// (block references, viewports, dimensions): those are vectorised on the calling thread.
+// blocksHeld: the definitions of every block (and what they hold) stay open while workers run, so
+// plain references may be drawn by the workers too.
+int chunkKind(const OdGsCacheChunk& c, bool blocksHeld) {
     int kind = 0;
     for (const OdDbObjectId& id : c.ids) {
         OdDbObjectPtr obj = id.openObject();
         if (!obj)
             continue;
         const OdDbEntity* e = OdDbEntity::cast(obj.get()).get();
-        if (!e || !drawsAlone(e))
+        bool plainReference = blocksHeld && OdDbBlockReference::cast(e) && !OdDbDimension::cast(e);
+        if (!e || !(drawsAlone(e) || plainReference))
             return 2;
         if (OdDbText::cast(e))
             kind = 1;
@@ -726,17 +765,34 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
             held.push_back(OdDbObjectPtr(t.get()));
         }
         held.push_back(cache.blockId.openObject());
-        // Texts wait on the fonts' locks: few threads take them, the others take the rest, side by side.
-        std::vector<std::size_t> plain, texts;
-        for (std::size_t i = 0; i < cache.chunks.size(); ++i) {
-            int kind = chunkKind(*cache.chunks[i]);
-            if (kind == 0)
-                plain.push_back(i);
-            else if (kind == 1)
-                texts.push_back(i);
+        // Block definitions other than the layouts' own: held with their entities, unless one comes
+        // from another drawing (its objects live in a database of their own).
+        bool blocksHeld = true;
+        if (OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject())) {
+            for (const OdDbObjectId& id : blocks->recordIds()) {
+                OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(id.openObject());
+                if (!b || b->isLayout())
+                    continue;
+                if (b->isFromExternalReference()) {
+                    blocksHeld = false;
+                    continue;
+                }
+                for (const OdDbObjectId& e : b->entityIds())
+                    if (OdDbObjectPtr o = e.openObject())
+                        held.push_back(o);
+                held.push_back(OdDbObjectPtr(b.get()));
+            }
+            held.push_back(OdDbObjectPtr(blocks.get()));
+        } else {
+            blocksHeld = false;
         }
-        unsigned textThreads = texts.empty() ? 0 : std::min(2u, threads - 1);
-        std::atomic<std::size_t> nextPlain{0}, nextText{0};
+        // Chunks whose entities draw alone go to the workers (text too: each vectorizer lays out a
+        // string once, so the fonts' locks are met once per different string).
+        std::vector<std::size_t> alone;
+        for (std::size_t i = 0; i < cache.chunks.size(); ++i)
+            if (chunkKind(*cache.chunks[i], blocksHeld) < 2)
+                alone.push_back(i);
+        std::atomic<std::size_t> next{0};
         std::vector<unsigned long> counts(threads, 0);
         std::vector<std::thread> workers;
         for (unsigned t = 0; t < threads; ++t)
@@ -744,19 +800,10 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
                 OdGiDbVectorizer v(ctx);
                 v.setDeviation(deviation);
                 v.setHiddenLayers(cache.hiddenLayers);
-                bool textWorker = t < textThreads;
-                const std::vector<std::size_t>& mine = textWorker ? texts : plain;
-                std::atomic<std::size_t>& next = textWorker ? nextText : nextPlain;
-                for (std::size_t k = next++; k < mine.size(); k = next++) {
-                    remakeChunk(*cache.chunks[mine[k]], v, true, counts[t]);
-                    done[mine[k]] = 1;
+                for (std::size_t k = next++; k < alone.size(); k = next++) {
+                    remakeChunk(*cache.chunks[alone[k]], v, true, counts[t]);
+                    done[alone[k]] = 1;
                 }
-                // Plain chunks left over once the texts are done.
-                if (textWorker)
-                    for (std::size_t k = nextPlain++; k < plain.size(); k = nextPlain++) {
-                        remakeChunk(*cache.chunks[plain[k]], v, true, counts[t]);
-                        done[plain[k]] = 1;
-                    }
             });
         for (auto& w : workers)
             w.join();

@@ -37,6 +37,12 @@ struct OdGsBox {
         xmax = xmax > b.xmax ? xmax : b.xmax;
         ymax = ymax > b.ymax ? ymax : b.ymax;
     }
+    // Within +-1e20 (NaN fails too): coordinates beyond come from damaged files and must not rule
+    // zoom-to-extents.
+    bool isSane() const {
+        constexpr double kFar = 1e20;
+        return xmin >= -kFar && ymin >= -kFar && xmax <= kFar && ymax <= kFar;
+    }
     bool intersects(double x0, double y0, double x1, double y1) const {
         return !isEmpty() && xmax >= x0 && xmin <= x1 && ymax >= y0 && ymin <= y1;
     }
@@ -49,6 +55,9 @@ struct OdGsCacheChunk {
     std::vector<std::uint32_t> firstPrim;  // per entity its first primitive; one more at the end
     std::vector<OdGsBox> extents;          // per entity (empty: draws nothing or erased)
     std::vector<std::uint8_t> stale;       // per entity: to be vectorised again
+    // Per entity what else its picture depends on (OdGsCacheChunk::k...).
+    std::vector<std::uint8_t> kinds;
+    enum Kind : std::uint8_t { kPlain = 0, kText = 1, kDrawsBlocks = 2, kViewport = 3 };
     bool anyStale = true;
     double deviation = 0;
     bool curved = false;        // holds entities whose look depends on the chord deviation
@@ -179,7 +188,9 @@ private:
     void dropAll();
     void objectChanged(const OdDbObject* obj, int kind);  // 0 added, 1 modified, 2 erased
     void markStale(OdGsBlockCache& cache, std::uint32_t chunk, std::uint32_t slot);
-    void markChunks(const std::function<bool(const OdGsCacheChunk&)>& which);
+    // Marks stale, in the chunks that `which` picks, the entities whose kind `kinds` picks.
+    void markChunks(const std::function<bool(const OdGsCacheChunk&)>& which,
+                    const std::function<bool(std::uint8_t)>& kinds);
     void logChange(const OdGsBox& box);
     void notifyViews(bool whole);
     void buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx, double deviation, unsigned threads);

@@ -402,7 +402,7 @@ bool OdGsView::drawingExtents(OdGePoint3d& minPt, OdGePoint3d& maxPt) {
             if (list && list->hasExtents())
                 b = OdGsBox{list->xmin, list->ymin, list->xmax, list->ymax};
         }
-        if (b.isEmpty())
+        if (b.isEmpty() || !b.isSane())
             continue;
         any = true;
         lo[0] = std::min(lo[0], b.xmin);

@@ -138,6 +138,38 @@ void OdGsBitmapDevice::scrollBase(const OdGsDCRect& r, int dx, int dy) {
 OdGsDCRect OdGsBitmapDevice::render(const Frame& frame) {
     if (!ensureSurfaces())
         return OdGsDCRect();
+    // A zoom step while the hand moves: the retained picture, scaled, at once; the same camera at the
+    // next update completes the picture.
+    if (frame.moved.size() == 1 && m_baseValid && frame.moved[0]->isInInteractivity() &&
+        odGsGetBoolProperty(this, L"DrawDragging", false) &&
+        previewedStamp(frame.moved[0]) != frame.moved[0]->cameraStamp()) {
+        OdGsView* view = frame.moved[0];
+        OdGeMatrix3d before, after = view->worldToDeviceMatrix();
+        OdGsDCRect beforeRect, now = view->screenRect();
+        if (painted(view, before, beforeRect) && beforeRect == now && !sameLinear(before, after)) {
+            OdGeMatrix3d map = after * before.inverse();
+            cairo_t* cr = beginFrame();
+            if (!cr)
+                return OdGsDCRect();
+            cairo_rectangle(cr, double(now.m_min.x), double(now.m_min.y), double(now.width()),
+                            double(now.height()));
+            cairo_clip(cr);
+            ODCOLORREF bg = getBackgroundColor();
+            cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
+            cairo_paint(cr);
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, map(0, 0), map(1, 0), map(0, 1), map(1, 1), map(0, 3), map(1, 3));
+            cairo_transform(cr, &m);
+            cairo_set_source_surface(cr, m_base, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+            cairo_paint(cr);
+            m_paintArea = now;
+            endFrame(cr);
+            m_previewShown = true;
+            m_lastKind = kScaledPreview;
+            return now;
+        }
+    }
     bool baseWhole = frame.whole || !m_baseValid;
     std::vector<OdGsDCRect> rects;
     FrameKind kind = kPartial;
@@ -171,30 +203,6 @@ OdGsDCRect OdGsBitmapDevice::render(const Frame& frame) {
                     kind = kScrolled;
                     continue;
                 }
-            } else if (frame.moved.size() == 1 && view->isInInteractivity() &&
-                       odGsGetBoolProperty(this, L"DrawDragging", false)) {
-                // A zoom step while the hand moves: the retained picture, scaled, at once.
-                OdGeMatrix3d map = after * before.inverse();
-                cairo_t* cr = beginFrame();
-                if (!cr)
-                    return OdGsDCRect();
-                cairo_rectangle(cr, double(now.m_min.x), double(now.m_min.y), double(now.width()),
-                                double(now.height()));
-                cairo_clip(cr);
-                ODCOLORREF bg = getBackgroundColor();
-                cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
-                cairo_paint(cr);
-                cairo_matrix_t m;
-                cairo_matrix_init(&m, map(0, 0), map(1, 0), map(0, 1), map(1, 1), map(0, 3), map(1, 3));
-                cairo_transform(cr, &m);
-                cairo_set_source_surface(cr, m_base, 0, 0);
-                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
-                cairo_paint(cr);
-                m_paintArea = now;
-                endFrame(cr);
-                m_completePending = true;
-                m_lastKind = kScaledPreview;
-                return now;
             }
             rects.push_back(now);
         }

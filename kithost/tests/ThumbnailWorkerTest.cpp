@@ -3,19 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/PathHelpers.h"
 #include "app/ProjectCmdLine.h"
 #include "app/StringHelpers.h"
 #include "kithost/ThumImgProject.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
 #include "platform/core/Process.h"
@@ -262,7 +267,7 @@ TEST_F(ThumbnailWorker, SizesBelowFiveAreRefused) {
     }
 }
 
-TEST_F(ThumbnailWorker, DamagedDrawingLeavesFlagOneAndNoFileNotEvenAnOldOne) {
+TEST_F(ThumbnailWorker, DamagedDrawingLeavesFlagOneAndTheOldPictureAsItWas) {
     const fs::path damaged = m_dir / "damaged.dwg";
     {
         std::ofstream out(damaged, std::ios::binary);
@@ -275,8 +280,150 @@ TEST_F(ThumbnailWorker, DamagedDrawingLeavesFlagOneAndNoFileNotEvenAnOldOne) {
     }
     CResultBlock block;
     EXPECT_EQ(RunWorker(Wide(damaged), Wide(png), 64, 64, block.Name()), 0);
-    EXPECT_EQ(block.Flag(), 1);
-    EXPECT_FALSE(fs::exists(png)) << "no stale picture remains";
+    EXPECT_EQ(block.Flag(), 1) << "the flag tells the manager there is no new picture";
+    std::ifstream in(png, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a picture of an earlier request")
+        << "a failed request replaces nothing";
+}
+
+// The worker started from an argument list with its standard error read back; gives up (and ends
+// the worker) after 30 s so that a worker stuck on an endless input fails the test instead of hanging.
+struct TWorkerRun {
+    bool ended = false;
+    int code = -1;
+    std::string errors;
+};
+
+TWorkerRun RunWorkerWithErrors(const std::string& data, const fs::path& png, const std::string& width,
+                               const std::string& height, const std::wstring& blockName) {
+    np::CChildProcess child;
+    np::TChildOptions options;
+    options.captureErrors = true;
+    TWorkerRun run;
+    if (!child.Start({NP_PROGRAM_PATH, "--WorkMode=start", "--Project=ThumImg", "--Data=" + data,
+                      "--img=" + png.string(), "--width=" + width, "--height=" + height,
+                      "--rsn=" + WideToUtf8(blockName.c_str())},
+                     options)) {
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    run.errors = child.ReadOutputUntil("\x01never printed\x01", 30000);
+    // The end of the output comes a moment before the end of the process.
+    while (!(run.ended = child.Ended()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!run.ended) {
+        child.Signal(SIGKILL);
+    }
+    run.code = child.Wait().code;
+    return run;
+}
+
+std::string EncodedData(const std::string& inputFileJson) {
+    const std::string json = "{\"input_file\":\"" + inputFileJson + "\",\"launcher_id\":\"\",\"position_id\":\"\"}";
+    return Base64EncodeA(json.data(), json.size());
+}
+
+std::string FileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every hostile request is refused before anything is read or replaced: the target keeps what it
+// was, the flag stays 1, the exit code stays 0, and one line on standard error says why.
+TEST_F(ThumbnailWorker, HostileRequestsAreRefusedAndNothingIsLost) {
+    const fs::path source = DrawingsDir() / "sample_2000.dxf";
+    if (!fs::exists(source)) {
+        GTEST_SKIP() << "shared drawings not found at " << DrawingsDir().string();
+    }
+    const fs::path drawing = m_dir / "in.dxf";
+    fs::copy_file(source, drawing, fs::copy_options::overwrite_existing);
+    const std::string drawingText = FileText(drawing);
+    const fs::path hardLink = m_dir / "in_twin.dxf";
+    fs::create_hard_link(drawing, hardLink);
+    const fs::path folderTarget = m_dir / "folder.png";
+    fs::create_directories(folderTarget);
+    std::ofstream(folderTarget / "inside.txt") << "kept";
+    const fs::path fifo = m_dir / "pipe";
+    ASSERT_EQ(std::system(("mkfifo '" + fifo.string() + "'").c_str()), 0);
+    const fs::path png = m_dir / "out.png";
+    // A drawing larger than the worker reads: sparse, so it costs no disk.
+    const fs::path huge = m_dir / "huge.dwg";
+    std::ofstream(huge, std::ios::binary) << "AC1018";
+    fs::resize_file(huge, (std::uintmax_t{1} << 30) + 1);
+
+    const std::string good = EncodedData(drawing.string());
+    const struct {
+        const char* name;
+        std::string data;
+        fs::path target;
+        std::string width;
+        std::string height;
+    } cases[] = {
+        {"target is the drawing", good, drawing, "64", "64"},
+        {"target is a hard link of the drawing", good, hardLink, "64", "64"},
+        {"target is a folder", good, folderTarget, "64", "64"},
+        {"target is a pipe", good, fifo, "64", "64"},
+        {"drawing is a pipe", EncodedData(fifo.string()), png, "64", "64"},
+        {"drawing is an endless device", EncodedData("/dev/zero"), png, "64", "64"},
+        {"drawing over 1 GiB", EncodedData(huge.string()), png, "64", "64"},
+        {"NUL inside the drawing path", EncodedData(drawing.string() + "\\u0000.evil"), png, "64", "64"},
+        {"width over 16384", good, png, "16385", "16"},
+        {"height over 16384", good, png, "16", "16385"},
+        {"more than 2^27 pixels", good, png, "16384", "8193"},
+        {"width not a number", good, png, "99999999999999999999", "16"},
+        {"missing drawing", EncodedData((m_dir / "absent.dwg").string()), png, "64", "64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CResultBlock block;
+        ASSERT_TRUE(block.Valid());
+        const TWorkerRun run = RunWorkerWithErrors(c.data, c.target, c.width, c.height, block.Name());
+        ASSERT_TRUE(run.ended) << "the worker must not hang";
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(block.Flag(), 1);
+        EXPECT_NE(run.errors.find("ThumImg"), std::string::npos) << "a line on standard error: " << run.errors;
+        EXPECT_TRUE(FileText(drawing) == drawingText) << "the drawing is untouched";
+        EXPECT_TRUE(fs::is_directory(folderTarget / "") && fs::exists(folderTarget / "inside.txt"));
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+        EXPECT_FALSE(fs::exists(png));
+    }
+    // The size is refused before a byte is read, with the limit in the line.
+    CResultBlock block;
+    const auto started = std::chrono::steady_clock::now();
+    const TWorkerRun hugeRun = RunWorkerWithErrors(EncodedData(huge.string()), png, "64", "64", block.Name());
+    EXPECT_NE(hugeRun.errors.find("over the limit of 1073741824 bytes"), std::string::npos) << hugeRun.errors;
+    std::printf("a drawing over 1 GiB is refused after %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count()));
+    // Nothing half-written is left behind in the target's folder.
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// A good request replaces the old picture in one step and leaves no temporary file beside it.
+TEST_F(ThumbnailWorker, SuccessReplacesTheOldPictureAndLeavesNothingElse) {
+    const fs::path source = DrawingsDir() / "sample_2000.dxf";
+    if (!fs::exists(source)) {
+        GTEST_SKIP() << "shared drawings not found at " << DrawingsDir().string();
+    }
+    const fs::path folder = m_dir / "replace";
+    fs::create_directories(folder);
+    const fs::path png = folder / "thumb.png";
+    std::ofstream(png, std::ios::binary) << "old picture";
+    CResultBlock block;
+    const TWorkerRun run = RunWorkerWithErrors(EncodedData(source.string()), png, "48", "32", block.Name());
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(block.Flag(), 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(InkOf(png, 1).width, 48);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"thumb.png"});
 }
 
 TEST_F(ThumbnailWorker, WritesWithoutResultBlockAndThroughBlanksAndChineseNames) {

@@ -92,7 +92,7 @@ TEST(SaveJobChoices, VersionCodesOfTheDialogs) {
         OdDb::DwgVersion version;
     } cases[] = {{33, true, OdDb::vAC32},         {31, true, OdDb::vAC27},       {29, true, OdDb::vAC24},
                  {27, true, OdDb::vAC21},         {25, true, OdDb::vAC18},       {23, true, OdDb::vAC15},
-                 {21, false, OdDb::kDHL_Unknown}, {0, false, OdDb::kDHL_Unknown}};
+                 {21, true, OdDb::vAC14},          {0, false, OdDb::kDHL_Unknown}, {19, false, OdDb::kDHL_Unknown}};
     for (const auto& c : cases) {
         OdDb::DwgVersion version = OdDb::kDHL_Unknown;
         EXPECT_EQ(KitVersionOfCode(c.code, version), c.known) << c.code;
@@ -186,7 +186,7 @@ TEST_F(SaveJobTest, VersionTheKitCannotWriteLeavesTargetAndNoTemporaryFile) {
     TSaveJob job;
     job.database = Drawing(1);
     job.path = target.wstring();
-    job.version = 21;
+    job.version = 19;  // no version of the dialogs
     RunSaveJob(job);
     EXPECT_EQ(job.failed, 1);
     EXPECT_EQ(job.failureText, kSaveFailedText);
@@ -195,6 +195,21 @@ TEST_F(SaveJobTest, VersionTheKitCannotWriteLeavesTargetAndNoTemporaryFile) {
     std::getline(in, text);
     EXPECT_EQ(text, "the user's file");
     EXPECT_TRUE(Leftovers({"plan.dwg"}).empty());
+}
+
+TEST_F(SaveJobTest, ReleaseFourteenIsWrittenAndReloads) {
+    const fs::path target = m_dir / "out" / "plan.dwg";
+    TSaveJob job;
+    job.database = Drawing(4);
+    job.path = target.wstring();
+    job.version = 21;
+    RunSaveJob(job);
+    ASSERT_EQ(job.failed, 0) << std::string(job.failureText.begin(), job.failureText.end());
+    EXPECT_EQ(CountModelEntities(target), 4);
+    std::ifstream in(target, std::ios::binary);
+    std::string magic(6, '\0');
+    in.read(magic.data(), 6);
+    EXPECT_EQ(magic, "AC1014");
 }
 
 TEST_F(SaveJobTest, WriteIntoAMissingFolderFailsWithoutAFile) {

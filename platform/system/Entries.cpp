@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "platform/system/Descriptors.h"
 
@@ -367,6 +368,41 @@ bool ProcessRunning(ProcessId process) {
 
 void AskProcessToEnd(ProcessId process) {
     ::kill(process, SIGTERM);
+}
+
+TProcessIdentity ProcessIdentityOf(ProcessId process) {
+    TProcessIdentity identity;
+    if (process <= 0) {
+        return identity;
+    }
+    const std::string base = "/proc/" + std::to_string(process);
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink((base + "/exe").c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+        return identity;
+    }
+    target.resize(static_cast<std::size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (target.ends_with(kDeleted)) {
+        target.resize(target.size() - kDeleted.size());
+    }
+    std::ifstream stat(base + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in parentheses may hold blanks; the fields after it start with the third.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+        return identity;
+    }
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int index = 3; index <= 22 && (fields >> field); ++index) {
+        if (index == 22) {
+            identity.startTicks = std::strtoull(field.c_str(), nullptr, 10);
+            identity.executable = target;
+        }
+    }
+    return identity;
 }
 
 TResult<ProcessId> StartDetachedService(const std::string& image, const std::vector<std::string>& arguments,

@@ -124,6 +124,16 @@ bool IsLockedElsewhere(const std::string& path);
 bool ProcessRunning(ProcessId process);
 // Asks a process to end.
 void AskProcessToEnd(ProcessId process);
+// What tells a process from a later one that reuses its id: the file it runs (without the mark the
+// system adds once that file is replaced) and its start time in clock ticks after boot. Empty and 0
+// when the process cannot be inspected.
+struct TProcessIdentity {
+    std::string executable;
+    unsigned long long startTicks = 0;
+    bool Known() const { return !executable.empty() && startTicks != 0; }
+    bool operator==(const TProcessIdentity&) const = default;
+};
+TProcessIdentity ProcessIdentityOf(ProcessId process);
 // Starts image with arguments and exactly environment as a service of its own: detached from us
 // (a session of its own, standard streams on the null device), not our child. Its process id.
 TResult<ProcessId> StartDetachedService(const std::string& image, const std::vector<std::string>& arguments,

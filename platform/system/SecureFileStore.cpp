@@ -1,6 +1,7 @@
 #include "platform/system/SecureFileStore.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -259,6 +260,35 @@ bool CSecureFileStore::CreateBackupIfMissing(const std::string& content) const {
     bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+TResult<std::string> CSecureFileStore::MoveAside() const {
+    using R = TResult<std::string>;
+    std::string error;
+    int dir = OpenParent(error);
+    if (dir < 0) {
+        return R::Fail(error);
+    }
+    const std::string leaf = Leaf(m_path);
+    struct stat st {};
+    if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(dir);
+        return R::Fail("the hosts entry is missing or a folder and is not moved aside");
+    }
+    // An existing backup is an earlier original: it is never replaced.
+    std::string aside = Leaf(BackupPath());
+    int rc = ::renameat2(dir, leaf.c_str(), dir, aside.c_str(), RENAME_NOREPLACE);
+    for (int attempt = 0; attempt < 10 && rc != 0 && errno == EEXIST; ++attempt) {
+        aside = Leaf(m_path) + ".brightwing-unsafe." + NewGuidHex() + ".bak";
+        rc = ::renameat2(dir, leaf.c_str(), dir, aside.c_str(), RENAME_NOREPLACE);
+    }
+    const int err = errno;
+    ::fsync(dir);
+    ::close(dir);
+    if (rc != 0) {
+        return R::Fail("the unsafe hosts entry could not be moved aside: " + ErrnoText(err));
+    }
+    return R::Of(m_path.substr(0, m_path.rfind('/') + 1) + aside);
 }
 
 bool CFileLease::Acquire(int waitMs, int pollMs, int staleMs) {

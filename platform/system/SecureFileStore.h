@@ -43,6 +43,10 @@ public:
     TStatus Replace(const std::string& content, unsigned mode) const;
     // Writes the backup only when none exists; false when it existed or could not be written.
     bool CreateBackupIfMissing(const std::string& content) const;
+    // Renames the entry (whatever it is except a folder: a link, a file with other names, a file too
+    // large to read) to the backup name, or to a new unique backup name when that exists, without
+    // opening it; the path it now has.
+    TResult<std::string> MoveAside() const;
 
 private:
     // Opens the parent folder through real folders only; -1 and an error otherwise.

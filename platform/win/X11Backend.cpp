@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrender.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ struct XWin {
     RECT rect;
     bool mapped = false;
     bool dirty = true;
+    bool clickThrough = false;  // layered and transparent to the mouse: a shadow or the like
+    HWND owner = nullptr;
 };
 
 int VirtualKeyOf(KeySym sym) {
@@ -318,6 +321,7 @@ public:
         for (HWND h : gone) {
             m_windows.erase(h);
         }
+        KeepClickThroughBeneathOwners();
         // Wait until the server has it all, so what a driver sees next is what we showed.
         XSync(m_display, False);
     }
@@ -511,14 +515,21 @@ private:
             XSetWindowAttributes attrs{};
             attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+            xw.clickThrough = (exStyle & WS_EX_LAYERED) && (exStyle & WS_EX_TRANSPARENT);
+            // A click-through window (a shadow) is never the window manager's to frame or focus.
             attrs.override_redirect =
-                (exStyle & WS_EX_TOOLWINDOW) || (exStyle & WS_EX_NOACTIVATE) ? True : False;
+                (exStyle & WS_EX_TOOLWINDOW) || (exStyle & WS_EX_NOACTIVATE) || xw.clickThrough ? True
+                                                                                                : False;
             attrs.background_pixel = WhitePixel(m_display, m_screen);
             xw.xid = XCreateWindow(m_display, RootWindow(m_display, m_screen), rect.left, rect.top,
                                    static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                    CopyFromParent, InputOutput, CopyFromParent,
                                    CWEventMask | CWOverrideRedirect | CWBackPixel, &attrs);
             XSetWMProtocols(m_display, xw.xid, &m_deleteWindow, 1);
+            if (xw.clickThrough) {
+                // An empty input shape: X hands the clicks to whatever lies below.
+                XShapeCombineRectangles(m_display, xw.xid, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+            }
             if ((style & WS_CAPTION) != WS_CAPTION) {
                 // Skinned windows draw their own frame.
                 long hints[5] = {2, 0, 0, 0, 0};
@@ -540,6 +551,7 @@ private:
             SetTitle(xw, title);
         }
         SetTransientFor(xw, owner);
+        xw.owner = owner;
         if (!xw.iconSet || xw.iconBig != iconBig || xw.iconSmall != iconSmall) {
             SetIcon(xw, iconBig, iconSmall);
         }
@@ -562,6 +574,48 @@ private:
             Present(hwnd, xw);
         }
         return true;
+    }
+
+    // A shadow belongs beneath its window: its owner is raised, mapped and activated on its own
+    // time, so after every round the shadow goes right below the owner's (framed) X window again.
+    void KeepClickThroughBeneathOwners() {
+        for (auto& [hwnd, xw] : m_windows) {
+            if (!xw.clickThrough || !xw.mapped || !xw.owner) {
+                continue;
+            }
+            // The owner may have got its X window later in the same round.
+            auto owner = m_windows.find(TopLevelOf(xw.owner));
+            if (owner == m_windows.end() || !owner->second.xid || !owner->second.mapped) {
+                continue;
+            }
+            XWindowChanges below{};
+            below.sibling = FrameOf(owner->second.xid);
+            below.stack_mode = Below;
+            XConfigureWindow(m_display, xw.xid, CWSibling | CWStackMode, &below);
+        }
+    }
+
+    // The child of the root that holds an X window: the window itself, or the frame a window
+    // manager put it in.
+    ::Window FrameOf(::Window xid) {
+        const ::Window root = RootWindow(m_display, m_screen);
+        for (int depth = 0; depth < 8; ++depth) {
+            ::Window rootOut = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(m_display, xid, &rootOut, &parent, &children, &count)) {
+                break;
+            }
+            if (children) {
+                XFree(children);
+            }
+            if (parent == root || parent == 0) {
+                break;
+            }
+            xid = parent;
+        }
+        return xid;
     }
 
     // Who the window is, for window managers, task bars and scripts that look for it by class: the
@@ -878,11 +932,12 @@ private:
 
     void GiveFocus(const XWin& xw) {
         m_focusWanted = nullptr;
-        if (xw.overrideRedirect) {
+        if (xw.overrideRedirect || xw.clickThrough) {
             return;
         }
         m_focusAsked = WindowOf(xw.xid);
         XRaiseWindow(m_display, xw.xid);
+        KeepClickThroughBeneathOwners();
         // A window that is mapped but not yet viewable refuses (BadMatch); the error handler takes it.
         XSetInputFocus(m_display, xw.xid, RevertToParent, CurrentTime);
         XSync(m_display, False);

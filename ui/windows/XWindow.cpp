@@ -393,7 +393,8 @@ LRESULT CXWindow::OnShowWindow(WPARAM shown, BOOL& handled) {
     handled = FALSE;
     if (ShadowEnabled && m_shadowWindow && m_shadowWindow->m_hWnd) {
         if (shown) {
-            ::ShowWindow(m_shadowWindow->m_hWnd, SW_SHOW);
+            // The shadow never takes the activation from the window it belongs to.
+            ::ShowWindow(m_shadowWindow->m_hWnd, SW_SHOWNOACTIVATE);
         } else {
             ::ShowWindow(m_shadowWindow->m_hWnd, SW_HIDE);
             if (HWND up = ::GetParent(m_hWnd)) {
@@ -415,12 +416,21 @@ LRESULT CXWindow::OnWindowPosChanged(BOOL& handled) {
         } else {
             RECT r{};
             ::GetWindowRect(m_hWnd, &r);
+            const RECT own = r;
             r.left -= m_scale->ScaleValue(5);
             r.top -= m_scale->ScaleValue(3);
             r.right += m_scale->ScaleValue(5);
             r.bottom += m_scale->ScaleValue(7);
             ::ShowWindow(shadow, SW_SHOWNOACTIVATE);
             ::MoveWindow(shadow, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            // The shadow is an owned window, so it stands in front of this one: it shows only the
+            // ring around the window, never a veil over it, however the two are stacked.
+            HRGN ring = ::CreateRectRgn(0, 0, r.right - r.left, r.bottom - r.top);
+            HRGN hole =
+                ::CreateRectRgn(own.left - r.left, own.top - r.top, own.right - r.left, own.bottom - r.top);
+            ::CombineRgn(ring, ring, hole, RGN_DIFF);
+            ::DeleteObject(hole);
+            ::SetWindowRgn(shadow, ring, TRUE);
         }
     }
     OnAfterWindowPosChanged();

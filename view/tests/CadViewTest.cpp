@@ -93,6 +93,21 @@ TEST_F(CadViewTest, KeysTheViewLeavesReachTheHostWindowOnce) {
     }
 }
 
+TEST_F(CadViewTest, ToolOnlyKeysFromInputFieldsNeverReachTheHostsShortcuts) {
+    MakeView();
+    for (const bool toolTakesIt : {false, true}) {
+        m_host->keys.clear();
+        auto editor = std::make_shared<FakeEditor>();
+        editor->keyHandled = toolTakesIt;
+        m_view->SetEditorForTest(editor);
+        ::PostMessageW(m_view->GetHwnd(), kViewToolOnlyKey, VK_DELETE, 0);
+        Pump();
+        EXPECT_EQ(editor->keys, std::vector<int>{VK_DELETE}) << "the tool sees the key";
+        EXPECT_TRUE(m_host->keys.empty()) << "Delete typed in a field must not start the delete tool";
+        m_view->SetEditorForTest(nullptr);
+    }
+}
+
 TEST_F(CadViewTest, WithoutEditorTheMouseIsNotHandledAndNothingBreaks) {
     MakeView();
     RECT r{};

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <filesystem>
+#include <fstream>
 
 #include "app/windows/ShellBox.h"
 #include "app/windows/ShellWindows.h"
@@ -50,6 +51,12 @@ void ViewerTest::SetUp() {
     ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
     ::setenv("NP_REGISTRY_DIR", (m_dir / "registry").c_str(), 1);
     std::filesystem::create_directories(m_dir / "run");
+    // Documents of the test's own: drawings the viewer places there (restored backups, new drawings)
+    // must not meet files an earlier run left in the real folder.
+    std::filesystem::create_directories(m_dir / "config");
+    std::filesystem::create_directories(m_dir / "Documents");
+    std::ofstream(m_dir / "config" / "user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"" << (m_dir / "Documents").string() << "\"\n";
     ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
     td::UseTestClock(true);
     td::SetMonitors({{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}});

@@ -117,38 +117,73 @@ TEST_F(HostsStore, DnsCacheIsFlushedAfterAChangeOnly) {
               std::string::npos);
 }
 
-TEST_F(HostsStore, UnsafeEntriesAreReplacedWithoutReadingThem) {
+// An unsafe entry is replaced without being read: it is renamed aside as the backup (a link stays
+// a link, a file with two names keeps both, an oversized file keeps its bytes), and the new file
+// holds the standard loopback lines before the block lines. An existing backup is never replaced.
+TEST_F(HostsStore, UnsafeEntriesAreMovedAsideAndReplacedWithoutReadingThem) {
     const fs::path secret = m_root.Root() / "secret.txt";
+    const fs::path otherName = m_root.Root() / "other-name";
+    const fs::path backup = m_store.BackupPath();
     struct TCase {
         const char* name;
         std::function<void()> prepare;
         const char* state;
+        std::function<void(const fs::path& aside)> check;
     };
     const std::vector<TCase> cases = {
-        {"link", [&] { fs::create_symlink(secret, Hosts()); }, "reparse-point"},
+        {"link", [&] { fs::create_symlink(secret, Hosts()); }, "reparse-point",
+         [&](const fs::path& aside) {
+             ASSERT_TRUE(fs::is_symlink(fs::symlink_status(aside)));
+             EXPECT_EQ(fs::read_symlink(aside), secret);
+         }},
         {"hard link",
          [&] {
              WriteFile(Hosts(), "1.2.3.4 keep.me\n");
-             fs::create_hard_link(Hosts(), m_root.Root() / "other-name");
+             fs::create_hard_link(Hosts(), otherName);
          },
-         "hardlink-count=2"},
-        {"oversized", [&] { WriteFile(Hosts(), std::string(5 * 1024 * 1024, '#')); }, "oversized=5242880"},
+         "hardlink-count=2",
+         [&](const fs::path& aside) {
+             EXPECT_TRUE(fs::equivalent(aside, otherName));
+             EXPECT_EQ(ReadFile(otherName), "1.2.3.4 keep.me\n");
+         }},
+        {"oversized", [&] { WriteFile(Hosts(), std::string(5 * 1024 * 1024, '#')); }, "oversized=5242880",
+         [&](const fs::path& aside) { EXPECT_EQ(fs::file_size(aside), 5u * 1024 * 1024); }},
     };
-    for (const auto& c : cases) {
-        WriteFile(secret, "1.2.3.4 secret.example\n");
-        fs::remove(Hosts());
-        fs::remove(m_root.Root() / "other-name");
-        m_lines.clear();
-        c.prepare();
-        ASSERT_TRUE(EnsureHostsContainment(m_store, {"evil.invalid"}, m_events)) << c.name;
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Hosts()))) << c.name;
-        EXPECT_EQ(fs::hard_link_count(Hosts()), 1u) << c.name;
-        EXPECT_EQ(ReadFile(Hosts()), "0.0.0.0 evil.invalid\r\n::1 evil.invalid\r\n") << c.name;
-        EXPECT_EQ(ReadFile(secret), "1.2.3.4 secret.example\n") << "the link target is untouched: " << c.name;
-        ASSERT_EQ(EventsOf("replace-unsafe-entry").size(), 1u) << c.name;
-        EXPECT_NE(EventsOf("replace-unsafe-entry")[0].find(c.state), std::string::npos)
-            << EventsOf("replace-unsafe-entry")[0];
-        EXPECT_FALSE(fs::exists(m_store.BackupPath())) << "unsafe content is never backed up: " << c.name;
+    for (const bool earlierBackup : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (earlierBackup ? ", with an earlier backup" : ""));
+            WriteFile(secret, "1.2.3.4 secret.example\n");
+            for (const auto& entry : fs::directory_iterator(Etc())) {
+                fs::remove(entry.path());
+            }
+            fs::remove(otherName);
+            if (earlierBackup) {
+                WriteFile(backup, "the original\n");
+            }
+            m_lines.clear();
+            c.prepare();
+            ASSERT_TRUE(EnsureHostsContainment(m_store, {"evil.invalid"}, m_events));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Hosts())));
+            EXPECT_EQ(fs::hard_link_count(Hosts()), 1u);
+            EXPECT_EQ(ReadFile(Hosts()),
+                      "127.0.0.1 localhost\r\n::1 localhost\r\n0.0.0.0 evil.invalid\r\n::1 evil.invalid\r\n");
+            EXPECT_EQ(ReadFile(secret), "1.2.3.4 secret.example\n") << "the link target is untouched";
+            ASSERT_EQ(EventsOf("replace-unsafe-entry").size(), 1u);
+            EXPECT_NE(EventsOf("replace-unsafe-entry")[0].find(c.state), std::string::npos)
+                << EventsOf("replace-unsafe-entry")[0];
+            fs::path aside = backup;
+            if (earlierBackup) {
+                EXPECT_EQ(ReadFile(backup), "the original\n");
+                aside.clear();
+                for (const auto& entry : fs::directory_iterator(Etc())) {
+                    if (entry.path().filename().string().starts_with("hosts.brightwing-unsafe.")) {
+                        aside = entry.path();
+                    }
+                }
+                ASSERT_FALSE(aside.empty()) << "the entry was moved aside under a name of its own";
+            }
+            c.check(aside);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "broker/worker/PathGuard.h"
 #include "broker/worker/ServiceInstaller.h"
 #include "broker/worker/tests/TestSigner.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/system/Entries.h"
 
 namespace np::broker::worker {
@@ -45,6 +46,59 @@ protected:
 
     CTempRoot m_root;
 };
+
+// A harmless process that is not the service: a private copy of sleep, so nothing else matches it.
+bool StartStranger(const fs::path& copy, np::CChildProcess& child) {
+    fs::copy_file("/bin/sleep", copy);
+    np::TChildOptions options;
+    options.program = copy.string();
+    return child.Start({copy.filename().string(), "60"}, options);
+}
+
+// A record naming a live process that is not the recorded service (its id reused by another
+// program, or a record without the service's start time and executable) stops nothing.
+TEST(ServiceRecord, OnlyTheRecordedProcessItselfIsEverSignalled) {
+    CTempRoot root;
+    const fs::path sleeper = root.Root() / "np_sleeper";
+    np::CChildProcess child;
+    ASSERT_TRUE(StartStranger(sleeper, child));
+    const std::string pid = std::to_string(child.Id());
+    const std::string exact = ServiceProcessRecord(child.Id());
+    const std::string record = ServiceRecordFolder(root.Root().string());
+    fs::create_directories(record);
+    CServiceManager scm(root.Root().string());
+    const struct {
+        const char* name;
+        std::string text;
+    } strangers[] = {
+        {"id alone", pid + "\n"},
+        {"another start time", pid + "\n1\n" + sleeper.string() + "\n"},
+        {"another executable", pid + "\n" + exact.substr(pid.size() + 1, exact.find('\n', pid.size() + 1) - pid.size()) +
+                                   "/usr/sbin/brightwing-service\n"},
+    };
+    for (const auto& c : strangers) {
+        SCOPED_TRACE(c.name);
+        WriteFile(record + "/ProcessId", c.text);
+        EXPECT_EQ(scm.RunningPid(), -1);
+        EXPECT_TRUE(scm.Stop(500).Ok());
+        EXPECT_FALSE(child.Ended()) << "a process that is not the service was signalled";
+    }
+    WriteFile(record + "/ProcessId", exact);
+    EXPECT_EQ(scm.RunningPid(), child.Id()) << exact;
+    child.Signal(9);
+    child.Wait();
+
+    // A record of the id alone, as an earlier service wrote it, still finds a service running the
+    // installed executable, so that upgrading from it stops it.
+    const fs::path installed = InstalledExecutable(root.Root().string());
+    fs::create_directories(installed.parent_path());
+    np::CChildProcess service;
+    ASSERT_TRUE(StartStranger(installed, service));
+    WriteFile(record + "/ProcessId", std::to_string(service.Id()) + "\n");
+    EXPECT_EQ(scm.RunningPid(), service.Id());
+    service.Signal(9);
+    service.Wait();
+}
 
 TEST_F(ServiceInstall, RefusalsAndTheElevationRequest) {
     TRunResult bad = Worker({"--install-service", "--force", "--fallback-command", "respond-hosts"});
@@ -85,6 +139,20 @@ TEST_F(ServiceInstall, InstallsStartsAnswersAndUninstalls) {
     EXPECT_FALSE(fs::exists(Installed()));
     EXPECT_FALSE(fs::exists(record));
     EXPECT_EQ(sys::ProcessExists(service) && scm.RunningPid() == service, false);
+}
+
+TEST_F(ServiceInstall, UninstallWithAStrangerInTheRecordSignalsNobody) {
+    np::CChildProcess child;
+    ASSERT_TRUE(StartStranger(m_root.Root() / "np_sleeper", child));
+    const std::string record = ServiceRecordFolder(m_root.Root().string());
+    fs::create_directories(record);
+    WriteFile(record + "/ProcessId", std::to_string(child.Id()) + "\n");
+    TRunResult remove = Worker({"--uninstall-service"});
+    EXPECT_EQ(remove.code, 0u) << remove.out;
+    EXPECT_NE(remove.out.find("the service is not running"), std::string::npos) << remove.out;
+    EXPECT_FALSE(child.Ended()) << "the process named by the record was signalled";
+    child.Signal(9);
+    child.Wait();
 }
 
 TEST_F(ServiceInstall, GuardsStayLockedWhileTheServiceIsReplaced) {

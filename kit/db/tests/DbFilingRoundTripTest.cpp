@@ -263,9 +263,12 @@ TEST(DxfFiling, LongMTextSplitsAndJoinsAndXrecordKeepsItsGroups) {
         {0, "EOF"}};
     ASSERT_EQ(x->dxfIn(&g), eOk);
     OdResBufPtr rb = x->rbChain();
-    ASSERT_EQ(odResBufChainLength(rb), 5u);  // 1, 280, 10, 20, 30 as read
+    // 1, 280, and the point as one item (as DWG data holds it), so it goes out whole to DXF and DWG.
+    ASSERT_EQ(odResBufChainLength(rb), 3u);
     EXPECT_EQ(rb->getString(), OdString(L"name"));
     EXPECT_EQ(rb->next()->restype(), 280);
+    EXPECT_EQ(rb->next()->next()->restype(), 10);
+    EXPECT_EQ(rb->next()->next()->getPoint3d(), OdGePoint3d(1, 2, 3));
     EXPECT_EQ(x->mergeStyle(), OdDb::kDrcIgnore);
 }
 

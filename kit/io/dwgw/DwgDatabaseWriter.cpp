@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEntity.h"
@@ -12,6 +13,7 @@
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbVertexList.h"
 #include "kit/io/dwg/DwgCodePage.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
@@ -111,7 +113,18 @@ uint64_t handleOf(const OdDbObjectId& id) {
 
 }  // namespace
 
-namespace {}  // namespace
+namespace {
+
+// Light polylines, hatches, xrecords, placeholders and layouts got their fixed numbers with 2000; R14
+// files name them through class records.
+std::uint16_t fixedTypeIn(const OdString& className, DwgVersion release) {
+    std::uint16_t type = odDwgFixedTypeOf(className);
+    if (release <= DwgVersion::R14 && (type == 0x4D || type == 0x4E || type == 0x4F || type == 0x50 || type == 0x52))
+        return 0;
+    return type;
+}
+
+}  // namespace
 
 std::uint16_t odDwgFixedTypeOf(const OdString& className) {
     for (const FixedType& t : kFixedTypes)
@@ -130,8 +143,8 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     DwgVersion release = DwgVersion::R2000;
     if (!dwgVersionOfDb(version, release))
         return failed(eNotImplementedYet,
-                      "DWG files are written in releases 2000, 2004, 2007, 2010, 2013 and 2018 (AC1015, "
-                      "AC1018, AC1021, AC1024, AC1027, AC1032)");
+                      "DWG files are written in releases R14, 2000, 2004, 2007, 2010, 2013 and 2018 "
+                      "(AC1014, AC1015, AC1018, AC1021, AC1024, AC1027, AC1032)");
 
     // The objects every file names in its header: without them a reader cannot make sense of the file.
     // (Drawings from R12 DXF have neither a named-objects dictionary nor the ByBlock and ByLayer
@@ -243,7 +256,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
                 cls.dxfName = kept->originalDxfName.c_str();
                 cls.proxyFlags = static_cast<std::uint16_t>(kept->proxyFlags);
                 cls.isEntity = isEntity;
-            } else if (std::uint16_t fixed = odDwgFixedTypeOf(kitName)) {
+            } else if (std::uint16_t fixed = fixedTypeIn(kitName, release)) {
                 proxyClassId = fixed;
             } else {
                 kitClass(cls);
@@ -269,7 +282,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             cls.proxyFlags = static_cast<std::uint16_t>(kept->proxyFlags);
             cls.isEntity = kept->wasEntity;
         } else {
-            type = odDwgFixedTypeOf(kitName);
+            type = fixedTypeIn(kitName, release);
             if (!type)
                 kitClass(cls);
         }
@@ -303,11 +316,20 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
                 // Each block's chain is built once: looking it up per entity would make large drawings
                 // take quadratic time.
                 Chain c;
-                OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(obj->ownerId().openObject().get());
-                c.isBlock = !block.isNull();
+                // A block chains its entities; a polyline its vertices and an insert its attributes,
+                // whose handles need not follow one another.
+                OdDbObjectPtr ownerObj = obj->ownerId().openObject();
+                const OdDbObjectIdArray* members = nullptr;
+                if (auto block = OdDbBlockTableRecord::cast(ownerObj.get()); !block.isNull())
+                    members = &block->entityIds();
+                else if (OdDbVertexList* vertices = odDbVertexListOf(ownerObj.get()))
+                    members = &vertices->vertices;
+                else if (auto insert = OdDbBlockReference::cast(ownerObj.get()); !insert.isNull())
+                    members = &insert->attributeIds();
+                c.isBlock = members != nullptr;
                 if (c.isBlock) {
                     uint64_t prev = 0;
-                    for (const OdDbObjectId& e : block->entityIds()) {
+                    for (const OdDbObjectId& e : *members) {
                         if (e.isNull() || e.isErased())
                             continue;
                         const uint64_t h = handleOf(e);
@@ -377,7 +399,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     parts.created = julian(L"TDUCREATE");
     parts.updated = julian(L"TDUUPDATE");
     parts.editingTime = julian(L"TDINDWG");
-    if (release == DwgVersion::R2000)
+    if (release <= DwgVersion::R2000)
         out = dwgWriteFileR2000(parts);
     else if (release == DwgVersion::R2007)
         out = dwgWriteFile2007(parts);
@@ -421,4 +443,5 @@ public:
 void odRegisterDwgWriteFormat() {
     OdSmartPtr<OdDbFileFormat> format(new OdDwgReadWriteFormat);
     odDbRegisterFileFormat(format.get());
+    odDbSetKeptDxfTranslator(&kit::dwg::dwgKeptFieldsAsDxf);
 }

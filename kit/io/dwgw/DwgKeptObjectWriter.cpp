@@ -10,6 +10,7 @@
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/ResBuf.h"
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwg/db/DwgProxyData.h"
@@ -521,6 +522,186 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
         }
     }
     return true;
+}
+
+}  // namespace kit::dwg
+
+namespace kit::dwg {
+
+namespace {
+
+// How the DXF reference files the classes of known layout: their subclass marker and the order of
+// their leading groups (repeated groups follow in stream order).
+struct DxfForm {
+    const wchar_t* className;
+    const wchar_t* marker;
+    std::vector<int> leading;
+};
+
+const DxfForm* dxfFormOf(const OdDbObject* obj) {
+    static const DxfForm kForms[] = {
+        {L"AcDbMlineStyle", L"AcDbMlineStyle", {2, 70, 3, 62, 51, 52, 71}},
+        {L"AcDbDictionaryVar", L"DictionaryVariables", {280, 1}},
+        {L"AcDbScale", L"AcDbScale", {70, 300, 140, 141, 290}},
+        {L"AcDbWipeoutVariables", L"AcDbWipeoutVariables", {70}},
+    };
+    const OdString name = obj->isA()->name();
+    for (const DxfForm& f : kForms)
+        if (name == OdString(f.className))
+            return &f;
+    return nullptr;
+}
+
+// The groups of one field's value.
+void appendGroups(OdResBufPtr& head, OdResBuf*& tail, OdDbDatabase* db, const Field& f, const DwgKeptValue& v) {
+    auto add = [&](OdResBufPtr rb) {
+        if (tail)
+            tail = odResBufLink(tail, std::move(rb));
+        else
+            tail = (head = std::move(rb)).get();
+    };
+    switch (f.kind) {
+        case Kind::Angle:
+            add(OdResBuf::newRb(f.dxf, std::get<double>(v) * 180.0 / std::numbers::pi));
+            break;
+        case Kind::BD:
+            add(OdResBuf::newRb(f.dxf, std::get<double>(v)));
+            break;
+        case Kind::T:
+            add(OdResBuf::newRb(f.dxf, OdString(std::get<std::wstring>(v).c_str())));
+            break;
+        case Kind::CMC: {
+            const DwgColor& c = std::get<DwgColor>(v);
+            OdCmColor cm = dwgToCmColor(c);
+            // A true colour gives its nearest index too, as DXF wants both.
+            const int64_t index = cm.isByColor() ? colorFor(c, DwgVersion::R2000).index : cm.colorIndex();
+            add(OdResBuf::newRb(f.dxf, index));
+            if (cm.isByColor())
+                add(OdResBuf::newRb(420, std::int64_t{(cm.red() << 16) | (cm.green() << 8) | cm.blue()}));
+            break;
+        }
+        case Kind::Linetype: {
+            OdString name = L"BYLAYER";
+            OdDbObjectId id = db->getOdDbObjectId(OdDbHandle(std::get<uint64_t>(v)));
+            if (auto rec = OdDbSymbolTableRecord::cast(id.openObject()); !rec.isNull())
+                name = rec->getName();
+            add(OdResBuf::newRb(f.dxf, name));
+            break;
+        }
+        default:
+            add(OdResBuf::newRb(f.dxf, std::get<int64_t>(v)));
+            break;
+    }
+}
+
+// The release of kept DWG data (R13 and R14 data read as those releases).
+bool releaseOfKept(const OdDbProxyData& kept, DwgVersion& version) {
+    if (dwgVersionOfDb(kept.dwgVersion, version))
+        return true;
+    if (kept.dwgVersion != OdDb::vAC12 && kept.dwgVersion != OdDb::vAC14)
+        return false;
+    version = kept.dwgVersion == OdDb::vAC12 ? DwgVersion::R13 : DwgVersion::R14;
+    return true;
+}
+
+// A multiline's DWG data as its DXF groups: scale, justification, base point, normal, flags, the
+// vertices with their direction and miter and, per vertex and line, the segment and fill parameters;
+// its style is the one reference.
+OdResBufPtr mlineAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+    DwgVersion version;
+    if (!releaseOfKept(kept, version) || kept.dwgHandles.size() != 1)
+        return OdResBufPtr();
+    DwgBitReader data(kept.dwgData.data(), kept.dwgData.size(), version);
+    data.setEnd(static_cast<size_t>(kept.dwgDataBits));
+    const double scale = data.readBD();
+    const int justification = data.readRC();
+    const DwgPoint3 base = data.read3BD();
+    const DwgPoint3 normal = data.read3BD();
+    const int flags = data.readBS();
+    const int lines = data.readRC();
+    const int vertices = data.readBS();
+    if (!data.ok() || vertices < 0 || vertices > 1000000 || lines > 64)
+        return OdResBufPtr();
+    OdResBufPtr head = OdResBuf::newRb(100, OdString(L"AcDbMline"));
+    OdResBuf* tail = head.get();
+    auto add = [&](OdResBufPtr rb) { tail = odResBufLink(tail, std::move(rb)); };
+    auto point = [&](int code, const DwgPoint3& p) {
+        add(OdResBuf::newRb(code, OdGePoint3d(p.x, p.y, p.z)));
+    };
+    OdString styleName = L"STANDARD";
+    // The style's name is its first field, whichever form the style was kept in.
+    std::vector<DwgKeptValue> styleFields;
+    if (OdDbObjectPtr style = kept.dwgHandles[0].openObject(); !style.isNull())
+        if (const OdDbProxyData* k = odDbKeptDataOf(style.get());
+            k && dwgDecodeKeptFields(style.get(), *k, styleFields) && !styleFields.empty())
+            if (auto* name = std::get_if<std::wstring>(&styleFields[0]))
+                styleName = OdString(name->c_str());
+    add(OdResBuf::newRb(2, styleName));
+    add(OdResBuf::newRb(340, kept.dwgHandles[0]));
+    add(OdResBuf::newRb(40, scale));
+    add(OdResBuf::newRb(70, std::int64_t{justification}));
+    add(OdResBuf::newRb(71, std::int64_t{flags}));
+    add(OdResBuf::newRb(72, std::int64_t{vertices}));
+    add(OdResBuf::newRb(73, std::int64_t{lines}));
+    point(10, base);
+    point(210, normal);
+    for (int v = 0; v < vertices && data.ok(); ++v) {
+        point(11, data.read3BD());
+        point(12, data.read3BD());
+        point(13, data.read3BD());
+        for (int l = 0; l < lines && data.ok(); ++l) {
+            for (int code : {74, 75}) {
+                const int n = data.readBS();
+                if (n < 0 || n > 10000 || !data.ok())
+                    return OdResBufPtr();
+                add(OdResBuf::newRb(code, std::int64_t{n}));
+                for (int i = 0; i < n; ++i)
+                    add(OdResBuf::newRb(code == 74 ? 41 : 42, data.readBD()));
+            }
+        }
+    }
+    // The data must end where the layout says, or it is not what we think it is.
+    const bool exact = version >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
+    if (!data.ok() || !exact)
+        return OdResBufPtr();
+    (void)obj;
+    return head;
+}
+
+}  // namespace
+
+OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+    if (obj->isA()->name() == OdString(L"AcDbMline"))
+        return mlineAsDxf(obj, kept);
+    const Layout* layout = layoutOf(obj);
+    const DxfForm* form = dxfFormOf(obj);
+    std::vector<DwgKeptValue> values;
+    if (!layout || !form || !dwgDecodeKeptFields(obj, kept, values))
+        return OdResBufPtr();
+    OdDbDatabase* db = obj->database();
+    // Leading fields by their code, then the repeated ones in order.
+    std::vector<std::pair<const Field*, const DwgKeptValue*>> leading, repeated;
+    std::size_t at = 0;
+    for (const Field& f : layout->fields) {
+        leading.emplace_back(&f, &values[at++]);
+        if (f.kind == Kind::Count) {
+            const int64_t n = std::get<int64_t>(values[at - 1]);
+            for (int64_t i = 0; i < n; ++i)
+                for (const Field& r : layout->repeated)
+                    repeated.emplace_back(&r, &values[at++]);
+        }
+    }
+    OdResBufPtr head;
+    OdResBuf* tail = nullptr;
+    head = OdResBuf::newRb(100, OdString(form->marker));
+    tail = head.get();
+    for (int code : form->leading)
+        for (const auto& [f, v] : leading)
+            if (f->dxf == code)
+                appendGroups(head, tail, db, *f, *v);
+    for (const auto& [f, v] : repeated)
+        appendGroups(head, tail, db, *f, *v);
+    return head;
 }
 
 }  // namespace kit::dwg

@@ -34,7 +34,8 @@ uint64_t handleOf(const OdDbObjectId& id) {
 
 // A table control: its records, where the block and linetype controls name their two standing
 // records (the layout blocks, ByBlock and ByLayer) apart, after the others.
-void writeControl(const OdDbObject* obj, uint16_t type, DwgBitWriter& data, DwgBitWriter& handles) {
+void writeControl(const OdDbObject* obj, uint16_t type, DwgVersion version, DwgBitWriter& data,
+                  DwgBitWriter& handles) {
     std::vector<uint64_t> entries, standing;
     OdDbDatabase* db = obj->database();
     if (auto table = OdDbSymbolTable::cast(obj); !table.isNull()) {
@@ -59,7 +60,7 @@ void writeControl(const OdDbObject* obj, uint16_t type, DwgBitWriter& data, DwgB
         takeOut(db->getLinetypeByLayerId());
     }
     data.writeBL(static_cast<uint32_t>(entries.size()));
-    if (type == DwgType::kDimstyleControl)
+    if (type == DwgType::kDimstyleControl && version >= DwgVersion::R2000)
         data.writeRC(0);
     for (uint64_t h : entries)
         handles.writeH(2, h);
@@ -90,7 +91,8 @@ void writeBlockHeader(const OdDbObject* obj, DwgVersion version, const DwgBlockM
     data.writeB((flags & 2) != 0);
     data.writeB(xref);
     data.writeB(overlay);
-    data.writeB((flags & 32) != 0);
+    if (version >= DwgVersion::R2000)
+        data.writeB((flags & 32) != 0);
     const bool listsEntities = !xref && !overlay;
     if (version >= DwgVersion::R2004 && listsEntities)
         data.writeBL(static_cast<uint32_t>(owned.size()));
@@ -98,13 +100,16 @@ void writeBlockHeader(const OdDbObject* obj, DwgVersion version, const DwgBlockM
     OdGePoint3d origin = originRow >= 0 ? obj->fieldPoint(unsigned(originRow)) : OdGePoint3d();
     data.write3BD({origin.x, origin.y, origin.z});
     data.writeT(stringRow(obj, "pathName"));
-    data.writeRC(0);  // no insert references listed
-    data.writeT(stringRow(obj, "description"));
-    const OdBinaryData empty;
-    const OdBinaryData& preview = btr.isNull() ? empty : btr->previewIcon();
-    data.writeBL(static_cast<uint32_t>(preview.size()));
-    if (!preview.empty())
-        data.writeBytes(preview.data(), preview.size());
+    // Insert lists, descriptions and previews came with 2000.
+    if (version >= DwgVersion::R2000) {
+        data.writeRC(0);  // no insert references listed
+        data.writeT(stringRow(obj, "description"));
+        const OdBinaryData empty;
+        const OdBinaryData& preview = btr.isNull() ? empty : btr->previewIcon();
+        data.writeBL(static_cast<uint32_t>(preview.size()));
+        if (!preview.empty())
+            data.writeBytes(preview.data(), preview.size());
+    }
     if (version >= DwgVersion::R2007) {
         auto intRow = [obj](const char* name, int64_t def) {
             const int row = obj->findField(name);
@@ -132,8 +137,10 @@ void writeBlockHeader(const OdDbObject* obj, DwgVersion version, const DwgBlockM
             handles.writeH(kHardOwner, h);
     }
     handles.writeH(kHardOwner, end);
-    const int layoutRow = obj->findField("layout");
-    handles.writeH(kHardPointer, layoutRow >= 0 ? handleOf(obj->fieldId(unsigned(layoutRow))) : 0);
+    if (version >= DwgVersion::R2000) {
+        const int layoutRow = obj->findField("layout");
+        handles.writeH(kHardPointer, layoutRow >= 0 ? handleOf(obj->fieldId(unsigned(layoutRow))) : 0);
+    }
 }
 
 // The items of one application's extended data (after its 1001 item) in the file's byte form.
@@ -297,8 +304,8 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
                               OdDbDatabase* db, uint16_t type, std::vector<uint8_t>& out, std::string& error,
                               const DwgEntityLinks* links, uint32_t proxyClassId) const {
     const DwgVersion v = m_version;
-    if (v < DwgVersion::R2000) {
-        error = "releases before 2000 are not written";
+    if (v < DwgVersion::R14) {
+        error = "releases before R14 are not written";
         return false;
     }
     DwgBitWriter data(v), strings(v), handles(v);
@@ -330,9 +337,12 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
     const OdDbEntity* ent = OdDbEntity::cast(obj).get();
 
     data.writeOT(type);
-    const size_t sizePos = data.position();
-    if (v <= DwgVersion::R2007)
-        data.writeRL(0);  // data size in bits, patched below
+    // The data size in bits, patched below: from 2000 on it leads the record; R14 keeps it after the
+    // extended data (and an entity's graphics).
+    const bool sizeLeads = v >= DwgVersion::R2000 && v <= DwgVersion::R2007;
+    size_t sizePos = data.position();
+    if (sizeLeads)
+        data.writeRL(0);
     data.writeH(0, own);
     // Extended data: per application its registration's handle and the items.
     if (db) {
@@ -372,8 +382,13 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
     // From 2004 on a missing extension dictionary is a flag, not a null reference.
     const uint64_t xdic = xdicId.isNull() || xdicId.isErased() ? 0 : handleOf(xdicId);
     const bool xdicMissing = v >= DwgVersion::R2004 && xdic == 0;
+    const bool r14 = v <= DwgVersion::R14;
     if (ent) {
         data.writeB(false);  // no preview graphics
+        if (r14) {
+            sizePos = data.position();
+            data.writeRL(0);
+        }
         // Entities owned by the model or paper space block leave their owner implicit.
         uint8_t mode = 0;
         if (db && ownerId == db->getModelSpaceId())
@@ -382,6 +397,11 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
             mode = 1;
         data.writeBB(mode);
         data.writeBL(static_cast<uint32_t>(reactors.size()));
+        // R14 knows only "by layer" or a linetype reference.
+        OdDbObjectId lt = ent->linetypeId();
+        const bool ltByLayer = db && (lt.isNull() || lt == db->getLinetypeByLayerId());
+        if (r14)
+            data.writeB(ltByLayer);
         if (v >= DwgVersion::R2004)
             data.writeB(xdicMissing);
         if (v <= DwgVersion::R2000)
@@ -396,15 +416,16 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
         data.writeENC(color);
         data.writeBD(ent->linetypeScale());
         uint8_t ltFlags = 3;
-        OdDbObjectId lt = ent->linetypeId();
-        if (db && (lt.isNull() || lt == db->getLinetypeByLayerId()))
+        if (ltByLayer)
             ltFlags = 0;
         else if (db && lt == db->getLinetypeByBlockId())
             ltFlags = 1;
         else if (db && lt == db->getLinetypeContinuousId())
             ltFlags = 2;
-        data.writeBB(ltFlags);
-        data.writeBB(0);  // plot style BYLAYER
+        if (!r14) {
+            data.writeBB(ltFlags);
+            data.writeBB(0);  // plot style BYLAYER
+        }
         const uint64_t material = handleOf(ent->materialId());
         if (v >= DwgVersion::R2007) {
             data.writeBB(material ? 3 : 0);
@@ -416,7 +437,8 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
             data.writeB(false);
         }
         data.writeBS(ent->visibility() == OdDb::kInvisible ? 1 : 0);
-        data.writeRC(dwgLineweightIndex(static_cast<int>(ent->lineWeight())));
+        if (!r14)
+            data.writeRC(dwgLineweightIndex(static_cast<int>(ent->lineWeight())));
 
         if (mode == 0)
             handles.writeH(kSoftOwner, handleOf(ownerId));
@@ -424,16 +446,28 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
             handles.writeH(kSoftOwner, handleOf(r));
         if (!xdicMissing)
             handles.writeH(kHardOwner, xdic);
+        // R14 names the layer and linetype before the chain links, 2000 after them.
+        if (r14) {
+            handles.writeH(kHardPointer, handleOf(ent->layerId()));
+            if (!ltByLayer)
+                handles.writeH(kHardPointer, handleOf(lt));
+        }
         if (links && v <= DwgVersion::R2000) {
             handles.writeH(kSoftOwner, links->prev);
             handles.writeH(kSoftOwner, links->next);
         }
-        handles.writeH(kHardPointer, handleOf(ent->layerId()));
-        if (ltFlags == 3)
-            handles.writeH(kHardPointer, handleOf(lt));
+        if (!r14) {
+            handles.writeH(kHardPointer, handleOf(ent->layerId()));
+            if (ltFlags == 3)
+                handles.writeH(kHardPointer, handleOf(lt));
+        }
         if (v >= DwgVersion::R2007 && material)
             handles.writeH(kHardPointer, material);
     } else {
+        if (r14) {
+            sizePos = data.position();
+            data.writeRL(0);
+        }
         data.writeBL(static_cast<uint32_t>(reactors.size()));
         if (v >= DwgVersion::R2004)
             data.writeB(xdicMissing);
@@ -466,7 +500,7 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
             handles.writeH(static_cast<uint8_t>(code), handleOf(kept->dwgHandles[i]));
         }
     } else if (isTableControlType(type)) {
-        writeControl(obj, type, data, handles);
+        writeControl(obj, type, v, data, handles);
     } else {
         if (isTableRecordType(type)) {
             // The name and the flags lead every table record; from 2007 on only the xref index.

@@ -16,6 +16,9 @@ DwgColor dwgFromCmColor(const OdCmColor& color) {
 
 bool dwgVersionOfDb(OdDb::DwgVersion v, DwgVersion& out) {
     switch (v) {
+        case OdDb::vAC14:
+            out = DwgVersion::R14;
+            return true;
         case OdDb::vAC15:
             out = DwgVersion::R2000;
             return true;

@@ -43,6 +43,9 @@ OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool
 
 // The record type an object is filed under ("LINE", "POLYLINE" for meshes, the kept type of proxies).
 std::string DxfTypeName(const OdDbObject* obj);
+// The type an object's class is listed under in the CLASSES section (the type it was read as, for an
+// object that goes out as a proxy record).
+std::string DxfClassName(const OdDbObject* obj);
 
 // The kit result of a read error of the document layer.
 OdResult DxfResultOf(EDxfStatus status);

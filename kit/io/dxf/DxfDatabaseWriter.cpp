@@ -10,6 +10,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbEntity.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolygonMesh.h"
 #include "kit/db/DbProxyEntity.h"
@@ -62,9 +63,14 @@ public:
         }
         CDxfOutFiler::wrString(code, v);
     }
+    int dxfClassNumber(const OdString& dxfName) const override {
+        auto it = m_classNumbers.find(dxfName.toUtf8());
+        return it == m_classNumbers.end() ? 0 : it->second;
+    }
     std::uint64_t m_next;
     bool m_r12Filter = false;
     bool m_handleCode105 = false;
+    std::map<std::string, int> m_classNumbers;  // by DXF name, as the CLASSES section numbers them
 };
 
 class CWriter {
@@ -282,7 +288,7 @@ void CWriter::Classes() {
         if (!obj) {
             return;
         }
-        std::string name = DxfTypeName(obj.get());
+        std::string name = DxfClassName(obj.get());
         const TDxfClassInfo* info = DxfClassFor(name);
         if (info && info->appName) {
             auto& u = used[name];
@@ -302,10 +308,12 @@ void CWriter::Classes() {
     });
     m_writer.String(0, "SECTION");
     m_writer.String(2, "CLASSES");
+    int number = 500;
     for (const auto& [name, u] : used) {
         if (u.first->recordBefore2000) {
             continue;  // built into the versions we write
         }
+        m_filer.m_classNumbers[name] = number++;
         m_writer.String(0, "CLASS");
         m_writer.String(1, name);
         m_writer.String(2, u.first->className);
@@ -318,6 +326,7 @@ void CWriter::Classes() {
         m_writer.Integer(281, u.first->entity ? 1 : 0);
     }
     for (const auto& [name, data] : proxies) {
+        m_filer.m_classNumbers[name] = number++;
         m_writer.String(0, "CLASS");
         m_writer.String(1, name);
         m_filer.wrString(
@@ -393,14 +402,15 @@ void CWriter::Tables() {
             m_filer.WriteUtf8(0, DxfTypeName(rec.get()));
             m_filer.m_r12Filter = m_r12 && !OdDbProxyObject::cast(rec).isNull();
             m_filer.m_handleCode105 = t == OdDbField::kDimStyleTable;
-            rec->dxfOut(&m_filer);
-            m_filer.m_handleCode105 = false;
-            m_filer.m_r12Filter = false;
+            rec->dxfOutFields(&m_filer);
             if (auto btr = OdDbBlockTableRecord::cast(rec); btr && m_version >= OdDb::vAC21) {
                 // 2007 and later files give a block's insertion units in its record; the record's own
                 // filing leaves them to the BLOCK entity of older versions.
                 m_writer.Integer(70, btr->blockInsertUnits());
             }
+            rec->dxfOutXData(&m_filer);
+            m_filer.m_handleCode105 = false;
+            m_filer.m_r12Filter = false;
         }
         m_writer.String(0, "ENDTAB");
     }
@@ -427,8 +437,9 @@ void CWriter::Blocks() {
             continue;  // R12 has one paper space; other layouts cannot be filed
         }
         m_writer.String(0, "BLOCK");
-        if (OdDbObjectPtr begin = btr->blockBeginId().openObject()) {
-            begin->dxfOut(&m_filer);
+        OdDbObjectPtr begin = btr->blockBeginId().openObject();
+        if (begin) {
+            begin->dxfOutFields(&m_filer);
         } else {
             m_filer.wrHandle(5, OdDbHandle());
             if (!m_r12) {
@@ -445,6 +456,9 @@ void CWriter::Blocks() {
         m_filer.wrPoint3d(10, btr->origin());
         m_filer.wrString(3, BlockNameOut(name));
         m_filer.wrString(1, btr->pathName());
+        if (begin) {
+            begin->dxfOutXData(&m_filer);
+        }
         if (!layoutBlock) {
             for (const auto& eid : btr->entityIds()) {
                 Entity(eid);
@@ -588,6 +602,14 @@ void CWriter::Objects() {
 }  // namespace
 
 std::string DxfTypeName(const OdDbObject* obj) {
+    // DWG data that no DXF groups stand for go out in the proxy record, never as an empty record.
+    if (odDbKeptGoesAsDxfProxy(obj)) {
+        return OdDbEntity::cast(obj).isNull() ? "ACAD_PROXY_OBJECT" : "ACAD_PROXY_ENTITY";
+    }
+    return DxfClassName(obj);
+}
+
+std::string DxfClassName(const OdDbObject* obj) {
     if (auto pe = OdDbProxyEntity::cast(obj)) {
         return pe->originalDxfName().toUtf8();
     }

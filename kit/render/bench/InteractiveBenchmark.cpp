@@ -1,5 +1,6 @@
 // What a person feels in a drawing view, on the generated large drawing (1,000,000 lines and 100,000
-// texts) in a 1920 x 1080 screen device: open to the first picture, full regeneration at extents, a
+// texts; one figure on its variant with blocks and hatches) in a 1920 x 1080 screen device: open to
+// the first picture, full regeneration at extents, a
 // 50-pixel pan and a wheel-zoom step (at extents and zoomed to 1 % of the drawing's width), one entity
 // modified and repainted, a selection window holding 100,000 entities. After the table, ezdxf's time
 // for a full picture of the same drawing (`python3 -m ezdxf draw`) is printed for reference.
@@ -78,6 +79,26 @@ void BM_OpenToFirstPicture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenToFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The variant with blocks and hatches: 200,000 lines, 20,000 texts, 50,000 references of a small
+// block (lines and a circle) and 20,000 solid hatches.
+void BM_OpenToFirstPictureWithBlocksAndHatches(benchmark::State& state) {
+    static OdDbDatabasePtr db = [] {
+        OdLargeDrawingOptions o;
+        o.lines = 200000;
+        o.texts = 20000;
+        o.blockReferences = 50000;
+        o.hatches = 20000;
+        return odGenerateLargeDrawing(o);
+    }();
+    for (auto _ : state) {
+        Scene s;
+        s.db = db;
+        s.open();
+        benchmark::DoNotOptimize(s.device->surface());
+    }
+}
+BENCHMARK(BM_OpenToFirstPictureWithBlocksAndHatches)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_FullRegenerationAtExtents(benchmark::State& state) {
     Scene& s = scene();

@@ -329,3 +329,33 @@ TEST(RenderIncremental, AFirstPictureWithoutASavedViewIsMadeForTheDrawingsScale)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderIncremental, AModelEditSeenThroughAViewportRedrawsJustThatViewport) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbLinePtr m = makeLine(-40, 0, 40, 0);
+    m->setColorIndex(1);
+    OdDbObjectId modelLine = addEntity(db.get(), m.get());
+    m = OdDbLinePtr();  // closed: an object tells its reactors of changes when it is closed
+    addPaperViewport(db.get(), OdGePoint3d(100, 50, 0), 200, 100, OdGePoint2d(100, 50), 100);
+    addPaperViewport(db.get(), OdGePoint3d(60, 50, 0), 80, 80, OdGePoint2d(0, 0), 160);
+    OdDbBlockTableRecordPtr paper = openBlock(db->getPaperSpaceId());
+    // Many paper entities beside the viewport, in the same chunk.
+    for (int i = 0; i < 300; ++i) {
+        OdDbLinePtr l = makeLine(110 + (i % 30) * 3, 10 + (i / 30) * 8, 112 + (i % 30) * 3, 14 + (i / 30) * 8);
+        l->setColorIndex(std::int16_t(2 + i % 4));
+        paper->appendOdDbEntity(l.get());
+    }
+    paper = OdDbBlockTableRecordPtr();
+    Follower f(db.get(), db->getPaperSpaceId(), 400, 200);
+    unsigned long before = f.model()->entitiesVectorized();
+
+    recorded(db.get(), [&] { OdDbEntity::cast(modelLine.openObject(OdDb::kForWrite))->setColorIndex(3); });
+    f.check("after the model edit");
+    EXPECT_EQ(1u, f.model()->entitiesVectorized() - before) << "the viewport alone is drawn again";
+    db->undo();
+    f.check("after the undo");
+}
+
+}  // namespace

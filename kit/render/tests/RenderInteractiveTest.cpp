@@ -338,6 +338,11 @@ TEST(RenderRetained, AZoomStepWhileInteractiveShowsTheScaledPictureThenCompletes
     s.device->update();
     EXPECT_EQ(OdGsBitmapDevice::kScaledPreview, s.device->lastFrameKind());
     EXPECT_FALSE(s.device->isValid()) << "the preview asks for the complete picture";
+    // The wheel turns on before the picture was completed: scaled again from the retained picture.
+    s.view()->zoom(1.1);
+    s.device->update();
+    EXPECT_EQ(OdGsBitmapDevice::kScaledPreview, s.device->lastFrameKind());
+    // The hand holds still: the next update completes the picture.
     s.device->update();
     EXPECT_EQ(OdGsBitmapDevice::kRepainted, s.device->lastFrameKind());
     EXPECT_TRUE(s.device->isValid());

@@ -131,20 +131,8 @@ TEST(RenderPick, ASegmentOfAPolylineIsItsMarker) {
 TEST(RenderPick, ModelEntitiesThroughAPaperViewportComeWithTheViewport) {
     OdDbDatabasePtr db = odDbCreateDatabase(true);
     OdDbObjectId line = openBlock(db->getModelSpaceId())->appendOdDbEntity(makeLine(-50, 0, 50, 0).get());
-    OdDbBlockTableRecordPtr paper = openBlock(db->getPaperSpaceId());
-    OdDbObjectId window;
-    for (int i = 0; i < 2; ++i) {
-        OdDbViewportPtr vp = OdDbViewport::createObject();
-        vp->setDatabaseDefaults(db.get());
-        vp->setCenterPoint(OdGePoint3d(50, 50, 0));
-        vp->setWidth(i == 0 ? 100 : 40);
-        vp->setHeight(i == 0 ? 100 : 40);
-        vp->setViewCenter(OdGePoint2d(0, 0));
-        vp->setViewHeight(i == 0 ? 100 : 200);
-        vp->setViewDirection(OdGeVector3d(0, 0, 1));
-        window = paper->appendOdDbEntity(vp.get());
-    }
-    paper = OdDbBlockTableRecordPtr();
+    addPaperViewport(db.get(), OdGePoint3d(50, 50, 0), 100, 100, OdGePoint2d(0, 0), 100);
+    OdDbObjectId window = addPaperViewport(db.get(), OdGePoint3d(50, 50, 0), 40, 40, OdGePoint2d(0, 0), 200);
     OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
     ctx->setDatabase(db.get());
     OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();

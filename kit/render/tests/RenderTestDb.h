@@ -11,6 +11,7 @@
 #include "kit/db/DbLine.h"
 #include "kit/db/DbLinetypeTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbViewport.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
 
@@ -41,6 +42,21 @@ inline OdDbObjectId addLinetype(OdDbDatabase* db, const wchar_t* name, std::init
     }
     lt->setPatternLength(total);
     return t->add(lt.get());
+}
+
+// A viewport on the paper: its frame (centre and size in paper units) showing model space around
+// viewCenter, viewHeight model units high. The first one of a layout is the layout's own view.
+inline OdDbObjectId addPaperViewport(OdDbDatabase* db, const OdGePoint3d& centre, double width, double height,
+                                     const OdGePoint2d& viewCenter, double viewHeight) {
+    OdDbViewportPtr vp = OdDbViewport::createObject();
+    vp->setDatabaseDefaults(db);
+    vp->setCenterPoint(centre);
+    vp->setWidth(width);
+    vp->setHeight(height);
+    vp->setViewCenter(viewCenter);
+    vp->setViewHeight(viewHeight);
+    vp->setViewDirection(OdGeVector3d(0, 0, 1));
+    return openBlock(db->getPaperSpaceId())->appendOdDbEntity(vp.get());
 }
 
 // A screen device drawing into the window of the handle.

@@ -23,6 +23,17 @@ OdDbObjectId addLine(OdDbDatabase* db, double x0, double y0, double x1, double y
     return openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
 }
 
+TEST(RenderView, ZoomExtentsIgnoresAbsurdCoordinates) {
+    // Coordinates like these come from damaged files; they must not shrink the drawing to a dot.
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    addLine(db.get(), 10, 20, 110, 70);
+    addLine(db.get(), 0, 0, 1e115, 3e21);
+    Canvas canvas(db.get(), 400, 200);
+    ASSERT_TRUE(odGsZoomExtents(canvas.view()));
+    EXPECT_NEAR(100 * 1.02, canvas.view()->fieldWidth(), 1e-9);
+    EXPECT_TRUE(canvas.view()->target().isEqualTo(OdGePoint3d(60, 45, 0)));
+}
+
 TEST(RenderView, ZoomExtentsLeavesTheKitsMargin) {
     OdDbDatabasePtr db = odDbCreateDatabase(true);
     addLine(db.get(), 10, 20, 110, 70);

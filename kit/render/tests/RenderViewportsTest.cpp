@@ -193,20 +193,8 @@ TEST(RenderViewports, EachPaperViewportHasAViewWhoseCameraShowsOnThePaper) {
     OdDbLinePtr l = makeLine(-50, 0, 50, 0);
     l->setColorIndex(1);
     openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
-    OdDbBlockTableRecordPtr paper = openBlock(db->getPaperSpaceId());
-    OdDbObjectId window;
-    for (int i = 0; i < 2; ++i) {
-        OdDbViewportPtr vp = OdDbViewport::createObject();
-        vp->setDatabaseDefaults(db.get());
-        vp->setCenterPoint(OdGePoint3d(i == 0 ? 100 : 150, 50, 0));
-        vp->setWidth(i == 0 ? 200 : 60);
-        vp->setHeight(i == 0 ? 100 : 60);
-        vp->setViewCenter(OdGePoint2d(i == 0 ? 100 : 0, i == 0 ? 50 : 0));
-        vp->setViewHeight(i == 0 ? 100 : 300);
-        vp->setViewDirection(OdGeVector3d(0, 0, 1));
-        window = paper->appendOdDbEntity(vp.get());
-    }
-    paper = OdDbBlockTableRecordPtr();
+    addPaperViewport(db.get(), OdGePoint3d(100, 50, 0), 200, 100, OdGePoint2d(100, 50), 100);
+    OdDbObjectId window = addPaperViewport(db.get(), OdGePoint3d(150, 50, 0), 60, 60, OdGePoint2d(0, 0), 300);
     Shown shown(db.get(), db->getPaperSpaceId());
     auto* layout = dynamic_cast<OdGsPaperLayoutHelper*>(shown.helper.get());
     ASSERT_NE(nullptr, layout);

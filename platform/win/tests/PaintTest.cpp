@@ -16,28 +16,6 @@ std::uint32_t Argb(COLORREF c) {
            (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-// Paints the client area in one colour on every WM_PAINT.
-Handler Filler(COLORREF color, int* paints = nullptr) {
-    return [color, paints](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-        if (msg != WM_PAINT) {
-            return false;
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT client;
-        GetClientRect(h, &client);
-        HBRUSH brush = CreateSolidBrush(color);
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        EndPaint(h, &ps);
-        if (paints) {
-            ++*paints;
-        }
-        r = 0;
-        return true;
-    };
-}
-
 TEST_F(Painting, InvalidationsCoalesceIntoOnePaint) {
     int paints = 0;
     SetNextHandler(Filler(RGB(255, 0, 0), &paints));

@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "platform/gdi/Gdi.h"
+
 namespace np::win::testing {
 
 namespace {
@@ -89,6 +91,27 @@ void SetHandler(HWND hwnd, Handler handler) {
 
 void SetNextHandler(Handler handler) {
     NextHandler() = std::move(handler);
+}
+
+Handler Filler(COLORREF color, int* paints) {
+    return [color, paints](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+        if (msg != WM_PAINT) {
+            return false;
+        }
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT client;
+        GetClientRect(h, &client);
+        HBRUSH brush = CreateSolidBrush(color);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(h, &ps);
+        if (paints) {
+            ++*paints;
+        }
+        r = 0;
+        return true;
+    };
 }
 
 HWND CreateRecorder(DWORD style, int x, int y, int w, int h, HWND parent, DWORD exStyle, const wchar_t* title,

@@ -33,6 +33,8 @@ using Handler = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)>;
 void SetHandler(HWND hwnd, Handler handler);
 // Handler used for windows made during CreateRecorder (before the handle is known).
 void SetNextHandler(Handler handler);
+// Paints the client area in one colour on every WM_PAINT, counting the paints when asked.
+Handler Filler(COLORREF color, int* paints = nullptr);
 
 // The class names of the recording classes: plain, and with CS_DBLCLKS.
 inline constexpr const wchar_t* kRecorder = L"NpTestRecorder";

@@ -13,11 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/core/CodePage.h"
 #include "platform/core/GlobalMemory.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win/X11Input.h"
 #include "platform/win/testing/XvfbSession.h"
 
 namespace np::win::testing {
@@ -357,26 +359,9 @@ TEST_F(X11Display, TheDesktopMovesWindowsAndTakesTheKeyboardAway) {
 
 TEST_F(X11Display, TranslucentWindowsShowTheWindowsBelowThem) {
     ASSERT_TRUE(UseServer(m_display));
-    auto filler = [](COLORREF color) {
-        return [color](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
-            if (msg != WM_PAINT) {
-                return false;
-            }
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            RECT client;
-            GetClientRect(h, &client);
-            HBRUSH brush = CreateSolidBrush(color);
-            FillRect(dc, &client, brush);
-            DeleteObject(brush);
-            EndPaint(h, &ps);
-            r = 0;
-            return true;
-        };
-    };
-    SetNextHandler(filler(RGB(255, 0, 0)));
+    SetNextHandler(Filler(RGB(255, 0, 0)));
     HWND below = CreateRecorder(WS_POPUP | WS_VISIBLE, 50, 50, 100, 100, nullptr, 0, L"下");
-    SetNextHandler(filler(RGB(0, 0, 255)));
+    SetNextHandler(Filler(RGB(0, 0, 255)));
     HWND above = CreateRecorder(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100, nullptr, WS_EX_LAYERED, L"上");
     SetNextHandler(nullptr);
     ASSERT_TRUE(SetLayeredWindowAttributes(above, 0, 128, LWA_ALPHA));
@@ -395,6 +380,119 @@ TEST_F(X11Display, TranslucentWindowsShowTheWindowsBelowThem) {
 
     DestroyWindow(above);
     DestroyWindow(below);
+    test::PumpUntilIdle();
+    ASSERT_TRUE(SelectBackend(BackendKind::Headless));
+}
+
+// Where an X window stands among the root's children, bottom first (-1 when it is not there).
+int StackIndex(Display* display, ::Window xid) {
+    ::Window root;
+    ::Window parent;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    int found = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            found = children[i] == xid ? static_cast<int>(i) : found;
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+// A shadow as the UI framework makes one: an owned layered window that lets the mouse through, a
+// little larger than its window. It covers the whole window here (no hole cut in it), so only the
+// X stacking keeps it from veiling the window: beneath its owner through show, move and activation.
+TEST_F(X11Display, AShadowStaysBeneathItsWindowAndLetsClicksThrough) {
+    ASSERT_TRUE(UseServer(m_display));
+    SetNextHandler(Filler(RGB(255, 0, 0)));
+    HWND under = CreateRecorder(WS_POPUP | WS_VISIBLE, 20, 20, 300, 300, nullptr, 0, L"下面");
+    SetNextHandler(Filler(RGB(0, 160, 0)));
+    HWND owner = CreateRecorder(WS_POPUP | WS_VISIBLE, 100, 100, 100, 100, nullptr, 0, L"窗口");
+    SetNextHandler(Filler(RGB(0, 0, 0)));
+    HWND shadow = CreateRecorder(WS_POPUP, 90, 90, 120, 120, owner,
+                                 WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW, L"");
+    SetNextHandler(nullptr);
+    ASSERT_TRUE(SetLayeredWindowAttributes(shadow, 0, 128, LWA_ALPHA));
+    ShowWindow(shadow, SW_SHOWNOACTIVATE);
+    test::PumpUntilIdle();
+
+    Display* display = XOpenDisplay(m_display.c_str());
+    ASSERT_NE(display, nullptr);
+    const ::Window ownerX = X11WindowOf(owner);
+    const ::Window shadowX = X11WindowOf(shadow);
+    ASSERT_NE(ownerX, 0u);
+    ASSERT_NE(shadowX, 0u);
+    auto expectBeneath = [&](const char* what, RECT o) {
+        const int midX = (o.left + o.right) / 2;
+        const int midY = (o.top + o.bottom) / 2;
+        // What a move uncovers is drawn again once the server's exposures come back.
+        test::PumpUntil(
+            [&] {
+                XSync(display, False);
+                XImage* peek =
+                    XGetImage(display, DefaultRootWindow(display), 0, 0, 400, 400, AllPlanes, ZPixmap);
+                const bool settled = peek && PixelAt(peek, o.left - 20, midY) == 0xFF0000u;
+                if (peek) {
+                    XDestroyImage(peek);
+                }
+                return settled;
+            },
+            5000);
+        test::PumpUntilIdle();
+        XSync(display, False);
+        EXPECT_EQ(StackIndex(display, shadowX) + 1, StackIndex(display, ownerX))
+            << what << ": the shadow right beneath its window";
+        XImage* shot = XGetImage(display, DefaultRootWindow(display), 0, 0, 400, 400, AllPlanes, ZPixmap);
+        ASSERT_NE(shot, nullptr);
+        for (POINT p : {POINT{o.left, o.top}, POINT{midX, midY}, POINT{o.right - 1, o.bottom - 1}}) {
+            EXPECT_EQ(PixelAt(shot, p.x, p.y), 0x00A000u)
+                << what << ": the window's own pixel at " << p.x << "," << p.y;
+        }
+        const unsigned long rim = PixelAt(shot, o.left - 5, midY);
+        EXPECT_NEAR(static_cast<int>((rim >> 16) & 0xFF), 127, 2) << what << ": the shadow darkens the rim";
+        EXPECT_EQ(PixelAt(shot, o.left - 20, midY), 0xFF0000u) << what << ": beyond the shadow";
+        XDestroyImage(shot);
+        // The pointer over the rim is over the window below: the shadow takes no input.
+        ASSERT_TRUE(
+            RunTool({kXdotool, "mousemove", std::to_string(o.left - 5), std::to_string(midY)}, m_display));
+        ::Window rootOut;
+        ::Window child = 0;
+        int rx;
+        int ry;
+        int wx;
+        int wy;
+        unsigned mask;
+        ASSERT_TRUE(
+            XQueryPointer(display, DefaultRootWindow(display), &rootOut, &child, &rx, &ry, &wx, &wy, &mask));
+        EXPECT_EQ(child, X11WindowOf(under)) << what << ": the pointer on the rim is not the shadow's";
+    };
+    expectBeneath("shown", RECT{100, 100, 200, 200});
+
+    // Moved and sized as the framework does it: the window first, its shadow after.
+    SetWindowPos(owner, nullptr, 140, 120, 120, 110, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(shadow, nullptr, 130, 110, 140, 130, SWP_NOZORDER | SWP_NOACTIVATE);
+    expectBeneath("moved and sized", RECT{140, 120, 260, 230});
+
+    // Another window comes to the front, then the window again.
+    SetForegroundWindow(under);
+    test::PumpUntilIdle();
+    SetForegroundWindow(owner);
+    expectBeneath("activated again", RECT{140, 120, 260, 230});
+
+    // The mouse goes through the shadow: on the window to the window, on the rim to what lies below.
+    ASSERT_TRUE(RunTool({kXdotool, "mousemove", "135", "175", "click", "1"}, m_display));
+    ASSERT_TRUE(test::PumpUntil([&] { return !Only(WM_LBUTTONDOWN, under).empty(); }))
+        << "a click on the rim reaches the window below";
+    ASSERT_TRUE(RunTool({kXdotool, "mousemove", "200", "175", "click", "1"}, m_display));
+    EXPECT_TRUE(test::PumpUntil([&] { return !Only(WM_LBUTTONDOWN, owner).empty(); }))
+        << "a click on the window reaches the window";
+    EXPECT_TRUE(Only(WM_LBUTTONDOWN, shadow).empty());
+    XCloseDisplay(display);
+
+    DestroyWindow(shadow);
+    DestroyWindow(owner);
+    DestroyWindow(under);
     test::PumpUntilIdle();
     ASSERT_TRUE(SelectBackend(BackendKind::Headless));
 }

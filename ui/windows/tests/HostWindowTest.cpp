@@ -2,7 +2,10 @@
 // drag threshold, right clicks, hover, disabled and transparent elements, bubbling, handlers that
 // tear things down, layout flushes, hit-test codes and the window's pixels.
 #include <algorithm>
+#include <functional>
 
+#include "platform/win/Compose.h"
+#include "ui/draw/SDImage.h"
 #include "ui/tests/UiTestSupport.h"
 
 namespace np::ui::testing {
@@ -354,16 +357,10 @@ TEST_F(HostWindowExtrasTest, PostedElementMessagesReachTheirTargetAndAreDeleted)
     EXPECT_EQ(deleted, 2) << "records are deleted also without a target";
 }
 
-TEST_F(HostWindowExtrasTest, TheShadowWindowFollowsTheHostAtTheScale) {
-    GetDpiScale()->enabled = true;
-    GetDpiScale()->percent = 150;
-    XPtr<CXWindow> window(new CXWindow());
-    window->ShadowEnabled = TRUE;
-    window->RoundRegionEnabled = FALSE;
-    RECT r{100, 100, 400, 300};
-    ASSERT_NE(window->Create(nullptr, &r, L"w", WS_POPUP), nullptr);
+// The host's shadow: the one window it owns.
+HWND ShadowOf(HWND host) {
     HWND shadow = nullptr;
-    std::pair<HWND, HWND*> context(window->m_hWnd, &shadow);
+    std::pair<HWND, HWND*> context(host, &shadow);
     EnumWindows(
         [](HWND h, LPARAM lp) {
             auto* ctx = reinterpret_cast<std::pair<HWND, HWND*>*>(lp);
@@ -373,6 +370,18 @@ TEST_F(HostWindowExtrasTest, TheShadowWindowFollowsTheHostAtTheScale) {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&context));
+    return shadow;
+}
+
+TEST_F(HostWindowExtrasTest, TheShadowWindowFollowsTheHostAtTheScale) {
+    GetDpiScale()->enabled = true;
+    GetDpiScale()->percent = 150;
+    XPtr<CXWindow> window(new CXWindow());
+    window->ShadowEnabled = TRUE;
+    window->RoundRegionEnabled = FALSE;
+    RECT r{100, 100, 400, 300};
+    ASSERT_NE(window->Create(nullptr, &r, L"w", WS_POPUP), nullptr);
+    HWND shadow = ShadowOf(window->m_hWnd);
     ASSERT_NE(shadow, nullptr);
     EXPECT_TRUE(GetWindowLongPtrW(shadow, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
     ShowWindow(window->m_hWnd, SW_SHOW);
@@ -387,6 +396,84 @@ TEST_F(HostWindowExtrasTest, TheShadowWindowFollowsTheHostAtTheScale) {
     ShowWindow(window->m_hWnd, SW_HIDE);
     np::win::test::PumpUntilIdle();
     EXPECT_FALSE(IsWindowVisible(shadow));
+}
+
+// What the screen shows at a point: the composition of every visible window, as the user sees it.
+std::uint32_t ScreenPixel(int x, int y) {
+    cairo_surface_t* screen = np::win::ComposeScreen();
+    cairo_surface_flush(screen);
+    const auto* row = cairo_image_surface_get_data(screen) + y * cairo_image_surface_get_stride(screen);
+    const std::uint32_t px = reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    cairo_surface_destroy(screen);
+    return px;
+}
+
+// An opaque black picture with its alpha, as a skin's shadow picture is loaded.
+XPtr<CSDImage> OpaqueBlackPicture() {
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateArgbBitmap(screen, 16, 16);
+    ReleaseDC(nullptr, screen);
+    DIBSECTION dib{};
+    GetObjectW(bitmap, sizeof(dib), &dib);
+    std::fill_n(static_cast<std::uint32_t*>(dib.dsBm.bmBits), 16 * 16, 0xFF000000u);
+    XPtr<CSDImage> image(new CSDImage());
+    image->SetBitmap(bitmap);
+    image->SetDrawType(kDrawStretch);
+    return image;
+}
+
+TEST_F(HostWindowExtrasTest, TheShadowSurroundsTheHostAndNeverVeilsIt) {
+    // An opaque shadow picture: any of it over the host would show.
+    XPtr<CXWindow> window(new CXWindow());
+    window->ShadowEnabled = TRUE;
+    window->ShadowImage = OpaqueBlackPicture().p;
+    window->RoundRegionEnabled = FALSE;
+    PropertyMap props;
+    props["Border"].Text = L"0,0,0,0";
+    window->SetProperties(&props);
+    XPtr<CXFrame> root(new CXDockPanel());
+    root->SetBackground(MakeBrush(RGB(255, 255, 255)).p);
+    window->SetRootFrame(root.p);
+    RECT r{100, 100, 400, 300};
+    ASSERT_NE(window->Create(nullptr, &r, L"w", WS_POPUP), nullptr);
+    HWND other = CreateWindowExW(0, L"Static", L"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ShowWindow(window->m_hWnd, SW_SHOW);
+    np::win::test::PumpUntilIdle();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        RECT host;
+    };
+    const Step steps[] = {
+        {"shown", [] {}, r},
+        {"moved and sized",
+         [&] { SetWindowPos(window->m_hWnd, nullptr, 150, 120, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE); },
+         RECT{150, 120, 350, 270}},
+        {"another window active", [&] { SetActiveWindow(other); }, RECT{150, 120, 350, 270}},
+        {"raised and activated",
+         [&] {
+             SetWindowPos(window->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+             SetActiveWindow(window->m_hWnd);
+         },
+         RECT{150, 120, 350, 270}},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        np::win::test::PumpUntilIdle();
+        const RECT& h = step.host;
+        const int midX = (h.left + h.right) / 2;
+        const int midY = (h.top + h.bottom) / 2;
+        for (POINT p : {POINT{h.left + 1, h.top + 1}, POINT{midX, midY}, POINT{h.right - 2, h.bottom - 2}}) {
+            EXPECT_EQ(ScreenPixel(p.x, p.y), 0xFFFFFFu)
+                << step.what << ": the host's own pixel at " << p.x << "," << p.y;
+            EXPECT_EQ(WindowFromPoint(p), window->m_hWnd) << step.what << ": a click there is the host's";
+        }
+        EXPECT_EQ(ScreenPixel(h.left - 2, midY), 0x000000u) << step.what << ": the shadow left of the host";
+        EXPECT_EQ(ScreenPixel(midX, h.bottom + 3), 0x000000u) << step.what << ": the shadow below the host";
+        EXPECT_NE(WindowFromPoint(POINT{h.left - 2, midY}), window->m_hWnd) << step.what;
+    }
+    DestroyWindow(other);
 }
 
 }  // namespace

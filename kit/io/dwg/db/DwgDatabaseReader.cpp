@@ -10,6 +10,7 @@
 
 #include "kit/db/CmColor.h"
 #include "kit/db/DbAuditInfo.h"
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
@@ -20,6 +21,7 @@
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/DbVertexList.h"
 #include "kit/db/ResBuf.h"
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/DwgGroups.h"
@@ -228,6 +230,8 @@ private:
     void keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data);
     void applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent);
     void link();
+    std::vector<uint64_t> chainOf(uint64_t first, uint64_t last) const;
+    void fillSubentityChains();
     void nameBlocks(const ControlEntries& c);
 
     OdDbDatabase* m_db;
@@ -754,6 +758,61 @@ void Reader::nameBlocks(const ControlEntries& c) {
     }
 }
 
+// R13-R2000: the entities of a block, the vertices of a polyline and the attributes of an insert form
+// a chain from first to last (by next links, or by handle order among the owner's entities).
+std::vector<uint64_t> Reader::chainOf(uint64_t first, uint64_t last) const {
+    std::vector<uint64_t> list;
+    std::set<uint64_t> seen;
+    for (uint64_t h = first; h && seen.insert(h).second;) {
+        list.push_back(h);
+        if (h == last)
+            break;
+        auto it = m_entities.find(h);
+        if (it == m_entities.end())
+            break;
+        if (it->second.noLinks) {
+            auto nx = std::next(it);
+            while (nx != m_entities.end() && nx->second.owner != it->second.owner)
+                ++nx;
+            h = nx == m_entities.end() ? 0 : nx->first;
+        } else {
+            h = it->second.next;
+        }
+    }
+    return list;
+}
+
+// Before 2004 a polyline and an insert name only their first and last vertex or attribute; the ones
+// between come from the chain. Without this a polyline read from such a file kept two vertices.
+void Reader::fillSubentityChains() {
+    if (m_file.version() >= DwgVersion::R2004)
+        return;
+    std::set<uint64_t> owners;
+    for (const auto& [h, links] : m_entities)
+        owners.insert(links.owner);
+    for (uint64_t owner : owners) {
+        OdDbObjectPtr obj = idOf(owner).openObject(OdDb::kForWrite);
+        OdDbObjectIdArray* ids = nullptr;
+        OdDbObjectIdArray attributes;
+        OdDbBlockReferencePtr insert = OdDbBlockReference::cast(obj.get());
+        if (OdDbVertexList* list = odDbVertexListOf(obj.get()))
+            ids = &list->vertices;
+        else if (!insert.isNull())
+            ids = &(attributes = insert->attributeIds());
+        if (!ids || ids->size() != 2)
+            continue;
+        std::vector<uint64_t> chain = chainOf((*ids)[0].getHandle(), (*ids)[1].getHandle());
+        if (chain.size() <= 2 || chain.back() != uint64_t((*ids)[1].getHandle()))
+            continue;  // a broken chain keeps what the owner names
+        ids->clear();
+        for (uint64_t h : chain)
+            if (auto it = m_entities.find(h); it != m_entities.end() && it->second.owner == owner)
+                ids->push_back(idOf(h));
+        if (!insert.isNull())
+            insert->setLoadedAttributes(attributes);
+    }
+}
+
 void Reader::link() {
     for (const ControlEntries& c : m_controls) {
         if (c.table == m_db->getBlockTableId())
@@ -783,24 +842,7 @@ void Reader::link() {
         if (b.hasOwnedList) {
             list = b.owned;
         } else {
-            // R13-R2000: the entities of a block form a chain from first to last.
-            std::set<uint64_t> seen;
-            for (uint64_t h = b.first; h && seen.insert(h).second;) {
-                list.push_back(h);
-                if (h == b.last)
-                    break;
-                auto it = m_entities.find(h);
-                if (it == m_entities.end())
-                    break;
-                if (it->second.noLinks) {
-                    auto nx = std::next(it);
-                    while (nx != m_entities.end() && nx->second.owner != it->second.owner)
-                        ++nx;
-                    h = nx == m_entities.end() ? 0 : nx->first;
-                } else {
-                    h = it->second.next;
-                }
-            }
+            list = chainOf(b.first, b.last);
         }
         const uint64_t blockHandle = b.block.getHandle();
         // A damaged file may list an entity twice; a set keeps each once without searching the
@@ -821,6 +863,7 @@ void Reader::link() {
                 block->addLoadedEntity(id);
         }
     }
+    fillSubentityChains();
     for (auto& [id, blocks] : m_xdata) {
         OdDbObjectPtr obj = id.openObject(OdDb::kForWrite);
         if (obj.isNull())

@@ -179,6 +179,12 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, size_t* xdataItems = n
         ++count;
         const uint64_t h = handleOf(id);
         ASSERT_FALSE(ob.isNull()) << h;
+        // R14 proxy records cannot say which release their data are of: objects the kit keeps only as
+        // another release's data stay proxies there.
+        if (const OdDbProxyData* kept = odDbKeptDataOf(oa.get());
+            release == OdDb::vAC14 && kept && kept->dwgVersion != OdDb::vAC14 &&
+            (!OdDbProxyObject::cast(ob.get()).isNull() || !OdDbProxyEntity::cast(ob.get()).isNull()))
+            return;
         ASSERT_EQ(oa->isA(), ob->isA())
             << h << " " << oa->isA()->name().toUtf8() << " read back as " << ob->isA()->name().toUtf8();
         EXPECT_EQ(handleOf(oa->ownerId()), handleOf(ob->ownerId())) << h;
@@ -218,9 +224,15 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, size_t* xdataItems = n
                 return handleOf(id.isNull() ? e->database()->getLinetypeByLayerId() : id);
             };
             EXPECT_EQ(linetype(ea.get()), linetype(eb.get())) << h;
-            EXPECT_EQ(ea->color().colorMethod(), eb->color().colorMethod()) << h;
-            EXPECT_EQ(ea->color().colorIndex(), eb->color().colorIndex()) << h;
-            EXPECT_EQ(ea->lineWeight(), eb->lineWeight()) << h;
+            // R14 has colour indexes only and no lineweights.
+            const bool r14 = release == OdDb::vAC14;
+            if (!r14 || ea->color().colorMethod() != OdCmEntityColor::kByColor) {
+                EXPECT_EQ(ea->color().colorMethod(), eb->color().colorMethod()) << h;
+                EXPECT_EQ(ea->color().colorIndex(), eb->color().colorIndex()) << h;
+            }
+            if (!r14) {
+                EXPECT_EQ(ea->lineWeight(), eb->lineWeight()) << h;
+            }
         }
     });
     EXPECT_GT(count, 0u);
@@ -405,6 +417,10 @@ void expectWrittenReadBackEqual(OdDbDatabase* db, OdDb::DwgVersion release, cons
 
 const OdDb::DwgVersion kWrittenReleases[] = {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21,
                                              OdDb::vAC24, OdDb::vAC27, OdDb::vAC32};
+// R14 as well: its proxy records cannot carry other releases' data back, so the proxy round trips
+// below leave it out.
+const OdDb::DwgVersion kReleasesReadBack[] = {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21,
+                                              OdDb::vAC24, OdDb::vAC27, OdDb::vAC32};
 
 // Every DWG drawing we have, written in every release we write: the file passes all of the reader's
 // checksums and reads back equal to the source, with every object kept as read (proxies, classes the
@@ -421,10 +437,10 @@ TEST(DwgDatabaseWriter, DrawingsWrittenInEachReleaseReadBackEqual) {
         OdDbDatabasePtr db = OdDbDatabase::createObject();
         ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk) << path;
         const auto own = db->originalFileVersion();
-        if (std::find(std::begin(kWrittenReleases), std::end(kWrittenReleases), own) !=
-            std::end(kWrittenReleases))
+        if (std::find(std::begin(kReleasesReadBack), std::end(kReleasesReadBack), own) !=
+            std::end(kReleasesReadBack))
             ++ownReleaseWritable;
-        for (OdDb::DwgVersion release : kWrittenReleases) {
+        for (OdDb::DwgVersion release : kReleasesReadBack) {
             SCOPED_TRACE(path + " as " + std::to_string(int(release)));
             std::vector<uint8_t> out;
             OdString message;
@@ -1180,7 +1196,7 @@ TEST(DwgDatabaseWriter, OtherReleasesAreRefusedNotMiswritten) {
     OdDbDatabasePtr db = OdDbDatabase::createObject();
     std::vector<uint8_t> out;
     OdString message;
-    for (OdDb::DwgVersion v : {OdDb::vAC14, OdDb::vAC12, OdDb::vAC09}) {
+    for (OdDb::DwgVersion v : {OdDb::vAC12, OdDb::vAC09}) {
         EXPECT_EQ(odDwgWriteDatabase(db.get(), v, out, &message), eNotImplementedYet);
         EXPECT_TRUE(out.empty());
         EXPECT_FALSE(message.isEmpty());
@@ -1242,7 +1258,7 @@ TEST(DwgDatabaseWriter, FailedSaveKeepsTheOriginalFile) {
         OdDb::DwgVersion version;
         bool blockTemporaryFile;
     };
-    const Case cases[] = {{"unwritten release", OdDb::vAC14, false}, {"write failure", OdDb::vAC15, true}};
+    const Case cases[] = {{"unwritten release", OdDb::vAC12, false}, {"write failure", OdDb::vAC15, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A folder where the temporary file would go makes its creation fail, even for root.
@@ -1254,6 +1270,54 @@ TEST(DwgDatabaseWriter, FailedSaveKeepsTheOriginalFile) {
         EXPECT_EQ(now, original);
     }
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kit::dwg
+
+namespace kit::dwg {
+namespace {
+
+// Every version code of the program saves a drawing in the release it names, R14 (21) included, and
+// "as the file was" keeps the release the drawing was read in; codes the kit does not know are refused.
+TEST(DwgDatabaseWriter, VersionCodesSaveInTheirRelease) {
+    const std::string path = std::string(NP_TEST_DATA_DIR) + "/drawings/example_r14.dwg";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "the shared drawings are missing";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(loadFile(path, bytes));
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk);
+    ASSERT_EQ(db->originalFileVersion(), OdDb::vAC14);
+    const struct {
+        int code;
+        OdDb::DwgVersion release;
+        const char* tag;
+    } cases[] = {{33, OdDb::vAC32, "AC1032"}, {31, OdDb::vAC27, "AC1027"}, {29, OdDb::vAC24, "AC1024"},
+                 {27, OdDb::vAC21, "AC1021"}, {25, OdDb::vAC18, "AC1018"}, {23, OdDb::vAC15, "AC1015"},
+                 {21, OdDb::vAC14, "AC1014"}, {OdDb::kVersionCodeAsTheFileWas, OdDb::vAC14, "AC1014"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const OdDb::DwgVersion v = OdDb::versionOfCode(c.code, db->originalFileVersion());
+        ASSERT_EQ(v, c.release);
+        if (c.code != OdDb::kVersionCodeAsTheFileWas) {
+            EXPECT_EQ(OdDb::codeOfVersion(v), c.code);
+        }
+        std::vector<uint8_t> out;
+        OdString message;
+        ASSERT_EQ(odDwgWriteDatabase(db.get(), v, out, &message), eOk) << message.toUtf8();
+        ASSERT_GE(out.size(), 6u);
+        EXPECT_EQ(std::string(out.begin(), out.begin() + 6), c.tag);
+        OdDbDatabasePtr back = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(back.get(), out.data(), out.size(), nullptr), eOk);
+        EXPECT_EQ(back->originalFileVersion(), c.release);
+    }
+    // A new drawing (or one from R12/R13) "as the file was" saves in the current release.
+    EXPECT_EQ(OdDb::versionOfCode(OdDb::kVersionCodeAsTheFileWas, OdDb::kDHL_Unknown), OdDb::kDHL_CURRENT);
+    EXPECT_EQ(OdDb::versionOfCode(OdDb::kVersionCodeAsTheFileWas, OdDb::vAC12), OdDb::kDHL_CURRENT);
+    for (int unknown : {0, 19, 22, 35, -1})
+        EXPECT_EQ(OdDb::versionOfCode(unknown), OdDb::kDHL_Unknown) << unknown;
+    EXPECT_EQ(OdDb::codeOfVersion(OdDb::vAC09), 0);
 }
 
 }  // namespace

@@ -1,0 +1,470 @@
+// Curves for edits: split, break, trim to a point, offset and join.
+#include <algorithm>
+#include <cmath>
+
+#include "kit/db/Db2dPolyline.h"
+#include "kit/db/DbArc.h"
+#include "kit/db/DbCircle.h"
+#include "kit/db/DbCurve.h"
+#include "kit/db/DbEllipse.h"
+#include "kit/db/DbLine.h"
+#include "kit/db/DbOcs.h"
+#include "kit/db/DbPolyline.h"
+#include "kit/db/DbSpline.h"
+#include "kit/ge/GeCompositeCurve3d.h"
+#include "kit/ge/GeCurve3d.h"
+#include "kit/ge/GeNurbCurve3d.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTol = 1e-9;
+
+template <class T>
+OdSmartPtr<T> sameAs(const OdDbEntity* source) {
+    OdSmartPtr<T> e = T::createObject();
+    e->setPropertiesFrom(source);
+    return e;
+}
+
+// The cut parameters sorted, inside (start, end) and without repeats.
+std::vector<double> cleanCuts(std::vector<double> params, double start, double end, bool closed) {
+    std::sort(params.begin(), params.end());
+    std::vector<double> out;
+    for (double p : params) {
+        if (closed ? (p < start - kTol || p > end + kTol) : (p <= start + kTol || p >= end - kTol))
+            continue;
+        if (out.empty() || p - out.back() > kTol)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// A polyline part from parameter a to b (a < b, on a polyline with n segments, wrapping on closed ones).
+OdDbPolylinePtr polylinePart(const OdDbPolyline* pl, double a, double b) {
+    const auto& v = pl->vertices();
+    const unsigned n = pl->numSegments();
+    OdDbPolylinePtr out = sameAs<OdDbPolyline>(pl);
+    out->setNormal(pl->normal());
+    out->setElevation(pl->elevation());
+    auto seg = [&](double p) { return std::min(unsigned(std::floor(p)) % n, n - 1); };
+    auto pointAt = [&](double p) {
+        OdGePoint3d w;
+        pl->getPointAtParam(pl->isClosed() && p > n + kTol ? p - n : p, w);
+        OdGePoint3d local = odDbWcsToOcs(pl->normal()) * w;
+        return OdGePoint2d(local.x, local.y);
+    };
+    auto piece = [&](unsigned i, double t0, double t1, double& bulge, double& w0, double& w1) {
+        const auto& va = v[i];
+        double theta = 4 * std::atan(va.bulge);
+        bulge = std::tan(theta * (t1 - t0) / 4);
+        w0 = va.startWidth + (va.endWidth - va.startWidth) * t0;
+        w1 = va.startWidth + (va.endWidth - va.startWidth) * t1;
+    };
+    double p = a;
+    unsigned index = 0;
+    while (p < b - kTol) {
+        unsigned i = seg(p);
+        double base = std::floor(p + kTol);
+        if (base > p)
+            base -= 1;
+        double t0 = p - base, stop = std::min(b, base + 1);
+        double t1 = stop - base;
+        double bulge, w0, w1;
+        piece(i, t0, t1, bulge, w0, w1);
+        out->addVertexAt(index++, pointAt(p), bulge, w0, w1);
+        p = stop;
+    }
+    out->addVertexAt(index, pointAt(b), 0, 0, 0);
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// An old-style 2-D polyline as a light one with the same vertices, bulges and widths, for edits.
+OdDbPolylinePtr lightFrom(const OdDbCurve* c) {
+    auto* old = dynamic_cast<const OdDb2dPolyline*>(c);
+    if (!old)
+        return OdDbPolylinePtr();
+    OdDbPolylinePtr lw = OdDbPolyline::createObject();
+    lw->setPropertiesFrom(old);
+    old->toPolyline(lw);
+    return lw;
+}
+
+}  // namespace
+
+OdResult OdDbCurve::getSplitCurves(const std::vector<double>& params, OdRxObjectPtrArray& pieces) const {
+    // Old-style polylines are cut as light ones (same parameters: one per vertex).
+    if (OdDbPolylinePtr lw = lightFrom(this))
+        return lw->getSplitCurves(params, pieces);
+    double s = 0, e = 0;
+    if (getStartParam(s) != eOk || getEndParam(e) != eOk)
+        return eNotApplicable;
+    const bool closed = isClosed();
+    std::vector<double> cuts = cleanCuts(params, s, e, closed);
+    if (cuts.empty())
+        return eInvalidInput;
+    // Consecutive parameter pairs; a closed curve wraps from its last cut round to its first.
+    std::vector<std::pair<double, double>> spans;
+    if (closed) {
+        for (std::size_t i = 0; i < cuts.size(); ++i) {
+            double from = cuts[i], to = i + 1 < cuts.size() ? cuts[i + 1] : cuts[0] + (e - s);
+            spans.emplace_back(from, to);
+        }
+    } else {
+        double from = s;
+        for (double c : cuts) {
+            spans.emplace_back(from, c);
+            from = c;
+        }
+        spans.emplace_back(from, e);
+    }
+    for (auto [a, b] : spans) {
+        if (auto* l = dynamic_cast<const OdDbLine*>(this)) {
+            OdDbLinePtr piece = sameAs<OdDbLine>(l);
+            OdGePoint3d pa, pb;
+            getPointAtParam(a, pa);
+            getPointAtParam(b, pb);
+            piece->setStartPoint(pa);
+            piece->setEndPoint(pb);
+            piece->setNormal(l->normal());
+            piece->setThickness(l->thickness());
+            pieces.push_back(piece);
+        } else if (dynamic_cast<const OdDbCircle*>(this) || dynamic_cast<const OdDbArc*>(this)) {
+            // Pieces of circles and arcs are arcs of the same circle.
+            auto* circle = dynamic_cast<const OdDbCircle*>(this);
+            auto* arc = dynamic_cast<const OdDbArc*>(this);
+            OdDbArcPtr piece = sameAs<OdDbArc>(this);
+            piece->setCenter(circle ? circle->center() : arc->center());
+            piece->setNormal(circle ? circle->normal() : arc->normal());
+            piece->setRadius(circle ? circle->radius() : arc->radius());
+            piece->setStartAngle(std::fmod(a, kTwoPi));
+            piece->setEndAngle(std::fmod(b, kTwoPi));
+            pieces.push_back(piece);
+        } else if (auto* el = dynamic_cast<const OdDbEllipse*>(this)) {
+            OdDbEllipsePtr piece = sameAs<OdDbEllipse>(el);
+            piece->set(el->center(), el->normal(), el->majorAxis(), el->radiusRatio(), a, b);
+            pieces.push_back(piece);
+        } else if (auto* pl = dynamic_cast<const OdDbPolyline*>(this)) {
+            pieces.push_back(polylinePart(pl, a, b));
+        } else if (auto* sp = dynamic_cast<const OdDbSpline*>(this)) {
+            auto g = sp->toGeCurve();
+            if (!g)
+                return eDegenerateGeometry;
+            g->hardTrimByParams(a, b);
+            std::vector<OdGePoint3d> ctrl;
+            std::vector<double> knots, weights;
+            for (int i = 0; i < g->numControlPoints(); ++i)
+                ctrl.push_back(g->controlPointAt(i));
+            for (int i = 0; i < g->numKnots(); ++i)
+                knots.push_back(g->knotAt(i));
+            for (int i = 0; i < g->numWeights(); ++i)
+                weights.push_back(g->weightAt(i));
+            OdDbSplinePtr piece = sameAs<OdDbSpline>(sp);
+            OdResult r = piece->setNurbsData(g->degree(), g->isRational(), false, false, ctrl, knots, weights);
+            if (r != eOk)
+                return r;
+            pieces.push_back(piece);
+        } else {
+            return eNotApplicable;
+        }
+    }
+    return eOk;
+}
+
+OdResult OdDbCurve::getSplitCurvesAtPoints(const OdGePoint3dArray& points, OdRxObjectPtrArray& pieces) const {
+    std::vector<double> params;
+    for (const auto& p : points) {
+        double t = 0;
+        if (getParamAtPoint(p, t) != eOk)
+            return eInvalidInput;
+        params.push_back(t);
+    }
+    return getSplitCurves(params, pieces);
+}
+
+OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets) const {
+    if (distance == 0.0) {
+        return eInvalidInput;
+    }
+    if (OdDbPolylinePtr lw = lightFrom(this))
+        return lw->getOffsetCurves(distance, offsets);
+    if (auto* c = dynamic_cast<const OdDbCircle*>(this)) {
+        double r = c->radius() + distance;
+        if (!(r > kTol))
+            return eOk;
+        OdDbCirclePtr o = sameAs<OdDbCircle>(c);
+        o->setCenter(c->center());
+        o->setNormal(c->normal());
+        o->setRadius(r);
+        offsets.push_back(o);
+        return eOk;
+    }
+    if (auto* a = dynamic_cast<const OdDbArc*>(this)) {
+        double r = a->radius() + distance;
+        if (!(r > kTol))
+            return eOk;
+        OdDbArcPtr o = sameAs<OdDbArc>(a);
+        o->setCenter(a->center());
+        o->setNormal(a->normal());
+        o->setRadius(r);
+        o->setStartAngle(a->startAngle());
+        o->setEndAngle(a->endAngle());
+        offsets.push_back(o);
+        return eOk;
+    }
+    if (auto* l = dynamic_cast<const OdDbLine*>(this)) {
+        OdGeVector3d d = l->endPoint() - l->startPoint();
+        if (d.length() <= kTol)
+            return eDegenerateGeometry;
+        OdGeVector3d side = d.crossProduct(odDbSafeNormal(l->normal())).normal() * distance;
+        OdDbLinePtr o = sameAs<OdDbLine>(l);
+        o->setStartPoint(l->startPoint() + side);
+        o->setEndPoint(l->endPoint() + side);
+        o->setNormal(l->normal());
+        offsets.push_back(o);
+        return eOk;
+    }
+    if (auto* pl = dynamic_cast<const OdDbPolyline*>(this)) {
+        // Through the geometry library: segments offset, corners filled with arcs, then back to a
+        // polyline with bulges in the same plane.
+        std::unique_ptr<OdGeCurve3d> g;
+        if (pl->getOdGeCurve(g) != eOk)
+            return eDegenerateGeometry;
+        OdGeVector3d n = odDbSafeNormal(pl->normal());
+        OdGeCurve3dPtrArray out;
+        if (!g->getTrimmedOffset(distance, n, out))
+            return eOk;
+        // Pieces that run on from one another make one polyline.
+        std::vector<OdGeCurve3dPtrArray> chains;
+        for (auto& piece : out) {
+            OdGePoint3d start = piece->evalPoint(piece->getInterval().lowerBound());
+            if (!chains.empty()) {
+                const auto& last = chains.back().back();
+                if (last->evalPoint(last->getInterval().upperBound()).isEqualTo(start, OdGeTol(1e-7))) {
+                    chains.back().push_back(piece);
+                    continue;
+                }
+            }
+            chains.emplace_back(OdGeCurve3dPtrArray{piece});
+        }
+        for (const auto& chain : chains) {
+            OdDbPolylinePtr o = sameAs<OdDbPolyline>(pl);
+            OdGeCompositeCurve3d whole(chain);
+            if (o->setFromOdGeCurve(whole, &n) != eOk)
+                continue;
+            if (pl->isClosed() && chains.size() == 1) {
+                // The offset of a closed polyline closes too: round the first corner from the chain's
+                // end back to its start, about that corner.
+                OdGeMatrix3d toOcs = odDbWcsToOcs(n);
+                auto local = [&](const OdGePoint3d& w) {
+                    OdGePoint3d q = toOcs * w;
+                    return OdGePoint2d(q.x, q.y);
+                };
+                OdGePoint2d s2 = local(chain.front()->evalPoint(chain.front()->getInterval().lowerBound()));
+                OdGePoint2d e2 = local(chain.back()->evalPoint(chain.back()->getInterval().upperBound()));
+                OdGePoint2d last;
+                o->getPointAt(o->numVerts() - 1, last);
+                if ((last - e2).length() > 1e-7)
+                    o->addVertexAt(o->numVerts(), e2);
+                if ((e2 - s2).length() <= 1e-7) {
+                    o->removeVertexAt(o->numVerts() - 1);
+                } else {
+                    OdGePoint2d corner;
+                    pl->getPointAt(0, corner);
+                    OdGeVector2d u = e2 - corner, v = s2 - corner;
+                    double sweep = std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
+                    o->setBulgeAt(o->numVerts() - 1, std::tan(sweep / 4));
+                }
+                o->setClosed(true);
+            }
+            offsets.push_back(o);
+        }
+        return eOk;
+    }
+    return eNotApplicable;
+}
+
+OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
+    if (!other || other == this)
+        return eInvalidInput;
+    OdGePoint3d s1, e1, s2, e2;
+    if (getStartPoint(s1) != eOk || getEndPoint(e1) != eOk || other->getStartPoint(s2) != eOk ||
+        other->getEndPoint(e2) != eOk)
+        return eInvalidInput;
+    const double tol = 1e-6;
+    if (auto* l = dynamic_cast<OdDbLine*>(this)) {
+        auto* m = dynamic_cast<const OdDbLine*>(other);
+        if (!m)
+            return eInvalidInput;
+        OdGeVector3d d1 = e1 - s1, d2 = e2 - s2;
+        if (d1.crossProduct(d2).length() > tol * d1.length() * d2.length() ||
+            d1.crossProduct(s2 - s1).length() > tol * d1.length())
+            return eInvalidInput;  // not on one line
+        // The joined line spans both, if they touch or overlap.
+        double len2 = d1.dotProduct(d1);
+        double t[4] = {0, 1, (s2 - s1).dotProduct(d1) / len2, (e2 - s1).dotProduct(d1) / len2};
+        double lo2 = std::min(t[2], t[3]), hi2 = std::max(t[2], t[3]);
+        if (lo2 > 1 + tol || hi2 < -tol)
+            return eInvalidInput;
+        double lo = std::min(0.0, lo2), hi = std::max(1.0, hi2);
+        l->setStartPoint(s1 + d1 * lo);
+        l->setEndPoint(s1 + d1 * hi);
+        return eOk;
+    }
+    if (auto* a = dynamic_cast<OdDbArc*>(this)) {
+        auto* b = dynamic_cast<const OdDbArc*>(other);
+        if (!b || !a->center().isEqualTo(b->center(), OdGeTol(tol)) || std::fabs(a->radius() - b->radius()) > tol ||
+            !a->normal().isEqualTo(b->normal(), OdGeTol(tol)))
+            return eInvalidInput;
+        if (e1.isEqualTo(s2, OdGeTol(tol))) {
+            a->setEndAngle(b->endAngle());
+            return eOk;
+        }
+        if (e2.isEqualTo(s1, OdGeTol(tol))) {
+            a->setStartAngle(b->startAngle());
+            return eOk;
+        }
+        return eInvalidInput;
+    }
+    if (auto* pl = dynamic_cast<OdDbPolyline*>(this)) {
+        if (pl->isClosed())
+            return eInvalidInput;
+        // The other curve as polyline vertices, in this polyline's plane.
+        OdDbPolylinePtr add = OdDbPolyline::createObject();
+        if (auto* opl = dynamic_cast<const OdDbPolyline*>(other)) {
+            add->copyFrom(opl);
+        } else {
+            std::unique_ptr<OdGeCurve3d> g;
+            OdGeVector3d n = odDbSafeNormal(pl->normal());
+            if (other->getOdGeCurve(g) != eOk || add->setFromOdGeCurve(*g, &n) != eOk)
+                return eInvalidInput;
+        }
+        if (add->isClosed() || add->numVerts() < 2 || !odDbSafeNormal(add->normal()).isEqualTo(odDbSafeNormal(pl->normal())))
+            return eInvalidInput;
+        auto reversed = [](const OdDbPolyline* src) {
+            OdDbPolylinePtr r = OdDbPolyline::createObject();
+            r->copyFrom(src);
+            const unsigned n = src->numVerts();
+            r->reset(false, 0);
+            for (unsigned i = 0; i < n; ++i) {
+                unsigned k = n - 1 - i;
+                OdGePoint2d p;
+                src->getPointAt(k, p);
+                double sw = 0, ew = 0, bulge = 0;
+                if (k > 0) {
+                    src->getWidthsAt(k - 1, sw, ew);
+                    bulge = -src->getBulgeAt(k - 1);
+                }
+                r->addVertexAt(i, p, bulge, ew, sw);
+            }
+            return r;
+        };
+        if (e2.isEqualTo(s1, OdGeTol(tol)) || s2.isEqualTo(s1, OdGeTol(tol))) {
+            // It comes before: its vertices (turned to run into this start), then this polyline's.
+            OdDbPolylinePtr first = e2.isEqualTo(s1, OdGeTol(tol)) ? add : reversed(add);
+            // first runs into this polyline's start.
+            OdDbPolylinePtr result = OdDbPolyline::createObject();
+            result->copyFrom(pl);
+            result->reset(false, 0);
+            unsigned k = 0;
+            for (unsigned i = 0; i + 1 < first->numVerts(); ++i) {
+                OdGePoint2d p;
+                double sw, ew;
+                first->getPointAt(i, p);
+                first->getWidthsAt(i, sw, ew);
+                result->addVertexAt(k++, p, first->getBulgeAt(i), sw, ew);
+            }
+            for (unsigned i = 0; i < pl->numVerts(); ++i) {
+                OdGePoint2d p;
+                double sw, ew;
+                pl->getPointAt(i, p);
+                pl->getWidthsAt(i, sw, ew);
+                result->addVertexAt(k++, p, pl->getBulgeAt(i), sw, ew);
+            }
+            pl->copyFrom(result);
+            return eOk;
+        }
+        if (s2.isEqualTo(e1, OdGeTol(tol)) || e2.isEqualTo(e1, OdGeTol(tol))) {
+            OdDbPolylinePtr next = s2.isEqualTo(e1, OdGeTol(tol)) ? add : reversed(add);
+            unsigned k = pl->numVerts() - 1;
+            for (unsigned i = 0; i < next->numVerts(); ++i) {
+                OdGePoint2d p;
+                double sw, ew;
+                next->getPointAt(i, p);
+                next->getWidthsAt(i, sw, ew);
+                if (i == 0) {
+                    // The shared vertex takes the joining segment's bulge and widths.
+                    pl->setBulgeAt(k, next->getBulgeAt(0));
+                    pl->setWidthsAt(k, sw, ew);
+                    continue;
+                }
+                pl->addVertexAt(++k, p, next->getBulgeAt(i), sw, ew);
+            }
+            return eOk;
+        }
+        return eInvalidInput;
+    }
+    return eNotApplicable;
+}
+
+OdResult odDbBreakCurve(const OdDbCurve* curve, const OdGePoint3d& first, const OdGePoint3d& second,
+                        OdRxObjectPtrArray& pieces) {
+    if (!curve)
+        return eNullEntityPointer;
+    double a = 0, b = 0;
+    if (curve->getParamAtPoint(first, a) != eOk || curve->getParamAtPoint(second, b) != eOk)
+        return eInvalidInput;
+    OdRxObjectPtrArray parts;
+    if (curve->isClosed()) {
+        // Cut at both; keep the part from the second point round to the first.
+        OdResult r = curve->getSplitCurves({a, b}, parts);
+        if (r != eOk)
+            return r;
+        for (auto& p : parts) {
+            OdDbCurvePtr c = OdDbCurve::cast(p);
+            OdGePoint3d s;
+            if (c && c->getStartPoint(s) == eOk && s.isEqualTo(second, OdGeTol(1e-6)))
+                pieces.push_back(p);
+        }
+        return pieces.empty() ? eInvalidInput : eOk;
+    }
+    if (a > b)
+        std::swap(a, b);
+    OdResult r = curve->getSplitCurves({a, b}, parts);
+    if (r != eOk)
+        return r;
+    // The pieces before the first cut and after the second; the middle one goes.
+    double s = 0, e = 0;
+    curve->getStartParam(s);
+    curve->getEndParam(e);
+    std::size_t middle = a > s + kTol ? 1 : 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i != middle || (b >= e - kTol && a <= s + kTol))
+            pieces.push_back(parts[i]);
+    }
+    return eOk;
+}
+
+OdResult odDbTrimCurveToPoint(const OdDbCurve* curve, const OdGePoint3d& at, const OdGePoint3d& keep,
+                              OdDbCurvePtr& result) {
+    if (!curve)
+        return eNullEntityPointer;
+    OdRxObjectPtrArray parts;
+    OdResult r = curve->getSplitCurvesAtPoints({at}, parts);
+    if (r != eOk)
+        return r;
+    double best = 1e300;
+    for (auto& p : parts) {
+        OdDbCurvePtr c = OdDbCurve::cast(p);
+        OdGePoint3d near;
+        if (c && c->getClosestPointTo(keep, near) == eOk && near.distanceTo(keep) < best) {
+            best = near.distanceTo(keep);
+            result = c;
+        }
+    }
+    return result ? eOk : eInvalidInput;
+}

@@ -1,0 +1,292 @@
+// Curves for edits: split, break, trim to a point, offset and join, by kind of curve; and viewports
+// exploded into what they show.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kit/db/Db2dPolyline.h"
+#include "kit/db/DbArc.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbCircle.h"
+#include "kit/db/DbCurve.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbEllipse.h"
+#include "kit/db/DbLine.h"
+#include "kit/db/DbPolyline.h"
+#include "kit/db/DbSpline.h"
+#include "kit/db/DbText.h"
+#include "kit/db/DbVertex.h"
+#include "kit/db/DbViewport.h"
+
+namespace {
+
+double lengthOf(const OdRxObjectPtr& o) {
+    double len = 0;
+    OdDbCurve::cast(o)->getLength(len);
+    return len;
+}
+
+OdGePoint3d startOf(const OdRxObjectPtr& o) {
+    OdGePoint3d p;
+    OdDbCurve::cast(o)->getStartPoint(p);
+    return p;
+}
+
+OdGePoint3d endOf(const OdRxObjectPtr& o) {
+    OdGePoint3d p;
+    OdDbCurve::cast(o)->getEndPoint(p);
+    return p;
+}
+
+// Every kind splits into pieces of its own kind that run end to end and add up to the whole.
+TEST(DbCurveEdit, SplitKeepsKindLengthAndContinuity) {
+    OdDbLinePtr line = OdDbLine::createObject();
+    line->setEndPoint({10, 0, 0});
+    line->setColorIndex(3);
+    OdDbArcPtr arc = OdDbArc::createObject();
+    arc->setRadius(5);
+    arc->setEndAngle(M_PI);
+    OdDbEllipsePtr ellipse = OdDbEllipse::createObject();
+    ellipse->set({0, 0, 0}, {0, 0, 1}, {4, 0, 0}, 0.5, 0, M_PI);
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    pl->addVertexAt(0, OdGePoint2d(0, 0), 0, 1, 3);
+    pl->addVertexAt(1, OdGePoint2d(10, 0), 1.0, 2, 2);  // a half circle to (10, 10)
+    pl->addVertexAt(2, OdGePoint2d(10, 10));
+    OdDbSplinePtr spline = OdDbSpline::createObject();
+    spline->setFitData({{0, 0, 0}, {5, 5, 0}, {10, 0, 0}, {15, 5, 0}}, OdGeVector3d(), OdGeVector3d());
+    struct Case {
+        const char* name;
+        OdDbCurve* curve;
+        std::vector<double> fractions;  // of the parameter range
+    };
+    const Case cases[] = {{"line", line, {0.25, 0.5}}, {"arc", arc, {0.5}}, {"ellipse", ellipse, {0.3}},
+                          {"polyline inside its arc", pl, {0.75}}, {"spline", spline, {0.4, 0.7}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double s = 0, e = 0, whole = 0;
+        c.curve->getStartParam(s);
+        c.curve->getEndParam(e);
+        c.curve->getLength(whole);
+        std::vector<double> params;
+        for (double f : c.fractions)
+            params.push_back(s + (e - s) * f);
+        OdRxObjectPtrArray pieces;
+        ASSERT_EQ(c.curve->getSplitCurves(params, pieces), eOk);
+        ASSERT_EQ(pieces.size(), c.fractions.size() + 1);
+        double sum = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(pieces[i]->isA(), c.curve->isA());
+            sum += lengthOf(pieces[i]);
+            if (i > 0) {
+                EXPECT_TRUE(startOf(pieces[i]).isEqualTo(endOf(pieces[i - 1]), OdGeTol(1e-6)));
+            }
+            OdGePoint3d at;
+            c.curve->getPointAtParam(i < params.size() ? params[i] : e, at);
+            EXPECT_TRUE(endOf(pieces[i]).isEqualTo(at, OdGeTol(1e-6))) << i;
+        }
+        EXPECT_NEAR(sum, whole, 1e-6 * std::max(1.0, whole));
+    }
+    // The split line keeps its colour; the polyline pieces meet with the width the cut falls on.
+    OdRxObjectPtrArray lines, halves;
+    ASSERT_EQ(line->getSplitCurves({5}, lines), eOk);
+    EXPECT_EQ(OdDbEntity::cast(lines[1])->colorIndex(), 3);
+    ASSERT_EQ(pl->getSplitCurves({0.5}, halves), eOk);
+    ASSERT_EQ(halves.size(), 2u);
+    double sw = 0, ew = 0;
+    OdDbPolyline::cast(halves[0])->getWidthsAt(0, sw, ew);
+    EXPECT_DOUBLE_EQ(sw, 1);
+    EXPECT_DOUBLE_EQ(ew, 2);
+    OdDbPolyline::cast(halves[1])->getWidthsAt(0, sw, ew);
+    EXPECT_DOUBLE_EQ(sw, 2);
+    EXPECT_DOUBLE_EQ(ew, 3);
+    EXPECT_DOUBLE_EQ(OdDbPolyline::cast(halves[1])->getBulgeAt(1), 1.0);
+}
+
+// Old-style 2-D polylines are cut and offset as light polylines with the same vertices.
+TEST(DbCurveEdit, OldStylePolylinesSplitAndOffset) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDb2dPolylinePtr old = OdDb2dPolyline::createObject();
+    OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(old);
+    for (OdGePoint3d p : {OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0), OdGePoint3d(10, 10, 0)}) {
+        OdDb2dVertexPtr v = OdDb2dVertex::createObject();
+        v->setPosition(p);
+        old->appendVertex(v);
+    }
+    OdRxObjectPtrArray pieces;
+    ASSERT_EQ(old->getSplitCurves({1.5}, pieces), eOk);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_NEAR(lengthOf(pieces[0]), 15, 1e-9);
+    EXPECT_TRUE(endOf(pieces[0]).isEqualTo({10, 5, 0}, OdGeTol(1e-9)));
+    OdRxObjectPtrArray offsets;
+    ASSERT_EQ(old->getOffsetCurves(1, offsets), eOk);
+    ASSERT_EQ(offsets.size(), 1u);
+    EXPECT_TRUE(startOf(offsets[0]).isEqualTo({0, -1, 0}, OdGeTol(1e-9)));
+}
+
+TEST(DbCurveEdit, ClosedCurvesBreakAndTrim) {
+    OdDbCirclePtr circle = OdDbCircle::createObject();
+    circle->setRadius(2);
+    OdRxObjectPtrArray pieces;
+    ASSERT_EQ(odDbBreakCurve(circle, {2, 0, 0}, {0, 2, 0}, pieces), eOk);
+    ASSERT_EQ(pieces.size(), 1u);
+    // What stays runs from the second point round to the first: three quarters.
+    EXPECT_NEAR(lengthOf(pieces[0]), 2 * M_PI * 2 * 0.75, 1e-9);
+    EXPECT_TRUE(startOf(pieces[0]).isEqualTo({0, 2, 0}, OdGeTol(1e-9)));
+
+    OdDbLinePtr line = OdDbLine::createObject();
+    line->setEndPoint({10, 0, 0});
+    pieces.clear();
+    ASSERT_EQ(odDbBreakCurve(line, {7, 0, 0}, {3, 0, 0}, pieces), eOk);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_NEAR(lengthOf(pieces[0]) + lengthOf(pieces[1]), 6, 1e-9);
+
+    OdDbCurvePtr kept;
+    ASSERT_EQ(odDbTrimCurveToPoint(line, {4, 0, 0}, {9, 1, 0}, kept), eOk);
+    EXPECT_TRUE(startOf(kept).isEqualTo({4, 0, 0}, OdGeTol(1e-9)));
+    EXPECT_TRUE(endOf(kept).isEqualTo({10, 0, 0}, OdGeTol(1e-9)));
+    EXPECT_EQ(odDbTrimCurveToPoint(line, {4, 1, 0}, {9, 1, 0}, kept), eInvalidInput);  // not on the line
+}
+
+TEST(DbCurveEdit, OffsetsOfEveryKind) {
+    OdDbLinePtr line = OdDbLine::createObject();
+    line->setEndPoint({10, 0, 0});
+    OdRxObjectPtrArray out;
+    ASSERT_EQ(line->getOffsetCurves(2, out), eOk);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(startOf(out[0]).isEqualTo({0, -2, 0}, OdGeTol(1e-9)));  // right of the direction
+
+    OdDbCirclePtr circle = OdDbCircle::createObject();
+    circle->setRadius(3);
+    out.clear();
+    circle->getOffsetCurves(-1, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(OdDbCircle::cast(out[0])->radius(), 2, 1e-12);
+    out.clear();
+    circle->getOffsetCurves(-5, out);
+    EXPECT_TRUE(out.empty());  // the inside vanishes
+
+    // A square, counter-clockwise, offset to the right (outwards): straight sides 1 further out and
+    // rounded corners.
+    OdDbPolylinePtr square = OdDbPolyline::createObject();
+    for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+        square->addVertexAt(square->numVerts(), OdGePoint2d(x, y));
+    square->setClosed(true);
+    out.clear();
+    ASSERT_EQ(square->getOffsetCurves(1, out), eOk);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(lengthOf(out[0]), 40 + 2 * M_PI, 1e-6);
+
+    OdGePoint3d nearest;
+    OdDbCurve::cast(out[0])->getClosestPointTo({5, -5, 0}, nearest);
+    EXPECT_TRUE(nearest.isEqualTo({5, -1, 0}, OdGeTol(1e-6)));
+}
+
+TEST(DbCurveEdit, JoinLinesArcsAndPolylines) {
+    OdDbLinePtr a = OdDbLine::createObject(), b = OdDbLine::createObject(), off = OdDbLine::createObject();
+    a->setEndPoint({5, 0, 0});
+    b->setStartPoint({5, 0, 0});
+    b->setEndPoint({9, 0, 0});
+    off->setStartPoint({9, 1, 0});
+    off->setEndPoint({12, 1, 0});
+    ASSERT_EQ(a->joinEntity(b), eOk);
+    EXPECT_TRUE(a->endPoint().isEqualTo({9, 0, 0}));
+    EXPECT_EQ(a->joinEntity(off), eInvalidInput);
+
+    OdDbArcPtr first = OdDbArc::createObject(), second = OdDbArc::createObject();
+    first->setRadius(1);
+    first->setEndAngle(M_PI / 2);
+    second->setRadius(1);
+    second->setStartAngle(M_PI / 2);
+    second->setEndAngle(M_PI);
+    ASSERT_EQ(first->joinEntity(second), eOk);
+    EXPECT_NEAR(first->endAngle(), M_PI, 1e-12);
+
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    pl->addVertexAt(0, OdGePoint2d(0, 0));
+    pl->addVertexAt(1, OdGePoint2d(5, 0));
+    OdDbLinePtr after = OdDbLine::createObject(), before = OdDbLine::createObject();
+    after->setStartPoint({5, 0, 0});
+    after->setEndPoint({5, 5, 0});
+    before->setStartPoint({-3, 0, 0});
+    before->setEndPoint({0, 0, 0});
+    ASSERT_EQ(pl->joinEntity(after), eOk);
+    ASSERT_EQ(pl->joinEntity(before), eOk);
+    ASSERT_EQ(pl->numVerts(), 4u);
+    double len = 0;
+    pl->getLength(len);
+    EXPECT_NEAR(len, 13, 1e-9);
+    OdGePoint3d s;
+    pl->getStartPoint(s);
+    EXPECT_TRUE(s.isEqualTo({-3, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// A viewport explodes into what it shows: model curves moved to paper and cut at its edges, whole
+// entities inside kept, entities outside and those on layers frozen in it left out.
+TEST(DbCurveEdit, ViewportsExplodeIntoTheirClippedContent) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    auto model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbLinePtr across = OdDbLine::createObject();
+    across->setStartPoint({-10, 0, 0});
+    across->setEndPoint({10, 0, 0});
+    model->appendOdDbEntity(across);
+    OdDbCirclePtr small = OdDbCircle::createObject();
+    small->setRadius(3);
+    model->appendOdDbEntity(small);
+    OdDbCirclePtr big = OdDbCircle::createObject();
+    big->setRadius(6);
+    model->appendOdDbEntity(big);
+    OdDbTextPtr far = OdDbText::createObject();
+    far->setPosition({100, 100, 0});
+    far->setTextString(L"far");
+    model->appendOdDbEntity(far);
+
+    OdDbViewportPtr vp = OdDbViewport::createObject();
+    vp->setCenterPoint({5, 5, 0});
+    vp->setWidth(10);
+    vp->setHeight(10);
+    vp->setViewCenter(OdGePoint2d(0, 0));
+    vp->setViewHeight(10);
+    vp->setFieldInt(OdDbViewport::kNumber, 2);
+    OdDbBlockTableRecord::cast(db->getPaperSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(vp);
+    OdRxObjectPtrArray shown;
+    ASSERT_EQ(vp->explode(shown), eOk);
+    int lines = 0, circles = 0, arcs = 0, texts = 0;
+    double arcLength = 0;
+    for (auto& o : shown) {
+        if (OdDbLinePtr l = OdDbLine::cast(o)) {
+            ++lines;
+            EXPECT_TRUE(l->startPoint().isEqualTo({0, 5, 0}, OdGeTol(1e-9)));
+            EXPECT_TRUE(l->endPoint().isEqualTo({10, 5, 0}, OdGeTol(1e-9)));
+        } else if (OdDbCirclePtr c = OdDbCircle::cast(o)) {
+            ++circles;
+            EXPECT_TRUE(c->center().isEqualTo({5, 5, 0}, OdGeTol(1e-9)));
+        } else if (OdDbArcPtr a = OdDbArc::cast(o)) {
+            ++arcs;
+            double len = 0;
+            a->getLength(len);
+            arcLength += len;
+        } else if (OdDbText::cast(o)) {
+            ++texts;
+        }
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(circles, 1);
+    // The big circle shows as four arcs between the edges, each pi/2 - 2 acos(5/6) of angle.
+    EXPECT_EQ(arcs, 4);
+    EXPECT_NEAR(arcLength, 4 * 6 * (M_PI / 2 - 2 * std::acos(5.0 / 6.0)), 1e-6);
+    EXPECT_EQ(texts, 0);
+
+    vp->freezeLayersInViewport({db->getLayerZeroId()});
+    shown.clear();
+    vp->explode(shown);
+    EXPECT_TRUE(shown.empty());
+    vp->setOff();
+    EXPECT_EQ(vp->explode(shown), eOk);
+    EXPECT_TRUE(shown.empty());
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// Grips: a table of entity type x grip index (which grips follow when one is dragged), the grip data
+// protocol, and degenerate geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kit/db/Db3dPolyline.h"
+#include "kit/db/DbArc.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbCircle.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbEllipse.h"
+#include "kit/db/DbHatch.h"
+#include "kit/db/DbLine.h"
+#include "kit/db/DbPolyline.h"
+#include "kit/db/DbRasterImage.h"
+#include "kit/db/DbRay.h"
+#include "kit/db/DbRotatedDimension.h"
+#include "kit/db/DbSolid.h"
+#include "kit/db/DbSpline.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbText.h"
+#include "kit/db/DbVertex.h"
+
+namespace {
+
+const OdGeVector3d kOffset(3, 4, 0);
+
+struct Row {
+    const char* name;
+    OdDbEntity* ent;
+    int grip;
+    // Grips that follow the dragged one by the whole offset; every other grip must not move, unless
+    // `reshapes` says the entity's shape changes in a way the other grips show (radius, scale).
+    std::vector<int> follow;
+    bool reshapes = false;
+};
+
+TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    auto model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbLinePtr ln = OdDbLine::createObject();
+    ln->setStartPoint({0, 0, 0});
+    ln->setEndPoint({10, 0, 0});
+    OdDbCirclePtr circle = OdDbCircle::createObject();
+    circle->setCenter({20, 0, 0});
+    circle->setRadius(5);
+    OdDbArcPtr arc = OdDbArc::createObject();
+    arc->setCenter({0, 20, 0});
+    arc->setRadius(5);
+    arc->setStartAngle(0);
+    arc->setEndAngle(M_PI);
+    OdDbEllipsePtr ellipse = OdDbEllipse::createObject();
+    ellipse->set({0, 40, 0}, {0, 0, 1}, {6, 0, 0}, 0.5);
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    for (unsigned i = 0; i < 3; ++i)
+        pl->addVertexAt(i, OdGePoint2d(i * 10.0, 60), i == 0 ? 0.5 : 0.0, 1.0, 2.0);
+    OdDbSplinePtr byFit = OdDbSpline::createObject();
+    byFit->setFitData({{0, 80, 0}, {5, 85, 0}, {10, 80, 0}, {15, 85, 0}}, OdGeVector3d(), OdGeVector3d());
+    OdDbSplinePtr byCtrl = OdDbSpline::createObject();
+    byCtrl->setNurbsData(2, false, false, false, {{0, 90, 0}, {5, 95, 0}, {10, 90, 0}}, {0, 0, 0, 1, 1, 1}, {});
+    OdDbRayPtr ray = OdDbRay::createObject();
+    ray->setBasePoint({0, 100, 0});
+    ray->setUnitDir({1, 0, 0});
+    OdDbSolidPtr solid = OdDbSolid::createObject();
+    for (int i = 0; i < 4; ++i)
+        solid->setPointAt(i, OdGePoint3d(i % 2 * 4.0, 110 + i / 2 * 4.0, 0));
+    OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
+    model->appendOdDbEntity(p3);
+    for (OdGePoint3d v : {OdGePoint3d(0, 120, 0), OdGePoint3d(5, 125, 3), OdGePoint3d(10, 120, 0)}) {
+        OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
+        vx->setPosition(v);
+        p3->appendVertex(vx);
+    }
+    OdDbHatchPtr hatch = OdDbHatch::createObject();
+    hatch->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                      {OdGePoint2d(0, 130), OdGePoint2d(4, 130), OdGePoint2d(4, 134)}, {0, 0, 0});
+    OdDbRasterImagePtr image = OdDbRasterImage::createObject();
+    image->setOrientation({0, 140, 0}, {4, 0, 0}, {0, 2, 0});
+    OdDbTextPtr text = OdDbText::createObject();
+    text->setPosition({0, 150, 0});
+    OdDbRotatedDimensionPtr dim = OdDbRotatedDimension::createObject();
+    dim->setFieldPoint(OdDbRotatedDimension::kXLine1Point, {0, 160, 0});
+    dim->setFieldPoint(OdDbRotatedDimension::kXLine2Point, {10, 160, 0});
+    dim->setFieldPoint(OdDbRotatedDimension::kDefPoint, {10, 165, 0});
+    dim->setDimensionStyle(db->getDimStyleStandardId());
+    model->appendOdDbEntity(dim);
+
+    const Row rows[] = {
+        {"line start", ln, 0, {0}, true},
+        {"line middle moves it", ln, 1, {0, 1, 2}},
+        {"line end", ln, 2, {2}, true},
+        {"circle centre moves it", circle, 0, {0, 1, 2, 3, 4}},
+        {"circle quadrant sets the radius", circle, 1, {}, true},
+        {"arc centre moves it", arc, 3, {0, 1, 2, 3}},
+        {"arc start", arc, 0, {0}, true},
+        {"ellipse centre moves it", ellipse, 0, {0, 1, 2, 3, 4}},
+        {"polyline first vertex", pl, 0, {0}},
+        {"polyline last vertex", pl, 2, {2}},
+        {"spline fit point", byFit, 2, {2}},
+        {"spline control point", byCtrl, 1, {1}},
+        {"ray base moves it", ray, 0, {0, 1}},
+        {"ray direction grip turns it", ray, 1, {}, true},
+        {"solid corner", solid, 3, {3}},
+        {"3-D polyline vertex", p3, 1, {1}},
+        {"hatch loop vertex", hatch, 2, {2}},
+        {"image corner scales it", image, 2, {}, true},
+        {"text position", text, 0, {0}},
+        {"dimension second point", dim, 1, {1}, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        OdDbGripDataPtrArray before;
+        ASSERT_EQ(r.ent->getGripPoints(before, 1.0, 5, OdGeVector3d(0, 0, 1), 0), eOk);
+        ASSERT_LT(std::size_t(r.grip), before.size());
+        OdDbGripDataPtrArray drag{before[std::size_t(r.grip)]};
+        ASSERT_EQ(r.ent->moveGripPointsAt(drag, kOffset, 0), eOk);
+        OdGePoint3dArray after;
+        ASSERT_EQ(r.ent->getGripPoints(after), eOk);
+        ASSERT_EQ(after.size(), before.size());
+        // The dragged grip always lands where the cursor took it, unless the entity turns about it.
+        if (std::string(r.name) != "ray direction grip turns it" && std::string(r.name) != "image corner scales it" &&
+            std::string(r.name) != "circle quadrant sets the radius") {
+            EXPECT_TRUE(after[std::size_t(r.grip)].isEqualTo(before[std::size_t(r.grip)]->gripPoint() + kOffset,
+                                                             OdGeTol(1e-6)));
+        }
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const OdGePoint3d was = before[i]->gripPoint();
+            bool follows = std::find(r.follow.begin(), r.follow.end(), int(i)) != r.follow.end();
+            if (follows) {
+                EXPECT_TRUE(after[i].isEqualTo(was + kOffset, OdGeTol(1e-6))) << "grip " << i;
+            } else if (!r.reshapes) {
+                EXPECT_TRUE(after[i].isEqualTo(was, OdGeTol(1e-6))) << "grip " << i;
+            }
+        }
+    }
+    // Shapes that change as a whole: the circle's radius is the distance to the dragged quadrant,
+    // the image keeps its opposite corner and proportions, the dimension remeasures.
+    EXPECT_NEAR(circle->radius(), OdGePoint3d(20, 0, 0).distanceTo(OdGePoint3d(28, 4, 0)) - 0, 1e-9);
+    OdGePoint3dArray corners;
+    image->getGripPoints(corners);
+    EXPECT_TRUE(corners[0].isEqualTo(OdGePoint3d(0, 140, 0), OdGeTol(1e-9)));
+    EXPECT_NEAR(image->uVector().length() / image->vVector().length(), 2.0, 1e-9);
+    EXPECT_NEAR(dim->measurement(), 13.0, 1e-9);
+    EXPECT_FALSE(hatch->associative());
+}
+
+int statusCalls = 0;
+void countStatus(OdDbGripData*, const OdDbObjectId&, OdDbGripOperations::GripStatus) {
+    ++statusCalls;
+}
+
+// The grip data carry the entity's callbacks; degenerate entities have no grips to offer.
+TEST(DbGripTable, GripDataAndDegenerateEntities) {
+    OdDbLinePtr ln = OdDbLine::createObject();
+    ln->setEndPoint({1, 0, 0});
+    OdDbGripDataPtrArray grips;
+    ASSERT_EQ(ln->getGripPoints(grips, 1.0, 5, OdGeVector3d(0, 0, 1), 0), eOk);
+    ASSERT_EQ(grips.size(), 3u);
+    EXPECT_EQ(grips[2]->index(), 2);
+    grips[0]->setGripOpStatFunc(&countStatus);
+    grips[0]->gripOpStatFunc()(grips[0].get(), OdDbObjectId(), OdDbGripOperations::kGripEnd);
+    EXPECT_EQ(statusCalls, 1);
+    EXPECT_TRUE(ln->cloneMeForDragging());
+
+    OdDbLinePtr dot = OdDbLine::createObject();
+    OdDbCirclePtr noCircle = OdDbCircle::createObject();
+    OdDbSplinePtr onePoint = OdDbSpline::createObject();
+    onePoint->setFitData({{2, 2, 0}, {2, 2, 0}}, OdGeVector3d(), OdGeVector3d());
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbBlockReferencePtr orphan = OdDbBlockReference::createObject();
+    orphan->setBlockTableRecord(db->getLayerZeroId());  // not a block at all
+    for (OdDbEntity* e : {static_cast<OdDbEntity*>(dot.get()), static_cast<OdDbEntity*>(noCircle.get()),
+                          static_cast<OdDbEntity*>(onePoint.get()), static_cast<OdDbEntity*>(orphan.get())}) {
+        OdDbGripDataPtrArray none;
+        EXPECT_EQ(e->getGripPoints(none, 1.0, 5, OdGeVector3d(0, 0, 1), 0), eOk);
+        EXPECT_TRUE(none.empty()) << e->isA()->name().toUtf8();
+        EXPECT_EQ(e->moveGripPointsAt(none, kOffset, 0), eOk);
+    }
+}
+
+}  // namespace

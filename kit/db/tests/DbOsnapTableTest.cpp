@@ -1,0 +1,299 @@
+// Object snap: a table of entity type x snap mode, snaps inside nested block references, entities
+// meeting each other, and degenerate geometry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kit/db/Db3dPolyline.h"
+#include "kit/db/DbArc.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbCircle.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbEllipse.h"
+#include "kit/db/DbHostAppServices.h"
+#include "kit/db/DbLine.h"
+#include "kit/db/DbMText.h"
+#include "kit/db/DbPoint.h"
+#include "kit/db/DbPolyline.h"
+#include "kit/db/DbSpline.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbText.h"
+#include "kit/db/DbVertex.h"
+
+namespace {
+
+using P = OdGePoint3d;
+using Pts = std::vector<P>;
+
+bool samePointSets(const OdGePoint3dArray& got, const Pts& want) {
+    if (got.size() != want.size())
+        return false;
+    for (const P& w : want) {
+        if (!std::any_of(got.begin(), got.end(), [&](const P& g) { return g.distanceTo(w) < 1e-6; }))
+            return false;
+    }
+    return true;
+}
+
+std::string show(const OdGePoint3dArray& pts) {
+    std::string s;
+    for (const auto& p : pts)
+        s += "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ") ";
+    return s;
+}
+
+OdDbLinePtr line(P a, P b) {
+    OdDbLinePtr l = OdDbLine::createObject();
+    l->setStartPoint(a);
+    l->setEndPoint(b);
+    return l;
+}
+
+OdDbObjectId appendTo(const OdDbObjectId& block, OdDbEntity* e) {
+    return OdDbBlockTableRecord::cast(block.openObject(OdDb::kForWrite))->appendOdDbEntity(e);
+}
+
+OdDbObjectId newBlock(OdDbDatabase* db, const wchar_t* name) {
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite));
+    OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::createObject();
+    b->setName(name);
+    return blocks->add(b);
+}
+
+TEST(DbOsnapTable, EveryEntityTypeAndSnapMode) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    const double s45 = 5 * std::sqrt(0.5);
+
+    OdDbLinePtr ln = line({0, 0, 0}, {10, 0, 0});
+    OdDbArcPtr arc = OdDbArc::createObject();
+    arc->setCenter({0, 0, 0});
+    arc->setRadius(5);
+    arc->setStartAngle(0);
+    arc->setEndAngle(M_PI / 2);
+    OdDbCirclePtr circle = OdDbCircle::createObject();
+    circle->setCenter({20, 0, 0});
+    circle->setRadius(2);
+    OdDbEllipsePtr ellipse = OdDbEllipse::createObject();
+    ellipse->set({0, 20, 0}, {0, 0, 1}, {4, 0, 0}, 0.5);
+    // A polyline that crosses itself at (5, 5).
+    OdDbPolylinePtr bow = OdDbPolyline::createObject();
+    for (auto [x, y] : {std::pair{0, 0}, {10, 10}, {10, 0}, {0, 10}})
+        bow->addVertexAt(bow->numVerts(), OdGePoint2d(x, y));
+    // A 3-D polyline whose first and last legs cross only as seen from above.
+    OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
+    appendTo(db->getModelSpaceId(), p3);
+    for (P v : {P(0, 0, 0), P(10, 10, 0), P(10, 0, 5), P(0, 10, 5)}) {
+        OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
+        vx->setPosition(v);
+        p3->appendVertex(vx);
+    }
+    OdDbPointPtr point = OdDbPoint::createObject();
+    point->setPosition({1, 2, 0});
+    OdDbTextPtr text = OdDbText::createObject();
+    text->setPosition({3, 4, 0});
+    OdDbMTextPtr mtext = OdDbMText::createObject();
+    mtext->setLocation({5, 6, 0});
+    OdDbSplinePtr spline = OdDbSpline::createObject();
+    spline->setFitData({{0, 0, 0}, {5, 5, 0}, {10, 0, 0}}, OdGeVector3d(), OdGeVector3d());
+
+    struct Case {
+        const char* name;
+        OdDbEntity* ent;
+        OdDb::OsnapMode mode;
+        P pick, last;
+        Pts want;
+    };
+    const Case cases[] = {
+        {"line end", ln, OdDb::kOsModeEnd, {1, 1, 0}, {}, {{0, 0, 0}, {10, 0, 0}}},
+        {"line mid", ln, OdDb::kOsModeMid, {}, {}, {{5, 0, 0}}},
+        {"line centre", ln, OdDb::kOsModeCen, {}, {}, {}},
+        {"line nearest", ln, OdDb::kOsModeNear, {3, 1, 0}, {}, {{3, 0, 0}}},
+        {"line perpendicular", ln, OdDb::kOsModePerp, {}, {4, 5, 0}, {{4, 0, 0}}},
+        {"line extension past its end", ln, OdDb::kOsModeExt, {13, 0.2, 0}, {}, {{13, 0, 0}}},
+        {"line extension over the line", ln, OdDb::kOsModeExt, {5, 1, 0}, {}, {}},
+        {"line parallel", ln, OdDb::kOsModePar, {7, 6, 0}, {0, 5, 0}, {{7, 5, 0}}},
+        {"line intersection alone", ln, OdDb::kOsModeIntersec, {}, {}, {}},
+        {"arc end", arc, OdDb::kOsModeEnd, {}, {}, {{5, 0, 0}, {0, 5, 0}}},
+        {"arc mid", arc, OdDb::kOsModeMid, {}, {}, {{s45, s45, 0}}},
+        {"arc centre", arc, OdDb::kOsModeCen, {}, {}, {{0, 0, 0}}},
+        {"arc quadrants on it", arc, OdDb::kOsModeQuad, {}, {}, {{5, 0, 0}, {0, 5, 0}}},
+        {"arc tangent from outside", arc, OdDb::kOsModeTan, {}, {10, 0, 0}, {{2.5, 5 * std::sqrt(0.75), 0}}},
+        {"arc extension", arc, OdDb::kOsModeExt, {-6, 0, 0}, {}, {{-5, 0, 0}}},
+        {"arc extension on the arc", arc, OdDb::kOsModeExt, {4, 4, 0}, {}, {}},
+        {"circle centre", circle, OdDb::kOsModeCen, {}, {}, {{20, 0, 0}}},
+        {"circle quadrants", circle, OdDb::kOsModeQuad, {}, {}, {{22, 0, 0}, {20, 2, 0}, {18, 0, 0}, {20, -2, 0}}},
+        {"circle has no ends", circle, OdDb::kOsModeEnd, {}, {}, {}},
+        {"circle nearest", circle, OdDb::kOsModeNear, {25, 0, 0}, {}, {{22, 0, 0}}},
+        {"ellipse centre", ellipse, OdDb::kOsModeCen, {}, {}, {{0, 20, 0}}},
+        {"ellipse quadrants", ellipse, OdDb::kOsModeQuad, {}, {}, {{4, 20, 0}, {0, 22, 0}, {-4, 20, 0}, {0, 18, 0}}},
+        {"polyline vertices", bow, OdDb::kOsModeEnd, {}, {}, {{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}},
+        {"polyline crossing itself", bow, OdDb::kOsModeIntersec, {}, {}, {{5, 5, 0}}},
+        {"polyline nearest", bow, OdDb::kOsModeNear, {10.5, 3, 0}, {}, {{10, 3, 0}}},
+        {"3-D polyline: no true crossing", p3, OdDb::kOsModeIntersec, {}, {}, {}},
+        {"3-D polyline: apparent crossing", p3, OdDb::kOsModeApint, {}, {}, {{5, 5, 0}}},
+        {"point node", point, OdDb::kOsModeNode, {}, {}, {{1, 2, 0}}},
+        {"point has no end", point, OdDb::kOsModeEnd, {}, {}, {}},
+        {"text insertion", text, OdDb::kOsModeIns, {}, {}, {{3, 4, 0}}},
+        {"mtext insertion", mtext, OdDb::kOsModeIns, {}, {}, {{5, 6, 0}}},
+        {"spline ends", spline, OdDb::kOsModeEnd, {}, {}, {{0, 0, 0}, {10, 0, 0}}},
+        {"spline nearest on a fit point", spline, OdDb::kOsModeNear, {5, 5, 0}, {}, {{5, 5, 0}}},
+    };
+    for (const Case& c : cases) {
+        OdGePoint3dArray got;
+        EXPECT_EQ(c.ent->getOsnapPoints(c.mode, c.pick, c.last, got), eOk) << c.name;
+        EXPECT_TRUE(samePointSets(got, c.want)) << c.name << ": " << show(got);
+        // The full form answers the same for entities outside blocks.
+        OdGePoint3dArray full;
+        OdDbObjectIdArray ids;
+        EXPECT_EQ(c.ent->getOsnapPoints(c.mode, 0, c.pick, c.last, OdGeMatrix3d::kIdentity, full, ids), eOk);
+        EXPECT_TRUE(samePointSets(full, c.want)) << c.name << " (full form): " << show(full);
+    }
+}
+
+// Snaps of entities two block levels down come out in the reference's coordinates; the insertion
+// form leaves them in the entity's own.
+TEST(DbOsnapTable, NestedBlockReferencesCarryTheirTransforms) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbObjectId inner = newBlock(db.get(), L"INNER");
+    OdDbObjectId lineId = appendTo(inner, line({0, 0, 0}, {1, 0, 0}));
+    OdDbObjectId outer = newBlock(db.get(), L"OUTER");
+    OdDbBlockReferencePtr innerRef = OdDbBlockReference::createObject();
+    innerRef->setBlockTableRecord(inner);
+    innerRef->setPosition({0, 1, 0});
+    innerRef->setScaleFactors(OdGeScale3d(2, 2, 2));
+    OdDbObjectId innerRefId = appendTo(outer, innerRef);
+    OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+    ref->setBlockTableRecord(outer);
+    ref->setPosition({10, 10, 0});
+    ref->setRotation(M_PI / 2);
+    appendTo(db->getModelSpaceId(), ref);
+
+    // INNER's line (0,0)-(1,0) lands at (0,1)-(2,1) in OUTER, then turned a quarter about (10,10).
+    OdGePoint3dArray pts;
+    OdDbObjectIdArray ids;
+    ASSERT_EQ(ref->getOsnapPoints(OdDb::kOsModeEnd, 0, {9, 11, 0}, {}, OdGeMatrix3d::kIdentity, pts, ids), eOk);
+    EXPECT_TRUE(samePointSets(pts, {{9, 10, 0}, {9, 12, 0}})) << show(pts);
+    ASSERT_EQ(ids.size(), pts.size());
+    EXPECT_EQ(ids[0], innerRefId);
+    pts.clear();
+    ids.clear();
+    ref->getOsnapPoints(OdDb::kOsModeMid, 0, {9, 11, 0}, {}, OdGeMatrix3d::kIdentity, pts, ids);
+    EXPECT_TRUE(samePointSets(pts, {{9, 11, 0}})) << show(pts);
+    pts.clear();
+    ref->getOsnapPoints(OdDb::kOsModeNear, 0, {8.5, 11.5, 0}, {}, OdGeMatrix3d::kIdentity, pts, ids);
+    EXPECT_TRUE(samePointSets(pts, {{9, 11.5, 0}})) << show(pts);
+    pts.clear();
+    ref->getOsnapPoints(OdDb::kOsModeIns, 0, {}, {}, OdGeMatrix3d::kIdentity, pts, ids);
+    EXPECT_TRUE(samePointSets(pts, {{10, 10, 0}})) << show(pts);
+
+    // The line itself asked with the insertion matrix: its own coordinates.
+    OdDbEntityPtr leaf = OdDbEntity::cast(lineId.openObject());
+    pts.clear();
+    OdGeMatrix3d m = ref->blockTransform() * innerRef->blockTransform();
+    leaf->getOsnapPoints(OdDb::kOsModeEnd, 0, {0.5, 0, 0}, {}, OdGeMatrix3d::kIdentity, pts, ids, m);
+    EXPECT_TRUE(samePointSets(pts, {{0, 0, 0}, {1, 0, 0}})) << show(pts);
+
+    // Two entities meet through intersectWith, inside references too.
+    OdGePoint3dArray hits;
+    OdDbLinePtr across = line({8, 11, 0}, {10, 11, 0});
+    ASSERT_EQ(across->intersectWith(ref, OdDb::kOnBothOperands, hits), eOk);
+    EXPECT_TRUE(samePointSets(hits, {{9, 11, 0}})) << show(hits);
+}
+
+// Lines meet lines, arcs and polylines; an extended line meets what the segment misses; two long
+// polylines meet where they cross (each compared only with the segments whose extents reach it).
+TEST(DbOsnapTable, EntitiesMeetEachOther) {
+    OdDbLinePtr a = line({0, 0, 0}, {10, 0, 0});
+    OdDbLinePtr b = line({5, -5, 0}, {5, 5, 0});
+    OdDbLinePtr shortB = line({5, 1, 0}, {5, 5, 0});
+    OdDbArcPtr arc = OdDbArc::createObject();
+    arc->setCenter({5, 0, 0});
+    arc->setRadius(3);
+    arc->setStartAngle(0);
+    arc->setEndAngle(M_PI);
+    OdGePoint3dArray pts;
+    a->intersectWith(b, OdDb::kOnBothOperands, pts);
+    EXPECT_TRUE(samePointSets(pts, {{5, 0, 0}})) << show(pts);
+    pts.clear();
+    a->intersectWith(shortB, OdDb::kOnBothOperands, pts);
+    EXPECT_TRUE(pts.empty()) << show(pts);
+    a->intersectWith(shortB, OdDb::kExtendArg, pts);
+    EXPECT_TRUE(samePointSets(pts, {{5, 0, 0}})) << show(pts);
+    pts.clear();
+    a->intersectWith(arc, OdDb::kOnBothOperands, pts);
+    EXPECT_TRUE(samePointSets(pts, {{2, 0, 0}, {8, 0, 0}})) << show(pts);
+
+    const int n = 20000;
+    OdDbPolylinePtr zig = OdDbPolyline::createObject(), straight = OdDbPolyline::createObject(),
+                    far = OdDbPolyline::createObject();
+    for (int i = 0; i <= n; ++i) {
+        zig->addVertexAt(unsigned(i), OdGePoint2d(i, i % 2));
+        far->addVertexAt(unsigned(i), OdGePoint2d(i, 5 + i % 2));
+    }
+    straight->addVertexAt(0, OdGePoint2d(-1, 0.5));
+    straight->addVertexAt(1, OdGePoint2d(n + 1, 0.5));
+    pts.clear();
+    zig->intersectWith(straight, OdDb::kOnBothOperands, pts);
+    EXPECT_EQ(pts.size(), std::size_t(n));
+    pts.clear();
+    zig->intersectWith(far, OdDb::kOnBothOperands, pts);
+    EXPECT_TRUE(pts.empty());
+}
+
+// Degenerate geometry answers no points in any mode, and never fails.
+TEST(DbOsnapTable, DegenerateGeometryAnswersNothing) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbLinePtr dot = line({1, 1, 0}, {1, 1, 0});
+    OdDbCirclePtr noCircle = OdDbCircle::createObject();
+    noCircle->setCenter({1, 1, 0});
+    OdDbArcPtr noArc = OdDbArc::createObject();
+    noArc->setCenter({1, 1, 0});
+    OdDbSplinePtr samePoints = OdDbSpline::createObject();
+    samePoints->setFitData({{2, 2, 0}, {2, 2, 0}, {2, 2, 0}}, OdGeVector3d(), OdGeVector3d());
+    OdDbPolylinePtr onePlace = OdDbPolyline::createObject();
+    onePlace->addVertexAt(0, OdGePoint2d(3, 3));
+    onePlace->addVertexAt(1, OdGePoint2d(3, 3));
+    OdDbObjectId gone = newBlock(db.get(), L"GONE");
+    appendTo(gone, line({0, 0, 0}, {1, 0, 0}));
+    OdDbBlockReferencePtr orphan = OdDbBlockReference::createObject();
+    orphan->setBlockTableRecord(gone);
+    appendTo(db->getModelSpaceId(), orphan);
+    gone.openObject(OdDb::kForWrite)->erase();
+    const OdDbEntity* ents[] = {dot, noCircle, noArc, samePoints, onePlace, orphan};
+    const char* names[] = {"zero-length line", "zero-radius circle", "zero-radius arc",
+                           "spline on one point", "polyline on one point", "reference to an erased block"};
+    for (int m = OdDb::kOsModeEnd; m <= OdDb::kOsModeExt; ++m) {
+        if (m == OdDb::kOsModeIns)
+            continue;  // a reference's insertion point is there even without its block
+        for (std::size_t i = 0; i < std::size(ents); ++i) {
+            OdGePoint3dArray pts;
+            OdDbObjectIdArray ids;
+            EXPECT_EQ(ents[i]->getOsnapPoints(OdDb::OsnapMode(m), 0, {0, 0, 0}, {5, 5, 0}, OdGeMatrix3d::kIdentity,
+                                              pts, ids),
+                      eOk);
+            EXPECT_TRUE(pts.empty()) << names[i] << " mode " << m << ": " << show(pts);
+            OdGePoint3dArray hits;
+            EXPECT_EQ(ents[i]->intersectWith(dot, OdDb::kExtendBoth, hits), eOk);
+            EXPECT_TRUE(hits.empty()) << names[i];
+        }
+    }
+}
+
+TEST(DbOsnapTable, ApertureAndGripVariablesOfTheHost) {
+    ExHostAppServices services;
+    EXPECT_EQ(services.getAPERTURE(), 10);
+    services.setAPERTURE(0);
+    EXPECT_EQ(services.getAPERTURE(), 1);  // a box of no size would catch nothing
+    services.setAPERTURE(20);
+    EXPECT_EQ(services.getAPERTURE(), 20);
+    EXPECT_EQ(services.getGRIPSIZE(), 5);
+    EXPECT_EQ(services.getGRIPOBJLIMIT(), 100);
+    services.setGRIPCOLOR(0);
+    EXPECT_EQ(services.getGRIPCOLOR(), 1);  // by block is no colour for a grip
+}
+
+}  // namespace
