@@ -15,6 +15,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/runtime/OdError.h"
+#include "kithost/CadLayerCacheMge.h"
 #include "kithost/KitDebugLog.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/core/CrtString.h"
@@ -1072,6 +1073,17 @@ std::shared_ptr<CCadEntityHighlightMge> CCadView::GetHighlightMge() {
 }
 
 std::shared_ptr<CCadLayerCacheMge> CCadView::GetLayerCacheMge() {
+    // Made on first use for the shown drawing; a layer edit repaints the view through it.
+    if (m_database && (!m_layerCache || m_layerCache->database() != m_database.get())) {
+        const std::uint64_t serial = m_serial;
+        m_layerCache = std::make_shared<CCadLayerCacheMge>(m_database, [this, serial] {
+            if (IsLive(this, serial)) {
+                InvalidateModel(false);
+                Invalidate(true);
+            }
+        });
+        m_layerCache->LoadLayerCache();
+    }
     return m_layerCache;
 }
 
@@ -1248,27 +1260,6 @@ void* CCadView::StartSelectWindowRect(SelectWindowRectCallback callback) {
 void CCadView::CancelSelectWindowRect(void* owner) {
     if (m_editor && m_editor->GetActiveToolId() == 170 && m_editor->GetActiveToolOwner() == owner) {
         FlushAndCancel();
-    }
-}
-
-bool CCadView::AreMarkupsVisible() {
-    return m_markupsVisible;
-}
-
-void CCadView::ShowMarkups(bool, bool notify) {
-    m_markupsVisible = true;
-    if (notify && m_viewEvent) {
-        m_viewEvent(kDocViewMarkupsShown);
-    }
-}
-
-void CCadView::HideMarkups(bool notify) {
-    if (m_editor && m_editor->GetActiveToolId() == 112) {
-        FlushAndCancel();
-    }
-    m_markupsVisible = false;
-    if (notify && m_viewEvent) {
-        m_viewEvent(kDocViewMarkupsHidden);
     }
 }
 

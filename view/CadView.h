@@ -118,6 +118,24 @@ public:
     // Flushes the wheel zoom and cancels the running tool.
     void FlushAndCancel();
 
+    // Commands of the tool bar, the selector bar and the menus (CadViewCommands.cpp).
+    // A tool button: starts the tool, or ends it when it is the running one (pan starts again).
+    void ToolCommand(int toolId);
+    // The same for the measure tools, which first close the view's tool windows.
+    void MeasureToolCommand(int toolId);
+    void SetCurrentLayer(const OdDbObjectId& id);
+    void SetAllLayersOn();
+    void LockAllLayers();
+    void UnlockAllLayers();
+    void FreezeAllLayers();
+    void ThawAllLayers();
+    // One undo step of the kit; a running drawing or measure tool is only ended.
+    void Undo();
+    void Redo();
+    // A copy of the drawing as DWG in the temporary folder for the compare mode; the view's camera
+    // (a maximised viewport too) is put back afterwards. Empty on failure.
+    std::wstring SaveTempCopy();
+
     // The load road hands the view its drawing: a new load record becomes the current one, the read
     // database is attached to it, and the device is made for it.
     std::shared_ptr<TLoadCADThreadData> BeginLoad();
@@ -293,7 +311,6 @@ private:
     int m_changes = 0;
     int m_edits = 0;
     std::wstring m_toolTip;
-    bool m_markupsVisible = true;
     bool m_backupRegistered = false;
     std::uint64_t m_serial = 0;
     int m_failedRenderPasses = 0;

@@ -192,6 +192,8 @@ public:
     RECT GetResizeBorder() const { return m_resizeBorder; }
     SIZE GetMinSize() const { return m_minSize; }
     int GetData() const { return m_data; }
+    // The skin's "Data" integer; owners keep a small state in it (a split button's mode).
+    void SetData(int data) { m_data = data; }
     const std::wstring& GetToolTip() const { return m_toolTip; }
     int GetToolTipWidth() const { return m_toolTipWidth; }
     bool OwnVisible() const { return m_visible; }

@@ -3,6 +3,7 @@
 #include "app/DebugLog.h"
 #include "app/PVConfigMgr.h"
 #include "platform/win/ColorDialog.h"
+#include "viewer/docframe/ColorChoice.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
@@ -25,18 +26,7 @@ UINT_PTR ColorDialogHook(HWND dialog, UINT msg, WPARAM, LPARAM) {
 }
 
 bool ChooseWithDialog(HWND owner, COLORREF& color) {
-    COLORREF custom[16] = {};
-    CHOOSECOLORW cc;
-    cc.hwndOwner = owner;
-    cc.rgbResult = RGB(255, 255, 255);
-    cc.lpCustColors = custom;
-    cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ENABLEHOOK | CC_ANYCOLOR;
-    cc.lpfnHook = ColorDialogHook;
-    if (!ChooseColorW(&cc)) {
-        return false;
-    }
-    color = cc.rgbResult;
-    return true;
+    return ChooseColourWithHook(owner, ColorDialogHook, color);
 }
 
 std::function<bool(HWND, COLORREF&)>& ColorChooser() {

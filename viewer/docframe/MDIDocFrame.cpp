@@ -23,15 +23,6 @@ int Scaled(int value) {
     return GetDpiScale()->ScaleValue(value);
 }
 
-XPtr<CXFrame> FindChildNamed(CXFrame* root, const wchar_t* name) {
-    CXFrame* out = nullptr;
-    XPtr<CXFrame> found;
-    if (root && SUCCEEDED(root->FindChild(name, &out)) && out) {
-        found.Attach(out);
-    }
-    return found;
-}
-
 }  // namespace
 
 CMDIDocFrame::CMDIDocFrame() : m_observer(this, &CMDIDocFrame::OnElementEvent, &CMDIDocFrame::OnMenuEvent) {
@@ -45,9 +36,6 @@ CMDIDocFrame::~CMDIDocFrame() {
     }
     if (m_docListButton) {
         m_docListButton->RemoveEventObserver(kButtonClick, &m_observer);
-    }
-    for (auto& [button, command] : m_fileButtons) {
-        button->RemoveEventObserver(kButtonClick, &m_observer);
     }
     if (m_docListMenu) {
         m_docListMenu->RemoveEventObserver(kMenuItemChosen, &m_observer);
@@ -112,27 +100,42 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
         m_tabStrip->RemoveChild(m_newButton.p);
     }
 
-    // The file commands sit above the drawings until the full tool bar joins them.
-    m_fileBar = new CXDockPanel();
-    m_fileBar->SetParent(this);
-    LoadSkinElement(L"\\Viewer\\docframe\\docfilebar.xml", "DocFileBar", m_fileBar.p);
-    m_fileBar->SetDockType(kDockTop);
-    m_fileBar->SetWidth(size.cx, false);
-    for (const auto& [name, command] :
-         {std::pair{L"btnOpen", DocFileOpen}, std::pair{L"btnSave", DocFileSave},
-          std::pair{L"btnSaveAs", DocFileSaveAs}}) {
-        XPtr<CXFrame> frame = FindChildNamed(m_fileBar.p, name);
-        if (auto* button = dynamic_cast<CXButton*>(frame.p)) {
-            button->AddEventObserver(kButtonClick, &m_observer);
-            m_fileButtons.emplace_back(button, command);
+    // The row selector and the tool bar sit above the drawings.
+    m_menuBar = new CDocMenuBar();
+    m_menuBar->SetParent(this);
+    m_menuBar->SetCommandCallback([this](DocMenuCmdType command) { OnDocMenuCmd(command); });
+    m_menuBar->SetFileCallback([this](int command) {
+        if (m_fileCommand) {
+            m_fileCommand(static_cast<DocFileCommand>(command));
         }
-    }
+    });
+    m_menuBar->SetOpenPathCallback([this](const std::wstring& path) { OpenDrawings({path}, 0); });
+    LoadSkinElement(L"\\Viewer\\docframe\\docmenubar.xml", "DocMenuBar", m_menuBar.p);
+    m_menuBar->SetWidth(size.cx, false);
+    m_menuBar->BindControls();
+    m_menuBar->SetDockType(kDockTop);
+    m_menuBar->SetMarginType(0);
+    m_toolBar = new CDocToolBar();
+    m_toolBar->SetParent(this);
+    m_toolBar->SetCommandSink([this](DocToolCmdType command, std::uint64_t param, OdDbObjectId id) {
+        OnDocToolCmd(command, param, id);
+    });
+    m_toolBar->SetQuerySink(
+        [this](DocToolCmdType command, std::uint64_t& result) { OnDocToolQuery(command, result); });
+    LoadSkinElement(L"\\Viewer\\docframe\\doctoolbar.xml", "DocToolBar", m_toolBar.p);
+    m_toolBar->SetWidth(size.cx, false);
+    m_toolBar->InitLayout();
+    m_toolBar->SetDockType(kDockTop);
+    m_toolBar->SetMarginType(0);
+    m_toolBar->FitAllRows(size.cx);
+    m_menuBar->SetToolBar(m_toolBar.p);
+    m_menuBar->ShowToolRow(0);
 
     m_docArea = new CXDockPanel();
     m_docArea->SetParent(this);
     m_docArea->SetDockType(kDockFill);
     m_docArea->SetMarginType(0);
-    m_docArea->SetRect(RECT{0, 0, size.cx - 2 * m_gap, size.cy - m_fileBar->GetHeight()}, false);
+    m_docArea->SetRect(RECT{0, 0, size.cx - 2 * m_gap, size.cy - BarsHeight()}, false);
     XPtr<CXBrush> brush(new CXBrush());
     brush->SetColor(m_statusBar->GetStatus()->backgroundColor);
     m_docArea->SetBackground(brush.p);
@@ -162,7 +165,14 @@ XPtr<CCadDoc> CMDIDocFrame::OpenDocument(const std::wstring& path, int readOnly)
     const SIZE area{m_docArea->GetWidth(), m_docArea->GetHeight()};
     doc->BuildUi(
         m_docArea.p, area, m_tabSize, m_statusBar->GetHeight(), path,
-        [this](int event, std::uint64_t key) { OnDocTabEvent(event, key); }, [](int) {}, readOnly);
+        [this](int event, std::uint64_t key) { OnDocTabEvent(event, key); },
+        [this, raw = doc.p](int state) {
+            // Tool codes and markup notices count only from the active drawing.
+            if (state >= 10000 || raw == m_active.p) {
+                OnDocViewState(state);
+            }
+        },
+        readOnly);
     doc->SetDockType(kDockFill);
     doc->SetMarginType(0);
     m_docs[doc->GetDocId()] = doc;
@@ -227,6 +237,10 @@ void CMDIDocFrame::DeactivateDocument(CCadDoc* doc) {
     if (CDocTab* tab = TabOf(doc)) {
         tab->SetSelected(false);
     }
+    if (m_toolBar) {
+        m_toolBar->SetLayerCache(nullptr);
+        m_toolBar->SetViewState(0);
+    }
 }
 
 void CMDIDocFrame::DeactivateActive() {
@@ -245,6 +259,9 @@ void CMDIDocFrame::ActivateDocument(CCadDoc* doc) {
     }
     m_active = doc;
     doc->Activate(m_statusBar.p);
+    if (m_toolBar) {
+        m_toolBar->SetLayerCache(doc->GetView() ? doc->GetView()->GetLayerCacheMge() : nullptr);
+    }
     if (CDocTab* tab = TabOf(doc)) {
         tab->SetSelected(true);
     }
@@ -252,6 +269,10 @@ void CMDIDocFrame::ActivateDocument(CCadDoc* doc) {
         m_owner(MDIDocActive);
     }
     RelayoutTabs();
+}
+
+int CMDIDocFrame::BarsHeight() const {
+    return (m_menuBar ? m_menuBar->GetHeight() : 0) + (m_toolBar ? m_toolBar->GetHeight() : 0);
 }
 
 void CMDIDocFrame::RemoveDocument(std::uint64_t docId) {
@@ -557,12 +578,6 @@ UINT CMDIDocFrame::OnElementEvent(int id, CXElement* sender, INT_PTR) {
         }
     } else if (sender == static_cast<CXElement*>(m_docListButton.p)) {
         ShowDocumentListMenu();
-    } else {
-        for (auto& [button, command] : m_fileButtons) {
-            if (sender == static_cast<CXElement*>(button.p) && m_fileCommand) {
-                m_fileCommand(command);
-            }
-        }
     }
     return 0;
 }
@@ -582,11 +597,16 @@ UINT CMDIDocFrame::OnMenuEvent(int id, CXElement* sender, INT_PTR) {
 
 void CMDIDocFrame::RelayoutFrame(SIZE size) {
     SetRect(RECT{0, 0, size.cx, size.cy}, false);
-    if (m_fileBar) {
-        m_fileBar->SetWidth(size.cx, false);
+    for (CXFrame* bar : {static_cast<CXFrame*>(m_menuBar.p), static_cast<CXFrame*>(m_toolBar.p)}) {
+        if (bar) {
+            bar->SetWidth(size.cx, false);
+        }
+    }
+    if (m_toolBar) {
+        m_toolBar->FitAllRows(size.cx);
     }
     RelayoutTabs();
-    const int barHeight = m_fileBar ? m_fileBar->GetHeight() : 0;
+    const int barHeight = BarsHeight();
     m_docArea->SetRect(RECT{0, 0, size.cx - 2 * m_docArea->GetMargin().left, size.cy - barHeight}, false);
     for (const auto& [id, doc] : m_docs) {
         doc->SetRect(RECT{0, 0, m_docArea->GetWidth(), m_docArea->GetHeight()}, false);

@@ -16,7 +16,9 @@
 #include "ui/controls/XMenuEx.h"
 #include "ui/core/XDockPanel.h"
 #include "view/CadDoc.h"
+#include "viewer/docframe/DocMenuBar.h"
 #include "viewer/docframe/DocStatusBar.h"
+#include "viewer/docframe/DocToolBar.h"
 #include "viewer/docframe/DocTab.h"
 
 enum MDIDocFrameEventType : int {
@@ -24,11 +26,12 @@ enum MDIDocFrameEventType : int {
     MDIDocAllClosed = 1,
 };
 
-// Commands of the file bar above the drawings.
+// File commands of the selector bar, carried out by the main window.
 enum DocFileCommand : int {
     DocFileOpen = 1,
     DocFileSave = 2,
     DocFileSaveAs = 3,
+    DocFilePrint = 4,
 };
 
 inline constexpr IID IID_CMDIDocFrame = np::MakeGuid("3F7B2D90-4E1C-4A86-B25D-8C0E9A1F6D34");
@@ -64,7 +67,16 @@ public:
     CDocStatusBar* GetStatusBar() const { return m_statusBar.p; }
     CXButton* GetNewDrawingButton() const { return m_newButton.p; }
     CXDockPanel* GetDocArea() const { return m_docArea.p; }
-    CXFrame* GetFileBar() const { return m_fileBar.p; }
+    CDocMenuBar* GetMenuBar() const { return m_menuBar.p; }
+    CDocToolBar* GetToolBar() const { return m_toolBar.p; }
+
+    // The bars' commands and the views' notices (see DocFrameRouting.cpp).
+    void OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdDbObjectId id);
+    void OnDocToolQuery(DocToolCmdType command, std::uint64_t& result);
+    void OnDocMenuCmd(DocMenuCmdType command);
+    void OnDocViewState(int state);
+    // Queues a usage event (action word); tests read the queue.
+    std::function<void(const std::wstring&)> reportEvent;
     SIZE GetTabSize() const { return m_tabSize; }
     int GetGap() const { return m_gap; }
     // Hook for the main window's save and save-as of one document (tab menu).
@@ -80,6 +92,7 @@ private:
     void OpenEach(const std::vector<std::wstring>& paths, bool readOnlyWhenOpen,
                   const std::function<void(CCadDoc*)>& open);
     void ActivateDocument(CCadDoc* doc);
+    int BarsHeight() const;
     void DeactivateDocument(CCadDoc* doc);
     void RemoveDocument(std::uint64_t docId);
     void Refresh();
@@ -98,8 +111,8 @@ private:
     XPtr<CXFrame> m_tabStrip;
     XPtr<CXButton> m_newButton;
     XPtr<CXButton> m_docListButton;
-    XPtr<CXDockPanel> m_fileBar;
-    std::vector<std::pair<XPtr<CXButton>, DocFileCommand>> m_fileButtons;
+    XPtr<CDocMenuBar> m_menuBar;
+    XPtr<CDocToolBar> m_toolBar;
     XPtr<CXDockPanel> m_docArea;
     XPtr<CDocStatusBar> m_statusBar;
     XPtr<CXMenuEx> m_docListMenu;

@@ -670,6 +670,9 @@ void CPVMainFrame::OnFileCommand(DocFileCommand command) {
                 SaveDocumentAs(active);
             }
             break;
+        case DocFilePrint:
+            LogDebugLine(L"Printing is not built yet");
+            break;
     }
 }
 
