@@ -283,7 +283,14 @@ TEST_P(DxfRecoverTable, DamagedFileOpensWithItsEntitiesAndACleanAudit) {
             }
             data = mixed;
         }
-        // The strict read stays strict where the file breaks the format's structure.
+        // The strict read stays strict: where it refuses the file, it names the line of the first fault.
+        {
+            OdDbDatabasePtr strict = odDbCreateDatabase(false);
+            std::string why;
+            if (dxf::DxfReadDatabase(strict.get(), data, why) != eOk) {
+                EXPECT_NE(why.find("line "), std::string::npos) << why;
+            }
+        }
         OdDbDatabasePtr db = odDbCreateDatabase(false);
         CListingAudit audit;
         std::vector<dxf::TDxfRepair> repairs;
