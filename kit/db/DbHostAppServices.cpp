@@ -55,6 +55,14 @@ OdDbDatabasePtr OdDbHostAppServices::createDatabase(bool defaultObjects, OdDb::M
     return db;
 }
 
+OdDbDatabasePtr OdDbHostAppServices::recoverFile(const OdString& path, OdDbAuditInfo* audit) {
+    OdDbDatabasePtr db = createDatabase(false);
+    OdResult res = odDbRecoverDrawingFile(db, path, audit);
+    if (res != eOk)
+        throw OdError(res, path);
+    return db;
+}
+
 OdDbDatabasePtr OdDbHostAppServices::readFile(const OdString& path, OdDbAuditInfo* audit) {
     OdDbDatabasePtr db = createDatabase(false);
     OdResult res = odDbReadDrawingFile(db, path, audit);

@@ -87,6 +87,10 @@ class OdDbHostAppServices : public OdRxObject, public OdDbHostAppProgressMeter {
     // (eCantOpenFile for a missing file, eNotADrawingFile for an unknown format, the reader's code
     // otherwise); never an empty drawing.
     virtual OdDbDatabasePtr readFile(const OdString& path, OdDbAuditInfo* audit = nullptr);
+    // Reads a drawing the strict read refuses through its format's recovering read: what the file
+    // still holds, with every repair reported to `audit` (its numFixes() tells the host the drawing was
+    // recovered). Failures raise OdError as readFile does.
+    virtual OdDbDatabasePtr recoverFile(const OdString& path, OdDbAuditInfo* audit);
 
 private:
     bool m_textFill = true;

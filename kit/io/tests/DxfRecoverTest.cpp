@@ -16,6 +16,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbText.h"
 #include "kit/io/KitStartup.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
@@ -106,6 +107,13 @@ std::size_t FindWith(const TPairs& pairs, const char* type, const char* code, co
     ADD_FAILURE() << "no " << type << " with " << code << " " << value;
     return pairs.size();
 }
+std::string* LastGroup(TPairs& pairs, std::size_t at, const char* code) {
+    std::string* last = nullptr;
+    for (std::size_t k = at + 1; k < End(pairs, at); ++k) {
+        if (pairs[k].code == code) last = &pairs[k].value;
+    }
+    return last;
+}
 std::string* Group(TPairs& pairs, std::size_t at, const char* code) {
     for (std::size_t k = at + 1; k < End(pairs, at); ++k) {
         if (pairs[k].code == code) return &pairs[k].value;
@@ -140,8 +148,10 @@ TCounts Count(OdDbDatabase* db) {
 class CListingAudit : public OdDbAuditInfo {
 public:
     std::vector<std::string> lines;
-    void printError(const OdString& name, const OdString& value, const OdString&, const OdString& done) override {
-        lines.push_back(name.toUtf8() + ": " + value.toUtf8() + " -> " + done.toUtf8());
+    void printError(const OdString& name, const OdString& value, const OdString& validation,
+                    const OdString& done) override {
+        lines.push_back(name.toUtf8() + ": " + value.toUtf8() + " (" + validation.toUtf8() + ") -> " +
+                        done.toUtf8());
     }
     void printError(const OdDbObject*, const OdString& value, const OdString& v, const OdString& done) override {
         printError(OdString(L"object"), value, v, done);
@@ -156,6 +166,7 @@ struct TRow {
     int modelDelta = 0;   // entities of model space beyond the original's
     bool blocksKept = true;
     bool mixedEnds = false;
+    std::function<void(OdDbDatabase*)> check = {};  // what else the recovered drawing must hold
 };
 
 std::vector<TRow> Rows() {
@@ -214,10 +225,11 @@ std::vector<TRow> Rows() {
          },
          "without a handle"},
         {"layout linked to a missing block", "sample_2018.dxf",
-         [](TPairs& p) { *Group(p, Find(p, "LAYOUT", 1), "330") = "FFFFF"; *Group(p, FindWith(p, "LAYOUT", "1", "Layout1"), "330") = "FFFFE"; },
-         ""},
+         [](TPairs& p) { *LastGroup(p, FindWith(p, "LAYOUT", "1", "Layout1"), "330") = "FFFFE"; },
+         "the layout's own block"},
         {"block linked to a missing layout", "sample_2018.dxf",
-         [](TPairs& p) { *Group(p, FindWith(p, "BLOCK_RECORD", "2", "*Paper_Space"), "340") = "FFFFF"; }, ""},
+         [](TPairs& p) { *Group(p, FindWith(p, "BLOCK_RECORD", "2", "*Paper_Space"), "340") = "FFFFF"; },
+         "the layout naming the block"},
         {"entity owned by a missing block", "sample_2018.dxf",
          [](TPairs& p) { *Group(p, Find(p, "LINE"), "330") = "FFFFD"; }, ""},
         {"padded codes and values", "example_r12.dxf",
@@ -236,7 +248,16 @@ std::vector<TRow> Rows() {
              Insert(p, Find(p, "ENDSEC", 0, Section(p, "ENTITIES")),
                     {{"0", "TEXT"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"1", "\xE4\xB8\xAD\xE6\x96\x87"}});
          },
-         "UTF-8", 1},
+         "UTF-8", 1, true, false,
+         [](OdDbDatabase* db) {
+             OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+             bool found = false;
+             for (const auto& id : model->entityIds()) {
+                 OdDbTextPtr text = OdDbText::cast(id.openObject());
+                 found = found || (text && text->textString() == OdString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87"));
+             }
+             EXPECT_TRUE(found) << "the UTF-8 text is not read as such";
+         }},
     };
 }
 
@@ -307,9 +328,11 @@ TEST_P(DxfRecoverTable, DamagedFileOpensWithItsEntitiesAndACleanAudit) {
                 EXPECT_GT(r.line, 0u) << r.what;
                 listed = listed || (r.what + " " + r.done).find(row.repair) != std::string::npos;
             }
+            for (const auto& l : audit.lines) listed = listed || l.find(row.repair) != std::string::npos;
             EXPECT_TRUE(listed) << "no repair mentions \"" << row.repair << "\"";
             EXPECT_GE(audit.numFixes(), int(repairs.size()));
         }
+        if (row.check) row.check(db.get());
         // Nothing is left for a later audit to repair.
         OdDbAuditInfo again;
         again.setFixErrors(false);
