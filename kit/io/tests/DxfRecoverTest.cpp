@@ -158,6 +158,18 @@ public:
     }
 };
 
+// In place of a difference: model space holds one entity for each record the damaged ENTITIES holds.
+constexpr int kCountRecords = -1000;
+
+std::size_t EntityRecords(const TPairs& pairs) {
+    std::size_t n = 0;
+    for (std::size_t i = Section(pairs, "ENTITIES") + 2; i < pairs.size() && !Is(pairs[i], "0", "ENDSEC"); ++i) {
+        n += pairs[i].code == "0" && !Is(pairs[i], "0", "VERTEX") && !Is(pairs[i], "0", "SEQEND") &&
+             !Is(pairs[i], "0", "ATTRIB");
+    }
+    return n;
+}
+
 struct TRow {
     const char* name;
     const char* file;
@@ -173,6 +185,21 @@ std::vector<TRow> Rows() {
     return {
         {"stray groups between sections", "example_r12.dxf",
          [](TPairs& p) { Insert(p, Find(p, "ENDSEC") + 1, {{"999", "note"}, {"5", "ABC"}, {"8", "0"}}); }, "stray"},
+        {"R12 file of only ENTITIES, stray groups after it", "example_r12.dxf",
+         [](TPairs& p) {
+             DropSection(p, "HEADER");
+             DropSection(p, "TABLES");
+             DropSection(p, "BLOCKS");
+             Insert(p, Find(p, "ENDSEC") + 1, {{"999", "written by hand"}, {"8", "0"}});
+         },
+         "stray", 0, false},
+        {"file cut inside ENTITIES", "sample_2018.dxf",
+         [](TPairs& p) {
+             // Every record that starts before the cut is kept, the cut one with the groups it has.
+             std::size_t at = Find(p, "LINE", 2, Section(p, "ENTITIES"));
+             p.resize(at + 4);
+         },
+         "ends inside", kCountRecords},
         {"stray groups after EOF", "example_r12.dxf",
          [](TPairs& p) { p.push_back({"0", "JUNK"}); p.push_back({"1", "x"}); }, "after EOF"},
         {"file cut inside OBJECTS", "sample_2018.dxf",
@@ -243,6 +270,22 @@ std::vector<TRow> Rows() {
         {"mixed line ends", "example_2018.dxf", [](TPairs&) {}, "", 0, true, true},
         {"unreadable line", "sample_2018.dxf",
          [](TPairs& p) { p[Find(p, "LINE") - 1].value += "\ngarbage here"; }, "unreadable"},
+        {"code-page text in a file that stores UTF-8", "example_2018.dxf",
+         [](TPairs& p) {
+             Insert(p, Find(p, "ENDSEC", 0, Section(p, "ENTITIES")),
+                    {{"0", "TEXT"}, {"100", "AcDbEntity"}, {"8", "0"}, {"100", "AcDbText"}, {"10", "0"}, {"20", "0"},
+                     {"40", "1"}, {"1", "caf\xE9"}});
+         },
+         "not UTF-8", 1, true, false,
+         [](OdDbDatabase* db) {
+             OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+             bool found = false;
+             for (const auto& id : model->entityIds()) {
+                 OdDbTextPtr text = OdDbText::cast(id.openObject());
+                 found = found || (text && text->textString() == OdString::fromUtf8("caf\xC3\xA9"));
+             }
+             EXPECT_TRUE(found) << "the text is not read in the code page";
+         }},
         {"UTF-8 text under a single-byte code page", "example_r12.dxf",
          [](TPairs& p) {
              Insert(p, Find(p, "ENDSEC", 0, Section(p, "ENTITIES")),
@@ -318,7 +361,11 @@ TEST_P(DxfRecoverTable, DamagedFileOpensWithItsEntitiesAndACleanAudit) {
         std::string message;
         ASSERT_EQ(dxf::DxfRecoverDatabase(db.get(), data, message, &audit, &repairs), eOk) << message;
         TCounts got = Count(db.get());
-        EXPECT_EQ(got.model, original.model + std::size_t(row.modelDelta));
+        if (row.modelDelta == kCountRecords) {
+            EXPECT_EQ(got.model, EntityRecords(pairs));
+        } else {
+            EXPECT_EQ(got.model, original.model + std::size_t(row.modelDelta));
+        }
         if (row.blocksKept) {
             EXPECT_GE(got.blocks, original.blocks);
         }
