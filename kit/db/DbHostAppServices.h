@@ -93,6 +93,9 @@ class OdDbHostAppServices : public OdRxObject, public OdDbHostAppProgressMeter {
     virtual OdDbDatabasePtr recoverFile(const OdString& path, OdDbAuditInfo* audit);
 
 private:
+    using ReadFunction = OdResult (*)(OdDbDatabase*, const OdString&, OdDbAuditInfo*);
+    OdDbDatabasePtr readWith(ReadFunction read, const OdString& path, OdDbAuditInfo* audit);
+
     bool m_textFill = true;
 };
 using OdDbHostAppServicesPtr = OdSmartPtr<OdDbHostAppServices>;

@@ -38,22 +38,32 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool ParseInteger(std::string_view s, std::int64_t& v) {
+// A number's text without its padding and plus sign; false when nothing is left.
+bool NumberText(std::string_view& s) {
     s = Trim(s);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
     }
-    if (s.empty()) {
+    return !s.empty();
+}
+
+// The whole text as a number of type T.
+template <typename T>
+bool Whole(std::string_view s, T& v) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseInteger(std::string_view s, std::int64_t& v) {
+    if (!NumberText(s)) {
         return false;
     }
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec == std::errc() && p == s.data() + s.size()) {
+    if (Whole(s, v)) {
         return true;
     }
     // Some writers put a real where an integer belongs ("1.0").
     double d = 0.0;
-    auto [q, ec2] = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (ec2 != std::errc() || q != s.data() + s.size() || !(d > -9.2e18 && d < 9.2e18)) {
+    if (!Whole(s, d) || !(d > -9.2e18 && d < 9.2e18)) {
         return false;
     }
     v = static_cast<std::int64_t>(d);
@@ -61,15 +71,7 @@ bool ParseInteger(std::string_view s, std::int64_t& v) {
 }
 
 bool ParseReal(std::string_view s, double& v) {
-    s = Trim(s);
-    if (!s.empty() && s.front() == '+') {
-        s.remove_prefix(1);
-    }
-    if (s.empty()) {
-        return false;
-    }
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && p == s.data() + s.size() && v == v && v - v == 0.0;
+    return NumberText(s) && Whole(s, v) && v == v && v - v == 0.0;
 }
 
 // A value line as the group's type; false when it cannot be one.

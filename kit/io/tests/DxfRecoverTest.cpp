@@ -158,6 +158,17 @@ public:
     }
 };
 
+// Model space holds a text of `utf8`.
+void ExpectText(OdDbDatabase* db, const char* utf8) {
+    OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    bool found = false;
+    for (const auto& id : model->entityIds()) {
+        OdDbTextPtr text = OdDbText::cast(id.openObject());
+        found = found || (text && text->textString() == OdString::fromUtf8(utf8));
+    }
+    EXPECT_TRUE(found) << "no text \"" << utf8 << "\" in model space";
+}
+
 // In place of a difference: model space holds one entity for each record the damaged ENTITIES holds.
 constexpr int kCountRecords = -1000;
 
@@ -277,30 +288,14 @@ std::vector<TRow> Rows() {
                      {"40", "1"}, {"1", "caf\xE9"}});
          },
          "not UTF-8", 1, true, false,
-         [](OdDbDatabase* db) {
-             OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
-             bool found = false;
-             for (const auto& id : model->entityIds()) {
-                 OdDbTextPtr text = OdDbText::cast(id.openObject());
-                 found = found || (text && text->textString() == OdString::fromUtf8("caf\xC3\xA9"));
-             }
-             EXPECT_TRUE(found) << "the text is not read in the code page";
-         }},
+         [](OdDbDatabase* db) { ExpectText(db, "caf\xC3\xA9"); }},
         {"UTF-8 text under a single-byte code page", "example_r12.dxf",
          [](TPairs& p) {
              Insert(p, Find(p, "ENDSEC", 0, Section(p, "ENTITIES")),
                     {{"0", "TEXT"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"1", "\xE4\xB8\xAD\xE6\x96\x87"}});
          },
          "UTF-8", 1, true, false,
-         [](OdDbDatabase* db) {
-             OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
-             bool found = false;
-             for (const auto& id : model->entityIds()) {
-                 OdDbTextPtr text = OdDbText::cast(id.openObject());
-                 found = found || (text && text->textString() == OdString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87"));
-             }
-             EXPECT_TRUE(found) << "the UTF-8 text is not read as such";
-         }},
+         [](OdDbDatabase* db) { ExpectText(db, "\xE4\xB8\xAD\xE6\x96\x87"); }},
     };
 }
 
