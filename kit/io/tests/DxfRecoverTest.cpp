@@ -21,6 +21,7 @@
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfDocument.h"
 
 namespace {
 
@@ -169,6 +170,13 @@ void ExpectText(OdDbDatabase* db, const char* utf8) {
     EXPECT_TRUE(found) << "no text \"" << utf8 << "\" in model space";
 }
 
+// What becomes of the damaged text before it is read.
+enum class EBytes {
+    kAsIs,
+    kMixedEnds,  // CR LF, LF and CR in turn
+    kBinaryCut,  // written as binary DXF, its last tenth cut off
+};
+
 // In place of a difference: model space holds one entity for each record the damaged ENTITIES holds.
 constexpr int kCountRecords = -1000;
 
@@ -188,7 +196,7 @@ struct TRow {
     const char* repair;   // a word of the repair the audit lists
     int modelDelta = 0;   // entities of model space beyond the original's
     bool blocksKept = true;
-    bool mixedEnds = false;
+    EBytes bytes = EBytes::kAsIs;
     std::function<void(OdDbDatabase*)> check = {};  // what else the recovered drawing must hold
 };
 
@@ -278,7 +286,9 @@ std::vector<TRow> Rows() {
              }
          },
          ""},
-        {"mixed line ends", "example_2018.dxf", [](TPairs&) {}, "", 0, true, true},
+        {"mixed line ends", "example_2018.dxf", [](TPairs&) {}, "", 0, true, EBytes::kMixedEnds},
+        {"binary file cut inside OBJECTS", "sample_2018.dxf", [](TPairs&) {}, "left out", 0, true,
+         EBytes::kBinaryCut},
         {"unreadable line", "sample_2018.dxf",
          [](TPairs& p) { p[Find(p, "LINE") - 1].value += "\ngarbage here"; }, "unreadable"},
         {"code-page text in a file that stores UTF-8", "example_2018.dxf",
@@ -287,14 +297,14 @@ std::vector<TRow> Rows() {
                     {{"0", "TEXT"}, {"100", "AcDbEntity"}, {"8", "0"}, {"100", "AcDbText"}, {"10", "0"}, {"20", "0"},
                      {"40", "1"}, {"1", "caf\xE9"}});
          },
-         "not UTF-8", 1, true, false,
+         "not UTF-8", 1, true, EBytes::kAsIs,
          [](OdDbDatabase* db) { ExpectText(db, "caf\xC3\xA9"); }},
         {"UTF-8 text under a single-byte code page", "example_r12.dxf",
          [](TPairs& p) {
              Insert(p, Find(p, "ENDSEC", 0, Section(p, "ENTITIES")),
                     {{"0", "TEXT"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"1", "\xE4\xB8\xAD\xE6\x96\x87"}});
          },
-         "UTF-8", 1, true, false,
+         "UTF-8", 1, true, EBytes::kAsIs,
          [](OdDbDatabase* db) { ExpectText(db, "\xE4\xB8\xAD\xE6\x96\x87"); }},
     };
 }
@@ -333,7 +343,14 @@ TEST_P(DxfRecoverTable, DamagedFileOpensWithItsEntitiesAndACleanAudit) {
         TPairs pairs = Load(dir / row.file);
         row.damage(pairs);
         std::string data = Join(pairs);
-        if (row.mixedEnds) {
+        if (row.bytes == EBytes::kBinaryCut) {
+            dxf::CDxfDocument doc;
+            dxf::TDxfError error;
+            ASSERT_TRUE(doc.Read(data, error)) << error.message;
+            data = doc.Write({.binary = true});
+            data.resize(data.size() * 9 / 10);
+        }
+        if (row.bytes == EBytes::kMixedEnds) {
             std::string mixed;
             int n = 0;
             for (char c : data) {
@@ -347,7 +364,8 @@ TEST_P(DxfRecoverTable, DamagedFileOpensWithItsEntitiesAndACleanAudit) {
             OdDbDatabasePtr strict = odDbCreateDatabase(false);
             std::string why;
             if (dxf::DxfReadDatabase(strict.get(), data, why) != eOk) {
-                EXPECT_NE(why.find("line "), std::string::npos) << why;
+                EXPECT_TRUE(why.find("line ") != std::string::npos || why.find("byte offset ") != std::string::npos)
+                    << why;
             }
         }
         OdDbDatabasePtr db = odDbCreateDatabase(false);
