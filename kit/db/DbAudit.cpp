@@ -11,8 +11,6 @@
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLayout.h"
-#include "kit/db/DbLinetypeTableRecord.h"
-#include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
 
 namespace {
@@ -87,6 +85,8 @@ void auditLayouts(OdDbDatabase* db, OdDbAuditInfo* info, const OdDbSymbolTablePt
         }
         layout->upgradeOpen();
         layout->setBlockTableRecordId(found);
+        if (OdDbBlockTableRecordPtr linked = OdDbBlockTableRecord::cast(found.openObject(OdDb::kForWrite)))
+            linked->setLayoutId(layoutId);
         blockOfLayout[layoutId] = found;
         info->errorsFixed(1);
     }
@@ -99,7 +99,8 @@ void auditLayouts(OdDbDatabase* db, OdDbAuditInfo* info, const OdDbSymbolTablePt
             if (b == id)
                 want = l;
         }
-        if (block->getLayoutId() == want || (want.isNull() && block->getLayoutId().isNull()))
+        // Blocks of R13 and R14 drawings name no layout: only a wrong name is an error.
+        if (block->getLayoutId() == want || block->getLayoutId().isNull())
             continue;
         info->errorsFound(1);
         info->printError(block.get(), L"layout " + handleOf(block->getLayoutId()), L"the layout naming the block",
@@ -171,36 +172,6 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
             OdDbLayerTableRecordPtr zero = OdDbLayerTableRecord::createObject();
             zero->setName(L"0");
             layers->add(zero);
-            info->errorsFixed(1);
-        }
-    }
-
-    // The line types and text style every drawing has, which entities and styles name without asking.
-    const struct {
-        OdDbField::Table table;
-        const wchar_t* name;
-    } kStandard[] = {{OdDbField::kLinetypeTable, L"ByBlock"},
-                     {OdDbField::kLinetypeTable, L"ByLayer"},
-                     {OdDbField::kLinetypeTable, L"Continuous"},
-                     {OdDbField::kTextStyleTable, L"Standard"}};
-    for (const auto& standard : kStandard) {
-        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(getSymbolTableId(standard.table).openObject());
-        if (!table || table->has(standard.name))
-            continue;
-        info->errorsFound(1);
-        info->printError(OdString(standard.name), L"missing", L"present", L"created");
-        if (fix) {
-            OdDbSymbolTableRecordPtr record;
-            if (standard.table == OdDbField::kLinetypeTable) {
-                record = OdDbLinetypeTableRecord::createObject();
-            } else {
-                OdDbTextStyleTableRecordPtr style = OdDbTextStyleTableRecord::createObject();
-                style->setFileName(L"txt");
-                record = style;
-            }
-            record->setName(standard.name);
-            table->upgradeOpen();
-            table->add(record);
             info->errorsFixed(1);
         }
     }
@@ -320,7 +291,7 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
             return;
         std::vector<OdString> dead;
         for (auto it = dict->newIterator(); !it->done(); it->next()) {
-            if (!usable(it->objectId()))
+            if (!it->objectId().isNull() && !usable(it->objectId()))
                 dead.push_back(it->name());
         }
         for (const auto& name : dead) {

@@ -10,6 +10,10 @@
 
 #include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbLinetypeTableRecord.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfFilers.h"
 #include "kit/io/dxf/DxfSummary.h"
@@ -801,6 +805,37 @@ private:
     OdDbAuditInfo* m_target;
 };
 
+// The line types and text style a drawing written by a CAD program always has, which entities and
+// styles name without asking: a file cut short of its tables still gets them, else its drawing could
+// not be saved in every format.
+void AddStandardRecords(OdDbDatabase* db, std::vector<TDxfRepair>& repairs) {
+    const struct {
+        OdDbField::Table table;
+        const wchar_t* name;
+    } kStandard[] = {{OdDbField::kLinetypeTable, L"ByBlock"},
+                     {OdDbField::kLinetypeTable, L"ByLayer"},
+                     {OdDbField::kLinetypeTable, L"Continuous"},
+                     {OdDbField::kTextStyleTable, L"Standard"}};
+    for (const auto& standard : kStandard) {
+        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getSymbolTableId(standard.table).openObject());
+        if (!table || table->has(standard.name)) {
+            continue;
+        }
+        OdDbSymbolTableRecordPtr record;
+        if (standard.table == OdDbField::kLinetypeTable) {
+            record = OdDbLinetypeTableRecord::createObject();
+        } else {
+            OdDbTextStyleTableRecordPtr style = OdDbTextStyleTableRecord::createObject();
+            style->setFileName(L"txt");
+            record = style;
+        }
+        record->setName(standard.name);
+        table->upgradeOpen();
+        table->add(record);
+        repairs.push_back(TDxfRepair{0, {}, OdString(standard.name).toUtf8() + " missing", "created"});
+    }
+}
+
 }  // namespace
 
 bool DxfRecoverDocument(std::string_view data, CDxfDocument& doc, std::vector<TDxfRepair>& repairs,
@@ -845,10 +880,16 @@ OdResult DxfRecoverDatabase(OdDbDatabase* db, std::string_view data, std::string
     if (res != eOk) {
         return res;
     }
+    try {
+        AddStandardRecords(db, repairs);
+    } catch (const OdError& e) {
+        message = e.description().toUtf8();
+        return e.code() == eOk ? eDxfReadError : e.code();
+    }
     for (const auto& r : repairs) {
         if (audit) {
             audit->errorsFound(1);
-            std::string where = "line " + std::to_string(r.line);
+            std::string where = r.line ? "line " + std::to_string(r.line) : std::string("drawing");
             if (!r.handle.empty()) {
                 where += ", handle " + r.handle;
             }

@@ -19,7 +19,7 @@ class OdDbAuditInfo;
 namespace dxf {
 
 struct TDxfRepair {
-    std::size_t line = 0;  // ASCII line (or binary offset) of the group or record concerned; 0: none
+    std::size_t line = 0;  // ASCII line (or binary offset) of the group or record concerned; 0: the drawing
     std::string handle;    // the record's handle, when it has one
     std::string what;      // what was found
     std::string done;      // what was done about it

@@ -385,7 +385,10 @@ TEST_P(DxfRecoverTable, DamagedFileOpensWithItsEntitiesAndACleanAudit) {
         if (*row.repair) {
             bool listed = false;
             for (const auto& r : repairs) {
-                EXPECT_GT(r.line, 0u) << r.what;
+                // Only the standard records made for the drawing as a whole stand at no line.
+                if (r.line == 0) {
+                    EXPECT_EQ(r.done, "created") << r.what;
+                }
                 listed = listed || (r.what + " " + r.done).find(row.repair) != std::string::npos;
             }
             for (const auto& l : audit.lines) listed = listed || l.find(row.repair) != std::string::npos;
@@ -435,5 +438,30 @@ INSTANTIATE_TEST_SUITE_P(Faults, DxfRecoverTable, ::testing::Range<std::size_t>(
                              }
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// The audit's repairs are for damage: the shared drawings, read strictly, need none of them.
+TEST(DxfRecoverAudit, SharedDrawingsReadStrictlyNeedNoRepair) {
+    odKitInitialize();
+    const fs::path dir = fs::path(NP_TEST_DATA_DIR) / "drawings";
+    if (!fs::exists(dir)) GTEST_SKIP() << "shared drawings not found at " << dir;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".dxf" && ext != ".dwg") continue;
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        if (db->readFile(OdString::fromUtf8(entry.path().string())) != eOk) continue;
+        ++files;
+        CListingAudit audit;
+        db->auditDatabase(&audit);
+        std::string lines;
+        for (const auto& l : audit.lines) lines += "\n  " + l;
+        EXPECT_EQ(audit.numErrors(), 0) << entry.path().filename() << lines;
+    }
+    EXPECT_GT(files, 0);
+}
 
 }  // namespace
