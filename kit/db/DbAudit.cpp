@@ -159,6 +159,17 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
     bool fix = info->fixErrors();
 
     // The tables and the records every drawing needs.
+    if (!getBlockTableId().isNull() && getModelSpaceId().isNull()) {
+        info->errorsFound(1);
+        info->printError(odDbModelSpaceName(), L"missing", L"present", L"created");
+        if (fix) {
+            OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(getBlockTableId().openObject(OdDb::kForWrite));
+            OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::createObject();
+            model->setName(odDbModelSpaceName());
+            blocks->add(model);
+            info->errorsFixed(1);
+        }
+    }
     if (getBlockTableId().isNull() || getLayerTableId().isNull() || getModelSpaceId().isNull()) {
         info->errorsFound(1);
         info->printError(OdString(L"Database"), L"missing symbol tables", L"all tables present", L"");

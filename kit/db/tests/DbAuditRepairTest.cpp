@@ -43,6 +43,14 @@ struct TCase {
 
 std::vector<TCase> Cases() {
     return {
+        {"no model space",
+         [](OdDbDatabase* db) -> std::function<void()> {
+             // As read from a file whose model-space record lost its name.
+             OdDbSymbolTableRecordPtr model =
+                 OdDbSymbolTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+             model->setName(L"Renamed");
+             return [db] { EXPECT_FALSE(db->getModelSpaceId().isNull()); };
+         }},
         {"block holding itself",
          [](OdDbDatabase* db) -> std::function<void()> {
              OdDbObjectId a = AddBlock(db, L"A");

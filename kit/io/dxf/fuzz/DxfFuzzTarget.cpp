@@ -36,7 +36,19 @@ void RecoverOne(std::string_view data) {
         }
         return;
     }
-    OdDbAuditInfo again;
+    // Names what is left, for the report of a finding.
+    struct CPrintingAudit : OdDbAuditInfo {
+        void printError(const OdDbObject* obj, const OdString& value, const OdString& validation,
+                        const OdString& fix) override {
+            printError(obj ? obj->isA()->name() + L" " + obj->getDbHandle().ascii() : OdString(L"-"), value,
+                       validation, fix);
+        }
+        void printError(const OdString& name, const OdString& value, const OdString& validation,
+                        const OdString& fix) override {
+            std::fprintf(stderr, "  %s: %s (%s) -> %s\n", name.toUtf8().c_str(), value.toUtf8().c_str(),
+                         validation.toUtf8().c_str(), fix.toUtf8().c_str());
+        }
+    } again;
     again.setFixErrors(false);
     db->auditDatabase(&again);
     if (again.numErrors() != 0) {
