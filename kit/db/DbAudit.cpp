@@ -36,8 +36,8 @@ void auditLayouts(OdDbDatabase* db, OdDbAuditInfo* info, const OdDbSymbolTablePt
     std::map<OdDbObjectId, OdDbObjectId> blockOfLayout;
     for (const auto& [name, layoutId] : entries) {
         OdDbLayoutPtr layout = OdDbLayout::cast(layoutId.openObject());
-        if (!layout)
-            continue;
+        if (!layout || blockOfLayout.count(layoutId))
+            continue;  // not a layout, or one listed twice
         OdDbObjectId blockId = layout->getBlockTableRecordId();
         OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
         bool taken = false;
@@ -49,21 +49,26 @@ void auditLayouts(OdDbDatabase* db, OdDbAuditInfo* info, const OdDbSymbolTablePt
         }
         // The block that names this layout, else model space for "Model", else a paper-space block no
         // layout has, else a new one.
+        // A block another layout has already is never taken twice.
+        auto used = [&](const OdDbObjectId& id) {
+            for (const auto& [l, bl] : blockOfLayout) {
+                if (bl == id)
+                    return true;
+            }
+            return false;
+        };
         OdDbObjectId found;
         for (const auto& id : blocks->recordIds()) {
             OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(id.openObject());
-            if (b && b->getLayoutId() == layoutId)
+            if (b && !used(id) && b->getLayoutId() == layoutId)
                 found = id;
         }
-        if (found.isNull() && name.iCompare(L"Model") == 0)
+        if (found.isNull() && name.iCompare(L"Model") == 0 && !used(db->getModelSpaceId()))
             found = db->getModelSpaceId();
         if (found.isNull()) {
             for (const auto& id : blocks->recordIds()) {
                 OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(id.openObject());
-                bool used = false;
-                for (const auto& [l, bl] : blockOfLayout)
-                    used = used || bl == id;
-                if (b && !used && id != db->getModelSpaceId() && b->isLayout() &&
+                if (b && !used(id) && id != db->getModelSpaceId() && b->isLayout() &&
                     !OdDbLayout::cast(b->getLayoutId().openObject()))
                     found = id;
             }

@@ -119,6 +119,23 @@ std::vector<TCase> Cases() {
                  EXPECT_EQ(btr->getLayoutId(), layout);
              };
          }},
+        {"two layouts sharing one block",
+         [](OdDbDatabase* db) -> std::function<void()> {
+             OdDbDictionaryPtr layouts =
+                 OdDbDictionary::cast(db->getLayoutDictionaryId().openObject(OdDb::kForWrite));
+             OdDbObjectId first = layouts->getAt(L"Layout1");
+             OdDbLayoutPtr second = OdDbLayout::createObject();
+             second->setLayoutName(L"Layout2");
+             second->setBlockTableRecordId(OdDbLayout::cast(first.openObject())->getBlockTableRecordId());
+             OdDbObjectId secondId = layouts->setAt(L"Layout2", second.get());
+             layouts->setAtId(L"Layout2 again", secondId);  // listed twice, as a duplicated range gives
+             return [first, secondId] {
+                 OdDbObjectId a = OdDbLayout::cast(first.openObject())->getBlockTableRecordId();
+                 OdDbObjectId b = OdDbLayout::cast(secondId.openObject())->getBlockTableRecordId();
+                 EXPECT_NE(a, b);
+                 EXPECT_EQ(OdDbBlockTableRecord::cast(b.openObject())->getLayoutId(), secondId);
+             };
+         }},
         {"block naming another block's layout",
          [](OdDbDatabase* db) -> std::function<void()> {
              OdDbObjectId paper = AddBlock(db, L"*Paper_Space7");
