@@ -126,7 +126,7 @@ bool MakeGroup(int code, std::string_view value, TDxfGroup& g) {
             return true;
         }
         default:
-            return ParseInteger(value, g.integer);
+            return ParseInteger(value, g.integer) && DxfFitInteger(type, g.integer);
     }
 }
 
