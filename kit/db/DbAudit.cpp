@@ -1,4 +1,5 @@
 // Checking and repairing a drawing.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -33,6 +34,13 @@ void auditLayouts(OdDbDatabase* db, OdDbAuditInfo* info, const OdDbSymbolTablePt
     std::vector<std::pair<OdString, OdDbObjectId>> entries;
     for (auto it = layouts->newIterator(); !it->done(); it->next())
         entries.emplace_back(it->name(), it->objectId());
+    // Layouts whose block names them back keep it first; the others must not take it from them.
+    std::stable_partition(entries.begin(), entries.end(), [](const auto& entry) {
+        OdDbLayoutPtr layout = OdDbLayout::cast(entry.second.openObject());
+        OdDbBlockTableRecordPtr block =
+            layout ? OdDbBlockTableRecord::cast(layout->getBlockTableRecordId().openObject()) : nullptr;
+        return block && block->getLayoutId() == entry.second;
+    });
     std::map<OdDbObjectId, OdDbObjectId> blockOfLayout;
     for (const auto& [name, layoutId] : entries) {
         OdDbLayoutPtr layout = OdDbLayout::cast(layoutId.openObject());
