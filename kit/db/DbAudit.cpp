@@ -256,18 +256,17 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         OdDbObjectPtr obj = id.openObject();
         if (!obj || !OdDbEntity::cast(obj))
             return;
+        // Damage higher up the chain is its owners' business: only a dead owner, or a chain that comes
+        // back to this entity, makes it homeless.
         std::set<OdDbObjectId> seen{id};
         OdDbObjectId owner = obj->ownerId();
-        bool bad = false;
-        while (!owner.isNull()) {
-            if (!usable(owner) || !seen.insert(owner).second) {
-                bad = true;
-                break;
-            }
+        bool bad = owner.isNull() || !usable(owner);
+        while (!bad && !owner.isNull() && seen.insert(owner).second) {
             OdDbObjectPtr up = owner.openObject();
             owner = up ? up->ownerId() : OdDbObjectId();
+            bad = owner == id;
         }
-        if (bad || obj->ownerId().isNull())
+        if (bad)
             homeless.push_back(id);
     });
     for (const auto& id : homeless) {
@@ -275,6 +274,9 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         info->errorsFound(1);
         info->printError(obj.get(), L"owner " + handleOf(obj->ownerId()), L"a live owner", L"model space");
         if (fix) {
+            // Off the list of the block it was in, if that is still there.
+            if (OdDbBlockTableRecordPtr old = OdDbBlockTableRecord::cast(obj->ownerId().openObject(OdDb::kForWrite)))
+                old->removeEntityId(id);
             OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(model.openObject(OdDb::kForWrite));
             obj->upgradeOpen();
             obj->setOwnerId(model);
