@@ -1,9 +1,17 @@
 // Checking and repairing a drawing.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
 #include "kit/db/DbAuditInfo.h"
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbEntity.h"
 #include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbSymbolTable.h"
 
@@ -28,6 +36,150 @@ bool hasAbsurdCoordinates(const OdDbEntity* ent) {
     return false;
 }
 
+OdString handleOf(const OdDbObjectId& id) {
+    return id.isNull() ? OdString(L"null") : id.getHandle().ascii();
+}
+
+// Layouts and their blocks name each other: a layout whose block is gone is linked to the block that
+// names it (or to a new paper-space block), and a block names the layout that names it, or none.
+void auditLayouts(OdDbDatabase* db, OdDbAuditInfo* info, const OdDbSymbolTablePtr& blocks) {
+    bool fix = info->fixErrors();
+    OdDbDictionaryPtr layouts = OdDbDictionary::cast(db->getLayoutDictionaryId().openObject());
+    if (!layouts)
+        return;
+    std::vector<std::pair<OdString, OdDbObjectId>> entries;
+    for (auto it = layouts->newIterator(); !it->done(); it->next())
+        entries.emplace_back(it->name(), it->objectId());
+    // Layouts whose block names them back keep it first; the others must not take it from them.
+    std::stable_partition(entries.begin(), entries.end(), [](const auto& entry) {
+        OdDbLayoutPtr layout = OdDbLayout::cast(entry.second.openObject());
+        OdDbBlockTableRecordPtr block =
+            layout ? OdDbBlockTableRecord::cast(layout->getBlockTableRecordId().openObject()) : nullptr;
+        return block && block->getLayoutId() == entry.second;
+    });
+    std::map<OdDbObjectId, OdDbObjectId> blockOfLayout;
+    for (const auto& [name, layoutId] : entries) {
+        OdDbLayoutPtr layout = OdDbLayout::cast(layoutId.openObject());
+        if (!layout || blockOfLayout.count(layoutId))
+            continue;  // not a layout, or one listed twice
+        OdDbObjectId blockId = layout->getBlockTableRecordId();
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
+        bool taken = false;
+        for (const auto& [l, b] : blockOfLayout)
+            taken = taken || b == blockId;
+        if (block && usable(blockId) && !taken) {
+            blockOfLayout[layoutId] = blockId;
+            continue;
+        }
+        // The block that names this layout, else model space for "Model", else a paper-space block no
+        // layout has, else a new one.
+        // A block another layout has already is never taken twice.
+        auto used = [&](const OdDbObjectId& id) {
+            for (const auto& [l, bl] : blockOfLayout) {
+                if (bl == id)
+                    return true;
+            }
+            return false;
+        };
+        OdDbObjectId found;
+        for (const auto& id : blocks->recordIds()) {
+            OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(id.openObject());
+            if (b && !used(id) && b->getLayoutId() == layoutId)
+                found = id;
+        }
+        if (found.isNull() && name.iCompare(L"Model") == 0 && !used(db->getModelSpaceId()))
+            found = db->getModelSpaceId();
+        if (found.isNull()) {
+            for (const auto& id : blocks->recordIds()) {
+                OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(id.openObject());
+                if (b && !used(id) && id != db->getModelSpaceId() && b->isLayout() &&
+                    !OdDbLayout::cast(b->getLayoutId().openObject()))
+                    found = id;
+            }
+        }
+        info->errorsFound(1);
+        info->printError(layout.get(), L"block " + handleOf(blockId), L"the layout's own block",
+                         found.isNull() ? OdString(L"new paper-space block") : L"block " + handleOf(found));
+        if (!fix)
+            continue;
+        if (found.isNull()) {
+            OdDbBlockTableRecordPtr fresh = OdDbBlockTableRecord::createObject();
+            OdString base = L"*Paper_Space";
+            OdString freshName = base;
+            for (int n = 0; blocks->has(freshName); ++n)
+                freshName = base + OdString::fromUtf8(std::to_string(n));
+            fresh->setName(freshName);
+            blocks->upgradeOpen();
+            found = blocks->add(fresh);
+        }
+        layout->upgradeOpen();
+        layout->setBlockTableRecordId(found);
+        if (OdDbBlockTableRecordPtr linked = OdDbBlockTableRecord::cast(found.openObject(OdDb::kForWrite)))
+            linked->setLayoutId(layoutId);
+        blockOfLayout[layoutId] = found;
+        info->errorsFixed(1);
+    }
+    for (const auto& id : blocks->recordIds()) {
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(id.openObject());
+        if (!block)
+            continue;
+        OdDbObjectId want;
+        for (const auto& [l, b] : blockOfLayout) {
+            if (b == id)
+                want = l;
+        }
+        // Blocks of R13 and R14 drawings name no layout: only a wrong name is an error.
+        if (block->getLayoutId() == want || block->getLayoutId().isNull())
+            continue;
+        info->errorsFound(1);
+        info->printError(block.get(), L"layout " + handleOf(block->getLayoutId()), L"the layout naming the block",
+                         L"layout " + handleOf(want));
+        if (fix) {
+            block->upgradeOpen();
+            block->setLayoutId(want);
+            info->errorsFixed(1);
+        }
+    }
+}
+
+// A block may not hold itself, directly or through other blocks: the insert that closes such a loop
+// goes.
+void auditBlockLoops(OdDbAuditInfo* info, const OdDbSymbolTablePtr& blocks) {
+    std::map<OdDbObjectId, int> state;  // 1 being walked, 2 done
+    std::function<void(const OdDbObjectId&)> walk = [&](const OdDbObjectId& blockId) {
+        state[blockId] = 1;
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
+        if (block) {
+            OdDbObjectIdArray ids = block->entityIds();
+            for (const auto& id : ids) {
+                OdDbBlockReferencePtr ref = OdDbBlockReference::cast(id.openObject());
+                if (!ref)
+                    continue;
+                OdDbObjectId target = ref->blockTableRecord();
+                if (state[target] == 1) {
+                    info->errorsFound(1);
+                    info->printError(ref.get(), L"block " + handleOf(target), L"a block that does not hold itself",
+                                     L"erased");
+                    if (info->fixErrors()) {
+                        ref->upgradeOpen();
+                        ref->erase();
+                        block->upgradeOpen();
+                        block->removeEntityId(id);
+                        info->errorsFixed(1);
+                    }
+                } else if (state[target] == 0 && usable(target)) {
+                    walk(target);
+                }
+            }
+        }
+        state[blockId] = 2;
+    };
+    for (const auto& id : blocks->recordIds()) {
+        if (state[id] == 0)
+            walk(id);
+    }
+}
+
 }  // namespace
 
 OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
@@ -36,6 +188,17 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
     bool fix = info->fixErrors();
 
     // The tables and the records every drawing needs.
+    if (!getBlockTableId().isNull() && getModelSpaceId().isNull()) {
+        info->errorsFound(1);
+        info->printError(odDbModelSpaceName(), L"missing", L"present", L"created");
+        if (fix) {
+            OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(getBlockTableId().openObject(OdDb::kForWrite));
+            OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::createObject();
+            model->setName(odDbModelSpaceName());
+            blocks->add(model);
+            info->errorsFixed(1);
+        }
+    }
     if (getBlockTableId().isNull() || getLayerTableId().isNull() || getModelSpaceId().isNull()) {
         info->errorsFound(1);
         info->printError(OdString(L"Database"), L"missing symbol tables", L"all tables present", L"");
@@ -109,6 +272,92 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
             }
         }
     }
+
+    auditLayouts(this, info, blocks);
+    auditBlockLoops(info, blocks);
+
+    // Every entity has a live owner at the end of a chain that does not come back to it; an entity
+    // without one moves to model space.
+    OdDbObjectId model = getModelSpaceId();
+    OdDbObjectIdArray homeless;
+    forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj || !OdDbEntity::cast(obj))
+            return;
+        // Damage higher up the chain is its owners' business: only a dead owner, or a chain that comes
+        // back to this entity, makes it homeless.
+        std::set<OdDbObjectId> seen{id};
+        OdDbObjectId owner = obj->ownerId();
+        bool bad = owner.isNull() || !usable(owner);
+        while (!bad && !owner.isNull() && seen.insert(owner).second) {
+            OdDbObjectPtr up = owner.openObject();
+            owner = up ? up->ownerId() : OdDbObjectId();
+            bad = owner == id;
+        }
+        if (bad)
+            homeless.push_back(id);
+    });
+    for (const auto& id : homeless) {
+        OdDbObjectPtr obj = id.openObject();
+        info->errorsFound(1);
+        info->printError(obj.get(), L"owner " + handleOf(obj->ownerId()), L"a live owner", L"model space");
+        if (fix) {
+            // Off the list of the block it was in, if that is still there.
+            if (OdDbBlockTableRecordPtr old = OdDbBlockTableRecord::cast(obj->ownerId().openObject(OdDb::kForWrite)))
+                old->removeEntityId(id);
+            OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(model.openObject(OdDb::kForWrite));
+            obj->upgradeOpen();
+            obj->setOwnerId(model);
+            ms->appendLoadedEntity(id);
+            info->errorsFixed(1);
+        }
+    }
+
+    // Extended data names registered applications only: the missing registrations are made.
+    OdDbSymbolTablePtr apps = OdDbSymbolTable::cast(getRegAppTableId().openObject());
+    std::set<OdString> unregistered;
+    forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj || !apps)
+            return;
+        for (const auto& chain : obj->xDataChains()) {
+            OdString app = chain ? chain->getString() : OdString();
+            if (!app.isEmpty() && !apps->has(app))
+                unregistered.insert(app);
+        }
+    });
+    for (const auto& app : unregistered) {
+        info->errorsFound(1);
+        info->printError(app, L"unregistered application", L"registered", L"registered");
+        if (fix) {
+            OdDbRegAppTableRecordPtr record = OdDbRegAppTableRecord::createObject();
+            record->setName(app);
+            apps->upgradeOpen();
+            apps->add(record);
+            info->errorsFixed(1);
+        }
+    }
+
+    // Dictionaries name only live objects.
+    forEachObject([&](const OdDbObjectId& id) {
+        OdDbDictionaryPtr dict = OdDbDictionary::cast(id.openObject());
+        if (!dict)
+            return;
+        std::vector<OdString> dead;
+        for (auto it = dict->newIterator(); !it->done(); it->next()) {
+            if (!it->objectId().isNull() && !usable(it->objectId()))
+                dead.push_back(it->name());
+        }
+        for (const auto& name : dead) {
+            info->errorsFound(1);
+            info->printError(dict.get(), L"entry " + name, L"a live object", L"removed");
+            if (fix) {
+                dict->upgradeOpen();
+                dict->remove(name);
+                info->errorsFixed(1);
+            }
+        }
+    });
 
     // Each object checks itself.
     forEachObject([&](const OdDbObjectId& id) {

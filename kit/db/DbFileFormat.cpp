@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
+#include "kit/runtime/OdError.h"
 
 namespace {
 
@@ -77,16 +78,57 @@ OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, cons
     return format->read(db, bytes, path, audit);
 }
 
-OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
+namespace {
+
+OdResult readWhole(const OdString& path, OdBinaryData& bytes) {
     std::ifstream in(nativePath(path), std::ios::binary);
     if (!in)
         return eCantOpenFile;
-    OdBinaryData bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
         return eFileAccessErr;
     if (bytes.empty())
         return eNotADrawingFile;
-    return odDbReadDrawingBuffer(db, bytes, path, audit);
+    return eOk;
+}
+
+}  // namespace
+
+OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
+    OdBinaryData bytes;
+    OdResult res = readWhole(path, bytes);
+    return res == eOk ? odDbReadDrawingBuffer(db, bytes, path, audit) : res;
+}
+
+OdResult odDbRecoverDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, const OdString& path,
+                                  OdDbAuditInfo* audit) {
+    if (!db)
+        return eNullObjectPointer;
+    OdDbFileFormatPtr format = odDbFindFileFormat(bytes.data(), bytes.size());
+    if (!format) {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (auto& f : r.formats) {
+            if (f->canRecover(bytes.data(), bytes.size())) {
+                format = f;
+                break;
+            }
+        }
+    }
+    if (!format)
+        return eNotADrawingFile;
+    db->setFilename(path);
+    try {
+        return format->recover(db, bytes, path, audit);
+    } catch (const OdError& e) {
+        return e.code() == eOk ? eDwgNeedsRecovery : e.code();
+    }
+}
+
+OdResult odDbRecoverDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
+    OdBinaryData bytes;
+    OdResult res = readWhole(path, bytes);
+    return res == eOk ? odDbRecoverDrawingBuffer(db, bytes, path, audit) : res;
 }
 
 OdResult odDbWriteDrawingFile(const OdDbDatabase* db, const OdString& path, OdDb::SaveType type,

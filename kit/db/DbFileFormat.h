@@ -21,6 +21,14 @@ public:
     // Fills an empty database from the whole file. Must not report eOk for data it did not understand.
     virtual OdResult read(OdDbDatabase* db, const OdBinaryData& file, const OdString& path,
                           OdDbAuditInfo* audit) = 0;
+    // Fills an empty database from a file the strict read refuses, keeping what can be read; every
+    // repair goes to `audit` (errors found and fixed). A format without a recovering read reads strictly.
+    // Whether a damaged file may still be this format's (a recovering read looks less strictly).
+    virtual bool canRecover(const std::uint8_t* head, std::size_t size) const { return canRead(head, size); }
+    virtual OdResult recover(OdDbDatabase* db, const OdBinaryData& file, const OdString& path,
+                             OdDbAuditInfo* audit) {
+        return read(db, file, path, audit);
+    }
     virtual bool canWrite(OdDb::DwgVersion version) const = 0;
     virtual OdResult write(const OdDbDatabase* db, OdBinaryData& out, OdDb::DwgVersion version) = 0;
 };
@@ -38,5 +46,10 @@ OdDbFileFormatPtr odDbFileFormatFor(OdDb::SaveType type);
 OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit = nullptr);
 OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, const OdString& path,
                                OdDbAuditInfo* audit = nullptr);
+// The same through the format's recovering read: what a damaged file still holds, with its repairs
+// listed in `audit`. Kit errors come back as results, never thrown.
+OdResult odDbRecoverDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit);
+OdResult odDbRecoverDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, const OdString& path,
+                                  OdDbAuditInfo* audit);
 OdResult odDbWriteDrawingFile(const OdDbDatabase* db, const OdString& path, OdDb::SaveType type,
                               OdDb::DwgVersion version);

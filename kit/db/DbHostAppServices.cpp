@@ -55,10 +55,18 @@ OdDbDatabasePtr OdDbHostAppServices::createDatabase(bool defaultObjects, OdDb::M
     return db;
 }
 
-OdDbDatabasePtr OdDbHostAppServices::readFile(const OdString& path, OdDbAuditInfo* audit) {
+OdDbDatabasePtr OdDbHostAppServices::readWith(ReadFunction read, const OdString& path, OdDbAuditInfo* audit) {
     OdDbDatabasePtr db = createDatabase(false);
-    OdResult res = odDbReadDrawingFile(db, path, audit);
+    OdResult res = read(db, path, audit);
     if (res != eOk)
         throw OdError(res, path);
     return db;
+}
+
+OdDbDatabasePtr OdDbHostAppServices::recoverFile(const OdString& path, OdDbAuditInfo* audit) {
+    return readWith(&odDbRecoverDrawingFile, path, audit);
+}
+
+OdDbDatabasePtr OdDbHostAppServices::readFile(const OdString& path, OdDbAuditInfo* audit) {
+    return readWith(&odDbReadDrawingFile, path, audit);
 }

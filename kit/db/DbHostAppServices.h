@@ -107,8 +107,15 @@ class OdDbHostAppServices : public OdRxObject, public OdDbHostAppProgressMeter {
     // (eCantOpenFile for a missing file, eNotADrawingFile for an unknown format, the reader's code
     // otherwise); never an empty drawing.
     virtual OdDbDatabasePtr readFile(const OdString& path, OdDbAuditInfo* audit = nullptr);
+    // Reads a drawing the strict read refuses through its format's recovering read: what the file
+    // still holds, with every repair reported to `audit` (its numFixes() tells the host the drawing was
+    // recovered). Failures raise OdError as readFile does.
+    virtual OdDbDatabasePtr recoverFile(const OdString& path, OdDbAuditInfo* audit);
 
 private:
+    using ReadFunction = OdResult (*)(OdDbDatabase*, const OdString&, OdDbAuditInfo*);
+    OdDbDatabasePtr readWith(ReadFunction read, const OdString& path, OdDbAuditInfo* audit);
+
     bool m_textFill = true;
     std::int16_t m_aperture = 10, m_grips = 2, m_gripSize = 5, m_gripColor = 150, m_gripHover = 11,
                  m_gripHot = 12, m_gripObjLimit = 100;

@@ -1,10 +1,12 @@
 #include "kit/io/dxf/DxfFileFormat.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfRecover.h"
 #include "kit/io/dxf/DxfTokenizer.h"
 #include "kit/runtime/OdError.h"
 
@@ -41,6 +43,27 @@ public:
         std::string message;
         OdResult res = DxfReadDatabase(
             db, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), message);
+        if (res != eOk) {
+            throw OdError(res, OdString::fromUtf8(path.toUtf8() + ": " + message));
+        }
+        db->setFilename(path);
+        return eOk;
+    }
+
+    // A damaged text file still shows a SECTION near its start, whatever comes before it.
+    bool canRecover(const std::uint8_t* head, std::size_t size) const override {
+        if (canRead(head, size)) {
+            return true;
+        }
+        std::string_view data(reinterpret_cast<const char*>(head), std::min<std::size_t>(size, 4096));
+        return !m_binary && data.find("SECTION") != std::string_view::npos;
+    }
+
+    OdResult recover(OdDbDatabase* db, const OdBinaryData& file, const OdString& path,
+                     OdDbAuditInfo* audit) override {
+        std::string message;
+        OdResult res = DxfRecoverDatabase(
+            db, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), message, audit);
         if (res != eOk) {
             throw OdError(res, OdString::fromUtf8(path.toUtf8() + ": " + message));
         }

@@ -317,6 +317,10 @@ T LoadLE(const char* p) {
 
 }  // namespace
 
+bool DxfFitInteger(EDxfValueType type, std::int64_t& value) {
+    return FitInteger(type, value);
+}
+
 CDxfTokenizer::CDxfTokenizer(std::string_view data) : m_data(data) {
     if (m_data.size() >= kDxfBinarySentinel.size() &&
         m_data.substr(0, kDxfBinarySentinel.size()) == kDxfBinarySentinel) {

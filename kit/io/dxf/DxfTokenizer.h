@@ -14,6 +14,10 @@ namespace dxf {
 // The 22 bytes that open a binary DXF file.
 inline constexpr std::string_view kDxfBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
 
+// Whether an integer fits the binary width of its value type, as the strict read requires; the value
+// takes the bits of that width (65535 in a 16-bit group is -1).
+bool DxfFitInteger(EDxfValueType type, std::int64_t& value);
+
 class CDxfTokenizer {
 public:
     // The data must outlive the tokenizer. Binary data is recognised by its sentinel.

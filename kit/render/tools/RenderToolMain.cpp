@@ -1,37 +1,77 @@
 // Renders a drawing file to PNG, PDF or SVG by the output's extension:
-//   kit_render_tool <drawing.dwg|dxf> <out.png|pdf|svg> [width height] [--white] [--lineweights]
+//   kit_render_tool <drawing.dwg|dxf> <out.png|pdf|svg> [width height] [--white] [--lineweights] [--recover]
+// With --recover a drawing the strict read refuses is read again by the recovering read, and the repairs
+// are listed on stderr. Every kit error ends the tool with its message and a non-zero status.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
+#include "kit/db/DbAuditInfo.h"
+#include "kit/db/DbFileFormat.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
+#include "kit/runtime/OdError.h"
 
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: %s <drawing> <out.png|pdf|svg> [width height] [--white] [--lineweights]\n",
-                     argv[0]);
-        return 2;
+namespace {
+
+// Lists what the recovering read repaired.
+class CToolAuditInfo : public OdDbAuditInfo {
+public:
+    void printError(const OdString& name, const OdString& value, const OdString& validation,
+                    const OdString& defaultValue) override {
+        std::fprintf(stderr, "repaired: %s: %s (%s) -> %s\n", name.toUtf8().c_str(), value.toUtf8().c_str(),
+                     validation.toUtf8().c_str(), defaultValue.toUtf8().c_str());
     }
+    void printError(const OdDbObject*, const OdString& value, const OdString& validation,
+                    const OdString& defaultValue) override {
+        printError(OdString(L"object"), value, validation, defaultValue);
+    }
+};
+
+std::string describe(OdResult res) {
+    return OdString(odResultDescription(res)).toUtf8();
+}
+
+int run(int argc, char** argv) {
     odKitInitialize();
     OdRenderOptions options;
     int numbers[2] = {1600, 1200};
     int n = 0;
+    bool recover = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--white") == 0)
             options.background = ODRGB(255, 255, 255);
         else if (std::strcmp(argv[i], "--lineweights") == 0)
             options.lineWeights = 1;
+        else if (std::strcmp(argv[i], "--recover") == 0)
+            recover = true;
         else if (n < 2)
             numbers[n++] = std::atoi(argv[i]);
     }
+    const OdString path = OdString::fromUtf8(argv[1]);
     OdDbDatabasePtr db = odDbCreateDatabase(false);
-    OdResult res = db->readFile(OdString::fromUtf8(argv[1]));
+    OdResult res = eOk;
+    try {
+        res = db->readFile(path);
+    } catch (const OdError& e) {
+        if (!recover)
+            throw;
+        std::fprintf(stderr, "strict read failed: %s\n", e.description().toUtf8().c_str());
+        res = e.code() == eOk ? eDxfReadError : e.code();
+    }
+    if (res != eOk && recover) {
+        // The strict read may have left part of the drawing behind: recover into a new database.
+        db = odDbCreateDatabase(false);
+        CToolAuditInfo audit;
+        audit.setFixErrors(true);
+        res = odDbRecoverDrawingFile(db.get(), path, &audit);
+        if (res == eOk)
+            std::fprintf(stderr, "recovered %s: %d repairs\n", argv[1], audit.numFixes());
+    }
     if (res != eOk) {
-        std::fprintf(stderr, "cannot read %s: %s\n", argv[1],
-                     OdString(odResultDescription(res)).toUtf8().c_str());
+        std::fprintf(stderr, "cannot read %s: %s\n", argv[1], describe(res).c_str());
         return 1;
     }
     std::string out = argv[2];
@@ -43,9 +83,29 @@ int main(int argc, char** argv) {
     else
         res = odRenderDatabaseToPng(db.get(), out, numbers[0], numbers[1], options);
     if (res != eOk) {
-        std::fprintf(stderr, "cannot render %s: %s\n", argv[1],
-                     OdString(odResultDescription(res)).toUtf8().c_str());
+        std::fprintf(stderr, "cannot render %s: %s\n", argv[1], describe(res).c_str());
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr,
+                     "usage: %s <drawing> <out.png|pdf|svg> [width height] [--white] [--lineweights] "
+                     "[--recover]\n",
+                     argv[0]);
+        return 2;
+    }
+    // The kit reports a file it cannot take as an OdError: print it, never abort.
+    try {
+        return run(argc, argv);
+    } catch (const OdError& e) {
+        std::fprintf(stderr, "error: %s\n", e.description().toUtf8().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+    }
+    return 1;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -122,8 +123,15 @@ int main(int argc, char** argv) {
         dxf::DxfFuzzOne(s);
     }
     std::mt19937_64 rng(42);
+    // NP_FUZZ_LAST names a file that holds each mutated input while it runs: after an abort it is the
+    // input that failed.
+    const char* last = std::getenv("NP_FUZZ_LAST");
     for (long i = 0; i < mutations && !seeds.empty(); ++i) {
-        dxf::DxfFuzzOne(Mutate(seeds[static_cast<std::size_t>(rng() % seeds.size())], rng));
+        std::string input = Mutate(seeds[static_cast<std::size_t>(rng() % seeds.size())], rng);
+        if (last) {
+            Save(last, input);
+        }
+        dxf::DxfFuzzOne(input);
         if ((i + 1) % 1000 == 0) {
             std::printf("%ld inputs\n", i + 1);
             std::fflush(stdout);

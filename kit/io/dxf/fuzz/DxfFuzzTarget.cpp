@@ -3,18 +3,74 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfDocument.h"
 #include "kit/io/dxf/DxfFlatDocument.h"
+#include "kit/io/dxf/DxfRecover.h"
 #include "kit/io/dxf/DxfSummary.h"
 
 namespace dxf {
 
+namespace {
+
+// The recovering read never throws, and whatever drawing it gives passes an audit with nothing left
+// to repair and writes as DXF.
+void RecoverOne(std::string_view data) {
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    std::string message;
+    OdDbAuditInfo audit;
+    OdResult res = eOk;
+    try {
+        res = DxfRecoverDatabase(db.get(), data, message, &audit);
+    } catch (...) {
+        std::fprintf(stderr, "the recovering read threw\n");
+        std::abort();
+    }
+    if (res != eOk) {
+        if (message.empty()) {
+            std::fprintf(stderr, "recovering read failed without a message\n");
+            std::abort();
+        }
+        return;
+    }
+    // Names what is left, for the report of a finding.
+    struct CPrintingAudit : OdDbAuditInfo {
+        void printError(const OdDbObject* obj, const OdString& value, const OdString& validation,
+                        const OdString& fix) override {
+            printError(obj ? obj->isA()->name() + L" " + obj->getDbHandle().ascii() : OdString(L"-"), value,
+                       validation, fix);
+        }
+        void printError(const OdString& name, const OdString& value, const OdString& validation,
+                        const OdString& fix) override {
+            std::fprintf(stderr, "  %s: %s (%s) -> %s\n", name.toUtf8().c_str(), value.toUtf8().c_str(),
+                         validation.toUtf8().c_str(), fix.toUtf8().c_str());
+        }
+    } again;
+    again.setFixErrors(false);
+    db->auditDatabase(&again);
+    if (again.numErrors() != 0) {
+        std::fprintf(stderr, "a recovered drawing still needs %d repairs\n", again.numErrors());
+        std::abort();
+    }
+    std::string out;
+    if (DxfWriteDatabase(db.get(), OdDb::vAC32, false, out, message) == eOk) {
+        OdDbDatabasePtr back = odDbCreateDatabase(false);
+        if (DxfReadDatabase(back.get(), out, message) != eOk) {
+            std::fprintf(stderr, "a recovered drawing does not read back strictly: %s\n", message.c_str());
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
+
 void DxfFuzzOne(std::string_view data) {
     static const bool s_classes = (odDbInitializeClasses(), true);
     (void)s_classes;
+    RecoverOne(data);
     // Read in one pass and in parts side by side, the file gives the same result.
     TDxfError error;
     {

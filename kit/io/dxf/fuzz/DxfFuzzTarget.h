@@ -1,5 +1,6 @@
 #pragma once
-// The one input step of the DXF fuzz targets: read, and when that succeeds, write back in both forms
+// The one input step of the DXF fuzz targets: the recovering read, whose drawing must pass the audit
+// with nothing left to repair; then the strict read, and when that succeeds, write back in both forms
 // and read again; then the same through the drawing database. Aborts when a successful read does not
 // survive its own write.
 

@@ -1,0 +1,35 @@
+# The render tool on a damaged drawing: without --recover it prints the kit's error (with the line of
+# the fault) and exits 1, never aborting; with --recover it renders what the file holds.
+#   cmake -DTOOL=<kit_render_tool> -DDRAWING=<a DXF> -DWORK=<scratch folder> -P RenderToolTest.cmake
+file(MAKE_DIRECTORY "${WORK}")
+file(READ "${DRAWING}" text)
+# Stray groups after the first section's ENDSEC.
+string(FIND "${text}" "ENDSEC" at)
+math(EXPR at "${at} + 7")
+string(SUBSTRING "${text}" 0 ${at} head)
+string(SUBSTRING "${text}" ${at} -1 tail)
+file(WRITE "${WORK}/damaged.dxf" "${head}999\nstray\n  8\n0\n${tail}")
+file(REMOVE "${WORK}/out.png")
+
+execute_process(COMMAND "${TOOL}" "${WORK}/damaged.dxf" "${WORK}/out.png" 200 150
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "strict read: exit ${rc}, expected 1: ${err}")
+endif()
+if(err MATCHES "terminate called" OR NOT err MATCHES "line [0-9]+: expected SECTION or EOF after ENDSEC")
+  message(FATAL_ERROR "strict read does not print the kit's error: ${err}")
+endif()
+
+execute_process(COMMAND "${TOOL}" "${WORK}/damaged.dxf" "${WORK}/out.png" 200 150 --recover
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/out.png")
+  message(FATAL_ERROR "recovering read: exit ${rc}: ${err}")
+endif()
+if(NOT err MATCHES "repaired: line [0-9]+: 2 stray group")
+  message(FATAL_ERROR "the repair is not listed: ${err}")
+endif()
+
+execute_process(COMMAND "${TOOL}" "${WORK}/missing.dxf" "${WORK}/out.png" RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR err MATCHES "terminate called")
+  message(FATAL_ERROR "a missing file: exit ${rc}: ${err}")
+endif()
