@@ -101,8 +101,12 @@ void OdDbDatabase::initialize(OdDb::MeasurementValue measurement) {
             OdDbDictionary::cast(addDictionary(nod, L"ACAD_VISUALSTYLE").openObject(OdDb::kForWrite));
         OdDbVisualStylePtr wire = OdDbVisualStyle::createObject();
         OdResBufPtr groups = OdResBuf::newRb(100, OdString(L"AcDbVisualStyle"));
+        // The record as drawings carry it: name, type, the record's version (177) and the internal-use
+        // flag (291), which other readers look for before the style's properties.
         groups->setNext(OdResBuf::newRb(2, OdString(L"2dWireframe")))
-            ->setNext(OdResBuf::newRb(70, std::int64_t(4)));
+            ->setNext(OdResBuf::newRb(70, std::int64_t(4)))
+            ->setNext(OdResBuf::newRb(177, std::int64_t(3)))
+            ->setNext(OdResBuf::newRb(291, std::int64_t(0)));
         wire->keptData().dxfGroups = groups;
         wire->keptData().originalDxfName = L"VISUALSTYLE";
         styles->setAt(L"2dWireframe", wire);

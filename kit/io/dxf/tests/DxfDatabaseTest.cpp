@@ -338,6 +338,26 @@ TEST_F(DxfDatabase, RegisteredFormatsWriteAndReadBothForms) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(DxfDatabase, ANewDrawingSavedAsDxfLoadsInEzdxf) {
+    if (!test::HaveEzdxf()) {
+        GTEST_SKIP() << "ezdxf is not installed";
+    }
+    // A drawing made by the kit itself (not read from a file) carries the records a new drawing needs,
+    // among them the display style that other readers parse field by field.
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    auto dir = std::filesystem::temp_directory_path() / ("kit_dxf_new_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (OdDb::DwgVersion version : {OdDb::vAC32, OdDb::vAC24, OdDb::vAC15}) {
+        auto path = dir / ("new_" + std::to_string(int(version)) + ".dxf");
+        ASSERT_EQ(db->writeFile(OdString::fromUtf8(path.string()), OdDb::kDxf, version), eOk) << version;
+        bool ok = false;
+        TDxfSummary ref = test::EzdxfSummary(path.string(), ok);
+        EXPECT_TRUE(ok) << "ezdxf could not read our new drawing written as " << version;
+        EXPECT_EQ(ref.layouts.count("Model"), 1u) << version;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(DxfDatabase, WhatWeReadWeCanWriteAndReadAgain) {
     // A block record without a name (found by fuzzing): read, it must not make our output unreadable.
     std::string data =
