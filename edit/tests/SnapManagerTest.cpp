@@ -55,6 +55,11 @@ public:
         m_mgr->SetViewWnd(&m_wnd);
     }
     void TearDown() override {
+        // The view holds an active manager as its marker drawable, and the manager holds the view:
+        // deactivating breaks that ring, as the editor does before letting go.
+        if (m_mgr) {
+            m_mgr->DeactivateSnapContext();
+        }
         m_mgr.release();
         m_model.release();
         m_device.release();
