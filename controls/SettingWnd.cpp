@@ -385,10 +385,9 @@ const CSettingWnd::TRealField kRealFields[] = {
 
 }  // namespace
 
-void CSettingWnd::ShowIntField(const TIntField& f, int value) {
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%d", value);
-    if (auto* label = dynamic_cast<CXStatic*>(FindControl(f.label).p)) {
+// A value field shows its value in its label; its edit box holds the same text, hidden until typed in.
+void CSettingWnd::ShowFieldText(const wchar_t* labelName, const wchar_t* editName, const wchar_t* text) {
+    if (auto* label = dynamic_cast<CXStatic*>(FindControl(labelName).p)) {
         label->SetText(text);
         SizeToContent(label);
         label->SetVisible(true);
@@ -397,28 +396,22 @@ void CSettingWnd::ShowIntField(const TIntField& f, int value) {
             parent->Invalidate();
         }
     }
-    if (auto* edit = dynamic_cast<CXEdit*>(FindControl(f.edit).p)) {
+    if (auto* edit = dynamic_cast<CXEdit*>(FindControl(editName).p)) {
         edit->SetText(text);
         edit->SetVisible(false);
     }
 }
 
+void CSettingWnd::ShowIntField(const TIntField& f, int value) {
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%d", value);
+    ShowFieldText(f.label, f.edit, text);
+}
+
 void CSettingWnd::ShowRealField(const TRealField& f, float value) {
     wchar_t text[64];
     std::swprintf(text, 64, L"%.4f", double(value));
-    if (auto* label = dynamic_cast<CXStatic*>(FindControl(f.label).p)) {
-        label->SetText(text);
-        SizeToContent(label);
-        label->SetVisible(true);
-        if (CXFrame* parent = label->GetParent()) {
-            parent->Relayout();
-            parent->Invalidate();
-        }
-    }
-    if (auto* edit = dynamic_cast<CXEdit*>(FindControl(f.edit).p)) {
-        edit->SetText(text);
-        edit->SetVisible(false);
-    }
+    ShowFieldText(f.label, f.edit, text);
 }
 
 void CSettingWnd::StartFieldEdit(const wchar_t* labelName, const wchar_t* editName) {

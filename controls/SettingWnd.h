@@ -89,6 +89,7 @@ private:
     void SelectPage(int page);
     void SetChecked(const wchar_t* name, bool checked);
     bool IsChecked(const wchar_t* name) const;
+    void ShowFieldText(const wchar_t* labelName, const wchar_t* editName, const wchar_t* text);
     void ShowIntField(const TIntField& f, int value);
     void ShowRealField(const TRealField& f, float value);
     void StartFieldEdit(const wchar_t* label, const wchar_t* edit);

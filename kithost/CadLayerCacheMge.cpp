@@ -935,30 +935,26 @@ OdDbObjectId CCadLayerCacheMge::FindOrCreateNonPrintLayer() {
     return id;
 }
 
-OdDbObjectId CCadLayerCacheMge::GetDimensionLayerId() {
-    TMeasureState& m = *m_measure;
-    if (!m.dimensionId.isNull()) {
-        return m.dimensionId;
+OdDbObjectId CCadLayerCacheMge::CachedMeasureLayer(OdDbObjectId& slot,
+                                                   OdDbObjectId (CCadLayerCacheMge::*findOrCreate)()) {
+    if (!slot.isNull()) {
+        return slot;
     }
-    const OdDbObjectId id = FindOrCreateDimensionLayer();
+    const OdDbObjectId id = (this->*findOrCreate)();
     if (id.isNull()) {
+        // A layer that could not be made: the measure goes on the current layer and is asked again.
         return m_db->getCLAYER();
     }
-    m.dimensionId = id;
+    slot = id;
     return id;
 }
 
+OdDbObjectId CCadLayerCacheMge::GetDimensionLayerId() {
+    return CachedMeasureLayer(m_measure->dimensionId, &CCadLayerCacheMge::FindOrCreateDimensionLayer);
+}
+
 OdDbObjectId CCadLayerCacheMge::GetNonPrintMeasureLayerId() {
-    TMeasureState& m = *m_measure;
-    if (!m.nonPrintId.isNull()) {
-        return m.nonPrintId;
-    }
-    const OdDbObjectId id = FindOrCreateNonPrintLayer();
-    if (id.isNull()) {
-        return m_db->getCLAYER();
-    }
-    m.nonPrintId = id;
-    return id;
+    return CachedMeasureLayer(m_measure->nonPrintId, &CCadLayerCacheMge::FindOrCreateNonPrintLayer);
 }
 
 OdDbObjectId CCadLayerCacheMge::GetCurrentMeasureLayerId() {

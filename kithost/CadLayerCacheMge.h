@@ -141,6 +141,8 @@ private:
     using LayerList = std::vector<std::shared_ptr<TCadLayerCacheData>>;
     using LayerIndex = std::map<OdDbObjectId, std::shared_ptr<TCadLayerCacheData>>;
     struct TMeasureState;
+    // The id kept in `slot`, else the layer `findOrCreate` gives (kept once it exists).
+    OdDbObjectId CachedMeasureLayer(OdDbObjectId& slot, OdDbObjectId (CCadLayerCacheMge::*findOrCreate)());
 
     std::shared_ptr<TCadLayerCacheData> FindLayerData(const OdDbObjectId& id) const;
     static std::shared_ptr<TCadLayerCacheData> CloneLayerData(const TCadLayerCacheData& record);
