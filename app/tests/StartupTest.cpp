@@ -56,6 +56,20 @@ TEST_F(StartupRuns, ServiceCommandsEndBeforeAnyWorkModeAndUnbuiltModesSaySo) {
     EXPECT_EQ(RunNorvoPlanora(L"", 1), -1);
     EXPECT_EQ(RunNorvoPlanora(L"--WorkMode=inst", 1), 0);
     EXPECT_EQ(RunNorvoPlanora(L"--WorkMode=start --Project=Compare", 1), kWorkModeUnavailable);
+    // Whatever failed is named on standard error as the caller wrote it, the debug marker or not.
+    const struct {
+        const wchar_t* cmdLine;
+        const char* line;
+    } unbuilt[] = {
+        {L"--WorkMode=start --Project=compare", "Work mode [compare] is not part of this build"},
+        {L"--WorkMode=start --Project=Thumbimgx",
+         "Work mode [Thumbimgx] is not a work mode, and its fallback [View] is not part of this build"},
+    };
+    for (const auto& c : unbuilt) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunNorvoPlanora(c.cmdLine, 1), kWorkModeUnavailable);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.line), std::string::npos) << c.line;
+    }
     int runs = 0;
     RegisterProjectRunner(L"Compare", [&](CProjectBase&, const std::wstring&, int) { return ++runs, 42; });
     // A normal end is 0 whatever the work mode returned.
