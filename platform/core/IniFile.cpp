@@ -95,13 +95,23 @@ Text Decode(const std::string& bytes) {
             t.lines.push_back(std::move(line));
         }
     }
+    // Lines a write adds take the file's usual line end (the most frequent; CR LF on a tie).
+    std::size_t crlf = 0, lf = 0, cr = 0;
     for (const Line& line : t.lines) {
         const std::string_view raw = line.raw;
-        if (t.encoding != Encoding::Utf16Le && (raw.ends_with('\n') || raw.ends_with('\r'))) {
-            t.newline = raw.ends_with("\r\n") ? "\r\n" : raw.ends_with('\n') ? "\n" : "\r";
+        if (t.encoding == Encoding::Utf16Le)
             break;
-        }
+        if (raw.ends_with("\r\n"))
+            ++crlf;
+        else if (raw.ends_with('\n'))
+            ++lf;
+        else if (raw.ends_with('\r'))
+            ++cr;
     }
+    if (lf > crlf && lf >= cr)
+        t.newline = "\n";
+    else if (cr > crlf && cr > lf)
+        t.newline = "\r";
     return t;
 }
 

@@ -176,7 +176,7 @@ TEST_F(IniFile, LinesAWriteDoesNotChangeKeepTheirBytesMarkAndLineEnds) {
         {"carriage returns only", "[s]\rk=1\rj=x\r", L"k", L"2", "[s]\rk=2\rj=x\r"},
         {"line feeds only", "[s]\nk=1\n", L"n", L"5", "[s]\nk=1\nn=5\n"},
         {"no last line end", "[s]\r\nk=1", L"n", L"5", "[s]\r\nk=1\r\nn=5\r\n"},
-        {"mixed line ends", "[s]\nk=1\r\nj=2\r", L"j", L"3", "[s]\nk=1\r\nj=3\n"},
+        {"mixed line ends, a tie", "[s]\nk=1\r\nj=2\r", L"j", L"3", "[s]\nk=1\r\nj=3\r\n"},
         {"spacing and comments", "; c \r\n[s]\r\n  a = 1 \r\nk=1\r\n", L"k", L"2",
          "; c \r\n[s]\r\n  a = 1 \r\nk=2\r\n"},
     };
