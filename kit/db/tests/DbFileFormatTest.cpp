@@ -33,8 +33,11 @@ public:
     }
 };
 
+// One folder per test: ctest runs the tests of this file at the same time, as separate processes.
 struct TempDir {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "kdb_format_test";
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 (std::string("kdb_format_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TempDir() { std::filesystem::create_directories(path); }
     ~TempDir() { std::filesystem::remove_all(path); }
     OdString file(const char* name) const { return OdString::fromUtf8((path / name).string()); }
