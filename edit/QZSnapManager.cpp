@@ -22,8 +22,6 @@ namespace {
 constexpr double kNoPoint = 1e100;
 constexpr std::int32_t kResetKind = 100;
 constexpr std::size_t kMaxCentreMarks = 8;
-// The APERTURE the kit's drawings start with when a database does not say otherwise.
-constexpr int kDefaultAperture = 10;
 
 bool IsSnapKind(std::int32_t kind) {
     return kind >= 1 && kind <= 99;
@@ -256,7 +254,11 @@ std::shared_ptr<TQZSMSnapPoint> CQZSnapManager::GetSnapResult() {
 // ---- the search ----
 
 int CQZSnapManager::ReadAperture() const {
-    OdGsDevice* device = m_computingView ? m_computingView->device() : nullptr;
+    return ReadDrawingAperture(m_computingView.get());
+}
+
+int CQZSnapManager::ReadDrawingAperture(OdGsView* view) {
+    OdGsDevice* device = view ? view->device() : nullptr;
     OdGiContextForDbDatabase* ctx = device ? device->userGiContext() : nullptr;
     OdDbDatabase* db = ctx ? ctx->database() : nullptr;
     if (db && db->hasSysVar(L"APERTURE")) {
