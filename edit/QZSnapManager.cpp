@@ -83,10 +83,8 @@ void CQZSnapManager::RegisterClass() {
 
 void CQZSnapManager::SetDevice(OdRxObject* deviceOrLayoutHelper) {
     m_device = deviceOrLayoutHelper;
-    m_modelLayout = (deviceOrLayoutHelper && !deviceOrLayoutHelper->isKindOf(OdGsModelLayoutHelper::desc()) &&
-                     deviceOrLayoutHelper->isKindOf(OdGsLayoutHelper::desc()))
-                        ? 0
-                        : 1;
+    // Only a paper layout's helper makes the manager search paper viewports.
+    m_modelLayout = dynamic_cast<OdGsPaperLayoutHelper*>(deviceOrLayoutHelper) ? 0 : 1;
 }
 
 void CQZSnapManager::SetBackgroundGrid(OdGiDrawable* grid) {

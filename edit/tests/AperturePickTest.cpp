@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "edit/tests/EditTestSupport.h"
+#include "kithost/KitViewHelpers.h"
 
 namespace {
 
@@ -151,6 +152,36 @@ TEST_F(AperturePickTest, NewestOfEqualHandlesIsTheFirst) {
     c->handle = 9;
     EXPECT_EQ(CQZSnapManager::PickNewestEntity({a, b, c}), b);
     EXPECT_FALSE(CQZSnapManager::PickNewestEntity({}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AperturePickTest, AClickInAPaperViewportAnswersTheModelEntityWithItsPlacement) {
+    const OdDbObjectId line = AddLine(0, 50, 100, 50);
+    const OdDbObjectId viewport = MakePaperLayout();
+    OdGePoint3d probe = WorldToDevice(View(), World(200, 150));
+    ASSERT_NEAR(probe.x, 200, 1e-6);  // the paper lies 1:1 over the device
+    // The paper's own pick sees no model entity; the viewport search finds it.
+    EXPECT_FALSE(Pick(200, 150, kPickLine));
+    const auto r = m_mgr->PickEntityAtPoint(ViewPtr(), World(200, 150), kPickLine, 1, nullptr);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(IdOf(r), line);
+    ASSERT_TRUE(r->transform);
+    const OdGePoint3d paper = *r->transform * OdGePoint3d(50, 50, 0);
+    EXPECT_NEAR(paper.x, 200, 1e-6);
+    EXPECT_NEAR(paper.y, 150, 1e-6);
+    EXPECT_FALSE(m_mgr->PickEntityAtPoint(ViewPtr(), World(200, 150), kPickLine, 0, nullptr));
+    // Outside the viewport there is nothing to search.
+    std::shared_ptr<OdGeMatrix3d> transform;
+    EXPECT_FALSE(m_mgr->FindViewportAtPoint(ViewPtr(), World(50, 50), transform));
+    EXPECT_FALSE(transform);
+    OdGsViewPtr found = m_mgr->FindViewportAtPoint(ViewPtr(), World(200, 150), transform);
+    ASSERT_TRUE(found);
+    OdGsClientViewInfo info;
+    found->clientViewInfo(info);
+    EXPECT_EQ(info.viewportObjectId, viewport);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "edit/EditClasses.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbViewport.h"
 #include "kithost/KitViewHelpers.h"
 #include "view/tools/ViewToolClasses.h"
 
@@ -42,7 +43,9 @@ void EditDrawingTest::Bind() {
     m_device = OdDbGsManager::setupActiveLayoutViews(m_bitmap.get(), ctx.get());
     ASSERT_TRUE(m_device);
     m_wnd.device = m_device;
-    View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
+    if (m_db->getTILEMODE()) {
+        View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400, 300);
+    }
     m_model = m_bitmap->createModel();
     m_model->setRenderType(OdGsModel::kUserFg1);
     m_wnd.highlights = std::make_shared<CCadEntityHighlightMge>(View());
@@ -124,6 +127,25 @@ OdDbObjectId EditDrawingTest::AddReference(OdDbObjectId block, double x, double 
 
 void EditDrawingTest::SetAperture(int pixels) {
     m_db->setSysVar(L"APERTURE", OdDbFieldValue(std::int64_t(pixels)));
+}
+
+OdDbObjectId EditDrawingTest::MakePaperLayout() {
+    auto viewport = [&](double cx, double cy, double w, double h, double vx, double vy, double vh) {
+        OdDbViewportPtr vp = OdDbViewport::createObject();
+        vp->setDatabaseDefaults(m_db.get());
+        vp->setCenterPoint(OdGePoint3d(cx, cy, 0));
+        vp->setWidth(w);
+        vp->setHeight(h);
+        vp->setViewCenter(OdGePoint2d(vx, vy));
+        vp->setViewHeight(vh);
+        return Append(vp, m_db->getPaperSpaceId());
+    };
+    viewport(200, 150, 400, 300, 200, 150, 300);
+    const OdDbObjectId inner = viewport(200, 150, 200, 100, 50, 50, 100);
+    m_db->setTILEMODE(false);
+    m_wnd.layoutBlock = m_db->getPaperSpaceId();
+    Bind();
+    return inner;
 }
 
 void EditDrawingTest::CursorAt(double x, double y) {

@@ -18,6 +18,7 @@
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
 #include "kithost/CadEntityHighlightMge.h"
+#include "platform/win/InputInjection.h"
 #include "view/tests/TestCadView.h"
 #include "view/tools/QZDraggerBase.h"
 
@@ -67,6 +68,10 @@ public:
     OdDbObjectId AddBlock(const std::wstring& name);
     OdDbObjectId AddReference(OdDbObjectId block, double x, double y, OdDbObjectId owner = OdDbObjectId());
     void SetAperture(int pixels);
+    // Turns the drawing to its paper layout: the paper's own viewport shows the paper 1:1 over the
+    // device, and one viewport centred at paper (200, 150), 200 x 100, shows model (50, 50) at 1:1, so
+    // model (x, y) lies at paper (x + 150, y + 100). Returns that viewport.
+    OdDbObjectId MakePaperLayout();
 
     // The cursor over a world point (the device pixel it falls on).
     void CursorAt(double x, double y);

@@ -79,10 +79,14 @@ OdGePoint3d CQZDraggerBase::CursorPoint(LPARAM lParam) const {
 }
 
 void CQZDraggerBase::RefreshBackgroundGrid() const {
-    if (!m_snapManager) {
+    RefreshBackgroundGridOf(m_snapManager.get());
+}
+
+void RefreshBackgroundGridOf(IQZSnapManager* snapManager) {
+    if (!snapManager) {
         return;
     }
-    auto* grid = dynamic_cast<CQZBackgroundGrip*>(m_snapManager->GetBackgroundGrid());
+    auto* grid = dynamic_cast<CQZBackgroundGrip*>(snapManager->GetBackgroundGrid());
     if (grid && grid->IsAttached() && grid->GetModel()) {
         grid->GetModel()->onModified(grid, nullptr);
     }
