@@ -306,7 +306,7 @@ void CDESelectorKernelBase::HoverStep(int& handled, HCURSOR cursorOverSelected) 
         return;
     }
     if (m_selection->Contains(m_hovered->entity->objectId())) {
-        m_hovered.reset();
+        // Kept without a second highlight, so that a Shift click on it can take it out again.
         m_setCursor(m_param->sizeAllOverSelected ? SizeAllCursor() : cursorOverSelected);
         return;
     }
@@ -347,6 +347,10 @@ void CDEKSingleSelector::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
         handled = 1;
     }
     HoverStep(handled, CrossCursor());
+    // The single shape has nothing to take out: an entity already selected is not hovered.
+    if (m_hovered && m_hovered->entity && m_selection->Contains(m_hovered->entity->objectId())) {
+        m_hovered.reset();
+    }
 }
 
 void CDEKSingleSelector::OnLButtonDown(UINT, WPARAM, LPARAM, int&) {

@@ -18,7 +18,7 @@
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
 #include "kithost/CadEntityHighlightMge.h"
-#include "platform/win/InputInjection.h"
+#include "platform/win/TestDisplay.h"
 #include "view/tests/TestCadView.h"
 #include "view/tools/QZDraggerBase.h"
 
