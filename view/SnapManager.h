@@ -92,6 +92,11 @@ public:
     virtual std::shared_ptr<TQZSMSnapPoint> GetSnapResult() = 0;
     virtual OdGePoint3d GetCursorWorldPoint(OdGsViewPtr view) = 0;
     virtual int IsActive() const = 0;
+
+    // The tools' transient drawables (bands, guides, previews), which the search never snaps to; a
+    // drawable joins while it is in a view and leaves with its first occurrence.
+    virtual void AddTransientDrawable(const OdGiDrawable*) {}
+    virtual void RemoveTransientDrawable(const OdGiDrawable*) {}
 };
 using IQZSnapManagerPtr = OdSmartPtr<IQZSnapManager>;
 
