@@ -1,5 +1,6 @@
 #include "edit/QZSnapManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -508,6 +509,13 @@ void CQZSnapManager::SnapToGrid(const OdGePoint3d& cursor) {
         m_rawPoint = m_viewportTransform ? m_viewportTransform->inverse() * m_snapPoint : m_snapPoint;
         m_snapEntity = OdDbObjectId();
         m_snapKind = 6;
+    }
+}
+
+void CQZSnapManager::RemoveTransientDrawable(const OdGiDrawable* drawable) {
+    auto it = std::find(m_excluded.begin(), m_excluded.end(), drawable);
+    if (it != m_excluded.end()) {
+        m_excluded.erase(it);
     }
 }
 

@@ -132,6 +132,8 @@ public:
     OdGsView* GetComputingView() const { return m_computingView.get(); }
     // Transient drawables the search never snaps to (the previews of the tools).
     std::vector<const OdGiDrawable*>& ExcludedDrawables() { return m_excluded; }
+    void AddTransientDrawable(const OdGiDrawable* drawable) override { m_excluded.push_back(drawable); }
+    void RemoveTransientDrawable(const OdGiDrawable* drawable) override;
 
 private:
     std::int32_t SnapEntity(const TSnapSelectedEntry& entry, std::int32_t pass, std::int32_t* centreMarksChanged);

@@ -144,6 +144,11 @@ public:
         transform.reset();
         return OdGsViewPtr();
     }
+
+    // The tools' transient drawables (bands, guides, previews), which the search never snaps to; a
+    // drawable joins while it is in a view and leaves with its first occurrence.
+    virtual void AddTransientDrawable(const OdGiDrawable*) {}
+    virtual void RemoveTransientDrawable(const OdGiDrawable*) {}
 };
 using IQZSnapManagerPtr = OdSmartPtr<IQZSnapManager>;
 
