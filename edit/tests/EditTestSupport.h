@@ -44,6 +44,7 @@ public:
         return nullptr;
     }
     double GetSystemDpi() override { return dpi; }
+    OdGeExtents3d GetViewExtents() override { return OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(400, 300, 0)); }
 };
 
 // Registers the dragger framework, the view tools and this folder's classes once per process.
