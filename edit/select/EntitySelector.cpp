@@ -12,6 +12,7 @@
 #include "view/CadViewWndBase.h"
 #include "view/CursorManager.h"
 #include "view/SelectEntityHint.h"
+#include "view/tools/WindowPickContext.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDEntitySelector, CQZDraggerBase)
 
@@ -19,22 +20,6 @@ namespace {
 
 ICadViewWndBase* ViewOf(const TQZDraggerNormalParam* param) {
     return param && param->snapManager ? param->snapManager->GetViewWnd() : nullptr;
-}
-
-// Opens an object as an entity; a kit error on the way is logged and reads as no entity.
-OdDbEntityPtr OpenEntityLogged(const OdDbObjectId& id, OdDb::OpenMode mode = OdDb::kForRead) {
-    try {
-        return OdDbEntity::cast(id.openObject(mode).get());
-    } catch (const OdError& e) {
-        LogDebugLine(L"Open selected entity exception:%ls", e.description().c_str());
-    } catch (...) {
-        LogDebugLine(L"Open selected entity exception: Unknown exception is caught...");
-    }
-    return OdDbEntityPtr();
-}
-
-bool LayerAllowed(const OdDbObjectIdArray& filter, const OdDbObjectId& layer) {
-    return filter.empty() || std::find(filter.begin(), filter.end(), layer) != filter.end();
 }
 
 }  // namespace
@@ -60,38 +45,6 @@ std::shared_ptr<TDEntitySelectorParam> TDEntitySelectorParam::From(const TQZDrag
     p->model = draw.model;
     p->layerCache = draw.layerCache;
     return p;
-}
-
-std::vector<OdDbObjectId> SelectEntitiesInWindow(OdGsView* view, const OdGePoint3d& a, const OdGePoint3d& b,
-                                                 bool crossing, const OdDbObjectIdArray* layers) {
-    std::vector<OdDbObjectId> kept;
-    if (!view) {
-        return kept;
-    }
-    // The corners as the user drew them, in either order: the kit's window takes the box between them.
-    const OdGeMatrix3d toDevice = view->worldToDeviceMatrix();
-    const OdGePoint3d da = toDevice * a;
-    const OdGePoint3d db = toDevice * b;
-    const OdGsDCPoint box[2] = {OdGsDCPoint(int(std::lround(std::min(da.x, db.x))), int(std::lround(std::min(da.y, db.y)))),
-                                OdGsDCPoint(int(std::lround(std::max(da.x, db.x))), int(std::lround(std::max(da.y, db.y))))};
-    OdDbObjectIdArray ids;
-    try {
-        ids = view->select(box, 2, crossing ? OdGsView::kCrossing : OdGsView::kWindow);
-    } catch (const OdError& e) {
-        LogDebugLine(L"Select entity exception:%ls", e.description().c_str());
-        return kept;
-    }
-    for (const OdDbObjectId& id : ids) {
-        OdDbEntityPtr entity = OpenEntityLogged(id);
-        if (!entity) {
-            continue;
-        }
-        if (layers && !LayerAllowed(*layers, entity->layerId())) {
-            continue;
-        }
-        kept.push_back(id);
-    }
-    return kept;
 }
 
 // ---- the selector ----
@@ -461,19 +414,6 @@ std::vector<OdDbObjectId> CDEKBlockSelector::Collect(const OdDbObjectId& picked)
 // Free: clicks toggle nothing; they add (or with Shift remove), and a click on empty space opens a
 // window that the next click closes.
 
-TASSWContext::TASSWContext(IQZSnapManagerPtr mgr, std::int32_t shift, const OdGePoint3d& first,
-                           OdGsViewPtr helperView, OdGsModelPtr model)
-    : snapManager(std::move(mgr)), startedWithShift(shift), firstCorner(first), currentCorner(first) {
-    frame = odrxCreateObjectAs<CRectFrame>(L"CRectFrame");
-    frame->Init(helperView, model, first);
-}
-
-TASSWContext::~TASSWContext() {
-    if (frame) {
-        frame->Detach();
-    }
-}
-
 void CDEKAnySelector::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
     const OdGePoint3d p = CursorWorld();
     if (m_hovered) {
@@ -483,11 +423,7 @@ void CDEKAnySelector::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
         handled = 1;
     }
     if (m_window) {
-        m_window->currentCorner = p;
-        m_window->frame->MovingCorner() = p;
-        if (OdGsModel* model = m_window->frame->Model()) {
-            model->onModified(m_window->frame.get(), nullptr);
-        }
+        m_window->MoveTo(p);
         RefreshGrips();
         handled = 1;
         return;
@@ -502,7 +438,7 @@ void CDEKAnySelector::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
         std::shared_ptr<TASSWContext> window = std::move(m_window);
         const bool remove = window->startedWithShift || shift;
         const std::vector<OdDbObjectId> ids =
-            SelectEntitiesInWindow(m_param->view.get(), window->firstCorner, window->currentCorner,
+            SelectEntitiesInWindow(m_param->view.get(), window->firstCorner, window->movingCorner,
                                    m_param->crossingWindow != 0, &m_param->layerFilter);
         window.reset();  // the rectangle goes before any callback runs
         if (!ids.empty()) {
@@ -528,8 +464,8 @@ void CDEKAnySelector::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
         return;
     }
     const OdGePoint3d p = m_param->snapManager->GetSnapPoint(m_param->view, nullptr);
-    m_window = std::make_shared<TASSWContext>(m_param->snapManager, shift ? 1 : 0, p, m_param->helperView,
-                                              m_param->model);
+    m_window = std::make_shared<TASSWContext>(m_param->snapManager, m_param->helperView, m_param->model, p);
+    m_window->startedWithShift = shift ? 1 : 0;
 }
 
 void CDEKAnySelector::OnCancel(int& handled) {

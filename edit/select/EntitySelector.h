@@ -13,6 +13,7 @@
 #include "view/SnapManager.h"
 #include "view/tools/QZDraggerBase.h"
 #include "view/tools/RectFrame.h"
+#include "view/tools/WindowPickContext.h"
 
 using SelectedIdsFn = std::function<void(const std::vector<OdDbObjectId>&)>;
 using SelectionFinishedFn = std::function<void(std::shared_ptr<CDSelectedEntities>)>;
@@ -140,16 +141,10 @@ protected:
     std::vector<OdDbObjectId> Collect(const OdDbObjectId& picked) override;
 };
 
-// A window being drawn: click, move, click.
-struct TASSWContext {
-    TASSWContext(IQZSnapManagerPtr snapManager, std::int32_t shift, const OdGePoint3d& first, OdGsViewPtr helperView,
-                 OdGsModelPtr model);
-    ~TASSWContext();
-    IQZSnapManagerPtr snapManager;
+// A window being drawn (click, move, click), remembering whether Shift was down at its first click.
+struct TASSWContext : TWindowPickContext {
+    using TWindowPickContext::TWindowPickContext;
     std::int32_t startedWithShift = 0;
-    OdGePoint3d firstCorner;
-    OdGePoint3d currentCorner;
-    CRectFramePtr frame;
 };
 
 class CDEKAnySelector : public CDESelectorKernelBase {
@@ -162,12 +157,6 @@ public:
 private:
     std::shared_ptr<TASSWContext> m_window;
 };
-
-// The entities of the view's window between two world corners, in the kit's order: wholly inside, or
-// with crossing also those that cross it; objects that do not open as entities (or whose opening
-// fails) are left out, and a non-empty layer list keeps only its layers' entities.
-std::vector<OdDbObjectId> SelectEntitiesInWindow(OdGsView* view, const OdGePoint3d& a, const OdGePoint3d& b,
-                                                 bool crossing, const OdDbObjectIdArray* layers);
 
 // The cursors the selection tools show.
 HCURSOR CrossCursor();
