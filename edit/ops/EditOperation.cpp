@@ -4,6 +4,7 @@
 
 #include "app/DebugLog.h"
 #include "edit/ops/ClipboardWriter.h"
+#include "edit/ops/EntityExplode.h"
 #include "edit/ops/EntityTransform.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/ge/GePlane.h"
@@ -662,11 +663,13 @@ void RegisterEditOperationClasses() {
     CDEntityCopy::rxInit();
     CDEntityScale::rxInit();
     CDEntityRotate::rxInit();
+    CDEntityExplode::rxInit();
     CDEntityMirror::rxInit();
 }
 
 void UnregisterEditOperationClasses() {
     CDEntityMirror::rxUninit();
+    CDEntityExplode::rxUninit();
     CDEntityRotate::rxUninit();
     CDEntityScale::rxUninit();
     CDEntityCopy::rxUninit();

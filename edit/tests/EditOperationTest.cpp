@@ -7,6 +7,7 @@
 
 #include "app/PVConfigMgr.h"
 #include "edit/ops/EditOperation.h"
+#include "edit/ops/EntityExplode.h"
 #include "edit/tests/EditTestSupport.h"
 #include "kit/db/DbLine.h"
 #include "platform/win/Display.h"
@@ -299,6 +300,60 @@ TEST_F(EditOperationTest, MirrorAddsCopiesAndKeepsTheOriginals) {
     const OdDbLinePtr copy = OdDbLine::cast(m_wnd.changedById[0].front().openObject().get());
     ExpectAt(copy->startPoint(), 300, 100);
     ExpectAt(copy->endPoint(), 250, 120);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditOperationTest, ExplodeHoversOnlyWhatCanBeExploded) {
+    const OdDbObjectId line = AddLine(100, 250, 300, 250);
+    const OdDbObjectId block = AddBlock(L"B");
+    AddLine(0, 0, 40, 0, OdDbObjectId(), block);
+    const OdDbObjectId ref = AddReference(block, 100, 100);
+    auto op = StartOp<CDEntityExplode>(L"CDEntityExplode", 141);
+    Move(200, 250);
+    EXPECT_FALSE(op->GetHover());
+    EXPECT_EQ(m_wnd.highlights->Count(line), 0);
+    EXPECT_EQ(op->GetCursor(), CrossCursor());
+    Move(120, 100);
+    ASSERT_TRUE(op->GetHover());
+    EXPECT_EQ(m_wnd.highlights->Count(ref), 1);
+    // A click on the line starts a window instead; the window over nothing explodable says nothing.
+    Move(200, 250);
+    Click(200, 250);
+    EXPECT_EQ(op->IsBusy(), 1);
+    Click(210, 290);
+    EXPECT_EQ(op->IsBusy(), 0);
+    EXPECT_TRUE(m_wnd.hintBoxes.empty());
+    EXPECT_TRUE(m_wnd.messageBoxes.empty());
+    EXPECT_FALSE(line.isErased());
+}
+
+TEST_F(EditOperationTest, OneFailureInThreeIsReportedAndTheDrawingCountsAsChanged) {
+    const OdDbObjectId block = AddBlock(L"B");
+    AddLine(0, 0, 40, 0, OdDbObjectId(), block);
+    const OdDbObjectId empty = AddBlock(L"Empty");
+    const OdDbObjectId r1 = AddReference(block, 100, 100);
+    const OdDbObjectId r2 = AddReference(block, 100, 150);
+    const OdDbObjectId r3 = AddReference(empty, 100, 200);
+    auto op = StartOp<CDEntityExplode>(L"CDEntityExplode", 141);
+    EXPECT_EQ(op->ExplodeEntities({r1, r2, r3}), 2);
+    ASSERT_EQ(m_wnd.hintBoxes.size(), 1u);
+    EXPECT_EQ(m_wnd.hintBoxes[0].first, L"[2]个图型已打散，[1]个图型打散失败");
+    EXPECT_TRUE(r1.isErased());
+    EXPECT_FALSE(r3.isErased());
+    ASSERT_EQ(m_wnd.changedById.size(), 1u);
+    EXPECT_EQ(ModelCount(), 3);  // two lines and the reference that stayed
+    m_db->undo();
+    EXPECT_FALSE(r1.isErased());
+    EXPECT_EQ(ModelCount(), 3);
+
+    // Nothing exploded: the message box, and no change told.
+    EXPECT_EQ(op->ExplodeEntities({r3}), 0);
+    ASSERT_EQ(m_wnd.messageBoxes.size(), 1u);
+    EXPECT_EQ(m_wnd.messageBoxes[0].second, L"所有图型都打散失败！");
+    EXPECT_EQ(m_wnd.changedById.size(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbViewport.h"
+#include "kit/io/KitStartup.h"
 #include "kithost/KitViewHelpers.h"
 #include "view/tools/ViewToolClasses.h"
 
@@ -25,6 +26,7 @@ void RegisterEditClassesOnce() {
 }
 
 void EditDrawingTest::SetUp() {
+    odKitInitialize();
     RegisterEditClassesOnce();
     m_db = odDbCreateDatabase(true);
     m_wnd.database = m_db;
