@@ -169,8 +169,14 @@ int CopySelectionToClipboardAsDwg(OdDbDatabasePtr database, std::shared_ptr<CDSe
     OdDbObjectIdArray ids;
     const OdGePoint3d corner = LowerLeftCorner(selection->GetIds(), ids);
 
+    // A drawing made without the program's services falls back to the kit's own temporary folder.
     OdDbHostAppServices* services = database->appServices();
-    const std::wstring folder = services ? std::wstring(services->getTempPath().c_str()) : std::wstring();
+    OdSmartPtr<OdDbHostAppServices> fallback;
+    if (!services) {
+        fallback = OdSmartPtr<OdDbHostAppServices>(new OdDbHostAppServices());
+        services = fallback.get();
+    }
+    const std::wstring folder(services->getTempPath().c_str());
     wchar_t tempFile[MAX_PATH + 1] = {};
     if (folder.empty() || !::GetTempFileNameW(folder.c_str(), L"", 0, tempFile)) {
         LogDebugLine(L"Clone entity to file error:[no temporary file]");
