@@ -20,6 +20,7 @@ class ICadViewWndBase;
 struct TSelectedWindowRect;
 struct TQZAddCadXRefParam;
 struct TDESimpleSelectorParam;
+class CDSelectedEntities;
 struct TQZTable;
 class OdGeLineSeg3d;
 class CCadLayerCacheMge;
@@ -66,6 +67,9 @@ struct TQZDraggerStartArgs {
     std::function<void(std::shared_ptr<TSelectedWindowRect>)> windowRectCallback;
     std::function<void(std::shared_ptr<OdGeLineSeg3d>)> lineCallback;
     std::function<void()> onDone;
+    // The select-shape tool's result: the set holding the picked shape (empty without a highlight
+    // manager); called before onDone.
+    std::function<void(std::shared_ptr<CDSelectedEntities>)> selectedCallback;
     std::shared_ptr<TQZAddCadXRefParam> xrefParam;
     std::shared_ptr<TDESimpleSelectorParam> simpleSelectParam;
     // Table and picture placement: what to place, and whether a table keeps its size (1) or is fitted.
