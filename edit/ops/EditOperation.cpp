@@ -395,7 +395,8 @@ void CDEntityCopy::OnEntitiesSelected(std::shared_ptr<CDSelectedEntities> select
     EndSelection();
     m_selection = selection;
     // The copy also goes to the clipboard for a later paste; a failed write is the writer's to log.
-    CopySelectionToClipboardAsDwg(m_drawParam->database, selection);
+    ICadViewWndBase* view = ViewWnd();
+    CopySelectionToClipboardAsDwg(m_drawParam->database, selection, view ? view->GetHwnd() : nullptr);
     m_base = GetEntitiesExtentsCenter(m_view.get(), selection->GetIds());
     XPtr<CDPICoordinateWnd> wnd(new CDPICoordinateWnd());
     wnd->Init(ViewWnd(), L"粘贴的位置:");
