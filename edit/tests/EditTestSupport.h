@@ -33,6 +33,8 @@ public:
     std::vector<std::pair<std::wstring, int>> hintBoxes;
     std::vector<std::pair<std::wstring, std::wstring>> messageBoxes;
     double dpi = 96.0;
+    bool markupsVisible = true;
+    int showMarkupsCalls = 0;
 
     std::shared_ptr<CCadEntityHighlightMge> GetHighlightMge() override { return highlights; }
     OdDbObjectId GetActiveLayoutBlockId() override { return layoutBlock; }
@@ -44,6 +46,11 @@ public:
         return nullptr;
     }
     double GetSystemDpi() override { return dpi; }
+    bool AreMarkupsVisible() override { return markupsVisible; }
+    void ShowMarkups(bool, bool) override {
+        ++showMarkupsCalls;
+        markupsVisible = true;
+    }
     OdGeExtents3d GetViewExtents() override { return OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(400, 300, 0)); }
 };
 
