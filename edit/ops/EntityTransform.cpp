@@ -83,44 +83,52 @@ bool RunRecordedChange(OdDbDatabase* db, const std::function<void()>& work, cons
     return false;
 }
 
+std::vector<OdDbObjectId> CloneIntoCurrentSpace(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids,
+                                                const OdGeMatrix3d* matrix) {
+    OdDbBlockTableRecordPtr space = OdDbBlockTableRecord::cast(CurrentSpaceId(db).openObject(OdDb::kForWrite).get());
+    if (!space) {
+        throw OdError(eNotThatKindOfClass);
+    }
+    std::vector<OdDbObjectId> made;
+    for (const OdDbObjectId& id : ids) {
+        OdDbEntityPtr source = OdDbEntity::cast(id.openObject().get());
+        if (!source) {
+            throw OdError(eNotThatKindOfClass);
+        }
+        OdDbEntityPtr copy = OdDbEntity::cast(source->clone().get());
+        if (!copy) {
+            throw OdError(eNullObjectPointer);
+        }
+        if (matrix) {
+            const OdResult r = copy->transformBy(*matrix);
+            if (r != eOk) {
+                throw OdError(r);
+            }
+        }
+        made.push_back(space->appendOdDbEntity(copy.get()));
+    }
+    return made;
+}
+
 bool TransformEntities(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids, const OdGeMatrix3d& matrix,
                        std::shared_ptr<std::vector<OdDbObjectId>> newIds) {
     std::vector<OdDbObjectId> made;
     const bool ok = RunRecordedChange(
         db,
         [&] {
-            OdDbBlockTableRecordPtr space;
             if (newIds) {
-                space = OdDbBlockTableRecord::cast(CurrentSpaceId(db).openObject(OdDb::kForWrite).get());
-                if (!space) {
-                    throw OdError(eNotThatKindOfClass);
-                }
+                made = CloneIntoCurrentSpace(db, ids, &matrix);
+                return;
             }
             for (const OdDbObjectId& id : ids) {
-                if (!newIds) {
-                    OdDbEntityPtr e = OdDbEntity::cast(id.openObject(OdDb::kForWrite).get());
-                    if (!e) {
-                        throw OdError(eNotThatKindOfClass);
-                    }
-                    const OdResult r = e->transformBy(matrix);
-                    if (r != eOk) {
-                        throw OdError(r);
-                    }
-                    continue;
-                }
-                OdDbEntityPtr source = OdDbEntity::cast(id.openObject().get());
-                if (!source) {
+                OdDbEntityPtr e = OdDbEntity::cast(id.openObject(OdDb::kForWrite).get());
+                if (!e) {
                     throw OdError(eNotThatKindOfClass);
                 }
-                OdDbEntityPtr copy = OdDbEntity::cast(source->clone().get());
-                if (!copy) {
-                    throw OdError(eNullObjectPointer);
-                }
-                const OdResult r = copy->transformBy(matrix);
+                const OdResult r = e->transformBy(matrix);
                 if (r != eOk) {
                     throw OdError(r);
                 }
-                made.push_back(space->appendOdDbEntity(copy.get()));
             }
         },
         L"Transform entities exception:%s", L"Transform entities exception: Unknown exception is caught...");

@@ -24,6 +24,12 @@ bool RunRecordedChange(OdDbDatabase* db, const std::function<void()>& work, cons
 bool TransformEntities(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids, const OdGeMatrix3d& matrix,
                        std::shared_ptr<std::vector<OdDbObjectId>> newIds = nullptr);
 
+// Inside a recorded change: copies of the entities, each transformed by matrix when there is one,
+// appended to the current space; answers their ids. Raises the kit's error on an id that is not an
+// entity or a copy that cannot be made or transformed.
+std::vector<OdDbObjectId> CloneIntoCurrentSpace(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids,
+                                                const OdGeMatrix3d* matrix);
+
 // The centre and the size of the entities' combined extents as the view sees them (boxes taken in the
 // view's own axes): (0, 0, 0) and (0, 0) when none has extents.
 OdGePoint3d GetEntitiesExtentsCenter(OdGsView* view, const std::vector<OdDbObjectId>& ids);

@@ -8,7 +8,6 @@
 #include "kit/db/DbLine.h"
 #include "kit/db/DbPolyline.h"
 #include "view/CadViewWndBase.h"
-#include "view/ViewOperateHint.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CSelShapeDragger, CQZDraggerBase)
 
@@ -32,15 +31,7 @@ bool CSelShapeDragger::Accepts(std::int32_t mask, const OdDbEntity* entity) {
 CSelShapeDragger::~CSelShapeDragger() {
     m_result.reset();
     m_hover.reset();
-    if (m_snapManager) {
-        m_snapManager->PopSnapContext(this);
-    }
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetVisible(false);
-        }
-        wnd->SetFocus();
-    }
+    EndToolPrompt();
 }
 
 bool CSelShapeDragger::StartFromEditor(const TQZDraggerStartArgs& args) {
@@ -54,28 +45,17 @@ bool CSelShapeDragger::Start(std::shared_ptr<TQZDraggerDrawParam> param, Selecte
     m_mask = 32;
     m_callback = std::move(callback);
     m_onDone = std::move(onDone);
-    ICadViewWndBase* wnd = ViewWnd();
-    if (wnd) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetHintText(L"点击左键选择图块，Esc或右键退出");
-        }
-        wnd->SetFocus();
-    }
+    ShowToolPrompt(L"点击左键选择图块，Esc或右键退出");
     ShowCursor(CrossCursor());
     if (m_snapManager) {
         m_snapManager->PushInactiveSnapContext(this);
     }
+    ICadViewWndBase* wnd = ViewWnd();
     std::shared_ptr<CCadEntityHighlightMge> highlights = wnd ? wnd->GetHighlightMge() : nullptr;
     if (highlights) {
         m_result = std::make_shared<CDSelectedEntities>(0, highlights);
     }
     return highlights != nullptr;
-}
-
-void CSelShapeDragger::WantCursor(HCURSOR cursor) {
-    if (m_cursor != cursor) {
-        ShowCursor(cursor);
-    }
 }
 
 void CSelShapeDragger::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
@@ -93,11 +73,11 @@ void CSelShapeDragger::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
         m_hover->SetHighlight(1);
         RefreshBackgroundGrid();
         handled = 1;
-        WantCursor(SelectCursor());
+        ChangeCursor(SelectCursor());
         return;
     }
     m_hover.reset();
-    WantCursor(CrossCursor());
+    ChangeCursor(CrossCursor());
 }
 
 void CSelShapeDragger::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
@@ -106,7 +86,7 @@ void CSelShapeDragger::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
     }
     const OdDbObjectId id = m_hover->entity->objectId();
     m_hover.reset();
-    WantCursor(CrossCursor());
+    ChangeCursor(CrossCursor());
     if (m_result) {
         m_result->Add(id);
     }
@@ -129,6 +109,6 @@ void CSelShapeDragger::Cancel(int& handled) {
         m_result->Clear();
     }
     m_hover.reset();
-    WantCursor(CrossCursor());
+    ChangeCursor(CrossCursor());
     handled = 1;
 }

@@ -33,8 +33,6 @@ public:
     const std::shared_ptr<CDSelectedEntities>& GetResult() const { return m_result; }
 
 private:
-    void WantCursor(HCURSOR cursor);
-
     std::shared_ptr<TQZDraggerDrawParam> m_drawParam;
     std::int32_t m_mask = 32;
     SelectedSetFn m_callback;

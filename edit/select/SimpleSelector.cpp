@@ -6,7 +6,6 @@
 #include "edit/select/EntitySelector.h"
 #include "platform/win/WinUser.h"
 #include "view/CadViewWndBase.h"
-#include "view/ViewOperateHint.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDESimpleSelector, CQZDraggerBase)
 
@@ -14,15 +13,7 @@ CDESimpleSelector::~CDESimpleSelector() {
     m_selection.reset();
     m_hover.reset();
     m_window.reset();
-    if (m_snapManager) {
-        m_snapManager->PopSnapContext(this);
-    }
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetVisible(false);
-        }
-        wnd->SetFocus();
-    }
+    EndToolPrompt();
     std::shared_ptr<TDESimpleSelectorParam> request = std::move(m_request);
     if (request && request->closed) {
         request->closed();
@@ -48,42 +39,21 @@ void CDESimpleSelector::Start(std::shared_ptr<TQZDraggerDrawParam> param,
     if (m_snapManager) {
         m_snapManager->PushInactiveSnapContext(this);
     }
-    if (wnd) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            std::wstring prompt = L"点击左键或拉框选择%s，右键停止选择";
-            prompt.replace(prompt.find(L"%s"), 2, m_request->name);
-            hint->SetHintText(prompt);
-        }
-        wnd->SetFocus();
-    }
-}
-
-void CDESimpleSelector::WantCursor(HCURSOR cursor) {
-    if (m_cursor != cursor) {
-        ShowCursor(cursor);
-    }
+    std::wstring prompt = L"点击左键或拉框选择%s，右键停止选择";
+    prompt.replace(prompt.find(L"%s"), 2, m_request->name);
+    ShowToolPrompt(prompt);
 }
 
 void CDESimpleSelector::AddList(const std::vector<OdDbObjectId>& ids) {
-    std::vector<OdDbObjectId> added;
-    for (const OdDbObjectId& id : ids) {
-        if (m_selection->Add(id)) {
-            added.push_back(id);
-        }
-    }
+    const std::vector<OdDbObjectId> added = m_selection->AddAll(ids);
     if (!added.empty() && m_request->entitiesAdded) {
-        auto fn = m_request->entitiesAdded;
+        auto fn = m_request->entitiesAdded;  // a copy: the callback may end the tool
         fn(added);
     }
 }
 
 void CDESimpleSelector::RemoveList(const std::vector<OdDbObjectId>& ids) {
-    std::vector<OdDbObjectId> removed;
-    for (const OdDbObjectId& id : ids) {
-        if (m_selection->Remove(id)) {
-            removed.push_back(id);
-        }
-    }
+    const std::vector<OdDbObjectId> removed = m_selection->RemoveAll(ids);
     if (!removed.empty() && m_request->entitiesRemoved) {
         auto fn = m_request->entitiesRemoved;
         fn(removed);
@@ -98,7 +68,7 @@ void CDESimpleSelector::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
     if (m_hover) {
         m_hover.reset();
         RefreshBackgroundGrid();
-        WantCursor(CrossCursor());
+        ChangeCursor(CrossCursor());
         handled = 1;
     }
     if (m_window) {
@@ -120,10 +90,10 @@ void CDESimpleSelector::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
         m_hover->SetHighlight(1);
         RefreshBackgroundGrid();
         handled = 1;
-        WantCursor(SelectCursor());
+        ChangeCursor(SelectCursor());
     } else {
         m_hover.reset();
-        WantCursor(CrossCursor());
+        ChangeCursor(CrossCursor());
     }
 }
 

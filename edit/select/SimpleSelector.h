@@ -50,7 +50,6 @@ private:
     };
     void AddList(const std::vector<OdDbObjectId>& ids);
     void RemoveList(const std::vector<OdDbObjectId>& ids);
-    void WantCursor(HCURSOR cursor);
 
     std::shared_ptr<TQZDraggerDrawParam> m_drawParam;
     std::shared_ptr<TDESimpleSelectorParam> m_request;

@@ -69,18 +69,8 @@ public:
         m_op = op;
         return op;
     }
-    int Move(double x, double y) {
-        CursorAt(x, y);
-        int handled = 0;
-        m_op->OnMouseMove(WM_MOUSEMOVE, 0, 0, handled);
-        return handled;
-    }
-    int Click(double x, double y) {
-        Move(x, y);
-        int handled = 0;
-        m_op->OnLButtonDown(WM_LBUTTONDOWN, 0, 0, handled);
-        return handled;
-    }
+    int Move(double x, double y) { return MoveTool(m_op.get(), x, y); }
+    int Click(double x, double y) { return ClickTool(m_op.get(), x, y); }
     int RightClick() {
         int handled = 0;
         m_op->OnRButtonDown(WM_RBUTTONDOWN, 0, 0, handled);

@@ -85,6 +85,10 @@ public:
     void CursorAt(double x, double y);
     OdGePoint3d World(double x, double y) const { return OdGePoint3d(x, y, 0); }
     static LPARAM PixelParam(int x, int y) { return LPARAM((y << 16) | (x & 0xFFFF)); }
+    // The editor's mouse route into a tool: the cursor over the world point, then the event; Shift
+    // held around the click when asked. Each answers the handled flag.
+    int MoveTool(CQZDraggerBase* tool, double x, double y);
+    int ClickTool(CQZDraggerBase* tool, double x, double y, bool shift = false);
     // Draw parameters as the editor makes them for a tool.
     std::shared_ptr<TQZDraggerDrawParam> DrawParam();
 

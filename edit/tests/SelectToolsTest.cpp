@@ -30,24 +30,8 @@ public:
         m_tool.release();
         EditDrawingTest::TearDown();
     }
-    int Move(double x, double y) {
-        CursorAt(x, y);
-        int handled = 0;
-        m_tool->OnMouseMove(WM_MOUSEMOVE, 0, 0, handled);
-        return handled;
-    }
-    int Click(double x, double y, bool shift = false) {
-        Move(x, y);
-        if (shift) {
-            td::KeyDown(VK_SHIFT);
-        }
-        int handled = 0;
-        m_tool->OnLButtonDown(WM_LBUTTONDOWN, 0, 0, handled);
-        if (shift) {
-            td::KeyUp(VK_SHIFT);
-        }
-        return handled;
-    }
+    int Move(double x, double y) { return MoveTool(m_tool.get(), x, y); }
+    int Click(double x, double y, bool shift = false) { return ClickTool(m_tool.get(), x, y, shift); }
     OdSmartPtr<CQZDraggerBase> m_tool;
 };
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
@@ -127,6 +128,13 @@ protected:
     void RefreshBackgroundGrid() const;
     // Shows this tool's cursor on the view.
     void ShowCursor(HCURSOR cursor);
+    // Shows the cursor only when it is not the tool's cursor already.
+    void ChangeCursor(HCURSOR cursor);
+    // The tool's prompt in the view's hint bar, and the keyboard focus to the view.
+    void ShowToolPrompt(const std::wstring& text);
+    // What every tool that pushed a snap context and showed a prompt does as it goes: its snap
+    // context off the stack, the hint bar hidden, the focus back to the view.
+    void EndToolPrompt();
 
     int m_toolId = 0;
     std::shared_ptr<TQZDraggerNormalParam> m_param;
