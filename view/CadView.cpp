@@ -28,6 +28,7 @@
 #include "ui/core/XBrush.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/NativeChild.h"
+#include "view/RotateViewWndHost.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
 
@@ -882,7 +883,7 @@ void CCadView::SetBackgroundColor(ODCOLORREF color) {
         }
     }
     if (CXFrame* rotate = m_sideWindows[int(ECadSideWindow::RotateView)]) {
-        if (rotate == GetCadViewWindowHost()->CurrentInstance(ECadSideWindow::RotateView)) {
+        if (rotate == GetRotateViewWndHost()->Current()) {
             XPtr<CXBrush> brush(new CXBrush());
             brush->SetColor(color & 0xFFFFFF);
             rotate->SetBackground(brush.p);
@@ -996,6 +997,14 @@ CadSideWindowPtr CCadView::OpenSideWindow(ECadSideWindow kind, TCadSideWindowArg
 }
 
 void CCadView::CloseSideWindow(ECadSideWindow kind) {
+    if (kind == ECadSideWindow::RotateView) {
+        // Only the window this view opened: another view's tool may have opened its own since.
+        if (CXFrame* rotate = m_sideWindows[int(kind)]) {
+            GetRotateViewWndHost()->Close(rotate);
+        }
+        m_sideWindows[int(kind)] = nullptr;
+        return;
+    }
     if (m_sideWindows[int(kind)]) {
         GetCadViewWindowHost()->CloseInstance(kind);
         m_sideWindows[int(kind)] = nullptr;
@@ -1250,15 +1259,16 @@ void CCadView::ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache, boo
     });
 }
 
-void* CCadView::StartSelectWindowRect(SelectWindowRectCallback callback) {
+std::uint64_t CCadView::StartSelectWindowRect(SelectWindowRectCallback callback) {
     if (!m_editor) {
-        return nullptr;
+        return 0;
     }
     return m_editor->StartSelectWindowRect(std::move(callback));
 }
 
-void CCadView::CancelSelectWindowRect(void* owner) {
-    if (m_editor && m_editor->GetActiveToolId() == 170 && m_editor->GetActiveToolOwner() == owner) {
+void CCadView::CancelSelectWindowRect(std::uint64_t serial) {
+    if (m_editor && serial != 0 && m_editor->GetActiveToolId() == 170 &&
+        m_editor->GetActiveSelectWindowRectSerial() == serial) {
         FlushAndCancel();
     }
 }
@@ -1394,12 +1404,12 @@ CadSideWindowPtr CCadView::ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> 
     return OpenSideWindow(ECadSideWindow::PolylineCfg, ToolArgs(std::move(record), SideOffset(4), m_hub));
 }
 
-CadSideWindowPtr CCadView::ShowRotateViewWnd(std::shared_ptr<void> record) {
-    TCadSideWindowArgs args;
-    args.record = std::move(record);
-    args.color = m_status ? m_status->backgroundColor : 0;
-    args.offset = SideOffset(8);
-    return OpenSideWindow(ECadSideWindow::RotateView, args);
+CadSideWindowPtr CCadView::ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) {
+    const ODCOLORREF color = m_status ? m_status->backgroundColor : 0;
+    CadSideWindowPtr window =
+        GetRotateViewWndHost()->Show(GetHostHwnd(), this, color, std::move(rotation), SideOffset(8));
+    m_sideWindows[int(ECadSideWindow::RotateView)] = window.p;
+    return window;
 }
 
 CadSideWindowPtr CCadView::ShowHatchClrCfgWnd(std::shared_ptr<void> record) {
