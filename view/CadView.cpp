@@ -882,12 +882,8 @@ void CCadView::SetBackgroundColor(ODCOLORREF color) {
             Invalidate(true);
         }
     }
-    if (CXFrame* rotate = m_sideWindows[int(ECadSideWindow::RotateView)]) {
-        if (rotate == GetRotateViewWndHost()->Current()) {
-            XPtr<CXBrush> brush(new CXBrush());
-            brush->SetColor(color & 0xFFFFFF);
-            rotate->SetBackground(brush.p);
-        }
+    if (m_rotateWindow) {
+        GetRotateViewWndHost()->SetBackgroundColor(m_rotateWindow, color);
     }
 }
 
@@ -999,10 +995,10 @@ CadSideWindowPtr CCadView::OpenSideWindow(ECadSideWindow kind, TCadSideWindowArg
 void CCadView::CloseSideWindow(ECadSideWindow kind) {
     if (kind == ECadSideWindow::RotateView) {
         // Only the window this view opened: another view's tool may have opened its own since.
-        if (CXFrame* rotate = m_sideWindows[int(kind)]) {
-            GetRotateViewWndHost()->Close(rotate);
+        if (m_rotateWindow) {
+            GetRotateViewWndHost()->Close(m_rotateWindow);
         }
-        m_sideWindows[int(kind)] = nullptr;
+        m_rotateWindow = nullptr;
         return;
     }
     if (m_sideWindows[int(kind)]) {
@@ -1404,11 +1400,11 @@ CadSideWindowPtr CCadView::ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> 
     return OpenSideWindow(ECadSideWindow::PolylineCfg, ToolArgs(std::move(record), SideOffset(4), m_hub));
 }
 
-CadSideWindowPtr CCadView::ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) {
+XPtr<CXElement> CCadView::ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) {
     const ODCOLORREF color = m_status ? m_status->backgroundColor : 0;
-    CadSideWindowPtr window =
+    XPtr<CXElement> window =
         GetRotateViewWndHost()->Show(GetHostHwnd(), this, color, std::move(rotation), SideOffset(8));
-    m_sideWindows[int(ECadSideWindow::RotateView)] = window.p;
+    m_rotateWindow = window.p;
     return window;
 }
 

@@ -104,7 +104,7 @@ public:
     /* 48 */ virtual CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
                                                               int options, int flag) = 0;
     /* 49 */ virtual CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> record) = 0;
-    /* 50 */ virtual CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) = 0;
+    /* 50 */ virtual XPtr<CXElement> ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) = 0;
     /* 51 */ virtual CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void> record) = 0;
     /* 52 */ virtual void ShowSettingWnd() = 0;
     /* 53 */ virtual void PostHintText(const std::wstring& text) = 0;

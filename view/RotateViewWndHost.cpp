@@ -6,13 +6,13 @@ namespace {
 
 class CUnhostedRotateViewWnd : public IRotateViewWndHost {
 public:
-    CadSideWindowPtr Show(HWND, ICadViewWndBase*, ODCOLORREF, std::shared_ptr<CRotateViewBase>,
-                          int) override {
+    XPtr<CXElement> Show(HWND, ICadViewWndBase*, ODCOLORREF, std::shared_ptr<CRotateViewBase>, int) override {
         LogDebug(L"CadView: rotate view window not available (no rotate window host installed)");
         return nullptr;
     }
-    void Close(CXFrame*) override {}
-    CXFrame* Current() override { return nullptr; }
+    void Close(CXElement*) override {}
+    CXElement* Current() override { return nullptr; }
+    void SetBackgroundColor(CXElement*, ODCOLORREF) override {}
 };
 
 IRotateViewWndHost*& Installed() {

@@ -7,6 +7,8 @@
 
 #include "kit/db/CmColor.h"
 #include "platform/core/WinTypes.h"
+#include "ui/core/XElement.h"
+#include "ui/core/XPtr.h"
 #include "view/CadViewWndBase.h"
 
 class CRotateViewBase;
@@ -17,12 +19,14 @@ public:
     // Opens the process's one rotation window for the view (closing one already open), placed against
     // the owner's top right corner topOffset pixels below the owner's top, on the drawing's background
     // colour; null when it could not be made.
-    virtual CadSideWindowPtr Show(HWND owner, ICadViewWndBase* view, ODCOLORREF background,
-                                  std::shared_ptr<CRotateViewBase> rotation, int topOffset) = 0;
-    // Closes the open rotation window when it is this one (or any with null).
-    virtual void Close(CXFrame* window) = 0;
+    virtual XPtr<CXElement> Show(HWND owner, ICadViewWndBase* view, ODCOLORREF background,
+                                 std::shared_ptr<CRotateViewBase> rotation, int topOffset) = 0;
+    // Closes the open rotation window when it is this one.
+    virtual void Close(CXElement* window) = 0;
     // The open rotation window, null when none is open.
-    virtual CXFrame* Current() = 0;
+    virtual CXElement* Current() = 0;
+    // The drawing's background changed: the open window, when it is this one, takes the colour.
+    virtual void SetBackgroundColor(CXElement* window, ODCOLORREF background) = 0;
 };
 
 // Null uninstalls. The getter never returns null.

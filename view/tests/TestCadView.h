@@ -33,7 +33,7 @@ public:
     };
     std::vector<TMessageBox> messageBoxes;
     std::vector<std::shared_ptr<CRotateViewBase>> rotationShown;
-    CadSideWindowPtr rotationWindow;
+    XPtr<CXElement> rotationWindow;
 
     OdDbDatabasePtr GetDatabase() override { return database; }
     std::wstring GetFilePath() override { return L""; }
@@ -103,7 +103,7 @@ public:
         return {};
     }
     CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam>) override { return {}; }
-    CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) override {
+    XPtr<CXElement> ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) override {
         rotationShown.push_back(rotation);
         return rotationWindow;
     }

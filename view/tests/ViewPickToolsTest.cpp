@@ -22,13 +22,13 @@ namespace {
 // Records what the rotate-view tool asks of the window host.
 class CRecordingRotateHost : public IRotateViewWndHost {
 public:
-    CadSideWindowPtr Show(HWND, ICadViewWndBase*, ODCOLORREF, std::shared_ptr<CRotateViewBase>,
-                          int) override {
+    XPtr<CXElement> Show(HWND, ICadViewWndBase*, ODCOLORREF, std::shared_ptr<CRotateViewBase>, int) override {
         return nullptr;
     }
-    void Close(CXFrame* window) override { closed.push_back(window); }
-    CXFrame* Current() override { return nullptr; }
-    std::vector<CXFrame*> closed;
+    void Close(CXElement* window) override { closed.push_back(window); }
+    CXElement* Current() override { return nullptr; }
+    void SetBackgroundColor(CXElement*, ODCOLORREF) override {}
+    std::vector<CXElement*> closed;
 };
 
 class ViewPickToolsTest : public EditorTest {
@@ -268,7 +268,7 @@ TEST_F(ViewPickToolsTest, RotationIsWrittenIntoTheViewportRecordAndComesBackWith
 
 TEST_F(ViewPickToolsTest, RotateToolMakesTheDrawnLineHorizontalWithTheChosenSideUpAndEnds) {
     auto editor = MakeEditor();
-    XPtr<CXFrame> window(new CXFrame());
+    XPtr<CXElement> window(new CXFrame());
     m_view.rotationWindow = window;
     CRecordingRotateHost host;
     SetRotateViewWndHost(&host);
@@ -314,13 +314,13 @@ TEST_F(ViewPickToolsTest, RotateToolMakesTheDrawnLineHorizontalWithTheChosenSide
     const POINT qu = PixelOf(upSide);
     EXPECT_EQ(qa.y, qb.y) << "the line lies on one pixel row";
     EXPECT_LT(qu.y, qa.y) << "the chosen point is above it";
-    EXPECT_EQ(host.closed, std::vector<CXFrame*>{window.p}) << "the window closed with the tool";
+    EXPECT_EQ(host.closed, std::vector<CXElement*>{window.p}) << "the window closed with the tool";
     SetRotateViewWndHost(nullptr);
 }
 
 TEST_F(ViewPickToolsTest, EscAfterTheSecondClickKeepsTheTurnAndClosesTheWindow) {
     auto editor = MakeEditor();
-    XPtr<CXFrame> window(new CXFrame());
+    XPtr<CXElement> window(new CXFrame());
     m_view.rotationWindow = window;
     CRecordingRotateHost host;
     SetRotateViewWndHost(&host);

@@ -41,7 +41,7 @@ public:
     };
     const TPLContext* Context() const { return m_context.get(); }
     const std::shared_ptr<CRotateViewImpl>& Rotation() const { return m_rotation; }
-    CXFrame* RotationWindow() const { return m_window.p; }
+    CXElement* RotationWindow() const { return m_window.p; }
 
 private:
     // Puts p on the start's screen row or column, or on one of the usual angles around it, within
@@ -50,7 +50,7 @@ private:
 
     std::shared_ptr<TQZDraggerDrawParam> m_drawParam;
     std::shared_ptr<CRotateViewImpl> m_rotation;
-    CadSideWindowPtr m_window;
+    XPtr<CXElement> m_window;
     std::shared_ptr<TPLContext> m_context;
     int m_done = 0;
 };
