@@ -30,6 +30,7 @@
 #include "ui/core/XBrush.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/NativeChild.h"
+#include "view/RotateViewWndHost.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
 
@@ -883,12 +884,8 @@ void CCadView::SetBackgroundColor(ODCOLORREF color) {
             Invalidate(true);
         }
     }
-    if (CXFrame* rotate = m_sideWindows[int(ECadSideWindow::RotateView)]) {
-        if (rotate == GetCadViewWindowHost()->CurrentInstance(ECadSideWindow::RotateView)) {
-            XPtr<CXBrush> brush(new CXBrush());
-            brush->SetColor(color & 0xFFFFFF);
-            rotate->SetBackground(brush.p);
-        }
+    if (m_rotateWindow) {
+        GetRotateViewWndHost()->SetBackgroundColor(m_rotateWindow, color);
     }
 }
 
@@ -998,6 +995,14 @@ CadSideWindowPtr CCadView::OpenSideWindow(ECadSideWindow kind, TCadSideWindowArg
 }
 
 void CCadView::CloseSideWindow(ECadSideWindow kind) {
+    if (kind == ECadSideWindow::RotateView) {
+        // Only the window this view opened: another view's tool may have opened its own since.
+        if (m_rotateWindow) {
+            GetRotateViewWndHost()->Close(m_rotateWindow);
+        }
+        m_rotateWindow = nullptr;
+        return;
+    }
     if (m_sideWindows[int(kind)]) {
         GetCadViewWindowHost()->CloseInstance(kind);
         m_sideWindows[int(kind)] = nullptr;
@@ -1259,15 +1264,16 @@ void CCadView::ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache, boo
     });
 }
 
-void* CCadView::StartSelectWindowRect(SelectWindowRectCallback callback) {
+std::uint64_t CCadView::StartSelectWindowRect(SelectWindowRectCallback callback) {
     if (!m_editor) {
-        return nullptr;
+        return 0;
     }
     return m_editor->StartSelectWindowRect(std::move(callback));
 }
 
-void CCadView::CancelSelectWindowRect(void* owner) {
-    if (m_editor && m_editor->GetActiveToolId() == 170 && m_editor->GetActiveToolOwner() == owner) {
+void CCadView::CancelSelectWindowRect(std::uint64_t serial) {
+    if (m_editor && serial != 0 && m_editor->GetActiveToolId() == 170 &&
+        m_editor->GetActiveSelectWindowRectSerial() == serial) {
         FlushAndCancel();
     }
 }
@@ -1403,12 +1409,12 @@ CadSideWindowPtr CCadView::ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> 
     return OpenSideWindow(ECadSideWindow::PolylineCfg, ToolArgs(std::move(record), SideOffset(4), m_hub));
 }
 
-CadSideWindowPtr CCadView::ShowRotateViewWnd(std::shared_ptr<void> record) {
-    TCadSideWindowArgs args;
-    args.record = std::move(record);
-    args.color = m_status ? m_status->backgroundColor : 0;
-    args.offset = SideOffset(8);
-    return OpenSideWindow(ECadSideWindow::RotateView, args);
+XPtr<CXElement> CCadView::ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) {
+    const ODCOLORREF color = m_status ? m_status->backgroundColor : 0;
+    XPtr<CXElement> window =
+        GetRotateViewWndHost()->Show(GetHostHwnd(), this, color, std::move(rotation), SideOffset(8));
+    m_rotateWindow = window.p;
+    return window;
 }
 
 CadSideWindowPtr CCadView::ShowHatchClrCfgWnd(std::shared_ptr<void> record) {

@@ -211,8 +211,8 @@ public:
     double GetSystemDpi() override;
     void ShowFindTextWnd() override;
     void ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache, bool checkRegistered) override;
-    void* StartSelectWindowRect(SelectWindowRectCallback callback) override;
-    void CancelSelectWindowRect(void* owner) override;
+    std::uint64_t StartSelectWindowRect(SelectWindowRectCallback callback) override;
+    void CancelSelectWindowRect(std::uint64_t serial) override;
     bool AreMarkupsVisible() override;
     void ShowMarkups(bool showHint, bool notify) override;
     void HideMarkups(bool notify) override;
@@ -235,7 +235,7 @@ public:
     CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
                                              int flag) override;
     CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> record) override;
-    CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<void> record) override;
+    XPtr<CXElement> ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) override;
     CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void> record) override;
     void ShowSettingWnd() override;
     // Runs the settings window on a page with the given settings and applies what the user accepted.
@@ -308,6 +308,8 @@ private:
     int m_firstRenderPending = 1;
     std::uint64_t m_operationStamp = 0;
     CXFrame* m_sideWindows[int(ECadSideWindow::Count)] = {};
+    // The rotation window this view opened (not held: the rotate-view tool holds it).
+    CXElement* m_rotateWindow = nullptr;
     int m_entitiesAdded = 0;
     int m_changes = 0;
     int m_edits = 0;

@@ -139,6 +139,11 @@ double CRotateViewImpl::DragTo(int x, int y) {
     const OdGeVector2d d = (p - m_drag->centre).normal();
     const OdGeVector2d& s = m_drag->startDirection;
     if (d.isEqualTo(s)) {
+        // Back on the start direction: the view is as it was when the drag began, not as the last
+        // step left it.
+        if (!view->upVector().isEqualTo(m_drag->startUp)) {
+            SetUpVector(m_drag->startUp);
+        }
         return GetRotation();
     }
     // Window rows grow downward; turning about the direction toward the viewer by minus the angle

@@ -63,6 +63,7 @@ public:
     CXFrame* GetElement(const wchar_t* name) const;
     void AddFollowWnd(const void* key, std::function<void(RECT)> callback);
     void RemoveFollowWnd(const void* key);
+    std::size_t GetFollowWndCount() const { return m_followWnds.size(); }
     void MoveFollowWnds();
 
 private:

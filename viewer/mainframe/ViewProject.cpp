@@ -27,6 +27,7 @@
 #include "viewer/docframe/CadCompareMge.h"
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
+#include "viewer/docframe/RotateViewWnd.h"
 #include "viewer/mainframe/PVMainFrame.h"
 
 namespace {
@@ -94,6 +95,7 @@ void InstallViewerHosts() {
         return frame ? frame->SaveDocument(doc) : 0;
     };
     InstallCadDocHosts(std::move(hosts));
+    InstallRotateViewWndHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {
