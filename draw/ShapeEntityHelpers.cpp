@@ -1,0 +1,167 @@
+#include "draw/ShapeEntityHelpers.h"
+
+#include <cmath>
+
+#include "kit/ge/GeContext.h"
+
+namespace {
+
+// The layer a helper puts its entity on: the given one while it is still a live record, else the
+// drawing's current layer.
+OdDbObjectId LayerOrCurrent(OdDbDatabase* db, const OdDbObjectId& layer) {
+    if (!layer.isNull() && layer.isValid() && !layer.isErased()) {
+        return layer;
+    }
+    return db->getCLAYER().isNull() ? db->getLayerZeroId() : db->getCLAYER();
+}
+
+bool Close(double a, double b) {
+    return std::fabs(a - b) <= 1e-10;
+}
+
+}  // namespace
+
+OdGeVector3d GetCurrentUcsNormal(OdDbDatabase* database) {
+    if (!database || !database->getTILEMODE() || !database->hasSysVar(L"UCSXDIR") ||
+        !database->hasSysVar(L"UCSYDIR")) {
+        return OdGeVector3d(0, 0, 1);
+    }
+    const OdDbFieldValue x = database->getSysVar(L"UCSXDIR");
+    const OdDbFieldValue y = database->getSysVar(L"UCSYDIR");
+    const auto* px = std::get_if<OdGePoint3d>(&x);
+    const auto* py = std::get_if<OdGePoint3d>(&y);
+    if (!px || !py) {
+        return OdGeVector3d(0, 0, 1);
+    }
+    const OdGeVector3d n = OdGeVector3d(px->x, px->y, px->z).crossProduct(OdGeVector3d(py->x, py->y, py->z));
+    return n.length() > 1e-10 ? n.normal() : OdGeVector3d(0, 0, 1);
+}
+
+// --- lines ---
+
+CLineEntityHelper::CLineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdGePoint3d& firstPoint,
+                                     int viewCheck, int snapSource)
+    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(), param ? param->helperView : OdGsViewPtr(),
+                        param ? param->model : OdGsModelPtr(), param ? param->snapManager : IQZSnapManagerPtr(),
+                        viewCheck, snapSource),
+      m_param(std::move(param)),
+      m_firstPoint(firstPoint) {}
+
+OdDbLinePtr CLineEntityHelper::MakeLine(const OdGePoint3d& start, const OdGePoint3d& end) const {
+    OdDbLinePtr line = OdDbLine::createObject();
+    OdDbDatabase* db = m_database.get();
+    if (db) {
+        line->setDatabaseDefaults(db);
+        line->setNormal(GetCurrentUcsNormal(db));
+        line->setLayer(LayerOrCurrent(db, OdDbObjectId()));
+    }
+    line->setStartPoint(start);
+    line->setEndPoint(end);
+    return line;
+}
+
+std::vector<OdDbEntityPtr> CLineEntityHelper::BuildEntities() {
+    m_segments.clear();
+    OdDbLinePtr line = MakeLine(m_firstPoint, m_firstPoint + OdGeVector3d(1, 0, 0));
+    m_segments.push_back(line);
+    return {OdDbEntityPtr(line.get())};
+}
+
+void CLineEntityHelper::AddSegment(const OdGePoint3d& start, const OdGePoint3d& end) {
+    OdDbLinePtr line = MakeLine(start, end);
+    // A segment keeps the look the tool gave the run so far.
+    if (!m_segments.empty()) {
+        const OdDbLinePtr& last = m_segments.back();
+        line->setColor(last->color());
+        line->setLinetype(last->linetypeId());
+        line->setLineWeight(last->lineWeight());
+        line->setLinetypeScale(last->linetypeScale());
+    }
+    m_segments.push_back(line);
+    AppendEntity(OdDbEntityPtr(line.get()));
+}
+
+void CLineEntityHelper::SetLastEndPoint(const OdGePoint3d& point) {
+    if (m_segments.empty()) {
+        return;
+    }
+    m_segments.back()->setEndPoint(point);
+    RefreshView({OdDbEntityPtr(m_segments.back().get())});
+}
+
+void CLineEntityHelper::RemoveLastSegment() {
+    if (m_segments.size() < 2) {
+        return;
+    }
+    OdDbEntityPtr last(m_segments.back().get());
+    m_segments.pop_back();
+    RemoveEntity(last);
+}
+
+OdGePoint3d CLineEntityHelper::GetLastEndPoint() const {
+    return m_segments.empty() ? OdGePoint3d(0, 0, 0) : m_segments.back()->endPoint();
+}
+
+OdGePoint3d CLineEntityHelper::GetLastStartPoint() const {
+    return m_segments.empty() ? OdGePoint3d(0, 0, 0) : m_segments.back()->startPoint();
+}
+
+void CLineEntityHelper::CollectSnapGeometry(std::vector<OdGePoint3d>&, std::vector<OdDbEntityPtr>& entities) {
+    if (!m_shown) {
+        return;
+    }
+    for (size_t i = 0; i + 1 < m_entities.size(); ++i) {
+        entities.push_back(m_entities[i]);
+    }
+}
+
+// --- polyline ---
+
+CPolylineEntityHelper::CPolylineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdDbObjectId& layer,
+                                             int viewCheck, int snapSource)
+    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(), param ? param->helperView : OdGsViewPtr(),
+                        param ? param->model : OdGsModelPtr(), param ? param->snapManager : IQZSnapManagerPtr(),
+                        viewCheck, snapSource),
+      m_param(std::move(param)),
+      m_layer(layer) {}
+
+std::vector<OdDbEntityPtr> CPolylineEntityHelper::BuildEntities() {
+    m_polyline = OdDbPolyline::createObject();
+    if (OdDbDatabase* db = m_database.get()) {
+        m_polyline->setDatabaseDefaults(db);
+        m_polyline->setNormal(GetCurrentUcsNormal(db));
+        m_polyline->setLayer(LayerOrCurrent(db, m_layer));
+    }
+    m_snapCopy.release();
+    if (m_snapSource) {
+        m_snapCopy = OdDbPolyline::cast(m_polyline->clone().get());
+    }
+    return {OdDbEntityPtr(m_polyline.get())};
+}
+
+void CPolylineEntityHelper::OnCommitted() {
+    m_polyline.release();
+    m_snapCopy.release();
+}
+
+void CPolylineEntityHelper::CollectSnapGeometry(std::vector<OdGePoint3d>&, std::vector<OdDbEntityPtr>& entities) {
+    if (!m_shown || !m_polyline || !m_snapCopy || m_polyline->numVerts() < 2) {
+        return;
+    }
+    const unsigned n = m_polyline->numVerts();
+    bool same = m_snapCopy->numVerts() == n - 1;
+    for (unsigned i = 0; same && i + 1 < n; ++i) {
+        const auto& a = m_polyline->vertices()[i];
+        const auto& b = m_snapCopy->vertices()[i];
+        same = a.point.isEqualTo(b.point) && (i + 2 >= n || Close(a.bulge, b.bulge)) &&
+               Close(a.startWidth, b.startWidth) && Close(a.endWidth, b.endWidth);
+    }
+    if (!same) {
+        m_snapCopy->copyFrom(m_polyline.get());
+        m_snapCopy->removeVertexAt(m_snapCopy->numVerts() - 1);
+        const unsigned last = m_snapCopy->numVerts() - 1;
+        m_snapCopy->setBulgeAt(last, 0);
+        m_snapCopy->setWidthsAt(last, -1, -1);
+    }
+    entities.push_back(OdDbEntityPtr(m_snapCopy.get()));
+}

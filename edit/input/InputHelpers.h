@@ -1,0 +1,166 @@
+// The input helpers: one object per point a tool asks for. A helper shows the dynamic input window
+// beside the cursor, draws a measuring band from the step's reference point to the cursor, pulls the
+// cursor onto the screen's horizontal, vertical or a polar direction through the reference point when it
+// comes close, and gives the tool the point to use (typed values where the user typed, else the cursor).
+// Destroying the helper takes everything it showed away again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "edit/input/DrawParamInputWnd.h"
+#include "kit/ge/GeMatrix3d.h"
+#include "kit/ge/GePoint3d.h"
+#include "kit/gi/GiDrawable.h"
+#include "kit/gs/GsModel.h"
+#include "kit/gs/GsView.h"
+#include "view/SnapManager.h"
+#include "view/ViewInteractivityMode.h"
+#include "view/tools/QZDraggerBase.h"
+
+class CMeasureNormalParamMge;
+
+// How a tool wants its measuring band drawn.
+struct TRubberBandOption {
+    std::int32_t showDashLine = 0;
+    std::int32_t showAngle = 1;
+    std::int32_t showLength = 1;
+    std::int32_t alignToAxes = 1;  // read by the length helper; the others always align
+    std::uint16_t dashLineColor = 40;
+    std::uint16_t lengthTextColor = 7;
+    std::uint16_t angleTextColor = 7;
+    std::uint16_t angleArcColor = 7;
+};
+
+// Pulls p onto the screen-horizontal or screen-vertical line through ref when it is within tol of it
+// (in the eye frame of worldToEye; the horizontal wins); then, when allowed, onto the nearest of the
+// directions 30, 45, 60, 90, 120, 135, 150 and 180 degrees (mirrored below the axis) at the same
+// distance when that lies closer than tol. The angle is cut to whole degrees first; a tie takes the
+// smaller direction. False, and p unchanged, when nothing applies or p is on ref.
+bool AlignInputPoint(const OdGeMatrix3d& worldToEye, const OdGePoint3d& ref, OdGePoint3d& p, double tol,
+                     bool allowPolar);
+
+// The measuring band of the helpers: a line from the reference point to the cursor with its length
+// beside it, drawn per view so its dashes and label keep their screen size; the aligned mark is a
+// small square at the moving end.
+class CInputBand : public OdGiDrawable {
+public:
+    ODRX_DECLARE_MEMBERS(CInputBand);
+    CInputBand() = default;
+    ~CInputBand() override;
+
+    void Init(OdGsViewPtr view, OdGsModelPtr model, IQZSnapManagerPtr snapManager, const OdGePoint3d& start,
+              double labelHeight, const TRubberBandOption& options);
+    void SetEnd(const OdGePoint3d& end, bool aligned);
+    void SetLabelHeight(double height);
+    void Erase();
+
+    const OdGePoint3d& GetStart() const { return m_start; }
+    const OdGePoint3d& GetEnd() const { return m_end; }
+    bool IsAligned() const { return m_aligned; }
+    bool IsInView() const { return !m_view.isNull(); }
+    // The length label as shown, "12.34".
+    std::wstring LengthText() const;
+
+    bool worldDraw(OdGiWorldDraw*) const override { return false; }
+    void viewportDraw(OdGiViewportDraw* vd) const override;
+
+private:
+    void Redraw();
+
+    OdGsViewPtr m_view;
+    OdGsModelPtr m_model;
+    IQZSnapManagerPtr m_snapManager;
+    OdGePoint3d m_start;
+    OdGePoint3d m_end;
+    double m_labelHeight = 1.0;
+    TRubberBandOption m_options;
+    bool m_aligned = false;
+};
+using CInputBandPtr = OdSmartPtr<CInputBand>;
+
+// What every helper holds: the view in its interactivity mode while the helper lives (made first,
+// ended last), the tool's draw parameters, and the input window.
+class CInputHelperBase {
+public:
+    virtual ~CInputHelperBase();
+    CInputHelperBase(const CInputHelperBase&) = delete;
+    CInputHelperBase& operator=(const CInputHelperBase&) = delete;
+
+    CDrawParamInputWndBase* GetPopup() const { return m_popup.p; }
+    CInputBand* GetBand() const { return m_band.get(); }
+    const OdGePoint3d& GetCurrentPoint() const { return m_current; }
+    void SetCurrentPoint(const OdGePoint3d& p) { m_current = p; }
+    // The point the window stands for while it is shown (typed values where the user typed); the given
+    // point while it is not.
+    OdGePoint3d ResultPoint(const OdGePoint3d& cursor) const;
+
+protected:
+    CInputHelperBase(std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub,
+                     bool interactive);
+    ICadViewWndBase* ViewWnd() const;
+    // Creates the window owned by the view's host window and shows it at the cursor.
+    void OpenPopup(XPtr<CDrawParamInputWndBase> popup, POINT screen, const OdGePoint3d& current);
+    // Feeds the window with the cursor and answers its point.
+    OdGePoint3d FeedPopup(POINT screen, const OdGePoint3d& point);
+    void MakeBand(const OdGePoint3d& start, const TRubberBandOption& options);
+    void Subscribe();
+    // After a zoom the band's label follows the new view unit.
+    void OnMeasureParamChanged(int id);
+    // The common move: align, feed the window, move the band. Answers the point.
+    OdGePoint3d TrackCursor(POINT screen, const OdGePoint3d& world, const OdGePoint3d& reference, bool align,
+                            bool allowPolar);
+
+    std::unique_ptr<CViewInteractivityMode> m_interactive;
+    std::shared_ptr<TQZDraggerDrawParam> m_param;
+    std::shared_ptr<CMeasureNormalParamMge> m_hub;
+    XPtr<CDrawParamInputWndBase> m_popup;
+    CInputBandPtr m_band;
+    OdGePoint3d m_current;
+    bool m_subscribed = false;
+};
+
+// The first point of a tool, as absolute X and Y.
+class CCoordinateSelHelper : public CInputHelperBase {
+public:
+    CCoordinateSelHelper(POINT screen, const OdGePoint3d& world, ICadViewWndBase* view, const std::wstring& label,
+                         std::shared_ptr<TQZDraggerDrawParam> param);
+    // The tool's move: feeds the window and keeps the point.
+    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    // At the click: takes what the user typed and answers the point.
+    OdGePoint3d ApplyTypedPoint();
+};
+
+// The next point: by length and angle from the start point, or by X and Y.
+class CEndPointHelper : public CInputHelperBase {
+public:
+    CEndPointHelper(const OdGePoint3d& start, POINT screen, const OdGePoint3d& current, const std::wstring& polarLabel,
+                    const std::wstring& coordinateLabel, std::shared_ptr<TQZDraggerDrawParam> param,
+                    std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options);
+    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    // At the click: takes what the user typed; the current point becomes the result.
+    void ApplyTypedPoint();
+    const OdGePoint3d& GetStart() const { return m_start; }
+
+private:
+    OdGePoint3d m_start;
+};
+
+// A length along the cursor's direction from the start point.
+class CLengthHelper : public CInputHelperBase {
+public:
+    CLengthHelper(const OdGePoint3d& start, POINT screen, const OdGePoint3d& current, const std::wstring& label,
+                  std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub,
+                  const TRubberBandOption& options);
+    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    void ApplyTypedPoint();
+    const OdGePoint3d& GetStart() const { return m_start; }
+    // The point the length stands for: the typed length along the last direction, else the last point.
+    OdGePoint3d GetResult() const { return m_result; }
+
+private:
+    OdGePoint3d m_start;
+    OdGePoint3d m_result;
+    int m_alignToAxes;
+};
