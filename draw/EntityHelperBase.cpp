@@ -183,6 +183,10 @@ int CEntityHelperBase::CommitToDatabase() {
         return kCommitNothing;
     }
     std::vector<OdDbEntityPtr> copy = m_entities;
+    std::vector<bool> wasOutside;
+    for (const auto& entity : copy) {
+        wasOutside.push_back(entity->objectId().isNull());
+    }
     m_entities.clear();
     bool tookOffView = false;
     bool recording = false;
@@ -234,7 +238,20 @@ int CEntityHelperBase::CommitToDatabase() {
     if (recording) {
         m_database->disableUndoRecording(true);
     }
-    // The user's figure stays: the entities come back, and back on screen when they were taken off.
+    // The user's figure stays: the entities come back, and back on screen when they were taken off. An
+    // entity whose append was taken back stays erased in the drawing; a fresh copy of it takes its place
+    // so that the figure can be committed again.
+    for (size_t i = 0; i < copy.size(); ++i) {
+        if (!wasOutside[i] || copy[i]->objectId().isNull()) {
+            continue;
+        }
+        OdDbEntityPtr fresh = OdDbEntity::cast(copy[i]->clone().get());
+        if (fresh && fresh->objectId().isNull()) {
+            m_drawables.erase(copy[i].get());
+            OnEntityReplaced(copy[i], fresh);
+            copy[i] = fresh;
+        }
+    }
     m_entities = copy;
     if (m_shown && tookOffView) {
         for (const auto& entity : m_entities) {

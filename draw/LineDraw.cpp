@@ -340,7 +340,10 @@ OdGePoint3d CDPerpLineDraw::GetAxisPoint(POINT screen, const OdGePoint3d& world)
     const TEyeFrame eye = EyeFrameOf(m_view.get());
     OdGePoint3d b = eye.worldToEye * m_lengthInput->GetStart();
     OdGePoint3d w = eye.worldToEye * world;
-    if (std::fabs(w.x - b.x) >= std::fabs(w.y - b.y)) {
+    // Equal distances give a horizontal segment; "equal" allows for the rounding of a turned view.
+    const double dx = std::fabs(w.x - b.x);
+    const double dy = std::fabs(w.y - b.y);
+    if (dx >= dy - 1e-9 * std::max(1.0, dx + dy)) {
         w.y = b.y;
     } else {
         w.x = b.x;

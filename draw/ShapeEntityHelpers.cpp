@@ -98,6 +98,14 @@ void CLineEntityHelper::RemoveLastSegment() {
     RemoveEntity(last);
 }
 
+void CLineEntityHelper::OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) {
+    for (auto& segment : m_segments) {
+        if (segment.get() == before.get()) {
+            segment = OdDbLine::cast(after.get());
+        }
+    }
+}
+
 OdGePoint3d CLineEntityHelper::GetLastEndPoint() const {
     return m_segments.empty() ? OdGePoint3d(0, 0, 0) : m_segments.back()->endPoint();
 }
@@ -142,6 +150,12 @@ std::vector<OdDbEntityPtr> CPolylineEntityHelper::BuildEntities() {
 void CPolylineEntityHelper::OnCommitted() {
     m_polyline.release();
     m_snapCopy.release();
+}
+
+void CPolylineEntityHelper::OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) {
+    if (m_polyline.get() == before.get()) {
+        m_polyline = OdDbPolyline::cast(after.get());
+    }
 }
 
 void CPolylineEntityHelper::CollectSnapGeometry(std::vector<OdGePoint3d>&, std::vector<OdDbEntityPtr>& entities) {

@@ -31,6 +31,7 @@ public:
 protected:
     std::vector<OdDbEntityPtr> BuildEntities() override;
     void OnCommitted() override { m_segments.clear(); }
+    void OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) override;
     void CollectSnapGeometry(std::vector<OdGePoint3d>& points, std::vector<OdDbEntityPtr>& entities) override;
 
 private:
@@ -52,6 +53,7 @@ public:
 protected:
     std::vector<OdDbEntityPtr> BuildEntities() override;
     void OnCommitted() override;
+    void OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) override;
     void CollectSnapGeometry(std::vector<OdGePoint3d>& points, std::vector<OdDbEntityPtr>& entities) override;
 
 private:

@@ -163,7 +163,12 @@ TEST_F(EntityHelperTest, AFailedAppendRollsBackAndKeepsTheFigureShown) {
     np::SetDebugOutputSink(np::DebugSink::None);
     EXPECT_EQ(ModelSpaceCount(), before) << "the first line's append is rolled back";
     ASSERT_EQ(helper->GetEntities().size(), 2u);
-    EXPECT_EQ(helper->GetEntities()[0].get(), first.get());
+    // The first line's append was taken back: a fresh copy of it, outside the drawing, stands in its place.
+    OdDbLinePtr back = OdDbLine::cast(helper->GetEntities()[0].get());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->objectId().isNull());
+    EXPECT_EQ(back->startPoint(), first->startPoint());
+    EXPECT_EQ(back->endPoint(), first->endPoint());
     EXPECT_EQ(helper->GetEntities()[1].get(), inDrawing.get());
     EXPECT_TRUE(helper->IsShown());
     EXPECT_TRUE(InView(helper->DrawableOf(helper->GetEntities()[0])));
@@ -172,6 +177,11 @@ TEST_F(EntityHelperTest, AFailedAppendRollsBackAndKeepsTheFigureShown) {
     EXPECT_TRUE(m_view.database->isUndoRecordingDisabled());
     EXPECT_EQ(m_view.database->numActiveTransactions(), 0);
     EXPECT_NE(ReadFile(log).find("Add entity error:name:AcDbLine,AcDbLine["), std::string::npos) << ReadFile(log);
+
+    // Without the culprit the same figure goes in: the rolled-back line left nothing behind.
+    helper->RemoveEntity(helper->GetEntities()[1]);
+    EXPECT_EQ(helper->CommitToDatabase(), kCommitDone);
+    EXPECT_EQ(ModelSpaceCount(), before + 1);
 }
 
 TEST_F(EntityHelperTest, SnapSourceHelpersListenAndStayOffTheExclusionList) {
