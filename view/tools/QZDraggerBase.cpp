@@ -4,7 +4,11 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "view/CadViewWndBase.h"
 #include "view/SnapManager.h"
+#include "view/tools/GuideLines.h"
+#include "view/tools/QZPolygon.h"
+#include "view/tools/QZPolyline.h"
 #include "view/tools/RectFrame.h"
+#include "view/tools/RubberBand.h"
 #include "view/tools/SelectRectFrame.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CQZDraggerBase, OdRxObject)
@@ -79,10 +83,14 @@ OdGePoint3d CQZDraggerBase::CursorPoint(LPARAM lParam) const {
 }
 
 void CQZDraggerBase::RefreshBackgroundGrid() const {
-    if (!m_snapManager) {
+    RefreshBackgroundGridOf(m_snapManager.get());
+}
+
+void RefreshBackgroundGridOf(IQZSnapManager* snapManager) {
+    if (!snapManager) {
         return;
     }
-    auto* grid = dynamic_cast<CQZBackgroundGrip*>(m_snapManager->GetBackgroundGrid());
+    auto* grid = dynamic_cast<CQZBackgroundGrip*>(snapManager->GetBackgroundGrid());
     if (grid && grid->IsAttached() && grid->GetModel()) {
         grid->GetModel()->onModified(grid, nullptr);
     }
@@ -101,14 +109,25 @@ bool CQZDraggerBase::StartFromEditor(const TQZDraggerStartArgs& args) {
 }
 
 void RegisterDraggerBaseClasses() {
-    // The transient drawables of the other tools join this list as they are written.
     CQZDraggerBase::rxInit();
     CRectFrame::rxInit();
     CSelectRectFrame::rxInit();
+    CRubberBand::rxInit();
+    CReferenceLine::rxInit();
+    C3PointAngular::rxInit();
+    CProportionLine::rxInit();
+    CQZPolygon::rxInit();
+    CQZPolyline::rxInit();
 }
 
 void UnregisterDraggerBaseClasses() {
     CQZDraggerBase::rxUninit();
     CRectFrame::rxUninit();
     CSelectRectFrame::rxUninit();
+    CReferenceLine::rxUninit();
+    CRubberBand::rxUninit();
+    C3PointAngular::rxUninit();
+    CProportionLine::rxUninit();
+    CQZPolygon::rxUninit();
+    CQZPolyline::rxUninit();
 }

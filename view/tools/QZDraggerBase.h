@@ -133,6 +133,10 @@ protected:
 };
 using CQZDraggerBasePtr = OdSmartPtr<CQZDraggerBase>;
 
+// Tells the snap manager's background grid (when it is shown) that it must be drawn again; the
+// helpers of the tools that are no dragger themselves use it too.
+void RefreshBackgroundGridOf(IQZSnapManager* snapManager);
+
 // The kit classes of the dragger framework. A second registration without unregistering raises the
 // kit's already-registered error; unregistering a class that is not registered raises 255.
 void RegisterDraggerBaseClasses();

@@ -1,5 +1,6 @@
 #include "view/tools/ViewToolClasses.h"
 
+#include "view/tools/LayerPickTools.h"
 #include "view/tools/PanDragger.h"
 #include "view/tools/ZoomWindowDragger.h"
 
@@ -8,9 +9,15 @@
 void RegisterViewToolClasses() {
     CPanDragger::rxInit();
     CZoomWindowDragger::rxInit();
+    CSetCurLayerDragger::rxInit();
+    CHideSelLayerDragger::rxInit();
+    CHideOtherLayerDragger::rxInit();
 }
 
 void UnregisterViewToolClasses() {
     CPanDragger::rxUninit();
     CZoomWindowDragger::rxUninit();
+    CSetCurLayerDragger::rxUninit();
+    CHideSelLayerDragger::rxUninit();
+    CHideOtherLayerDragger::rxUninit();
 }
