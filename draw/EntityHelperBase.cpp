@@ -75,14 +75,14 @@ void CEntityHelperBase::ShowOne(const OdDbEntityPtr& entity) {
         m_view->add(drawable, m_model.get());
     }
     if (!m_snapSource && m_snapManager) {
-        m_snapManager->AddExcludedDrawable(drawable);
+        m_snapManager->AddTransientDrawable(drawable);
     }
 }
 
 void CEntityHelperBase::HideOne(const OdDbEntityPtr& entity) {
     CTransientEntity* drawable = DrawableOf(entity);
     if (!m_snapSource && m_snapManager) {
-        m_snapManager->RemoveExcludedDrawable(drawable);
+        m_snapManager->RemoveTransientDrawable(drawable);
     }
     if (m_view) {
         m_view->erase(drawable);

@@ -3,7 +3,6 @@
 // class name "CQZSnapManager" and reaches it through IQZSnapManager; the tests reach the search itself.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -86,13 +85,6 @@ public:
     TSnapSettings GetSettings() const override { return m_settings; }
     void ClearSnapPoint() override;
 
-    void AddExcludedDrawable(const OdGiDrawable* drawable) override { m_excluded.push_back(drawable); }
-    void RemoveExcludedDrawable(const OdGiDrawable* drawable) override {
-        const auto it = std::find(m_excluded.begin(), m_excluded.end(), drawable);
-        if (it != m_excluded.end()) {
-            m_excluded.erase(it);
-        }
-    }
     void AddSnapListener(const void* owner, SnapListenerFn fn) override;
     void RemoveSnapListener(const void* owner) override;
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kit/db/DbObjectId.h"
+#include "kithost/CadEntityHighlightMge.h"
 
 class CCadEntityHighlightMge;
 

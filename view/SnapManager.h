@@ -105,11 +105,6 @@ public:
     // Forgets the kept snap (kind 0, points 1e100, no entity).
     virtual void ClearSnapPoint() = 0;
 
-    // Transient drawables the search never snaps to (the tools' previews); each add is one entry and a
-    // removal takes the first equal entry.
-    virtual void AddExcludedDrawable(const OdGiDrawable* drawable) { (void)drawable; }
-    virtual void RemoveExcludedDrawable(const OdGiDrawable* drawable) { (void)drawable; }
-
     virtual void AddSnapListener(const void* owner, SnapListenerFn fn) = 0;
     virtual void RemoveSnapListener(const void* owner) = 0;
 

@@ -23,8 +23,8 @@ class CRecordingSnap : public CTestSnapManager {
 public:
     std::vector<const OdGiDrawable*> excluded;
     std::vector<const void*> listeners;
-    void AddExcludedDrawable(const OdGiDrawable* d) override { excluded.push_back(d); }
-    void RemoveExcludedDrawable(const OdGiDrawable* d) override {
+    void AddTransientDrawable(const OdGiDrawable* d) override { excluded.push_back(d); }
+    void RemoveTransientDrawable(const OdGiDrawable* d) override {
         auto it = std::find(excluded.begin(), excluded.end(), d);
         if (it != excluded.end()) {
             excluded.erase(it);

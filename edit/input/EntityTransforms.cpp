@@ -85,7 +85,7 @@ std::optional<OdGeExtents3d> EyeBox(const OdDbObjectId& id, const OdGeMatrix3d& 
 
 }  // namespace
 
-bool TransformEntities(OdDbDatabasePtr database, const std::vector<OdDbObjectId>& ids, const OdGeMatrix3d& m,
+bool TransformEntities(OdDbDatabase* database, const std::vector<OdDbObjectId>& ids, const OdGeMatrix3d& m,
                        std::shared_ptr<std::vector<OdDbObjectId>> copies) {
     if (!database) {
         return false;
@@ -106,7 +106,7 @@ bool TransformEntities(OdDbDatabasePtr database, const std::vector<OdDbObjectId>
         LogDebug(L"Transform entities exception:%s", e.description().c_str());
         return false;
     }
-    CRecordedChange change(database.get());
+    CRecordedChange change(database);
     try {
         for (const OdDbObjectId& id : ids) {
             OdDbObjectPtr object = id.openObject(OdDb::kForWrite);

@@ -16,8 +16,8 @@ class OdGsView;
 // stay and transformed clones go into the current space, their ids appended to copies. Objects that
 // cannot be opened are skipped. A kit error aborts the transaction (nothing is changed), is logged and
 // answers false.
-bool TransformEntities(OdDbDatabasePtr database, const std::vector<OdDbObjectId>& ids, const OdGeMatrix3d& m,
-                       std::shared_ptr<std::vector<OdDbObjectId>> copies);
+bool TransformEntities(OdDbDatabase* database, const std::vector<OdDbObjectId>& ids, const OdGeMatrix3d& m,
+                       std::shared_ptr<std::vector<OdDbObjectId>> copies = nullptr);
 
 // The centre of the entities' box taken in the view's eye frame, back in the world; (0, 0, 0) when no
 // entity has extents. An id that is not an entity raises the kit's not-that-kind-of-class error.

@@ -6,60 +6,13 @@
 #include "kit/ge/GeContext.h"
 #include "kit/runtime/RxVariantValue.h"
 #include "kithost/KitDebugLog.h"
-#include "platform/core/StringFormat.h"
+#include "view/tools/PointAlign.h"
 #include "view/CadViewWndBase.h"
 #include "view/MeasureNormalParamMge.h"
 
 namespace {
 
 constexpr double kAlignTolerance = 5.0;
-constexpr int kPolarTable[] = {30, 45, 60, 90, 120, 135, 150, 180};
-
-bool AlignOrtho(const OdGeMatrix3d& m, const OdGePoint3d& ref, OdGePoint3d& p, double tol) {
-    OdGePoint3d pe = m * p;
-    const OdGePoint3d re = m * ref;
-    if (std::fabs(pe.y - re.y) <= tol) {
-        pe.y = re.y;
-    } else if (std::fabs(pe.x - re.x) <= tol) {
-        pe.x = re.x;
-    } else {
-        return false;
-    }
-    p = m.inverse() * pe;
-    return true;
-}
-
-bool AlignPolar(const OdGeMatrix3d& m, const OdGePoint3d& ref, OdGePoint3d& p, double tol) {
-    const OdGePoint3d pe = m * p;
-    const OdGePoint3d re = m * ref;
-    const OdGeVector3d v = pe - re;
-    const double d = v.length();
-    if (d <= 0) {
-        return false;
-    }
-    const int a = int(std::atan2(std::fabs(v.y), v.x) * 180.0 / std::numbers::pi);
-    int chosen = 30;
-    if (a >= 180) {
-        chosen = 180;
-    } else if (a > 30) {
-        for (size_t i = 1; i < std::size(kPolarTable); ++i) {
-            const int e = kPolarTable[i];
-            if (e >= a) {
-                const int f = kPolarTable[i - 1];
-                chosen = (e - a < a - f) ? e : f;
-                break;
-            }
-        }
-    }
-    const double turn = (v.y >= 0 ? chosen : 360 - chosen) * std::numbers::pi / 180.0;
-    const OdGePoint3d c(re.x + d * std::cos(turn), re.y + d * std::sin(turn), re.z);
-    if ((c - pe).length() >= tol) {
-        return false;
-    }
-    p = m.inverse() * c;
-    return true;
-}
-
 }  // namespace
 
 bool AlignInputPoint(const OdGeMatrix3d& worldToEye, const OdGePoint3d& ref, OdGePoint3d& p, double tol,
@@ -67,123 +20,14 @@ bool AlignInputPoint(const OdGeMatrix3d& worldToEye, const OdGePoint3d& ref, OdG
     if (p.isEqualTo(ref)) {
         return false;
     }
-    if (AlignOrtho(worldToEye, ref, p, tol)) {
+    if (AlignPointOrtho(worldToEye, ref, p, tol)) {
         return true;
     }
-    return allowPolar && AlignPolar(worldToEye, ref, p, tol);
+    return allowPolar && SnapPointToAngle(worldToEye, ref, p, tol);
 }
 
-// --- the band ---
-
-ODRX_CONS_DEFINE_MEMBERS(CInputBand, OdGiDrawable)
-
-CInputBand::~CInputBand() {
-    m_model.release();
-    m_view.release();
-}
-
-void CInputBand::Init(OdGsViewPtr view, OdGsModelPtr model, IQZSnapManagerPtr snapManager, const OdGePoint3d& start,
-                      double labelHeight, const TRubberBandOption& options) {
-    Erase();
-    m_view = view;
-    m_model = model;
-    m_snapManager = snapManager;
-    m_start = start;
-    m_end = start;
-    m_labelHeight = labelHeight > 0 ? labelHeight : 1.0;
-    m_options = options;
-    if (m_snapManager) {
-        m_snapManager->AddExcludedDrawable(this);
-    }
-    if (m_view) {
-        m_view->add(this, m_model.get());
-    }
-}
-
-void CInputBand::SetEnd(const OdGePoint3d& end, bool aligned) {
-    m_end = end;
-    m_aligned = aligned;
-    Redraw();
-}
-
-void CInputBand::SetLabelHeight(double height) {
-    if (height > 0) {
-        m_labelHeight = height;
-    }
-    Redraw();
-}
-
-void CInputBand::Redraw() {
-    if (m_model && m_view) {
-        m_model->onModified(this, nullptr);
-    }
-}
-
-void CInputBand::Erase() {
-    if (!m_view) {
-        return;
-    }
-    // The view holds a reference to the band; keep it alive while the view lets go.
-    OdSmartPtr<CInputBand> self(this);
-    if (m_snapManager) {
-        m_snapManager->RemoveExcludedDrawable(this);
-    }
-    m_view->erase(this);
-    m_view.release();
-    m_model.release();
-    m_snapManager.release();
-}
-
-std::wstring CInputBand::LengthText() const {
-    return np::FormatWide(L"%.2f", (m_end - m_start).length());
-}
-
-void CInputBand::viewportDraw(OdGiViewportDraw* vd) const {
-    if (m_start.isEqualTo(m_end)) {
-        return;
-    }
-    OdGiViewportGeometry& g = vd->geometry();
-    OdGiSubEntityTraits& traits = vd->subEntityTraits();
-    OdGePoint2d pixels;
-    vd->viewport().getNumPixelsInUnitSquare(m_start, pixels);
-    const double unitsPerPixel = pixels.x > 0 ? 1.0 / pixels.x : 1.0;
-    const OdGeVector3d along = m_end - m_start;
-    const double length = along.length();
-    traits.setColor(m_options.dashLineColor);
-    if (m_options.showDashLine) {
-        // Dashes of 20 pixels with gaps of 10, laid out from the fixed end.
-        const double dash = 20 * unitsPerPixel;
-        const double gap = 10 * unitsPerPixel;
-        const OdGeVector3d dir = along / length;
-        for (double s = 0; s < length; s += dash + gap) {
-            OdGePoint3d seg[2] = {m_start + dir * s, m_start + dir * std::min(length, s + dash)};
-            g.polyline(2, seg);
-        }
-    } else {
-        OdGePoint3d seg[2] = {m_start, m_end};
-        g.polyline(2, seg);
-    }
-    const OdGeMatrix3d eyeToWorld = vd->viewport().getEyeToWorldTransform();
-    if (m_aligned) {
-        // A small square around the moving end marks the pulled point.
-        const double h = 4 * unitsPerPixel;
-        const OdGeVector3d x = eyeToWorld * OdGeVector3d(1, 0, 0) * h;
-        const OdGeVector3d y = eyeToWorld * OdGeVector3d(0, 1, 0) * h;
-        OdGePoint3d square[5] = {m_end - x - y, m_end + x - y, m_end + x + y, m_end - x + y, m_end - x - y};
-        g.polyline(5, square);
-    }
-    if (m_options.showLength) {
-        traits.setColor(m_options.lengthTextColor);
-        const OdGeVector3d dirX = (eyeToWorld * OdGeVector3d(1, 0, 0)).normal();
-        const OdGeVector3d dirY = (eyeToWorld * OdGeVector3d(0, 1, 0)).normal();
-        const OdGeVector3d normal = (eyeToWorld * OdGeVector3d(0, 0, 1)).normal();
-        const std::wstring text = LengthText();
-        const double height = m_labelHeight;
-        const OdGePoint3d mid = m_start + along * 0.5;
-        // Centred over the band's middle, a little above it.
-        const OdGePoint3d at = mid - dirX * (height * 0.35 * double(text.size())) + dirY * (height * 0.5);
-        g.text(at, normal, dirX, height, 1.0, 0.0, OdString(text.c_str()));
-    }
+CRubberBandPtr CreateRubberBand() {
+    return odrxCreateObjectAs<CRubberBand>(L"CRubberBand");
 }
 
 // --- the helpers ---
@@ -206,7 +50,7 @@ CInputHelperBase::~CInputHelperBase() {
         m_popup = nullptr;
     }
     if (m_band) {
-        m_band->Erase();
+        m_band->EraseFromView();
         m_band.release();
     }
     m_hub.reset();
@@ -244,10 +88,17 @@ OdGePoint3d CInputHelperBase::FeedPopup(POINT screen, const OdGePoint3d& point) 
 }
 
 void CInputHelperBase::MakeBand(const OdGePoint3d& start, const TRubberBandOption& options) {
-    m_band = CInputBand::createObject();
+    m_band = CreateRubberBand();
+    m_band->SetColors(options.dashLineColor, options.angleArcColor, options.lengthTextColor, options.angleTextColor);
     const double unit = m_hub ? m_hub->GetViewUnit() : 1.0;
-    m_band->Init(m_param ? m_param->helperView : OdGsViewPtr(), m_param ? m_param->model : OdGsModelPtr(),
-                 m_param ? m_param->snapManager : IQZSnapManagerPtr(), start, unit * 3.5, options);
+    auto where = std::make_shared<TEntityAddToViewParam>();
+    if (m_param) {
+        where->view = m_param->helperView;
+        where->model = m_param->model;
+        where->snapManager = m_param->snapManager;
+    }
+    m_band->Init(m_param ? m_param->database : OdDbDatabasePtr(), where, start, unit * 3.5, 2, 1.0, options.showAngle,
+                 options.showDashLine, options.showLength);
 }
 
 void CInputHelperBase::Subscribe() {
@@ -261,7 +112,8 @@ void CInputHelperBase::OnMeasureParamChanged(int id) {
     if (id != kMNPViewUnit || !m_band || !m_hub) {
         return;
     }
-    m_band->SetLabelHeight(m_hub->GetViewUnit() * 3.5);
+    m_band->SetTextHeight(m_hub->GetViewUnit() * 3.5);
+    m_band->Refresh();
     if (m_param && m_param->snapManager) {
         if (OdGiDrawable* grid = m_param->snapManager->GetBackgroundGrid(); grid && m_param->model) {
             m_param->model->onModified(grid, nullptr);
@@ -288,7 +140,9 @@ OdGePoint3d CInputHelperBase::TrackCursor(POINT screen, const OdGePoint3d& world
         }
     }
     if (m_band) {
-        m_band->SetEnd(p, aligned);
+        m_band->SetEndPoint(p);
+        m_band->SetExtension(aligned ? 1 : 0, 0);
+        m_band->Refresh();
     }
     return p;
 }

@@ -12,12 +12,12 @@
 #include "edit/input/DrawParamInputWnd.h"
 #include "kit/ge/GeMatrix3d.h"
 #include "kit/ge/GePoint3d.h"
-#include "kit/gi/GiDrawable.h"
 #include "kit/gs/GsModel.h"
 #include "kit/gs/GsView.h"
 #include "view/SnapManager.h"
 #include "view/ViewInteractivityMode.h"
 #include "view/tools/QZDraggerBase.h"
+#include "view/tools/RubberBand.h"
 
 class CMeasureNormalParamMge;
 
@@ -33,52 +33,16 @@ struct TRubberBandOption {
     std::uint16_t angleArcColor = 7;
 };
 
-// Pulls p onto the screen-horizontal or screen-vertical line through ref when it is within tol of it
-// (in the eye frame of worldToEye; the horizontal wins); then, when allowed, onto the nearest of the
-// directions 30, 45, 60, 90, 120, 135, 150 and 180 degrees (mirrored below the axis) at the same
-// distance when that lies closer than tol. The angle is cut to whole degrees first; a tie takes the
-// smaller direction. False, and p unchanged, when nothing applies or p is on ref.
+// The helpers' pull of the cursor: onto the screen-horizontal or screen-vertical line through ref when
+// it is within tol of it (in the eye frame of worldToEye; the horizontal wins), else, when allowed, onto
+// the nearest usual angle around ref at the same distance. False, and p unchanged, when nothing applies
+// or p is on ref.
 bool AlignInputPoint(const OdGeMatrix3d& worldToEye, const OdGePoint3d& ref, OdGePoint3d& p, double tol,
                      bool allowPolar);
 
-// The measuring band of the helpers: a line from the reference point to the cursor with its length
-// beside it, drawn per view so its dashes and label keep their screen size; the aligned mark is a
-// small square at the moving end.
-class CInputBand : public OdGiDrawable {
-public:
-    ODRX_DECLARE_MEMBERS(CInputBand);
-    CInputBand() = default;
-    ~CInputBand() override;
-
-    void Init(OdGsViewPtr view, OdGsModelPtr model, IQZSnapManagerPtr snapManager, const OdGePoint3d& start,
-              double labelHeight, const TRubberBandOption& options);
-    void SetEnd(const OdGePoint3d& end, bool aligned);
-    void SetLabelHeight(double height);
-    void Erase();
-
-    const OdGePoint3d& GetStart() const { return m_start; }
-    const OdGePoint3d& GetEnd() const { return m_end; }
-    bool IsAligned() const { return m_aligned; }
-    bool IsInView() const { return !m_view.isNull(); }
-    // The length label as shown, "12.34".
-    std::wstring LengthText() const;
-
-    bool worldDraw(OdGiWorldDraw*) const override { return false; }
-    void viewportDraw(OdGiViewportDraw* vd) const override;
-
-private:
-    void Redraw();
-
-    OdGsViewPtr m_view;
-    OdGsModelPtr m_model;
-    IQZSnapManagerPtr m_snapManager;
-    OdGePoint3d m_start;
-    OdGePoint3d m_end;
-    double m_labelHeight = 1.0;
-    TRubberBandOption m_options;
-    bool m_aligned = false;
-};
-using CInputBandPtr = OdSmartPtr<CInputBand>;
+// A new rubber band made through its registered class: the kit's error 255 when the class is not
+// registered, its not-that-kind-of-class error when the name makes something else.
+CRubberBandPtr CreateRubberBand();
 
 // What every helper holds: the view in its interactivity mode while the helper lives (made first,
 // ended last), the tool's draw parameters, and the input window.
@@ -89,7 +53,7 @@ public:
     CInputHelperBase& operator=(const CInputHelperBase&) = delete;
 
     CDrawParamInputWndBase* GetPopup() const { return m_popup.p; }
-    CInputBand* GetBand() const { return m_band.get(); }
+    CRubberBand* GetBand() const { return m_band.get(); }
     const OdGePoint3d& GetCurrentPoint() const { return m_current; }
     void SetCurrentPoint(const OdGePoint3d& p) { m_current = p; }
     // The point the window stands for while it is shown (typed values where the user typed); the given
@@ -116,7 +80,7 @@ protected:
     std::shared_ptr<TQZDraggerDrawParam> m_param;
     std::shared_ptr<CMeasureNormalParamMge> m_hub;
     XPtr<CDrawParamInputWndBase> m_popup;
-    CInputBandPtr m_band;
+    CRubberBandPtr m_band;
     OdGePoint3d m_current;
     bool m_subscribed = false;
 };
