@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "kit/db/DbOcs.h"
+
 #include "kit/ge/GeContext.h"
+#include "kit/runtime/OdError.h"
+#include "kithost/KitDebugLog.h"
 
 namespace {
 
@@ -178,4 +182,151 @@ void CPolylineEntityHelper::CollectSnapGeometry(std::vector<OdGePoint3d>&, std::
         m_snapCopy->setWidthsAt(last, -1, -1);
     }
     entities.push_back(OdDbEntityPtr(m_snapCopy.get()));
+}
+
+// --- one entity of a kind ---
+
+namespace {
+
+// Runs a geometry setter: a kit error is logged with the step's text and answers 0.
+template <class Fn>
+int GuardedSet(const wchar_t* kitFormat, const wchar_t* otherLine, Fn&& fn) {
+    try {
+        fn();
+        return 1;
+    } catch (const OdError& e) {
+        LogDebug(kitFormat, e.description().c_str());
+    } catch (...) {
+        LogDebug(otherLine);
+    }
+    return 0;
+}
+
+}  // namespace
+
+template <class TEntity>
+CSingleEntityHelper<TEntity>::CSingleEntityHelper(const std::shared_ptr<TQZDraggerDrawParam>& param,
+                                                  const OdDbObjectId& layer, int viewCheck, int snapSource)
+    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(), param ? param->helperView : OdGsViewPtr(),
+                        param ? param->model : OdGsModelPtr(), param ? param->snapManager : IQZSnapManagerPtr(),
+                        viewCheck, snapSource),
+      m_param(param),
+      m_layer(layer) {}
+
+template <class TEntity>
+std::vector<OdDbEntityPtr> CSingleEntityHelper<TEntity>::BuildEntities() {
+    m_entity = TEntity::createObject();
+    if (OdDbDatabase* db = m_database.get()) {
+        m_entity->setDatabaseDefaults(db);
+        m_entity->setLayer(LayerOrCurrent(db, m_layer));
+    }
+    SetUpEntity();
+    return {OdDbEntityPtr(m_entity.get())};
+}
+
+template <class TEntity>
+void CSingleEntityHelper<TEntity>::OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) {
+    if (m_entity.get() == before.get()) {
+        m_entity = TEntity::cast(after.get());
+    }
+}
+
+template class CSingleEntityHelper<OdDbCircle>;
+template class CSingleEntityHelper<OdDbArc>;
+template class CSingleEntityHelper<OdDbEllipse>;
+template class CSingleEntityHelper<OdDbSpline>;
+template class CSingleEntityHelper<OdDbHatch>;
+
+CCircleEntityHelper::CCircleEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, int viewCheck, int snapSource)
+    : CSingleEntityHelper(param, OdDbObjectId(), viewCheck, snapSource) {}
+
+int CCircleEntityHelper::SetCircle(const OdGePoint3d& centre, double radius) {
+    if (!m_entity) {
+        return 0;
+    }
+    return GuardedSet(L"Set circle param exception:%s", L"Set circle param exception:unknown", [&] {
+        m_entity->setCenter(centre);
+        m_entity->setRadius(radius);
+    });
+}
+
+CArcEntityHelper::CArcEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, int viewCheck, int snapSource)
+    : CSingleEntityHelper(param, OdDbObjectId(), viewCheck, snapSource) {}
+
+int CArcEntityHelper::SetArc(const OdGePoint3d& centre, double radius, double startAngle, double endAngle) {
+    if (!m_entity) {
+        return 0;
+    }
+    const auto turn = [](double a) {
+        const double full = 2 * 3.14159265358979323846;
+        a = std::fmod(a, full);
+        return a < 0 ? a + full : a;
+    };
+    return GuardedSet(L"Set arc param exception:%s", L"Set arc param exception:unknown", [&] {
+        m_entity->setCenter(centre);
+        m_entity->setRadius(radius);
+        m_entity->setStartAngle(turn(startAngle));
+        m_entity->setEndAngle(turn(endAngle));
+    });
+}
+
+int CArcEntityHelper::SetFromGeCurve(const OdGeCircArc3d& arc) {
+    if (!m_entity) {
+        return 0;
+    }
+    return GuardedSet(L"Set arc param exception:%s", L"Set arc param exception:unknown", [&] {
+        const OdGeVector3d normal = arc.normal();
+        // The arc's angles run from its own reference direction; the entity's from its OCS X axis.
+        const OdGeMatrix3d toOcs = odDbOcsToWcs(normal).inverse();
+        const OdGeVector3d ref = toOcs * arc.refVec();
+        const double offset = std::atan2(ref.y, ref.x);
+        m_entity->setNormal(normal);
+        m_entity->setCenter(arc.center());
+        m_entity->setRadius(arc.radius());
+        const double full = 2 * 3.14159265358979323846;
+        const auto turn = [full](double a) {
+            a = std::fmod(a, full);
+            return a < 0 ? a + full : a;
+        };
+        m_entity->setStartAngle(turn(arc.startAng() + offset));
+        m_entity->setEndAngle(turn(arc.endAng() + offset));
+    });
+}
+
+CEllipseEntityHelper::CEllipseEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdDbObjectId& layer,
+                                           int viewCheck, int snapSource)
+    : CSingleEntityHelper(param, layer, viewCheck, snapSource) {}
+
+int CEllipseEntityHelper::SetEllipse(const OdGePoint3d& centre, const OdGeVector3d& majorAxis, double radiusRatio) {
+    if (!m_entity) {
+        return 0;
+    }
+    const int ok = GuardedSet(L"Set ellipse param exception:%s", L"Set ellipse param exception:unknown", [&] {
+        m_entity->set(centre, GetCurrentUcsNormal(m_database.get()), majorAxis, radiusRatio, 0.0,
+                      2 * 3.14159265358979323846);
+    });
+    RefreshView({OdDbEntityPtr(m_entity.get())});
+    return ok;
+}
+
+CSplineEntityHelper::CSplineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, int fitMode, int viewCheck,
+                                         int snapSource)
+    : CSingleEntityHelper(param, OdDbObjectId(), viewCheck, snapSource), m_fitMode(fitMode) {}
+
+void CSplineEntityHelper::CollectSnapGeometry(std::vector<OdGePoint3d>& points, std::vector<OdDbEntityPtr>&) {
+    if (!m_fitMode || !m_shown || !m_entity) {
+        return;
+    }
+    for (const OdGePoint3d& p : m_entity->fitPoints()) {
+        points.push_back(p);
+    }
+}
+
+CHatchEntityHelper::CHatchEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdDbObjectId& layer,
+                                       int viewCheck, int snapSource)
+    : CSingleEntityHelper(param, layer, viewCheck, snapSource) {}
+
+void CHatchEntityHelper::SetUpEntity() {
+    m_entity->setNormal(GetCurrentUcsNormal(m_database.get()));
+    m_entity->setPattern(OdDbHatch::kPreDefined, L"SOLID");
 }

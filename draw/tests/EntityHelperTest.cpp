@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 #include "draw/EntityHelperBase.h"
@@ -234,4 +235,37 @@ TEST_F(EntityHelperTest, LineHelperSegments) {
     EXPECT_EQ(helper.SegmentCount(), 2u);
     EXPECT_EQ(drawable->numRefs(), 1) << "neither the view nor the helper holds the removed segment";
     EXPECT_EQ(helper.GetLastEndPoint(), OdGePoint3d(10, 9, 0));
+}
+
+TEST_F(EntityHelperTest, ShapeHelpersSetTheirEntities) {
+    CCircleEntityHelper circle(m_param, 1, 0);
+    EXPECT_EQ(circle.SetCircle(OdGePoint3d(1, 2, 0), 3), 0) << "no circle before it is built";
+    circle.Rebuild();
+    EXPECT_EQ(circle.SetCircle(OdGePoint3d(1, 2, 0), 3), 1);
+    EXPECT_DOUBLE_EQ(circle.m_entity->radius(), 3);
+    EXPECT_EQ(circle.m_entity->layerId(), m_view.database->getCLAYER());
+
+    // Through (10, 0), (0, 10) and (-10, 0): the upper half of a circle of radius 10.
+    CArcEntityHelper arc(m_param, 1, 0);
+    arc.Rebuild();
+    ASSERT_EQ(arc.SetFromGeCurve(OdGeCircArc3d(OdGePoint3d(10, 0, 0), OdGePoint3d(0, 10, 0), OdGePoint3d(-10, 0, 0))), 1);
+    OdGePoint3d start, end;
+    arc.m_entity->getStartPoint(start);
+    arc.m_entity->getEndPoint(end);
+    EXPECT_TRUE(start.isEqualTo(OdGePoint3d(10, 0, 0), OdGeTol(1e-9))) << start.x << "," << start.y;
+    EXPECT_TRUE(end.isEqualTo(OdGePoint3d(-10, 0, 0), OdGeTol(1e-9))) << end.x << "," << end.y;
+    ASSERT_EQ(arc.SetArc(OdGePoint3d(0, 0, 0), 5, -std::numbers::pi / 2, 7), 1);
+    EXPECT_NEAR(arc.m_entity->startAngle(), 1.5 * std::numbers::pi, 1e-12) << "angles come into a full turn";
+
+    CEllipseEntityHelper ellipse(m_param, OdDbObjectId(), 1, 0);
+    ellipse.Rebuild();
+    ellipse.ShowInView();
+    EXPECT_EQ(ellipse.SetEllipse(OdGePoint3d(0, 0, 0), OdGeVector3d(4, 0, 0), 0.5), 1);
+    EXPECT_DOUBLE_EQ(ellipse.m_entity->radiusRatio(), 0.5);
+
+    CHatchEntityHelper hatch(m_param, OdDbObjectId(), 1, 0);
+    hatch.Rebuild();
+    EXPECT_EQ(hatch.m_entity->patternName(), OdString(L"SOLID"));
+    EXPECT_EQ(hatch.m_entity->numLoops(), 0);
+    EXPECT_FALSE(hatch.m_entity->isGradient());
 }
