@@ -3,7 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "edit/input/TransientEntity.h"
+#include "edit/select/SelectedEntities.h"
+#include "kit/db/DbEntity.h"
 #include "kit/ge/GeContext.h"
+#include "kit/runtime/OdError.h"
 #include "kit/runtime/RxVariantValue.h"
 #include "kithost/KitDebugLog.h"
 #include "view/tools/PointAlign.h"
@@ -216,4 +220,111 @@ void CLengthHelper::ApplyTypedPoint() {
         m_popup->AcceptCurrentEdit();
         m_result = m_popup->GetResultPoint();
     }
+}
+
+CRectSizeHelper::CRectSizeHelper(const OdGePoint3d& firstCorner, POINT screen, const OdGePoint3d& current,
+                                 std::shared_ptr<TQZDraggerDrawParam> param,
+                                 std::shared_ptr<CMeasureNormalParamMge> hub)
+    : CInputHelperBase(std::move(param), std::move(hub), true) {
+    m_current = current;
+    XPtr<CDPICRectSizeWnd> popup(new CDPICRectSizeWnd());
+    popup->Init(firstCorner, ViewWnd(), EyeFrameOf(m_param ? m_param->view.get() : nullptr));
+    OpenPopup(XPtr<CDrawParamInputWndBase>(popup.p), screen, current);
+}
+
+void CRectSizeHelper::OnMouseMove(POINT screen, const OdGePoint3d& world) {
+    m_current = FeedPopup(screen, world);
+}
+
+OdGePoint3d CRectSizeHelper::ApplyTypedPoint() {
+    if (m_popup && m_popup->IsShown()) {
+        m_popup->AcceptCurrentEdit();
+        m_current = m_popup->GetResultPoint();
+    }
+    return m_current;
+}
+
+CPreviewCopies::~CPreviewCopies() {
+    for (const auto& copy : m_copies) {
+        if (m_param && m_param->snapManager) {
+            m_param->snapManager->RemoveTransientDrawable(copy.get());
+        }
+        if (m_param && m_param->helperView) {
+            m_param->helperView->erase(copy.get());
+        }
+    }
+    m_copies.clear();
+    m_applied.reset();
+}
+
+void CPreviewCopies::Make(const std::vector<OdDbObjectId>& ids, const std::shared_ptr<TQZDraggerDrawParam>& param) {
+    m_param = param;
+    for (const OdDbObjectId& id : ids) {
+        OdDbEntityPtr entity = OdDbEntity::cast(id.safeOpenObject(OdDb::kForRead).get());
+        if (!entity) {
+            throw OdError(eNotThatKindOfClass);
+        }
+        OdDbEntityPtr clone = OdDbEntity::cast(entity->clone().get());
+        if (!clone) {
+            throw OdError(eNotThatKindOfClass);
+        }
+        m_copies.push_back(CTransientEntity::Make(clone));
+    }
+    for (const auto& copy : m_copies) {
+        if (m_param && m_param->snapManager) {
+            m_param->snapManager->AddTransientDrawable(copy.get());
+        }
+        if (m_param && m_param->helperView) {
+            m_param->helperView->add(copy.get(), m_param->model.get());
+        }
+    }
+}
+
+void CPreviewCopies::MoveTo(const OdGeMatrix3d& t) {
+    const OdGeMatrix3d step = m_applied ? t * m_applied->inverse() : t;
+    if (m_applied) {
+        *m_applied = t;
+    } else {
+        m_applied = std::make_shared<OdGeMatrix3d>(t);
+    }
+    for (auto it = m_copies.rbegin(); it != m_copies.rend(); ++it) {
+        (*it)->GetEntity()->transformBy(step);
+        if (m_param && m_param->model) {
+            m_param->model->onModified(it->get(), nullptr);
+        }
+    }
+}
+
+CCoordinateOffsetCalcHelper::CCoordinateOffsetCalcHelper(const OdGePoint3d& base, POINT screen,
+                                                         const OdGePoint3d& current, const std::wstring& label,
+                                                         std::shared_ptr<TQZDraggerDrawParam> param,
+                                                         std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                         std::shared_ptr<CDSelectedEntities> selected, int noPolar)
+    : CInputHelperBase(std::move(param), std::move(hub), true),
+      m_base(base),
+      m_noPolar(noPolar),
+      m_selected(std::move(selected)) {
+    m_current = current;
+    if (!label.empty()) {
+        XPtr<CDPICoordinateOffsetWnd> popup(new CDPICoordinateOffsetWnd());
+        popup->Init(base, ViewWnd(), EyeFrameOf(m_param ? m_param->view.get() : nullptr), label);
+        OpenPopup(XPtr<CDrawParamInputWndBase>(popup.p), screen, current);
+    }
+    TRubberBandOption options;
+    options.showDashLine = 1;
+    options.showAngle = noPolar ? 0 : 1;
+    options.showLength = noPolar ? 0 : 1;
+    MakeBand(base, options);
+    Subscribe();
+    if (m_selected) {
+        m_previews.Make(m_selected->GetIds(), m_param);
+    }
+}
+
+void CCoordinateOffsetCalcHelper::OnMouseMove(POINT screen, const OdGePoint3d& world) {
+    m_current = TrackCursor(screen, world, m_base, true, m_noPolar == 0);
+    if (m_previews.IsEmpty() || m_current.isEqualTo(m_base)) {
+        return;
+    }
+    m_previews.MoveTo(OdGeMatrix3d::translation(m_current - m_base));
 }

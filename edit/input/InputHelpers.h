@@ -20,6 +20,8 @@
 #include "view/tools/RubberBand.h"
 
 class CMeasureNormalParamMge;
+class CDSelectedEntities;
+class CTransientEntity;
 
 // How a tool wants its measuring band drawn.
 struct TRubberBandOption {
@@ -127,4 +129,59 @@ private:
     OdGePoint3d m_start;
     OdGePoint3d m_result;
     int m_alignToAxes;
+};
+
+// The opposite corner of a rectangle, by its size along the screen's axes or by X and Y; the tool drives
+// the window as the first-point input's.
+class CRectSizeHelper : public CInputHelperBase {
+public:
+    CRectSizeHelper(const OdGePoint3d& firstCorner, POINT screen, const OdGePoint3d& current,
+                    std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub);
+    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    // At the click: takes what the user typed and answers the corner.
+    OdGePoint3d ApplyTypedPoint();
+};
+
+// Copies of entities shown in the overlay view (kept out of snap) that follow a transform: each step
+// applies only the difference from the last transform, so nothing is cloned again while the cursor moves.
+class CPreviewCopies {
+public:
+    CPreviewCopies() = default;
+    ~CPreviewCopies();
+    CPreviewCopies(const CPreviewCopies&) = delete;
+    CPreviewCopies& operator=(const CPreviewCopies&) = delete;
+
+    // Clones every id (each must be an entity, else the kit's not-that-kind-of-class error) and shows them.
+    void Make(const std::vector<OdDbObjectId>& ids, const std::shared_ptr<TQZDraggerDrawParam>& param);
+    // Moves the copies to where t puts the originals.
+    void MoveTo(const OdGeMatrix3d& t);
+    bool IsEmpty() const { return m_copies.empty(); }
+    // The transform the copies stand at; empty before the first move.
+    const std::shared_ptr<OdGeMatrix3d>& GetTransform() const { return m_applied; }
+    const std::vector<OdSmartPtr<CTransientEntity>>& GetCopies() const { return m_copies; }
+
+private:
+    std::shared_ptr<TQZDraggerDrawParam> m_param;
+    std::vector<OdSmartPtr<CTransientEntity>> m_copies;
+    std::shared_ptr<OdGeMatrix3d> m_applied;
+};
+
+// The target of a move: by length and angle from the base point (a window only when there is a label),
+// with the selected entities' copies following the cursor. With noPolar the cursor is pulled onto the
+// axes only, and the band shows neither angle nor length.
+class CCoordinateOffsetCalcHelper : public CInputHelperBase {
+public:
+    CCoordinateOffsetCalcHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
+                                const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
+                                std::shared_ptr<CMeasureNormalParamMge> hub,
+                                std::shared_ptr<CDSelectedEntities> selected, int noPolar);
+    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    const std::shared_ptr<OdGeMatrix3d>& GetTransform() const { return m_previews.GetTransform(); }
+    const CPreviewCopies& GetPreviews() const { return m_previews; }
+
+private:
+    OdGePoint3d m_base;
+    int m_noPolar;
+    std::shared_ptr<CDSelectedEntities> m_selected;
+    CPreviewCopies m_previews;
 };
