@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "edit/input/InputHelpers.h"
+#include "edit/input/TransformHelpers.h"
 #include "edit/input/TransientEntity.h"
 #include "edit/select/SelectedEntities.h"
 #include "kit/db/DbBlockTableRecord.h"
@@ -80,4 +81,41 @@ TEST_F(OffsetHelperTest, CopiesFollowTheCursorAndStayOnTheBasePoint) {
     EXPECT_EQ(first->numRefs(), 1) << "the copies leave the view with the helper";
     EXPECT_TRUE(OdDbLine::cast(m_selected->GetIds()[0].openObject().get())->startPoint().isEqualTo(OdGePoint3d(0, 0, 0)))
         << "the originals never move";
+}
+
+TEST_F(OffsetHelperTest, TransformHelpersPreviewTheirStep) {
+    auto ids = std::make_shared<std::vector<OdDbObjectId>>(m_selected->GetIds());
+    const OdGePoint3d base(0, 0, 0);
+    const OdGePoint3d end0 = OdDbLine::cast((*ids)[0].openObject().get())->endPoint();  // (200, 0)
+    {
+        TRubberBandOption options;
+        CMirrorEntityHelper mirror(base, POINT{0, 0}, base, L"第一点的位移:", L"指定第二点", m_param, m_view.hub, options, ids);
+        mirror.OnMouseMove(POINT{0, 0}, base);
+        EXPECT_FALSE(mirror.GetTransform()) << "the cursor on the base point changes nothing";
+        // A cursor 3 units off the vertical is pulled onto it: the mirror line is the Y axis.
+        mirror.OnMouseMove(POINT{0, 0}, OdGePoint3d(3, 50, 0));
+        const OdGePoint3d mirrored =
+            OdDbLine::cast(mirror.GetPreviews().GetCopies()[0]->GetEntity().get())->endPoint();
+        EXPECT_TRUE(mirrored.isEqualTo(OdGePoint3d(-end0.x, end0.y, 0))) << mirrored.x << "," << mirrored.y;
+    }
+    {
+        CScaleEntityHelper scale(base, POINT{0, 0}, base, m_param, 10, 2, ids);
+        auto* window = static_cast<CDPIScaleRatioWnd*>(scale.GetPopup());
+        ASSERT_TRUE(window);
+        for (const auto& [typed, used] : std::vector<std::pair<double, double>>{{0, 1}, {-2, 1}, {2.5, 2.5}}) {
+            window->m_factor->value = typed;
+            EXPECT_DOUBLE_EQ(scale.Factor(), used) << typed;
+        }
+        scale.OnMouseMove(POINT{0, 0}, OdGePoint3d(5, 5, 0));
+        const OdGePoint3d scaled = OdDbLine::cast(scale.GetPreviews().GetCopies()[0]->GetEntity().get())->endPoint();
+        EXPECT_TRUE(scaled.isEqualTo(OdGePoint3d(end0.x * 2.5, 0, 0)));
+    }
+    {
+        CCopyEntityHelper copy(base, POINT{0, 0}, base, L"粘贴的位置:", m_param, ids);
+        copy.OnMouseMove(POINT{0, 0}, OdGePoint3d(7, 9, 0));
+        copy.OnMouseMove(POINT{0, 0}, OdGePoint3d(1, 1, 0));
+        const OdGePoint3d moved = OdDbLine::cast(copy.GetPreviews().GetCopies()[0]->GetEntity().get())->endPoint();
+        EXPECT_TRUE(moved.isEqualTo(end0 + OdGeVector3d(1, 1, 0))) << "each move applies only the difference";
+    }
+    EXPECT_TRUE(OdDbLine::cast((*ids)[0].openObject().get())->endPoint().isEqualTo(end0));
 }

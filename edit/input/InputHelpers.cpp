@@ -92,16 +92,19 @@ OdGePoint3d CInputHelperBase::FeedPopup(POINT screen, const OdGePoint3d& point) 
 }
 
 void CInputHelperBase::MakeBand(const OdGePoint3d& start, const TRubberBandOption& options) {
+    MakeBandWith(start, options, (m_hub ? m_hub->GetViewUnit() : 1.0) * 3.5);
+}
+
+void CInputHelperBase::MakeBandWith(const OdGePoint3d& start, const TRubberBandOption& options, double labelHeight) {
     m_band = CreateRubberBand();
     m_band->SetColors(options.dashLineColor, options.angleArcColor, options.lengthTextColor, options.angleTextColor);
-    const double unit = m_hub ? m_hub->GetViewUnit() : 1.0;
     auto where = std::make_shared<TEntityAddToViewParam>();
     if (m_param) {
         where->view = m_param->helperView;
         where->model = m_param->model;
         where->snapManager = m_param->snapManager;
     }
-    m_band->Init(m_param ? m_param->database : OdDbDatabasePtr(), where, start, unit * 3.5, 2, 1.0, options.showAngle,
+    m_band->Init(m_param ? m_param->database : OdDbDatabasePtr(), where, start, labelHeight, 2, 1.0, options.showAngle,
                  options.showDashLine, options.showLength);
 }
 
@@ -270,6 +273,21 @@ void CPreviewCopies::Make(const std::vector<OdDbObjectId>& ids, const std::share
         }
         m_copies.push_back(CTransientEntity::Make(clone));
     }
+    AddToView();
+}
+
+void CPreviewCopies::Show(const std::vector<OdDbEntityPtr>& entities,
+                          const std::shared_ptr<TQZDraggerDrawParam>& param) {
+    m_param = param;
+    for (const auto& entity : entities) {
+        if (entity) {
+            m_copies.push_back(CTransientEntity::Make(entity));
+        }
+    }
+    AddToView();
+}
+
+void CPreviewCopies::AddToView() {
     for (const auto& copy : m_copies) {
         if (m_param && m_param->snapManager) {
             m_param->snapManager->AddTransientDrawable(copy.get());
@@ -281,6 +299,14 @@ void CPreviewCopies::Make(const std::vector<OdDbObjectId>& ids, const std::share
 }
 
 void CPreviewCopies::MoveTo(const OdGeMatrix3d& t) {
+    Apply(t, true);
+}
+
+void CPreviewCopies::MoveQuietly(const OdGeMatrix3d& t) {
+    Apply(t, false);
+}
+
+void CPreviewCopies::Apply(const OdGeMatrix3d& t, bool redraw) {
     const OdGeMatrix3d step = m_applied ? t * m_applied->inverse() : t;
     if (m_applied) {
         *m_applied = t;
@@ -289,7 +315,7 @@ void CPreviewCopies::MoveTo(const OdGeMatrix3d& t) {
     }
     for (auto it = m_copies.rbegin(); it != m_copies.rend(); ++it) {
         (*it)->GetEntity()->transformBy(step);
-        if (m_param && m_param->model) {
+        if (redraw && m_param && m_param->model) {
             m_param->model->onModified(it->get(), nullptr);
         }
     }

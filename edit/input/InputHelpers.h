@@ -10,6 +10,7 @@
 #include <string>
 
 #include "edit/input/DrawParamInputWnd.h"
+#include "edit/input/TransientEntity.h"
 #include "kit/ge/GeMatrix3d.h"
 #include "kit/ge/GePoint3d.h"
 #include "kit/gs/GsModel.h"
@@ -21,7 +22,6 @@
 
 class CMeasureNormalParamMge;
 class CDSelectedEntities;
-class CTransientEntity;
 
 // How a tool wants its measuring band drawn.
 struct TRubberBandOption {
@@ -74,6 +74,8 @@ protected:
     void Subscribe();
     // After a zoom the band's label follows the new view unit.
     void OnMeasureParamChanged(int id);
+    // A band from start drawn with the options, its label 3.5 view units high.
+    void MakeBandWith(const OdGePoint3d& start, const TRubberBandOption& options, double labelHeight);
     // The common move: align, feed the window, move the band. Answers the point.
     OdGePoint3d TrackCursor(POINT screen, const OdGePoint3d& world, const OdGePoint3d& reference, bool align,
                             bool allowPolar);
@@ -153,14 +155,21 @@ public:
 
     // Clones every id (each must be an entity, else the kit's not-that-kind-of-class error) and shows them.
     void Make(const std::vector<OdDbObjectId>& ids, const std::shared_ptr<TQZDraggerDrawParam>& param);
+    // Shows given entities (not in the drawing) as the copies; the caller's references are kept.
+    void Show(const std::vector<OdDbEntityPtr>& entities, const std::shared_ptr<TQZDraggerDrawParam>& param);
     // Moves the copies to where t puts the originals.
     void MoveTo(const OdGeMatrix3d& t);
+    // Moves them without redrawing (the click's last step).
+    void MoveQuietly(const OdGeMatrix3d& t);
     bool IsEmpty() const { return m_copies.empty(); }
     // The transform the copies stand at; empty before the first move.
     const std::shared_ptr<OdGeMatrix3d>& GetTransform() const { return m_applied; }
     const std::vector<OdSmartPtr<CTransientEntity>>& GetCopies() const { return m_copies; }
 
 private:
+    void AddToView();
+    void Apply(const OdGeMatrix3d& t, bool redraw);
+
     std::shared_ptr<TQZDraggerDrawParam> m_param;
     std::vector<OdSmartPtr<CTransientEntity>> m_copies;
     std::shared_ptr<OdGeMatrix3d> m_applied;
