@@ -113,3 +113,25 @@ void CDrawToolBase::OnMouseLeave(UINT, WPARAM, LPARAM, int& handled) {
         handled = 1;
     }
 }
+
+bool CDrawToolBase::ApplyLineSetting(CEntityHelperBase& preview, int id) {
+    if (!m_settings) {
+        return false;
+    }
+    switch (id) {
+        case kMNPColor:
+            preview.SetColor(m_settings->GetColor(0));
+            return true;
+        case kMNPLinetype:
+            preview.SetLinetype(m_settings->GetLinetype(0));
+            return true;
+        case kMNPLineWeight:
+            preview.SetLineWeight(m_settings->GetLineWeight(0));
+            return true;
+        case kMNPLinetypeScale:
+            preview.SetLinetypeScale(m_settings->GetLinetypeScale(0));
+            return true;
+        default:
+            return false;
+    }
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "draw/EntityHelperBase.h"
 #include "draw/ToolParams.h"
 #include "edit/input/InputHelpers.h"
 #include "view/CadViewWndBase.h"
@@ -41,6 +42,9 @@ protected:
     // The tool's own redraw: the grid follows, the view repaints.
     void Redraw();
     static bool CtrlHeld();
+    // Restyles a preview for a colour, linetype, lineweight or linetype scale change (ids 18 to 21) from
+    // the settings copy; false for the other ids.
+    bool ApplyLineSetting(CEntityHelperBase& preview, int id);
     // The input helper whose window the mouse-leave hides; the first-point input by default.
     virtual CInputHelperBase* CurrentInput() const { return m_firstInput.get(); }
 

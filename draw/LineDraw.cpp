@@ -265,19 +265,11 @@ void CDLineDraw::OnSettingChanged(int id) {
     if (!m_preview) {
         return;
     }
+    if (ApplyLineSetting(*m_preview, id)) {
+        Redraw();
+        return;
+    }
     switch (id) {
-        case kMNPColor:
-            m_preview->SetColor(m_settings->GetColor(0));
-            break;
-        case kMNPLinetype:
-            m_preview->SetLinetype(m_settings->GetLinetype(0));
-            break;
-        case kMNPLineWeight:
-            m_preview->SetLineWeight(m_settings->GetLineWeight(0));
-            break;
-        case kMNPLinetypeScale:
-            m_preview->SetLinetypeScale(m_settings->GetLinetypeScale(0));
-            break;
         case kMNPLineContinuousDraw:
             if (Continuous()) {
                 int handled = 0;
@@ -647,19 +639,11 @@ void CDArrowheadLineDraw::OnSettingChanged(int id) {
     if (!m_preview) {
         return;
     }
+    if (ApplyLineSetting(*m_preview, id)) {
+        Redraw();
+        return;
+    }
     switch (id) {
-        case kMNPColor:
-            m_preview->SetColor(m_settings->GetColor(0));
-            break;
-        case kMNPLinetype:
-            m_preview->SetLinetype(m_settings->GetLinetype(0));
-            break;
-        case kMNPLineWeight:
-            m_preview->SetLineWeight(m_settings->GetLineWeight(0));
-            break;
-        case kMNPLinetypeScale:
-            m_preview->SetLinetypeScale(m_settings->GetLinetypeScale(0));
-            break;
         case kMNPLineArrowheadSize:
         case kMNPOneArrowheadOnHead:
             if (m_points.empty() || !m_endInput) {

@@ -83,77 +83,55 @@ int Choice(int stored, int count) {
 
 }  // namespace
 
-// --- single-line text ---
+// --- texts ---
 
-CDESingleTextDataForCfg::CDESingleTextDataForCfg(std::shared_ptr<CMeasureNormalParamMge> hub)
-    : m_hub(std::move(hub)) {
+template <class TRecord>
+CDETextDataForCfg<TRecord>::CDETextDataForCfg(std::shared_ptr<CMeasureNormalParamMge> hub) : m_hub(std::move(hub)) {
     LoadTextBase(*this, m_hub);
 }
 
-void CDESingleTextDataForCfg::SetFontName(const std::wstring& name) {
-    m_fontName = name;
+template <class TRecord>
+void CDETextDataForCfg<TRecord>::SetFontName(const std::wstring& name) {
+    this->m_fontName = name;
     StoreTextFontName(name);
 }
 
-void CDESingleTextDataForCfg::SetBold(int bold) {
-    m_bold = bold;
+template <class TRecord>
+void CDETextDataForCfg<TRecord>::SetBold(int bold) {
+    this->m_bold = bold;
     StoreInt(Cfg().textisbold, bold);
 }
 
-void CDESingleTextDataForCfg::SetItalic(int italic) {
-    m_italic = italic;
+template <class TRecord>
+void CDETextDataForCfg<TRecord>::SetItalic(int italic) {
+    this->m_italic = italic;
     StoreInt(Cfg().textisitalics, italic);
 }
 
-void CDESingleTextDataForCfg::SetColor(OdCmColor color) {
-    m_color = color;
+template <class TRecord>
+void CDETextDataForCfg<TRecord>::SetColor(OdCmColor color) {
+    this->m_color = color;
     StoreInt(Cfg().textclr, int(color.color()));
 }
 
-void CDESingleTextDataForCfg::SetAutoHeight(int on) {
+template <class TRecord>
+void CDETextDataForCfg<TRecord>::SetAutoHeight(int on) {
     ApplyAutoHeight(*this, m_hub, on);
 }
 
-void CDESingleTextDataForCfg::SetHeight(double height) {
+template <class TRecord>
+void CDETextDataForCfg<TRecord>::SetHeight(double height) {
     ApplyHeight(*this, m_hub, height);
 }
 
-// --- multi-line text ---
+template class CDETextDataForCfg<CDESingleTextData>;
+template class CDETextDataForCfg<CDEMulLineTextData>;
 
 CDEMulLineTextDataForCfg::CDEMulLineTextDataForCfg(std::shared_ptr<CMeasureNormalParamMge> hub)
-    : m_hub(std::move(hub)) {
-    LoadTextBase(*this, m_hub);
+    : CDETextDataForCfg(std::move(hub)) {
     m_alignment = Choice(Cfg().mtextalitype, 3);
     m_lineSpacing = Cfg().mtextlinespacingf;
     m_widthFactor = Cfg().mtextcharspacingf;
-}
-
-void CDEMulLineTextDataForCfg::SetFontName(const std::wstring& name) {
-    m_fontName = name;
-    StoreTextFontName(name);
-}
-
-void CDEMulLineTextDataForCfg::SetBold(int bold) {
-    m_bold = bold;
-    StoreInt(Cfg().textisbold, bold);
-}
-
-void CDEMulLineTextDataForCfg::SetItalic(int italic) {
-    m_italic = italic;
-    StoreInt(Cfg().textisitalics, italic);
-}
-
-void CDEMulLineTextDataForCfg::SetColor(OdCmColor color) {
-    m_color = color;
-    StoreInt(Cfg().textclr, int(color.color()));
-}
-
-void CDEMulLineTextDataForCfg::SetAutoHeight(int on) {
-    ApplyAutoHeight(*this, m_hub, on);
-}
-
-void CDEMulLineTextDataForCfg::SetHeight(double height) {
-    ApplyHeight(*this, m_hub, height);
 }
 
 void CDEMulLineTextDataForCfg::SetAlignment(int alignment) {

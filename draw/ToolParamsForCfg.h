@@ -11,9 +11,12 @@
 
 class CMeasureNormalParamMge;
 
-class CDESingleTextDataForCfg : public CDESingleTextData {
+// What both text copies do with the text base fields: font name, bold, italic and colour are stored in
+// the viewer settings; the automatic height and the height go through the hub, which announces them.
+template <class TRecord>
+class CDETextDataForCfg : public TRecord {
 public:
-    explicit CDESingleTextDataForCfg(std::shared_ptr<CMeasureNormalParamMge> hub);
+    explicit CDETextDataForCfg(std::shared_ptr<CMeasureNormalParamMge> hub);
     void SetFontName(const std::wstring& name) override;
     void SetBold(int bold) override;
     void SetItalic(int italic) override;
@@ -21,25 +24,21 @@ public:
     void SetAutoHeight(int on) override;
     void SetHeight(double height) override;
 
-private:
+protected:
     std::shared_ptr<CMeasureNormalParamMge> m_hub;
 };
 
-class CDEMulLineTextDataForCfg : public CDEMulLineTextData {
+class CDESingleTextDataForCfg : public CDETextDataForCfg<CDESingleTextData> {
+public:
+    using CDETextDataForCfg::CDETextDataForCfg;
+};
+
+class CDEMulLineTextDataForCfg : public CDETextDataForCfg<CDEMulLineTextData> {
 public:
     explicit CDEMulLineTextDataForCfg(std::shared_ptr<CMeasureNormalParamMge> hub);
-    void SetFontName(const std::wstring& name) override;
-    void SetBold(int bold) override;
-    void SetItalic(int italic) override;
-    void SetColor(OdCmColor color) override;
-    void SetAutoHeight(int on) override;
-    void SetHeight(double height) override;
     void SetAlignment(int alignment) override;
     void SetLineSpacing(double factor) override;
     void SetWidthFactor(double factor) override;
-
-private:
-    std::shared_ptr<CMeasureNormalParamMge> m_hub;
 };
 
 class CDELeaderDimDataForCfg : public CDELeaderDimensionData {

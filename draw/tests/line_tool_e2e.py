@@ -13,7 +13,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import numpy as np
@@ -22,6 +21,7 @@ from PIL import Image
 ROOT, DATA = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
 from screen_match import match, views  # noqa: E402
+from viewer_desktop_test import Desktop as ViewerDesktop  # noqa: E402
 
 BIN = os.path.join(ROOT, "build", "bin", "NorvoPlanora")
 REFERENCE = os.path.join(ROOT, "build", "tests", "view_demo")
@@ -45,27 +45,11 @@ def check(ok, message):
     return ok
 
 
-class Desktop:
-    def __init__(self):
-        self.display = None
-        for n in range(360, 460):
-            if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                self.display = f":{n}"
-                break
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                                      "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.tmp = tempfile.mkdtemp()
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.tmp, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                        XDG_DATA_HOME=os.path.join(self.tmp, "data"), NP_REGISTRY_DIR=os.path.join(self.tmp, "reg"),
-                        XDG_RUNTIME_DIR=os.path.join(self.tmp, "run"), NP_DEBUG_OUTPUT=os.path.join(self.tmp, "log"))
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
-        for _ in range(100):
-            if self.x(["getdisplaygeometry"]).returncode == 0:
-                break
-            time.sleep(0.1)
+class Desktop(ViewerDesktop):
+    """The viewer tests' private X desktop at 100 %, with the pointer moves of a person."""
 
-    def x(self, args):
-        return subprocess.run(["xdotool"] + args, env=self.env, capture_output=True, text=True)
+    def __init__(self):
+        super().__init__(96)
 
     def move(self, p, pause=0.3):
         self.x(["mousemove", str(p[0]), str(p[1])])
@@ -76,33 +60,11 @@ class Desktop:
         self.x(["click", str(button)])
         time.sleep(pause)
 
-    def log(self):
-        try:
-            return open(self.env["NP_DEBUG_OUTPUT"], encoding="utf-8", errors="replace").read()
-        except OSError:
-            return ""
-
     def shot(self, name):
         os.makedirs(OUT, exist_ok=True)
         path = os.path.join(OUT, name)
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
         return path
-
-    def settle(self, name, timeout=30):
-        previous, deadline = None, time.time() + timeout
-        while time.time() < deadline:
-            path = self.shot(name)
-            data = np.asarray(Image.open(path).convert("RGB"))
-            if previous is not None and np.array_equal(data, previous):
-                return path
-            previous = data
-            time.sleep(0.5)
-        return path
-
-    def close(self):
-        self.xvfb.terminate()
-        self.xvfb.wait()
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 def pixels(png, area, test):
