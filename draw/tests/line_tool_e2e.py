@@ -234,21 +234,22 @@ def main():
         d.close()
 
 
-if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
-    print("shared drawings missing: skipped")
-    sys.exit(0)
-# The checks read the viewer's debug log, which is on while its marker lies beside the program; the
-# marker is put there for this test and taken away again.
-marker = os.path.join(os.path.dirname(BIN), "debug.data")
-made_marker = not os.path.exists(marker)
-if made_marker:
-    open(marker, "w").close()
-try:
-    main()
-finally:
-    if made_marker and os.path.exists(marker):
-        os.remove(marker)
-if failures:
-    print(f"{len(failures)} check(s) failed", flush=True)
-    sys.exit(1)
-print("line tool end to end: all checks passed", flush=True)
+if __name__ == "__main__":
+    if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
+        print("shared drawings missing: skipped")
+        sys.exit(0)
+    # The checks read the viewer's debug log, which is on while its marker lies beside the program; the
+    # marker is put there for this test and taken away again.
+    marker = os.path.join(os.path.dirname(BIN), "debug.data")
+    made_marker = not os.path.exists(marker)
+    if made_marker:
+        open(marker, "w").close()
+    try:
+        main()
+    finally:
+        if made_marker and os.path.exists(marker):
+            os.remove(marker)
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        sys.exit(1)
+    print("line tool end to end: all checks passed", flush=True)
