@@ -28,6 +28,7 @@
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/docframe/RotateViewWnd.h"
+#include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
 
 namespace {
@@ -72,6 +73,8 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
         {L"RegisterDraggerBaseClasses", [] { RegisterDraggerBaseClasses(); },
          [] { UnregisterDraggerBaseClasses(); }},
         {L"RegisterViewToolClasses", [] { RegisterViewToolClasses(); }, [] { UnregisterViewToolClasses(); }},
+        {L"RegisterEntityOperationClasses", [] { RegisterEntityOperationClasses(); },
+         [] { UnregisterEntityOperationClasses(); }},
     };
     for (const auto& later : LaterRegistrations()) {
         steps.push_back(later);
