@@ -444,11 +444,12 @@ std::shared_ptr<TQZTable> LoadTableFromXlsx(const std::wstring& path) {
         if (part.empty()) {
             continue;
         }
-        if (zip.Read(part, kSpreadsheetPartLimit, xml, &tooLarge)) {
-            reader(xml, book);
-        } else if (tooLarge) {
+        // A part the workbook names but that cannot be unpacked means a damaged file.
+        if (!zip.Read(part, kSpreadsheetPartLimit, xml, &tooLarge)) {
+            LogDebugA("Table: the workbook part %s cannot be read", part.c_str());
             return nullptr;
         }
+        reader(xml, book);
     }
     if (sheetPart.empty() || !zip.Read(sheetPart, kSpreadsheetPartLimit, xml, &tooLarge)) {
         LogDebug(L"Table: the active sheet of %s cannot be read", path.c_str());
