@@ -99,6 +99,7 @@ void CDrawTableCfgWnd::OnSkinLoaded() {
                 field->Edit()->LimitTextCount = 100;
             }
             field->SetStringValue(L"");
+            field->UpdateDisplay();  // an unchanged empty value would not show the hint
         }
         m_fields[i] = field;
     }
