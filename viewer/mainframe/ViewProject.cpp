@@ -28,6 +28,7 @@
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/mainframe/PVMainFrame.h"
+#include "viewer/panels/PanelDialogHost.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
 }
 
 void RegisterViewProject() {
+    InstallPanelDialogHost();
     RegisterProjectRunner(L"View", [](CProjectBase& project, const std::wstring& cmdLine, int) {
         return RunViewProject(project, cmdLine);
     });
