@@ -30,6 +30,7 @@
 #include "ui/core/XBrush.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/NativeChild.h"
+#include "view/CadEditor.h"
 #include "view/RotateViewWndHost.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
@@ -1556,6 +1557,24 @@ std::wstring CCadView::BrowseCadFiles() {
     config->openifinitialdir = folder;
     config->Save();
     return paths.front();
+}
+
+void CCadView::RequestInsertTable() {
+    PostToView([](CCadView* view) {
+        std::shared_ptr<CMeasureNormalParamMge> hub = view->GetMeasureParamMge();
+        if (!hub || !std::dynamic_pointer_cast<CCadEditor>(view->m_editor)) {
+            return;
+        }
+        const std::uint64_t serial = view->m_serial;
+        std::shared_ptr<TQZTable> table = GetCadViewDialogHost()->AskTableToInsert(view->GetHostHwnd(), hub);
+        // The dialog ran its own loop: the view may have closed, or its editor changed, meanwhile.
+        if (!table || !IsLive(view, serial)) {
+            return;
+        }
+        if (auto editor = std::dynamic_pointer_cast<CCadEditor>(view->m_editor)) {
+            editor->StartInsertTable({table}, 0, nullptr);
+        }
+    });
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowTextCfgWnd(bool multiLine, bool forEdit, OdDbEntityPtr text,

@@ -145,6 +145,8 @@ public:
     void ShowDrawing(OdDbDatabasePtr database, const std::wstring& path);
     // Forgets the shown drawing: device, editor, hub and database.
     void CloseDrawing();
+    // Later, while the view lives: asks for a new table and starts inserting it when one comes back.
+    void RequestInsertTable();
 
     // State read by the document, the tests and the tools.
     std::shared_ptr<CDocStatus> GetDocStatus() const { return m_status; }

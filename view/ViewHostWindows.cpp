@@ -77,6 +77,19 @@ public:
     }
 };
 
+class CUnhostedDialogs : public ICadViewDialogHost {
+public:
+    std::shared_ptr<TQZTable> AskTableToInsert(HWND, std::shared_ptr<CMeasureNormalParamMge>) override {
+        LogDebug(L"CadView: table size window not available (no dialog host installed)");
+        return nullptr;
+    }
+};
+
+ICadViewDialogHost*& DialogHost() {
+    static ICadViewDialogHost* host = nullptr;
+    return host;
+}
+
 ICadViewWindowHost*& WindowHost() {
     static ICadViewWindowHost* host = nullptr;
     return host;
@@ -101,6 +114,15 @@ void SetCadViewWindowHost(ICadViewWindowHost* host) {
 ICadViewWindowHost* GetCadViewWindowHost() {
     static CUnhostedWindows unhosted;
     return WindowHost() ? WindowHost() : &unhosted;
+}
+
+void SetCadViewDialogHost(ICadViewDialogHost* host) {
+    DialogHost() = host;
+}
+
+ICadViewDialogHost* GetCadViewDialogHost() {
+    static CUnhostedDialogs unhosted;
+    return DialogHost() ? DialogHost() : &unhosted;
 }
 
 void SetCadDocBackupHost(ICadDocBackupHost* host) {

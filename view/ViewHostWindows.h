@@ -14,6 +14,7 @@
 class CVisualizeDevice;
 class ICadViewEditor;
 struct TPVSettingData;
+struct TQZTable;
 
 // The process-wide single-instance windows beside a view.
 enum class ECadSideWindow : int {
@@ -89,6 +90,17 @@ public:
     // The view forgets this view's per-view find-shape results.
     virtual void ForgetFindShapeResults(ICadViewWndBase* view) = 0;
 };
+
+// The dialogs a view asks its questions with: for now the size of a new table. Installed by the viewer;
+// until then each call logs one line and answers empty.
+class ICadViewDialogHost {
+public:
+    virtual ~ICadViewDialogHost() = default;
+    // The table to insert (the table size window over host); null when the user cancelled.
+    virtual std::shared_ptr<TQZTable> AskTableToInsert(HWND host, std::shared_ptr<CMeasureNormalParamMge> hub) = 0;
+};
+void SetCadViewDialogHost(ICadViewDialogHost* host);
+ICadViewDialogHost* GetCadViewDialogHost();
 
 // Events of the backup manager: 0 time to back up, 1 the backup failed.
 using CadBackupCallback = std::function<void(void* view, int event)>;

@@ -30,6 +30,7 @@
 #include "viewer/docframe/RotateViewWnd.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
+#include "viewer/panels/PanelDialogHost.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
 }
 
 void RegisterViewProject() {
+    InstallPanelDialogHost();
     RegisterProjectRunner(L"View", [](CProjectBase& project, const std::wstring& cmdLine, int) {
         return RunViewProject(project, cmdLine);
     });
