@@ -7,6 +7,7 @@
 
 #include "app/PathHelpers.h"
 #include "kit/io/KitStartup.h"
+#include "kit/pdfimport/PdfImport.h"
 #include "kit/render/GsModule.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
@@ -70,7 +71,7 @@ constexpr OdStaticModuleEntry kModuleMap[] = {
     {L"PointCloudHost", &MissingModule},
     {L"DbCryptModule", &MissingModule},
     {L"ExTimeProviderWin", &MissingModule},
-    {L"TD_PdfImport", &MissingModule},
+    {L"TD_PdfImport", &odPdfImportModuleEntry},
     {L"PDFiumModule", &MissingModule},
     {L"RxPdfToRasterServices", &MissingModule},
     {L"DbConstraints", &MissingModule},
@@ -143,6 +144,7 @@ void CODAContext::InitializeKit() {
     // separate module files.
     odKitInitialize();
     odRenderRegisterModules();
+    odPdfImportRegisterModule();
     for (const wchar_t* name :
          {L"ThreadPool", L"GripPoints", L"OdCurveFunctions", L"ExEntityIntersection", L"ExDimAssoc",
           L"DbCommands", L"TD_DynBlocks", L"ExDynamicBlocks", L"TD_Ave", L"ExFieldEvaluator",

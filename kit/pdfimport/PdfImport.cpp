@@ -13,6 +13,7 @@
 
 extern "C" {
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 }
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -932,6 +933,12 @@ OdPdfImport::ImportResult OdPdfImport::loadPage() {
     volatile ImportResult result = success;
     fz_context* ctx = d.ctx;
     fz_try(ctx) {
+        // A page-tree entry that is no page dictionary marks a damaged file; MuPDF would show it as
+        // an empty page and the drawing would pass for the page.
+        if (pdf_document* pdf = pdf_specifics(ctx, d.doc)) {
+            if (!pdf_is_dict(ctx, pdf_lookup_page_obj(ctx, pdf, number - 1)))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "page %d is missing", number);
+        }
         d.page = fz_load_page(ctx, d.doc, number - 1);
         d.bounds = fz_bound_page(ctx, d.page);
     }

@@ -1,11 +1,14 @@
 #pragma once
 // Small PDF files written by hand for tests: each page a content stream of PDF drawing operators, the
-// standard font Helvetica as /F1, pages of the given size in points.
+// standard font Helvetica as /F1, pages of the given size in points. A page given as kMissingPage is
+// listed in the page tree by a reference to an object the file lacks, so loading it fails.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace np_test {
+
+inline const std::string kMissingPage = "\x01missing";
 
 inline std::string MakePdf(const std::vector<std::string>& pages, double width = 400, double height = 500) {
     std::vector<std::string> objects;
@@ -14,12 +17,18 @@ inline std::string MakePdf(const std::vector<std::string>& pages, double width =
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
     for (int i = 0; i < n; ++i)
-        kids += std::to_string(4 + 2 * i) + " 0 R ";
+        kids += (pages[i] == kMissingPage ? std::string("999") : std::to_string(4 + 2 * i)) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     char box[96];
     std::snprintf(box, sizeof box, "[0 0 %g %g]", width, height);
     for (int i = 0; i < n; ++i) {
+        if (pages[i] == kMissingPage) {
+            // Nothing that looks like a page, so a repair of the file finds none either.
+            objects.push_back("null");
+            objects.push_back("null");
+            continue;
+        }
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) +
                           " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) +
                           " 0 R >>");

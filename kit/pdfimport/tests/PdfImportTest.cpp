@@ -198,6 +198,8 @@ TEST(PdfImport, PagesAndTheirSizesComeFromTheDocument) {
     EXPECT_NEAR(300 * kMm, importer->pageWidth(), 1e-4);
     EXPECT_NEAR(150 * kMm, importer->pageHeight(), 1e-4);
     EXPECT_EQ(OdPdfImport::bad_database, importer->import()) << "no target drawing given";
+    const fs::path holed = WriteFile("holed.pdf", np_test::MakePdf({"0 g 1 1 m 2 2 l S", np_test::kMissingPage}));
+    EXPECT_EQ(OdPdfImport::bad_file, Import(holed, 2).page) << "a page the file lacks is no blank page";
     Imported blank = Import(pdf, 2);
     EXPECT_EQ(OdPdfImport::success, blank.result) << "a blank page is a page read well";
     EXPECT_TRUE(blank.entities.empty());
