@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/PathHelpers.h"
+#include "kit/dwf/DwfExport.h"
+#include "kit/dwf/DwfImport.h"
 #include "kit/io/KitStartup.h"
 #include "kit/pdfimport/PdfImport.h"
 #include "kit/render/GsModule.h"
@@ -51,7 +53,7 @@ constexpr OdStaticModuleEntry kModuleMap[] = {
     {L"GripPoints", &MissingModule},
     {L"TD_SvgExport", &SvgModule},
     {L"PlotSettingsValidator", &MissingModule},
-    {L"TD_Dwf7Import", &MissingModule},
+    {L"TD_Dwf7Import", &odDwfImportModuleEntry},
     {L"PlotStyleServices", &MissingModule},
     {L"TD_DynBlocks", &MissingModule},
     {L"RasterProcessor", &MissingModule},
@@ -66,7 +68,7 @@ constexpr OdStaticModuleEntry kModuleMap[] = {
     {L"ThreadPool", &MissingModule},
     {L"TD_PdfExport", &PdfModule},
     {L"TD_3DSolidHistory", &MissingModule},
-    {L"TD_Dwf7Export", &MissingModule},
+    {L"TD_Dwf7Export", &odDwfExportModuleEntry},
     {L"AcDbPointCloudObj", &MissingModule},
     {L"PointCloudHost", &MissingModule},
     {L"DbCryptModule", &MissingModule},
@@ -145,6 +147,7 @@ void CODAContext::InitializeKit() {
     odKitInitialize();
     odRenderRegisterModules();
     odPdfImportRegisterModule();
+    odDwfRegisterModules();
     for (const wchar_t* name :
          {L"ThreadPool", L"GripPoints", L"OdCurveFunctions", L"ExEntityIntersection", L"ExDimAssoc",
           L"DbCommands", L"TD_DynBlocks", L"ExDynamicBlocks", L"TD_Ave", L"ExFieldEvaluator",
