@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "kit/db/DbLayout.h"
+#include "kit/dwf/DwfExport.h"
+#include "kit/dwf/DwfImport.h"
 #include "kit/gs/GsView.h"
 #include "kit/render/GsLayoutHelper.h"
 #include "kit/render/GsModule.h"
@@ -19,6 +21,7 @@
 namespace {
 
 std::atomic<bool> g_failNextSvgRendering{false};
+std::atomic<bool> g_failNextZoom{false};
 
 OdString KitPath(const std::wstring& path) {
     return OdString::fromUtf8(np::ResolvePath(path));
@@ -101,6 +104,9 @@ namespace np_test {
 void FailNextSvgRendering() {
     g_failNextSvgRendering = true;
 }
+void FailNextImportZoom() {
+    g_failNextZoom = true;
+}
 }  // namespace np_test
 
 int SaveCadFileAs(const std::wstring& source, const std::wstring& destination, int version, int saveType,
@@ -168,6 +174,102 @@ int ExportDatabaseToSvg(const std::wstring& source, const std::wstring& destinat
             LogDebug(L"Export SVG file fail:%s", error.description().c_str());
         } catch (...) {
             LogDebug(L"Export SVG file fail: Unknown exception is caught...");
+        }
+    }();
+    if (progress) {
+        progress(1.0f);
+    }
+    return result;
+}
+
+bool ConvertDwfToDwg(const std::wstring& dwfPath, KitProgressCallback progress, CQZDbHostAppServicesPtr services,
+                     OdDbDatabasePtr& database) {
+    OdRxModulePtr loaded = odrxDynamicLinker()->loadApp(L"TD_Dwf7Import", true);
+    if (loaded && !loaded->isKindOf(OdRxModule::desc())) {
+        throw OdError(eNotThatKindOfClass);
+    }
+    OdDwfImportModulePtr module = OdDwfImportModule::cast(loaded.get());
+    OdDwfImportPtr importer = module ? module->create() : OdDwfImportPtr();
+    if (!importer || !importer->properties() || !services) {
+        return false;
+    }
+    OdDbDatabasePtr db;
+    try {
+        db = services->createDatabase(true, OdDb::kEnglish);
+    } catch (const OdError&) {
+        db.release();
+    }
+    if (!db) {
+        LogDebug(L"DwfConvertToDwg--Create empty database fail!");
+        return false;
+    }
+    db->setTILEMODE(true);
+    db->disableUndoRecording(true);
+    RenameLayoutsToChinese(db);
+    BindProgress(services.get(), progress, 0.0f, 1.0f);
+    OdRxDictionary* props = importer->properties();
+    props->putAt(L"Database", db.get());
+    props->putAt(L"DwfPath", OdRxVariantValue(KitPath(dwfPath)));
+    props->putAt(L"PreserveColorIndices", OdRxVariantValue(true));
+    props->putAt(L"DwgPalette", OdRxVariantValue(std::int64_t(reinterpret_cast<std::intptr_t>(odcmAcadPalette(0)))));
+    props->putAt(L"LayoutNumber", OdRxVariantValue(std::int32_t(-1)));
+    props->putAt(L"ImportW3d", OdRxVariantValue(false));
+    const int code = importer->import();
+    if (code != OdDwfImport::success) {
+        LogDebug(L"DwfImport--import--errcode:%d", code);
+        return false;
+    }
+    try {
+        db->setXCLIPFRAME(0);
+        if (g_failNextZoom.exchange(false)) {
+            throw OdError(eInvalidExtents);
+        }
+        ZoomActiveViewportToExtents(db.get(), 1.02);
+    } catch (const OdError& error) {
+        LogDebug(L"DwfConvertToDwg--zoom extents:%s", error.description().c_str());
+    } catch (...) {
+        LogDebug(L"DwfConvertToDwg--zoom extents: Unknown exception is caught...");
+    }
+    // The drawing is handed over as one the person can edit and undo in, like an imported PDF.
+    db->disableUndoRecording(false);
+    database = db;
+    return true;
+}
+
+int ExportDatabaseToDwf(const std::wstring& source, const std::wstring& destination, KitProgressCallback progress) {
+    int result = 0;
+    [&] {
+        OdRxModulePtr loaded = odrxDynamicLinker()->loadApp(L"TD_Dwf7Export", true);
+        OdDwfExportModulePtr module = OdDwfExportModule::cast(loaded.get());
+        OdDwfExportPtr exporter = module ? module->create() : OdDwfExportPtr();
+        if (!exporter) {
+            return;
+        }
+        CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
+        OdDbDatabasePtr db = ReadSource(services.get(), source, progress, L"Open cad file fail");
+        services->SetProgressCallback(nullptr);
+        if (!db) {
+            return;
+        }
+        try {
+            db->setTILEMODE(true);
+            ZoomActiveViewportToExtents(db.get(), 1.02);
+            WriteFileReplacing(destination, [&](const std::wstring& temp) {
+                DwExportParams params;
+                params.database = db.get();
+                params.dwfFileName = KitPath(temp);
+                params.background = 0xFFFFFF;
+                params.palette = odcmAcadPalette(0xFFFFFF);
+                params.format = DwExportParams::kUncompressedBinary;
+                params.version = 600;
+                params.embedAllFonts = true;
+                exporter->exportDwf(params);
+            });
+            result = 1;
+        } catch (const OdError& error) {
+            LogDebug(L"Export dwg file fail:%s", error.description().c_str());
+        } catch (...) {
+            LogDebug(L"Export dwg file fail: Unknown exception is caught...");
         }
     }();
     if (progress) {

@@ -21,4 +21,6 @@ int ExportDatabaseToSvg(const std::wstring& source, const std::wstring& destinat
 namespace np_test {
 // Makes the next SVG device update throw, as a failing rendering would.
 void FailNextSvgRendering();
+// Makes the zoom to extents after the next DWF import fail.
+void FailNextImportZoom();
 }  // namespace np_test
