@@ -698,9 +698,8 @@ struct Writer {
         return id;
     }
 
-    double capHeightOf(const TextItem& item) {
-        OdTextFonts fonts = OdFontLibrary::instance().resolveFace(item.font.empty() ? L"SimSun" : item.font, item.bold, item.italic);
-        return fonts.ttf ? fonts.ttf->capHeight() : 0.7;
+    OdTextFonts fontsOf(const TextItem& item) {
+        return OdFontLibrary::instance().resolveFace(item.font.empty() ? L"SimSun" : item.font, item.bold, item.italic);
     }
 
     // Glyphs on one baseline that follow each other become one text; a gap of a few letters ends it.
@@ -708,7 +707,8 @@ struct Writer {
         if (item.size <= 0)
             return;
         const OdDbObjectId style = styleFor(item);
-        const double cap = capHeightOf(item);
+        const OdTextFonts fonts = fontsOf(item);
+        const double cap = fonts.ttf ? fonts.ttf->capHeight() : 0.7;
         const double cs = std::cos(item.rotation), sn = std::sin(item.rotation);
         std::size_t i = 0;
         while (i < item.glyphs.size()) {
@@ -738,7 +738,13 @@ struct Writer {
                 text->setPosition(OdGePoint3d(first.x, first.y, 0));
                 text->setHeight(item.size * cap);
                 text->setRotation(item.rotation);
-                text->setWidthFactor(item.widthFactor);
+                // The face that shows the text here may be wider or narrower than the page's own: the
+                // width factor makes the text as long as it was on the page.
+                double widthFactor = item.widthFactor;
+                const double laidOut = odLayoutText(fonts, chars).width * item.size * cap;
+                if (laidOut > 1e-9 && along > 1e-9)
+                    widthFactor = std::clamp(along / laidOut, 0.2, 5.0);
+                text->setWidthFactor(widthFactor);
                 text->setTextString(OdString(chars.c_str()));
                 append(text.get(), item.color);
             }
