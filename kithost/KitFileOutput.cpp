@@ -5,6 +5,7 @@
 
 #include "app/FileMonitorCfgMgr.h"
 #include "app/StringHelpers.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbViewportTableRecord.h"
 #include "kit/runtime/OdError.h"
@@ -53,20 +54,26 @@ bool ZoomActiveViewportToExtents(OdDbDatabase* db, double margin, double* fieldW
     if (!active) {
         return false;
     }
+    // The views of the kit read the record's width field as the view's aspect ratio (and write it so):
+    // the view then covers the extents exactly, with the margin.
+    double aspect = active->height() > 1e-12 ? std::fabs(active->width()) : 1.0;
     OdGeExtents3d ext;
     if (db->computeExtents(ext)) {
-        const double aspect = active->height() > 1e-12 && active->width() > 1e-12 ? active->width() / active->height() : 1.0;
         const double w = std::max(ext.maxPoint().x - ext.minPoint().x, 1e-9);
         const double h = std::max(ext.maxPoint().y - ext.minPoint().y, 1e-9);
-        const double height = std::max(h, w / aspect) * margin;
+        aspect = w / h;
+        const double height = h * margin;
         active->setCenterPoint(OdGePoint2d((ext.minPoint().x + ext.maxPoint().x) / 2, (ext.minPoint().y + ext.maxPoint().y) / 2));
         active->setHeight(height);
-        active->setWidth(height * aspect);
+        active->setWidth(aspect);
         db->setEXTMIN(ext.minPoint());
         db->setEXTMAX(ext.maxPoint());
+        if (OdDbLayoutPtr model = OdDbLayout::cast(db->findLayoutNamed(L"Model").openObject(OdDb::kForWrite))) {
+            model->setExtents(ext.minPoint(), ext.maxPoint());
+        }
     }
     if (fieldWidth) {
-        *fieldWidth = std::fabs(active->width());
+        *fieldWidth = std::fabs(active->height() * aspect);
     }
     return true;
 }
