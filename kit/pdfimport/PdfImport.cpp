@@ -527,11 +527,10 @@ std::int16_t NearestLineWeight(double mm) {
     return std::int16_t(best);
 }
 
-// Black becomes the foreground colour so that a page reads on a dark view as on paper; on a page
-// that paints its own light paper black stays black.
-OdCmColor ColorOf(const Rgb& c, bool lightPaper) {
+// Black becomes the foreground colour so that a page reads on a dark view as on paper.
+OdCmColor ColorOf(const Rgb& c) {
     OdCmColor color;
-    if (c.r == 0 && c.g == 0 && c.b == 0 && !lightPaper)
+    if (c.r == 0 && c.g == 0 && c.b == 0)
         color.setColorIndex(7);
     else
         color.setRGB(c.r, c.g, c.b);
@@ -580,13 +579,12 @@ struct Writer {
     OdDbDatabase* db;
     OdDbBlockTableRecordPtr space;
     std::wstring imageFolder;
-    bool lightPaper = false;
     int added = 0;
     std::map<std::wstring, OdDbObjectId> styles;
 
     void append(OdDbEntity* entity, const Rgb& color, OdDb::LineWeight weight = OdDb::kLnWtByLayer) {
         entity->setDatabaseDefaults(db);
-        entity->setColor(ColorOf(color, lightPaper));
+        entity->setColor(ColorOf(color));
         entity->setLineWeight(weight);
         space->appendOdDbEntity(entity);
         ++added;
@@ -1049,15 +1047,18 @@ OdPdfImport::ImportResult OdPdfImport::import() {
             folder = (std::filesystem::path(services->getTempPath().toUtf8()) / "NorvoPlanora-pdf-images").wstring();
         }
         writer.imageFolder = folder;
-        // A light fill over most of the page before anything else is drawn is the page's paper.
+        // A light fill over most of the page before anything else is drawn is the page's paper, not
+        // part of the drawing: left out, the drawing reads on any background (black as the foreground).
+        std::size_t start = 0;
         if (!content.order.empty() && content.order.front().first == 0) {
             const PathItem& first = content.paths[content.order.front().second];
             const double pageArea = kMmPerPoint * kMmPerPoint * (d.bounds.x1 - d.bounds.x0) * (d.bounds.y1 - d.bounds.y0);
             const double area = (first.box.x1 - first.box.x0) * (first.box.y1 - first.box.y0);
-            writer.lightPaper = first.fill && area >= 0.8 * pageArea &&
-                                first.color.r + first.color.g + first.color.b >= 3 * 200;
+            if (first.fill && area >= 0.8 * pageArea && first.color.r + first.color.g + first.color.b >= 3 * 200)
+                start = 1;
         }
-        for (const auto& [kind, index] : content.order) {
+        for (std::size_t i = start; i < content.order.size(); ++i) {
+            const auto& [kind, index] = content.order[i];
             if (kind == 0) {
                 const PathItem& item = content.paths[index];
                 if (item.fill)

@@ -163,28 +163,25 @@ TEST(PdfImport, ClippingPropertiesDecideWhatOutsideTheClipAndPageKeeps) {
     }
 }
 
-TEST(PdfImport, BlackIsTheForegroundUnlessThePagePaintsItsOwnLightPaper) {
+TEST(PdfImport, ThePagesOwnLightPaperIsLeftOutAndBlackIsTheForeground) {
     struct Case {
         const char* name;
         std::string page;
-        bool foreground;
+        int hatches;
     } cases[] = {
-        {"bare page", "0 G 10 10 m 100 10 l S", true},
-        {"white paper", "1 g 0 0 400 500 re f 0 G 10 10 m 100 10 l S", false},
-        {"small white box", "1 g 0 0 40 50 re f 0 G 10 10 m 100 10 l S", true},
-        {"dark paper", "0.1 g 0 0 400 500 re f 0 G 10 10 m 100 10 l S", true},
+        {"bare page", "0 G 10 10 m 100 10 l S", 0},
+        {"white paper", "1 g 0 0 400 500 re f 0 G 10 10 m 100 10 l S", 0},
+        {"small white box", "1 g 0 0 40 50 re f 0 G 10 10 m 100 10 l S", 1},
+        {"dark paper", "0.1 g 0 0 400 500 re f 0 G 10 10 m 100 10 l S", 1},
+        {"white paper drawn later", "0 G 10 10 m 100 10 l S 1 g 0 0 400 500 re f", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Imported got = Import(WriteFile("paper.pdf", np_test::MakePdf({c.page})));
         auto lines = got.all<OdDbLine>();
         ASSERT_EQ(1u, lines.size());
-        if (c.foreground) {
-            EXPECT_EQ(7, lines[0]->color().colorIndex());
-        } else {
-            EXPECT_TRUE(lines[0]->color().isByColor());
-            EXPECT_EQ(0, lines[0]->color().red() + lines[0]->color().green() + lines[0]->color().blue());
-        }
+        EXPECT_EQ(7, lines[0]->color().colorIndex());
+        EXPECT_EQ(c.hatches, got.count(L"AcDbHatch"));
     }
 }
 
