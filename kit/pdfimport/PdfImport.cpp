@@ -1047,18 +1047,21 @@ OdPdfImport::ImportResult OdPdfImport::import() {
             folder = (std::filesystem::path(services->getTempPath().toUtf8()) / "NorvoPlanora-pdf-images").wstring();
         }
         writer.imageFolder = folder;
-        // A light fill over most of the page before anything else is drawn is the page's paper, not
-        // part of the drawing: left out, the drawing reads on any background (black as the foreground).
-        std::size_t start = 0;
-        if (!content.order.empty() && content.order.front().first == 0) {
-            const PathItem& first = content.paths[content.order.front().second];
-            const double pageArea = kMmPerPoint * kMmPerPoint * (d.bounds.x1 - d.bounds.x0) * (d.bounds.y1 - d.bounds.y0);
-            const double area = (first.box.x1 - first.box.x0) * (first.box.y1 - first.box.y0);
-            if (first.fill && area >= 0.8 * pageArea && first.color.r + first.color.g + first.color.b >= 3 * 200)
-                start = 1;
-        }
-        for (std::size_t i = start; i < content.order.size(); ++i) {
-            const auto& [kind, index] = content.order[i];
+        // Near-white fills over half the page or more are the page's paper (and the panels laid on
+        // it), not part of the drawing: left out, the drawing reads on any background, black being
+        // the foreground.
+        const double pageArea = kMmPerPoint * kMmPerPoint * (d.bounds.x1 - d.bounds.x0) * (d.bounds.y1 - d.bounds.y0);
+        auto isPaper = [&](const std::pair<int, std::size_t>& item) {
+            if (item.first != 0)
+                return false;
+            const PathItem& p = content.paths[item.second];
+            const double area = (p.box.x1 - p.box.x0) * (p.box.y1 - p.box.y0);
+            return p.fill && area >= 0.5 * pageArea && p.color.r >= 240 && p.color.g >= 240 && p.color.b >= 240;
+        };
+        for (const auto& item : content.order) {
+            if (isPaper(item))
+                continue;
+            const auto& [kind, index] = item;
             if (kind == 0) {
                 const PathItem& item = content.paths[index];
                 if (item.fill)

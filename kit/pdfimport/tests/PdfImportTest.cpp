@@ -163,7 +163,7 @@ TEST(PdfImport, ClippingPropertiesDecideWhatOutsideTheClipAndPageKeeps) {
     }
 }
 
-TEST(PdfImport, ThePagesOwnLightPaperIsLeftOutAndBlackIsTheForeground) {
+TEST(PdfImport, ThePagesWhitePaperIsLeftOutAndBlackIsTheForeground) {
     struct Case {
         const char* name;
         std::string page;
@@ -173,7 +173,8 @@ TEST(PdfImport, ThePagesOwnLightPaperIsLeftOutAndBlackIsTheForeground) {
         {"white paper", "1 g 0 0 400 500 re f 0 G 10 10 m 100 10 l S", 0},
         {"small white box", "1 g 0 0 40 50 re f 0 G 10 10 m 100 10 l S", 1},
         {"dark paper", "0.1 g 0 0 400 500 re f 0 G 10 10 m 100 10 l S", 1},
-        {"white paper drawn later", "0 G 10 10 m 100 10 l S 1 g 0 0 400 500 re f", 1},
+        {"white panel over most of the page", "0 G 10 10 m 100 10 l S 1 g 20 20 300 400 re f", 0},
+        {"light grey paper", "0.8 g 0 0 400 500 re f 0 G 10 10 m 100 10 l S", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
