@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Imported files in the viewer as a person opens them, on a private Xvfb: the viewer starts with a
 drawing, Ctrl+O brings the open dialog, the path of a PDF (made by matplotlib), of a DWF we wrote and of
-a DWFx package is typed into it, and each opens in a tab of its own. Each picture is held against the
-kit's own bitmap of the imported drawing at the view's size; the screenshots are kept.
+a DWFx package is typed into it, and each opens in a tab of its own; then the PDF is dropped on the
+window from another X client, as a file manager drops it. Each picture is held against the kit's own
+bitmap of the imported drawing at the view's size; the screenshots are kept.
 
     import_e2e.py <source root> <shared data folder> <output folder>
 """
@@ -21,6 +22,7 @@ BUILD = os.path.join(ROOT, "build")
 BIN = os.path.join(BUILD, "bin", "NorvoPlanora")
 TOOL = os.path.join(BUILD, "tests", "import_tool")
 REFERENCE = os.path.join(BUILD, "tests", "view_demo")
+DROP = os.path.join(BUILD, "tests", "xdnd_drop")
 failures = []
 
 
@@ -101,18 +103,24 @@ def main():
         if not window:
             return
         shot("import-start.png")
-        for path in files:
+        for path, how in [(f, "typed") for f in files] + [(files[0], "dropped")]:
             name = os.path.basename(path)
             drawn = len(views(log()))
             x("windowactivate", "--sync", window)
-            x("key", "--window", window, "ctrl+o")
-            time.sleep(2)
-            shot(f"import-{name}-dialog.png")
-            # The file-name field of the open dialog, in the middle of a 1600 x 1000 screen.
-            x("mousemove", "700", "670", "click", "1")
-            time.sleep(0.3)
-            x("type", "--delay", "15", path)
-            x("key", "Return")
+            if how == "typed":
+                x("key", "--window", window, "ctrl+o")
+                time.sleep(2)
+                shot(f"import-{name}-dialog.png")
+                # The file-name field of the open dialog, in the middle of a 1600 x 1000 screen.
+                x("mousemove", "700", "670", "click", "1")
+                time.sleep(0.3)
+                x("type", "--delay", "15", path)
+                x("key", "Return")
+            else:
+                name = "dropped-" + name
+                dropped = subprocess.run([DROP, window, "800", "500", path], env=env, capture_output=True, text=True)
+                print(dropped.stdout.strip(), flush=True)
+                check(dropped.returncode == 0, f"{name}: the window takes the drop")
             deadline = time.time() + 60
             while len(views(log())) <= drawn and time.time() < deadline:
                 time.sleep(0.3)
