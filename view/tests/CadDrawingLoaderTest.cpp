@@ -5,13 +5,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <filesystem>
 #include <thread>
 
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/dwf/tests/DwfxFixture.h"
+#include "kit/pdfimport/tests/MiniPdf.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ODAContext.h"
@@ -208,6 +211,40 @@ TEST_F(DrawingLoaderTest, AQuickReadShowsNoPopupAndAppliesTheDrawingWithTheProgr
     ASSERT_TRUE(target.database);
     OdDbSymbolTablePtr apps = OdDbSymbolTable::cast(target.database->getRegAppTableId().openObject().get());
     EXPECT_TRUE(apps->has(OdString(kProgramRegApp)));
+}
+
+TEST_F(DrawingLoaderTest, PdfAndDwfFilesAreImportedIntoEditableDrawings) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kind;
+        bool opens;
+    } cases[] = {
+        {"page.pdf", np_test::MakePdf({"0 g 10 10 m 100 100 l S", "0 g 20 10 m 90 50 l S"}), CCadDrawingLoader::kImportPdf, true},
+        {"sheet.dwfx", np_test::DwfxPackage(), CCadDrawingLoader::kImportDwf, true},
+        {"broken.pdf", "%PDF-1.4 nothing more", CCadDrawingLoader::kImportPdf, false},
+        {"broken.dwf", "(DWF V06.00)PK nothing more", CCadDrawingLoader::kImportDwf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_dir / c.name;
+        std::ofstream(file, std::ios::binary).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        FakeTarget target;
+        CCadDrawingLoader loader(&target);
+        target.loader = &loader;
+        int completion = -1;
+        loader.OpenImportedDrawing(file.wstring(), c.kind, [&](int ok) { completion = ok; });
+        ASSERT_TRUE(WaitReal([&] { return completion != -1; }));
+        EXPECT_EQ(c.opens ? 1 : 0, completion);
+        if (!c.opens) {
+            EXPECT_FALSE(target.database);
+            continue;
+        }
+        ASSERT_TRUE(target.database);
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(target.database->getModelSpaceId().openObject());
+        EXPECT_GE(ms->entityIds().size(), 2u);
+        EXPECT_FALSE(target.database->isUndoRecordingDisabled());
+    }
 }
 
 TEST_F(DrawingLoaderTest, ASlowReadShowsTheOpeningPopupAfterAHundredMilliseconds) {
