@@ -165,7 +165,10 @@ void CPVMainFrame::OnCreate() {
         m_docFrame->SetMarginType(0);
         m_docFrame->SetVisible(false);
     }
-    LogDebugLine(L"home page: not part of this build, the content area stays empty without a drawing");
+    if (m_content) {
+        m_homePage = new CPVHomePage();
+        m_homePage->SetParent(m_content.p);
+    }
 }
 
 BOOL CPVMainFrame::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
@@ -411,6 +414,9 @@ void CPVMainFrame::LayoutFrame(int width, int height) {
     if (m_docFrame) {
         m_docFrame->RelayoutFrame(SIZE{width, height - titleHeight});
     }
+    if (m_homePage) {
+        m_homePage->LayoutPage(width, height - titleHeight);
+    }
     if (CXFrame* root = GetRootFrame()) {
         if (root->IsLayoutPending()) {
             FlushPendingLayouts();
@@ -476,6 +482,9 @@ void CPVMainFrame::OnDocFrameEvent(MDIDocFrameEventType event) {
         if (m_docFrame) {
             m_docFrame->SetVisible(true);
         }
+        if (m_homePage) {
+            m_homePage->SetVisible(false);
+        }
         if (CXFrame* root = GetRootFrame()) {
             root->RequestLayout();
             root->Invalidate();
@@ -493,7 +502,12 @@ void CPVMainFrame::ShowHomePage() {
         m_docFrame->DeactivateActive();
         m_docFrame->SetVisible(false);
     }
+    if (m_homePage) {
+        m_homePage->ReloadCurrent();
+        m_homePage->SetVisible(true);
+    }
     if (CXFrame* root = GetRootFrame()) {
+        root->RequestLayout();
         root->Invalidate();
     }
 }

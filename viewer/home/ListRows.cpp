@@ -1,0 +1,101 @@
+#include "viewer/home/ListRows.h"
+
+#include "app/windows/ShellHelpers.h"
+#include "ui/draw/SDImage.h"
+#include "viewer/home/HomeShell.h"
+
+XPtr<CXDockPanel> AddListCell(CXFrame* parent, int width, int height, int left) {
+    XPtr<CXDockPanel> cell(new CXDockPanel());
+    cell->SetParent(parent);
+    cell->SetRect(RECT{0, 0, HomeScaled(parent, width), height}, false);
+    cell->SetDockType(kDockLeft);
+    cell->SetMarginType(0);
+    cell->SetMargin(RECT{HomeScaled(parent, left), 0, 0, 0}, false);
+    return cell;
+}
+
+XPtr<CXStatic> AddListLabel(CXFrame* parent, const std::wstring& text, COLORREF color, int maxWidth, int leftMargin) {
+    XPtr<CXStatic> label(new CXStatic());
+    label->SetParent(parent);
+    label->SetDockType(kDockLeft);
+    label->SetMarginType(2);
+    label->SetMargin(RECT{leftMargin, 0, 0, 0}, false);
+    label->SetColor(color);
+    label->SetNormalColor(color);
+    label->SetOnColor(color);
+    label->SetDownColor(color);
+    label->SetDisableColor(color);
+    label->SetText(text);
+    const SIZE size = label->GetDesiredSize();
+    label->SetRect(RECT{0, 0, std::min<int>(size.cx, std::max(0, maxWidth)), size.cy}, false);
+    return label;
+}
+
+TRowButtons AddRowButtons(CXFrame* row, bool collected, bool starShown, IEventObserver* observer) {
+    TRowButtons b;
+    const int h = HomeScaled(row, 48);
+    b.overlay = new CXButton();
+    b.overlay->SetParent(row);
+    b.overlay->SetRect(RECT{0, 0, HomeScaled(row, 1008), h}, false);
+    b.overlay->SetDockType(kDockAbsolute2);
+    b.overlay->SetMarginType(0);
+    b.overlay->Bkg[kStatePushed] =
+        SkinImage(L"\\common\\listitemhovermask.png", kDrawNineGrid, RECT{4, 4, 16, 16}).p;
+    b.overlay->AddEventObserver(kButtonClick, observer);
+    const int size = HomeScaled(row, 24);
+    const int top = (h - size) / 2;
+    XPtr<CSDImage> hover = SkinImage(L"\\common\\bg_ic_hover.png", kDrawNineGrid, RECT{4, 4, 16, 16});
+    XPtr<CSDImage> pressed = SkinImage(L"\\common\\bg_ic_selected.png", kDrawNineGrid, RECT{4, 4, 16, 16});
+    XPtr<CSDImage> plain = SkinImage(L"\\Viewer\\docframe\\ic_star.png");
+    XPtr<CSDImage> filled = SkinImage(L"\\Viewer\\docframe\\ic_star_filled.png");
+    auto button = [&](int left) {
+        XPtr<CXButton> btn(new CXButton());
+        btn->SetParent(row);
+        btn->SetRect(RECT{0, 0, size, size}, false);
+        btn->SetDockType(kDockAbsolute2);
+        btn->SetMarginType(0);
+        btn->SetMargin(RECT{HomeScaled(row, left), top, 0, 0}, false);
+        for (auto* bkg : {btn->Bkg, btn->Bkg2}) {
+            bkg[1] = hover.p;
+            bkg[2] = pressed.p;
+        }
+        btn->AddEventObserver(kButtonClick, observer);
+        return btn;
+    };
+    b.star = button(889);
+    b.star->Ico[0] = plain.p;
+    b.star->Ico[1] = plain.p;
+    b.star->Ico[2] = filled.p;
+    b.star->Ico2[0] = filled.p;
+    b.star->Ico2[1] = filled.p;
+    b.star->Ico2[2] = plain.p;
+    b.star->Face = collected ? 2 : 1;
+    b.star->SetToolTip(collected ? L"取消收藏" : L"收藏");
+    b.star->SetVisible(starShown);
+    b.more = button(929);
+    XPtr<CSDImage> more = SkinImage(L"\\Viewer\\home\\ic_more.png");
+    for (int i = 0; i < 3; ++i) {
+        b.more->Ico[i] = more.p;
+    }
+    b.more->SetToolTip(L"更多");
+    b.more->SetVisible(false);
+    return b;
+}
+
+bool ToggleRowStar(CXButton* star) {
+    const bool nowCollected = star->Face != 2;
+    star->Face = nowCollected ? 2 : 1;
+    star->Invalidate();
+    return nowCollected;
+}
+
+void HoverRow(const TRowButtons& buttons, bool enter, bool drawing) {
+    if (buttons.overlay) {
+        buttons.overlay->SetState(enter ? kStatePushed : kStateNormal);
+    }
+    if (!drawing || !buttons.star || !buttons.more) {
+        return;
+    }
+    buttons.more->SetVisible(enter);
+    buttons.star->SetVisible(enter || buttons.star->Face == 2);
+}
