@@ -325,7 +325,7 @@ void CLocalDocFiles::UpdatePathBar(const std::wstring& location) {
     m_dpTBPath->RemoveAllChildren();
     std::vector<std::wstring> texts{L"本电脑"};
     if (!location.empty()) {
-        for (auto& piece : SplitString(location, L"\\")) {
+        for (auto& piece : SplitString(location, L"\\/")) {
             texts.push_back(piece);
         }
     }
@@ -380,18 +380,23 @@ void CLocalDocFiles::NavigateToCrumb(int index) {
         Navigate(kLocalRootLocation);
         return;
     }
-    const std::vector<std::wstring> pieces = SplitString(m_scan->Path(), L"\\");
-    if (index > static_cast<int>(pieces.size())) {
+    // The first pieces of the scanned folder's own spelling (a folder of this system may be written
+    // with slashes), so the location finds its cached scan again.
+    const std::wstring& path = m_scan->Path();
+    int pieces = 0;
+    std::size_t end = std::wstring::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const bool separator = path[i] == L'\\' || path[i] == L'/';
+        const bool pieceEnds = !separator && (i + 1 == path.size() || path[i + 1] == L'\\' || path[i + 1] == L'/');
+        if (pieceEnds && ++pieces == index) {
+            end = i + 1;
+            break;
+        }
+    }
+    if (end == std::wstring::npos) {
         return;
     }
-    std::wstring location;
-    for (int i = 0; i < index; ++i) {
-        location += pieces[i] + L"\\";
-    }
-    // A POSIX folder ("/home/...") keeps its leading separator.
-    if (!m_scan->Path().empty() && m_scan->Path()[0] == L'/' ) {
-        location = L"/" + location;
-    }
+    const std::wstring location = path.substr(0, end) + L"\\";
     Navigate(location);
 }
 

@@ -14,7 +14,7 @@ void HomeTest::SetUp() {
     static int counter = 0;
     const std::string suffix = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++);
     std::filesystem::create_directories(m_dir / "ThumImg");
-    TCadFileMgeSetup storeSetup;
+    TCadFileMgeSetup& storeSetup = m_storeSetup;
     storeSetup.dbFolder = W(m_dir / "DB");
     storeSetup.templateFolder = W(m_dir / "none");
     storeSetup.mutexName = Utf8ToWide("np_test_home_mutex_" + suffix);
@@ -78,6 +78,25 @@ std::filesystem::path HomeTest::CopyDrawing(const std::string& source, const std
     std::filesystem::create_directories(target.parent_path());
     std::filesystem::copy_file(from, target, std::filesystem::copy_options::overwrite_existing);
     return target;
+}
+
+bool HomeTest::HasThumbnail(const std::wstring& path) {
+    TCadThumImageInfos records;
+    m_store->GetThumImgRecords(records);
+    const std::string prefix = MakeThumbnailKeyPrefix(path);
+    for (const auto& [key, info] : records) {
+        if (key.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HomeTest::MakeThumbnail(const std::wstring& path) {
+    bool answered = false;
+    m_thumbs->RequestThumbnail(path, 160, 100, [&answered](std::shared_ptr<CQZGpBitmap>) { answered = true; },
+                               &answered);
+    return td::PumpUntil([&] { return answered && HasThumbnail(path); }, 60000);
 }
 
 std::wstring HomeTest::W(const std::filesystem::path& path) {

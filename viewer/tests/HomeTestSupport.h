@@ -31,6 +31,12 @@ protected:
     // Paths of the store's ThumImgRemoved events since the start of the test.
     const std::vector<std::wstring>& RemovedThumbnails() const { return m_removed; }
 
+    // True while the store holds a thumbnail record of the drawing.
+    bool HasThumbnail(const std::wstring& path);
+    // Asks for the drawing's 160 x 100 thumbnail and waits until a worker made it.
+    bool MakeThumbnail(const std::wstring& path);
+
+    TCadFileMgeSetup m_storeSetup;
     std::unique_ptr<CCadFileMge> m_store;
     std::unique_ptr<CThumnailImageMge> m_thumbs;
     std::vector<std::wstring> m_opened;
