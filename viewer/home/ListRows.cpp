@@ -1,6 +1,7 @@
 #include "viewer/home/ListRows.h"
 
 #include "app/windows/ShellHelpers.h"
+#include "ui/controls/XStatic.h"
 #include "ui/draw/SDImage.h"
 #include "viewer/home/HomeShell.h"
 
@@ -42,6 +43,8 @@ TRowButtons AddRowButtons(CXFrame* row, bool collected, bool starShown, IEventOb
     b.overlay->Bkg[kStatePushed] =
         SkinImage(L"\\common\\listitemhovermask.png", kDrawNineGrid, RECT{4, 4, 16, 16}).p;
     b.overlay->AddEventObserver(kButtonClick, observer);
+    b.overlay->AddEventObserver(kButtonEnter, observer);
+    b.overlay->AddEventObserver(kButtonLeave, observer);
     const int size = HomeScaled(row, 24);
     const int top = (h - size) / 2;
     XPtr<CSDImage> hover = SkinImage(L"\\common\\bg_ic_hover.png", kDrawNineGrid, RECT{4, 4, 16, 16});
@@ -60,6 +63,8 @@ TRowButtons AddRowButtons(CXFrame* row, bool collected, bool starShown, IEventOb
             bkg[2] = pressed.p;
         }
         btn->AddEventObserver(kButtonClick, observer);
+        btn->AddEventObserver(kButtonEnter, observer);
+        btn->AddEventObserver(kButtonLeave, observer);
         return btn;
     };
     b.star = button(889);
@@ -98,4 +103,16 @@ void HoverRow(const TRowButtons& buttons, bool enter, bool drawing) {
     }
     buttons.more->SetVisible(enter);
     buttons.star->SetVisible(enter || buttons.star->Face == 2);
+}
+
+bool RowHoverEvent(CXFrame* row, int id, bool* enter) {
+    if (id == kButtonEnter) {
+        *enter = true;
+        return true;
+    }
+    if (id == kButtonLeave && !IsCursorOverFrame(row)) {
+        *enter = false;
+        return true;
+    }
+    return false;
 }

@@ -25,6 +25,10 @@ struct TRowButtons {
 // The three buttons of a drawing row (sizes at 100 %: row 1008 x 48, star at 889, more at 929),
 // observed for their click.
 TRowButtons AddRowButtons(CXFrame* row, bool collected, bool starShown, IEventObserver* observer);
+// The pointer over a row reaches the buttons covering it: their enter and leave events (also
+// observed by AddRowButtons) stand for the row's own. True for a leave that really leaves the row
+// (not one from the mask onto the star).
+bool RowHoverEvent(CXFrame* row, int id, bool* enter);
 // Flips the star between its looks; true when it now shows a favourite.
 bool ToggleRowStar(CXButton* star);
 // The pointer over a row (entering or leaving): the mask, and the star and more button of a drawing.

@@ -362,7 +362,10 @@ void CLocalDocFiles::UpdatePathOffset() {
     if (!m_dpTBPath || !m_dpTBPathFrame) {
         return;
     }
-    const int frame = m_dpTBPathFrame->GetWidth();
+    int frame = m_dpTBPathFrame->GetWidth();
+    if (auto* dock = dynamic_cast<CXDockPanel*>(m_dpTBPathFrame.p)) {
+        frame -= dock->GetGaps().left + dock->GetGaps().right;
+    }
     const int total = m_dpTBPath->GetWidth();
     RECT margin = m_dpTBPath->GetMargin();
     // A path longer than its frame shows its end, where the user is.
@@ -580,10 +583,14 @@ void CLocalDocFiles::SetPanelSize(int width, int height) {
     }
     if (m_dpTBPathFrame && m_dpToolBar) {
         const RECT m = m_dpTBPathFrame->GetMargin();
-        const int left = m_dpTBLeft ? m_dpTBLeft->GetWidth() : 0;
-        const int right = m_dpTBRight ? m_dpTBRight->GetWidth() : 0;
-        m_dpTBPathFrame->SetRect(
-            RECT{0, 0, std::max(0, width - left - right - m.left - m.right), m_dpToolBar->GetHeight()}, false);
+        auto outer = [](CXFrame* f) {
+            return f ? f->GetWidth() + f->GetMargin().left + f->GetMargin().right : 0;
+        };
+        // The box keeps the height of its skin, centred in the tool bar.
+        m_dpTBPathFrame->SetRect(RECT{0, 0, std::max(0, width - outer(m_dpTBLeft.p) - outer(m_dpTBRight.p) -
+                                                            static_cast<int>(m.left + m.right)),
+                                      m_dpTBPathFrame->GetHeight()},
+                                 false);
         UpdatePathOffset();
     }
     const int content = std::max(0, height - used);

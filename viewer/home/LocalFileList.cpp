@@ -116,10 +116,14 @@ void CLocalFileListItem::ToggleCollect() {
 }
 
 UINT CLocalFileListItem::OnEvent(int id, CXElement* sender, INT_PTR) {
+    TKeepAlive<CXFrame> keep(this);
+    if (bool enter = false; RowHoverEvent(this, id, &enter)) {
+        enter ? OnMouseEnter(0, 0, 0, nullptr) : OnMouseLeave(0, 0, 0, nullptr);
+        return 0;
+    }
     if (id != kButtonClick) {
         return 0;
     }
-    TKeepAlive<CXFrame> keep(this);
     if (sender == static_cast<CXElement*>(m_overlay.p)) {
         if (m_callback) {
             m_callback(m_index, m_entry, LFLIE_CLICK, POINT{0, 0});

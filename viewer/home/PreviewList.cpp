@@ -14,6 +14,7 @@
 #include "ui/draw/GpImage.h"
 #include "ui/draw/SDImage.h"
 #include "viewer/home/HomeShell.h"
+#include "viewer/home/ListRows.h"
 
 namespace {
 
@@ -130,8 +131,9 @@ void CPreviewListItem::Init(CPreviewList* list, int index, CCadFileInfoPtr recor
     m_card->SetRect(RECT{0, 0, w, h}, false);
     m_card->SetDockType(kDockAbsolute2);
     m_card->SetMarginType(0);
-    m_card->AddEventObserver(kButtonClick, &m_observer);
-    m_card->AddEventObserver(kButtonRightClick, &m_observer);
+    for (int id : {kButtonClick, kButtonRightClick, kButtonEnter, kButtonLeave}) {
+        m_card->AddEventObserver(id, &m_observer);
+    }
 
     const int starSize = HomeScaled(this, 24);
     m_star = new CXButton();
@@ -148,11 +150,17 @@ void CPreviewListItem::Init(CPreviewList* list, int index, CCadFileInfoPtr recor
     m_star->SetVisible(collected);
     m_star->SetState(collected ? kStatePushed : kStateNormal);
     m_star->SetToolTip(collected ? L"取消收藏" : L"收藏");
-    m_star->AddEventObserver(kButtonClick, &m_observer);
+    for (int id : {kButtonClick, kButtonEnter, kButtonLeave}) {
+        m_star->AddEventObserver(id, &m_observer);
+    }
 }
 
 UINT CPreviewListItem::OnEvent(int id, CXElement* sender, INT_PTR) {
     TKeepAlive<CXFrame> keep(this);
+    if (bool enter = false; RowHoverEvent(this, id, &enter)) {
+        enter ? OnMouseEnter(0, 0, 0, nullptr) : OnMouseLeave(0, 0, 0, nullptr);
+        return 0;
+    }
     if (sender == static_cast<CXElement*>(m_card.p)) {
         if (id == kButtonClick && m_callback) {
             m_callback(m_index, m_record, PLIE_CLICK);

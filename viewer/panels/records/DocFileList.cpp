@@ -113,10 +113,14 @@ void CDocFileListItem::SetData(const CCadFileInfoPtr& record, const std::wstring
 }
 
 UINT CDocFileListItem::OnEvent(int id, CXElement* sender, INT_PTR) {
+    TKeepAlive<CXFrame> keep(this);
+    if (bool enter = false; RowHoverEvent(this, id, &enter)) {
+        enter ? OnMouseEnter(0, 0, 0, nullptr) : OnMouseLeave(0, 0, 0, nullptr);
+        return 0;
+    }
     if (id != kButtonClick || !m_callback) {
         return 0;
     }
-    TKeepAlive<CXFrame> keep(this);
     if (sender == static_cast<CXElement*>(m_overlay.p)) {
         m_callback(m_index, m_record, DocItemOpen, POINT{0, 0});
     } else if (sender == static_cast<CXElement*>(m_star.p)) {
