@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
 #include "app/PVConfigMgr.h"
 #include "app/PathHelpers.h"
@@ -734,5 +735,13 @@ int CPVMainFrame::SaveDocumentAs(CCadDoc* doc) {
         return 0;
     }
     const TSaveAsEntry entry = SaveAsEntryAt(static_cast<int>(ofn.nFilterIndex));
-    return doc->SaveAs(chosen, entry.version, entry.format);
+    const int saved = doc->SaveAs(chosen, entry.version, entry.format);
+    // The drawing now lives under the new name: that is the one the user will look for among the
+    // recent drawings.
+    if (saved) {
+        if (CCadFileMge* records = CCadFileMge::Existing()) {
+            records->AddBrowseRecord(doc->GetPath());
+        }
+    }
+    return saved;
 }

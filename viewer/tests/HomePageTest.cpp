@@ -6,6 +6,7 @@
 
 #include "app/StringHelpers.h"
 #include "platform/core/ChildProcess.h"
+#include "platform/win/CommonDialogs.h"
 #include "viewer/home/LocalDocFiles.h"
 #include "viewer/home/PVHomePage.h"
 #include "viewer/panels/records/DocRecordPages.h"
@@ -402,6 +403,37 @@ TEST_F(HomePageTest, ADrawingRecordedMeanwhileGetsItsThumbnailFifteenSecondsLate
     td::AdvanceClock(15000);
     td::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(m_thumbs->WorkersStarted(), 1);
+}
+
+}  // namespace
+}  // namespace np::viewer::testing
+
+namespace np::viewer::testing {
+namespace {
+
+// The program's own store, as the viewer's start-up makes it: the drawing load and save-as record
+// into it.
+TEST_F(HomePageTest, SaveAsRecordsTheDrawingUnderItsNewName) {
+    CCadFileMge* program = CCadFileMge::GetInstance();
+    ShowMainWindow();
+    const auto source = CopyDrawing("example_2018.dwg", m_dir / "sv" / "source.dwg");
+    CCadDoc* doc = OpenAndWait(W(source));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(program->IsInBrowseRecords(W(source)));
+    np::win::TFileDialogAnswer answer;
+    answer.ok = true;
+    answer.folder = W(m_dir / "sv");
+    answer.names = {L"renamed.dwg"};
+    np::win::PushScriptedFileDialogAnswer(answer);
+    ASSERT_EQ(CPVMainFrame::GetInstance()->SaveDocumentAs(doc), 1);
+    td::PumpUntilIdle();
+    ASSERT_TRUE(std::filesystem::exists(m_dir / "sv" / "renamed.dwg"));
+    TCadFileInfos records;
+    program->GetBrowseRecords(records);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front()->GetPath(), doc->GetPath());
+    EXPECT_NE(records.front()->GetPath().find(L"renamed.dwg"), std::wstring::npos);
+    EXPECT_TRUE(program->IsInBrowseRecords(W(source)));
 }
 
 }  // namespace
