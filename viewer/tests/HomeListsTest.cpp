@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/StringHelpers.h"
 #include "platform/core/Time.h"
 #include "ui/core/DpiScale.h"
 #include "viewer/home/LocalFileList.h"
@@ -312,6 +313,106 @@ TEST_F(HomeListsTest, ACardShowsThePictureTheWorkerMadeAtOneHundredSixtyByOneHun
     ASSERT_TRUE(td::PumpUntil([&] { return card->HasPicture(); }, 60000));
     EXPECT_FALSE(card->Status()->OwnVisible());
     EXPECT_EQ(m_thumbs->WorkersStarted(), 1);
+}
+
+}  // namespace
+}  // namespace np::viewer::testing
+
+namespace np::viewer::testing {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The table of records
+
+struct TRecordTable {
+    TRecordTable(SIZE size) {
+        parent = new CXFrame();
+        parent->SetRect(RECT{0, 0, size.cx, size.cy}, false);
+        frame = new CDocFileListFrame();
+        frame->Create(parent.p, size, {L"文档名称", L"阅读时间"},
+                      [this](int, const CCadFileInfoPtr&, DocFileLItemEventType e, const POINT&) { events.push_back(e); },
+                      [this](const CadFileInfoVector& gone) { missing.push_back(gone); });
+        parent->SetParentVisible(true);
+    }
+    void ScrollTo(int offset) {
+        frame->Relayout();
+        frame->ScrollFrame()->Relayout();
+        frame->ScrollFrame()->SetVScrollPos(offset);
+        frame->ScrollFrame()->Relayout();
+        frame->List()->Relayout();
+    }
+    XPtr<CXFrame> parent;
+    XPtr<CDocFileListFrame> frame;
+    std::vector<DocFileLItemEventType> events;
+    std::vector<CadFileInfoVector> missing;
+};
+
+TEST_F(HomeListsTest, TheRecordTableKeepsOnlyTheVisibleRowsOfAThousand) {
+    const auto drawing = CopyDrawing("example_2018.dwg", m_dir / "t" / "one.dwg");
+    auto records = std::make_shared<CadFileInfoVector>();
+    for (int i = 0; i < 1000; ++i) {
+        records->push_back(MakeCadFileInfo(W(drawing), 0));
+    }
+    TRecordTable table(SIZE{1100, 480 + 32});
+    table.frame->SetRecords(records, L"");
+    table.ScrollTo(0);
+    const auto& rows = table.frame->List()->Rows();
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(table.frame->List()->GetDesiredSize().cy, 48000);
+    table.ScrollTo(4800);
+    ASSERT_EQ(table.frame->List()->Rows().size(), 11u);
+    EXPECT_EQ(table.frame->List()->Rows().begin()->first, 100);
+    EXPECT_EQ(table.frame->List()->Rows().rbegin()->first, 110);
+    const CDocFileListItem* row = table.frame->List()->Rows().at(100).p;
+    EXPECT_EQ(row->SizeText(), FormatFileSize(std::filesystem::file_size(drawing)));
+    EXPECT_EQ(row->FolderText(), W(m_dir / "t"));
+    EXPECT_EQ(row->NameMarkup(), L"one.dwg");
+}
+
+TEST_F(HomeListsTest, AMissingRecordFileStopsThePassAndIsReportedOnce) {
+    const auto kept = CopyDrawing("example_2018.dwg", m_dir / "t" / "kept.dwg");
+    const auto gone = CopyDrawing("example_2018.dwg", m_dir / "t" / "gone.dwg");
+    auto records = std::make_shared<CadFileInfoVector>();
+    records->push_back(MakeCadFileInfo(W(kept), 0));
+    records->push_back(MakeCadFileInfo(W(gone), 1));
+    TRecordTable table(SIZE{800, 400});
+    EXPECT_EQ(table.frame->GetWidth(), 1008);
+    table.frame->SetRecords(records, L"");
+    table.ScrollTo(0);
+    ASSERT_EQ(table.frame->List()->Rows().size(), 2u);
+    CDocFileListItem* favourite = table.frame->List()->Rows().at(1).p;
+    EXPECT_TRUE(favourite->Star()->OwnVisible());
+    EXPECT_FALSE(favourite->More()->OwnVisible());
+    favourite->OnEvent(kButtonClick, favourite->Star(), 0);
+    favourite->OnEvent(kButtonClick, favourite->Overlay(), 0);
+    EXPECT_EQ(table.events, (std::vector<DocFileLItemEventType>{DocItemUncollect, DocItemOpen}));
+    std::filesystem::remove(gone);
+    table.frame->SetRecords(records, L"");
+    table.frame->List()->Relayout();
+    EXPECT_TRUE(table.frame->List()->Rows().empty());
+    ASSERT_EQ(table.missing.size(), 1u);
+    ASSERT_EQ(table.missing[0].size(), 1u);
+    EXPECT_EQ(table.missing[0][0], records->at(1));
+}
+
+TEST_F(HomeListsTest, SizesAreShownInTheirUnit) {
+    struct Case {
+        std::uint64_t bytes;
+        const wchar_t* text;
+    };
+    const Case cases[] = {{0, L"0.00"}, {512, L"512.00"}, {1536, L"1.50KB"}, {1048576, L"1.00MB"},
+                          {3221225472ULL, L"3.00GB"}};
+    for (const Case& c : cases) {
+        auto files = Entries(1);
+        auto e = std::make_shared<TLocalCadFile>(*files->front());
+        e->size = c.bytes;
+        files->front() = e;
+        XPtr<CXFrame> parent;
+        XPtr<CLocalFileListFrame> frame = MakeTable(parent, SIZE{1100, 300});
+        frame->SetFiles(files);
+        ScrollTo(frame.p, 0);
+        EXPECT_EQ(frame->List()->Rows().at(0)->SizeText(), c.text) << c.bytes;
+    }
 }
 
 }  // namespace

@@ -438,3 +438,65 @@ TEST_F(HomePageTest, SaveAsRecordsTheDrawingUnderItsNewName) {
 
 }  // namespace
 }  // namespace np::viewer::testing
+
+namespace np::viewer::testing {
+namespace {
+
+TEST_F(HomePageTest, RemovingFromRecentsKeepsTheThumbnailsOfFavouritesOnly) {
+    const auto fav = CopyDrawing("example_2018.dwg", m_dir / "rm" / "fav.dwg");
+    const auto plain = CopyDrawing("example_2018.dwg", m_dir / "rm" / "plain.dwg");
+    for (const auto& p : {fav, plain}) {
+        m_store->AddBrowseRecord(W(p));
+        ASSERT_TRUE(MakeThumbnail(W(p)));
+    }
+    m_store->AddCollectionRecord(W(fav));
+    CPVHomePage* home = Home();
+    CBrowseDocRecords* recent = home->Browse();
+    ASSERT_EQ(recent->AllRecords().size(), 2u);
+    for (const CCadFileInfoPtr& record : CadFileInfoVector(recent->AllRecords())) {
+        recent->ShowContextMenu(POINT{200, 200}, record);
+        recent->OnMenuCommand(3);
+    }
+    EXPECT_TRUE(recent->AllRecords().empty());
+    EXPECT_EQ(recent->HintText(), L"无最近记录");
+    EXPECT_TRUE(HasThumbnail(W(fav)));
+    EXPECT_FALSE(HasThumbnail(W(plain)));
+    EXPECT_TRUE(m_store->IsCollected(W(fav)));
+    // Without its record the menu does nothing.
+    recent->OnMenuCommand(1);
+    EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(HomePageTest, TheSearchBoxOpensOnPressAndShowsItsPlaceholderWhenLeftEmpty) {
+    const auto drawing = CopyDrawing("example_2018.dwg", m_dir / "sb" / "floorplan.dwg");
+    m_store->AddBrowseRecord(W(drawing));
+    CPVHomePage* home = Home();
+    CBrowseDocRecords* recent = home->Browse();
+    auto* label = dynamic_cast<CXStatic*>(recent->Element(L"stSearchBRec"));
+    auto* edit = dynamic_cast<CXEdit*>(recent->Element(L"edSearchBRec"));
+    ASSERT_TRUE(label && edit);
+    EXPECT_TRUE(label->OwnVisible());
+    EXPECT_FALSE(edit->OwnVisible());
+    recent->OnEvent(kFrameEventLButtonDown, recent->Element(L"dpSearchBRec"), 0);
+    EXPECT_TRUE(edit->OwnVisible());
+    EXPECT_FALSE(label->OwnVisible());
+    edit->SetText(L"none");
+    recent->OnEvent(kEditEventChange, edit, 0);
+    EXPECT_EQ(recent->HintText(), L"无匹配记录");
+    // The table keeps the hint while nothing matches; only the buttons switch.
+    recent->OnEvent(kButtonClick, recent->Element(L"btnShowList"), 0);
+    EXPECT_EQ(dynamic_cast<CXButton*>(recent->Element(L"btnShowList"))->State, kStatePushed);
+    EXPECT_FALSE(recent->Element(L"dpList")->OwnVisible());
+    edit->SetText(L"");
+    recent->OnEvent(kEditEventChange, edit, 0);
+    EXPECT_TRUE(recent->Element(L"dpList")->OwnVisible());
+    // The focus goes elsewhere: the edit reports it and the label comes back.
+    ::SetFocus(CPVMainFrame::GetInstance()->m_hWnd);
+    td::PumpUntilIdle();
+    EXPECT_TRUE(label->OwnVisible());
+    EXPECT_FALSE(edit->OwnVisible());
+    EXPECT_EQ(label->GetText(), L"搜索最近打开的图纸");
+}
+
+}  // namespace
+}  // namespace np::viewer::testing
