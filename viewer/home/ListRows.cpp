@@ -32,6 +32,20 @@ XPtr<CXStatic> AddListLabel(CXFrame* parent, const std::wstring& text, COLORREF 
     return label;
 }
 
+void BuildTitleRow(CXDockPanel* row, CXFrame* owner, const TListColumn (&columns)[4],
+                   const std::vector<std::wstring>& titles, COLORREF color) {
+    row->SetParent(owner);
+    const int h = HomeScaled(row, 32);
+    row->SetRect(RECT{0, 0, HomeScaled(row, 1008), h}, false);
+    row->SetDockType(kDockTop);
+    row->SetMarginType(0);
+    for (int i = 0; i < 4; ++i) {
+        XPtr<CXDockPanel> cell = AddListCell(row, columns[i].width, h, columns[i].left);
+        const std::wstring text = i < static_cast<int>(titles.size()) ? titles[i] : columns[i].title;
+        AddListLabel(cell.p, text, color, cell->GetWidth());
+    }
+}
+
 TRowButtons AddRowButtons(CXFrame* row, bool collected, bool starShown, IEventObserver* observer) {
     TRowButtons b;
     const int h = HomeScaled(row, 48);
@@ -115,4 +129,60 @@ bool RowHoverEvent(CXFrame* row, int id, bool* enter) {
         return true;
     }
     return false;
+}
+
+CTableFrameBase::CTableFrameBase() : m_scrollObserver(this, &CTableFrameBase::OnScrollEvent) {}
+
+void CTableFrameBase::BuildTable(CXFrame* title, CXFrame* list, SIZE size) {
+    m_titleRow = title;
+    m_table = list;
+    m_scroll = new CXScrollFrame();
+    m_scroll->SetParent(this);
+    m_scroll->SetDockType(kDockTop);
+    m_scroll->SetMarginType(0);
+    m_scroll->ScrollBarOverContent = TRUE;
+    m_scroll->HScrollAllowed = FALSE;
+    ApplyScrollBarLook(m_scroll->GetVScrollBar(), true, Scale());
+    m_scroll->AddEventObserver(kScrollFrameVScrolled, &m_scrollObserver);
+    list->SetDockType(kDockTop);
+    list->SetMarginType(0);
+    list->SetMargin(RECT{0, 0, HomeScaled(this, 24), 0}, false);
+    SetSize(size);
+    m_scroll->SetContent(list);
+}
+
+void CTableFrameBase::SetSize(SIZE size) {
+    m_created = size;
+    const int width = std::max<int>(size.cx, HomeScaled(this, 1008));
+    SetRect(RECT{0, 0, width, size.cy}, false);
+    const int scrollHeight = std::max(0, static_cast<int>(size.cy) - (m_titleRow ? m_titleRow->GetHeight() : 0));
+    m_scroll->SetRect(RECT{0, 0, width, scrollHeight}, false);
+    m_table->SetRect(RECT{0, 0, std::max(0, width - HomeScaled(this, 24)), scrollHeight}, false);
+    RequestLayout();
+}
+
+HRESULT CTableFrameBase::Relayout() {
+    const HRESULT hr = CXDockPanel::Relayout();
+    const int extra = GetWidth() - m_created.cx;
+    if (extra > 0 && m_scroll) {
+        if (CXVScrollBar* bar = m_scroll->GetVScrollBar(); bar && bar->IsVisible()) {
+            RECT r = bar->GetRect();
+            OffsetRect(&r, -extra, 0);
+            bar->SetRect(r, false);
+            bar->Relayout();
+        }
+    }
+    return hr;
+}
+
+SIZE CTableFrameBase::GetDesiredSize() {
+    return SIZE{GetWidth(), GetHeight()};
+}
+
+UINT CTableFrameBase::OnScrollEvent(int id, CXElement*, INT_PTR) {
+    if (id == kScrollFrameVScrolled && m_table) {
+        m_table->Relayout();
+        m_table->Invalidate();
+    }
+    return 0;
 }

@@ -7,8 +7,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ui/controls/XButton.h"
+#include "ui/controls/XScrollFrame.h"
 #include "ui/controls/XStatic.h"
 #include "ui/core/XDockPanel.h"
 
@@ -16,6 +18,17 @@ XPtr<CXDockPanel> AddListCell(CXFrame* parent, int width, int height, int left);
 // Docked left and centred vertically, as wide as its text but at most maxWidth.
 XPtr<CXStatic> AddListLabel(CXFrame* parent, const std::wstring& text, COLORREF color, int maxWidth,
                             int leftMargin = 0);
+
+// One column of a table: width and left margin at 100 %, and its default title.
+struct TListColumn {
+    int width;
+    int left;
+    const wchar_t* title;
+};
+// Fills a table's title row (32 high, a row wide) with its four column titles; a missing title takes
+// the column's default.
+void BuildTitleRow(CXDockPanel* row, CXFrame* owner, const TListColumn (&columns)[4],
+                   const std::vector<std::wstring>& titles, COLORREF color);
 
 struct TRowButtons {
     XPtr<CXButton> overlay;  // covers the row; its pushed look is the hover mask
@@ -64,3 +77,28 @@ void PlaceVisibleRows(CXFrame* list, int count, int rowHeight, std::map<int, XPt
     }
     cache.swap(kept);
 }
+
+// What the two tables of the home page share: a title row over a scroll area whose content is the
+// virtualised list. The frame is never narrower than a row (1008 at 100 %): a narrower panel scrolls it
+// sideways, and the vertical bar is kept inside the part the panel shows.
+class CTableFrameBase : public CXDockPanel {
+public:
+    HRESULT Relayout() override;
+    SIZE GetDesiredSize() override;
+    // A new size of the panel's scroll area.
+    void SetSize(SIZE size);
+    UINT OnScrollEvent(int id, CXElement* sender, INT_PTR param);
+    CXScrollFrame* ScrollArea() const { return m_scroll.p; }
+
+protected:
+    CTableFrameBase();
+    // Adds the frame to the parent and builds the scroll area around the list; the title row is
+    // already a child of the frame.
+    void BuildTable(CXFrame* title, CXFrame* list, SIZE size);
+
+    TXEventObserverObj<CTableFrameBase> m_scrollObserver;
+    SIZE m_created{0, 0};
+    XPtr<CXFrame> m_titleRow;
+    XPtr<CXScrollFrame> m_scroll;
+    XPtr<CXFrame> m_table;
+};

@@ -17,15 +17,8 @@ constexpr COLORREF kTitleColor = RGB(61, 67, 77);
 constexpr COLORREF kRowColor = RGB(55, 66, 88);
 constexpr int kRowWidth = 1008;
 constexpr int kRowHeight = 48;
-constexpr int kTitleHeight = 32;
-constexpr int kListRightMargin = 24;
 
-struct TColumn {
-    int width;
-    int left;
-    const wchar_t* title;
-};
-constexpr TColumn kColumns[4] = {{400, 8, L"名称"}, {140, 40, L"时间"}, {120, 40, L"类型"}, {80, 40, L"所在目录"}};
+constexpr TListColumn kColumns[4] = {{400, 8, L"名称"}, {140, 40, L"时间"}, {120, 40, L"类型"}, {80, 40, L"所在目录"}};
 
 const wchar_t* IconOf(int type) {
     switch (type) {
@@ -227,24 +220,11 @@ HRESULT STDMETHODCALLTYPE CLocalFileListTitle::QueryInterface(REFIID iid, void**
 }
 
 void CLocalFileListTitle::Create(CXFrame* owner, const std::vector<std::wstring>& titles) {
-    SetParent(owner);
-    const int h = HomeScaled(this, kTitleHeight);
-    SetRect(RECT{0, 0, HomeScaled(this, kRowWidth), h}, false);
-    SetDockType(kDockTop);
-    SetMarginType(0);
-    for (int i = 0; i < 4; ++i) {
-        XPtr<CXDockPanel> cell = AddListCell(this, kColumns[i].width, h, kColumns[i].left);
-        const std::wstring text = i < static_cast<int>(titles.size()) ? titles[i] : kColumns[i].title;
-        AddListLabel(cell.p, text, kTitleColor, cell->GetWidth());
-    }
+    BuildTitleRow(this, owner, kColumns, titles, kTitleColor);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Frame
-
-CLocalFileListFrame::CLocalFileListFrame() : m_observer(this, &CLocalFileListFrame::OnScrollEvent) {}
-
-CLocalFileListFrame::~CLocalFileListFrame() = default;
 
 HRESULT STDMETHODCALLTYPE CLocalFileListFrame::QueryInterface(REFIID iid, void** object) {
     if (object && iid == IID_CLocalFileListFrame) {
@@ -260,65 +240,15 @@ void CLocalFileListFrame::Create(CXFrame* parent, SIZE size, const std::vector<s
     SetParent(parent);
     m_title = new CLocalFileListTitle();
     m_title->Create(this, titles);
-    m_scroll = new CXScrollFrame();
-    m_scroll->SetParent(this);
-    m_scroll->SetDockType(kDockTop);
-    m_scroll->SetMarginType(0);
-    m_scroll->ScrollBarOverContent = TRUE;
-    m_scroll->HScrollAllowed = FALSE;
-    ApplyScrollBarLook(m_scroll->GetVScrollBar(), true, Scale());
-    m_scroll->AddEventObserver(kScrollFrameVScrolled, &m_observer);
     m_list = new CLocalFileList();
     m_list->SetCallback(std::move(callback));
     m_list->SetItemSize(SIZE{HomeScaled(this, kRowWidth), HomeScaled(this, kRowHeight)});
-    m_list->SetDockType(kDockTop);
-    m_list->SetMarginType(0);
-    m_list->SetMargin(RECT{0, 0, HomeScaled(this, kListRightMargin), 0}, false);
-    SetSize(size);
-    m_scroll->SetContent(m_list.p);
-}
-
-void CLocalFileListFrame::SetSize(SIZE size) {
-    m_created = size;
-    const int width = std::max<int>(size.cx, HomeScaled(this, kRowWidth));
-    SetRect(RECT{0, 0, width, size.cy}, false);
-    const int scrollHeight = std::max(0, static_cast<int>(size.cy) - m_title->GetHeight());
-    m_scroll->SetRect(RECT{0, 0, width, scrollHeight}, false);
-    const int listWidth = std::max(0, width - HomeScaled(this, kListRightMargin));
-    m_list->SetRect(RECT{0, 0, listWidth, scrollHeight}, false);
-    RequestLayout();
+    BuildTable(m_title.p, m_list.p, size);
 }
 
 void CLocalFileListFrame::SetFiles(std::shared_ptr<TLocalCadFiles> files) {
     m_list->SetFiles(std::move(files));
     m_scroll->RequestLayout();
-}
-
-HRESULT CLocalFileListFrame::Relayout() {
-    const HRESULT hr = CXDockPanel::Relayout();
-    const int extra = GetWidth() - m_created.cx;
-    if (extra > 0 && m_scroll) {
-        // The frame is wider than the panel shows: keep the bar inside the part that can be seen.
-        if (CXVScrollBar* bar = m_scroll->GetVScrollBar(); bar && bar->IsVisible()) {
-            RECT r = bar->GetRect();
-            OffsetRect(&r, -extra, 0);
-            bar->SetRect(r, false);
-            bar->Relayout();
-        }
-    }
-    return hr;
-}
-
-SIZE CLocalFileListFrame::GetDesiredSize() {
-    return SIZE{GetWidth(), GetHeight()};
-}
-
-UINT CLocalFileListFrame::OnScrollEvent(int id, CXElement*, INT_PTR) {
-    if (id == kScrollFrameVScrolled && m_list) {
-        m_list->Relayout();
-        m_list->Invalidate();
-    }
-    return 0;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "ui/controls/XScrollFrame.h"
 #include "ui/controls/XStatic.h"
 #include "ui/core/XDockPanel.h"
+#include "viewer/home/ListRows.h"
 #include "viewer/home/LocalDirectoryMge.h"
 
 enum LocFileLItemEventType : int {
@@ -88,29 +89,18 @@ public:
     void Create(CXFrame* owner, const std::vector<std::wstring>& titles);
 };
 
-class CLocalFileListFrame : public CXDockPanel {
+class CLocalFileListFrame : public CTableFrameBase {
 public:
-    CLocalFileListFrame();
-    ~CLocalFileListFrame() override;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    HRESULT Relayout() override;
-    SIZE GetDesiredSize() override;
 
     void Create(CXFrame* parent, SIZE size, const std::vector<std::wstring>& titles, LocFileItemCallback callback);
     void SetFiles(std::shared_ptr<TLocalCadFiles> files);
-    // A new size of the panel's scroll area: the frame is never narrower than 1008 (scaled).
-    void SetSize(SIZE size);
-    UINT OnScrollEvent(int id, CXElement* sender, INT_PTR param);
 
     CLocalFileList* List() const { return m_list.p; }
-    CXScrollFrame* ScrollArea() const { return m_scroll.p; }
     CLocalFileListTitle* Title() const { return m_title.p; }
 
 private:
-    TXEventObserverObj<CLocalFileListFrame> m_observer;
-    SIZE m_created{0, 0};
     XPtr<CLocalFileListTitle> m_title;
-    XPtr<CXScrollFrame> m_scroll;
     XPtr<CLocalFileList> m_list;
 };
 

@@ -16,15 +16,8 @@ constexpr COLORREF kCaptionColor = 0x4D433D;
 constexpr COLORREF kRowColor = 0x584237;
 constexpr int kRowWidth = 1008;
 constexpr int kRowHeight = 48;
-constexpr int kTitleHeight = 32;
-constexpr int kRightMargin = 24;
 
-struct TColumn {
-    int width;
-    int left;
-    const wchar_t* caption;
-};
-constexpr TColumn kColumns[4] = {{320, 8, L"文档名称"}, {96, 48, L"阅读时间"}, {209, 48, L"所在目录"}, {64, 48, L"大小"}};
+constexpr TListColumn kColumns[4] = {{320, 8, L"文档名称"}, {96, 48, L"阅读时间"}, {209, 48, L"所在目录"}, {64, 48, L"大小"}};
 
 std::size_t LastSeparator(const std::wstring& path) {
     const std::size_t back = path.rfind(L'\\');
@@ -225,21 +218,8 @@ HRESULT STDMETHODCALLTYPE CDocFileListTitle::QueryInterface(REFIID iid, void** o
 }
 
 void CDocFileListTitle::Build(CXFrame* frame, const std::vector<std::wstring>& captions) {
-    SetParent(frame);
-    const int h = HomeScaled(this, kTitleHeight);
-    SetRect(RECT{0, 0, HomeScaled(this, kRowWidth), h}, false);
-    SetDockType(kDockTop);
-    SetMarginType(0);
-    for (int i = 0; i < 4; ++i) {
-        XPtr<CXDockPanel> cell = AddListCell(this, kColumns[i].width, h, kColumns[i].left);
-        const std::wstring text = i < static_cast<int>(captions.size()) ? captions[i] : kColumns[i].caption;
-        AddListLabel(cell.p, text, kCaptionColor, cell->GetWidth());
-    }
+    BuildTitleRow(this, frame, kColumns, captions, kCaptionColor);
 }
-
-CDocFileListFrame::CDocFileListFrame() : m_observer(this, &CDocFileListFrame::OnScrollEvent) {}
-
-CDocFileListFrame::~CDocFileListFrame() = default;
 
 HRESULT STDMETHODCALLTYPE CDocFileListFrame::QueryInterface(REFIID iid, void** object) {
     if (object && iid == IID_CDocFileListFrame) {
@@ -255,63 +235,16 @@ void CDocFileListFrame::Create(CXFrame* parent, SIZE size, const std::vector<std
     SetParent(parent);
     m_title = new CDocFileListTitle();
     m_title->Build(this, captions);
-    m_scroll = new CXScrollFrame();
-    m_scroll->SetParent(this);
-    m_scroll->SetDockType(kDockTop);
-    m_scroll->SetMarginType(0);
-    m_scroll->ScrollBarOverContent = TRUE;
-    m_scroll->HScrollAllowed = FALSE;
-    ApplyScrollBarLook(m_scroll->GetVScrollBar(), true, Scale());
-    m_scroll->AddEventObserver(kScrollFrameVScrolled, &m_observer);
     m_list = new CDocFileList();
     m_list->SetCallbacks(std::move(rows), std::move(missing));
     m_list->m_rowWidth = HomeScaled(this, kRowWidth);
     m_list->m_rowHeight = HomeScaled(this, kRowHeight);
-    m_list->SetDockType(kDockTop);
-    m_list->SetMarginType(0);
-    m_list->SetMargin(RECT{0, 0, HomeScaled(this, kRightMargin), 0}, false);
-    SetSize(size);
-    m_scroll->SetContent(m_list.p);
-}
-
-void CDocFileListFrame::SetSize(SIZE size) {
-    m_requested = size;
-    const int width = std::max<int>(size.cx, HomeScaled(this, kRowWidth));
-    SetRect(RECT{0, 0, width, size.cy}, false);
-    const int scrollHeight = std::max(0, static_cast<int>(size.cy) - m_title->GetHeight());
-    m_scroll->SetRect(RECT{0, 0, width, scrollHeight}, false);
-    m_list->SetRect(RECT{0, 0, std::max(0, width - HomeScaled(this, kRightMargin)), scrollHeight}, false);
-    RequestLayout();
+    BuildTable(m_title.p, m_list.p, size);
 }
 
 void CDocFileListFrame::SetRecords(std::shared_ptr<CadFileInfoVector> records, const std::wstring& search) {
     m_list->SetRecords(std::move(records), search);
     m_scroll->RequestLayout();
-}
-
-HRESULT CDocFileListFrame::Relayout() {
-    const HRESULT hr = CXDockPanel::Relayout();
-    const int extra = GetWidth() - m_requested.cx;
-    if (extra > 0 && m_scroll) {
-        if (CXVScrollBar* bar = m_scroll->GetVScrollBar(); bar && bar->IsVisible()) {
-            RECT r = bar->GetRect();
-            OffsetRect(&r, -extra, 0);
-            bar->SetRect(r, false);
-            bar->Relayout();
-        }
-    }
-    return hr;
-}
-
-SIZE CDocFileListFrame::GetDesiredSize() {
-    return SIZE{GetWidth(), GetHeight()};
-}
-
-UINT CDocFileListFrame::OnScrollEvent(int id, CXElement*, INT_PTR) {
-    if (id == kScrollFrameVScrolled && m_list) {
-        m_list->Relayout();
-    }
-    return 0;
 }
 
 void RegisterDocFileListClasses() {

@@ -13,6 +13,7 @@
 #include "ui/controls/XButton.h"
 #include "ui/controls/XScrollFrame.h"
 #include "ui/core/XDockPanel.h"
+#include "viewer/home/ListRows.h"
 #include "viewer/home/PreviewList.h"
 
 enum DocFileLItemEventType : int {
@@ -92,28 +93,19 @@ public:
     void Build(CXFrame* frame, const std::vector<std::wstring>& captions);
 };
 
-class CDocFileListFrame : public CXDockPanel {
+class CDocFileListFrame : public CTableFrameBase {
 public:
-    CDocFileListFrame();
-    ~CDocFileListFrame() override;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    HRESULT Relayout() override;
-    SIZE GetDesiredSize() override;
 
     void Create(CXFrame* parent, SIZE size, const std::vector<std::wstring>& captions, DocFileItemCallback rows,
                 MissingFilesCallback missing);
-    void SetSize(SIZE size);
     void SetRecords(std::shared_ptr<CadFileInfoVector> records, const std::wstring& search);
-    UINT OnScrollEvent(int id, CXElement* sender, INT_PTR param);
 
     CDocFileList* List() const { return m_list.p; }
     CXScrollFrame* ScrollFrame() const { return m_scroll.p; }
 
 private:
-    TXEventObserverObj<CDocFileListFrame> m_observer;
-    SIZE m_requested{0, 0};
     XPtr<CDocFileListTitle> m_title;
-    XPtr<CXScrollFrame> m_scroll;
     XPtr<CDocFileList> m_list;
 };
 

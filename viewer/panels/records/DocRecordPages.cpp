@@ -239,6 +239,10 @@ void CDocRecordsPage::ShowRecords() {
     if (!preview && m_btnShowList && m_btnShowList->State != kStatePushed) {
         m_btnShowList->SetState(kStatePushed);
     }
+    ShowDisplay(preview);
+}
+
+void CDocRecordsPage::ShowDisplay(bool preview) {
     if (m_dpEmptyRec) {
         m_dpEmptyRec->SetVisible(false);
     }
@@ -289,15 +293,7 @@ void CDocRecordsPage::ChooseDisplay(CXButton* clicked) {
         }
         return;
     }
-    if (m_dpEmptyRec) {
-        m_dpEmptyRec->SetVisible(false);
-    }
-    if (m_dpPreview) {
-        m_dpPreview->SetVisible(preview);
-    }
-    if (m_dpList) {
-        m_dpList->SetVisible(!preview);
-    }
+    ShowDisplay(preview);
 }
 
 void CDocRecordsPage::OnSearchTextChanged() {

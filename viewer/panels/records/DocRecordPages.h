@@ -61,6 +61,8 @@ protected:
     void HandRecords(const std::wstring& search);
     void ShowRecords();
     void ShowEmptyHint(const std::wstring& text);
+    // The grid or the table instead of the hint.
+    void ShowDisplay(bool preview);
     void ChooseDisplay(CXButton* clicked);
     void OnSearchTextChanged();
     void UpdateSearchLabel();
