@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
 #include "app/PVConfigMgr.h"
 #include "app/PathHelpers.h"
@@ -165,7 +166,10 @@ void CPVMainFrame::OnCreate() {
         m_docFrame->SetMarginType(0);
         m_docFrame->SetVisible(false);
     }
-    LogDebugLine(L"home page: not part of this build, the content area stays empty without a drawing");
+    if (m_content) {
+        m_homePage = new CPVHomePage();
+        m_homePage->SetParent(m_content.p);
+    }
 }
 
 BOOL CPVMainFrame::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
@@ -411,6 +415,9 @@ void CPVMainFrame::LayoutFrame(int width, int height) {
     if (m_docFrame) {
         m_docFrame->RelayoutFrame(SIZE{width, height - titleHeight});
     }
+    if (m_homePage) {
+        m_homePage->LayoutPage(width, height - titleHeight);
+    }
     if (CXFrame* root = GetRootFrame()) {
         if (root->IsLayoutPending()) {
             FlushPendingLayouts();
@@ -476,6 +483,9 @@ void CPVMainFrame::OnDocFrameEvent(MDIDocFrameEventType event) {
         if (m_docFrame) {
             m_docFrame->SetVisible(true);
         }
+        if (m_homePage) {
+            m_homePage->SetVisible(false);
+        }
         if (CXFrame* root = GetRootFrame()) {
             root->RequestLayout();
             root->Invalidate();
@@ -493,7 +503,12 @@ void CPVMainFrame::ShowHomePage() {
         m_docFrame->DeactivateActive();
         m_docFrame->SetVisible(false);
     }
+    if (m_homePage) {
+        m_homePage->ReloadCurrent();
+        m_homePage->SetVisible(true);
+    }
     if (CXFrame* root = GetRootFrame()) {
+        root->RequestLayout();
         root->Invalidate();
     }
 }
@@ -720,5 +735,13 @@ int CPVMainFrame::SaveDocumentAs(CCadDoc* doc) {
         return 0;
     }
     const TSaveAsEntry entry = SaveAsEntryAt(static_cast<int>(ofn.nFilterIndex));
-    return doc->SaveAs(chosen, entry.version, entry.format);
+    const int saved = doc->SaveAs(chosen, entry.version, entry.format);
+    // The drawing now lives under the new name: that is the one the user will look for among the
+    // recent drawings.
+    if (saved) {
+        if (CCadFileMge* records = CCadFileMge::Existing()) {
+            records->AddBrowseRecord(doc->GetPath());
+        }
+    }
+    return saved;
 }

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "app/ConverterConfigMgrs.h"
+#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
+#include "app/T3CadFileMge.h"
 #include "app/MessageLoop.h"
 #include "app/PVConfigMgr.h"
 #include "app/ProjectBase.h"
@@ -16,6 +18,8 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
+#include "kithost/ThumnailImageMge.h"
+#include "platform/core/FileSystem.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/services/UITask.h"
@@ -28,6 +32,7 @@
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/docframe/RotateViewWnd.h"
+#include "viewer/home/PVHomePage.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
@@ -83,6 +88,22 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
     return steps;
 }
 
+// Converted drawings older than their life and those a newer conversion replaced go at exit.
+void PurgeConvertedDrawings() {
+    CCadFileMge* store = CCadFileMge::Existing();
+    if (!store) {
+        return;
+    }
+    std::vector<std::wstring> files;
+    store->PurgeExpiredT3Records(files);
+    for (const std::wstring& file : CT3CadFileMge::GetInstance()->TakeSupersededFiles()) {
+        files.push_back(file);
+    }
+    for (const std::wstring& file : files) {
+        ::DeleteFileW(file.c_str());
+    }
+}
+
 }  // namespace
 
 void InstallViewerHosts() {
@@ -133,7 +154,9 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     CODAContext::Initialize(context);
     CCadFontMge::GetInstance().Init();
     Step(L"kit");
-    LogDebugLine(L"drawing records, T3 cache, local folders, backups: not part of this build");
+    // The record store comes first: every drawing the viewer loads is recorded in it.
+    CCadFileMge::GetInstance();
+    LogDebugLine(L"backups: not part of this build");
     Step(L"record services");
 
     // A class the kit already knows (or any kit error) ends the start cleanly: a raised error would
@@ -154,11 +177,12 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
                 }
             }
             context->Uninitialize();
+            CCadFileMge::DestroyInstance();
             FailureBox()(L"关键组件注册失败，程序无法启动。");
             return kWorkModeStartFailed;
         }
     }
-    LogDebugLine(L"thumbnail worker: not part of this build");
+    CThumnailImageMge::GetInstance()->Start();
     Step(L"thumbnail worker");
     LogDebugLine(L"automatic backups: not part of this build");
     Step(L"backups");
@@ -166,6 +190,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     InstallViewerHosts();
     InstallCadEditorFactory();
     RegisterCadViewElementClass();
+    RegisterHomePageClasses();
     CreateUIAsyncWindow();
     std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
     CPVMainFrame::GetInstance()->ShowMainFrame(parsed);
@@ -186,6 +211,8 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     }
     Step(L"hide main window");
     Step(L"stop backups");
+    PurgeConvertedDrawings();
+    Step(L"purge T3 records");
     CCadCompareMge::GetInstance().ClearAll();
     Step(L"clear compare pairs");
     Step(L"crash reports off");
@@ -194,7 +221,10 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     CPVMainFrame::DestroyInstance();
     Step(L"main window destroyed");
     ClearUIAsyncTasks(true);
+    CThumnailImageMge::GetInstance()->Stop();
     Step(L"thumbnail worker stopped");
+    CCadFileMge::DestroyInstance();
+    Step(L"record store closed");
     for (auto it = registered.rbegin(); it != registered.rend(); ++it) {
         try {
             it->unregisterClasses();
