@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <cwchar>
+#include <set>
 #include <string_view>
 
 #include "platform/core/CodePage.h"
@@ -467,6 +468,122 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         auto it = m_windows.find(hwnd);
         return it == m_windows.end() ? 0 : it->second.xid;
+    }
+
+    std::uint64_t NativeIdOf(HWND hwnd) override {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            auto it = m_windows.find(hwnd);
+            if (it != m_windows.end() && it->second.xid) {
+                return it->second.xid;
+            }
+        }
+        // A window shown but not drawn yet gets its X window now.
+        Flush();
+        return XidOf(hwnd);
+    }
+
+    HWND NativeHolderOf(std::uint64_t id, RECT* rect) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const ::Window root = RootWindow(m_display, m_screen);
+        auto own = [&](::Window x) {
+            if (x == root || x == m_helper || m_nativeChildren.count(x)) {
+                return true;
+            }
+            for (auto& [h, xw] : m_windows) {
+                if (xw.xid == x) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (id == 0 || own(static_cast<::Window>(id))) {
+            return nullptr;
+        }
+        ::Window at = static_cast<::Window>(id);
+        for (int depth = 0; depth < 32; ++depth) {
+            ::Window rootOut = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(m_display, at, &rootOut, &parent, &children, &count)) {
+                return nullptr;
+            }
+            if (children) {
+                XFree(children);
+            }
+            if (parent == 0 || parent == root) {
+                return nullptr;
+            }
+            for (auto& [h, xw] : m_windows) {
+                if (xw.xid != parent) {
+                    continue;
+                }
+                XWindowAttributes attributes{};
+                int x = 0;
+                int y = 0;
+                ::Window child = 0;
+                if (!XGetWindowAttributes(m_display, static_cast<::Window>(id), &attributes) ||
+                    !XTranslateCoordinates(m_display, static_cast<::Window>(id), xw.xid, 0, 0, &x, &y, &child)) {
+                    return nullptr;
+                }
+                *rect = RECT{x, y, x + attributes.width, y + attributes.height};
+                return h;
+            }
+            at = parent;
+        }
+        return nullptr;
+    }
+
+    std::uint64_t CreateNativeChild(HWND topLevel) override {
+        const std::uint64_t top = NativeIdOf(topLevel);
+        if (!top) {
+            return 0;
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        XSetWindowAttributes attrs{};
+        attrs.background_pixel = WhitePixel(m_display, m_screen);
+        attrs.event_mask = StructureNotifyMask | SubstructureNotifyMask;
+        const ::Window x = XCreateWindow(m_display, static_cast<::Window>(top), 0, 0, 1, 1, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attrs);
+        m_nativeChildren.insert(x);
+        XSync(m_display, False);
+        return x;
+    }
+
+    void DestroyNativeChild(std::uint64_t id) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_nativeChildren.erase(static_cast<::Window>(id))) {
+            XDestroyWindow(m_display, static_cast<::Window>(id));
+            XSync(m_display, False);
+        }
+    }
+
+    bool PlaceNativeChild(std::uint64_t id, const RECT& rect, bool visible, bool own) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const auto x = static_cast<::Window>(id);
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, x, &attributes)) {
+            return false;
+        }
+        XMoveResizeWindow(m_display, x, rect.left, rect.top,
+                          static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left)),
+                          static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top)));
+        if (own) {
+            if (visible) {
+                XMapRaised(m_display, x);
+            } else {
+                XUnmapWindow(m_display, x);
+            }
+        }
+        XSync(m_display, False);
+        return true;
+    }
+
+    bool NativeWindowAlive(std::uint64_t id) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(m_display, static_cast<::Window>(id), &attributes) != 0;
     }
 
     bool InputMethodOpen() const {
@@ -1129,6 +1246,7 @@ private:
     HWND m_focusAsked = nullptr;  // the window we last gave the keyboard to
     bool m_pending = false;
     std::map<HWND, XWin> m_windows;
+    std::set<::Window> m_nativeChildren;  // X windows made to hold another client's window
     std::map<unsigned, Cursor> m_cursors;
     std::map<HCURSOR, Cursor> m_pictureCursors;
     Atom m_deleteWindow;
