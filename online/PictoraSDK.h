@@ -51,6 +51,9 @@ public:
     // The plug-in's window once it announced one (a child handle of the host's main window).
     HWND GetPluginWindow() const { return m_pluginWindow; }
     IQZHostWindow* GetHost() const { return m_host; }
+    // The ids the process was started with, kept from LoadPlugin (UTF-8).
+    const std::string& GetLauncherId() const { return m_launcherId; }
+    const std::string& GetPositionId() const { return m_positionId; }
 
     // Entry of the callback object: any thread; hands the text to the UI thread.
     void OnPluginMessage(std::shared_ptr<std::string> text);

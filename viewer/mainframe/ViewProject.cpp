@@ -16,6 +16,7 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
+#include "online/NorvoQevWndPanel.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/services/UITask.h"
@@ -162,9 +163,9 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     RegisterCadViewElementClass();
     CreateUIAsyncWindow();
     std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
+    RegisterNorvoQevWndPanelClass();
     CPVMainFrame::GetInstance()->ShowMainFrame(parsed);
     Step(L"main window");
-    LogDebugLine(L"plug-in host: not part of this build");
 
     int quitCode = 0;
     if (LoopRunner()) {

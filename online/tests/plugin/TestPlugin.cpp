@@ -233,6 +233,10 @@ private:
     }
 
     void Run() {
+        // As the sibling's plug-in does in a real program: it shows its window without being asked.
+        if (std::getenv("NP_TEST_PLUGIN_SHOW")) {
+            OpenWindow({});
+        }
         std::unique_lock<std::mutex> lock(m_lock);
         while (!m_stop) {
             m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop || !m_queue.empty(); });
