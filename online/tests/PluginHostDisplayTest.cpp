@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "online/tests/PluginHostFixture.h"
 #include "platform/win/testing/XvfbSession.h"
@@ -43,16 +45,31 @@ protected:
         in >> rect.left >> rect.top >> rect.right >> rect.bottom;
         return true;
     }
-    // The plug-in's colour fills the rectangle to its edges and stops there.
+    // The plug-in's colour fills the rectangle to its edges and stops there. The server shows what the
+    // two programs drew some time after they drew it, so the picture is awaited as a whole.
     void ExpectExactlyOver(const RECT& r) {
         auto pixel = [&](int x, int y) { return np::xtest::ScreenPixel(m_display, x, y); };
-        EXPECT_TRUE(np::xtest::PollUntil([&] { return pixel(r.left, r.top) == kPluginColour; }));
-        EXPECT_EQ(pixel(r.right - 1, r.bottom - 1), kPluginColour);
-        EXPECT_EQ(pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), kPluginColour);
-        EXPECT_EQ(pixel(r.left - 1, r.top), kTitleColour);
-        EXPECT_EQ(pixel(r.left, r.top - 1), kTitleColour);
-        EXPECT_EQ(pixel(r.right, r.bottom - 1), kTitleColour);
-        EXPECT_EQ(pixel(r.left, r.bottom), kTitleColour);
+        auto checks = [&] {
+            return std::vector<std::pair<const char*, bool>>{
+                {"top left", pixel(r.left, r.top) == kPluginColour},
+                {"bottom right", pixel(r.right - 1, r.bottom - 1) == kPluginColour},
+                {"centre", pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2) == kPluginColour},
+                {"left of it", pixel(r.left - 1, r.top) == kTitleColour},
+                {"above it", pixel(r.left, r.top - 1) == kTitleColour},
+                {"right of it", pixel(r.right, r.bottom - 1) == kTitleColour},
+                {"below it", pixel(r.left, r.bottom) == kTitleColour}};
+        };
+        np::xtest::PollUntil([&] {
+            for (const auto& [what, ok] : checks()) {
+                if (!ok) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        for (const auto& [what, ok] : checks()) {
+            EXPECT_TRUE(ok) << what;
+        }
     }
 
     np::xtest::XvfbServer m_server;
@@ -88,7 +105,8 @@ TEST_F(PluginHostDisplay, PluginWindowLiesOverThePanelFollowsResizeAndGetsClicks
     EXPECT_EQ(moved.left, 20 + 600 - 8 - 40);
     EXPECT_EQ(moved.top, first.top);
     ExpectExactlyOver(moved);
-    EXPECT_EQ(np::xtest::ScreenPixel(m_display, first.left + 5, first.top + 5), kTitleColour)
+    EXPECT_TRUE(np::xtest::PollUntil(
+        [&] { return np::xtest::ScreenPixel(m_display, first.left + 5, first.top + 5) == kTitleColour; }))
         << "nothing left at the old place";
 
     // A click on the plug-in window reaches the plug-in, which tells the host.
