@@ -532,7 +532,8 @@ void CWebViewTest::OnCreate() {
     }
     m_webView = FindTyped<CWebViewBase>(root, L"webview");
     if (root) {
-        const RECT r = root->GetRect();
+        // The skin's rectangle of the window.
+        const RECT r = IsRectEmpty(&GetInitialRect()) ? root->GetRect() : GetInitialRect();
         const int w = r.right - r.left;
         const int h = r.bottom - r.top;
         RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};

@@ -47,6 +47,7 @@ struct XWin {
     bool dirty = true;
     bool clickThrough = false;  // layered and transparent to the mouse: a shadow or the like
     HWND owner = nullptr;
+    bool needed = false;  // another client's window goes into it: it exists even while hidden
 };
 
 int VirtualKeyOf(KeySym sym) {
@@ -478,7 +479,14 @@ public:
                 return it->second.xid;
             }
         }
-        // A window shown but not drawn yet gets its X window now.
+        // A window not shown or not drawn yet gets its X window now.
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            XWin& xw = m_windows[hwnd];
+            xw.needed = true;
+            xw.dirty = true;
+            m_pending = true;
+        }
         Flush();
         return XidOf(hwnd);
     }
@@ -626,7 +634,7 @@ private:
         const int width = std::max<LONG>(1, rect.right - rect.left);
         const int height = std::max<LONG>(1, rect.bottom - rect.top);
         if (!xw.xid) {
-            if (!visible) {
+            if (!visible && !xw.needed) {
                 return true;
             }
             XSetWindowAttributes attrs{};
