@@ -59,6 +59,8 @@ public:
     void OnPluginMessage(std::shared_ptr<std::string> text);
     static TPluginRPCDataPtr ParseRpcMessage(const std::string& text, const std::function<void(const std::wstring&)>& log);
 
+    // Tests without a display stand a window of their own in for the plug-in's.
+    void SetPluginWindowForTests(HWND window) { m_pluginWindow = window; }
     // The debug log by default; tests read the lines here.
     void SetLogSink(std::function<void(const std::wstring&)> sink) { m_log = std::move(sink); }
     std::size_t PendingCount() const { return m_pending.size(); }

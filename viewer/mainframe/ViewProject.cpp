@@ -17,6 +17,7 @@
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "online/NorvoQevWndPanel.h"
+#include "online/WebViewBase.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/services/UITask.h"
@@ -164,6 +165,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     CreateUIAsyncWindow();
     std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
     RegisterNorvoQevWndPanelClass();
+    RegisterWebViewElementClasses();
     CPVMainFrame::GetInstance()->ShowMainFrame(parsed);
     Step(L"main window");
 
