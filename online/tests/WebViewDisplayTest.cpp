@@ -173,6 +173,11 @@ document.getElementById('t').addEventListener('keydown', async (e) => {
     // A person clicks into the page's field, types and presses Enter.
     ASSERT_TRUE(np::xtest::ClickAt(m_display, page.left + 60, page.top + kPictureHeight + 12));
     ASSERT_TRUE(np::xtest::RunTool({kXdotool, "type", "--delay", "30", "hello 图纸 12"}, m_display));
+    // A click on the window's title bar takes the keyboard back from the page: what is typed now is not
+    // the page's. Back in the field (its caret at its start), Enter sends it.
+    ASSERT_TRUE(np::xtest::ClickAt(m_display, page.left + 200, page.top - 20));
+    ASSERT_TRUE(np::xtest::RunTool({kXdotool, "type", "--delay", "30", "zz"}, m_display));
+    ASSERT_TRUE(np::xtest::ClickAt(m_display, page.left + 2, page.top + kPictureHeight + 12));
     ASSERT_TRUE(np::xtest::RunTool({kXdotool, "key", "Return"}, m_display));
     Json::Value typed;
     ASSERT_TRUE(np::xtest::PollUntil(
