@@ -266,6 +266,10 @@ bool CWebViewMgr::CopyFolderTree(const std::wstring& source, const std::wstring&
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 CreateDirectoryW(outer.c_str(), nullptr);
                 folders.emplace_back(inner, outer);
+            } else if (_wcsicmp(name.c_str(), L"VrnCefView.exe") == 0 ||
+                       _wcsicmp(name.c_str(), L"VrnCefView.exe.manifest") == 0) {
+                // The sibling's own host program stays with the sibling.
+                continue;
             } else if (!CopyFileW(inner.c_str(), outer.c_str(), FALSE)) {
                 ok = false;
             }

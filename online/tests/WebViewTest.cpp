@@ -452,3 +452,51 @@ TEST_F(WebViewDownloadTest, FailedDownloadLetsTheNextElementTryAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sibling product's verified copy of the per-user engine is taken over instead of a download.
+class WebViewSiblingTest : public WebViewDownloadTest {
+protected:
+    void SetUp() override {
+        WebViewDownloadTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        // The sibling's copy: the same files, plus its own host program that is never taken over.
+        m_sibling = np::PosixPath(GetAppDataPath(L"SiblingProduct")) + "/webview/cef";
+        fs::create_directories(fs::path(m_sibling) / "locales");
+        fs::copy(m_dir / "src" / "cef", m_sibling, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::ofstream(fs::path(m_sibling) / "VrnCefView.exe") << "theirs";
+        std::ofstream(fs::path(m_sibling) / ".hidden") << "skipped";
+        TWebEngineSettings settings = GetWebEngineSettings();
+        settings.siblingDataFolders = {L"NoSuchProduct", L"SiblingProduct"};
+        SetWebEngineSettings(settings);
+    }
+    std::string m_sibling;
+};
+
+TEST_F(WebViewSiblingTest, VerifiedCopyIsTakenOverWithoutItsHostProgram) {
+    m_engine.supported = false;
+    Serve(m_dir / "cef.7z", TrueStatement(m_dir / "cef.7z"));
+    CWebViewBase* first = AddElement();
+    CWebViewBase* second = AddElement();
+    ASSERT_TRUE(td::PumpUntil([&] { return first->IsEngineLoaded() && second->IsEngineLoaded(); }, 20000));
+    EXPECT_TRUE(fs::exists(UserEngineFolder() / "cef" / "libwebengine.so"));
+    EXPECT_TRUE(fs::exists(UserEngineFolder() / "cef" / "locales" / "zh-CN.pak"));
+    EXPECT_FALSE(fs::exists(UserEngineFolder() / "cef" / "VrnCefView.exe"));
+    EXPECT_FALSE(fs::exists(UserEngineFolder() / "cef" / ".hidden"));
+    EXPECT_TRUE(fs::exists(UserEngineFolder() / "WebView.so"));
+    EXPECT_EQ(ArchiveRequests(), 0) << "nothing is downloaded when a sibling lends its copy";
+}
+
+TEST_F(WebViewSiblingTest, CopyWithAnotherDigestIsPassedOverForTheDownload) {
+    m_engine.supported = false;
+    std::ofstream(fs::path(m_sibling) / "libwebengine.so") << "another build";
+    Serve(m_dir / "cef.7z", TrueStatement(m_dir / "cef.7z"));
+    CWebViewBase* element = AddElement();
+    ASSERT_TRUE(td::PumpUntil([&] { return element->IsEngineLoaded(); }, 20000));
+    EXPECT_EQ(ArchiveRequests(), 1);
+}
+
+}  // namespace
