@@ -124,9 +124,12 @@ TEST_F(WebViewDisplay, PageShowsTheDrawingsPictureAndTypedTextReachesTheServer) 
 <img src="/drawing.png" width="600" height="400" style="display:block">
 <input id="t" style="font-size:18px;width:300px">
 <script>
+let events = [];
+window.addEventListener('blur', () => { events.push('blur'); });
+window.addEventListener('focus', () => { events.push('focus'); });
 document.getElementById('t').addEventListener('keydown', async (e) => {
   if (e.key !== 'Enter') return;
-  const r = {text: e.target.value, mid: await getMID2(), os: await getOS(), harlo: String(await getHarloToken())};
+  const r = {text: e.target.value, events: events.join(','), mid: await getMID2(), os: await getOS(), harlo: String(await getHarloToken())};
   try { await onLoginResult('1'); r.login = 'resolved'; } catch (x) { r.login = 'rejected'; }
   fetch('/typed', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(r)});
 });
@@ -193,6 +196,10 @@ document.getElementById('t').addEventListener('keydown', async (e) => {
         15000))
         << "nothing typed reached the server";
     EXPECT_EQ(typed["text"].asString(), "hello 图纸 12");
+    // The page heard it had the keyboard, lost it on the click elsewhere, and had it back.
+    const std::string events = typed["events"].asString();
+    EXPECT_EQ(events.rfind("focus,", 0), 0u) << events;
+    EXPECT_NE(events.find(",blur,focus"), std::string::npos) << events;
     EXPECT_EQ(typed["mid"].asString(), WideToUtf8(GetMachineId()));
     EXPECT_EQ(typed["os"].asString(), std::to_string(GetPageOsVersion()));
     EXPECT_EQ(typed["harlo"].asString(), "undefined");

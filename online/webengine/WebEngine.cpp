@@ -144,8 +144,8 @@ public:
         g_signal_connect(m_view, "notify::uri", G_CALLBACK(OnUri), this);
         m_plug = gtk_plug_new(static_cast<::Window>(parent));
         gtk_container_add(GTK_CONTAINER(m_plug), GTK_WIDGET(m_view));
-        g_signal_connect(m_plug, "button-press-event", G_CALLBACK(OnPress), this);
-        gtk_widget_add_events(m_plug, GDK_BUTTON_PRESS_MASK);
+        // Before the page's own handling, which keeps the press to itself.
+        g_signal_connect(m_view, "button-press-event", G_CALLBACK(OnPress), this);
         SetBounds(rect);
         gtk_widget_show_all(m_plug);
         // The plug asks its embedder to map it; the program's window has no embedder of that kind.
@@ -311,8 +311,8 @@ private:
             self->m_listener->OnNavigated(self, Wide(webkit_web_view_get_uri(view)).c_str());
         }
     }
-    static gboolean OnPress(GtkWidget* plug, GdkEventButton*, gpointer) {
-        FocusPlug(plug);
+    static gboolean OnPress(GtkWidget*, GdkEventButton*, gpointer data) {
+        FocusPlug(static_cast<CWebView*>(data)->m_plug);
         return FALSE;
     }
     static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

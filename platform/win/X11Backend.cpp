@@ -1055,6 +1055,50 @@ private:
         return cursor;
     }
 
+    // A click on our own window, outside the other clients' windows embedded in ours: those windows hear
+    // that they lost the focus and their activation (XEmbed), and the keyboard comes back to us when one
+    // of them held it.
+    void TakeFocusFromEmbedded(::Window clicked) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_nativeChildren.empty()) {
+            return;
+        }
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        const Atom xembed = XInternAtom(m_display, "_XEMBED", False);
+        bool focusInside = false;
+        for (::Window holder : m_nativeChildren) {
+            ::Window root = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(m_display, holder, &root, &parent, &children, &count)) {
+                continue;
+            }
+            for (unsigned i = 0; i < count; ++i) {
+                focusInside = focusInside || children[i] == focus;
+                for (long message : {5L, 2L}) {  // focus out, window deactivate
+                    XEvent note{};
+                    note.xclient.type = ClientMessage;
+                    note.xclient.window = children[i];
+                    note.xclient.message_type = xembed;
+                    note.xclient.format = 32;
+                    note.xclient.data.l[0] = CurrentTime;
+                    note.xclient.data.l[1] = message;
+                    XSendEvent(m_display, children[i], False, NoEventMask, &note);
+                }
+            }
+            if (children) {
+                XFree(children);
+            }
+        }
+        if (focusInside) {
+            XSetInputFocus(m_display, clicked, RevertToParent, CurrentTime);
+        }
+        XFlush(m_display);
+    }
+
     void GiveFocus(const XWin& xw) {
         m_focusWanted = nullptr;
         if (xw.overrideRedirect || xw.clickThrough) {
@@ -1162,6 +1206,9 @@ private:
             case ButtonPress:
             case ButtonRelease: {
                 const bool down = ev.type == ButtonPress;
+                if (down) {
+                    TakeFocusFromEmbedded(ev.xbutton.window);
+                }
                 InjectMouseMove(POINT{ev.xbutton.x_root, ev.xbutton.y_root});
                 switch (ev.xbutton.button) {
                     case Button1:
