@@ -500,3 +500,22 @@ TEST_F(WebViewSiblingTest, CopyWithAnotherDigestIsPassedOverForTheDownload) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sibling copy that fails on one file still copies the rest, and the download takes over; the
+// preparation stays busy meanwhile, so a later element adds no second download of the same archive.
+TEST_F(WebViewSiblingTest, FailedCopyFallsBackToOneDownload) {
+    m_engine.supported = false;
+    // Where one of the files must go stands a folder of that name: that copy fails.
+    fs::create_directories(UserEngineFolder() / "cef" / "engine.pak");
+    Serve(m_dir / "cef.7z", TrueStatement(m_dir / "cef.7z"));
+    CWebViewBase* first = AddElement();
+    ASSERT_TRUE(td::PumpUntil([&] { return ArchiveRequests() >= 1 || first->IsEngineLoaded(); }, 20000));
+    EXPECT_TRUE(fs::exists(UserEngineFolder() / "cef" / "locales" / "zh-CN.pak")) << "the rest was copied";
+    CWebViewBase* second = AddElement();
+    ASSERT_TRUE(td::PumpUntil([&] { return second->IsEngineLoaded() || second->GetState() == 3; }, 20000));
+    EXPECT_EQ(ArchiveRequests(), 1);
+}
+
+}  // namespace
