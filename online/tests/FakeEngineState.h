@@ -21,6 +21,16 @@ struct TFakeEngineState {
 };
 
 struct TFakeView final : VrnWebView::IWebView {
+    TFakeView() = default;
+    TFakeView(const TFakeView&) = delete;
+    TFakeView& operator=(const TFakeView&) = delete;
+    // The engine owns the functions registered with it.
+    ~TFakeView() {
+        for (auto& [name, function] : functions) {
+            function->Delete();
+        }
+    }
+
     void SetListener(VrnWebView::IWebViewListener* l) override { listener = l; }
     void Navigate(const wchar_t* address, int) override { addresses.emplace_back(address); }
     void Show(int show) override { shown = show != 0; }

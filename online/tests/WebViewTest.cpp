@@ -310,9 +310,6 @@ TEST_F(WebViewTest, FunctionsRegisteredBeforeTheViewWaitAndGoInWhenItIsCreated) 
     EXPECT_EQ(element->PendingFunctionCount(), 0u);
     ASSERT_EQ(view->functions.size(), std::size(kBridgeFunctionNames) + 1);
     EXPECT_EQ(view->functions.back().first, L"extra");
-    for (auto& [name, function] : view->functions) {
-        function->Delete();
-    }
 }
 
 // The per-user engine's road: no system engine, the archive and its statement from a local server.
