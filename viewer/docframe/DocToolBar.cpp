@@ -7,6 +7,7 @@
 #include "controls/LayerComboBox.h"
 #include "kit/db/DbDatabase.h"
 #include "kithost/CadLayerCacheMge.h"
+#include "online/PictoraSDK.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/XBrush.h"
@@ -679,8 +680,6 @@ void CDocToolBar::UpdateAvailability() {
         bool available = true;
         if (action->kind == EAction::Command || action->kind == EAction::ModeAndCommand) {
             available = IsDocToolCommandAvailable(static_cast<DocToolCmdType>(action->value));
-        } else if (action->kind == EAction::Feedback) {
-            available = false;
         }
         button->SetEnable(available);
     }
@@ -840,7 +839,7 @@ UINT CDocToolBar::OnButtonEvent(int id, CXElement* sender, INT_PTR) {
             break;
         }
         case EAction::Feedback:
-            LogDebugLine(L"DocToolBar: feedback is not built yet");
+            CPictoraSDK::GetInstance()->RequestLaunchFeedback();
             break;
         case EAction::ModeAndCommand:
             SetFamilyMode(static_cast<DocToolSplitFamily>(action->family), action->mode);

@@ -10,12 +10,15 @@
 #include "app/PathHelpers.h"
 #include "app/ProductDef.h"
 #include "app/ProjectBase.h"
+#include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
 #include "app/windows/FileDialogs.h"
 #include "app/windows/NormalConfirmBox.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellHelpers.h"
 #include "kithost/ODAContext.h"
+#include "online/NorvoQevWndPanel.h"
+#include "online/PictoraSDK.h"
 #include "platform/core/CrtString.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/MulDiv.h"
@@ -152,7 +155,16 @@ void CPVMainFrame::OnCreate() {
         }
     }
     if (m_pluginFrame) {
-        LogDebugLine(L"plug-in host: not part of this build, the title-bar slot stays empty");
+        m_pluginFrame->SetAutoWidth(false);
+        m_pluginFrame->SetAutoHeight(false);
+        auto* panel = new CNorvoQevWndPanel();
+        m_pluginPanel = panel;
+        panel->SetParent(m_pluginFrame.p);
+        panel->SetDockType(kDockFill);
+        panel->SetMarginType(0);
+        panel->SetMargin(RECT{0, 0, 0, 0}, true);
+        panel->SetAutoWidth(false);
+        panel->SetAutoHeight(false);
     }
     if (m_content) {
         m_docFrame = new CMDIDocFrame();
@@ -312,6 +324,38 @@ void CPVMainFrame::ShowMainFrame(std::shared_ptr<TProjectCmdLine> cmdLine) {
     }
     m_shown = 1;
     CODAContext::GetInstance()->m_ownerWindow = m_hWnd;
+    CPictoraSDK::GetInstance()->LoadPlugin(this, cmdLine ? WideToUtf8(cmdLine->launcherId) : std::string(),
+                                           cmdLine ? WideToUtf8(cmdLine->positionId) : std::string());
+}
+
+void CPVMainFrame::FitHostWindow() {
+    HWND window = CPictoraSDK::GetInstance()->GetPluginWindow();
+    RECT rect{};
+    if (!window || !::GetWindowRect(window, &rect) || rect.right - rect.left < 1 || rect.bottom - rect.top < 1 ||
+        !m_pluginFrame || !m_title) {
+        return;
+    }
+    const int w = rect.right - rect.left;
+    const int h = rect.bottom - rect.top;
+    m_pluginFrame->SetWidth(w, false);
+    m_pluginFrame->SetHeight(h, false);
+    // Centred in the title bar.
+    const int spare = m_title->GetHeight() - h;
+    const int top = spare / 2;
+    m_pluginFrame->SetMargin(RECT{0, top, 0, top < 1 ? 0 : spare - top}, false);
+    if (m_titleRR) {
+        int width = w + m_pluginFrame->GetMargin().left + m_pluginFrame->GetMargin().right;
+        if (m_btnOpenDocList) {
+            width += m_btnOpenDocList->GetMargin().left + m_btnOpenDocList->GetMargin().right +
+                     m_btnOpenDocList->GetWidth();
+        }
+        if (m_wndBtnFrame) {
+            width += m_wndBtnFrame->GetWidth() + m_wndBtnFrame->GetMargin().left + m_wndBtnFrame->GetMargin().right;
+        }
+        m_titleRR->SetWidth(width, false);
+    }
+    m_title->Relayout();
+    m_title->Invalidate();
 }
 
 void CPVMainFrame::OpenFilesDeferred(std::shared_ptr<std::vector<std::wstring>> files,
@@ -529,6 +573,9 @@ void CPVMainFrame::OnClose(int flush) {
         }
     }
     m_closing = 1;
+    if (CPictoraSDK::GetInstance()->IsLoaded()) {
+        CPictoraSDK::GetInstance()->UnloadPlugin();
+    }
     CCadCompareMge::GetInstance().ClearAll();
     ClearUIAsyncTasks(flush != 0);
     ::PostQuitMessage(0);

@@ -19,6 +19,8 @@
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/ThumnailImageMge.h"
+#include "online/NorvoQevWndPanel.h"
+#include "online/WebViewBase.h"
 #include "platform/core/FileSystem.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
@@ -193,9 +195,10 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     RegisterHomePageClasses();
     CreateUIAsyncWindow();
     std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
+    RegisterNorvoQevWndPanelClass();
+    RegisterWebViewElementClasses();
     CPVMainFrame::GetInstance()->ShowMainFrame(parsed);
     Step(L"main window");
-    LogDebugLine(L"plug-in host: not part of this build");
 
     int quitCode = 0;
     if (LoopRunner()) {
