@@ -38,6 +38,7 @@
 #include "kit/db/DbViewport.h"
 #include "kit/ge/GeNurbCurve3d.h"
 #include "kit/gi/GiHatchPatterns.h"
+#include "kit/gi/GiKeptEntities.h"
 #include "kit/gi/GiMText.h"
 #include "kit/gi/GiVectorizer.h"
 #include "platform/gdi/ImageCodec.h"
@@ -605,6 +606,8 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
     } else if (OdDbProxyEntity::cast(e) || OdDbViewport::cast(e) || OdDbBlockBegin::cast(e) ||
                OdDbBlockEnd::cast(e) || OdDbSequenceEnd::cast(e) || OdDbVertex::cast(e)) {
         // Proxies keep no graphics we could draw; the others have nothing to show by themselves.
+    } else if (odGiDrawKeptEntity(v, e)) {
+        // Drawn from the data kept as read.
     } else {
         drawExploded(v, e);
     }
