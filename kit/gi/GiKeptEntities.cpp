@@ -6,9 +6,16 @@
 
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
+#include "kit/db/DbMLeader.h"
+#include "kit/db/DbMText.h"
 #include "kit/db/DbMline.h"
+#include "kit/db/DbOcs.h"
+#include "kit/db/DbTable.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/ResBuf.h"
+#include "kit/ge/GeNurbCurve3d.h"
+#include "kit/ge/GeScale3d.h"
+#include "kit/gi/GiProxyGraphics.h"
 #include "kit/gi/GiVectorizer.h"
 
 namespace {
@@ -354,6 +361,274 @@ void drawMline(OdGiDbVectorizer* v, const OdDbEntity* e, const OdDbProxyData& ke
         caps(verts.size() - 1, false);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Multileaders
+
+struct MLeaderLine {
+    std::vector<OdGePoint3d> points;
+};
+
+struct MLeaderRoot {
+    OdGePoint3d connection;
+    OdGeVector3d dogleg;
+    double doglegLength = 0;
+    bool hasConnection = false;
+    std::vector<MLeaderLine> lines;
+};
+
+struct MLeaderData {
+    double arrowSize = 0;
+    std::vector<MLeaderRoot> roots;
+    bool hasText = false;
+    OdString text;
+    OdDbObjectId textStyle;
+    OdGePoint3d textLocation;
+    OdGeVector3d textDirection{1, 0, 0}, normal{0, 0, 1};
+    double textHeight = 0, textWidth = 0, lineSpacing = 1;
+    int attachment = 1;
+    std::uint32_t textColor = 0xC0000000u;
+    bool hasBlock = false;
+    OdDbObjectId block;
+    OdGePoint3d blockLocation;
+    OdGeVector3d blockScale{1, 1, 1};
+    double blockRotation = 0;
+    // The entity's own part after the context.
+    int lineType = 1;  // 0 invisible, 1 straight, 2 spline
+    bool dogleg = true;
+    OdDbObjectId arrowBlock;
+    std::uint32_t lineColor = 0xC0000000u;
+};
+
+// The context data and the leader's own settings; false when the groups are not a multileader's.
+bool readMLeader(const OdResBuf* groups, MLeaderData& d) {
+    GroupCursor g(groups);
+    enum class Where { Top, Context, Root, Line, Own } where = Where::Top;
+    bool sawContext = false;
+    while (!g.done()) {
+        const int c = g.code();
+        if (c == 300 || c == 302 || c == 304 || c == 301 || c == 303 || c == 305) {
+            const OdString marker = g.item()->getString();
+            if (c == 300 && where == Where::Top) {
+                where = Where::Context;
+                sawContext = true;
+            } else if (c == 302 && where == Where::Context) {
+                where = Where::Root;
+                if (d.roots.size() < 1000)
+                    d.roots.emplace_back();
+            } else if (c == 304 && where == Where::Root && marker == L"LEADER_LINE{") {
+                where = Where::Line;
+                if (!d.roots.empty() && d.roots.back().lines.size() < 1000)
+                    d.roots.back().lines.emplace_back();
+            } else if (c == 305 && where == Where::Line) {
+                where = Where::Root;
+            } else if (c == 303 && where == Where::Root) {
+                where = Where::Context;
+            } else if (c == 301 && where == Where::Context) {
+                where = Where::Own;
+            } else if (c == 304 && where == Where::Context) {
+                d.text = marker;
+            }
+            g.next();
+            continue;
+        }
+        switch (where) {
+            case Where::Context:
+                switch (c) {
+                    case 140: d.arrowSize = g.real(); break;
+                    case 41: d.textHeight = g.real(); break;
+                    case 290: d.hasText = g.integer() != 0; break;
+                    case 296: d.hasBlock = g.integer() != 0; break;
+                    case 11: d.normal = g.point().asVector(); break;
+                    case 12: d.textLocation = g.point(); break;
+                    case 13: d.textDirection = g.point().asVector(); break;
+                    case 43: d.textWidth = g.real(); break;
+                    case 45: d.lineSpacing = g.real(); break;
+                    case 171: d.attachment = int(g.integer()); break;
+                    case 90: d.textColor = std::uint32_t(g.integer()); break;
+                    case 340: d.textStyle = g.item()->getObjectId(); g.next(); break;
+                    case 341: d.block = g.item()->getObjectId(); g.next(); break;
+                    case 15: d.blockLocation = g.point(); break;
+                    case 16: d.blockScale = g.point().asVector(); break;
+                    case 46: d.blockRotation = g.real(); break;
+                    default: g.next();
+                }
+                break;
+            case Where::Root: {
+                MLeaderRoot& r = d.roots.back();
+                if (c == 10) {
+                    r.connection = g.point();
+                    r.hasConnection = true;
+                } else if (c == 11) {
+                    r.dogleg = g.point().asVector();
+                } else if (c == 40) {
+                    r.doglegLength = g.real();
+                } else {
+                    g.next();
+                }
+                break;
+            }
+            case Where::Line:
+                if (c == 10 && !d.roots.back().lines.empty() && d.roots.back().lines.back().points.size() < 100000)
+                    d.roots.back().lines.back().points.push_back(g.point());
+                else
+                    g.next();
+                break;
+            case Where::Own:
+                switch (c) {
+                    case 170: d.lineType = int(g.integer()); break;
+                    case 291: d.dogleg = g.integer() != 0; break;
+                    case 91: d.lineColor = std::uint32_t(g.integer()); break;
+                    case 342: d.arrowBlock = g.item()->getObjectId(); g.next(); break;
+                    default: g.next();
+                }
+                break;
+            default:
+                g.next();
+        }
+    }
+    return sawContext;
+}
+
+OdCmEntityColor colorOfRaw(std::uint32_t raw, const OdDbEntity* owner) {
+    OdCmEntityColor c;
+    c.setColor(raw);
+    switch (c.colorMethod()) {
+        case OdCmEntityColor::kByBlock:
+            return owner->color().entityColor();
+        case OdCmEntityColor::kByLayer:
+        case OdCmEntityColor::kByColor:
+        case OdCmEntityColor::kByACI:
+            return c;
+        default:
+            return OdCmEntityColor(OdCmEntityColor::kByLayer);
+    }
+}
+
+void drawArrow(OdGiDbVectorizer* v, const OdDbEntity* e, const OdGePoint3d& tip, const OdGePoint3d& from,
+               double size, const OdDbObjectId& arrowBlock, const OdGeVector3d& normal) {
+    OdGeVector3d along = tip - from;
+    if (!(size > 0) || along.length() < 1e-12)
+        return;
+    along.normalize();
+    if (OdDbObjectPtr block = arrowBlock.openObject(); block && !arrowBlock.isNull()) {
+        // An arrow block is drawn with its tip at the origin, pointing along its x axis, one unit long.
+        OdGeVector3d y = normal.crossProduct(along).normal();
+        OdGeMatrix3d m = OdGeMatrix3d().setCoordSystem(tip, along * size, y * size, normal * size);
+        v->pushModelTransform(m);
+        v->drawBlockContent(arrowBlock, e);
+        v->popModelTransform();
+        return;
+    }
+    OdGeVector3d side = normal.crossProduct(along).normal() * (size / 6);
+    OdGePoint3d base = tip - along * size;
+    OdGePoint3d tri[3] = {tip, base + side, base - side};
+    v->setFillType(kOdGiFillAlways);
+    v->polygon(3, tri);
+    v->setFillType(kOdGiFillNever);
+}
+
+bool drawMLeader(OdGiDbVectorizer* v, const OdDbEntity* e, const OdDbProxyData& kept) {
+    OdResBufPtr groups = odDbKeptDxfGroups(e, kept);
+    MLeaderData d;
+    if (!groups || !readMLeader(groups.get(), d))
+        return false;
+    OdGeVector3d normal = d.normal.length() > 1e-12 ? d.normal.normal() : OdGeVector3d(0, 0, 1);
+    v->setTrueColor(colorOfRaw(d.lineColor, e));
+    for (const MLeaderRoot& root : d.roots) {
+        for (const MLeaderLine& line : root.lines) {
+            std::vector<OdGePoint3d> path(line.points);
+            if (root.hasConnection)
+                path.push_back(root.connection);
+            path.erase(std::remove_if(path.begin(), path.end(), [](const OdGePoint3d& p) { return !finite(p); }),
+                       path.end());
+            if (path.size() < 2 || d.lineType == 0)
+                continue;
+            OdGePoint3dArray drawnPath;
+            if (d.lineType == 2 && path.size() >= 3) {
+                OdGePoint3dArray fit;
+                for (const auto& p : path)
+                    fit.push_back(p);
+                OdGeNurbCurve3d curve(fit, OdGeVector3d(), OdGeVector3d(), false, false);
+                curve.getSamplePoints(int(std::min<std::size_t>(path.size() * 16, 4096)), drawnPath);
+            }
+            if (drawnPath.size() < 2)
+                drawnPath.assign(path.begin(), path.end());
+            v->polyline(std::int32_t(drawnPath.size()), drawnPath.data());
+            drawArrow(v, e, drawnPath[0], drawnPath[1], d.arrowSize, d.arrowBlock, normal);
+        }
+        if (d.dogleg && root.hasConnection && root.doglegLength > 0 && root.dogleg.length() > 1e-12) {
+            OdGePoint3d land[2] = {root.connection, root.connection + root.dogleg.normal() * root.doglegLength};
+            if (finite(land[1]))
+                v->polyline(2, land);
+        }
+    }
+    v->setEntityTraits(e);
+    if (d.hasText && !d.text.isEmpty() && d.textHeight > 0 && finite(d.textLocation)) {
+        OdDbMTextPtr text = OdDbMText::createObject();
+        text->setPropertiesFrom(e);
+        text->setColor(OdCmColor(colorOfRaw(d.textColor, e)));
+        text->setNormal(normal);
+        text->setLocation(d.textLocation);
+        if (d.textDirection.length() > 1e-12)
+            text->setDirection(d.textDirection);
+        text->setTextHeight(d.textHeight);
+        text->setWidth(d.textWidth > 0 ? d.textWidth : 0);
+        if (d.attachment >= 1 && d.attachment <= 9)
+            text->setAttachment(OdDbMText::AttachmentPoint(d.attachment));
+        if (d.lineSpacing > 0)
+            text->setLineSpacingFactor(d.lineSpacing);
+        if (!d.textStyle.isNull())
+            text->setTextStyle(d.textStyle);
+        text->setContents(d.text);
+        v->drawNested(text.get());
+    }
+    if (d.hasBlock && !d.block.isNull() && finite(d.blockLocation)) {
+        OdGeMatrix3d m = OdGeMatrix3d::translation(d.blockLocation.asVector()) * odDbOcsToWcs(normal) *
+                         OdGeMatrix3d().setToRotation(d.blockRotation, OdGeVector3d(0, 0, 1)) *
+                         OdGeMatrix3d().setToScaling(OdGeScale3d(d.blockScale.x, d.blockScale.y, d.blockScale.z));
+        v->pushModelTransform(m);
+        v->drawBlockContent(d.block, e);
+        v->popModelTransform();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Tables: the anonymous block that holds the table's picture, placed like a block reference.
+
+bool drawTableBlock(OdGiDbVectorizer* v, const OdDbEntity* e, const OdDbProxyData& kept) {
+    OdResBufPtr groups = odDbKeptDxfGroups(e, kept);
+    GroupCursor g(groups.get());
+    OdDbObjectId block;
+    OdString blockName;
+    OdGePoint3d at;
+    OdGeVector3d xdir(1, 0, 0), normal(0, 0, 1);
+    while (!g.done()) {
+        switch (g.code()) {
+            case 2: blockName = g.item()->getString(); g.next(); break;
+            case 343: block = g.item()->getObjectId(); g.next(); break;
+            case 10: at = g.point(); break;
+            case 11: xdir = g.point().asVector(); break;
+            case 210: normal = g.point().asVector(); break;
+            default: g.next();
+        }
+    }
+    OdDbDatabase* db = e->database();
+    if (block.isNull() && db && !blockName.isEmpty())
+        if (OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject()))
+            block = blocks->getAt(blockName);
+    if (block.isNull() || !finite(at))
+        return false;
+    normal = odDbSafeNormal(normal);
+    if (xdir.length() < 1e-12)
+        xdir = OdGeVector3d(1, 0, 0);
+    OdGeVector3d x = xdir.normal(), y = normal.crossProduct(x).normal();
+    v->pushModelTransform(OdGeMatrix3d().setCoordSystem(at, x, y, normal));
+    v->drawBlockContent(block, e);
+    v->popModelTransform();
+    return true;
+}
+
 }  // namespace
 
 bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
@@ -361,5 +636,17 @@ bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
         drawMline(v, e, *odDbKeptDataOf(e));
         return true;
     }
-    return false;
+    const OdDbProxyData* kept = odDbKeptDataOf(e);
+    if (!kept)
+        return false;
+    // Otherwise the graphics the file carries for it: how the program that made it drew it.
+    const OdBinaryData graphics = odDbEntityGraphics(*kept);
+    if (!graphics.empty() && odGiDrawProxyGraphics(v, e, graphics.data(), graphics.size()))
+        return true;
+    // Without them, our own drawing from its data where we have one.
+    if (OdDbMLeader::cast(e))
+        return drawMLeader(v, e, *kept);
+    if (OdDbTable::cast(e))
+        return drawTableBlock(v, e, *kept);
+    return !graphics.empty();
 }

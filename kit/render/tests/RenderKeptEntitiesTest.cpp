@@ -8,12 +8,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbKeptData.h"
+#include "kit/db/DbLeader.h"
+#include "kit/db/DbMLeader.h"
 #include "kit/db/DbMline.h"
+#include "kit/db/DbPoint.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
 #include "platform/core/Process.h"
@@ -72,6 +77,12 @@ std::vector<Source> sourcesOf(const fs::path& dxf) {
     if (db.isNull())
         return out;
     out.push_back({"DXF", db});
+    fs::path resaved = tempDir() / (dxf.stem().string() + "_resaved.dxf");
+    EXPECT_EQ(eOk, db->writeFile(OdString::fromUtf8(resaved.string()), OdDb::kDxf, OdDb::vAC32));
+    if (OdDbDatabasePtr back = load(resaved))
+        out.push_back({"DXF resaved", back});
+    else
+        ADD_FAILURE() << "the resaved DXF reads";
     for (auto [release, name] : {std::pair{OdDb::vAC15, "2000"}, std::pair{OdDb::vAC18, "2004"},
                                  std::pair{OdDb::vAC21, "2007"}, std::pair{OdDb::vAC24, "2010"},
                                  std::pair{OdDb::vAC27, "2013"}, std::pair{OdDb::vAC32, "2018"}}) {
@@ -161,11 +172,72 @@ TEST(RenderKeptEntities, MultilineDrawsItsStylesElementsFillJointsAndCaps) {
     }
 }
 
-TEST(RenderKeptEntities, SharedDrawingsMultilinesDrawTheSameFromDwgAndDxf) {
+TEST(RenderKeptEntities, PointsShowTheDrawingsPointStyle) {
+    SKIP_WITHOUT_EZDXF();
+    for (const Source& s : sourcesOf(madeDrawings() / "points.dxf")) {
+        SCOPED_TRACE(s.what);
+        auto points = entitiesOf<OdDbPoint>(s.db.get());
+        ASSERT_EQ(2u, points.size());
+        OdGiDisplayList plain = drawn(s.db.get(), points[0].get());
+        // A cross corner to corner of the 4-unit box, and a circle of radius 2.
+        EXPECT_TRUE(hasStroke(plain, OdGiPrimitive::kPolyline, {8, 8}, {12, 12}));
+        EXPECT_TRUE(hasStroke(plain, OdGiPrimitive::kPolyline, {8, 12}, {12, 8}));
+        EXPECT_TRUE(hasStroke(plain, OdGiPrimitive::kPolyline, {12, 10}, {8, 10}, -1, 1e-3)) << "the circle";
+        // Turned by its angle: the cross stands upright.
+        OdGiDisplayList turned = drawn(s.db.get(), points[1].get());
+        const double d = 2 * std::sqrt(2.0);
+        EXPECT_TRUE(hasStroke(turned, OdGiPrimitive::kPolyline, {30, 10 - d}, {30, 10 + d}, -1, 1e-6));
+    }
+}
+
+// The highest place where a drawn line crosses the vertical at x (-inf when none does).
+double highestAt(const OdGiDisplayList& l, double x) {
+    double best = -1e300;
+    for (const auto& p : l.prims)
+        for (std::uint32_t i = 1; i < p.count; ++i) {
+            const OdGePoint2d a = l.points[p.first + i - 1], b = l.points[p.first + i];
+            if ((a.x - x) * (b.x - x) > 0 || a.x == b.x)
+                continue;
+            best = std::max(best, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
+        }
+    return best;
+}
+
+TEST(RenderKeptEntities, MultileadersAndSplineLeadersDrawFromTheirData) {
+    SKIP_WITHOUT_EZDXF();
+    for (const Source& s : sourcesOf(madeDrawings() / "leaders.dxf")) {
+        SCOPED_TRACE(s.what);
+        auto mleaders = entitiesOf<OdDbMLeader>(s.db.get());
+        ASSERT_EQ(2u, mleaders.size());
+        OdGiDisplayList straight = drawn(s.db.get(), mleaders[0].get());
+        EXPECT_TRUE(hasStroke(straight, OdGiPrimitive::kPolyline, {0, 0}, {10, 9})) << "the leader line";
+        EXPECT_TRUE(hasStroke(straight, OdGiPrimitive::kPolyline, {10, 9}, {18, 9})) << "the landing";
+        EXPECT_TRUE(hasStroke(straight, OdGiPrimitive::kPolygon, {0, 0}, {0, 0})) << "the arrowhead at the tip";
+        bool text = false;
+        for (const auto& p : straight.prims)
+            for (std::uint32_t i = 0; i < p.count; ++i)
+                text = text || (straight.points[p.first + i].x > 19.5 && straight.points[p.first + i].y > 6);
+        EXPECT_TRUE(text) << "the text right of the landing";
+        // The spline leader bends through its vertex instead of running straight to it.
+        OdGiDisplayList curved = drawn(s.db.get(), mleaders[1].get());
+        EXPECT_TRUE(hasStroke(curved, OdGiPrimitive::kPolyline, {0, 40}, {10, 44}, -1, 1e-6));
+        EXPECT_GT(highestAt(curved, 5), 49.9);
+        EXPECT_GT(curved.points.size(), 20u);
+        auto plain = entitiesOf<OdDbLeader>(s.db.get());
+        ASSERT_EQ(1u, plain.size());
+        OdGiDisplayList leader = drawn(s.db.get(), plain[0].get());
+        // Straight segments would be at 85 at x = 5; the curve through (10, 90) runs above them.
+        EXPECT_GT(highestAt(leader, 5), 86);
+    }
+}
+
+// Multilines, tables, multileaders and proxies of the shared drawings: each draws, and the same from the
+// DWG and from its DXF twin.
+TEST(RenderKeptEntities, SharedDrawingsKeptEntitiesDrawTheSameFromDwgAndDxf) {
     fs::path dir = fs::path(NP_TEST_DATA_DIR) / "drawings";
     if (!fs::is_directory(dir))
         GTEST_SKIP() << "shared drawings not found";
-    int compared = 0;
+    std::map<std::string, int> drawnKinds;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".dwg")
             continue;
@@ -176,16 +248,61 @@ TEST(RenderKeptEntities, SharedDrawingsMultilinesDrawTheSameFromDwgAndDxf) {
         OdDbDatabasePtr a = load(entry.path()), b = load(dxf);
         ASSERT_FALSE(a.isNull());
         ASSERT_FALSE(b.isNull());
-        auto ma = entitiesOf<OdDbMline>(a.get()), mb = entitiesOf<OdDbMline>(b.get());
-        ASSERT_EQ(ma.size(), mb.size());
-        for (std::size_t i = 0; i < ma.size(); ++i) {
-            OdGiDisplayList la = drawn(a.get(), ma[i].get()), lb = drawn(b.get(), mb[i].get());
-            EXPECT_GE(la.prims.size(), 2u) << "a multiline draws its elements";
-            EXPECT_EQ(digest(la), digest(lb));
-            ++compared;
+        for (const auto& eb : entitiesOf<OdDbEntity>(b.get()))
+            if (odDbKeptDataOf(eb.get()) && !drawn(b.get(), eb.get()).prims.empty())
+                ++drawnKinds[eb->isA()->name().toUtf8() + " from DXF"];
+        for (const auto& ea : entitiesOf<OdDbEntity>(a.get())) {
+            if (!odDbKeptDataOf(ea.get()))
+                continue;
+            const std::string kind = ea->isA()->name().toUtf8();
+            SCOPED_TRACE(kind);
+            OdGiDisplayList la = drawn(a.get(), ea.get());
+            if (!la.prims.empty())
+                ++drawnKinds[kind];
+            OdDbObjectId idb = b->getOdDbObjectId(ea->objectId().getHandle());
+            OdDbEntityPtr eb = OdDbEntity::cast(idb.openObject());
+            if (eb.isNull() || eb->isA() != ea->isA()) {
+                // The twins hold different entities here (an older release's proxy, say).
+                std::printf("[ reader difference, not compared ] %s %s\n", entry.path().filename().c_str(),
+                            kind.c_str());
+                continue;
+            }
+            EXPECT_EQ(digest(la), digest(drawn(b.get(), eb.get())));
         }
     }
-    EXPECT_GT(compared, 0) << "the shared drawings hold multilines";
+    for (std::string kind : {"AcDbMline", "AcDbTable", "AcDbMLeader"}) {
+        EXPECT_GT(drawnKinds[kind], 0) << kind << " draws from DWG";
+        EXPECT_GT(drawnKinds[kind + " from DXF"], 0) << kind << " draws from DXF";
+    }
+    // A multileader saved for an older release is a proxy in the DXF (in the DWG the kit reads it as
+    // what it stands for); the DWG's own proxies are lights with empty graphics.
+    EXPECT_GT(drawnKinds["AcDbProxyEntity from DXF"], 0);
+}
+
+// The graphics of tables, multileaders and proxies go out with them in the DWG and DXF the kit writes, so
+// they draw the same when read back.
+TEST(RenderKeptEntities, CarriedGraphicsSurviveTheKitsOwnFiles) {
+    fs::path dir = fs::path(NP_TEST_DATA_DIR) / "drawings";
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "shared drawings not found";
+    for (const char* name : {"example_2018.dxf", "example_r14.dxf"}) {
+        SCOPED_TRACE(name);
+        std::vector<Source> sources = sourcesOf(dir / name);
+        ASSERT_GE(sources.size(), 2u);
+        std::map<std::uint64_t, std::string> expected;
+        for (const auto& e : entitiesOf<OdDbEntity>(sources[0].db.get()))
+            if (const OdDbProxyData* kept = odDbKeptDataOf(e.get()); kept && !odDbEntityGraphics(*kept).empty())
+                expected[std::uint64_t(e->objectId().getHandle())] = digest(drawn(sources[0].db.get(), e.get()));
+        ASSERT_FALSE(expected.empty());
+        for (std::size_t i = 1; i < sources.size(); ++i) {
+            SCOPED_TRACE(sources[i].what);
+            for (const auto& [handle, want] : expected) {
+                OdDbEntityPtr e = OdDbEntity::cast(sources[i].db->getOdDbObjectId(OdDbHandle(handle)).openObject());
+                ASSERT_FALSE(e.isNull()) << handle;
+                EXPECT_EQ(want, digest(drawn(sources[i].db.get(), e.get()))) << e->isA()->name().toUtf8();
+            }
+        }
+    }
 }
 
 }  // namespace

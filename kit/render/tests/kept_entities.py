@@ -26,9 +26,43 @@ def mline(folder):
     doc.saveas(f"{folder}/mline.dxf")
 
 
+def points(folder):
+    doc = ezdxf.new("R2018")
+    doc.header["$PDMODE"] = 35  # a cross in a circle
+    doc.header["$PDSIZE"] = 4
+    msp = doc.modelspace()
+    msp.add_point((10, 10))
+    msp.add_point((30, 10), dxfattribs={"angle": 45})
+    doc.saveas(f"{folder}/points.dxf")
+
+
+def leaders(folder):
+    from ezdxf.math import Vec2
+    from ezdxf.render import mleader
+
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    # straight: the line (0,0)-(10,5) up to the connection (10,9), the landing to (18,9), "AB" at (20,10)
+    straight = msp.add_multileader_mtext("Standard")
+    straight.set_content("AB", char_height=2.0)
+    straight.add_leader_line(mleader.ConnectionSide.left, [Vec2(0, 0), Vec2(10, 5)])
+    straight.build(insert=Vec2(20, 10))
+    # spline: through (0,40) and (5,50) to the connection (10,44)
+    curved = msp.add_multileader_mtext("Standard")
+    curved.set_content("S", char_height=2.0)
+    curved.add_leader_line(mleader.ConnectionSide.left, [Vec2(0, 40), Vec2(5, 50)])
+    curved.build(insert=Vec2(20, 45))
+    curved.multileader.dxf.leader_type = 2
+    # a leader whose path is a spline through three vertices
+    msp.add_leader([(0, 80), (10, 90), (20, 80)], dxfattribs={"path_type": 1})
+    doc.saveas(f"{folder}/leaders.dxf")
+
+
 def main():
     folder = sys.argv[1]
     mline(folder)
+    points(folder)
+    leaders(folder)
 
 
 if __name__ == "__main__":
