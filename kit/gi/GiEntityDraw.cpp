@@ -40,6 +40,7 @@
 #include "kit/ge/GeNurbCurve3d.h"
 #include "kit/gi/GiHatchPatterns.h"
 #include "kit/gi/GiKeptEntities.h"
+#include "kit/gi/GiOlePicture.h"
 #include "kit/gi/GiMText.h"
 #include "kit/gi/GiVectorizer.h"
 #include "platform/gdi/ImageCodec.h"
@@ -680,7 +681,14 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
         OdGePoint3d ul, lr;
         if (ole->getPosition(ul, lr)) {
             OdGePoint3d frame[4] = {ul, OdGePoint3d(lr.x, ul.y, ul.z), lr, OdGePoint3d(ul.x, lr.y, ul.z)};
-            v->polygon(4, frame);
+            // The picture the object carries fills its frame; without one the frame shows where it is.
+            auto picture = odGiOlePicture(ole->data().data(), ole->data().size());
+            if (picture && picture->width > 0 && picture->height > 0) {
+                OdGeVector3d u((lr.x - ul.x) / picture->width, 0, 0), w(0, (ul.y - lr.y) / picture->height, 0);
+                v->image(OdGePoint3d(ul.x, lr.y, ul.z), u, w, picture, frame, 4);
+            } else {
+                v->polygon(4, frame);
+            }
         }
     } else if (odGiDrawKeptEntity(v, e)) {
         // Drawn from the data kept as read, or from the graphics the file carries for it.

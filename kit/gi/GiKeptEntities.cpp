@@ -4,17 +4,21 @@
 #include <cmath>
 #include <vector>
 
+#include "kit/db/Db3dSolid.h"
+#include "kit/db/DbBody.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbMLeader.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbMline.h"
 #include "kit/db/DbOcs.h"
+#include "kit/db/DbRegion.h"
 #include "kit/db/DbTable.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/ResBuf.h"
 #include "kit/ge/GeNurbCurve3d.h"
 #include "kit/ge/GeScale3d.h"
+#include "kit/gi/GiAcisWireframe.h"
 #include "kit/gi/GiProxyGraphics.h"
 #include "kit/gi/GiVectorizer.h"
 
@@ -648,5 +652,12 @@ bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
         return drawMLeader(v, e, *kept);
     if (OdDbTable::cast(e))
         return drawTableBlock(v, e, *kept);
+    if (OdDb3dSolid::cast(e) || OdDbRegion::cast(e) || OdDbBody::cast(e)) {
+        OdResBufPtr groups = odDbKeptDxfGroups(e, *kept);
+        std::string sat = odGiSatTextOfGroups(groups.get());
+        if (sat.empty())
+            sat = odGiSatTextOfDwgData(kept->dwgData.data(), kept->dwgData.size(), kept->dwgDataBits);
+        return !sat.empty() && odGiDrawAcisWireframe(v, sat);
+    }
     return !graphics.empty();
 }

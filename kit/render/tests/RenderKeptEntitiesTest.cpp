@@ -19,6 +19,8 @@
 #include "kit/db/DbMLeader.h"
 #include "kit/db/DbMline.h"
 #include "kit/db/DbPoint.h"
+#include "kit/db/DbRegion.h"
+#include "kit/db/Db3dSolid.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
 #include "platform/core/Process.h"
@@ -231,6 +233,25 @@ TEST(RenderKeptEntities, MultileadersAndSplineLeadersDrawFromTheirData) {
     }
 }
 
+TEST(RenderKeptEntities, SolidsAndRegionsDrawTheirEdges) {
+    SKIP_WITHOUT_EZDXF();
+    for (const Source& s : sourcesOf(madeDrawings() / "solids.dxf")) {
+        SCOPED_TRACE(s.what);
+        std::vector<OdDbEntityPtr> shapes;
+        for (const auto& e : entitiesOf<OdDbEntity>(s.db.get()))
+            if (OdDbRegion::cast(e.get()) || OdDb3dSolid::cast(e.get()))
+                shapes.push_back(e);
+        ASSERT_EQ(2u, shapes.size());
+        for (const auto& e : shapes) {
+            SCOPED_TRACE(e->isA()->name().toUtf8());
+            OdGiDisplayList l = drawn(s.db.get(), e.get());
+            EXPECT_EQ(4u, l.prims.size()) << "three lines and an arc";
+            EXPECT_TRUE(hasStroke(l, OdGiPrimitive::kPolyline, {100, 0}, {110, 0}));
+            EXPECT_NEAR(15, highestAt(l, 105), 1e-6) << "the arc's top";
+        }
+    }
+}
+
 // Multilines, tables, multileaders and proxies of the shared drawings: each draws, and the same from the
 // DWG and from its DXF twin.
 TEST(RenderKeptEntities, SharedDrawingsKeptEntitiesDrawTheSameFromDwgAndDxf) {
@@ -267,10 +288,17 @@ TEST(RenderKeptEntities, SharedDrawingsKeptEntitiesDrawTheSameFromDwgAndDxf) {
                             kind.c_str());
                 continue;
             }
+            if (la.prims.empty() && (kind == "AcDbRegion" || kind == "AcDb3dSolid")) {
+                // Releases whose records keep the modeler data elsewhere (its binary form in a section of
+                // its own) carry no text here: nothing to draw from the DWG.
+                std::printf("[ modeler data not in the record, not compared ] %s %s\n",
+                            entry.path().filename().c_str(), kind.c_str());
+                continue;
+            }
             EXPECT_EQ(digest(la), digest(drawn(b.get(), eb.get())));
         }
     }
-    for (std::string kind : {"AcDbMline", "AcDbTable", "AcDbMLeader"}) {
+    for (std::string kind : {"AcDbMline", "AcDbTable", "AcDbMLeader", "AcDbRegion", "AcDb3dSolid"}) {
         EXPECT_GT(drawnKinds[kind], 0) << kind << " draws from DWG";
         EXPECT_GT(drawnKinds[kind + " from DXF"], 0) << kind << " draws from DXF";
     }

@@ -58,11 +58,45 @@ def leaders(folder):
     doc.saveas(f"{folder}/leaders.dxf")
 
 
+# A region of one face: the square (0,0)-(10,10) with its top edge a half circle bulging up about (5,10),
+# placed at (100, 0) by the body's transform.
+REGION_SAT = """700 12 1 0
+16 Autodesk AutoCAD 20 ASM 223.0.1.1930 OSX 0
+1 9.9999999999999995e-07 1e-10
+body $-1 -1 $-1 $-1 $1 #
+transform $-1 -1 1 0 0 0 1 0 0 0 1 100 0 0 1 no_rotate no_reflect no_shear #
+point $-1 -1 0 0 0 #
+point $-1 -1 10 0 0 #
+point $-1 -1 10 10 0 #
+point $-1 -1 0 10 0 #
+vertex $-1 -1 $-1 $2 #
+vertex $-1 -1 $-1 $3 #
+vertex $-1 -1 $-1 $4 #
+vertex $-1 -1 $-1 $5 #
+straight-curve $-1 -1 0 0 0 1 0 0 I I #
+ellipse-curve $-1 -1 5 10 0 0 0 1 5 0 0 1 I I #
+edge $-1 -1 $6 0 $7 10 $-1 $10 forward @7 unknown #
+edge $-1 -1 $7 0 $8 10 $-1 $10 forward @7 unknown #
+edge $-1 -1 $8 0 $9 3.14 $-1 $11 forward @7 unknown #
+edge $-1 -1 $9 0 $6 10 $-1 $10 forward @7 unknown #
+End-of-ACIS-data #"""
+
+
+def solids(folder):
+    doc = ezdxf.new("R2010")
+    msp = doc.modelspace()
+    for make in (msp.add_region, msp.add_3dsolid):
+        entity = make()
+        entity.sat = REGION_SAT.splitlines()
+    doc.saveas(f"{folder}/solids.dxf")
+
+
 def main():
     folder = sys.argv[1]
     mline(folder)
     points(folder)
     leaders(folder)
+    solids(folder)
 
 
 if __name__ == "__main__":
