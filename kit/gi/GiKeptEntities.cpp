@@ -13,6 +13,7 @@
 #include "kit/db/DbMline.h"
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbRegion.h"
+#include "kit/db/DbSpline.h"
 #include "kit/db/DbTable.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/ResBuf.h"
@@ -633,6 +634,148 @@ bool drawTableBlock(OdGiDbVectorizer* v, const OdDbEntity* e, const OdDbProxyDat
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Entities of classes the kit keeps as proxies but whose DXF groups are plain enough to draw.
+
+// A helix is a spline with a few more groups: drawn as that spline.
+bool drawHelix(OdGiDbVectorizer* v, const OdDbEntity* e, const OdResBuf* groups) {
+    GroupCursor g(groups);
+    int flags = 0, degree = 3;
+    std::vector<double> knots, weights;
+    std::vector<OdGePoint3d> ctrl;
+    bool inSpline = false;  // the helix's own groups after the spline's reuse the same codes
+    while (!g.done()) {
+        if (g.code() == 100) {
+            inSpline = g.item()->getString() == L"AcDbSpline";
+            g.next();
+            continue;
+        }
+        if (!inSpline) {
+            g.next();
+            continue;
+        }
+        switch (g.code()) {
+            case 70: flags = int(g.integer()); break;
+            case 71: degree = int(g.integer()); break;
+            case 40: if (knots.size() < 100000) knots.push_back(g.real()); else g.next(); break;
+            case 41: if (weights.size() < 100000) weights.push_back(g.real()); else g.next(); break;
+            case 10: if (ctrl.size() < 100000) ctrl.push_back(g.point()); else g.next(); break;
+            default: g.next();
+        }
+    }
+    OdDbSplinePtr spline = OdDbSpline::createObject();
+    if (degree < 1 || degree > 25 || ctrl.size() < 2 ||
+        spline->setNurbsData(degree, (flags & 4) != 0 && weights.size() == ctrl.size(), (flags & 1) != 0,
+                             (flags & 2) != 0, ctrl, knots,
+                             weights.size() == ctrl.size() ? weights : std::vector<double>()) != eOk)
+        return false;
+    spline->setPropertiesFrom(e);
+    v->drawNested(spline.get());
+    return true;
+}
+
+// A subdivision mesh at its base level: its edges when it lists them, else its faces' outlines.
+bool drawMesh(OdGiDbVectorizer* v, const OdResBuf* groups) {
+    GroupCursor g(groups);
+    std::vector<OdGePoint3d> verts;
+    std::vector<std::int64_t> faces, edges;
+    int list = 0;  // which list the 90 groups fill: 1 faces, 2 edges, 3 creases
+    while (!g.done()) {
+        switch (g.code()) {
+            case 10: if (verts.size() < 1000000) verts.push_back(g.point()); else g.next(); break;
+            case 93: list = 1; g.next(); break;
+            case 94: list = 2; g.next(); break;
+            case 95: list = 3; g.next(); break;
+            case 90: {
+                std::int64_t n = g.integer();
+                if (list == 1 && faces.size() < 4000000)
+                    faces.push_back(n);
+                else if (list == 2 && edges.size() < 4000000)
+                    edges.push_back(n);
+                break;
+            }
+            default: g.next();
+        }
+    }
+    auto valid = [&](std::int64_t i) { return i >= 0 && std::size_t(i) < verts.size(); };
+    bool drew = false;
+    if (edges.size() >= 2) {
+        for (std::size_t i = 0; i + 1 < edges.size(); i += 2)
+            if (valid(edges[i]) && valid(edges[i + 1])) {
+                OdGePoint3d seg[2] = {verts[std::size_t(edges[i])], verts[std::size_t(edges[i + 1])]};
+                v->polyline(2, seg);
+                drew = true;
+            }
+        return drew;
+    }
+    for (std::size_t i = 0; i < faces.size();) {
+        const std::int64_t n = faces[i++];
+        if (n < 2 || std::size_t(n) > faces.size() - i)
+            break;
+        std::vector<OdGePoint3d> ring;
+        for (std::int64_t k = 0; k < n; ++k)
+            if (valid(faces[i + std::size_t(k)]))
+                ring.push_back(verts[std::size_t(faces[i + std::size_t(k)])]);
+        i += std::size_t(n);
+        if (ring.size() == std::size_t(n)) {
+            ring.push_back(ring.front());
+            v->polyline(std::int32_t(ring.size()), ring.data());
+            drew = true;
+        }
+    }
+    return drew;
+}
+
+// An underlay (PDF, DWF, DGN): its clip boundary where it has one; the picture itself needs its file.
+bool drawUnderlayFrame(OdGiDbVectorizer* v, const OdResBuf* groups) {
+    GroupCursor g(groups);
+    OdGePoint3d at;
+    OdGeVector3d scale(1, 1, 1), normal(0, 0, 1);
+    double rotation = 0;
+    std::vector<OdGePoint3d> clip;
+    while (!g.done()) {
+        switch (g.code()) {
+            case 10: at = g.point(); break;
+            case 41: scale.x = g.real(); break;
+            case 42: scale.y = g.real(); break;
+            case 43: scale.z = g.real(); break;
+            case 50: rotation = g.real() * kPi / 180; break;  // degrees in the file
+            case 210: normal = g.point().asVector(); break;
+            case 11: if (clip.size() < 100000) clip.push_back(g.point()); else g.next(); break;
+            default: g.next();
+        }
+    }
+    if (clip.size() == 2) {
+        // Two corners stand for the rectangle between them.
+        const OdGePoint3d a = clip[0], b = clip[1];
+        clip = {a, OdGePoint3d(b.x, a.y, 0), b, OdGePoint3d(a.x, b.y, 0)};
+    }
+    if (clip.size() < 3 || !finite(at))
+        return false;
+    OdGeMatrix3d m = odDbOcsToWcs(odDbSafeNormal(normal)) * OdGeMatrix3d::translation(at.asVector()) *
+                     OdGeMatrix3d().setToRotation(rotation, OdGeVector3d(0, 0, 1)) *
+                     OdGeMatrix3d().setToScaling(OdGeScale3d(scale.x, scale.y, scale.z));
+    for (auto& p : clip)
+        p.transformBy(m);
+    clip.push_back(clip.front());
+    v->polyline(std::int32_t(clip.size()), clip.data());
+    return true;
+}
+
+bool drawProxyFromGroups(OdGiDbVectorizer* v, const OdDbEntity* e, const OdDbProxyData& kept) {
+    const OdString name = kept.originalDxfName;
+    if (name != L"HELIX" && name != L"MESH" && !(name.getLength() > 8 && name.right(8) == L"UNDERLAY"))
+        return false;
+    OdResBufPtr groups = odDbKeptDxfGroups(e, kept);
+    if (!groups)
+        return false;
+    if (name == L"HELIX")
+        return drawHelix(v, e, groups.get());
+    if (name == L"MESH")
+        return drawMesh(v, groups.get());
+    return drawUnderlayFrame(v, groups.get());
+}
+
 }  // namespace
 
 bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
@@ -650,6 +793,8 @@ bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
     // Without them, our own drawing from its data where we have one.
     if (OdDbMLeader::cast(e))
         return drawMLeader(v, e, *kept);
+    if (drawProxyFromGroups(v, e, *kept))
+        return true;
     if (OdDbTable::cast(e))
         return drawTableBlock(v, e, *kept);
     if (OdDb3dSolid::cast(e) || OdDbRegion::cast(e) || OdDbBody::cast(e)) {

@@ -12,6 +12,7 @@
 #include "kit/db/ResBuf.h"
 #include "kit/gi/GiAcisWireframe.h"
 #include "kit/gi/GiVectorizer.h"
+#include "kit/gi/tests/GiTestDb.h"
 
 namespace {
 
@@ -61,23 +62,13 @@ OdResBufPtr dxfGroupsOf(const std::string& sat) {
     return head;
 }
 
-struct Fixture {
-    OdDbDatabasePtr db = odDbCreateDatabase(true);
-    OdGiContextForDbDatabasePtr ctx;
-    Fixture() {
-        ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(db.get());
-    }
-    // A region holding the text as read from DXF, drawn.
+// A region holding the text as read from DXF, drawn.
+struct Fixture : GiTestDb {
     OdGiDisplayList draw(const std::string& sat) {
         OdDbRegionPtr region = OdDbRegion::createObject();
         region->setDatabaseDefaults(db.get());
         region->keptData().dxfGroups = dxfGroupsOf(sat);
-        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(region.get());
-        OdGiDbVectorizer v(ctx.get());
-        OdGiDisplayList list;
-        v.drawEntity(region.get(), list);
-        return list;
+        return GiTestDb::draw(region.get());
     }
 };
 

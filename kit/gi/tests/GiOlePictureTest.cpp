@@ -11,6 +11,7 @@
 #include "kit/db/DbOle2Frame.h"
 #include "kit/gi/GiOlePicture.h"
 #include "kit/gi/GiVectorizer.h"
+#include "kit/gi/tests/GiTestDb.h"
 
 namespace {
 
@@ -116,23 +117,14 @@ OdBinaryData oleData(const std::vector<std::uint8_t>& compound) {
     return d;
 }
 
-struct Fixture {
-    OdDbDatabasePtr db = odDbCreateDatabase(true);
-    OdGiContextForDbDatabasePtr ctx;
-    Fixture() {
-        ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(db.get());
-    }
+// A frame over (0,0)-(40,30) holding the data, drawn.
+struct Fixture : GiTestDb {
     OdGiDisplayList draw(const OdBinaryData& data) {
         OdDbOle2FramePtr ole = OdDbOle2Frame::createObject();
         ole->setDatabaseDefaults(db.get());
         ole->setData(data);
         ole->setPosition(OdGePoint3d(0, 30, 0), OdGePoint3d(40, 0, 0));
-        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(ole.get());
-        OdGiDbVectorizer v(ctx.get());
-        OdGiDisplayList list;
-        v.drawEntity(ole.get(), list);
-        return list;
+        return GiTestDb::draw(ole.get());
     }
 };
 

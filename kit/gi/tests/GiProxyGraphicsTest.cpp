@@ -13,6 +13,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/gi/GiProxyGraphics.h"
 #include "kit/gi/GiVectorizer.h"
+#include "kit/gi/tests/GiTestDb.h"
 
 namespace {
 
@@ -92,14 +93,10 @@ std::vector<std::uint8_t> sampleStream(std::int32_t layerIndex) {
     return s.bytes();
 }
 
-struct Fixture {
-    OdDbDatabasePtr db = odDbCreateDatabase(true);
-    OdGiContextForDbDatabasePtr ctx;
+struct Fixture : GiTestDb {
     OdDbObjectId second;
     std::int32_t secondIndex = 0;
     Fixture() {
-        ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(db.get());
         OdDbSymbolTablePtr layers = OdDbSymbolTable::cast(db->getLayerTableId().openObject(OdDb::kForWrite));
         OdDbLayerTableRecordPtr l = OdDbLayerTableRecord::createObject();
         l->setName(L"walls");
@@ -117,13 +114,6 @@ struct Fixture {
         p->proxyData().graphics.assign(graphics.begin(), graphics.end());
         OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(p.get());
         return p;
-    }
-    OdGiDisplayList draw(const OdDbEntity* e) {
-        OdGiDbVectorizer v(ctx.get());
-        v.setDeviation(0.001);
-        OdGiDisplayList list;
-        v.drawEntity(e, list);
-        return list;
     }
 };
 

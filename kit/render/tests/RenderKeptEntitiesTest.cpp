@@ -252,6 +252,32 @@ TEST(RenderKeptEntities, SolidsAndRegionsDrawTheirEdges) {
     }
 }
 
+// Meshes, helices and underlays come in as proxies; they draw from their groups.
+TEST(RenderKeptEntities, MeshesHelicesAndUnderlayFramesDraw) {
+    SKIP_WITHOUT_EZDXF();
+    for (const Source& s : sourcesOf(madeDrawings() / "others.dxf")) {
+        SCOPED_TRACE(s.what);
+        std::map<std::string, OdGiDisplayList> byName;
+        for (const auto& e : entitiesOf<OdDbEntity>(s.db.get()))
+            if (const OdDbProxyData* kept = odDbKeptDataOf(e.get()))
+                byName[kept->originalDxfName.toUtf8()] = drawn(s.db.get(), e.get());
+        ASSERT_EQ(3u, byName.size());
+        const OdGiDisplayList& mesh = byName["MESH"];
+        EXPECT_EQ(2u, mesh.prims.size()) << "the outlines of both faces";
+        EXPECT_TRUE(hasStroke(mesh, OdGiPrimitive::kPolyline, {0, 10}, {10, 10}));
+        EXPECT_TRUE(hasStroke(mesh, OdGiPrimitive::kPolyline, {20, 0}, {10, 10}));
+        const OdGiDisplayList& helix = byName["HELIX"];
+        ASSERT_FALSE(helix.prims.empty());
+        double far = 0;
+        for (const auto& p : helix.points)
+            far = std::max(far, p.distanceTo(OdGePoint2d(50, 0)));
+        EXPECT_NEAR(5, far, 0.05) << "in plan a circle of radius 5";
+        EXPECT_GT(helix.points.size(), 50u);
+        const OdGiDisplayList& frame = byName["PDFUNDERLAY"];
+        EXPECT_TRUE(hasStroke(frame, OdGiPrimitive::kPolyline, {100, 0}, {120, 10})) << "the clip, scaled";
+    }
+}
+
 // Multilines, tables, multileaders and proxies of the shared drawings: each draws, and the same from the
 // DWG and from its DXF twin.
 TEST(RenderKeptEntities, SharedDrawingsKeptEntitiesDrawTheSameFromDwgAndDxf) {

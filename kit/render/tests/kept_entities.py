@@ -91,12 +91,30 @@ def solids(folder):
     doc.saveas(f"{folder}/solids.dxf")
 
 
+def others(folder):
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    # a quad and a triangle sharing the edge (10,0)-(10,10)
+    mesh = msp.add_mesh()
+    with mesh.edit_data() as data:
+        data.vertices = [(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0), (20, 0, 0)]
+        data.faces = [(0, 1, 2, 3), (1, 4, 2)]
+    # three turns of radius 5 about (50, 0)
+    msp.add_helix(radius=5, pitch=2, turns=3).translate(50, 0, 0)
+    # a PDF whose file is not there, clipped to (0,0)-(10,5) at twice its size, placed at (100, 0)
+    pdf = doc.add_underlay_def("plan.pdf", fmt="pdf", name="1")
+    underlay = msp.add_underlay(pdf, insert=(100, 0), scale=(2, 2, 1))
+    underlay.boundary_path = [(0, 0), (10, 0), (10, 5), (0, 5)]
+    doc.saveas(f"{folder}/others.dxf")
+
+
 def main():
     folder = sys.argv[1]
     mline(folder)
     points(folder)
     leaders(folder)
     solids(folder)
+    others(folder)
 
 
 if __name__ == "__main__":
