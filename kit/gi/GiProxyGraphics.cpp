@@ -259,14 +259,16 @@ private:
             }
             case kMesh: {
                 std::int32_t rows = r.i32(), cols = r.i32();
-                if (rows < 0 || cols < 0 || (rows > 0 && std::size_t(cols) > r.left() / 24 / std::size_t(rows)))
+                // Both counts together must fit in what is left (either alone may be huge when the other is 0).
+                const std::uint64_t count = std::uint64_t(std::max(rows, 0)) * std::uint64_t(std::max(cols, 0));
+                if (rows < 0 || cols < 0 || count > r.left() / 24)
                     return false;
                 std::vector<OdGePoint3d> pts;
-                for (std::int32_t i = 0; i < rows * cols; ++i)
+                for (std::uint64_t i = 0; i < count; ++i)
                     pts.push_back(r.point());
                 if (!r.ok())
                     return false;
-                if (m_v) {
+                if (m_v && count > 0) {
                     for (std::int32_t row = 0; row < rows; ++row)
                         m_v->polyline(cols, pts.data() + std::size_t(row) * std::size_t(cols));
                     std::vector<OdGePoint3d> column(static_cast<std::size_t>(rows));

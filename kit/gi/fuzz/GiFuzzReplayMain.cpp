@@ -1,11 +1,13 @@
-// Standalone driver of the graphics stream fuzz target for builds without libFuzzer:
-//   kit_gi_fuzz_replay --make-seeds <out folder> <drawings...>   the graphics the drawings carry
+// Standalone driver of the picture decoders' fuzz target for builds without libFuzzer:
+//   kit_gi_fuzz_replay --make-seeds <out folder> <drawings...>   the graphics, modeler data and OLE
+//                                                                 data the drawings carry
 //   kit_gi_fuzz_replay --seconds <n> <seed files...>             own mutation loop for n seconds
 //   kit_gi_fuzz_replay <files...>                                 replays files (crash reproduction)
 // Run it from the sanitizer build to catch memory errors and undefined behaviour.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,8 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
+#include "kit/db/DbOle2Frame.h"
+#include "kit/gi/GiAcisWireframe.h"
 #include "kit/gi/fuzz/GiFuzzTarget.h"
 #include "kit/io/KitStartup.h"
 
@@ -78,13 +82,29 @@ int main(int argc, char** argv) {
             if (db->readFile(OdString::fromUtf8(args[i])) != eOk)
                 continue;
             OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+            // Each seed starts with the byte that picks its decoder.
+            auto seed = [&](GiFuzzDecoder decoder, const std::uint8_t* bytes, std::size_t size) {
+                std::vector<std::uint8_t> out(size + 1, std::uint8_t(decoder));
+                if (size > 0)
+                    std::memcpy(out.data() + 1, bytes, size);
+                save(dir / ("seed" + std::to_string(n++)), out);
+            };
             for (const auto& id : ms->entityIds()) {
                 OdDbObjectPtr obj = id.openObject();
-                if (const OdDbProxyData* kept = obj ? odDbKeptDataOf(obj.get()) : nullptr) {
-                    const OdBinaryData g = odDbEntityGraphics(*kept);
-                    if (!g.empty())
-                        save(dir / ("seed" + std::to_string(n++)), std::vector<std::uint8_t>(g.begin(), g.end()));
-                }
+                if (OdDbOle2Frame* ole = OdDbOle2Frame::cast(obj.get()).get())
+                    seed(kGiFuzzOleData, ole->data().data(), ole->data().size());
+                const OdDbProxyData* kept = obj ? odDbKeptDataOf(obj.get()) : nullptr;
+                if (!kept)
+                    continue;
+                const OdBinaryData g = odDbEntityGraphics(*kept);
+                if (!g.empty())
+                    seed(kGiFuzzProxyGraphics, g.data(), g.size());
+                OdResBufPtr groups = odDbKeptDxfGroups(obj.get(), *kept);
+                const std::string sat = odGiSatTextOfGroups(groups.get());
+                if (!sat.empty())
+                    seed(kGiFuzzSatText, reinterpret_cast<const std::uint8_t*>(sat.data()), sat.size());
+                if (!kept->dwgData.empty() && OdDbEntity::cast(obj.get()))
+                    seed(kGiFuzzSatDwg, kept->dwgData.data(), kept->dwgData.size());
             }
         }
         std::printf("%d seeds written to %s\n", n, dir.c_str());
@@ -101,15 +121,15 @@ int main(int argc, char** argv) {
         long iterations = 0, drawn = 0;
         while (std::chrono::steady_clock::now() < until) {
             std::vector<std::uint8_t> input = mutate(seeds[std::size_t(iterations) % seeds.size()], rng);
-            drawn += giProxyGraphicsFuzzOneInput(input.data(), input.size()) == 0;
+            drawn += giFuzzOneInput(input.data(), input.size()) == 0;
             ++iterations;
         }
-        std::printf("%ld iterations, %ld streams drawn whole\n", iterations, drawn);
+        std::printf("%ld iterations, %ld inputs taken whole\n", iterations, drawn);
         return 0;
     }
     for (const auto& a : args) {
         std::vector<std::uint8_t> data = load(a);
-        giProxyGraphicsFuzzOneInput(data.data(), data.size());
+        giFuzzOneInput(data.data(), data.size());
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-// libFuzzer entry over the graphics stream decoder. Build with clang in a folder of its own:
+// libFuzzer entry over the decoders of pictures drawings carry (see GiFuzzTarget.h). Build with clang in a folder of its own:
 //   CXX=clang++ CC=clang cmake -S . -B build-gifuzz -G Ninja -DNP_GI_FUZZ=ON -DNP_SANITIZE=ON
 //   cmake --build build-gifuzz --target kit_gi_fuzz
 //   build-gifuzz/bin/kit_gi_fuzz <corpus folder>   (seed it with kit_gi_fuzz_replay --make-seeds)
@@ -9,6 +9,6 @@
 #include "kit/gi/fuzz/GiFuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    giProxyGraphicsFuzzOneInput(data, size);
+    giFuzzOneInput(data, size);
     return 0;
 }

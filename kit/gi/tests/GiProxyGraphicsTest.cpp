@@ -198,6 +198,16 @@ TEST(GiProxyGraphics, DamagedStreamsDrawNothingAndNeverReadPastTheirEnd) {
     s.begin(9).i32(3).pt(0, 0).pt(1, 0).pt(0, 1).i32(4).i32(3).i32(0).i32(1).i32(7).end();
     auto shell = s.bytes();
     EXPECT_FALSE(odGiProxyGraphicsIsValid(shell.data(), shell.size()));
+    // Meshes whose counts multiply past the stream (or past 32 bits), or where one count is huge and the
+    // other zero: nothing is allocated for them and nothing drawn.
+    for (auto [rows, cols] : {std::pair{0x7FFFFFFF, 0}, std::pair{0, 0x7FFFFFFF}, std::pair{0x10000, 0x10000},
+                              std::pair{3, 0x2AAAAAAB}}) {
+        StreamBuilder m;
+        m.begin(8).i32(rows).i32(cols).pt(0, 0).end();
+        auto mesh = m.bytes();
+        OdDbProxyEntityPtr p = f.proxy(mesh);
+        EXPECT_TRUE(f.draw(p.get()).prims.empty()) << rows << " x " << cols;
+    }
     // The rest of the drawing still draws.
     OdDbLinePtr line = OdDbLine::createObject();
     line->setDatabaseDefaults(f.db.get());

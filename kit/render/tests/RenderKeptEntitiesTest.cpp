@@ -23,6 +23,7 @@
 #include "kit/db/Db3dSolid.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
+#include "kit/render/RenderDatabase.h"
 #include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
@@ -355,6 +356,29 @@ TEST(RenderKeptEntities, CarriedGraphicsSurviveTheKitsOwnFiles) {
                 ASSERT_FALSE(e.isNull()) << handle;
                 EXPECT_EQ(want, digest(drawn(sources[i].db.get(), e.get()))) << e->isA()->name().toUtf8();
             }
+        }
+    }
+}
+
+// Every drawing the tests make renders to a picture with ink, from DXF and from the kit's DWG of it.
+TEST(RenderKeptEntities, EveryMadeDrawingRendersWithInk) {
+    SKIP_WITHOUT_EZDXF();
+    for (const char* name : {"mline.dxf", "points.dxf", "leaders.dxf", "solids.dxf", "others.dxf"}) {
+        for (const Source& s : sourcesOf(madeDrawings() / name)) {
+            SCOPED_TRACE(std::string(name) + " " + s.what);
+            OdGiRasterImagePtr image = odRenderDatabaseToImage(s.db.get(), 320, 240);
+            ASSERT_FALSE(image.isNull());
+            const std::uint32_t bytesPerPixel = image->colorDepth() / 8;
+            ASSERT_GE(bytesPerPixel, 3u);
+            std::size_t ink = 0;
+            for (std::uint32_t y = 0; y < image->pixelHeight(); ++y) {
+                const std::uint8_t* row = image->scanLines() + std::size_t(y) * image->scanLineSize();
+                for (std::uint32_t x = 0; x < image->pixelWidth(); ++x) {
+                    const std::uint8_t* p = row + std::size_t(x) * bytesPerPixel;
+                    ink += p[0] + p[1] + p[2] > 120;
+                }
+            }
+            EXPECT_GT(ink, 100u) << "the picture shows the drawing";
         }
     }
 }
