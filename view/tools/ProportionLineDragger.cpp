@@ -15,7 +15,7 @@ CProportionLineDragger::TPLContext::TPLContext(CProportionLineDragger& owner, co
     interactivity = std::make_unique<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
                                                              tool.GetHelperView());
     snapManager = tool.m_snapManager;
-    ShowToolPrompt(tool.ViewWnd(), kProportionLineEndPrompt);
+    ::ShowToolPrompt(tool.ViewWnd(), kProportionLineEndPrompt);
     line = odrxCreateObjectAs<CProportionLine>(L"CProportionLine");
     line->Init(tool.m_helperView, tool.m_model, snapManager, p);
 }
@@ -25,7 +25,7 @@ CProportionLineDragger::TPLContext::~TPLContext() {
         line->EraseFromView();
         line.release();
     }
-    ShowToolPrompt(tool.ViewWnd(), kProportionLineStartPrompt);
+    ::ShowToolPrompt(tool.ViewWnd(), kProportionLineStartPrompt);
     snapManager.release();
     interactivity.reset();
 }
@@ -36,7 +36,7 @@ CProportionLineDragger::~CProportionLineDragger() {
         m_snapManager->PopSnapContext(this);
     }
     ICadViewWndBase* wnd = ViewWnd();
-    HideToolPrompt(wnd);
+    ::HideToolPrompt(wnd);
     if (wnd) {
         wnd->ClipCursorToView(false);
     }
@@ -52,7 +52,7 @@ void CProportionLineDragger::Start(OdGsViewPtr view, OdGsViewPtr helperView, OdG
     Init(101, view, helperView, snapManager);
     m_model = model;
     m_callback = std::move(callback);
-    ShowToolPrompt(ViewWnd(), kProportionLineStartPrompt);
+    ::ShowToolPrompt(ViewWnd(), kProportionLineStartPrompt);
     ShowCursor(CCursorManager::GetInstance()->cross);
     if (ICadViewWndBase* wnd = ViewWnd()) {
         wnd->ClipCursorToView(true);
@@ -114,7 +114,7 @@ void CProportionLineDragger::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& han
     // The end is the aligned point of the last move; the click point itself is not read.
     auto segment = std::make_shared<OdGeLineSeg3d>(m_context->start, m_context->end);
     m_context.reset();
-    HideToolPrompt(ViewWnd());
+    ::HideToolPrompt(ViewWnd());
     if (ProportionLineCallback callback = std::move(m_callback)) {
         m_callback = nullptr;
         CQZDraggerBasePtr keep(this);

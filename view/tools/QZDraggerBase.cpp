@@ -8,6 +8,7 @@
 #include "view/tools/GuideLines.h"
 #include "view/tools/QZPolygon.h"
 #include "view/tools/QZPolyline.h"
+#include "view/tools/ToolPrompt.h"
 #include "view/tools/RectFrame.h"
 #include "view/tools/RubberBand.h"
 #include "view/tools/SelectRectFrame.h"
@@ -111,24 +112,14 @@ void CQZDraggerBase::ChangeCursor(HCURSOR cursor) {
 }
 
 void CQZDraggerBase::ShowToolPrompt(const std::wstring& text) {
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetHintText(text);
-        }
-        wnd->SetFocus();
-    }
+    ::ShowToolPrompt(ViewWnd(), text.c_str());
 }
 
 void CQZDraggerBase::EndToolPrompt() {
     if (m_snapManager) {
         m_snapManager->PopSnapContext(this);
     }
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetVisible(false);
-        }
-        wnd->SetFocus();
-    }
+    HideToolPrompt(ViewWnd());
 }
 
 bool CQZDraggerBase::StartFromEditor(const TQZDraggerStartArgs& args) {

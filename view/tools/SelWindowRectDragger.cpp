@@ -23,7 +23,7 @@ CSelWindowRectDragger::TSWRContext::TSWRContext(CSelWindowRectDragger& owner, co
     interactivity = std::make_unique<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
                                                              tool.GetHelperView());
     snapManager = tool.m_snapManager;
-    ShowToolPrompt(tool.ViewWnd(), kSelWindowRectSecondPrompt);
+    ::ShowToolPrompt(tool.ViewWnd(), kSelWindowRectSecondPrompt);
     rect = odrxCreateObjectAs<CRectFrame>(L"CRectFrame");
     rect->Init(tool.m_helperView, tool.m_model, p);
 }
@@ -33,7 +33,7 @@ CSelWindowRectDragger::TSWRContext::~TSWRContext() {
         rect->Detach();
         rect.release();
     }
-    ShowToolPrompt(tool.ViewWnd(), kSelWindowRectFirstPrompt);
+    ::ShowToolPrompt(tool.ViewWnd(), kSelWindowRectFirstPrompt);
     snapManager.release();
     interactivity.reset();
 }
@@ -46,7 +46,7 @@ CSelWindowRectDragger::~CSelWindowRectDragger() {
         m_snapManager->PopSnapContext(this);
     }
     ICadViewWndBase* wnd = ViewWnd();
-    HideToolPrompt(wnd);
+    ::HideToolPrompt(wnd);
     if (wnd) {
         wnd->ClipCursorToView(false);
     }
@@ -63,7 +63,7 @@ std::uint64_t CSelWindowRectDragger::Start(OdGsViewPtr view, OdGsViewPtr helperV
     Init(170, view, helperView, snapManager);
     m_model = model;
     m_callback = std::move(callback);
-    ShowToolPrompt(ViewWnd(), kSelWindowRectFirstPrompt);
+    ::ShowToolPrompt(ViewWnd(), kSelWindowRectFirstPrompt);
     ShowCursor(CCursorManager::GetInstance()->zoomWindow);
     if (ICadViewWndBase* wnd = ViewWnd()) {
         wnd->ClipCursorToView(true);
@@ -109,7 +109,7 @@ void CSelWindowRectDragger::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& hand
     result->first = m_context->first;
     result->second = m_context->second;
     m_context.reset();
-    HideToolPrompt(ViewWnd());
+    ::HideToolPrompt(ViewWnd());
     // The receiver may end this tool from inside its callback; the callback is cleared first so that
     // the end does not report an abandoned pick as well, and the tool stays alive until it returns.
     if (SelectWindowRectCallback callback = std::move(m_callback)) {
