@@ -383,3 +383,20 @@ TEST_F(EditOperationTest, MarkupMoveShowsHiddenMarkupsFirstAndPicksOnlyOnTheirLa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditOperationTest, AModeChosenInOneToolIsWhereTheNextStarts) {
+    AddLine(100, 100, 150, 100);
+    auto move = StartOp<CDEntityMove>(L"CDEntityMove", 130);
+    move->GetSelector()->SetSelectMode(3);
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->selentitymode, 3);
+    auto rotate = StartOp<CDEntityRotate>(L"CDEntityRotate", 140);
+    EXPECT_EQ(rotate->GetSelector()->GetSelectMode(), 3);
+    CPVConfigMgr::GetInstance()->selentitymode = 7;  // out of range: read back as free
+    auto copy = StartOp<CDEntityCopy>(L"CDEntityCopy", 133);
+    EXPECT_EQ(copy->GetSelector()->GetSelectMode(), 0);
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->selentitymode, 0);
+}
+
+}  // namespace
