@@ -140,9 +140,13 @@ def main():
         time.sleep(1)
         s.click(XLINE)
         s.click((1000, 300), 3)
-        time.sleep(1)
-        record = subprocess.run(["xclip", "-selection", "clipboard", "-t", "AutoCAD.r22", "-o"], env=s.env,
-                                capture_output=True, timeout=20).stdout
+        record = b""
+        for _ in range(10):  # a busy machine may take a while to write the drawing and offer it
+            time.sleep(1)
+            record = subprocess.run(["xclip", "-selection", "clipboard", "-t", "AutoCAD.r22", "-o"], env=s.env,
+                                    capture_output=True, timeout=20).stdout
+            if len(record) == 1120:
+                break
         print("clipboard record: %d bytes" % len(record))
         if len(record) != 1120:
             failures.append("another program read no 1120-byte record")
