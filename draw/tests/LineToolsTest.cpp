@@ -204,8 +204,8 @@ TEST_F(LineToolsTest, AFailedCommitKeepsTheLinesOnScreen) {
 TEST_F(LineToolsTest, PerpendicularSegmentsFollowTheViewsAxes) {
     for (double turn : {0.0, 20.0}) {
         const double r = turn * std::numbers::pi / 180;
-        View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(-std::sin(r), std::cos(r), 0),
-                        400, 300);
+        View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0),
+                        OdGeVector3d(-std::sin(r), std::cos(r), 0), 400, 300);
         m_editor->StartTool(145);
         auto* tool = Tool<CDPerpLineDraw>();
         ASSERT_TRUE(tool);
@@ -219,7 +219,8 @@ TEST_F(LineToolsTest, PerpendicularSegmentsFollowTheViewsAxes) {
         for (const TCase c : {TCase{30, true}, TCase{45, true}, TCase{60, false}}) {
             const double a = c.degrees * std::numbers::pi / 180;
             // 80 pixels along the angle on the screen (y grows downwards).
-            const POINT screenPoint{LONG(200 + std::lround(80 * std::cos(a))), LONG(150 - std::lround(80 * std::sin(a)))};
+            const POINT screenPoint{LONG(200 + std::lround(80 * std::cos(a))),
+                                    LONG(150 - std::lround(80 * std::sin(a)))};
             const OdGePoint3d cursor = WorldAt(screenPoint.x, screenPoint.y);
             const OdGePoint3d q = tool->GetAxisPoint(screenPoint, cursor);
             const OdGePoint3d qe = toEye * q;
@@ -243,7 +244,8 @@ TEST_F(LineToolsTest, ArrowTipsAndShortFirstSegment) {
         bool tipAtStart;
         bool tipAtEnd;
     };
-    for (const TCase c : {TCase{146, 1, true, false}, TCase{146, 0, false, true}, TCase{147, 1, true, true}}) {
+    for (const TCase c :
+         {TCase{146, 1, true, false}, TCase{146, 0, false, true}, TCase{147, 1, true, true}}) {
         CPVConfigMgr::GetInstance()->isonearrowheadonhead = c.oneOnHead;
         m_editor->StartTool(c.toolId);
         auto* tool = Tool<CDArrowheadLineDraw>();
@@ -304,5 +306,6 @@ TEST_F(LineToolsTest, ArrowRightClickAfterOnePointCommitsNothing) {
     ASSERT_EQ(ModelSpaceIds().size(), m_before + 1);
     OdDbPolylinePtr pl = OdDbPolyline::cast(ModelSpaceIds().back().openObject().get());
     ASSERT_TRUE(pl);
-    EXPECT_NEAR(pl->vertices().back().point.x, WorldAt(200, 150).x, 1e-6) << "the cursor's segment is left out";
+    EXPECT_NEAR(pl->vertices().back().point.x, WorldAt(200, 150).x, 1e-6)
+        << "the cursor's segment is left out";
 }
