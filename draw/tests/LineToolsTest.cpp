@@ -2,6 +2,7 @@
 // keys and the settings hub.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -175,8 +176,29 @@ TEST_F(LineToolsTest, EscEndsTheToolAndCommitsWhatWasPlaced) {
     int handled = 0;
     Tool<CDLineDraw>()->OnKeyDown(WM_KEYDOWN, VK_ESCAPE, 0, handled);
     EXPECT_EQ(NewLines().size(), 1u);
+    auto* snap = dynamic_cast<CTestSnapManager*>(m_editor->GetSnapManager());
+    ASSERT_TRUE(snap);
+    const void* tool = m_editor->GetActiveDragger();
+    EXPECT_EQ(std::count(snap->contexts.begin(), snap->contexts.end(), tool), 1);
     m_editor->CancelTool();
     EXPECT_EQ(m_editor->GetActiveToolId(), 1);
+    EXPECT_EQ(std::count(snap->contexts.begin(), snap->contexts.end(), tool), 0)
+        << "the tool's snap context went";
+    EXPECT_EQ(NewLines().size(), 1u) << "letting the tool go commits nothing";
+}
+
+TEST_F(LineToolsTest, ChoosingAnotherToolDropsTheDrawingWithoutCommitting) {
+    m_editor->StartTool(144);
+    Click(50, 50);
+    Click(150, 123);
+    Move(200, 200);
+    auto* snap = dynamic_cast<CTestSnapManager*>(m_editor->GetSnapManager());
+    ASSERT_TRUE(snap);
+    const size_t contexts = snap->contexts.size();
+    m_editor->StartTool(146);
+    EXPECT_TRUE(NewLines().empty());
+    EXPECT_EQ(snap->contexts.size(), contexts) << "the old context popped before the new one was pushed";
+    EXPECT_EQ(snap->contexts.back(), static_cast<const void*>(m_editor->GetActiveDragger()));
 }
 
 TEST_F(LineToolsTest, AFailedCommitKeepsTheLinesOnScreen) {
