@@ -153,6 +153,18 @@ TEST_F(LineToolsTest, SwitchingContinuousDrawingOnDropsTheDrawing) {
     EXPECT_FALSE(Tool<CDLineDraw>()->GetPreview());
 }
 
+TEST_F(LineToolsTest, EnterWithNothingTypedTakesTheCursorLikeAClick) {
+    CPVConfigMgr::GetInstance()->islinecontinuousdraw = 0;
+    m_editor->StartTool(144);
+    Move(50, 50);
+    Key(VK_RETURN);
+    Move(150, 123);
+    Key(VK_RETURN);
+    const auto lines = NewLines();
+    ASSERT_EQ(lines.size(), 1u);
+    ExpectSegment(lines[0], WorldAt(50, 50), WorldAt(150, 123));
+}
+
 TEST_F(LineToolsTest, CtrlZAfterOnePointWaitsForTheFirstPointAgain) {
     m_editor->StartTool(144);
     Click(50, 50);

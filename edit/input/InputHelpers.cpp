@@ -139,8 +139,10 @@ OdGePoint3d CInputHelperBase::TrackCursor(POINT screen, const OdGePoint3d& world
                                           const OdGePoint3d& reference, bool align, bool allowPolar) {
     OdGePoint3d p = world;
     bool aligned = false;
-    if (align && m_param && m_param->view) {
-        aligned = AlignInputPoint(m_param->view->viewingMatrix(), reference, p, kAlignTolerance, allowPolar);
+    if (align) {
+        // Without a view the eye frame is the world's (a plain top view).
+        const TEyeFrame eye = EyeFrameOf(m_param ? m_param->view.get() : nullptr);
+        aligned = AlignInputPoint(eye.worldToEye, reference, p, kAlignTolerance, allowPolar);
     }
     if (m_popup) {
         const OdGePoint3d remembered = p;
