@@ -252,6 +252,10 @@ std::shared_ptr<TQZSMSnapPoint> CQZSnapManager::GetSnapResult() {
 
 // ---- the search ----
 
+double CQZSnapManager::SnapDpi() const {
+    return m_viewWnd ? m_viewWnd->GetSystemDpi() : 96.0;
+}
+
 int CQZSnapManager::ReadAperture() const {
     return ReadDrawingAperture(m_computingView.get());
 }
@@ -297,7 +301,7 @@ std::int32_t CQZSnapManager::ComputeSnap(const OdGePoint3d& cursor, std::int32_t
     const int a = ReadAperture();
     m_pickBoxHalf = a;
     m_aperture = a;
-    const double dpi = m_viewWnd ? m_viewWnd->GetSystemDpi() : 96.0;
+    const double dpi = SnapDpi();
     if (std::fabs(dpi - 96.0) > 1e-10) {
         m_aperture = a * dpi / 96.0;
     }

@@ -135,6 +135,10 @@ public:
     void AddTransientDrawable(const OdGiDrawable* drawable) override { m_excluded.push_back(drawable); }
     void RemoveTransientDrawable(const OdGiDrawable* drawable) override;
 
+protected:
+    // The DPI the acceptance radius is scaled by: the view's.
+    virtual double SnapDpi() const;
+
 private:
     std::int32_t SnapEntity(const TSnapSelectedEntry& entry, std::int32_t pass, std::int32_t* centreMarksChanged);
     void SelectInBox(OdGsView* view, const OdGsDCPoint& lo, const OdGsDCPoint& hi);

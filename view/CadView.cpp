@@ -1,5 +1,7 @@
 #include "view/CadView.h"
 
+#include "kithost/CadEntityHighlightMge.h"
+
 #include <unordered_map>
 
 #include "app/PVConfigMgr.h"
@@ -1069,6 +1071,13 @@ OdGsViewPtr CCadView::GetActiveGsView() {
 }
 
 std::shared_ptr<CCadEntityHighlightMge> CCadView::GetHighlightMge() {
+    // One manager per drawing view: a new layout or drawing brings a new view, and with it a new one
+    // (holders of the old one let go of their highlights on the old view).
+    OdGsView* view = m_device ? m_device->GetActiveView() : nullptr;
+    if (view && (!m_highlight || m_highlightView != view)) {
+        m_highlight = std::make_shared<CCadEntityHighlightMge>(view);
+        m_highlightView = view;
+    }
     return m_highlight;
 }
 

@@ -299,6 +299,7 @@ private:
     std::shared_ptr<CVisualizeDevice> m_device;
     std::shared_ptr<ICadViewEditor> m_editor;
     std::shared_ptr<CCadEntityHighlightMge> m_highlight;
+    OdGsView* m_highlightView = nullptr;  // the view m_highlight draws in; not owned
     std::shared_ptr<CCadLayerCacheMge> m_layerCache;
     std::shared_ptr<CCadLineStyleCacheMge> m_lineStyles;
     std::shared_ptr<CCadTextStyleCacheMge> m_textStyles;

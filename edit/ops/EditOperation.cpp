@@ -93,11 +93,7 @@ CDEditOperation::~CDEditOperation() {
     m_popup.reset();
     m_selection.reset();
     m_selector.release();
-    if (m_snapManager) {
-        m_snapManager->PopSnapContext(this);
-    }
-    HideHint();
-    FocusView();
+    EndToolPrompt();
 }
 
 void CDEditOperation::StartOperation(int toolId, std::shared_ptr<TQZDraggerDrawParam> param,
@@ -395,7 +391,8 @@ void CDEntityCopy::OnEntitiesSelected(std::shared_ptr<CDSelectedEntities> select
     EndSelection();
     m_selection = selection;
     // The copy also goes to the clipboard for a later paste; a failed write is the writer's to log.
-    CopySelectionToClipboardAsDwg(m_drawParam->database, selection);
+    ICadViewWndBase* view = ViewWnd();
+    CopySelectionToClipboardAsDwg(m_drawParam->database, selection, view ? view->GetHwnd() : nullptr);
     m_base = GetEntitiesExtentsCenter(m_view.get(), selection->GetIds());
     XPtr<CDPICoordinateWnd> wnd(new CDPICoordinateWnd());
     wnd->Init(ViewWnd(), L"粘贴的位置:");
@@ -412,31 +409,7 @@ void CDEntityCopy::OnStepCommit() {
     OdDbDatabase* db = Database();
     std::vector<OdDbObjectId> made;
     const bool ok = RunRecordedChange(
-        db,
-        [&] {
-            OdDbBlockTableRecordPtr space =
-                OdDbBlockTableRecord::cast(CurrentSpaceId(db).openObject(OdDb::kForWrite).get());
-            if (!space) {
-                throw OdError(eNotThatKindOfClass);
-            }
-            for (const OdDbObjectId& id : ids) {
-                OdDbEntityPtr source = OdDbEntity::cast(id.openObject().get());
-                if (!source) {
-                    throw OdError(eNotThatKindOfClass);
-                }
-                OdDbEntityPtr copy = OdDbEntity::cast(source->clone().get());
-                if (!copy) {
-                    throw OdError(eNullObjectPointer);
-                }
-                if (moved) {
-                    const OdResult r = copy->transformBy(matrix);
-                    if (r != eOk) {
-                        throw OdError(r);
-                    }
-                }
-                made.push_back(space->appendOdDbEntity(copy.get()));
-            }
-        },
+        db, [&] { made = CloneIntoCurrentSpace(db, ids, moved ? &matrix : nullptr); },
         L"Copy entities exception:%s", L"Copy entities exception: Unknown exception is caught...");
     if (ok && !made.empty()) {
         NotifyChanged(made);

@@ -6,7 +6,6 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbEntity.h"
 #include "view/CadViewWndBase.h"
-#include "view/ViewOperateHint.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDEntityExplode, CQZDraggerBase)
 
@@ -55,15 +54,7 @@ bool IsExplodableEntity(const OdDbEntity* entity) {
 }
 
 CDEntityExplode::~CDEntityExplode() {
-    if (m_snapManager) {
-        m_snapManager->PopSnapContext(this);
-    }
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetVisible(false);
-        }
-        wnd->SetFocus();
-    }
+    EndToolPrompt();
     m_window.reset();
     m_hover.reset();
 }
@@ -76,21 +67,10 @@ bool CDEntityExplode::StartFromEditor(const TQZDraggerStartArgs& args) {
 void CDEntityExplode::Start(std::shared_ptr<TQZDraggerDrawParam> param) {
     InitWithParam(141, param);
     m_drawParam = std::move(param);
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetHintText(L"点击左键或拉框选择需打散的图形、Esc或右键退出");
-        }
-        wnd->SetFocus();
-    }
+    ShowToolPrompt(L"点击左键或拉框选择需打散的图形、Esc或右键退出");
     ShowCursor(CrossCursor());
     if (m_snapManager) {
         m_snapManager->PushInactiveSnapContext(this);
-    }
-}
-
-void CDEntityExplode::SetToolCursor(HCURSOR cursor) {
-    if (cursor != m_cursor) {
-        ShowCursor(cursor);
     }
 }
 
@@ -115,9 +95,9 @@ void CDEntityExplode::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
         m_hover = picked;
         m_hover->SetHighlight(1);
         handled = 1;
-        SetToolCursor(SelectCursor());
+        ChangeCursor(SelectCursor());
     } else {
-        SetToolCursor(CrossCursor());
+        ChangeCursor(CrossCursor());
     }
 }
 
@@ -143,7 +123,7 @@ void CDEntityExplode::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
     if (m_hover && m_hover->entity) {
         const OdDbObjectId id = m_hover->entity->objectId();
         m_hover.reset();
-        SetToolCursor(CrossCursor());
+        ChangeCursor(CrossCursor());
         ExplodeEntities({id});
         return;
     }
@@ -154,7 +134,7 @@ void CDEntityExplode::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
 
 void CDEntityExplode::Cancel(int& handled) {
     m_window.reset();
-    SetToolCursor(CrossCursor());
+    ChangeCursor(CrossCursor());
     handled = 1;
 }
 

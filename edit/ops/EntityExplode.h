@@ -35,8 +35,6 @@ public:
     int ExplodeEntities(const std::vector<OdDbObjectId>& ids);
 
 private:
-    void SetToolCursor(HCURSOR cursor);
-
     std::shared_ptr<TQZDraggerDrawParam> m_drawParam;
     std::shared_ptr<TPickedEntity> m_hover;
     std::shared_ptr<TWindowPickContext> m_window;

@@ -39,3 +39,29 @@ bool RunRecordedChange(OdDbDatabase* db, const std::function<void()>& work, cons
     return false;
 }
 
+std::vector<OdDbObjectId> CloneIntoCurrentSpace(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids,
+                                                const OdGeMatrix3d* matrix) {
+    OdDbBlockTableRecordPtr space = OdDbBlockTableRecord::cast(CurrentSpaceId(db).openObject(OdDb::kForWrite).get());
+    if (!space) {
+        throw OdError(eNotThatKindOfClass);
+    }
+    std::vector<OdDbObjectId> made;
+    for (const OdDbObjectId& id : ids) {
+        OdDbEntityPtr source = OdDbEntity::cast(id.openObject().get());
+        if (!source) {
+            throw OdError(eNotThatKindOfClass);
+        }
+        OdDbEntityPtr copy = OdDbEntity::cast(source->clone().get());
+        if (!copy) {
+            throw OdError(eNullObjectPointer);
+        }
+        if (matrix) {
+            const OdResult r = copy->transformBy(*matrix);
+            if (r != eOk) {
+                throw OdError(r);
+            }
+        }
+        made.push_back(space->appendOdDbEntity(copy.get()));
+    }
+    return made;
+}

@@ -22,5 +22,11 @@ bool RunRecordedChange(OdDbDatabase* db, const std::function<void()>& work, cons
 
 // Transforming entities and measuring them in the view: edit/input/EntityTransforms.h.
 
+// Inside a recorded change: copies of the entities, each transformed by matrix when there is one,
+// appended to the current space; answers their ids. Raises the kit's error on an id that is not an
+// entity or a copy that cannot be made or transformed.
+std::vector<OdDbObjectId> CloneIntoCurrentSpace(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids,
+                                                const OdGeMatrix3d* matrix);
+
 // The block record of the database's current space (the active layout's block).
 OdDbObjectId CurrentSpaceId(OdDbDatabase* db);

@@ -226,27 +226,17 @@ bool CDESelectorKernelBase::ShiftDown() {
 }
 
 void CDESelectorKernelBase::AddList(const std::vector<OdDbObjectId>& ids) {
-    std::vector<OdDbObjectId> added;
-    for (const OdDbObjectId& id : ids) {
-        if (m_selection->Add(id)) {
-            added.push_back(id);
-        }
-    }
+    const std::vector<OdDbObjectId> added = m_selection->AddAll(ids);
     if (!added.empty() && m_param->entitiesAdded) {
-        SelectedIdsFn fn = m_param->entitiesAdded;
+        auto fn = m_param->entitiesAdded;  // a copy: the callback may end the tool
         fn(added);
     }
 }
 
 void CDESelectorKernelBase::RemoveList(const std::vector<OdDbObjectId>& ids) {
-    std::vector<OdDbObjectId> removed;
-    for (const OdDbObjectId& id : ids) {
-        if (m_selection->Remove(id)) {
-            removed.push_back(id);
-        }
-    }
+    const std::vector<OdDbObjectId> removed = m_selection->RemoveAll(ids);
     if (!removed.empty() && m_param->entitiesRemoved) {
-        SelectedIdsFn fn = m_param->entitiesRemoved;
+        auto fn = m_param->entitiesRemoved;
         fn(removed);
     }
 }

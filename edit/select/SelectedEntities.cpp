@@ -34,6 +34,26 @@ std::int32_t CDSelectedEntities::Remove(const OdDbObjectId& id) {
     return 1;
 }
 
+std::vector<OdDbObjectId> CDSelectedEntities::AddAll(const std::vector<OdDbObjectId>& ids) {
+    std::vector<OdDbObjectId> added;
+    for (const OdDbObjectId& id : ids) {
+        if (Add(id)) {
+            added.push_back(id);
+        }
+    }
+    return added;
+}
+
+std::vector<OdDbObjectId> CDSelectedEntities::RemoveAll(const std::vector<OdDbObjectId>& ids) {
+    std::vector<OdDbObjectId> removed;
+    for (const OdDbObjectId& id : ids) {
+        if (Remove(id)) {
+            removed.push_back(id);
+        }
+    }
+    return removed;
+}
+
 void CDSelectedEntities::Clear() {
     m_highlights.clear();
     m_ids.clear();

@@ -23,6 +23,9 @@ public:
     // 1 when the id was removed (its highlight released), 0 when it was not in the set.
     std::int32_t Remove(const OdDbObjectId& id);
     void Clear();
+    // Adds (removes) each id in order; answers those really added (removed), in that order.
+    std::vector<OdDbObjectId> AddAll(const std::vector<OdDbObjectId>& ids);
+    std::vector<OdDbObjectId> RemoveAll(const std::vector<OdDbObjectId>& ids);
     std::int32_t Contains(const OdDbObjectId& id) const;
 
     const std::vector<OdDbObjectId>& GetIds() const { return m_ids; }

@@ -36,6 +36,9 @@ public:
         m_home = ::mkdtemp(pattern.data());
         ::setenv("HOME", m_home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+        // The copy tool leaves its clipboard drawings in the temporary folder: the test's own.
+        m_oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        ::setenv("TMPDIR", m_home.c_str(), 1);
         ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
         td::UseTestClock(true);
         CreateUIAsyncWindow();
@@ -47,6 +50,11 @@ public:
         m_op.release();
         ClearUIAsyncTasks(true);
         EditDrawingTest::TearDown();
+        if (m_oldTmp.empty()) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
+        }
         std::error_code ec;
         std::filesystem::remove_all(m_home, ec);
     }
@@ -61,18 +69,8 @@ public:
         m_op = op;
         return op;
     }
-    int Move(double x, double y) {
-        CursorAt(x, y);
-        int handled = 0;
-        m_op->OnMouseMove(WM_MOUSEMOVE, 0, 0, handled);
-        return handled;
-    }
-    int Click(double x, double y) {
-        Move(x, y);
-        int handled = 0;
-        m_op->OnLButtonDown(WM_LBUTTONDOWN, 0, 0, handled);
-        return handled;
-    }
+    int Move(double x, double y) { return MoveTool(m_op.get(), x, y); }
+    int Click(double x, double y) { return ClickTool(m_op.get(), x, y); }
     int RightClick() {
         int handled = 0;
         m_op->OnRButtonDown(WM_RBUTTONDOWN, 0, 0, handled);
@@ -102,6 +100,7 @@ public:
     }
 
     std::string m_home;
+    std::string m_oldTmp;
     OdSmartPtr<CQZDraggerBase> m_op;
 };
 
@@ -354,6 +353,50 @@ TEST_F(EditOperationTest, OneFailureInThreeIsReportedAndTheDrawingCountsAsChange
     ASSERT_EQ(m_wnd.messageBoxes.size(), 1u);
     EXPECT_EQ(m_wnd.messageBoxes[0].second, L"所有图型都打散失败！");
     EXPECT_EQ(m_wnd.changedById.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditOperationTest, MarkupMoveShowsHiddenMarkupsFirstAndPicksOnlyOnTheirLayers) {
+    const OdDbObjectId markups = AddLayer(L"M");
+    AddLine(100, 100, 150, 100);
+    const OdDbObjectId markup = AddLine(100, 200, 150, 200, markups);
+    m_wnd.markupsVisible = false;
+    TQZDraggerStartArgs args;
+    args.toolId = 131;
+    args.param = DrawParam();
+    args.layerIds = {markups};
+    OdSmartPtr<CDEntityMove> op = odrxCreateObjectAs<CDEntityMove>(L"CDEntityMove");
+    op->StartFromEditor(args);
+    m_op = op;
+    EXPECT_EQ(m_wnd.showMarkupsCalls, 1);
+    Click(60, 60);
+    Click(300, 250);  // a window over both lines
+    EXPECT_EQ(op->GetSelector()->GetSelection()->GetIds(), std::vector<OdDbObjectId>{markup});
+
+    // The plain move leaves the markups as they are.
+    m_wnd.markupsVisible = false;
+    StartOp<CDEntityMove>(L"CDEntityMove", 130);
+    EXPECT_EQ(m_wnd.showMarkupsCalls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditOperationTest, AModeChosenInOneToolIsWhereTheNextStarts) {
+    AddLine(100, 100, 150, 100);
+    auto move = StartOp<CDEntityMove>(L"CDEntityMove", 130);
+    move->GetSelector()->SetSelectMode(3);
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->selentitymode, 3);
+    auto rotate = StartOp<CDEntityRotate>(L"CDEntityRotate", 140);
+    EXPECT_EQ(rotate->GetSelector()->GetSelectMode(), 3);
+    CPVConfigMgr::GetInstance()->selentitymode = 7;  // out of range: read back as free
+    auto copy = StartOp<CDEntityCopy>(L"CDEntityCopy", 133);
+    EXPECT_EQ(copy->GetSelector()->GetSelectMode(), 0);
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->selentitymode, 0);
 }
 
 }  // namespace

@@ -155,6 +155,26 @@ void EditDrawingTest::CursorAt(double x, double y) {
     m_wnd.cursor = POINT{int(std::lround(d.x)), int(std::lround(d.y))};
 }
 
+int EditDrawingTest::MoveTool(CQZDraggerBase* tool, double x, double y) {
+    CursorAt(x, y);
+    int handled = 0;
+    tool->OnMouseMove(WM_MOUSEMOVE, 0, 0, handled);
+    return handled;
+}
+
+int EditDrawingTest::ClickTool(CQZDraggerBase* tool, double x, double y, bool shift) {
+    MoveTool(tool, x, y);
+    if (shift) {
+        np::win::test::KeyDown(VK_SHIFT);
+    }
+    int handled = 0;
+    tool->OnLButtonDown(WM_LBUTTONDOWN, 0, 0, handled);
+    if (shift) {
+        np::win::test::KeyUp(VK_SHIFT);
+    }
+    return handled;
+}
+
 std::shared_ptr<TQZDraggerDrawParam> EditDrawingTest::DrawParam() {
     auto p = std::make_shared<TQZDraggerDrawParam>();
     p->view = ViewPtr();

@@ -33,6 +33,8 @@ public:
     std::vector<std::pair<std::wstring, int>> hintBoxes;
     std::vector<std::pair<std::wstring, std::wstring>> messageBoxes;
     double dpi = 96.0;
+    bool markupsVisible = true;
+    int showMarkupsCalls = 0;
 
     std::shared_ptr<CCadEntityHighlightMge> GetHighlightMge() override { return highlights; }
     OdDbObjectId GetActiveLayoutBlockId() override { return layoutBlock; }
@@ -44,6 +46,11 @@ public:
         return nullptr;
     }
     double GetSystemDpi() override { return dpi; }
+    bool AreMarkupsVisible() override { return markupsVisible; }
+    void ShowMarkups(bool, bool) override {
+        ++showMarkupsCalls;
+        markupsVisible = true;
+    }
     OdGeExtents3d GetViewExtents() override { return OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(400, 300, 0)); }
 };
 
@@ -78,6 +85,10 @@ public:
     void CursorAt(double x, double y);
     OdGePoint3d World(double x, double y) const { return OdGePoint3d(x, y, 0); }
     static LPARAM PixelParam(int x, int y) { return LPARAM((y << 16) | (x & 0xFFFF)); }
+    // The editor's mouse route into a tool: the cursor over the world point, then the event; Shift
+    // held around the click when asked. Each answers the handled flag.
+    int MoveTool(CQZDraggerBase* tool, double x, double y);
+    int ClickTool(CQZDraggerBase* tool, double x, double y, bool shift = false);
     // Draw parameters as the editor makes them for a tool.
     std::shared_ptr<TQZDraggerDrawParam> DrawParam();
 

@@ -44,24 +44,8 @@ public:
         m_selector = odrxCreateObjectAs<CDEntitySelector>(L"CDEntitySelector");
         m_selector->Start(m_param, mode, 1, 1);
     }
-    int Move(double x, double y) {
-        CursorAt(x, y);
-        int handled = 0;
-        m_selector->OnMouseMove(WM_MOUSEMOVE, 0, 0, handled);
-        return handled;
-    }
-    int Click(double x, double y, bool shift = false) {
-        Move(x, y);
-        if (shift) {
-            td::KeyDown(VK_SHIFT);
-        }
-        int handled = 0;
-        m_selector->OnLButtonDown(WM_LBUTTONDOWN, 0, 0, handled);
-        if (shift) {
-            td::KeyUp(VK_SHIFT);
-        }
-        return handled;
-    }
+    int Move(double x, double y) { return MoveTool(m_selector.get(), x, y); }
+    int Click(double x, double y, bool shift = false) { return ClickTool(m_selector.get(), x, y, shift); }
     void Window(double x0, double y0, double x1, double y1, bool shiftFirst = false, bool shiftSecond = false) {
         Click(x0, y0, shiftFirst);
         Click(x1, y1, shiftSecond);

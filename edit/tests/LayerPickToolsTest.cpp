@@ -35,12 +35,7 @@ public:
         m_tool = tool;
         return tool;
     }
-    void Click(double x, double y) {
-        CursorAt(x, y);
-        int handled = 0;
-        m_tool->OnMouseMove(WM_MOUSEMOVE, 0, 0, handled);
-        m_tool->OnLButtonDown(WM_LBUTTONDOWN, 0, 0, handled);
-    }
+    void Click(double x, double y) { ClickTool(m_tool.get(), x, y); }
 
     OdDbObjectId m_a, m_b, m_c;
     OdSmartPtr<CQZDraggerBase> m_tool;

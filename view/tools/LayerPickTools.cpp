@@ -5,7 +5,6 @@
 #include "kithost/CadLayerCacheMge.h"
 #include "view/CadViewWndBase.h"
 #include "view/CursorManager.h"
-#include "view/ViewOperateHint.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CSetCurLayerDragger, CQZDraggerBase)
 ODRX_CONS_DEFINE_MEMBERS(CHideSelLayerDragger, CQZDraggerBase)
@@ -36,15 +35,7 @@ std::vector<OdDbObjectId> LayersOfEntities(const std::vector<OdDbObjectId>& enti
 }
 
 CLayerPickDraggerBase::~CLayerPickDraggerBase() {
-    if (m_snapManager) {
-        m_snapManager->PopSnapContext(this);
-    }
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetVisible(false);
-        }
-        wnd->SetFocus();
-    }
+    EndToolPrompt();
     m_hover.reset();
     m_layerCache.reset();
 }
@@ -63,25 +54,14 @@ bool CLayerPickDraggerBase::Start(OdDbDatabasePtr database, OdGsViewPtr view, Od
     Init(m_toolId, view, helperView, snapManager);
     m_database = database;
     m_model = model;
-    ICadViewWndBase* wnd = ViewWnd();
-    if (wnd) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetHintText(Prompt());
-        }
-        wnd->SetFocus();
-    }
+    ShowToolPrompt(Prompt());
     ShowCursor(Cross());
     if (m_snapManager) {
         m_snapManager->PushInactiveSnapContext(this);
     }
+    ICadViewWndBase* wnd = ViewWnd();
     m_layerCache = wnd ? wnd->GetLayerCacheMge() : nullptr;
     return m_layerCache != nullptr;
-}
-
-void CLayerPickDraggerBase::WantCursor(HCURSOR cursor) {
-    if (m_cursor != cursor) {
-        ShowCursor(cursor);
-    }
 }
 
 void CLayerPickDraggerBase::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
@@ -105,21 +85,21 @@ void CLayerPickDraggerBase::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
         m_hover->SetHighlight(1);
         RefreshBackgroundGrid();
         handled = 1;
-        WantCursor(Select());
+        ChangeCursor(Select());
     } else {
-        WantCursor(Cross());
+        ChangeCursor(Cross());
     }
 }
 
 OdDbEntityPtr CLayerPickDraggerBase::TakeHover() {
     OdDbEntityPtr entity = m_hover ? m_hover->entity : OdDbEntityPtr();
     m_hover.reset();
-    WantCursor(Cross());
+    ChangeCursor(Cross());
     return entity;
 }
 
 void CLayerPickDraggerBase::Cancel(int& handled) {
-    WantCursor(Cross());
+    ChangeCursor(Cross());
     handled = 1;
 }
 

@@ -33,7 +33,6 @@ protected:
     virtual void MoveWindow(const OdGePoint3d&) {}
     // Takes the hovered entity (dropping the hover and its highlight) with the cross cursor back.
     OdDbEntityPtr TakeHover();
-    void WantCursor(HCURSOR cursor);
 
     OdDbDatabasePtr m_database;
     OdGsModelPtr m_model;

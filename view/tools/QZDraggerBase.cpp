@@ -4,6 +4,7 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "view/CadViewWndBase.h"
 #include "view/SnapManager.h"
+#include "view/ViewOperateHint.h"
 #include "view/tools/GuideLines.h"
 #include "view/tools/QZPolygon.h"
 #include "view/tools/QZPolyline.h"
@@ -100,6 +101,33 @@ void CQZDraggerBase::ShowCursor(HCURSOR cursor) {
     m_cursor = cursor;
     if (ICadViewWndBase* wnd = ViewWnd()) {
         wnd->SetViewCursor(cursor);
+    }
+}
+
+void CQZDraggerBase::ChangeCursor(HCURSOR cursor) {
+    if (cursor != m_cursor) {
+        ShowCursor(cursor);
+    }
+}
+
+void CQZDraggerBase::ShowToolPrompt(const std::wstring& text) {
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
+            hint->SetHintText(text);
+        }
+        wnd->SetFocus();
+    }
+}
+
+void CQZDraggerBase::EndToolPrompt() {
+    if (m_snapManager) {
+        m_snapManager->PopSnapContext(this);
+    }
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
+            hint->SetVisible(false);
+        }
+        wnd->SetFocus();
     }
 }
 
