@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "edit/input/EntityTransforms.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbObjectId.h"
 #include "kit/ge/GeMatrix3d.h"
@@ -19,21 +20,13 @@ class OdGsView;
 bool RunRecordedChange(OdDbDatabase* db, const std::function<void()>& work, const wchar_t* kitErrorFormat,
                        const wchar_t* otherErrorLine);
 
-// Transforms the entities in place, or with newIds clones each into the current space, transforms the
-// clone and collects its id. True when every entity was done; on failure nothing changes.
-bool TransformEntities(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids, const OdGeMatrix3d& matrix,
-                       std::shared_ptr<std::vector<OdDbObjectId>> newIds = nullptr);
+// Transforming entities and measuring them in the view: edit/input/EntityTransforms.h.
 
 // Inside a recorded change: copies of the entities, each transformed by matrix when there is one,
 // appended to the current space; answers their ids. Raises the kit's error on an id that is not an
 // entity or a copy that cannot be made or transformed.
 std::vector<OdDbObjectId> CloneIntoCurrentSpace(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids,
                                                 const OdGeMatrix3d* matrix);
-
-// The centre and the size of the entities' combined extents as the view sees them (boxes taken in the
-// view's own axes): (0, 0, 0) and (0, 0) when none has extents.
-OdGePoint3d GetEntitiesExtentsCenter(OdGsView* view, const std::vector<OdDbObjectId>& ids);
-void GetEntitiesExtentsSize(OdGsView* view, const std::vector<OdDbObjectId>& ids, double& width, double& height);
 
 // The block record of the database's current space (the active layout's block).
 OdDbObjectId CurrentSpaceId(OdDbDatabase* db);

@@ -27,6 +27,7 @@
 #include "viewer/docframe/CadCompareMge.h"
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
+#include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
 
 namespace {
@@ -71,6 +72,8 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
         {L"RegisterDraggerBaseClasses", [] { RegisterDraggerBaseClasses(); },
          [] { UnregisterDraggerBaseClasses(); }},
         {L"RegisterViewToolClasses", [] { RegisterViewToolClasses(); }, [] { UnregisterViewToolClasses(); }},
+        {L"RegisterEntityOperationClasses", [] { RegisterEntityOperationClasses(); },
+         [] { UnregisterEntityOperationClasses(); }},
     };
     for (const auto& later : LaterRegistrations()) {
         steps.push_back(later);
