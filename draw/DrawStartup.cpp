@@ -6,8 +6,10 @@
 #include "edit/input/PasteTextHook.h"
 #include "kit/db/DbText.h"
 
-OdDbEntityPtr MakeSingleLineTextForPaste(OdDbDatabasePtr database, std::shared_ptr<CCadTextStyleCacheMge> styles,
-                                         std::shared_ptr<CMeasureNormalParamMge> hub, const std::wstring& text) {
+OdDbEntityPtr MakeSingleLineTextForPaste(OdDbDatabasePtr database,
+                                         std::shared_ptr<CCadTextStyleCacheMge> styles,
+                                         std::shared_ptr<CMeasureNormalParamMge> hub,
+                                         const std::wstring& text) {
     if (!database) {
         return OdDbEntityPtr();
     }

@@ -12,7 +12,9 @@ class CMeasureNormalParamMge;
 
 // The single-line text paste makes of plain text: the text settings copy's height and colour, its
 // style from the font settings.
-OdDbEntityPtr MakeSingleLineTextForPaste(OdDbDatabasePtr database, std::shared_ptr<CCadTextStyleCacheMge> styles,
-                                         std::shared_ptr<CMeasureNormalParamMge> hub, const std::wstring& text);
+OdDbEntityPtr MakeSingleLineTextForPaste(OdDbDatabasePtr database,
+                                         std::shared_ptr<CCadTextStyleCacheMge> styles,
+                                         std::shared_ptr<CMeasureNormalParamMge> hub,
+                                         const std::wstring& text);
 
 void InstallDrawHooks();

@@ -47,7 +47,8 @@ void CDrawToolBase::StartCommon(const TQZDraggerStartArgs& args, std::shared_ptr
     ShowCursor(CCursorManager::GetInstance()->cross);
     if (m_snapManager && m_drawParam) {
         const TSnapSettings snap{1, 0, 1, 0};
-        m_snapManager->PushSnapContext(this, m_drawParam->view, m_drawParam->helperView, m_drawParam->model, &snap);
+        m_snapManager->PushSnapContext(this, m_drawParam->view, m_drawParam->helperView, m_drawParam->model,
+                                       &snap);
     }
     m_settings = std::move(settings);
     m_firstLabel = firstLabel;
@@ -80,8 +81,8 @@ void CDrawToolBase::SetPrompt(const std::wstring& text) {
 
 void CDrawToolBase::RestartFirstPoint() {
     m_firstInput.reset();
-    m_firstInput = std::make_shared<CCoordinateSelHelper>(ScreenPos(), SnappedPoint(), ViewWnd(), m_firstLabel,
-                                                          m_drawParam);
+    m_firstInput = std::make_shared<CCoordinateSelHelper>(ScreenPos(), SnappedPoint(), ViewWnd(),
+                                                          m_firstLabel, m_drawParam);
     SetPrompt(m_startPrompt);
 }
 

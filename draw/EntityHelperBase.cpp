@@ -33,20 +33,21 @@ CEntityHelperBase::CEntityHelperBase(OdDbDatabasePtr database, OdGsViewPtr view,
       m_snapSource(snapSource) {
     if (m_snapSource && m_snapManager) {
         // The snap search asks for ids and points: the offered entities are given by their ends.
-        m_snapManager->AddSnapListener(this, [this](std::vector<OdGePoint3d>& points, std::vector<OdDbObjectId>&) {
-            std::vector<OdDbEntityPtr> entities;
-            CollectSnapGeometry(points, entities);
-            for (const auto& entity : entities) {
-                const OdDbCurve* curve = OdDbCurve::cast(entity.get()).get();
-                OdGePoint3d p;
-                if (curve && curve->getStartPoint(p) == eOk) {
-                    points.push_back(p);
-                }
-                if (curve && curve->getEndPoint(p) == eOk) {
-                    points.push_back(p);
-                }
-            }
-        });
+        m_snapManager->AddSnapListener(this,
+                                       [this](std::vector<OdGePoint3d>& points, std::vector<OdDbObjectId>&) {
+                                           std::vector<OdDbEntityPtr> entities;
+                                           CollectSnapGeometry(points, entities);
+                                           for (const auto& entity : entities) {
+                                               const OdDbCurve* curve = OdDbCurve::cast(entity.get()).get();
+                                               OdGePoint3d p;
+                                               if (curve && curve->getStartPoint(p) == eOk) {
+                                                   points.push_back(p);
+                                               }
+                                               if (curve && curve->getEndPoint(p) == eOk) {
+                                                   points.push_back(p);
+                                               }
+                                           }
+                                       });
     }
 }
 

@@ -61,7 +61,9 @@ protected:
     }
     // A rolled-back entity was replaced by a fresh copy (the drawing keeps the taken-back one as erased):
     // subclasses that hold their entities update their references.
-    virtual void OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) { (void)before, (void)after; }
+    virtual void OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) {
+        (void)before, (void)after;
+    }
     // Adds an entity at the end of the list, shown at once while the helper is shown.
     void AppendEntity(const OdDbEntityPtr& entity);
     ICadViewWndBase* ViewWnd() const;

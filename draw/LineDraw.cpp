@@ -53,17 +53,19 @@ bool CDLineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
     return true;
 }
 
-void CDLineDraw::Start(std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub) {
+void CDLineDraw::Start(std::shared_ptr<TQZDraggerDrawParam> param,
+                       std::shared_ptr<CMeasureNormalParamMge> hub) {
     StartWith(std::move(param), std::move(hub), L"直线：点击左键指定或输入起点，Esc退出");
 }
 
-void CDLineDraw::StartWith(std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub,
-                           const std::wstring& startPrompt) {
+void CDLineDraw::StartWith(std::shared_ptr<TQZDraggerDrawParam> param,
+                           std::shared_ptr<CMeasureNormalParamMge> hub, const std::wstring& startPrompt) {
     TQZDraggerStartArgs args;
     args.toolId = isA() == CDPerpLineDraw::desc() ? 145 : 144;
     args.param = param;
     args.measureParam = hub;
-    auto settings = std::make_shared<CDENormalLineParamForCfg>(param ? param->database : OdDbDatabasePtr(), hub);
+    auto settings =
+        std::make_shared<CDENormalLineParamForCfg>(param ? param->database : OdDbDatabasePtr(), hub);
     // Set before the first-point input exists, so the settings window opens first as the user expects.
     if (param && param->snapManager) {
         if (ICadViewWndBase* wnd = param->snapManager->GetViewWnd()) {
@@ -96,9 +98,9 @@ std::wstring CDLineDraw::LaterPrompt() const {
 }
 
 void CDLineDraw::MakeNextInput(const OdGePoint3d& from, bool first) {
-    m_endInput = std::make_shared<CEndPointHelper>(from, ScreenPos(), SnappedPoint(),
-                                                   first ? kSecondPolarLabel : kLaterPolarLabel, kNextCoordinateLabel,
-                                                   m_drawParam, m_hub, StraightLineBandOptions());
+    m_endInput = std::make_shared<CEndPointHelper>(
+        from, ScreenPos(), SnappedPoint(), first ? kSecondPolarLabel : kLaterPolarLabel, kNextCoordinateLabel,
+        m_drawParam, m_hub, StraightLineBandOptions());
     SetPrompt(first ? SecondPrompt() : LaterPrompt());
 }
 
@@ -306,7 +308,8 @@ bool CDPerpLineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
     return true;
 }
 
-void CDPerpLineDraw::Start(std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub) {
+void CDPerpLineDraw::Start(std::shared_ptr<TQZDraggerDrawParam> param,
+                           std::shared_ptr<CMeasureNormalParamMge> hub) {
     StartWith(std::move(param), std::move(hub), L"垂直线：点击左键指定或输入起点，Esc退出");
 }
 
@@ -320,8 +323,8 @@ std::wstring CDPerpLineDraw::LaterPrompt() const {
 
 void CDPerpLineDraw::MakeNextInput(const OdGePoint3d& from, bool first) {
     m_lengthInput = std::make_shared<CLengthHelper>(from, ScreenPos(), SnappedPoint(),
-                                                    first ? L"距起点的长度:" : L"距上一点的长度:", m_drawParam, m_hub,
-                                                    PerpLineBandOptions());
+                                                    first ? L"距起点的长度:" : L"距上一点的长度:",
+                                                    m_drawParam, m_hub, PerpLineBandOptions());
     SetPrompt(first ? SecondPrompt() : LaterPrompt());
 }
 
@@ -409,7 +412,8 @@ void CDArrowheadLineDraw::Start(int toolId, std::shared_ptr<TQZDraggerDrawParam>
     args.toolId = toolId;
     args.param = param;
     args.measureParam = hub;
-    auto settings = std::make_shared<CDENormalLineParamForCfg>(param ? param->database : OdDbDatabasePtr(), hub);
+    auto settings =
+        std::make_shared<CDENormalLineParamForCfg>(param ? param->database : OdDbDatabasePtr(), hub);
     if (param && param->snapManager) {
         if (ICadViewWndBase* wnd = param->snapManager->GetViewWnd()) {
             m_settingsWnd = wnd->ShowArrowheadLineCfgWnd(nullptr, 0, toolId == 146 ? 1 : 0);
@@ -428,9 +432,9 @@ double CDArrowheadLineDraw::ArrowheadSize() const {
 
 void CDArrowheadLineDraw::MakeNextInput(const OdGePoint3d& from) {
     const bool first = m_points.size() < 2;
-    m_endInput = std::make_shared<CEndPointHelper>(from, ScreenPos(), SnappedPoint(),
-                                                   first ? kSecondPolarLabel : kLaterPolarLabel, kNextCoordinateLabel,
-                                                   m_drawParam, m_hub, StraightLineBandOptions());
+    m_endInput = std::make_shared<CEndPointHelper>(
+        from, ScreenPos(), SnappedPoint(), first ? kSecondPolarLabel : kLaterPolarLabel, kNextCoordinateLabel,
+        m_drawParam, m_hub, StraightLineBandOptions());
     SetPrompt(m_title + (first ? L"：点击左键指定或输入下一点，Ctrl+Z返回上一步，Esc退出"
                                : L"：点击左键指定或输入下一点，Ctrl+Z返回上一步，右键完成，Esc退出"));
 }

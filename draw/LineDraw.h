@@ -84,7 +84,8 @@ public:
     ~CDArrowheadLineDraw() override;
 
     bool StartFromEditor(const TQZDraggerStartArgs& args) override;
-    void Start(int toolId, std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub);
+    void Start(int toolId, std::shared_ptr<TQZDraggerDrawParam> param,
+               std::shared_ptr<CMeasureNormalParamMge> hub);
 
     void OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, int& handled) override;
     void OnLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, int& handled) override;

@@ -43,11 +43,11 @@ OdGeVector3d GetCurrentUcsNormal(OdDbDatabase* database) {
 
 // --- lines ---
 
-CLineEntityHelper::CLineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdGePoint3d& firstPoint,
-                                     int viewCheck, int snapSource)
-    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(), param ? param->helperView : OdGsViewPtr(),
-                        param ? param->model : OdGsModelPtr(), param ? param->snapManager : IQZSnapManagerPtr(),
-                        viewCheck, snapSource),
+CLineEntityHelper::CLineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param,
+                                     const OdGePoint3d& firstPoint, int viewCheck, int snapSource)
+    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(),
+                        param ? param->helperView : OdGsViewPtr(), param ? param->model : OdGsModelPtr(),
+                        param ? param->snapManager : IQZSnapManagerPtr(), viewCheck, snapSource),
       m_param(std::move(param)),
       m_firstPoint(firstPoint) {}
 
@@ -129,11 +129,11 @@ void CLineEntityHelper::CollectSnapGeometry(std::vector<OdGePoint3d>&, std::vect
 
 // --- polyline ---
 
-CPolylineEntityHelper::CPolylineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdDbObjectId& layer,
-                                             int viewCheck, int snapSource)
-    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(), param ? param->helperView : OdGsViewPtr(),
-                        param ? param->model : OdGsModelPtr(), param ? param->snapManager : IQZSnapManagerPtr(),
-                        viewCheck, snapSource),
+CPolylineEntityHelper::CPolylineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param,
+                                             const OdDbObjectId& layer, int viewCheck, int snapSource)
+    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(),
+                        param ? param->helperView : OdGsViewPtr(), param ? param->model : OdGsModelPtr(),
+                        param ? param->snapManager : IQZSnapManagerPtr(), viewCheck, snapSource),
       m_param(std::move(param)),
       m_layer(layer) {}
 
@@ -162,7 +162,8 @@ void CPolylineEntityHelper::OnEntityReplaced(const OdDbEntityPtr& before, const 
     }
 }
 
-void CPolylineEntityHelper::CollectSnapGeometry(std::vector<OdGePoint3d>&, std::vector<OdDbEntityPtr>& entities) {
+void CPolylineEntityHelper::CollectSnapGeometry(std::vector<OdGePoint3d>&,
+                                                std::vector<OdDbEntityPtr>& entities) {
     if (!m_shown || !m_polyline || !m_snapCopy || m_polyline->numVerts() < 2) {
         return;
     }
@@ -207,9 +208,9 @@ int GuardedSet(const wchar_t* kitFormat, const wchar_t* otherLine, Fn&& fn) {
 template <class TEntity>
 CSingleEntityHelper<TEntity>::CSingleEntityHelper(const std::shared_ptr<TQZDraggerDrawParam>& param,
                                                   const OdDbObjectId& layer, int viewCheck, int snapSource)
-    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(), param ? param->helperView : OdGsViewPtr(),
-                        param ? param->model : OdGsModelPtr(), param ? param->snapManager : IQZSnapManagerPtr(),
-                        viewCheck, snapSource),
+    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(),
+                        param ? param->helperView : OdGsViewPtr(), param ? param->model : OdGsModelPtr(),
+                        param ? param->snapManager : IQZSnapManagerPtr(), viewCheck, snapSource),
       m_param(param),
       m_layer(layer) {}
 
@@ -237,7 +238,8 @@ template class CSingleEntityHelper<OdDbEllipse>;
 template class CSingleEntityHelper<OdDbSpline>;
 template class CSingleEntityHelper<OdDbHatch>;
 
-CCircleEntityHelper::CCircleEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, int viewCheck, int snapSource)
+CCircleEntityHelper::CCircleEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, int viewCheck,
+                                         int snapSource)
     : CSingleEntityHelper(param, OdDbObjectId(), viewCheck, snapSource) {}
 
 int CCircleEntityHelper::SetCircle(const OdGePoint3d& centre, double radius) {
@@ -293,11 +295,12 @@ int CArcEntityHelper::SetFromGeCurve(const OdGeCircArc3d& arc) {
     });
 }
 
-CEllipseEntityHelper::CEllipseEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdDbObjectId& layer,
-                                           int viewCheck, int snapSource)
+CEllipseEntityHelper::CEllipseEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param,
+                                           const OdDbObjectId& layer, int viewCheck, int snapSource)
     : CSingleEntityHelper(param, layer, viewCheck, snapSource) {}
 
-int CEllipseEntityHelper::SetEllipse(const OdGePoint3d& centre, const OdGeVector3d& majorAxis, double radiusRatio) {
+int CEllipseEntityHelper::SetEllipse(const OdGePoint3d& centre, const OdGeVector3d& majorAxis,
+                                     double radiusRatio) {
     if (!m_entity) {
         return 0;
     }
@@ -309,8 +312,8 @@ int CEllipseEntityHelper::SetEllipse(const OdGePoint3d& centre, const OdGeVector
     return ok;
 }
 
-CSplineEntityHelper::CSplineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, int fitMode, int viewCheck,
-                                         int snapSource)
+CSplineEntityHelper::CSplineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, int fitMode,
+                                         int viewCheck, int snapSource)
     : CSingleEntityHelper(param, OdDbObjectId(), viewCheck, snapSource), m_fitMode(fitMode) {}
 
 void CSplineEntityHelper::CollectSnapGeometry(std::vector<OdGePoint3d>& points, std::vector<OdDbEntityPtr>&) {

@@ -24,8 +24,8 @@ OdGeVector3d GetCurrentUcsNormal(OdDbDatabase* database);
 // The preview of the straight and perpendicular lines: line segments, the last following the cursor.
 class CLineEntityHelper : public CEntityHelperBase {
 public:
-    CLineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdGePoint3d& firstPoint, int viewCheck,
-                      int snapSource);
+    CLineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdGePoint3d& firstPoint,
+                      int viewCheck, int snapSource);
 
     OdDbLinePtr MakeLine(const OdGePoint3d& start, const OdGePoint3d& end) const;
     void AddSegment(const OdGePoint3d& start, const OdGePoint3d& end);
@@ -52,8 +52,8 @@ private:
 // without the moving last vertex to object snap.
 class CPolylineEntityHelper : public CEntityHelperBase {
 public:
-    CPolylineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdDbObjectId& layer, int viewCheck,
-                          int snapSource);
+    CPolylineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, const OdDbObjectId& layer,
+                          int viewCheck, int snapSource);
 
     OdDbPolylinePtr m_polyline;
     OdDbPolylinePtr m_snapCopy;
@@ -77,8 +77,8 @@ public:
     EntityPtr m_entity;
 
 protected:
-    CSingleEntityHelper(const std::shared_ptr<TQZDraggerDrawParam>& param, const OdDbObjectId& layer, int viewCheck,
-                        int snapSource);
+    CSingleEntityHelper(const std::shared_ptr<TQZDraggerDrawParam>& param, const OdDbObjectId& layer,
+                        int viewCheck, int snapSource);
     std::vector<OdDbEntityPtr> BuildEntities() override;
     void OnCommitted() override { m_entity.release(); }
     void OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) override;
@@ -116,7 +116,8 @@ public:
 // are offered to object snap.
 class CSplineEntityHelper : public CSingleEntityHelper<OdDbSpline> {
 public:
-    CSplineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, int fitMode, int viewCheck, int snapSource);
+    CSplineEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, int fitMode, int viewCheck,
+                        int snapSource);
     int IsFitMode() const { return m_fitMode; }
 
 protected:

@@ -45,7 +45,8 @@ void Rebuild(CCadTextStyleCacheMge& cache) {
 // Adds a new style record and answers its id: name, free height, not a shape file, the font files and,
 // for a TrueType font, its description.
 OdDbObjectId AddStyle(OdDbSymbolTable* table, const std::wstring& name, const std::wstring& fontFile,
-                      const std::wstring& bigFontFile, bool trueType, const std::wstring& face, int bold, int italic) {
+                      const std::wstring& bigFontFile, bool trueType, const std::wstring& face, int bold,
+                      int italic) {
     OdDbTextStyleTableRecordPtr record = OdDbTextStyleTableRecord::createObject();
     record->setName(name.c_str());
     record->setTextSize(0);
@@ -124,8 +125,8 @@ OdDbObjectId FindOrCreateTextStyle(OdDbDatabasePtr database, std::shared_ptr<CCa
             }
         }
         const bool trueType = entry->kind == 1;
-        const OdDbObjectId id = AddStyle(table.get(), name, entry->fontFile, entry->bigFontFile, trueType, font,
-                                         record->m_bold, record->m_italic);
+        const OdDbObjectId id = AddStyle(table.get(), name, entry->fontFile, entry->bigFontFile, trueType,
+                                         font, record->m_bold, record->m_italic);
         if (cache) {
             cache->AddTextStyle(id, name);
         }
@@ -138,7 +139,8 @@ OdDbObjectId FindOrCreateTextStyle(OdDbDatabasePtr database, std::shared_ptr<CCa
     return FirstStyle(database.get());
 }
 
-OdDbObjectId CreateTextStyleForFont(const OdDbObjectId& baseStyle, std::shared_ptr<CCadTextStyleCacheMge> cache,
+OdDbObjectId CreateTextStyleForFont(const OdDbObjectId& baseStyle,
+                                    std::shared_ptr<CCadTextStyleCacheMge> cache,
                                     std::shared_ptr<CDETextBaseParam> record) {
     if (baseStyle.isNull() || !baseStyle.isValid() || !record) {
         return OdDbObjectId();
@@ -167,8 +169,8 @@ OdDbObjectId CreateTextStyleForFont(const OdDbObjectId& baseStyle, std::shared_p
             OdString otherFace;
             bool b = false, i = false;
             int cs = 0, pf = 0;
-            if (other && other->font(otherFace, b, i, cs, pf) && EqualNoCase(otherFace.c_str(), face.c_str()) &&
-                b == wantBold && i == wantItalic) {
+            if (other && other->font(otherFace, b, i, cs, pf) &&
+                EqualNoCase(otherFace.c_str(), face.c_str()) && b == wantBold && i == wantItalic) {
                 return style->id;
             }
         }
@@ -190,7 +192,8 @@ OdDbObjectId CreateTextStyleForFont(const OdDbObjectId& baseStyle, std::shared_p
     return OdDbObjectId();
 }
 
-bool LoadTextStyleToTextParam(const OdDbObjectId& style, std::shared_ptr<CDETextBaseParam> record, int& windowsFont) {
+bool LoadTextStyleToTextParam(const OdDbObjectId& style, std::shared_ptr<CDETextBaseParam> record,
+                              int& windowsFont) {
     if (style.isNull() || !style.isValid() || !record) {
         return false;
     }
@@ -218,7 +221,8 @@ bool LoadTextStyleToTextParam(const OdDbObjectId& style, std::shared_ptr<CDEText
     if (!file.empty()) {
         record->SetFontName(L"[" + file + L"]");
         const size_t dot = file.rfind(L'.');
-        windowsFont = dot != std::wstring::npos && CCadFontMge::IsTrueTypeExtension(file.substr(dot + 1)) ? 1 : 0;
+        windowsFont =
+            dot != std::wstring::npos && CCadFontMge::IsTrueTypeExtension(file.substr(dot + 1)) ? 1 : 0;
         if (windowsFont && rec->font(face, bold, italic, charset, pitch)) {
             record->SetBold(bold ? 1 : 0);
             record->SetItalic(italic ? 1 : 0);
@@ -232,7 +236,8 @@ bool LoadTextStyleToTextParam(const OdDbObjectId& style, std::shared_ptr<CDEText
         return true;
     }
     rec->font(face, bold, italic, charset, pitch);
-    record->SetFontName(face.isEmpty() ? std::wstring(L"[Unknown]") : std::wstring(L"[") + face.c_str() + L"]");
+    record->SetFontName(face.isEmpty() ? std::wstring(L"[Unknown]")
+                                       : std::wstring(L"[") + face.c_str() + L"]");
     record->SetBold(bold ? 1 : 0);
     record->SetItalic(italic ? 1 : 0);
     windowsFont = 1;

@@ -28,10 +28,12 @@ OdDbObjectId FindOrCreateTextStyle(OdDbDatabasePtr database, std::shared_ptr<CCa
                                    const std::vector<std::shared_ptr<TCadFontInfo>>& fonts);
 
 // A bold or italic variant of the TrueType font of a style; null for an SHX style or an invalid id.
-OdDbObjectId CreateTextStyleForFont(const OdDbObjectId& baseStyle, std::shared_ptr<CCadTextStyleCacheMge> cache,
+OdDbObjectId CreateTextStyleForFont(const OdDbObjectId& baseStyle,
+                                    std::shared_ptr<CCadTextStyleCacheMge> cache,
                                     std::shared_ptr<CDETextBaseParam> record);
 
 // Reads a style's font into the record as a label ("[file,bigfont]", "[file]", "[face]" or
 // "[Unknown]") with its bold and italic; windowsFont tells whether the font is a Windows font. False,
 // and the record unchanged, for an id that does not open as a style.
-bool LoadTextStyleToTextParam(const OdDbObjectId& style, std::shared_ptr<CDETextBaseParam> record, int& windowsFont);
+bool LoadTextStyleToTextParam(const OdDbObjectId& style, std::shared_ptr<CDETextBaseParam> record,
+                              int& windowsFont);

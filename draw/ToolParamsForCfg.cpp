@@ -56,7 +56,8 @@ void ApplyAutoHeight(CDETextBaseParam& record, const std::shared_ptr<CMeasureNor
     }
 }
 
-void ApplyHeight(CDETextBaseParam& record, const std::shared_ptr<CMeasureNormalParamMge>& hub, double height) {
+void ApplyHeight(CDETextBaseParam& record, const std::shared_ptr<CMeasureNormalParamMge>& hub,
+                 double height) {
     if (NearlyEqual(record.m_height, height)) {
         return;
     }
@@ -86,7 +87,8 @@ int Choice(int stored, int count) {
 // --- texts ---
 
 template <class TRecord>
-CDETextDataForCfg<TRecord>::CDETextDataForCfg(std::shared_ptr<CMeasureNormalParamMge> hub) : m_hub(std::move(hub)) {
+CDETextDataForCfg<TRecord>::CDETextDataForCfg(std::shared_ptr<CMeasureNormalParamMge> hub)
+    : m_hub(std::move(hub)) {
     LoadTextBase(*this, m_hub);
 }
 
@@ -281,8 +283,8 @@ void CDELineParamDrawingCurrent::Announce(const void* sender, int id) const {
 
 // --- shape line ---
 
-CDEDimLineParamForCfg::CDEDimLineParamForCfg(OdDbDatabasePtr database, std::shared_ptr<CMeasureNormalParamMge> hub,
-                                             int hasFill)
+CDEDimLineParamForCfg::CDEDimLineParamForCfg(OdDbDatabasePtr database,
+                                             std::shared_ptr<CMeasureNormalParamMge> hub, int hasFill)
     : CDELineParamDrawingCurrent(std::move(database), std::move(hub)), m_hasFill(hasFill) {
     if (m_hub) {
         m_color = m_hub->GetCloudLineColor();
@@ -366,58 +368,58 @@ void CDEDimLineParamForCfg::SetLinetypeScale(double scale) {
 
 // --- line and polyline ---
 
-#define NP_LINE_COPY_BODIES(Class)                                                                                  \
-    Class::Class(OdDbDatabasePtr database, std::shared_ptr<CMeasureNormalParamMge> hub)                           \
-        : CDELineParamDrawingCurrent(std::move(database), std::move(hub)) {                                        \
-        m_color = CurrentColor();                                                                                   \
-        LoadCurrent(*this);                                                                                         \
-    }                                                                                                               \
-    OdCmColor Class::GetColor(int refresh) {                                                                        \
-        if (refresh) {                                                                                              \
-            m_color = CurrentColor();                                                                               \
-        }                                                                                                           \
-        return m_color;                                                                                             \
-    }                                                                                                               \
-    OdDbObjectId Class::GetLinetype(int refresh) {                                                                  \
-        if (refresh) {                                                                                              \
-            LoadCurrent(*this);                                                                                     \
-        }                                                                                                           \
-        return m_linetype;                                                                                          \
-    }                                                                                                               \
-    int Class::GetLineWeight(int refresh) {                                                                         \
-        if (refresh) {                                                                                              \
-            LoadCurrent(*this);                                                                                     \
-        }                                                                                                           \
-        return m_lineWeight;                                                                                        \
-    }                                                                                                               \
-    double Class::GetLinetypeScale(int refresh) {                                                                   \
-        if (refresh) {                                                                                              \
-            LoadCurrent(*this);                                                                                     \
-        }                                                                                                           \
-        return m_linetypeScale;                                                                                     \
-    }                                                                                                               \
-    void Class::SetColor(OdCmColor color) {                                                                         \
-        m_color = color;                                                                                            \
-        StoreColor(color);                                                                                          \
-        Announce(m_sender, kMNPColor);                                                                              \
-    }                                                                                                               \
-    void Class::SetFillColor(std::shared_ptr<OdCmColor>) {                                                          \
-        m_fillColor.reset();                                                                                        \
-    }                                                                                                               \
-    void Class::SetLinetype(OdDbObjectId id) {                                                                      \
-        m_linetype = id;                                                                                            \
-        StoreLinetype(id);                                                                                          \
-        Announce(m_sender, kMNPLinetype);                                                                           \
-    }                                                                                                               \
-    void Class::SetLineWeight(int weight) {                                                                         \
-        m_lineWeight = weight;                                                                                      \
-        StoreLineWeight(weight);                                                                                    \
-        Announce(m_sender, kMNPLineWeight);                                                                         \
-    }                                                                                                               \
-    void Class::SetLinetypeScale(double scale) {                                                                    \
-        m_linetypeScale = scale;                                                                                    \
-        StoreLinetypeScale(scale);                                                                                  \
-        Announce(m_sender, kMNPLinetypeScale);                                                                      \
+#define NP_LINE_COPY_BODIES(Class)                                                      \
+    Class::Class(OdDbDatabasePtr database, std::shared_ptr<CMeasureNormalParamMge> hub) \
+        : CDELineParamDrawingCurrent(std::move(database), std::move(hub)) {             \
+        m_color = CurrentColor();                                                       \
+        LoadCurrent(*this);                                                             \
+    }                                                                                   \
+    OdCmColor Class::GetColor(int refresh) {                                            \
+        if (refresh) {                                                                  \
+            m_color = CurrentColor();                                                   \
+        }                                                                               \
+        return m_color;                                                                 \
+    }                                                                                   \
+    OdDbObjectId Class::GetLinetype(int refresh) {                                      \
+        if (refresh) {                                                                  \
+            LoadCurrent(*this);                                                         \
+        }                                                                               \
+        return m_linetype;                                                              \
+    }                                                                                   \
+    int Class::GetLineWeight(int refresh) {                                             \
+        if (refresh) {                                                                  \
+            LoadCurrent(*this);                                                         \
+        }                                                                               \
+        return m_lineWeight;                                                            \
+    }                                                                                   \
+    double Class::GetLinetypeScale(int refresh) {                                       \
+        if (refresh) {                                                                  \
+            LoadCurrent(*this);                                                         \
+        }                                                                               \
+        return m_linetypeScale;                                                         \
+    }                                                                                   \
+    void Class::SetColor(OdCmColor color) {                                             \
+        m_color = color;                                                                \
+        StoreColor(color);                                                              \
+        Announce(m_sender, kMNPColor);                                                  \
+    }                                                                                   \
+    void Class::SetFillColor(std::shared_ptr<OdCmColor>) {                              \
+        m_fillColor.reset();                                                            \
+    }                                                                                   \
+    void Class::SetLinetype(OdDbObjectId id) {                                          \
+        m_linetype = id;                                                                \
+        StoreLinetype(id);                                                              \
+        Announce(m_sender, kMNPLinetype);                                               \
+    }                                                                                   \
+    void Class::SetLineWeight(int weight) {                                             \
+        m_lineWeight = weight;                                                          \
+        StoreLineWeight(weight);                                                        \
+        Announce(m_sender, kMNPLineWeight);                                             \
+    }                                                                                   \
+    void Class::SetLinetypeScale(double scale) {                                        \
+        m_linetypeScale = scale;                                                        \
+        StoreLinetypeScale(scale);                                                      \
+        Announce(m_sender, kMNPLinetypeScale);                                          \
     }
 
 NP_LINE_COPY_BODIES(CDENormalLineParamForCfg)
@@ -440,7 +442,8 @@ CDEHatchClrParamForCfg::CDEHatchClrParamForCfg() {
             m_fillColor = color;
         } else {
             m_fillColor = OdCmColor::fromACI(8);
-            LogDebug(L"Hatch fill color is invalid value:%d error msg:%s", cfg.hatchcfillclr, L"Invalid color method");
+            LogDebug(L"Hatch fill color is invalid value:%d error msg:%s", cfg.hatchcfillclr,
+                     L"Invalid color method");
         }
     }
     if (cfg.hatchcntransp <= 100) {

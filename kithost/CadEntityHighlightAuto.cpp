@@ -16,7 +16,7 @@ CCadEntityHighlightAuto::~CCadEntityHighlightAuto() {
     }
 }
 
-std::shared_ptr<CCadEntityHighlightAuto> MakeEntityHighlightAuto(const OdDbObjectId& id,
-                                                                 std::shared_ptr<CCadEntityHighlightMge> manager) {
+std::shared_ptr<CCadEntityHighlightAuto> MakeEntityHighlightAuto(
+    const OdDbObjectId& id, std::shared_ptr<CCadEntityHighlightMge> manager) {
     return std::make_shared<CCadEntityHighlightAuto>(id, std::move(manager));
 }

@@ -25,5 +25,5 @@ private:
 
 // Highlights the id through the manager and answers the scope; without a manager nothing is lit and the
 // scope only keeps the id.
-std::shared_ptr<CCadEntityHighlightAuto> MakeEntityHighlightAuto(const OdDbObjectId& id,
-                                                                 std::shared_ptr<CCadEntityHighlightMge> manager);
+std::shared_ptr<CCadEntityHighlightAuto> MakeEntityHighlightAuto(
+    const OdDbObjectId& id, std::shared_ptr<CCadEntityHighlightMge> manager);

@@ -77,8 +77,8 @@ protected:
         EditorTest::TearDown();
     }
     std::unique_ptr<CTwoLines> MakeHelper(int viewCheck, int snapSource) {
-        return std::make_unique<CTwoLines>(m_view.database, OdGsViewPtr(View()), m_model, IQZSnapManagerPtr(m_snap.get()),
-                                           viewCheck, snapSource);
+        return std::make_unique<CTwoLines>(m_view.database, OdGsViewPtr(View()), m_model,
+                                           IQZSnapManagerPtr(m_snap.get()), viewCheck, snapSource);
     }
     size_t ModelSpaceCount() const {
         OdDbBlockTableRecordPtr ms =
@@ -177,7 +177,8 @@ TEST_F(EntityHelperTest, AFailedAppendRollsBackAndKeepsTheFigureShown) {
     EXPECT_EQ(helper->committed, 0);
     EXPECT_TRUE(m_view.database->isUndoRecordingDisabled());
     EXPECT_EQ(m_view.database->numActiveTransactions(), 0);
-    EXPECT_NE(ReadFile(log).find("Add entity error:name:AcDbLine,AcDbLine["), std::string::npos) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("Add entity error:name:AcDbLine,AcDbLine["), std::string::npos)
+        << ReadFile(log);
 
     // Without the culprit the same figure goes in: the rolled-back line left nothing behind.
     helper->RemoveEntity(helper->GetEntities()[1]);
@@ -248,7 +249,9 @@ TEST_F(EntityHelperTest, ShapeHelpersSetTheirEntities) {
     // Through (10, 0), (0, 10) and (-10, 0): the upper half of a circle of radius 10.
     CArcEntityHelper arc(m_param, 1, 0);
     arc.Rebuild();
-    ASSERT_EQ(arc.SetFromGeCurve(OdGeCircArc3d(OdGePoint3d(10, 0, 0), OdGePoint3d(0, 10, 0), OdGePoint3d(-10, 0, 0))), 1);
+    ASSERT_EQ(arc.SetFromGeCurve(
+                  OdGeCircArc3d(OdGePoint3d(10, 0, 0), OdGePoint3d(0, 10, 0), OdGePoint3d(-10, 0, 0))),
+              1);
     OdGePoint3d start, end;
     arc.m_entity->getStartPoint(start);
     arc.m_entity->getEndPoint(end);

@@ -2,6 +2,7 @@
 // keys and the settings hub.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -152,6 +153,18 @@ TEST_F(LineToolsTest, SwitchingContinuousDrawingOnDropsTheDrawing) {
     EXPECT_FALSE(Tool<CDLineDraw>()->GetPreview());
 }
 
+TEST_F(LineToolsTest, EnterWithNothingTypedTakesTheCursorLikeAClick) {
+    CPVConfigMgr::GetInstance()->islinecontinuousdraw = 0;
+    m_editor->StartTool(144);
+    Move(50, 50);
+    Key(VK_RETURN);
+    Move(150, 123);
+    Key(VK_RETURN);
+    const auto lines = NewLines();
+    ASSERT_EQ(lines.size(), 1u);
+    ExpectSegment(lines[0], WorldAt(50, 50), WorldAt(150, 123));
+}
+
 TEST_F(LineToolsTest, CtrlZAfterOnePointWaitsForTheFirstPointAgain) {
     m_editor->StartTool(144);
     Click(50, 50);
@@ -175,8 +188,29 @@ TEST_F(LineToolsTest, EscEndsTheToolAndCommitsWhatWasPlaced) {
     int handled = 0;
     Tool<CDLineDraw>()->OnKeyDown(WM_KEYDOWN, VK_ESCAPE, 0, handled);
     EXPECT_EQ(NewLines().size(), 1u);
+    auto* snap = dynamic_cast<CTestSnapManager*>(m_editor->GetSnapManager());
+    ASSERT_TRUE(snap);
+    const void* tool = m_editor->GetActiveDragger();
+    EXPECT_EQ(std::count(snap->contexts.begin(), snap->contexts.end(), tool), 1);
     m_editor->CancelTool();
     EXPECT_EQ(m_editor->GetActiveToolId(), 1);
+    EXPECT_EQ(std::count(snap->contexts.begin(), snap->contexts.end(), tool), 0)
+        << "the tool's snap context went";
+    EXPECT_EQ(NewLines().size(), 1u) << "letting the tool go commits nothing";
+}
+
+TEST_F(LineToolsTest, ChoosingAnotherToolDropsTheDrawingWithoutCommitting) {
+    m_editor->StartTool(144);
+    Click(50, 50);
+    Click(150, 123);
+    Move(200, 200);
+    auto* snap = dynamic_cast<CTestSnapManager*>(m_editor->GetSnapManager());
+    ASSERT_TRUE(snap);
+    const size_t contexts = snap->contexts.size();
+    m_editor->StartTool(146);
+    EXPECT_TRUE(NewLines().empty());
+    EXPECT_EQ(snap->contexts.size(), contexts) << "the old context popped before the new one was pushed";
+    EXPECT_EQ(snap->contexts.back(), static_cast<const void*>(m_editor->GetActiveDragger()));
 }
 
 TEST_F(LineToolsTest, AFailedCommitKeepsTheLinesOnScreen) {
@@ -204,8 +238,8 @@ TEST_F(LineToolsTest, AFailedCommitKeepsTheLinesOnScreen) {
 TEST_F(LineToolsTest, PerpendicularSegmentsFollowTheViewsAxes) {
     for (double turn : {0.0, 20.0}) {
         const double r = turn * std::numbers::pi / 180;
-        View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(-std::sin(r), std::cos(r), 0),
-                        400, 300);
+        View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0),
+                        OdGeVector3d(-std::sin(r), std::cos(r), 0), 400, 300);
         m_editor->StartTool(145);
         auto* tool = Tool<CDPerpLineDraw>();
         ASSERT_TRUE(tool);
@@ -219,7 +253,8 @@ TEST_F(LineToolsTest, PerpendicularSegmentsFollowTheViewsAxes) {
         for (const TCase c : {TCase{30, true}, TCase{45, true}, TCase{60, false}}) {
             const double a = c.degrees * std::numbers::pi / 180;
             // 80 pixels along the angle on the screen (y grows downwards).
-            const POINT screenPoint{LONG(200 + std::lround(80 * std::cos(a))), LONG(150 - std::lround(80 * std::sin(a)))};
+            const POINT screenPoint{LONG(200 + std::lround(80 * std::cos(a))),
+                                    LONG(150 - std::lround(80 * std::sin(a)))};
             const OdGePoint3d cursor = WorldAt(screenPoint.x, screenPoint.y);
             const OdGePoint3d q = tool->GetAxisPoint(screenPoint, cursor);
             const OdGePoint3d qe = toEye * q;
@@ -243,7 +278,8 @@ TEST_F(LineToolsTest, ArrowTipsAndShortFirstSegment) {
         bool tipAtStart;
         bool tipAtEnd;
     };
-    for (const TCase c : {TCase{146, 1, true, false}, TCase{146, 0, false, true}, TCase{147, 1, true, true}}) {
+    for (const TCase c :
+         {TCase{146, 1, true, false}, TCase{146, 0, false, true}, TCase{147, 1, true, true}}) {
         CPVConfigMgr::GetInstance()->isonearrowheadonhead = c.oneOnHead;
         m_editor->StartTool(c.toolId);
         auto* tool = Tool<CDArrowheadLineDraw>();
@@ -304,5 +340,6 @@ TEST_F(LineToolsTest, ArrowRightClickAfterOnePointCommitsNothing) {
     ASSERT_EQ(ModelSpaceIds().size(), m_before + 1);
     OdDbPolylinePtr pl = OdDbPolyline::cast(ModelSpaceIds().back().openObject().get());
     ASSERT_TRUE(pl);
-    EXPECT_NEAR(pl->vertices().back().point.x, WorldAt(200, 150).x, 1e-6) << "the cursor's segment is left out";
+    EXPECT_NEAR(pl->vertices().back().point.x, WorldAt(200, 150).x, 1e-6)
+        << "the cursor's segment is left out";
 }

@@ -30,7 +30,8 @@ protected:
         m_selected = std::make_shared<CDSelectedEntities>(0, nullptr);
         OdDbBlockTableRecordPtr ms =
             OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject().get());
-        for (OdDbObjectIteratorPtr it = ms->newIterator(); !it->done() && m_selected->Size() < 2; it->step()) {
+        for (OdDbObjectIteratorPtr it = ms->newIterator(); !it->done() && m_selected->Size() < 2;
+             it->step()) {
             m_selected->Add(it->objectId());
         }
     }
@@ -62,10 +63,12 @@ TEST_F(OffsetHelperTest, CopiesFollowTheCursorAndStayOnTheBasePoint) {
         const OdGePoint3d original = CopyStart(helper, 0);
         helper.OnMouseMove(POINT{0, 0}, OdGePoint3d(30, 17, 0));
         EXPECT_TRUE(CopyStart(helper, 0).isEqualTo(original + OdGeVector3d(30, 17, 0)));
-        EXPECT_TRUE(CopyStart(helper, 1).isEqualTo(OdDbLine::cast(m_selected->GetIds()[1].openObject().get())->startPoint() +
-                                                   OdGeVector3d(30, 17, 0)));
+        EXPECT_TRUE(CopyStart(helper, 1).isEqualTo(
+            OdDbLine::cast(m_selected->GetIds()[1].openObject().get())->startPoint() +
+            OdGeVector3d(30, 17, 0)));
         helper.OnMouseMove(POINT{0, 0}, base);
-        EXPECT_TRUE(CopyStart(helper, 0).isEqualTo(original + OdGeVector3d(30, 17, 0))) << "on the base nothing moves";
+        EXPECT_TRUE(CopyStart(helper, 0).isEqualTo(original + OdGeVector3d(30, 17, 0)))
+            << "on the base nothing moves";
         helper.OnMouseMove(POINT{0, 0}, OdGePoint3d(40, 3, 0));
         EXPECT_TRUE(CopyStart(helper, 0).isEqualTo(original + OdGeVector3d(40, 0, 0)))
             << "3 off the horizontal is pulled onto it";
@@ -79,7 +82,9 @@ TEST_F(OffsetHelperTest, CopiesFollowTheCursorAndStayOnTheBasePoint) {
         EXPECT_GT(first->numRefs(), 2) << "shown in the view";
     }
     EXPECT_EQ(first->numRefs(), 1) << "the copies leave the view with the helper";
-    EXPECT_TRUE(OdDbLine::cast(m_selected->GetIds()[0].openObject().get())->startPoint().isEqualTo(OdGePoint3d(0, 0, 0)))
+    EXPECT_TRUE(OdDbLine::cast(m_selected->GetIds()[0].openObject().get())
+                    ->startPoint()
+                    .isEqualTo(OdGePoint3d(0, 0, 0)))
         << "the originals never move";
 }
 
@@ -89,7 +94,8 @@ TEST_F(OffsetHelperTest, TransformHelpersPreviewTheirStep) {
     const OdGePoint3d end0 = OdDbLine::cast((*ids)[0].openObject().get())->endPoint();  // (200, 0)
     {
         TRubberBandOption options;
-        CMirrorEntityHelper mirror(base, POINT{0, 0}, base, L"第一点的位移:", L"指定第二点", m_param, m_view.hub, options, ids);
+        CMirrorEntityHelper mirror(base, POINT{0, 0}, base, L"第一点的位移:", L"指定第二点", m_param,
+                                   m_view.hub, options, ids);
         mirror.OnMouseMove(POINT{0, 0}, base);
         EXPECT_FALSE(mirror.GetTransform()) << "the cursor on the base point changes nothing";
         // A cursor 3 units off the vertical is pulled onto it: the mirror line is the Y axis.
@@ -102,19 +108,22 @@ TEST_F(OffsetHelperTest, TransformHelpersPreviewTheirStep) {
         CScaleEntityHelper scale(base, POINT{0, 0}, base, m_param, 10, 2, ids);
         auto* window = static_cast<CDPIScaleRatioWnd*>(scale.GetPopup());
         ASSERT_TRUE(window);
-        for (const auto& [typed, used] : std::vector<std::pair<double, double>>{{0, 1}, {-2, 1}, {2.5, 2.5}}) {
+        for (const auto& [typed, used] :
+             std::vector<std::pair<double, double>>{{0, 1}, {-2, 1}, {2.5, 2.5}}) {
             window->m_factor->value = typed;
             EXPECT_DOUBLE_EQ(scale.Factor(), used) << typed;
         }
         scale.OnMouseMove(POINT{0, 0}, OdGePoint3d(5, 5, 0));
-        const OdGePoint3d scaled = OdDbLine::cast(scale.GetPreviews().GetCopies()[0]->GetEntity().get())->endPoint();
+        const OdGePoint3d scaled =
+            OdDbLine::cast(scale.GetPreviews().GetCopies()[0]->GetEntity().get())->endPoint();
         EXPECT_TRUE(scaled.isEqualTo(OdGePoint3d(end0.x * 2.5, 0, 0)));
     }
     {
         CCopyEntityHelper copy(base, POINT{0, 0}, base, L"粘贴的位置:", m_param, ids);
         copy.OnMouseMove(POINT{0, 0}, OdGePoint3d(7, 9, 0));
         copy.OnMouseMove(POINT{0, 0}, OdGePoint3d(1, 1, 0));
-        const OdGePoint3d moved = OdDbLine::cast(copy.GetPreviews().GetCopies()[0]->GetEntity().get())->endPoint();
+        const OdGePoint3d moved =
+            OdDbLine::cast(copy.GetPreviews().GetCopies()[0]->GetEntity().get())->endPoint();
         EXPECT_TRUE(moved.isEqualTo(end0 + OdGeVector3d(1, 1, 0))) << "each move applies only the difference";
     }
     EXPECT_TRUE(OdDbLine::cast((*ids)[0].openObject().get())->endPoint().isEqualTo(end0));

@@ -5,8 +5,8 @@
 #include "draw/DrawStartup.h"
 #include "draw/TextStyles.h"
 #include "edit/input/PasteTextHook.h"
-#include "kit/db/DbText.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 
 namespace {
@@ -17,7 +17,8 @@ protected:
         m_db = odDbCreateDatabase(true);
         m_cache = std::make_shared<CCadTextStyleCacheMge>(m_db);
         m_cache->Build();
-        m_fonts = {std::make_shared<TCadFontInfo>(TCadFontInfo{L"DovOvIvo", L"DovOvIvoUni.shx", L"DovOvIvoBig.shx", 0}),
+        m_fonts = {std::make_shared<TCadFontInfo>(
+                       TCadFontInfo{L"DovOvIvo", L"DovOvIvoUni.shx", L"DovOvIvoBig.shx", 0}),
                    std::make_shared<TCadFontInfo>(TCadFontInfo{L"Arial", L"arial.ttf", L"", 1})};
     }
     OdDbObjectId Style(const std::wstring& font, int bold, int italic) {
@@ -30,8 +31,10 @@ protected:
     OdDbTextStyleTableRecordPtr Open(const OdDbObjectId& id) {
         return OdDbTextStyleTableRecord::cast(id.openObject().get());
     }
-    OdDbObjectId AddStyle(const wchar_t* name, const wchar_t* file, const wchar_t* bigFont, const wchar_t* face) {
-        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(m_db->getTextStyleTableId().openObject(OdDb::kForWrite).get());
+    OdDbObjectId AddStyle(const wchar_t* name, const wchar_t* file, const wchar_t* bigFont,
+                          const wchar_t* face) {
+        OdDbSymbolTablePtr table =
+            OdDbSymbolTable::cast(m_db->getTextStyleTableId().openObject(OdDb::kForWrite).get());
         OdDbTextStyleTableRecordPtr rec = OdDbTextStyleTableRecord::createObject();
         rec->setName(name);
         rec->setFileName(file);
@@ -109,7 +112,8 @@ TEST_F(TextStylesTest, WithoutFontsTheDrawingsFirstStyleAnswers) {
 TEST_F(TextStylesTest, VariantsOnlyForTrueTypeStyles) {
     auto bold = std::make_shared<CDETextBaseParam>();
     bold->m_bold = 1;
-    EXPECT_TRUE(CreateTextStyleForFont(Style(L"NoSuchFont", 0, 0), m_cache, bold).isNull()) << "SHX: no variant";
+    EXPECT_TRUE(CreateTextStyleForFont(Style(L"NoSuchFont", 0, 0), m_cache, bold).isNull())
+        << "SHX: no variant";
     const OdDbObjectId plain = Style(L"Arial", 0, 0);
     const OdDbObjectId variant = CreateTextStyleForFont(plain, m_cache, bold);
     ASSERT_FALSE(variant.isNull());
@@ -158,7 +162,8 @@ TEST_F(TextStylesTest, PastedTextTakesTheTextSettingsAndItsStyle) {
     CPVConfigMgr::GetInstance()->textisbold = 0;
     CPVConfigMgr::GetInstance()->textisitalics = 0;
     InstallPasteTextMaker(nullptr);
-    EXPECT_FALSE(MakePasteText(m_db, m_cache, nullptr, L"abc")) << "nothing before the tools install the maker";
+    EXPECT_FALSE(MakePasteText(m_db, m_cache, nullptr, L"abc"))
+        << "nothing before the tools install the maker";
     InstallDrawHooks();
     OdDbTextPtr text = OdDbText::cast(MakePasteText(m_db, m_cache, nullptr, L"abc").get());
     ASSERT_TRUE(text);
@@ -166,6 +171,7 @@ TEST_F(TextStylesTest, PastedTextTakesTheTextSettingsAndItsStyle) {
     auto settings = std::make_shared<CDETextBaseParam>();
     settings->m_fontName = L"NoSuchFont";
     ASSERT_FALSE(text->textStyle().isNull());
-    EXPECT_EQ(text->textStyle(), FindOrCreateTextStyle(m_db, m_cache, settings)) << "the style of the text settings";
+    EXPECT_EQ(text->textStyle(), FindOrCreateTextStyle(m_db, m_cache, settings))
+        << "the style of the text settings";
     EXPECT_TRUE(text->objectId().isNull()) << "the paste puts it into the drawing itself";
 }

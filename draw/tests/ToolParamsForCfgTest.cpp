@@ -39,7 +39,8 @@ protected:
 TEST_F(ToolParamsForCfgTest, AnEmptyConfigurationGivesPlainTextCopies) {
     CDESingleTextDataForCfg single(m_view.hub);
     CDEMulLineTextDataForCfg multi(m_view.hub);
-    for (const CDETextBaseParam* text : {static_cast<CDETextBaseParam*>(&single), static_cast<CDETextBaseParam*>(&multi)}) {
+    for (const CDETextBaseParam* text :
+         {static_cast<CDETextBaseParam*>(&single), static_cast<CDETextBaseParam*>(&multi)}) {
         EXPECT_TRUE(text->m_fontName.empty());
         EXPECT_EQ(text->m_bold, 0);
         EXPECT_EQ(text->m_italic, 0);

@@ -176,7 +176,8 @@ OdGePoint3d GetEntitiesExtentsCenter(OdGsView* view, const std::vector<OdDbObjec
     return centre;
 }
 
-void GetEntitiesExtentsSize(OdGsView* view, const std::vector<OdDbObjectId>& ids, double& width, double& height) {
+void GetEntitiesExtentsSize(OdGsView* view, const std::vector<OdDbObjectId>& ids, double& width,
+                            double& height) {
     const TEyeFrame eye = EyeFrameOf(view);
     width = 0;
     height = 0;

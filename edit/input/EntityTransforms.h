@@ -25,7 +25,8 @@ OdGePoint3d GetEntitiesExtentsCenter(OdGsView* view, const std::vector<OdDbObjec
 
 // Width and height of the largest single entity box in the eye frame (not of their union); a side of
 // zero becomes 1.
-void GetEntitiesExtentsSize(OdGsView* view, const std::vector<OdDbObjectId>& ids, double& width, double& height);
+void GetEntitiesExtentsSize(OdGsView* view, const std::vector<OdDbObjectId>& ids, double& width,
+                            double& height);
 
 // Whether value lies in [a, b] within the kit tolerance; for a >= b the range runs from a up past the
 // wrap to b, so only values strictly between b and a are outside.

@@ -10,9 +10,9 @@
 #include "kit/runtime/OdError.h"
 #include "kit/runtime/RxVariantValue.h"
 #include "kithost/KitDebugLog.h"
-#include "view/tools/PointAlign.h"
 #include "view/CadViewWndBase.h"
 #include "view/MeasureNormalParamMge.h"
+#include "view/tools/PointAlign.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ CInputHelperBase::CInputHelperBase(std::shared_ptr<TQZDraggerDrawParam> param,
                                    std::shared_ptr<CMeasureNormalParamMge> hub, bool interactive)
     : m_param(std::move(param)), m_hub(std::move(hub)) {
     if (interactive && m_param && m_param->helperView) {
-        m_interactive = std::make_unique<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
-                                                                 m_param->helperView.get());
+        m_interactive = std::make_unique<CViewInteractivityMode>(
+            OdRxVariantValue(true), OdRxVariantValue(3.0), m_param->helperView.get());
     }
 }
 
@@ -70,7 +70,8 @@ OdGePoint3d CInputHelperBase::ResultPoint(const OdGePoint3d& cursor) const {
     return m_popup && m_popup->IsShown() ? m_popup->GetResultPoint() : cursor;
 }
 
-void CInputHelperBase::OpenPopup(XPtr<CDrawParamInputWndBase> popup, POINT screen, const OdGePoint3d& current) {
+void CInputHelperBase::OpenPopup(XPtr<CDrawParamInputWndBase> popup, POINT screen,
+                                 const OdGePoint3d& current) {
     m_popup = popup;
     if (!m_popup->CreatePopup()) {
         LogDebug(L"Input window could not be created");
@@ -95,17 +96,19 @@ void CInputHelperBase::MakeBand(const OdGePoint3d& start, const TRubberBandOptio
     MakeBandWith(start, options, (m_hub ? m_hub->GetViewUnit() : 1.0) * 3.5);
 }
 
-void CInputHelperBase::MakeBandWith(const OdGePoint3d& start, const TRubberBandOption& options, double labelHeight) {
+void CInputHelperBase::MakeBandWith(const OdGePoint3d& start, const TRubberBandOption& options,
+                                    double labelHeight) {
     m_band = CreateRubberBand();
-    m_band->SetColors(options.dashLineColor, options.angleArcColor, options.lengthTextColor, options.angleTextColor);
+    m_band->SetColors(options.dashLineColor, options.angleArcColor, options.lengthTextColor,
+                      options.angleTextColor);
     auto where = std::make_shared<TEntityAddToViewParam>();
     if (m_param) {
         where->view = m_param->helperView;
         where->model = m_param->model;
         where->snapManager = m_param->snapManager;
     }
-    m_band->Init(m_param ? m_param->database : OdDbDatabasePtr(), where, start, labelHeight, 2, 1.0, options.showAngle,
-                 options.showDashLine, options.showLength);
+    m_band->Init(m_param ? m_param->database : OdDbDatabasePtr(), where, start, labelHeight, 2, 1.0,
+                 options.showAngle, options.showDashLine, options.showLength);
 }
 
 void CInputHelperBase::Subscribe() {
@@ -132,12 +135,14 @@ void CInputHelperBase::OnMeasureParamChanged(int id) {
     }
 }
 
-OdGePoint3d CInputHelperBase::TrackCursor(POINT screen, const OdGePoint3d& world, const OdGePoint3d& reference,
-                                          bool align, bool allowPolar) {
+OdGePoint3d CInputHelperBase::TrackCursor(POINT screen, const OdGePoint3d& world,
+                                          const OdGePoint3d& reference, bool align, bool allowPolar) {
     OdGePoint3d p = world;
     bool aligned = false;
-    if (align && m_param && m_param->view) {
-        aligned = AlignInputPoint(m_param->view->viewingMatrix(), reference, p, kAlignTolerance, allowPolar);
+    if (align) {
+        // Without a view the eye frame is the world's (a plain top view).
+        const TEyeFrame eye = EyeFrameOf(m_param ? m_param->view.get() : nullptr);
+        aligned = AlignInputPoint(eye.worldToEye, reference, p, kAlignTolerance, allowPolar);
     }
     if (m_popup) {
         const OdGePoint3d remembered = p;
@@ -155,7 +160,8 @@ OdGePoint3d CInputHelperBase::TrackCursor(POINT screen, const OdGePoint3d& world
 }
 
 CCoordinateSelHelper::CCoordinateSelHelper(POINT screen, const OdGePoint3d& world, ICadViewWndBase* view,
-                                           const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param)
+                                           const std::wstring& label,
+                                           std::shared_ptr<TQZDraggerDrawParam> param)
     : CInputHelperBase(std::move(param), nullptr, false) {
     m_current = world;
     XPtr<CDPICoordinateWnd> popup(new CDPICoordinateWnd());
@@ -178,11 +184,13 @@ OdGePoint3d CCoordinateSelHelper::ApplyTypedPoint() {
 CEndPointHelper::CEndPointHelper(const OdGePoint3d& start, POINT screen, const OdGePoint3d& current,
                                  const std::wstring& polarLabel, const std::wstring& coordinateLabel,
                                  std::shared_ptr<TQZDraggerDrawParam> param,
-                                 std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options)
+                                 std::shared_ptr<CMeasureNormalParamMge> hub,
+                                 const TRubberBandOption& options)
     : CInputHelperBase(std::move(param), std::move(hub), true), m_start(start) {
     m_current = current;
     XPtr<CDPIEndPointWnd> popup(new CDPIEndPointWnd());
-    popup->Init(start, ViewWnd(), EyeFrameOf(m_param ? m_param->view.get() : nullptr), polarLabel, coordinateLabel, 0);
+    popup->Init(start, ViewWnd(), EyeFrameOf(m_param ? m_param->view.get() : nullptr), polarLabel,
+                coordinateLabel, 0);
     OpenPopup(XPtr<CDrawParamInputWndBase>(popup.p), screen, current);
     MakeBand(start, options);
     Subscribe();
@@ -260,7 +268,8 @@ CPreviewCopies::~CPreviewCopies() {
     m_applied.reset();
 }
 
-void CPreviewCopies::Make(const std::vector<OdDbObjectId>& ids, const std::shared_ptr<TQZDraggerDrawParam>& param) {
+void CPreviewCopies::Make(const std::vector<OdDbObjectId>& ids,
+                          const std::shared_ptr<TQZDraggerDrawParam>& param) {
     m_param = param;
     for (const OdDbObjectId& id : ids) {
         OdDbEntityPtr entity = OdDbEntity::cast(id.safeOpenObject(OdDb::kForRead).get());
@@ -321,11 +330,10 @@ void CPreviewCopies::Apply(const OdGeMatrix3d& t, bool redraw) {
     }
 }
 
-CCoordinateOffsetCalcHelper::CCoordinateOffsetCalcHelper(const OdGePoint3d& base, POINT screen,
-                                                         const OdGePoint3d& current, const std::wstring& label,
-                                                         std::shared_ptr<TQZDraggerDrawParam> param,
-                                                         std::shared_ptr<CMeasureNormalParamMge> hub,
-                                                         std::shared_ptr<CDSelectedEntities> selected, int noPolar)
+CCoordinateOffsetCalcHelper::CCoordinateOffsetCalcHelper(
+    const OdGePoint3d& base, POINT screen, const OdGePoint3d& current, const std::wstring& label,
+    std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub,
+    std::shared_ptr<CDSelectedEntities> selected, int noPolar)
     : CInputHelperBase(std::move(param), std::move(hub), true),
       m_base(base),
       m_noPolar(noPolar),

@@ -92,8 +92,8 @@ protected:
 // The first point of a tool, as absolute X and Y.
 class CCoordinateSelHelper : public CInputHelperBase {
 public:
-    CCoordinateSelHelper(POINT screen, const OdGePoint3d& world, ICadViewWndBase* view, const std::wstring& label,
-                         std::shared_ptr<TQZDraggerDrawParam> param);
+    CCoordinateSelHelper(POINT screen, const OdGePoint3d& world, ICadViewWndBase* view,
+                         const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param);
     // The tool's move: feeds the window and keeps the point.
     void OnMouseMove(POINT screen, const OdGePoint3d& world);
     // At the click: takes what the user typed and answers the point.
@@ -103,9 +103,10 @@ public:
 // The next point: by length and angle from the start point, or by X and Y.
 class CEndPointHelper : public CInputHelperBase {
 public:
-    CEndPointHelper(const OdGePoint3d& start, POINT screen, const OdGePoint3d& current, const std::wstring& polarLabel,
-                    const std::wstring& coordinateLabel, std::shared_ptr<TQZDraggerDrawParam> param,
-                    std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options);
+    CEndPointHelper(const OdGePoint3d& start, POINT screen, const OdGePoint3d& current,
+                    const std::wstring& polarLabel, const std::wstring& coordinateLabel,
+                    std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub,
+                    const TRubberBandOption& options);
     void OnMouseMove(POINT screen, const OdGePoint3d& world);
     // At the click: takes what the user typed; the current point becomes the result.
     void ApplyTypedPoint();
@@ -118,9 +119,9 @@ private:
 // A length along the cursor's direction from the start point.
 class CLengthHelper : public CInputHelperBase {
 public:
-    CLengthHelper(const OdGePoint3d& start, POINT screen, const OdGePoint3d& current, const std::wstring& label,
-                  std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub,
-                  const TRubberBandOption& options);
+    CLengthHelper(const OdGePoint3d& start, POINT screen, const OdGePoint3d& current,
+                  const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
+                  std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options);
     void OnMouseMove(POINT screen, const OdGePoint3d& world);
     void ApplyTypedPoint();
     const OdGePoint3d& GetStart() const { return m_start; }

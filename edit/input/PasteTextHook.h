@@ -13,10 +13,9 @@
 class CCadTextStyleCacheMge;
 class CMeasureNormalParamMge;
 
-using PasteTextMaker = std::function<OdDbEntityPtr(OdDbDatabasePtr database,
-                                                   std::shared_ptr<CCadTextStyleCacheMge> styles,
-                                                   std::shared_ptr<CMeasureNormalParamMge> hub,
-                                                   const std::wstring& text)>;
+using PasteTextMaker =
+    std::function<OdDbEntityPtr(OdDbDatabasePtr database, std::shared_ptr<CCadTextStyleCacheMge> styles,
+                                std::shared_ptr<CMeasureNormalParamMge> hub, const std::wstring& text)>;
 
 void InstallPasteTextMaker(PasteTextMaker maker);
 // A text entity not yet in the drawing, or null.

@@ -17,11 +17,13 @@ OdGeMatrix3d MirrorAcrossLine(const OdGePoint3d& base, const OdGePoint3d& p, con
     return OdGeMatrix3d::mirroring(OdGePlane(base, p - base, normal));
 }
 
-CTransformHelperBase::CTransformHelperBase(const OdGePoint3d& base, std::shared_ptr<TQZDraggerDrawParam> param,
+CTransformHelperBase::CTransformHelperBase(const OdGePoint3d& base,
+                                           std::shared_ptr<TQZDraggerDrawParam> param,
                                            std::shared_ptr<CMeasureNormalParamMge> hub, bool align)
     : CInputHelperBase(std::move(param), std::move(hub), true), m_base(base), m_align(align) {}
 
-void CTransformHelperBase::MakePreviews(const std::shared_ptr<std::vector<OdDbObjectId>>& ids, OdDbEntityPtr entity) {
+void CTransformHelperBase::MakePreviews(const std::shared_ptr<std::vector<OdDbObjectId>>& ids,
+                                        OdDbEntityPtr entity) {
     m_ids = ids;
     if (entity) {
         m_previews.Show({entity}, m_param);
@@ -83,7 +85,8 @@ OdGeMatrix3d CCopyEntityHelper::NewTransform(const OdGePoint3d& p) {
 }
 
 CInsertEntityHelper::CInsertEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
-                                         const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
+                                         const std::wstring& label,
+                                         std::shared_ptr<TQZDraggerDrawParam> param,
                                          const std::vector<OdDbEntityPtr>& entities)
     : CTransformHelperBase(base, std::move(param), nullptr, false) {
     m_current = current;
@@ -100,8 +103,8 @@ OdGeMatrix3d CInsertEntityHelper::NewTransform(const OdGePoint3d& p) {
 // --- scale ---
 
 CScaleEntityHelper::CScaleEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
-                                       std::shared_ptr<TQZDraggerDrawParam> param, double width, double height,
-                                       std::shared_ptr<std::vector<OdDbObjectId>> ids)
+                                       std::shared_ptr<TQZDraggerDrawParam> param, double width,
+                                       double height, std::shared_ptr<std::vector<OdDbObjectId>> ids)
     : CTransformHelperBase(base, std::move(param), nullptr, false) {
     m_current = current;
     XPtr<CDPIScaleRatioWnd> popup(new CDPIScaleRatioWnd());
@@ -127,8 +130,10 @@ OdGeMatrix3d CScaleEntityHelper::NewTransform(const OdGePoint3d&) {
 // --- rotate ---
 
 CRotateEntityHelper::CRotateEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
-                                         const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
-                                         std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options,
+                                         const std::wstring& label,
+                                         std::shared_ptr<TQZDraggerDrawParam> param,
+                                         std::shared_ptr<CMeasureNormalParamMge> hub,
+                                         const TRubberBandOption& options,
                                          std::shared_ptr<std::vector<OdDbObjectId>> ids)
     : CTransformHelperBase(base, std::move(param), std::move(hub), true) {
     Open(screen, current, label, options);
@@ -136,9 +141,10 @@ CRotateEntityHelper::CRotateEntityHelper(const OdGePoint3d& base, POINT screen, 
 }
 
 CRotateEntityHelper::CRotateEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
-                                         const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
-                                         std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options,
-                                         OdDbEntityPtr entity)
+                                         const std::wstring& label,
+                                         std::shared_ptr<TQZDraggerDrawParam> param,
+                                         std::shared_ptr<CMeasureNormalParamMge> hub,
+                                         const TRubberBandOption& options, OdDbEntityPtr entity)
     : CTransformHelperBase(base, std::move(param), std::move(hub), true) {
     Open(screen, current, label, options);
     MakePreviews(nullptr, std::move(entity));
@@ -167,12 +173,14 @@ OdGeMatrix3d CRotateEntityHelper::NewTransform(const OdGePoint3d&) {
 CMirrorEntityHelper::CMirrorEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
                                          const std::wstring& polarLabel, const std::wstring& coordinateLabel,
                                          std::shared_ptr<TQZDraggerDrawParam> param,
-                                         std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options,
+                                         std::shared_ptr<CMeasureNormalParamMge> hub,
+                                         const TRubberBandOption& options,
                                          std::shared_ptr<std::vector<OdDbObjectId>> ids)
     : CTransformHelperBase(base, std::move(param), std::move(hub), true) {
     m_current = current;
     XPtr<CDPIEndPointWnd> popup(new CDPIEndPointWnd());
-    popup->Init(base, ViewWnd(), EyeFrameOf(m_param ? m_param->view.get() : nullptr), polarLabel, coordinateLabel, 1);
+    popup->Init(base, ViewWnd(), EyeFrameOf(m_param ? m_param->view.get() : nullptr), polarLabel,
+                coordinateLabel, 1);
     OpenPopup(XPtr<CDrawParamInputWndBase>(popup.p), screen, current);
     MakeBand(base, options);
     Subscribe();

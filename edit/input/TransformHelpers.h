@@ -39,10 +39,12 @@ protected:
 // Copies placed at the cursor (or the typed X and Y).
 class CCopyEntityHelper : public CTransformHelperBase {
 public:
-    CCopyEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current, const std::wstring& label,
-                      std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<std::vector<OdDbObjectId>> ids);
-    CCopyEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current, const std::wstring& label,
-                      std::shared_ptr<TQZDraggerDrawParam> param, OdDbEntityPtr entity);
+    CCopyEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
+                      const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
+                      std::shared_ptr<std::vector<OdDbObjectId>> ids);
+    CCopyEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
+                      const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
+                      OdDbEntityPtr entity);
     void ApplyTypedPoint() { ApplyTyped(); }
 
 protected:
@@ -52,8 +54,9 @@ protected:
 // Given entities (not in the drawing) placed at the cursor.
 class CInsertEntityHelper : public CTransformHelperBase {
 public:
-    CInsertEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current, const std::wstring& label,
-                        std::shared_ptr<TQZDraggerDrawParam> param, const std::vector<OdDbEntityPtr>& entities);
+    CInsertEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
+                        const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
+                        const std::vector<OdDbEntityPtr>& entities);
 
 protected:
     OdGeMatrix3d NewTransform(const OdGePoint3d& p) override;
@@ -74,26 +77,30 @@ protected:
 // Copies turned about the base point, around the view's eye axis, by the window's angle.
 class CRotateEntityHelper : public CTransformHelperBase {
 public:
-    CRotateEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current, const std::wstring& label,
-                        std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub,
-                        const TRubberBandOption& options, std::shared_ptr<std::vector<OdDbObjectId>> ids);
-    CRotateEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current, const std::wstring& label,
-                        std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub,
-                        const TRubberBandOption& options, OdDbEntityPtr entity);
+    CRotateEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
+                        const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
+                        std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options,
+                        std::shared_ptr<std::vector<OdDbObjectId>> ids);
+    CRotateEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
+                        const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
+                        std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options,
+                        OdDbEntityPtr entity);
     void ApplyTypedAngle() { ApplyTyped(); }
 
 protected:
     OdGeMatrix3d NewTransform(const OdGePoint3d& p) override;
 
 private:
-    void Open(POINT screen, const OdGePoint3d& current, const std::wstring& label, const TRubberBandOption& options);
+    void Open(POINT screen, const OdGePoint3d& current, const std::wstring& label,
+              const TRubberBandOption& options);
 };
 
 // Copies mirrored across the line from the base point to the cursor.
 class CMirrorEntityHelper : public CTransformHelperBase {
 public:
-    CMirrorEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current, const std::wstring& polarLabel,
-                        const std::wstring& coordinateLabel, std::shared_ptr<TQZDraggerDrawParam> param,
+    CMirrorEntityHelper(const OdGePoint3d& base, POINT screen, const OdGePoint3d& current,
+                        const std::wstring& polarLabel, const std::wstring& coordinateLabel,
+                        std::shared_ptr<TQZDraggerDrawParam> param,
                         std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options,
                         std::shared_ptr<std::vector<OdDbObjectId>> ids);
 
@@ -107,8 +114,9 @@ OdGeMatrix3d MirrorAcrossLine(const OdGePoint3d& base, const OdGePoint3d& p, con
 // The break's length window and its proportion line from the pick point; the break drives both.
 class CEntCutOffHelper : public CInputHelperBase {
 public:
-    CEntCutOffHelper(const OdGePoint3d& pick, POINT screen, const OdGePoint3d& current, const std::wstring& label,
-                     std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<std::vector<TChainCurve>> curves);
+    CEntCutOffHelper(const OdGePoint3d& pick, POINT screen, const OdGePoint3d& current,
+                     const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
+                     std::shared_ptr<std::vector<TChainCurve>> curves);
     ~CEntCutOffHelper() override;
     CProportionLine* GetProportionLine() const { return m_line.get(); }
 

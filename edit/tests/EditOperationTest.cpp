@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "app/PVConfigMgr.h"
 #include "edit/ops/EditOperation.h"
 #include "edit/ops/EntityExplode.h"
 #include "edit/tests/EditTestSupport.h"
+#include "view/tools/WindowPickContext.h"
 #include "kit/db/DbLine.h"
 #include "platform/win/Display.h"
 #include "ui/services/UITask.h"
@@ -380,6 +383,87 @@ TEST_F(EditOperationTest, MarkupMoveShowsHiddenMarkupsFirstAndPicksOnlyOnTheirLa
     m_wnd.markupsVisible = false;
     StartOp<CDEntityMove>(L"CDEntityMove", 130);
     EXPECT_EQ(m_wnd.showMarkupsCalls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditOperationTest, AModeChosenInOneToolIsWhereTheNextStarts) {
+    AddLine(100, 100, 150, 100);
+    auto move = StartOp<CDEntityMove>(L"CDEntityMove", 130);
+    move->GetSelector()->SetSelectMode(3);
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->selentitymode, 3);
+    auto rotate = StartOp<CDEntityRotate>(L"CDEntityRotate", 140);
+    EXPECT_EQ(rotate->GetSelector()->GetSelectMode(), 3);
+    CPVConfigMgr::GetInstance()->selentitymode = 7;  // out of range: read back as free
+    auto copy = StartOp<CDEntityCopy>(L"CDEntityCopy", 133);
+    EXPECT_EQ(copy->GetSelector()->GetSelectMode(), 0);
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->selentitymode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// On the shared drawing: a window selection moved by (100, 50), then turned by 90 degrees about a
+// point; the drawing saved as DXF, with the moved handles and the turn's centre, for the check against
+// ezdxf's reading of the original (edit_ops_vs_ezdxf). Without NP_EDIT_REFERENCE_OUT only the moves'
+// bookkeeping is checked here.
+TEST_F(EditOperationTest, MoveAndRotateOnTheSharedDrawing) {
+    const std::filesystem::path file = std::filesystem::path(NP_TEST_DATA_DIR) / "drawings" / "example_2018.dwg";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "missing " << file;
+    }
+    m_db = odDbCreateDatabase(false);
+    ASSERT_EQ(eOk, m_db->readFile(OdString::fromUtf8(file.string())));
+    m_wnd.database = m_db;
+    m_wnd.layoutBlock = m_db->getModelSpaceId();
+    Bind();
+    // Four drawing units a pixel around a whole-numbered point among the parts, so that clicks on
+    // whole pixels are exact drawing points.
+    const OdGePoint3d centre(9200, -200, 0);
+    View()->setView(centre + OdGeVector3d(0, 0, 1), centre, OdGeVector3d(0, 1, 0), 1600, 1200);
+    m_db->disableUndoRecording(true);
+    const OdGePoint3d lo(centre.x - 796, centre.y - 596, 0), hi(centre.x + 796, centre.y + 596, 0);
+    const std::vector<OdDbObjectId> inWindow = SelectEntitiesInWindow(View(), lo, hi, false, nullptr);
+    ASSERT_GT(inWindow.size(), 2u);
+
+    auto move = StartOp<CDEntityMove>(L"CDEntityMove", 130);
+    ClickTool(move.get(), lo.x, lo.y);
+    ClickTool(move.get(), hi.x, hi.y);
+    ASSERT_EQ(move->GetSelector()->GetSelection()->GetIds(), inWindow);
+    RightClick();
+    const OdGePoint3d base(centre.x - 400, centre.y, 0), target(centre.x - 300, centre.y + 52, 0);
+    Click(base.x, base.y);
+    Click(target.x, target.y);
+    ASSERT_EQ(m_wnd.changedById.size(), 1u);
+
+    auto rotate = StartOp<CDEntityRotate>(L"CDEntityRotate", 140);
+    ClickTool(rotate.get(), lo.x, lo.y);
+    ClickTool(rotate.get(), hi.x, hi.y);
+    // What the same window still holds of the moved entities is turned.
+    const std::vector<OdDbObjectId> turned = rotate->GetSelector()->GetSelection()->GetIds();
+    ASSERT_FALSE(turned.empty());
+    RightClick();
+    Click(centre.x, centre.y);       // the turn's centre
+    Move(centre.x, centre.y + 200);  // above it: counter-clockwise
+    TypeAndEnter(rotate.get(), L"90");
+    ASSERT_EQ(m_wnd.changedById.size(), 2u);
+
+    const char* out = std::getenv("NP_EDIT_REFERENCE_OUT");
+    if (!out) {
+        return;
+    }
+    const std::string dxf = std::string(out) + ".dxf";
+    ASSERT_EQ(eOk, m_db->writeFile(OdString::fromUtf8(dxf), OdDb::kDxf, OdDb::kDHL_CURRENT));
+    std::ofstream list(std::string(out) + ".txt");
+    list << "offset " << target.x - base.x << " " << target.y - base.y << "\n";
+    list << "centre " << centre.x << " " << centre.y << "\n";
+    for (const OdDbObjectId& id : inWindow) {
+        const bool wasTurned = std::find(turned.begin(), turned.end(), id) != turned.end();
+        list << (wasTurned ? "moved-turned " : "moved ") << std::hex << id.getHandle().value() << std::dec << "\n";
+    }
 }
 
 }  // namespace

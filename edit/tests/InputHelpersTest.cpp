@@ -134,13 +134,14 @@ TEST_F(EntityTransformsTest, AKitErrorChangesNothingAndAnEmptyListSucceeds) {
 
     // The layer record is no entity: the first box's move is taken back with everything else.
     const OdDbObjectId notAnEntity = m_db->getLayerZeroId();
-    EXPECT_FALSE(TransformEntities(m_db.get(), {m_a, notAnEntity}, OdGeMatrix3d::translation(OdGeVector3d(5, 0, 0)),
-                                   nullptr));
+    EXPECT_FALSE(TransformEntities(m_db.get(), {m_a, notAnEntity},
+                                   OdGeMatrix3d::translation(OdGeVector3d(5, 0, 0)), nullptr));
     EXPECT_EQ(FirstVertex(m_a), OdGePoint3d(0, 0, 0));
     EXPECT_EQ(m_db->numActiveTransactions(), 0);
     EXPECT_TRUE(m_db->isUndoRecordingDisabled());
 
-    EXPECT_TRUE(TransformEntities(m_db.get(), {m_a, m_b}, OdGeMatrix3d::translation(OdGeVector3d(0, 3, 0)), copies));
+    EXPECT_TRUE(
+        TransformEntities(m_db.get(), {m_a, m_b}, OdGeMatrix3d::translation(OdGeVector3d(0, 3, 0)), copies));
     ASSERT_EQ(copies->size(), 2u);
     EXPECT_EQ(FirstVertex(m_a), OdGePoint3d(0, 0, 0)) << "copies leave the originals";
     EXPECT_EQ(FirstVertex((*copies)[1]), OdGePoint3d(10, 3, 0));

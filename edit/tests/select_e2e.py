@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Tries selection and the edit tools in the program as a new user would, on a private Xvfb: a copy of
 the shared drawing is opened and zoomed in on its parts; then, through the tool bar, a move of a
-window-selected entity (the picture changes) and its undo (the picture comes back), a copy whose
-clipboard record another X program (xclip) reads, and "hide selected" on the yellow construction line
+window-selected entity (the picture changes) and its undo (the picture comes back), a copy started
+by Ctrl+C whose clipboard record another X program (xclip) reads, and "hide selected" on the yellow construction line
 (its ink leaves the view). Screenshots go to the output folder.
 
     select_e2e.py <program> <drawing> <out folder>
@@ -22,7 +22,7 @@ W, H = 1600, 1000
 VIEW = (0, 120, W, 840)  # the drawing area below the tool bar, above the layout tabs
 # Places in the program's window at 1600 x 1000.
 EDIT_TAB, LAYER_TAB = (294, 58), (237, 58)
-MOVE, COPY, UNDO, HIDE_SELECTED = (1365, 96), (1033, 96), (1546, 58), (724, 96)
+MOVE, UNDO, HIDE_SELECTED = (1365, 96), (1546, 58), (724, 96)
 # After seven wheel notches at the middle: a leader in a window, and the yellow construction line.
 WINDOW = ((600, 500), (870, 700))
 LEADER = (660, 553)
@@ -133,13 +133,20 @@ def main():
         if left != 0:
             failures.append("the undo did not bring the picture back")
 
-        # Copy: one click on the construction line, the right button finishes: the record goes out.
-        s.click(COPY)
+        # Copy by Ctrl+C: one click on the construction line, the right button finishes: the record goes
+        # out.
+        s.xdo("mousemove", 1000, 300)
+        s.xdo("key", "ctrl+c")
+        time.sleep(1)
         s.click(XLINE)
         s.click((1000, 300), 3)
-        time.sleep(1)
-        record = subprocess.run(["xclip", "-selection", "clipboard", "-t", "AutoCAD.r22", "-o"], env=s.env,
-                                capture_output=True, timeout=20).stdout
+        record = b""
+        for _ in range(10):  # a busy machine may take a while to write the drawing and offer it
+            time.sleep(1)
+            record = subprocess.run(["xclip", "-selection", "clipboard", "-t", "AutoCAD.r22", "-o"], env=s.env,
+                                    capture_output=True, timeout=20).stdout
+            if len(record) == 1120:
+                break
         print("clipboard record: %d bytes" % len(record))
         if len(record) != 1120:
             failures.append("another program read no 1120-byte record")

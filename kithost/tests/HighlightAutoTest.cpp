@@ -11,7 +11,8 @@ TEST(HighlightAutoTest, TwoScopesOnOneIdKeepItLitUntilBothGo) {
     OdDbDatabasePtr db = odDbCreateDatabase(true);
     OdDbLinePtr line = OdDbLine::createObject();
     line->setDatabaseDefaults(db.get());
-    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite).get());
+    OdDbBlockTableRecordPtr ms =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite).get());
     const OdDbObjectId id = ms->appendOdDbEntity(line.get());
     ms.release();
     line.release();

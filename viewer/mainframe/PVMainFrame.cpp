@@ -587,7 +587,12 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
     if (key == VK_ESCAPE) {
         return false;
     }
+    CCadView* view = active ? active->GetView() : nullptr;
     if (key == VK_DELETE) {
+        // Delete and Ctrl+C start the delete and copy tools of the drawing shown (again: end them).
+        if (view) {
+            view->ToolCommand(132);
+        }
         return true;
     }
     if (!ctrl) {
@@ -608,6 +613,10 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
             }
             return true;
         case 'C':
+            if (view) {
+                view->ToolCommand(133);
+            }
+            return true;
         case 'X':
         case 'V':
         case 'F':
