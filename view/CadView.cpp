@@ -1577,15 +1577,18 @@ void CCadView::RequestInsertTable() {
     });
 }
 
+// The tool's record and options are the tools' business: the windows start from the text and the hub.
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowTextCfgWnd(bool multiLine, bool forEdit, OdDbEntityPtr text,
-                                                           std::shared_ptr<TQZDrawToolParam> record,
-                                                           int options) {
+                                                           std::shared_ptr<TQZDrawToolParam>, int) {
     std::shared_ptr<CMeasureNormalParamMge> hub = GetMeasureParamMge();
     if (!hub || !m_layerCache) {
         return nullptr;
     }
-    return GetCadViewWindowHost()->ShowTextCfg(multiLine, forEdit, GetHostHwnd(), std::move(text),
-                                               std::move(record), options, hub, m_layerCache);
+    std::shared_ptr<TQZTextCfgResult> result =
+        GetCadViewDialogHost()->ShowTextCfg(multiLine, forEdit, GetHwnd(), std::move(text), hub, m_layerCache);
+    // The keyboard goes back to the view and its tool.
+    SetFocus();
+    return result;
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowSingleTextCfgWndForEdit(

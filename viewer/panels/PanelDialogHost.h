@@ -1,4 +1,4 @@
-// The viewer's answers to the dialogs a drawing view asks for (the table size window); installed once
+// The viewer's answers to the dialogs a drawing view asks for (the table size and text windows); installed once
 // at start-up in place of the view's logged empty answers.
 #pragma once
 

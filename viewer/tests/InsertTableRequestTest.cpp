@@ -29,6 +29,10 @@ public:
         EXPECT_TRUE(hub);
         return answer;
     }
+    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool, bool, HWND, OdDbEntityPtr, std::shared_ptr<CMeasureNormalParamMge>,
+                                                  std::shared_ptr<CCadLayerCacheMge>) override {
+        return nullptr;
+    }
 };
 
 class InsertTableRequestTest : public ViewerTest {
