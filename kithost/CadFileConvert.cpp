@@ -98,6 +98,36 @@ void WriteSvg(OdDbDatabase* db, OdGsDevice* device, const std::wstring& destinat
     }
 }
 
+// The frame of the exports: without the kit's exporter nothing happens; the source is read (its
+// failure logged as "Open cad file fail"), switched to model space and written by write into a
+// temporary file that replaces the destination when complete (failures logged under failureLine).
+// The progress gets 1.0 at the end in every case.
+int RunExport(const OdRxObject* exporter, const std::wstring& source, const std::wstring& destination,
+              const KitProgressCallback& progress, const wchar_t* failureLine,
+              const std::function<void(OdDbDatabase*, const std::wstring&)>& write) {
+    int result = 0;
+    if (exporter) {
+        CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
+        OdDbDatabasePtr db = ReadSource(services.get(), source, progress, L"Open cad file fail");
+        services->SetProgressCallback(nullptr);
+        if (db) {
+            try {
+                db->setTILEMODE(true);
+                WriteFileReplacing(destination, [&](const std::wstring& temp) { write(db.get(), temp); });
+                result = 1;
+            } catch (const OdError& error) {
+                LogDebug((std::wstring(failureLine) + L":%s").c_str(), error.description().c_str());
+            } catch (...) {
+                LogDebug((std::wstring(failureLine) + L": Unknown exception is caught...").c_str());
+            }
+        }
+    }
+    if (progress) {
+        progress(1.0f);
+    }
+    return result;
+}
+
 }  // namespace
 
 namespace np_test {
@@ -144,42 +174,19 @@ int SaveCadFileAs(const std::wstring& source, const std::wstring& destination, i
 }
 
 int ExportDatabaseToSvg(const std::wstring& source, const std::wstring& destination, KitProgressCallback progress) {
-    int result = 0;
-    [&] {
-        OdGsModulePtr module = OdGsModule::cast(odrxDynamicLinker()->loadModule(L"TD_SvgExport", true).get());
-        OdGsDevicePtr device = module ? module->createDevice() : OdGsDevicePtr();
-        if (!device) {
-            return;
-        }
-        CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
-        OdDbDatabasePtr db = ReadSource(services.get(), source, progress, L"Open cad file fail");
-        services->SetProgressCallback(nullptr);
-        if (!db) {
-            return;
-        }
-        try {
-            db->setTILEMODE(true);
-            WriteFileReplacing(destination, [&](const std::wstring& temp) {
-                try {
-                    WriteSvg(db.get(), device.get(), destination, temp);
-                } catch (const OdError& error) {
-                    // A failed rendering leaves no picture: the export fails rather than pass off a
-                    // partial file.
-                    LogDebug(L"Rendering err:%s", error.description().c_str());
-                    throw;
-                }
-            });
-            result = 1;
-        } catch (const OdError& error) {
-            LogDebug(L"Export SVG file fail:%s", error.description().c_str());
-        } catch (...) {
-            LogDebug(L"Export SVG file fail: Unknown exception is caught...");
-        }
-    }();
-    if (progress) {
-        progress(1.0f);
-    }
-    return result;
+    OdGsModulePtr module = OdGsModule::cast(odrxDynamicLinker()->loadModule(L"TD_SvgExport", true).get());
+    OdGsDevicePtr device = module ? module->createDevice() : OdGsDevicePtr();
+    return RunExport(device.get(), source, destination, progress, L"Export SVG file fail",
+                     [&](OdDbDatabase* db, const std::wstring& temp) {
+                         try {
+                             WriteSvg(db, device.get(), destination, temp);
+                         } catch (const OdError& error) {
+                             // A failed rendering leaves no picture: the export fails rather than pass
+                             // off a partial file.
+                             LogDebug(L"Rendering err:%s", error.description().c_str());
+                             throw;
+                         }
+                     });
 }
 
 bool ConvertDwfToDwg(const std::wstring& dwfPath, KitProgressCallback progress, CQZDbHostAppServicesPtr services,
@@ -237,43 +244,20 @@ bool ConvertDwfToDwg(const std::wstring& dwfPath, KitProgressCallback progress, 
 }
 
 int ExportDatabaseToDwf(const std::wstring& source, const std::wstring& destination, KitProgressCallback progress) {
-    int result = 0;
-    [&] {
-        OdRxModulePtr loaded = odrxDynamicLinker()->loadApp(L"TD_Dwf7Export", true);
-        OdDwfExportModulePtr module = OdDwfExportModule::cast(loaded.get());
-        OdDwfExportPtr exporter = module ? module->create() : OdDwfExportPtr();
-        if (!exporter) {
-            return;
-        }
-        CQZDbHostAppServicesPtr services = CQZDbHostAppServices::CreateObject();
-        OdDbDatabasePtr db = ReadSource(services.get(), source, progress, L"Open cad file fail");
-        services->SetProgressCallback(nullptr);
-        if (!db) {
-            return;
-        }
-        try {
-            db->setTILEMODE(true);
-            ZoomActiveViewportToExtents(db.get(), 1.02);
-            WriteFileReplacing(destination, [&](const std::wstring& temp) {
-                DwExportParams params;
-                params.database = db.get();
-                params.dwfFileName = KitPath(temp);
-                params.background = 0xFFFFFF;
-                params.palette = odcmAcadPalette(0xFFFFFF);
-                params.format = DwExportParams::kUncompressedBinary;
-                params.version = 600;
-                params.embedAllFonts = true;
-                exporter->exportDwf(params);
-            });
-            result = 1;
-        } catch (const OdError& error) {
-            LogDebug(L"Export dwg file fail:%s", error.description().c_str());
-        } catch (...) {
-            LogDebug(L"Export dwg file fail: Unknown exception is caught...");
-        }
-    }();
-    if (progress) {
-        progress(1.0f);
-    }
-    return result;
+    OdRxModulePtr loaded = odrxDynamicLinker()->loadApp(L"TD_Dwf7Export", true);
+    OdDwfExportModulePtr module = OdDwfExportModule::cast(loaded.get());
+    OdDwfExportPtr exporter = module ? module->create() : OdDwfExportPtr();
+    return RunExport(exporter.get(), source, destination, progress, L"Export dwg file fail",
+                     [&](OdDbDatabase* db, const std::wstring& temp) {
+                         ZoomActiveViewportToExtents(db, 1.02);
+                         DwExportParams params;
+                         params.database = db;
+                         params.dwfFileName = KitPath(temp);
+                         params.background = 0xFFFFFF;
+                         params.palette = odcmAcadPalette(0xFFFFFF);
+                         params.format = DwExportParams::kUncompressedBinary;
+                         params.version = 600;
+                         params.embedAllFonts = true;
+                         exporter->exportDwf(params);
+                     });
 }

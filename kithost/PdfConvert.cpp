@@ -151,6 +151,38 @@ void WriteDwg(OdDbDatabase* database, CQZDbHostAppServices* services, const KitP
     outputs.push_back(path);
 }
 
+// New host services and a new import drawing of them; null (logged under step) when either fails.
+OdDbDatabasePtr NewServicesAndDatabase(CQZDbHostAppServicesPtr& services, const wchar_t* step) {
+    OdDbDatabasePtr database;
+    try {
+        services = CQZDbHostAppServices::CreateObject();
+        database = CreateImportDatabase(services.get());
+    } catch (const OdError&) {
+        database.release();
+    }
+    if (!database) {
+        LogDebug((std::wstring(step) + L"--Create empty database fail!").c_str());
+    }
+    return database;
+}
+
+// WriteDwg (zoomed to the extents first when asked) with its failure logged under step.
+bool WriteDwgLogged(OdDbDatabase* database, CQZDbHostAppServices* services, const KitProgressCallback& progress,
+                    const std::wstring& path, std::vector<std::wstring>& outputs, const wchar_t* step, bool zoom) {
+    try {
+        if (zoom) {
+            ZoomActiveViewportToExtents(database, kZoomMargin);
+        }
+        WriteDwg(database, services, progress, path, outputs);
+        return true;
+    } catch (const OdError& error) {
+        LogDebug((std::wstring(step) + L"--Write file fail of database:%s").c_str(), error.description().c_str());
+    } catch (...) {
+        LogDebug((std::wstring(step) + L"--Write file fail of database: Unknown exception is caught...").c_str());
+    }
+    return false;
+}
+
 int ConvertPdfToDwgForSplit(const std::wstring& path, const TPdf2DwgParam& param, const KitProgressCallback& progress,
                             std::vector<std::wstring>& outputs) {
     const std::uint32_t count = param.lastPage - param.firstPage + 1;
@@ -158,15 +190,8 @@ int ConvertPdfToDwgForSplit(const std::wstring& path, const TPdf2DwgParam& param
     const std::wstring folder = OutputFolder(path, param);
     for (std::uint32_t page = param.firstPage; page <= param.lastPage; ++page) {
         CQZDbHostAppServicesPtr services;
-        OdDbDatabasePtr database;
-        try {
-            services = CQZDbHostAppServices::CreateObject();
-            database = CreateImportDatabase(services.get());
-        } catch (const OdError&) {
-            database.release();
-        }
+        OdDbDatabasePtr database = NewServicesAndDatabase(services, L"PdfConvertToDwgForSplit");
         if (!database) {
-            LogDebug(L"PdfConvertToDwgForSplit--Create empty database fail!");
             return 0;
         }
         BindProgress(services.get(), progress, float(page - param.firstPage) * share, share);
@@ -181,14 +206,7 @@ int ConvertPdfToDwgForSplit(const std::wstring& path, const TPdf2DwgParam& param
         const bool alone = param.firstPage == 1 && param.lastPage == 1;
         const std::wstring stem = alone ? param.baseName : FormatW(L"%s(第%d页)", param.baseName.c_str(), int(page));
         const std::wstring output = MakeNumberedFileName(folder, stem, L"dwg", 0);
-        try {
-            ZoomActiveViewportToExtents(database.get(), kZoomMargin);
-            WriteDwg(database.get(), services.get(), progress, output, outputs);
-        } catch (const OdError& error) {
-            LogDebug(L"PdfConvertToDwgForSplit--Write file fail of database:%s", error.description().c_str());
-            return 0;
-        } catch (...) {
-            LogDebug(L"PdfConvertToDwgForSplit--Write file fail of database: Unknown exception is caught...");
+        if (!WriteDwgLogged(database.get(), services.get(), progress, output, outputs, L"PdfConvertToDwgForSplit", true)) {
             return 0;
         }
     }
@@ -198,31 +216,17 @@ int ConvertPdfToDwgForSplit(const std::wstring& path, const TPdf2DwgParam& param
 int ConvertPdfToDwgForMerge(const std::wstring& path, const TPdf2DwgParam& param, const KitProgressCallback& progress,
                             std::vector<std::wstring>& outputs) {
     CQZDbHostAppServicesPtr services;
-    OdDbDatabasePtr database;
-    try {
-        services = CQZDbHostAppServices::CreateObject();
-        database = CreateImportDatabase(services.get());
-    } catch (const OdError&) {
-        database.release();
-    }
+    OdDbDatabasePtr database = NewServicesAndDatabase(services, L"PdfConvertToDwgForMerge");
     if (!database) {
-        LogDebug(L"PdfConvertToDwgForMerge--Create empty database fail!");
         return 0;
     }
     if (!ImportPdfPages(path, param.firstPage, param.lastPage, progress, services.get(), database.get())) {
         return 0;
     }
     const std::wstring output = MakeNumberedFileName(OutputFolder(path, param), param.baseName, L"dwg", 0);
-    try {
-        WriteDwg(database.get(), services.get(), progress, output, outputs);
-    } catch (const OdError& error) {
-        LogDebug(L"PdfConvertToDwgForMerge--Write file fail of database:%s", error.description().c_str());
-        return 0;
-    } catch (...) {
-        LogDebug(L"PdfConvertToDwgForMerge--Write file fail of database: Unknown exception is caught...");
-        return 0;
-    }
-    return 1;
+    return WriteDwgLogged(database.get(), services.get(), progress, output, outputs, L"PdfConvertToDwgForMerge", false)
+               ? 1
+               : 0;
 }
 
 }  // namespace

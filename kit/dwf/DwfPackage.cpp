@@ -5,19 +5,20 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
-namespace {
-
-// A read-only stream over a string for minizip.
-struct ReadMemory {
-    const std::string* bytes;
+// A stream over a string for minizip: reading anywhere, writing (for the writer) at the position.
+struct DwfMemoryStream {
+    std::string* bytes;
     std::uint64_t pos = 0;
+    bool writable = false;
 };
 
-voidpf ZCALLBACK ReadOpen(voidpf opaque, const void*, int) {
+namespace {
+
+voidpf ZCALLBACK MemoryOpen(voidpf opaque, const void*, int) {
     return opaque;
 }
-uLong ZCALLBACK ReadRead(voidpf, voidpf stream, void* buf, uLong size) {
-    auto* m = static_cast<ReadMemory*>(stream);
+uLong ZCALLBACK MemoryRead(voidpf, voidpf stream, void* buf, uLong size) {
+    auto* m = static_cast<DwfMemoryStream*>(stream);
     if (m->pos >= m->bytes->size())
         return 0;
     const uLong n = uLong(std::min<std::uint64_t>(size, m->bytes->size() - m->pos));
@@ -25,20 +26,27 @@ uLong ZCALLBACK ReadRead(voidpf, voidpf stream, void* buf, uLong size) {
     m->pos += n;
     return n;
 }
-uLong ZCALLBACK ReadWrite(voidpf, voidpf, const void*, uLong) {
-    return 0;
+uLong ZCALLBACK MemoryWrite(voidpf, voidpf stream, const void* buf, uLong size) {
+    auto* m = static_cast<DwfMemoryStream*>(stream);
+    if (!m->writable)
+        return 0;
+    if (m->pos + size > m->bytes->size())
+        m->bytes->resize(std::size_t(m->pos + size));
+    std::memcpy(m->bytes->data() + m->pos, buf, size);
+    m->pos += size;
+    return size;
 }
-ZPOS64_T ZCALLBACK ReadTell(voidpf, voidpf stream) {
-    return static_cast<ReadMemory*>(stream)->pos;
+ZPOS64_T ZCALLBACK MemoryTell(voidpf, voidpf stream) {
+    return static_cast<DwfMemoryStream*>(stream)->pos;
 }
-long ZCALLBACK ReadSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* m = static_cast<ReadMemory*>(stream);
+long ZCALLBACK MemorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* m = static_cast<DwfMemoryStream*>(stream);
     std::uint64_t base = 0;
     if (origin == ZLIB_FILEFUNC_SEEK_CUR)
         base = m->pos;
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
         base = m->bytes->size();
-    if (offset > m->bytes->size() || base + offset > m->bytes->size())
+    if (!m->writable && (offset > m->bytes->size() || base + offset > m->bytes->size()))
         return -1;
     m->pos = base + offset;
     return 0;
@@ -50,20 +58,25 @@ int ZCALLBACK NoError(voidpf, voidpf) {
     return 0;
 }
 
+zlib_filefunc64_def MemoryIo(DwfMemoryStream* stream) {
+    zlib_filefunc64_def io{};
+    io.zopen64_file = MemoryOpen;
+    io.zread_file = MemoryRead;
+    io.zwrite_file = MemoryWrite;
+    io.ztell64_file = MemoryTell;
+    io.zseek64_file = MemorySeek;
+    io.zclose_file = NoClose;
+    io.zerror_file = NoError;
+    io.opaque = stream;
+    return io;
+}
+
 }  // namespace
 
 bool readZipEntries(const std::string& bytes, std::map<std::string, std::string>& entries, const DwfZipLimits& limits) {
     entries.clear();
-    ReadMemory memory{&bytes, 0};
-    zlib_filefunc64_def io{};
-    io.zopen64_file = ReadOpen;
-    io.zread_file = ReadRead;
-    io.zwrite_file = ReadWrite;
-    io.ztell64_file = ReadTell;
-    io.zseek64_file = ReadSeek;
-    io.zclose_file = NoClose;
-    io.zerror_file = NoError;
-    io.opaque = &memory;
+    DwfMemoryStream memory{const_cast<std::string*>(&bytes), 0, false};
+    zlib_filefunc64_def io = MemoryIo(&memory);
     unzFile zip = unzOpen2_64("memory", &io);
     if (!zip)
         return false;
@@ -119,55 +132,9 @@ bool readZipEntries(const std::string& bytes, std::map<std::string, std::string>
     return ok && !entries.empty();
 }
 
-namespace {
-
-voidpf ZCALLBACK WriteOpen(voidpf opaque, const void*, int) {
-    return opaque;
-}
-uLong ZCALLBACK WriteRead(voidpf, voidpf stream, void* buf, uLong size) {
-    auto* m = static_cast<std::pair<std::string*, std::size_t>*>(stream);
-    if (m->second >= m->first->size())
-        return 0;
-    const uLong n = uLong(std::min<std::size_t>(size, m->first->size() - m->second));
-    std::memcpy(buf, m->first->data() + m->second, n);
-    m->second += n;
-    return n;
-}
-uLong ZCALLBACK WriteWrite(voidpf, voidpf stream, const void* buf, uLong size) {
-    auto* m = static_cast<std::pair<std::string*, std::size_t>*>(stream);
-    if (m->second + size > m->first->size())
-        m->first->resize(m->second + size);
-    std::memcpy(m->first->data() + m->second, buf, size);
-    m->second += size;
-    return size;
-}
-ZPOS64_T ZCALLBACK WriteTell(voidpf, voidpf stream) {
-    return static_cast<std::pair<std::string*, std::size_t>*>(stream)->second;
-}
-long ZCALLBACK WriteSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* m = static_cast<std::pair<std::string*, std::size_t>*>(stream);
-    std::size_t base = 0;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        base = m->second;
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        base = m->first->size();
-    m->second = base + std::size_t(offset);
-    return 0;
-}
-
-}  // namespace
-
 DwfZipWriter::DwfZipWriter(const std::string& prefix) : m_buffer(prefix) {
-    m_memory.second = m_buffer.size();
-    zlib_filefunc64_def io{};
-    io.zopen64_file = WriteOpen;
-    io.zread_file = WriteRead;
-    io.zwrite_file = WriteWrite;
-    io.ztell64_file = WriteTell;
-    io.zseek64_file = WriteSeek;
-    io.zclose_file = NoClose;
-    io.zerror_file = NoError;
-    io.opaque = &m_memory;
+    m_stream = std::make_unique<DwfMemoryStream>(DwfMemoryStream{&m_buffer, m_buffer.size(), true});
+    zlib_filefunc64_def io = MemoryIo(m_stream.get());
     m_zip = zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &io);
 }
 

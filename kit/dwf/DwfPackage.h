@@ -4,6 +4,7 @@
 // place a file anywhere; every entry's inflated size is bounded.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ bool readZipEntries(const std::string& bytes, std::map<std::string, std::string>
                     const DwfZipLimits& limits = DwfZipLimits());
 
 // A zip archive built in memory after a prefix (the DWF header); entries are deflated.
+struct DwfMemoryStream;
+
 class DwfZipWriter {
 public:
     explicit DwfZipWriter(const std::string& prefix);
@@ -33,6 +36,6 @@ public:
 private:
     std::string m_buffer;
     // The buffer and the writing position, as minizip's stream.
-    std::pair<std::string*, std::size_t> m_memory{&m_buffer, 0};
+    std::unique_ptr<struct DwfMemoryStream> m_stream;
     void* m_zip = nullptr;
 };

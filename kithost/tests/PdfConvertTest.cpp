@@ -11,10 +11,9 @@
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbLine.h"
 #include "kit/pdfimport/tests/MiniPdf.h"
-#include "kithost/KitDebugLog.h"
+#include "kithost/tests/ConvertTestSupport.h"
 #include "kithost/KitFileOutput.h"
 #include "kithost/QZDbHostAppServices.h"
-#include "platform/core/DebugOutput.h"
 #include "platform/core/Path.h"
 
 namespace fs = std::filesystem;
@@ -62,20 +61,9 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
-    // The debug lines written while f runs.
     template <class F>
     std::string LogOf(F&& f) {
-        const fs::path log = m_dir / "debug.log";
-        fs::remove(log);
-        SetKitDebugLogOn(true);
-        np::SetDebugOutputSink(np::DebugSink::File, log.string());
-        f();
-        np::SetDebugOutputSink(np::DebugSink::Stderr);
-        SetKitDebugLogOn(false);
-        std::ifstream in(log);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return np_test::DebugLinesOf(m_dir / "debug.log", std::forward<F>(f));
     }
     std::vector<std::string> FilesIn(const fs::path& dir) {
         std::vector<std::string> names;
