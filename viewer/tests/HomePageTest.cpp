@@ -500,3 +500,27 @@ TEST_F(HomePageTest, TheSearchBoxOpensOnPressAndShowsItsPlaceholderWhenLeftEmpty
 
 }  // namespace
 }  // namespace np::viewer::testing
+
+namespace np::viewer::testing {
+namespace {
+
+TEST_F(HomePageTest, APathLongerThanItsBoxShowsItsEnd) {
+    Home();
+    const auto deep = MakeFolder("a-rather-long-folder-name/another-long-folder-name/and-one-more-level/last", {});
+    Go(Location(deep));
+    CXFrame* box = Local()->Element(L"dpTBPathFrame");
+    CXFrame* path = Local()->Element(L"dpTBPath");
+    ASSERT_TRUE(box && path);
+    Local()->SetPanelSize(600, 500);
+    const RECT gaps = dynamic_cast<CXDockPanel*>(box)->GetGaps();
+    const int room = box->GetWidth() - gaps.left - gaps.right;
+    ASSERT_GT(path->GetWidth(), room);
+    EXPECT_EQ(path->GetMargin().left, room - path->GetWidth());
+    EXPECT_EQ(Local()->Crumbs().back()->GetText(), L"last");
+    // Wide enough again: the path starts at the left.
+    Local()->SetPanelSize(4000, 500);
+    EXPECT_EQ(path->GetMargin().left, 0);
+}
+
+}  // namespace
+}  // namespace np::viewer::testing
