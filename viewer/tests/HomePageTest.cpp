@@ -285,7 +285,8 @@ TEST_F(HomePageTest, TheSearchKeepsNamesThatContainItWithoutFolderOrExtension) {
         const wchar_t* search;
         std::vector<std::size_t> kept;
     };
-    const Case cases[] = {{L"plan", {0, 1, 3}}, {L"dwg", {}}, {L"plan ", {3}}, {L"", {0, 1, 2, 3}}, {L"PLANB", {1}}};
+    const Case cases[] = {
+        {L"plan", {0, 1, 3}}, {L"dwg", {}}, {L"plan ", {3}}, {L"", {0, 1, 2, 3}}, {L"PLANB", {1}}};
     for (const Case& c : cases) {
         auto shown = FilterRecords(all, c.search);
         std::vector<std::size_t> kept;
@@ -361,9 +362,9 @@ TEST_F(HomePageTest, AStarOnTheRecentPageIsSeenByASecondProcess) {
     // The page swapped the record for one with the new state, without reading the store again.
     EXPECT_EQ(home->Browse()->ShownRecords()->front()->GetCollected(), 1);
     EXPECT_EQ(home->Browse()->AllRecords().front()->GetCollected(), 1);
-    const TProgramRun run = RunProgram({NP_CAD_FILE_FIXTURE, WideToUtf8(m_storeSetup.dbFolder),
-                                        WideToUtf8(m_storeSetup.mutexName), WideToUtf8(m_storeSetup.shareName),
-                                        "list"});
+    const TProgramRun run =
+        RunProgram({NP_CAD_FILE_FIXTURE, WideToUtf8(m_storeSetup.dbFolder),
+                    WideToUtf8(m_storeSetup.mutexName), WideToUtf8(m_storeSetup.shareName), "list"});
     EXPECT_NE(run.output.find("1\t" + drawing.string()), std::string::npos) << run.output;
 }
 
@@ -506,7 +507,8 @@ namespace {
 
 TEST_F(HomePageTest, APathLongerThanItsBoxShowsItsEnd) {
     Home();
-    const auto deep = MakeFolder("a-rather-long-folder-name/another-long-folder-name/and-one-more-level/last", {});
+    const auto deep =
+        MakeFolder("a-rather-long-folder-name/another-long-folder-name/and-one-more-level/last", {});
     Go(Location(deep));
     CXFrame* box = Local()->Element(L"dpTBPathFrame");
     CXFrame* path = Local()->Element(L"dpTBPath");
