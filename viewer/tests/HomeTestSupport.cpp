@@ -49,7 +49,7 @@ void HomeTest::TearDown() {
     // The pages leave the store's observers before the store goes.
     CPVMainFrame::DestroyInstance();
     td::PumpUntilIdle();
-    CLocalDirectoryMge::GetInstance().ClearForTest();
+    CLocalDirectoryMge::GetInstance().StopAll();
     SetLocalScanSeams({});
     m_thumbs.reset();
     ClearUIAsyncTasks(true);
