@@ -15,7 +15,8 @@ XPtr<CXDockPanel> AddListCell(CXFrame* parent, int width, int height, int left) 
     return cell;
 }
 
-XPtr<CXStatic> AddListLabel(CXFrame* parent, const std::wstring& text, COLORREF color, int maxWidth, int leftMargin) {
+XPtr<CXStatic> AddListLabel(CXFrame* parent, const std::wstring& text, COLORREF color, int maxWidth,
+                            int leftMargin) {
     XPtr<CXStatic> label(new CXStatic());
     label->SetParent(parent);
     label->SetDockType(kDockLeft);
@@ -155,7 +156,8 @@ void CTableFrameBase::SetSize(SIZE size) {
     m_created = size;
     const int width = std::max<int>(size.cx, HomeScaled(this, 1008));
     SetRect(RECT{0, 0, width, size.cy}, false);
-    const int scrollHeight = std::max(0, static_cast<int>(size.cy) - (m_titleRow ? m_titleRow->GetHeight() : 0));
+    const int scrollHeight =
+        std::max(0, static_cast<int>(size.cy) - (m_titleRow ? m_titleRow->GetHeight() : 0));
     m_scroll->SetRect(RECT{0, 0, width, scrollHeight}, false);
     m_table->SetRect(RECT{0, 0, std::max(0, width - HomeScaled(this, 24)), scrollHeight}, false);
     RequestLayout();

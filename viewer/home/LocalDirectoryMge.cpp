@@ -64,7 +64,8 @@ TLocalCadFilePtr MakeDrawingEntry(const std::wstring& folder, const std::wstring
 }
 
 void PostDelivery(const CLocalDirectoty* scan, const std::shared_ptr<CLocalDirectoty::TLDData>& data,
-                  std::shared_ptr<TLocalCadFiles> folders, std::shared_ptr<TLocalCadFiles> files, bool final) {
+                  std::shared_ptr<TLocalCadFiles> folders, std::shared_ptr<TLocalCadFiles> files,
+                  bool final) {
     PostUITask([scan, data, folders, files, final]() {
         CLocalDirectoty::ApplyDelivery(scan, data, folders, files, final);
     });
@@ -234,7 +235,8 @@ void CLocalDirectoryMge::GetLocalDisks(TLocalCadFiles& entries) {
         const std::wstring root = std::wstring(1, letter) + L":\\";
         wchar_t label[260] = {};
         std::wstring text;
-        if (GetVolumeInformationW(root.c_str(), label, 260, nullptr, nullptr, nullptr, nullptr, 0) && label[0]) {
+        if (GetVolumeInformationW(root.c_str(), label, 260, nullptr, nullptr, nullptr, nullptr, 0) &&
+            label[0]) {
             text = label;
         } else {
             text = L"本地磁盘";

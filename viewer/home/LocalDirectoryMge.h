@@ -99,8 +99,9 @@ public:
     static TLocalCadFilePtr GetMyDocumentsItem();
     static TLocalCadFilePtr GetMyDesktopItem();
 
-    // Drops every cached scan (tests start each case afresh).
-    void ClearForTest() { m_cache.clear(); }
+    // Drops every cached scan: their workers stop before their next entry (the viewer's exit, and
+    // tests that start each case afresh).
+    void StopAll() { m_cache.clear(); }
 
 private:
     std::unordered_map<std::string, CLocalDirectotyPtr> m_cache;

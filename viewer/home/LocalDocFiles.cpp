@@ -27,8 +27,9 @@ bool LogicalLess(const std::wstring& a, const std::wstring& b) {
 }
 
 void SortByName(TLocalCadFiles& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TLocalCadFilePtr& a, const TLocalCadFilePtr& b) { return LogicalLess(a->name, b->name); });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const TLocalCadFilePtr& a, const TLocalCadFilePtr& b) { return LogicalLess(a->name, b->name); });
 }
 
 std::wstring TypeKey(const TLocalCadFile& entry) {
@@ -279,9 +280,10 @@ void CLocalDocFiles::BuildDisplayList() {
             files = OrderedByNumber(m_files, &TLocalCadFile::modifyTime);
             break;
         case 3:
-            std::stable_sort(files.begin(), files.end(), [](const TLocalCadFilePtr& a, const TLocalCadFilePtr& b) {
-                return LogicalLess(TypeKey(*a), TypeKey(*b));
-            });
+            std::stable_sort(files.begin(), files.end(),
+                             [](const TLocalCadFilePtr& a, const TLocalCadFilePtr& b) {
+                                 return LogicalLess(TypeKey(*a), TypeKey(*b));
+                             });
             break;
         case 4:
             files = OrderedByNumber(m_files, &TLocalCadFile::size);
@@ -390,7 +392,8 @@ void CLocalDocFiles::NavigateToCrumb(int index) {
     std::size_t end = std::wstring::npos;
     for (std::size_t i = 0; i < path.size(); ++i) {
         const bool separator = path[i] == L'\\' || path[i] == L'/';
-        const bool pieceEnds = !separator && (i + 1 == path.size() || path[i + 1] == L'\\' || path[i + 1] == L'/');
+        const bool pieceEnds =
+            !separator && (i + 1 == path.size() || path[i + 1] == L'\\' || path[i + 1] == L'/');
         if (pieceEnds && ++pieces == index) {
             end = i + 1;
             break;
@@ -482,7 +485,8 @@ void CLocalDocFiles::ShowItemMenu(const TLocalCadFilePtr& entry, POINT point) {
     XPtr<CXBrush> line(new CXBrush());
     line->SetColor(RGB(230, 230, 230));
     AddSkinMenuItem(m_itemMenu.p, RECT{4, 6, 4, 0}, L"打开图纸", kMenuOpen, nullptr, 0, L"      ");
-    AddSkinMenuItem(m_itemMenu.p, RECT{4, 0, 4, 0}, L"打开文件位置", kMenuShowInFolder, nullptr, 0, L"        ");
+    AddSkinMenuItem(m_itemMenu.p, RECT{4, 0, 4, 0}, L"打开文件位置", kMenuShowInFolder, nullptr, 0,
+                    L"        ");
     m_itemMenu->AddSeparator(line.p, RECT{4, 4, 5, 4});
     AddSkinMenuItem(m_itemMenu.p, RECT{4, 0, 4, 0}, L"删除", kMenuDelete, nullptr, 0, L"      ");
     m_itemMenu->ChosenItem = nullptr;
@@ -544,7 +548,8 @@ void CLocalDocFiles::OnMenuCommand(int command) {
     }
 }
 
-void CLocalDocFiles::OnItemEvent(int, const TLocalCadFilePtr& entry, LocFileLItemEventType event, const POINT& point) {
+void CLocalDocFiles::OnItemEvent(int, const TLocalCadFilePtr& entry, LocFileLItemEventType event,
+                                 const POINT& point) {
     if (!entry) {
         return;
     }
@@ -587,8 +592,9 @@ void CLocalDocFiles::SetPanelSize(int width, int height) {
             return f ? f->GetWidth() + f->GetMargin().left + f->GetMargin().right : 0;
         };
         // The box keeps the height of its skin, centred in the tool bar.
-        m_dpTBPathFrame->SetRect(RECT{0, 0, std::max(0, width - outer(m_dpTBLeft.p) - outer(m_dpTBRight.p) -
-                                                            static_cast<int>(m.left + m.right)),
+        m_dpTBPathFrame->SetRect(RECT{0, 0,
+                                      std::max(0, width - outer(m_dpTBLeft.p) - outer(m_dpTBRight.p) -
+                                                      static_cast<int>(m.left + m.right)),
                                       m_dpTBPathFrame->GetHeight()},
                                  false);
         UpdatePathOffset();

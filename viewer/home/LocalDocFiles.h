@@ -41,7 +41,8 @@ public:
 
     UINT OnEvent(int id, CXElement* sender, INT_PTR param);
     UINT OnMenuEvent(int id, CXElement* sender, INT_PTR param);
-    void OnItemEvent(int index, const TLocalCadFilePtr& entry, LocFileLItemEventType event, const POINT& point);
+    void OnItemEvent(int index, const TLocalCadFilePtr& entry, LocFileLItemEventType event,
+                     const POINT& point);
     void OnDirectoryData(CLocalDirectoty* scan, const TLocalCadFiles& folders, const TLocalCadFiles& files);
     void OnMenuCommand(int command);
     void ShowItemMenu(const TLocalCadFilePtr& entry, POINT point);

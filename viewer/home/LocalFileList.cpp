@@ -18,7 +18,8 @@ constexpr COLORREF kRowColor = RGB(55, 66, 88);
 constexpr int kRowWidth = 1008;
 constexpr int kRowHeight = 48;
 
-constexpr TListColumn kColumns[4] = {{400, 8, L"名称"}, {140, 40, L"时间"}, {120, 40, L"类型"}, {80, 40, L"所在目录"}};
+constexpr TListColumn kColumns[4] = {
+    {400, 8, L"名称"}, {140, 40, L"时间"}, {120, 40, L"类型"}, {80, 40, L"所在目录"}};
 
 const wchar_t* IconOf(int type) {
     switch (type) {
@@ -137,7 +138,8 @@ UINT CLocalFileListItem::OnEvent(int id, CXElement* sender, INT_PTR) {
     return 0;
 }
 
-LRESULT CLocalFileListItem::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled) {
+LRESULT CLocalFileListItem::HandleMessage(CXFrame* target, UINT msg, WPARAM wParam, LPARAM lParam,
+                                          BOOL* handled) {
     if (msg == XM_MOUSEENTER) {
         OnMouseEnter(msg, wParam, lParam, handled);
     } else if (msg == XM_MOUSELEAVE) {

@@ -22,8 +22,8 @@ enum LocFileLItemEventType : int {
     LFLIE_UNCOLLECT = 2,
     LFLIE_MORE = 3,
 };
-using LocFileItemCallback =
-    std::function<void(int index, const TLocalCadFilePtr& entry, LocFileLItemEventType event, const POINT& point)>;
+using LocFileItemCallback = std::function<void(int index, const TLocalCadFilePtr& entry,
+                                               LocFileLItemEventType event, const POINT& point)>;
 
 inline constexpr IID IID_CLocalFileList = np::MakeGuid("12EDEE95-056A-4279-84E2-8D28571D3A57");
 inline constexpr IID IID_CLocalFileListFrame = np::MakeGuid("0EBF10B1-3F4E-4F81-B57B-32038F383AD7");
@@ -93,7 +93,8 @@ class CLocalFileListFrame : public CTableFrameBase {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
-    void Create(CXFrame* parent, SIZE size, const std::vector<std::wstring>& titles, LocFileItemCallback callback);
+    void Create(CXFrame* parent, SIZE size, const std::vector<std::wstring>& titles,
+                LocFileItemCallback callback);
     void SetFiles(std::shared_ptr<TLocalCadFiles> files);
 
     CLocalFileList* List() const { return m_list.p; }

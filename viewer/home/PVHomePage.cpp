@@ -96,18 +96,12 @@ int CPVHomePage::InitControls() {
     struct {
         XPtr<CXButton>* field;
         const wchar_t* name;
-    } buttons[] = {{&m_btnShowBrowse, L"btnShowBrowse"},
-                   {&m_btnShowCollection, L"btnShowCollection"},
-                   {&m_btnShowLocal, L"btnShowLocal"},
-                   {&m_btnOpenFile, L"btnOpenFile"},
-                   {&m_btnOpenFromPDF, L"btnOpenFromPDF"},
-                   {&m_btnOpenFromDWF, L"btnOpenFromDWF"},
-                   {&m_btnService, L"btnService"},
-                   {&m_btnFeedback, L"btnFeedback"},
-                   {&m_btnUpdate, L"btnUpdate"},
-                   {&m_btnSetting, L"btnSetting"},
-                   {&m_btnConvertToT3, L"btnConvertToT3"},
-                   {&m_btnViewRectDiscern, L"btnViewRectDiscern"},
+    } buttons[] = {{&m_btnShowBrowse, L"btnShowBrowse"},   {&m_btnShowCollection, L"btnShowCollection"},
+                   {&m_btnShowLocal, L"btnShowLocal"},     {&m_btnOpenFile, L"btnOpenFile"},
+                   {&m_btnOpenFromPDF, L"btnOpenFromPDF"}, {&m_btnOpenFromDWF, L"btnOpenFromDWF"},
+                   {&m_btnService, L"btnService"},         {&m_btnFeedback, L"btnFeedback"},
+                   {&m_btnUpdate, L"btnUpdate"},           {&m_btnSetting, L"btnSetting"},
+                   {&m_btnConvertToT3, L"btnConvertToT3"}, {&m_btnViewRectDiscern, L"btnViewRectDiscern"},
                    {&m_btnCadConvert, L"btnCadConvert"}};
     for (auto& b : buttons) {
         *b.field = Button(b.name);

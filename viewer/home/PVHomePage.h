@@ -39,9 +39,9 @@ private:
 
     TXEventObserverObj<CPVHomePage> m_observer;
     XPtr<CXFrame> m_dpLeft, m_dpRight, m_dpRTopR, m_dpRContent;
-    XPtr<CXButton> m_btnOpenFile, m_btnOpenFromPDF, m_btnOpenFromDWF, m_btnService, m_btnFeedback, m_btnUpdate,
-        m_btnSetting, m_btnConvertToT3, m_btnViewRectDiscern, m_btnCadConvert, m_btnShowBrowse, m_btnShowCollection,
-        m_btnShowLocal;
+    XPtr<CXButton> m_btnOpenFile, m_btnOpenFromPDF, m_btnOpenFromDWF, m_btnService, m_btnFeedback,
+        m_btnUpdate, m_btnSetting, m_btnConvertToT3, m_btnViewRectDiscern, m_btnCadConvert, m_btnShowBrowse,
+        m_btnShowCollection, m_btnShowLocal;
     XPtr<CBrowseDocRecords> m_browse;
     XPtr<CLocalDocFiles> m_local;
     XPtr<CCollectionDocRecords> m_collection;

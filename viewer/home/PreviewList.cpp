@@ -94,7 +94,8 @@ void CPreviewListItem::Init(CPreviewList* list, int index, CCadFileInfoPtr recor
     m_status->SetAutoHeight(true);
     m_status->SetDockType(kDockCenter);
     m_status->SetMarginType(0);
-    for (COLORREF* c : {&m_status->NormalColor, &m_status->OnColor, &m_status->DownColor, &m_status->DisableColor}) {
+    for (COLORREF* c :
+         {&m_status->NormalColor, &m_status->OnColor, &m_status->DownColor, &m_status->DisableColor}) {
         *c = 0xFFFFFF;
     }
     m_status->SetColor(0xFFFFFF);
@@ -393,9 +394,9 @@ HRESULT CPreviewList::Relayout() {
         }
         card->m_requested = true;
         XPtr<CPreviewListItem> hold(card);
-        HomeThumbs().RequestThumbnail(card->m_record->GetPath(), card->m_thumbWidth, card->m_thumbHeight,
-                                      [card](std::shared_ptr<CQZGpBitmap> bitmap) { card->OnThumbnail(bitmap); },
-                                      card);
+        HomeThumbs().RequestThumbnail(
+            card->m_record->GetPath(), card->m_thumbWidth, card->m_thumbHeight,
+            [card](std::shared_ptr<CQZGpBitmap> bitmap) { card->OnThumbnail(bitmap); }, card);
     }
     return CXFrame::Relayout();
 }

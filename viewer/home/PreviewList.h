@@ -25,7 +25,8 @@ enum PreviewLItemEventType : int {
     PLIE_UNCOLLECT = 3,
 };
 using CadFileInfoVector = std::vector<CCadFileInfoPtr>;
-using PreviewItemCallback = std::function<void(int index, const CCadFileInfoPtr& record, PreviewLItemEventType event)>;
+using PreviewItemCallback =
+    std::function<void(int index, const CCadFileInfoPtr& record, PreviewLItemEventType event)>;
 using MissingFilesCallback = std::function<void(const CadFileInfoVector& missing)>;
 
 inline constexpr IID IID_CPreviewList = np::MakeGuid("6D1A3E58-2C47-4B90-8F15-93E7A0C4D2B6");
@@ -83,7 +84,8 @@ public:
     HRESULT Relayout() override;
     SIZE GetDesiredSize() override;
 
-    void Init(CXScrollFrame* scrollFrame, PreviewItemCallback itemCallback, MissingFilesCallback missingCallback);
+    void Init(CXScrollFrame* scrollFrame, PreviewItemCallback itemCallback,
+              MissingFilesCallback missingCallback);
     void Relayout(int width, int height);
     void SetFileList(std::shared_ptr<CadFileInfoVector> records, const std::wstring& filter);
 

@@ -34,6 +34,7 @@
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/docframe/RotateViewWnd.h"
+#include "viewer/home/LocalDirectoryMge.h"
 #include "viewer/home/PVHomePage.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
@@ -222,6 +223,8 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     project.CloseInstanceMutex();
     Step(L"instance mutex closed");
     CPVMainFrame::DestroyInstance();
+    // Folder scans still listing stop before their next entry instead of running on into the exit.
+    CLocalDirectoryMge::GetInstance().StopAll();
     Step(L"main window destroyed");
     ClearUIAsyncTasks(true);
     CThumnailImageMge::GetInstance()->Stop();

@@ -31,7 +31,8 @@ std::shared_ptr<TLocalCadFiles> Entries(int count, int type = LCFT_DRAWING) {
 }
 
 // A table frame of the given size in a bare parent frame.
-XPtr<CLocalFileListFrame> MakeTable(XPtr<CXFrame>& parent, SIZE size, LocFileItemCallback callback = nullptr) {
+XPtr<CLocalFileListFrame> MakeTable(XPtr<CXFrame>& parent, SIZE size,
+                                    LocFileItemCallback callback = nullptr) {
     parent = new CXFrame();
     parent->SetRect(RECT{0, 0, size.cx, size.cy}, false);
     XPtr<CLocalFileListFrame> frame(new CLocalFileListFrame());
@@ -95,10 +96,9 @@ TEST_F(HomeListsTest, RowsShowTimeAndSizeOnlyForDrawingsAndTheStarFollowsClicks)
     files->insert(files->begin(), folder);
     std::vector<LocFileLItemEventType> events;
     XPtr<CXFrame> parent;
-    XPtr<CLocalFileListFrame> frame =
-        MakeTable(parent, SIZE{1100, 400}, [&](int, const TLocalCadFilePtr&, LocFileLItemEventType e, const POINT&) {
-            events.push_back(e);
-        });
+    XPtr<CLocalFileListFrame> frame = MakeTable(
+        parent, SIZE{1100, 400},
+        [&](int, const TLocalCadFilePtr&, LocFileLItemEventType e, const POINT&) { events.push_back(e); });
     frame->SetFiles(files);
     ScrollTo(frame.p, 0);
     CLocalFileListItem* folderRow = frame->List()->Rows().at(0).p;
@@ -145,7 +145,8 @@ TEST_F(HomeListsTest, FileAndRecordTimesShowTheLocalDate) {
         const char* zone;
         int utcDay, utcHour;  // the UTC time of 2024-03-05 23:59 local
     };
-    const Case cases[] = {{"UTC0", 5, 23}, {"CST-8", 5, 15}, {"EST5", 6, 4}, {"NZST-12", 5, 11}, {"HST10", 6, 9}};
+    const Case cases[] = {
+        {"UTC0", 5, 23}, {"CST-8", 5, 15}, {"EST5", 6, 4}, {"NZST-12", 5, 11}, {"HST10", 6, 9}};
     for (const Case& c : cases) {
         ::setenv("TZ", c.zone, 1);
         ::tzset();
@@ -194,11 +195,13 @@ TEST_F(HomeListsTest, CardColumnsFillTheWidthWithTheirGapsAndExtraPixels) {
     struct Case {
         int width, columns, gap, extra;
     };
-    const Case cases[] = {{371, 1, 0, 0}, {372, 2, 52, 0}, {700, 3, 110, 0}, {1000, 4, 120, 0}, {1001, 4, 120, 1}};
+    const Case cases[] = {
+        {371, 1, 0, 0}, {372, 2, 52, 0}, {700, 3, 110, 0}, {1000, 4, 120, 0}, {1001, 4, 120, 1}};
     for (const Case& c : cases) {
         XPtr<CPreviewList> list(new CPreviewList());
-        list->Init(nullptr, [](int, const CCadFileInfoPtr&, PreviewLItemEventType) {},
-                   [](const CadFileInfoVector&) {});
+        list->Init(
+            nullptr, [](int, const CCadFileInfoPtr&, PreviewLItemEventType) {},
+            [](const CadFileInfoVector&) {});
         list->Relayout(c.width, 600);
         EXPECT_EQ(list->Columns(), c.columns) << c.width;
         EXPECT_EQ(list->Gap(), c.gap) << c.width;
@@ -208,12 +211,14 @@ TEST_F(HomeListsTest, CardColumnsFillTheWidthWithTheirGapsAndExtraPixels) {
 
 class PreviewGrid {
 public:
-    PreviewGrid(int width, int viewHeight, std::shared_ptr<CadFileInfoVector> records, const std::wstring& filter = L"") {
+    PreviewGrid(int width, int viewHeight, std::shared_ptr<CadFileInfoVector> records,
+                const std::wstring& filter = L"") {
         m_view = new CXFrame();
         m_view->SetRect(RECT{0, 0, width, viewHeight}, false);
         list = new CPreviewList();
-        list->Init(nullptr, [this](int, const CCadFileInfoPtr&, PreviewLItemEventType e) { events.push_back(e); },
-                   [this](const CadFileInfoVector& gone) { missing.push_back(gone); });
+        list->Init(
+            nullptr, [this](int, const CCadFileInfoPtr&, PreviewLItemEventType e) { events.push_back(e); },
+            [this](const CadFileInfoVector& gone) { missing.push_back(gone); });
         m_view->AddChild(static_cast<CXFrame*>(list.p));
         list->Relayout(width, viewHeight);
         list->SetFileList(std::move(records), filter);
@@ -233,7 +238,8 @@ public:
 TEST_F(HomeListsTest, TheGridBuildsTheVisibleCardsAndReusesThemWhileScrolling) {
     std::vector<std::wstring> paths;
     for (int i = 0; i < 40; ++i) {
-        paths.push_back(W(CopyDrawing("example_2018.dwg", m_dir / "cards" / ("c" + std::to_string(i) + ".dwg"))));
+        paths.push_back(
+            W(CopyDrawing("example_2018.dwg", m_dir / "cards" / ("c" + std::to_string(i) + ".dwg"))));
     }
     PreviewGrid grid(1000, 300, Records(paths));
     grid.list->Relayout();
@@ -329,9 +335,12 @@ struct TRecordTable {
         parent = new CXFrame();
         parent->SetRect(RECT{0, 0, size.cx, size.cy}, false);
         frame = new CDocFileListFrame();
-        frame->Create(parent.p, size, {L"文档名称", L"阅读时间"},
-                      [this](int, const CCadFileInfoPtr&, DocFileLItemEventType e, const POINT&) { events.push_back(e); },
-                      [this](const CadFileInfoVector& gone) { missing.push_back(gone); });
+        frame->Create(
+            parent.p, size, {L"文档名称", L"阅读时间"},
+            [this](int, const CCadFileInfoPtr&, DocFileLItemEventType e, const POINT&) {
+                events.push_back(e);
+            },
+            [this](const CadFileInfoVector& gone) { missing.push_back(gone); });
         parent->SetParentVisible(true);
     }
     void ScrollTo(int offset) {
@@ -400,8 +409,8 @@ TEST_F(HomeListsTest, SizesAreShownInTheirUnit) {
         std::uint64_t bytes;
         const wchar_t* text;
     };
-    const Case cases[] = {{0, L"0.00"}, {512, L"512.00"}, {1536, L"1.50KB"}, {1048576, L"1.00MB"},
-                          {3221225472ULL, L"3.00GB"}};
+    const Case cases[] = {
+        {0, L"0.00"}, {512, L"512.00"}, {1536, L"1.50KB"}, {1048576, L"1.00MB"}, {3221225472ULL, L"3.00GB"}};
     for (const Case& c : cases) {
         auto files = Entries(1);
         auto e = std::make_shared<TLocalCadFile>(*files->front());

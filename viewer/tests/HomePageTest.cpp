@@ -285,7 +285,8 @@ TEST_F(HomePageTest, TheSearchKeepsNamesThatContainItWithoutFolderOrExtension) {
         const wchar_t* search;
         std::vector<std::size_t> kept;
     };
-    const Case cases[] = {{L"plan", {0, 1, 3}}, {L"dwg", {}}, {L"plan ", {3}}, {L"", {0, 1, 2, 3}}, {L"PLANB", {1}}};
+    const Case cases[] = {
+        {L"plan", {0, 1, 3}}, {L"dwg", {}}, {L"plan ", {3}}, {L"", {0, 1, 2, 3}}, {L"PLANB", {1}}};
     for (const Case& c : cases) {
         auto shown = FilterRecords(all, c.search);
         std::vector<std::size_t> kept;
@@ -361,9 +362,9 @@ TEST_F(HomePageTest, AStarOnTheRecentPageIsSeenByASecondProcess) {
     // The page swapped the record for one with the new state, without reading the store again.
     EXPECT_EQ(home->Browse()->ShownRecords()->front()->GetCollected(), 1);
     EXPECT_EQ(home->Browse()->AllRecords().front()->GetCollected(), 1);
-    const TProgramRun run = RunProgram({NP_CAD_FILE_FIXTURE, WideToUtf8(m_storeSetup.dbFolder),
-                                        WideToUtf8(m_storeSetup.mutexName), WideToUtf8(m_storeSetup.shareName),
-                                        "list"});
+    const TProgramRun run =
+        RunProgram({NP_CAD_FILE_FIXTURE, WideToUtf8(m_storeSetup.dbFolder),
+                    WideToUtf8(m_storeSetup.mutexName), WideToUtf8(m_storeSetup.shareName), "list"});
     EXPECT_NE(run.output.find("1\t" + drawing.string()), std::string::npos) << run.output;
 }
 
@@ -496,6 +497,96 @@ TEST_F(HomePageTest, TheSearchBoxOpensOnPressAndShowsItsPlaceholderWhenLeftEmpty
     EXPECT_TRUE(label->OwnVisible());
     EXPECT_FALSE(edit->OwnVisible());
     EXPECT_EQ(label->GetText(), L"搜索最近打开的图纸");
+}
+
+}  // namespace
+}  // namespace np::viewer::testing
+
+namespace np::viewer::testing {
+namespace {
+
+TEST_F(HomePageTest, APathLongerThanItsBoxShowsItsEnd) {
+    Home();
+    const auto deep =
+        MakeFolder("a-rather-long-folder-name/another-long-folder-name/and-one-more-level/last", {});
+    Go(Location(deep));
+    CXFrame* box = Local()->Element(L"dpTBPathFrame");
+    CXFrame* path = Local()->Element(L"dpTBPath");
+    ASSERT_TRUE(box && path);
+    Local()->SetPanelSize(600, 500);
+    const RECT gaps = dynamic_cast<CXDockPanel*>(box)->GetGaps();
+    const int room = box->GetWidth() - gaps.left - gaps.right;
+    ASSERT_GT(path->GetWidth(), room);
+    EXPECT_EQ(path->GetMargin().left, room - path->GetWidth());
+    EXPECT_EQ(Local()->Crumbs().back()->GetText(), L"last");
+    // Wide enough again: the path starts at the left.
+    Local()->SetPanelSize(4000, 500);
+    EXPECT_EQ(path->GetMargin().left, 0);
+}
+
+}  // namespace
+}  // namespace np::viewer::testing
+
+namespace np::viewer::testing {
+namespace {
+
+// The menu item of a command, or null.
+CXMenuItem2* MenuItem(CXMenuEx* menu, int command) {
+    CXDockPanel* items = menu ? menu->GetItemsPanel() : nullptr;
+    for (int i = 0; items && i < items->GetChildCount(); ++i) {
+        if (auto* item = dynamic_cast<CXMenuItem2*>(items->GetChild(i)); item && item->GetData() == command) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(HomePageTest, TheSortMenuMarksTheKeyAndTheItemMenuActsOnItsDrawing) {
+    CPVHomePage* home = Home();
+    Click(home->Button(L"btnShowLocal"));
+    const auto folder = MakeFolder("menus", {"b.dwg", "a.dxf", "a.dwg"});
+    Go(Location(folder));
+    Click(Local()->Button(L"btnSort"));
+    CXMenuEx* sort = Local()->SortMenu();
+    ASSERT_NE(sort, nullptr);
+    for (int key = 1; key <= 4; ++key) {
+        CXMenuItem2* item = MenuItem(sort, key);
+        ASSERT_NE(item, nullptr) << key;
+        EXPECT_EQ(item->IconImage != nullptr, key == 1) << key;
+    }
+    sort->ChooseItem(MenuItem(sort, 3));
+    td::PumpUntilIdle();
+    EXPECT_EQ(Shown(), (std::vector<std::wstring>{L"a.dwg", L"b.dwg", L"a.dxf"}));
+    EXPECT_EQ(Local()->Button(L"btnSort")->StateText(0), L"排序：类型");
+    // The more button of a drawing row opens the item menu below it; 打开图纸 opens that drawing.
+    Local()->ListFrame()->ScrollArea()->Relayout();
+    CLocalFileListItem* row = Local()->ListFrame()->List()->Rows().at(1).p;
+    row->OnEvent(kButtonClick, row->More(), 0);
+    CXMenuEx* menu = Local()->ItemMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(MenuItem(menu, 3), nullptr);
+    menu->ChooseItem(MenuItem(menu, 1));
+    td::PumpUntilIdle();
+    EXPECT_EQ(m_opened, std::vector<std::wstring>{W(folder) + L"\\b.dwg"});
+}
+
+TEST_F(HomePageTest, TheRecordMenuOffersItsCommandsAndRemovesFromRecents) {
+    const auto drawing = CopyDrawing("example_2018.dwg", m_dir / "rm2" / "menu.dwg");
+    m_store->AddBrowseRecord(W(drawing));
+    CPVHomePage* home = Home();
+    ASSERT_TRUE(td::PumpUntil([&] { return home->Browse()->Preview()->Cards().size() == 1; }));
+    CPreviewListItem* card = home->Browse()->Preview()->Cards().begin()->second.p;
+    card->OnEvent(kButtonRightClick, card->CardButton(), 0);
+    CXMenuEx* menu = home->Browse()->Menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(MenuItem(menu, 1), nullptr);
+    ASSERT_NE(MenuItem(menu, 2), nullptr);
+    ASSERT_NE(MenuItem(menu, 3), nullptr);
+    EXPECT_EQ(MenuItem(menu, 3)->TextLabel->GetText(), L"从最近移除 ");
+    menu->ChooseItem(MenuItem(menu, 3));
+    td::PumpUntilIdle();
+    EXPECT_FALSE(m_store->IsInBrowseRecords(W(drawing)));
+    EXPECT_EQ(home->Browse()->HintText(), L"无最近记录");
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ void HomeTest::SetUp() {
         ++m_confirmations;
         return m_confirmAnswer;
     };
-    services.message = [this](HWND, const std::wstring&, const std::wstring& text) { m_messages.push_back(text); };
+    services.message = [this](HWND, const std::wstring&, const std::wstring& text) {
+        m_messages.push_back(text);
+    };
     SetHomeServices(services);
 }
 
@@ -47,7 +49,7 @@ void HomeTest::TearDown() {
     // The pages leave the store's observers before the store goes.
     CPVMainFrame::DestroyInstance();
     td::PumpUntilIdle();
-    CLocalDirectoryMge::GetInstance().ClearForTest();
+    CLocalDirectoryMge::GetInstance().StopAll();
     SetLocalScanSeams({});
     m_thumbs.reset();
     ClearUIAsyncTasks(true);
@@ -94,8 +96,8 @@ bool HomeTest::HasThumbnail(const std::wstring& path) {
 
 bool HomeTest::MakeThumbnail(const std::wstring& path) {
     bool answered = false;
-    m_thumbs->RequestThumbnail(path, 160, 100, [&answered](std::shared_ptr<CQZGpBitmap>) { answered = true; },
-                               &answered);
+    m_thumbs->RequestThumbnail(
+        path, 160, 100, [&answered](std::shared_ptr<CQZGpBitmap>) { answered = true; }, &answered);
     return td::PumpUntil([&] { return answered && HasThumbnail(path); }, 60000);
 }
 

@@ -19,10 +19,11 @@ struct TDeliveries {
 };
 
 void Observe(const CLocalDirectotyPtr& scan, TDeliveries& out) {
-    scan->AddObserver(&out, [&out](CLocalDirectoty*, const TLocalCadFiles& folders, const TLocalCadFiles& files) {
-        ++out.calls;
-        out.sizes.push_back(folders.size() + files.size());
-    });
+    scan->AddObserver(&out,
+                      [&out](CLocalDirectoty*, const TLocalCadFiles& folders, const TLocalCadFiles& files) {
+                          ++out.calls;
+                          out.sizes.push_back(folders.size() + files.size());
+                      });
 }
 
 std::set<std::wstring> Names(const TLocalCadFiles& entries) {
@@ -34,11 +35,13 @@ std::set<std::wstring> Names(const TLocalCadFiles& entries) {
 }
 
 TEST_F(LocalDirectoryTest, ListsDrawingsAndFoldersButNotOtherFilesNorTheRecycleBin) {
-    const auto folder = MakeFolder("mixed", {"PLAN.DWG", "a.Dxf", "b.dwfx", ".dwg", "c.dwgx", "d.dw", "e.pdf", "noext",
-                                             "f.DWF", "$RECYCLE.BIN/", "$Recycle.Bin/", "$recycle.bin.old/", "sub/"});
+    const auto folder =
+        MakeFolder("mixed", {"PLAN.DWG", "a.Dxf", "b.dwfx", ".dwg", "c.dwgx", "d.dw", "e.pdf", "noext",
+                             "f.DWF", "$RECYCLE.BIN/", "$Recycle.Bin/", "$recycle.bin.old/", "sub/"});
     auto scan = CLocalDirectoryMge::GetInstance().GetDirectory(Location(folder));
     ASSERT_TRUE(td::PumpUntil([&] { return scan->Finished(); }));
-    EXPECT_EQ(Names(scan->Data().files), (std::set<std::wstring>{L"PLAN.DWG", L"a.Dxf", L"b.dwfx", L".dwg", L"f.DWF"}));
+    EXPECT_EQ(Names(scan->Data().files),
+              (std::set<std::wstring>{L"PLAN.DWG", L"a.Dxf", L"b.dwfx", L".dwg", L"f.DWF"}));
     EXPECT_EQ(Names(scan->Data().folders), (std::set<std::wstring>{L"$recycle.bin.old", L"sub"}));
     for (const auto& f : scan->Data().folders) {
         EXPECT_EQ(f->type, LCFT_FOLDER);

@@ -17,7 +17,8 @@ constexpr COLORREF kRowColor = 0x584237;
 constexpr int kRowWidth = 1008;
 constexpr int kRowHeight = 48;
 
-constexpr TListColumn kColumns[4] = {{320, 8, L"文档名称"}, {96, 48, L"阅读时间"}, {209, 48, L"所在目录"}, {64, 48, L"大小"}};
+constexpr TListColumn kColumns[4] = {
+    {320, 8, L"文档名称"}, {96, 48, L"阅读时间"}, {209, 48, L"所在目录"}, {64, 48, L"大小"}};
 
 std::size_t LastSeparator(const std::wstring& path) {
     const std::size_t back = path.rfind(L'\\');

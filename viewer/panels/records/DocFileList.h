@@ -22,8 +22,8 @@ enum DocFileLItemEventType : int {
     DocItemUncollect = 2,
     DocItemMore = 3,
 };
-using DocFileItemCallback =
-    std::function<void(int index, const CCadFileInfoPtr& record, DocFileLItemEventType event, const POINT& point)>;
+using DocFileItemCallback = std::function<void(int index, const CCadFileInfoPtr& record,
+                                               DocFileLItemEventType event, const POINT& point)>;
 
 inline constexpr IID IID_CDocFileListFrame = np::MakeGuid("4A7C1E93-0B62-4D58-9F31-7E2A5C8D0B14");
 inline constexpr IID IID_CDocFileListTitle = np::MakeGuid("C19E5D72-3A84-4B06-8E2F-6D1B0A9C5E47");
@@ -97,8 +97,8 @@ class CDocFileListFrame : public CTableFrameBase {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
-    void Create(CXFrame* parent, SIZE size, const std::vector<std::wstring>& captions, DocFileItemCallback rows,
-                MissingFilesCallback missing);
+    void Create(CXFrame* parent, SIZE size, const std::vector<std::wstring>& captions,
+                DocFileItemCallback rows, MissingFilesCallback missing);
     void SetRecords(std::shared_ptr<CadFileInfoVector> records, const std::wstring& search);
 
     CDocFileList* List() const { return m_list.p; }

@@ -132,9 +132,9 @@ void CDocRecordsPage::InitControls() {
         m_preview->SetDockType(kDockTop);
         m_preview->SetMarginType(0);
         m_preview->SetMargin(RECT{0, 0, HomeScaled(this, 24), 0}, false);
-        m_preview->SetRect(RECT{0, 0, std::max(0, m_sfPreview->GetWidth() - HomeScaled(this, 24)),
-                                m_sfPreview->GetHeight()},
-                           false);
+        m_preview->SetRect(
+            RECT{0, 0, std::max(0, m_sfPreview->GetWidth() - HomeScaled(this, 24)), m_sfPreview->GetHeight()},
+            false);
         m_preview->P = HomeScaled(this, 16);
         m_sfPreview->SetContent(m_preview.p);
     }
@@ -146,9 +146,8 @@ void CDocRecordsPage::InitControls() {
         m_table->Create(
             m_sfList.p, SIZE{m_sfList->GetWidth(), m_sfList->GetHeight()},
             {L"文档名称", m_recent ? L"阅读时间" : L"收藏时间", L"所在目录", L"大小"},
-            [this](int index, const CCadFileInfoPtr& record, DocFileLItemEventType event, const POINT& point) {
-                OnListItemEvent(index, record, event, point);
-            },
+            [this](int index, const CCadFileInfoPtr& record, DocFileLItemEventType event,
+                   const POINT& point) { OnListItemEvent(index, record, event, point); },
             [this](const CadFileInfoVector& missing) { RemoveRecords(true, missing); });
         m_table->SetDockType(kDockTop);
         m_table->SetMarginType(0);
@@ -371,8 +370,8 @@ void CDocRecordsPage::ShowContextMenu(POINT screenPoint, const CCadFileInfoPtr& 
     AddSkinMenuItem(m_menu.p, RECT{4, 6, 4, 0}, L"打开图纸", kMenuOpen, nullptr, 0, L"      ");
     AddSkinMenuItem(m_menu.p, RECT{4, 0, 4, 0}, L"打开文件位置", kMenuShowInFolder, nullptr, 0, L"        ");
     m_menu->AddSeparator(line.p, RECT{4, 4, 5, 4});
-    AddSkinMenuItem(m_menu.p, RECT{4, 0, 4, 0}, m_recent ? L"从最近移除 " : L"取消收藏 ", kMenuRemove, nullptr, 0,
-                    L"      ");
+    AddSkinMenuItem(m_menu.p, RECT{4, 0, 4, 0}, m_recent ? L"从最近移除 " : L"取消收藏 ", kMenuRemove,
+                    nullptr, 0, L"      ");
     SIZE size{};
     m_menu->GetPopupSize(&size);
     m_menu->ChosenItem = nullptr;
@@ -438,8 +437,8 @@ void CDocRecordsPage::SetFavourite(bool on, int index, const CCadFileInfoPtr& re
         Reload();
         return;
     }
-    auto fresh = std::make_shared<CCadFileInfo>(record->GetID(), record->GetPathUtf8(false), record->GetTime(),
-                                                on ? 1 : 0);
+    auto fresh = std::make_shared<CCadFileInfo>(record->GetID(), record->GetPathUtf8(false),
+                                                record->GetTime(), on ? 1 : 0);
     const int shownAt = FindRecordIndex(index, record, *m_shown);
     if (shownAt >= 0) {
         (*m_shown)[shownAt] = fresh;
@@ -450,7 +449,8 @@ void CDocRecordsPage::SetFavourite(bool on, int index, const CCadFileInfoPtr& re
     }
 }
 
-void CDocRecordsPage::OnPreviewItemEvent(int index, const CCadFileInfoPtr& record, PreviewLItemEventType event) {
+void CDocRecordsPage::OnPreviewItemEvent(int index, const CCadFileInfoPtr& record,
+                                         PreviewLItemEventType event) {
     switch (event) {
         case PLIE_CLICK:
             HomeOpenFile(record->GetPath());
@@ -491,7 +491,8 @@ void CDocRecordsPage::OnListItemEvent(int index, const CCadFileInfoPtr& record, 
 UINT CDocRecordsPage::OnEvent(int id, CXElement* sender, INT_PTR) {
     TKeepAlive<CXFrame> keep(this);
     if (id == kButtonClick) {
-        if (sender == static_cast<CXElement*>(m_btnShowPreview.p) || sender == static_cast<CXElement*>(m_btnShowList.p)) {
+        if (sender == static_cast<CXElement*>(m_btnShowPreview.p) ||
+            sender == static_cast<CXElement*>(m_btnShowList.p)) {
             ChooseDisplay(dynamic_cast<CXButton*>(sender));
         } else if (sender == static_cast<CXElement*>(m_btnClear.p)) {
             ClearRecords();
@@ -564,9 +565,8 @@ void CDocRecordsPage::SetPanelSize(int width, int height) {
 // ---------------------------------------------------------------------------------------------
 
 CBrowseDocRecords::CBrowseDocRecords() : CDocRecordsPage(true) {
-    HomeStore().SetObserver(this, [this](CadFileMgeEvent event, const std::wstring& path) {
-        OnCadFileMgeEvent(event, path);
-    });
+    HomeStore().SetObserver(
+        this, [this](CadFileMgeEvent event, const std::wstring& path) { OnCadFileMgeEvent(event, path); });
 }
 
 CBrowseDocRecords::~CBrowseDocRecords() {
@@ -595,8 +595,9 @@ void CBrowseDocRecords::PrepareThumbnail(const std::wstring& path) {
         return;
     }
     const TDpiScale* scale = GetDpiScale();
-    HomeThumbs().RequestThumbnail(path, scale->ScaleValue(160), scale->ScaleValue(100),
-                                  [](std::shared_ptr<CQZGpBitmap>) {}, &kPrepareDelayMs);
+    HomeThumbs().RequestThumbnail(
+        path, scale->ScaleValue(160), scale->ScaleValue(100), [](std::shared_ptr<CQZGpBitmap>) {},
+        &kPrepareDelayMs);
 }
 
 CCollectionDocRecords::CCollectionDocRecords() : CDocRecordsPage(false) {}

@@ -37,7 +37,8 @@ public:
     void InitControls();
     void SetPanelSize(int width, int height);
     void OnPreviewItemEvent(int index, const CCadFileInfoPtr& record, PreviewLItemEventType event);
-    void OnListItemEvent(int index, const CCadFileInfoPtr& record, DocFileLItemEventType event, const POINT& point);
+    void OnListItemEvent(int index, const CCadFileInfoPtr& record, DocFileLItemEventType event,
+                         const POINT& point);
     void RemoveRecords(bool reloadLater, const CadFileInfoVector& records);
     void ClearRecords();
     void ShowContextMenu(POINT screenPoint, const CCadFileInfoPtr& record);
@@ -71,7 +72,8 @@ protected:
 
     const bool m_recent;
     TXEventObserverObj<CDocRecordsPage> m_observer;
-    XPtr<CXFrame> m_dpTopBar, m_dpSearchBRecFrame, m_dpSearchBRec, m_dpContent, m_dpEmptyRec, m_dpPreview, m_dpList;
+    XPtr<CXFrame> m_dpTopBar, m_dpSearchBRecFrame, m_dpSearchBRec, m_dpContent, m_dpEmptyRec, m_dpPreview,
+        m_dpList;
     XPtr<CXButton> m_btnShowPreview, m_btnShowList, m_btnClear;
     XPtr<CXStatic> m_stSearchBRec, m_stERHint;
     XPtr<CXEdit> m_edSearchBRec;
