@@ -147,11 +147,8 @@ public:
         // Before the page's own handling, which keeps the press to itself.
         g_signal_connect(m_view, "button-press-event", G_CALLBACK(OnPress), this);
         SetBounds(rect);
+        // The program's window is the embedder: it maps the plug and sizes it to the holder.
         gtk_widget_show_all(m_plug);
-        // The plug asks its embedder to map it; the program's window has no embedder of that kind.
-        if (GdkWindow* window = gtk_widget_get_window(m_plug)) {
-            gdk_window_show(window);
-        }
         // The engine reports the view on the next turn of the loop, and only then loads the page, so the
         // program's script functions are in place for the first page.
         m_idle = g_idle_add(OnCreatedIdle, this);
@@ -173,11 +170,7 @@ public:
     void SetBounds(const RECT& rect) override {
         const int w = rect.right - rect.left > 1 ? rect.right - rect.left : 1;
         const int h = rect.bottom - rect.top > 1 ? rect.bottom - rect.top : 1;
-        gtk_widget_set_size_request(GTK_WIDGET(m_view), w, h);
         gtk_window_resize(GTK_WINDOW(m_plug), w, h);
-        if (GdkWindow* window = gtk_widget_get_window(m_plug)) {
-            gdk_window_move_resize(window, 0, 0, w, h);
-        }
     }
     void Close() override {
         if (m_idle) {
