@@ -516,3 +516,33 @@ TEST_F(WebViewSiblingTest, FailedCopyFallsBackToOneDownload) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebViewTest, TestWindowShowsItsPageWithTheEngineNameOnlyAndClosesWithTwo) {
+    InstallSystemEngine();
+    TWebEngineSettings settings = GetWebEngineSettings();
+    settings.testPageUrl = L"http://127.0.0.1:1/start";
+    SetWebEngineSettings(settings);
+    XPtr<CWebViewTest> window(new CWebViewTest());
+    int result = -1;
+    // The person's click on the close button, once the modal loop runs.
+    PostUITask([&] {
+        CXFrame* close = nullptr;
+        ASSERT_TRUE(window->GetRootFrame());
+        ASSERT_TRUE(SUCCEEDED(window->GetRootFrame()->FindChild(L"BtnClose", &close)) && close);
+        close->Release();
+        ASSERT_TRUE(window->GetWebViewElement());
+        TFakeView* view = LastView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->addresses.front(), L"http://127.0.0.1:1/start?webview=edge");
+        window->OnClick(kButtonClick, close, 0);
+    });
+    result = window->DoModal(m_window->m_hWnd, TRUE, SW_SHOW);
+    EXPECT_EQ(result, 2);
+    if (window->m_hWnd) {
+        DestroyWindow(window->m_hWnd);
+    }
+}
+
+}  // namespace
