@@ -347,6 +347,13 @@ public:
                           ev.type == CreateNotify ? ev.xcreatewindow.window : ev.xreparent.window);
                     continue;
                 }
+                if (ev.type == ClientMessage && m_nativeChildren.count(ev.xclient.window) &&
+                    ev.xclient.message_type == XInternAtom(m_display, "_XEMBED", False)) {
+                    if (ev.xclient.data.l[1] == 3) {  // the embedded client asks for the keyboard
+                        FocusEmbedded(ev.xclient.window);
+                    }
+                    continue;
+                }
                 if (ev.type == MappingNotify) {
                     // Keys are read as they arrive; they must be read with the map of now.
                     XRefreshKeyboardMapping(&ev.xmapping);
@@ -632,6 +639,25 @@ public:
         note.xclient.data.l[3] = static_cast<long>(holder);
         XSendEvent(m_display, client, False, NoEventMask, &note);
         XMapWindow(m_display, client);
+        XFlush(m_display);
+    }
+
+    // Gives the keyboard to the client embedded in a holder: X input focus, then activation and focus-in.
+    void FocusEmbedded(::Window holder) {
+        const Atom xembed = XInternAtom(m_display, "_XEMBED", False);
+        ForEachEmbedded(holder, [&](::Window client) {
+            XSetInputFocus(m_display, client, RevertToParent, CurrentTime);
+            for (long message : {1L, 4L}) {  // window activate, focus in (the current element)
+                XEvent note{};
+                note.xclient.type = ClientMessage;
+                note.xclient.window = client;
+                note.xclient.message_type = xembed;
+                note.xclient.format = 32;
+                note.xclient.data.l[0] = CurrentTime;
+                note.xclient.data.l[1] = message;
+                XSendEvent(m_display, client, False, NoEventMask, &note);
+            }
+        });
         XFlush(m_display);
     }
 
