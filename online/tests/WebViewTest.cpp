@@ -546,3 +546,36 @@ TEST_F(WebViewTest, TestWindowShowsItsPageWithTheEngineNameOnlyAndClosesWithTwo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebViewTest, RefusedViewWaitsForTheMinuteAndAHiddenElementHidesItsPage) {
+    InstallSystemEngine();
+    m_engine.refuseCreate = true;
+    CWebViewBase* refused = AddElement();
+    refused->Navigate(L"http://h/none", true);
+    EXPECT_EQ(m_engine.factoryCalls, 1);
+    EXPECT_EQ(refused->GetWebView(), nullptr);
+    EXPECT_EQ(refused->GetState(), CWebViewBase::kStateLoading);
+    td::AdvanceClock(60100);
+    td::PumpUntilIdle();
+    EXPECT_EQ(refused->GetState(), CWebViewBase::kStateError);
+
+    m_engine.refuseCreate = false;
+    refused->SetVisible(false);
+    CWebViewBase* element = AddElement();
+    element->Navigate(L"http://h/page", true);
+    TFakeView* view = LastView();
+    ASSERT_TRUE(view);
+    view->listener->OnWebViewCreated(view);
+    view->listener->OnLoadComplete(view);
+    ASSERT_TRUE(view->shown);
+    element->SetVisible(false);
+    EXPECT_FALSE(view->shown);
+    EXPECT_FALSE(Find(element, L"WebViewContainer")->OwnVisible());
+    element->SetVisible(true);
+    EXPECT_TRUE(view->shown);
+    EXPECT_TRUE(Find(element, L"WebViewContainer")->OwnVisible());
+}
+
+}  // namespace
