@@ -258,6 +258,7 @@ TEST_F(WebViewTest, ForceRetryDeletesThePerUserFolderAndPreparesAgain) {
     EXPECT_FALSE(fs::exists(UserEngineFolder() / "cef" / "left.pak"));
     // Prepared again: the engine is back and the page loads afresh in a new view, with one query.
     EXPECT_TRUE(element->IsEngineLoaded());
+    EXPECT_EQ(element->GetState(), CWebViewBase::kStateLoading);
     ASSERT_EQ(m_engine.views.size(), 2u);
     EXPECT_EQ(element->GetWebView(), LastView());
     const std::wstring again = LastView()->addresses.front();
@@ -576,6 +577,22 @@ TEST_F(WebViewTest, RefusedViewWaitsForTheMinuteAndAHiddenElementHidesItsPage) {
     element->SetVisible(true);
     EXPECT_TRUE(view->shown);
     EXPECT_TRUE(Find(element, L"WebViewContainer")->OwnVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The chosen engine's module gone: the next element shows the error panel, not an empty page.
+TEST_F(WebViewTest, MissingEngineModuleShowsTheErrorPanel) {
+    InstallSystemEngine();
+    CWebViewBase* first = AddElement();
+    EXPECT_TRUE(first->IsEngineLoaded());
+    fs::remove(m_dir / "program" / "webview" / "WebView_Edge.so");
+    CWebViewBase* second = AddElement();
+    EXPECT_FALSE(second->IsEngineLoaded());
+    EXPECT_EQ(second->GetState(), CWebViewBase::kStateError);
+    EXPECT_TRUE(Find(second, L"ErrorPanel")->OwnVisible());
 }
 
 }  // namespace
