@@ -196,8 +196,18 @@ HRESULT CWebViewBase::SetParent(CXElement* parent) {
         return hr;
     }
     BindControls();
-    SetState(PrepareEngine() < 0 ? kStateError : kStatePage);
+    SettleAfterPrepare(PrepareEngine());
     return S_OK;
+}
+
+void CWebViewBase::SettleAfterPrepare(int prepared) {
+    // An engine that was to be usable at once but did not load shows the error panel; a page that its
+    // arrival started loading keeps the loading panel.
+    if (prepared < 0 || (prepared == 0 && !m_engineLoaded)) {
+        SetState(kStateError);
+    } else if (m_state != kStateLoading) {
+        SetState(kStatePage);
+    }
 }
 
 void CWebViewBase::BindControls() {
@@ -289,15 +299,13 @@ int CWebViewBase::PrepareEngine() {
 
 int CWebViewBase::AttachEngine() {
     const std::wstring path = CWebViewMgr::GetInstance()->GetEngineDllPath();
-    if (!PathFileExistsW(path.c_str())) {
-        return 0;
-    }
-    m_engineLoaded = m_engine.Load(path);
-    if (m_engineLoaded && !m_givenAddress.empty()) {
+    m_engineLoaded = PathFileExistsW(path.c_str()) && m_engine.Load(path);
+    if (!m_engineLoaded) {
+        // No module, or one without a factory: the error panel, never an empty page.
+        SetState(kStateError);
+    } else if (!m_givenAddress.empty()) {
         // The address as it was first given, with one fresh query: never the pairs twice.
         Navigate(m_givenAddress, m_givenWithQuery);
-    } else if (!m_engineLoaded) {
-        SetState(kStateError);
     }
     return m_engineLoaded ? 1 : 0;
 }
@@ -454,7 +462,7 @@ UINT CWebViewBase::OnButtonClick(int id, CXElement* sender, INT_PTR) {
         m_engine.Clear();
         m_engineLoaded = false;
         DeleteFolderTree(GetDataDirPath(L"webview"));
-        SetState(PrepareEngine() < 0 ? kStateError : kStatePage);
+        SettleAfterPrepare(PrepareEngine());
     }
     return 0;
 }

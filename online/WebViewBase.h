@@ -105,6 +105,7 @@ public:
 
 private:
     void BindControls();
+    void SettleAfterPrepare(int prepared);
     void CreateWebViewWindow(const std::wstring& address);
     void CloseWebView();
     RECT ContainerRect();

@@ -120,7 +120,7 @@ TEST_F(WebViewDisplay, PageShowsTheDrawingsPictureAndTypedTextReachesTheServer) 
     np::gdi::DecodedImage reference;
     ASSERT_TRUE(ReadPicture(m_dir / "drawing.png", reference));
 
-    std::ofstream(m_dir / "page.html") << R"(<!DOCTYPE html><html><body style="margin:0;background:#fff">
+    std::ofstream(m_dir / "page.html") << R"(<!DOCTYPE html><html><body style="margin:0;background:#eef4ee">
 <img src="/drawing.png" width="600" height="400" style="display:block">
 <input id="t" style="font-size:18px;width:300px">
 <script>
@@ -204,6 +204,16 @@ document.getElementById('t').addEventListener('keydown', async (e) => {
     EXPECT_EQ(typed["os"].asString(), std::to_string(GetPageOsVersion()));
     EXPECT_EQ(typed["harlo"].asString(), "undefined");
     EXPECT_EQ(typed["login"].asString(), "rejected");
+
+    // A person makes the window larger: the page grows with its container, to the new corner.
+    const RECT window{page.left - 1, page.top - 41, page.right + 1, page.bottom + 1};
+    ASSERT_TRUE(np::xtest::RunTool({kXdotool, "search", "--name", "网页测试", "windowsize", "%@",
+                                    std::to_string(window.right - window.left + 100),
+                                    std::to_string(window.bottom - window.top + 80)},
+                                   m_display));
+    EXPECT_TRUE(np::xtest::PollUntil(
+        [&] { return np::xtest::ScreenPixel(m_display, page.right + 100 - 4, page.bottom + 80 - 4) == 0xEEF4EE; }))
+        << "the page did not follow the window to its new size";
 }
 
 }  // namespace

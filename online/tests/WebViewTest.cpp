@@ -258,6 +258,7 @@ TEST_F(WebViewTest, ForceRetryDeletesThePerUserFolderAndPreparesAgain) {
     EXPECT_FALSE(fs::exists(UserEngineFolder() / "cef" / "left.pak"));
     // Prepared again: the engine is back and the page loads afresh in a new view, with one query.
     EXPECT_TRUE(element->IsEngineLoaded());
+    EXPECT_EQ(element->GetState(), CWebViewBase::kStateLoading);
     ASSERT_EQ(m_engine.views.size(), 2u);
     EXPECT_EQ(element->GetWebView(), LastView());
     const std::wstring again = LastView()->addresses.front();
@@ -513,6 +514,85 @@ TEST_F(WebViewSiblingTest, FailedCopyFallsBackToOneDownload) {
     CWebViewBase* second = AddElement();
     ASSERT_TRUE(td::PumpUntil([&] { return second->IsEngineLoaded() || second->GetState() == 3; }, 20000));
     EXPECT_EQ(ArchiveRequests(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebViewTest, TestWindowShowsItsPageWithTheEngineNameOnlyAndClosesWithTwo) {
+    InstallSystemEngine();
+    TWebEngineSettings settings = GetWebEngineSettings();
+    settings.testPageUrl = L"http://127.0.0.1:1/start";
+    SetWebEngineSettings(settings);
+    XPtr<CWebViewTest> window(new CWebViewTest());
+    int result = -1;
+    // The person's click on the close button, once the modal loop runs.
+    PostUITask([&] {
+        CXFrame* close = nullptr;
+        ASSERT_TRUE(window->GetRootFrame());
+        ASSERT_TRUE(SUCCEEDED(window->GetRootFrame()->FindChild(L"BtnClose", &close)) && close);
+        close->Release();
+        ASSERT_TRUE(window->GetWebViewElement());
+        TFakeView* view = LastView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->addresses.front(), L"http://127.0.0.1:1/start?webview=edge");
+        window->OnClick(kButtonClick, close, 0);
+    });
+    result = window->DoModal(m_window->m_hWnd, TRUE, SW_SHOW);
+    EXPECT_EQ(result, 2);
+    if (window->m_hWnd) {
+        DestroyWindow(window->m_hWnd);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebViewTest, RefusedViewWaitsForTheMinuteAndAHiddenElementHidesItsPage) {
+    InstallSystemEngine();
+    m_engine.refuseCreate = true;
+    CWebViewBase* refused = AddElement();
+    refused->Navigate(L"http://h/none", true);
+    EXPECT_EQ(m_engine.factoryCalls, 1);
+    EXPECT_EQ(refused->GetWebView(), nullptr);
+    EXPECT_EQ(refused->GetState(), CWebViewBase::kStateLoading);
+    td::AdvanceClock(60100);
+    td::PumpUntilIdle();
+    EXPECT_EQ(refused->GetState(), CWebViewBase::kStateError);
+
+    m_engine.refuseCreate = false;
+    refused->SetVisible(false);
+    CWebViewBase* element = AddElement();
+    element->Navigate(L"http://h/page", true);
+    TFakeView* view = LastView();
+    ASSERT_TRUE(view);
+    view->listener->OnWebViewCreated(view);
+    view->listener->OnLoadComplete(view);
+    ASSERT_TRUE(view->shown);
+    element->SetVisible(false);
+    EXPECT_FALSE(view->shown);
+    EXPECT_FALSE(Find(element, L"WebViewContainer")->OwnVisible());
+    element->SetVisible(true);
+    EXPECT_TRUE(view->shown);
+    EXPECT_TRUE(Find(element, L"WebViewContainer")->OwnVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The chosen engine's module gone: the next element shows the error panel, not an empty page.
+TEST_F(WebViewTest, MissingEngineModuleShowsTheErrorPanel) {
+    InstallSystemEngine();
+    CWebViewBase* first = AddElement();
+    EXPECT_TRUE(first->IsEngineLoaded());
+    fs::remove(m_dir / "program" / "webview" / "WebView_Edge.so");
+    CWebViewBase* second = AddElement();
+    EXPECT_FALSE(second->IsEngineLoaded());
+    EXPECT_EQ(second->GetState(), CWebViewBase::kStateError);
+    EXPECT_TRUE(Find(second, L"ErrorPanel")->OwnVisible());
 }
 
 }  // namespace

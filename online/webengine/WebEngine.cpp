@@ -102,8 +102,8 @@ private:
     std::vector<GPollFD> m_fds;
 };
 
-// Tells the plug it is the active window and holds the focus, as an embedder would, and gives it the
-// display's keyboard.
+// The program asks the page to take the keyboard (its element got the focus): the plug takes the
+// display's keyboard and tells itself it is active and focused, as its embedder does on a request.
 void FocusPlug(GtkWidget* plug) {
     GdkWindow* window = gtk_widget_get_window(plug);
     if (!window) {
@@ -144,14 +144,9 @@ public:
         g_signal_connect(m_view, "notify::uri", G_CALLBACK(OnUri), this);
         m_plug = gtk_plug_new(static_cast<::Window>(parent));
         gtk_container_add(GTK_CONTAINER(m_plug), GTK_WIDGET(m_view));
-        // Before the page's own handling, which keeps the press to itself.
-        g_signal_connect(m_view, "button-press-event", G_CALLBACK(OnPress), this);
         SetBounds(rect);
+        // The program's window is the embedder: it maps the plug and sizes it to the holder.
         gtk_widget_show_all(m_plug);
-        // The plug asks its embedder to map it; the program's window has no embedder of that kind.
-        if (GdkWindow* window = gtk_widget_get_window(m_plug)) {
-            gdk_window_show(window);
-        }
         // The engine reports the view on the next turn of the loop, and only then loads the page, so the
         // program's script functions are in place for the first page.
         m_idle = g_idle_add(OnCreatedIdle, this);
@@ -173,11 +168,7 @@ public:
     void SetBounds(const RECT& rect) override {
         const int w = rect.right - rect.left > 1 ? rect.right - rect.left : 1;
         const int h = rect.bottom - rect.top > 1 ? rect.bottom - rect.top : 1;
-        gtk_widget_set_size_request(GTK_WIDGET(m_view), w, h);
         gtk_window_resize(GTK_WINDOW(m_plug), w, h);
-        if (GdkWindow* window = gtk_widget_get_window(m_plug)) {
-            gdk_window_move_resize(window, 0, 0, w, h);
-        }
     }
     void Close() override {
         if (m_idle) {
@@ -310,10 +301,6 @@ private:
         if (self->m_listener) {
             self->m_listener->OnNavigated(self, Wide(webkit_web_view_get_uri(view)).c_str());
         }
-    }
-    static gboolean OnPress(GtkWidget*, GdkEventButton*, gpointer data) {
-        FocusPlug(static_cast<CWebView*>(data)->m_plug);
-        return FALSE;
     }
     static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer data) {

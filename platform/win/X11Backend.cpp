@@ -341,6 +341,19 @@ public:
                 if (m_inputMethod->Filter(ev)) {
                     continue;
                 }
+                if ((ev.type == CreateNotify && m_nativeChildren.count(ev.xcreatewindow.parent)) ||
+                    (ev.type == ReparentNotify && m_nativeChildren.count(ev.xreparent.parent))) {
+                    Embed(ev.type == CreateNotify ? ev.xcreatewindow.parent : ev.xreparent.parent,
+                          ev.type == CreateNotify ? ev.xcreatewindow.window : ev.xreparent.window);
+                    continue;
+                }
+                if (ev.type == ClientMessage && m_nativeChildren.count(ev.xclient.window) &&
+                    ev.xclient.message_type == XInternAtom(m_display, "_XEMBED", False)) {
+                    if (ev.xclient.data.l[1] == 3) {  // the embedded client asks for the keyboard
+                        FocusEmbedded(ev.xclient.window);
+                    }
+                    continue;
+                }
                 if (ev.type == MappingNotify) {
                     // Keys are read as they arrive; they must be read with the map of now.
                     XRefreshKeyboardMapping(&ev.xmapping);
@@ -574,10 +587,12 @@ public:
         if (!XGetWindowAttributes(m_display, x, &attributes)) {
             return false;
         }
-        XMoveResizeWindow(m_display, x, rect.left, rect.top,
-                          static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left)),
-                          static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top)));
+        const auto width = static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left));
+        const auto height = static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top));
+        XMoveResizeWindow(m_display, x, rect.left, rect.top, width, height);
         if (own) {
+            // The embedded client's window fills the holder.
+            ForEachEmbedded(x, [&](::Window client) { XMoveResizeWindow(m_display, client, 0, 0, width, height); });
             if (visible) {
                 XMapRaised(m_display, x);
             } else {
@@ -586,6 +601,64 @@ public:
         }
         XSync(m_display, False);
         return true;
+    }
+
+    template <class F>
+    void ForEachEmbedded(::Window holder, F f) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, holder, &root, &parent, &children, &count)) {
+            return;
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            f(children[i]);
+        }
+        if (children) {
+            XFree(children);
+        }
+    }
+
+    // Another client put its window into one of our holders (XEmbed): we size it to the holder, tell it
+    // that it is embedded, and show it, as an embedder does.
+    void Embed(::Window holder, ::Window client) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, holder, &attributes)) {
+            return;
+        }
+        XMoveResizeWindow(m_display, client, 0, 0, static_cast<unsigned>(std::max(1, attributes.width)),
+                          static_cast<unsigned>(std::max(1, attributes.height)));
+        XEvent note{};
+        note.xclient.type = ClientMessage;
+        note.xclient.window = client;
+        note.xclient.message_type = XInternAtom(m_display, "_XEMBED", False);
+        note.xclient.format = 32;
+        note.xclient.data.l[0] = CurrentTime;
+        note.xclient.data.l[1] = 0;  // embedded notify
+        note.xclient.data.l[3] = static_cast<long>(holder);
+        XSendEvent(m_display, client, False, NoEventMask, &note);
+        XMapWindow(m_display, client);
+        XFlush(m_display);
+    }
+
+    // Gives the keyboard to the client embedded in a holder: X input focus, then activation and focus-in.
+    void FocusEmbedded(::Window holder) {
+        const Atom xembed = XInternAtom(m_display, "_XEMBED", False);
+        ForEachEmbedded(holder, [&](::Window client) {
+            XSetInputFocus(m_display, client, RevertToParent, CurrentTime);
+            for (long message : {1L, 4L}) {  // window activate, focus in (the current element)
+                XEvent note{};
+                note.xclient.type = ClientMessage;
+                note.xclient.window = client;
+                note.xclient.message_type = xembed;
+                note.xclient.format = 32;
+                note.xclient.data.l[0] = CurrentTime;
+                note.xclient.data.l[1] = message;
+                XSendEvent(m_display, client, False, NoEventMask, &note);
+            }
+        });
+        XFlush(m_display);
     }
 
     bool NativeWindowAlive(std::uint64_t id) override {
