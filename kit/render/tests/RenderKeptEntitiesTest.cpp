@@ -26,6 +26,7 @@
 #include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
+#include "kit/render/tests/RenderInk.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/core/Process.h"
 
@@ -396,6 +397,35 @@ TEST(RenderKeptEntities, PicturesDrawAndMissingOnesShowTheirFileName) {
     EXPECT_GT(xmin, 20);
     EXPECT_LT(xmax, 60);
     EXPECT_LT(ymax, 4);
+}
+
+// Where ezdxf's drawing add-on draws the type too, our picture looks like its picture (it shows points
+// as dots whatever the point style, so they are checked by geometry alone).
+TEST(RenderKeptEntities, MadeDrawingsLookLikeEzdxfsRendering) {
+    SKIP_WITHOUT_EZDXF();
+    if (std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "matplotlib is needed for ezdxf's pictures";
+    constexpr int kW = 400, kH = 300, kCell = 4;
+    const fs::path script = fs::path(NP_SOURCE_DIR) / "kit/render/tests/ezdxf_reference.py";
+    const char* names[] = {"mline", "leaders"};
+    std::string command = "/usr/bin/python3 '" + script.string() + "' " + std::to_string(kW) + " " + std::to_string(kH);
+    for (const char* name : names)
+        command += " '" + (madeDrawings() / (std::string(name) + ".dxf")).string() + "' '" +
+                   (tempDir() / (std::string(name) + "_ref.png")).string() + "'";
+    ASSERT_EQ(0, std::system((command + " >/dev/null 2>&1").c_str()));
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        OdDbDatabasePtr db = load(madeDrawings() / (std::string(name) + ".dxf"));
+        ASSERT_FALSE(db.isNull());
+        const fs::path ours = tempDir() / (std::string(name) + "_ours.png");
+        OdRenderOptions options;
+        options.block = db->getModelSpaceId();
+        ASSERT_EQ(eOk, odRenderDatabaseToPng(db.get(), ours.string(), kW, kH, options));
+        const double best = kgfx_test::bestSimilarity(kgfx_test::inkOf(ours, kCell),
+                                                      kgfx_test::inkOf(tempDir() / (std::string(name) + "_ref.png"), kCell));
+        std::printf("[ similarity ] %s %.3f\n", name, best);
+        EXPECT_GE(best, 0.6);
+    }
 }
 
 // Every drawing the tests make renders to a picture with ink, from DXF and from the kit's DWG of it.
