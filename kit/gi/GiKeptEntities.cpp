@@ -787,7 +787,9 @@ bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
     if (!kept)
         return false;
     // Otherwise the graphics the file carries for it: how the program that made it drew it.
-    const OdBinaryData graphics = odDbEntityGraphics(*kept);
+    // (Those of a proxy record read from DXF are gathered from its groups; the others are used in place.)
+    const OdBinaryData gathered = kept->graphics.empty() ? odDbEntityGraphics(*kept) : OdBinaryData();
+    const OdBinaryData& graphics = kept->graphics.empty() ? gathered : kept->graphics;
     if (!graphics.empty() && odGiDrawProxyGraphics(v, e, graphics.data(), graphics.size()))
         return true;
     // Without them, our own drawing from its data where we have one.

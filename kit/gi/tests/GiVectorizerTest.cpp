@@ -14,24 +14,14 @@
 #include "kit/db/DbRasterImage.h"
 #include "kit/db/DbText.h"
 #include "kit/gi/GiVectorizer.h"
+#include "kit/gi/tests/GiTestDb.h"
 
 namespace {
 
-struct Fixture {
-    OdDbDatabasePtr db = odDbCreateDatabase(true);
-    OdGiContextForDbDatabasePtr ctx;
-    Fixture() {
-        ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(db.get());
-    }
+struct Fixture : GiTestDb {
     OdGiDisplayList draw(OdDbEntity* e) {
         e->setDatabaseDefaults(db.get());
-        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(e);
-        OdGiDbVectorizer v(ctx.get());
-        v.setDeviation(0.001);
-        OdGiDisplayList list;
-        v.drawEntity(e, list);
-        return list;
+        return GiTestDb::draw(e);
     }
 };
 

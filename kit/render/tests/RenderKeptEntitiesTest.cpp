@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,11 +20,14 @@
 #include "kit/db/DbMLeader.h"
 #include "kit/db/DbMline.h"
 #include "kit/db/DbPoint.h"
+#include "kit/db/DbRasterImage.h"
 #include "kit/db/DbRegion.h"
 #include "kit/db/Db3dSolid.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
+#include "kit/render/tests/RenderInk.h"
+#include "platform/gdi/ImageCodec.h"
 #include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
@@ -360,10 +364,74 @@ TEST(RenderKeptEntities, CarriedGraphicsSurviveTheKitsOwnFiles) {
     }
 }
 
+// A linked picture draws its pixels; one whose file is missing draws its frame with the file's name.
+TEST(RenderKeptEntities, PicturesDrawAndMissingOnesShowTheirFileName) {
+    SKIP_WITHOUT_EZDXF();
+    const std::vector<std::uint32_t> pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,
+                                               0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(np::gdi::EncodePng(pixels.data(), 4, 2, 4, false, png));
+    std::ofstream(madeDrawings() / "present.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    OdDbDatabasePtr db = load(madeDrawings() / "images.dxf");
+    ASSERT_FALSE(db.isNull());
+    auto images = entitiesOf<OdDbRasterImage>(db.get());
+    ASSERT_EQ(2u, images.size());
+    OdGiDisplayList shown = drawn(db.get(), images[0].get());
+    ASSERT_EQ(1u, shown.prims.size());
+    EXPECT_EQ(OdGiPrimitive::kImage, shown.prims[0].kind);
+    EXPECT_EQ(4, shown.images[0].data->width);
+    OdGiDisplayList missing = drawn(db.get(), images[1].get());
+    ASSERT_GE(missing.prims.size(), 2u) << "the frame and the name";
+    EXPECT_TRUE(hasStroke(missing, OdGiPrimitive::kPolyline, {20, 0}, {60, 20}) ||
+                hasStroke(missing, OdGiPrimitive::kPolygon, {20, 0}, {60, 20}))
+        << "the frame";
+    // The name's glyphs lie inside the frame, in its lower left, no taller than a tenth of it.
+    double xmin = 1e300, xmax = -1e300, ymax = -1e300;
+    for (std::size_t i = 1; i < missing.prims.size(); ++i) {
+        const double* b = &missing.bounds[4 * i];
+        xmin = std::min(xmin, b[0]);
+        xmax = std::max(xmax, b[2]);
+        ymax = std::max(ymax, b[3]);
+    }
+    EXPECT_GT(xmin, 20);
+    EXPECT_LT(xmax, 60);
+    EXPECT_LT(ymax, 4);
+}
+
+// Where ezdxf's drawing add-on draws the type too, our picture looks like its picture (it shows points
+// as dots whatever the point style, so they are checked by geometry alone).
+TEST(RenderKeptEntities, MadeDrawingsLookLikeEzdxfsRendering) {
+    SKIP_WITHOUT_EZDXF();
+    if (std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "matplotlib is needed for ezdxf's pictures";
+    constexpr int kW = 400, kH = 300, kCell = 4;
+    const fs::path script = fs::path(NP_SOURCE_DIR) / "kit/render/tests/ezdxf_reference.py";
+    const char* names[] = {"mline", "leaders"};
+    std::string command = "/usr/bin/python3 '" + script.string() + "' " + std::to_string(kW) + " " + std::to_string(kH);
+    for (const char* name : names)
+        command += " '" + (madeDrawings() / (std::string(name) + ".dxf")).string() + "' '" +
+                   (tempDir() / (std::string(name) + "_ref.png")).string() + "'";
+    ASSERT_EQ(0, std::system((command + " >/dev/null 2>&1").c_str()));
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        OdDbDatabasePtr db = load(madeDrawings() / (std::string(name) + ".dxf"));
+        ASSERT_FALSE(db.isNull());
+        const fs::path ours = tempDir() / (std::string(name) + "_ours.png");
+        OdRenderOptions options;
+        options.block = db->getModelSpaceId();
+        ASSERT_EQ(eOk, odRenderDatabaseToPng(db.get(), ours.string(), kW, kH, options));
+        const double best = kgfx_test::bestSimilarity(kgfx_test::inkOf(ours, kCell),
+                                                      kgfx_test::inkOf(tempDir() / (std::string(name) + "_ref.png"), kCell));
+        std::printf("[ similarity ] %s %.3f\n", name, best);
+        EXPECT_GE(best, 0.6);
+    }
+}
+
 // Every drawing the tests make renders to a picture with ink, from DXF and from the kit's DWG of it.
 TEST(RenderKeptEntities, EveryMadeDrawingRendersWithInk) {
     SKIP_WITHOUT_EZDXF();
-    for (const char* name : {"mline.dxf", "points.dxf", "leaders.dxf", "solids.dxf", "others.dxf"}) {
+    for (const char* name : {"mline.dxf", "points.dxf", "leaders.dxf", "solids.dxf", "others.dxf", "images.dxf"}) {
         for (const Source& s : sourcesOf(madeDrawings() / name)) {
             SCOPED_TRACE(std::string(name) + " " + s.what);
             OdGiRasterImagePtr image = odRenderDatabaseToImage(s.db.get(), 320, 240);

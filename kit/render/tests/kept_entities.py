@@ -108,6 +108,18 @@ def others(folder):
     doc.saveas(f"{folder}/others.dxf")
 
 
+def images(folder):
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    # a picture the test writes beside the drawing (4 x 2 pixels over 8 x 4 units at the origin), and one
+    # whose file is nowhere (over 40 x 20 units at (20, 0))
+    present = doc.add_image_def(filename="present.png", size_in_pixel=(4, 2))
+    msp.add_image(present, insert=(0, 0), size_in_units=(8, 4))
+    missing = doc.add_image_def(filename="C:\\plans\\missing_picture.png", size_in_pixel=(400, 200))
+    msp.add_image(missing, insert=(20, 0), size_in_units=(40, 20))
+    doc.saveas(f"{folder}/images.dxf")
+
+
 def main():
     folder = sys.argv[1]
     mline(folder)
@@ -115,6 +127,7 @@ def main():
     leaders(folder)
     solids(folder)
     others(folder)
+    images(folder)
 
 
 if __name__ == "__main__":
