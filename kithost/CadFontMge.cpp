@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
+#include <thread>
 
 #include <json/json.h>
 
 #include "app/JsonHelpers.h"
 #include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
+#include "kithost/KitDebugLog.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Path.h"
 #include "platform/gdi/FontFileNames.h"
+#include "ui/services/UITask.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +156,7 @@ void CCadFontMge::InitFromFolders(const std::wstring& downloadFolder,
                                   const std::wstring& serverListFile) {
     std::lock_guard lock(m_lock);
     Clear();
+    m_downloadFolder = downloadFolder.empty() ? std::wstring() : WithSeparator(downloadFolder);
     std::set<std::wstring> seen;
     if (!downloadFolder.empty()) {
         ScanFontFolder(WithSeparator(downloadFolder), seen, nullptr, 0);
@@ -374,28 +379,130 @@ int CCadFontMge::CheckFontSource(std::wstring rawName, int trueType, std::wstrin
     return result;
 }
 
+namespace {
+
+constexpr int kMaxRunningDownloads = 10;
+constexpr UINT kDownloadReportMs = 10000;
+
+std::mutex g_fetcherLock;
+FontFileFetcher& Fetcher() {
+    static FontFileFetcher fetcher;
+    return fetcher;
+}
+
+FontFileFetcher CurrentFetcher() {
+    std::lock_guard lock(g_fetcherLock);
+    return Fetcher();
+}
+
+}  // namespace
+
+void SetFontFileFetcher(FontFileFetcher fetcher) {
+    std::lock_guard lock(g_fetcherLock);
+    Fetcher() = std::move(fetcher);
+}
+
 void CCadFontMge::RequestFontDownload(const std::wstring& name, const DownloadCallback& callback) {
     const std::wstring key = FontKeyLower(name);
-    std::shared_ptr<std::wstring> answer;
-    int ok = 0;
+    std::shared_ptr<TServerFontNode> node;
+    bool trueType = false;
+    int localOk = 0;
     {
         std::lock_guard lock(m_lock);
-        std::shared_ptr<TServerFontNode> node;
         if (const auto it = m_serverOther.find(key); it != m_serverOther.end()) {
             node = it->second;
         } else if (const auto tt = m_serverTtf.find(key); tt != m_serverTtf.end()) {
             node = tt->second;
-        }
-        if (node) {
-            answer = std::make_shared<std::wstring>(node->OriginName);
+            trueType = true;
         } else {
-            answer = std::make_shared<std::wstring>(name);
-            ok = (m_localOther.count(key) || m_localTtf.count(key)) ? 1 : 0;
+            localOk = (m_localOther.count(key) || m_localTtf.count(key)) ? 1 : 0;
         }
     }
     // Outside the lock: the callback may look fonts up again.
-    if (callback) {
-        callback(answer, ok);
+    if (!node) {
+        if (callback) {
+            callback(std::make_shared<std::wstring>(name), localOk);
+        }
+        return;
+    }
+    if (!CurrentFetcher()) {
+        LogDebug(L"Font download of %s: no font server is installed in this program", node->OriginName.c_str());
+        if (callback) {
+            callback(std::make_shared<std::wstring>(node->OriginName), 0);
+        }
+        return;
+    }
+    auto item = std::make_shared<TDownloadReqItem>();
+    item->trueType = trueType;
+    item->OriginName = node->OriginName;
+    item->ServerName = node->ServerName;
+    item->callback = callback;
+    m_downloadQueue.push_back(item);
+    StartNextDownload();
+}
+
+void CCadFontMge::StartNextDownload() {
+    if (m_running >= kMaxRunningDownloads || m_downloadQueue.empty()) {
+        return;
+    }
+    std::shared_ptr<TDownloadReqItem> item = m_downloadQueue.front();
+    m_downloadQueue.pop_front();
+    ++m_running;
+    std::wstring folder;
+    {
+        std::lock_guard lock(m_lock);
+        folder = m_downloadFolder;
+    }
+    std::thread([item, folder, fetch = CurrentFetcher()] {
+        const std::wstring final = folder + item->OriginName;
+        const std::wstring temporary = MakeUniqueFilePath(folder, GetFileExtension(item->OriginName, false));
+        std::shared_ptr<std::wstring> path;
+        if (fetch && fetch(item->ServerName, temporary)) {
+            DeleteFileW(final.c_str());
+            MoveFileExW(temporary.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING);
+            if (PathFileExistsW(final.c_str())) {
+                path = std::make_shared<std::wstring>(final);
+            }
+        }
+        // A failed or short fetch leaves nothing behind under a made-up name.
+        DeleteFileW(temporary.c_str());
+        PostUITask([item, path] { CCadFontMge::GetInstance().OnDownloadFinished(item, path); });
+    }).detach();
+    item->timerId = SetUITimer(kDownloadReportMs, [item] { CCadFontMge::GetInstance().OnDownloadFinished(item, nullptr); });
+}
+
+void CCadFontMge::OnDownloadFinished(const std::shared_ptr<TDownloadReqItem>& item,
+                                     std::shared_ptr<std::wstring> path) {
+    if (path) {
+        std::lock_guard lock(m_lock);
+        const std::wstring key = FontKeyLower(item->OriginName);
+        if (item->trueType) {
+            if (const auto it = m_serverTtf.find(key); it != m_serverTtf.end()) {
+                const std::shared_ptr<TServerFontNode> node = it->second;
+                if (!node->FaceName.empty()) {
+                    std::erase_if(m_serverFaces, [&](const auto& entry) { return entry.second->FaceName == node->FaceName; });
+                    m_localFaces[node->FaceName] = *path;
+                }
+                m_serverTtf.erase(it);
+            }
+            m_localTtf[key] = *path;
+        } else {
+            m_serverOther.erase(key);
+            m_localOther[key] = *path;
+        }
+    }
+    if (item->timerId != 0) {
+        RemoveUITimerEntry(item->timerId);
+        KillUITimer(item->timerId);
+        item->timerId = 0;
+    }
+    if (!item->reported) {
+        item->reported = 1;
+        --m_running;
+        StartNextDownload();
+        if (item->callback) {
+            item->callback(std::make_shared<std::wstring>(item->OriginName), path ? 1 : 0);
+        }
     }
 }
 

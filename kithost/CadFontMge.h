@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/WinTypes.h"
+
 struct TCadFontInfo {
     std::wstring name;
     std::wstring fontFile;
@@ -43,9 +45,13 @@ public:
     int CheckFontSource(std::wstring name, int trueType, std::wstring& originName) const;
     // The full path of the local file that serves the font, or empty.
     std::wstring GetFontFilePath(const std::wstring& name, int trueType) const;
-    // Downloads are not part of this build: a request is answered at once with whether the font is
-    // local, under the list's name when the server lists it.
+    // A font the server does not list is answered at once with whether it is local. A listed one is
+    // downloaded into the download folder (at most ten at a time) and answered later on the UI thread
+    // under the list's name: 1 when it arrived, 0 when it failed or took over ten seconds (a late
+    // arrival still becomes local). Without a fetcher installed it is answered at once with 0.
     void RequestFontDownload(const std::wstring& name, const DownloadCallback& callback);
+    // Downloads counted as running (tests).
+    int RunningDownloads() const { return m_running; }
     // The list built at start-up; its first entry is the default SHX pair.
     std::vector<std::shared_ptr<TCadFontInfo>> GetFontList() const;
 
@@ -56,6 +62,17 @@ public:
     CCadFontMge();
 
 private:
+    struct TDownloadReqItem {
+        int reported = 0;
+        bool trueType = false;
+        std::wstring OriginName;
+        std::wstring ServerName;
+        UINT_PTR timerId = 0;
+        DownloadCallback callback;
+    };
+    void StartNextDownload();
+    void OnDownloadFinished(const std::shared_ptr<TDownloadReqItem>& item, std::shared_ptr<std::wstring> path);
+
     using PathMap = std::map<std::wstring, std::wstring>;
     void ScanFontFolder(const std::wstring& folder, std::set<std::wstring>& seenExtensions,
                         PathMap* systemFaces, int depth);
@@ -78,7 +95,17 @@ private:
     std::map<std::wstring, std::shared_ptr<TServerFontNode>> m_serverTtf;
     std::map<std::wstring, std::shared_ptr<TServerFontNode>> m_serverOther;
     std::map<std::wstring, std::shared_ptr<TServerFontNode>> m_serverFaces;
+    std::wstring m_downloadFolder;
+    // The queue and the running count belong to the UI thread.
+    std::deque<std::shared_ptr<TDownloadReqItem>> m_downloadQueue;
+    int m_running = 0;
 };
+
+// Fetches one font file from the font server (its server file name) into destPath; true only when
+// every byte was written. The online services install it at start-up; until then a listed font is
+// answered as not downloaded, with one log line.
+using FontFileFetcher = std::function<bool(const std::wstring& serverName, const std::wstring& destPath)>;
+void SetFontFileFetcher(FontFileFetcher fetcher);
 
 // Lower case as the font tables key their names.
 std::wstring FontKeyLower(const std::wstring& text);

@@ -1,13 +1,17 @@
 // Entry point of NorvoPlanora: the work mode comes from the command line. Subsystems above the shell
-// register here: the viewer, the thumbnail work mode, the dump uploader, the usage reporter, the crash handler
-// and the skin classes of the CAD property controls.
+// register here: the viewer, the thumbnail work mode, the dump uploader, the usage reporter, the crash handler,
+// the skin classes of the CAD property controls, and the online services behind the font downloads and the
+// cloud T3 conversion.
 #include <cstring>
 
 #include "app/Startup.h"
 #include "app/StringHelpers.h"
+#include "app/T3CadFileMge.h"
 #include "controls/ControlClasses.h"
 #include "edit/EditClasses.h"
+#include "kithost/CadFontMge.h"
 #include "kithost/ThumImgProject.h"
+#include "online/CloudRequest.h"
 #include "online/CrashHelper.h"
 #include "online/DataReporter.h"
 #include "online/UploadDumpMgr.h"
@@ -23,6 +27,17 @@ int main(int argc, char** argv) {
     RegisterDumpUploader();
     RegisterUsageReporter();
     RegisterControlClasses();
+    // The font server and the cloud conversion are online services; the folders that need them
+    // declare hooks, which only this composition root can fill.
+    SetFontFileFetcher([](const std::wstring& serverName, const std::wstring& destPath) {
+        return CRequest::Instance().DownloadFontFile(serverName, destPath);
+    });
+    SetT3ConversionHook({[](const std::wstring& source, const std::wstring& target, const std::wstring& deviceKey,
+                            const std::string& cookie, const std::atomic<int>* stop, std::string& taskKey) {
+                             return CRequest::Instance().RequestCadToT3Conversion(source, target, deviceKey, cookie,
+                                                                                  stop, taskKey);
+                         },
+                         [](const std::string& taskKey) { CRequest::Instance().CancelCadToT3Task(taskKey); }});
     SetStartupHooks({[] {
         wchar_t self[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, self, MAX_PATH);

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <chrono>
+#include <set>
+#include <mutex>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +22,9 @@
 #include "kithost/RenderToImage.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Path.h"
+#include "ui/services/UITask.h"
+#include "platform/win/TestDisplay.h"
+#include "platform/win/Display.h"
 
 namespace fs = std::filesystem;
 
@@ -199,6 +207,155 @@ TEST_F(FontFolders, DownloadRequestsAreAnsweredAtOnce) {
         EXPECT_EQ(name, c.answeredName);
         EXPECT_EQ(ok, c.ok);
     }
+}
+
+// Font downloads through an installed fetcher on a headless UI thread with the test clock. The
+// fetcher of each server name waits until the test lets it go, then writes the file or fails.
+class FontDownloads : public FontFolders {
+protected:
+    void SetUp() override {
+        FontFolders::SetUp();
+        ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
+        np::win::test::UseTestClock(true);
+        ASSERT_TRUE(CreateUIAsyncWindow());
+        SetFontFileFetcher([this](const std::wstring& server, const std::wstring& dest) {
+            std::unique_lock lock(m_mutex);
+            ++m_started;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_open.count(server) || m_openAll; });
+            if (m_failing.count(server)) {
+                return false;
+            }
+            std::ofstream(np::ResolvePath(dest), std::ios::binary) << "font bytes";
+            return true;
+        });
+    }
+    void TearDown() override {
+        OpenAll();
+        // Let every detached download post its end before the fixture's folders go.
+        Pump([&] { return CCadFontMge::GetInstance().RunningDownloads() == 0; });
+        np::win::test::PumpUntilIdle();
+        SetFontFileFetcher(nullptr);
+        ClearUIAsyncTasks(true);
+        FontFolders::TearDown();
+    }
+    void Open(const std::wstring& server, bool fail = false) {
+        std::lock_guard lock(m_mutex);
+        m_open.insert(server);
+        if (fail) {
+            m_failing.insert(server);
+        }
+        m_changed.notify_all();
+    }
+    void OpenAll() {
+        std::lock_guard lock(m_mutex);
+        m_openAll = true;
+        m_changed.notify_all();
+    }
+    int Started() {
+        std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+    // Runs posted UI tasks in real time (the test clock stands still) until pred holds, at most 10 s.
+    static bool Pump(const std::function<bool()>& pred) {
+        for (int i = 0; i < 2000; ++i) {
+            np::win::test::PumpUntilIdle();
+            if (pred()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    struct TAnswer {
+        int calls = 0;
+        std::wstring name;
+        int ok = -1;
+    };
+    static CCadFontMge::DownloadCallback Record(TAnswer& answer) {
+        return [&answer](std::shared_ptr<std::wstring> name, int ok) {
+            ++answer.calls;
+            answer.name = *name;
+            answer.ok = ok;
+        };
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::set<std::wstring> m_open, m_failing;
+    bool m_openAll = false;
+    int m_started = 0;
+};
+
+TEST_F(FontDownloads, ListedFontsArriveLaterUnderTheirListedNameAndBecomeLocal) {
+    CCadFontMge& fonts = CCadFontMge::GetInstance();
+    TAnswer big, face, again, unlisted;
+    fonts.RequestFontDownload(L"GBCBIG.SHX", Record(big));
+    fonts.RequestFontDownload(L"simhei.ttf", Record(face));
+    fonts.RequestFontDownload(L"nothing.shx", Record(unlisted));
+    EXPECT_EQ(unlisted.calls, 1);  // not listed: at once
+    EXPECT_EQ(unlisted.ok, 0);
+    EXPECT_EQ(big.calls, 0);       // listed: later, on the UI thread
+    Open(L"g1.shx");
+    Open(L"h.ttf");
+    ASSERT_TRUE(Pump([&] { return big.calls && face.calls; }));
+    EXPECT_EQ(big.name, L"gbcbig.shx");
+    EXPECT_EQ(big.ok, 1);
+    EXPECT_EQ(face.name, L"SimHei.ttf");
+    EXPECT_EQ(face.ok, 1);
+    std::wstring origin;
+    EXPECT_EQ(fonts.CheckFontSource(L"gbcbig.shx", 0, origin), 1);
+    EXPECT_EQ(fonts.CheckFontSource(L"simhei", 1, origin), 1);
+    EXPECT_TRUE(fs::exists(m_root / "download" / "gbcbig.shx"));
+    // Local now: a second request is answered at once.
+    fonts.RequestFontDownload(L"SimHei.ttf", Record(again));
+    EXPECT_EQ(again.calls, 1);
+    EXPECT_EQ(again.ok, 1);
+    const auto files = std::distance(fs::directory_iterator(m_root / "download"), fs::directory_iterator());
+    EXPECT_EQ(files, 3);  // downloaded.shx, gbcbig.shx, SimHei.ttf
+}
+
+TEST_F(FontDownloads, TenRunAtOnceAndASlowOneIsReportedFailedAtTenSecondsButStillArrives) {
+    CCadFontMge& fonts = CCadFontMge::GetInstance();
+    std::vector<TAnswer> answers(11);
+    for (auto& answer : answers) {
+        fonts.RequestFontDownload(L"gbcbig.shx", Record(answer));  // not merged: eleven downloads
+    }
+    ASSERT_TRUE(Pump([&] { return Started() == 10; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Started(), 10);
+    EXPECT_EQ(fonts.RunningDownloads(), 10);
+    // Ten seconds: all ten are reported failed, which frees their slots for the eleventh.
+    np::win::test::AdvanceClock(10000);
+    np::win::test::PumpUntilIdle();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(answers[i].calls, 1) << i;
+        EXPECT_EQ(answers[i].ok, 0) << i;
+    }
+    ASSERT_TRUE(Pump([&] { return Started() == 11; }));
+    // The late arrivals install the font without a second report.
+    Open(L"g1.shx");
+    ASSERT_TRUE(Pump([&] { return answers[10].calls == 1; }));
+    EXPECT_EQ(answers[10].ok, 1);
+    ASSERT_TRUE(Pump([&] { return fonts.RunningDownloads() == 0; }));
+    std::wstring origin;
+    EXPECT_EQ(fonts.CheckFontSource(L"gbcbig.shx", 0, origin), 1);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(answers[i].calls, 1) << i;
+    }
+}
+
+TEST_F(FontDownloads, AFailedFetchReportsZeroAndLeavesNoFile) {
+    CCadFontMge& fonts = CCadFontMge::GetInstance();
+    TAnswer answer;
+    fonts.RequestFontDownload(L"gbcbig.shx", Record(answer));
+    Open(L"g1.shx", true);
+    ASSERT_TRUE(Pump([&] { return answer.calls == 1; }));
+    EXPECT_EQ(answer.ok, 0);
+    std::wstring origin;
+    EXPECT_EQ(fonts.CheckFontSource(L"gbcbig.shx", 0, origin), 0);  // still on the server
+    const auto files = std::distance(fs::directory_iterator(m_root / "download"), fs::directory_iterator());
+    EXPECT_EQ(files, 1);  // only downloaded.shx
 }
 
 TEST_F(FontFolders, LookupsOnOtherThreadsMeetARescanSafely) {
