@@ -20,6 +20,7 @@
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbPolyline.h"
+#include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
@@ -145,7 +146,14 @@ int main(int argc, char** argv) {
     plant->setRadius(500);
     s.Add(s.model.get(), plant.get(), furniture);
 
-    // The width of the plan.
+    // The width of the plan. A plan in millimetres at 1:100 takes the standard style's sizes a hundred
+    // times, or its arrows and figure would be specks beside 12 m of wall.
+    {
+        OdDbDimStyleTableRecordPtr standard =
+            OdDbDimStyleTableRecord::cast(s.db->getDimStyleStandardId().safeOpenObject(OdDb::kForWrite).get());
+        standard->setDimscale(100);
+        standard->setDimdec(0);
+    }
     OdSmartPtr<OdDbRotatedDimension> dim = OdDbRotatedDimension::createObject();
     dim->setFieldPoint(OdDbRotatedDimension::kXLine1Point, OdGePoint3d(0, 0, 0));
     dim->setFieldPoint(OdDbRotatedDimension::kXLine2Point, OdGePoint3d(12000, 0, 0));
