@@ -18,6 +18,7 @@
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/tests/ConvertTestSupport.h"
 #include "platform/core/Path.h"
+#include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -71,8 +72,10 @@ void ExpectSameContent(const std::map<std::string, int>& original, std::map<std:
 class CadFileConvert : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id too: two checkouts may run the same test at once on one machine.
         m_dir = fs::path(testing::TempDir()) /
-                ("cadconvert_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("cadconvert_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                 std::to_string(GetCurrentProcessId()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
