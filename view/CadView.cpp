@@ -1,5 +1,7 @@
 #include "view/CadView.h"
 
+#include "kithost/CadEntityHighlightMge.h"
+
 #include <unordered_map>
 
 #include "app/PVConfigMgr.h"
@@ -28,6 +30,7 @@
 #include "ui/core/XBrush.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/NativeChild.h"
+#include "view/CadEditor.h"
 #include "view/RotateViewWndHost.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
@@ -1074,6 +1077,13 @@ OdGsViewPtr CCadView::GetActiveGsView() {
 }
 
 std::shared_ptr<CCadEntityHighlightMge> CCadView::GetHighlightMge() {
+    // One manager per drawing view: a new layout or drawing brings a new view, and with it a new one
+    // (holders of the old one let go of their highlights on the old view).
+    OdGsView* view = m_device ? m_device->GetActiveView() : nullptr;
+    if (view && (!m_highlight || m_highlightView != view)) {
+        m_highlight = std::make_shared<CCadEntityHighlightMge>(view);
+        m_highlightView = view;
+    }
     return m_highlight;
 }
 
@@ -1549,15 +1559,36 @@ std::wstring CCadView::BrowseCadFiles() {
     return paths.front();
 }
 
+void CCadView::RequestInsertTable() {
+    PostToView([](CCadView* view) {
+        std::shared_ptr<CMeasureNormalParamMge> hub = view->GetMeasureParamMge();
+        if (!hub || !std::dynamic_pointer_cast<CCadEditor>(view->m_editor)) {
+            return;
+        }
+        const std::uint64_t serial = view->m_serial;
+        std::shared_ptr<TQZTable> table = GetCadViewDialogHost()->AskTableToInsert(view->GetHostHwnd(), hub);
+        // The dialog ran its own loop: the view may have closed, or its editor changed, meanwhile.
+        if (!table || !IsLive(view, serial)) {
+            return;
+        }
+        if (auto editor = std::dynamic_pointer_cast<CCadEditor>(view->m_editor)) {
+            editor->StartInsertTable({table}, 0, nullptr);
+        }
+    });
+}
+
+// The tool's record and options are the tools' business: the windows start from the text and the hub.
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowTextCfgWnd(bool multiLine, bool forEdit, OdDbEntityPtr text,
-                                                           std::shared_ptr<TQZDrawToolParam> record,
-                                                           int options) {
+                                                           std::shared_ptr<TQZDrawToolParam>, int) {
     std::shared_ptr<CMeasureNormalParamMge> hub = GetMeasureParamMge();
     if (!hub || !m_layerCache) {
         return nullptr;
     }
-    return GetCadViewWindowHost()->ShowTextCfg(multiLine, forEdit, GetHostHwnd(), std::move(text),
-                                               std::move(record), options, hub, m_layerCache);
+    std::shared_ptr<TQZTextCfgResult> result =
+        GetCadViewDialogHost()->ShowTextCfg(multiLine, forEdit, GetHwnd(), std::move(text), hub, m_layerCache);
+    // The keyboard goes back to the view and its tool.
+    SetFocus();
+    return result;
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowSingleTextCfgWndForEdit(

@@ -145,6 +145,8 @@ public:
     void ShowDrawing(OdDbDatabasePtr database, const std::wstring& path);
     // Forgets the shown drawing: device, editor, hub and database.
     void CloseDrawing();
+    // Later, while the view lives: asks for a new table and starts inserting it when one comes back.
+    void RequestInsertTable();
 
     // State read by the document, the tests and the tools.
     std::shared_ptr<CDocStatus> GetDocStatus() const { return m_status; }
@@ -299,6 +301,7 @@ private:
     std::shared_ptr<CVisualizeDevice> m_device;
     std::shared_ptr<ICadViewEditor> m_editor;
     std::shared_ptr<CCadEntityHighlightMge> m_highlight;
+    OdGsView* m_highlightView = nullptr;  // the view m_highlight draws in; not owned
     std::shared_ptr<CCadLayerCacheMge> m_layerCache;
     std::shared_ptr<CCadLineStyleCacheMge> m_lineStyles;
     std::shared_ptr<CCadTextStyleCacheMge> m_textStyles;

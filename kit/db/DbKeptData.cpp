@@ -62,6 +62,10 @@ const OdResBuf* OdDbKeptDataEntity::keptGroup(int code) const {
 
 OdResult OdDbKeptDataEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
     bool entityPart = subclass.isEmpty() || isEntityMarker(subclass);
+    if (entityPart && code == 310) {
+        odDbAppendGraphicsChunk(m_kept, filer);
+        return eOk;
+    }
     if (entityPart && code != 100 && dxfInEntityGroup(filer, code))
         return eOk;
     if (code == 100 && isEntityMarker(subclass))
@@ -78,7 +82,11 @@ OdResult OdDbKeptDataEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdS
 void OdDbKeptDataEntity::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     dxfOutEntityGroups(filer);
-    if (odDbKeptGoesAsDxfProxy(this))
+    // An entity that goes as a proxy record carries its graphics in the record.
+    const bool record = odDbKeptGoesAsDxfProxy(this);
+    if (!record)
+        odDbWriteDxfGraphics(filer, m_kept);
+    if (record)
         odDbWriteDxfProxyRecord(filer, m_kept, true);
     else
         odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_kept).get());
@@ -208,6 +216,38 @@ void writeChunks(OdDbDxfFiler* filer, const OdBinaryData& data) {
 }
 }  // namespace
 
+OdBinaryData odDbEntityGraphics(const OdDbProxyData& data) {
+    if (!data.graphics.empty())
+        return data.graphics;
+    // A proxy record read from DXF: its graphics size (92), then the graphics as binary groups.
+    OdBinaryData out;
+    bool inRecord = false, inGraphics = false;
+    for (const OdResBuf* p = data.dxfGroups.get(); p; p = p->next().get()) {
+        const int c = p->restype();
+        if (c == 100) {
+            inRecord = p->getString() == L"AcDbProxyEntity";
+        } else if (inRecord && c == 92) {
+            inGraphics = true;
+        } else if (inGraphics && c == 310) {
+            const OdBinaryData& chunk = p->getBinaryChunk();
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        } else if (inGraphics) {
+            break;
+        }
+    }
+    return out;
+}
+
+void odDbWriteDxfGraphics(OdDbDxfFiler* filer, const OdDbProxyData& data) {
+    if (data.graphics.empty() || filer->dwgVersion() <= OdDb::vAC09)
+        return;
+    if (filer->dwgVersion() >= OdDb::vAC24)
+        filer->wrInt64(160, std::int64_t(data.graphics.size()));
+    else
+        filer->wrInt32(92, std::int32_t(data.graphics.size()));
+    writeChunks(filer, data.graphics);
+}
+
 void odDbSetKeptDxfTranslator(OdDbKeptDxfTranslator translator) {
     g_translator = translator;
 }
@@ -239,8 +279,12 @@ void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, boo
     if (classNumber == 0 && kept.dwgClassNumber > 0 && kept.dwgClassNumber < 500)
         classNumber = kept.dwgClassNumber;
     filer->wrInt32(91, classNumber);
-    if (entity)
-        filer->wrInt32(92, 0);  // no proxy graphics kept
+    if (entity) {
+        // The graphics, as other readers draw the entity by them.
+        filer->wrInt32(92, std::int32_t(kept.graphics.size()));
+        if (!kept.graphics.empty())
+            writeChunks(filer, kept.graphics);
+    }
     filer->wrInt32(93, std::int32_t(kept.dwgDataBits));
     writeChunks(filer, kept.dwgData);
     // Texts of 2007-or-later data travel in a stream of their own.

@@ -8,6 +8,8 @@
 #include "kit/db/DbLine.h"
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbSolid.h"
+#include "kit/db/DbSpline.h"
+#include "kit/ge/GeNurbCurve3d.h"
 
 ODRX_DEFINE_MEMBERS2(OdDbLeader, OdDbCurve, L"AcDbLeader", L"LEADER", L"")
 
@@ -218,6 +220,19 @@ OdResult OdDbLeader::explode(OdRxObjectPtrArray& entitySet) const {
             arrow->setPointAt(3, m_vertices[0]);
             entitySet.push_back(arrow);
             lineStart = base;
+        }
+    }
+    // A splined path is one curve through the vertices (from the arrow's base), not a run of lines.
+    if (isSplined()) {
+        std::vector<OdGePoint3d> fit{lineStart};
+        for (std::size_t i = next; i < m_vertices.size(); ++i)
+            if (!m_vertices[i].isEqualTo(fit.back()))
+                fit.push_back(m_vertices[i]);
+        OdDbSplinePtr path = OdDbSpline::createObject();
+        if (fit.size() >= 3 && path->setFitData(fit, OdGeVector3d(), OdGeVector3d()) == eOk && path->toGeCurve()) {
+            path->setPropertiesFrom(this);
+            entitySet.push_back(path);
+            return eOk;
         }
     }
     for (std::size_t i = 1; i < m_vertices.size(); ++i) {

@@ -120,8 +120,20 @@ void translateChain(OdResBuf* groups, const OdDbIdMapping& idMap) {
 
 // Entity: the AcDbEntity groups are modelled; everything after them is kept.
 
+void odDbAppendGraphicsChunk(OdDbProxyData& data, OdDbDxfFiler* filer) {
+    OdBinaryData chunk = filer->rdBinaryChunk();
+    // A stream far larger than any drawing needs is damage: the rest of it is left out.
+    if (data.graphics.size() + chunk.size() <= (std::size_t(64) << 20))
+        data.graphics.insert(data.graphics.end(), chunk.begin(), chunk.end());
+}
+
 OdResult OdDbProxyEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
-    if ((subclass.isEmpty() || subclass == L"AcDbEntity") && code != 100 && dxfInEntityGroup(filer, code))
+    const bool entityPart = subclass.isEmpty() || subclass == L"AcDbEntity";
+    if (entityPart && code == 310) {
+        odDbAppendGraphicsChunk(m_data, filer);
+        return eOk;
+    }
+    if (entityPart && code != 100 && dxfInEntityGroup(filer, code))
         return eOk;
     if (code == 100 && filer->rdString() == L"AcDbEntity")
         return eOk;
@@ -132,7 +144,12 @@ OdResult OdDbProxyEntity::dxfInGroup(OdDbDxfFiler* filer, int code, const OdStri
 void OdDbProxyEntity::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutObjectHeader(filer);
     dxfOutEntityGroups(filer);
-    if (odDbKeptGoesAsDxfProxy(this))
+    // Graphics read with a proxy record stay in its kept groups, and the record made of DWG data carries
+    // them itself; only those read from the common part go there again.
+    const bool record = odDbKeptGoesAsDxfProxy(this);
+    if (!record)
+        odDbWriteDxfGraphics(filer, m_data);
+    if (record)
         odDbWriteDxfProxyRecord(filer, m_data, true);
     else
         odDbWriteDxfGroups(filer, m_data.dxfGroups.get());

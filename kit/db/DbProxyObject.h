@@ -24,6 +24,9 @@ struct OdDbProxyData {
     std::uint64_t dwgStringBits = 0;
     OdDbObjectIdArray dwgHandles;
     std::vector<int> dwgHandleCodes;
+    // The graphics the file carries for the entity (DWG entity data, DXF groups 310 of the entity part):
+    // how the program that made it drew it, for readers without that program's code.
+    OdBinaryData graphics;
     // DWG class record fields.
     int classVersion = 0;
     int maintenanceVersion = 0;
@@ -55,5 +58,13 @@ using OdDbProxyObjectPtr = OdSmartPtr<OdDbProxyObject>;
 // The filer's current item (code) as one group; references stay ids so they survive handle translation
 // when the drawing is copied.
 OdResBufPtr odDbReadDxfItem(OdDbDxfFiler* filer, int code);
+// Appends the filer's current binary chunk (a group 310 of an entity's common part) to the entity's
+// graphics.
+void odDbAppendGraphicsChunk(OdDbProxyData& data, OdDbDxfFiler* filer);
+// The graphics of an entity kept as read: those of its common part, or those of the proxy record it was
+// read with.
+OdBinaryData odDbEntityGraphics(const OdDbProxyData& data);
+// Writes an entity's graphics as the groups of its common part (nothing when it has none).
+void odDbWriteDxfGraphics(OdDbDxfFiler* filer, const OdDbProxyData& data);
 OdResBufPtr odDbReadDxfGroups(OdDbDxfFiler* filer, OdResBufPtr head = OdResBufPtr());
 void odDbWriteDxfGroups(OdDbDxfFiler* filer, const OdResBuf* groups);

@@ -13,6 +13,7 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
+#include "kit/db/DbDatabase.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbFace.h"
@@ -38,6 +39,8 @@
 #include "kit/db/DbViewport.h"
 #include "kit/ge/GeNurbCurve3d.h"
 #include "kit/gi/GiHatchPatterns.h"
+#include "kit/gi/GiKeptEntities.h"
+#include "kit/gi/GiOlePicture.h"
 #include "kit/gi/GiMText.h"
 #include "kit/gi/GiVectorizer.h"
 #include "platform/gdi/ImageCodec.h"
@@ -204,6 +207,59 @@ void drawText(OdGiDbVectorizer* v, const OdDbText* t) {
     OdGePoint3d origin = base + cx * dx + cy * dy;
     v->styledText(ocs * OdGeMatrix3d().setCoordSystem(origin, cx, cy, OdGeVector3d(0, 0, 1)), t->textStyle(),
                   msg);
+}
+
+// A point as the drawing's point style shows it: a dot, nothing, a plus, a cross or a tick, with a circle
+// and/or a square around it; the size in drawing units, or relative to the drawing's height.
+void drawPoint(OdGiDbVectorizer* v, const OdDbPoint* pt) {
+    OdGePoint3d p = pt->position();
+    OdDbDatabase* db = pt->database();
+    const int mode = db ? db->getPDMODE() : 0;
+    const int figure = mode & 7;
+    const bool circle = mode & 32, square = mode & 64;
+    if (figure == 0 && !circle && !square) {
+        v->polyline(1, &p);
+        return;
+    }
+    double size = db ? db->getPDSIZE() : 0;
+    if (!(size > 0)) {
+        // Relative sizes follow the drawing's height (5 % when none is given).
+        double percent = size < 0 ? -size : 5;
+        double height = db ? db->getEXTMAX().y - db->getEXTMIN().y : 0;
+        size = std::isfinite(height) && height > 0 && height < 1e12 ? height * percent / 100 : 1;
+    }
+    const double h = size / 2;
+    OdGeMatrix3d m = OdGeMatrix3d::translation(p.asVector()) * odDbOcsToWcs(odDbSafeNormal(pt->normal())) *
+                     OdGeMatrix3d().setToRotation(pt->ecsRotation(), OdGeVector3d(0, 0, 1));
+    auto seg = [&](double x0, double y0, double x1, double y1) {
+        OdGePoint3d s[2] = {OdGePoint3d(x0, y0, 0).transformBy(m), OdGePoint3d(x1, y1, 0).transformBy(m)};
+        v->polyline(2, s);
+    };
+    switch (figure) {
+        case 0:
+            v->polyline(1, &p);
+            break;
+        case 2:
+            seg(-h, 0, h, 0);
+            seg(0, -h, 0, h);
+            break;
+        case 3:
+            seg(-h, -h, h, h);
+            seg(-h, h, h, -h);
+            break;
+        case 4:
+            seg(0, 0, 0, h);
+            break;
+        default:
+            break;
+    }
+    if (circle)
+        v->circle(p, h, odDbSafeNormal(pt->normal()));
+    if (square) {
+        OdGePoint3d box[4] = {OdGePoint3d(-h, -h, 0).transformBy(m), OdGePoint3d(h, -h, 0).transformBy(m),
+                              OdGePoint3d(h, h, 0).transformBy(m), OdGePoint3d(-h, h, 0).transformBy(m)};
+        v->polygon(4, box);
+    }
 }
 
 void drawReference(OdGiDbVectorizer* v, const OdDbBlockReference* ref) {
@@ -416,6 +472,31 @@ std::shared_ptr<const OdGiImageData> imageFile(const OdDbRasterImage* img) {
     return result;
 }
 
+// The name of an image's missing file, inside the lower left of its frame along the image's x axis.
+void drawMissingImageName(OdGiDbVectorizer* v, const OdDbRasterImage* img) {
+    OdDbRasterImageDefPtr def = OdDbRasterImageDef::cast(img->imageDefId().openObject());
+    if (!def)
+        return;
+    std::wstring name = def->sourceFileName().str();
+    std::size_t slash = name.find_last_of(L"/\\");
+    if (slash != std::wstring::npos)
+        name = name.substr(slash + 1);
+    OdGeVector3d u = img->uVector(), w = img->vVector();
+    const double width = u.length(), height = w.length();
+    if (name.empty() || !(width > 0) || !(height > 0))
+        return;
+    const OdGePoint2d pixels = def->size();
+    const double frameW = width * std::max(1.0, pixels.x), frameH = height * std::max(1.0, pixels.y);
+    // A tenth of the frame's height, narrowed so that the whole name fits its width.
+    double textHeight = frameH / 10;
+    const double advance = v->textWidth(OdDbObjectId(), OdString(name));
+    if (advance > 0)
+        textHeight = std::min(textHeight, frameW * 0.9 / advance);
+    OdGeVector3d x = u / width, y = w / height;
+    OdGePoint3d at = img->origin() + x * (frameW * 0.05) + y * (frameH * 0.05);
+    v->text(at, x.crossProduct(y), x, textHeight, 1, 0, OdString(name));
+}
+
 void drawExploded(OdGiDbVectorizer* v, const OdDbEntity* e) {
     OdRxObjectPtrArray parts;
     try {
@@ -488,8 +569,7 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
             pts.push_back(pts.front());
         v->polyline(std::int32_t(pts.size()), pts.data());
     } else if (const OdDbPoint* pt = OdDbPoint::cast(e).get()) {
-        OdGePoint3d p = pt->position();
-        v->polyline(1, &p);
+        drawPoint(v, pt);
     } else if (const OdDbSolid* s = OdDbSolid::cast(e).get()) {
         OdGePoint3d q[4];
         for (int i = 0; i < 4; ++i)
@@ -592,19 +672,29 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
                 v->image(img->origin(), img->uVector(), img->vVector(), data, pts.data(),
                          std::int32_t(pts.size()));
             } else {
-                // A missing image file still shows where the image belongs.
+                // A missing image file still shows where the image belongs, and which file it wants.
                 v->polygon(std::int32_t(pts.size()), pts.data());
+                drawMissingImageName(v, img);
             }
         }
     } else if (const OdDbOle2Frame* ole = OdDbOle2Frame::cast(e).get()) {
         OdGePoint3d ul, lr;
         if (ole->getPosition(ul, lr)) {
             OdGePoint3d frame[4] = {ul, OdGePoint3d(lr.x, ul.y, ul.z), lr, OdGePoint3d(ul.x, lr.y, ul.z)};
-            v->polygon(4, frame);
+            // The picture the object carries fills its frame; without one the frame shows where it is.
+            auto picture = odGiOlePicture(ole->data().data(), ole->data().size());
+            if (picture && picture->width > 0 && picture->height > 0) {
+                OdGeVector3d u((lr.x - ul.x) / picture->width, 0, 0), w(0, (ul.y - lr.y) / picture->height, 0);
+                v->image(OdGePoint3d(ul.x, lr.y, ul.z), u, w, picture, frame, 4);
+            } else {
+                v->polygon(4, frame);
+            }
         }
+    } else if (odGiDrawKeptEntity(v, e)) {
+        // Drawn from the data kept as read, or from the graphics the file carries for it.
     } else if (OdDbProxyEntity::cast(e) || OdDbViewport::cast(e) || OdDbBlockBegin::cast(e) ||
                OdDbBlockEnd::cast(e) || OdDbSequenceEnd::cast(e) || OdDbVertex::cast(e)) {
-        // Proxies keep no graphics we could draw; the others have nothing to show by themselves.
+        // A proxy without graphics shows nothing; the others have nothing to show by themselves.
     } else {
         drawExploded(v, e);
     }

@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -467,6 +468,83 @@ ImageStatus DecodeBmp(const std::uint8_t* data, size_t size, DecodedImage& image
     return ImageStatus::Ok;
 }
 
+// TIFF through libtiff, read from memory: the first page as RGBA whatever its storage (strips, tiles,
+// palettes, bit depths, compressions libtiff knows).
+struct TiffSource {
+    const std::uint8_t* data;
+    toff_t size;
+    toff_t pos;
+};
+
+tsize_t TiffRead(thandle_t h, tdata_t buf, tsize_t n) {
+    auto* s = static_cast<TiffSource*>(h);
+    if (n < 0 || s->pos >= s->size)
+        return 0;
+    const toff_t count = std::min<toff_t>(static_cast<toff_t>(n), s->size - s->pos);
+    std::memcpy(buf, s->data + s->pos, count);
+    s->pos += count;
+    return static_cast<tsize_t>(count);
+}
+
+tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) {
+    return 0;
+}
+
+toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
+    auto* s = static_cast<TiffSource*>(h);
+    toff_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->size : 0;
+    if (off > s->size || base + off > s->size)
+        return static_cast<toff_t>(-1);
+    s->pos = base + off;
+    return s->pos;
+}
+
+int TiffClose(thandle_t) {
+    return 0;
+}
+
+toff_t TiffSize(thandle_t h) {
+    return static_cast<TiffSource*>(h)->size;
+}
+
+int TiffMap(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
+
+void TiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+ImageStatus DecodeTiff(const std::uint8_t* data, size_t size, DecodedImage& image) {
+    // libtiff reports through global handlers; a damaged file is answered by the status alone.
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TiffSource source{data, static_cast<toff_t>(size), 0};
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFClientOpen("memory", "rm", &source, TiffRead, TiffWrite, TiffSeek,
+                                                              TiffClose, TiffSize, TiffMap, TiffUnmap),
+                                               TIFFClose);
+    if (!tif)
+        return ImageStatus::Corrupt;
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+        return ImageStatus::Corrupt;
+    ImageStatus status = Prepare(image, width, height, ImageFileType::Tiff);
+    if (status != ImageStatus::Ok)
+        return status;
+    std::uint16_t extra = 0;
+    std::uint16_t* extraTypes = nullptr;
+    image.hasAlpha = TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
+    std::vector<std::uint32_t> raster(image.pixels.size());
+    if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        return ImageStatus::Corrupt;
+    // The library hands out colours multiplied by their alpha; ours are straight.
+    for (size_t i = 0; i < raster.size(); ++i) {
+        const std::uint32_t p = raster[i];
+        const unsigned a = TIFFGetA(p);
+        auto straight = [a](unsigned c) { return a == 0 ? 0u : a == 255 ? c : std::min(255u, (c * 255 + a / 2) / a); };
+        image.pixels[i] = Argb(a, straight(TIFFGetR(p)), straight(TIFFGetG(p)), straight(TIFFGetB(p)));
+    }
+    return ImageStatus::Ok;
+}
+
 }  // namespace
 
 ImageFileType DetectImageFileType(const void* data, std::size_t size) {
@@ -487,6 +565,10 @@ ImageFileType DetectImageFileType(const void* data, std::size_t size) {
     if (size >= 2 && p[0] == 'B' && p[1] == 'M') {
         return ImageFileType::Bmp;
     }
+    if (size >= 4 && ((p[0] == 'I' && p[1] == 'I' && p[2] == 42 && p[3] == 0) ||
+                      (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42))) {
+        return ImageFileType::Tiff;
+    }
     return ImageFileType::Unknown;
 }
 
@@ -502,6 +584,8 @@ ImageStatus DecodeImage(const void* data, std::size_t size, DecodedImage& image)
             return DecodeGif(bytes, size, image);
         case ImageFileType::Bmp:
             return DecodeBmp(bytes, size, image);
+        case ImageFileType::Tiff:
+            return DecodeTiff(bytes, size, image);
         default:
             return ImageStatus::Unsupported;
     }

@@ -1,4 +1,4 @@
-// Image files: PNG, JPEG, GIF (first frame) and BMP decoding, PNG encoding. Everything else is refused
+// Image files: PNG, JPEG, GIF (first frame), BMP and TIFF (first page) decoding, PNG encoding. Everything else is refused
 // with a status; damaged data decodes to a failure, never to a crash or a half picture. Decoded sizes
 // are capped so that a small hostile file cannot demand gigabytes.
 #pragma once
@@ -9,7 +9,7 @@
 
 namespace np::gdi {
 
-enum class ImageFileType { Unknown, Png, Jpeg, Gif, Bmp };
+enum class ImageFileType { Unknown, Png, Jpeg, Gif, Bmp, Tiff };
 
 enum class ImageStatus {
     Ok,

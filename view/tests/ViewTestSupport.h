@@ -99,12 +99,6 @@ public:
     void RefreshFindText() override {}
     std::shared_ptr<TQZAddCadXRefParam> AskXRefToAttach(HWND, ICadViewWndBase*) override { return nullptr; }
     void ShowMeasureResult(HWND, const std::wstring&) override {}
-    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool, bool, HWND, OdDbEntityPtr,
-                                                  std::shared_ptr<TQZDrawToolParam>, int,
-                                                  std::shared_ptr<CMeasureNormalParamMge>,
-                                                  std::shared_ptr<CCadLayerCacheMge>) override {
-        return nullptr;
-    }
     void ShowExportSuccess(HWND, int, const std::wstring&, const std::wstring&,
                            const std::wstring&) override {}
     void ForgetFindShapeResults(ICadViewWndBase*) override {}

@@ -15,7 +15,7 @@ CProportionLineDragger::TPLContext::TPLContext(CProportionLineDragger& owner, co
     interactivity = std::make_unique<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
                                                              tool.GetHelperView());
     snapManager = tool.m_snapManager;
-    ShowToolPrompt(tool.ViewWnd(), kProportionLineEndPrompt);
+    tool.ShowToolPrompt(kProportionLineEndPrompt);
     line = odrxCreateObjectAs<CProportionLine>(L"CProportionLine");
     line->Init(tool.m_helperView, tool.m_model, snapManager, p);
 }
@@ -25,7 +25,7 @@ CProportionLineDragger::TPLContext::~TPLContext() {
         line->EraseFromView();
         line.release();
     }
-    ShowToolPrompt(tool.ViewWnd(), kProportionLineStartPrompt);
+    tool.ShowToolPrompt(kProportionLineStartPrompt);
     snapManager.release();
     interactivity.reset();
 }

@@ -4,9 +4,11 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "view/CadViewWndBase.h"
 #include "view/SnapManager.h"
+#include "view/ViewOperateHint.h"
 #include "view/tools/GuideLines.h"
 #include "view/tools/QZPolygon.h"
 #include "view/tools/QZPolyline.h"
+#include "view/tools/ToolPrompt.h"
 #include "view/tools/RectFrame.h"
 #include "view/tools/RubberBand.h"
 #include "view/tools/SelectRectFrame.h"
@@ -83,10 +85,14 @@ OdGePoint3d CQZDraggerBase::CursorPoint(LPARAM lParam) const {
 }
 
 void CQZDraggerBase::RefreshBackgroundGrid() const {
-    if (!m_snapManager) {
+    RefreshBackgroundGridOf(m_snapManager.get());
+}
+
+void RefreshBackgroundGridOf(IQZSnapManager* snapManager) {
+    if (!snapManager) {
         return;
     }
-    auto* grid = dynamic_cast<CQZBackgroundGrip*>(m_snapManager->GetBackgroundGrid());
+    auto* grid = dynamic_cast<CQZBackgroundGrip*>(snapManager->GetBackgroundGrid());
     if (grid && grid->IsAttached() && grid->GetModel()) {
         grid->GetModel()->onModified(grid, nullptr);
     }
@@ -97,6 +103,23 @@ void CQZDraggerBase::ShowCursor(HCURSOR cursor) {
     if (ICadViewWndBase* wnd = ViewWnd()) {
         wnd->SetViewCursor(cursor);
     }
+}
+
+void CQZDraggerBase::ChangeCursor(HCURSOR cursor) {
+    if (cursor != m_cursor) {
+        ShowCursor(cursor);
+    }
+}
+
+void CQZDraggerBase::ShowToolPrompt(const std::wstring& text) {
+    ::ShowToolPrompt(ViewWnd(), text.c_str());
+}
+
+void CQZDraggerBase::EndToolPrompt() {
+    if (m_snapManager) {
+        m_snapManager->PopSnapContext(this);
+    }
+    HideToolPrompt(ViewWnd());
 }
 
 bool CQZDraggerBase::StartFromEditor(const TQZDraggerStartArgs& args) {

@@ -19,12 +19,8 @@ public:
 
     ~CQZPickDragger() override {
         // The derived tool has dropped its step by now.
-        if (m_snapManager) {
-            m_snapManager->PopSnapContext(this);
-        }
-        ICadViewWndBase* wnd = ViewWnd();
-        HideToolPrompt(wnd);
-        if (wnd) {
+        EndToolPrompt();
+        if (ICadViewWndBase* wnd = ViewWnd()) {
             wnd->ClipCursorToView(false);
         }
         if (Callback callback = std::move(m_callback)) {
@@ -40,7 +36,7 @@ protected:
         Init(toolId, view, helperView, snapManager);
         m_model = model;
         m_callback = std::move(callback);
-        ShowToolPrompt(ViewWnd(), prompt);
+        ShowToolPrompt(prompt);
         ShowCursor(cursor);
         if (ICadViewWndBase* wnd = ViewWnd()) {
             wnd->ClipCursorToView(true);
@@ -55,7 +51,7 @@ protected:
     // is cleared first so that the end does not report an abandoned pick as well, and the tool stays
     // alive until the callback returns.
     void Deliver(std::shared_ptr<TResult> result) {
-        HideToolPrompt(ViewWnd());
+        ::HideToolPrompt(ViewWnd());
         if (Callback callback = std::move(m_callback)) {
             m_callback = nullptr;
             CQZDraggerBasePtr keep(this);

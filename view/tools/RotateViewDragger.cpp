@@ -15,7 +15,7 @@ CRotateViewDragger::TPLContext::TPLContext(CRotateViewDragger& owner, const OdGe
     interactivity = std::make_unique<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
                                                              tool.GetHelperView());
     snapManager = tool.m_snapManager;
-    ShowToolPrompt(tool.ViewWnd(), kRotateViewEndPrompt);
+    ::ShowToolPrompt(tool.ViewWnd(), kRotateViewEndPrompt);
     line = odrxCreateObjectAs<CProportionLine>(L"CProportionLine");
     line->Init(tool.m_helperView, tool.m_drawParam ? tool.m_drawParam->model : OdGsModelPtr(), snapManager,
                p);
@@ -39,7 +39,7 @@ void CRotateViewDragger::TPLContext::SetEndPoint(const OdGePoint3d& e) {
         line->SetExtension(0);
         line->Refresh();
     }
-    ShowToolPrompt(tool.ViewWnd(), kRotateViewUpPrompt);
+    ::ShowToolPrompt(tool.ViewWnd(), kRotateViewUpPrompt);
 }
 
 CRotateViewDragger::~CRotateViewDragger() {
@@ -52,7 +52,7 @@ CRotateViewDragger::~CRotateViewDragger() {
     if (m_snapManager) {
         m_snapManager->PopSnapContext(this);
     }
-    HideToolPrompt(ViewWnd());
+    ::HideToolPrompt(ViewWnd());
     m_drawParam.reset();
 }
 
@@ -64,7 +64,7 @@ void CRotateViewDragger::Start(std::shared_ptr<TQZDraggerDrawParam> param) {
     if (wnd) {
         m_window = wnd->ShowRotateViewWnd(m_rotation);
     }
-    ShowToolPrompt(wnd, kRotateViewStartPrompt);
+    ::ShowToolPrompt(wnd, kRotateViewStartPrompt);
     ShowCursor(CCursorManager::GetInstance()->cross);
     if (m_snapManager) {
         const TSnapSettings settings;
@@ -114,7 +114,7 @@ void CRotateViewDragger::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& handled
         const OdGePoint3d start = m_context->start;
         const OdGePoint3d end = *m_context->end;
         m_context.reset();
-        HideToolPrompt(ViewWnd());
+        ::HideToolPrompt(ViewWnd());
         // A point on the line itself turns nothing; the tool ends all the same.
         const double angle =
             m_rotation->AlignUpToLine(OdGeLineSeg2d(start.convert2d(), end.convert2d()), p.convert2d());

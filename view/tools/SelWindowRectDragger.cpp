@@ -23,7 +23,7 @@ CSelWindowRectDragger::TSWRContext::TSWRContext(CSelWindowRectDragger& owner, co
     interactivity = std::make_unique<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
                                                              tool.GetHelperView());
     snapManager = tool.m_snapManager;
-    ShowToolPrompt(tool.ViewWnd(), kSelWindowRectSecondPrompt);
+    tool.ShowToolPrompt(kSelWindowRectSecondPrompt);
     rect = odrxCreateObjectAs<CRectFrame>(L"CRectFrame");
     rect->Init(tool.m_helperView, tool.m_model, p);
 }
@@ -33,7 +33,7 @@ CSelWindowRectDragger::TSWRContext::~TSWRContext() {
         rect->Detach();
         rect.release();
     }
-    ShowToolPrompt(tool.ViewWnd(), kSelWindowRectFirstPrompt);
+    tool.ShowToolPrompt(kSelWindowRectFirstPrompt);
     snapManager.release();
     interactivity.reset();
 }

@@ -18,6 +18,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/gi/GiVectorizer.h"
+#include "kit/gi/tests/GiTestDb.h"
 #include "platform/core/Process.h"
 
 namespace {
@@ -45,15 +46,11 @@ void writeShapeFile(const fs::path& path) {
         .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-struct Fixture {
-    OdDbDatabasePtr db = odDbCreateDatabase(true);
-    OdGiContextForDbDatabasePtr ctx;
+struct Fixture : GiTestDb {
     fs::path dir;
     OdDbObjectId textStyle, shapeStyle;
 
     Fixture() {
-        ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(db.get());
         dir = fs::temp_directory_path() / ("np_ltype_" + std::to_string(GetCurrentProcessId()));
         fs::create_directories(dir);
         writeShapeFile(dir / "ltshapes.shx");
@@ -112,12 +109,7 @@ struct Fixture {
     OdGiDisplayList draw(OdDbEntity* e, const OdDbObjectId& lt) {
         e->setDatabaseDefaults(db.get());
         e->setLinetype(lt);
-        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(e);
-        OdGiDbVectorizer v(ctx.get());
-        v.setDeviation(0.001);
-        OdGiDisplayList list;
-        v.drawEntity(e, list);
-        return list;
+        return GiTestDb::draw(e);
     }
 };
 

@@ -384,7 +384,19 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
     const bool xdicMissing = v >= DwgVersion::R2004 && xdic == 0;
     const bool r14 = v <= DwgVersion::R14;
     if (ent) {
-        data.writeB(false);  // no preview graphics
+        // The graphics a file carried for an entity of another application go back with it: for readers
+        // without that application they are all there is to draw.
+        const OdDbProxyData* kept = odDbKeptDataOf(obj);
+        const OdBinaryData graphics = kept ? odDbEntityGraphics(*kept) : OdBinaryData();
+        const bool withGraphics = !graphics.empty() && graphics.size() < 0xFFFFFFFFu;
+        data.writeB(withGraphics);
+        if (withGraphics) {
+            if (v >= DwgVersion::R2010)
+                data.writeBLL(graphics.size());
+            else
+                data.writeRL(static_cast<uint32_t>(graphics.size()));
+            data.writeBytes(graphics.data(), graphics.size());
+        }
         if (r14) {
             sizePos = data.position();
             data.writeRL(0);

@@ -11,6 +11,102 @@
 namespace np::gdi::test {
 namespace {
 
+// A baseline TIFF of 8-bit RGB (or RGBA with unassociated alpha) samples in one strip, in either byte order.
+std::vector<std::uint8_t> Tiff(const std::vector<std::uint32_t>& argb, int w, int h, bool alpha, bool bigEndian) {
+    std::vector<std::uint8_t> out;
+    auto u16 = [&](unsigned v) {
+        if (bigEndian) {
+            out.push_back(std::uint8_t(v >> 8));
+            out.push_back(std::uint8_t(v));
+        } else {
+            out.push_back(std::uint8_t(v));
+            out.push_back(std::uint8_t(v >> 8));
+        }
+    };
+    auto u32 = [&](std::uint32_t v) {
+        if (bigEndian) {
+            u16(v >> 16);
+            u16(v & 0xFFFF);
+        } else {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        }
+    };
+    const unsigned spp = alpha ? 4 : 3;
+    const std::uint32_t entries = alpha ? 11 : 10;
+    const std::uint32_t ifdSize = 2 + entries * 12 + 4;
+    const std::uint32_t bpsAt = 8 + ifdSize, dataAt = bpsAt + 8;
+    const std::uint32_t dataSize = std::uint32_t(w * h) * spp;
+    out.push_back(bigEndian ? 'M' : 'I');
+    out.push_back(bigEndian ? 'M' : 'I');
+    u16(42);
+    u32(8);
+    u16(entries);
+    auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+        u16(tag);
+        u16(type);
+        u32(count);
+        if (type == 3 && count == 1) {  // a SHORT sits in the first half of the value field
+            u16(value);
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    entry(256, 3, 1, std::uint32_t(w));
+    entry(257, 3, 1, std::uint32_t(h));
+    entry(258, 3, spp, bpsAt);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, dataAt);
+    entry(277, 3, 1, spp);
+    entry(278, 3, 1, std::uint32_t(h));
+    entry(279, 4, 1, dataSize);
+    entry(284, 3, 1, 1);
+    if (alpha)
+        entry(338, 3, 1, 2);  // unassociated alpha
+    u32(0);
+    for (int i = 0; i < 4; ++i)
+        u16(8);
+    for (std::uint32_t p : argb) {
+        out.push_back(std::uint8_t(p >> 16));
+        out.push_back(std::uint8_t(p >> 8));
+        out.push_back(std::uint8_t(p));
+        if (alpha)
+            out.push_back(std::uint8_t(p >> 24));
+    }
+    return out;
+}
+
+TEST(ImageCodec, TiffDecodesInEitherByteOrderWithAlpha) {
+    const std::vector<std::uint32_t> px = {0xFF112233, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000};
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        const auto file = Tiff(px, 3, 2, false, big);
+        DecodedImage img;
+        ASSERT_EQ(DecodeImage(file.data(), file.size(), img), ImageStatus::Ok);
+        EXPECT_EQ(img.type, ImageFileType::Tiff);
+        EXPECT_EQ(img.width, 3);
+        EXPECT_EQ(img.height, 2);
+        EXPECT_EQ(img.pixels, px) << "rows top-down, opaque";
+    }
+    const std::vector<std::uint32_t> translucent = {0x80FF0000, 0x00000000, 0xFF0000FF, 0x40FFFFFF};
+    const auto file = Tiff(translucent, 2, 2, true, false);
+    DecodedImage img;
+    ASSERT_EQ(DecodeImage(file.data(), file.size(), img), ImageStatus::Ok);
+    EXPECT_TRUE(img.hasAlpha);
+    ASSERT_EQ(img.pixels.size(), 4u);
+    EXPECT_EQ(img.pixels[2], 0xFF0000FFu);
+    EXPECT_EQ(img.pixels[0] >> 24, 0x80u);
+    EXPECT_NEAR(int((img.pixels[0] >> 16) & 0xFF), 255, 2) << "straight colour, not multiplied by alpha";
+    // Every truncation fails cleanly.
+    const auto whole = Tiff(px, 3, 2, false, false);
+    for (size_t n = 4; n < whole.size(); ++n) {
+        std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(n));
+        EXPECT_NE(DecodeImage(cut.data(), cut.size(), img), ImageStatus::Ok) << n;
+    }
+}
+
 TEST(ImageCodec, PngRoundTripKeepsPixelsAndAlpha) {
     const std::vector<std::uint32_t> px = {0xFF112233, 0x80FF0000, 0x00000000,
                                            0x40ABCDEF, 0xFFFFFFFF, 0x01020304};

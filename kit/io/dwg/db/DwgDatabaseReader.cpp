@@ -398,6 +398,8 @@ bool Reader::keepProxied(DwgObjectRecord& r, OdDbObject* obj) {
     OdDbProxyData* data = odDbKeptDataOf(obj);
     if (!data)
         return false;
+    if (r.isEntity() && data->graphics.empty())
+        data->graphics.assign(r.entity().graphics.begin(), r.entity().graphics.end());
     const ProxyHeader& h = m_proxy;
     const bool isProxy = !OdDbProxyObject::cast(obj).isNull() || !OdDbProxyEntity::cast(obj).isNull();
     // The class it stands for, as reading the object in its own release would have named it;
@@ -476,6 +478,8 @@ void Reader::keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data) {
         data.dwgClassNumber = r.type();
     }
     data.wasEntity = r.isEntity();
+    if (r.isEntity())
+        data.graphics.assign(r.entity().graphics.begin(), r.entity().graphics.end());
     data.dwgVersion = dwgDbVersion(r.version());
     const size_t from = r.data().position(), to = r.dataEnd();
     std::vector<uint8_t> bits = r.copyBits(from, to);

@@ -1,0 +1,350 @@
+#include "kit/gi/GiAcisWireframe.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "kit/db/ResBuf.h"
+#include "kit/gi/GiVectorizer.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// More records than any drawing's solid has: the rest is not read.
+constexpr std::size_t kMaxRecords = 2000000;
+
+struct Record {
+    std::string_view type;
+    std::vector<std::string_view> tokens;  // after the type
+};
+
+std::vector<std::string_view> split(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\r' || s[i] == '\t'))
+            ++i;
+        std::size_t j = i;
+        while (j < s.size() && s[j] != ' ' && s[j] != '\n' && s[j] != '\r' && s[j] != '\t')
+            ++j;
+        if (j > i)
+            out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool number(std::string_view t, double& out) {
+    std::string s(t);
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end && *end == 0 && !s.empty() && std::isfinite(out);
+}
+
+// A pointer token ($n) as a record index; -1 for none or anything else.
+long pointer(std::string_view t) {
+    if (t.size() < 2 || t[0] != '$')
+        return -1;
+    double d = 0;
+    if (!number(t.substr(1), d) || d < 0 || d >= double(kMaxRecords))
+        return -1;
+    return long(d);
+}
+
+class Sat {
+public:
+    explicit Sat(const std::string& text) {
+        // Three header lines (version and counts, product, units), then records each ended by '#'.
+        std::string_view all(text);
+        std::size_t at = 0;
+        for (int line = 0; line < 3 && at != std::string_view::npos; ++line) {
+            std::size_t nl = all.find('\n', at);
+            if (line == 0) {
+                double v = 0;
+                auto first = split(all.substr(at, nl == std::string_view::npos ? all.size() - at : nl - at));
+                m_ok = !first.empty() && number(first[0], v) && v >= 100;
+                m_version = int(v);
+            }
+            at = nl == std::string_view::npos ? nl : nl + 1;
+        }
+        if (!m_ok || at == std::string_view::npos)
+            return;
+        std::string_view rest = all.substr(at);
+        while (!rest.empty() && m_records.size() < kMaxRecords) {
+            std::size_t end = rest.find('#');
+            std::string_view body = rest.substr(0, end);
+            auto tokens = split(body);
+            if (!tokens.empty()) {
+                // Records may carry their own index first ("-12 edge ...").
+                if (tokens[0].size() > 1 && tokens[0][0] == '-' && std::isdigit(static_cast<unsigned char>(tokens[0][1])))
+                    tokens.erase(tokens.begin());
+                if (!tokens.empty()) {
+                    Record r;
+                    r.type = tokens[0];
+                    r.tokens.assign(tokens.begin() + 1, tokens.end());
+                    m_records.push_back(std::move(r));
+                }
+            }
+            if (end == std::string_view::npos)
+                break;
+            rest = rest.substr(end + 1);
+        }
+    }
+    bool ok() const { return m_ok; }
+    const std::vector<Record>& records() const { return m_records; }
+    const Record* at(long i) const { return i >= 0 && std::size_t(i) < m_records.size() ? &m_records[std::size_t(i)] : nullptr; }
+
+    // The numbers of a geometric record after its common fields (attribute, history id and the
+    // newer releases' extra reference).
+    std::vector<double> numbers(const Record& r, std::size_t count) const {
+        std::size_t i = 0;
+        if (i < r.tokens.size() && r.tokens[i][0] == '$')
+            ++i;
+        if (m_version >= 700 && i < r.tokens.size() && r.tokens[i][0] != '$')
+            ++i;
+        if (i < r.tokens.size() && r.tokens[i][0] == '$')
+            ++i;
+        std::vector<double> out;
+        for (; i < r.tokens.size() && out.size() < count; ++i) {
+            double d = 0;
+            if (!number(r.tokens[i], d))
+                return {};
+            out.push_back(d);
+        }
+        if (out.size() != count)
+            out.clear();
+        return out;
+    }
+    // The pointers of a record, in order.
+    static std::vector<long> pointers(const Record& r) {
+        std::vector<long> out;
+        for (auto t : r.tokens)
+            if (!t.empty() && t[0] == '$')
+                out.push_back(pointer(t));
+        return out;
+    }
+
+private:
+    bool m_ok = false;
+    int m_version = 0;
+    std::vector<Record> m_records;
+};
+
+bool pointOfVertex(const Sat& sat, long vertex, OdGePoint3d& out) {
+    const Record* v = sat.at(vertex);
+    if (!v || v->type != "vertex")
+        return false;
+    auto ptrs = Sat::pointers(*v);
+    if (ptrs.empty())
+        return false;
+    const Record* p = sat.at(ptrs.back());
+    if (!p || p->type != "point")
+        return false;
+    auto n = sat.numbers(*p, 3);
+    if (n.empty())
+        return false;
+    out = OdGePoint3d(n[0], n[1], n[2]);
+    return true;
+}
+
+// The body's placement (rotation rows, translation, scale), when it names a transform.
+OdGeMatrix3d bodyTransform(const Sat& sat) {
+    for (const Record& r : sat.records()) {
+        if (r.type != "body")
+            continue;
+        auto ptrs = Sat::pointers(r);
+        if (ptrs.empty())
+            break;
+        const Record* t = sat.at(ptrs.back());
+        if (!t || t->type != "transform")
+            break;
+        auto n = sat.numbers(*t, 13);
+        if (n.empty())
+            break;
+        // Row vectors times the matrix, then scaled, then moved.
+        OdGeMatrix3d m;
+        for (unsigned row = 0; row < 3; ++row)
+            for (unsigned col = 0; col < 3; ++col)
+                m(col, row) = n[row * 3 + col] * n[12];
+        for (unsigned k = 0; k < 3; ++k)
+            m(k, 3) = n[9 + k];
+        return m;
+    }
+    return OdGeMatrix3d();
+}
+
+// Just enough of the DWG bit coding for modeler data: bits, bit-coded shorts and longs, raw bytes.
+class BitReader {
+public:
+    BitReader(const unsigned char* data, std::size_t bytes, std::uint64_t bits)
+        : m_data(data), m_bits(std::min<std::uint64_t>(bits, std::uint64_t(bytes) * 8)) {}
+    bool ok() const { return m_ok; }
+    unsigned bit() {
+        if (m_pos >= m_bits) {
+            m_ok = false;
+            return 0;
+        }
+        unsigned b = (m_data[m_pos / 8] >> (7 - m_pos % 8)) & 1u;
+        ++m_pos;
+        return b;
+    }
+    unsigned byte() {
+        unsigned v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = v << 1 | bit();
+        return v;
+    }
+    std::uint32_t raw(int bytes) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= std::uint32_t(byte()) << (8 * i);
+        return v;
+    }
+    unsigned code() {
+        const unsigned high = bit();
+        return high << 1 | bit();
+    }
+    unsigned bs() {
+        switch (code()) {
+            case 0: return raw(2);
+            case 1: return byte();
+            case 2: return 0;
+            default: return 256;
+        }
+    }
+    std::uint32_t bl() {
+        switch (code()) {
+            case 0: return raw(4);
+            case 1: return byte();
+            case 2: return 0;
+            default: m_ok = false; return 0;
+        }
+    }
+    std::uint64_t left() const { return m_ok && m_pos <= m_bits ? m_bits - m_pos : 0; }
+
+private:
+    const unsigned char* m_data;
+    std::uint64_t m_bits;
+    std::uint64_t m_pos = 0;
+    bool m_ok = true;
+};
+
+char unshift(unsigned c) {
+    return char(c > 32 && c < 159 ? 159 - c : c);
+}
+
+}  // namespace
+
+std::string odGiSatTextOfDwgData(const unsigned char* bits, std::size_t bytes, std::uint64_t bitCount) {
+    if (!bits)
+        return std::string();
+    BitReader r(bits, bytes, bitCount);
+    if (r.bit())  // no modeler data
+        return std::string();
+    r.bit();
+    if (r.bs() != 1)  // the binary form is left to the modeler
+        return std::string();
+    // Blocks until one of size 0; some files end the data with the last block instead.
+    std::string out;
+    for (;;) {
+        std::uint32_t size = r.bl();
+        if (!r.ok() || size == 0 || size > r.left() / 8)
+            break;
+        for (std::uint32_t i = 0; i < size; ++i)
+            out.push_back(unshift(r.byte()));
+    }
+    return out;
+}
+
+std::string odGiSatTextOfGroups(const OdResBuf* groups) {
+    std::string out;
+    bool any = false;
+    for (const OdResBuf* p = groups; p; p = p->next().get()) {
+        const int c = p->restype();
+        if (c != 1 && c != 3)
+            continue;
+        if (c == 1 && any)
+            out.push_back('\n');
+        any = true;
+        for (wchar_t ch : p->getString().str()) {
+            // Stored shifted: every character above the space as 159 minus itself.
+            if (ch > 32 && ch < 159)
+                ch = wchar_t(159 - ch);
+            out.push_back(ch >= 0 && ch < 128 ? char(ch) : '?');
+        }
+        if (out.size() > (std::size_t(256) << 20))
+            return std::string();
+    }
+    return out;
+}
+
+bool odGiDrawAcisWireframe(OdGiDbVectorizer* v, const std::string& text) {
+    Sat sat(text);
+    if (!sat.ok())
+        return false;
+    const OdGeMatrix3d place = bodyTransform(sat);
+    v->pushModelTransform(place);
+    bool drew = false;
+    for (const Record& edge : sat.records()) {
+        if (edge.type != "edge")
+            continue;
+        auto ptrs = Sat::pointers(edge);
+        if (ptrs.size() < 4)
+            continue;
+        // The last four references: start vertex, end vertex, a co-edge, the curve.
+        const long start = ptrs[ptrs.size() - 4], end = ptrs[ptrs.size() - 3], curve = ptrs.back();
+        OdGePoint3d a, b;
+        if (!pointOfVertex(sat, start, a) || !pointOfVertex(sat, end, b))
+            continue;
+        bool reversed = false;
+        for (auto t : edge.tokens)
+            reversed = reversed || t == "reversed";
+        const Record* c = sat.at(curve);
+        if (!c)
+            continue;
+        if (c->type == "straight-curve") {
+            OdGePoint3d seg[2] = {a, b};
+            v->polyline(2, seg);
+            drew = true;
+        } else if (c->type == "ellipse-curve") {
+            auto n = sat.numbers(*c, 10);
+            if (n.empty())
+                continue;
+            OdGePoint3d centre(n[0], n[1], n[2]);
+            OdGeVector3d normal(n[3], n[4], n[5]), major(n[6], n[7], n[8]);
+            const double ratio = n[9];
+            if (normal.length() < 1e-12 || major.length() < 1e-12 || !(ratio > 0))
+                continue;
+            normal.normalize();
+            OdGeVector3d minor = normal.crossProduct(major) * ratio;
+            // Parameters of the vertices on the ellipse; the edge runs along the curve unless reversed.
+            auto param = [&](const OdGePoint3d& p) {
+                OdGeVector3d d = p - centre;
+                return std::atan2(d.dotProduct(minor) / minor.dotProduct(minor),
+                                  d.dotProduct(major) / major.dotProduct(major));
+            };
+            double t0 = param(a), t1 = param(b);
+            if (reversed)
+                std::swap(t0, t1);
+            double sweep = t1 - t0;
+            while (sweep <= 1e-12)
+                sweep += 2 * kPi;
+            if (a.isEqualTo(b))
+                sweep = 2 * kPi;
+            const int steps = std::clamp(int(sweep / (2 * kPi) * 128), 8, 128);
+            std::vector<OdGePoint3d> pts;
+            for (int i = 0; i <= steps; ++i) {
+                double t = t0 + sweep * i / steps;
+                pts.push_back(centre + major * std::cos(t) + minor * std::sin(t));
+            }
+            v->polyline(std::int32_t(pts.size()), pts.data());
+            drew = true;
+        }
+        // Other curves (procedural splines) need the modeler; they are left out rather than guessed.
+    }
+    v->popModelTransform();
+    return drew;
+}
