@@ -7,7 +7,7 @@
 
 #include "edit/EditClasses.h"
 #include "edit/QZSnapManager.h"
-#include "edit/tests/EditTestSupport.h"
+#include "view/tools/RubberBand.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
@@ -17,8 +17,8 @@
 #include "kit/render/GsLayoutHelper.h"
 #include "kithost/KitViewHelpers.h"
 #include "ui/core/SkinLoader.h"
+#include "edit/tests/EditTestSupport.h"
 #include "view/tests/TestCadView.h"
-#include "view/tools/RubberBand.h"
 
 namespace {
 
@@ -193,17 +193,13 @@ TEST_F(SnapManagerTest, SearchCases) {
              t->AddLine(105, 100, 105, 250);
              t->AddLine(102, 100, 102, -80);
          },
-         {100, 100, 0},
-         1,
-         {105, 100, 0}},
+         {100, 100, 0}, 1, {105, 100, 0}},
         {"two crossing lines give their intersection",
          [](SnapManagerTest* t) {
              t->AddLine(40, 100, 140, 100);
              t->AddLine(100, 30, 100, 140);
          },
-         {103, 102, 0},
-         6,
-         {100, 100, 0}},
+         {103, 102, 0}, 6, {100, 100, 0}},
         {"an arc across a line gives no intersection, only a nearest point",
          [](SnapManagerTest* t) {
              OdDbArcPtr arc = OdDbArc::createObject();
@@ -214,18 +210,10 @@ TEST_F(SnapManagerTest, SearchCases) {
              t->Add(arc);
              t->AddLine(100, 30, 100, 140);
          },
-         {103, 102, 0},
-         10,
-         {0, 0, 0}},
-        {"a centre inside the aperture",
-         [](SnapManagerTest* t) { t->AddCircle(100, 100, 8); },
-         {104, 101, 0},
-         3,
+         {103, 102, 0}, 10, {0, 0, 0}},
+        {"a centre inside the aperture", [](SnapManagerTest* t) { t->AddCircle(100, 100, 8); }, {104, 101, 0}, 3,
          {100, 100, 0}},
-        {"nothing inside the aperture",
-         [](SnapManagerTest* t) { t->AddLine(0, 0, 10, 0); },
-         {200, 200, 0},
-         0,
+        {"nothing inside the aperture", [](SnapManagerTest* t) { t->AddLine(0, 0, 10, 0); }, {200, 200, 0}, 0,
          {0, 0, 0}},
     };
     for (const SearchCase& c : cases) {
@@ -333,9 +321,7 @@ TEST_F(SnapManagerTest, ListenerPointsAreAcceptedWithinTheDpiScaledAperture) {
         m_wnd.dpi = c.dpi;
         Push(&m_toolA);
         const OdGePoint3d offered(200 + c.offset, 150, 0);
-        m_mgr->AddSnapListener(&m_toolB, [&](std::vector<OdGePoint3d>& pts, std::vector<OdDbObjectId>&) {
-            pts.push_back(offered);
-        });
+        m_mgr->AddSnapListener(&m_toolB, [&](std::vector<OdGePoint3d>& pts, std::vector<OdDbObjectId>&) { pts.push_back(offered); });
         Snap(200, 150);
         EXPECT_DOUBLE_EQ(m_mgr->GetAcceptanceRadius(), 10 * c.dpi / 96);
         EXPECT_EQ(m_mgr->GetSnapKind(), c.accepted ? 1 : 0);
@@ -364,13 +350,9 @@ TEST_F(SnapManagerTest, TheMarkerIsDrawnAtTheSnapPointInYellow) {
         int dx, dy;  // a pixel of the marker's outline from the snap point
     };
     const std::vector<Case> cases = {
-        {[](SnapManagerTest* t) { t->AddLine(100, 100, 180, 140); }, {102, 101, 0}, 1, 6, 0},  // square
-        {[](SnapManagerTest* t) { t->AddLine(100, 100, 200, 100); },
-         {151, 102, 0},
-         2,
-         0,
-         -8},                                                                             // triangle apex
-        {[](SnapManagerTest* t) { t->AddCircle(100, 100, 5); }, {101, 101, 0}, 3, 8, 0},  // circle
+        {[](SnapManagerTest* t) { t->AddLine(100, 100, 180, 140); }, {102, 101, 0}, 1, 6, 0},   // square
+        {[](SnapManagerTest* t) { t->AddLine(100, 100, 200, 100); }, {151, 102, 0}, 2, 0, -8},  // triangle apex
+        {[](SnapManagerTest* t) { t->AddCircle(100, 100, 5); }, {101, 101, 0}, 3, 8, 0},        // circle
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -390,8 +372,7 @@ TEST_F(SnapManagerTest, TheMarkerIsDrawnAtTheSnapPointInYellow) {
         auto yellow = [&](int x, int y) {
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
-                    const std::uint32_t p =
-                        reinterpret_cast<const std::uint32_t*>(data + (y + dy) * stride)[x + dx];
+                    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + (y + dy) * stride)[x + dx];
                     if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 80) {
                         return true;
                     }
@@ -412,9 +393,9 @@ TEST_F(SnapManagerTest, TheMarkerIsDrawnAtTheSnapPointInYellow) {
 }
 
 TEST_F(SnapManagerTest, TheInputWindowsHaveTheirCreatorsInTheSkinFactory) {
-    for (const char* name : {"CDPIEdit", "CDrawParamInputWndBase", "CDPICoordinateWnd",
-                             "CDPICoordinateOffsetWnd", "CDPIScaleRatioWnd", "CDPIAngleWnd", "CDPILengthWnd",
-                             "CDPICRectSizeWnd", "CDPIEndPointWnd", "CDPIEntCutOffWnd"}) {
+    for (const char* name : {"CDPIEdit", "CDrawParamInputWndBase", "CDPICoordinateWnd", "CDPICoordinateOffsetWnd",
+                             "CDPIScaleRatioWnd", "CDPIAngleWnd", "CDPILengthWnd", "CDPICRectSizeWnd", "CDPIEndPointWnd",
+                             "CDPIEntCutOffWnd"}) {
         ElementCreator creator = nullptr;
         EXPECT_TRUE(FindElementClass(name, &creator)) << name;
         EXPECT_NE(creator, nullptr) << name;
