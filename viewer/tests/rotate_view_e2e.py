@@ -58,8 +58,28 @@ def long_line(ink, centre):
     n = np.array([-d[1], d[0]])
     on = np.abs((xs - mx) * n[0] + (ys - my) * n[1]) <= 1.5
     t = (xs[on] - mx) * d[0] + (ys[on] - my) * d[1]
-    a = (mx + t.min() * d[0], my + t.min() * d[1])
+    # Walked from the end far from the middle until the ink stops, so that shapes lying on the line's
+    # way beyond its other end do not lengthen it.
+    if abs(mx + t.max() * d[0] - centre[0]) + abs(my + t.max() * d[1] - centre[1]) < \
+            abs(mx + t.min() * d[0] - centre[0]) + abs(my + t.min() * d[1] - centre[1]):
+        d = -d
+        t = -t
+    h, w = ink.shape
+    end = t.max()
+    step = end
+    gap = 0.0
+    while step > t.min() - 1:
+        x, y = int(round(mx + step * d[0])), int(round(my + step * d[1]))
+        if 0 <= x < w and 0 <= y < h and ink[max(0, y - 1):y + 2, max(0, x - 1):x + 2].max() > 0:
+            gap = 0.0
+            end = step
+        else:
+            gap += 0.5
+            if gap >= 3:
+                break
+        step -= 0.5
     b = (mx + t.max() * d[0], my + t.max() * d[1])
+    a = (mx + end * d[0], my + end * d[1])
     return (int(round(a[0])), int(round(a[1]))), (int(round(b[0])), int(round(b[1])))
 
 
