@@ -7,6 +7,7 @@
 
 #include "edit/EditClasses.h"
 #include "edit/QZSnapManager.h"
+#include "view/tools/RubberBand.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
@@ -402,3 +403,16 @@ TEST_F(SnapManagerTest, TheInputWindowsHaveTheirCreatorsInTheSkinFactory) {
 }
 
 }  // namespace
+
+TEST_F(SnapManagerTest, ToolDrawablesAreKeptOutOfTheSearchWhileTheyAreShown) {
+    auto band = CRubberBand::createObject();
+    auto param = std::make_shared<TEntityAddToViewParam>();
+    param->view = OdGsViewPtr(View());
+    param->model = m_model;
+    param->snapManager = IQZSnapManagerPtr(m_mgr.get());
+    band->Init(m_db, param, OdGePoint3d(10, 10, 0), 1.0, 2, 1.0, 0, 1, 1);
+    ASSERT_EQ(m_mgr->ExcludedDrawables().size(), 1u);
+    EXPECT_EQ(m_mgr->ExcludedDrawables()[0], band.get());
+    band->EraseFromView();
+    EXPECT_TRUE(m_mgr->ExcludedDrawables().empty());
+}

@@ -381,3 +381,47 @@ TEST_F(TransientDrawablesTest, PolylineThroughPointsIsClosedWithPaddedBulges) {
     EXPECT_DOUBLE_EQ(polyline->Polyline()->getBulgeAt(2), 0.0);
     EXPECT_TRUE(polyline->Segments().empty());
 }
+
+TEST_F(TransientDrawablesTest, BandDashesAndAngleDotsKeepTheirPixelSizeAtAnyZoom) {
+    m_bitmap->setBackgroundColor(0);
+    auto param = Param();
+    param->model->setRenderType(OdGsModel::kUserFg1);
+    for (const double zoom : {1.0, 4.0}) {
+        // One unit per pixel, then four: the band always runs 100 px to the left of the view's middle.
+        View()->setView(OdGePoint3d(200, 150, 1), OdGePoint3d(200, 150, 0), OdGeVector3d(0, 1, 0), 400 / zoom,
+                        300 / zoom);
+        auto band = odrxCreateObjectAs<CRubberBand>(L"CRubberBand");
+        band->Init(m_view.database, param, WorldAt(300, 150), 1.0, 2, 1.0, 1, 1, 0);
+        band->SetEndPoint(WorldAt(200, 150));
+        band->Refresh();
+        m_bitmap->update();
+        cairo_surface_t* surface = m_bitmap->surface();
+        ASSERT_NE(surface, nullptr);
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        auto lit = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(data + (y + dy) * stride);
+                if ((row[x] & 0xFFFFFF) != 0) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        // Dashes of 20 px and gaps of 10 px counted from the upper point (the end, the band being
+        // level): 200..220 drawn, 222..228 empty, 230..250 drawn.
+        EXPECT_TRUE(lit(205, 150)) << zoom;
+        EXPECT_TRUE(lit(215, 150)) << zoom;
+        EXPECT_FALSE(lit(225, 150)) << zoom;
+        EXPECT_TRUE(lit(240, 150)) << zoom;
+        // The half circle of dots over the band (radius 100 px about the start): its top.
+        bool dotAtTop = false;
+        for (int x = 296; x <= 304 && !dotAtTop; ++x) {
+            dotAtTop = lit(x, 50);
+        }
+        EXPECT_TRUE(dotAtTop) << zoom;
+        band->EraseFromView();
+        m_bitmap->update();
+    }
+}

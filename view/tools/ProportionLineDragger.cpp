@@ -15,7 +15,7 @@ CProportionLineDragger::TPLContext::TPLContext(CProportionLineDragger& owner, co
     interactivity = std::make_unique<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
                                                              tool.GetHelperView());
     snapManager = tool.m_snapManager;
-    ::ShowToolPrompt(tool.ViewWnd(), kProportionLineEndPrompt);
+    tool.ShowToolPrompt(kProportionLineEndPrompt);
     line = odrxCreateObjectAs<CProportionLine>(L"CProportionLine");
     line->Init(tool.m_helperView, tool.m_model, snapManager, p);
 }
@@ -25,42 +25,19 @@ CProportionLineDragger::TPLContext::~TPLContext() {
         line->EraseFromView();
         line.release();
     }
-    ::ShowToolPrompt(tool.ViewWnd(), kProportionLineStartPrompt);
+    tool.ShowToolPrompt(kProportionLineStartPrompt);
     snapManager.release();
     interactivity.reset();
 }
 
 CProportionLineDragger::~CProportionLineDragger() {
     m_context.reset();
-    if (m_snapManager) {
-        m_snapManager->PopSnapContext(this);
-    }
-    ICadViewWndBase* wnd = ViewWnd();
-    ::HideToolPrompt(wnd);
-    if (wnd) {
-        wnd->ClipCursorToView(false);
-    }
-    if (ProportionLineCallback callback = std::move(m_callback)) {
-        m_callback = nullptr;
-        callback(nullptr);
-    }
-    m_model.release();
 }
 
 void CProportionLineDragger::Start(OdGsViewPtr view, OdGsViewPtr helperView, OdGsModelPtr model,
                                    IQZSnapManagerPtr snapManager, ProportionLineCallback callback) {
-    Init(101, view, helperView, snapManager);
-    m_model = model;
-    m_callback = std::move(callback);
-    ::ShowToolPrompt(ViewWnd(), kProportionLineStartPrompt);
-    ShowCursor(CCursorManager::GetInstance()->cross);
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        wnd->ClipCursorToView(true);
-    }
-    if (m_snapManager) {
-        const TSnapSettings settings;
-        m_snapManager->PushSnapContext(this, m_view, m_helperView, m_model, &settings);
-    }
+    StartPick(101, view, helperView, model, snapManager, std::move(callback), kProportionLineStartPrompt,
+              CCursorManager::GetInstance()->cross);
 }
 
 bool CProportionLineDragger::StartFromEditor(const TQZDraggerStartArgs& args) {
@@ -114,12 +91,7 @@ void CProportionLineDragger::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& han
     // The end is the aligned point of the last move; the click point itself is not read.
     auto segment = std::make_shared<OdGeLineSeg3d>(m_context->start, m_context->end);
     m_context.reset();
-    ::HideToolPrompt(ViewWnd());
-    if (ProportionLineCallback callback = std::move(m_callback)) {
-        m_callback = nullptr;
-        CQZDraggerBasePtr keep(this);
-        callback(segment);
-    }
+    Deliver(segment);
 }
 
 void CProportionLineDragger::Cancel(int& handled) {
@@ -129,7 +101,5 @@ void CProportionLineDragger::Cancel(int& handled) {
 
 void CProportionLineDragger::RebindViews(OdGsViewPtr view, OdGsViewPtr helperView, OdGsModelPtr model) {
     m_context.reset();
-    m_view = view;
-    m_helperView = helperView;
-    m_model = model;
+    Rebind(view, helperView, model);
 }

@@ -9,13 +9,13 @@
 
 #include "kit/ge/GeLineSeg3d.h"
 #include "view/tools/GuideLines.h"
-#include "view/tools/QZDraggerBase.h"
+#include "view/tools/QZPickDragger.h"
 
 class CViewInteractivityMode;
 
 using ProportionLineCallback = std::function<void(std::shared_ptr<OdGeLineSeg3d>)>;
 
-class CProportionLineDragger : public CQZDraggerBase {
+class CProportionLineDragger : public CQZPickDragger<OdGeLineSeg3d> {
 public:
     ODRX_DECLARE_MEMBERS(CProportionLineDragger);
     CProportionLineDragger() = default;
@@ -46,8 +46,6 @@ public:
     const TPLContext* Context() const { return m_context.get(); }
 
 private:
-    OdGsModelPtr m_model;
-    ProportionLineCallback m_callback;
     std::shared_ptr<TPLContext> m_context;
 };
 using CProportionLineDraggerPtr = OdSmartPtr<CProportionLineDragger>;

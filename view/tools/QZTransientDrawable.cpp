@@ -55,6 +55,13 @@ double PixelSizeAt(const OdGiViewportDraw* vd, const OdGePoint3d& world) {
     return pixels.x > 0 ? 1.0 / pixels.x : 0.0;
 }
 
+OdGePoint2d ViewHalfSize(const OdGiViewportDraw* vd, double pixel) {
+    OdGePoint2d lo;
+    OdGePoint2d hi;
+    vd->viewport().getViewportDcCorners(lo, hi);
+    return OdGePoint2d(std::fabs(hi.x - lo.x) * pixel / 2, std::fabs(hi.y - lo.y) * pixel / 2);
+}
+
 void DrawSegment(OdGiViewportDraw* vd, const OdGePoint3d& a, const OdGePoint3d& b) {
     const OdGePoint3d pts[2] = {a, b};
     vd->geometry().polyline(2, pts);
@@ -76,12 +83,9 @@ void DrawDashedGuide(OdGiViewportDraw* vd, const OdGePoint3d& from, const OdGePo
         return;
     }
     d.normalize();
-    // The view's rectangle in eye coordinates: the target sits at the centre of the device rectangle.
-    OdGePoint2d lo;
-    OdGePoint2d hi;
-    vp.getViewportDcCorners(lo, hi);
-    const double halfW = std::fabs(hi.x - lo.x) * pixel / 2;
-    const double halfH = std::fabs(hi.y - lo.y) * pixel / 2;
+    const OdGePoint2d half = ViewHalfSize(vd, pixel);
+    const double halfW = half.x;
+    const double halfH = half.y;
     vd->subEntityTraits().setColor(3);
     for (int i = 0; maxDashes <= 0 || i < maxDashes; ++i) {
         OdGePoint3d s = a + d * ((2 + 6.0 * i) * pixel);

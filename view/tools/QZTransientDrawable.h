@@ -49,6 +49,9 @@ protected:
 
 // Drawing units of one device pixel at the point, in the viewport being drawn.
 double PixelSizeAt(const OdGiViewportDraw* vd, const OdGePoint3d& world);
+// Half the width and half the height of the viewport being drawn, in drawing units (pixel: units per
+// pixel); the eye origin sits in its middle.
+OdGePoint2d ViewHalfSize(const OdGiViewportDraw* vd, double pixel);
 // A two-point line in the current colour.
 void DrawSegment(OdGiViewportDraw* vd, const OdGePoint3d& a, const OdGePoint3d& b);
 // The fine dashed guide (4 px dashes, 2 px gaps, colour index 3) from the first point in the direction

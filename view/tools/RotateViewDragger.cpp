@@ -1,5 +1,6 @@
 #include "view/tools/RotateViewDragger.h"
 
+#include "kithost/KitDebugLog.h"
 #include "view/CursorManager.h"
 #include "view/RotateViewWndHost.h"
 #include "view/SnapManager.h"
@@ -115,7 +116,10 @@ void CRotateViewDragger::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& handled
         m_context.reset();
         ::HideToolPrompt(ViewWnd());
         // A point on the line itself turns nothing; the tool ends all the same.
-        m_rotation->AlignUpToLine(OdGeLineSeg2d(start.convert2d(), end.convert2d()), p.convert2d());
+        const double angle =
+            m_rotation->AlignUpToLine(OdGeLineSeg2d(start.convert2d(), end.convert2d()), p.convert2d());
+        LogDebug(L"Rotate view: line (%.6f,%.6f)-(%.6f,%.6f), up side (%.6f,%.6f): %.6f degrees", start.x,
+                 start.y, end.x, end.y, p.x, p.y, angle);
         m_done = 1;
         return;
     }

@@ -43,10 +43,8 @@ namespace {
 // false when none of it is.
 bool VisibleStretch(const OdGiViewportDraw* vd, const OdGePoint3d& a, const OdGePoint3d& b, double pixel,
                     double& from, double& to) {
-    OdGePoint2d lo;
-    OdGePoint2d hi;
-    vd->viewport().getViewportDcCorners(lo, hi);
-    const double half[2] = {std::fabs(hi.x - lo.x) * pixel / 2, std::fabs(hi.y - lo.y) * pixel / 2};
+    const OdGePoint2d size = ViewHalfSize(vd, pixel);
+    const double half[2] = {size.x, size.y};
     OdGeVector3d d(b.x - a.x, b.y - a.y, 0);
     const double length = d.length();
     d /= length;
@@ -99,10 +97,8 @@ void CRubberBand::viewportDraw(OdGiViewportDraw* vd) const {
     }
 
     if (m_extension) {
-        OdGePoint2d lo;
-        OdGePoint2d hi;
-        vp.getViewportDcCorners(lo, hi);
-        const double side = std::max(std::fabs(hi.x - lo.x), std::fabs(hi.y - lo.y)) * pixel;
+        const OdGePoint2d half = ViewHalfSize(vd, pixel);
+        const double side = 2 * std::max(half.x, half.y);
         const int cap = 2 * int(side / (6 * pixel));
         const OdGePoint3d& from = m_extensionFromEnd ? m_end : m_start;
         DrawDashedGuide(vd, from, from + (m_end - m_start), std::max(cap, 1));

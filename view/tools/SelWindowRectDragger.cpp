@@ -23,7 +23,7 @@ CSelWindowRectDragger::TSWRContext::TSWRContext(CSelWindowRectDragger& owner, co
     interactivity = std::make_unique<CViewInteractivityMode>(OdRxVariantValue(true), OdRxVariantValue(3.0),
                                                              tool.GetHelperView());
     snapManager = tool.m_snapManager;
-    ::ShowToolPrompt(tool.ViewWnd(), kSelWindowRectSecondPrompt);
+    tool.ShowToolPrompt(kSelWindowRectSecondPrompt);
     rect = odrxCreateObjectAs<CRectFrame>(L"CRectFrame");
     rect->Init(tool.m_helperView, tool.m_model, p);
 }
@@ -33,7 +33,7 @@ CSelWindowRectDragger::TSWRContext::~TSWRContext() {
         rect->Detach();
         rect.release();
     }
-    ::ShowToolPrompt(tool.ViewWnd(), kSelWindowRectFirstPrompt);
+    tool.ShowToolPrompt(kSelWindowRectFirstPrompt);
     snapManager.release();
     interactivity.reset();
 }
@@ -42,36 +42,12 @@ CSelWindowRectDragger::CSelWindowRectDragger() : m_serial(NextSerialNumber()) {}
 
 CSelWindowRectDragger::~CSelWindowRectDragger() {
     m_context.reset();
-    if (m_snapManager) {
-        m_snapManager->PopSnapContext(this);
-    }
-    ICadViewWndBase* wnd = ViewWnd();
-    ::HideToolPrompt(wnd);
-    if (wnd) {
-        wnd->ClipCursorToView(false);
-    }
-    // Abandoned: the receiver learns it once.
-    if (SelectWindowRectCallback callback = std::move(m_callback)) {
-        m_callback = nullptr;
-        callback(nullptr);
-    }
-    m_model.release();
 }
 
 std::uint64_t CSelWindowRectDragger::Start(OdGsViewPtr view, OdGsViewPtr helperView, OdGsModelPtr model,
                                            IQZSnapManagerPtr snapManager, SelectWindowRectCallback callback) {
-    Init(170, view, helperView, snapManager);
-    m_model = model;
-    m_callback = std::move(callback);
-    ::ShowToolPrompt(ViewWnd(), kSelWindowRectFirstPrompt);
-    ShowCursor(CCursorManager::GetInstance()->zoomWindow);
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        wnd->ClipCursorToView(true);
-    }
-    if (m_snapManager) {
-        const TSnapSettings settings;
-        m_snapManager->PushSnapContext(this, m_view, m_helperView, m_model, &settings);
-    }
+    StartPick(170, view, helperView, model, snapManager, std::move(callback), kSelWindowRectFirstPrompt,
+              CCursorManager::GetInstance()->zoomWindow);
     return m_serial;
 }
 
@@ -109,14 +85,7 @@ void CSelWindowRectDragger::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& hand
     result->first = m_context->first;
     result->second = m_context->second;
     m_context.reset();
-    ::HideToolPrompt(ViewWnd());
-    // The receiver may end this tool from inside its callback; the callback is cleared first so that
-    // the end does not report an abandoned pick as well, and the tool stays alive until it returns.
-    if (SelectWindowRectCallback callback = std::move(m_callback)) {
-        m_callback = nullptr;
-        CQZDraggerBasePtr keep(this);
-        callback(result);
-    }
+    Deliver(result);
 }
 
 void CSelWindowRectDragger::Cancel(int& handled) {
@@ -126,7 +95,5 @@ void CSelWindowRectDragger::Cancel(int& handled) {
 
 void CSelWindowRectDragger::RebindViews(OdGsViewPtr view, OdGsViewPtr helperView, OdGsModelPtr model) {
     m_context.reset();
-    m_view = view;
-    m_helperView = helperView;
-    m_model = model;
+    Rebind(view, helperView, model);
 }

@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "view/CadViewWndBase.h"
-#include "view/tools/QZDraggerBase.h"
+#include "view/tools/QZPickDragger.h"
 #include "view/tools/RectFrame.h"
 
 class CViewInteractivityMode;
 
-class CSelWindowRectDragger : public CQZDraggerBase {
+class CSelWindowRectDragger : public CQZPickDragger<TSelectedWindowRect> {
 public:
     ODRX_DECLARE_MEMBERS(CSelWindowRectDragger);
     // Takes the next serial number of the process (the first is 1).
@@ -49,8 +49,6 @@ public:
 
 private:
     std::uint64_t m_serial;
-    OdGsModelPtr m_model;
-    SelectWindowRectCallback m_callback;
     std::shared_ptr<TSWRContext> m_context;
 };
 using CSelWindowRectDraggerPtr = OdSmartPtr<CSelWindowRectDragger>;

@@ -133,6 +133,11 @@ BOOL CRotateViewWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LP
             }
             return done;
         }
+        case WM_MOUSEACTIVATE:
+            // A palette over the view: clicks on it leave the keyboard with the main window, so the
+            // running tool's keys and the frame's shortcuts work as before the click.
+            result = MA_NOACTIVATE;
+            return TRUE;
         case WM_KEYDOWN:
             // Keys belong to the view's running tool (Esc ends it).
             if (m_view) {

@@ -282,3 +282,24 @@ TEST_F(RotateViewWndTest, AltF4DoesNotCloseItAndEscReachesTheRunningTool) {
     EXPECT_EQ(CRotateViewWnd::Current(), nullptr) << "and the window went with it";
     EXPECT_TRUE(m_editor->GetActiveView()->upVector().isEqualTo(OdGeVector3d(-1, 0, 0))) << "the turn stays";
 }
+
+TEST_F(RotateViewWndTest, AtOneAndAHalfTimesTheWindowAndItsCompassGrowAndStayCentred) {
+    SetScale(150);
+    auto rotation = std::make_shared<CRecordingRotation>();
+    CRotateViewWnd* wnd = ShowWith(rotation);
+    ASSERT_NE(wnd, nullptr);
+    RECT own{};
+    RECT owner{};
+    GetWindowRect(wnd->m_hWnd, &own);
+    GetWindowRect(m_frame->m_hWnd, &owner);
+    EXPECT_EQ(own.right - own.left, 168);
+    EXPECT_EQ(own.bottom - own.top, 222);
+    EXPECT_EQ(owner.right - own.right, 12) << "8 px scaled";
+    const RECT table = wnd->GetTurntable()->GetHostRect();
+    const RECT image = wnd->GetTurntableImage()->GetHostRect();
+    EXPECT_EQ(image.right - image.left, 144) << "the compass picture made for 150 %";
+    EXPECT_EQ(image.left - table.left, table.right - image.right);
+    EXPECT_EQ(image.top - table.top, table.bottom - image.bottom);
+    const POINT up = NeedleOffset(wnd);
+    EXPECT_LT(up.y, -15);
+}
