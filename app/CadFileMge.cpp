@@ -240,6 +240,10 @@ CCadFileMge* CCadFileMge::Existing() {
     return g_instance.load();
 }
 
+void CCadFileMge::DestroyInstance() {
+    delete g_instance.exchange(nullptr);
+}
+
 CCadFileMge::CCadFileMge() : CCadFileMge(TCadFileMgeSetup{}) {}
 
 CCadFileMge::CCadFileMge(const TCadFileMgeSetup& setup) : m_setup(setup) {

@@ -99,6 +99,8 @@ public:
     // The program's store when the viewer has made it, else null: code that may run outside the viewer
     // (tests, other work modes) records drawings only where there is a store.
     static CCadFileMge* Existing();
+    // Deletes the program's store (the viewer at exit); Existing() answers null afterwards.
+    static void DestroyInstance();
 
     static constexpr std::int64_t kT3RecordLifeMs = 2678400000LL;  // 31 days
     static constexpr std::uint64_t kContentKeyBudget = 4194304;

@@ -1,5 +1,6 @@
 #include "app/ProjectBase.h"
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/ProductDef.h"
 #include "app/ProjectCmdLine.h"
 #include "app/ServiceCommands.h"
+#include "app/StringHelpers.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Module.h"
 #include "platform/core/Process.h"
@@ -37,16 +39,26 @@ std::shared_ptr<CProjectBase> g_current;
 
 class CRegisteredProject : public CProjectBase {
 public:
-    CRegisteredProject(const TProjectNames& names, TRunner runner)
+    CRegisteredProject(const TProjectNames& names, std::wstring requested, TRunner runner)
         : CProjectBase(names.mutexName, names.windowClass, names.windowTitle),
           m_project(names.project),
+          m_requested(std::move(requested)),
           m_runner(std::move(runner)) {}
 
     bool HasUI() const override { return m_runner.hasUI; }
 
     int Run(const std::wstring& cmdLine, int showCommand) override {
         if (!m_runner.run) {
-            LogDebugLine(L"Work mode [%s] is not part of this build", m_project.c_str());
+            // Name what the caller asked for: an unknown value falls back to the viewer, and a line
+            // naming only the viewer would hide the caller's typo.
+            std::wstring line = L"Work mode [" + m_requested + L"] is not part of this build";
+            if (ToLowerW(m_requested) != ToLowerW(m_project)) {
+                line = L"Work mode [" + m_requested + L"] is not a work mode, and its fallback [" + m_project +
+                       L"] is not part of this build";
+            }
+            LogDebugLine(L"%s", line.c_str());
+            std::fprintf(stderr, "%s\n", WideToUtf8(line).c_str());
+            std::fflush(stderr);
             return kWorkModeUnavailable;
         }
         return m_runner.run(*this, cmdLine, showCommand);
@@ -54,6 +66,7 @@ public:
 
 private:
     std::wstring m_project;
+    std::wstring m_requested;
     TRunner m_runner;
 };
 
@@ -172,7 +185,8 @@ std::shared_ptr<CProjectBase> CreateProject(const std::wstring& cmdLine) {
     if (names.project == L"ThumImg") {
         runner.hasUI = false;
     }
-    auto project = std::make_shared<CRegisteredProject>(names, std::move(runner));
+    const std::wstring requested = record->project.empty() ? names.project : record->project;
+    auto project = std::make_shared<CRegisteredProject>(names, requested, std::move(runner));
     // Starting the viewer without a drawing always opens a new process.
     if (names.project == L"View" && record->inputFiles.empty()) {
         project->SetSingleInstance(false);

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include <cstdio>
+
 #include "app/DebugLog.h"
 #include "app/GeneralEventMgr.h"
 #include "app/PathHelpers.h"
@@ -29,19 +31,22 @@ bool LoadSkin() {
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     const std::wstring path = std::wstring(module) + L"\\" + GetProductDef()->GetSkinFolder();
     std::wstring skin(1024, L'\0');
-    if (!PathCanonicalizeW(skin.data(), path.c_str())) {
-        return false;
-    }
-    skin.resize(std::wcslen(skin.c_str()));
-    for (int attempt = 0; attempt <= kSkinOpenRetries; ++attempt) {
-        if (attempt > 0) {
-            Sleep(static_cast<DWORD>(attempt));
+    std::wstring message = L"the skin folder " + path + L" has no usable path";
+    if (PathCanonicalizeW(skin.data(), path.c_str())) {
+        skin.resize(std::wcslen(skin.c_str()));
+        for (int attempt = 0; attempt <= kSkinOpenRetries; ++attempt) {
+            if (attempt > 0) {
+                Sleep(static_cast<DWORD>(attempt));
+            }
+            if (OpenSkinAt(skin, message)) {
+                return true;
+            }
         }
-        if (SUCCEEDED(GetSkinFileManager()->Source().Open(skin))) {
-            return true;
-        }
     }
-    LogDebugLine(L"Load skin failed:[%s]", skin.c_str());
+    // No skinned box can show this: say it where a person starting the program sees it.
+    LogDebugLine(L"Load skin failed:[%s]", message.c_str());
+    std::fprintf(stderr, "NorvoPlanora cannot start: %s\n", WideToUtf8(message).c_str());
+    std::fflush(stderr);
     return false;
 }
 
@@ -53,6 +58,22 @@ TStartupHooks g_hooks;
 
 void SetStartupHooks(TStartupHooks hooks) {
     g_hooks = std::move(hooks);
+}
+
+bool OpenSkinAt(const std::wstring& folder, std::wstring& message) {
+    const std::wstring package = folder + L".skn";
+    if (SUCCEEDED(GetSkinFileManager()->Source().Open(folder))) {
+        return true;
+    }
+    if (PathFileExistsW(package.c_str())) {
+        message = L"the packed skin " + package + L" is damaged or no skin package";
+        return false;
+    }
+    if (PathIsDirectoryW(folder.c_str())) {
+        return true;  // the unpacked form: every skin file is read from the folder
+    }
+    message = L"no skin at " + folder + L" (neither the folder nor " + package + L")";
+    return false;
 }
 
 int ComputeUiScalePercent(int systemDpi) {
@@ -119,7 +140,8 @@ int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand) {
     if (project->HasUI() && !LoadSkin()) {
         Gdiplus::GdiplusShutdown(gdiplusToken);
         CoUninitialize();
-        return 0;
+        SetCurrentProject(nullptr);
+        return kWorkModeStartFailed;
     }
     if (project->HasUI()) {
         // The shell's boxes and hints join the class registry, its file dialogs the platform's.

@@ -16,6 +16,11 @@ struct TStartupHooks {
 };
 void SetStartupHooks(TStartupHooks hooks);
 
+// Opens the skin at `folder` (the folder itself, or its packed file "<folder>.skn" beside it). A
+// packed file that exists but cannot be read is refused, not passed over for the folder. False with
+// a message naming the problem when there is no usable skin.
+bool OpenSkinAt(const std::wstring& folder, std::wstring& message);
+
 // Runs the program for one command line (without the program name) and returns the process exit code.
 int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand);
 

@@ -197,7 +197,7 @@ std::string ParseAt(const std::string& text, std::size_t& pos, TJsonValue& out, 
             if (std::string err = ParseAt(text, pos, member, depth + 1); !err.empty()) {
                 return err;
             }
-            out.members.emplace_back(std::move(key), std::move(member));
+            out.members.push_back(TJsonMember{std::move(key), std::move(member)});
             SkipJsonSpace(text, pos);
             if (pos < text.size() && text[pos] == ',') {
                 ++pos;

@@ -11,13 +11,22 @@
 
 namespace np::broker {
 
+struct TJsonMember;
+
 struct TJsonValue {
     enum class EType { Null, Bool, Number, String, Array, Object };
     EType type = EType::Null;
     bool boolean = false;
     std::string text;  // a string's value, or a number's literal
     std::vector<TJsonValue> items;
-    std::vector<std::pair<std::string, TJsonValue>> members;  // in order, duplicates kept
+    // In order, duplicates kept. A member type of our own: a std::pair of a still incomplete value
+    // may not be instantiated (clang's standard library checks refuse it).
+    std::vector<TJsonMember> members;
+};
+
+struct TJsonMember {
+    std::string first;  // the name
+    TJsonValue second;  // the value
 };
 
 // Parses one value starting at `pos` (leading white space skipped). On success `pos` is just

@@ -2,12 +2,18 @@
 
 #include "edit/QZSnapManager.h"
 #include "edit/input/DrawParamInputWnd.h"
+#include "edit/ops/EditOperation.h"
+#include "edit/select/SelectClasses.h"
 
 void RegisterEditClasses() {
     CQZSnapManager::RegisterClass();
     RegisterInputWindowClasses();
+    RegisterSelectClasses();
+    RegisterEditOperationClasses();
 }
 
 void UnregisterEditClasses() {
+    UnregisterEditOperationClasses();
+    UnregisterSelectClasses();
     CQZSnapManager::rxUninit();
 }

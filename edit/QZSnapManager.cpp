@@ -1,5 +1,6 @@
 #include "edit/QZSnapManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,8 +23,6 @@ namespace {
 constexpr double kNoPoint = 1e100;
 constexpr std::int32_t kResetKind = 100;
 constexpr std::size_t kMaxCentreMarks = 8;
-// The APERTURE the kit's drawings start with when a database does not say otherwise.
-constexpr int kDefaultAperture = 10;
 
 bool IsSnapKind(std::int32_t kind) {
     return kind >= 1 && kind <= 99;
@@ -85,10 +84,8 @@ void CQZSnapManager::RegisterClass() {
 
 void CQZSnapManager::SetDevice(OdRxObject* deviceOrLayoutHelper) {
     m_device = deviceOrLayoutHelper;
-    m_modelLayout = (deviceOrLayoutHelper && !deviceOrLayoutHelper->isKindOf(OdGsModelLayoutHelper::desc()) &&
-                     deviceOrLayoutHelper->isKindOf(OdGsLayoutHelper::desc()))
-                        ? 0
-                        : 1;
+    // Only a paper layout's helper makes the manager search paper viewports.
+    m_modelLayout = dynamic_cast<OdGsPaperLayoutHelper*>(deviceOrLayoutHelper) ? 0 : 1;
 }
 
 void CQZSnapManager::SetBackgroundGrid(OdGiDrawable* grid) {
@@ -255,8 +252,16 @@ std::shared_ptr<TQZSMSnapPoint> CQZSnapManager::GetSnapResult() {
 
 // ---- the search ----
 
+double CQZSnapManager::SnapDpi() const {
+    return m_viewWnd ? m_viewWnd->GetSystemDpi() : 96.0;
+}
+
 int CQZSnapManager::ReadAperture() const {
-    OdGsDevice* device = m_computingView ? m_computingView->device() : nullptr;
+    return ReadDrawingAperture(m_computingView.get());
+}
+
+int CQZSnapManager::ReadDrawingAperture(OdGsView* view) {
+    OdGsDevice* device = view ? view->device() : nullptr;
     OdGiContextForDbDatabase* ctx = device ? device->userGiContext() : nullptr;
     OdDbDatabase* db = ctx ? ctx->database() : nullptr;
     if (db && db->hasSysVar(L"APERTURE")) {
@@ -296,7 +301,7 @@ std::int32_t CQZSnapManager::ComputeSnap(const OdGePoint3d& cursor, std::int32_t
     const int a = ReadAperture();
     m_pickBoxHalf = a;
     m_aperture = a;
-    const double dpi = m_viewWnd ? m_viewWnd->GetSystemDpi() : 96.0;
+    const double dpi = SnapDpi();
     if (std::fabs(dpi - 96.0) > 1e-10) {
         m_aperture = a * dpi / 96.0;
     }
@@ -508,6 +513,13 @@ void CQZSnapManager::SnapToGrid(const OdGePoint3d& cursor) {
         m_rawPoint = m_viewportTransform ? m_viewportTransform->inverse() * m_snapPoint : m_snapPoint;
         m_snapEntity = OdDbObjectId();
         m_snapKind = 6;
+    }
+}
+
+void CQZSnapManager::RemoveTransientDrawable(const OdGiDrawable* drawable) {
+    auto it = std::find(m_excluded.begin(), m_excluded.end(), drawable);
+    if (it != m_excluded.end()) {
+        m_excluded.erase(it);
     }
 }
 

@@ -40,6 +40,20 @@ struct TSnapCentreMark {
     OdGePoint3d point;
 };
 
+// What one aperture pick asks for, built afresh for every call.
+struct TQZPickRequest {
+    std::uint64_t mask = 0;
+    double tolerance = 0;             // pixels: the drawing's APERTURE
+    OdGePoint3d cursorDevice;         // the point in device pixels of the aperture view
+    OdGeMatrix3d worldToDevice;       // of the selection view
+    std::shared_ptr<OdGeMatrix3d> transform;  // the caller's placement, may be empty
+    const OdDbObjectIdArray* layers = nullptr;
+    std::shared_ptr<CCadEntityHighlightMge> highlightMge;
+};
+
+// The APERTURE the kit's drawings start with when a database does not say otherwise.
+inline constexpr int kDefaultAperture = 10;
+
 class CQZSnapManager : public IQZSnapManager {
 public:
     ODRX_DECLARE_MEMBERS(CQZSnapManager);
@@ -80,6 +94,23 @@ public:
     OdGePoint3d GetCursorWorldPoint(OdGsViewPtr view) override;
     int IsActive() const override { return m_active; }
 
+    std::shared_ptr<CQZSMSnapEntry> PickEntitiesInAperture(OdGsViewPtr apertureView, OdGsViewPtr selectionView,
+                                                           std::shared_ptr<OdGeMatrix3d> transform,
+                                                           const OdGePoint3d& point, std::uint64_t mask,
+                                                           const OdDbObjectIdArray* layers) override;
+    std::shared_ptr<CQZSMSnapEntry> PickEntityAtPoint(OdGsViewPtr view, const OdGePoint3d& point,
+                                                      std::uint64_t mask, std::int32_t searchViewports,
+                                                      const OdDbObjectIdArray* layers) override;
+    OdGsViewPtr FindViewportAtPoint(OdGsViewPtr mainView, const OdGePoint3d& point,
+                                    std::shared_ptr<OdGeMatrix3d>& transform) override;
+    // The record one selected path gives for the request, or empty; matrix: the path's model-to-world.
+    std::shared_ptr<CQZSMSnapEntry> BuildPickedEntity(const TQZPickRequest& request, const OdDbEntityPtr& entity,
+                                                      const OdGsPickPath& path, const OdGeMatrix3d& matrix);
+    static void AddTextContainers(CQZSMSnapEntry& record, const OdGsPickPath& path, const OdDbEntity* text);
+    // The record with the largest handle, the first of equal ones; empty for none.
+    static std::shared_ptr<CQZSMSnapEntry> PickNewestEntity(
+        const std::vector<std::shared_ptr<CQZSMSnapEntry>>& records);
+
     // The search at the cursor's world point; 1 when a snap of kind 1..99 is kept.
     std::int32_t ComputeSnap(const OdGePoint3d& cursor, std::int32_t* centreMarksChanged,
                              std::int32_t* markerChanged);
@@ -101,6 +132,12 @@ public:
     OdGsView* GetComputingView() const { return m_computingView.get(); }
     // Transient drawables the search never snaps to (the previews of the tools).
     std::vector<const OdGiDrawable*>& ExcludedDrawables() { return m_excluded; }
+    void AddTransientDrawable(const OdGiDrawable* drawable) override { m_excluded.push_back(drawable); }
+    void RemoveTransientDrawable(const OdGiDrawable* drawable) override;
+
+protected:
+    // The DPI the acceptance radius is scaled by: the view's.
+    virtual double SnapDpi() const;
 
 private:
     std::int32_t SnapEntity(const TSnapSelectedEntry& entry, std::int32_t pass, std::int32_t* centreMarksChanged);
@@ -108,6 +145,11 @@ private:
     void SnapLineIntersections();
     void SnapToGrid(const OdGePoint3d& cursor);
     int ReadAperture() const;
+    // The APERTURE of the drawing the view shows (10 when it does not say).
+    static int ReadDrawingAperture(OdGsView* view);
+    // The paths a pick box hits on the selection view; a paper viewport's view is answered through the
+    // paper's own view, keeping what that viewport shows.
+    std::vector<OdGsPickPath> PickPathsInBox(OdGsView* view, const OdGsDCPoint& lo, const OdGsDCPoint& hi);
     void ResetKept();
 
     struct PointerHash {

@@ -40,4 +40,10 @@ void CCadTextStyleCacheMge::AddTextStyle(const OdDbObjectId& id, const std::wstr
     auto data = std::make_shared<TCadTextStyleCacheData>(TCadTextStyleCacheData{id, name});
     m_records.push_back(data);
     m_index[id] = data;
+    m_byName[name] = data;
+}
+
+std::shared_ptr<TCadTextStyleCacheData> CCadTextStyleCacheMge::FindByName(const std::wstring& name) const {
+    const auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second;
 }

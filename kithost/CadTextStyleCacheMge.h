@@ -23,7 +23,11 @@ public:
     void Clear() {
         m_records.clear();
         m_index.clear();
+        m_byName.clear();
     }
+    // The record of a style name (exact, case-sensitive), or empty.
+    std::shared_ptr<TCadTextStyleCacheData> FindByName(const std::wstring& name) const;
+    const OdDbDatabasePtr& GetDatabase() const { return m_db; }
     // Copies of the records in table order, added ones last.
     void GetTextStyles(std::vector<std::shared_ptr<TCadTextStyleCacheData>>& out) const;
     void AddTextStyle(const OdDbObjectId& id, const std::wstring& name);
@@ -32,4 +36,5 @@ private:
     OdDbDatabasePtr m_db;
     std::vector<std::shared_ptr<TCadTextStyleCacheData>> m_records;
     std::map<OdDbObjectId, std::shared_ptr<TCadTextStyleCacheData>> m_index;
+    std::map<std::wstring, std::shared_ptr<TCadTextStyleCacheData>> m_byName;
 };

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "app/PathHelpers.h"
+#include "kit/dwf/DwfExport.h"
+#include "kit/dwf/DwfImport.h"
 #include "kit/io/KitStartup.h"
+#include "kit/pdfimport/PdfImport.h"
 #include "kit/render/GsModule.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
@@ -50,7 +53,7 @@ constexpr OdStaticModuleEntry kModuleMap[] = {
     {L"GripPoints", &MissingModule},
     {L"TD_SvgExport", &SvgModule},
     {L"PlotSettingsValidator", &MissingModule},
-    {L"TD_Dwf7Import", &MissingModule},
+    {L"TD_Dwf7Import", &odDwfImportModuleEntry},
     {L"PlotStyleServices", &MissingModule},
     {L"TD_DynBlocks", &MissingModule},
     {L"RasterProcessor", &MissingModule},
@@ -65,12 +68,12 @@ constexpr OdStaticModuleEntry kModuleMap[] = {
     {L"ThreadPool", &MissingModule},
     {L"TD_PdfExport", &PdfModule},
     {L"TD_3DSolidHistory", &MissingModule},
-    {L"TD_Dwf7Export", &MissingModule},
+    {L"TD_Dwf7Export", &odDwfExportModuleEntry},
     {L"AcDbPointCloudObj", &MissingModule},
     {L"PointCloudHost", &MissingModule},
     {L"DbCryptModule", &MissingModule},
     {L"ExTimeProviderWin", &MissingModule},
-    {L"TD_PdfImport", &MissingModule},
+    {L"TD_PdfImport", &odPdfImportModuleEntry},
     {L"PDFiumModule", &MissingModule},
     {L"RxPdfToRasterServices", &MissingModule},
     {L"DbConstraints", &MissingModule},
@@ -143,6 +146,8 @@ void CODAContext::InitializeKit() {
     // separate module files.
     odKitInitialize();
     odRenderRegisterModules();
+    odPdfImportRegisterModule();
+    odDwfRegisterModules();
     for (const wchar_t* name :
          {L"ThreadPool", L"GripPoints", L"OdCurveFunctions", L"ExEntityIntersection", L"ExDimAssoc",
           L"DbCommands", L"TD_DynBlocks", L"ExDynamicBlocks", L"TD_Ave", L"ExFieldEvaluator",

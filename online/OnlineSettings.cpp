@@ -73,3 +73,41 @@ TObjectStorageTarget GetObjectStorageTarget() {
     target.callbackUrl = api + "/uoss/client/upload/callback";
     return target;
 }
+
+namespace {
+
+std::wstring EnvText(const char* name, const wchar_t* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? Utf8ToWide(value) : std::wstring(fallback);
+}
+
+TWebEngineSettings DefaultWebEngineSettings() {
+    TWebEngineSettings s;
+    s.archiveUrl = EnvText("NP_WEBENGINE_ARCHIVE_URL", L"https://download.norvoplanora.com/mirel/cef.7z");
+    s.expectedDigest = WideToUtf8(EnvText("NP_WEBENGINE_DIGEST", L""));
+    for (const std::wstring& name : SplitString(EnvText("NP_WEBENGINE_SIBLINGS", L""), L";")) {
+        if (!name.empty()) {
+            s.siblingDataFolders.push_back(name);
+        }
+    }
+    s.testPageUrl = EnvText("NP_WEBVIEW_TEST_URL", L"https://www.example.com/");
+    return s;
+}
+
+std::mutex g_engineLock;
+std::unique_ptr<TWebEngineSettings> g_engine;
+
+}  // namespace
+
+TWebEngineSettings GetWebEngineSettings() {
+    std::lock_guard guard(g_engineLock);
+    if (!g_engine) {
+        g_engine = std::make_unique<TWebEngineSettings>(DefaultWebEngineSettings());
+    }
+    return *g_engine;
+}
+
+void SetWebEngineSettings(const TWebEngineSettings& settings) {
+    std::lock_guard guard(g_engineLock);
+    g_engine = std::make_unique<TWebEngineSettings>(settings);
+}

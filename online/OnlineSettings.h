@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ProductUrlDef.h"
 
@@ -40,3 +41,19 @@ struct TObjectStorageTarget {
     std::string callbackUrl;
 };
 TObjectStorageTarget GetObjectStorageTarget();
+
+// Where the web-view engines come from. The per-user engine's archive is our own: the files it must
+// hold, the sampled MD5 of its library (NP_WEBENGINE_DIGEST; empty accepts no installed copy), the
+// data folders of the maker's other products that may lend a verified copy (NP_WEBENGINE_SIBLINGS,
+// separated by ";"; none by default), the archive's address (NP_WEBENGINE_ARCHIVE_URL; its signed
+// statement lies at the same address + ".sig"), the test window's page (NP_WEBVIEW_TEST_URL) and, for
+// tests, another folder in place of the program folder's "webview".
+struct TWebEngineSettings {
+    std::wstring programWebviewFolder;
+    std::wstring archiveUrl;
+    std::string expectedDigest;
+    std::vector<std::wstring> siblingDataFolders;
+    std::wstring testPageUrl;
+};
+TWebEngineSettings GetWebEngineSettings();
+void SetWebEngineSettings(const TWebEngineSettings& settings);

@@ -116,7 +116,12 @@ void RunSaveJob(TSaveJob& job) {
             job.failureText = kSaveFailedText;
             return;
         }
-        DeleteFileW(aside.c_str());
+        // The old file may be read-only (a drawing copied from a CD or another user): the delete
+        // must not leave its copy behind under a made-up name.
+        SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteFileW(aside.c_str())) {
+            LogDebug(L"Save cad file: the old copy %s could not be removed", aside.c_str());
+        }
     } catch (const OdError& error) {
         if (!temporary.empty()) {
             DeleteFileW(temporary.c_str());

@@ -196,7 +196,7 @@ XPtr<CXButton> CCadDoc::MakeLayoutButton(const std::wstring& caption, int width)
     return button;
 }
 
-void CCadDoc::OpenFile(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents, int openAction) {
+void CCadDoc::BeginOpen(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents, int openAction) {
     m_databaseEvents = std::move(databaseEvents);
     m_openAction = openAction;
     m_showsT3Copy = 0;
@@ -205,6 +205,10 @@ void CCadDoc::OpenFile(std::shared_ptr<CDocStatus> status, DatabaseCallback data
         m_view->SetDocStatus(std::make_shared<CDocStatus>(*m_status));
         m_view->SetBackgroundColor(m_status->backgroundColor);
     }
+}
+
+void CCadDoc::OpenFile(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents, int openAction) {
+    BeginOpen(std::move(status), std::move(databaseEvents), openAction);
     // Cloud-converted copies come with the drawing record store; until then the drawing itself opens.
     const std::uint64_t id = m_docId;
     m_loader->OpenDrawing(m_path, 0, 0, {}, [id](int ok) {
@@ -215,14 +219,24 @@ void CCadDoc::OpenFile(std::shared_ptr<CDocStatus> status, DatabaseCallback data
 }
 
 void CCadDoc::OpenDwfFile(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents) {
-    OpenFile(std::move(status), std::move(databaseEvents), 0);
-    if (m_tab) {
-        m_tab->RefreshTitle();
-    }
+    OpenImported(std::move(status), std::move(databaseEvents), CCadDrawingLoader::kImportDwf);
 }
 
 void CCadDoc::OpenPdfFile(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents) {
-    OpenDwfFile(std::move(status), std::move(databaseEvents));
+    OpenImported(std::move(status), std::move(databaseEvents), CCadDrawingLoader::kImportPdf);
+}
+
+void CCadDoc::OpenImported(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents, int kind) {
+    BeginOpen(std::move(status), std::move(databaseEvents), 0);
+    if (m_tab) {
+        m_tab->RefreshTitle();
+    }
+    const std::uint64_t id = m_docId;
+    m_loader->OpenImportedDrawing(m_path, kind, [id](int ok) {
+        if (CCadDoc* doc = FindLive(id)) {
+            doc->OnLoadFinished(ok);
+        }
+    });
 }
 
 CXFrame* CCadDoc::GetLoadHostElement() {

@@ -84,6 +84,9 @@ public:
     static CCadDoc* FindLive(std::uint64_t docId);
 
 private:
+    void BeginOpen(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents, int openAction);
+    // Imports the document's DWF or PDF file (a kind of CCadDrawingLoader) into a new drawing.
+    void OpenImported(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents, int kind);
     CXFrame* GetLoadHostElement() override;
     void TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
                            const std::vector<std::wstring>& missingFonts) override;

@@ -9,6 +9,7 @@
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
 #include "kithost/ODAContext.h"
+#include "kithost/CadFileConvert.h"
 #include "kithost/ODAThreadHelper.h"
 #include "kithost/QZAuditInfo.h"
 #include "kithost/ThumnailImageMge.h"
@@ -54,10 +55,18 @@ TLoadCADThreadData::~TLoadCADThreadData() {
     services.release();
 }
 
-void ReadDrawingFile(TLoadCADThreadData& load) {
+void ReadDrawingFile(TLoadCADThreadData& load, const std::function<void(float)>& importProgress) {
     try {
         if (!load.services) {
             load.services = CQZDbHostAppServices::CreateObject();
+        }
+        if (load.imported == CCadDrawingLoader::kImportPdf) {
+            ConvertPdfToDwgAllPages(load.path, importProgress, load.services, load.database);
+            return;
+        }
+        if (load.imported == CCadDrawingLoader::kImportDwf) {
+            ConvertDwfToDwg(load.path, importProgress, load.services, load.database);
+            return;
         }
         load.database = load.services->readFile(OdString::fromUtf8(np::ResolvePath(load.path)));
     } catch (const OdError& error) {
@@ -146,13 +155,24 @@ void CCadDrawingLoader::FinishLoad() {
 void CCadDrawingLoader::OpenDrawing(const std::wstring& path, int t3Copy, int fromCache,
                                     const std::vector<std::wstring>& extraFolders,
                                     std::function<void(int)> completion) {
+    Start(path, t3Copy, fromCache, extraFolders, std::move(completion), kImportNone);
+}
+
+void CCadDrawingLoader::OpenImportedDrawing(const std::wstring& path, int kind, std::function<void(int)> completion) {
+    Start(path, 0, 0, {}, std::move(completion), kind);
+}
+
+void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCache,
+                              const std::vector<std::wstring>& extraFolders, std::function<void(int)> completion,
+                              int importKind) {
     CancelLoad();
     auto load = std::make_shared<TLoadCADThreadData>();
     load->path = path;
     load->t3Copy = t3Copy;
     load->fromCache = fromCache;
+    load->imported = importKind;
     load->completion = std::move(completion);
-    if (CCadFileMge* records = CCadFileMge::Existing(); records && !t3Copy) {
+    if (CCadFileMge* records = CCadFileMge::Existing(); records && !t3Copy && importKind == kImportNone) {
         records->AddBrowseRecord(path);
     }
     CXFrame* host = m_target ? m_target->GetLoadHostElement() : nullptr;
@@ -177,9 +197,11 @@ void CCadDrawingLoader::OpenDrawing(const std::wstring& path, int t3Copy, int fr
             }
         });
         TLoadCADThreadData* raw = load.get();
-        load->services->SetProgressCallback([serial, raw](int phase, int percent) {
-            PostUITask([serial, raw, phase, percent] { ShowReadProgress(serial, raw, phase, percent); });
-        });
+        if (importKind == kImportNone) {
+            load->services->SetProgressCallback([serial, raw](int phase, int percent) {
+                PostUITask([serial, raw, phase, percent] { ShowReadProgress(serial, raw, phase, percent); });
+            });
+        }
     } catch (const OdError& error) {
         // The program's kit classes are missing: the read cannot start, which the apply step reports.
         LogDebug(L"Load cad error:%s", error.description().c_str());
@@ -190,7 +212,10 @@ void CCadDrawingLoader::OpenDrawing(const std::wstring& path, int t3Copy, int fr
     const std::uint64_t serial = m_serial;
     auto work = [serial, load] {
         if (load->services) {
-            ReadDrawingFile(*load);
+            TLoadCADThreadData* raw = load.get();
+            ReadDrawingFile(*load, [serial, raw](float fraction) {
+                PostUITask([serial, raw, fraction] { ShowImportProgress(serial, raw, fraction); });
+            });
         }
         PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
     };
@@ -216,6 +241,14 @@ void CCadDrawingLoader::ShowReadProgress(std::uint64_t serial, TLoadCADThreadDat
     } else if (phase == 2) {
         load->popup->SetProgress(0.1 + 0.4 * percent / 100.0);
     }
+}
+
+void CCadDrawingLoader::ShowImportProgress(std::uint64_t serial, TLoadCADThreadData* load, float fraction) {
+    CCadDrawingLoader* self = FindLive(serial);
+    if (!self || self->m_current.get() != load || !load->popup) {
+        return;
+    }
+    load->popup->SetProgress(0.7 * fraction);
 }
 
 void CCadDrawingLoader::ShowOpeningPopup(std::uint64_t serial, TLoadCADThreadData* load) {

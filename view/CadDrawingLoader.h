@@ -32,7 +32,7 @@ struct TLoadCADThreadData {
     std::wstring path;
     int t3Copy = 0;
     int fromCache = 0;
-    int imported = 0;
+    int imported = 0;  // kImportNone, kImportDwf or kImportPdf: how the file becomes a drawing
     std::shared_ptr<ICadProgressPopup> popup;
     UINT_PTR popupTimer = 0;
     OdSmartPtr<CQZDbHostAppServices> services;
@@ -55,7 +55,7 @@ public:
 
 // The read of one file on a thread of its own; the kit read itself, without windows (tests and the
 // loader thread use it). Logs "Load cad error:…" and leaves the database empty on failure.
-void ReadDrawingFile(TLoadCADThreadData& load);
+void ReadDrawingFile(TLoadCADThreadData& load, const std::function<void(float)>& importProgress = {});
 // Makes sure the program's registered application exists in db.
 void EnsureProgramRegApp(OdDbDatabase* db);
 
@@ -70,6 +70,10 @@ public:
     // outcome comes through completion (1 applied, 0 failed or given up).
     void OpenDrawing(const std::wstring& path, int t3Copy, int fromCache,
                      const std::vector<std::wstring>& extraFolders, std::function<void(int)> completion);
+    // Starts importing a DWF/DWFx (kImportDwf) or PDF (kImportPdf) file into a new drawing the same
+    // way; no recent-drawing record is made for it.
+    enum { kImportNone = 0, kImportDwf = 1, kImportPdf = 2 };
+    void OpenImportedDrawing(const std::wstring& path, int kind, std::function<void(int)> completion);
     // Gives the running load up and waits for its thread at most 100 ms.
     void CancelLoad();
     // The drawing is on screen: the load record (and its popup) goes.
@@ -83,6 +87,9 @@ private:
     static void ApplyLoadedDrawing(std::uint64_t serial, std::shared_ptr<TLoadCADThreadData> load);
     static void ShowOpeningPopup(std::uint64_t serial, TLoadCADThreadData* load);
     static void ShowReadProgress(std::uint64_t serial, TLoadCADThreadData* load, int phase, int percent);
+    static void ShowImportProgress(std::uint64_t serial, TLoadCADThreadData* load, float fraction);
+    void Start(const std::wstring& path, int t3Copy, int fromCache, const std::vector<std::wstring>& extraFolders,
+               std::function<void(int)> completion, int importKind);
     static CCadDrawingLoader* FindLive(std::uint64_t serial);
     void ReleaseThread();
 

@@ -18,6 +18,8 @@
 #include "view/MeasureNormalParamMge.h"
 #include "view/ViewHostWindows.h"
 #include "view/tools/PanDragger.h"
+#include "view/tools/ProportionLineDragger.h"
+#include "view/tools/SelWindowRectDragger.h"
 #include "view/tools/ViewRecord.h"
 #include "view/tools/ZoomWindowDragger.h"
 
@@ -814,6 +816,17 @@ void CCadEditor::SetActiveViewport(OdGsView* view) {
         zoomWindow->RebindViews(OdGsViewPtr(view), OdGsViewPtr(GetHelperView()), m_toolModel);
         return;
     }
+    // The picks made for other parts of the program go on in the new viewport.
+    auto* regionPick = dynamic_cast<CSelWindowRectDragger*>(m_active.get());
+    if (regionPick && m_active->GetToolId() == 170) {
+        regionPick->RebindViews(OdGsViewPtr(view), OdGsViewPtr(GetHelperView()), m_toolModel);
+        return;
+    }
+    auto* proportionLine = dynamic_cast<CProportionLineDragger*>(m_active.get());
+    if (proportionLine && m_active->GetToolId() == 101) {
+        proportionLine->RebindViews(OdGsViewPtr(view), OdGsViewPtr(GetHelperView()), m_toolModel);
+        return;
+    }
     const int id = m_active->GetToolId();
     m_active.release();
     Install(CreateDragger(id));
@@ -892,20 +905,22 @@ int CCadEditor::GetActiveToolId() {
     return m_active ? m_active->GetToolId() : 0;
 }
 
-void* CCadEditor::GetActiveToolOwner() {
-    return m_active && m_active->GetToolId() == 170 ? static_cast<void*>(m_active.get()) : nullptr;
+std::uint64_t CCadEditor::GetActiveSelectWindowRectSerial() {
+    auto* pick = m_active && m_active->GetToolId() == 170 ? dynamic_cast<CSelWindowRectDragger*>(m_active.get())
+                                                          : nullptr;
+    return pick ? pick->GetSerialNumber() : 0;
 }
 
 bool CCadEditor::HasPendingOperation() {
     return m_active && m_active->BlocksAutoBackup();
 }
 
-void* CCadEditor::StartSelectWindowRect(SelectWindowRectCallback callback) {
+std::uint64_t CCadEditor::StartSelectWindowRect(SelectWindowRectCallback callback) {
     TQZDraggerStartArgs args;
     args.toolId = 170;
     args.windowRectCallback = std::move(callback);
     StartPickTool(L"Start window rectangle", L"CSelWindowRectDragger", args);
-    return GetActiveToolOwner();
+    return GetActiveSelectWindowRectSerial();
 }
 
 void CCadEditor::StartPickTool(const wchar_t* step, const wchar_t* className, TQZDraggerStartArgs& args) {

@@ -97,11 +97,11 @@ public:
     void CancelTool() override;
     HCURSOR GetToolCursor() override;
     int GetActiveToolId() override;
-    // The window-rectangle tool is known to its starter by the value StartSelectWindowRect returned.
-    void* GetActiveToolOwner() override;
+    // The region pick is known to its starter by the serial number StartSelectWindowRect returned.
+    std::uint64_t GetActiveSelectWindowRectSerial() override;
     bool HasPendingOperation() override;
     CQZBackgroundGrip* GetBackgroundGrid() override { return m_grid.get(); }
-    void* StartSelectWindowRect(SelectWindowRectCallback callback) override;
+    std::uint64_t StartSelectWindowRect(SelectWindowRectCallback callback) override;
     void StartSelectShape(std::function<void()> onPicked) override;
     void StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam> record, std::function<void()> followUp) override;
 

@@ -1,5 +1,7 @@
 #include "view/CadView.h"
 
+#include "kithost/CadEntityHighlightMge.h"
+
 #include <unordered_map>
 
 #include "app/PVConfigMgr.h"
@@ -28,6 +30,8 @@
 #include "ui/core/XBrush.h"
 #include "ui/services/UITask.h"
 #include "ui/windows/NativeChild.h"
+#include "view/CadEditor.h"
+#include "view/RotateViewWndHost.h"
 #include "view/SelectEntityHint.h"
 #include "view/ViewOperateHint.h"
 
@@ -881,12 +885,8 @@ void CCadView::SetBackgroundColor(ODCOLORREF color) {
             Invalidate(true);
         }
     }
-    if (CXFrame* rotate = m_sideWindows[int(ECadSideWindow::RotateView)]) {
-        if (rotate == GetCadViewWindowHost()->CurrentInstance(ECadSideWindow::RotateView)) {
-            XPtr<CXBrush> brush(new CXBrush());
-            brush->SetColor(color & 0xFFFFFF);
-            rotate->SetBackground(brush.p);
-        }
+    if (m_rotateWindow) {
+        GetRotateViewWndHost()->SetBackgroundColor(m_rotateWindow, color);
     }
 }
 
@@ -996,6 +996,14 @@ CadSideWindowPtr CCadView::OpenSideWindow(ECadSideWindow kind, TCadSideWindowArg
 }
 
 void CCadView::CloseSideWindow(ECadSideWindow kind) {
+    if (kind == ECadSideWindow::RotateView) {
+        // Only the window this view opened: another view's tool may have opened its own since.
+        if (m_rotateWindow) {
+            GetRotateViewWndHost()->Close(m_rotateWindow);
+        }
+        m_rotateWindow = nullptr;
+        return;
+    }
     if (m_sideWindows[int(kind)]) {
         GetCadViewWindowHost()->CloseInstance(kind);
         m_sideWindows[int(kind)] = nullptr;
@@ -1069,6 +1077,13 @@ OdGsViewPtr CCadView::GetActiveGsView() {
 }
 
 std::shared_ptr<CCadEntityHighlightMge> CCadView::GetHighlightMge() {
+    // One manager per drawing view: a new layout or drawing brings a new view, and with it a new one
+    // (holders of the old one let go of their highlights on the old view).
+    OdGsView* view = m_device ? m_device->GetActiveView() : nullptr;
+    if (view && (!m_highlight || m_highlightView != view)) {
+        m_highlight = std::make_shared<CCadEntityHighlightMge>(view);
+        m_highlightView = view;
+    }
     return m_highlight;
 }
 
@@ -1250,15 +1265,16 @@ void CCadView::ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache, boo
     });
 }
 
-void* CCadView::StartSelectWindowRect(SelectWindowRectCallback callback) {
+std::uint64_t CCadView::StartSelectWindowRect(SelectWindowRectCallback callback) {
     if (!m_editor) {
-        return nullptr;
+        return 0;
     }
     return m_editor->StartSelectWindowRect(std::move(callback));
 }
 
-void CCadView::CancelSelectWindowRect(void* owner) {
-    if (m_editor && m_editor->GetActiveToolId() == 170 && m_editor->GetActiveToolOwner() == owner) {
+void CCadView::CancelSelectWindowRect(std::uint64_t serial) {
+    if (m_editor && serial != 0 && m_editor->GetActiveToolId() == 170 &&
+        m_editor->GetActiveSelectWindowRectSerial() == serial) {
         FlushAndCancel();
     }
 }
@@ -1394,12 +1410,12 @@ CadSideWindowPtr CCadView::ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> 
     return OpenSideWindow(ECadSideWindow::PolylineCfg, ToolArgs(std::move(record), SideOffset(4), m_hub));
 }
 
-CadSideWindowPtr CCadView::ShowRotateViewWnd(std::shared_ptr<void> record) {
-    TCadSideWindowArgs args;
-    args.record = std::move(record);
-    args.color = m_status ? m_status->backgroundColor : 0;
-    args.offset = SideOffset(8);
-    return OpenSideWindow(ECadSideWindow::RotateView, args);
+XPtr<CXElement> CCadView::ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) {
+    const ODCOLORREF color = m_status ? m_status->backgroundColor : 0;
+    XPtr<CXElement> window =
+        GetRotateViewWndHost()->Show(GetHostHwnd(), this, color, std::move(rotation), SideOffset(8));
+    m_rotateWindow = window.p;
+    return window;
 }
 
 CadSideWindowPtr CCadView::ShowHatchClrCfgWnd(std::shared_ptr<void> record) {
@@ -1543,15 +1559,36 @@ std::wstring CCadView::BrowseCadFiles() {
     return paths.front();
 }
 
+void CCadView::RequestInsertTable() {
+    PostToView([](CCadView* view) {
+        std::shared_ptr<CMeasureNormalParamMge> hub = view->GetMeasureParamMge();
+        if (!hub || !std::dynamic_pointer_cast<CCadEditor>(view->m_editor)) {
+            return;
+        }
+        const std::uint64_t serial = view->m_serial;
+        std::shared_ptr<TQZTable> table = GetCadViewDialogHost()->AskTableToInsert(view->GetHostHwnd(), hub);
+        // The dialog ran its own loop: the view may have closed, or its editor changed, meanwhile.
+        if (!table || !IsLive(view, serial)) {
+            return;
+        }
+        if (auto editor = std::dynamic_pointer_cast<CCadEditor>(view->m_editor)) {
+            editor->StartInsertTable({table}, 0, nullptr);
+        }
+    });
+}
+
+// The tool's record and options are the tools' business: the windows start from the text and the hub.
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowTextCfgWnd(bool multiLine, bool forEdit, OdDbEntityPtr text,
-                                                           std::shared_ptr<TQZDrawToolParam> record,
-                                                           int options) {
+                                                           std::shared_ptr<TQZDrawToolParam>, int) {
     std::shared_ptr<CMeasureNormalParamMge> hub = GetMeasureParamMge();
     if (!hub || !m_layerCache) {
         return nullptr;
     }
-    return GetCadViewWindowHost()->ShowTextCfg(multiLine, forEdit, GetHostHwnd(), std::move(text),
-                                               std::move(record), options, hub, m_layerCache);
+    std::shared_ptr<TQZTextCfgResult> result =
+        GetCadViewDialogHost()->ShowTextCfg(multiLine, forEdit, GetHwnd(), std::move(text), hub, m_layerCache);
+    // The keyboard goes back to the view and its tool.
+    SetFocus();
+    return result;
 }
 
 std::shared_ptr<TQZTextCfgResult> CCadView::ShowSingleTextCfgWndForEdit(

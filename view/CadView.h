@@ -145,6 +145,8 @@ public:
     void ShowDrawing(OdDbDatabasePtr database, const std::wstring& path);
     // Forgets the shown drawing: device, editor, hub and database.
     void CloseDrawing();
+    // Later, while the view lives: asks for a new table and starts inserting it when one comes back.
+    void RequestInsertTable();
 
     // State read by the document, the tests and the tools.
     std::shared_ptr<CDocStatus> GetDocStatus() const { return m_status; }
@@ -211,8 +213,8 @@ public:
     double GetSystemDpi() override;
     void ShowFindTextWnd() override;
     void ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache, bool checkRegistered) override;
-    void* StartSelectWindowRect(SelectWindowRectCallback callback) override;
-    void CancelSelectWindowRect(void* owner) override;
+    std::uint64_t StartSelectWindowRect(SelectWindowRectCallback callback) override;
+    void CancelSelectWindowRect(std::uint64_t serial) override;
     bool AreMarkupsVisible() override;
     void ShowMarkups(bool showHint, bool notify) override;
     void HideMarkups(bool notify) override;
@@ -235,7 +237,7 @@ public:
     CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record, int options,
                                              int flag) override;
     CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> record) override;
-    CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<void> record) override;
+    XPtr<CXElement> ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) override;
     CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void> record) override;
     void ShowSettingWnd() override;
     // Runs the settings window on a page with the given settings and applies what the user accepted.
@@ -299,6 +301,7 @@ private:
     std::shared_ptr<CVisualizeDevice> m_device;
     std::shared_ptr<ICadViewEditor> m_editor;
     std::shared_ptr<CCadEntityHighlightMge> m_highlight;
+    OdGsView* m_highlightView = nullptr;  // the view m_highlight draws in; not owned
     std::shared_ptr<CCadLayerCacheMge> m_layerCache;
     std::shared_ptr<CCadLineStyleCacheMge> m_lineStyles;
     std::shared_ptr<CCadTextStyleCacheMge> m_textStyles;
@@ -307,6 +310,8 @@ private:
     int m_firstRenderPending = 1;
     std::uint64_t m_operationStamp = 0;
     CXFrame* m_sideWindows[int(ECadSideWindow::Count)] = {};
+    // The rotation window this view opened (not held: the rotate-view tool holds it).
+    CXElement* m_rotateWindow = nullptr;
     int m_entitiesAdded = 0;
     int m_changes = 0;
     int m_edits = 0;

@@ -5,6 +5,7 @@
 // The view is its only implementation; a holder of this pointer never owns the view.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ class CCadTextStyleCacheMge;
 class CMeasureNormalParamMge;
 class CEntityInfoCacheMge;
 class CViewOperateHint;
+class CRotateViewBase;
 class CSelectEntityHint;
 struct TQZAddCadXRefParam;
 struct TQZDrawToolParam;
@@ -76,8 +78,9 @@ public:
     /* 26 */ virtual void ShowFindTextWnd() = 0;
     /* 27 */ virtual void ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge> cache,
                                             bool checkRegistered) = 0;
-    /* 28 */ virtual void* StartSelectWindowRect(SelectWindowRectCallback callback) = 0;
-    /* 29 */ virtual void CancelSelectWindowRect(void* owner) = 0;
+    // The region pick's serial number (0 when it could not start); a cancel ends only the pick with it.
+    /* 28 */ virtual std::uint64_t StartSelectWindowRect(SelectWindowRectCallback callback) = 0;
+    /* 29 */ virtual void CancelSelectWindowRect(std::uint64_t serial) = 0;
     /* 30 */ virtual bool AreMarkupsVisible() = 0;
     /* 31 */ virtual void ShowMarkups(bool showHint, bool notify) = 0;
     /* 32 */ virtual void HideMarkups(bool notify) = 0;
@@ -101,7 +104,7 @@ public:
     /* 48 */ virtual CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam> record,
                                                               int options, int flag) = 0;
     /* 49 */ virtual CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam> record) = 0;
-    /* 50 */ virtual CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<void> record) = 0;
+    /* 50 */ virtual XPtr<CXElement> ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) = 0;
     /* 51 */ virtual CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void> record) = 0;
     /* 52 */ virtual void ShowSettingWnd() = 0;
     /* 53 */ virtual void PostHintText(const std::wstring& text) = 0;

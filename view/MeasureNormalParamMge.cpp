@@ -33,7 +33,16 @@ float CloudArcLength(double unit) {
     return float(5 * std::numbers::pi * 0.5 * unit);
 }
 
-// A stored packed colour as the kit reads it; false for a value no colour method stands behind.
+OdCmColor MakeMeasureColor(int index, int rgb) {
+    if (index < 1 || index > 254) {
+        return OdCmColor::fromRGB(std::uint8_t(rgb & 0xFF), std::uint8_t((rgb >> 8) & 0xFF),
+                                  std::uint8_t((rgb >> 16) & 0xFF));
+    }
+    return OdCmColor::fromACI(std::int16_t(index));
+}
+
+}  // namespace
+
 bool ColorFromPacked(int packed, OdCmColor& out) {
     const auto method = OdCmEntityColor::ColorMethod(std::uint32_t(packed) >> 24);
     switch (method) {
@@ -50,16 +59,6 @@ bool ColorFromPacked(int packed, OdCmColor& out) {
             return false;
     }
 }
-
-OdCmColor MakeMeasureColor(int index, int rgb) {
-    if (index < 1 || index > 254) {
-        return OdCmColor::fromRGB(std::uint8_t(rgb & 0xFF), std::uint8_t((rgb >> 8) & 0xFF),
-                                  std::uint8_t((rgb >> 16) & 0xFF));
-    }
-    return OdCmColor::fromACI(std::int16_t(index));
-}
-
-}  // namespace
 
 CMeasureNormalParamMge::CMeasureNormalParamMge(OdGsView* activeView, double systemDpi) {
     m_viewUnit = ViewUnit(activeView, systemDpi);

@@ -28,6 +28,10 @@ enum MeasureNormalParamChgType : int {
     kMNPAutoCloudArcLength = 15,
     kMNPCloudArcLength = 16,
     kMNPDimShapeFillColor = 17,
+    kMNPColor = 18,
+    kMNPLinetype = 19,
+    kMNPLineWeight = 20,
+    kMNPLinetypeScale = 21,
     kMNPMeasureLineColor = 22,
     kMNPMeasureTextColor = 23,
     kMNPLineArrowheadAutoSize = 24,
@@ -110,6 +114,10 @@ private:
     float m_lineArrowheadSize = 0;
     std::unordered_map<const void*, MeasureParamObserverFn> m_observers;
 };
+
+// A colour stored in the viewer settings as the kit's 32-bit code; false for a code that no colour
+// method stands behind (out is then unchanged).
+bool ColorFromPacked(int packed, OdCmColor& out);
 
 // The stored measure colours as kit colours: an index colour for indices 1 to 254, else the RGB.
 OdCmColor MakeMeasureLineColor();

@@ -18,10 +18,9 @@
 #include "kit/gi/GiDrawable.h"
 #include "kit/gs/GsModel.h"
 #include "kit/gs/GsView.h"
+#include "view/CadEntityHighlightAuto.h"
 
 class ICadViewWndBase;
-class CCadEntityHighlightMge;
-class CCadEntityHighlightAuto;
 
 // Snap settings of one context; every tool pushes {1, 0, 1, 0}.
 struct TSnapSettings {
@@ -51,6 +50,30 @@ struct CQZSMSnapEntry {
     std::shared_ptr<CCadEntityHighlightAuto> highlight;  // present while the entry is highlighted
     OdGeCircArc3d arcSegment;   // kind 32, in world coordinates
     OdGeLineSeg3d lineSegment;  // kind 16, in world coordinates
+
+    // On: the first container (else the entity) is highlighted once through the manager; off lets go.
+    // An entity placed by a transform without containers is not highlighted: the manager lights only
+    // whole top-level entities.
+    void SetHighlight(int on);
+};
+// What the selectors and the view tools call the record of the entity under the cursor.
+using TPickedEntity = CQZSMSnapEntry;
+
+// The entity kinds an aperture pick accepts (bits of its mask; the record carries the bit that made it).
+enum : std::uint64_t {
+    kPickLine = 1,
+    kPickArc = 2,
+    kPickCircle = 4,
+    kPickEllipse = 8,
+    kPickPolylineLineSegment = 16,
+    kPickPolylineArcSegment = 32,
+    kPickHatch = 256,
+    kPickClosedPolyline = 512,
+    kPickContainer = 4096,
+    kPickTopEntity = 8192,
+    kPickText = 65536,
+    kPickMText = 131072,
+    kPickAttribute = 262144,
 };
 
 // A listener offers extra points (and entities) to the search.
@@ -92,6 +115,40 @@ public:
     virtual std::shared_ptr<TQZSMSnapPoint> GetSnapResult() = 0;
     virtual OdGePoint3d GetCursorWorldPoint(OdGsViewPtr view) = 0;
     virtual int IsActive() const = 0;
+
+    // The one entity of the masked kinds under a world point: the selection runs in the aperture box
+    // around the point (device pixels of apertureView) on selectionView, narrowing the box while more
+    // than one entity is hit; transform places what selectionView shows in apertureView's world. layers
+    // (may be null or empty: every layer) restricts the pick. Empty when nothing matched.
+    virtual std::shared_ptr<CQZSMSnapEntry> PickEntitiesInAperture(OdGsViewPtr apertureView,
+                                                                   OdGsViewPtr selectionView,
+                                                                   std::shared_ptr<OdGeMatrix3d> transform,
+                                                                   const OdGePoint3d& point, std::uint64_t mask,
+                                                                   const OdDbObjectIdArray* layers) {
+        (void)apertureView, (void)selectionView, (void)transform, (void)point, (void)mask, (void)layers;
+        return nullptr;
+    }
+    // The pick on the view itself; in a paper layout with searchViewports set, the viewport under the
+    // point is searched next and the record carries the map of its model into the paper.
+    virtual std::shared_ptr<CQZSMSnapEntry> PickEntityAtPoint(OdGsViewPtr view, const OdGePoint3d& point,
+                                                              std::uint64_t mask, std::int32_t searchViewports,
+                                                              const OdDbObjectIdArray* layers) {
+        (void)view, (void)point, (void)mask, (void)searchViewports, (void)layers;
+        return nullptr;
+    }
+    // The view of the paper viewport under a world point of the main view, with the matrix that carries
+    // its world into the main view's world; null (and transform emptied) when there is none.
+    virtual OdGsViewPtr FindViewportAtPoint(OdGsViewPtr mainView, const OdGePoint3d& point,
+                                            std::shared_ptr<OdGeMatrix3d>& transform) {
+        (void)mainView, (void)point;
+        transform.reset();
+        return OdGsViewPtr();
+    }
+
+    // The tools' transient drawables (bands, guides, previews), which the search never snaps to; a
+    // drawable joins while it is in a view and leaves with its first occurrence.
+    virtual void AddTransientDrawable(const OdGiDrawable*) {}
+    virtual void RemoveTransientDrawable(const OdGiDrawable*) {}
 };
 using IQZSnapManagerPtr = OdSmartPtr<IQZSnapManager>;
 

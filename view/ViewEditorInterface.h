@@ -4,6 +4,7 @@
 // view reaches it through the editor the render device made.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -38,14 +39,14 @@ public:
     virtual HCURSOR GetToolCursor() = 0;
     // The active tool's id, 0 without one.
     virtual int GetActiveToolId() = 0;
-    // Whom the active tool was started for (the window-rectangle selection's owner), or null.
-    virtual void* GetActiveToolOwner() = 0;
+    // The serial number of the active region pick, 0 when the active tool is none.
+    virtual std::uint64_t GetActiveSelectWindowRectSerial() = 0;
     // The active tool holds an operation not committed yet (pasting, inserting, a grip edit).
     virtual bool HasPendingOperation() = 0;
     virtual OdGsView* GetActiveView() = 0;
     virtual OdGsView* GetHelperView() = 0;
     virtual CQZBackgroundGrip* GetBackgroundGrid() = 0;
-    virtual void* StartSelectWindowRect(SelectWindowRectCallback callback) = 0;
+    virtual std::uint64_t StartSelectWindowRect(SelectWindowRectCallback callback) = 0;
     virtual void StartSelectShape(std::function<void()> onPicked) = 0;
     virtual void StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam> record,
                                  std::function<void()> followUp) = 0;

@@ -47,13 +47,6 @@ public:
     void ShowMeasureResult(HWND, const std::wstring&) override {
         LogDebug(L"CadView: measure result box not available (no window host installed)");
     }
-    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool, bool, HWND, OdDbEntityPtr,
-                                                  std::shared_ptr<TQZDrawToolParam>, int,
-                                                  std::shared_ptr<CMeasureNormalParamMge>,
-                                                  std::shared_ptr<CCadLayerCacheMge>) override {
-        LogDebug(L"CadView: text settings window not available (no window host installed)");
-        return nullptr;
-    }
     void ShowExportSuccess(HWND, int, const std::wstring&, const std::wstring&,
                            const std::wstring&) override {
         LogDebug(L"CadView: export success box not available (no window host installed)");
@@ -76,6 +69,25 @@ public:
         LogDebug(L"CadView: automatic backup not available (no backup manager installed)");
     }
 };
+
+class CUnhostedDialogs : public ICadViewDialogHost {
+public:
+    std::shared_ptr<TQZTable> AskTableToInsert(HWND, std::shared_ptr<CMeasureNormalParamMge>) override {
+        LogDebug(L"CadView: table size window not available (no dialog host installed)");
+        return nullptr;
+    }
+    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool, bool, HWND, OdDbEntityPtr,
+                                                  std::shared_ptr<CMeasureNormalParamMge>,
+                                                  std::shared_ptr<CCadLayerCacheMge>) override {
+        LogDebug(L"CadView: text settings window not available (no dialog host installed)");
+        return nullptr;
+    }
+};
+
+ICadViewDialogHost*& DialogHost() {
+    static ICadViewDialogHost* host = nullptr;
+    return host;
+}
 
 ICadViewWindowHost*& WindowHost() {
     static ICadViewWindowHost* host = nullptr;
@@ -101,6 +113,15 @@ void SetCadViewWindowHost(ICadViewWindowHost* host) {
 ICadViewWindowHost* GetCadViewWindowHost() {
     static CUnhostedWindows unhosted;
     return WindowHost() ? WindowHost() : &unhosted;
+}
+
+void SetCadViewDialogHost(ICadViewDialogHost* host) {
+    DialogHost() = host;
+}
+
+ICadViewDialogHost* GetCadViewDialogHost() {
+    static CUnhostedDialogs unhosted;
+    return DialogHost() ? DialogHost() : &unhosted;
 }
 
 void SetCadDocBackupHost(ICadDocBackupHost* host) {

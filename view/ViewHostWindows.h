@@ -14,6 +14,7 @@
 class CVisualizeDevice;
 class ICadViewEditor;
 struct TPVSettingData;
+struct TQZTable;
 
 // The process-wide single-instance windows beside a view.
 enum class ECadSideWindow : int {
@@ -76,19 +77,28 @@ public:
     virtual std::shared_ptr<TQZAddCadXRefParam> AskXRefToAttach(HWND host, ICadViewWndBase* view) = 0;
     // The measure result box over the host window, which then gets the focus.
     virtual void ShowMeasureResult(HWND host, const std::wstring& text) = 0;
-    // Text settings windows (new text or editing), their shared result; null when not made.
-    virtual std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool multiLine, bool forEdit, HWND host,
-                                                          OdDbEntityPtr text,
-                                                          std::shared_ptr<TQZDrawToolParam> record,
-                                                          int options,
-                                                          std::shared_ptr<CMeasureNormalParamMge> hub,
-                                                          std::shared_ptr<CCadLayerCacheMge> layers) = 0;
     // The box that tells where an export was written.
     virtual void ShowExportSuccess(HWND host, int kind, const std::wstring& path, const std::wstring& title,
                                    const std::wstring& hint) = 0;
     // The view forgets this view's per-view find-shape results.
     virtual void ForgetFindShapeResults(ICadViewWndBase* view) = 0;
 };
+
+// The dialogs a view asks its questions with: the size of a new table and the text windows. Installed
+// by the viewer; until then each call logs one line and answers empty.
+class ICadViewDialogHost {
+public:
+    virtual ~ICadViewDialogHost() = default;
+    // The table to insert (the table size window over host); null when the user cancelled.
+    virtual std::shared_ptr<TQZTable> AskTableToInsert(HWND host, std::shared_ptr<CMeasureNormalParamMge> hub) = 0;
+    // A text window over parent, for a new text or for the given one; null when cancelled or not made.
+    virtual std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool multiLine, bool forEdit, HWND parent,
+                                                          OdDbEntityPtr text,
+                                                          std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                          std::shared_ptr<CCadLayerCacheMge> layers) = 0;
+};
+void SetCadViewDialogHost(ICadViewDialogHost* host);
+ICadViewDialogHost* GetCadViewDialogHost();
 
 // Events of the backup manager: 0 time to back up, 1 the backup failed.
 using CadBackupCallback = std::function<void(void* view, int event)>;

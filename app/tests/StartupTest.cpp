@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/ProjectBase.h"
+#include "app/tests/ShellUiTest.h"
 #include "app/tests/TempFolder.h"
+#include "ui/services/SkinFiles.h"
 
 namespace {
 
@@ -51,11 +56,53 @@ TEST(ProjectFactory, NamesOfEachWorkModeAndTheViewerDefault) {
 
 using StartupRuns = TempFolderTest;
 
+TEST_F(StartupRuns, TheSkinOpensFromEitherFormAndADamagedPackageIsRefused) {
+    const std::filesystem::path built = np::app::testing::BuiltSkinFolder();
+    ASSERT_TRUE(std::filesystem::exists(built.string() + ".skn"));
+    const std::filesystem::path skin = m_dir / "Skin" / "NorvoPlanoraQev";
+    const std::filesystem::path package = skin.string() + ".skn";
+    std::filesystem::create_directories(skin.parent_path());
+    std::wstring message;
+    // Nothing there: a message naming the place.
+    EXPECT_FALSE(OpenSkinAt(skin.wstring(), message));
+    EXPECT_NE(message.find(L"no skin at"), std::wstring::npos);
+    // The folder alone is a skin.
+    std::filesystem::copy(built, skin, std::filesystem::copy_options::recursive);
+    EXPECT_TRUE(OpenSkinAt(skin.wstring(), message)) << message;
+    // A package beside it is used; one of random bytes is refused even though the folder is there.
+    std::filesystem::copy_file(built.string() + ".skn", package);
+    EXPECT_TRUE(OpenSkinAt(skin.wstring(), message)) << message;
+    std::filesystem::remove(package);
+    std::string junk(4096, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i) {
+        junk[i] = static_cast<char>((i * 2654435761u) >> 13);
+    }
+    std::ofstream(package, std::ios::binary) << junk;
+    message.clear();
+    EXPECT_FALSE(OpenSkinAt(skin.wstring(), message));
+    EXPECT_NE(message.find(L"damaged"), std::wstring::npos);
+    GetSkinFileManager()->Source().Open(built.wstring());
+}
+
 TEST_F(StartupRuns, ServiceCommandsEndBeforeAnyWorkModeAndUnbuiltModesSaySo) {
     UseTempHome();
     EXPECT_EQ(RunNorvoPlanora(L"", 1), -1);
     EXPECT_EQ(RunNorvoPlanora(L"--WorkMode=inst", 1), 0);
     EXPECT_EQ(RunNorvoPlanora(L"--WorkMode=start --Project=Compare", 1), kWorkModeUnavailable);
+    // Whatever failed is named on standard error as the caller wrote it, the debug marker or not.
+    const struct {
+        const wchar_t* cmdLine;
+        const char* line;
+    } unbuilt[] = {
+        {L"--WorkMode=start --Project=compare", "Work mode [compare] is not part of this build"},
+        {L"--WorkMode=start --Project=Thumbimgx",
+         "Work mode [Thumbimgx] is not a work mode, and its fallback [View] is not part of this build"},
+    };
+    for (const auto& c : unbuilt) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunNorvoPlanora(c.cmdLine, 1), kWorkModeUnavailable);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.line), std::string::npos) << c.line;
+    }
     int runs = 0;
     RegisterProjectRunner(L"Compare", [&](CProjectBase&, const std::wstring&, int) { return ++runs, 42; });
     // A normal end is 0 whatever the work mode returned.

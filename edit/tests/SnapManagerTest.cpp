@@ -16,6 +16,7 @@
 #include "kit/render/GsLayoutHelper.h"
 #include "kithost/KitViewHelpers.h"
 #include "ui/core/SkinLoader.h"
+#include "edit/tests/EditTestSupport.h"
 #include "view/tests/TestCadView.h"
 
 namespace {
@@ -27,12 +28,8 @@ public:
 };
 
 void RegisterOnce() {
-    static const bool done = [] {
-        // The class goes in once per process; a second registration is an error by design.
-        RegisterEditClasses();
-        return true;
-    }();
-    (void)done;
+    // The classes go in once per process; a second registration is an error by design.
+    edit_test::RegisterEditClassesOnce();
 }
 
 class SnapManagerTest : public testing::Test {

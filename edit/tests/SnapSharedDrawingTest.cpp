@@ -10,6 +10,7 @@
 
 #include "edit/EditClasses.h"
 #include "edit/QZSnapManager.h"
+#include "edit/tests/EditTestSupport.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/ge/GeExtents3d.h"
@@ -26,9 +27,7 @@ TEST(SnapSharedDrawing, TheCursorBesideALineEndSnapsToIt) {
         GTEST_SKIP() << "missing " << file;
     }
     odKitInitialize();
-    if (!odrxIsClassRegistered(kSnapManagerClassName)) {
-        RegisterEditClasses();
-    }
+    edit_test::RegisterEditClassesOnce();
     OdDbDatabasePtr db = odDbCreateDatabase(false);
     ASSERT_EQ(eOk, db->readFile(OdString::fromUtf8(file.string())));
     OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();

@@ -1,6 +1,8 @@
 #include "kit/db/DbBlockReference.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kit/db/DbArc.h"
 #include "kit/db/DbAttribute.h"
@@ -307,10 +309,30 @@ OdDbObjectIteratorPtr OdDbBlockReference::attributeIterator() const {
     return holder->newIterator();
 }
 
+namespace {
+// The blocks whose extents are being summed on this thread, outermost first: a block met again
+// inside itself is counted once (a cycle of two references each would otherwise double per level).
+thread_local std::vector<OdDbObjectId> t_extentsChain;
+
+struct ExtentsChainEntry {
+    bool entered = false;
+    explicit ExtentsChainEntry(const OdDbObjectId& id) {
+        if (std::find(t_extentsChain.begin(), t_extentsChain.end(), id) != t_extentsChain.end())
+            return;
+        t_extentsChain.push_back(id);
+        entered = true;
+    }
+    ~ExtentsChainEntry() {
+        if (entered)
+            t_extentsChain.pop_back();
+    }
+};
+}  // namespace
+
 void odDbAddTransformedExtents(const OdDbObjectIdArray& entityIds, const OdGeMatrix3d& xform,
                                OdGeExtents3d& ext, int depth) {
     if (depth > 32)
-        return;  // guards against blocks that contain themselves
+        return;  // a last guard; cycles end at the chain check below
     for (const auto& id : entityIds) {
         OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
         if (!ent || ent->visibility() == OdDb::kInvisible)
@@ -319,7 +341,8 @@ void odDbAddTransformedExtents(const OdDbObjectIdArray& entityIds, const OdGeMat
             continue;
         if (auto ref = OdDbBlockReference::cast(ent)) {
             OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject());
-            if (block)
+            const ExtentsChainEntry entry(ref->blockTableRecord());
+            if (block && entry.entered)
                 odDbAddTransformedExtents(block->entityIds(), xform * ref->blockTransform(), ext, depth + 1);
             for (const auto& attId : ref->attributeIds()) {
                 OdDbEntityPtr att = OdDbEntity::cast(attId.openObject());
@@ -353,7 +376,8 @@ void odDbAddTransformedExtents(const OdDbObjectIdArray& entityIds, const OdGeMat
 OdResult OdDbBlockReference::getGeomExtents(OdGeExtents3d& extents) const {
     extents = OdGeExtents3d();
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockTableRecord().openObject());
-    if (block)
+    const ExtentsChainEntry entry(blockTableRecord());
+    if (block && entry.entered)
         odDbAddTransformedExtents(block->entityIds(), blockTransform(), extents);
     for (const auto& id : m_attributes) {
         OdDbEntityPtr att = OdDbEntity::cast(id.openObject());

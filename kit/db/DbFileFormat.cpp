@@ -1,5 +1,7 @@
 #include "kit/db/DbFileFormat.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -80,15 +82,59 @@ OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, cons
 
 namespace {
 
-OdResult readWhole(const OdString& path, OdBinaryData& bytes) {
-    std::ifstream in(nativePath(path), std::ios::binary);
+// Drawings larger than this are refused before anything is read (no real drawing comes near it).
+constexpr std::uintmax_t kMaxDrawingFileBytes = std::uintmax_t(2) << 30;
+// The head that must already show a known format before the rest of the file is read.
+constexpr std::size_t kFormatProbeBytes = 64 * 1024;
+
+bool recognised(const std::uint8_t* head, std::size_t size, bool recover) {
+    if (odDbFindFileFormat(head, size))
+        return true;
+    if (!recover)
+        return false;
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (auto& f : r.formats) {
+        if (f->canRecover(head, size))
+            return true;
+    }
+    return false;
+}
+
+// Only a regular file is opened (a pipe or a device would block or never end); its type is told
+// from its first bytes, and only then is the whole read, in one block of its known size.
+OdResult readWhole(const OdString& path, OdBinaryData& bytes, bool recover) {
+    const std::string native = nativePath(path);
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(native, ec);
+    if (ec || !std::filesystem::is_regular_file(status))
+        return eCantOpenFile;
+    const std::uintmax_t size = std::filesystem::file_size(native, ec);
+    if (ec)
+        return eFileAccessErr;
+    if (size == 0)
+        return eNotADrawingFile;
+    if (size > kMaxDrawingFileBytes)
+        return eOutOfMemory;
+    std::ifstream in(native, std::ios::binary);
     if (!in)
         return eCantOpenFile;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.resize(static_cast<unsigned>(size));
+    auto readInto = [&](std::size_t from, std::size_t count) {
+        in.read(reinterpret_cast<char*>(bytes.data() + from), static_cast<std::streamsize>(count));
+        return from + static_cast<std::size_t>(in.gcount());
+    };
+    const std::size_t probe = readInto(0, std::min<std::size_t>(size, kFormatProbeBytes));
     if (in.bad())
         return eFileAccessErr;
-    if (bytes.empty())
+    if (!recognised(bytes.data(), probe, recover))
         return eNotADrawingFile;
+    std::size_t got = probe;
+    if (probe < size && in)
+        got = readInto(probe, size - probe);
+    if (in.bad())
+        return eFileAccessErr;
+    bytes.resize(static_cast<unsigned>(got));  // a file that shrank while read gives what it held
     return eOk;
 }
 
@@ -96,7 +142,7 @@ OdResult readWhole(const OdString& path, OdBinaryData& bytes) {
 
 OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
     OdBinaryData bytes;
-    OdResult res = readWhole(path, bytes);
+    OdResult res = readWhole(path, bytes, false);
     return res == eOk ? odDbReadDrawingBuffer(db, bytes, path, audit) : res;
 }
 
@@ -127,7 +173,7 @@ OdResult odDbRecoverDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, c
 
 OdResult odDbRecoverDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
     OdBinaryData bytes;
-    OdResult res = readWhole(path, bytes);
+    OdResult res = readWhole(path, bytes, true);
     return res == eOk ? odDbRecoverDrawingBuffer(db, bytes, path, audit) : res;
 }
 

@@ -72,6 +72,7 @@ class OdDbViewportTableRecord : public OdDbSymbolTableRecord {
     OdGeVector3d viewDirection() const { return fieldVector(kViewDirection); }
     void setViewDirection(const OdGeVector3d& v) { setFieldVector(kViewDirection, v); }
     double viewTwist() const { return fieldDouble(kTwist); }
+    void setViewTwist(double a) { setFieldDouble(kTwist, a); }
     OdGePoint2d lowerLeftCorner() const { return fieldPoint(kLowerLeft).convert2d(); }
     OdGePoint2d upperRightCorner() const { return fieldPoint(kUpperRight).convert2d(); }
     bool gridEnabled() const { return fieldBool(kGridOn); }

@@ -113,7 +113,7 @@ void OdResBuf::operator delete(void* p, std::size_t size) {
     if (!p)
         return;
     if (size != sizeof(OdResBuf)) {
-        ::operator delete(p, size);
+        ::operator delete(p);  // unsized: clang offers the sized form only with -fsized-deallocation
         return;
     }
 #ifdef NP_RESBUF_ASAN

@@ -841,9 +841,14 @@ void OdGiDbVectorizer::drawNested(const OdDbEntity* entity) {
 void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbEntity* reference) {
     if (m_depth > kMaxDepth)
         return;
+    // A block that holds a reference to itself (directly or through others) is drawn once: the
+    // reference inside is skipped, as the audit reports the cycle.
+    if (std::find(m_blockChain.begin(), m_blockChain.end(), blockId) != m_blockChain.end())
+        return;
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
     if (!block)
         return;
+    m_blockChain.push_back(blockId);
     // The reference's own properties become what ByBlock and layer "0" mean inside.
     Resolved r = resolve();
     BlockContext ctx;
@@ -868,6 +873,7 @@ void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbE
     }
     --m_depth;
     m_blocks.pop_back();
+    m_blockChain.pop_back();
 }
 
 void OdGiDbVectorizer::drawEntity(const OdDbEntity* entity, OdGiDisplayList& out) {

@@ -187,6 +187,7 @@ private:
     std::int32_t m_clip = -1;
     double m_deviation = 0;
     int m_depth = 0;
+    std::vector<OdDbObjectId> m_blockChain;  // the blocks being drawn, outermost first
     bool m_countExtents = true;
     double m_ltScale = 1;
     std::set<OdDbObjectId> m_hiddenLayers;

@@ -1,5 +1,7 @@
 #include "kit/render/GsLayoutHelper.h"
 
+#include <cmath>
+
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbSymbolTable.h"
@@ -22,6 +24,11 @@ std::vector<OdDbViewportTableRecordPtr> activeViewports(OdDbDatabase* db) {
     return out;
 }
 
+// The up vector of a view turned by a twist angle (counter-clockwise, radians) about the z axis.
+OdGeVector3d twistedUp(double twist) {
+    return OdGeVector3d(-std::sin(twist), std::cos(twist), 0);
+}
+
 // The camera saved in a tiled viewport record (its width field is the view's aspect ratio).
 bool applyViewport(const OdDbViewportTableRecord* vp, OdGsView* view) {
     if (!vp || !(vp->height() > 0))
@@ -29,7 +36,7 @@ bool applyViewport(const OdDbViewportTableRecord* vp, OdGsView* view) {
     double aspect = vp->width() > 0 ? vp->width() : 1;
     OdGePoint2d c = vp->centerPoint();
     OdGePoint3d target(c.x, c.y, 0);
-    view->setView(target + OdGeVector3d(0, 0, 1), target, OdGeVector3d(0, 1, 0), vp->height() * aspect,
+    view->setView(target + OdGeVector3d(0, 0, 1), target, twistedUp(vp->viewTwist()), vp->height() * aspect,
                   vp->height());
     return true;
 }
@@ -95,7 +102,7 @@ void syncViewportView(OdGsView* view, OdGsView* overall, const OdDbViewport* vp,
     if (camera && vp->viewHeight() > 0 && vp->height() > 0) {
         OdGePoint2d vc = vp->viewCenter();
         OdGePoint3d target(vc.x, vc.y, 0);
-        view->setView(target + OdGeVector3d(0, 0, 1), target, OdGeVector3d(0, 1, 0),
+        view->setView(target + OdGeVector3d(0, 0, 1), target, twistedUp(vp->twistAngle()),
                       vp->viewHeight() * vp->width() / vp->height(), vp->viewHeight());
     }
 }
@@ -194,7 +201,7 @@ OdGsLayoutHelperPtr OdDbGsManager::setupLayoutViews(const OdDbObjectId& blockId,
             OdGePoint2d c = overall->viewCenter();
             OdGePoint3d target(c.x, c.y, 0);
             double h = overall->viewHeight();
-            view->setView(target + OdGeVector3d(0, 0, 1), target, OdGeVector3d(0, 1, 0),
+            view->setView(target + OdGeVector3d(0, 0, 1), target, twistedUp(overall->twistAngle()),
                           h * overall->width() / overall->height(), h);
         } else {
             odGsZoomExtents(view.get());

@@ -309,7 +309,10 @@ TEST(KitContext, ModulesOfTheMapLoadAndMissingOnesStayNull) {
         EXPECT_TRUE(odrxDynamicLinker()->loadModule(name, true)) << np::PosixPath(name);
     }
     EXPECT_FALSE(odrxDynamicLinker()->loadModule(L"ThreadPool", true));
-    EXPECT_FALSE(context->m_pdfImportModule);
+    // The kit's importers and the DWF writer are modules of the map; the PDF-to-raster one is not.
+    EXPECT_TRUE(context->m_pdfImportModule);
+    EXPECT_TRUE(odrxDynamicLinker()->loadApp(L"TD_Dwf7Import", true));
+    EXPECT_TRUE(odrxDynamicLinker()->loadApp(L"TD_Dwf7Export", true));
     EXPECT_FALSE(context->m_pdfToRasterModule);
     EXPECT_EQ(odrxBigFontIndex(L"gbcbig.shx"), 5);
     EXPECT_EQ(odrxBigFontIndex(L"whgtxt"), 3);

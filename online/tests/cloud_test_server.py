@@ -222,6 +222,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             payload = body.replace("{BASE}", f"http://127.0.0.1:{self.server.server_port}").encode("utf-8")
         self.send_response(status)
+        # Pages and pictures for the web view say what they are.
+        kinds = {".html": "text/html; charset=utf-8", ".png": "image/png"}
+        for suffix, kind in kinds.items():
+            if path.endswith(suffix):
+                self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(payload)))
         self.end_headers()
         self.wfile.write(payload)

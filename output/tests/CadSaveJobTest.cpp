@@ -122,6 +122,22 @@ TEST_F(SaveJobTest, NewTargetAndOverwriteReloadEqualWithoutTemporaryFiles) {
     EXPECT_TRUE(Leftovers({"plan.dwg"}).empty());
 }
 
+TEST_F(SaveJobTest, AReadOnlyTargetIsReplacedWithoutLeavingItsOldCopyBehind) {
+    const fs::path target = m_dir / "out" / "plan.dwg";
+    TSaveJob job;
+    job.database = Drawing(2);
+    job.path = target.wstring();
+    job.version = 33;
+    RunSaveJob(job);
+    ASSERT_EQ(job.failed, 0);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    job.database = Drawing(4);
+    RunSaveJob(job);
+    ASSERT_EQ(job.failed, 0);
+    EXPECT_EQ(CountModelEntities(target), 4);
+    EXPECT_TRUE(Leftovers({"plan.dwg"}).empty());
+}
+
 TEST_F(SaveJobTest, UpperCaseDxfExtensionWritesDxf) {
     const fs::path target = m_dir / "out" / "plan.DXF";
     TSaveJob job;

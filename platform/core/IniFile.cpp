@@ -17,62 +17,137 @@ namespace {
 
 enum class Encoding { Utf8, Utf16Le, Ansi };
 
-struct Text {
-    std::vector<std::wstring> lines;
-    Encoding encoding = Encoding::Utf8;
+// One line of the file: its text, and the bytes it was read from (with its line end) so that a
+// write puts back every line it did not change exactly as it was, whatever its encoding or line end.
+struct Line {
+    std::wstring text;
+    std::string raw;  // empty for a line a write made or changed
+
+    Line() = default;
+    Line(std::wstring t) : text(std::move(t)) {}  // NOLINT: a new line is made from its text
 };
 
-bool IsValidUtf8(const std::string& s) {
+struct Text {
+    std::vector<Line> lines;
+    Encoding encoding = Encoding::Utf8;
+    std::string bom;                // the byte order mark the file started with, kept on write
+    std::string newline = "\r\n";  // the file's first line end, used for lines a write adds
+};
+
+bool IsValidUtf8(std::string_view s) {
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr,
                                0) > 0;
 }
 
+// Splits at "\r\n", "\n" or a lone "\r"; each piece keeps its line end. In UTF-8 and in the
+// double-byte code pages no byte of a character is a CR or LF, so splitting the bytes is safe.
+template <class Str>
+std::vector<Str> SplitKeepingEnds(const Str& all) {
+    std::vector<Str> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i] != '\n' && all[i] != '\r')
+            continue;
+        if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n')
+            ++i;
+        pieces.push_back(all.substr(start, i + 1 - start));
+        start = i + 1;
+    }
+    if (start < all.size())
+        pieces.push_back(all.substr(start));
+    return pieces;
+}
+
+template <class Str>
+Str WithoutEnd(Str piece) {
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r'))
+        piece.pop_back();
+    return piece;
+}
+
+// The encoding is decided once for the whole file: a byte order mark, else valid UTF-8, else the
+// ANSI code page.
 Text Decode(const std::string& bytes) {
     Text t;
-    std::wstring all;
+    std::string_view body = bytes;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         t.encoding = Encoding::Utf16Le;
-        all = np::WideFromUtf16LeBytes(bytes.data() + 2, bytes.size() - 2);
-    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        all = np::WideFromUtf8(std::string_view(bytes).substr(3));
-    } else if (bytes.empty() || IsValidUtf8(bytes)) {
-        all = np::WideFromUtf8(bytes);
+        t.bom = bytes.substr(0, 2);
+        const std::wstring all = np::WideFromUtf16LeBytes(bytes.data() + 2, bytes.size() - 2);
+        for (const std::wstring& piece : SplitKeepingEnds(all)) {
+            std::vector<BYTE> b = np::Utf16LeBytesFromWide(piece);
+            Line line(WithoutEnd(piece));
+            line.raw.assign(b.begin(), b.end());
+            t.lines.push_back(std::move(line));
+        }
     } else {
-        t.encoding = Encoding::Ansi;
-        all = np::WideFromAnsi(bytes);
+        if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            t.bom = bytes.substr(0, 3);
+            body.remove_prefix(3);
+        } else if (!body.empty() && !IsValidUtf8(body)) {
+            t.encoding = Encoding::Ansi;
+        }
+        for (const std::string& piece : SplitKeepingEnds(std::string(body))) {
+            const std::string bare = WithoutEnd(piece);
+            Line line(t.encoding == Encoding::Ansi ? np::WideFromAnsi(bare) : np::WideFromUtf8(bare));
+            line.raw = piece;
+            t.lines.push_back(std::move(line));
+        }
     }
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t nl = all.find(L'\n', start);
-        std::wstring line = all.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start);
-        if (!line.empty() && line.back() == L'\r')
-            line.pop_back();
-        t.lines.push_back(line);
-        if (nl == std::wstring::npos)
+    // Lines a write adds take the file's usual line end (the most frequent; CR LF on a tie).
+    std::size_t crlf = 0, lf = 0, cr = 0;
+    for (const Line& line : t.lines) {
+        const std::string_view raw = line.raw;
+        if (t.encoding == Encoding::Utf16Le)
             break;
-        start = nl + 1;
+        if (raw.ends_with("\r\n"))
+            ++crlf;
+        else if (raw.ends_with('\n'))
+            ++lf;
+        else if (raw.ends_with('\r'))
+            ++cr;
     }
+    if (lf > crlf && lf >= cr)
+        t.newline = "\n";
+    else if (cr > crlf && cr > lf)
+        t.newline = "\r";
     return t;
 }
 
-std::string Encode(const Text& t) {
-    std::wstring all;
-    for (const auto& line : t.lines) {
-        all += line;
-        all += L"\r\n";
-    }
-    switch (t.encoding) {
+std::string EncodeText(const std::wstring& text, Encoding encoding) {
+    switch (encoding) {
         case Encoding::Utf16Le: {
-            std::vector<BYTE> b = np::Utf16LeBytesFromWide(all);
-            return std::string("\xFF\xFE") + std::string(b.begin(), b.end());
+            std::vector<BYTE> b = np::Utf16LeBytesFromWide(text);
+            return std::string(b.begin(), b.end());
         }
         case Encoding::Ansi:
-            return np::AnsiFromWide(all);
+            return np::AnsiFromWide(text);
         case Encoding::Utf8:
             break;
     }
-    return np::Utf8FromWide(all);
+    return np::Utf8FromWide(text);
+}
+
+std::string Encode(const Text& t) {
+    const std::string newline = EncodeText(np::WideFromUtf8(t.newline), t.encoding);
+    std::string out = t.bom;
+    bool open = false;  // the last piece written has no line end yet
+    for (const Line& line : t.lines) {
+        if (open)
+            out += newline;
+        if (!line.raw.empty()) {
+            out += line.raw;
+            const char last = t.encoding == Encoding::Utf16Le && line.raw.size() >= 2
+                                  ? line.raw[line.raw.size() - 2]
+                                  : line.raw.back();
+            open = last != '\n' && last != '\r';
+        } else {
+            out += EncodeText(line.text, t.encoding) + newline;
+            open = false;
+        }
+    }
+    return out;
 }
 
 std::wstring Trim(std::wstring_view s) {
@@ -132,7 +207,7 @@ struct Range {
 Range FindSection(const Text& t, const std::wstring& section) {
     Range r;
     for (std::size_t i = 0; i < t.lines.size(); ++i) {
-        auto s = SectionOf(t.lines[i]);
+        auto s = SectionOf(t.lines[i].text);
         if (!s)
             continue;
         if (r.found) {
@@ -230,7 +305,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
         std::vector<std::wstring> names;
         if (t) {
             for (const auto& line : t->lines) {
-                if (auto s = SectionOf(line))
+                if (auto s = SectionOf(line.text))
                     names.push_back(*s);
             }
         }
@@ -242,7 +317,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
             Range r = FindSection(*t, section);
             for (std::size_t i = r.found ? r.header + 1 : 0; r.found && i < r.end; ++i) {
                 std::wstring k, v;
-                if (KeyLine(t->lines[i], k, v))
+                if (KeyLine(t->lines[i].text, k, v))
                     keys.push_back(k);
             }
         }
@@ -252,7 +327,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
         Range r = FindSection(*t, section);
         for (std::size_t i = r.found ? r.header + 1 : 0; r.found && i < r.end; ++i) {
             std::wstring k, v;
-            if (KeyLine(t->lines[i], k, v) && SameName(k, key)) {
+            if (KeyLine(t->lines[i].text, k, v) && SameName(k, key)) {
                 SetLastError(ERROR_SUCCESS);
                 return CopyValue(Unquote(v), buffer, bufferChars);
             }
@@ -309,7 +384,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
             std::size_t lastKey = r.header;
             for (std::size_t i = r.header + 1; i < r.end; ++i) {
                 std::wstring lk, lv;
-                if (!KeyLine(t.lines[i], lk, lv))
+                if (!KeyLine(t.lines[i].text, lk, lv))
                     continue;
                 lastKey = i;
                 if (!SameName(lk, k))
@@ -344,10 +419,10 @@ DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD bufferChar
     if (std::optional<Text> t = Load(fileName)) {
         Range r = FindSection(*t, section);
         for (std::size_t i = r.found ? r.header + 1 : 0; r.found && i < r.end; ++i) {
-            if (IsComment(t->lines[i]))
+            if (IsComment(t->lines[i].text))
                 continue;
             std::wstring k, v;
-            items.push_back(KeyLine(t->lines[i], k, v) ? k + L"=" + v : Trim(t->lines[i]));
+            items.push_back(KeyLine(t->lines[i].text, k, v) ? k + L"=" + v : Trim(t->lines[i].text));
         }
     } else {
         SetLastError(ERROR_FILE_NOT_FOUND);

@@ -1,5 +1,6 @@
 #include "platform/core/Module.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cwchar>
@@ -10,6 +11,8 @@
 
 #include "platform/core/CodePage.h"
 #include "platform/core/CrtString.h"
+#include "platform/core/KernelHandle.h"
+#include "platform/core/Path.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/core/WinError.h"
 
@@ -24,6 +27,8 @@ struct Library {
 struct Registry {
     std::mutex lock;
     std::vector<Library*> libraries;  // never freed: their addresses are the module handles
+    std::map<void*, int> shared;      // loaded shared libraries: the dlopen handle is the module handle
+    std::map<void*, std::string> descriptorNames;  // the descriptor link a shared library was loaded by
 };
 
 Registry& Libraries() {
@@ -74,6 +79,36 @@ std::wstring ExePath() {
     return np::WideFromUtf8(std::string(buf.data(), static_cast<std::size_t>(n)));
 }
 
+bool IsPathName(const wchar_t* name) {
+    for (const wchar_t* p = name; *p; ++p) {
+        if (np::IsPathSeparator(*p))
+            return true;
+    }
+    return false;
+}
+
+// dlopen counts its own references, so a second load of one file gives the same handle.
+HMODULE OpenShared(const std::string& path, bool byDescriptor = false) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(Libraries().lock);
+    if (++Libraries().shared[handle] == 1 && byDescriptor)
+        Libraries().descriptorNames[handle] = path;
+    return reinterpret_cast<HMODULE>(handle);
+}
+
+bool DescriptorNameInUse(const std::string& name) {
+    std::lock_guard<std::mutex> guard(Libraries().lock);
+    for (const auto& [handle, used] : Libraries().descriptorNames) {
+        if (used == name)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD bufferChars) {
@@ -122,6 +157,14 @@ HMODULE LoadLibraryW(LPCWSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (IsPathName(name)) {
+        const std::string path = np::ResolvePath(name);
+        if (::access(path.c_str(), R_OK) != 0) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        return OpenShared(path);
+    }
     EnsureSystemLibraries();
     std::lock_guard<std::mutex> guard(Libraries().lock);
     Library* lib = FindLibrary(NormaliseName(name));
@@ -139,6 +182,15 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD) {
 
 BOOL FreeLibrary(HMODULE module) {
     std::lock_guard<std::mutex> guard(Libraries().lock);
+    auto shared = Libraries().shared.find(module);
+    if (shared != Libraries().shared.end()) {
+        if (--shared->second == 0) {
+            Libraries().shared.erase(shared);
+            Libraries().descriptorNames.erase(module);
+        }
+        ::dlclose(module);
+        return TRUE;
+    }
     for (Library* lib : Libraries().libraries) {
         if (reinterpret_cast<HMODULE>(lib) == module) {
             if (lib->loads > 0)
@@ -156,6 +208,12 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(Libraries().lock);
+    if (Libraries().shared.count(module)) {
+        auto* function = reinterpret_cast<FARPROC>(::dlsym(module, name));
+        if (!function)
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        return function;
+    }
     for (Library* lib : Libraries().libraries) {
         if (reinterpret_cast<HMODULE>(lib) != module)
             continue;
@@ -181,6 +239,31 @@ void RegisterProcAddress(const wchar_t* library, const char* name, FARPROC funct
     }
     if (name)
         lib->functions[name] = function;
+}
+
+HMODULE LoadLibraryFromFile(HANDLE file) {
+    std::shared_ptr<KernelObject> object = LookupHandle(file);
+    if (!object || object->Kind() != KernelObjectKind::File || object->FileDescriptor() < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    // The descriptor's link names the open file itself, not whatever its path names now. The loader
+    // knows libraries by the name they were loaded under, so a link name that still stands for a
+    // loaded library (an earlier file that had this descriptor number) is avoided with a duplicate.
+    const int fd = object->FileDescriptor();
+    std::vector<int> duplicates;
+    std::string name = "/proc/self/fd/" + std::to_string(fd);
+    while (DescriptorNameInUse(name)) {
+        const int copy = ::dup(fd);
+        if (copy < 0)
+            break;
+        duplicates.push_back(copy);
+        name = "/proc/self/fd/" + std::to_string(copy);
+    }
+    HMODULE module = OpenShared(name, true);
+    for (int copy : duplicates)
+        ::close(copy);
+    return module;
 }
 
 std::wstring ProgramDirectory() {

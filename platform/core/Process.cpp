@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "platform/core/Environment.h"
 #include "platform/core/GlobalMemory.h"
 #include "platform/core/KernelHandle.h"
+#include "platform/core/KernelObjects.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Module.h"
 #include "platform/core/WinError.h"
@@ -677,6 +679,56 @@ DWORD GetModuleFileNameExW(HANDLE process, HMODULE, LPWSTR buffer, DWORD bufferC
     return static_cast<DWORD>(n);
 }
 
+namespace {
+
+// A file URI of a path of this system, every byte outside the unreserved set escaped.
+std::string FileUri(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+// Asks the desktop's file manager (the freedesktop FileManager1 service on the session bus) to show
+// the item selected in its folder; false when there is no such service, so the caller opens the
+// folder instead.
+bool ShowItemInFileManager(const std::string& item) {
+    const std::string sender = FindProgram(L"dbus-send");
+    if (sender.empty()) {
+        return false;
+    }
+    const std::wstring commandLine =
+        QuoteArgument(WideFromUtf8(sender)) +
+        L" --session --print-reply --dest=org.freedesktop.FileManager1 --type=method_call"
+        L" /org/freedesktop/FileManager1 org.freedesktop.FileManager1.ShowItems " +
+        QuoteArgument(WideFromUtf8("array:string:" + FileUri(item))) + L" string:";
+    STARTUPINFOW si;
+    PROCESS_INFORMATION pi;
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(0);
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        return false;
+    }
+    DWORD code = 1;
+    const bool ended = WaitForSingleObject(pi.hProcess, 3000) == WAIT_OBJECT_0;
+    if (ended) {
+        GetExitCodeProcess(pi.hProcess, &code);
+    }
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return ended && code == 0;
+}
+
+}  // namespace
+
 BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
     if (!info || info->cbSize != sizeof(SHELLEXECUTEINFOW) || !info->lpFile || !*info->lpFile) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -720,6 +772,11 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
         }
         if (target.empty())
             return fail(ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
+        if (select && ShowItemInFileManager(ResolvePath(target))) {
+            info->hProcess = nullptr;
+            info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+            return TRUE;
+        }
         if (select) {
             std::vector<wchar_t> folder(target.begin(), target.end());
             folder.push_back(0);

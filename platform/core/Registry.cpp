@@ -13,6 +13,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/CrtString.h"
+#include "platform/core/DebugOutput.h"
 #include "platform/core/Environment.h"
 #include "platform/core/KernelHandle.h"
 #include "platform/core/KnownFolders.h"
@@ -31,11 +32,14 @@ struct Value {
     std::wstring text;                // REG_SZ, REG_EXPAND_SZ
     std::vector<std::wstring> multi;  // REG_MULTI_SZ
     std::vector<BYTE> raw;            // every other type
+    std::string line;                 // the file's line it was read from; empty once set anew
 };
 
 struct Key {
     std::wstring path;  // as first created
+    std::string headerLine;             // the file's header line of the key, kept as written
     std::vector<Value> values;
+    std::vector<std::string> keptLines;  // lines under the key that we cannot read, kept as written
 };
 
 // Keys by lower-cased path; "" is the root of the hive and always exists.
@@ -99,11 +103,18 @@ bool Unquote(const std::string& s, std::size_t& pos, std::wstring& out) {
     return false;
 }
 
+// Lines read from the file are written back byte for byte (a value we did not set, a line we cannot
+// read, text that is no valid UTF-8); only what a change made is written in our own form.
 std::string Serialize(const Store& store) {
     std::string out = std::string(kHeader) + "\n";
     for (const auto& [lower, key] : store) {
-        out += "[" + Quote(key.path) + "]\n";
+        out += key.headerLine.empty() ? "[" + Quote(key.path) + "]" : key.headerLine;
+        out += "\n";
         for (const Value& v : key.values) {
+            if (!v.line.empty()) {
+                out += v.line + "\n";
+                continue;
+            }
             out += Quote(v.name) + "=" + std::to_string(v.type) + ":";
             if (IsStringType(v.type)) {
                 out += Quote(v.text);
@@ -119,6 +130,8 @@ std::string Serialize(const Store& store) {
             }
             out += "\n";
         }
+        for (const std::string& kept : key.keptLines)
+            out += kept + "\n";
     }
     return out;
 }
@@ -134,31 +147,42 @@ Store Parse(const std::optional<std::string>& content) {
         std::size_t nl = content->find('\n', start);
         std::string line = content->substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         start = nl == std::string::npos ? content->size() : nl + 1;
-        if (line.empty() || line == kHeader)
+        if (line.empty() || line == kHeader || line == std::string(kHeader) + "\r")
             continue;
         std::size_t pos = 0;
         if (line[0] == '[') {
             pos = 1;
             std::wstring path;
-            if (!Unquote(line, pos, path))
+            if (!Unquote(line, pos, path)) {
+                current->keptLines.push_back(line);
                 continue;
+            }
             Key& k = store[Lower(path)];
             if (k.path.empty())
                 k.path = path;
+            if (k.headerLine.empty())
+                k.headerLine = line;
             current = &k;
             continue;
         }
         Value v;
-        if (!Unquote(line, pos, v.name) || pos >= line.size() || line[pos] != '=')
+        v.line = line;
+        if (!Unquote(line, pos, v.name) || pos >= line.size() || line[pos] != '=') {
+            current->keptLines.push_back(line);
             continue;
+        }
         std::size_t colon = line.find(':', pos);
-        if (colon == std::string::npos)
+        if (colon == std::string::npos) {
+            current->keptLines.push_back(line);
             continue;
+        }
         v.type = static_cast<DWORD>(std::strtoul(line.substr(pos + 1, colon - pos - 1).c_str(), nullptr, 10));
         pos = colon + 1;
         if (IsStringType(v.type)) {
-            if (!Unquote(line, pos, v.text))
+            if (!Unquote(line, pos, v.text)) {
+                current->keptLines.push_back(line);
                 continue;
+            }
         } else if (v.type == REG_MULTI_SZ) {
             while (pos < line.size()) {
                 std::wstring item;
@@ -206,6 +230,26 @@ Store LoadStore(Hive hive) {
     return Parse(ReadWholeFile(StorePath(hive)));
 }
 
+// A store file that does not start with our header line is no store we wrote: before the first
+// change replaces it, its bytes are kept beside it (never overwriting an earlier copy) and logged.
+void KeepUnreadableStore(const std::string& path, const std::optional<std::string>& content) {
+    if (!content || content->empty())
+        return;
+    const std::string_view first = std::string_view(*content).substr(0, content->find('\n'));
+    if (first == kHeader || first == std::string(kHeader) + "\r")
+        return;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string backup = path + ".unreadable-" + std::to_string(n);
+        if (ReadWholeFile(backup) || errno != ENOENT)
+            continue;
+        const bool kept = WriteFileAtomic(backup, *content);
+        OutputDebugStringA(("registry: " + path + " lacks its header line; " +
+                            (kept ? "its content is kept in " + backup : "keeping its content failed") + "\n")
+                               .c_str());
+        return;
+    }
+}
+
 // Runs a change under the store's lock; the change returns an error code, and the store is
 // written only when it returns ERROR_SUCCESS and says it changed something.
 LSTATUS ChangeStore(Hive hive, const std::function<LSTATUS(Store&, bool& changed)>& change) {
@@ -217,6 +261,7 @@ LSTATUS ChangeStore(Hive hive, const std::function<LSTATUS(Store&, bool& changed
                                    result = change(store, changed);
                                    if (result != ERROR_SUCCESS || !changed)
                                        return std::nullopt;
+                                   KeepUnreadableStore(StorePath(hive), content);
                                    return Serialize(store);
                                });
     if (!ok)

@@ -1,6 +1,7 @@
 // The display backends behind the window manager. Private to platform/win.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,6 +45,16 @@ public:
     virtual bool ReadClipboardRtf(std::string&) { return false; }
     // Another program's data in the named format; a bounded wait for an owner that does not answer.
     virtual bool ReadClipboardFormat(const std::string&, std::string&) { return false; }
+    // Display windows inside the top-level windows (NativeWindow.h); the headless backend has none.
+    virtual std::uint64_t NativeIdOf(HWND) { return 0; }
+    // The top-level window whose display window holds id (a window of another client), else null;
+    // rect receives where id lies in that window.
+    virtual HWND NativeHolderOf(std::uint64_t, RECT*) { return nullptr; }
+    virtual std::uint64_t CreateNativeChild(HWND) { return 0; }
+    virtual void DestroyNativeChild(std::uint64_t) {}
+    // Places a display window at rect in its top-level window's coordinates; mapped only when own.
+    virtual bool PlaceNativeChild(std::uint64_t, const RECT&, bool, bool) { return false; }
+    virtual bool NativeWindowAlive(std::uint64_t) { return false; }
 };
 
 std::unique_ptr<Backend> MakeHeadlessBackend();

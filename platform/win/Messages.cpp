@@ -10,6 +10,7 @@
 
 #include "platform/core/WinError.h"
 #include "platform/win/Backend.h"
+#include "platform/win/WaitSource.h"
 #include "platform/win/WinInternal.h"
 
 namespace np::win {
@@ -151,17 +152,55 @@ bool HandleIncomingSends(ThreadQueue& q) {
     }
 }
 
+thread_local std::vector<IWaitSource*> t_waitSources;
+
+// Prepares every source of the thread, waits (with its own descriptors too) and lets each source run
+// what is due. A source's own limit shortens the wait.
+int ServeWaitSources(std::vector<pollfd>& fds, int timeoutMs) {
+    constexpr int kRoom = 64;
+    const std::size_t own = fds.size();
+    std::vector<std::pair<IWaitSource*, std::vector<TWaitFd>>> prepared;
+    const std::vector<IWaitSource*> sources = t_waitSources;
+    for (IWaitSource* source : sources) {
+        std::vector<TWaitFd> wanted(kRoom);
+        int limit = -1;
+        const int count = std::clamp(source->Prepare(wanted.data(), kRoom, &limit), 0, kRoom);
+        wanted.resize(static_cast<std::size_t>(count));
+        for (const TWaitFd& w : wanted) {
+            fds.push_back(pollfd{w.fd, w.events, 0});
+        }
+        if (limit >= 0 && (timeoutMs < 0 || limit < timeoutMs)) {
+            timeoutMs = limit;
+        }
+        prepared.emplace_back(source, std::move(wanted));
+    }
+    const int result = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeoutMs);
+    std::size_t at = own;
+    for (auto& [source, wanted] : prepared) {
+        for (TWaitFd& w : wanted) {
+            w.revents = result > 0 ? fds[at].revents : 0;
+            ++at;
+        }
+        source->Dispatch(wanted.data(), static_cast<int>(wanted.size()));
+    }
+    fds.resize(own);
+    return result;
+}
+
 // Waits until the queue is woken, the display has events or the timeout passes.
 void WaitForWork(ThreadQueue& q, int timeoutMs) {
     Backend& backend = CurrentBackend();
-    pollfd fds[2];
-    int n = 0;
-    fds[n++] = pollfd{q.eventFd, POLLIN, 0};
+    std::vector<pollfd> fds;
+    fds.push_back(pollfd{q.eventFd, POLLIN, 0});
     if (backend.EventFd() >= 0 && backend.EventThread() == q.tid) {
         backend.Flush();
-        fds[n++] = pollfd{backend.EventFd(), POLLIN, 0};
+        fds.push_back(pollfd{backend.EventFd(), POLLIN, 0});
     }
-    ::poll(fds, static_cast<nfds_t>(n), timeoutMs);
+    if (t_waitSources.empty()) {
+        ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeoutMs);
+    } else {
+        ServeWaitSources(fds, timeoutMs);
+    }
     std::uint64_t drained;
     while (::read(q.eventFd, &drained, sizeof drained) > 0) {
     }
@@ -184,6 +223,11 @@ void PresentIfDue(ThreadQueue& q) {
 }
 
 void PumpDisplay(ThreadQueue& q) {
+    // A thread that never runs out of messages still serves its sources on the way.
+    if (!t_waitSources.empty()) {
+        std::vector<pollfd> none;
+        ServeWaitSources(none, 0);
+    }
     Backend& backend = CurrentBackend();
     if (backend.EventThread() == q.tid) {
         backend.ProcessEvents();
@@ -404,6 +448,16 @@ bool SendAcrossThreads(DWORD tid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 }
 
 }  // namespace
+
+void AddWaitSource(IWaitSource* source) {
+    if (source && std::find(t_waitSources.begin(), t_waitSources.end(), source) == t_waitSources.end()) {
+        t_waitSources.push_back(source);
+    }
+}
+
+void RemoveWaitSource(IWaitSource* source) {
+    t_waitSources.erase(std::remove(t_waitSources.begin(), t_waitSources.end(), source), t_waitSources.end());
+}
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     DWORD tid;

@@ -621,10 +621,10 @@ constexpr int VK_OEM_7 = 0xDE;
 constexpr int VK_PROCESSKEY = 0xE5;
 
 // Resource ids travel in pointer-typed parameters.
-constexpr LPCWSTR MAKEINTRESOURCEW(WORD id) {
+inline LPCWSTR MAKEINTRESOURCEW(WORD id) {
     return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id));
 }
-constexpr bool IS_INTRESOURCE(LPCWSTR p) {
+inline bool IS_INTRESOURCE(LPCWSTR p) {
     return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0;
 }
 constexpr UINT IMAGE_BITMAP = 0;

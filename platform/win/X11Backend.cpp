@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <cwchar>
+#include <set>
 #include <string_view>
 
 #include "platform/core/CodePage.h"
@@ -46,6 +47,7 @@ struct XWin {
     bool dirty = true;
     bool clickThrough = false;  // layered and transparent to the mouse: a shadow or the like
     HWND owner = nullptr;
+    bool needed = false;  // another client's window goes into it: it exists even while hidden
 };
 
 int VirtualKeyOf(KeySym sym) {
@@ -339,6 +341,19 @@ public:
                 if (m_inputMethod->Filter(ev)) {
                     continue;
                 }
+                if ((ev.type == CreateNotify && m_nativeChildren.count(ev.xcreatewindow.parent)) ||
+                    (ev.type == ReparentNotify && m_nativeChildren.count(ev.xreparent.parent))) {
+                    Embed(ev.type == CreateNotify ? ev.xcreatewindow.parent : ev.xreparent.parent,
+                          ev.type == CreateNotify ? ev.xcreatewindow.window : ev.xreparent.window);
+                    continue;
+                }
+                if (ev.type == ClientMessage && m_nativeChildren.count(ev.xclient.window) &&
+                    ev.xclient.message_type == XInternAtom(m_display, "_XEMBED", False)) {
+                    if (ev.xclient.data.l[1] == 3) {  // the embedded client asks for the keyboard
+                        FocusEmbedded(ev.xclient.window);
+                    }
+                    continue;
+                }
                 if (ev.type == MappingNotify) {
                     // Keys are read as they arrive; they must be read with the map of now.
                     XRefreshKeyboardMapping(&ev.xmapping);
@@ -469,6 +484,189 @@ public:
         return it == m_windows.end() ? 0 : it->second.xid;
     }
 
+    std::uint64_t NativeIdOf(HWND hwnd) override {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            auto it = m_windows.find(hwnd);
+            if (it != m_windows.end() && it->second.xid) {
+                return it->second.xid;
+            }
+        }
+        // A window not shown or not drawn yet gets its X window now.
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            XWin& xw = m_windows[hwnd];
+            xw.needed = true;
+            xw.dirty = true;
+            m_pending = true;
+        }
+        Flush();
+        return XidOf(hwnd);
+    }
+
+    HWND NativeHolderOf(std::uint64_t id, RECT* rect) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const ::Window root = RootWindow(m_display, m_screen);
+        auto own = [&](::Window x) {
+            if (x == root || x == m_helper || m_nativeChildren.count(x)) {
+                return true;
+            }
+            for (auto& [h, xw] : m_windows) {
+                if (xw.xid == x) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (id == 0 || own(static_cast<::Window>(id))) {
+            return nullptr;
+        }
+        ::Window at = static_cast<::Window>(id);
+        for (int depth = 0; depth < 32; ++depth) {
+            ::Window rootOut = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(m_display, at, &rootOut, &parent, &children, &count)) {
+                return nullptr;
+            }
+            if (children) {
+                XFree(children);
+            }
+            if (parent == 0 || parent == root) {
+                return nullptr;
+            }
+            for (auto& [h, xw] : m_windows) {
+                if (xw.xid != parent) {
+                    continue;
+                }
+                XWindowAttributes attributes{};
+                int x = 0;
+                int y = 0;
+                ::Window child = 0;
+                if (!XGetWindowAttributes(m_display, static_cast<::Window>(id), &attributes) ||
+                    !XTranslateCoordinates(m_display, static_cast<::Window>(id), xw.xid, 0, 0, &x, &y, &child)) {
+                    return nullptr;
+                }
+                *rect = RECT{x, y, x + attributes.width, y + attributes.height};
+                return h;
+            }
+            at = parent;
+        }
+        return nullptr;
+    }
+
+    std::uint64_t CreateNativeChild(HWND topLevel) override {
+        const std::uint64_t top = NativeIdOf(topLevel);
+        if (!top) {
+            return 0;
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        XSetWindowAttributes attrs{};
+        attrs.background_pixel = WhitePixel(m_display, m_screen);
+        attrs.event_mask = StructureNotifyMask | SubstructureNotifyMask;
+        const ::Window x = XCreateWindow(m_display, static_cast<::Window>(top), 0, 0, 1, 1, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attrs);
+        m_nativeChildren.insert(x);
+        XSync(m_display, False);
+        return x;
+    }
+
+    void DestroyNativeChild(std::uint64_t id) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_nativeChildren.erase(static_cast<::Window>(id))) {
+            XDestroyWindow(m_display, static_cast<::Window>(id));
+            XSync(m_display, False);
+        }
+    }
+
+    bool PlaceNativeChild(std::uint64_t id, const RECT& rect, bool visible, bool own) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const auto x = static_cast<::Window>(id);
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, x, &attributes)) {
+            return false;
+        }
+        const auto width = static_cast<unsigned>(std::max<LONG>(1, rect.right - rect.left));
+        const auto height = static_cast<unsigned>(std::max<LONG>(1, rect.bottom - rect.top));
+        XMoveResizeWindow(m_display, x, rect.left, rect.top, width, height);
+        if (own) {
+            // The embedded client's window fills the holder.
+            ForEachEmbedded(x, [&](::Window client) { XMoveResizeWindow(m_display, client, 0, 0, width, height); });
+            if (visible) {
+                XMapRaised(m_display, x);
+            } else {
+                XUnmapWindow(m_display, x);
+            }
+        }
+        XSync(m_display, False);
+        return true;
+    }
+
+    template <class F>
+    void ForEachEmbedded(::Window holder, F f) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, holder, &root, &parent, &children, &count)) {
+            return;
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            f(children[i]);
+        }
+        if (children) {
+            XFree(children);
+        }
+    }
+
+    // Another client put its window into one of our holders (XEmbed): we size it to the holder, tell it
+    // that it is embedded, and show it, as an embedder does.
+    void Embed(::Window holder, ::Window client) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, holder, &attributes)) {
+            return;
+        }
+        XMoveResizeWindow(m_display, client, 0, 0, static_cast<unsigned>(std::max(1, attributes.width)),
+                          static_cast<unsigned>(std::max(1, attributes.height)));
+        XEvent note{};
+        note.xclient.type = ClientMessage;
+        note.xclient.window = client;
+        note.xclient.message_type = XInternAtom(m_display, "_XEMBED", False);
+        note.xclient.format = 32;
+        note.xclient.data.l[0] = CurrentTime;
+        note.xclient.data.l[1] = 0;  // embedded notify
+        note.xclient.data.l[3] = static_cast<long>(holder);
+        XSendEvent(m_display, client, False, NoEventMask, &note);
+        XMapWindow(m_display, client);
+        XFlush(m_display);
+    }
+
+    // Gives the keyboard to the client embedded in a holder: X input focus, then activation and focus-in.
+    void FocusEmbedded(::Window holder) {
+        const Atom xembed = XInternAtom(m_display, "_XEMBED", False);
+        ForEachEmbedded(holder, [&](::Window client) {
+            XSetInputFocus(m_display, client, RevertToParent, CurrentTime);
+            for (long message : {1L, 4L}) {  // window activate, focus in (the current element)
+                XEvent note{};
+                note.xclient.type = ClientMessage;
+                note.xclient.window = client;
+                note.xclient.message_type = xembed;
+                note.xclient.format = 32;
+                note.xclient.data.l[0] = CurrentTime;
+                note.xclient.data.l[1] = message;
+                XSendEvent(m_display, client, False, NoEventMask, &note);
+            }
+        });
+        XFlush(m_display);
+    }
+
+    bool NativeWindowAlive(std::uint64_t id) override {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(m_display, static_cast<::Window>(id), &attributes) != 0;
+    }
+
     bool InputMethodOpen() const {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         return m_inputMethod->Open();
@@ -509,7 +707,7 @@ private:
         const int width = std::max<LONG>(1, rect.right - rect.left);
         const int height = std::max<LONG>(1, rect.bottom - rect.top);
         if (!xw.xid) {
-            if (!visible) {
+            if (!visible && !xw.needed) {
                 return true;
             }
             XSetWindowAttributes attrs{};
@@ -930,6 +1128,50 @@ private:
         return cursor;
     }
 
+    // A click on our own window, outside the other clients' windows embedded in ours: those windows hear
+    // that they lost the focus and their activation (XEmbed), and the keyboard comes back to us when one
+    // of them held it.
+    void TakeFocusFromEmbedded(::Window clicked) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (m_nativeChildren.empty()) {
+            return;
+        }
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        const Atom xembed = XInternAtom(m_display, "_XEMBED", False);
+        bool focusInside = false;
+        for (::Window holder : m_nativeChildren) {
+            ::Window root = 0;
+            ::Window parent = 0;
+            ::Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(m_display, holder, &root, &parent, &children, &count)) {
+                continue;
+            }
+            for (unsigned i = 0; i < count; ++i) {
+                focusInside = focusInside || children[i] == focus;
+                for (long message : {5L, 2L}) {  // focus out, window deactivate
+                    XEvent note{};
+                    note.xclient.type = ClientMessage;
+                    note.xclient.window = children[i];
+                    note.xclient.message_type = xembed;
+                    note.xclient.format = 32;
+                    note.xclient.data.l[0] = CurrentTime;
+                    note.xclient.data.l[1] = message;
+                    XSendEvent(m_display, children[i], False, NoEventMask, &note);
+                }
+            }
+            if (children) {
+                XFree(children);
+            }
+        }
+        if (focusInside) {
+            XSetInputFocus(m_display, clicked, RevertToParent, CurrentTime);
+        }
+        XFlush(m_display);
+    }
+
     void GiveFocus(const XWin& xw) {
         m_focusWanted = nullptr;
         if (xw.overrideRedirect || xw.clickThrough) {
@@ -1037,6 +1279,9 @@ private:
             case ButtonPress:
             case ButtonRelease: {
                 const bool down = ev.type == ButtonPress;
+                if (down) {
+                    TakeFocusFromEmbedded(ev.xbutton.window);
+                }
                 InjectMouseMove(POINT{ev.xbutton.x_root, ev.xbutton.y_root});
                 switch (ev.xbutton.button) {
                     case Button1:
@@ -1129,6 +1374,7 @@ private:
     HWND m_focusAsked = nullptr;  // the window we last gave the keyboard to
     bool m_pending = false;
     std::map<HWND, XWin> m_windows;
+    std::set<::Window> m_nativeChildren;  // X windows made to hold another client's window
     std::map<unsigned, Cursor> m_cursors;
     std::map<HCURSOR, Cursor> m_pictureCursors;
     Atom m_deleteWindow;

@@ -211,7 +211,12 @@ bool CMiniUnPak::Load(std::vector<std::uint8_t> package, const std::vector<std::
         m_usedIndexCache = true;
         return true;
     }
-    return BuildIndex();
+    // Bytes without a single stored record are no skin package (a damaged or foreign file).
+    if (!BuildIndex() || m_index.empty()) {
+        Unload();
+        return false;
+    }
+    return true;
 }
 
 bool CMiniUnPak::Open(const std::wstring& path) {

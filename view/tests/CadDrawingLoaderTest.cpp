@@ -4,14 +4,20 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbFileFormat.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/dwf/tests/DwfxFixture.h"
+#include "kit/pdfimport/tests/MiniPdf.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ODAContext.h"
-#include "platform/core/tests/BlockingFile.h"
 #include "platform/win/Display.h"
 #include "platform/win/TestDisplay.h"
 #include "ui/services/UITask.h"
@@ -33,6 +39,52 @@ bool WaitReal(const std::function<bool()>& pred) {
     }
     return false;
 }
+
+// A file format whose read lasts until the test lets it go, and then finds no drawing: a read that
+// takes as long as the test wants. Its files start with "SLOWREAD".
+class SlowFormat : public OdDbFileFormat {
+public:
+    OdString name() const override { return L"SLOWTEST"; }
+    OdDb::SaveType saveType() const override { return OdDb::kDxb; }
+    bool canRead(const std::uint8_t* head, std::size_t size) const override {
+        return size >= 8 && std::string_view(reinterpret_cast<const char*>(head), 8) == "SLOWREAD";
+    }
+    OdResult read(OdDbDatabase*, const OdBinaryData&, const OdString&, OdDbAuditInfo*) override {
+        std::unique_lock lock(s_mutex);
+        s_reading = true;
+        s_changed.notify_all();
+        s_changed.wait(lock, [] { return s_released; });
+        s_reading = false;
+        return eNotADrawingFile;
+    }
+    bool canWrite(OdDb::DwgVersion) const override { return false; }
+    OdResult write(const OdDbDatabase*, OdBinaryData&, OdDb::DwgVersion) override { return eNotImplementedYet; }
+
+    // Lets any read end, without waiting for one to start.
+    static void Free() {
+        std::lock_guard lock(s_mutex);
+        s_released = true;
+        s_changed.notify_all();
+    }
+    static void Arm() {
+        std::lock_guard lock(s_mutex);
+        s_released = false;
+    }
+    // Waits (at most 10 s) until a read is under way, then lets it end.
+    static bool Release() {
+        std::unique_lock lock(s_mutex);
+        const bool started = s_changed.wait_for(lock, std::chrono::seconds(10), [] { return s_reading; });
+        s_released = true;
+        s_changed.notify_all();
+        return started;
+    }
+
+private:
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_changed;
+    static inline bool s_reading = false;
+    static inline bool s_released = true;
+};
 
 class FakePopup : public ICadProgressPopup {
 public:
@@ -117,6 +169,8 @@ protected:
             [this](HWND, const std::wstring& path) { m_failures.push_back(path); });
     }
     void TearDown() override {
+        SlowFormat::Free();
+        odDbUnregisterFileFormat(L"SLOWTEST");
         InstallCadDocHosts({});
         CCadDrawingLoader::SetFailureBox(nullptr);
         td::PumpUntilIdle();
@@ -125,14 +179,16 @@ protected:
         fs::remove_all(m_dir, ec);
     }
     static std::wstring Sample() { return (fs::path(NP_SAMPLES_DIR) / "office_plan.dwg").wstring(); }
-    // A file whose read blocks until WriteAndClose opens it: a read that takes as long as the test wants.
+    // A file whose read lasts until Unblock: a read that takes as long as the test wants.
     std::wstring BlockingFile() {
-        const fs::path fifo = m_dir / "slow.dwg";
-        np::test::MakeBlockingFile(fifo);
-        return fifo.wstring();
+        odDbRegisterFileFormat(new SlowFormat);
+        SlowFormat::Arm();
+        const fs::path slow = m_dir / "slow.dwg";
+        std::ofstream(slow, std::ios::binary) << "SLOWREAD no drawing\n";
+        return slow.wstring();
     }
-    // Waits (at most 10 s) until the loader opened the file, then gives it a line that is no drawing.
-    bool Unblock() { return np::test::UnblockFile(m_dir / "slow.dwg", "no drawing\n"); }
+    // Waits (at most 10 s) until the loader is reading the file, then lets the read find no drawing.
+    bool Unblock() { return SlowFormat::Release(); }
 
     fs::path m_dir;
     std::vector<std::shared_ptr<FakePopup>> m_popups;
@@ -155,6 +211,40 @@ TEST_F(DrawingLoaderTest, AQuickReadShowsNoPopupAndAppliesTheDrawingWithTheProgr
     ASSERT_TRUE(target.database);
     OdDbSymbolTablePtr apps = OdDbSymbolTable::cast(target.database->getRegAppTableId().openObject().get());
     EXPECT_TRUE(apps->has(OdString(kProgramRegApp)));
+}
+
+TEST_F(DrawingLoaderTest, PdfAndDwfFilesAreImportedIntoEditableDrawings) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kind;
+        bool opens;
+    } cases[] = {
+        {"page.pdf", np_test::MakePdf({"0 g 10 10 m 100 100 l S", "0 g 20 10 m 90 50 l S"}), CCadDrawingLoader::kImportPdf, true},
+        {"sheet.dwfx", np_test::DwfxPackage(), CCadDrawingLoader::kImportDwf, true},
+        {"broken.pdf", "%PDF-1.4 nothing more", CCadDrawingLoader::kImportPdf, false},
+        {"broken.dwf", "(DWF V06.00)PK nothing more", CCadDrawingLoader::kImportDwf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_dir / c.name;
+        std::ofstream(file, std::ios::binary).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        FakeTarget target;
+        CCadDrawingLoader loader(&target);
+        target.loader = &loader;
+        int completion = -1;
+        loader.OpenImportedDrawing(file.wstring(), c.kind, [&](int ok) { completion = ok; });
+        ASSERT_TRUE(WaitReal([&] { return completion != -1; }));
+        EXPECT_EQ(c.opens ? 1 : 0, completion);
+        if (!c.opens) {
+            EXPECT_FALSE(target.database);
+            continue;
+        }
+        ASSERT_TRUE(target.database);
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(target.database->getModelSpaceId().openObject());
+        EXPECT_GE(ms->entityIds().size(), 2u);
+        EXPECT_FALSE(target.database->isUndoRecordingDisabled());
+    }
 }
 
 TEST_F(DrawingLoaderTest, ASlowReadShowsTheOpeningPopupAfterAHundredMilliseconds) {

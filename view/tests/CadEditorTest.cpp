@@ -269,7 +269,7 @@ TEST_F(CadEditorTest, AToolThatCannotBeMadeLeavesPanRunningAndReportsCodeOneBefo
     }
     // Through the view's own routes a missing class is logged, never thrown into the message loop.
     EXPECT_NO_THROW(editor->StartSelectShape([] {}));
-    EXPECT_NO_THROW(editor->StartSelectWindowRect([](std::shared_ptr<TSelectedWindowRect>) {}));
+    EXPECT_NO_THROW(editor->StartSimpleSelect(nullptr));
     EXPECT_EQ(editor->GetActiveToolId(), 1);
 }
 
@@ -641,32 +641,15 @@ TEST_F(CadEditorTest, PanAndZoomStepsWriteTheViewBackWithoutRegeneratingTheDrawi
     EXPECT_EQ(m_view.device->gsModel()->regenerations(), regens);
 }
 
-namespace editor_probe {
-
-// A window-rectangle tool stand-in: keeps its id and the callback it was started with.
-class CWindowRectProbe : public CQZDraggerBase {
-public:
-    ODRX_DECLARE_MEMBERS(CWindowRectProbe);
-    bool StartFromEditor(const TQZDraggerStartArgs& args) override {
-        Init(170, args.param->view, args.param->helperView, args.param->snapManager);
-        return bool(args.windowRectCallback);
-    }
-};
-ODRX_DEFINE_MEMBERS2(CWindowRectProbe, CQZDraggerBase, L"CSelWindowRectDragger", L"", L"")
-
-}  // namespace editor_probe
-
 TEST_F(CadEditorTest, TheWindowRectangleToolIsKnownToItsStarterByTheValueItGotBack) {
-    CWindowRectProbe::rxInit();
     auto editor = MakeEditor();
-    void* owner = editor->StartSelectWindowRect([](std::shared_ptr<TSelectedWindowRect>) {});
-    CWindowRectProbe::rxUninit();
-    ASSERT_NE(owner, nullptr);
+    const std::uint64_t serial = editor->StartSelectWindowRect([](std::shared_ptr<TSelectedWindowRect>) {});
+    ASSERT_NE(serial, 0u);
     EXPECT_EQ(editor->GetActiveToolId(), 170);
-    EXPECT_EQ(editor->GetActiveToolOwner(), owner);
+    EXPECT_EQ(editor->GetActiveSelectWindowRectSerial(), serial);
     EXPECT_EQ(m_codes.back(), 0) << "no tool button shows the window pick";
     editor->StartTool(2);
-    EXPECT_EQ(editor->GetActiveToolOwner(), nullptr);
+    EXPECT_EQ(editor->GetActiveSelectWindowRectSerial(), 0u);
 }
 
 TEST_F(CadEditorTest, AToolThatWantsEveryMoveGetsEachAtOnceAndTheLastAgainLater) {

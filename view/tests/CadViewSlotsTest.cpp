@@ -74,16 +74,18 @@ TEST_F(CadViewSlotsTest, AttachWithoutADrawingAndTheWindowCancelledStartsNothing
 
 TEST_F(CadViewSlotsTest, WindowRectangleSelectionIsCancelledOnlyForItsOwner) {
     auto editor = ShowWithEditor();
-    int mine = 0;
-    int other = 0;
+    const std::uint64_t mine = 8;
+    const std::uint64_t other = 7;
     editor->toolId = 170;
-    editor->toolOwner = &mine;
-    m_view->CancelSelectWindowRect(&other);
+    editor->toolSerial = mine;
+    m_view->CancelSelectWindowRect(other);
     EXPECT_EQ(editor->Calls("CancelTool"), 0);
-    m_view->CancelSelectWindowRect(&mine);
+    m_view->CancelSelectWindowRect(0);
+    EXPECT_EQ(editor->Calls("CancelTool"), 0) << "no pick has serial 0";
+    m_view->CancelSelectWindowRect(mine);
     EXPECT_EQ(editor->Calls("CancelTool"), 1);
     editor->toolId = 0;
-    m_view->CancelSelectWindowRect(&mine);
+    m_view->CancelSelectWindowRect(mine);
     EXPECT_EQ(editor->Calls("CancelTool"), 1) << "another tool runs";
 }
 

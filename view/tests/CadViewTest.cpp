@@ -334,7 +334,7 @@ TEST_F(CadViewTest, WithoutAnEditorMakerTheViewShowsTheDrawingWithoutEditor) {
     EXPECT_EQ(m_view->GetEditor(), nullptr);
     EXPECT_EQ(m_view->GetMeasureParamMge(), nullptr) << "no hub until its maker is installed";
     EXPECT_NE(LogText().find("no editor maker installed"), std::string::npos);
-    EXPECT_EQ(m_view->StartSelectWindowRect([](std::shared_ptr<TSelectedWindowRect>) {}), nullptr);
+    EXPECT_EQ(m_view->StartSelectWindowRect([](std::shared_ptr<TSelectedWindowRect>) {}), 0u);
 }
 
 TEST_F(CadViewTest, TheFirstRenderPassReportsItselfOnce) {

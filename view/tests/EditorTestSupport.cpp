@@ -29,6 +29,13 @@ void CTestSnapManager::PopSnapContext(const void* owner) {
     }
 }
 
+void CTestSnapManager::RemoveTransientDrawable(const OdGiDrawable* d) {
+    auto it = std::find(transients.begin(), transients.end(), d);
+    if (it != transients.end()) {
+        transients.erase(it);
+    }
+}
+
 OdGePoint3d CTestSnapManager::GetSnapPoint(OdGsViewPtr v, std::int32_t* kind) {
     if (kind) {
         *kind = 0;

@@ -60,6 +60,9 @@ public:
     std::shared_ptr<TQZSMSnapPoint> GetSnapResult() override { return nullptr; }
     OdGePoint3d GetCursorWorldPoint(OdGsViewPtr v) override { return GetSnapPoint(v, nullptr); }
     int IsActive() const override { return active; }
+    std::vector<const OdGiDrawable*> transients;
+    void AddTransientDrawable(const OdGiDrawable* d) override { transients.push_back(d); }
+    void RemoveTransientDrawable(const OdGiDrawable* d) override;
 };
 
 // Registers the dragger framework, the view tools and the test snap manager once per process.

@@ -25,6 +25,15 @@ public:
     int captures = 0;
     int releases = 0;
     std::vector<HCURSOR> cursors;
+    std::vector<bool> clips;
+    struct TMessageBox {
+        std::wstring title;
+        std::wstring text;
+        bool notice;
+    };
+    std::vector<TMessageBox> messageBoxes;
+    std::vector<std::shared_ptr<CRotateViewBase>> rotationShown;
+    XPtr<CXElement> rotationWindow;
 
     OdDbDatabasePtr GetDatabase() override { return database; }
     std::wstring GetFilePath() override { return L""; }
@@ -51,7 +60,10 @@ public:
         ++releases;
         return TRUE;
     }
-    BOOL ClipCursorToView(bool) override { return TRUE; }
+    BOOL ClipCursorToView(bool on) override {
+        clips.push_back(on);
+        return TRUE;
+    }
     HCURSOR SetViewCursor(HCURSOR c) override {
         cursors.push_back(c);
         return nullptr;
@@ -67,8 +79,8 @@ public:
     double GetSystemDpi() override { return 96.0; }
     void ShowFindTextWnd() override {}
     void ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge>, bool) override {}
-    void* StartSelectWindowRect(SelectWindowRectCallback) override { return nullptr; }
-    void CancelSelectWindowRect(void*) override {}
+    std::uint64_t StartSelectWindowRect(SelectWindowRectCallback) override { return 0; }
+    void CancelSelectWindowRect(std::uint64_t) override {}
     bool AreMarkupsVisible() override { return true; }
     void ShowMarkups(bool, bool) override {}
     void HideMarkups(bool) override {}
@@ -91,11 +103,17 @@ public:
         return {};
     }
     CadSideWindowPtr ShowPolylineCfgWnd(std::shared_ptr<TQZDrawToolParam>) override { return {}; }
-    CadSideWindowPtr ShowRotateViewWnd(std::shared_ptr<void>) override { return {}; }
+    XPtr<CXElement> ShowRotateViewWnd(std::shared_ptr<CRotateViewBase> rotation) override {
+        rotationShown.push_back(rotation);
+        return rotationWindow;
+    }
     CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void>) override { return {}; }
     void ShowSettingWnd() override {}
     void PostHintText(const std::wstring&) override {}
-    HWND ShowMessageBox(const std::wstring&, const std::wstring&, bool) override { return nullptr; }
+    HWND ShowMessageBox(const std::wstring& title, const std::wstring& text, bool notice) override {
+        messageBoxes.push_back({title, text, notice});
+        return nullptr;
+    }
     bool ShowConfirmBox(const std::wstring&, const std::wstring&, bool) override { return false; }
     void ShowExportSuccessBox(int, const std::wstring&, const std::wstring&, const std::wstring&,
                               bool) override {}

@@ -47,14 +47,14 @@ public:
     void CancelTool() override { ++calls["CancelTool"]; }
     HCURSOR GetToolCursor() override { return cursor; }
     int GetActiveToolId() override { return toolId; }
-    void* GetActiveToolOwner() override { return toolOwner; }
+    std::uint64_t GetActiveSelectWindowRectSerial() override { return toolSerial; }
     bool HasPendingOperation() override { return pending; }
     OdGsView* GetActiveView() override { return nullptr; }
     OdGsView* GetHelperView() override { return nullptr; }
     CQZBackgroundGrip* GetBackgroundGrid() override { return nullptr; }
-    void* StartSelectWindowRect(SelectWindowRectCallback) override {
+    std::uint64_t StartSelectWindowRect(SelectWindowRectCallback) override {
         ++calls["StartSelectWindowRect"];
-        return this;
+        return 42;
     }
     void StartSelectShape(std::function<void()>) override { ++calls["StartSelectShape"]; }
     void StartAttachXRef(std::shared_ptr<TQZAddCadXRefParam>, std::function<void()>) override {
@@ -71,7 +71,7 @@ public:
     bool keyHandled = false;
     bool mouseHandled = false;
     int toolId = 0;
-    void* toolOwner = nullptr;
+    std::uint64_t toolSerial = 0;
     bool pending = false;
     HCURSOR cursor = nullptr;
 
@@ -99,12 +99,6 @@ public:
     void RefreshFindText() override {}
     std::shared_ptr<TQZAddCadXRefParam> AskXRefToAttach(HWND, ICadViewWndBase*) override { return nullptr; }
     void ShowMeasureResult(HWND, const std::wstring&) override {}
-    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool, bool, HWND, OdDbEntityPtr,
-                                                  std::shared_ptr<TQZDrawToolParam>, int,
-                                                  std::shared_ptr<CMeasureNormalParamMge>,
-                                                  std::shared_ptr<CCadLayerCacheMge>) override {
-        return nullptr;
-    }
     void ShowExportSuccess(HWND, int, const std::wstring&, const std::wstring&,
                            const std::wstring&) override {}
     void ForgetFindShapeResults(ICadViewWndBase*) override {}

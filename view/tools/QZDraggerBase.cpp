@@ -4,7 +4,13 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "view/CadViewWndBase.h"
 #include "view/SnapManager.h"
+#include "view/ViewOperateHint.h"
+#include "view/tools/GuideLines.h"
+#include "view/tools/QZPolygon.h"
+#include "view/tools/QZPolyline.h"
+#include "view/tools/ToolPrompt.h"
 #include "view/tools/RectFrame.h"
+#include "view/tools/RubberBand.h"
 #include "view/tools/SelectRectFrame.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CQZDraggerBase, OdRxObject)
@@ -79,10 +85,14 @@ OdGePoint3d CQZDraggerBase::CursorPoint(LPARAM lParam) const {
 }
 
 void CQZDraggerBase::RefreshBackgroundGrid() const {
-    if (!m_snapManager) {
+    RefreshBackgroundGridOf(m_snapManager.get());
+}
+
+void RefreshBackgroundGridOf(IQZSnapManager* snapManager) {
+    if (!snapManager) {
         return;
     }
-    auto* grid = dynamic_cast<CQZBackgroundGrip*>(m_snapManager->GetBackgroundGrid());
+    auto* grid = dynamic_cast<CQZBackgroundGrip*>(snapManager->GetBackgroundGrid());
     if (grid && grid->IsAttached() && grid->GetModel()) {
         grid->GetModel()->onModified(grid, nullptr);
     }
@@ -95,20 +105,48 @@ void CQZDraggerBase::ShowCursor(HCURSOR cursor) {
     }
 }
 
+void CQZDraggerBase::ChangeCursor(HCURSOR cursor) {
+    if (cursor != m_cursor) {
+        ShowCursor(cursor);
+    }
+}
+
+void CQZDraggerBase::ShowToolPrompt(const std::wstring& text) {
+    ::ShowToolPrompt(ViewWnd(), text.c_str());
+}
+
+void CQZDraggerBase::EndToolPrompt() {
+    if (m_snapManager) {
+        m_snapManager->PopSnapContext(this);
+    }
+    HideToolPrompt(ViewWnd());
+}
+
 bool CQZDraggerBase::StartFromEditor(const TQZDraggerStartArgs& args) {
     InitWithParam(args.toolId, args.param);
     return true;
 }
 
 void RegisterDraggerBaseClasses() {
-    // The transient drawables of the other tools join this list as they are written.
     CQZDraggerBase::rxInit();
     CRectFrame::rxInit();
     CSelectRectFrame::rxInit();
+    CRubberBand::rxInit();
+    CReferenceLine::rxInit();
+    C3PointAngular::rxInit();
+    CProportionLine::rxInit();
+    CQZPolygon::rxInit();
+    CQZPolyline::rxInit();
 }
 
 void UnregisterDraggerBaseClasses() {
     CQZDraggerBase::rxUninit();
     CRectFrame::rxUninit();
     CSelectRectFrame::rxUninit();
+    CReferenceLine::rxUninit();
+    CRubberBand::rxUninit();
+    C3PointAngular::rxUninit();
+    CProportionLine::rxUninit();
+    CQZPolygon::rxUninit();
+    CQZPolyline::rxUninit();
 }

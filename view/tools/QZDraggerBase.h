@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
@@ -20,6 +21,7 @@ class ICadViewWndBase;
 struct TSelectedWindowRect;
 struct TQZAddCadXRefParam;
 struct TDESimpleSelectorParam;
+class CDSelectedEntities;
 struct TQZTable;
 class OdGeLineSeg3d;
 class CCadLayerCacheMge;
@@ -66,6 +68,9 @@ struct TQZDraggerStartArgs {
     std::function<void(std::shared_ptr<TSelectedWindowRect>)> windowRectCallback;
     std::function<void(std::shared_ptr<OdGeLineSeg3d>)> lineCallback;
     std::function<void()> onDone;
+    // The select-shape tool's result: the set holding the picked shape (empty without a highlight
+    // manager); called before onDone.
+    std::function<void(std::shared_ptr<CDSelectedEntities>)> selectedCallback;
     std::shared_ptr<TQZAddCadXRefParam> xrefParam;
     std::shared_ptr<TDESimpleSelectorParam> simpleSelectParam;
     // Table and picture placement: what to place, and whether a table keeps its size (1) or is fitted.
@@ -123,6 +128,13 @@ protected:
     void RefreshBackgroundGrid() const;
     // Shows this tool's cursor on the view.
     void ShowCursor(HCURSOR cursor);
+    // Shows the cursor only when it is not the tool's cursor already.
+    void ChangeCursor(HCURSOR cursor);
+    // The tool's prompt in the view's hint bar, and the keyboard focus to the view.
+    void ShowToolPrompt(const std::wstring& text);
+    // What every tool that pushed a snap context and showed a prompt does as it goes: its snap
+    // context off the stack, the hint bar hidden, the focus back to the view.
+    void EndToolPrompt();
 
     int m_toolId = 0;
     std::shared_ptr<TQZDraggerNormalParam> m_param;
@@ -132,6 +144,10 @@ protected:
     HCURSOR m_cursor = nullptr;
 };
 using CQZDraggerBasePtr = OdSmartPtr<CQZDraggerBase>;
+
+// Tells the snap manager's background grid (when it is shown) that it must be drawn again; the
+// helpers of the tools that are no dragger themselves use it too.
+void RefreshBackgroundGridOf(IQZSnapManager* snapManager);
 
 // The kit classes of the dragger framework. A second registration without unregistering raises the
 // kit's already-registered error; unregistering a class that is not registered raises 255.

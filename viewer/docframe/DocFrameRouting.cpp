@@ -259,6 +259,15 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_find_block:
             view->ToggleSelectShape(nullptr, true);
             return;
+        case dtc_insert_custom_table:
+            // The running tool ends (a pending wheel zoom applied first) before the size window asks.
+            if (!editor || !view->GetMeasureParamMge()) {
+                return;
+            }
+            editor->FlushWheelZoom();
+            editor->CancelTool();
+            view->RequestInsertTable();
+            return;
         default:
             break;
     }

@@ -4,6 +4,7 @@
 
 #include "app/DebugLog.h"
 #include "app/windows/ShellHelpers.h"
+#include "online/PictoraSDK.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/SkinLoader.h"
 
@@ -108,7 +109,7 @@ HRESULT CDocMainMenu::BindControls() {
         }
     }
     // Work that has not landed in this build: shown disabled.
-    for (const wchar_t* name : {L"btnPrint", L"btnFeedback", L"btnRestoreFromBackup", L"btnCreateDWGFromPDF",
+    for (const wchar_t* name : {L"btnPrint", L"btnRestoreFromBackup", L"btnCreateDWGFromPDF",
                                 L"btnCreateDWGFromDWF", L"btnExportToPDF", L"btnExportToImage"}) {
         if (CXButton* button = FindButton(name)) {
             button->SetEnable(false);
@@ -196,6 +197,10 @@ UINT CDocMainMenu::OnControlEvent(int id, CXElement* sender, INT_PTR) {
         return 0;  // these open their panel and keep the menu open
     }
     Close();
+    if (name == L"btnFeedback") {
+        CPictoraSDK::GetInstance()->RequestLaunchFeedback();
+        return 0;
+    }
     const int command = name == L"btnOpen" ? 1 : name == L"btnSave" ? 2 : name == L"btnSaveAs" ? 3 : 0;
     if (command && m_file) {
         m_file(command, {});

@@ -7,6 +7,7 @@
 #include "controls/LayerComboBox.h"
 #include "kit/db/DbDatabase.h"
 #include "kithost/CadLayerCacheMge.h"
+#include "online/PictoraSDK.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/XBrush.h"
@@ -520,7 +521,6 @@ bool IsDocToolCommandAvailable(DocToolCmdType command) {
         case dtc_measure_statistics:
         case dtc_layout_to_model:
         case dtc_insert_table_file:
-        case dtc_insert_custom_table:
         case dtc_insert_image:
         case dtc_xref_manager:
         case dtc_attach_xref:
@@ -680,8 +680,6 @@ void CDocToolBar::UpdateAvailability() {
         bool available = true;
         if (action->kind == EAction::Command || action->kind == EAction::ModeAndCommand) {
             available = IsDocToolCommandAvailable(static_cast<DocToolCmdType>(action->value));
-        } else if (action->kind == EAction::Feedback) {
-            available = false;
         }
         button->SetEnable(available);
     }
@@ -841,7 +839,7 @@ UINT CDocToolBar::OnButtonEvent(int id, CXElement* sender, INT_PTR) {
             break;
         }
         case EAction::Feedback:
-            LogDebugLine(L"DocToolBar: feedback is not built yet");
+            CPictoraSDK::GetInstance()->RequestLaunchFeedback();
             break;
         case EAction::ModeAndCommand:
             SetFamilyMode(static_cast<DocToolSplitFamily>(action->family), action->mode);

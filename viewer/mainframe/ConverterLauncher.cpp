@@ -2,10 +2,12 @@
 
 #include "app/DebugLog.h"
 #include "app/ProjectCmdLine.h"
+#include "app/StringHelpers.h"
 #include "app/windows/NormalMsgBox.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Module.h"
 #include "platform/core/Process.h"
+#include "online/PictoraSDK.h"
 
 namespace {
 
@@ -82,8 +84,10 @@ void ShowStartFailure(void* owner) {
 }
 
 bool StartConverter(void* owner, const std::wstring& page, const std::wstring& inputFile) {
-    // The viewer keeps no launcher or position id of its own start until the plug-in host lands.
-    if (StartOwnProgram(ConverterArguments(page, inputFile, L"", L""))) {
+    // The converter is started with the launcher and position ids of the viewer's own start.
+    const CPictoraSDK* sdk = CPictoraSDK::GetInstance();
+    if (StartOwnProgram(ConverterArguments(page, inputFile, Utf8ToWide(sdk->GetLauncherId()),
+                                           Utf8ToWide(sdk->GetPositionId())))) {
         return true;
     }
     ShowStartFailure(owner);

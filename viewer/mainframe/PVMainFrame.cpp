@@ -4,17 +4,21 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
 #include "app/PVConfigMgr.h"
 #include "app/PathHelpers.h"
 #include "app/ProductDef.h"
 #include "app/ProjectBase.h"
+#include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
 #include "app/windows/FileDialogs.h"
 #include "app/windows/NormalConfirmBox.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellHelpers.h"
 #include "kithost/ODAContext.h"
+#include "online/NorvoQevWndPanel.h"
+#include "online/PictoraSDK.h"
 #include "platform/core/CrtString.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/MulDiv.h"
@@ -151,7 +155,16 @@ void CPVMainFrame::OnCreate() {
         }
     }
     if (m_pluginFrame) {
-        LogDebugLine(L"plug-in host: not part of this build, the title-bar slot stays empty");
+        m_pluginFrame->SetAutoWidth(false);
+        m_pluginFrame->SetAutoHeight(false);
+        auto* panel = new CNorvoQevWndPanel();
+        m_pluginPanel = panel;
+        panel->SetParent(m_pluginFrame.p);
+        panel->SetDockType(kDockFill);
+        panel->SetMarginType(0);
+        panel->SetMargin(RECT{0, 0, 0, 0}, true);
+        panel->SetAutoWidth(false);
+        panel->SetAutoHeight(false);
     }
     if (m_content) {
         m_docFrame = new CMDIDocFrame();
@@ -165,7 +178,10 @@ void CPVMainFrame::OnCreate() {
         m_docFrame->SetMarginType(0);
         m_docFrame->SetVisible(false);
     }
-    LogDebugLine(L"home page: not part of this build, the content area stays empty without a drawing");
+    if (m_content) {
+        m_homePage = new CPVHomePage();
+        m_homePage->SetParent(m_content.p);
+    }
 }
 
 BOOL CPVMainFrame::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
@@ -308,6 +324,38 @@ void CPVMainFrame::ShowMainFrame(std::shared_ptr<TProjectCmdLine> cmdLine) {
     }
     m_shown = 1;
     CODAContext::GetInstance()->m_ownerWindow = m_hWnd;
+    CPictoraSDK::GetInstance()->LoadPlugin(this, cmdLine ? WideToUtf8(cmdLine->launcherId) : std::string(),
+                                           cmdLine ? WideToUtf8(cmdLine->positionId) : std::string());
+}
+
+void CPVMainFrame::FitHostWindow() {
+    HWND window = CPictoraSDK::GetInstance()->GetPluginWindow();
+    RECT rect{};
+    if (!window || !::GetWindowRect(window, &rect) || rect.right - rect.left < 1 || rect.bottom - rect.top < 1 ||
+        !m_pluginFrame || !m_title) {
+        return;
+    }
+    const int w = rect.right - rect.left;
+    const int h = rect.bottom - rect.top;
+    m_pluginFrame->SetWidth(w, false);
+    m_pluginFrame->SetHeight(h, false);
+    // Centred in the title bar.
+    const int spare = m_title->GetHeight() - h;
+    const int top = spare / 2;
+    m_pluginFrame->SetMargin(RECT{0, top, 0, top < 1 ? 0 : spare - top}, false);
+    if (m_titleRR) {
+        int width = w + m_pluginFrame->GetMargin().left + m_pluginFrame->GetMargin().right;
+        if (m_btnOpenDocList) {
+            width += m_btnOpenDocList->GetMargin().left + m_btnOpenDocList->GetMargin().right +
+                     m_btnOpenDocList->GetWidth();
+        }
+        if (m_wndBtnFrame) {
+            width += m_wndBtnFrame->GetWidth() + m_wndBtnFrame->GetMargin().left + m_wndBtnFrame->GetMargin().right;
+        }
+        m_titleRR->SetWidth(width, false);
+    }
+    m_title->Relayout();
+    m_title->Invalidate();
 }
 
 void CPVMainFrame::OpenFilesDeferred(std::shared_ptr<std::vector<std::wstring>> files,
@@ -411,6 +459,9 @@ void CPVMainFrame::LayoutFrame(int width, int height) {
     if (m_docFrame) {
         m_docFrame->RelayoutFrame(SIZE{width, height - titleHeight});
     }
+    if (m_homePage) {
+        m_homePage->LayoutPage(width, height - titleHeight);
+    }
     if (CXFrame* root = GetRootFrame()) {
         if (root->IsLayoutPending()) {
             FlushPendingLayouts();
@@ -476,6 +527,9 @@ void CPVMainFrame::OnDocFrameEvent(MDIDocFrameEventType event) {
         if (m_docFrame) {
             m_docFrame->SetVisible(true);
         }
+        if (m_homePage) {
+            m_homePage->SetVisible(false);
+        }
         if (CXFrame* root = GetRootFrame()) {
             root->RequestLayout();
             root->Invalidate();
@@ -493,7 +547,12 @@ void CPVMainFrame::ShowHomePage() {
         m_docFrame->DeactivateActive();
         m_docFrame->SetVisible(false);
     }
+    if (m_homePage) {
+        m_homePage->ReloadCurrent();
+        m_homePage->SetVisible(true);
+    }
     if (CXFrame* root = GetRootFrame()) {
+        root->RequestLayout();
         root->Invalidate();
     }
 }
@@ -514,6 +573,9 @@ void CPVMainFrame::OnClose(int flush) {
         }
     }
     m_closing = 1;
+    if (CPictoraSDK::GetInstance()->IsLoaded()) {
+        CPictoraSDK::GetInstance()->UnloadPlugin();
+    }
     CCadCompareMge::GetInstance().ClearAll();
     ClearUIAsyncTasks(flush != 0);
     ::PostQuitMessage(0);
@@ -525,7 +587,12 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
     if (key == VK_ESCAPE) {
         return false;
     }
+    CCadView* view = active ? active->GetView() : nullptr;
     if (key == VK_DELETE) {
+        // Delete and Ctrl+C start the delete and copy tools of the drawing shown (again: end them).
+        if (view) {
+            view->ToolCommand(132);
+        }
         return true;
     }
     if (!ctrl) {
@@ -546,6 +613,10 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
             }
             return true;
         case 'C':
+            if (view) {
+                view->ToolCommand(133);
+            }
+            return true;
         case 'X':
         case 'V':
         case 'F':
@@ -720,5 +791,13 @@ int CPVMainFrame::SaveDocumentAs(CCadDoc* doc) {
         return 0;
     }
     const TSaveAsEntry entry = SaveAsEntryAt(static_cast<int>(ofn.nFilterIndex));
-    return doc->SaveAs(chosen, entry.version, entry.format);
+    const int saved = doc->SaveAs(chosen, entry.version, entry.format);
+    // The drawing now lives under the new name: that is the one the user will look for among the
+    // recent drawings.
+    if (saved) {
+        if (CCadFileMge* records = CCadFileMge::Existing()) {
+            records->AddBrowseRecord(doc->GetPath());
+        }
+    }
+    return saved;
 }

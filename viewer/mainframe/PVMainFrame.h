@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "app/ProjectCmdLine.h"
+#include "online/QZHostWindow.h"
 #include "ui/controls/XButton.h"
 #include "ui/windows/XWindow.h"
 #include "viewer/docframe/MDIDocFrame.h"
+#include "viewer/home/PVHomePage.h"
 #include "viewer/mainframe/OpenRouting.h"
 
 inline constexpr IID IID_CPVMainFrame = np::MakeGuid("A41F6C28-93D5-4B07-8E62-5C1B0F7D9A13");
 
-class CPVMainFrame : public CXWindow {
+class CPVMainFrame : public CXWindow, public IQZHostWindow {
 public:
     static CPVMainFrame* GetInstance();
     static CPVMainFrame* PeekInstance();
@@ -52,6 +54,10 @@ public:
     void OnDroppedFiles(const std::vector<std::wstring>& paths);
     void ShowHomePage();
 
+    // What the plug-in host needs of this window.
+    HWND GetHostHwnd() override { return m_hWnd; }
+    void FitHostWindow() override;
+
     // The layout pieces, for tests.
     void OnSize(UINT type, int width, int height, bool& handled);
     void OnSizeSettled(bool maximised, int width, int height);
@@ -60,9 +66,11 @@ public:
     bool IsClosing() const { return m_closing != 0; }
 
     CMDIDocFrame* GetDocFrame() const { return m_docFrame.p; }
+    CPVHomePage* GetHomePage() const { return m_homePage.p; }
     CXFrame* GetElement(const wchar_t* name) const;
     void AddFollowWnd(const void* key, std::function<void(RECT)> callback);
     void RemoveFollowWnd(const void* key);
+    std::size_t GetFollowWndCount() const { return m_followWnds.size(); }
     void MoveFollowWnds();
 
 private:
@@ -75,9 +83,10 @@ private:
     void OnFileCommand(DocFileCommand command);
 
     TXEventObserverObj<CPVMainFrame> m_observer;
-    XPtr<CXFrame> m_title, m_titleLR, m_titleTabR, m_titleRR, m_content, m_wndBtnFrame, m_pluginFrame;
+    XPtr<CXFrame> m_title, m_titleLR, m_titleTabR, m_titleRR, m_content, m_wndBtnFrame, m_pluginFrame, m_pluginPanel;
     XPtr<CXButton> m_btnHome, m_btnCloseWnd, m_btnMaxWnd, m_btnRestoreWnd, m_btnMinWnd, m_btnOpenDocList;
     XPtr<CMDIDocFrame> m_docFrame;
+    XPtr<CPVHomePage> m_homePage;
     int m_closing = 0;
     int m_sizeTracking = 0;
     int m_shown = 0;

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "app/ConverterConfigMgrs.h"
+#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
+#include "app/T3CadFileMge.h"
 #include "app/MessageLoop.h"
 #include "app/PVConfigMgr.h"
 #include "app/ProjectBase.h"
@@ -16,6 +18,10 @@
 #include "kithost/QZBackgroundGrip.h"
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
+#include "kithost/ThumnailImageMge.h"
+#include "online/NorvoQevWndPanel.h"
+#include "online/WebViewBase.h"
+#include "platform/core/FileSystem.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/services/UITask.h"
@@ -27,7 +33,12 @@
 #include "viewer/docframe/CadCompareMge.h"
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
+#include "viewer/docframe/RotateViewWnd.h"
+#include "viewer/home/LocalDirectoryMge.h"
+#include "viewer/home/PVHomePage.h"
+#include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
+#include "viewer/panels/PanelDialogHost.h"
 
 namespace {
 
@@ -71,11 +82,29 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
         {L"RegisterDraggerBaseClasses", [] { RegisterDraggerBaseClasses(); },
          [] { UnregisterDraggerBaseClasses(); }},
         {L"RegisterViewToolClasses", [] { RegisterViewToolClasses(); }, [] { UnregisterViewToolClasses(); }},
+        {L"RegisterEntityOperationClasses", [] { RegisterEntityOperationClasses(); },
+         [] { UnregisterEntityOperationClasses(); }},
     };
     for (const auto& later : LaterRegistrations()) {
         steps.push_back(later);
     }
     return steps;
+}
+
+// Converted drawings older than their life and those a newer conversion replaced go at exit.
+void PurgeConvertedDrawings() {
+    CCadFileMge* store = CCadFileMge::Existing();
+    if (!store) {
+        return;
+    }
+    std::vector<std::wstring> files;
+    store->PurgeExpiredT3Records(files);
+    for (const std::wstring& file : CT3CadFileMge::GetInstance()->TakeSupersededFiles()) {
+        files.push_back(file);
+    }
+    for (const std::wstring& file : files) {
+        ::DeleteFileW(file.c_str());
+    }
 }
 
 }  // namespace
@@ -94,6 +123,7 @@ void InstallViewerHosts() {
         return frame ? frame->SaveDocument(doc) : 0;
     };
     InstallCadDocHosts(std::move(hosts));
+    InstallRotateViewWndHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {
@@ -127,7 +157,9 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     CODAContext::Initialize(context);
     CCadFontMge::GetInstance().Init();
     Step(L"kit");
-    LogDebugLine(L"drawing records, T3 cache, local folders, backups: not part of this build");
+    // The record store comes first: every drawing the viewer loads is recorded in it.
+    CCadFileMge::GetInstance();
+    LogDebugLine(L"backups: not part of this build");
     Step(L"record services");
 
     // A class the kit already knows (or any kit error) ends the start cleanly: a raised error would
@@ -148,11 +180,12 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
                 }
             }
             context->Uninitialize();
+            CCadFileMge::DestroyInstance();
             FailureBox()(L"关键组件注册失败，程序无法启动。");
             return kWorkModeStartFailed;
         }
     }
-    LogDebugLine(L"thumbnail worker: not part of this build");
+    CThumnailImageMge::GetInstance()->Start();
     Step(L"thumbnail worker");
     LogDebugLine(L"automatic backups: not part of this build");
     Step(L"backups");
@@ -160,11 +193,13 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     InstallViewerHosts();
     InstallCadEditorFactory();
     RegisterCadViewElementClass();
+    RegisterHomePageClasses();
     CreateUIAsyncWindow();
     std::shared_ptr<TProjectCmdLine> parsed = ParseProjectCmdLine(cmdLine);
+    RegisterNorvoQevWndPanelClass();
+    RegisterWebViewElementClasses();
     CPVMainFrame::GetInstance()->ShowMainFrame(parsed);
     Step(L"main window");
-    LogDebugLine(L"plug-in host: not part of this build");
 
     int quitCode = 0;
     if (LoopRunner()) {
@@ -180,15 +215,22 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     }
     Step(L"hide main window");
     Step(L"stop backups");
+    PurgeConvertedDrawings();
+    Step(L"purge T3 records");
     CCadCompareMge::GetInstance().ClearAll();
     Step(L"clear compare pairs");
     Step(L"crash reports off");
     project.CloseInstanceMutex();
     Step(L"instance mutex closed");
     CPVMainFrame::DestroyInstance();
+    // Folder scans still listing stop before their next entry instead of running on into the exit.
+    CLocalDirectoryMge::GetInstance().StopAll();
     Step(L"main window destroyed");
     ClearUIAsyncTasks(true);
+    CThumnailImageMge::GetInstance()->Stop();
     Step(L"thumbnail worker stopped");
+    CCadFileMge::DestroyInstance();
+    Step(L"record store closed");
     for (auto it = registered.rbegin(); it != registered.rend(); ++it) {
         try {
             it->unregisterClasses();
@@ -206,6 +248,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
 }
 
 void RegisterViewProject() {
+    InstallPanelDialogHost();
     RegisterProjectRunner(L"View", [](CProjectBase& project, const std::wstring& cmdLine, int) {
         return RunViewProject(project, cmdLine);
     });

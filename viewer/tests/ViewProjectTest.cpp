@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/CadFileMge.h"
 #include "app/ProjectBase.h"
+#include "app/StringHelpers.h"
+#include "platform/core/ChildProcess.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "ui/services/UITask.h"
@@ -59,17 +65,21 @@ TEST_F(ViewProjectTest, StartAndShutDownRunInTheirOrder) {
                                                 L"register CQZBackgroundGrip",
                                                 L"register RegisterDraggerBaseClasses",
                                                 L"register RegisterViewToolClasses",
+                                                L"register RegisterEntityOperationClasses",
                                                 L"thumbnail worker",
                                                 L"backups",
                                                 L"main window",
                                                 L"message loop",
                                                 L"hide main window",
                                                 L"stop backups",
+                                                L"purge T3 records",
                                                 L"clear compare pairs",
                                                 L"crash reports off",
                                                 L"instance mutex closed",
                                                 L"main window destroyed",
                                                 L"thumbnail worker stopped",
+                                                L"record store closed",
+                                                L"unregister RegisterEntityOperationClasses",
                                                 L"unregister RegisterViewToolClasses",
                                                 L"unregister RegisterDraggerBaseClasses",
                                                 L"unregister CQZBackgroundGrip",
@@ -80,6 +90,39 @@ TEST_F(ViewProjectTest, StartAndShutDownRunInTheirOrder) {
                                                 L"kit closed"};
     EXPECT_EQ(ViewProjectTrace(), expected);
     EXPECT_EQ(CPVMainFrame::PeekInstance(), nullptr);
+}
+
+// The viewer makes the record store at its start and closes it at its end; on the way out the
+// converted drawings whose records are past their 31 days go, and those still fresh stay.
+TEST_F(ViewProjectTest, TheRecordStoreLivesForTheRunAndOldConvertedDrawingsGoAtExit) {
+    namespace fs = std::filesystem;
+    const fs::path oldSource = m_dir / "old.dwg", freshSource = m_dir / "fresh.dwg";
+    const fs::path oldT3 = m_dir / "old.t3", freshT3 = m_dir / "fresh.t3";
+    std::ofstream(oldSource) << "old drawing";
+    std::ofstream(freshSource) << "fresh drawing";
+    std::ofstream(oldT3) << "t3";
+    std::ofstream(freshT3) << "t3";
+    bool storeDuringRun = false;
+    SetViewProjectLoop([&] {
+        CCadFileMge* store = CCadFileMge::Existing();
+        storeDuringRun = store != nullptr;
+        if (store) {
+            store->AddT3Record(Utf8ToWide(oldSource.string()), Utf8ToWide(oldT3.string()));
+            store->AddT3Record(Utf8ToWide(freshSource.string()), Utf8ToWide(freshT3.string()));
+            // One day past the record's life, written as another program would.
+            const std::string sql = "UPDATE rec SET timestamp = timestamp - 2678400001 WHERE file = '" +
+                                    oldT3.string() + "';";
+            RunProgram({"/usr/bin/sqlite3", store->T3DbPath(), sql});
+        }
+        td::PumpUntilIdle();
+        return 0;
+    });
+    TestProject project;
+    EXPECT_EQ(RunViewProject(project, L"--WorkMode=start"), 0);
+    EXPECT_TRUE(storeDuringRun);
+    EXPECT_EQ(CCadFileMge::Existing(), nullptr);
+    EXPECT_FALSE(fs::exists(oldT3));
+    EXPECT_TRUE(fs::exists(freshT3));
 }
 
 TEST_F(ViewProjectTest, ADuplicateRegistrationEndsTheStartWithABoxAndAFailureCode) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/CadFileMge.h"
 #include "app/windows/ShellBox.h"
 #include "app/windows/ShellWindows.h"
 #include "kithost/CadFontMge.h"
@@ -78,6 +79,8 @@ void ViewerTest::SetScale(int percent) {
 
 void ViewerTest::TearDown() {
     CPVMainFrame::DestroyInstance();
+    // The home page made the program's record store in this test's data folder, which goes below.
+    CCadFileMge::DestroyInstance();
     // A test whose main window decided to quit leaves WM_QUIT behind; the next test's modal loops would
     // end on it.
     MSG quit;

@@ -6,6 +6,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbHostAppServices.h"
+#include "platform/core/tests/BlockingFile.h"
 
 namespace {
 
@@ -32,12 +33,51 @@ public:
     }
 };
 
+// One folder per test: ctest runs the tests of this file at the same time, as separate processes.
 struct TempDir {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "kdb_format_test";
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 (std::string("kdb_format_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TempDir() { std::filesystem::create_directories(path); }
     ~TempDir() { std::filesystem::remove_all(path); }
     OdString file(const char* name) const { return OdString::fromUtf8((path / name).string()); }
 };
+
+// What is no regular file is never opened; a file is read only once its first bytes show a known
+// format, and one beyond the size limit not at all. A pipe would block the old reader forever and
+// a large file of no format cost a byte-by-byte read of all of it.
+TEST(DbFileFormat, OnlyRegularFilesOfAKnownFormatAreReadWhole) {
+    TempDir dir;
+    odDbRegisterFileFormat(new TinyFormat);
+    ASSERT_TRUE(np::test::MakeBlockingFile(dir.path / "pipe.tiny"));
+    std::filesystem::create_directories(dir.path / "folder.tiny");
+    auto sparse = [&](const char* name, std::uintmax_t size, const char* head) {
+        std::ofstream(dir.path / name, std::ios::binary) << head;
+        std::filesystem::resize_file(dir.path / name, size);
+    };
+    sparse("zeros.bin", (std::uintmax_t(3) << 29), "");        // 1.5 GiB of no format
+    sparse("huge.tiny", (std::uintmax_t(5) << 29), "TINY\x03");  // 2.5 GiB, beyond the limit
+    sparse("big.tiny", (std::uintmax_t(1) << 20), "TINY\x05");   // 1 MiB of a known format
+    std::ofstream(dir.path / "empty.tiny", std::ios::binary).flush();
+    struct Case {
+        OdString path;
+        OdResult expected;
+    };
+    const Case cases[] = {
+        {dir.file("pipe.tiny"), eCantOpenFile},   {dir.file("folder.tiny"), eCantOpenFile},
+        {L"/dev/zero", eCantOpenFile},            {dir.file("zeros.bin"), eNotADrawingFile},
+        {dir.file("huge.tiny"), eOutOfMemory},    {dir.file("empty.tiny"), eNotADrawingFile},
+        {dir.file("big.tiny"), eOk},
+    };
+    for (const Case& c : cases) {
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        EXPECT_EQ(db->readFile(c.path), c.expected) << c.path.toUtf8();
+        if (c.expected == eOk) {
+            EXPECT_DOUBLE_EQ(db->getLTSCALE(), 5.0);
+        }
+    }
+    odDbUnregisterFileFormat(L"TINY");
+}
 
 TEST(DbFileFormat, ReadAndWriteGoThroughTheRegistry) {
     TempDir dir;

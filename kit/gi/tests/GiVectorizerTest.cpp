@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLine.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbPolyline.h"
@@ -305,3 +308,58 @@ TEST(RasterImage, ConvertsBetweenChannelLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+OdDbObjectId addBlock(OdDbDatabase* db, const OdString& name) {
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite));
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
+    block->setName(name);
+    return blocks->add(block);
+}
+
+void addInsert(const OdDbObjectId& into, const OdDbObjectId& block, const OdGePoint3d& at) {
+    OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+    ref->setBlockTableRecord(block);
+    ref->setPosition(at);
+    OdDbBlockTableRecord::cast(into.openObject(OdDb::kForWrite))->appendOdDbEntity(ref);
+}
+
+void addLine(const OdDbObjectId& into, double y) {
+    OdDbLinePtr line = OdDbLine::createObject();
+    line->setStartPoint(OdGePoint3d(0, y, 0));
+    line->setEndPoint(OdGePoint3d(10, y, 0));
+    OdDbBlockTableRecord::cast(into.openObject(OdDb::kForWrite))->appendOdDbEntity(line);
+}
+
+}  // namespace
+
+// Blocks that reference themselves, directly (twice, so each level would double the work) or
+// through another block: each is drawn once and its extents come back at once.
+TEST(Vectorizer, BlocksThatReferenceThemselvesAreDrawnOnce) {
+    Fixture f;
+    const OdDbObjectId a = addBlock(f.db.get(), L"A");
+    const OdDbObjectId b = addBlock(f.db.get(), L"B");
+    const OdDbObjectId s = addBlock(f.db.get(), L"S");
+    addLine(a, 0);
+    addInsert(a, b, OdGePoint3d(0, 5, 0));
+    addLine(b, 1);
+    addInsert(b, a, OdGePoint3d(0, 5, 0));
+    addLine(s, 2);
+    for (int i = 0; i < 2; ++i)
+        addInsert(s, s, OdGePoint3d(20 * i, 100, 0));
+    struct Case {
+        OdDbObjectId block;
+        std::size_t lines;  // the block's own line and those of the blocks it holds, each once
+        double ymax;
+    };
+    for (const Case& c : {Case{a, 2, 6}, Case{s, 1, 2}}) {
+        OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+        ref->setBlockTableRecord(c.block);
+        OdGiDisplayList list = f.draw(ref.get());
+        EXPECT_EQ(list.prims.size(), c.lines);
+        OdGeExtents3d ext;
+        ASSERT_EQ(ref->getGeomExtents(ext), eOk);
+        EXPECT_NEAR(ext.maxPoint().y, c.ymax, 1e-9);
+    }
+}

@@ -16,6 +16,16 @@ namespace {
 // damaged size field from asking for gigabytes.
 constexpr uint64_t kMaxSectionSize = 1ull << 30;
 
+// The paged layouts' compression spends at least one input byte per 255 output bytes (a run length
+// grows by 255 per zero byte), so no page can unpack to more than this many times its stored bytes.
+// Sizes claimed beyond it are damage, refused before anything is allocated for them.
+constexpr uint64_t kMaxExpansion2004 = 256;
+constexpr uint64_t kExpansionSlack2004 = 256;
+
+uint64_t maxUnpacked2004(uint64_t stored) {
+    return stored * kMaxExpansion2004 + kExpansionSlack2004;
+}
+
 // memcpy that accepts empty ranges (whose pointers may be null).
 void copyBytes(void* dst, const void* src, size_t n) {
     if (n)
@@ -125,6 +135,9 @@ DwgError readSystemPage2004(const uint8_t* file, size_t size, uint64_t offset, u
         return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " is too large");
     if (compSize > size - offset - 20)
         return fail(DwgStatus::Truncated, "system page at " + hex(offset) + " is cut off");
+    if (decompSize > maxUnpacked2004(compSize))
+        return fail(DwgStatus::Damaged, "system page at " + hex(offset) + " claims more than its " +
+                                            std::to_string(compSize) + " stored bytes can hold");
     uint8_t header[20];
     std::memcpy(header, h, 20);
     std::memset(header + 16, 0, 4);
@@ -284,6 +297,11 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
         entry.name.assign(reinterpret_cast<const char*>(d + 32),
                           strnlen(reinterpret_cast<const char*>(d + 32), 64));
         entry.pagesSpan = static_cast<uint64_t>(pageCount) * maxPageSize;
+        // Every page of the section is stored in this file: what they unpack to is bounded by it.
+        if (entry.dataSize > maxUnpacked2004(size) || entry.pagesSpan > maxUnpacked2004(size))
+            return fail(DwgStatus::Damaged,
+                        "section " + entry.name + " claims more than the file's " + std::to_string(size) +
+                            " bytes can hold");
         p += 0x60;
         if (static_cast<uint64_t>(pageCount) * 16 > sectionMap.size() - p) {
             return fail(DwgStatus::Damaged, "section map entry of " + entry.name + " is cut off");
@@ -321,7 +339,8 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
             if (start > content.size() || content.size() - start < maxPageSize)
                 return fail(DwgStatus::Damaged, what + " lies outside its section");
             if (compression == 2) {
-                std::vector<uint8_t> buf(maxPageSize, 0);
+                // A page never unpacks past its bound; one that would is refused by the decompressor.
+                std::vector<uint8_t> buf(std::min<uint64_t>(maxPageSize, maxUnpacked2004(c)), 0);
                 if (!dwgDecompress2004(pdata, c, buf))
                     return fail(DwgStatus::Damaged, what + " does not decompress");
                 copyBytes(content.data() + start, buf.data(), buf.size());

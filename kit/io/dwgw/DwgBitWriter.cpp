@@ -10,13 +10,24 @@
 
 namespace kit::dwg {
 
+// Bits go in a byte at a time (at most nine steps for 64 bits), most significant first. Only ones are
+// set: the bytes past the write position are zero (patchRL clears what it rewrites).
 void DwgBitWriter::putBits(uint64_t value, unsigned count) {
-    for (unsigned i = count; i-- > 0;) {
-        if ((m_bit >> 3) >= m_bytes.size())
-            m_bytes.push_back(0);
-        if ((value >> i) & 1)
-            m_bytes[m_bit >> 3] |= static_cast<uint8_t>(0x80u >> (m_bit & 7));
-        ++m_bit;
+    if (count == 0)
+        return;
+    if (count < 64)
+        value &= (uint64_t(1) << count) - 1;
+    const size_t needBytes = (m_bit + count + 7) >> 3;
+    if (m_bytes.size() < needBytes)
+        m_bytes.resize(needBytes, 0);
+    unsigned left = count;
+    while (left > 0) {
+        const unsigned room = 8 - static_cast<unsigned>(m_bit & 7);
+        const unsigned take = room < left ? room : left;
+        const auto chunk = static_cast<unsigned>((value >> (left - take)) & ((1u << take) - 1));
+        m_bytes[m_bit >> 3] |= static_cast<uint8_t>(chunk << (room - take));
+        m_bit += take;
+        left -= take;
     }
 }
 
@@ -44,8 +55,10 @@ void DwgBitWriter::appendBits(const std::vector<uint8_t>& src, size_t bits) {
         m_bit += bits;
         return;
     }
-    for (size_t i = 0; i < bits; ++i)
-        putBits((src[i >> 3] >> (7 - (i & 7))) & 1, 1);
+    for (size_t i = 0; i + 8 <= bits; i += 8)
+        putBits(src[i >> 3], 8);
+    if (const unsigned rest = static_cast<unsigned>(bits & 7))
+        putBits(static_cast<uint64_t>(src[bits >> 3] >> (8 - rest)), rest);
 }
 
 void DwgBitWriter::appendStringStream(const DwgBitWriter& strings) {

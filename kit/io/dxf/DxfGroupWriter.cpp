@@ -84,9 +84,12 @@ void CDxfGroupWriter::Code(int code) {
 
 void CDxfGroupWriter::Text(std::string_view value) {
     if (m_binary) {
-        // A NUL would end the string early; the binary form has no way to carry one.
+        // A NUL would end the string early and the binary form has no escape: write it as the
+        // caret form the ASCII reader keeps as text, so no byte of the value is lost silently.
         for (char c : value) {
-            if (c != '\0') {
+            if (c == '\0') {
+                m_out.append("^@");
+            } else {
                 m_out.push_back(c);
             }
         }

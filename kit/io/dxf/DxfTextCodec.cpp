@@ -128,7 +128,8 @@ std::string CDxfTextCodec::Decode(std::string_view raw) const {
                 i += 2;
                 continue;
             }
-            if (n >= '@' && n <= '_') {
+            // "^@" would be a NUL, which no string of the binary form can hold: it stays as written.
+            if (n > '@' && n <= '_') {
                 out.push_back(static_cast<char>(n - '@'));
                 i += 2;
                 continue;

@@ -366,7 +366,18 @@ bool CDxfTokenizer::Next(TDxfGroupView& group) {
     if (m_binary) {
         return NextBinary(group);
     }
-    return FastAscii(group) || NextAscii(group);
+    if (!FastAscii(group) && !NextAscii(group)) {
+        return false;
+    }
+    // The binary form ends a string at its first NUL, so a NUL kept here would silently turn
+    // "LI\0NE" into "LINE" on the next binary save: refuse it where it was read, as the binary
+    // reader does (there the NUL ends the string and the rest is no valid group).
+    if ((group.type == EDxfValueType::kString || group.type == EDxfValueType::kHandle) &&
+        std::memchr(group.text.data(), 0, group.text.size()) != nullptr) {
+        return FailValue(EDxfStatus::kBadValue,
+                         "the value of group code " + std::to_string(group.code) + " holds a NUL byte");
+    }
+    return true;
 }
 
 bool CDxfTokenizer::Next(TDxfGroup& group) {

@@ -162,6 +162,36 @@ TEST_F(IniFile, ExistingEncodingsAreReadAndKept) {
     EXPECT_EQ(Raw("wide.ini"), utf16(L"[s]\r\nk=\U0001F600\r\n"));
 }
 
+TEST_F(IniFile, LinesAWriteDoesNotChangeKeepTheirBytesMarkAndLineEnds) {
+    struct TCase {
+        const char* name;
+        std::string before;
+        const wchar_t* key;
+        const wchar_t* value;
+        std::string after;
+    };
+    const TCase cases[] = {
+        {"bytes no code page knows", "[s]\r\nodd=\x80\xFF\r\nk=1\r\n", L"k", L"2", "[s]\r\nodd=\x80\xFF\r\nk=2\r\n"},
+        {"UTF-8 byte order mark", "\xEF\xBB\xBF[s]\r\nk=1\r\n", L"k", L"2", "\xEF\xBB\xBF[s]\r\nk=2\r\n"},
+        {"carriage returns only", "[s]\rk=1\rj=x\r", L"k", L"2", "[s]\rk=2\rj=x\r"},
+        {"line feeds only", "[s]\nk=1\n", L"n", L"5", "[s]\nk=1\nn=5\n"},
+        {"no last line end", "[s]\r\nk=1", L"n", L"5", "[s]\r\nk=1\r\nn=5\r\n"},
+        {"mixed line ends, a tie", "[s]\nk=1\r\nj=2\r", L"j", L"3", "[s]\nk=1\r\nj=3\r\n"},
+        {"spacing and comments", "; c \r\n[s]\r\n  a = 1 \r\nk=1\r\n", L"k", L"2",
+         "; c \r\n[s]\r\n  a = 1 \r\nk=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(m_dir / "case.ini", std::ios::binary | std::ios::trunc) << c.before;
+        EXPECT_TRUE(WritePrivateProfileStringW(L"s", c.key, c.value, File("case.ini").c_str())) << c.name;
+        EXPECT_EQ(Raw("case.ini"), c.after) << c.name;
+    }
+    // Every line end style reads as separate lines.
+    wchar_t buf[32];
+    std::ofstream(m_dir / "cr.ini", std::ios::binary) << "[s]\rk=1\rj=x\r";
+    GetPrivateProfileStringW(L"s", L"j", L"", buf, 32, File("cr.ini").c_str());
+    EXPECT_STREQ(buf, L"x");
+}
+
 TEST_F(IniFile, ConcurrentWritersOfDifferentKeysLoseNothing) {
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t) {

@@ -254,6 +254,10 @@ public:
         std::string script = m_dir / "xdg-open";
         std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (m_dir / "opened") << "'\n";
         chmod(script.c_str(), 0755);
+        // No file manager service answers on the bus: a selected file's folder is opened.
+        std::string bus = m_dir / "dbus-send";
+        std::ofstream(bus) << "#!/bin/sh\nexit 1\n";
+        chmod(bus.c_str(), 0755);
     }
     // Waits for the opener process and returns its argument.
     std::string Opened(HANDLE process) const {
@@ -305,6 +309,43 @@ TEST(Process, DocumentsAndTheFileManagerGoToTheDesktopOpener) {
     info.lpVerb = L"print";
     EXPECT_FALSE(ShellExecuteExW(&info));
     EXPECT_EQ(reinterpret_cast<INT_PTR>(info.hInstApp), SE_ERR_NOASSOC);
+}
+
+// The desktop's file manager shows a file selected when its bus service answers; otherwise the
+// file's folder is opened.
+TEST(Process, SelectingAFileAsksTheFileManagerServiceFirst) {
+    FakeOpener opener;
+    np::test::TempDir bus;
+    np::test::ScopedEnv path("PATH", bus.path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+    np::test::TempDir dir;
+    std::filesystem::create_directories(dir / "my plans");
+    std::ofstream(dir / "my plans/a#1.dwg") << "x";
+    const std::wstring item = np::WidePath(dir / "my plans/a#1.dwg");
+    for (int answer : {0, 1}) {
+        std::filesystem::remove(bus / "asked");
+        std::string script = bus / "dbus-send";
+        std::ofstream(script) << "#!/bin/sh\necho \"$@\" > '" << (bus / "asked") << "'\nexit " << answer << "\n";
+        chmod(script.c_str(), 0755);
+        SHELLEXECUTEINFOW info;
+        info.fMask = SEE_MASK_NOCLOSEPROCESS;
+        info.lpFile = L"explorer.exe";
+        const std::wstring parameters = L"/select,\"" + item + L"\"";
+        info.lpParameters = parameters.c_str();
+        ASSERT_TRUE(ShellExecuteExW(&info)) << answer;
+        std::ifstream in(bus / "asked");
+        std::stringstream asked;
+        asked << in.rdbuf();
+        EXPECT_NE(asked.str().find("org.freedesktop.FileManager1.ShowItems"), std::string::npos) << asked.str();
+        const std::string uri = "array:string:file://" + dir.path() + "/my%20plans/a%231.dwg";
+        EXPECT_NE(asked.str().find(uri), std::string::npos) << asked.str();
+        if (answer == 0) {
+            EXPECT_EQ(info.hProcess, nullptr);
+        } else {
+            ASSERT_NE(info.hProcess, nullptr);
+            EXPECT_EQ(opener.Opened(info.hProcess), dir / "my plans");
+            CloseHandle(info.hProcess);
+        }
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -209,6 +211,51 @@ TEST_F(Registry, ValuesSurviveARestartAndConcurrentWritersLoseNothing) {
 }  // namespace
 
 namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(RegistryStore, AWriteKeepsEveryLineItDoesNotChangeByteForByte) {
+    np::test::TempDir dir;
+    np::test::ScopedEnv env("NP_REGISTRY_DIR", dir.path());
+    const std::string store = dir.path() + "/user.reg";
+    // Lines another version or a hand edit left: each must come back exactly as it stands.
+    const std::string kept[] = {
+        "[\"Software\\A\"]",
+        "\"latin\"=1:\"caf\xE9 \xFF\"",    // no valid UTF-8
+        "\"blob\"=3:0g1zzq",                 // damaged hexadecimal digits
+        "a line we cannot read",
+        "\"crlf\"=1:\"x\"\r",               // a line end from another system
+        "\"unclosed\"=1:\"no end",
+        "[broken header",
+    };
+    for (bool withHeader : {true, false}) {
+        SCOPED_TRACE(withHeader ? "store with its header" : "file without the header");
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        std::string original = withHeader ? "NorvoPlanora registry 1\n" : "";
+        for (const std::string& line : kept)
+            original += line + "\n";
+        std::ofstream(store, std::ios::binary) << original;
+        ASSERT_EQ(SHSetValueW(HKEY_CURRENT_USER, L"Software\\B", L"w", REG_SZ, L"new", sizeof(L"new")),
+                  ERROR_SUCCESS);
+        const std::string now = ReadBytes(store);
+        for (const std::string& line : kept)
+            EXPECT_NE(now.find("\n" + line + "\n"), std::string::npos) << line;
+        wchar_t buf[64];
+        DWORD size = sizeof(buf);
+        ASSERT_EQ(SHGetValueW(HKEY_CURRENT_USER, L"Software\\B", L"w", nullptr, buf, &size), ERROR_SUCCESS);
+        EXPECT_STREQ(buf, L"new");
+        // Only a file that is no store of ours is also kept whole beside it.
+        const std::string backup = store + ".unreadable-1";
+        EXPECT_EQ(std::filesystem::exists(backup), !withHeader);
+        if (!withHeader) {
+            EXPECT_EQ(ReadBytes(backup), original);
+        }
+    }
+}
 
 TEST(RegistryStore, DamagedStoreFilesReadAsFarAsTheyMakeSense) {
     np::test::TempDir dir;

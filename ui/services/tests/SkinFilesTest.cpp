@@ -203,14 +203,23 @@ TEST_F(SkinFilesTest, HostileOffsetsAndShortFilesNeverReadOutsideThePackage) {
     for (const wchar_t* name : {L"far.xml", L"long.xml", L"neg.xml"}) {
         EXPECT_FALSE(unpak.ReadEntry(name, out)) << name;
     }
-    // Every truncation of the package scans without reading past its end.
+    // Every truncation of the package scans without reading past its end; one cut before its first
+    // whole record holds no skin at all and is refused.
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
         std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
         CMiniUnPak shortPak;
-        EXPECT_TRUE(shortPak.Load(part, nullptr));
+        const bool loaded = shortPak.Load(part, nullptr);
+        EXPECT_EQ(loaded, shortPak.EntryCount() > 0) << cut;
         EXPECT_FALSE(shortPak.ReadEntry(L"a.xml", out)) << cut;
     }
     EXPECT_FALSE(unpak.Load({}, nullptr));
+    // Bytes that hold no record at all are no package.
+    std::vector<std::uint8_t> noise(4096);
+    for (size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    }
+    EXPECT_FALSE(unpak.Load(noise, nullptr));
+    EXPECT_FALSE(unpak.IsLoaded());
 }
 
 TEST_F(SkinFilesTest, SharedImagesComeFromTheCacheUntilReloaded) {

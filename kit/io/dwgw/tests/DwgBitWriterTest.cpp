@@ -298,3 +298,55 @@ TEST(DwgBitWriter, TimeAlignmentPatchingAndAppending) {
     EXPECT_EQ(r.readBS(), 300);
     EXPECT_EQ(r.remainingBits(), 0u);
 }
+
+// Random runs of raw values and appended bit strings at every bit offset read back as written: the
+// writer puts whole bytes at a time, so each straddling case must line up.
+TEST(DwgBitWriter, RandomRawValuesAtEveryOffsetReadBack) {
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int round = 0; round < 200; ++round) {
+        DwgBitWriter w;
+        struct TItem {
+            int kind;
+            std::uint64_t value;
+        };
+        std::vector<TItem> items;
+        for (int i = 0; i < 40; ++i) {
+            const TItem item{static_cast<int>(next() % 6), next()};
+            switch (item.kind) {
+                case 0: w.writeB(item.value & 1); break;
+                case 1: w.writeBB(static_cast<uint8_t>(item.value & 3)); break;
+                case 2: w.writeRC(static_cast<uint8_t>(item.value)); break;
+                case 3: w.writeRS(static_cast<uint16_t>(item.value)); break;
+                case 4: w.writeRL(static_cast<uint32_t>(item.value)); break;
+                default: w.writeRLL(item.value); break;
+            }
+            items.push_back(item);
+        }
+        DwgBitWriter tail;
+        for (int i = 0; i < 11; ++i)
+            tail.writeB(((next() >> i) & 1) != 0);
+        const std::vector<uint8_t> tailBytes = tail.bytes();
+        w.appendBits(tailBytes, tail.position());
+        DwgBitReader r = readerOf(w);
+        for (const TItem& item : items) {
+            switch (item.kind) {
+                case 0: ASSERT_EQ(r.readB(), (item.value & 1) != 0) << round; break;
+                case 1: ASSERT_EQ(r.readBB(), item.value & 3) << round; break;
+                case 2: ASSERT_EQ(r.readRC(), static_cast<uint8_t>(item.value)) << round; break;
+                case 3: ASSERT_EQ(r.readRS(), static_cast<uint16_t>(item.value)) << round; break;
+                case 4: ASSERT_EQ(r.readRL(), static_cast<uint32_t>(item.value)) << round; break;
+                default: ASSERT_EQ(r.readRLL(), item.value) << round; break;
+            }
+        }
+        DwgBitReader back(tailBytes.data(), tailBytes.size(), w.version());
+        for (int i = 0; i < 11; ++i)
+            ASSERT_EQ(r.readB(), back.readB()) << round << " tail bit " << i;
+        EXPECT_EQ(r.remainingBits(), 0u);
+    }
+}

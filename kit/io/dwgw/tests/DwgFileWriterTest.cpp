@@ -18,6 +18,7 @@
 #include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgDecompressor.h"
 #include "kit/io/dwg/DwgFile.h"
+#include "kit/io/dwg/DwgFileSections.h"
 #include "kit/io/dwg/DwgHeaderVars.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/DwgSentinels.h"
@@ -190,6 +191,59 @@ TEST(DwgFileWriter, PagedFileStructure) {
         ASSERT_TRUE(e.ok()) << e.message;
         EXPECT_EQ(back.objectMap().size(), parts.objects.size());
     }
+}
+
+// A paged file whose system page claims to unpack to nearly 1 GiB, its checksum made valid again:
+// the reader refuses it at once instead of allocating and walking what was claimed.
+TEST(DwgFileReader, ClaimedSizesBeyondTheStoredBytesAreRefusedAtOnce) {
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    DwgFileParts parts;
+    parts.codePage = 30;
+    parts.version = DwgVersion::R2004;
+    parts.headerVars = dwgWriteHeaderVars(db.get(), parts.codePage, parts.version);
+    const std::vector<uint8_t> good = dwgWriteFile2004(parts);
+    uint8_t hdr[0x6C];
+    uint32_t s = 1;
+    for (size_t i = 0; i < sizeof hdr; ++i) {
+        s = s * 0x343FD + 0x269EC3;
+        hdr[i] = good[0x80 + i] ^ uint8_t(s >> 16);
+    }
+    const uint64_t pageMapAt = rl(hdr + 0x54) + 0x100ull;
+    // The section map is the page of the id the header names, found by walking the page map.
+    std::vector<uint8_t> map(rl(good.data() + pageMapAt + 4));
+    ASSERT_TRUE(dwgDecompress2004(good.data() + pageMapAt + 20, rl(good.data() + pageMapAt + 8), map));
+    uint64_t sectionMapAt = 0;
+    for (uint64_t p = 0, at = 0x100; p + 8 <= map.size(); p += 8) {
+        if (rl(map.data() + p) == rl(hdr + 0x5C))
+            sectionMapAt = at;
+        at += rl(map.data() + p + 4);
+    }
+    ASSERT_NE(sectionMapAt, 0u);
+    auto claim = [&](uint64_t pageAt, uint32_t unpacked) {
+        std::vector<uint8_t> file = good;
+        uint8_t* page = file.data() + pageAt;
+        for (int b = 0; b < 4; ++b)
+            page[4 + b] = uint8_t(unpacked >> (8 * b));
+        uint8_t head[20];
+        std::memcpy(head, page, 20);
+        std::memset(head + 16, 0, 4);
+        const uint32_t sum = dwgPageChecksum(dwgPageChecksum(0, head, 20), page + 20, rl(page + 8));
+        for (int b = 0; b < 4; ++b)
+            page[16 + b] = uint8_t(sum >> (8 * b));
+        return file;
+    };
+    for (uint64_t pageAt : {pageMapAt, sectionMapAt}) {
+        SCOPED_TRACE(pageAt == pageMapAt ? "page map" : "section map");
+        const std::vector<uint8_t> file = claim(pageAt, 0x3FFFFF00u);
+        DwgFileSections sections;
+        const DwgError e = readDwgFileSections(file.data(), file.size(), sections);
+        EXPECT_EQ(e.status, DwgStatus::Damaged) << e.message;
+        EXPECT_NE(e.message.find("claims more than"), std::string::npos) << e.message;
+    }
+    // The same edit with the real size keeps the file readable: the checksum rewrite is sound.
+    DwgFileSections sections;
+    const std::vector<uint8_t> same = claim(pageMapAt, rl(good.data() + pageMapAt + 4));
+    EXPECT_TRUE(readDwgFileSections(same.data(), same.size(), sections).ok());
 }
 
 bool loadFile(const std::string& path, std::vector<uint8_t>& out) {

@@ -30,6 +30,7 @@ TEST(DxfTextCodec, DecodesCodePagesEscapesAndCarets) {
         {"caret line feed", true, "", "a^Jb", "a\nb"},
         {"caret caret", true, "", "x^ y", "x^y"},
         {"caret before digit stays", true, "", "1^2", "1^2"},
+        {"caret NUL stays text", true, "", "AB^@CD", "AB^@CD"},
         {"utf-8 file", true, "ANSI_936", "中文", "中文"},
         {"unknown byte", false, "ANSI_936", "a\xFF", "a\xEF\xBF\xBD"},
     };

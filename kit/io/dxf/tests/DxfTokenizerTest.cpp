@@ -124,6 +124,35 @@ TEST(DxfTokenizer, WriterOutputReadsBackInEveryForm) {
     }
 }
 
+TEST(DxfTokenizer, NulBytesAreRefusedOrKeptTheSameInBothForms) {
+    using namespace std::string_literals;
+    // A NUL inside an ASCII value is refused where it stands: a binary save could not carry it.
+    const std::pair<std::string, std::size_t> refused[] = {
+        {"0\nSECTION\n2\nENTITIES\n0\nLI\0NE\n"s, 6},
+        {"0\nSECTION\n1\nAB\0CD\n"s, 4},
+        {"0\nSECTION\n5\n1\0F\n"s, 4},
+    };
+    for (const auto& [data, line] : refused) {
+        TDxfError error;
+        ReadAll(data, &error);
+        EXPECT_EQ(error.status, EDxfStatus::kBadValue) << line;
+        EXPECT_EQ(error.line, line);
+        EXPECT_NE(error.message.find("NUL"), std::string::npos) << error.message;
+    }
+    // A NUL handed to the writer comes back in both forms as the same visible text.
+    for (bool binary : {false, true}) {
+        std::string out;
+        CDxfGroupWriter writer(out, binary);
+        writer.String(0, "SECTION");
+        writer.String(1, std::string("AB\0CD", 5));
+        TDxfError error;
+        auto back = ReadAll(out, &error);
+        ASSERT_FALSE(error) << error.message;
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(back[1].text, "AB^@CD") << binary;
+    }
+}
+
 TEST(DxfTokenizer, EveryTruncationOfBinaryDataStopsCleanly) {
     std::string out;
     CDxfGroupWriter writer(out, true);

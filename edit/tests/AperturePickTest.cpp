@@ -1,0 +1,187 @@
+// The aperture pick: which single entity, segment or container answers a point, on a drawing where a
+// drawing unit is a pixel (so distances below are pixels).
+#include <gtest/gtest.h>
+
+#include "edit/tests/EditTestSupport.h"
+#include "kithost/KitViewHelpers.h"
+
+namespace {
+
+using edit_test::EditDrawingTest;
+
+class AperturePickTest : public EditDrawingTest {
+public:
+    std::shared_ptr<CQZSMSnapEntry> Pick(double x, double y, std::uint64_t mask,
+                                         const OdDbObjectIdArray* layers = nullptr) {
+        return m_mgr->PickEntitiesInAperture(ViewPtr(), ViewPtr(), nullptr, World(x, y), mask, layers);
+    }
+    static OdDbObjectId IdOf(const std::shared_ptr<CQZSMSnapEntry>& r) {
+        return r && r->entity ? r->entity->objectId() : OdDbObjectId();
+    }
+};
+
+TEST_F(AperturePickTest, TheBoxNarrowsToTheOneEntityNearTheCursor) {
+    SetAperture(10);
+    struct Case {
+        const char* name;
+        double nearOffset, farOffset;  // of two horizontal lines from the cursor's row
+        int expect;                    // 0 the first line, 1 the second, -1 none
+    } cases[] = {
+        {"one line in the box is answered at once", 0, 40, 0},
+        {"of two lines in the box the one within two pixels remains", 1, 6, 0},
+        {"halving loses both: the box grows back to the nearer one", 7, -8, 0},
+        {"nothing in the first box", 20, -30, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db = odDbCreateDatabase(true);
+        m_wnd.database = m_db;
+        Bind();
+        SetAperture(10);
+        const OdDbObjectId first = AddLine(100, 150 + c.nearOffset, 300, 150 + c.nearOffset);
+        const OdDbObjectId second = AddLine(100, 150 + c.farOffset, 300, 150 + c.farOffset);
+        const auto r = Pick(200, 150, kPickLine);
+        if (c.expect < 0) {
+            EXPECT_FALSE(r);
+        } else {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(IdOf(r), c.expect == 0 ? first : second);
+            EXPECT_EQ(r->kind, 1);
+            EXPECT_EQ(r->key, std::to_string(r->handle));
+            EXPECT_FALSE(r->transform);
+        }
+    }
+}
+
+TEST_F(AperturePickTest, OfTwoCoincidentLinesTheLargerHandleWins) {
+    const OdDbObjectId a = AddLine(100, 150, 300, 150);
+    const OdDbObjectId b = AddLine(100, 150, 300, 150);
+    ASSERT_GT(b.getHandle().value(), a.getHandle().value());
+    EXPECT_EQ(IdOf(Pick(200, 150, kPickLine)), b);
+    EXPECT_EQ(IdOf(Pick(200, 151, kPickLine | kPickTopEntity)), b);
+}
+
+TEST_F(AperturePickTest, ALineInsideAReferenceAnswersTheReferenceOrItselfWithItsPlacement) {
+    const OdDbObjectId block = AddBlock(L"B");
+    const OdDbObjectId inner = AddLine(0, 0, 100, 0, OdDbObjectId(), block);
+    const OdDbObjectId ref = AddReference(block, 100, 150);
+
+    const auto top = Pick(150, 150, kPickTopEntity);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(IdOf(top), ref);
+    EXPECT_EQ(top->kind, 8192);
+    EXPECT_FALSE(top->transform);
+
+    const auto line = Pick(150, 150, kPickLine);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(IdOf(line), inner);
+    EXPECT_EQ(line->kind, 1);
+    ASSERT_TRUE(line->transform);
+    const OdGePoint3d placed = *line->transform * OdGePoint3d(50, 0, 0);
+    EXPECT_NEAR(placed.x, 150, 1e-9);
+    EXPECT_NEAR(placed.y, 150, 1e-9);
+
+    // The container bit finds the reference before the line's own kinds are asked.
+    const auto container = Pick(150, 150, kPickContainer);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(IdOf(container), ref);
+    EXPECT_EQ(container->kind, 4096);
+
+    // Only a whole top-level entity can be highlighted: the placed line is not.
+    line->SetHighlight(1);
+    EXPECT_FALSE(line->highlight);
+    top->SetHighlight(1);
+    EXPECT_EQ(m_wnd.highlights->Count(ref), 1);
+    top->SetHighlight(1);
+    EXPECT_EQ(m_wnd.highlights->Count(ref), 1);
+    top->SetHighlight(0);
+    EXPECT_EQ(m_wnd.highlights->Count(ref), 0);
+}
+
+TEST_F(AperturePickTest, ThePolylineSegmentNearestTheCursorWithinTheAperture) {
+    const OdDbObjectId pline = AddPolyline({{100, 100}, {200, 100}, {200, 200}}, false);
+    SetAperture(10);
+    const auto r = Pick(197, 160, kPickPolylineLineSegment);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(IdOf(r), pline);
+    EXPECT_EQ(r->kind, 16);
+    EXPECT_EQ(r->key, std::to_string(r->handle) + "_1");
+    EXPECT_FALSE(r->transform);
+    EXPECT_TRUE(r->lineSegment.startPoint().isEqualTo(OdGePoint3d(200, 100, 0)));
+    EXPECT_TRUE(r->lineSegment.endPoint().isEqualTo(OdGePoint3d(200, 200, 0)));
+
+    SetAperture(2);
+    EXPECT_FALSE(Pick(197, 160, kPickPolylineLineSegment));
+}
+
+TEST_F(AperturePickTest, AClosedPolylineAnswersAsAWholeAnOpenOneByItsSegment) {
+    AddPolyline({{100, 100}, {200, 100}, {200, 200}, {100, 100}}, false);  // closed by its ends
+    const auto closed = Pick(150, 101, kPickClosedPolyline | kPickPolylineLineSegment);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->kind, 512);
+
+    m_db = odDbCreateDatabase(true);
+    m_wnd.database = m_db;
+    Bind();
+    AddPolyline({{100, 100}, {200, 100}, {200, 200}}, false);
+    const auto open = Pick(150, 101, kPickClosedPolyline | kPickPolylineLineSegment);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->kind, 16);
+    EXPECT_EQ(open->key, std::to_string(open->handle) + "_0");
+}
+
+TEST_F(AperturePickTest, ALayerListKeepsOtherLayersOut) {
+    const OdDbObjectId a = AddLayer(L"A");
+    const OdDbObjectId b = AddLayer(L"B");
+    const OdDbObjectId onA = AddLine(100, 150, 300, 150, a);
+    AddLine(100, 152, 300, 152, b);
+    OdDbObjectIdArray onlyA;
+    onlyA.push_back(a);
+    EXPECT_EQ(IdOf(Pick(200, 152, kPickTopEntity, &onlyA)), onA);
+    OdDbObjectIdArray none;
+    none.push_back(AddLayer(L"C"));
+    EXPECT_FALSE(Pick(200, 152, kPickTopEntity, &none));
+}
+
+TEST_F(AperturePickTest, NewestOfEqualHandlesIsTheFirst) {
+    auto a = std::make_shared<CQZSMSnapEntry>();
+    a->handle = 5;
+    auto b = std::make_shared<CQZSMSnapEntry>();
+    b->handle = 9;
+    auto c = std::make_shared<CQZSMSnapEntry>();
+    c->handle = 9;
+    EXPECT_EQ(CQZSnapManager::PickNewestEntity({a, b, c}), b);
+    EXPECT_FALSE(CQZSnapManager::PickNewestEntity({}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AperturePickTest, AClickInAPaperViewportAnswersTheModelEntityWithItsPlacement) {
+    const OdDbObjectId line = AddLine(0, 50, 100, 50);
+    const OdDbObjectId viewport = MakePaperLayout();
+    OdGePoint3d probe = WorldToDevice(View(), World(200, 150));
+    ASSERT_NEAR(probe.x, 200, 1e-6);  // the paper lies 1:1 over the device
+    // The paper's own pick sees no model entity; the viewport search finds it.
+    EXPECT_FALSE(Pick(200, 150, kPickLine));
+    const auto r = m_mgr->PickEntityAtPoint(ViewPtr(), World(200, 150), kPickLine, 1, nullptr);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(IdOf(r), line);
+    ASSERT_TRUE(r->transform);
+    const OdGePoint3d paper = *r->transform * OdGePoint3d(50, 50, 0);
+    EXPECT_NEAR(paper.x, 200, 1e-6);
+    EXPECT_NEAR(paper.y, 150, 1e-6);
+    EXPECT_FALSE(m_mgr->PickEntityAtPoint(ViewPtr(), World(200, 150), kPickLine, 0, nullptr));
+    // Outside the viewport there is nothing to search.
+    std::shared_ptr<OdGeMatrix3d> transform;
+    EXPECT_FALSE(m_mgr->FindViewportAtPoint(ViewPtr(), World(50, 50), transform));
+    EXPECT_FALSE(transform);
+    OdGsViewPtr found = m_mgr->FindViewportAtPoint(ViewPtr(), World(200, 150), transform);
+    ASSERT_TRUE(found);
+    OdGsClientViewInfo info;
+    found->clientViewInfo(info);
+    EXPECT_EQ(info.viewportObjectId, viewport);
+}
+
+}  // namespace

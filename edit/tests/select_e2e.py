@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Tries selection and the edit tools in the program as a new user would, on a private Xvfb: a copy of
+the shared drawing is opened and zoomed in on its parts; then, through the tool bar, a move of a
+window-selected entity (the picture changes) and its undo (the picture comes back), a copy started
+by Ctrl+C whose clipboard record another X program (xclip) reads, and "hide selected" on the yellow construction line
+(its ink leaves the view). Screenshots go to the output folder.
+
+    select_e2e.py <program> <drawing> <out folder>
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "view", "demo"))
+import xshot  # noqa: E402
+
+W, H = 1600, 1000
+VIEW = (0, 120, W, 840)  # the drawing area below the tool bar, above the layout tabs
+# Places in the program's window at 1600 x 1000.
+EDIT_TAB, LAYER_TAB = (294, 58), (237, 58)
+MOVE, UNDO, HIDE_SELECTED = (1365, 96), (1546, 58), (724, 96)
+# After seven wheel notches at the middle: a leader in a window, and the yellow construction line.
+WINDOW = ((600, 500), (870, 700))
+LEADER = (660, 553)
+XLINE = (691, 359)
+
+
+class Session:
+    def __init__(self, program, drawing, out):
+        self.out = out
+        self.home = tempfile.mkdtemp(prefix="np-select-e2e-")
+        self.tmp = os.path.join(self.home, "tmp")
+        os.makedirs(self.tmp)
+        self.drawing = os.path.join(self.home, "example.dwg")
+        shutil.copyfile(drawing, self.drawing)
+        os.chmod(self.drawing, 0o644)
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (W, H),
+                                      "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, TMPDIR=self.tmp)
+        self.proc = subprocess.Popen([program, self.drawing], env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.xdo("search", "--sync", "--class", "NorvoPlanoraQev_Cls")
+        self.stable()
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True,
+                              capture_output=True, text=True, timeout=60).stdout
+
+    def click(self, point, button=1):
+        self.xdo("mousemove", point[0] - 2, point[1])
+        time.sleep(0.3)
+        self.xdo("mousemove", point[0], point[1])
+        time.sleep(0.6)
+        self.xdo("click", button)
+        time.sleep(0.8)
+
+    def shot(self):
+        return xshot.grab(self.display, *VIEW)
+
+    def stable(self, wait=1.0):
+        """The view once two looks a while apart agree (a busy machine may still be painting)."""
+        last = self.shot()
+        for _ in range(30):
+            time.sleep(wait)
+            now = self.shot()
+            if xshot.differing(now, last) == 0:
+                return now
+            last = now
+        return last
+
+    def save(self, name, rows):
+        xshot.write_png(os.path.join(self.out, name + ".png"), rows)
+
+    def close(self):
+        for p in (self.proc, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def yellow(rows):
+    return sum(1 for row in rows for (r, g, b) in row if r > 200 and g > 200 and b < 60)
+
+
+def main():
+    program, drawing, out = sys.argv[1:4]
+    os.makedirs(out, exist_ok=True)
+    if not shutil.which("xclip") or not os.path.isfile(program):
+        print("xclip or the program is missing: nothing tried")
+        return 0
+    s = Session(program, drawing, out)
+    failures = []
+    try:
+        s.xdo("mousemove", 800, 541)
+        for _ in range(7):
+            s.xdo("click", 4)
+            time.sleep(0.7)
+        before = s.stable()
+        s.save("1-before", before)
+
+        # Move: a window around the leader, the right button finishes, base point, target point.
+        s.click(EDIT_TAB)
+        s.click(MOVE)
+        s.click(WINDOW[0])
+        s.click(WINDOW[1])
+        s.click((1000, 300), 3)
+        s.click(LEADER)
+        s.click((LEADER[0] + 100, LEADER[1] - 60))
+        moved = s.stable()
+        s.save("2-moved", moved)
+        changed = xshot.differing(moved, before)
+        print("move: %d pixels changed" % changed)
+        if changed == 0:
+            failures.append("the move changed nothing on the screen")
+
+        s.xdo("key", "Escape")
+        s.click(UNDO)
+        undone = s.stable()
+        s.save("3-undone", undone)
+        left = xshot.differing(undone, before)
+        print("undo: %d pixels differ from before the move" % left)
+        if left != 0:
+            failures.append("the undo did not bring the picture back")
+
+        # Copy by Ctrl+C: one click on the construction line, the right button finishes: the record goes
+        # out.
+        s.xdo("mousemove", 1000, 300)
+        s.xdo("key", "ctrl+c")
+        time.sleep(1)
+        s.click(XLINE)
+        s.click((1000, 300), 3)
+        record = b""
+        for _ in range(10):  # a busy machine may take a while to write the drawing and offer it
+            time.sleep(1)
+            record = subprocess.run(["xclip", "-selection", "clipboard", "-t", "AutoCAD.r22", "-o"], env=s.env,
+                                    capture_output=True, timeout=20).stdout
+            if len(record) == 1120:
+                break
+        print("clipboard record: %d bytes" % len(record))
+        if len(record) != 1120:
+            failures.append("another program read no 1120-byte record")
+        else:
+            path = record[0:520].decode("utf-16-le").split("\0")[0]
+            sig = record[1040:1046].decode("utf-16-le")
+            flag, = struct.unpack("<i", record[1048:1052])
+            print("record names %s, signature %s, flag %d" % (path, sig, flag))
+            if not os.path.isfile(path) or sig != "R15" or flag != 1:
+                failures.append("the record does not name the written drawing as laid out")
+        s.xdo("key", "Escape")
+        time.sleep(1)
+
+        # Hide the construction line's layer: its yellow ink leaves the view.
+        ink = yellow(s.stable())
+        s.click(LAYER_TAB)
+        s.click(HIDE_SELECTED)
+        s.click(XLINE)
+        hidden = s.stable()
+        s.save("4-hidden", hidden)
+        after = yellow(hidden)
+        print("yellow pixels: %d before, %d after hiding the layer" % (ink, after))
+        if ink == 0 or after != 0:
+            failures.append("the hidden layer's ink stayed")
+    finally:
+        s.close()
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Imported files in the viewer as a person opens them, on a private Xvfb: the viewer starts with a
+drawing, Ctrl+O brings the open dialog, the path of a PDF (made by matplotlib), of a DWF we wrote and of
+a DWFx package is typed into it, and each opens in a tab of its own; then the PDF is dropped on the
+window from another X client, as a file manager drops it. Each picture is held against the kit's own
+bitmap of the imported drawing at the view's size; the screenshots are kept.
+
+    import_e2e.py <source root> <shared data folder> <output folder>
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT, DATA, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
+sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
+from screen_match import match, views  # noqa: E402
+
+BUILD = os.path.join(ROOT, "build")
+BIN = os.path.join(BUILD, "bin", "NorvoPlanora")
+TOOL = os.path.join(BUILD, "tests", "import_tool")
+REFERENCE = os.path.join(BUILD, "tests", "view_demo")
+DROP = os.path.join(BUILD, "tests", "xdnd_drop")
+failures = []
+
+
+def check(ok, message):
+    print(("ok: " if ok else "FAILED: ") + message, flush=True)
+    if not ok:
+        failures.append(message)
+
+
+def free_display():
+    for n in range(400, 500):
+        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            return f":{n}"
+    raise RuntimeError("no free display")
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="np-import-e2e-")
+    display = os.environ.get("NP_E2E_DISPLAY") or free_display()
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(tmp, "config"),
+               XDG_DATA_HOME=os.path.join(tmp, "data"), NP_REGISTRY_DIR=os.path.join(tmp, "reg"),
+               XDG_RUNTIME_DIR=os.path.join(tmp, "run"), NP_DEBUG_OUTPUT=os.path.join(tmp, "log"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    # The view writes where it drew only with the debug marker beside the program.
+    marker = os.path.join(os.path.dirname(BIN), "debug.data")
+    made_marker = not os.path.exists(marker)
+    if made_marker:
+        open(marker, "w").close()
+
+    def x(*args):
+        return subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, text=True)
+
+    def shot(name):
+        path = os.path.join(OUT, name)
+        previous, deadline = None, time.time() + 30
+        while time.time() < deadline:
+            subprocess.run(["import", "-window", "root", path], env=env, check=True)
+            data = open(path, "rb").read()
+            if data == previous:
+                break
+            previous = data
+            time.sleep(0.7)
+        return path
+
+    def log():
+        try:
+            return open(env["NP_DEBUG_OUTPUT"], encoding="utf-8", errors="replace").read()
+        except OSError:
+            return ""
+
+    viewer = None
+    try:
+        for _ in range(100):
+            if x("getdisplaygeometry").returncode == 0:
+                break
+            time.sleep(0.1)
+        # The files a user would open: a matplotlib PDF, a DWF of ours, a DWFx package.
+        subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "kit", "pdfimport", "tests", "make_real_pdfs.py"),
+                        os.path.join(tmp, "pdfs"), os.path.join(DATA, "drawings")], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        files = [os.path.join(tmp, "figure.pdf"), os.path.join(tmp, "example.dwf"), os.path.join(tmp, "sheet.dwfx")]
+        shutil.copyfile(os.path.join(tmp, "pdfs", "figure.pdf"), files[0])
+        subprocess.run([TOOL, "dwf", os.path.join(DATA, "drawings", "example_2018.dwg"), files[1]], check=True, env=env)
+        subprocess.run([TOOL, "dwfx", files[2]], check=True)
+
+        first = os.path.join(tmp, "office_plan.dwg")
+        shutil.copyfile(os.path.join(ROOT, "samples", "office_plan.dwg"), first)
+        viewer = subprocess.Popen([BIN, first], env=env)
+        window, deadline = None, time.time() + 60
+        while not window and time.time() < deadline:
+            out = x("search", "--onlyvisible", "--class", "NorvoPlanoraQev_Cls").stdout.split()
+            window = out[0] if out else None
+            time.sleep(0.2)
+        check(window is not None, "the viewer's main window shows")
+        if not window:
+            return
+        shot("import-start.png")
+        for path, how in [(f, "typed") for f in files] + [(files[0], "dropped")]:
+            name = os.path.basename(path)
+            drawn = len(views(log()))
+            x("windowactivate", "--sync", window)
+            if how == "typed":
+                x("key", "--window", window, "ctrl+o")
+                time.sleep(2)
+                shot(f"import-{name}-dialog.png")
+                # The file-name field of the open dialog, in the middle of a 1600 x 1000 screen.
+                x("mousemove", "700", "670", "click", "1")
+                time.sleep(0.3)
+                x("type", "--delay", "15", path)
+                x("key", "Return")
+            else:
+                name = "dropped-" + name
+                dropped = subprocess.run([DROP, window, "800", "500", path], env=env, capture_output=True, text=True)
+                print(dropped.stdout.strip(), flush=True)
+                check(dropped.returncode == 0, f"{name}: the window takes the drop")
+            deadline = time.time() + 60
+            while len(views(log())) <= drawn and time.time() < deadline:
+                time.sleep(0.3)
+            png = shot(f"import-{name}.png")
+            areas = views(log())
+            check(len(areas) > drawn, f"{name}: a view drew the imported drawing")
+            if len(areas) <= drawn:
+                continue
+            dwg = os.path.join(tmp, name + ".dwg")
+            subprocess.run([TOOL, "import", path, dwg], check=True, env=env)
+            kit_ink, recall, precision = match(png, dwg, "Model", areas[-1], REFERENCE)
+            print(f"{name}: kit ink {kit_ink}, recall {recall:.3f}, precision {precision:.3f}", flush=True)
+            check(kit_ink > 500 and recall > 0.9 and precision > 0.9, f"{name}: the tab shows the kit's picture")
+    finally:
+        if viewer:
+            viewer.kill()
+            viewer.wait()
+        xvfb.kill()
+        xvfb.wait()
+        if made_marker:
+            os.remove(marker)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+main()
+if failures:
+    print("%d failure(s)" % len(failures))
+    sys.exit(1)
+print("all passed")

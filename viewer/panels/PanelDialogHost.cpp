@@ -1,0 +1,35 @@
+#include "viewer/panels/PanelDialogHost.h"
+
+#include "view/ViewHostWindows.h"
+#include "kithost/KitDebugLog.h"
+#include "viewer/panels/DrawTableCfgWnd.h"
+#include "viewer/panels/SingleTextCfgWnd.h"
+
+namespace {
+
+class CPanelDialogHost : public ICadViewDialogHost {
+public:
+    std::shared_ptr<TQZTable> AskTableToInsert(HWND host, std::shared_ptr<CMeasureNormalParamMge> hub) override {
+        return CDrawTableCfgWnd::Show(host, std::move(hub));
+    }
+    std::shared_ptr<TQZTextCfgResult> ShowTextCfg(bool multiLine, bool forEdit, HWND parent, OdDbEntityPtr text,
+                                                  std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                  std::shared_ptr<CCadLayerCacheMge> layers) override {
+        if (multiLine) {
+            LogDebug(L"CadView: the multi-line text window is not part of this build");
+            return nullptr;
+        }
+        if (forEdit) {
+            return CSingleTextCfgWnd::ShowForEdit(parent, std::move(text), std::move(hub), std::move(layers), nullptr,
+                                                  nullptr);
+        }
+        return CSingleTextCfgWnd::Show(parent, std::move(hub), std::move(layers));
+    }
+};
+
+}  // namespace
+
+void InstallPanelDialogHost() {
+    static CPanelDialogHost host;
+    SetCadViewDialogHost(&host);
+}

@@ -1,0 +1,69 @@
+#include "viewer/panels/tests/PanelsTestSupport.h"
+
+#include "controls/ControlClasses.h"
+#include "ui/controls/tests/ControlPictures.h"
+#include "platform/win/WinUser.h"
+#include "ui/core/XBrush.h"
+
+namespace np::viewer::panels::testing {
+
+void PanelsTest::SetUp() {
+    ShellUiTest::SetUp();
+    RegisterControlClasses();
+}
+
+void PanelsTest::TearDown() {
+    if (m_host && m_host->m_hWnd) {
+        ::DestroyWindow(m_host->m_hWnd);
+    }
+    m_host = nullptr;
+    ShellUiTest::TearDown();
+}
+
+void PanelsTest::MakeHost(int width, int height, int x, int y) {
+    m_host = XPtr<CXWindow>(new CXWindow());
+    RECT r{x, y, x + width, y + height};
+    m_host->Create(nullptr, &r, L"host", WS_POPUP | WS_VISIBLE, 0);
+    td::PumpUntilIdle();
+}
+
+void PanelsTest::WhenShown(const wchar_t* cls, std::function<void(HWND)> fn) {
+    RunInLoop([cls, fn = std::move(fn)] {
+        td::PumpUntilIdle();
+        HWND wnd = FindShellWindow(cls);
+        if (!wnd) {
+            ADD_FAILURE() << "the window is not showing";
+            if (HWND hidden = ::FindWindowW(cls, nullptr)) {
+                ::PostMessageW(hidden, WM_CLOSE, 0, 0);
+            }
+            return;
+        }
+        fn(wnd);
+    });
+}
+
+void PanelsTest::DoubleClick(POINT p) {
+    td::Click(p.x, p.y);
+    td::Click(p.x, p.y);
+    td::PumpUntilIdle();
+}
+
+void ExpectPanelsGolden(const td::Image& image, const std::string& name) {
+    std::vector<std::uint32_t> pixels(image.pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        // Premultiplied pixels over white.
+        const std::uint32_t p = image.pixels[i];
+        const std::uint32_t a = p >> 24;
+        std::uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const std::uint32_t c = (p >> shift) & 0xFF;
+            out |= std::min<std::uint32_t>(255, c + (255 - a)) << shift;
+        }
+        pixels[i] = out;
+    }
+    const std::filesystem::path golden =
+        std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "panels" / "tests" / "golden" / (name + ".png");
+    np::ui::testing::ExpectGoldenPicture(pixels, image.width, image.height, golden, name);
+}
+
+}  // namespace np::viewer::panels::testing

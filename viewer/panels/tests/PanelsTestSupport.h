@@ -1,0 +1,36 @@
+// The panels' window tests: the shell's headless harness with a plain host window that owns the dialogs.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/tests/ShellUiTest.h"
+#include "ui/core/XDockPanel.h"
+
+namespace np::viewer::panels::testing {
+
+namespace td = np::win::test;
+using np::app::testing::ClickElement;
+using np::app::testing::ElementCentre;
+using np::app::testing::FindElement;
+using np::app::testing::FindShellWindow;
+using np::app::testing::RunInLoop;
+using np::app::testing::WindowObject;
+
+class PanelsTest : public np::app::testing::ShellUiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void MakeHost(int width = 1000, int height = 700, int x = 100, int y = 60);
+    // Runs fn with the window of that class once it shows; fails the test (and closes it) when it does not.
+    void WhenShown(const wchar_t* cls, std::function<void(HWND)> fn);
+    static void DoubleClick(POINT p);
+
+    XPtr<CXWindow> m_host;
+};
+
+// Compares the picture (made opaque over white) with viewer/panels/tests/golden/<name>.png
+// (NP_UPDATE_GOLDEN=1 writes it instead).
+void ExpectPanelsGolden(const td::Image& image, const std::string& name);
+
+}  // namespace np::viewer::panels::testing
