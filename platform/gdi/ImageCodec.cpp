@@ -397,6 +397,14 @@ ImageStatus DecodeBmp(const std::uint8_t* data, size_t size, DecodedImage& image
         masks[1] = 0x03E0;
         masks[2] = 0x001F;
     }
+    // Rows that cannot all be in the data are damage, found before any pixel memory is taken (a header
+    // met while searching other data for a picture must not cost the memory of the size it claims).
+    if (width > 0 && height > 0 && SizeAllowed(width, height)) {
+        const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bpp) + 31) / 32 * 4;
+        if (offBits > size || rowBytes * static_cast<std::uint64_t>(height) > size - offBits) {
+            return ImageStatus::Corrupt;
+        }
+    }
     ImageStatus status = Prepare(image, width, height, ImageFileType::Bmp);
     if (status != ImageStatus::Ok) {
         image = DecodedImage{};
@@ -419,10 +427,6 @@ ImageStatus DecodeBmp(const std::uint8_t* data, size_t size, DecodedImage& image
         }
     }
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-    if (offBits > size || stride * height > size - offBits) {
-        image = DecodedImage{};
-        return ImageStatus::Corrupt;
-    }
     image.hasAlpha = masks[3] != 0;
     image.fileBitsPerPixel = bpp;
     for (std::int64_t y = 0; y < height; ++y) {

@@ -338,6 +338,32 @@ TEST(RenderKeptEntities, SharedDrawingsKeptEntitiesDrawTheSameFromDwgAndDxf) {
     EXPECT_GT(drawnKinds["AcDbProxyEntity from DXF"], 0);
 }
 
+// The shared drawing's splined leader draws as a curve, the same from the DWG and from its DXF twin.
+TEST(RenderKeptEntities, SharedSplinedLeaderDrawsAsACurveFromDwgAndDxf) {
+    fs::path dir = fs::path(NP_TEST_DATA_DIR) / "drawings" / "entities-2018";
+    if (!fs::exists(dir / "Leader.dwg") || !fs::exists(dir / "Leader.dxf"))
+        GTEST_SKIP() << "shared drawings not found";
+    std::string first;
+    for (const char* name : {"Leader.dwg", "Leader.dxf"}) {
+        SCOPED_TRACE(name);
+        OdDbDatabasePtr db = load(dir / name);
+        ASSERT_FALSE(db.isNull());
+        auto leaders = entitiesOf<OdDbLeader>(db.get());
+        ASSERT_EQ(1u, leaders.size());
+        ASSERT_TRUE(leaders[0]->isSplined());
+        OdGiDisplayList l = drawn(db.get(), leaders[0].get());
+        // Three vertices: straight segments would be two short runs; the curve is sampled finely.
+        std::size_t most = 0;
+        for (const auto& p : l.prims)
+            most = std::max<std::size_t>(most, p.count);
+        EXPECT_GT(most, 10u);
+        if (first.empty())
+            first = digest(l);
+        else
+            EXPECT_EQ(first, digest(l));
+    }
+}
+
 // The graphics of tables, multileaders and proxies go out with them in the DWG and DXF the kit writes, so
 // they draw the same when read back.
 TEST(RenderKeptEntities, CarriedGraphicsSurviveTheKitsOwnFiles) {
