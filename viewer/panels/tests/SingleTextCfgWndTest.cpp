@@ -3,6 +3,8 @@
 // picker, and the edit form of an existing text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
 #include "kit/db/DbBlockTableRecord.h"
@@ -36,9 +38,10 @@ protected:
     void SetUp() override {
         PanelsTest::SetUp();
         odKitInitialize();
-        if (CCadFontMge::GetInstance().GetFontList().empty()) {
-            CCadFontMge::GetInstance().Init();
-        }
+        // The font list of a machine with a few TrueType faces beside the SHX pair.
+        CCadFontMge::GetInstance().InitFromFolders(L"", {}, {L"/usr/share/fonts/truetype/dejavu/",
+                                                            L"/usr/share/fonts/truetype/liberation2/"},
+                                                   L"");
         CPVConfigMgr::GetInstance()->Load();
         MakeHost();
         // A view where one screen millimetre is one drawing unit: the automatic height is 5.
@@ -228,6 +231,43 @@ TEST_F(SingleTextCfgWndTest, TheEditFormShowsTheTextsValues) {
     EXPECT_EQ(unedited->color.colorIndex(), 3);
     EXPECT_FALSE(unedited->fontName.empty());
     EXPECT_FALSE(CSingleTextCfgWnd::ShowForEdit(m_host->m_hWnd, OdDbEntityPtr(), m_hub, nullptr, nullptr, unedited));
+}
+
+TEST_F(SingleTextCfgWndTest, FontsDecideWhetherBoldAndItalicApply) {
+    std::wstring trueType;
+    for (const auto& font : CCadFontMge::GetInstance().GetFontList()) {
+        if (font && font->kind == 1) {
+            trueType = font->name;
+            break;
+        }
+    }
+    ASSERT_FALSE(trueType.empty()) << "the font manager lists no TrueType face";
+    CPVConfigMgr::GetInstance()->textfontname = trueType;
+    CPVConfigMgr::GetInstance()->textisbold = 0;
+    // Bold switched on and the window cancelled: bold stays the default for the next new text.
+    Show([](HWND h, CSingleTextCfgWnd*) {
+        EXPECT_TRUE(FindElement(h, L"btnBold")->IsEnabled());
+        Press(h, L"btnBold");
+        Press(h, L"btnClose");
+    });
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->textisbold, 1);
+    Show([](HWND h, CSingleTextCfgWnd*) {
+        EXPECT_EQ(dynamic_cast<CXButton*>(FindElement(h, L"btnBold"))->State, kStatePushed);
+        Press(h, L"btnClose");
+    });
+    // A saved name the font manager does not know is listed first, once, with bold and italic off.
+    CPVConfigMgr::GetInstance()->textfontname = L"NoSuchFont";
+    Show([](HWND h, CSingleTextCfgWnd* w) {
+        const std::vector<std::wstring>& names = w->FontList()->Strings();
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), L"NoSuchFont");
+        EXPECT_EQ(std::count(names.begin(), names.end(), L"NoSuchFont"), 1);
+        auto* bold = dynamic_cast<CXButton*>(FindElement(h, L"btnBold"));
+        EXPECT_FALSE(bold->IsEnabled());
+        EXPECT_EQ(bold->State, kStateNormal);
+        EXPECT_EQ(w->Record()->bold, 1) << "the record keeps its bold flag";
+        Press(h, L"btnClose");
+    });
 }
 
 class SingleTextPictureTest : public PanelsTest, public ::testing::WithParamInterface<int> {};
