@@ -1,5 +1,7 @@
 #include "viewer/panels/tests/PanelsTestSupport.h"
 
+#include <stdlib.h>
+
 #include "controls/ControlClasses.h"
 #include "ui/controls/tests/ControlPictures.h"
 #include "platform/win/WinUser.h"
@@ -9,6 +11,10 @@ namespace np::viewer::panels::testing {
 
 void PanelsTest::SetUp() {
     ShellUiTest::SetUp();
+    // The windows save their settings: into this test's own folders, never the user's.
+    ::setenv("HOME", m_runtime.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (m_runtime / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (m_runtime / "data").c_str(), 1);
     RegisterControlClasses();
 }
 
