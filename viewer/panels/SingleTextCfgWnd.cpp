@@ -596,8 +596,7 @@ UINT CSingleTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
     return 0;
 }
 
-std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::Show(HWND parent, std::shared_ptr<CMeasureNormalParamMge> hub,
-                                                          std::shared_ptr<CCadLayerCacheMge> layers) {
+XPtr<CSingleTextCfgWnd> CSingleTextCfgWnd::Make(HWND parent) {
     RegisterControlClasses();
     XPtr<CSingleTextCfgWnd> wnd(new CSingleTextCfgWnd());
     ApplyWindowShadow(wnd.p);
@@ -606,6 +605,15 @@ std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::Show(HWND parent, std::shar
         if (wnd->m_hWnd) {
             ::DestroyWindow(wnd->m_hWnd);
         }
+        return nullptr;
+    }
+    return wnd;
+}
+
+std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::Show(HWND parent, std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                          std::shared_ptr<CCadLayerCacheMge> layers) {
+    XPtr<CSingleTextCfgWnd> wnd = Make(parent);
+    if (!wnd) {
         return nullptr;
     }
     wnd->InitForNewText(std::move(hub), std::move(layers));
@@ -618,17 +626,8 @@ std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::ShowForEdit(HWND parent, Od
                                                                  std::shared_ptr<CCadLayerCacheMge> layers,
                                                                  std::shared_ptr<OdCmColor> blockColor,
                                                                  std::shared_ptr<TQZTextCfgResult> unedited) {
-    if (!text) {
-        return nullptr;
-    }
-    RegisterControlClasses();
-    XPtr<CSingleTextCfgWnd> wnd(new CSingleTextCfgWnd());
-    ApplyWindowShadow(wnd.p);
-    wnd->Create(parent, nullptr, nullptr, WS_POPUP, 0);
-    if (!wnd->HasSkin() || !wnd->m_hWnd) {
-        if (wnd->m_hWnd) {
-            ::DestroyWindow(wnd->m_hWnd);
-        }
+    XPtr<CSingleTextCfgWnd> wnd = text ? Make(parent) : nullptr;
+    if (!wnd) {
         return nullptr;
     }
     wnd->m_hub = std::move(hub);

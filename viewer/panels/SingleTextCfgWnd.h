@@ -76,6 +76,8 @@ protected:
     UINT OnBoxEvent(int id, CXElement* sender, INT_PTR param) override;
 
 private:
+    // A new window with its native window and skin; null when the skin is missing.
+    static XPtr<CSingleTextCfgWnd> Make(HWND parent);
     void InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub, std::shared_ptr<CCadLayerCacheMge> layers);
     bool InitForEdit(OdDbEntityPtr text, std::shared_ptr<CCadLayerCacheMge> layers,
                      const std::shared_ptr<OdCmColor>& blockColor, const std::shared_ptr<TQZTextCfgResult>& unedited);

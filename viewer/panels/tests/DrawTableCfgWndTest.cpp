@@ -185,16 +185,8 @@ TEST_F(DrawTableCfgWndTest, AMinimisedHostLeavesTheDialogWithoutAnOwner) {
 class DrawTablePictureTest : public PanelsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DrawTablePictureTest, LooksAsDesigned) {
-    SetScale(GetParam());
-    MakeHost();
-    td::Image picture;
-    WhenShown(kTableClass, [&picture](HWND h) {
-        td::PumpUntilIdle();
-        picture = np::app::testing::CaptureWithShadow(h, 0);
-        ClickElement(h, L"btnCancel");
-    });
-    CDrawTableCfgWnd::Show(m_host->m_hWnd, nullptr);
-    ExpectPanelsGolden(picture, "drawtablecfgwnd_" + std::to_string(GetParam()));
+    ExpectShownGolden(GetParam(), kTableClass, L"btnCancel", "drawtablecfgwnd",
+                      [](HWND host) { CDrawTableCfgWnd::Show(host, nullptr); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DrawTablePictureTest, ::testing::Values(100, 150));

@@ -54,6 +54,24 @@ void PanelsTest::DoubleClick(POINT p) {
     td::PumpUntilIdle();
 }
 
+void PanelsTest::ExpectShownGolden(int scale, const wchar_t* cls, const wchar_t* closeButton, const std::string& name,
+                                   const std::function<void(HWND host)>& show) {
+    SetScale(scale);
+    MakeHost();
+    td::Image picture;
+    WhenShown(cls, [&picture, closeButton](HWND h) {
+        td::PumpUntilIdle();
+        picture = np::app::testing::CaptureWithShadow(h, 0);
+        if (closeButton) {
+            ClickElement(h, closeButton);
+        } else {
+            td::Key(VK_ESCAPE);
+        }
+    });
+    show(m_host->m_hWnd);
+    ExpectPanelsGolden(picture, name + "_" + std::to_string(scale));
+}
+
 void ExpectPanelsGolden(const td::Image& image, const std::string& name) {
     std::vector<std::uint32_t> pixels(image.pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i) {

@@ -25,6 +25,10 @@ protected:
     // Runs fn with the window of that class once it shows; fails the test (and closes it) when it does not.
     void WhenShown(const wchar_t* cls, std::function<void(HWND)> fn);
     static void DoubleClick(POINT p);
+    // At the UI scale given: shows a window with show(), takes its picture once it is up, closes it with
+    // the named button (Esc without one) and compares the picture with its golden one.
+    void ExpectShownGolden(int scale, const wchar_t* cls, const wchar_t* closeButton, const std::string& name,
+                           const std::function<void(HWND host)>& show);
 
     XPtr<CXWindow> m_host;
 };

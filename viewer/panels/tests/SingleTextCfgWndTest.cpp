@@ -273,16 +273,8 @@ TEST_F(SingleTextCfgWndTest, FontsDecideWhetherBoldAndItalicApply) {
 class SingleTextPictureTest : public PanelsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SingleTextPictureTest, LooksAsDesigned) {
-    SetScale(GetParam());
-    MakeHost();
-    td::Image picture;
-    WhenShown(kTextClass, [&picture](HWND h) {
-        td::PumpUntilIdle();
-        picture = np::app::testing::CaptureWithShadow(h, 0);
-        Press(h, L"btnClose");
-    });
-    CSingleTextCfgWnd::Show(m_host->m_hWnd, nullptr, nullptr);
-    ExpectPanelsGolden(picture, "singletextcfgwnd_" + std::to_string(GetParam()));
+    ExpectShownGolden(GetParam(), kTextClass, L"btnClose", "singletextcfgwnd",
+                      [](HWND host) { CSingleTextCfgWnd::Show(host, nullptr, nullptr); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SingleTextPictureTest, ::testing::Values(100, 150));
