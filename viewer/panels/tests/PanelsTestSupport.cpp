@@ -3,11 +3,35 @@
 #include <stdlib.h>
 
 #include "controls/ControlClasses.h"
+#include "kit/gi/GiContextForDbDatabase.h"
+#include "kit/io/KitStartup.h"
+#include "view/MeasureNormalParamMge.h"
 #include "ui/controls/tests/ControlPictures.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/XBrush.h"
 
 namespace np::viewer::panels::testing {
+
+std::shared_ptr<CMeasureNormalParamMge> TViewWithHub::Make(double width) {
+    odKitInitialize();
+    database = odDbCreateDatabase(true);
+    bitmap = OdGsBitmapDevice::createObject();
+    bitmap->onSize(OdGsDCRect(0, 400, 0, 300));
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(database.get());
+    device = OdDbGsManager::setupActiveLayoutViews(bitmap.get(), ctx.get());
+    device->activeView()->setView(OdGePoint3d(0, 0, 1), OdGePoint3d(0, 0, 0), OdGeVector3d(0, 1, 0), width,
+                                  width * 0.75);
+    hub = std::make_shared<CMeasureNormalParamMge>(device->activeView(), 96.0);
+    return hub;
+}
+
+void TViewWithHub::Release() {
+    hub.reset();
+    device.release();
+    bitmap.release();
+    database.release();
+}
 
 void PanelsTest::SetUp() {
     ShellUiTest::SetUp();

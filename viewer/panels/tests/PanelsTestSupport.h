@@ -5,6 +5,10 @@
 #include <string>
 
 #include "app/tests/ShellUiTest.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/render/GsCairoDevices.h"
+#include "kit/render/GsLayoutHelper.h"
+#include "view/MeasureNormalParamMge.h"
 #include "ui/core/XDockPanel.h"
 
 namespace np::viewer::panels::testing {
@@ -16,6 +20,18 @@ using np::app::testing::FindElement;
 using np::app::testing::FindShellWindow;
 using np::app::testing::RunInLoop;
 using np::app::testing::WindowObject;
+
+// A drawing shown in a 400-pixel-wide view and the settings hub over it.
+struct TViewWithHub {
+    OdDbDatabasePtr database;
+    OdSmartPtr<OdGsBitmapDevice> bitmap;
+    OdGsLayoutHelperPtr device;
+    std::shared_ptr<CMeasureNormalParamMge> hub;
+
+    // The view shows `width` drawing units across.
+    std::shared_ptr<CMeasureNormalParamMge> Make(double width);
+    void Release();
+};
 
 class PanelsTest : public np::app::testing::ShellUiTest {
 protected:

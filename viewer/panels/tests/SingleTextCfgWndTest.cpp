@@ -10,10 +10,6 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbText.h"
-#include "kit/gi/GiContextForDbDatabase.h"
-#include "kit/io/KitStartup.h"
-#include "kit/render/GsCairoDevices.h"
-#include "kit/render/GsLayoutHelper.h"
 #include "kithost/CadFontMge.h"
 #include "platform/win/WinUser.h"
 #include "view/MeasureNormalParamMge.h"
@@ -37,7 +33,6 @@ class SingleTextCfgWndTest : public PanelsTest {
 protected:
     void SetUp() override {
         PanelsTest::SetUp();
-        odKitInitialize();
         // The font list of a machine with a few TrueType faces beside the SHX pair.
         CCadFontMge::GetInstance().InitFromFolders(L"", {}, {L"/usr/share/fonts/truetype/dejavu/",
                                                             L"/usr/share/fonts/truetype/liberation2/"},
@@ -45,22 +40,13 @@ protected:
         CPVConfigMgr::GetInstance()->Load();
         MakeHost();
         // A view where one screen millimetre is one drawing unit: the automatic height is 5.
-        m_database = odDbCreateDatabase(true);
-        m_bitmap = OdGsBitmapDevice::createObject();
-        m_bitmap->onSize(OdGsDCRect(0, 400, 0, 300));
-        OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(m_database.get());
-        m_device = OdDbGsManager::setupActiveLayoutViews(m_bitmap.get(), ctx.get());
-        const double width = 400 * 25.4 / 96;
-        m_device->activeView()->setView(OdGePoint3d(0, 0, 1), OdGePoint3d(0, 0, 0), OdGeVector3d(0, 1, 0), width,
-                                        width * 0.75);
-        m_hub = std::make_shared<CMeasureNormalParamMge>(m_device->activeView(), 96.0);
+        m_hub = m_view.Make(400 * 25.4 / 96);
+        m_database = m_view.database;
     }
     void TearDown() override {
         m_hub.reset();
-        m_device.release();
-        m_bitmap.release();
         m_database.release();
+        m_view.Release();
         PanelsTest::TearDown();
     }
     std::shared_ptr<TQZTextCfgResult> Show(std::function<void(HWND, CSingleTextCfgWnd*)> fn) {
@@ -74,9 +60,8 @@ protected:
         td::PumpUntilIdle();
     }
 
+    TViewWithHub m_view;
     OdDbDatabasePtr m_database;
-    OdSmartPtr<OdGsBitmapDevice> m_bitmap;
-    OdGsLayoutHelperPtr m_device;
     std::shared_ptr<CMeasureNormalParamMge> m_hub;
 };
 
