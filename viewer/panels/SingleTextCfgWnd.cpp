@@ -11,43 +11,19 @@
 #include "controls/ControlClasses.h"
 #include "controls/CstmComboBoxBase.h"
 #include "kit/db/DbText.h"
-#include "kit/db/DbTextStyleTableRecord.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/win/WinUser.h"
 #include "ui/services/UITask.h"
 #include "view/MeasureNormalParamMge.h"
 #include "viewer/panels/SpecialCharactersWnd.h"
+#include "viewer/panels/TextCfgShared.h"
 #include "viewer/panels/TextContents.h"
 
 namespace {
 
-const wchar_t* const kSizes[] = {L"自动", L"3.5", L"5",   L"7",   L"10",  L"14",   L"20",   L"35",   L"50",  L"70",
-                                 L"100",  L"140", L"200", L"350", L"500", L"700",  L"1000", L"1400", L"2000"};
-const wchar_t* const kAuto = L"自动";
+const wchar_t* const kAuto = kTextSizeAuto;
 const wchar_t* const kNumberAfter = L"编号在后";
 const wchar_t* const kNumberBefore = L"编号在前";
-
-std::wstring G(double v) {
-    return FormatW(L"%g", v);
-}
-
-OdCmColor ColorFromConfig(int packed) {
-    OdCmColor color(OdCmEntityColor::kByLayer);
-    if (packed == 0) {
-        return color;
-    }
-    OdCmColor read;
-    read.setColor(std::uint32_t(packed));
-    switch (read.colorMethod()) {
-        case OdCmEntityColor::kByLayer:
-        case OdCmEntityColor::kByBlock:
-        case OdCmEntityColor::kByColor:
-        case OdCmEntityColor::kByACI:
-            return read;
-        default:
-            return color;
-    }
-}
 
 }  // namespace
 
@@ -244,7 +220,7 @@ void CSingleTextCfgWnd::InitForNewText(std::shared_ptr<CMeasureNormalParamMge> h
     m_record->fontName = config.textfontname;
     m_record->bold = config.textisbold;
     m_record->italic = config.textisitalics;
-    m_record->color = ColorFromConfig(config.textclr);
+    m_record->color = TextColorFromConfig(config.textclr);
     m_record->autoHeight = m_hub && m_hub->IsAutoTextHeight() ? 1 : 0;
     m_record->height = m_hub ? m_hub->GetTextHeight() : 100.0;
     if (m_addOrder) {
@@ -269,35 +245,11 @@ bool CSingleTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadLa
     m_record = std::make_shared<TQZTextCfgResult>();
     m_editedFont = std::make_shared<TCadFontInfo>();
     // The style's font in brackets, as the font list shows a style's own font.
-    OdDbObjectPtr styleObject = text->textStyle().openObject(OdDb::kForRead);
-    auto* style = dynamic_cast<OdDbTextStyleTableRecord*>(styleObject.get());
-    if (!style) {
+    if (!LoadTextStyleToTextParam(text->textStyle(), *m_record, *m_editedFont)) {
         return false;
     }
-    OdString face;
-    bool bold = false;
-    bool italic = false;
-    int charset = 0;
-    int pitch = 0;
-    if (style->font(face, bold, italic, charset, pitch) && !std::wstring(face.c_str()).empty()) {
-        m_record->fontName = L"[" + std::wstring(face.c_str()) + L"]";
-        m_record->bold = bold ? 1 : 0;
-        m_record->italic = italic ? 1 : 0;
-        m_editedFont->kind = 1;
-    } else {
-        const std::wstring big = style->bigFontFileName().c_str();
-        m_record->fontName = big.empty() ? L"[" + std::wstring(style->fileName().c_str()) + L"]"
-                                         : FormatW(L"[%s,%s]", style->fileName().c_str(), big.c_str());
-    }
     m_editedFont->name = m_editedFont->fontFile = m_editedFont->bigFontFile = m_record->fontName;
-    OdCmColor color = text->color();
-    if (color.isByBlock()) {
-        color = blockColor ? *blockColor : OdCmColor(OdCmEntityColor::kByLayer);
-    } else if (color.isForeground() || color.isNone()) {
-        color = OdCmColor::fromACI(7);
-    } else if (!color.isByLayer() && !color.isByACI() && !color.isByColor()) {
-        color = OdCmColor(OdCmEntityColor::kByLayer);
-    }
+    const OdCmColor color = NormaliseTextColor(text->color(), blockColor, false);
     m_record->color = color;
     m_record->height = text->height();
     m_record->autoHeight = 0;
@@ -316,20 +268,7 @@ bool CSingleTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadLa
 }
 
 void CSingleTextCfgWnd::SelectFont(const std::wstring& name) {
-    m_selectedFont.reset();
-    if (m_editedFont && m_editedFont->name == name) {
-        m_selectedFont = m_editedFont;
-        return;
-    }
-    for (const auto& font : CCadFontMge::GetInstance().GetFontList()) {
-        if (font && font->name == name) {
-            m_selectedFont = font;
-            return;
-        }
-    }
-    m_selectedFont = std::make_shared<TCadFontInfo>();
-    m_selectedFont->name = m_selectedFont->fontFile = m_selectedFont->bigFontFile = name;
-    m_selectedFont->kind = 0;
+    m_selectedFont = FindTextFont(name, m_editedFont);
 }
 
 int CSingleTextCfgWnd::RunModal(HWND owner) {
@@ -382,8 +321,8 @@ void CSingleTextCfgWnd::UpdateControls() {
     }
     if (m_sizeList) {
         m_sizeList->ResetContent();
-        for (const wchar_t* size : kSizes) {
-            if (!(IsEditMode() && std::wstring(size) == kAuto)) {
+        for (const std::wstring& size : TextSizeList()) {
+            if (!(IsEditMode() && size == kAuto)) {
                 m_sizeList->AddString(size);
             }
         }
@@ -422,16 +361,16 @@ void CSingleTextCfgWnd::RefreshFontSize() {
         m_sizeEdit->SetRealValue(m_record->height);
     }
     if (m_sizeList) {
-        m_sizeList->SetText(G(m_record->height));
+        m_sizeList->SetText(FormatW(L"%g", m_record->height));
     }
 }
 
 void CSingleTextCfgWnd::StepHeight(double delta) {
     const double h = m_record->height;
-    if ((delta > 0 && !(h < kTextHeightMax)) || (delta < 0 && !(h > kTextHeightMin))) {
+    double next = h;
+    if (!StepWithin(next, delta, kTextHeightMin, kTextHeightMax)) {
         return;
     }
-    const double next = std::clamp(h + delta, kTextHeightMin, kTextHeightMax);
     if (m_record->autoHeight) {
         SetAutoHeight(0);
         // The automatic height stays the base of the step.
