@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include "app/PVConfigMgr.h"
 #include "controls/ControlClasses.h"
+#include "kithost/CadFontMge.h"
 #include "kit/gi/GiContextForDbDatabase.h"
 #include "kit/io/KitStartup.h"
 #include "view/MeasureNormalParamMge.h"
@@ -39,6 +41,11 @@ void PanelsTest::SetUp() {
     ::setenv("HOME", m_runtime.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (m_runtime / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (m_runtime / "data").c_str(), 1);
+    // Every test starts from the default settings and the same font list, whatever ran before it.
+    CPVConfigMgr::GetInstance()->Load();
+    CCadFontMge::GetInstance().InitFromFolders(L"", {}, {L"/usr/share/fonts/truetype/dejavu/",
+                                                        L"/usr/share/fonts/truetype/liberation2/"},
+                                               L"");
     RegisterControlClasses();
 }
 

@@ -1,4 +1,5 @@
-// The panels' window tests: the shell's headless harness with a plain host window that owns the dialogs.
+// The panels' window tests: the shell's headless harness with a plain host window that owns the dialogs,
+// default settings kept in the test's own folders and a fixed font list (DejaVu and Liberation faces).
 #pragma once
 
 #include <functional>

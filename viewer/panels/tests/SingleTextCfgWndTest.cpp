@@ -33,11 +33,6 @@ class SingleTextCfgWndTest : public PanelsTest {
 protected:
     void SetUp() override {
         PanelsTest::SetUp();
-        // The font list of a machine with a few TrueType faces beside the SHX pair.
-        CCadFontMge::GetInstance().InitFromFolders(L"", {}, {L"/usr/share/fonts/truetype/dejavu/",
-                                                            L"/usr/share/fonts/truetype/liberation2/"},
-                                                   L"");
-        CPVConfigMgr::GetInstance()->Load();
         MakeHost();
         // A view where one screen millimetre is one drawing unit: the automatic height is 5.
         m_hub = m_view.Make(400 * 25.4 / 96);

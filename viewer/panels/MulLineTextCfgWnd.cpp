@@ -1,0 +1,670 @@
+#include "viewer/panels/MulLineTextCfgWnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <cwctype>
+
+#include "app/PVConfigMgr.h"
+#include "app/StringHelpers.h"
+#include "app/windows/ShellHelpers.h"
+#include "app/windows/WindowShadow.h"
+#include "controls/ControlClasses.h"
+#include "controls/CstmComboBoxBase.h"
+#include "kit/db/DbMText.h"
+#include "kithost/CadLayerCacheMge.h"
+#include "platform/win/WinUser.h"
+#include "ui/services/UITask.h"
+#include "view/MeasureNormalParamMge.h"
+#include "viewer/panels/SingleTextCfgWnd.h"
+#include "viewer/panels/SpecialCharactersWnd.h"
+#include "viewer/panels/TextCfgShared.h"
+#include "viewer/panels/TextContents.h"
+
+namespace {
+
+constexpr double kCharSpacingMin = 0.75;
+constexpr double kCharSpacingMax = 4.0;
+constexpr double kLineSpacingMin = 0.25;
+constexpr double kLineSpacingMax = 4.0;
+
+XPtr<CQZEditEx> MakeValueField(CXFrame* panel, double low, double high, int decimals, const wchar_t* suffix) {
+    XPtr<CQZEditEx> field(new CQZEditEx());
+    field->SetDockType(kDockFill);
+    field->NormalBkgnd = FrameCellPicture(0).p;
+    field->HotBkgnd = FrameCellPicture(1).p;
+    field->EditingBkgnd = FrameCellPicture(2).p;
+    field->TextColor = 0x4D433D;
+    field->SetPadding(RECT{8, 1, 0, 1});
+    field->EnterEndsEditing = 1;
+    field->SetCursorType(3);
+    field->Decimals = decimals;
+    field->Suffix = suffix;
+    field->SetRealRange(std::make_shared<double>(low), std::make_shared<double>(high));
+    field->Create(panel, CQZEditEx::kReal);
+    return field;
+}
+
+bool SameNameNoCase(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
+}
+
+}  // namespace
+
+CMulLineTextCfgWnd::CMulLineTextCfgWnd()
+    : CShellBox(L"\\Viewer\\docframe\\mullinetextcfgwnd.xml", "MulLineTextCfgWnd"),
+      m_menuObserver(this, &CMulLineTextCfgWnd::OnMenuEvent) {}
+
+CMulLineTextCfgWnd::~CMulLineTextCfgWnd() {
+    if (m_menu) {
+        m_menu->RemoveEventObserver(kMenuItemChosen, &m_menuObserver);
+    }
+}
+
+HRESULT CMulLineTextCfgWnd::QueryInterface(REFIID iid, void** object) {
+    if (object && iid == IID_CMulLineTextCfgWnd) {
+        *object = static_cast<CXElement*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CXWindow::QueryInterface(iid, object);
+}
+
+UINT CMulLineTextCfgWnd::OnMenuEvent(int id, CXElement* sender, INT_PTR param) {
+    return OnBoxEvent(id, sender, param);
+}
+
+BOOL CMulLineTextCfgWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                                              DWORD mapId) {
+    if (mapId == 0) {
+        EndEditOnPress(hWnd, msg);
+        if (msg == WM_KEYDOWN) {
+            if (wParam == VK_ESCAPE) {
+                m_record->text.clear();
+                Finish(kModalCancel);
+            }
+            result = 0;
+            return TRUE;
+        }
+        if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && lParam == 0 && m_record) {
+            m_record->text.clear();
+        }
+        if (msg == WM_SHOWWINDOW) {
+            const BOOL handled = CShellBox::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
+            if (wParam && m_editor) {
+                m_editor->SetFocus(true);
+            }
+            return handled;
+        }
+    }
+    return CShellBox::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
+}
+
+void CMulLineTextCfgWnd::OnSkinLoaded() {
+    m_close = FindControl(L"btnClose");
+    m_ok = FindControl(L"btnOK");
+    m_bold = FindControl(L"btnBold");
+    m_italic = FindControl(L"btnItalics");
+    m_special = FindControl(L"btnSpecialChar");
+    m_addChar = FindControl(L"btnAddCharSF");
+    m_decChar = FindControl(L"btnDecCharSF");
+    m_addSize = FindControl(L"btnAddFontSize");
+    m_decSize = FindControl(L"btnDecFontSize");
+    m_left = FindControl(L"btnLeftAli");
+    m_centre = FindControl(L"btnCenterAli");
+    m_right = FindControl(L"btnRightAli");
+    m_addLine = FindControl(L"btnAddLineSF");
+    m_decLine = FindControl(L"btnDecLineSF");
+    for (CXFrame* button : {m_close.p, m_ok.p, m_bold.p, m_italic.p, m_special.p, m_addChar.p, m_decChar.p,
+                            m_addSize.p, m_decSize.p, m_left.p, m_centre.p, m_right.p, m_addLine.p, m_decLine.p}) {
+        Observe(button, kButtonClick);
+    }
+    m_singleColour = FindControlAs<CXCheckBox>(L"ckTextSingleClr");
+    Observe(m_singleColour.p, 400);
+    if (XPtr<CXFrame> panel = FindControl(L"dpFontName")) {
+        m_fontList = new CXComboBox();
+        m_fontList->SetDockType(kDockFill);
+        ApplyComboBoxLook(m_fontList.p);
+        panel->AddChild(static_cast<CXFrame*>(m_fontList.p));
+        Observe(m_fontList.p, kComboTextChanged);
+    }
+    if (XPtr<CXFrame> panel = FindControl(L"dpFontColor")) {
+        m_colorList = new CTextColorComboBox();
+        m_colorList->SetDockType(kDockAbsolute2);
+        m_colorList->SetRect(RECT{0, 0, panel->GetWidth(), panel->GetHeight()}, false);
+        m_colorList->ApplyDefaultLook();
+        m_colorList->SetListItemSize(SIZE{100, 24}, true);
+        m_colorList->SetListPadding(RECT{4, 4, 4, 4}, true);
+        m_colorList->SetGlyphRect(POINT{4, 3}, SIZE{18, 14});
+        m_colorList->SetColorBarRect(POINT{4, 17}, SIZE{18, 5});
+        // The whole text takes the colour picked (colour runs of single characters are not kept).
+        m_colorList->SetSelChangedHandler([this](const OdCmColor& color) {
+            m_record->color = color;
+            SaveLook();
+        });
+        m_colorList->SetParent(panel.p);
+    }
+    if (XPtr<CXFrame> panel = FindControl(L"dpCharSpacingFactor")) {
+        m_charSpacing = MakeValueField(panel.p, kCharSpacingMin, kCharSpacingMax, 4, L"");
+        Observe(m_charSpacing.p, kEditExCommit);
+    }
+    if (XPtr<CXFrame> panel = FindControl(L"dpLineSpacingFactor")) {
+        m_lineSpacing = MakeValueField(panel.p, kLineSpacingMin, kLineSpacingMax, 3, L"x");
+        Observe(m_lineSpacing.p, kEditExCommit);
+    }
+    if (XPtr<CXFrame> panel = FindControl(L"dpFontSize")) {
+        m_sizeList = new CXComboBox();
+        m_sizeList->SetDockType(kDockFill);
+        ApplyComboBoxLook(m_sizeList.p);
+        panel->AddChild(static_cast<CXFrame*>(m_sizeList.p));
+        Observe(m_sizeList.p, kComboTextChanged);
+        m_sizeEdit = new CQZEditEx();
+        m_sizeEdit->SetDockType(kDockAbsolute2);
+        m_sizeEdit->SetRect(RECT{0, 0, panel->GetWidth() - ScaleDpi(8) - ScaleDpi(20), panel->GetHeight() - ScaleDpi(2)},
+                            false);
+        m_sizeEdit->SetMargin(RECT{ScaleDpi(8), ScaleDpi(1), 0, 0}, false);
+        m_sizeEdit->SetNormalBkColor(0xFFFFFF);
+        m_sizeEdit->SetHotBkColor(0xFFFFFF);
+        m_sizeEdit->SetFocusBkColor(0xFFFFFF);
+        m_sizeEdit->TextColor = 0x4D433D;
+        m_sizeEdit->EnterEndsEditing = 1;
+        m_sizeEdit->SetCursorType(3);
+        m_sizeEdit->SetRealRange(std::make_shared<double>(kTextHeightMin), std::make_shared<double>(kTextHeightMax));
+        m_sizeEdit->Create(panel.p, CQZEditEx::kReal);
+        Observe(m_sizeEdit.p, kEditExCommit);
+    }
+    if (XPtr<CXFrame> panel = FindControl(L"dpText")) {
+        m_editor = new CQZRichEdit();
+        m_editor->SetStyle(ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL | ES_WANTRETURN | WS_VSCROLL);
+        m_editor->SetBkColor(RGB(184, 186, 191));
+        m_editor->SetCharHeightPixels(15);
+        m_editor->SetDockType(kDockFill);
+        m_editor->SetParent(panel.p);
+        Observe(m_editor.p, kRichEditKeyDown);
+    }
+    PlaceOverOwner();
+}
+
+std::wstring CMulLineTextCfgWnd::EditorText() const {
+    HWND edit = m_editor ? m_editor->GetChildHwnd() : nullptr;
+    if (!edit) {
+        return {};
+    }
+    const int length = ::GetWindowTextLengthW(edit);
+    std::wstring text(size_t(length) + 1, L'\0');
+    ::GetWindowTextW(edit, text.data(), length + 1);
+    text.resize(size_t(length));
+    return text;
+}
+
+void CMulLineTextCfgWnd::SaveLook() {
+    if (IsEditMode()) {
+        return;
+    }
+    CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+    config->textfontname = m_record->fontName;
+    config->textisbold = m_record->bold;
+    config->textisitalics = m_record->italic;
+    config->textclr = int(m_record->color.color());
+    config->mtextalitype = m_record->alignment;
+    config->mtextlinespacingf = float(m_record->lineSpacing);
+    config->mtextcharspacingf = float(m_record->widthFactor);
+    config->Save();
+}
+
+void CMulLineTextCfgWnd::SetAutoHeight(int on) {
+    if (IsEditMode() || !m_hub) {
+        m_record->autoHeight = on;
+        return;
+    }
+    if (m_record->autoHeight == on) {
+        return;
+    }
+    m_record->autoHeight = on;
+    m_hub->SetAutoTextHeight(this, on != 0);
+    m_record->height = m_hub->GetTextHeight();
+}
+
+void CMulLineTextCfgWnd::SetHeight(double height) {
+    if (std::fabs(height - m_record->height) <= 1e-10) {
+        return;
+    }
+    m_record->height = height;
+    if (!IsEditMode() && m_hub) {
+        m_hub->SetTextHeight(this, float(height));
+    }
+}
+
+void CMulLineTextCfgWnd::InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub,
+                                        std::shared_ptr<CCadLayerCacheMge> layers) {
+    m_hub = std::move(hub);
+    const CPVConfigMgr& config = *CPVConfigMgr::GetInstance();
+    m_record = std::make_shared<TQZTextCfgResult>();
+    m_record->fontName = config.textfontname;
+    m_record->bold = config.textisbold;
+    m_record->italic = config.textisitalics;
+    m_record->color = TextColorFromConfig(config.textclr);
+    m_record->alignment = config.mtextalitype >= 0 && config.mtextalitype <= 2 ? config.mtextalitype : 0;
+    m_record->lineSpacing = config.mtextlinespacingf > 0 ? config.mtextlinespacingf : 1.0;
+    m_record->widthFactor = config.mtextcharspacingf > 0 ? config.mtextcharspacingf : 1.0;
+    m_record->autoHeight = m_hub && m_hub->IsAutoTextHeight() ? 1 : 0;
+    m_record->height = m_hub ? m_hub->GetTextHeight() : 100.0;
+    if (layers) {
+        OdDbDatabase* db = layers->database();
+        m_layerColor = layers->GetLayerColor(db ? db->getCLAYER() : OdDbObjectId());
+        if (m_colorList) {
+            m_colorList->SetByLayerColor(m_layerColor);
+        }
+    }
+    if (m_singleColour) {
+        m_singleColour->CheckValue = config.ismtextsingleclr ? kChecked : kUnchecked;
+        m_singleColour->ApplyStateImages();
+    }
+}
+
+bool CMulLineTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadLayerCacheMge> layers,
+                                     const std::shared_ptr<OdCmColor>& blockColor,
+                                     const std::shared_ptr<TQZTextCfgResult>& unedited) {
+    auto* text = entity ? dynamic_cast<OdDbMText*>(entity.get()) : nullptr;
+    if (!text) {
+        return false;
+    }
+    if (layers) {
+        m_layerColor = layers->GetLayerColor(text->layerId());
+        if (m_colorList) {
+            m_colorList->SetByLayerColor(m_layerColor);
+        }
+    }
+    m_record = std::make_shared<TQZTextCfgResult>();
+    m_editedFont = std::make_shared<TCadFontInfo>();
+    if (!LoadTextStyleToTextParam(text->textStyle(), *m_record, *m_editedFont)) {
+        return false;
+    }
+    const std::wstring contents = text->contents().c_str();
+    const std::wstring plain = text->text().c_str();
+    m_record->height = text->textHeight();
+    m_record->autoHeight = 0;
+    switch (text->attachment()) {
+        case OdDbMText::kTopCenter:
+        case OdDbMText::kMiddleCenter:
+        case OdDbMText::kBottomCenter:
+            m_record->alignment = 1;
+            break;
+        case OdDbMText::kTopRight:
+        case OdDbMText::kMiddleRight:
+        case OdDbMText::kBottomRight:
+            m_record->alignment = 2;
+            break;
+        default:
+            m_record->alignment = 0;
+            break;
+    }
+    m_record->lineSpacing = text->lineSpacingFactor();
+    m_record->widthFactor = GetWidthFactorFromContents(contents);
+    m_record->text = plain;
+    const OdCmColor own = text->color();
+    m_record->color = NormaliseTextColor(own, blockColor, true);
+    if (unedited) {
+        *unedited = *m_record;
+        if (!blockColor && !(own.isByLayer() || own.isByACI() || own.isByColor())) {
+            unedited->color = own;  // the copy keeps the text's own colour
+        }
+    }
+    std::wstring font = GetFontNameFromContents(contents, plain);
+    if (!font.empty()) {
+        // A file name names its face by the part before the extension; it is a TrueType face when the
+        // font manager lists it as one.
+        const size_t slash = font.find_last_of(L"\\/");
+        const size_t dot = font.rfind(L'.');
+        const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
+        if (hasExtension) {
+            font = font.substr(slash == std::wstring::npos ? 0 : slash + 1);
+            font = font.substr(0, font.rfind(L'.'));
+        }
+        for (const auto& listed : CCadFontMge::GetInstance().GetFontList()) {
+            if (listed && SameNameNoCase(listed->name, font)) {
+                m_record->fontName = listed->name;
+                m_editedFont->kind = hasExtension ? listed->kind : 1;
+                break;
+            }
+        }
+    }
+    const TContentsColor code = GetColorFromContents(contents, plain);
+    if (code.found) {
+        m_record->color = code.isAci ? OdCmColor::fromACI(std::int16_t(code.aci)) : OdCmColor();
+        if (!code.isAci) {
+            m_record->color.setRGB(code.red, code.green, code.blue);
+        }
+    }
+    m_editedFont->name = m_editedFont->fontFile = m_editedFont->bigFontFile = m_record->fontName;
+    if (m_singleColour) {
+        m_singleColour->CheckValue = kChecked;
+        m_singleColour->ApplyStateImages();
+    }
+    return true;
+}
+
+int CMulLineTextCfgWnd::RunModal(HWND owner) {
+    const std::vector<std::shared_ptr<TCadFontInfo>> fonts = CCadFontMge::GetInstance().GetFontList();
+    if (!m_record->fontName.empty()) {
+        m_selectedFont = FindTextFont(m_record->fontName, m_editedFont);
+        const bool listed = std::any_of(fonts.begin(), fonts.end(),
+                                        [this](const auto& f) { return f && f->name == m_record->fontName; });
+        if (m_fontList && (m_selectedFont == m_editedFont || !listed)) {
+            m_fontList->AddString(m_record->fontName);
+        }
+    } else if (!fonts.empty()) {
+        m_selectedFont = fonts.front();
+        m_record->fontName = fonts.front()->name;
+        SaveLook();
+    }
+    if (m_fontList) {
+        for (const auto& font : fonts) {
+            if (font) {
+                m_fontList->AddString(font->name);
+            }
+        }
+    }
+    UpdateControls();
+    const std::wstring text = m_record->text;
+    // The text is read back from the editor at OK.
+    m_record->text.clear();
+    m_record->colorRuns.clear();
+    LayOutAndRepaint();
+    if (m_editor && m_editor->GetChildHwnd()) {
+        ::SetWindowTextW(m_editor->GetChildHwnd(), text.c_str());
+    }
+    return DoModal(owner, owner ? TRUE : FALSE, SW_SHOW);
+}
+
+void CMulLineTextCfgWnd::ShowBoldItalic() {
+    const bool trueType = m_selectedFont && m_selectedFont->kind == 1;
+    for (auto [button, on] : {std::pair{m_bold.p, m_record->bold}, std::pair{m_italic.p, m_record->italic}}) {
+        if (auto* b = dynamic_cast<CXButton*>(button)) {
+            b->SetEnable(trueType);
+            b->SetState(trueType && on ? kStatePushed : kStateNormal);
+        }
+    }
+}
+
+void CMulLineTextCfgWnd::ShowAlignment() {
+    if (m_record->alignment < 0 || m_record->alignment > 2) {
+        m_record->alignment = 0;
+    }
+    const CXFrame* buttons[3] = {m_left.p, m_centre.p, m_right.p};
+    for (int i = 0; i < 3; ++i) {
+        if (auto* b = dynamic_cast<CXButton*>(const_cast<CXFrame*>(buttons[i]))) {
+            b->SetState(i == m_record->alignment ? kStatePushed : kStateNormal);
+        }
+    }
+    if (m_editor) {
+        m_editor->SetParagraphAlign(m_record->alignment);
+    }
+}
+
+void CMulLineTextCfgWnd::ApplyEditorFace() {
+    if (!m_editor) {
+        return;
+    }
+    const bool trueType = m_selectedFont && m_selectedFont->kind == 1;
+    m_editor->SetBold(trueType && m_record->bold);
+    m_editor->SetItalic(trueType && m_record->italic);
+}
+
+void CMulLineTextCfgWnd::UpdateControls() {
+    if (m_fontList) {
+        m_fontList->SetText(m_record->fontName);
+    }
+    ShowBoldItalic();
+    if (m_colorList) {
+        m_colorList->SetColor(m_record->color);
+    }
+    if (IsEditMode() && m_record->autoHeight) {
+        SetAutoHeight(0);
+    }
+    if (m_sizeList) {
+        m_sizeList->ResetContent();
+        for (const std::wstring& size : TextSizeList()) {
+            if (!(IsEditMode() && size == kTextSizeAuto)) {
+                m_sizeList->AddString(size);
+            }
+        }
+    }
+    RefreshFontSize();
+    if (m_charSpacing) {
+        m_charSpacing->SetRealValue(m_record->widthFactor);
+    }
+    if (m_lineSpacing) {
+        m_lineSpacing->SetRealValue(m_record->lineSpacing);
+    }
+    ShowAlignment();
+    ApplyEditorFace();
+}
+
+void CMulLineTextCfgWnd::RefreshFontSize() {
+    if (m_record->autoHeight) {
+        if (m_sizeEdit) {
+            m_sizeEdit->SetValueText(FormatW(L"%s(%g)", kTextSizeAuto, m_record->height));
+        }
+        if (m_sizeList) {
+            m_sizeList->SetText(kTextSizeAuto);
+        }
+        return;
+    }
+    if (m_sizeEdit) {
+        m_sizeEdit->SetRealValue(m_record->height);
+    }
+    if (m_sizeList) {
+        m_sizeList->SetText(FormatW(L"%g", m_record->height));
+    }
+}
+
+void CMulLineTextCfgWnd::InsertText(const std::wstring& text) {
+    HWND edit = m_editor ? m_editor->GetChildHwnd() : nullptr;
+    if (text.empty() || !edit) {
+        return;
+    }
+    ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    m_record->text = EditorText();
+    m_editor->SetFocus(true);
+}
+
+void CMulLineTextCfgWnd::ShowSymbolMenu() {
+    if (!m_menu) {
+        m_menu = new CXMenuEx();
+        CreateSkinMenu(m_menu, 1);
+        m_menu->AddEventObserver(kMenuItemChosen, &m_menuObserver);
+    }
+    m_menu->RemoveAllItems();
+    bool first = true;
+    XPtr<CXBrush> line = MakeSolidBrush(0xE6E6E6);
+    for (const TTextSymbolItem& item : MulLineTextSymbolMenu()) {
+        if (item.id == 0) {
+            m_menu->AddSeparator(line.p, RECT{ScaleDpi(4), ScaleDpi(4), ScaleDpi(4), ScaleDpi(4)});
+            continue;
+        }
+        AddSkinMenuItem(m_menu.p, first ? RECT{4, 6, 4, 0} : RECT{4, 0, 4, 0}, item.label, item.id, nullptr, 0,
+                        item.shown);
+        first = false;
+    }
+    RECT button = m_special ? m_special->GetHostRect() : RECT{};
+    POINT corner{button.left, button.bottom};
+    ::ClientToScreen(m_hWnd, &corner);
+    SIZE size{};
+    m_menu->GetPopupSize(&size);
+    m_menu->PopupAt(m_hWnd, RECT{corner.x, corner.y + ScaleDpi(1), corner.x + size.cx, corner.y + ScaleDpi(1) + size.cy},
+                    false);
+}
+
+void CMulLineTextCfgWnd::OnSymbolPicked(int id) {
+    if (id == kMulLineTextMoreSymbols) {
+        XPtr<CMulLineTextCfgWnd> self(this);
+        PostUITask([self] { self->PickMoreSymbols(); });
+        return;
+    }
+    InsertText(MulLineTextSymbolText(id));
+}
+
+void CMulLineTextCfgWnd::PickMoreSymbols() {
+    if (!m_hWnd) {
+        return;
+    }
+    RECT r{};
+    ::GetWindowRect(m_hWnd, &r);
+    InsertText(CSpecialCharactersWnd::PickSpecialCharacter(m_hWnd, POINT{r.right + ScaleDpi(1), r.top}, m_pickerPage));
+}
+
+UINT CMulLineTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
+    CXFrame* from = static_cast<CXFrame*>(sender);
+    if (id == kMenuItemChosen && m_menu && sender == static_cast<CXElement*>(m_menu.p)) {
+        if (CXMenuItem2* item = m_menu->GetChosenItem()) {
+            OnSymbolPicked(item->GetData());
+        }
+        return 0;
+    }
+    auto step = [this](double& value, double delta, double low, double high, CQZEditEx* field) {
+        if (StepWithin(value, delta, low, high)) {
+            if (field) {
+                field->SetRealValue(value);
+            }
+            SaveLook();
+        }
+    };
+    if (id == kButtonClick) {
+        if (from == m_close.p) {
+            m_record->text.clear();
+            Finish(kModalCancel);
+        } else if (from == m_ok.p) {
+            m_record->text = EditorText();
+            Finish(kModalOk);
+        } else if (from == m_bold.p || from == m_italic.p) {
+            auto* b = static_cast<CXButton*>(from);
+            const int on = b->State == kStatePushed ? 0 : 1;
+            b->SetState(on ? kStatePushed : kStateNormal);
+            (from == m_bold.p ? m_record->bold : m_record->italic) = on;
+            SaveLook();
+            ApplyEditorFace();
+        } else if (from == m_special.p) {
+            ShowSymbolMenu();
+        } else if (from == m_addChar.p || from == m_decChar.p) {
+            step(m_record->widthFactor, from == m_addChar.p ? 0.05 : -0.05, kCharSpacingMin, kCharSpacingMax,
+                 m_charSpacing.p);
+        } else if (from == m_addLine.p || from == m_decLine.p) {
+            step(m_record->lineSpacing, from == m_addLine.p ? 0.25 : -0.25, kLineSpacingMin, kLineSpacingMax,
+                 m_lineSpacing.p);
+        } else if (from == m_addSize.p || from == m_decSize.p) {
+            double next = m_record->height;
+            if (StepWithin(next, from == m_addSize.p ? 100 : -100, kTextHeightMin, kTextHeightMax)) {
+                const double base = m_record->height;
+                if (m_record->autoHeight) {
+                    SetAutoHeight(0);
+                    m_record->height = base;
+                }
+                SetHeight(next);
+                RefreshFontSize();
+            }
+        } else {
+            const CXFrame* aligns[3] = {m_left.p, m_centre.p, m_right.p};
+            for (int i = 0; i < 3; ++i) {
+                if (from == aligns[i] && m_record->alignment != i) {
+                    m_record->alignment = i;
+                    ShowAlignment();
+                    SaveLook();
+                }
+            }
+        }
+        return 0;
+    }
+    if (id == kComboTextChanged) {
+        if (from == static_cast<CXFrame*>(m_fontList.p)) {
+            m_record->fontName = m_fontList->GetText();
+            m_selectedFont = FindTextFont(m_record->fontName, m_editedFont);
+            SaveLook();
+            ShowBoldItalic();
+            ApplyEditorFace();
+        } else if (from == static_cast<CXFrame*>(m_sizeList.p)) {
+            const std::wstring text = m_sizeList->GetText();
+            if (text == kTextSizeAuto) {
+                SetAutoHeight(1);
+            } else {
+                SetAutoHeight(0);
+                SetHeight(std::wcstod(text.c_str(), nullptr));
+            }
+            RefreshFontSize();
+        }
+        return 0;
+    }
+    if (id == kEditExCommit) {
+        CQZEditEx* field = dynamic_cast<CQZEditEx*>(from);
+        const bool typed = field && field->RealValue && field->ChangedByUser;
+        if (field == m_sizeEdit.p) {
+            if (typed) {
+                if (m_record->autoHeight) {
+                    SetAutoHeight(0);
+                }
+                SetHeight(*field->RealValue);
+            }
+            RefreshFontSize();
+        } else if (typed && field == m_charSpacing.p) {
+            m_record->widthFactor = *field->RealValue;
+            SaveLook();
+        } else if (typed && field == m_lineSpacing.p) {
+            m_record->lineSpacing = *field->RealValue;
+            SaveLook();
+        }
+        return 0;
+    }
+    if (id == 400 && from == static_cast<CXFrame*>(m_singleColour.p) && !IsEditMode()) {
+        CPVConfigMgr::GetInstance()->ismtextsingleclr = m_singleColour->CheckValue == kChecked ? 1 : 0;
+        CPVConfigMgr::GetInstance()->Save();
+        return 0;
+    }
+    if (id == kRichEditKeyDown && from == static_cast<CXFrame*>(m_editor.p) && param == VK_ESCAPE) {
+        m_record->text.clear();
+        Finish(kModalCancel);
+    }
+    return 0;
+}
+
+XPtr<CMulLineTextCfgWnd> CMulLineTextCfgWnd::Make(HWND parent) {
+    RegisterControlClasses();
+    XPtr<CMulLineTextCfgWnd> wnd(new CMulLineTextCfgWnd());
+    ApplyWindowShadow(wnd.p);
+    wnd->Create(parent, nullptr, nullptr, WS_POPUP, 0);
+    if (!wnd->HasSkin() || !wnd->m_hWnd) {
+        if (wnd->m_hWnd) {
+            ::DestroyWindow(wnd->m_hWnd);
+        }
+        return nullptr;
+    }
+    return wnd;
+}
+
+std::shared_ptr<TQZTextCfgResult> CMulLineTextCfgWnd::Show(HWND parent, std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                           std::shared_ptr<CCadLayerCacheMge> layers) {
+    XPtr<CMulLineTextCfgWnd> wnd = Make(parent);
+    if (!wnd) {
+        return nullptr;
+    }
+    wnd->InitForNewText(std::move(hub), std::move(layers));
+    const int result = wnd->RunModal(BoxOwner(parent));
+    return result == kModalOk && !wnd->m_record->text.empty() ? wnd->m_record : nullptr;
+}
+
+std::shared_ptr<TQZTextCfgResult> CMulLineTextCfgWnd::ShowForEdit(HWND parent, OdDbEntityPtr text,
+                                                                  std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                                  std::shared_ptr<CCadLayerCacheMge> layers,
+                                                                  std::shared_ptr<OdCmColor> blockColor,
+                                                                  std::shared_ptr<TQZTextCfgResult> unedited) {
+    XPtr<CMulLineTextCfgWnd> wnd = text ? Make(parent) : nullptr;
+    if (!wnd) {
+        return nullptr;
+    }
+    wnd->m_hub = std::move(hub);
+    if (!wnd->InitForEdit(std::move(text), std::move(layers), blockColor, unedited)) {
+        ::DestroyWindow(wnd->m_hWnd);
+        return nullptr;
+    }
+    return wnd->RunModal(BoxOwner(parent)) == kModalOk ? wnd->m_record : nullptr;
+}
