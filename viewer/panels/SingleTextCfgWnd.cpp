@@ -6,16 +6,13 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
-#include "app/windows/ShellHelpers.h"
 #include "app/windows/WindowShadow.h"
 #include "controls/ControlClasses.h"
 #include "controls/CstmComboBoxBase.h"
 #include "kit/db/DbText.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/win/WinUser.h"
-#include "ui/services/UITask.h"
 #include "view/MeasureNormalParamMge.h"
-#include "viewer/panels/SpecialCharactersWnd.h"
 #include "viewer/panels/TextCfgShared.h"
 #include "viewer/panels/TextContents.h"
 
@@ -28,18 +25,9 @@ const wchar_t* const kNumberBefore = L"编号在前";
 }  // namespace
 
 CSingleTextCfgWnd::CSingleTextCfgWnd()
-    : CShellBox(L"\\Viewer\\docframe\\singletextcfgwnd.xml", "SingleTextCfgWnd"),
-      m_menuObserver(this, &CSingleTextCfgWnd::OnMenuEvent) {}
+    : CTextCfgWndBase(L"\\Viewer\\docframe\\singletextcfgwnd.xml", "SingleTextCfgWnd") {}
 
-CSingleTextCfgWnd::~CSingleTextCfgWnd() {
-    if (m_menu) {
-        m_menu->RemoveEventObserver(kMenuItemChosen, &m_menuObserver);
-    }
-}
-
-UINT CSingleTextCfgWnd::OnMenuEvent(int id, CXElement* sender, INT_PTR param) {
-    return OnBoxEvent(id, sender, param);
-}
+CSingleTextCfgWnd::~CSingleTextCfgWnd() = default;
 
 HRESULT CSingleTextCfgWnd::QueryInterface(REFIID iid, void** object) {
     if (object && iid == IID_CSingleTextCfgWnd) {
@@ -75,18 +63,13 @@ BOOL CSingleTextCfgWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam,
 void CSingleTextCfgWnd::OnSkinLoaded() {
     m_close = FindControl(L"btnClose");
     m_ok = FindControl(L"btnOK");
-    m_bold = FindControl(L"btnBold");
-    m_italic = FindControl(L"btnItalics");
-    m_special = FindControl(L"btnSpecialChar");
-    m_addSize = FindControl(L"btnAddFontSize");
-    m_decSize = FindControl(L"btnDecFontSize");
+    MakeFontAndSizeControls();
     m_addOrder = FindControlAs<CXCheckBox>(L"ckAddOrder");
     m_tips = FindControl(L"btnTips");
     m_text = FindControlAs<CXEdit>(L"edText");
     m_textOrder = FindControl(L"dpTextOrder");
-    for (CXFrame* button : {m_close.p, m_ok.p, m_bold.p, m_italic.p, m_special.p, m_addSize.p, m_decSize.p}) {
-        Observe(button, kButtonClick);
-    }
+    Observe(m_close.p, kButtonClick);
+    Observe(m_ok.p, kButtonClick);
     Observe(m_addOrder.p, 400);
     Observe(m_text.p, kEditEventChange);
     Observe(m_text.p, kEditEventKeyDown);
@@ -103,7 +86,6 @@ void CSingleTextCfgWnd::OnSkinLoaded() {
         Observe(list.p, kComboTextChanged);
         return panel;
     };
-    makeList(L"dpFontName", m_fontList);
     if (XPtr<CXFrame> panel = FindControl(L"dpFontColor")) {
         m_colorList = new CTextColorComboBox();
         m_colorList->SetDockType(kDockAbsolute2);
@@ -115,23 +97,6 @@ void CSingleTextCfgWnd::OnSkinLoaded() {
         m_colorList->SetColorBarRect(POINT{4, 17}, SIZE{18, 5});
         m_colorList->SetSelChangedHandler([this](const OdCmColor& color) { SetColor(color); });
         m_colorList->SetParent(panel.p);
-    }
-    if (XPtr<CXFrame> panel = makeList(L"dpFontSize", m_sizeList)) {
-        // The size field lies over the list's text area, leaving its arrow free.
-        m_sizeEdit = new CQZEditEx();
-        m_sizeEdit->SetDockType(kDockAbsolute2);
-        m_sizeEdit->SetRect(RECT{0, 0, panel->GetWidth() - ScaleDpi(8) - ScaleDpi(20), panel->GetHeight() - ScaleDpi(2)},
-                            false);
-        m_sizeEdit->SetMargin(RECT{ScaleDpi(8), ScaleDpi(1), 0, 0}, false);
-        m_sizeEdit->SetNormalBkColor(0xFFFFFF);
-        m_sizeEdit->SetHotBkColor(0xFFFFFF);
-        m_sizeEdit->SetFocusBkColor(0xFFFFFF);
-        m_sizeEdit->TextColor = 0x4D433D;
-        m_sizeEdit->EnterEndsEditing = 1;
-        m_sizeEdit->SetCursorType(3);
-        m_sizeEdit->SetRealRange(std::make_shared<double>(kTextHeightMin), std::make_shared<double>(kTextHeightMax));
-        m_sizeEdit->Create(panel.p, CQZEditEx::kReal);
-        Observe(m_sizeEdit.p, kEditExCommit);
     }
     if (XPtr<CXFrame> panel = FindControl(L"dpStartOrder")) {
         m_startEdit = new CQZEditEx();
@@ -156,8 +121,12 @@ void CSingleTextCfgWnd::OnSkinLoaded() {
 
 void CSingleTextCfgWnd::SetFontName(const std::wstring& name) {
     m_record->fontName = name;
+    SaveFontName();
+}
+
+void CSingleTextCfgWnd::SaveFontName() {
     if (!IsEditMode()) {
-        CPVConfigMgr::GetInstance()->textfontname = name;
+        CPVConfigMgr::GetInstance()->textfontname = m_record->fontName;
         CPVConfigMgr::GetInstance()->Save();
     }
 }
@@ -184,32 +153,6 @@ void CSingleTextCfgWnd::SetColor(const OdCmColor& color) {
         CPVConfigMgr::GetInstance()->textclr = int(color.color());
         CPVConfigMgr::GetInstance()->Save();
     }
-}
-
-void CSingleTextCfgWnd::SetAutoHeight(int on) {
-    if (IsEditMode() || !m_hub) {
-        m_record->autoHeight = on;
-        return;
-    }
-    if (m_record->autoHeight == on) {
-        return;
-    }
-    m_record->autoHeight = on;
-    // The hub works out the automatic height from the view; the record takes it over.
-    m_hub->SetAutoTextHeight(this, on != 0);
-    m_record->height = m_hub->GetTextHeight();
-}
-
-void CSingleTextCfgWnd::SetHeight(double height) {
-    if (IsEditMode() || !m_hub) {
-        m_record->height = height;
-        return;
-    }
-    if (std::fabs(height - m_record->height) <= 1e-10) {
-        return;
-    }
-    m_record->height = height;
-    m_hub->SetTextHeight(this, float(height));
 }
 
 void CSingleTextCfgWnd::InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub,
@@ -267,48 +210,11 @@ bool CSingleTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadLa
     return true;
 }
 
-void CSingleTextCfgWnd::SelectFont(const std::wstring& name) {
-    m_selectedFont = FindTextFont(name, m_editedFont);
-}
-
 int CSingleTextCfgWnd::RunModal(HWND owner) {
-    const std::vector<std::shared_ptr<TCadFontInfo>> fonts = CCadFontMge::GetInstance().GetFontList();
-    if (m_record->fontName.empty()) {
-        if (!fonts.empty()) {
-            m_selectedFont = fonts.front();
-            SetFontName(fonts.front()->name);
-        }
-    } else {
-        SelectFont(m_record->fontName);
-        const bool listed = std::any_of(fonts.begin(), fonts.end(),
-                                        [this](const auto& f) { return f && f->name == m_record->fontName; });
-        // The text's own font, or a saved name the font manager does not know, is listed first.
-        if (m_fontList && (m_selectedFont == m_editedFont || !listed)) {
-            m_fontList->AddString(m_record->fontName);
-        }
-    }
-    if (m_fontList) {
-        for (const auto& font : fonts) {
-            if (font) {
-                m_fontList->AddString(font->name);
-            }
-        }
-    }
+    FillFontList();
     UpdateControls();
     LayOutAndRepaint();
     return DoModal(owner, owner ? TRUE : FALSE, SW_SHOW);
-}
-
-void CSingleTextCfgWnd::ShowBoldItalic() {
-    const bool trueType = m_selectedFont && m_selectedFont->kind == 1;
-    for (auto [button, on] : {std::pair{m_bold.p, m_record->bold}, std::pair{m_italic.p, m_record->italic}}) {
-        auto* b = dynamic_cast<CXButton*>(button);
-        if (!b) {
-            continue;
-        }
-        b->SetEnable(trueType);
-        b->SetState(trueType && on ? kStatePushed : kStateNormal);
-    }
 }
 
 void CSingleTextCfgWnd::UpdateControls() {
@@ -319,18 +225,7 @@ void CSingleTextCfgWnd::UpdateControls() {
     if (m_colorList) {
         m_colorList->SetColor(m_record->color);
     }
-    if (m_sizeList) {
-        m_sizeList->ResetContent();
-        for (const std::wstring& size : TextSizeList()) {
-            if (!(IsEditMode() && size == kAuto)) {
-                m_sizeList->AddString(size);
-            }
-        }
-    }
-    if (IsEditMode() && m_record->autoHeight) {
-        SetAutoHeight(0);
-    }
-    RefreshFontSize();
+    FillSizeList();
     const bool numbered = m_record->addOrder != 0;
     if (m_addOrder && (m_addOrder->CheckValue == kChecked) != numbered) {
         m_addOrder->CheckValue = numbered ? kChecked : kUnchecked;
@@ -347,42 +242,9 @@ void CSingleTextCfgWnd::UpdateControls() {
     }
 }
 
-void CSingleTextCfgWnd::RefreshFontSize() {
-    if (m_record->autoHeight) {
-        if (m_sizeEdit) {
-            m_sizeEdit->SetValueText(FormatW(L"%s(%g)", kAuto, m_record->height));
-        }
-        if (m_sizeList) {
-            m_sizeList->SetText(kAuto);
-        }
-        return;
-    }
-    if (m_sizeEdit) {
-        m_sizeEdit->SetRealValue(m_record->height);
-    }
-    if (m_sizeList) {
-        m_sizeList->SetText(FormatW(L"%g", m_record->height));
-    }
-}
-
-void CSingleTextCfgWnd::StepHeight(double delta) {
-    const double h = m_record->height;
-    double next = h;
-    if (!StepWithin(next, delta, kTextHeightMin, kTextHeightMax)) {
-        return;
-    }
-    if (m_record->autoHeight) {
-        SetAutoHeight(0);
-        // The automatic height stays the base of the step.
-        m_record->height = h;
-    }
-    SetHeight(next);
-    RefreshFontSize();
-}
-
 void CSingleTextCfgWnd::OnFontNameChanged() {
     const std::wstring name = m_fontList->GetText();
-    SelectFont(name);
+    m_selectedFont = FindTextFont(name, m_editedFont);
     SetFontName(name);
     ShowBoldItalic();
 }
@@ -400,60 +262,16 @@ void CSingleTextCfgWnd::InsertText(const std::wstring& text) {
     m_record->text = whole;
 }
 
-void CSingleTextCfgWnd::ShowSymbolMenu() {
-    if (!m_menu) {
-        m_menu = new CXMenuEx();
-        CreateSkinMenu(m_menu, 1);
-        m_menu->AddEventObserver(kMenuItemChosen, &m_menuObserver);
-    }
-    m_menu->RemoveAllItems();
-    bool first = true;
-    XPtr<CXBrush> line = MakeSolidBrush(0xE6E6E6);
-    for (const TTextSymbolItem& item : SingleTextSymbolMenu()) {
-        if (item.id == 0) {
-            m_menu->AddSeparator(line.p, RECT{ScaleDpi(4), ScaleDpi(4), ScaleDpi(4), ScaleDpi(4)});
-            continue;
-        }
-        AddSkinMenuItem(m_menu.p, first ? RECT{4, 6, 4, 0} : RECT{4, 0, 4, 0}, item.label, item.id, nullptr, 0,
-                        item.shown);
-        first = false;
-    }
-    RECT button = m_special ? m_special->GetHostRect() : RECT{};
-    POINT corner{button.left, button.bottom};
-    ::ClientToScreen(m_hWnd, &corner);
-    SIZE size{};
-    m_menu->GetPopupSize(&size);
-    m_menu->PopupAt(m_hWnd, RECT{corner.x, corner.y + ScaleDpi(1), corner.x + size.cx, corner.y + ScaleDpi(1) + size.cy},
-                    false);
-}
-
 void CSingleTextCfgWnd::OnSymbolPicked(int id) {
     if (id == kSingleTextMoreSymbols) {
-        // After the menu has closed.
-        XPtr<CSingleTextCfgWnd> self(this);
-        PostUITask([self] { self->PickMoreSymbols(); });
+        PickMoreSymbolsLater();
         return;
     }
     InsertText(SingleTextSymbolText(id));
 }
 
-void CSingleTextCfgWnd::PickMoreSymbols() {
-    if (!m_hWnd) {
-        return;
-    }
-    RECT r{};
-    ::GetWindowRect(m_hWnd, &r);
-    InsertText(CSpecialCharactersWnd::PickSpecialCharacter(m_hWnd, POINT{r.right + ScaleDpi(1), r.top}, m_pickerPage));
-}
-
 UINT CSingleTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
     CXFrame* from = static_cast<CXFrame*>(sender);
-    if (id == kMenuItemChosen && m_menu && sender == static_cast<CXElement*>(m_menu.p)) {
-        if (CXMenuItem2* item = m_menu->GetChosenItem()) {
-            OnSymbolPicked(item->GetData());
-        }
-        return 0;
-    }
     if (id == kButtonClick) {
         if (from == m_close.p) {
             Finish(kModalCancel);
@@ -465,7 +283,7 @@ UINT CSingleTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
             b->SetState(on ? kStatePushed : kStateNormal);
             from == m_bold.p ? SetBold(on) : SetItalic(on);
         } else if (from == m_special.p) {
-            ShowSymbolMenu();
+            ShowSymbolMenu(SingleTextSymbolMenu());
         } else if (from == m_addSize.p) {
             StepHeight(100);
         } else if (from == m_decSize.p) {
