@@ -7,17 +7,13 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
-#include "app/windows/ShellHelpers.h"
 #include "app/windows/WindowShadow.h"
 #include "controls/ControlClasses.h"
 #include "controls/CstmComboBoxBase.h"
 #include "kit/db/DbMText.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/win/WinUser.h"
-#include "ui/services/UITask.h"
 #include "view/MeasureNormalParamMge.h"
-#include "viewer/panels/SingleTextCfgWnd.h"
-#include "viewer/panels/SpecialCharactersWnd.h"
 #include "viewer/panels/TextCfgShared.h"
 #include "viewer/panels/TextContents.h"
 
@@ -53,14 +49,9 @@ bool SameNameNoCase(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 CMulLineTextCfgWnd::CMulLineTextCfgWnd()
-    : CShellBox(L"\\Viewer\\docframe\\mullinetextcfgwnd.xml", "MulLineTextCfgWnd"),
-      m_menuObserver(this, &CMulLineTextCfgWnd::OnMenuEvent) {}
+    : CTextCfgWndBase(L"\\Viewer\\docframe\\mullinetextcfgwnd.xml", "MulLineTextCfgWnd") {}
 
-CMulLineTextCfgWnd::~CMulLineTextCfgWnd() {
-    if (m_menu) {
-        m_menu->RemoveEventObserver(kMenuItemChosen, &m_menuObserver);
-    }
-}
+CMulLineTextCfgWnd::~CMulLineTextCfgWnd() = default;
 
 HRESULT CMulLineTextCfgWnd::QueryInterface(REFIID iid, void** object) {
     if (object && iid == IID_CMulLineTextCfgWnd) {
@@ -69,10 +60,6 @@ HRESULT CMulLineTextCfgWnd::QueryInterface(REFIID iid, void** object) {
         return S_OK;
     }
     return CXWindow::QueryInterface(iid, object);
-}
-
-UINT CMulLineTextCfgWnd::OnMenuEvent(int id, CXElement* sender, INT_PTR param) {
-    return OnBoxEvent(id, sender, param);
 }
 
 BOOL CMulLineTextCfgWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
@@ -104,31 +91,20 @@ BOOL CMulLineTextCfgWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam
 void CMulLineTextCfgWnd::OnSkinLoaded() {
     m_close = FindControl(L"btnClose");
     m_ok = FindControl(L"btnOK");
-    m_bold = FindControl(L"btnBold");
-    m_italic = FindControl(L"btnItalics");
-    m_special = FindControl(L"btnSpecialChar");
+    MakeFontAndSizeControls();
     m_addChar = FindControl(L"btnAddCharSF");
     m_decChar = FindControl(L"btnDecCharSF");
-    m_addSize = FindControl(L"btnAddFontSize");
-    m_decSize = FindControl(L"btnDecFontSize");
     m_left = FindControl(L"btnLeftAli");
     m_centre = FindControl(L"btnCenterAli");
     m_right = FindControl(L"btnRightAli");
     m_addLine = FindControl(L"btnAddLineSF");
     m_decLine = FindControl(L"btnDecLineSF");
-    for (CXFrame* button : {m_close.p, m_ok.p, m_bold.p, m_italic.p, m_special.p, m_addChar.p, m_decChar.p,
-                            m_addSize.p, m_decSize.p, m_left.p, m_centre.p, m_right.p, m_addLine.p, m_decLine.p}) {
+    for (CXFrame* button :
+         {m_close.p, m_ok.p, m_addChar.p, m_decChar.p, m_left.p, m_centre.p, m_right.p, m_addLine.p, m_decLine.p}) {
         Observe(button, kButtonClick);
     }
     m_singleColour = FindControlAs<CXCheckBox>(L"ckTextSingleClr");
     Observe(m_singleColour.p, 400);
-    if (XPtr<CXFrame> panel = FindControl(L"dpFontName")) {
-        m_fontList = new CXComboBox();
-        m_fontList->SetDockType(kDockFill);
-        ApplyComboBoxLook(m_fontList.p);
-        panel->AddChild(static_cast<CXFrame*>(m_fontList.p));
-        Observe(m_fontList.p, kComboTextChanged);
-    }
     if (XPtr<CXFrame> panel = FindControl(L"dpFontColor")) {
         m_colorList = new CTextColorComboBox();
         m_colorList->SetDockType(kDockAbsolute2);
@@ -152,27 +128,6 @@ void CMulLineTextCfgWnd::OnSkinLoaded() {
     if (XPtr<CXFrame> panel = FindControl(L"dpLineSpacingFactor")) {
         m_lineSpacing = MakeValueField(panel.p, kLineSpacingMin, kLineSpacingMax, 3, L"x");
         Observe(m_lineSpacing.p, kEditExCommit);
-    }
-    if (XPtr<CXFrame> panel = FindControl(L"dpFontSize")) {
-        m_sizeList = new CXComboBox();
-        m_sizeList->SetDockType(kDockFill);
-        ApplyComboBoxLook(m_sizeList.p);
-        panel->AddChild(static_cast<CXFrame*>(m_sizeList.p));
-        Observe(m_sizeList.p, kComboTextChanged);
-        m_sizeEdit = new CQZEditEx();
-        m_sizeEdit->SetDockType(kDockAbsolute2);
-        m_sizeEdit->SetRect(RECT{0, 0, panel->GetWidth() - ScaleDpi(8) - ScaleDpi(20), panel->GetHeight() - ScaleDpi(2)},
-                            false);
-        m_sizeEdit->SetMargin(RECT{ScaleDpi(8), ScaleDpi(1), 0, 0}, false);
-        m_sizeEdit->SetNormalBkColor(0xFFFFFF);
-        m_sizeEdit->SetHotBkColor(0xFFFFFF);
-        m_sizeEdit->SetFocusBkColor(0xFFFFFF);
-        m_sizeEdit->TextColor = 0x4D433D;
-        m_sizeEdit->EnterEndsEditing = 1;
-        m_sizeEdit->SetCursorType(3);
-        m_sizeEdit->SetRealRange(std::make_shared<double>(kTextHeightMin), std::make_shared<double>(kTextHeightMax));
-        m_sizeEdit->Create(panel.p, CQZEditEx::kReal);
-        Observe(m_sizeEdit.p, kEditExCommit);
     }
     if (XPtr<CXFrame> panel = FindControl(L"dpText")) {
         m_editor = new CQZRichEdit();
@@ -211,29 +166,6 @@ void CMulLineTextCfgWnd::SaveLook() {
     config->mtextlinespacingf = float(m_record->lineSpacing);
     config->mtextcharspacingf = float(m_record->widthFactor);
     config->Save();
-}
-
-void CMulLineTextCfgWnd::SetAutoHeight(int on) {
-    if (IsEditMode() || !m_hub) {
-        m_record->autoHeight = on;
-        return;
-    }
-    if (m_record->autoHeight == on) {
-        return;
-    }
-    m_record->autoHeight = on;
-    m_hub->SetAutoTextHeight(this, on != 0);
-    m_record->height = m_hub->GetTextHeight();
-}
-
-void CMulLineTextCfgWnd::SetHeight(double height) {
-    if (std::fabs(height - m_record->height) <= 1e-10) {
-        return;
-    }
-    m_record->height = height;
-    if (!IsEditMode() && m_hub) {
-        m_hub->SetTextHeight(this, float(height));
-    }
 }
 
 void CMulLineTextCfgWnd::InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub,
@@ -346,26 +278,7 @@ bool CMulLineTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadL
 }
 
 int CMulLineTextCfgWnd::RunModal(HWND owner) {
-    const std::vector<std::shared_ptr<TCadFontInfo>> fonts = CCadFontMge::GetInstance().GetFontList();
-    if (!m_record->fontName.empty()) {
-        m_selectedFont = FindTextFont(m_record->fontName, m_editedFont);
-        const bool listed = std::any_of(fonts.begin(), fonts.end(),
-                                        [this](const auto& f) { return f && f->name == m_record->fontName; });
-        if (m_fontList && (m_selectedFont == m_editedFont || !listed)) {
-            m_fontList->AddString(m_record->fontName);
-        }
-    } else if (!fonts.empty()) {
-        m_selectedFont = fonts.front();
-        m_record->fontName = fonts.front()->name;
-        SaveLook();
-    }
-    if (m_fontList) {
-        for (const auto& font : fonts) {
-            if (font) {
-                m_fontList->AddString(font->name);
-            }
-        }
-    }
+    FillFontList();
     UpdateControls();
     const std::wstring text = m_record->text;
     // The text is read back from the editor at OK.
@@ -376,16 +289,6 @@ int CMulLineTextCfgWnd::RunModal(HWND owner) {
         ::SetWindowTextW(m_editor->GetChildHwnd(), text.c_str());
     }
     return DoModal(owner, owner ? TRUE : FALSE, SW_SHOW);
-}
-
-void CMulLineTextCfgWnd::ShowBoldItalic() {
-    const bool trueType = m_selectedFont && m_selectedFont->kind == 1;
-    for (auto [button, on] : {std::pair{m_bold.p, m_record->bold}, std::pair{m_italic.p, m_record->italic}}) {
-        if (auto* b = dynamic_cast<CXButton*>(button)) {
-            b->SetEnable(trueType);
-            b->SetState(trueType && on ? kStatePushed : kStateNormal);
-        }
-    }
 }
 
 void CMulLineTextCfgWnd::ShowAlignment() {
@@ -420,18 +323,7 @@ void CMulLineTextCfgWnd::UpdateControls() {
     if (m_colorList) {
         m_colorList->SetColor(m_record->color);
     }
-    if (IsEditMode() && m_record->autoHeight) {
-        SetAutoHeight(0);
-    }
-    if (m_sizeList) {
-        m_sizeList->ResetContent();
-        for (const std::wstring& size : TextSizeList()) {
-            if (!(IsEditMode() && size == kTextSizeAuto)) {
-                m_sizeList->AddString(size);
-            }
-        }
-    }
-    RefreshFontSize();
+    FillSizeList();
     if (m_charSpacing) {
         m_charSpacing->SetRealValue(m_record->widthFactor);
     }
@@ -440,24 +332,6 @@ void CMulLineTextCfgWnd::UpdateControls() {
     }
     ShowAlignment();
     ApplyEditorFace();
-}
-
-void CMulLineTextCfgWnd::RefreshFontSize() {
-    if (m_record->autoHeight) {
-        if (m_sizeEdit) {
-            m_sizeEdit->SetValueText(FormatW(L"%s(%g)", kTextSizeAuto, m_record->height));
-        }
-        if (m_sizeList) {
-            m_sizeList->SetText(kTextSizeAuto);
-        }
-        return;
-    }
-    if (m_sizeEdit) {
-        m_sizeEdit->SetRealValue(m_record->height);
-    }
-    if (m_sizeList) {
-        m_sizeList->SetText(FormatW(L"%g", m_record->height));
-    }
 }
 
 void CMulLineTextCfgWnd::InsertText(const std::wstring& text) {
@@ -470,59 +344,16 @@ void CMulLineTextCfgWnd::InsertText(const std::wstring& text) {
     m_editor->SetFocus(true);
 }
 
-void CMulLineTextCfgWnd::ShowSymbolMenu() {
-    if (!m_menu) {
-        m_menu = new CXMenuEx();
-        CreateSkinMenu(m_menu, 1);
-        m_menu->AddEventObserver(kMenuItemChosen, &m_menuObserver);
-    }
-    m_menu->RemoveAllItems();
-    bool first = true;
-    XPtr<CXBrush> line = MakeSolidBrush(0xE6E6E6);
-    for (const TTextSymbolItem& item : MulLineTextSymbolMenu()) {
-        if (item.id == 0) {
-            m_menu->AddSeparator(line.p, RECT{ScaleDpi(4), ScaleDpi(4), ScaleDpi(4), ScaleDpi(4)});
-            continue;
-        }
-        AddSkinMenuItem(m_menu.p, first ? RECT{4, 6, 4, 0} : RECT{4, 0, 4, 0}, item.label, item.id, nullptr, 0,
-                        item.shown);
-        first = false;
-    }
-    RECT button = m_special ? m_special->GetHostRect() : RECT{};
-    POINT corner{button.left, button.bottom};
-    ::ClientToScreen(m_hWnd, &corner);
-    SIZE size{};
-    m_menu->GetPopupSize(&size);
-    m_menu->PopupAt(m_hWnd, RECT{corner.x, corner.y + ScaleDpi(1), corner.x + size.cx, corner.y + ScaleDpi(1) + size.cy},
-                    false);
-}
-
 void CMulLineTextCfgWnd::OnSymbolPicked(int id) {
     if (id == kMulLineTextMoreSymbols) {
-        XPtr<CMulLineTextCfgWnd> self(this);
-        PostUITask([self] { self->PickMoreSymbols(); });
+        PickMoreSymbolsLater();
         return;
     }
     InsertText(MulLineTextSymbolText(id));
 }
 
-void CMulLineTextCfgWnd::PickMoreSymbols() {
-    if (!m_hWnd) {
-        return;
-    }
-    RECT r{};
-    ::GetWindowRect(m_hWnd, &r);
-    InsertText(CSpecialCharactersWnd::PickSpecialCharacter(m_hWnd, POINT{r.right + ScaleDpi(1), r.top}, m_pickerPage));
-}
-
 UINT CMulLineTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
     CXFrame* from = static_cast<CXFrame*>(sender);
-    if (id == kMenuItemChosen && m_menu && sender == static_cast<CXElement*>(m_menu.p)) {
-        if (CXMenuItem2* item = m_menu->GetChosenItem()) {
-            OnSymbolPicked(item->GetData());
-        }
-        return 0;
-    }
     auto step = [this](double& value, double delta, double low, double high, CQZEditEx* field) {
         if (StepWithin(value, delta, low, high)) {
             if (field) {
@@ -546,7 +377,7 @@ UINT CMulLineTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
             SaveLook();
             ApplyEditorFace();
         } else if (from == m_special.p) {
-            ShowSymbolMenu();
+            ShowSymbolMenu(MulLineTextSymbolMenu());
         } else if (from == m_addChar.p || from == m_decChar.p) {
             step(m_record->widthFactor, from == m_addChar.p ? 0.05 : -0.05, kCharSpacingMin, kCharSpacingMax,
                  m_charSpacing.p);
@@ -554,16 +385,7 @@ UINT CMulLineTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
             step(m_record->lineSpacing, from == m_addLine.p ? 0.25 : -0.25, kLineSpacingMin, kLineSpacingMax,
                  m_lineSpacing.p);
         } else if (from == m_addSize.p || from == m_decSize.p) {
-            double next = m_record->height;
-            if (StepWithin(next, from == m_addSize.p ? 100 : -100, kTextHeightMin, kTextHeightMax)) {
-                const double base = m_record->height;
-                if (m_record->autoHeight) {
-                    SetAutoHeight(0);
-                    m_record->height = base;
-                }
-                SetHeight(next);
-                RefreshFontSize();
-            }
+            StepHeight(from == m_addSize.p ? 100 : -100);
         } else {
             const CXFrame* aligns[3] = {m_left.p, m_centre.p, m_right.p};
             for (int i = 0; i < 3; ++i) {

@@ -5,23 +5,19 @@
 
 #include <memory>
 
-#include "app/windows/ShellBox.h"
 #include "controls/QZEditEx.h"
 #include "controls/QZRichEdit.h"
 #include "controls/TextColorComboBox.h"
-#include "controls/XComboBox.h"
 #include "kit/db/DbEntity.h"
-#include "kithost/CadFontMge.h"
 #include "ui/controls/XCheckBox.h"
-#include "ui/controls/XMenuEx.h"
-#include "view/TextCfgResult.h"
+#include "viewer/panels/TextCfgWndBase.h"
 
 class CMeasureNormalParamMge;
 class CCadLayerCacheMge;
 
 inline constexpr IID IID_CMulLineTextCfgWnd = np::MakeGuid("C2E84B07-19D5-4A6F-8E3B-7D60F2A1C958");
 
-class CMulLineTextCfgWnd : public CShellBox {
+class CMulLineTextCfgWnd : public CTextCfgWndBase {
 public:
     CMulLineTextCfgWnd();
     ~CMulLineTextCfgWnd() override;
@@ -42,16 +38,11 @@ public:
                                                          std::shared_ptr<OdCmColor> blockColor,
                                                          std::shared_ptr<TQZTextCfgResult> unedited);
 
-    const std::shared_ptr<TQZTextCfgResult>& Record() const { return m_record; }
-    bool IsEditMode() const { return m_editedFont != nullptr; }
-    CXComboBox* SizeList() const { return m_sizeList.p; }
-    CQZEditEx* SizeEdit() const { return m_sizeEdit.p; }
     CQZEditEx* CharSpacingEdit() const { return m_charSpacing.p; }
     CQZEditEx* LineSpacingEdit() const { return m_lineSpacing.p; }
     CQZRichEdit* Editor() const { return m_editor.p; }
-    int PickerPage() const { return m_pickerPage; }
-    void InsertText(const std::wstring& text);
-    void OnSymbolPicked(int id);
+    void InsertText(const std::wstring& text) override;
+    void OnSymbolPicked(int id) override;
 
 protected:
     void OnSkinLoaded() override;
@@ -64,31 +55,16 @@ private:
                      const std::shared_ptr<OdCmColor>& blockColor, const std::shared_ptr<TQZTextCfgResult>& unedited);
     int RunModal(HWND owner);
     void UpdateControls();
-    void RefreshFontSize();
-    void ShowBoldItalic();
     void ShowAlignment();
     void ApplyEditorFace();
-    void SetAutoHeight(int on);
-    void SetHeight(double height);
     void SaveLook();
-    void ShowSymbolMenu();
-    void PickMoreSymbols();
+    void SaveFontName() override { SaveLook(); }
     std::wstring EditorText() const;
-    UINT OnMenuEvent(int id, CXElement* sender, INT_PTR param);
 
-    std::shared_ptr<TQZTextCfgResult> m_record;
-    std::shared_ptr<CMeasureNormalParamMge> m_hub;
-    std::shared_ptr<TCadFontInfo> m_selectedFont;
-    std::shared_ptr<TCadFontInfo> m_editedFont;
     OdCmColor m_layerColor = OdCmColor::fromACI(7);
-    int m_pickerPage = 0;
-    XPtr<CXFrame> m_close, m_ok, m_bold, m_italic, m_special, m_addChar, m_decChar, m_addSize, m_decSize, m_left,
-        m_centre, m_right, m_addLine, m_decLine;
+    XPtr<CXFrame> m_close, m_ok, m_addChar, m_decChar, m_left, m_centre, m_right, m_addLine, m_decLine;
     XPtr<CXCheckBox> m_singleColour;
-    XPtr<CXComboBox> m_fontList, m_sizeList;
     XPtr<CTextColorComboBox> m_colorList;
-    XPtr<CQZEditEx> m_charSpacing, m_sizeEdit, m_lineSpacing;
+    XPtr<CQZEditEx> m_charSpacing, m_lineSpacing;
     XPtr<CQZRichEdit> m_editor;
-    XPtr<CXMenuEx> m_menu;
-    TXEventObserverObj<CMulLineTextCfgWnd> m_menuObserver;
 };
