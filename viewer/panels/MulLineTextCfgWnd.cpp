@@ -7,7 +7,6 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
-#include "app/windows/WindowShadow.h"
 #include "controls/ControlClasses.h"
 #include "controls/CstmComboBoxBase.h"
 #include "kit/db/DbMText.h"
@@ -450,17 +449,8 @@ UINT CMulLineTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
 }
 
 XPtr<CMulLineTextCfgWnd> CMulLineTextCfgWnd::Make(HWND parent) {
-    RegisterControlClasses();
     XPtr<CMulLineTextCfgWnd> wnd(new CMulLineTextCfgWnd());
-    ApplyWindowShadow(wnd.p);
-    wnd->Create(parent, nullptr, nullptr, WS_POPUP, 0);
-    if (!wnd->HasSkin() || !wnd->m_hWnd) {
-        if (wnd->m_hWnd) {
-            ::DestroyWindow(wnd->m_hWnd);
-        }
-        return nullptr;
-    }
-    return wnd;
+    return CreateTextWindow(wnd.p, parent) ? wnd : nullptr;
 }
 
 std::shared_ptr<TQZTextCfgResult> CMulLineTextCfgWnd::Show(HWND parent, std::shared_ptr<CMeasureNormalParamMge> hub,

@@ -6,7 +6,6 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
-#include "app/windows/WindowShadow.h"
 #include "controls/ControlClasses.h"
 #include "controls/CstmComboBoxBase.h"
 #include "kit/db/DbText.h"
@@ -354,17 +353,8 @@ UINT CSingleTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
 }
 
 XPtr<CSingleTextCfgWnd> CSingleTextCfgWnd::Make(HWND parent) {
-    RegisterControlClasses();
     XPtr<CSingleTextCfgWnd> wnd(new CSingleTextCfgWnd());
-    ApplyWindowShadow(wnd.p);
-    wnd->Create(parent, nullptr, nullptr, WS_POPUP, 0);
-    if (!wnd->HasSkin() || !wnd->m_hWnd) {
-        if (wnd->m_hWnd) {
-            ::DestroyWindow(wnd->m_hWnd);
-        }
-        return nullptr;
-    }
-    return wnd;
+    return CreateTextWindow(wnd.p, parent) ? wnd : nullptr;
 }
 
 std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::Show(HWND parent, std::shared_ptr<CMeasureNormalParamMge> hub,

@@ -5,6 +5,8 @@
 
 #include "app/StringHelpers.h"
 #include "app/windows/ShellHelpers.h"
+#include "app/windows/WindowShadow.h"
+#include "controls/ControlClasses.h"
 #include "controls/CstmComboBoxBase.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/XButton.h"
@@ -20,6 +22,19 @@ CTextCfgWndBase::~CTextCfgWndBase() {
     if (m_menu) {
         m_menu->RemoveEventObserver(kMenuItemChosen, &m_menuObserver);
     }
+}
+
+bool CTextCfgWndBase::CreateTextWindow(CTextCfgWndBase* wnd, HWND parent) {
+    RegisterControlClasses();
+    ApplyWindowShadow(wnd);
+    wnd->Create(parent, nullptr, nullptr, WS_POPUP, 0);
+    if (!wnd->HasSkin() || !wnd->m_hWnd) {
+        if (wnd->m_hWnd) {
+            ::DestroyWindow(wnd->m_hWnd);
+        }
+        return false;
+    }
+    return true;
 }
 
 UINT CTextCfgWndBase::OnMenuEvent(int id, CXElement* sender, INT_PTR) {

@@ -39,6 +39,8 @@ public:
 protected:
     CTextCfgWndBase(std::wstring skinFile, std::string element);
 
+    // The native window with its shadow and skin; false (and nothing left behind) without the skin.
+    static bool CreateTextWindow(CTextCfgWndBase* wnd, HWND parent);
     // Look-ups and controls made in the skin's panels (after the skin is loaded).
     void MakeFontAndSizeControls();
     // The record's font selected (the first listed one when it has none) and the list filled: the
