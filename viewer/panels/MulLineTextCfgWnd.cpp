@@ -7,7 +7,6 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
-#include "controls/ControlClasses.h"
 #include "controls/CstmComboBoxBase.h"
 #include "kit/db/DbMText.h"
 #include "kithost/CadLayerCacheMge.h"

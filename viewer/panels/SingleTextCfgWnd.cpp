@@ -6,7 +6,6 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
-#include "controls/ControlClasses.h"
 #include "controls/CstmComboBoxBase.h"
 #include "kit/db/DbText.h"
 #include "kithost/CadLayerCacheMge.h"
