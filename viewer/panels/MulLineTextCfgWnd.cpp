@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <map>
 
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
 #include "controls/CstmComboBoxBase.h"
 #include "kit/db/DbMText.h"
 #include "kithost/CadLayerCacheMge.h"
+#include "kithost/KitHelpers.h"
 #include "platform/win/WinUser.h"
 #include "view/MeasureNormalParamMge.h"
 #include "viewer/panels/TextCfgShared.h"
@@ -112,11 +114,7 @@ void CMulLineTextCfgWnd::OnSkinLoaded() {
         m_colorList->SetListPadding(RECT{4, 4, 4, 4}, true);
         m_colorList->SetGlyphRect(POINT{4, 3}, SIZE{18, 14});
         m_colorList->SetColorBarRect(POINT{4, 17}, SIZE{18, 5});
-        // The whole text takes the colour picked (colour runs of single characters are not kept).
-        m_colorList->SetSelChangedHandler([this](const OdCmColor& color) {
-            m_record->color = color;
-            SaveLook();
-        });
+        m_colorList->SetSelChangedHandler([this](const OdCmColor& color) { OnColorChanged(color); });
         m_colorList->SetParent(panel.p);
     }
     if (XPtr<CXFrame> panel = FindControl(L"dpCharSpacingFactor")) {
@@ -137,6 +135,149 @@ void CMulLineTextCfgWnd::OnSkinLoaded() {
         Observe(m_editor.p, kRichEditKeyDown);
     }
     PlaceOverOwner();
+}
+
+COLORREF CMulLineTextCfgWnd::ShownRgb(const OdCmColor& color) const {
+    std::uint32_t rgb = 0;
+    const OdCmColor shown = color.isByLayer() ? m_layerColor : color;
+    return CmColorToRgb(shown, rgb) ? rgb : 0;
+}
+
+void CMulLineTextCfgWnd::ApplyColour(COLORREF rgb, WPARAM scope) {
+    HWND edit = m_editor ? m_editor->GetChildHwnd() : nullptr;
+    if (!edit) {
+        return;
+    }
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_COLOR;
+    format.crTextColor = rgb;
+    ::SendMessageW(edit, EM_SETCHARFORMAT, scope, reinterpret_cast<LPARAM>(&format));
+}
+
+void CMulLineTextCfgWnd::AppendEditorText(const std::wstring& text) {
+    HWND edit = m_editor->GetChildHwnd();
+    const LONG end = ::GetWindowTextLengthW(edit);
+    CHARRANGE at{end, end};
+    ::SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at));
+    ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void CMulLineTextCfgWnd::OnColorChanged(const OdCmColor& color) {
+    HWND edit = m_editor ? m_editor->GetChildHwnd() : nullptr;
+    const COLORREF rgb = ShownRgb(color);
+    if (!edit || ::GetWindowTextLengthW(edit) == 0) {
+        m_currentColor = color;
+        m_record->color = color;
+        SaveLook();
+        ApplyColour(rgb, SCF_DEFAULT);
+        ApplyColour(rgb, SCF_SELECTION);
+    } else if (m_singleColour && m_singleColour->CheckValue == kChecked) {
+        // OK takes the record's colour from the first character.
+        m_currentColor = color;
+        ApplyColour(rgb, SCF_DEFAULT);
+        ApplyColour(rgb, SCF_ALL);
+    } else {
+        CHARRANGE selection{};
+        ::SendMessageW(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        if (selection.cpMin == 0) {
+            m_currentColor = color;
+        }
+        ApplyColour(rgb, SCF_SELECTION);
+    }
+    if (m_editor) {
+        m_editor->SetFocus(true);
+    }
+}
+
+void CMulLineTextCfgWnd::ReadTextFromEditor() {
+    m_record->text = EditorText();
+    m_record->colorRuns.clear();
+    HWND edit = m_editor ? m_editor->GetChildHwnd() : nullptr;
+    if (!edit || m_record->text.empty()) {
+        return;
+    }
+    bool preferByLayer = true;
+    bool havePrevious = false;
+    OdCmColor previous;
+    LONG p = 0;
+    const std::wstring& text = m_record->text;
+    for (size_t j = 0; j < text.size(); ++j) {
+        if (text[j] == L'\n') {
+            continue;
+        }
+        CHARRANGE one{p, p + 1};
+        ::SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+        wchar_t selected[8] = {};
+        const LRESULT got = ::SendMessageW(edit, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM>(selected));
+        if (got <= 0) {
+            ++p;
+            continue;
+        }
+        if (selected[0] != text[j]) {
+            continue;  // the editor holds this character elsewhere (a line break): the next one is tried here
+        }
+        CHARFORMAT2W format{};
+        format.cbSize = sizeof(format);
+        format.dwMask = CFM_COLOR;
+        ::SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+        const OdCmColor colour = m_colorList ? m_colorList->FindColorByRgb(format.crTextColor, preferByLayer)
+                                             : RgbToCmColor(format.crTextColor);
+        if (p == 0) {
+            previous = colour;
+            havePrevious = true;
+            m_record->color = colour;
+        } else if (!havePrevious || colour != previous) {
+            preferByLayer = false;
+            auto run = std::make_shared<TQZTextColorRun>();
+            run->start = int(j);
+            run->color = colour.isByLayer() ? m_layerColor : colour;
+            m_record->colorRuns.push_back(run);
+            previous = colour;
+            havePrevious = true;
+        }
+        ++p;
+    }
+}
+
+void CMulLineTextCfgWnd::WriteTextToEditor() {
+    HWND edit = m_editor ? m_editor->GetChildHwnd() : nullptr;
+    if (!edit) {
+        return;
+    }
+    ::SetWindowTextW(edit, L"");
+    m_currentColor = m_record->color;
+    ApplyColour(ShownRgb(m_record->color), SCF_DEFAULT);
+    ApplyColour(ShownRgb(m_record->color), SCF_SELECTION);
+    const std::wstring& text = m_record->text;
+    if (text.empty()) {
+        return;
+    }
+    if (m_record->colorRuns.empty()) {
+        ::SetWindowTextW(edit, text.c_str());
+        return;
+    }
+    std::map<int, OdCmColor> runs;
+    for (const auto& run : m_record->colorRuns) {
+        if (run) {
+            runs[std::clamp(run->start, 0, int(text.size()))] = run->color;
+        }
+    }
+    int from = runs.begin()->first;
+    AppendEditorText(text.substr(0, size_t(from)));
+    OdCmColor colour = runs.begin()->second;
+    for (auto it = std::next(runs.begin()); it != runs.end(); ++it) {
+        ApplyColour(ShownRgb(colour), SCF_SELECTION);
+        AppendEditorText(text.substr(size_t(from), size_t(it->first - from)));
+        from = it->first;
+        colour = it->second;
+    }
+    ApplyColour(ShownRgb(colour), SCF_SELECTION);
+    AppendEditorText(text.substr(size_t(from)));
+    const LONG end = ::GetWindowTextLengthW(edit);
+    CHARRANGE caret{end, end};
+    ::SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    ApplyColour(ShownRgb(colour), SCF_SELECTION);
 }
 
 std::wstring CMulLineTextCfgWnd::EditorText() const {
@@ -183,9 +324,9 @@ void CMulLineTextCfgWnd::InitForNewText(std::shared_ptr<CMeasureNormalParamMge> 
     if (layers) {
         OdDbDatabase* db = layers->database();
         m_layerColor = layers->GetLayerColor(db ? db->getCLAYER() : OdDbObjectId());
-        if (m_colorList) {
-            m_colorList->SetByLayerColor(m_layerColor);
-        }
+    }
+    if (m_colorList) {
+        m_colorList->SetByLayerColor(m_layerColor);
     }
     if (m_singleColour) {
         m_singleColour->CheckValue = config.ismtextsingleclr ? kChecked : kUnchecked;
@@ -278,14 +419,11 @@ bool CMulLineTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadL
 int CMulLineTextCfgWnd::RunModal(HWND owner) {
     FillFontList();
     UpdateControls();
-    const std::wstring text = m_record->text;
-    // The text is read back from the editor at OK.
+    LayOutAndRepaint();
+    WriteTextToEditor();
+    // The text and its runs are read back from the editor at OK.
     m_record->text.clear();
     m_record->colorRuns.clear();
-    LayOutAndRepaint();
-    if (m_editor && m_editor->GetChildHwnd()) {
-        ::SetWindowTextW(m_editor->GetChildHwnd(), text.c_str());
-    }
     return DoModal(owner, owner ? TRUE : FALSE, SW_SHOW);
 }
 
@@ -365,7 +503,15 @@ UINT CMulLineTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
             m_record->text.clear();
             Finish(kModalCancel);
         } else if (from == m_ok.p) {
-            m_record->text = EditorText();
+            if (m_editor) {
+                m_editor->SetVisible(false);
+            }
+            ReadTextFromEditor();
+            if (m_record->color != m_currentColor && m_record->color.isByLayer() && !m_currentColor.isByBlock() &&
+                !(m_currentColor.isByACI() && m_currentColor.colorIndex() == 0)) {
+                m_record->color = m_currentColor;
+            }
+            SaveLook();
             Finish(kModalOk);
         } else if (from == m_bold.p || from == m_italic.p) {
             auto* b = static_cast<CXButton*>(from);

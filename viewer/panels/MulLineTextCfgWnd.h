@@ -43,6 +43,12 @@ public:
     CQZRichEdit* Editor() const { return m_editor.p; }
     void InsertText(const std::wstring& text) override;
     void OnSymbolPicked(int id) override;
+    // A colour picked in the colour box: the whole text with one colour for the text, else the
+    // selection (or what is typed next at the caret).
+    void OnColorChanged(const OdCmColor& color);
+    // The record's text, colour and colour runs from the editor, and the editor from the record.
+    void ReadTextFromEditor();
+    void WriteTextToEditor();
 
 protected:
     void OnSkinLoaded() override;
@@ -60,8 +66,12 @@ private:
     void SaveLook();
     void SaveFontName() override { SaveLook(); }
     std::wstring EditorText() const;
+    COLORREF ShownRgb(const OdCmColor& color) const;
+    void ApplyColour(COLORREF rgb, WPARAM scope);
+    void AppendEditorText(const std::wstring& text);
 
     OdCmColor m_layerColor = OdCmColor::fromACI(7);
+    OdCmColor m_currentColor = OdCmColor::fromACI(7);
     XPtr<CXFrame> m_close, m_ok, m_addChar, m_decChar, m_left, m_centre, m_right, m_addLine, m_decLine;
     XPtr<CXCheckBox> m_singleColour;
     XPtr<CTextColorComboBox> m_colorList;

@@ -167,6 +167,70 @@ TEST_F(MulLineTextCfgWndTest, TheEditFormReadsTheMTextAndItsCodes) {
     EXPECT_FALSE(CMulLineTextCfgWnd::ShowForEdit(m_host->m_hWnd, OdDbEntityPtr(), m_hub, nullptr, nullptr, unedited));
 }
 
+TEST_F(MulLineTextCfgWndTest, ColoursOfPartsOfTheTextBecomeRuns) {
+    CPVConfigMgr::GetInstance()->ismtextsingleclr = 0;
+    CPVConfigMgr::GetInstance()->textclr = 0;
+    // Two lines, ab and cd, with cd red: one run starting at the c, the line break counted as the
+    // editor's text holds it.
+    const std::shared_ptr<TQZTextCfgResult> record = Show([](HWND h, CMulLineTextCfgWnd* w) {
+        Type(w, L"ab");
+        td::Key(VK_RETURN);
+        td::TypeText(L"cd");
+        td::PumpUntilIdle();
+        HWND edit = w->Editor()->GetChildHwnd();
+        // The editor counts a line break as one character, its window text as two.
+        CHARRANGE all{0, -1};
+        ::SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+        ::SendMessageW(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&all));
+        CHARRANGE cd{all.cpMax - 2, all.cpMax};
+        ::SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cd));
+        w->OnColorChanged(OdCmColor::fromACI(1));
+        Press(h, L"btnOK");
+    });
+    ASSERT_TRUE(record);
+    const size_t c = record->text.find(L'c');
+    ASSERT_NE(c, std::wstring::npos);
+    EXPECT_EQ(record->text.substr(0, 2), L"ab");
+    ASSERT_EQ(record->colorRuns.size(), 1u);
+    EXPECT_EQ(record->colorRuns[0]->start, int(c));
+    EXPECT_EQ(record->colorRuns[0]->color.colorIndex(), 1);
+    EXPECT_TRUE(record->color.isByLayer()) << "the first character's colour";
+
+    // One colour for all: no runs, the record colour is that of the first character.
+    CPVConfigMgr::GetInstance()->ismtextsingleclr = 1;
+    const std::shared_ptr<TQZTextCfgResult> single = Show([](HWND h, CMulLineTextCfgWnd* w) {
+        Type(w, L"xyz");
+        w->OnColorChanged(OdCmColor::fromACI(3));
+        Press(h, L"btnOK");
+    });
+    ASSERT_TRUE(single);
+    EXPECT_TRUE(single->colorRuns.empty());
+    EXPECT_EQ(single->color.colorIndex(), 3);
+}
+
+TEST_F(MulLineTextCfgWndTest, RunsWrittenIntoTheEditorReadBackTheSame) {
+    Show([](HWND h, CMulLineTextCfgWnd* w) {
+        const std::shared_ptr<TQZTextCfgResult>& record = w->Record();
+        record->text = L"abcd";
+        record->color = OdCmColor::fromACI(5);
+        for (auto [start, aci] : {std::pair{0, 1}, std::pair{2, 3}}) {
+            auto run = std::make_shared<TQZTextColorRun>();
+            run->start = start;
+            run->color = OdCmColor::fromACI(std::int16_t(aci));
+            record->colorRuns.push_back(run);
+        }
+        w->WriteTextToEditor();
+        w->ReadTextFromEditor();
+        // A run at 0 leaves nothing in the record colour in front of it: the first character is red.
+        EXPECT_EQ(record->text, L"abcd");
+        EXPECT_EQ(record->color.colorIndex(), 1);
+        ASSERT_EQ(record->colorRuns.size(), 1u);
+        EXPECT_EQ(record->colorRuns[0]->start, 2);
+        EXPECT_EQ(record->colorRuns[0]->color.colorIndex(), 3);
+        Press(h, L"btnClose");
+    });
+}
+
 class MulLineTextPictureTest : public PanelsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MulLineTextPictureTest, LooksAsDesigned) {
