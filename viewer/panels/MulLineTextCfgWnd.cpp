@@ -593,20 +593,9 @@ UINT CMulLineTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
     return 0;
 }
 
-XPtr<CMulLineTextCfgWnd> CMulLineTextCfgWnd::Make(HWND parent) {
-    XPtr<CMulLineTextCfgWnd> wnd(new CMulLineTextCfgWnd());
-    return CreateTextWindow(wnd.p, parent) ? wnd : nullptr;
-}
-
 std::shared_ptr<TQZTextCfgResult> CMulLineTextCfgWnd::Show(HWND parent, std::shared_ptr<CMeasureNormalParamMge> hub,
                                                            std::shared_ptr<CCadLayerCacheMge> layers) {
-    XPtr<CMulLineTextCfgWnd> wnd = Make(parent);
-    if (!wnd) {
-        return nullptr;
-    }
-    wnd->InitForNewText(std::move(hub), std::move(layers));
-    const int result = wnd->RunModal(BoxOwner(parent));
-    return result == kModalOk && !wnd->m_record->text.empty() ? wnd->m_record : nullptr;
+    return RunForNewText(new CMulLineTextCfgWnd(), parent, std::move(hub), std::move(layers));
 }
 
 std::shared_ptr<TQZTextCfgResult> CMulLineTextCfgWnd::ShowForEdit(HWND parent, OdDbEntityPtr text,
@@ -614,14 +603,5 @@ std::shared_ptr<TQZTextCfgResult> CMulLineTextCfgWnd::ShowForEdit(HWND parent, O
                                                                   std::shared_ptr<CCadLayerCacheMge> layers,
                                                                   std::shared_ptr<OdCmColor> blockColor,
                                                                   std::shared_ptr<TQZTextCfgResult> unedited) {
-    XPtr<CMulLineTextCfgWnd> wnd = text ? Make(parent) : nullptr;
-    if (!wnd) {
-        return nullptr;
-    }
-    wnd->m_hub = std::move(hub);
-    if (!wnd->InitForEdit(std::move(text), std::move(layers), blockColor, unedited)) {
-        ::DestroyWindow(wnd->m_hWnd);
-        return nullptr;
-    }
-    return wnd->RunModal(BoxOwner(parent)) == kModalOk ? wnd->m_record : nullptr;
+    return RunForEdit(new CMulLineTextCfgWnd(), parent, std::move(text), std::move(hub), std::move(layers), blockColor, unedited);
 }

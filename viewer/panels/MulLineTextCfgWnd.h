@@ -55,11 +55,12 @@ protected:
     UINT OnBoxEvent(int id, CXElement* sender, INT_PTR param) override;
 
 private:
-    static XPtr<CMulLineTextCfgWnd> Make(HWND parent);
-    void InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub, std::shared_ptr<CCadLayerCacheMge> layers);
+    void InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub,
+                        std::shared_ptr<CCadLayerCacheMge> layers) override;
     bool InitForEdit(OdDbEntityPtr text, std::shared_ptr<CCadLayerCacheMge> layers,
-                     const std::shared_ptr<OdCmColor>& blockColor, const std::shared_ptr<TQZTextCfgResult>& unedited);
-    int RunModal(HWND owner);
+                     const std::shared_ptr<OdCmColor>& blockColor,
+                     const std::shared_ptr<TQZTextCfgResult>& unedited) override;
+    int RunModal(HWND owner) override;
     void UpdateControls();
     void ShowAlignment();
     void ApplyEditorFace();

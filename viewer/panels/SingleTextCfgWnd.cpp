@@ -351,20 +351,9 @@ UINT CSingleTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
     return 0;
 }
 
-XPtr<CSingleTextCfgWnd> CSingleTextCfgWnd::Make(HWND parent) {
-    XPtr<CSingleTextCfgWnd> wnd(new CSingleTextCfgWnd());
-    return CreateTextWindow(wnd.p, parent) ? wnd : nullptr;
-}
-
 std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::Show(HWND parent, std::shared_ptr<CMeasureNormalParamMge> hub,
                                                           std::shared_ptr<CCadLayerCacheMge> layers) {
-    XPtr<CSingleTextCfgWnd> wnd = Make(parent);
-    if (!wnd) {
-        return nullptr;
-    }
-    wnd->InitForNewText(std::move(hub), std::move(layers));
-    const int result = wnd->RunModal(BoxOwner(parent));
-    return result == kModalOk && !wnd->m_record->text.empty() ? wnd->m_record : nullptr;
+    return RunForNewText(new CSingleTextCfgWnd(), parent, std::move(hub), std::move(layers));
 }
 
 std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::ShowForEdit(HWND parent, OdDbEntityPtr text,
@@ -372,14 +361,5 @@ std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::ShowForEdit(HWND parent, Od
                                                                  std::shared_ptr<CCadLayerCacheMge> layers,
                                                                  std::shared_ptr<OdCmColor> blockColor,
                                                                  std::shared_ptr<TQZTextCfgResult> unedited) {
-    XPtr<CSingleTextCfgWnd> wnd = text ? Make(parent) : nullptr;
-    if (!wnd) {
-        return nullptr;
-    }
-    wnd->m_hub = std::move(hub);
-    if (!wnd->InitForEdit(std::move(text), std::move(layers), blockColor, unedited)) {
-        ::DestroyWindow(wnd->m_hWnd);
-        return nullptr;
-    }
-    return wnd->RunModal(BoxOwner(parent)) == kModalOk ? wnd->m_record : nullptr;
+    return RunForEdit(new CSingleTextCfgWnd(), parent, std::move(text), std::move(hub), std::move(layers), blockColor, unedited);
 }

@@ -39,7 +39,7 @@ public:
                                                          std::shared_ptr<OdCmColor> blockColor,
                                                          std::shared_ptr<TQZTextCfgResult> unedited);
 
-    int RunModal(HWND owner);
+    int RunModal(HWND owner) override;
     void UpdateControls();
     CQZEditEx* StartEdit() const { return m_startEdit.p; }
     CXComboBox* PositionList() const { return m_positionList.p; }
@@ -58,11 +58,11 @@ protected:
     UINT OnBoxEvent(int id, CXElement* sender, INT_PTR param) override;
 
 private:
-    // A new window with its native window and skin; null when the skin is missing.
-    static XPtr<CSingleTextCfgWnd> Make(HWND parent);
-    void InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub, std::shared_ptr<CCadLayerCacheMge> layers);
+    void InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub,
+                        std::shared_ptr<CCadLayerCacheMge> layers) override;
     bool InitForEdit(OdDbEntityPtr text, std::shared_ptr<CCadLayerCacheMge> layers,
-                     const std::shared_ptr<OdCmColor>& blockColor, const std::shared_ptr<TQZTextCfgResult>& unedited);
+                     const std::shared_ptr<OdCmColor>& blockColor,
+                     const std::shared_ptr<TQZTextCfgResult>& unedited) override;
     void OnFontNameChanged();
     void SaveFontName() override;
 

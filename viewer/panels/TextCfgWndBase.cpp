@@ -37,6 +37,35 @@ bool CTextCfgWndBase::CreateTextWindow(CTextCfgWndBase* wnd, HWND parent) {
     return true;
 }
 
+std::shared_ptr<TQZTextCfgResult> CTextCfgWndBase::RunForNewText(CTextCfgWndBase* wnd, HWND parent,
+                                                                std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                                std::shared_ptr<CCadLayerCacheMge> layers) {
+    XPtr<CTextCfgWndBase> keep(wnd);
+    if (!CreateTextWindow(wnd, parent)) {
+        return nullptr;
+    }
+    wnd->InitForNewText(std::move(hub), std::move(layers));
+    const int result = wnd->RunModal(BoxOwner(parent));
+    return result == kModalOk && !wnd->m_record->text.empty() ? wnd->m_record : nullptr;
+}
+
+std::shared_ptr<TQZTextCfgResult> CTextCfgWndBase::RunForEdit(CTextCfgWndBase* wnd, HWND parent, OdDbEntityPtr text,
+                                                             std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                             std::shared_ptr<CCadLayerCacheMge> layers,
+                                                             const std::shared_ptr<OdCmColor>& blockColor,
+                                                             const std::shared_ptr<TQZTextCfgResult>& unedited) {
+    XPtr<CTextCfgWndBase> keep(wnd);
+    if (!text || !CreateTextWindow(wnd, parent)) {
+        return nullptr;
+    }
+    wnd->m_hub = std::move(hub);
+    if (!wnd->InitForEdit(std::move(text), std::move(layers), blockColor, unedited)) {
+        ::DestroyWindow(wnd->m_hWnd);
+        return nullptr;
+    }
+    return wnd->RunModal(BoxOwner(parent)) == kModalOk ? wnd->m_record : nullptr;
+}
+
 UINT CTextCfgWndBase::OnMenuEvent(int id, CXElement* sender, INT_PTR) {
     if (id == kMenuItemChosen && m_menu && sender == static_cast<CXElement*>(m_menu.p)) {
         if (CXMenuItem2* item = m_menu->GetChosenItem()) {

@@ -9,12 +9,14 @@
 #include "app/windows/ShellBox.h"
 #include "controls/QZEditEx.h"
 #include "controls/XComboBox.h"
+#include "kit/db/DbEntity.h"
 #include "kithost/CadFontMge.h"
 #include "ui/controls/XMenuEx.h"
 #include "view/TextCfgResult.h"
 #include "viewer/panels/TextContents.h"
 
 class CMeasureNormalParamMge;
+class CCadLayerCacheMge;
 
 inline constexpr double kTextHeightMin = 0.01;
 inline constexpr double kTextHeightMax = 1000000.0;
@@ -41,6 +43,22 @@ protected:
 
     // The native window with its shadow and skin; false (and nothing left behind) without the skin.
     static bool CreateTextWindow(CTextCfgWndBase* wnd, HWND parent);
+    // The two ways through a window: a new text gives its record only with a text; an edited text gives
+    // its record after OK whatever the text (null when the entity or its style cannot be read).
+    static std::shared_ptr<TQZTextCfgResult> RunForNewText(CTextCfgWndBase* wnd, HWND parent,
+                                                           std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                           std::shared_ptr<CCadLayerCacheMge> layers);
+    static std::shared_ptr<TQZTextCfgResult> RunForEdit(CTextCfgWndBase* wnd, HWND parent, OdDbEntityPtr text,
+                                                        std::shared_ptr<CMeasureNormalParamMge> hub,
+                                                        std::shared_ptr<CCadLayerCacheMge> layers,
+                                                        const std::shared_ptr<OdCmColor>& blockColor,
+                                                        const std::shared_ptr<TQZTextCfgResult>& unedited);
+    virtual void InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub,
+                                std::shared_ptr<CCadLayerCacheMge> layers) = 0;
+    virtual bool InitForEdit(OdDbEntityPtr text, std::shared_ptr<CCadLayerCacheMge> layers,
+                             const std::shared_ptr<OdCmColor>& blockColor,
+                             const std::shared_ptr<TQZTextCfgResult>& unedited) = 0;
+    virtual int RunModal(HWND owner) = 0;
     // Look-ups and controls made in the skin's panels (after the skin is loaded).
     void MakeFontAndSizeControls();
     // The record's font selected (the first listed one when it has none) and the list filled: the
