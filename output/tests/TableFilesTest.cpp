@@ -353,8 +353,9 @@ TEST_F(TableFilesTest, DamagedAndOversizedFilesGiveNoTable) {
     std::ofstream(m_dir / "empty.xlsx", std::ios::binary) << "";
     const std::wstring huge = Make("", "huge.xlsx", "huge-range");
     const std::wstring oversized = Make("", "oversized.xlsx", "oversized");
+    Make("xlwt-huge", "huge.xls");
     for (const char* name : {"cut.xlsx", "cut.xls", "damaged.xlsx", "noise.xls", "empty.xlsx", "huge.xlsx",
-                             "oversized.xlsx", "missing.xlsx"}) {
+                             "huge.xls", "oversized.xlsx", "missing.xlsx"}) {
         EXPECT_FALSE(LoadTableFromExcelFile((m_dir / name).wstring())) << name;
     }
     // The reader goes by the extension, in any case.

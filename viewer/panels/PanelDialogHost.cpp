@@ -1,8 +1,8 @@
 #include "viewer/panels/PanelDialogHost.h"
 
 #include "view/ViewHostWindows.h"
-#include "kithost/KitDebugLog.h"
 #include "viewer/panels/DrawTableCfgWnd.h"
+#include "viewer/panels/MulLineTextCfgWnd.h"
 #include "viewer/panels/SingleTextCfgWnd.h"
 
 namespace {
@@ -16,8 +16,9 @@ public:
                                                   std::shared_ptr<CMeasureNormalParamMge> hub,
                                                   std::shared_ptr<CCadLayerCacheMge> layers) override {
         if (multiLine) {
-            LogDebug(L"CadView: the multi-line text window is not part of this build");
-            return nullptr;
+            return forEdit ? CMulLineTextCfgWnd::ShowForEdit(parent, std::move(text), std::move(hub), std::move(layers),
+                                                             nullptr, nullptr)
+                           : CMulLineTextCfgWnd::Show(parent, std::move(hub), std::move(layers));
         }
         if (forEdit) {
             return CSingleTextCfgWnd::ShowForEdit(parent, std::move(text), std::move(hub), std::move(layers), nullptr,

@@ -6,64 +6,26 @@
 
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
-#include "app/windows/ShellHelpers.h"
-#include "app/windows/WindowShadow.h"
-#include "controls/ControlClasses.h"
 #include "controls/CstmComboBoxBase.h"
 #include "kit/db/DbText.h"
-#include "kit/db/DbTextStyleTableRecord.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/win/WinUser.h"
-#include "ui/services/UITask.h"
 #include "view/MeasureNormalParamMge.h"
-#include "viewer/panels/SpecialCharactersWnd.h"
+#include "viewer/panels/TextCfgShared.h"
 #include "viewer/panels/TextContents.h"
 
 namespace {
 
-const wchar_t* const kSizes[] = {L"自动", L"3.5", L"5",   L"7",   L"10",  L"14",   L"20",   L"35",   L"50",  L"70",
-                                 L"100",  L"140", L"200", L"350", L"500", L"700",  L"1000", L"1400", L"2000"};
-const wchar_t* const kAuto = L"自动";
+const wchar_t* const kAuto = kTextSizeAuto;
 const wchar_t* const kNumberAfter = L"编号在后";
 const wchar_t* const kNumberBefore = L"编号在前";
-
-std::wstring G(double v) {
-    return FormatW(L"%g", v);
-}
-
-OdCmColor ColorFromConfig(int packed) {
-    OdCmColor color(OdCmEntityColor::kByLayer);
-    if (packed == 0) {
-        return color;
-    }
-    OdCmColor read;
-    read.setColor(std::uint32_t(packed));
-    switch (read.colorMethod()) {
-        case OdCmEntityColor::kByLayer:
-        case OdCmEntityColor::kByBlock:
-        case OdCmEntityColor::kByColor:
-        case OdCmEntityColor::kByACI:
-            return read;
-        default:
-            return color;
-    }
-}
 
 }  // namespace
 
 CSingleTextCfgWnd::CSingleTextCfgWnd()
-    : CShellBox(L"\\Viewer\\docframe\\singletextcfgwnd.xml", "SingleTextCfgWnd"),
-      m_menuObserver(this, &CSingleTextCfgWnd::OnMenuEvent) {}
+    : CTextCfgWndBase(L"\\Viewer\\docframe\\singletextcfgwnd.xml", "SingleTextCfgWnd") {}
 
-CSingleTextCfgWnd::~CSingleTextCfgWnd() {
-    if (m_menu) {
-        m_menu->RemoveEventObserver(kMenuItemChosen, &m_menuObserver);
-    }
-}
-
-UINT CSingleTextCfgWnd::OnMenuEvent(int id, CXElement* sender, INT_PTR param) {
-    return OnBoxEvent(id, sender, param);
-}
+CSingleTextCfgWnd::~CSingleTextCfgWnd() = default;
 
 HRESULT CSingleTextCfgWnd::QueryInterface(REFIID iid, void** object) {
     if (object && iid == IID_CSingleTextCfgWnd) {
@@ -99,18 +61,13 @@ BOOL CSingleTextCfgWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam,
 void CSingleTextCfgWnd::OnSkinLoaded() {
     m_close = FindControl(L"btnClose");
     m_ok = FindControl(L"btnOK");
-    m_bold = FindControl(L"btnBold");
-    m_italic = FindControl(L"btnItalics");
-    m_special = FindControl(L"btnSpecialChar");
-    m_addSize = FindControl(L"btnAddFontSize");
-    m_decSize = FindControl(L"btnDecFontSize");
+    MakeFontAndSizeControls();
     m_addOrder = FindControlAs<CXCheckBox>(L"ckAddOrder");
     m_tips = FindControl(L"btnTips");
     m_text = FindControlAs<CXEdit>(L"edText");
     m_textOrder = FindControl(L"dpTextOrder");
-    for (CXFrame* button : {m_close.p, m_ok.p, m_bold.p, m_italic.p, m_special.p, m_addSize.p, m_decSize.p}) {
-        Observe(button, kButtonClick);
-    }
+    Observe(m_close.p, kButtonClick);
+    Observe(m_ok.p, kButtonClick);
     Observe(m_addOrder.p, 400);
     Observe(m_text.p, kEditEventChange);
     Observe(m_text.p, kEditEventKeyDown);
@@ -127,7 +84,6 @@ void CSingleTextCfgWnd::OnSkinLoaded() {
         Observe(list.p, kComboTextChanged);
         return panel;
     };
-    makeList(L"dpFontName", m_fontList);
     if (XPtr<CXFrame> panel = FindControl(L"dpFontColor")) {
         m_colorList = new CTextColorComboBox();
         m_colorList->SetDockType(kDockAbsolute2);
@@ -139,23 +95,6 @@ void CSingleTextCfgWnd::OnSkinLoaded() {
         m_colorList->SetColorBarRect(POINT{4, 17}, SIZE{18, 5});
         m_colorList->SetSelChangedHandler([this](const OdCmColor& color) { SetColor(color); });
         m_colorList->SetParent(panel.p);
-    }
-    if (XPtr<CXFrame> panel = makeList(L"dpFontSize", m_sizeList)) {
-        // The size field lies over the list's text area, leaving its arrow free.
-        m_sizeEdit = new CQZEditEx();
-        m_sizeEdit->SetDockType(kDockAbsolute2);
-        m_sizeEdit->SetRect(RECT{0, 0, panel->GetWidth() - ScaleDpi(8) - ScaleDpi(20), panel->GetHeight() - ScaleDpi(2)},
-                            false);
-        m_sizeEdit->SetMargin(RECT{ScaleDpi(8), ScaleDpi(1), 0, 0}, false);
-        m_sizeEdit->SetNormalBkColor(0xFFFFFF);
-        m_sizeEdit->SetHotBkColor(0xFFFFFF);
-        m_sizeEdit->SetFocusBkColor(0xFFFFFF);
-        m_sizeEdit->TextColor = 0x4D433D;
-        m_sizeEdit->EnterEndsEditing = 1;
-        m_sizeEdit->SetCursorType(3);
-        m_sizeEdit->SetRealRange(std::make_shared<double>(kTextHeightMin), std::make_shared<double>(kTextHeightMax));
-        m_sizeEdit->Create(panel.p, CQZEditEx::kReal);
-        Observe(m_sizeEdit.p, kEditExCommit);
     }
     if (XPtr<CXFrame> panel = FindControl(L"dpStartOrder")) {
         m_startEdit = new CQZEditEx();
@@ -180,8 +119,12 @@ void CSingleTextCfgWnd::OnSkinLoaded() {
 
 void CSingleTextCfgWnd::SetFontName(const std::wstring& name) {
     m_record->fontName = name;
+    SaveFontName();
+}
+
+void CSingleTextCfgWnd::SaveFontName() {
     if (!IsEditMode()) {
-        CPVConfigMgr::GetInstance()->textfontname = name;
+        CPVConfigMgr::GetInstance()->textfontname = m_record->fontName;
         CPVConfigMgr::GetInstance()->Save();
     }
 }
@@ -210,32 +153,6 @@ void CSingleTextCfgWnd::SetColor(const OdCmColor& color) {
     }
 }
 
-void CSingleTextCfgWnd::SetAutoHeight(int on) {
-    if (IsEditMode() || !m_hub) {
-        m_record->autoHeight = on;
-        return;
-    }
-    if (m_record->autoHeight == on) {
-        return;
-    }
-    m_record->autoHeight = on;
-    // The hub works out the automatic height from the view; the record takes it over.
-    m_hub->SetAutoTextHeight(this, on != 0);
-    m_record->height = m_hub->GetTextHeight();
-}
-
-void CSingleTextCfgWnd::SetHeight(double height) {
-    if (IsEditMode() || !m_hub) {
-        m_record->height = height;
-        return;
-    }
-    if (std::fabs(height - m_record->height) <= 1e-10) {
-        return;
-    }
-    m_record->height = height;
-    m_hub->SetTextHeight(this, float(height));
-}
-
 void CSingleTextCfgWnd::InitForNewText(std::shared_ptr<CMeasureNormalParamMge> hub,
                                        std::shared_ptr<CCadLayerCacheMge> layers) {
     m_hub = std::move(hub);
@@ -244,7 +161,7 @@ void CSingleTextCfgWnd::InitForNewText(std::shared_ptr<CMeasureNormalParamMge> h
     m_record->fontName = config.textfontname;
     m_record->bold = config.textisbold;
     m_record->italic = config.textisitalics;
-    m_record->color = ColorFromConfig(config.textclr);
+    m_record->color = TextColorFromConfig(config.textclr);
     m_record->autoHeight = m_hub && m_hub->IsAutoTextHeight() ? 1 : 0;
     m_record->height = m_hub ? m_hub->GetTextHeight() : 100.0;
     if (m_addOrder) {
@@ -269,35 +186,11 @@ bool CSingleTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadLa
     m_record = std::make_shared<TQZTextCfgResult>();
     m_editedFont = std::make_shared<TCadFontInfo>();
     // The style's font in brackets, as the font list shows a style's own font.
-    OdDbObjectPtr styleObject = text->textStyle().openObject(OdDb::kForRead);
-    auto* style = dynamic_cast<OdDbTextStyleTableRecord*>(styleObject.get());
-    if (!style) {
+    if (!LoadTextStyleToTextParam(text->textStyle(), *m_record, *m_editedFont)) {
         return false;
     }
-    OdString face;
-    bool bold = false;
-    bool italic = false;
-    int charset = 0;
-    int pitch = 0;
-    if (style->font(face, bold, italic, charset, pitch) && !std::wstring(face.c_str()).empty()) {
-        m_record->fontName = L"[" + std::wstring(face.c_str()) + L"]";
-        m_record->bold = bold ? 1 : 0;
-        m_record->italic = italic ? 1 : 0;
-        m_editedFont->kind = 1;
-    } else {
-        const std::wstring big = style->bigFontFileName().c_str();
-        m_record->fontName = big.empty() ? L"[" + std::wstring(style->fileName().c_str()) + L"]"
-                                         : FormatW(L"[%s,%s]", style->fileName().c_str(), big.c_str());
-    }
     m_editedFont->name = m_editedFont->fontFile = m_editedFont->bigFontFile = m_record->fontName;
-    OdCmColor color = text->color();
-    if (color.isByBlock()) {
-        color = blockColor ? *blockColor : OdCmColor(OdCmEntityColor::kByLayer);
-    } else if (color.isForeground() || color.isNone()) {
-        color = OdCmColor::fromACI(7);
-    } else if (!color.isByLayer() && !color.isByACI() && !color.isByColor()) {
-        color = OdCmColor(OdCmEntityColor::kByLayer);
-    }
+    const OdCmColor color = NormaliseTextColor(text->color(), blockColor, false);
     m_record->color = color;
     m_record->height = text->height();
     m_record->autoHeight = 0;
@@ -315,61 +208,11 @@ bool CSingleTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadLa
     return true;
 }
 
-void CSingleTextCfgWnd::SelectFont(const std::wstring& name) {
-    m_selectedFont.reset();
-    if (m_editedFont && m_editedFont->name == name) {
-        m_selectedFont = m_editedFont;
-        return;
-    }
-    for (const auto& font : CCadFontMge::GetInstance().GetFontList()) {
-        if (font && font->name == name) {
-            m_selectedFont = font;
-            return;
-        }
-    }
-    m_selectedFont = std::make_shared<TCadFontInfo>();
-    m_selectedFont->name = m_selectedFont->fontFile = m_selectedFont->bigFontFile = name;
-    m_selectedFont->kind = 0;
-}
-
 int CSingleTextCfgWnd::RunModal(HWND owner) {
-    const std::vector<std::shared_ptr<TCadFontInfo>> fonts = CCadFontMge::GetInstance().GetFontList();
-    if (m_record->fontName.empty()) {
-        if (!fonts.empty()) {
-            m_selectedFont = fonts.front();
-            SetFontName(fonts.front()->name);
-        }
-    } else {
-        SelectFont(m_record->fontName);
-        const bool listed = std::any_of(fonts.begin(), fonts.end(),
-                                        [this](const auto& f) { return f && f->name == m_record->fontName; });
-        // The text's own font, or a saved name the font manager does not know, is listed first.
-        if (m_fontList && (m_selectedFont == m_editedFont || !listed)) {
-            m_fontList->AddString(m_record->fontName);
-        }
-    }
-    if (m_fontList) {
-        for (const auto& font : fonts) {
-            if (font) {
-                m_fontList->AddString(font->name);
-            }
-        }
-    }
+    FillFontList();
     UpdateControls();
     LayOutAndRepaint();
     return DoModal(owner, owner ? TRUE : FALSE, SW_SHOW);
-}
-
-void CSingleTextCfgWnd::ShowBoldItalic() {
-    const bool trueType = m_selectedFont && m_selectedFont->kind == 1;
-    for (auto [button, on] : {std::pair{m_bold.p, m_record->bold}, std::pair{m_italic.p, m_record->italic}}) {
-        auto* b = dynamic_cast<CXButton*>(button);
-        if (!b) {
-            continue;
-        }
-        b->SetEnable(trueType);
-        b->SetState(trueType && on ? kStatePushed : kStateNormal);
-    }
 }
 
 void CSingleTextCfgWnd::UpdateControls() {
@@ -380,18 +223,7 @@ void CSingleTextCfgWnd::UpdateControls() {
     if (m_colorList) {
         m_colorList->SetColor(m_record->color);
     }
-    if (m_sizeList) {
-        m_sizeList->ResetContent();
-        for (const wchar_t* size : kSizes) {
-            if (!(IsEditMode() && std::wstring(size) == kAuto)) {
-                m_sizeList->AddString(size);
-            }
-        }
-    }
-    if (IsEditMode() && m_record->autoHeight) {
-        SetAutoHeight(0);
-    }
-    RefreshFontSize();
+    FillSizeList();
     const bool numbered = m_record->addOrder != 0;
     if (m_addOrder && (m_addOrder->CheckValue == kChecked) != numbered) {
         m_addOrder->CheckValue = numbered ? kChecked : kUnchecked;
@@ -408,42 +240,9 @@ void CSingleTextCfgWnd::UpdateControls() {
     }
 }
 
-void CSingleTextCfgWnd::RefreshFontSize() {
-    if (m_record->autoHeight) {
-        if (m_sizeEdit) {
-            m_sizeEdit->SetValueText(FormatW(L"%s(%g)", kAuto, m_record->height));
-        }
-        if (m_sizeList) {
-            m_sizeList->SetText(kAuto);
-        }
-        return;
-    }
-    if (m_sizeEdit) {
-        m_sizeEdit->SetRealValue(m_record->height);
-    }
-    if (m_sizeList) {
-        m_sizeList->SetText(G(m_record->height));
-    }
-}
-
-void CSingleTextCfgWnd::StepHeight(double delta) {
-    const double h = m_record->height;
-    if ((delta > 0 && !(h < kTextHeightMax)) || (delta < 0 && !(h > kTextHeightMin))) {
-        return;
-    }
-    const double next = std::clamp(h + delta, kTextHeightMin, kTextHeightMax);
-    if (m_record->autoHeight) {
-        SetAutoHeight(0);
-        // The automatic height stays the base of the step.
-        m_record->height = h;
-    }
-    SetHeight(next);
-    RefreshFontSize();
-}
-
 void CSingleTextCfgWnd::OnFontNameChanged() {
     const std::wstring name = m_fontList->GetText();
-    SelectFont(name);
+    m_selectedFont = FindTextFont(name, m_editedFont);
     SetFontName(name);
     ShowBoldItalic();
 }
@@ -461,60 +260,16 @@ void CSingleTextCfgWnd::InsertText(const std::wstring& text) {
     m_record->text = whole;
 }
 
-void CSingleTextCfgWnd::ShowSymbolMenu() {
-    if (!m_menu) {
-        m_menu = new CXMenuEx();
-        CreateSkinMenu(m_menu, 1);
-        m_menu->AddEventObserver(kMenuItemChosen, &m_menuObserver);
-    }
-    m_menu->RemoveAllItems();
-    bool first = true;
-    XPtr<CXBrush> line = MakeSolidBrush(0xE6E6E6);
-    for (const TTextSymbolItem& item : SingleTextSymbolMenu()) {
-        if (item.id == 0) {
-            m_menu->AddSeparator(line.p, RECT{ScaleDpi(4), ScaleDpi(4), ScaleDpi(4), ScaleDpi(4)});
-            continue;
-        }
-        AddSkinMenuItem(m_menu.p, first ? RECT{4, 6, 4, 0} : RECT{4, 0, 4, 0}, item.label, item.id, nullptr, 0,
-                        item.shown);
-        first = false;
-    }
-    RECT button = m_special ? m_special->GetHostRect() : RECT{};
-    POINT corner{button.left, button.bottom};
-    ::ClientToScreen(m_hWnd, &corner);
-    SIZE size{};
-    m_menu->GetPopupSize(&size);
-    m_menu->PopupAt(m_hWnd, RECT{corner.x, corner.y + ScaleDpi(1), corner.x + size.cx, corner.y + ScaleDpi(1) + size.cy},
-                    false);
-}
-
 void CSingleTextCfgWnd::OnSymbolPicked(int id) {
     if (id == kSingleTextMoreSymbols) {
-        // After the menu has closed.
-        XPtr<CSingleTextCfgWnd> self(this);
-        PostUITask([self] { self->PickMoreSymbols(); });
+        PickMoreSymbolsLater();
         return;
     }
     InsertText(SingleTextSymbolText(id));
 }
 
-void CSingleTextCfgWnd::PickMoreSymbols() {
-    if (!m_hWnd) {
-        return;
-    }
-    RECT r{};
-    ::GetWindowRect(m_hWnd, &r);
-    InsertText(CSpecialCharactersWnd::PickSpecialCharacter(m_hWnd, POINT{r.right + ScaleDpi(1), r.top}, m_pickerPage));
-}
-
 UINT CSingleTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
     CXFrame* from = static_cast<CXFrame*>(sender);
-    if (id == kMenuItemChosen && m_menu && sender == static_cast<CXElement*>(m_menu.p)) {
-        if (CXMenuItem2* item = m_menu->GetChosenItem()) {
-            OnSymbolPicked(item->GetData());
-        }
-        return 0;
-    }
     if (id == kButtonClick) {
         if (from == m_close.p) {
             Finish(kModalCancel);
@@ -526,7 +281,7 @@ UINT CSingleTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
             b->SetState(on ? kStatePushed : kStateNormal);
             from == m_bold.p ? SetBold(on) : SetItalic(on);
         } else if (from == m_special.p) {
-            ShowSymbolMenu();
+            ShowSymbolMenu(SingleTextSymbolMenu());
         } else if (from == m_addSize.p) {
             StepHeight(100);
         } else if (from == m_decSize.p) {
@@ -598,19 +353,7 @@ UINT CSingleTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
 
 std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::Show(HWND parent, std::shared_ptr<CMeasureNormalParamMge> hub,
                                                           std::shared_ptr<CCadLayerCacheMge> layers) {
-    RegisterControlClasses();
-    XPtr<CSingleTextCfgWnd> wnd(new CSingleTextCfgWnd());
-    ApplyWindowShadow(wnd.p);
-    wnd->Create(parent, nullptr, nullptr, WS_POPUP, 0);
-    if (!wnd->HasSkin() || !wnd->m_hWnd) {
-        if (wnd->m_hWnd) {
-            ::DestroyWindow(wnd->m_hWnd);
-        }
-        return nullptr;
-    }
-    wnd->InitForNewText(std::move(hub), std::move(layers));
-    const int result = wnd->RunModal(BoxOwner(parent));
-    return result == kModalOk && !wnd->m_record->text.empty() ? wnd->m_record : nullptr;
+    return RunForNewText(new CSingleTextCfgWnd(), parent, std::move(hub), std::move(layers));
 }
 
 std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::ShowForEdit(HWND parent, OdDbEntityPtr text,
@@ -618,23 +361,5 @@ std::shared_ptr<TQZTextCfgResult> CSingleTextCfgWnd::ShowForEdit(HWND parent, Od
                                                                  std::shared_ptr<CCadLayerCacheMge> layers,
                                                                  std::shared_ptr<OdCmColor> blockColor,
                                                                  std::shared_ptr<TQZTextCfgResult> unedited) {
-    if (!text) {
-        return nullptr;
-    }
-    RegisterControlClasses();
-    XPtr<CSingleTextCfgWnd> wnd(new CSingleTextCfgWnd());
-    ApplyWindowShadow(wnd.p);
-    wnd->Create(parent, nullptr, nullptr, WS_POPUP, 0);
-    if (!wnd->HasSkin() || !wnd->m_hWnd) {
-        if (wnd->m_hWnd) {
-            ::DestroyWindow(wnd->m_hWnd);
-        }
-        return nullptr;
-    }
-    wnd->m_hub = std::move(hub);
-    if (!wnd->InitForEdit(std::move(text), std::move(layers), blockColor, unedited)) {
-        ::DestroyWindow(wnd->m_hWnd);
-        return nullptr;
-    }
-    return wnd->RunModal(BoxOwner(parent)) == kModalOk ? wnd->m_record : nullptr;
+    return RunForEdit(new CSingleTextCfgWnd(), parent, std::move(text), std::move(hub), std::move(layers), blockColor, unedited);
 }

@@ -4,11 +4,6 @@
 
 #include <cmath>
 
-#include "kit/db/DbDatabase.h"
-#include "kit/gi/GiContextForDbDatabase.h"
-#include "kit/io/KitStartup.h"
-#include "kit/render/GsCairoDevices.h"
-#include "kit/render/GsLayoutHelper.h"
 #include "platform/win/WinUser.h"
 #include "view/MeasureNormalParamMge.h"
 #include "viewer/panels/DrawTableCfgWnd.h"
@@ -23,29 +18,13 @@ class DrawTableCfgWndTest : public PanelsTest {
 protected:
     void SetUp() override {
         PanelsTest::SetUp();
-        odKitInitialize();
         MakeHost();
     }
     void TearDown() override {
-        m_hub.reset();
-        m_device.release();
-        m_bitmap.release();
-        m_database.release();
+        m_view.Release();
         PanelsTest::TearDown();
     }
-    // A hub over a 400-pixel-wide view showing `width` drawing units.
-    std::shared_ptr<CMeasureNormalParamMge> Hub(double width) {
-        m_database = odDbCreateDatabase(true);
-        m_bitmap = OdGsBitmapDevice::createObject();
-        m_bitmap->onSize(OdGsDCRect(0, 400, 0, 300));
-        OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(m_database.get());
-        m_device = OdDbGsManager::setupActiveLayoutViews(m_bitmap.get(), ctx.get());
-        m_device->activeView()->setView(OdGePoint3d(0, 0, 1), OdGePoint3d(0, 0, 0), OdGeVector3d(0, 1, 0), width,
-                                        width * 0.75);
-        m_hub = std::make_shared<CMeasureNormalParamMge>(m_device->activeView(), 96.0);
-        return m_hub;
-    }
+    std::shared_ptr<CMeasureNormalParamMge> Hub(double width) { return m_view.Make(width); }
     static void TypeValue(HWND h, const wchar_t* panel, const std::wstring& text) {
         ClickElement(h, panel);
         td::PumpUntilIdle();
@@ -57,13 +36,10 @@ protected:
     }
     std::shared_ptr<TQZTable> Show(std::function<void(HWND, CDrawTableCfgWnd*)> fn) {
         WhenShown(kTableClass, [fn](HWND h) { fn(h, dynamic_cast<CDrawTableCfgWnd*>(WindowObject(h))); });
-        return CDrawTableCfgWnd::Show(m_host->m_hWnd, m_hub);
+        return CDrawTableCfgWnd::Show(m_host->m_hWnd, m_view.hub);
     }
 
-    OdDbDatabasePtr m_database;
-    OdSmartPtr<OdGsBitmapDevice> m_bitmap;
-    OdGsLayoutHelperPtr m_device;
-    std::shared_ptr<CMeasureNormalParamMge> m_hub;
+    TViewWithHub m_view;
 };
 
 TEST_F(DrawTableCfgWndTest, OkWithTheStartValuesGivesFourByFourEmptyCells) {
@@ -185,16 +161,8 @@ TEST_F(DrawTableCfgWndTest, AMinimisedHostLeavesTheDialogWithoutAnOwner) {
 class DrawTablePictureTest : public PanelsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DrawTablePictureTest, LooksAsDesigned) {
-    SetScale(GetParam());
-    MakeHost();
-    td::Image picture;
-    WhenShown(kTableClass, [&picture](HWND h) {
-        td::PumpUntilIdle();
-        picture = np::app::testing::CaptureWithShadow(h, 0);
-        ClickElement(h, L"btnCancel");
-    });
-    CDrawTableCfgWnd::Show(m_host->m_hWnd, nullptr);
-    ExpectPanelsGolden(picture, "drawtablecfgwnd_" + std::to_string(GetParam()));
+    ExpectShownGolden(GetParam(), kTableClass, L"btnCancel", "drawtablecfgwnd",
+                      [](HWND host) { CDrawTableCfgWnd::Show(host, nullptr); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DrawTablePictureTest, ::testing::Values(100, 150));

@@ -1,14 +1,51 @@
 #include "viewer/panels/tests/PanelsTestSupport.h"
 
+#include <stdlib.h>
+
+#include "app/PVConfigMgr.h"
 #include "controls/ControlClasses.h"
+#include "kithost/CadFontMge.h"
+#include "kit/gi/GiContextForDbDatabase.h"
+#include "kit/io/KitStartup.h"
+#include "view/MeasureNormalParamMge.h"
 #include "ui/controls/tests/ControlPictures.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/XBrush.h"
 
 namespace np::viewer::panels::testing {
 
+std::shared_ptr<CMeasureNormalParamMge> TViewWithHub::Make(double width) {
+    odKitInitialize();
+    database = odDbCreateDatabase(true);
+    bitmap = OdGsBitmapDevice::createObject();
+    bitmap->onSize(OdGsDCRect(0, 400, 0, 300));
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(database.get());
+    device = OdDbGsManager::setupActiveLayoutViews(bitmap.get(), ctx.get());
+    device->activeView()->setView(OdGePoint3d(0, 0, 1), OdGePoint3d(0, 0, 0), OdGeVector3d(0, 1, 0), width,
+                                  width * 0.75);
+    hub = std::make_shared<CMeasureNormalParamMge>(device->activeView(), 96.0);
+    return hub;
+}
+
+void TViewWithHub::Release() {
+    hub.reset();
+    device.release();
+    bitmap.release();
+    database.release();
+}
+
 void PanelsTest::SetUp() {
     ShellUiTest::SetUp();
+    // The windows save their settings: into this test's own folders, never the user's.
+    ::setenv("HOME", m_runtime.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (m_runtime / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (m_runtime / "data").c_str(), 1);
+    // Every test starts from the default settings and the same font list, whatever ran before it.
+    CPVConfigMgr::GetInstance()->Load();
+    CCadFontMge::GetInstance().InitFromFolders(L"", {}, {L"/usr/share/fonts/truetype/dejavu/",
+                                                        L"/usr/share/fonts/truetype/liberation2/"},
+                                               L"");
     RegisterControlClasses();
 }
 
@@ -46,6 +83,24 @@ void PanelsTest::DoubleClick(POINT p) {
     td::Click(p.x, p.y);
     td::Click(p.x, p.y);
     td::PumpUntilIdle();
+}
+
+void PanelsTest::ExpectShownGolden(int scale, const wchar_t* cls, const wchar_t* closeButton, const std::string& name,
+                                   const std::function<void(HWND host)>& show) {
+    SetScale(scale);
+    MakeHost();
+    td::Image picture;
+    WhenShown(cls, [&picture, closeButton](HWND h) {
+        td::PumpUntilIdle();
+        picture = np::app::testing::CaptureWithShadow(h, 0);
+        if (closeButton) {
+            ClickElement(h, closeButton);
+        } else {
+            td::Key(VK_ESCAPE);
+        }
+    });
+    show(m_host->m_hWnd);
+    ExpectPanelsGolden(picture, name + "_" + std::to_string(scale));
 }
 
 void ExpectPanelsGolden(const td::Image& image, const std::string& name) {

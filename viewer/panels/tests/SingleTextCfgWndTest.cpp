@@ -3,15 +3,13 @@
 // picker, and the edit form of an existing text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbText.h"
-#include "kit/gi/GiContextForDbDatabase.h"
-#include "kit/io/KitStartup.h"
-#include "kit/render/GsCairoDevices.h"
-#include "kit/render/GsLayoutHelper.h"
 #include "kithost/CadFontMge.h"
 #include "platform/win/WinUser.h"
 #include "view/MeasureNormalParamMge.h"
@@ -35,29 +33,15 @@ class SingleTextCfgWndTest : public PanelsTest {
 protected:
     void SetUp() override {
         PanelsTest::SetUp();
-        odKitInitialize();
-        if (CCadFontMge::GetInstance().GetFontList().empty()) {
-            CCadFontMge::GetInstance().Init();
-        }
-        CPVConfigMgr::GetInstance()->Load();
         MakeHost();
         // A view where one screen millimetre is one drawing unit: the automatic height is 5.
-        m_database = odDbCreateDatabase(true);
-        m_bitmap = OdGsBitmapDevice::createObject();
-        m_bitmap->onSize(OdGsDCRect(0, 400, 0, 300));
-        OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-        ctx->setDatabase(m_database.get());
-        m_device = OdDbGsManager::setupActiveLayoutViews(m_bitmap.get(), ctx.get());
-        const double width = 400 * 25.4 / 96;
-        m_device->activeView()->setView(OdGePoint3d(0, 0, 1), OdGePoint3d(0, 0, 0), OdGeVector3d(0, 1, 0), width,
-                                        width * 0.75);
-        m_hub = std::make_shared<CMeasureNormalParamMge>(m_device->activeView(), 96.0);
+        m_hub = m_view.Make(400 * 25.4 / 96);
+        m_database = m_view.database;
     }
     void TearDown() override {
         m_hub.reset();
-        m_device.release();
-        m_bitmap.release();
         m_database.release();
+        m_view.Release();
         PanelsTest::TearDown();
     }
     std::shared_ptr<TQZTextCfgResult> Show(std::function<void(HWND, CSingleTextCfgWnd*)> fn) {
@@ -71,9 +55,8 @@ protected:
         td::PumpUntilIdle();
     }
 
+    TViewWithHub m_view;
     OdDbDatabasePtr m_database;
-    OdSmartPtr<OdGsBitmapDevice> m_bitmap;
-    OdGsLayoutHelperPtr m_device;
     std::shared_ptr<CMeasureNormalParamMge> m_hub;
 };
 
@@ -230,19 +213,48 @@ TEST_F(SingleTextCfgWndTest, TheEditFormShowsTheTextsValues) {
     EXPECT_FALSE(CSingleTextCfgWnd::ShowForEdit(m_host->m_hWnd, OdDbEntityPtr(), m_hub, nullptr, nullptr, unedited));
 }
 
+TEST_F(SingleTextCfgWndTest, FontsDecideWhetherBoldAndItalicApply) {
+    std::wstring trueType;
+    for (const auto& font : CCadFontMge::GetInstance().GetFontList()) {
+        if (font && font->kind == 1) {
+            trueType = font->name;
+            break;
+        }
+    }
+    ASSERT_FALSE(trueType.empty()) << "the font manager lists no TrueType face";
+    CPVConfigMgr::GetInstance()->textfontname = trueType;
+    CPVConfigMgr::GetInstance()->textisbold = 0;
+    // Bold switched on and the window cancelled: bold stays the default for the next new text.
+    Show([](HWND h, CSingleTextCfgWnd*) {
+        EXPECT_TRUE(FindElement(h, L"btnBold")->IsEnabled());
+        Press(h, L"btnBold");
+        Press(h, L"btnClose");
+    });
+    EXPECT_EQ(CPVConfigMgr::GetInstance()->textisbold, 1);
+    Show([](HWND h, CSingleTextCfgWnd*) {
+        EXPECT_EQ(dynamic_cast<CXButton*>(FindElement(h, L"btnBold"))->State, kStatePushed);
+        Press(h, L"btnClose");
+    });
+    // A saved name the font manager does not know is listed first, once, with bold and italic off.
+    CPVConfigMgr::GetInstance()->textfontname = L"NoSuchFont";
+    Show([](HWND h, CSingleTextCfgWnd* w) {
+        const std::vector<std::wstring>& names = w->FontList()->Strings();
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.front(), L"NoSuchFont");
+        EXPECT_EQ(std::count(names.begin(), names.end(), L"NoSuchFont"), 1);
+        auto* bold = dynamic_cast<CXButton*>(FindElement(h, L"btnBold"));
+        EXPECT_FALSE(bold->IsEnabled());
+        EXPECT_EQ(bold->State, kStateNormal);
+        EXPECT_EQ(w->Record()->bold, 1) << "the record keeps its bold flag";
+        Press(h, L"btnClose");
+    });
+}
+
 class SingleTextPictureTest : public PanelsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SingleTextPictureTest, LooksAsDesigned) {
-    SetScale(GetParam());
-    MakeHost();
-    td::Image picture;
-    WhenShown(kTextClass, [&picture](HWND h) {
-        td::PumpUntilIdle();
-        picture = np::app::testing::CaptureWithShadow(h, 0);
-        Press(h, L"btnClose");
-    });
-    CSingleTextCfgWnd::Show(m_host->m_hWnd, nullptr, nullptr);
-    ExpectPanelsGolden(picture, "singletextcfgwnd_" + std::to_string(GetParam()));
+    ExpectShownGolden(GetParam(), kTextClass, L"btnClose", "singletextcfgwnd",
+                      [](HWND host) { CSingleTextCfgWnd::Show(host, nullptr, nullptr); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SingleTextPictureTest, ::testing::Values(100, 150));

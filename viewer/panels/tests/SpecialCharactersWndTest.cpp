@@ -179,17 +179,10 @@ namespace {
 class SpecialCharactersPictureTest : public PanelsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SpecialCharactersPictureTest, LooksAsDesigned) {
-    SetScale(GetParam());
-    MakeHost();
-    td::Image picture;
-    int page = 3;
-    WhenShown(kPickerClass, [&picture](HWND h) {
-        td::PumpUntilIdle();
-        picture = np::app::testing::CaptureWithShadow(h, 0);
-        td::Key(VK_ESCAPE);
+    ExpectShownGolden(GetParam(), kPickerClass, nullptr, "specialcharacterswnd", [](HWND host) {
+        int page = 3;
+        CSpecialCharactersWnd::PickSpecialCharacter(host, POINT{200, 100}, page);
     });
-    CSpecialCharactersWnd::PickSpecialCharacter(m_host->m_hWnd, POINT{200, 100}, page);
-    ExpectPanelsGolden(picture, "specialcharacterswnd_" + std::to_string(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SpecialCharactersPictureTest, ::testing::Values(100, 150));
