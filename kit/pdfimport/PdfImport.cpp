@@ -29,6 +29,7 @@ extern "C" {
 #include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/fonts/FontLibrary.h"
+#include "kit/ge/GeClip2d.h"
 #include "kit/runtime/RxVariantValue.h"
 #include "platform/gdi/ImageCodec.h"
 
@@ -146,6 +147,8 @@ struct PathItem {
     Rgb color;
     double width = 0;  // stroke width in drawing units
     Box box;
+    bool cut = false;  // reaches out of its clip: cut to clipBox when written
+    Box clipBox;
 };
 
 struct Glyph {
@@ -309,6 +312,9 @@ void AddPath(fz_context* ctx, GatherDevice* dev, const fz_path* path, fz_matrix 
     CollectPath(ctx, path, ctm, item.subs, item.box);
     if (!Keep(dev, item.box))
         return;
+    const Box clip = CurrentClip(dev);
+    item.cut = item.box.x0 < clip.x0 || item.box.y0 < clip.y0 || item.box.x1 > clip.x1 || item.box.y1 > clip.y1;
+    item.clipBox = clip;
     item.fill = fill;
     item.evenOdd = evenOdd;
     item.color = ToRgb(ctx, cs, color, params);
@@ -590,8 +596,41 @@ struct Writer {
         ++added;
     }
 
+    // Clip boxes are met exactly: what reaches out of its clip is cut at the clip's edges (as
+    // polylines; curves flattened there).
+    static OdGeClipBox2d ClipBoxOf(const PathItem& item) {
+        return OdGeClipBox2d{item.clipBox.x0, item.clipBox.y0, item.clipBox.x1, item.clipBox.y1};
+    }
+
+    void strokeCut(const PathItem& item, OdDb::LineWeight weight) {
+        for (const SubPath& sub : item.subs) {
+            std::vector<OdGePoint2d> pts = Flatten(sub);
+            if (sub.closed && pts.size() > 2)
+                pts.push_back(pts.front());
+            for (const auto& piece : odgeClipPolyline(pts, ClipBoxOf(item))) {
+                OdDbEntityPtr entity;
+                if (piece.size() == 2) {
+                    OdDbLinePtr line = OdDbLine::createObject();
+                    line->setStartPoint(OdGePoint3d(piece[0].x, piece[0].y, 0));
+                    line->setEndPoint(OdGePoint3d(piece[1].x, piece[1].y, 0));
+                    entity = line.get();
+                } else {
+                    OdDbPolylinePtr pline = OdDbPolyline::createObject();
+                    for (unsigned i = 0; i < piece.size(); ++i)
+                        pline->addVertexAt(i, piece[i]);
+                    entity = pline.get();
+                }
+                append(entity.get(), item.color, weight);
+            }
+        }
+    }
+
     void stroke(const PathItem& item) {
         const std::int16_t weight = NearestLineWeight(item.width);
+        if (item.cut) {
+            strokeCut(item, OdDb::LineWeight(weight));
+            return;
+        }
         for (const SubPath& sub : item.subs) {
             if (sub.segs.empty())
                 continue;
@@ -663,6 +702,8 @@ struct Writer {
         int loops = 0;
         for (const SubPath& sub : item.subs) {
             std::vector<OdGePoint2d> pts = Flatten(sub);
+            if (item.cut)
+                pts = odgeClipRing(pts, ClipBoxOf(item));
             if (pts.size() < 3)
                 continue;
             if (hatch->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline, pts,

@@ -186,6 +186,35 @@ TEST(PdfImport, ThePagesWhitePaperIsLeftOutAndBlackIsTheForeground) {
     }
 }
 
+TEST(PdfImport, WhatReachesOutOfItsClipIsCutAtTheClipsEdge) {
+    // A clip 100 x 100 from (50, 50): a line through it, a square half in it, a curve leaving it.
+    const std::string page =
+        "q 50 50 100 100 re W n "
+        "0 G 0 100 m 200 100 l S "
+        "0 g 100 60 100 20 re f "
+        "0 G 60 60 m 60 120 200 120 200 60 c S Q";
+    Imported got = Import(WriteFile("cut.pdf", np_test::MakePdf({page})));
+    ASSERT_EQ(OdPdfImport::success, got.result);
+    auto lines = got.all<OdDbLine>();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NEAR(50 * kMm, lines[0]->startPoint().x, 1e-4);
+    EXPECT_NEAR(150 * kMm, lines[0]->endPoint().x, 1e-4);
+    auto hatches = got.all<OdDbHatch>();
+    ASSERT_EQ(1u, hatches.size());
+    OdGePoint3dArray loop;
+    hatches[0]->getLoopPoints(0, loop);
+    double xmax = -1e9;
+    for (const auto& p : loop)
+        xmax = std::max(xmax, p.x);
+    EXPECT_NEAR(150 * kMm, xmax, 1e-4) << "the square ends at the clip";
+    auto polylines = got.all<OdDbPolyline>();
+    ASSERT_EQ(1u, polylines.size()) << "the curve, cut where it leaves the clip";
+    OdGeExtents3d ext;
+    ASSERT_EQ(eOk, polylines[0]->getGeomExtents(ext));
+    EXPECT_LE(ext.maxPoint().x, 150 * kMm + 1e-4);
+    EXPECT_GT(ext.maxPoint().x, 149 * kMm);
+}
+
 TEST(PdfImport, ChineseTextFromAnEmbeddedFontStaysText) {
     odKitInitialize();
     OdDbDatabasePtr db = odDbCreateDatabase(true);
