@@ -324,10 +324,10 @@ void AddPath(fz_context* ctx, GatherDevice* dev, const fz_path* path, fz_matrix 
 }
 
 // Every callback keeps C++ exceptions inside: they must never unwind through MuPDF's C frames.
-#define GUARDED(body)                                    \
+#define GUARDED(...)                                     \
     auto* dev = reinterpret_cast<GatherDevice*>(devBase); \
     try {                                                \
-        body;                                            \
+        __VA_ARGS__;                                     \
     } catch (...) {                                      \
         dev->failed = true;                              \
         dev->cookie->abort = 1;                          \
@@ -449,6 +449,31 @@ void PopClip(fz_context*, fz_device* devBase) {
     })
 }
 
+// The pixels of an RGB pixmap (with or without alpha) as straight 0xAARRGGBB.
+bool TakePixels(fz_context* ctx, fz_pixmap* rgb, ImageItem& item) {
+    const int w = fz_pixmap_width(ctx, rgb), h = fz_pixmap_height(ctx, rgb);
+    const int n = fz_pixmap_components(ctx, rgb);
+    const bool alpha = fz_pixmap_alpha(ctx, rgb) != 0;
+    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, rgb);
+    const unsigned char* samples = fz_pixmap_samples(ctx, rgb);
+    if (w <= 0 || h <= 0 || n < 3)
+        return false;
+    item.width = w;
+    item.height = h;
+    item.pixels.resize(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = samples + stride * y;
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = row + std::ptrdiff_t(x) * n;
+            std::uint32_t a = alpha ? p[n - 1] : 255;
+            auto un = [a](unsigned c) { return a ? std::min(255u, (c * 255 + a / 2) / a) : 0u; };
+            std::uint32_t r = alpha ? un(p[0]) : p[0], g = alpha ? un(p[1]) : p[1], b = alpha ? un(p[2]) : p[2];
+            item.pixels[std::size_t(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    return true;
+}
+
 // The decoded pixels of an image as straight 0xAARRGGBB; MuPDF errors pass through.
 bool DecodePixels(fz_context* ctx, fz_image* image, ImageItem& item) {
     if (image->w <= 0 || image->h <= 0 || (long long)image->w * image->h > kMaxImagePixels)
@@ -468,29 +493,56 @@ bool DecodePixels(fz_context* ctx, fz_image* image, ImageItem& item) {
     fz_catch(ctx) {
         fz_rethrow(ctx);
     }
-    const int w = fz_pixmap_width(ctx, rgb), h = fz_pixmap_height(ctx, rgb);
-    const int n = fz_pixmap_components(ctx, rgb);
-    const bool alpha = fz_pixmap_alpha(ctx, rgb) != 0;
-    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, rgb);
-    const unsigned char* samples = fz_pixmap_samples(ctx, rgb);
-    bool ok = w > 0 && h > 0 && n >= 3;
-    if (ok) {
-        item.width = w;
-        item.height = h;
-        item.pixels.resize(std::size_t(w) * std::size_t(h));
-        for (int y = 0; y < h; ++y) {
-            const unsigned char* row = samples + stride * y;
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* p = row + std::ptrdiff_t(x) * n;
-                std::uint32_t a = alpha ? p[n - 1] : 255;
-                auto un = [a](unsigned c) { return a ? std::min(255u, (c * 255 + a / 2) / a) : 0u; };
-                std::uint32_t r = alpha ? un(p[0]) : p[0], g = alpha ? un(p[1]) : p[1], b = alpha ? un(p[2]) : p[2];
-                item.pixels[std::size_t(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
-            }
-        }
-    }
+    const bool ok = TakePixels(ctx, rgb, item);
     fz_drop_pixmap(ctx, rgb);
     return ok;
+}
+
+// A picture of a shading (a gradient or mesh), drawn by MuPDF at up to 256 pixels across over its box
+// inside the clip; the picture goes in as an image.
+void FillShade(fz_context* ctx, fz_device* devBase, fz_shade* shade, fz_matrix ctm, float alpha, fz_color_params params) {
+    GUARDED({
+        const fz_rect bound = fz_bound_shade(ctx, shade, ctm);
+        Box box;
+        box.add(Pt{bound.x0, bound.y0});
+        box.add(Pt{bound.x1, bound.y1});
+        box = box.intersect(CurrentClip(dev));
+        const double w = box.x1 - box.x0, h = box.y1 - box.y0;
+        if (box.empty() || !(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h) || !Keep(dev, box))
+            return;
+        const double k = 256.0 / std::max(w, h);
+        // Kept in memory across MuPDF's error jumps.
+        const volatile int pw = std::max(1, int(std::ceil(w * k))), ph = std::max(1, int(std::ceil(h * k)));
+        const fz_matrix toPixels = fz_make_matrix(float(k), 0, 0, float(-k), float(-box.x0 * k), float(box.y1 * k));
+        fz_pixmap* pix = nullptr;
+        fz_device* draw = nullptr;
+        fz_var(pix);
+        fz_var(draw);
+        fz_try(ctx) {
+            pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, pw, ph), nullptr, 1);
+            fz_clear_pixmap(ctx, pix);
+            draw = fz_new_draw_device(ctx, fz_identity, pix);
+            fz_fill_shade(ctx, draw, shade, fz_concat(ctm, toPixels), alpha, params);
+            fz_close_device(ctx, draw);
+        }
+        fz_always(ctx) {
+            fz_drop_device(ctx, draw);
+        }
+        fz_catch(ctx) {
+            fz_drop_pixmap(ctx, pix);
+            fz_rethrow(ctx);
+        }
+        ImageItem item;
+        const bool ok = TakePixels(ctx, pix, item);
+        fz_drop_pixmap(ctx, pix);
+        if (!ok)
+            return;
+        // The unit square from the picture's top-left corner onto the box.
+        const double m[6] = {w, 0, 0, -h, box.x0, box.y1};
+        std::copy(m, m + 6, item.m);
+        dev->content->order.emplace_back(2, dev->content->images.size());
+        dev->content->images.push_back(std::move(item));
+    })
 }
 
 void FillImage(fz_context* ctx, fz_device* devBase, fz_image* image, fz_matrix ctm, float, fz_color_params) {
@@ -1056,6 +1108,7 @@ OdPdfImport::ImportResult OdPdfImport::import() {
         dev->base.clip_text = ClipText;
         dev->base.clip_stroke_text = ClipStrokeText;
         dev->base.fill_image = FillImage;
+        dev->base.fill_shade = FillShade;
         dev->base.clip_image_mask = ClipImageMask;
         dev->base.pop_clip = PopClip;
         fz_run_page(ctx, d.page, &dev->base, ctm, &cookie);
