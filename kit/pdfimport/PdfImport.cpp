@@ -1168,7 +1168,8 @@ OdPdfImport::ImportResult OdPdfImport::import() {
                 writer.image(content.images[index]);
             }
         }
-    } catch (const OdError&) {
+    } catch (...) {
+        // The kit's errors and any other (memory) leave only as the importer's result.
         d.imported = writer.added;
         return fail;
     }
