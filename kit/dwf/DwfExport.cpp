@@ -6,6 +6,7 @@
 #include "kit/dwf/DwfImport.h"
 #include "kit/dwf/DwfPackage.h"
 #include "kit/dwf/W2dStream.h"
+#include "kit/ge/GeClip2d.h"
 #include "kit/gi/GiVectorizer.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdDwfExport, OdRxObject)
@@ -53,46 +54,15 @@ std::string Descriptor(double widthMm, double heightMm, unsigned background) {
 // Pieces of a polyline inside the box (infinite lines come as very long ones; the logical grid holds
 // only what lies near the drawing).
 std::vector<std::vector<W2dPoint>> ClipPolyline(const std::vector<W2dPoint>& pts, double x0, double y0, double x1, double y1) {
+    std::vector<OdGePoint2d> points;
+    for (const W2dPoint& p : pts)
+        points.emplace_back(p.x, p.y);
     std::vector<std::vector<W2dPoint>> pieces;
-    std::vector<W2dPoint> current;
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-        const W2dPoint a = pts[i], b = pts[i + 1];
-        double t0 = 0, t1 = 1;
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
-        bool inside = true;
-        for (int k = 0; k < 4 && inside; ++k) {
-            if (p[k] == 0) {
-                inside = q[k] >= 0;
-            } else {
-                const double t = q[k] / p[k];
-                if (p[k] < 0)
-                    t0 = std::max(t0, t);
-                else
-                    t1 = std::min(t1, t);
-                inside = t0 <= t1;
-            }
-        }
-        if (!inside) {
-            if (current.size() >= 2)
-                pieces.push_back(std::move(current));
-            current.clear();
-            continue;
-        }
-        const W2dPoint s{a.x + t0 * dx, a.y + t0 * dy}, e{a.x + t1 * dx, a.y + t1 * dy};
-        if (current.empty() || t0 > 0) {
-            if (current.size() >= 2)
-                pieces.push_back(std::move(current));
-            current = {s};
-        }
-        current.push_back(e);
-        if (t1 < 1) {
-            pieces.push_back(std::move(current));
-            current.clear();
-        }
+    for (const auto& piece : odgeClipPolyline(points, OdGeClipBox2d{x0, y0, x1, y1})) {
+        pieces.emplace_back();
+        for (const OdGePoint2d& p : piece)
+            pieces.back().push_back(W2dPoint{p.x, p.y});
     }
-    if (current.size() >= 2)
-        pieces.push_back(std::move(current));
     return pieces;
 }
 

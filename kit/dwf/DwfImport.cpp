@@ -547,6 +547,17 @@ T Prop(const OdRxDictionary* props, const wchar_t* key, T fallback) {
 OdDwfImport::OdDwfImport() : m_props(odrxCreateRxDictionary()) {}
 
 OdDwfImport::ImportResult OdDwfImport::import() {
+    // Nothing but the importer's result leaves it: a file that makes anything throw is a damaged file.
+    try {
+        return importFile();
+    } catch (const std::bad_alloc&) {
+        return fail;
+    } catch (...) {
+        return bad_file;
+    }
+}
+
+OdDwfImport::ImportResult OdDwfImport::importFile() {
     m_imported = 0;
     OdRxObjectPtr dbValue = m_props->getAt(L"Database");
     OdDbDatabase* db = OdDbDatabase::cast(dbValue.get()).get();

@@ -22,6 +22,7 @@ public:
     int importedCount() const { return m_imported; }
 
 private:
+    ImportResult importFile();
     OdRxDictionaryPtr m_props;
     int m_imported = 0;
 };

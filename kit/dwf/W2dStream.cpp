@@ -72,16 +72,22 @@ private:
         m_pos += sizeof(T);
         return v;
     }
+    // A decimal integer; one beyond what 32-bit coordinates can mean stops the stream.
     long long number() {
         skipSpace();
-        const std::size_t start = m_pos;
+        bool negative = false;
         if (m_pos < m_d.size() && (m_d[m_pos] == '-' || m_d[m_pos] == '+'))
-            ++m_pos;
-        while (m_pos < m_d.size() && m_d[m_pos] >= '0' && m_d[m_pos] <= '9' && m_pos - start < 19)
-            ++m_pos;
-        if (m_pos == start || (m_pos == start + 1 && (m_d[start] == '-' || m_d[start] == '+')))
+            negative = m_d[m_pos++] == '-';
+        const std::size_t digits = m_pos;
+        long long value = 0;
+        while (m_pos < m_d.size() && m_d[m_pos] >= '0' && m_d[m_pos] <= '9') {
+            value = value * 10 + (m_d[m_pos++] - '0');
+            if (value > (1LL << 40))
+                throw Stop("a number out of range");
+        }
+        if (m_pos == digits)
             throw Stop("a number was expected");
-        return std::stoll(m_d.substr(start, m_pos - start));
+        return negative ? -value : value;
     }
     void comma() {
         skipSpace();

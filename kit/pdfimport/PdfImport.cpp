@@ -29,6 +29,7 @@ extern "C" {
 #include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/fonts/FontLibrary.h"
+#include "kit/ge/GeClip2d.h"
 #include "kit/runtime/RxVariantValue.h"
 #include "platform/gdi/ImageCodec.h"
 
@@ -146,6 +147,8 @@ struct PathItem {
     Rgb color;
     double width = 0;  // stroke width in drawing units
     Box box;
+    bool cut = false;  // reaches out of its clip: cut to clipBox when written
+    Box clipBox;
 };
 
 struct Glyph {
@@ -309,6 +312,9 @@ void AddPath(fz_context* ctx, GatherDevice* dev, const fz_path* path, fz_matrix 
     CollectPath(ctx, path, ctm, item.subs, item.box);
     if (!Keep(dev, item.box))
         return;
+    const Box clip = CurrentClip(dev);
+    item.cut = item.box.x0 < clip.x0 || item.box.y0 < clip.y0 || item.box.x1 > clip.x1 || item.box.y1 > clip.y1;
+    item.clipBox = clip;
     item.fill = fill;
     item.evenOdd = evenOdd;
     item.color = ToRgb(ctx, cs, color, params);
@@ -318,10 +324,10 @@ void AddPath(fz_context* ctx, GatherDevice* dev, const fz_path* path, fz_matrix 
 }
 
 // Every callback keeps C++ exceptions inside: they must never unwind through MuPDF's C frames.
-#define GUARDED(body)                                    \
+#define GUARDED(...)                                     \
     auto* dev = reinterpret_cast<GatherDevice*>(devBase); \
     try {                                                \
-        body;                                            \
+        __VA_ARGS__;                                     \
     } catch (...) {                                      \
         dev->failed = true;                              \
         dev->cookie->abort = 1;                          \
@@ -443,6 +449,31 @@ void PopClip(fz_context*, fz_device* devBase) {
     })
 }
 
+// The pixels of an RGB pixmap (with or without alpha) as straight 0xAARRGGBB.
+bool TakePixels(fz_context* ctx, fz_pixmap* rgb, ImageItem& item) {
+    const int w = fz_pixmap_width(ctx, rgb), h = fz_pixmap_height(ctx, rgb);
+    const int n = fz_pixmap_components(ctx, rgb);
+    const bool alpha = fz_pixmap_alpha(ctx, rgb) != 0;
+    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, rgb);
+    const unsigned char* samples = fz_pixmap_samples(ctx, rgb);
+    if (w <= 0 || h <= 0 || n < 3)
+        return false;
+    item.width = w;
+    item.height = h;
+    item.pixels.resize(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = samples + stride * y;
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = row + std::ptrdiff_t(x) * n;
+            std::uint32_t a = alpha ? p[n - 1] : 255;
+            auto un = [a](unsigned c) { return a ? std::min(255u, (c * 255 + a / 2) / a) : 0u; };
+            std::uint32_t r = alpha ? un(p[0]) : p[0], g = alpha ? un(p[1]) : p[1], b = alpha ? un(p[2]) : p[2];
+            item.pixels[std::size_t(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    return true;
+}
+
 // The decoded pixels of an image as straight 0xAARRGGBB; MuPDF errors pass through.
 bool DecodePixels(fz_context* ctx, fz_image* image, ImageItem& item) {
     if (image->w <= 0 || image->h <= 0 || (long long)image->w * image->h > kMaxImagePixels)
@@ -462,29 +493,56 @@ bool DecodePixels(fz_context* ctx, fz_image* image, ImageItem& item) {
     fz_catch(ctx) {
         fz_rethrow(ctx);
     }
-    const int w = fz_pixmap_width(ctx, rgb), h = fz_pixmap_height(ctx, rgb);
-    const int n = fz_pixmap_components(ctx, rgb);
-    const bool alpha = fz_pixmap_alpha(ctx, rgb) != 0;
-    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, rgb);
-    const unsigned char* samples = fz_pixmap_samples(ctx, rgb);
-    bool ok = w > 0 && h > 0 && n >= 3;
-    if (ok) {
-        item.width = w;
-        item.height = h;
-        item.pixels.resize(std::size_t(w) * std::size_t(h));
-        for (int y = 0; y < h; ++y) {
-            const unsigned char* row = samples + stride * y;
-            for (int x = 0; x < w; ++x) {
-                const unsigned char* p = row + std::ptrdiff_t(x) * n;
-                std::uint32_t a = alpha ? p[n - 1] : 255;
-                auto un = [a](unsigned c) { return a ? std::min(255u, (c * 255 + a / 2) / a) : 0u; };
-                std::uint32_t r = alpha ? un(p[0]) : p[0], g = alpha ? un(p[1]) : p[1], b = alpha ? un(p[2]) : p[2];
-                item.pixels[std::size_t(y) * w + x] = (a << 24) | (r << 16) | (g << 8) | b;
-            }
-        }
-    }
+    const bool ok = TakePixels(ctx, rgb, item);
     fz_drop_pixmap(ctx, rgb);
     return ok;
+}
+
+// A picture of a shading (a gradient or mesh), drawn by MuPDF at up to 256 pixels across over its box
+// inside the clip; the picture goes in as an image.
+void FillShade(fz_context* ctx, fz_device* devBase, fz_shade* shade, fz_matrix ctm, float alpha, fz_color_params params) {
+    GUARDED({
+        const fz_rect bound = fz_bound_shade(ctx, shade, ctm);
+        Box box;
+        box.add(Pt{bound.x0, bound.y0});
+        box.add(Pt{bound.x1, bound.y1});
+        box = box.intersect(CurrentClip(dev));
+        const double w = box.x1 - box.x0, h = box.y1 - box.y0;
+        if (box.empty() || !(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h) || !Keep(dev, box))
+            return;
+        const double k = 256.0 / std::max(w, h);
+        // Kept in memory across MuPDF's error jumps.
+        const volatile int pw = std::max(1, int(std::ceil(w * k))), ph = std::max(1, int(std::ceil(h * k)));
+        const fz_matrix toPixels = fz_make_matrix(float(k), 0, 0, float(-k), float(-box.x0 * k), float(box.y1 * k));
+        fz_pixmap* pix = nullptr;
+        fz_device* draw = nullptr;
+        fz_var(pix);
+        fz_var(draw);
+        fz_try(ctx) {
+            pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_make_irect(0, 0, pw, ph), nullptr, 1);
+            fz_clear_pixmap(ctx, pix);
+            draw = fz_new_draw_device(ctx, fz_identity, pix);
+            fz_fill_shade(ctx, draw, shade, fz_concat(ctm, toPixels), alpha, params);
+            fz_close_device(ctx, draw);
+        }
+        fz_always(ctx) {
+            fz_drop_device(ctx, draw);
+        }
+        fz_catch(ctx) {
+            fz_drop_pixmap(ctx, pix);
+            fz_rethrow(ctx);
+        }
+        ImageItem item;
+        const bool ok = TakePixels(ctx, pix, item);
+        fz_drop_pixmap(ctx, pix);
+        if (!ok)
+            return;
+        // The unit square from the picture's top-left corner onto the box.
+        const double m[6] = {w, 0, 0, -h, box.x0, box.y1};
+        std::copy(m, m + 6, item.m);
+        dev->content->order.emplace_back(2, dev->content->images.size());
+        dev->content->images.push_back(std::move(item));
+    })
 }
 
 void FillImage(fz_context* ctx, fz_device* devBase, fz_image* image, fz_matrix ctm, float, fz_color_params) {
@@ -590,8 +648,41 @@ struct Writer {
         ++added;
     }
 
+    // Clip boxes are met exactly: what reaches out of its clip is cut at the clip's edges (as
+    // polylines; curves flattened there).
+    static OdGeClipBox2d ClipBoxOf(const PathItem& item) {
+        return OdGeClipBox2d{item.clipBox.x0, item.clipBox.y0, item.clipBox.x1, item.clipBox.y1};
+    }
+
+    void strokeCut(const PathItem& item, OdDb::LineWeight weight) {
+        for (const SubPath& sub : item.subs) {
+            std::vector<OdGePoint2d> pts = Flatten(sub);
+            if (sub.closed && pts.size() > 2)
+                pts.push_back(pts.front());
+            for (const auto& piece : odgeClipPolyline(pts, ClipBoxOf(item))) {
+                OdDbEntityPtr entity;
+                if (piece.size() == 2) {
+                    OdDbLinePtr line = OdDbLine::createObject();
+                    line->setStartPoint(OdGePoint3d(piece[0].x, piece[0].y, 0));
+                    line->setEndPoint(OdGePoint3d(piece[1].x, piece[1].y, 0));
+                    entity = line.get();
+                } else {
+                    OdDbPolylinePtr pline = OdDbPolyline::createObject();
+                    for (unsigned i = 0; i < piece.size(); ++i)
+                        pline->addVertexAt(i, piece[i]);
+                    entity = pline.get();
+                }
+                append(entity.get(), item.color, weight);
+            }
+        }
+    }
+
     void stroke(const PathItem& item) {
         const std::int16_t weight = NearestLineWeight(item.width);
+        if (item.cut) {
+            strokeCut(item, OdDb::LineWeight(weight));
+            return;
+        }
         for (const SubPath& sub : item.subs) {
             if (sub.segs.empty())
                 continue;
@@ -663,6 +754,8 @@ struct Writer {
         int loops = 0;
         for (const SubPath& sub : item.subs) {
             std::vector<OdGePoint2d> pts = Flatten(sub);
+            if (item.cut)
+                pts = odgeClipRing(pts, ClipBoxOf(item));
             if (pts.size() < 3)
                 continue;
             if (hatch->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline, pts,
@@ -1015,6 +1108,7 @@ OdPdfImport::ImportResult OdPdfImport::import() {
         dev->base.clip_text = ClipText;
         dev->base.clip_stroke_text = ClipStrokeText;
         dev->base.fill_image = FillImage;
+        dev->base.fill_shade = FillShade;
         dev->base.clip_image_mask = ClipImageMask;
         dev->base.pop_clip = PopClip;
         fz_run_page(ctx, d.page, &dev->base, ctm, &cookie);
@@ -1074,7 +1168,8 @@ OdPdfImport::ImportResult OdPdfImport::import() {
                 writer.image(content.images[index]);
             }
         }
-    } catch (const OdError&) {
+    } catch (...) {
+        // The kit's errors and any other (memory) leave only as the importer's result.
         d.imported = writer.added;
         return fail;
     }

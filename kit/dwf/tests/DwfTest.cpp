@@ -340,6 +340,9 @@ TEST(Dwf, DamagedAndHostileFilesGiveAnError) {
         escape.close();
         files.emplace_back("escape", escape.data());
     }
+    // Numbers no coordinate can hold (found by the fuzzer: the text-to-number conversion threw).
+    files.emplace_back("huge number", Package("(W2D V06.00)L 99999999999999999999,0 1,1\nL 0,0 5,5"));
+    files.emplace_back("huge count", Package("(W2D V06.00)P 9999999999999999999999 1,1"));
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         Imported got = Import(WriteFile("hostile.dwf", bytes));

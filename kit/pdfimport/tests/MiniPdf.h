@@ -10,7 +10,9 @@ namespace np_test {
 
 inline const std::string kMissingPage = "\x01missing";
 
-inline std::string MakePdf(const std::vector<std::string>& pages, double width = 400, double height = 500) {
+// resources: more entries of each page's resource dictionary ("/Shading << /Sh0 ... >>").
+inline std::string MakePdf(const std::vector<std::string>& pages, double width = 400, double height = 500,
+                           const std::string& resources = "") {
     std::vector<std::string> objects;
     const int n = int(pages.size());
     // 1 catalog, 2 pages, 3 font, then a page and its content for each page.
@@ -30,7 +32,8 @@ inline std::string MakePdf(const std::vector<std::string>& pages, double width =
             continue;
         }
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) +
-                          " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) +
+                          " /Resources << /Font << /F1 3 0 R >> " + resources + " >> /Contents " +
+                          std::to_string(5 + 2 * i) +
                           " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(pages[i].size()) + " >>\nstream\n" + pages[i] +
                           "\nendstream");

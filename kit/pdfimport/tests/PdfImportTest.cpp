@@ -21,6 +21,7 @@
 #include "kit/pdfimport/tests/MiniPdf.h"
 #include "kit/render/RenderDatabase.h"
 #include "kit/runtime/RxVariantValue.h"
+#include "platform/gdi/ImageCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -184,6 +185,59 @@ TEST(PdfImport, ThePagesWhitePaperIsLeftOutAndBlackIsTheForeground) {
         EXPECT_EQ(7, lines[0]->color().colorIndex());
         EXPECT_EQ(c.hatches, got.count(L"AcDbHatch"));
     }
+}
+
+TEST(PdfImport, WhatReachesOutOfItsClipIsCutAtTheClipsEdge) {
+    // A clip 100 x 100 from (50, 50): a line through it, a square half in it, a curve leaving it.
+    const std::string page =
+        "q 50 50 100 100 re W n "
+        "0 G 0 100 m 200 100 l S "
+        "0 g 100 60 100 20 re f "
+        "0 G 60 60 m 60 120 200 120 200 60 c S Q";
+    Imported got = Import(WriteFile("cut.pdf", np_test::MakePdf({page})));
+    ASSERT_EQ(OdPdfImport::success, got.result);
+    auto lines = got.all<OdDbLine>();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NEAR(50 * kMm, lines[0]->startPoint().x, 1e-4);
+    EXPECT_NEAR(150 * kMm, lines[0]->endPoint().x, 1e-4);
+    auto hatches = got.all<OdDbHatch>();
+    ASSERT_EQ(1u, hatches.size());
+    OdGePoint3dArray loop;
+    hatches[0]->getLoopPoints(0, loop);
+    double xmax = -1e9;
+    for (const auto& p : loop)
+        xmax = std::max(xmax, p.x);
+    EXPECT_NEAR(150 * kMm, xmax, 1e-4) << "the square ends at the clip";
+    auto polylines = got.all<OdDbPolyline>();
+    ASSERT_EQ(1u, polylines.size()) << "the curve, cut where it leaves the clip";
+    OdGeExtents3d ext;
+    ASSERT_EQ(eOk, polylines[0]->getGeomExtents(ext));
+    EXPECT_LE(ext.maxPoint().x, 150 * kMm + 1e-4);
+    EXPECT_GT(ext.maxPoint().x, 149 * kMm);
+}
+
+TEST(PdfImport, AGradientComesInAsAPictureOfItInsideItsClip) {
+    const std::string shading =
+        "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Extend [true true] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>";
+    Imported got = Import(WriteFile("shade.pdf", np_test::MakePdf({"q 0 0 200 100 re W n /Sh0 sh Q"}, 400, 500, shading)));
+    ASSERT_EQ(OdPdfImport::success, got.result);
+    auto images = got.all<OdDbRasterImage>();
+    ASSERT_EQ(1u, images.size());
+    EXPECT_NEAR(0, images[0]->origin().x, 1e-3);
+    EXPECT_NEAR(200 * kMm, images[0]->uVector().length() * images[0]->imageSize().x, 1e-3) << "the clip's width";
+    EXPECT_NEAR(100 * kMm, images[0]->vVector().length() * images[0]->imageSize().y, 1e-3);
+    OdDbRasterImageDefPtr def = OdDbRasterImageDef::cast(images[0]->imageDefId().openObject());
+    std::ifstream in(def->sourceFileName().toUtf8(), std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    np::gdi::DecodedImage picture;
+    ASSERT_EQ(np::gdi::ImageStatus::Ok, np::gdi::DecodeImage(png.data(), png.size(), picture));
+    const std::uint32_t left = picture.pixels[std::size_t(picture.height / 2) * picture.width + 1];
+    const std::uint32_t right = picture.pixels[std::size_t(picture.height / 2) * picture.width + picture.width - 2];
+    EXPECT_GT((left >> 16) & 0xFF, 200u) << "red at the start";
+    EXPECT_LT(left & 0xFF, 40u);
+    EXPECT_GT(right & 0xFF, 200u) << "blue at the end";
+    EXPECT_LT((right >> 16) & 0xFF, 40u);
 }
 
 TEST(PdfImport, ChineseTextFromAnEmbeddedFontStaysText) {
