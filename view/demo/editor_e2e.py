@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import xshot  # noqa: E402
-from view_e2e import TITLE, wait_line  # noqa: E402
+from view_e2e import TITLE, find_window, wait_line  # noqa: E402
 
 W, H = 800, 560
 
@@ -33,7 +33,7 @@ class Session:
         self.proc = subprocess.Popen([demo, drawing, "--size", str(W), str(H), "--live-reference",
                                       os.path.join(out, "reference-")], stdout=subprocess.PIPE, env=self.env)
         wait_line(self.proc, "rendered")
-        self.wid = self.xdo("search", "--name", "NorvoPlanora view").split()[0]
+        self.wid = find_window(self.env)
 
     def xdo(self, *args):
         return subprocess.run(["xdotool"] + list(args), env=self.env, check=True, capture_output=True,

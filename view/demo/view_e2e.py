@@ -56,6 +56,17 @@ def ink_bounds(rows):
     return (min(xs), max(xs)) if xs else (None, None)
 
 
+def find_window(env, timeout=20):
+    """The demo's window id; under load the server may list it a while after the first picture."""
+    end = time.time() + timeout
+    while True:
+        ids = subprocess.run(["xdotool", "search", "--name", "NorvoPlanora view"], env=env,
+                             capture_output=True, text=True).stdout.split()
+        if ids or time.time() > end:
+            return ids[0] if ids else None
+        time.sleep(0.25)
+
+
 def hint_check(demo, drawing, display, env, out, golden_dir, percent):
     """The prompt bar at a UI scale: whole, centred, and as the golden picture shows it."""
     w, h = 900, 500
@@ -64,8 +75,7 @@ def hint_check(demo, drawing, display, env, out, golden_dir, percent):
     ok = True
     try:
         wait_line(proc, "rendered")
-        wid = subprocess.run(["xdotool", "search", "--name", "NorvoPlanora view"], env=env,
-                             capture_output=True, text=True).stdout.split()[0]
+        wid = find_window(env)
         subprocess.run(["xdotool", "key", "--window", wid, "h"], env=env, check=True)
         shown = wait_line(proc, "hint shown").split()
         x, y, bw, bh = (int(v) for v in shown[2:6])
@@ -123,8 +133,7 @@ def main():
         first = wait_line(proc, "rendered")
         layout = first.split()[1]
         ok &= check(demo, drawing, display, out, layout, 800, 560, "1-open")
-        wid = subprocess.run(["xdotool", "search", "--name", "NorvoPlanora view"], env=env,
-                             capture_output=True, text=True).stdout.split()[0]
+        wid = find_window(env)
         subprocess.run(["xdotool", "windowsize", wid, "640", str(420 + TITLE)], env=env, check=True)
         time.sleep(1.0)
         subprocess.run(["xdotool", "key", "--window", wid, "0"], env=env, check=True)
