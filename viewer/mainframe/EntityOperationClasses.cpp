@@ -4,6 +4,7 @@
 
 #include "draw/DrawStartup.h"
 #include "draw/LineDraw.h"
+#include "draw/ShapeDraw.h"
 
 namespace {
 
@@ -98,14 +99,14 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDLineDraw", kDragger, &CDLineDraw::rxInit, &CDLineDraw::rxUninit},
         {L"CDPerpLineDraw", kDragger, &CDPerpLineDraw::rxInit, &CDPerpLineDraw::rxUninit},
         {L"CDArrowheadLineDraw", kDragger, &CDArrowheadLineDraw::rxInit, &CDArrowheadLineDraw::rxUninit},
-        {L"CDEllipseDraw", kDragger, nullptr, nullptr},
-        {L"CDCircleRadiusDraw", kDragger, nullptr, nullptr},
-        {L"CDCircleDiameterDraw", kDragger, nullptr, nullptr},
-        {L"CDCircle2PtDraw", kDragger, nullptr, nullptr},
-        {L"CDCircle3PtDraw", kDragger, nullptr, nullptr},
-        {L"CDArc3PtDraw", kDragger, nullptr, nullptr},
-        {L"CDArcCBEDraw", kDragger, nullptr, nullptr},
-        {L"CDRectDraw", kDragger, nullptr, nullptr},
+        {L"CDEllipseDraw", kDragger, &CDEllipseDraw::rxInit, &CDEllipseDraw::rxUninit},
+        {L"CDCircleRadiusDraw", kDragger, &CDCircleRadiusDraw::rxInit, &CDCircleRadiusDraw::rxUninit},
+        {L"CDCircleDiameterDraw", kDragger, &CDCircleDiameterDraw::rxInit, &CDCircleDiameterDraw::rxUninit},
+        {L"CDCircle2PtDraw", kDragger, &CDCircle2PtDraw::rxInit, &CDCircle2PtDraw::rxUninit},
+        {L"CDCircle3PtDraw", kDragger, &CDCircle3PtDraw::rxInit, &CDCircle3PtDraw::rxUninit},
+        {L"CDArc3PtDraw", kDragger, &CDArc3PtDraw::rxInit, &CDArc3PtDraw::rxUninit},
+        {L"CDArcCBEDraw", kDragger, &CDArcCBEDraw::rxInit, &CDArcCBEDraw::rxUninit},
+        {L"CDRectDraw", kDragger, &CDRectDraw::rxInit, &CDRectDraw::rxUninit},
         {L"CDPolylineDraw", kDragger, nullptr, nullptr},
         {L"CDSplineDraw", kDragger, nullptr, nullptr},
         {L"CDHatchClrDraw", kDragger, nullptr, nullptr},
