@@ -4,6 +4,7 @@
 
 #include "draw/DrawStartup.h"
 #include "draw/LineDraw.h"
+#include "draw/MarkupDraw.h"
 #include "draw/ShapeDraw.h"
 
 namespace {
@@ -89,13 +90,14 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDSingleTextDraw", kDragger, nullptr, nullptr},
         {L"CDMulLineTextDraw", kDragger, nullptr, nullptr},
         {L"CDTextModify", kDragger, nullptr, nullptr},
-        {L"CDCloudLineDraw", kDragger, nullptr, nullptr},
+        {L"CDCloudLineDraw", kDragger, &CDCloudLineDraw::rxInit, &CDCloudLineDraw::rxUninit},
         {L"CDrawCstmLeaderDimDragger", kDimensionBase, nullptr, nullptr},
         {L"CDrawCstmMLeaderDimDragger", kDimensionBase, nullptr, nullptr},
         {L"CDrawCstmLTLeaderDimDragger", kDimensionBase, nullptr, nullptr},
-        {L"CDFreeLineDraw", kDragger, nullptr, nullptr},
-        {L"CDDimensionRectDraw", kDragger, nullptr, nullptr},
-        {L"CDDimensionEllipseDraw", kDragger, nullptr, nullptr},
+        {L"CDFreeLineDraw", kDragger, &CDFreeLineDraw::rxInit, &CDFreeLineDraw::rxUninit},
+        {L"CDDimensionRectDraw", kDragger, &CDDimensionRectDraw::rxInit, &CDDimensionRectDraw::rxUninit},
+        {L"CDDimensionEllipseDraw", kDragger, &CDDimensionEllipseDraw::rxInit,
+         &CDDimensionEllipseDraw::rxUninit},
         {L"CDLineDraw", kDragger, &CDLineDraw::rxInit, &CDLineDraw::rxUninit},
         {L"CDPerpLineDraw", kDragger, &CDPerpLineDraw::rxInit, &CDPerpLineDraw::rxUninit},
         {L"CDArrowheadLineDraw", kDragger, &CDArrowheadLineDraw::rxInit, &CDArrowheadLineDraw::rxUninit},
