@@ -26,6 +26,13 @@ protected:
         CPVConfigMgr::GetInstance()->cloudlineclr = 0;
         CPVConfigMgr::GetInstance()->dimshapefillclr = 0;
     }
+    // The settings are the process's: the next suite finds them as unset as this one did.
+    void TearDown() override {
+        DrawToolTest::TearDown();
+        CPVConfigMgr::GetInstance()->cloudlinetype = -1;
+        CPVConfigMgr::GetInstance()->cloudlineclr = 0;
+        CPVConfigMgr::GetInstance()->dimshapefillclr = 0;
+    }
     static int ScallopsOn(const std::vector<OdGePoint2d>& points) { return int(points.size()) - 1; }
 };
 
