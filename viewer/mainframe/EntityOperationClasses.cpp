@@ -5,6 +5,7 @@
 #include "draw/DrawStartup.h"
 #include "draw/LineDraw.h"
 #include "draw/MarkupDraw.h"
+#include "draw/PolylineDraw.h"
 #include "draw/ShapeDraw.h"
 
 namespace {
@@ -109,8 +110,8 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDArc3PtDraw", kDragger, &CDArc3PtDraw::rxInit, &CDArc3PtDraw::rxUninit},
         {L"CDArcCBEDraw", kDragger, &CDArcCBEDraw::rxInit, &CDArcCBEDraw::rxUninit},
         {L"CDRectDraw", kDragger, &CDRectDraw::rxInit, &CDRectDraw::rxUninit},
-        {L"CDPolylineDraw", kDragger, nullptr, nullptr},
-        {L"CDSplineDraw", kDragger, nullptr, nullptr},
+        {L"CDPolylineDraw", kDragger, &CDPolylineDraw::rxInit, &CDPolylineDraw::rxUninit},
+        {L"CDSplineDraw", kDragger, &CDSplineDraw::rxInit, &CDSplineDraw::rxUninit},
         {L"CDHatchClrDraw", kDragger, nullptr, nullptr},
         {L"CDTableDraw", kDragger, nullptr, nullptr},
         {L"CDImageInsert", kDragger, nullptr, nullptr},
