@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "draw/DrawStartup.h"
+#include "draw/HatchClrDraw.h"
 #include "draw/LineDraw.h"
 #include "draw/MarkupDraw.h"
 #include "draw/PolylineDraw.h"
@@ -112,7 +113,7 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDRectDraw", kDragger, &CDRectDraw::rxInit, &CDRectDraw::rxUninit},
         {L"CDPolylineDraw", kDragger, &CDPolylineDraw::rxInit, &CDPolylineDraw::rxUninit},
         {L"CDSplineDraw", kDragger, &CDSplineDraw::rxInit, &CDSplineDraw::rxUninit},
-        {L"CDHatchClrDraw", kDragger, nullptr, nullptr},
+        {L"CDHatchClrDraw", kDragger, &CDHatchClrDraw::rxInit, &CDHatchClrDraw::rxUninit},
         {L"CDTableDraw", kDragger, nullptr, nullptr},
         {L"CDImageInsert", kDragger, nullptr, nullptr},
         {L"CQZGripData", kDragger, nullptr, nullptr},
