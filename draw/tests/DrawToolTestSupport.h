@@ -9,16 +9,33 @@
 #include <numbers>
 #include <vector>
 
+#include "draw/HatchClrDraw.h"
+#include "draw/MarkupDraw.h"
+#include "draw/PolylineDraw.h"
+#include "draw/ShapeDraw.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "platform/win/TestDisplay.h"
 #include "view/tests/EditorTestSupport.h"
 
 namespace draw_test {
 
+// The shape tool classes, registered once for the whole test program.
+inline void RegisterShapeToolsOnce() {
+    static const bool registered = [] {
+        RegisterShapeToolClasses();
+        RegisterMarkupToolClasses();
+        RegisterPolylineToolClasses();
+        RegisterHatchToolClasses();
+        return true;
+    }();
+    (void)registered;
+}
+
 class DrawToolTest : public editor_test::EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
+        RegisterShapeToolsOnce();
         m_editor = MakeEditor();
         PlainView(0);
         m_before = ModelSpaceIds().size();

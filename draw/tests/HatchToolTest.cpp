@@ -19,11 +19,6 @@ class HatchToolTest : public DrawToolTest {
 protected:
     void SetUp() override {
         DrawToolTest::SetUp();
-        static const bool registered = [] {
-            RegisterHatchToolClasses();
-            return true;
-        }();
-        (void)registered;
         m_editor->StartTool(158);
         ASSERT_TRUE(Tool<CDHatchClrDraw>());
         Tool<CDHatchClrDraw>()->GetSettings()->m_regionMode = 0;

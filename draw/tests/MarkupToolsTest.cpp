@@ -17,11 +17,6 @@ class MarkupToolsTest : public DrawToolTest {
 protected:
     void SetUp() override {
         DrawToolTest::SetUp();
-        static const bool registered = [] {
-            RegisterMarkupToolClasses();
-            return true;
-        }();
-        (void)registered;
         CPVConfigMgr::GetInstance()->cloudlinetype = 1;
         CPVConfigMgr::GetInstance()->cloudlineclr = 0;
         CPVConfigMgr::GetInstance()->dimshapefillclr = 0;

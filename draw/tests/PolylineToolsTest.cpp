@@ -15,14 +15,7 @@ namespace {
 
 class PolylineToolsTest : public DrawToolTest {
 protected:
-    void SetUp() override {
-        DrawToolTest::SetUp();
-        static const bool registered = [] {
-            RegisterPolylineToolClasses();
-            return true;
-        }();
-        (void)registered;
-    }
+    void SetUp() override { DrawToolTest::SetUp(); }
     CDPolylineDraw* StartPolyline(bool arc) {
         m_editor->StartTool(148);
         auto* tool = Tool<CDPolylineDraw>();

@@ -25,13 +25,6 @@ protected:
     void SetUp() override {
         DrawToolTest::SetUp();
         odKitInitialize();  // the file formats
-        static const bool registered = [] {
-            RegisterShapeToolClasses();
-            RegisterPolylineToolClasses();
-            RegisterHatchToolClasses();
-            return true;
-        }();
-        (void)registered;
     }
     // Every model-space entity of a drawing read from a file, in drawing order.
     static std::vector<OdDbEntityPtr> ReadBack(const std::string& path) {

@@ -20,14 +20,7 @@ constexpr double kPi = std::numbers::pi;
 
 class ShapeToolsTest : public DrawToolTest {
 protected:
-    void SetUp() override {
-        DrawToolTest::SetUp();
-        static const bool registered = [] {
-            RegisterShapeToolClasses();
-            return true;
-        }();
-        (void)registered;
-    }
+    void SetUp() override { DrawToolTest::SetUp(); }
 };
 
 struct TPt {
