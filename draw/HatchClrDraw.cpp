@@ -203,10 +203,7 @@ CDHatchCPolygonIncArcHelper::~CDHatchCPolygonIncArcHelper() {
 
 void CDHatchCPolygonIncArcHelper::ShowSegments() {
     if (m_segments.empty()) {
-        if (m_preview) {
-            m_preview->HideFromView();
-            m_preview.reset();
-        }
+        DropHelper(m_preview);
         return;
     }
     if (!m_preview) {

@@ -100,10 +100,7 @@ CCloudLineHelperBase::~CCloudLineHelperBase() {
 }
 
 void CCloudLineHelperBase::DropPreview() {
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
 }
 
 void CCloudLineHelperBase::SetCursorPoint(const OdGePoint2d& p) {
@@ -425,10 +422,7 @@ bool CDFreeLineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
 }
 
 void CDFreeLineDraw::DropStroke() {
-    if (m_stroke) {
-        m_stroke->HideFromView();
-        m_stroke.reset();
-    }
+    DropHelper(m_stroke);
 }
 
 void CDFreeLineDraw::AddVertex(const OdGePoint2d& p) {
@@ -718,18 +712,9 @@ bool CDDimensionEllipseDraw::UpdateShape(const OdGePoint2d& second) {
 }
 
 void CDDimensionRectDraw::Cancel(int& handled) {
-    if (m_fill) {
-        m_fill->HideFromView();
-        m_fill.reset();
-    }
-    if (m_rect) {
-        m_rect->HideFromView();
-        m_rect.reset();
-    }
-    if (m_ellipse) {
-        m_ellipse->HideFromView();
-        m_ellipse.reset();
-    }
+    DropHelper(m_fill);
+    DropHelper(m_rect);
+    DropHelper(m_ellipse);
     handled = 0;
 }
 

@@ -66,10 +66,7 @@ double ArcBulgeFromTangent(const OdGeVector3d& t, const OdGePoint3d& p, const Od
 
 CDPolylineDraw::~CDPolylineDraw() {
     m_endInput.reset();
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
 }
 
 bool CDPolylineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
@@ -253,10 +250,7 @@ void CDPolylineDraw::OnRButtonDown(UINT, WPARAM, LPARAM, int& handled) {
 void CDPolylineDraw::StepBack() {
     m_endInput.reset();
     if (m_points.size() <= 1) {
-        if (m_preview) {
-            m_preview->HideFromView();
-            m_preview.reset();
-        }
+        DropHelper(m_preview);
         m_points.clear();
         RestartFirstPoint();
         SyncSettingsFromPoint(*NewPoint(SnappedPoint(), 0, 0));
@@ -380,10 +374,7 @@ void CDPolylineDraw::FinishAndRestart() {
 }
 
 void CDPolylineDraw::Cancel(int& handled) {
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
     m_points.clear();
     m_endInput.reset();
     RestartFirstPoint();
@@ -394,10 +385,7 @@ void CDPolylineDraw::Cancel(int& handled) {
 
 CDSplineDraw::~CDSplineDraw() {
     m_endInput.reset();
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
 }
 
 bool CDSplineDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
@@ -565,10 +553,7 @@ void CDSplineDraw::FinishAndRestart() {
 }
 
 void CDSplineDraw::Cancel(int& handled) {
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
     m_fitPoints.clear();
     m_endInput.reset();
     RestartFirstPoint();

@@ -267,10 +267,7 @@ void CDCircleRadiusDraw::OnStageClick() {
 }
 
 void CDCircleRadiusDraw::DropPreview() {
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
 }
 
 // --- two points ---
@@ -317,10 +314,7 @@ void CDCircle2PtDraw::OnStageClick() {
 }
 
 void CDCircle2PtDraw::DropPreview() {
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
 }
 
 // --- three points ---
@@ -387,10 +381,7 @@ void CDCircle3PtDraw::OnStageClick() {
 }
 
 void CDCircle3PtDraw::DropPreview() {
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
 }
 
 // --- three-point arc ---
@@ -429,10 +420,7 @@ int CDArc3PtDraw::UpdateArc(const OdGePoint3d& third, int show) {
 }
 
 void CDArc3PtDraw::DropPreview() {
-    if (m_arc) {
-        m_arc->HideFromView();
-        m_arc.reset();
-    }
+    DropHelper(m_arc);
     CDCircle3PtDraw::DropPreview();
 }
 
@@ -539,10 +527,7 @@ void CDArcCBEDraw::OnStageClick() {
 
 void CDArcCBEDraw::DropPreview() {
     m_angleInput.reset();
-    if (m_arc) {
-        m_arc->HideFromView();
-        m_arc.reset();
-    }
+    DropHelper(m_arc);
 }
 
 // --- ellipse ---
@@ -556,10 +541,7 @@ void CDEllipseDraw::DropBand() {
 
 void CDEllipseDraw::DropPreview() {
     DropBand();
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
 }
 
 int CDEllipseDraw::UpdateEllipse(const OdGePoint3d& p, int show) {
@@ -737,8 +719,5 @@ void CDRectDraw::OnStageClick() {
 
 void CDRectDraw::DropPreview() {
     m_sizeInput.reset();
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
+    DropHelper(m_preview);
 }
