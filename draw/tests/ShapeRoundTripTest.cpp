@@ -1,6 +1,7 @@
 // What the shape tools commit survives our DXF and DWG writers and comes back from our reader.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "draw/HatchClrDraw.h"
@@ -82,7 +83,10 @@ TEST_F(ShapeRoundTripTest, CommittedShapesComeBackFromDxfAndDwg) {
     ASSERT_EQ(Added().size(), 5u);
 
     for (const auto type : {OdDb::kDxf, OdDb::kDwg}) {
-        const std::string path = m_home + (type == OdDb::kDxf ? "/shapes.dxf" : "/shapes.dwg");
+        // NP_DRAW_SHAPES_OUT keeps the files for a look with other readers.
+        const char* keep = std::getenv("NP_DRAW_SHAPES_OUT");
+        const std::string path =
+            (keep ? std::string(keep) : m_home) + (type == OdDb::kDxf ? "/shapes.dxf" : "/shapes.dwg");
         ASSERT_EQ(m_view.database->writeFile(OdString::fromUtf8(path), type, OdDb::kDHL_CURRENT), eOk);
         const auto back = ReadBack(path);
         SCOPED_TRACE(path);
