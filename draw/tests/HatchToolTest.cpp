@@ -163,3 +163,29 @@ TEST_F(HatchToolTest, ClosedEntitiesAreFilledAtTheirPlace) {
     EXPECT_EQ(Added().size(), 2u);
     EXPECT_TRUE(Tool<CDHatchClrDraw>());
 }
+
+TEST_F(HatchToolTest, APointInsideTheLastArcCutsItAndAnArcEnteredInsideGoesTowardTheClick) {
+    int reset = 0;
+    // The upper half circle of radius 50 from (50, 0) to (-50, 0).
+    Boundary()->Click(OdGePoint3d(0, 50, 0), ArcPick(OdGePoint3d(0, 0, 0), 50, 0, std::numbers::pi), reset);
+    const double s = 50 / std::sqrt(2.0);
+    // A point click on the arc, short of its end, cuts it back to that point.
+    Boundary()->Click(OdGePoint3d(-s, s, 0), nullptr, reset);
+    ASSERT_EQ(Boundary()->GetSegments().size(), 1u);
+    EXPECT_NEAR(Boundary()->GetSegments()[0].end.x, -s, 1e-9);
+    EXPECT_NEAR(Boundary()->GetSegments()[0].bulge, std::tan(3 * std::numbers::pi / 16), 1e-9);
+    // A straight step to the circle's lowest point, then the lower half circle entered at that point:
+    // the click near its right end takes the part toward (50, 0), which closes the boundary.
+    Boundary()->Click(OdGePoint3d(0, -50, 0), nullptr, reset);
+    ASSERT_EQ(Boundary()->GetSegments().size(), 2u);
+    Boundary()->Click(OdGePoint3d(45, -20, 0),
+                      ArcPick(OdGePoint3d(0, 0, 0), 50, std::numbers::pi, 2 * std::numbers::pi), reset);
+    EXPECT_EQ(reset, 1) << "closed on the start: filled";
+    OdDbHatchPtr hatch = OnlyHatch();
+    ASSERT_TRUE(hatch);
+    const auto& loop = hatch->loopAt(0);
+    ASSERT_EQ(loop.vertices.size(), 3u);
+    EXPECT_NEAR(loop.vertices[2].x, 0, 1e-9);
+    EXPECT_NEAR(loop.vertices[2].y, -50, 1e-9);
+    EXPECT_NEAR(loop.bulges[2], std::tan(std::numbers::pi / 8), 1e-9) << "a quarter, counter-clockwise";
+}
