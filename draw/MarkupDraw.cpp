@@ -577,13 +577,16 @@ void CDDimensionRectDraw::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
     }
     m_secondCorner = p;
     const bool valid = UpdateShape(p);
-    // The fill goes in first, so that the outline is drawn over it.
-    if (valid && FillHasLoop()) {
-        m_fill->CommitToDatabase();
+    // The fill goes in first, so that the outline is drawn over it. A refused commit keeps what is
+    // left of the shape on screen, waiting for the second corner again.
+    if (valid && FillHasLoop() && m_fill->CommitToDatabase() == kCommitFailed) {
+        ShowShape(true);
+        return;
     }
-    m_fill.reset();
-    if (valid) {
-        Outline()->CommitToDatabase();
+    DropHelper(m_fill);
+    if (valid && Outline()->CommitToDatabase() == kCommitFailed) {
+        ShowShape(true);
+        return;
     }
     m_rect.reset();
     m_ellipse.reset();

@@ -253,3 +253,18 @@ TEST_F(MarkupToolsTest, EllipseMarkupInscribedInTheBox) {
     Click(30, 0);
     EXPECT_EQ(Added().size(), 2u);
 }
+
+TEST_F(MarkupToolsTest, ARefusedMarkupStaysForAnotherClick) {
+    m_editor->StartTool(128);
+    auto* tool = Tool<CDDimensionRectDraw>();
+    Click(-50, -20);
+    Move(50, 20);
+    ASSERT_TRUE(tool->Outline());
+    SpoilCommit(*tool->Outline());
+    const size_t count = ModelSpaceIds().size();
+    Click(50, 20);
+    EXPECT_EQ(ModelSpaceIds().size(), count);
+    ASSERT_TRUE(tool->Outline()) << "the figure is kept";
+    EXPECT_TRUE(tool->Outline()->IsShown());
+    EXPECT_EQ(tool->GetPrompt(), L"矩形标注：点击左键指定矩形另一个角点，右键或Esc退出");
+}
