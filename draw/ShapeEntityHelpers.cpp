@@ -203,6 +203,16 @@ int GuardedSet(const wchar_t* kitFormat, const wchar_t* otherLine, Fn&& fn) {
     return 0;
 }
 
+// An angle brought into [0, 2π); a hair below a full turn (rounding of a start at 0) is 0.
+double turn(double a) {
+    const double full = 2 * 3.14159265358979323846;
+    a = std::fmod(a, full);
+    if (a < 0) {
+        a += full;
+    }
+    return full - a <= 1e-12 ? 0.0 : a;
+}
+
 }  // namespace
 
 template <class TEntity>
@@ -259,11 +269,6 @@ int CArcEntityHelper::SetArc(const OdGePoint3d& centre, double radius, double st
     if (!m_entity) {
         return 0;
     }
-    const auto turn = [](double a) {
-        const double full = 2 * 3.14159265358979323846;
-        a = std::fmod(a, full);
-        return a < 0 ? a + full : a;
-    };
     return GuardedSet(L"Set arc param exception:%s", L"Set arc param exception:unknown", [&] {
         m_entity->setCenter(centre);
         m_entity->setRadius(radius);
@@ -285,11 +290,6 @@ int CArcEntityHelper::SetFromGeCurve(const OdGeCircArc3d& arc) {
         m_entity->setNormal(normal);
         m_entity->setCenter(arc.center());
         m_entity->setRadius(arc.radius());
-        const double full = 2 * 3.14159265358979323846;
-        const auto turn = [full](double a) {
-            a = std::fmod(a, full);
-            return a < 0 ? a + full : a;
-        };
         m_entity->setStartAngle(turn(arc.startAng() + offset));
         m_entity->setEndAngle(turn(arc.endAng() + offset));
     });

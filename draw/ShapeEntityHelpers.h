@@ -18,6 +18,15 @@
 #include "kit/ge/GeCircArc3d.h"
 #include "view/tools/QZDraggerBase.h"
 
+// Hides a preview helper (when there is one) and lets it go.
+template <class THelper>
+void DropHelper(std::shared_ptr<THelper>& helper) {
+    if (helper) {
+        helper->HideFromView();
+        helper.reset();
+    }
+}
+
 // The Z axis of the drawing's current UCS; (0, 0, 1) when the drawing keeps none.
 OdGeVector3d GetCurrentUcsNormal(OdDbDatabase* database);
 

@@ -3,7 +3,11 @@
 #include <cwchar>
 
 #include "draw/DrawStartup.h"
+#include "draw/HatchClrDraw.h"
 #include "draw/LineDraw.h"
+#include "draw/MarkupDraw.h"
+#include "draw/PolylineDraw.h"
+#include "draw/ShapeDraw.h"
 
 namespace {
 
@@ -88,27 +92,28 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDSingleTextDraw", kDragger, nullptr, nullptr},
         {L"CDMulLineTextDraw", kDragger, nullptr, nullptr},
         {L"CDTextModify", kDragger, nullptr, nullptr},
-        {L"CDCloudLineDraw", kDragger, nullptr, nullptr},
+        {L"CDCloudLineDraw", kDragger, &CDCloudLineDraw::rxInit, &CDCloudLineDraw::rxUninit},
         {L"CDrawCstmLeaderDimDragger", kDimensionBase, nullptr, nullptr},
         {L"CDrawCstmMLeaderDimDragger", kDimensionBase, nullptr, nullptr},
         {L"CDrawCstmLTLeaderDimDragger", kDimensionBase, nullptr, nullptr},
-        {L"CDFreeLineDraw", kDragger, nullptr, nullptr},
-        {L"CDDimensionRectDraw", kDragger, nullptr, nullptr},
-        {L"CDDimensionEllipseDraw", kDragger, nullptr, nullptr},
+        {L"CDFreeLineDraw", kDragger, &CDFreeLineDraw::rxInit, &CDFreeLineDraw::rxUninit},
+        {L"CDDimensionRectDraw", kDragger, &CDDimensionRectDraw::rxInit, &CDDimensionRectDraw::rxUninit},
+        {L"CDDimensionEllipseDraw", kDragger, &CDDimensionEllipseDraw::rxInit,
+         &CDDimensionEllipseDraw::rxUninit},
         {L"CDLineDraw", kDragger, &CDLineDraw::rxInit, &CDLineDraw::rxUninit},
         {L"CDPerpLineDraw", kDragger, &CDPerpLineDraw::rxInit, &CDPerpLineDraw::rxUninit},
         {L"CDArrowheadLineDraw", kDragger, &CDArrowheadLineDraw::rxInit, &CDArrowheadLineDraw::rxUninit},
-        {L"CDEllipseDraw", kDragger, nullptr, nullptr},
-        {L"CDCircleRadiusDraw", kDragger, nullptr, nullptr},
-        {L"CDCircleDiameterDraw", kDragger, nullptr, nullptr},
-        {L"CDCircle2PtDraw", kDragger, nullptr, nullptr},
-        {L"CDCircle3PtDraw", kDragger, nullptr, nullptr},
-        {L"CDArc3PtDraw", kDragger, nullptr, nullptr},
-        {L"CDArcCBEDraw", kDragger, nullptr, nullptr},
-        {L"CDRectDraw", kDragger, nullptr, nullptr},
-        {L"CDPolylineDraw", kDragger, nullptr, nullptr},
-        {L"CDSplineDraw", kDragger, nullptr, nullptr},
-        {L"CDHatchClrDraw", kDragger, nullptr, nullptr},
+        {L"CDEllipseDraw", kDragger, &CDEllipseDraw::rxInit, &CDEllipseDraw::rxUninit},
+        {L"CDCircleRadiusDraw", kDragger, &CDCircleRadiusDraw::rxInit, &CDCircleRadiusDraw::rxUninit},
+        {L"CDCircleDiameterDraw", kDragger, &CDCircleDiameterDraw::rxInit, &CDCircleDiameterDraw::rxUninit},
+        {L"CDCircle2PtDraw", kDragger, &CDCircle2PtDraw::rxInit, &CDCircle2PtDraw::rxUninit},
+        {L"CDCircle3PtDraw", kDragger, &CDCircle3PtDraw::rxInit, &CDCircle3PtDraw::rxUninit},
+        {L"CDArc3PtDraw", kDragger, &CDArc3PtDraw::rxInit, &CDArc3PtDraw::rxUninit},
+        {L"CDArcCBEDraw", kDragger, &CDArcCBEDraw::rxInit, &CDArcCBEDraw::rxUninit},
+        {L"CDRectDraw", kDragger, &CDRectDraw::rxInit, &CDRectDraw::rxUninit},
+        {L"CDPolylineDraw", kDragger, &CDPolylineDraw::rxInit, &CDPolylineDraw::rxUninit},
+        {L"CDSplineDraw", kDragger, &CDSplineDraw::rxInit, &CDSplineDraw::rxUninit},
+        {L"CDHatchClrDraw", kDragger, &CDHatchClrDraw::rxInit, &CDHatchClrDraw::rxUninit},
         {L"CDTableDraw", kDragger, nullptr, nullptr},
         {L"CDImageInsert", kDragger, nullptr, nullptr},
         {L"CQZGripData", kDragger, nullptr, nullptr},
