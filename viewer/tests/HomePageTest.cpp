@@ -414,26 +414,41 @@ namespace {
 
 // The program's own store, as the viewer's start-up makes it: the drawing load and save-as record
 // into it.
-TEST_F(HomePageTest, SaveAsRecordsTheDrawingUnderItsNewName) {
+TEST_F(HomePageTest, OnlyASaveThatGivesTheDrawingANewFileRecordsThatFile) {
     CCadFileMge* program = CCadFileMge::GetInstance();
     ShowMainWindow();
     const auto source = CopyDrawing("example_2018.dwg", m_dir / "sv" / "source.dwg");
     CCadDoc* doc = OpenAndWait(W(source));
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(program->IsInBrowseRecords(W(source)));
-    np::win::TFileDialogAnswer answer;
-    answer.ok = true;
-    answer.folder = W(m_dir / "sv");
-    answer.names = {L"renamed.dwg"};
-    np::win::PushScriptedFileDialogAnswer(answer);
-    ASSERT_EQ(CPVMainFrame::GetInstance()->SaveDocumentAs(doc), 1);
-    td::PumpUntilIdle();
-    ASSERT_TRUE(std::filesystem::exists(m_dir / "sv" / "renamed.dwg"));
+    auto saveAs = [&](const wchar_t* name) {
+        np::win::TFileDialogAnswer answer;
+        answer.ok = true;
+        answer.folder = W(m_dir / "sv");
+        answer.names = {name};
+        np::win::PushScriptedFileDialogAnswer(answer);
+        const int saved = CPVMainFrame::GetInstance()->SaveDocumentAs(doc);
+        td::PumpUntilIdle();
+        return saved;
+    };
+    // A copy of an ordinary drawing: the user still works on the source, which stays the recent one.
+    ASSERT_EQ(saveAs(L"copy.dwg"), 1);
+    ASSERT_TRUE(std::filesystem::exists(m_dir / "sv" / "copy.dwg"));
+    EXPECT_EQ(doc->GetPath(), W(source));
+    EXPECT_FALSE(program->IsInBrowseRecords(W(m_dir / "sv" / "copy.dwg")));
     TCadFileInfos records;
     program->GetBrowseRecords(records);
     ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front()->GetPath(), W(source));
+    // A drawing without a file of its own (as after an import) takes the saved file, which is recorded.
+    doc->GetView()->SetNoOwnFile(true);
+    ASSERT_EQ(saveAs(L"renamed.dwg"), 1);
+    EXPECT_NE(doc->GetPath().find(L"renamed.dwg"), std::wstring::npos);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "sv" / "renamed.dwg"));
+    records.clear();
+    program->GetBrowseRecords(records);
+    ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front()->GetPath(), doc->GetPath());
-    EXPECT_NE(records.front()->GetPath().find(L"renamed.dwg"), std::wstring::npos);
     EXPECT_TRUE(program->IsInBrowseRecords(W(source)));
 }
 
