@@ -36,13 +36,15 @@ def check(ok, message):
 
 class Desktop:
     def __init__(self, dpi):
-        self.display = None
-        for n in range(260, 360):
-            if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                self.display = f":{n}"
-                break
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The server picks a free display itself, so runs beside other X servers never share one (a
+        # number chosen here could be taken, and set up, by another test at the same moment).
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                                      "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
         self.tmp = tempfile.mkdtemp()
         self.env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
                         XDG_DATA_HOME=os.path.join(self.tmp, "data"), NP_REGISTRY_DIR=os.path.join(self.tmp, "reg"),
@@ -87,14 +89,19 @@ class Desktop:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
-def compare(png, drawing, layout, area, label):
+def compare(png, drawing, layout, area, label, min_ink=20):
     kit_ink, recall, precision = match(png, drawing, layout, area, REFERENCE)
-    print(f"{label}: {area}: recall {recall:.3f} precision {precision:.3f}", flush=True)
-    check(kit_ink > 20 and recall > 0.95 and precision > 0.95, f"{label}: differs from the kit's rendering")
+    print(f"{label}: {area}: {kit_ink} kit ink pixels, recall {recall:.3f} precision {precision:.3f}", flush=True)
+    check(kit_ink >= min_ink and recall > 0.95 and precision > 0.95, f"{label}: differs from the kit's rendering")
 
 
-def golden(png, name):
-    """Loose comparison with a kept picture: the window chrome must not move or change colour."""
+def golden(png, name, box=None):
+    """Loose comparison with a kept picture: the window chrome must not move or change colour. With a
+    box (left, top, right, bottom) only that part of the screenshot is kept and compared."""
+    if box:
+        part = os.path.join(OUT, "part-" + name)
+        Image.open(png).crop(box).save(part)
+        png = part
     kept = os.path.join(GOLDEN, name)
     if os.environ.get("NP_UPDATE_GOLDEN") == "1" or not os.path.exists(kept):
         os.makedirs(GOLDEN, exist_ok=True)
