@@ -7,6 +7,8 @@
 #include "app/StringHelpers.h"
 #include "platform/core/ChildProcess.h"
 #include "platform/win/CommonDialogs.h"
+#include "viewer/docframe/DocMainMenu.h"
+#include "viewer/docframe/DocMenuBar.h"
 #include "viewer/home/LocalDocFiles.h"
 #include "viewer/home/PVHomePage.h"
 #include "viewer/panels/records/DocRecordPages.h"
@@ -414,6 +416,52 @@ namespace {
 
 // The program's own store, as the viewer's start-up makes it: the drawing load and save-as record
 // into it.
+TEST_F(HomePageTest, TheSelectorBarsFavouriteAndTheMainMenusRecentsUseTheRecordStore) {
+    CCadFileMge* program = CCadFileMge::GetInstance();
+    ShowMainWindow();
+    const auto first = CopyDrawing("example_2018.dwg", m_dir / "fav" / "first.dwg");
+    const auto second = CopyDrawing("example_2018.dwg", m_dir / "fav" / "second.dwg");
+    ASSERT_NE(OpenAndWait(W(first)), nullptr);
+    CCadDoc* doc = OpenAndWait(W(second));
+    ASSERT_NE(doc, nullptr);
+    CMDIDocFrame* frame = CPVMainFrame::GetInstance()->GetDocFrame();
+    CDocMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    auto click = [&](const wchar_t* name) {
+        CXButton* button = bar->FindButton(name);
+        ASSERT_NE(button, nullptr) << std::string(name, name + wcslen(name));
+        button->OnClick();
+        td::PumpUntilIdle();
+    };
+    auto shown = [&](const wchar_t* name) { return bar->FindButton(name)->OwnVisible(); };
+
+    // The main menu lists the opened drawings, the latest first.
+    bar->ShowMainMenu();
+    td::PumpUntilIdle();
+    ASSERT_NE(bar->GetMainMenu(), nullptr);
+    const auto& recent = bar->GetMainMenu()->GetRecentPaths();
+    ASSERT_GE(recent.size(), 2u);
+    EXPECT_EQ(recent[0], W(second));
+    EXPECT_EQ(recent[1], W(first));
+    bar->GetMainMenu()->Close();
+
+    // A drawing with a file of its own becomes a favourite at once, and stops being one.
+    click(L"btnCollection");
+    EXPECT_TRUE(program->IsCollected(W(second)));
+    EXPECT_TRUE(shown(L"btnCancelCollection"));
+    click(L"btnCancelCollection");
+    EXPECT_FALSE(program->IsCollected(W(second)));
+    EXPECT_TRUE(shown(L"btnCollection"));
+
+    // A drawing without a file: the user is asked to save it; Cancel leaves no favourite.
+    doc->GetView()->SetNoOwnFile(true);
+    ClickInNextBox(L"btnCancel");
+    click(L"btnCollection");
+    EXPECT_FALSE(program->IsCollected(W(second)));
+    EXPECT_TRUE(shown(L"btnCollection"));
+    EXPECT_FALSE(shown(L"btnCancelCollection"));
+}
+
 TEST_F(HomePageTest, OnlyASaveThatGivesTheDrawingANewFileRecordsThatFile) {
     CCadFileMge* program = CCadFileMge::GetInstance();
     ShowMainWindow();
