@@ -134,6 +134,18 @@ def wait_gone(d, cls, timeout=30):
         time.sleep(0.2)
 
 
+def close_viewer(d, viewer, window):
+    """Alt+F4 on the main window; the viewer's exit code (killed after 30 s)."""
+    d.x(["windowfocus", "--sync", window])
+    d.x(["key", "--clearmodifiers", "alt+F4"])
+    try:
+        viewer.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        viewer.kill()
+        viewer.wait()
+    return viewer.returncode
+
+
 def run_logged(body, name):
     """Runs body with the viewer's debug log on (its marker lies beside the program while the test runs;
     it is taken away again, whatever ran before) and reports the collected failures as an exit code."""

@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, compare, golden  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare, golden  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -87,14 +87,8 @@ def run(percent):
         compare(png, second, "Layout1", views(d.log())[-1], f"{percent}% layout tab")
         golden(png, f"viewer-layout-{percent}.png")
 
-        d.x(["windowfocus", "--sync", window])
-        d.x(["key", "--clearmodifiers", "alt+F4"])
-        try:
-            viewer.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            viewer.kill()
-            viewer.wait()
-        check(viewer.returncode == 0, f"{percent}%: Alt+F4 ended the viewer with {viewer.returncode}")
+        code = close_viewer(d, viewer, window)
+        check(code == 0, f"{percent}%: Alt+F4 ended the viewer with {code}")
     finally:
         d.close()
 

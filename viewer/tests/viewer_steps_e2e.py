@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, compare, golden, wait_for_window, wait_gone  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare, golden, wait_for_window, wait_gone  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -120,13 +120,7 @@ def run():
         check(saved == frozen, f"the saved layers {saved} differ from the frozen state {frozen}")
         check(set(saved or {}) == set(layers(original) or {}), "the saved drawing lost or gained layers")
 
-        d.x(["windowfocus", "--sync", window])
-        d.x(["key", "--clearmodifiers", "alt+F4"])
-        try:
-            viewer.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            viewer.kill()
-            viewer.wait()
+        check(close_viewer(d, viewer, window) == 0, "Alt+F4 did not end the viewer cleanly")
     finally:
         d.close()
 
@@ -151,13 +145,7 @@ def bars(percent):
         golden(d.settle(f"main-menu-{percent}.png"), f"mainmenu-{percent}.png",
                (0, 0, int(420 * k), int(420 * k)))
         d.x(["key", "Escape"])
-        d.x(["windowfocus", "--sync", window])
-        d.x(["key", "--clearmodifiers", "alt+F4"])
-        try:
-            viewer.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            viewer.kill()
-            viewer.wait()
+        check(close_viewer(d, viewer, window) == 0, f"{percent}%: Alt+F4 did not end the viewer cleanly")
     finally:
         d.close()
 
