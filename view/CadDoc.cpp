@@ -11,7 +11,6 @@
 #include "kit/db/DbLayout.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
-#include "output/CadSaveProgressWnd.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/XBrush.h"
@@ -250,6 +249,9 @@ void CCadDoc::TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
     m_loaded = true;
     if (m_view) {
         m_view->SetLoadedDrawing(load->database, m_path, m_path);
+        m_view->SetHostServices(m_services);
+        // An imported PDF or DWF has no file of its own until it is saved under a drawing's name.
+        m_view->SetNoOwnFile(load->imported != CCadDrawingLoader::kImportNone);
     }
     if (missingFonts.empty()) {
         ShowLoadedDrawing(load);
@@ -681,26 +683,27 @@ void CCadDoc::SetBackgroundColor(COLORREF color) {
 }
 
 int CCadDoc::SaveAs(const std::wstring& path, int version, int format) {
-    OdDbDatabasePtr db = m_view ? m_view->GetDatabase() : OdDbDatabasePtr();
-    if (!db) {
+    if (!m_view) {
         return 0;
     }
-    const std::wstring target = path.empty() ? m_path : path;
-    const int result = CCadSaveProgressWnd::Start(GetHwnd(), db, m_services, target, format, version);
-    if (result != 1) {
+    const bool imported = m_view->HasNoOwnFile();
+    std::wstring target = path;
+    if (!m_view->SaveDrawing(target, version, format)) {
         return 0;
     }
-    // The drawing now lives at the new path: the next save, the tab, the list of open drawings and
-    // the folder shown from the tab all follow it.
-    db->setFilename(OdString(target.c_str()));
-    m_path = target;
-    m_changeCount = 0;
-    if (m_tab) {
-        m_tab->OnSaved(target);
-    }
-    if (m_view) {
-        m_view->ResetChangeCounters();
-        m_view->PostHintText(L"保存成功！");
+    if (imported) {
+        // The imported drawing now is the saved file: the tab and the document take its name.
+        m_path = target;
+        m_changeCount = 0;
+        if (m_tab) {
+            m_tab->OnSaved(target);
+        }
+    } else if (m_showsT3Copy) {
+        // The converted copy was saved for the user: nothing of it is left unsaved.
+        m_view->MarkSaved();
+        m_changeCount = 0;
+    } else if (_wcsicmp(target.c_str(), m_view->GetSourcePath().c_str()) == 0) {
+        m_changeCount = 0;
     }
     return 1;
 }

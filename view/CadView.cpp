@@ -689,6 +689,7 @@ void CCadView::CloseDrawing() {
     m_device.reset();
     m_hub.reset();
     m_database.release();
+    m_services.release();
     m_sourcePath.clear();
     m_realPath.clear();
     m_noOwnFile = 0;

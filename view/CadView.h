@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kithost/QZDbHostAppServices.h"
 #include "kithost/VisualizeDevice.h"
 #include "platform/win/WindowImpl.h"
 #include "ui/core/UiGuids.h"
@@ -135,6 +136,11 @@ public:
     // A copy of the drawing as DWG in the temporary folder for the compare mode; the view's camera
     // (a maximised viewport too) is put back afterwards. Empty on failure.
     std::wstring SaveTempCopy();
+    // Saves the drawing through the save window; an empty path means the drawing's own DWG or DXF file
+    // and is replaced by it. True when the file was written.
+    bool SaveDrawing(std::wstring& path, int version, int format);
+    // The drawing equals its file again: no counted changes, no pending backup.
+    void MarkSaved();
 
     // The load road hands the view its drawing: a new load record becomes the current one, the read
     // database is attached to it, and the device is made for it.
@@ -158,6 +164,10 @@ public:
     void SetLineStyleCache(std::shared_ptr<CCadLineStyleCacheMge> cache) { m_lineStyles = std::move(cache); }
     void SetTextStyleCache(std::shared_ptr<CCadTextStyleCacheMge> cache) { m_textStyles = std::move(cache); }
     void SetNoOwnFile(bool on) { m_noOwnFile = on ? 1 : 0; }
+    bool HasNoOwnFile() const { return m_noOwnFile != 0; }
+    const std::wstring& GetSourcePath() const { return m_sourcePath; }
+    // The services the drawing was read with; saving writes through them.
+    void SetHostServices(OdSmartPtr<CQZDbHostAppServices> services) { m_services = std::move(services); }
     void SetT3NoticePending(bool on) { m_t3NoticePending = on ? 1 : 0; }
     RECT GetLastHostRect() const { return m_lastHostRect; }
     std::uint64_t GetOperationStamp() const { return m_operationStamp; }
@@ -271,6 +281,8 @@ public:
 
 private:
     void Redraw();
+    // After the camera was put aside for a write and back: redraws when either step changed it.
+    void RedrawAfterCameraSwap(int saved, int restored);
     bool MakeKitDevice();
     void MakeEditorAndHub(bool updateExistingHub);
     void ShowDeviceFailedBox();
@@ -297,6 +309,7 @@ private:
     std::wstring m_sourcePath;
     std::wstring m_realPath;
     int m_noOwnFile = 0;
+    OdSmartPtr<CQZDbHostAppServices> m_services;
     OdDbDatabasePtr m_database;
     std::shared_ptr<CVisualizeDevice> m_device;
     std::shared_ptr<ICadViewEditor> m_editor;

@@ -366,12 +366,6 @@ std::wstring CCadView::SaveTempCopy() {
     if (m_device) {
         m_device->RestoreCamera(&after);
     }
-    if (before || after) {
-        InvalidateModel(false);
-        if (m_editor) {
-            m_editor->InvalidateModel();
-        }
-        Invalidate(true);
-    }
+    RedrawAfterCameraSwap(before, after);
     return path;
 }

@@ -65,6 +65,8 @@ public:
         LogDebug(L"CadView: automatic backup not available (no backup manager installed)");
         return false;
     }
+    void RenameDoc(void*, const std::wstring&, const std::wstring&) override {}
+    void MarkDocSaved(void*) override {}
     void ApplySettings(const TPVSettingData&) override {
         LogDebug(L"CadView: automatic backup not available (no backup manager installed)");
     }

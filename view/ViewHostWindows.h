@@ -111,6 +111,10 @@ public:
     virtual void RemoveDoc(void* view) = 0;
     virtual void OnDocModified(void* view) = 0;
     virtual bool BackupDoc(void* view, OdDbDatabase* database) = 0;
+    // The view's drawing was saved under a new path: later backups follow it.
+    virtual void RenameDoc(void* view, const std::wstring& filePath, const std::wstring& sourcePath) = 0;
+    // The view's drawing was saved in place: its counted changes are gone and a pending backup is dropped.
+    virtual void MarkDocSaved(void* view) = 0;
     // Accepted settings: backups started, updated or stopped as the switch, interval, copies, days and
     // folder now say.
     virtual void ApplySettings(const TPVSettingData& settings) = 0;

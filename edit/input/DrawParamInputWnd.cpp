@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <set>
 
+#include "app/windows/WindowShadow.h"
 #include "kit/ge/GeExtents3d.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
@@ -338,14 +339,8 @@ SIZE CDrawParamInputWndBase::GetWindowSize() {
 }
 
 void CDrawParamInputWndBase::AttachView(ICadViewWndBase* view) {
-    const TDpiScale* scale = GetDpiScale();
-    const int percent = scale ? scale->ScaleValue(100) : 100;
-    ShadowEnabled = TRUE;
-    // The shadow picture by UI scale; drawn by the window's shadow from the house images.
-    (void)percent;
-    if (m_hWnd) {
-        ::SetWindowRgn(m_hWnd, nullptr, TRUE);
-    }
+    // The house shadow of the UI scale, as every pop-up box has it.
+    ApplyWindowShadow(this);
     m_view = view;
     if (view) {
         const OdGeExtents3d ext = view->GetViewExtents();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edit/input/DrawParamInputWnd.h"
+#include "ui/draw/SDImage.h"
 #include "kit/ge/GeExtents3d.h"
 #include "platform/win/Display.h"
 #include "platform/win/TestDisplay.h"
@@ -152,6 +153,39 @@ TEST_F(InputWindowsTest, AtOneHundredFiftyPercentTheWindowKeepsItsProportions) {
     EXPECT_EQ(r.top, 130);
     EXPECT_EQ(r.right - r.left, 461);  // 307 at 100 %
     EXPECT_EQ(r.bottom - r.top, 86);   // 57 at 100 %
+}
+
+// The shadow picture and its nine-part tile follow the UI scale.
+TEST_F(InputWindowsTest, TheShadowPictureFollowsTheUiScale) {
+    TDpiScale* scale = GetDpiScale();
+    const TDpiScale saved = *scale;
+    const struct {
+        bool enabled;
+        int percent;
+        const wchar_t* file;
+        RECT tile;
+    } cases[] = {
+        {false, 150, L"\\common\\window_shadow.png", RECT{20, 20, 190, 123}},
+        {true, 100, L"\\common\\window_shadow.png", RECT{20, 20, 190, 123}},
+        {true, 150, L"\\common\\window_shadow@150.png", RECT{30, 30, 285, 185}},
+        {true, 199, L"\\common\\window_shadow@150.png", RECT{30, 30, 285, 185}},
+        {true, 200, L"\\common\\window_shadow@200.png", RECT{40, 40, 380, 246}},
+    };
+    for (const auto& c : cases) {
+        scale->enabled = c.enabled;
+        scale->percent = c.percent;
+        CDPICoordinateWnd* w = Make<CDPICoordinateWnd>();
+        w->Init(&m_view, L"指定点:");
+        *scale = saved;
+        EXPECT_TRUE(w->ShadowEnabled) << c.percent;
+        auto* image = dynamic_cast<CSDImage*>(w->ShadowImage.p);
+        ASSERT_NE(image, nullptr) << c.percent;
+        EXPECT_EQ(image->GetFile(), c.file) << c.percent;
+        const RECT tile = image->GetTileRect();
+        EXPECT_EQ(tile.left, c.tile.left) << c.percent;
+        EXPECT_EQ(tile.right, c.tile.right) << c.percent;
+        EXPECT_EQ(tile.bottom, c.tile.bottom) << c.percent;
+    }
 }
 
 TEST_F(InputWindowsTest, ATypedDigitStopsTheFollowingUntilTheCommitLocksTheField) {

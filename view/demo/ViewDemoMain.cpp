@@ -11,6 +11,7 @@
 //   view_demo <drawing> --reference <layout> W H <out.png>     (the kit's own bitmap of that layout)
 //   view_demo <drawing> --reference-extents <layout> W H <out.png>   (the same zoomed to its extents)
 //   view_demo <drawing> --reference-mono <layout> W H <out.png>      (black on white, at its extents)
+//   view_demo <drawing> --layers      (one line per layer: name, then "frozen"/"thawed" and "off"/"on")
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "kit/db/CmColor.h"
+#include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/gi/GiContextForDbDatabase.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
@@ -279,6 +282,21 @@ int main(int argc, char** argv) {
     } catch (const OdError& error) {
         std::fprintf(stderr, "cannot read: %s\n", np::Utf8FromWide(error.description().c_str()).c_str());
         return 1;
+    }
+    if (argc > 2 && std::strcmp(argv[2], "--layers") == 0) {
+        // What the end-to-end checks compare a saved drawing's layers by.
+        OdDbSymbolTablePtr layers = OdDbSymbolTable::cast(db->getLayerTableId().openObject().get());
+        if (layers.isNull()) {
+            return 1;
+        }
+        for (OdDbSymbolTableIteratorPtr it = layers->newIterator(); !it->done(); it->step()) {
+            OdDbLayerTableRecordPtr layer = OdDbLayerTableRecord::cast(it->getRecord().get());
+            if (!layer.isNull()) {
+                std::printf("%s\t%s\t%s\n", np::Utf8FromWide(layer->getName().c_str()).c_str(),
+                            layer->isFrozen() ? "frozen" : "thawed", layer->isOff() ? "off" : "on");
+            }
+        }
+        return 0;
     }
     if (reference && extents) {
         // The kit's own offline rendering of the layout at its extents, lineweights off as in the view.

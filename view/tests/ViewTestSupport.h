@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,12 @@ public:
         return db != nullptr;
     }
     void ApplySettings(const TPVSettingData&) override { ++settingsApplied; }
+    void RenameDoc(void*, const std::wstring& filePath, const std::wstring& sourcePath) override {
+        renamed.push_back({filePath, sourcePath});
+    }
+    void MarkDocSaved(void*) override { ++markedSaved; }
+    std::vector<std::pair<std::wstring, std::wstring>> renamed;
+    int markedSaved = 0;
     int settingsApplied = 0;
     int added = 0;
     int backups = 0;

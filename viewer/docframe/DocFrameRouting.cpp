@@ -2,9 +2,12 @@
 // notices, each carried out on the active drawing's view or editor.
 #include <string>
 
+#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
 #include "app/PVConfigMgr.h"
 #include "app/UsageEvents.h"
+#include "app/windows/NormalConfirmBox.h"
+#include "kithost/ThumnailImageMge.h"
 #include "ui/services/UITask.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
@@ -282,6 +285,35 @@ void CMDIDocFrame::OnDocToolQuery(DocToolCmdType command, std::uint64_t& result)
     }
 }
 
+void CMDIDocFrame::AddActiveToFavourites() {
+    CCadFileMge* store = CCadFileMge::Existing();
+    auto isNew = [this] {
+        CCadView* view = m_active ? m_active->GetView() : nullptr;
+        return !m_active || m_active->GetPath().empty() || (view && view->HasNoOwnFile());
+    };
+    if (!isNew()) {
+        if (store) {
+            store->AddCollectionRecord(m_active->GetPath());
+        }
+        return;
+    }
+    XPtr<CCadDoc> doc(m_active.p);
+    if (ShowNormalConfirmBox(GetHwnd(), L"收藏图纸", L"新建CAD还未保存，无法加收藏，是否现在保存？", 0) == 1 &&
+        saveDocumentAs) {
+        saveDocumentAs(doc.p);
+        if (m_active == doc && !isNew()) {
+            if (store) {
+                store->AddCollectionRecord(m_active->GetPath());
+            }
+            return;
+        }
+    }
+    // Not saved: no favourite, and the button offers it again.
+    if (m_menuBar) {
+        m_menuBar->SetCollected(false);
+    }
+}
+
 void CMDIDocFrame::OnDocMenuCmd(DocMenuCmdType command) {
     if (!m_active) {
         return;
@@ -298,10 +330,16 @@ void CMDIDocFrame::OnDocMenuCmd(DocMenuCmdType command) {
             }
             return;
         case DocMenuAddFavorite:
+            AddActiveToFavourites();
+            return;
         case DocMenuRemoveFavorite:
-            LogDebugLine(L"DocFrame: favourites are not built yet (no record store)");
-            if (m_menuBar) {
-                m_menuBar->SetCollected(false);
+            if (CCadFileMge* store = CCadFileMge::Existing()) {
+                const std::wstring path = m_active->GetPath();
+                store->RemoveCollectionRecordByPath(path);
+                // A drawing still among the recent ones keeps its pictures for the recent list.
+                if (!store->IsInBrowseRecords(path)) {
+                    CThumnailImageMge::GetInstance()->RemoveThumbnails(path);
+                }
             }
             return;
         case DocMenuFind:

@@ -129,7 +129,7 @@ void CDocMainMenu::FillBrowseRecords() {
         return;
     }
     if (m_recentSource.empty()) {
-        LogDebugLine(L"DocMainMenu: no recent drawings (the record store is not built yet)");
+        LogDebugLine(L"DocMainMenu: no recent drawings");
     }
     XPtr<CSDImage> hover = SkinImage(L"\\common\\hover.png", 2, RECT{4, 4, 16, 16});
     const size_t count = std::min<size_t>(m_recentSource.size(), 10);

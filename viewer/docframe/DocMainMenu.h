@@ -32,6 +32,7 @@ public:
     void ShowBrowseRecordPanel();
     CXButton* FindButton(const wchar_t* name) const;
     const std::vector<XPtr<CXButton>>& GetRecentButtons() const { return m_recentButtons; }
+    const std::vector<std::wstring>& GetRecentPaths() const { return m_recentPaths; }
     CXFrame* GetPanel(const wchar_t* name) const;
 
 private:

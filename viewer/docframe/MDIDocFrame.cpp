@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
 #include "app/windows/ShellHelpers.h"
 #include "ui/core/DpiScale.h"
@@ -110,6 +111,17 @@ void CMDIDocFrame::Create(CXFrame* parent, SIZE size, CXFrame* tabStrip, CXButto
         }
     });
     m_menuBar->SetOpenPathCallback([this](const std::wstring& path) { OpenDrawings({path}, 0); });
+    m_menuBar->recentDrawings = [] {
+        std::vector<std::wstring> paths;
+        if (CCadFileMge* store = CCadFileMge::Existing()) {
+            TCadFileInfos records;
+            store->GetBrowseRecords(records);
+            for (const CCadFileInfoPtr& record : records) {
+                paths.push_back(record->GetPath());
+            }
+        }
+        return paths;
+    };
     LoadSkinElement(L"\\Viewer\\docframe\\docmenubar.xml", "DocMenuBar", m_menuBar.p);
     m_menuBar->SetWidth(size.cx, false);
     m_menuBar->BindControls();
@@ -259,6 +271,9 @@ void CMDIDocFrame::ActivateDocument(CCadDoc* doc) {
     }
     m_active = doc;
     doc->Activate(m_statusBar.p);
+    if (CCadFileMge* store = CCadFileMge::Existing(); store && m_menuBar) {
+        m_menuBar->SetCollected(!doc->GetPath().empty() && store->IsCollected(doc->GetPath()));
+    }
     if (m_toolBar) {
         m_toolBar->SetLayerCache(doc->GetView() ? doc->GetView()->GetLayerCacheMge() : nullptr);
     }

@@ -73,6 +73,8 @@ public:
     // The bars' commands and the views' notices (see DocFrameRouting.cpp).
     void OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdDbObjectId id);
     void OnDocToolQuery(DocToolCmdType command, std::uint64_t& result);
+    // The favourite button: a drawing with a file of its own is added; a new one must be saved first.
+    void AddActiveToFavourites();
     void OnDocMenuCmd(DocMenuCmdType command);
     void OnDocViewState(int state);
     // Queues a usage event (action word); tests read the queue.

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
 #include "app/PVConfigMgr.h"
 #include "app/PathHelpers.h"
@@ -751,7 +750,8 @@ int CPVMainFrame::SaveDocument(CCadDoc* doc) {
     if (!doc || !m_docFrame || doc != m_docFrame->GetActiveDocument()) {
         return 0;
     }
-    if (doc->IsReadOnly() || doc->GetPath().empty()) {
+    const bool noOwnFile = doc->GetView() && doc->GetView()->HasNoOwnFile();
+    if (noOwnFile || doc->IsReadOnly() || doc->GetPath().empty()) {
         return SaveDocumentAs(doc);
     }
     const int version = VersionCodeOfSaveVersion(CPVConfigMgr::GetInstance()->m_settingData.saveversion);
@@ -763,7 +763,8 @@ int CPVMainFrame::SaveDocumentAs(CCadDoc* doc) {
         return 0;
     }
     const int saveVersion = CPVConfigMgr::GetInstance()->m_settingData.saveversion;
-    const TSaveProposal proposal = ProposeSaveName(doc->GetPath(), false, false, GetDocumentsPath(nullptr));
+    const TSaveProposal proposal = ProposeSaveName(doc->GetPath(), doc->GetView() && doc->GetView()->HasNoOwnFile(), false,
+                                                     GetDocumentsPath(nullptr));
     std::vector<wchar_t> file(MAX_PATH, L'\0');
     proposal.name.copy(file.data(), std::min<size_t>(proposal.name.size(), MAX_PATH - 1));
     const std::wstring filter = SaveAsFilterText();
@@ -791,13 +792,5 @@ int CPVMainFrame::SaveDocumentAs(CCadDoc* doc) {
         return 0;
     }
     const TSaveAsEntry entry = SaveAsEntryAt(static_cast<int>(ofn.nFilterIndex));
-    const int saved = doc->SaveAs(chosen, entry.version, entry.format);
-    // The drawing now lives under the new name: that is the one the user will look for among the
-    // recent drawings.
-    if (saved) {
-        if (CCadFileMge* records = CCadFileMge::Existing()) {
-            records->AddBrowseRecord(doc->GetPath());
-        }
-    }
-    return saved;
+    return doc->SaveAs(chosen, entry.version, entry.format);
 }

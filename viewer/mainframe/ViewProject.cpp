@@ -25,6 +25,7 @@
 #include "platform/win/WinUser.h"
 #include "ui/controls/ToolTipWnd.h"
 #include "ui/services/UITask.h"
+#include "ui/windows/UiModule.h"
 #include "view/CadDocHosts.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
@@ -206,7 +207,13 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
         quitCode = LoopRunner()();
     } else {
         CNpMessageLoop loop;
+        // Pop-ups (menus, lists) watch the loop's messages to close on a click elsewhere or on a choice:
+        // without the loop known to the module they would never close.
+        const bool added = GetUiModule().AddMessageLoop(&loop);
         quitCode = loop.RunMessageLoop(false);
+        if (added) {
+            GetUiModule().RemoveMessageLoop();
+        }
     }
     Step(L"message loop");
 

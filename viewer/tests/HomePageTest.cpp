@@ -7,6 +7,8 @@
 #include "app/StringHelpers.h"
 #include "platform/core/ChildProcess.h"
 #include "platform/win/CommonDialogs.h"
+#include "viewer/docframe/DocMainMenu.h"
+#include "viewer/docframe/DocMenuBar.h"
 #include "viewer/home/LocalDocFiles.h"
 #include "viewer/home/PVHomePage.h"
 #include "viewer/panels/records/DocRecordPages.h"
@@ -414,26 +416,87 @@ namespace {
 
 // The program's own store, as the viewer's start-up makes it: the drawing load and save-as record
 // into it.
-TEST_F(HomePageTest, SaveAsRecordsTheDrawingUnderItsNewName) {
+TEST_F(HomePageTest, TheSelectorBarsFavouriteAndTheMainMenusRecentsUseTheRecordStore) {
+    CCadFileMge* program = CCadFileMge::GetInstance();
+    ShowMainWindow();
+    const auto first = CopyDrawing("example_2018.dwg", m_dir / "fav" / "first.dwg");
+    const auto second = CopyDrawing("example_2018.dwg", m_dir / "fav" / "second.dwg");
+    ASSERT_NE(OpenAndWait(W(first)), nullptr);
+    CCadDoc* doc = OpenAndWait(W(second));
+    ASSERT_NE(doc, nullptr);
+    CMDIDocFrame* frame = CPVMainFrame::GetInstance()->GetDocFrame();
+    CDocMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    auto click = [&](const wchar_t* name) {
+        CXButton* button = bar->FindButton(name);
+        ASSERT_NE(button, nullptr) << std::string(name, name + wcslen(name));
+        button->OnClick();
+        td::PumpUntilIdle();
+    };
+    auto shown = [&](const wchar_t* name) { return bar->FindButton(name)->OwnVisible(); };
+
+    // The main menu lists the opened drawings, the latest first.
+    bar->ShowMainMenu();
+    td::PumpUntilIdle();
+    ASSERT_NE(bar->GetMainMenu(), nullptr);
+    const auto& recent = bar->GetMainMenu()->GetRecentPaths();
+    ASSERT_GE(recent.size(), 2u);
+    EXPECT_EQ(recent[0], W(second));
+    EXPECT_EQ(recent[1], W(first));
+    bar->GetMainMenu()->Close();
+
+    // A drawing with a file of its own becomes a favourite at once, and stops being one.
+    click(L"btnCollection");
+    EXPECT_TRUE(program->IsCollected(W(second)));
+    EXPECT_TRUE(shown(L"btnCancelCollection"));
+    click(L"btnCancelCollection");
+    EXPECT_FALSE(program->IsCollected(W(second)));
+    EXPECT_TRUE(shown(L"btnCollection"));
+
+    // A drawing without a file: the user is asked to save it; Cancel leaves no favourite.
+    doc->GetView()->SetNoOwnFile(true);
+    ClickInNextBox(L"btnCancel");
+    click(L"btnCollection");
+    EXPECT_FALSE(program->IsCollected(W(second)));
+    EXPECT_TRUE(shown(L"btnCollection"));
+    EXPECT_FALSE(shown(L"btnCancelCollection"));
+}
+
+TEST_F(HomePageTest, OnlyASaveThatGivesTheDrawingANewFileRecordsThatFile) {
     CCadFileMge* program = CCadFileMge::GetInstance();
     ShowMainWindow();
     const auto source = CopyDrawing("example_2018.dwg", m_dir / "sv" / "source.dwg");
     CCadDoc* doc = OpenAndWait(W(source));
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(program->IsInBrowseRecords(W(source)));
-    np::win::TFileDialogAnswer answer;
-    answer.ok = true;
-    answer.folder = W(m_dir / "sv");
-    answer.names = {L"renamed.dwg"};
-    np::win::PushScriptedFileDialogAnswer(answer);
-    ASSERT_EQ(CPVMainFrame::GetInstance()->SaveDocumentAs(doc), 1);
-    td::PumpUntilIdle();
-    ASSERT_TRUE(std::filesystem::exists(m_dir / "sv" / "renamed.dwg"));
+    auto saveAs = [&](const wchar_t* name) {
+        np::win::TFileDialogAnswer answer;
+        answer.ok = true;
+        answer.folder = W(m_dir / "sv");
+        answer.names = {name};
+        np::win::PushScriptedFileDialogAnswer(answer);
+        const int saved = CPVMainFrame::GetInstance()->SaveDocumentAs(doc);
+        td::PumpUntilIdle();
+        return saved;
+    };
+    // A copy of an ordinary drawing: the user still works on the source, which stays the recent one.
+    ASSERT_EQ(saveAs(L"copy.dwg"), 1);
+    ASSERT_TRUE(std::filesystem::exists(m_dir / "sv" / "copy.dwg"));
+    EXPECT_EQ(doc->GetPath(), W(source));
+    EXPECT_FALSE(program->IsInBrowseRecords(W(m_dir / "sv" / "copy.dwg")));
     TCadFileInfos records;
     program->GetBrowseRecords(records);
     ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front()->GetPath(), W(source));
+    // A drawing without a file of its own (as after an import) takes the saved file, which is recorded.
+    doc->GetView()->SetNoOwnFile(true);
+    ASSERT_EQ(saveAs(L"renamed.dwg"), 1);
+    EXPECT_NE(doc->GetPath().find(L"renamed.dwg"), std::wstring::npos);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "sv" / "renamed.dwg"));
+    records.clear();
+    program->GetBrowseRecords(records);
+    ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front()->GetPath(), doc->GetPath());
-    EXPECT_NE(records.front()->GetPath().find(L"renamed.dwg"), std::wstring::npos);
     EXPECT_TRUE(program->IsInBrowseRecords(W(source)));
 }
 

@@ -113,18 +113,21 @@ TEST_F(MainWindowTest, YesWithAFailingSaveKeepsTheDrawingOpen) {
     EXPECT_EQ(frame->GetDocFrame()->GetTabs().size(), 1u);
 }
 
-TEST_F(MainWindowTest, SaveAsMovesTheTabAndThePathAndTheDrawingReloadsEqual) {
+TEST_F(MainWindowTest, SaveAsWritesACopyThatReloadsEqualWhileTheDocumentStaysOnItsFile) {
     CPVMainFrame* frame = ShowMainWindow();
-    CCadDoc* doc = OpenAndWait(CopyOfSample("first.dwg").wstring());
+    const std::wstring first = CopyOfSample("first.dwg").wstring();
+    CCadDoc* doc = OpenAndWait(first);
     ASSERT_NE(doc, nullptr);
+    doc->SetChangeCount(1);
     const std::filesystem::path target = m_dir / "second.dxf";
     const int saved = doc->SaveAs(target.wstring(), 33, 1);
     ASSERT_EQ(saved, 1);
-    EXPECT_EQ(doc->GetPath(), target.wstring());
+    // The document still shows its own drawing, which the copy has not saved.
+    EXPECT_EQ(doc->GetPath(), first);
     auto* tab = dynamic_cast<CDocTab*>(doc->GetDocTab().get());
-    EXPECT_EQ(tab->GetFilePath(), target.wstring());
-    EXPECT_EQ(tab->GetCaption(), L"second");
-    EXPECT_EQ(tab->GetDisplayName(), L"second.dxf");
+    EXPECT_EQ(tab->GetFilePath(), first);
+    EXPECT_EQ(tab->GetCaption(), L"first");
+    EXPECT_EQ(doc->GetChangeCount(), 1);
     // Opened again, the saved file gives the same entities.
     CCadDoc* again = OpenAndWait(target.wstring());
     ASSERT_NE(again, nullptr);
@@ -133,7 +136,10 @@ TEST_F(MainWindowTest, SaveAsMovesTheTabAndThePathAndTheDrawingReloadsEqual) {
         return model ? model->entityIds().size() : 0u;
     };
     EXPECT_EQ(count(again->GetDatabase()), count(doc->GetDatabase()));
-    EXPECT_EQ(again->IsReadOnly(), 1) << "the path now belongs to the first document";
+    EXPECT_EQ(again->IsReadOnly(), 0) << "no other document holds the copy";
+    // Saved in place, the first drawing has nothing left unsaved.
+    EXPECT_EQ(doc->SaveAs(L"", 33, -1), 1);
+    EXPECT_EQ(doc->GetChangeCount(), 0);
     (void)frame;
 }
 

@@ -10,100 +10,16 @@ import sys
 import tempfile
 import time
 
-import numpy as np
-from PIL import Image
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_match import match, views  # noqa: E402
+import desktop_session  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare, golden  # noqa: E402
+from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
-BIN = os.path.join(ROOT, "build", "bin", "NorvoPlanora")
-REFERENCE = os.path.join(ROOT, "build", "tests", "view_demo")
-OUT = os.path.join(ROOT, "build", "desktop")
-GOLDEN = os.path.join(ROOT, "viewer", "tests", "golden")
-failures = []
-
-
-def check(ok, message):
-    if not ok:
-        failures.append(message)
-        print("FAILED: " + message, flush=True)
-
-
-class Desktop:
-    def __init__(self, dpi):
-        self.display = None
-        for n in range(260, 360):
-            if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                self.display = f":{n}"
-                break
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.tmp = tempfile.mkdtemp()
-        self.env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                        XDG_DATA_HOME=os.path.join(self.tmp, "data"), NP_REGISTRY_DIR=os.path.join(self.tmp, "reg"),
-                        XDG_RUNTIME_DIR=os.path.join(self.tmp, "run"), NP_DEBUG_OUTPUT=os.path.join(self.tmp, "log"))
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
-        for _ in range(100):
-            if self.x(["getdisplaygeometry"]).returncode == 0:
-                break
-            time.sleep(0.1)
-        if dpi != 96:
-            subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env)
-
-    def x(self, args):
-        return subprocess.run(["xdotool"] + args, env=self.env, capture_output=True, text=True)
-
-    def log(self):
-        try:
-            return open(self.env["NP_DEBUG_OUTPUT"], encoding="utf-8", errors="replace").read()
-        except OSError:
-            return ""
-
-    def shot(self, name):
-        os.makedirs(OUT, exist_ok=True)
-        path = os.path.join(OUT, name)
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
-        return path
-
-    def settle(self, name, timeout=30):
-        previous, deadline = None, time.time() + timeout
-        while time.time() < deadline:
-            path = self.shot(name)
-            data = open(path, "rb").read()
-            if data == previous:
-                return path
-            previous = data
-            time.sleep(0.5)
-        return path
-
-    def close(self):
-        self.xvfb.terminate()
-        self.xvfb.wait()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-
-def compare(png, drawing, layout, area, label):
-    kit_ink, recall, precision = match(png, drawing, layout, area, REFERENCE)
-    print(f"{label}: {area}: recall {recall:.3f} precision {precision:.3f}", flush=True)
-    check(kit_ink > 20 and recall > 0.95 and precision > 0.95, f"{label}: differs from the kit's rendering")
-
-
-def golden(png, name):
-    """Loose comparison with a kept picture: the window chrome must not move or change colour."""
-    kept = os.path.join(GOLDEN, name)
-    if os.environ.get("NP_UPDATE_GOLDEN") == "1" or not os.path.exists(kept):
-        os.makedirs(GOLDEN, exist_ok=True)
-        shutil.copyfile(png, kept)
-        print(f"golden picture written: {kept}", flush=True)
-        return
-    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
-    b = np.asarray(Image.open(kept).convert("RGB")).astype(int)
-    check(a.shape == b.shape, f"{name}: size {a.shape} instead of {b.shape}")
-    if a.shape == b.shape:
-        differing = (np.abs(a - b).max(axis=2) > 48).mean()
-        print(f"{name}: {differing:.4f} of the pixels differ from the golden picture", flush=True)
-        check(differing < 0.01, f"{name}: differs from the golden picture")
+desktop_session.setup(ROOT, "desktop")
+BIN = desktop_session.BIN
+REFERENCE = desktop_session.REFERENCE
+failures = desktop_session.failures
 
 
 def run(percent):
@@ -171,14 +87,8 @@ def run(percent):
         compare(png, second, "Layout1", views(d.log())[-1], f"{percent}% layout tab")
         golden(png, f"viewer-layout-{percent}.png")
 
-        d.x(["windowfocus", "--sync", window])
-        d.x(["key", "--clearmodifiers", "alt+F4"])
-        try:
-            viewer.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            viewer.kill()
-            viewer.wait()
-        check(viewer.returncode == 0, f"{percent}%: Alt+F4 ended the viewer with {viewer.returncode}")
+        code = close_viewer(d, viewer, window)
+        check(code == 0, f"{percent}%: Alt+F4 ended the viewer with {code}")
     finally:
         d.close()
 
@@ -187,23 +97,7 @@ def main():
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
         print("shared drawings missing: skipped")
         return 0
-    # The checks read the viewer's debug log, which is on while its marker lies beside the program;
-    # the marker is put there for this test and taken away again, whatever ran before.
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
-    try:
-        for percent in (100, 150):
-            run(percent)
-    finally:
-        if made_marker and os.path.exists(marker):
-            os.remove(marker)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        return 1
-    print("viewer desktop: all checks passed")
-    return 0
+    return desktop_session.run_logged(lambda: [run(percent) for percent in (100, 150)], "viewer desktop")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,140 @@
+// Saving the shown drawing: which file is written, what the view counts afterwards, and what the
+// backups and the hint hear.
+#include <filesystem>
+
+#include "app/windows/OperateHintBox.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLine.h"
+#include "output/CadSaveProgressWnd.h"
+#include "view/tests/ViewTestSupport.h"
+
+namespace np::view::testing {
+namespace {
+
+class CadViewSaveTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        COperateHintBox::CloseCurrent();
+        SetSaveFailureBox([this](HWND, const std::wstring& text) { m_failure = text; });
+    }
+    void TearDown() override {
+        COperateHintBox::CloseCurrent();
+        SetSaveFailureBox(nullptr);
+        ViewTest::TearDown();
+    }
+    // A shown drawing whose own file is source, with one line in it and one counted change.
+    OdDbDatabasePtr ShowChanged(const std::filesystem::path& source) {
+        OdDbDatabasePtr db = NewDrawing();
+        OdDbBlockTableRecordPtr model =
+            OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite).get());
+        OdDbLinePtr line = OdDbLine::createObject();
+        line->setStartPoint(OdGePoint3d(0, 0, 0));
+        line->setEndPoint(OdGePoint3d(100, 50, 0));
+        model->appendOdDbEntity(line);
+        db->setFilename(OdString(source.wstring().c_str()));
+        m_view->ShowDrawing(db, source.wstring());
+        Pump();
+        std::vector<OdDbEntityPtr> changed{OdDbEntityPtr(line)};
+        m_view->OnEntitiesChanged(changed);
+        m_view->OnEntitiesEdited(changed);
+        EXPECT_GT(m_view->GetChanges(), 0);
+        return db;
+    }
+    std::wstring HintText() {
+        COperateHintBox* hint = COperateHintBox::Current();
+        return hint ? hint->Text : std::wstring();
+    }
+    std::wstring m_failure;
+};
+
+TEST_F(CadViewSaveTest, InPlaceSaveWritesTheOwnFileAndMarksTheDrawingSaved) {
+    MakeView();
+    const std::filesystem::path own = m_dir / "plan.dwg";
+    ShowChanged(own);
+    std::wstring path;  // empty: the drawing's own file
+    ASSERT_TRUE(m_view->SaveDrawing(path, 33, -1)) << std::string(m_failure.begin(), m_failure.end());
+    EXPECT_EQ(path, own.wstring()) << "the caller learns which file was written";
+    EXPECT_TRUE(std::filesystem::exists(own));
+    EXPECT_EQ(m_view->GetChanges(), 0);
+    EXPECT_EQ(m_view->GetEdits(), 0);
+    EXPECT_EQ(m_backup.markedSaved, 1);
+    EXPECT_TRUE(m_backup.renamed.empty());
+    EXPECT_EQ(HintText(), L"保存成功！");
+}
+
+TEST_F(CadViewSaveTest, AnOwnFileThatIsNoDrawingIsNeverWrittenOver) {
+    MakeView();
+    for (const char* name : {"plan.pdf", "plan", "plan.dwg.bak"}) {
+        const std::filesystem::path own = m_dir / name;
+        ShowChanged(own);
+        std::wstring path;
+        EXPECT_FALSE(m_view->SaveDrawing(path, 33, -1)) << name;
+        EXPECT_FALSE(std::filesystem::exists(own)) << name;
+        EXPECT_GT(m_view->GetChanges(), 0) << name;
+        EXPECT_TRUE(m_failure.empty()) << "no text: the caller decides";
+        m_view->CloseDrawing();
+    }
+    EXPECT_EQ(m_backup.markedSaved, 0);
+}
+
+TEST_F(CadViewSaveTest, SavingElsewhereWritesACopyAndKeepsTheChangesOfTheOwnFile) {
+    MakeView();
+    const std::filesystem::path own = m_dir / "plan.dwg";
+    ShowChanged(own);
+    // The case of the source path does not matter for "in place".
+    std::wstring sameFile = (m_dir / "PLAN.dwg").wstring();
+    std::wstring copy = (m_dir / "copy.dxf").wstring();
+    ASSERT_TRUE(m_view->SaveDrawing(copy, 33, 1));
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_GT(m_view->GetChanges(), 0) << "the drawing still differs from its own file";
+    EXPECT_EQ(m_view->GetSourcePath(), own.wstring());
+    EXPECT_EQ(m_backup.markedSaved, 0);
+    EXPECT_EQ(HintText(), L"保存成功！");
+    // On a case-blind file system PLAN.dwg is the own file; here it only tests the comparison.
+    ASSERT_TRUE(m_view->SaveDrawing(sameFile, 33, 0));
+    EXPECT_EQ(m_view->GetChanges(), 0);
+    EXPECT_EQ(m_backup.markedSaved, 1);
+}
+
+TEST_F(CadViewSaveTest, AnImportedDrawingTakesTheSavedFileAsItsOwn) {
+    MakeView();
+    const std::filesystem::path pdf = m_dir / "scan.pdf";
+    OdDbDatabasePtr db = ShowChanged(pdf);
+    m_view->SetNoOwnFile(true);
+    m_view->RegisterAutoBackup();
+    std::wstring target = (m_dir / "scan.dwg").wstring();
+    ASSERT_TRUE(m_view->SaveDrawing(target, 33, 0));
+    EXPECT_FALSE(m_view->HasNoOwnFile());
+    EXPECT_EQ(m_view->GetSourcePath(), target);
+    ASSERT_EQ(m_backup.renamed.size(), 1u);
+    EXPECT_EQ(m_backup.renamed[0].first, target);
+    EXPECT_EQ(m_backup.renamed[0].second, target);
+    EXPECT_EQ(m_view->GetChanges(), 0) << "saved under its new own name";
+    EXPECT_EQ(m_backup.markedSaved, 1);
+    // A plain save now writes the new file, not the PDF.
+    std::filesystem::remove(target);
+    std::wstring plain;
+    ASSERT_TRUE(m_view->SaveDrawing(plain, 33, -1));
+    EXPECT_EQ(plain, target);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(CadViewSaveTest, AFailedSaveKeepsEverythingAndSaysNothingOfSuccess) {
+    MakeView();
+    const std::filesystem::path pdf = m_dir / "scan.pdf";
+    ShowChanged(pdf);
+    m_view->SetNoOwnFile(true);
+    std::wstring target = (m_dir / "missing folder" / "scan.dwg").wstring();
+    EXPECT_FALSE(m_view->SaveDrawing(target, 33, 0));
+    EXPECT_FALSE(m_failure.empty()) << "the save window told the user";
+    EXPECT_TRUE(m_view->HasNoOwnFile());
+    EXPECT_EQ(m_view->GetSourcePath(), pdf.wstring());
+    EXPECT_GT(m_view->GetChanges(), 0);
+    EXPECT_TRUE(m_backup.renamed.empty());
+    EXPECT_NE(HintText(), L"保存成功！");
+}
+
+}  // namespace
+}  // namespace np::view::testing

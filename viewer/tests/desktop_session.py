@@ -1,0 +1,165 @@
+"""What the viewer's X desktop tests share: a private Xvfb with its own settings folders and debug log,
+xdotool, screenshots that wait for the screen to settle, the comparison of the drawing area with the
+kit's own rendering, and loose golden pictures. Failures are collected, not raised, so that one run
+reports every check."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image
+
+from screen_match import match
+
+ROOT = None
+BIN = REFERENCE = OUT = GOLDEN = None
+failures = []
+
+
+def setup(root, out_name):
+    """Points the helpers at a source tree and the build folder's output folder out_name."""
+    global ROOT, BIN, REFERENCE, OUT, GOLDEN
+    ROOT = root
+    BIN = os.path.join(root, "build", "bin", "NorvoPlanora")
+    REFERENCE = os.path.join(root, "build", "tests", "view_demo")
+    OUT = os.path.join(root, "build", out_name)
+    GOLDEN = os.path.join(root, "viewer", "tests", "golden")
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+        print("FAILED: " + message, flush=True)
+    return ok
+
+class Desktop:
+    def __init__(self, dpi):
+        # The server picks a free display itself, so runs beside other X servers never share one (a
+        # number chosen here could be taken, and set up, by another test at the same moment).
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                                      "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
+        self.tmp = tempfile.mkdtemp()
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                        XDG_DATA_HOME=os.path.join(self.tmp, "data"), NP_REGISTRY_DIR=os.path.join(self.tmp, "reg"),
+                        XDG_RUNTIME_DIR=os.path.join(self.tmp, "run"), NP_DEBUG_OUTPUT=os.path.join(self.tmp, "log"))
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
+        for _ in range(100):
+            if self.x(["getdisplaygeometry"]).returncode == 0:
+                break
+            time.sleep(0.1)
+        if dpi != 96:
+            subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env)
+
+    def x(self, args):
+        return subprocess.run(["xdotool"] + args, env=self.env, capture_output=True, text=True)
+
+    def log(self):
+        try:
+            return open(self.env["NP_DEBUG_OUTPUT"], encoding="utf-8", errors="replace").read()
+        except OSError:
+            return ""
+
+    def shot(self, name):
+        os.makedirs(OUT, exist_ok=True)
+        path = os.path.join(OUT, name)
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+        return path
+
+    def settle(self, name, timeout=30):
+        previous, deadline = None, time.time() + timeout
+        while time.time() < deadline:
+            path = self.shot(name)
+            data = open(path, "rb").read()
+            if data == previous:
+                return path
+            previous = data
+            time.sleep(0.5)
+        return path
+
+    def close(self):
+        self.xvfb.terminate()
+        self.xvfb.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def compare(png, drawing, layout, area, label, min_ink=20):
+    kit_ink, recall, precision = match(png, drawing, layout, area, REFERENCE)
+    print(f"{label}: {area}: {kit_ink} kit ink pixels, recall {recall:.3f} precision {precision:.3f}", flush=True)
+    check(kit_ink >= min_ink and recall > 0.95 and precision > 0.95, f"{label}: differs from the kit's rendering")
+
+
+def golden(png, name, box=None):
+    """Loose comparison with a kept picture: the window chrome must not move or change colour. With a
+    box (left, top, right, bottom) only that part of the screenshot is kept and compared."""
+    if box:
+        part = os.path.join(OUT, "part-" + name)
+        Image.open(png).crop(box).save(part)
+        png = part
+    kept = os.path.join(GOLDEN, name)
+    if os.environ.get("NP_UPDATE_GOLDEN") == "1" or not os.path.exists(kept):
+        os.makedirs(GOLDEN, exist_ok=True)
+        shutil.copyfile(png, kept)
+        print(f"golden picture written: {kept}", flush=True)
+        return
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    b = np.asarray(Image.open(kept).convert("RGB")).astype(int)
+    check(a.shape == b.shape, f"{name}: size {a.shape} instead of {b.shape}")
+    if a.shape == b.shape:
+        differing = (np.abs(a - b).max(axis=2) > 48).mean()
+        print(f"{name}: {differing:.4f} of the pixels differ from the golden picture", flush=True)
+        check(differing < 0.01, f"{name}: differs from the golden picture")
+
+
+
+
+def wait_for_window(d, cls="NorvoPlanoraQev_Cls", timeout=60):
+    window, deadline = None, time.time() + timeout
+    while not window and time.time() < deadline:
+        out = d.x(["search", "--onlyvisible", "--class", cls]).stdout.split()
+        window = out[0] if out else None
+        time.sleep(0.2)
+    return window
+
+
+def wait_gone(d, cls, timeout=30):
+    deadline = time.time() + timeout
+    while d.x(["search", "--onlyvisible", "--class", cls]).stdout.strip() and time.time() < deadline:
+        time.sleep(0.2)
+
+
+def close_viewer(d, viewer, window):
+    """Alt+F4 on the main window; the viewer's exit code (killed after 30 s)."""
+    d.x(["windowfocus", "--sync", window])
+    d.x(["key", "--clearmodifiers", "alt+F4"])
+    try:
+        viewer.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        viewer.kill()
+        viewer.wait()
+    return viewer.returncode
+
+
+def run_logged(body, name):
+    """Runs body with the viewer's debug log on (its marker lies beside the program while the test runs;
+    it is taken away again, whatever ran before) and reports the collected failures as an exit code."""
+    marker = os.path.join(os.path.dirname(BIN), "debug.data")
+    made_marker = not os.path.exists(marker)
+    if made_marker:
+        open(marker, "w").close()
+    try:
+        body()
+    finally:
+        if made_marker and os.path.exists(marker):
+            os.remove(marker)
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        return 1
+    print(f"{name}: all checks passed")
+    return 0
