@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbCurve.h"
@@ -186,6 +187,145 @@ OdResult OdDbCurve::getSplitCurvesAtPoints(const OdGePoint3dArray& points, OdRxO
     return getSplitCurves(params, pieces);
 }
 
+namespace {
+
+// The normal of the plane the points lie in, facing up where it can (so that a positive offset goes to
+// the right as seen from above); false when they do not lie in one plane. A straight run lies in the
+// drawing plane when it can.
+bool planeNormalOf(const std::vector<OdGePoint3d>& pts, double tol, OdGeVector3d& normal) {
+    if (pts.size() < 2)
+        return false;
+    const OdGePoint3d& o = pts.front();
+    OdGeVector3d axis;
+    for (const auto& p : pts)
+        if ((p - o).length() > axis.length())
+            axis = p - o;
+    if (axis.length() <= tol)
+        return false;
+    OdGeVector3d best;
+    for (const auto& p : pts) {
+        OdGeVector3d n = axis.crossProduct(p - o);
+        if (n.length() > best.length())
+            best = n;
+    }
+    if (best.length() <= tol * axis.length()) {
+        normal = std::fabs(axis.normal().z) < 1e-9 ? OdGeVector3d::kZAxis : axis.perpVector().normal();
+        return true;
+    }
+    normal = best.normal();
+    for (const auto& p : pts)
+        if (std::fabs((p - o).dotProduct(normal)) > tol)
+            return false;
+    const double eps = 1e-12;
+    if (normal.z < -eps || (std::fabs(normal.z) <= eps && (normal.y < -eps || (std::fabs(normal.y) <= eps && normal.x < 0))))
+        normal = -normal;
+    return true;
+}
+
+// The offset of a smooth curve (ellipse, spline) in the plane with normal n. It is no curve of the same
+// kind, so it comes back as a cubic spline through points of the exact offset, with as many points as it
+// takes to stay within tol of it everywhere. Nothing when a closed ellipse's inside is used up;
+// eNotApplicable where the offset would fold back on itself (a distance beyond the tightest bend inside),
+// because its loops would have to be cut away.
+OdResult smoothOffset(const OdDbCurve* source, const OdGeCurve3d& g, const OdGeVector3d& n, double d, double tol,
+                      OdRxObjectPtrArray& offsets) {
+    const OdGeInterval iv = g.getInterval();
+    const double t0 = iv.lowerBound(), t1 = iv.upperBound();
+    const bool closed = source->isClosed();
+    // Signed bend (1/radius, positive turning left) must keep 1 + d * bend above zero everywhere.
+    const int checks = 4096;
+    for (int i = 0; i <= checks; ++i) {
+        OdGeVector3d der[2];
+        g.evaluate(t0 + (t1 - t0) * i / checks, 2, der);
+        const double speed = der[0].length();
+        if (speed <= 1e-12)
+            return eDegenerateGeometry;
+        const double bend = der[0].crossProduct(der[1]).dotProduct(n) / (speed * speed * speed);
+        if (1 + d * bend <= 1e-9) {
+            auto* el = dynamic_cast<const OdDbEllipse*>(source);
+            if (el && closed && -d >= el->minorAxis().length() - tol)
+                return eOk;  // the whole inside is used up
+            return eNotApplicable;
+        }
+    }
+    auto offsetAt = [&](double t, OdGeVector3d* dir) {
+        OdGeVector3d der[1];
+        const OdGePoint3d p = g.evaluate(t, 1, der);
+        if (dir)
+            *dir = der[0].normal();
+        return p + der[0].crossProduct(n).normal() * d;
+    };
+    // How far a point lies from the exact offset: its distance to the curve against |d|, the foot found
+    // by Newton steps from a nearby parameter.
+    auto error = [&](const OdGePoint3d& q, double guess) {
+        double t = guess;
+        for (int k = 0; k < 12; ++k) {
+            OdGeVector3d der[2];
+            const OdGePoint3d p = g.evaluate(t, 2, der);
+            const OdGeVector3d r = p - q;
+            const double f = r.dotProduct(der[0]);
+            const double df = der[0].dotProduct(der[0]) + r.dotProduct(der[1]);
+            if (std::fabs(df) < 1e-300)
+                break;
+            const double step = f / df;
+            t = std::clamp(t - step, closed ? t - (t1 - t0) : t0, closed ? t + (t1 - t0) : t1);
+            if (std::fabs(step) < 1e-14 * (1 + std::fabs(t)))
+                break;
+        }
+        return std::fabs(g.evalPoint(t).distanceTo(q) - std::fabs(d));
+    };
+    for (int count = 8; count <= 8192; count *= 2) {
+        std::vector<OdGePoint3d> pts;
+        std::vector<double> params;
+        OdGeVector3d startDir, endDir;
+        for (int i = 0; i <= count; ++i) {
+            const double t = i == count ? t1 : t0 + (t1 - t0) * i / count;
+            params.push_back(t);
+            pts.push_back(offsetAt(t, i == 0 ? &startDir : i == count ? &endDir : nullptr));
+        }
+        if (closed)
+            pts.back() = pts.front();
+        // Open ends leave along the curve; a closed run gets one shared tangent at its seam.
+        const OdGeVector3d st = closed ? OdGeVector3d() : startDir, et = closed ? OdGeVector3d() : endDir;
+        OdGeNurbCurve3d fit(OdGePoint3dArray(pts.begin(), pts.end()), st, et, !closed, !closed);
+        if (!fit.isValid())
+            return eDegenerateGeometry;
+        // The fit's parameters follow the chords; check four points inside every span.
+        std::vector<double> chord{0};
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            chord.push_back(chord.back() + pts[i].distanceTo(pts[i - 1]));
+        const OdGeInterval fi = fit.getInterval();
+        double worst = 0;
+        for (int i = 0; i < count && worst <= tol; ++i) {
+            for (int k = 1; k <= 4; ++k) {
+                const double f = (chord[i] + (chord[i + 1] - chord[i]) * k / 5) / chord.back();
+                const double guess = params[i] + (params[i + 1] - params[i]) * k / 5;
+                worst = std::max(worst, error(fit.evalPoint(fi.lowerBound() + fi.length() * f), guess));
+            }
+        }
+        if (worst > tol && count < 8192)
+            continue;
+        if (worst > tol)
+            return eNotApplicable;
+        OdDbSplinePtr o = sameAs<OdDbSpline>(source);
+        OdResult r = o->setFitData(pts, st, et);
+        if (r != eOk)
+            return r;
+        offsets.push_back(o);
+        return eOk;
+    }
+    return eNotApplicable;
+}
+
+// The fit tolerance of smooth offsets: a millionth of the curve's size.
+double offsetTolerance(const OdDbCurve* c, double d) {
+    OdGeExtents3d ext;
+    double size = c->getGeomExtents(ext) == eOk ? (ext.maxPoint() - ext.minPoint()).length() : 0;
+    return 1e-6 * std::max(1.0, size + std::fabs(d));
+}
+
+}  // namespace
+
 OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets) const {
     if (distance == 0.0) {
         return eInvalidInput;
@@ -227,6 +367,41 @@ OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets
         o->setNormal(l->normal());
         offsets.push_back(o);
         return eOk;
+    }
+    if (auto* el = dynamic_cast<const OdDbEllipse*>(this)) {
+        std::unique_ptr<OdGeCurve3d> g;
+        if (odDbIsDegenerate(el) || getOdGeCurve(g) != eOk)
+            return eDegenerateGeometry;
+        return smoothOffset(el, *g, odDbSafeNormal(el->normal()), distance, offsetTolerance(el, distance), offsets);
+    }
+    if (auto* sp = dynamic_cast<const OdDbSpline*>(this)) {
+        auto g = sp->toGeCurve();
+        if (!g)
+            return eDegenerateGeometry;
+        const double tol = offsetTolerance(sp, distance);
+        OdGeVector3d n;
+        if (!planeNormalOf(sp->controlPoints().empty() ? sp->fitPoints() : sp->controlPoints(), tol, n))
+            return eNotApplicable;  // a spline out of one plane has no side to go to
+        return smoothOffset(sp, *g, n, distance, tol, offsets);
+    }
+    if (auto* p3 = dynamic_cast<const OdDb3dPolyline*>(this)) {
+        // A flat 3-D polyline is offset in its own plane, as a light polyline there.
+        OdGePoint3dArray pts;
+        p3->getPoints(pts);
+        std::vector<OdGePoint3d> all(pts.begin(), pts.end());
+        OdGeVector3d n;
+        if (!planeNormalOf(all, offsetTolerance(p3, 0), n))
+            return all.size() < 2 ? eDegenerateGeometry : eNotApplicable;
+        const OdGeMatrix3d toOcs = odDbWcsToOcs(n);
+        OdDbPolylinePtr lw = sameAs<OdDbPolyline>(p3);
+        lw->setNormal(n);
+        lw->setElevation((toOcs * all.front()).z);
+        for (const auto& p : all) {
+            const OdGePoint3d q = toOcs * p;
+            lw->addVertexAt(lw->numVerts(), OdGePoint2d(q.x, q.y));
+        }
+        lw->setClosed(p3->isClosed());
+        return lw->getOffsetCurves(distance, offsets);
     }
     if (auto* pl = dynamic_cast<const OdDbPolyline*>(this)) {
         // Through the geometry library: segments offset, corners filled with arcs, then back to a

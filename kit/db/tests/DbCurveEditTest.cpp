@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
@@ -179,6 +180,112 @@ TEST(DbCurveEdit, OffsetsOfEveryKind) {
     OdGePoint3d nearest;
     OdDbCurve::cast(out[0])->getClosestPointTo({5, -5, 0}, nearest);
     EXPECT_TRUE(nearest.isEqualTo({5, -1, 0}, OdGeTol(1e-6)));
+}
+
+// Smooth curves have no offset of their own kind: an ellipse or a spline gives a spline whose every point
+// lies the offset distance from the original (checked through the original's own closest point), on the
+// side the sign asks for, with its ends beside the original's ends. A flat 3-D polyline is offset in its
+// own plane; curves that have no plane, or whose offset would fold back on itself, give none.
+TEST(DbCurveEdit, OffsetsOfEllipsesSplinesAnd3dPolylines) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbEllipsePtr whole = OdDbEllipse::createObject();
+    whole->set({1, 2, 0}, {0, 0, 1}, {6, 0, 0}, 0.5);  // semi-axes 6 and 3; tightest bend radius 1.5
+    OdDbEllipsePtr part = OdDbEllipse::createObject();
+    part->set({0, 0, 0}, {0, 0, 1}, {0, 4, 0}, 0.25, 0.3, 2.5);
+    OdDbEllipsePtr tilted = OdDbEllipse::createObject();
+    tilted->set({0, 0, 5}, OdGeVector3d(0, 1, 1).normal(), {3, 0, 0}, 0.6);
+    OdDbSplinePtr wave = OdDbSpline::createObject();
+    wave->setFitData({{0, 0, 0}, {5, 4, 0}, {10, 0, 0}, {15, 4, 0}, {20, 0, 0}}, OdGeVector3d(), OdGeVector3d());
+    OdDbSplinePtr upright = OdDbSpline::createObject();  // in the plane y = 3
+    upright->setFitData({{0, 3, 0}, {4, 3, 3}, {8, 3, 0}}, OdGeVector3d(), OdGeVector3d());
+    struct Case {
+        const char* name;
+        OdDbCurve* curve;
+        double distance;
+        OdGePoint3d nearPoint;  // a point of the offset, on the side asked for
+    };
+    const Case cases[] = {
+        {"ellipse outwards", whole.get(), 1.0, {8, 2, 0}},
+        {"ellipse inwards", whole.get(), -1.2, {5.8, 2, 0}},
+        {"ellipse far inwards", whole.get(), -2.5, {1, 2.5, 0}},  // beyond no bend at the ends of the minor axis
+        {"elliptical arc", part.get(), 0.5, {-1.5, 0, 0}},
+        {"elliptical arc inwards", part.get(), -0.5, {-0.5, 0, 0}},
+        {"tilted ellipse", tilted.get(), 0.7, {}},
+        {"open spline", wave.get(), 1.5, {}},
+        {"upright spline", upright.get(), -0.5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdRxObjectPtrArray out;
+        OdResult r = c.curve->getOffsetCurves(c.distance, out);
+        if (std::string(c.name) == "ellipse far inwards") {
+            EXPECT_EQ(r, eNotApplicable);  // it would fold into loops round the ends of the major axis
+            EXPECT_TRUE(out.empty());
+            continue;
+        }
+        ASSERT_EQ(r, eOk);
+        ASSERT_EQ(out.size(), 1u);
+        OdDbSplinePtr o = OdDbSpline::cast(out[0]);
+        ASSERT_TRUE(o);
+        double s = 0, e = 0;
+        ASSERT_EQ(o->getStartParam(s), eOk);
+        ASSERT_EQ(o->getEndParam(e), eOk);
+        double worst = 0;
+        for (int i = 0; i <= 997; ++i) {
+            OdGePoint3d q, foot;
+            o->getPointAtParam(s + (e - s) * i / 997, q);
+            ASSERT_EQ(c.curve->getClosestPointTo(q, foot, false), eOk);
+            worst = std::max(worst, std::fabs(q.distanceTo(foot) - std::fabs(c.distance)));
+        }
+        EXPECT_LT(worst, 1e-5);
+        if (c.curve->isClosed()) {
+            EXPECT_TRUE(startOf(out[0]).isEqualTo(endOf(out[0]), OdGeTol(1e-9)));
+        } else {
+            // The ends sit square beside the original's ends.
+            for (auto [mine, theirs] : {std::pair{startOf(out[0]), startOf(c.curve)}, {endOf(out[0]), endOf(c.curve)}})
+                EXPECT_NEAR(mine.distanceTo(theirs), std::fabs(c.distance), 1e-9);
+        }
+        if (c.nearPoint != OdGePoint3d()) {
+            OdGePoint3d foot;
+            o->getClosestPointTo(c.nearPoint, foot, false);
+            EXPECT_LT(foot.distanceTo(c.nearPoint), 1e-5);
+        }
+    }
+    OdRxObjectPtrArray out;
+    EXPECT_EQ(whole->getOffsetCurves(-3, out), eOk);  // the inside is used up
+    EXPECT_TRUE(out.empty());
+
+    OdDbSplinePtr twisted = OdDbSpline::createObject();
+    twisted->setFitData({{0, 0, 0}, {4, 3, 1}, {8, 0, 5}, {9, 9, 9}}, OdGeVector3d(), OdGeVector3d());
+    EXPECT_EQ(twisted->getOffsetCurves(1, out), eNotApplicable);
+
+    auto polyline3d = [&](std::initializer_list<OdGePoint3d> points, bool closed) {
+        OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(p3);
+        for (const auto& v : points) {
+            OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
+            vx->setPosition(v);
+            p3->appendVertex(vx);
+        }
+        if (closed)
+            p3->makeClosed();
+        return p3;
+    };
+    // A rectangle in a plane tilted 45 degrees about the x axis, counter-clockwise seen from above, offset
+    // outwards in that plane: straight sides 1 further out and rounded corners.
+    OdDb3dPolylinePtr tiltedRect = polyline3d({{0, 0, 0}, {10, 0, 0}, {10, 10, 10}, {0, 10, 10}}, true);
+    out.clear();
+    ASSERT_EQ(tiltedRect->getOffsetCurves(1, out), eOk);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(lengthOf(out[0]), 2 * (10 + 10 * M_SQRT2) + 2 * M_PI, 1e-6);
+    OdGePoint3d nearest;
+    OdDbCurve::cast(out[0])->getClosestPointTo({5, 20, 20}, nearest, false);
+    EXPECT_TRUE(nearest.isEqualTo({5, 10 + M_SQRT1_2, 10 + M_SQRT1_2}, OdGeTol(1e-6)));
+
+    OdDb3dPolylinePtr bent = polyline3d({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 10, 5}}, false);
+    out.clear();
+    EXPECT_EQ(bent->getOffsetCurves(1, out), eNotApplicable);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(DbCurveEdit, JoinLinesArcsAndPolylines) {
