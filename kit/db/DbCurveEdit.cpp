@@ -463,6 +463,49 @@ OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets
     return eNotApplicable;
 }
 
+namespace {
+
+// Two clamped curves of one degree as one, the second starting where the first ends: the control points
+// run on (the shared one once), the second's knots follow the first's, and its weights are scaled to
+// meet the first's at the joint. Null when either is periodic or unclamped, or the degrees differ.
+std::unique_ptr<OdGeNurbCurve3d> chained(const OdGeNurbCurve3d& a, const OdGeNurbCurve3d& b) {
+    const int p = a.degree();
+    auto clamped = [p](const OdGeNurbCurve3d& c) {
+        const int k = c.numKnots();
+        if (k < 2 * (p + 1))
+            return false;
+        for (int i = 1; i <= p; ++i)
+            if (std::fabs(c.knotAt(i) - c.knotAt(0)) > kTol || std::fabs(c.knotAt(k - 1 - i) - c.knotAt(k - 1)) > kTol)
+                return false;
+        return true;
+    };
+    double period = 0;
+    if (b.degree() != p || a.isPeriodic(period) || b.isPeriodic(period) || !clamped(a) || !clamped(b))
+        return nullptr;
+    OdGePoint3dArray pts;
+    std::vector<double> knots, weights;
+    const bool rational = a.isRational() || b.isRational();
+    for (int i = 0; i < a.numControlPoints(); ++i) {
+        pts.push_back(a.controlPointAt(i));
+        weights.push_back(a.isRational() ? a.weightAt(i) : 1.0);
+    }
+    const double wa = weights.back(), wb = b.isRational() ? b.weightAt(0) : 1.0;
+    for (int i = 1; i < b.numControlPoints(); ++i) {
+        pts.push_back(b.controlPointAt(i));
+        weights.push_back((b.isRational() ? b.weightAt(i) : 1.0) * wa / wb);
+    }
+    for (int i = 0; i + 1 < a.numKnots(); ++i)
+        knots.push_back(a.knotAt(i));
+    const double shift = a.knotAt(a.numKnots() - 1) - b.knotAt(0);
+    for (int i = p + 1; i < b.numKnots(); ++i)
+        knots.push_back(b.knotAt(i) + shift);
+    if (rational)
+        return std::make_unique<OdGeNurbCurve3d>(p, OdGeKnotVector(knots), pts, OdGeDoubleArray(weights), false);
+    return std::make_unique<OdGeNurbCurve3d>(p, OdGeKnotVector(knots), pts, false);
+}
+
+}  // namespace
+
 OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
     if (!other || other == this)
         return eInvalidInput;
@@ -504,6 +547,72 @@ OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
             return eOk;
         }
         return eInvalidInput;
+    }
+    if (auto* el = dynamic_cast<OdDbEllipse*>(this)) {
+        // Arcs of one ellipse join end to end; when they close it, the whole ellipse is left.
+        auto* other2 = dynamic_cast<const OdDbEllipse*>(other);
+        if (!other2 || el->isClosed() || other2->isClosed() || !el->center().isEqualTo(other2->center(), OdGeTol(tol)) ||
+            !odDbSafeNormal(el->normal()).isEqualTo(odDbSafeNormal(other2->normal()), OdGeTol(tol)) ||
+            std::fabs(el->radiusRatio() - other2->radiusRatio()) > tol ||
+            std::fabs(el->majorAxis().length() - other2->majorAxis().length()) > tol)
+            return eInvalidInput;
+        // The other's parameters in this ellipse's terms: its major axis may point the other way (or
+        // anywhere, on a circle).
+        const double turn = el->majorAxis().angleTo(other2->majorAxis(), odDbSafeNormal(el->normal()));
+        const double half = std::fmod(turn, kTwoPi / 2);
+        if (std::fabs(el->radiusRatio() - 1) > tol && std::min(half, kTwoPi / 2 - half) > 1e-9)
+            return eInvalidInput;
+        const double sweep1 = el->sweep(), sweep2 = other2->sweep();
+        double start = el->startParam();
+        if (e1.isEqualTo(s2, OdGeTol(tol))) {
+            // it follows this arc
+        } else if (e2.isEqualTo(s1, OdGeTol(tol))) {
+            start = other2->startParam() + turn;
+        } else {
+            return eInvalidInput;
+        }
+        if (sweep1 + sweep2 >= kTwoPi - 1e-9) {
+            el->setStartParam(0);
+            el->setEndParam(kTwoPi);
+        } else {
+            start = std::fmod(std::fmod(start, kTwoPi) + kTwoPi, kTwoPi);
+            el->setStartParam(start);
+            el->setEndParam(std::fmod(start + sweep1 + sweep2, kTwoPi));
+        }
+        return eOk;
+    }
+    if (auto* sp = dynamic_cast<OdDbSpline*>(this)) {
+        // Splines join end to end into one in control-point form, running this spline's way.
+        auto* sp2 = dynamic_cast<const OdDbSpline*>(other);
+        if (!sp2 || sp->isClosed() || sp2->isClosed())
+            return eInvalidInput;
+        auto a = sp->toGeCurve(), b = sp2->toGeCurve();
+        if (!a || !b)
+            return eDegenerateGeometry;
+        std::unique_ptr<OdGeNurbCurve3d> joined;
+        if (e1.isEqualTo(s2, OdGeTol(tol)) || e1.isEqualTo(e2, OdGeTol(tol))) {
+            if (!e1.isEqualTo(s2, OdGeTol(tol)))
+                b->reverseParam();
+            joined = chained(*a, *b);
+        } else if (e2.isEqualTo(s1, OdGeTol(tol)) || s2.isEqualTo(s1, OdGeTol(tol))) {
+            if (!e2.isEqualTo(s1, OdGeTol(tol)))
+                b->reverseParam();
+            joined = chained(*b, *a);
+        } else {
+            return eInvalidInput;
+        }
+        if (!joined)
+            return eInvalidInput;
+        std::vector<OdGePoint3d> ctrl;
+        std::vector<double> knots, weights;
+        for (int i = 0; i < joined->numControlPoints(); ++i)
+            ctrl.push_back(joined->controlPointAt(i));
+        for (int i = 0; i < joined->numKnots(); ++i)
+            knots.push_back(joined->knotAt(i));
+        for (int i = 0; i < joined->numWeights(); ++i)
+            weights.push_back(joined->weightAt(i));
+        const bool closes = ctrl.front().isEqualTo(ctrl.back(), OdGeTol(tol));
+        return sp->setNurbsData(joined->degree(), joined->isRational(), closes, false, ctrl, knots, weights);
     }
     if (auto* pl = dynamic_cast<OdDbPolyline*>(this)) {
         if (pl->isClosed())

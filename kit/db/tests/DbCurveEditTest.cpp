@@ -327,6 +327,73 @@ TEST(DbCurveEdit, JoinLinesArcsAndPolylines) {
     EXPECT_TRUE(s.isEqualTo({-3, 0, 0}));
 }
 
+// Arcs of one ellipse join end to end (also when the other is described from the opposite major axis)
+// and close into the whole ellipse; splines join end to end into one that passes through both, run this
+// spline's way, whichever end of the other meets it.
+TEST(DbCurveEdit, JoinEllipsesAndSplines) {
+    const OdGePoint3d centre(2, 1, 0);
+    auto arcOf = [&](const OdGeVector3d& major, double ratio, double from, double to) {
+        OdDbEllipsePtr e = OdDbEllipse::createObject();
+        e->set(centre, {0, 0, 1}, major, ratio, from, to);
+        return e;
+    };
+    OdDbEllipsePtr first = arcOf({6, 0, 0}, 0.5, 0, 2);
+    OdDbEllipsePtr flipped = arcOf({-6, 0, 0}, 0.5, 2 + M_PI, 4 - M_PI);  // params 2..4 of the first's
+    OdDbEllipsePtr rest = arcOf({6, 0, 0}, 0.5, 4, 2 * M_PI);
+    OdDbEllipsePtr other = arcOf({6, 0, 0}, 0.4, 2, 3);
+    OdDbEllipsePtr apart = arcOf({6, 0, 0}, 0.5, 2.5, 3);
+    EXPECT_EQ(first->joinEntity(other), eInvalidInput);
+    EXPECT_EQ(first->joinEntity(apart), eInvalidInput);
+    const OdGePoint3d before = startOf(first), farEnd = endOf(flipped);
+    ASSERT_EQ(first->joinEntity(flipped), eOk);
+    EXPECT_TRUE(startOf(first).isEqualTo(before, OdGeTol(1e-9)));
+    EXPECT_TRUE(endOf(first).isEqualTo(farEnd, OdGeTol(1e-9)));
+    EXPECT_NEAR(first->endParam(), 4, 1e-9);
+    // The rest comes before the joined arc's start and closes the ellipse.
+    ASSERT_EQ(first->joinEntity(rest), eOk);
+    EXPECT_TRUE(first->isClosed());
+    // A circle drawn as an ellipse joins whatever way its major axis points.
+    OdDbEllipsePtr round1 = arcOf({3, 0, 0}, 1, 0, 1), round2 = arcOf({0, 3, 0}, 1, 1 - M_PI / 2, 2 - M_PI / 2);
+    ASSERT_EQ(round1->joinEntity(round2), eOk);
+    EXPECT_NEAR(round1->sweep(), 2, 1e-9);
+
+    auto fitSpline = [](std::vector<OdGePoint3d> pts) {
+        OdDbSplinePtr s = OdDbSpline::createObject();
+        s->setFitData(pts, OdGeVector3d(), OdGeVector3d());
+        return s;
+    };
+    OdDbSplinePtr a = fitSpline({{0, 0, 0}, {3, 2, 0}, {6, 0, 0}, {9, 1, 0}});
+    OdDbSplinePtr b = fitSpline({{15, 0, 0}, {12, 3, 1}, {9, 1, 0}});  // runs back into a's end
+    OdDbSplinePtr c = fitSpline({{-4, -4, 0}, {-2, 1, 0}, {0, 0, 0}});  // ends at a's start
+    const double lengths = lengthOf(a) + lengthOf(b) + lengthOf(c);
+    std::vector<OdGePoint3d> onThem;
+    for (OdDbSpline* s : {a.get(), b.get(), c.get()})
+        for (int i = 0; i <= 20; ++i) {
+            double t0 = 0, t1 = 0;
+            OdGePoint3d p;
+            s->getStartParam(t0);
+            s->getEndParam(t1);
+            s->getPointAtParam(t0 + (t1 - t0) * i / 20, p);
+            onThem.push_back(p);
+        }
+    ASSERT_EQ(a->joinEntity(b), eOk);
+    ASSERT_EQ(a->joinEntity(c), eOk);
+    EXPECT_TRUE(startOf(a).isEqualTo({-4, -4, 0}, OdGeTol(1e-9)));
+    EXPECT_TRUE(endOf(a).isEqualTo({15, 0, 0}, OdGeTol(1e-9)));
+    EXPECT_NEAR(lengthOf(a), lengths, 1e-6 * lengths);
+    for (const auto& p : onThem) {
+        OdGePoint3d foot;
+        a->getClosestPointTo(p, foot, false);
+        EXPECT_LT(foot.distanceTo(p), 1e-7) << p.x << "," << p.y << "," << p.z;
+    }
+    // A quadratic spline cannot join a cubic one here, nor can anything join across a gap.
+    OdDbSplinePtr quadratic = OdDbSpline::createObject();
+    quadratic->setNurbsData(2, false, false, false, {{15, 0, 0}, {16, 2, 0}, {18, 0, 0}}, {0, 0, 0, 1, 1, 1}, {});
+    EXPECT_EQ(a->joinEntity(quadratic), eInvalidInput);
+    OdDbSplinePtr far = fitSpline({{30, 0, 0}, {31, 1, 0}, {33, 0, 0}});
+    EXPECT_EQ(a->joinEntity(far), eInvalidInput);
+}
+
 }  // namespace
 
 namespace {
