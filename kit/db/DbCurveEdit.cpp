@@ -752,3 +752,27 @@ OdResult odDbTrimCurveToPoint(const OdDbCurve* curve, const OdGePoint3d& at, con
     }
     return result ? eOk : eInvalidInput;
 }
+
+OdDbCurvePtr odDbPolylineSegment(const OdDbCurve* curve, unsigned index) {
+    if (OdDbPolylinePtr lw = lightFrom(curve))
+        return odDbPolylineSegment(lw.get(), index);
+    if (auto* pl = dynamic_cast<const OdDbPolyline*>(curve)) {
+        if (pl->numVerts() < 2 || index >= pl->numSegments())
+            return OdDbCurvePtr();
+        OdDbPolylinePtr part = polylinePart(pl, index, index + 1);
+        double len = 0;
+        return part->getLength(len) == eOk && len > kTol ? OdDbCurvePtr(part) : OdDbCurvePtr();
+    }
+    if (auto* p3 = dynamic_cast<const OdDb3dPolyline*>(curve)) {
+        double end = 0;
+        OdGePoint3d a, b;
+        if (p3->getEndParam(end) != eOk || index + 1 > end + kTol || p3->getPointAtParam(index, a) != eOk ||
+            p3->getPointAtParam(index + 1, b) != eOk || a.distanceTo(b) <= kTol)
+            return OdDbCurvePtr();
+        OdDbLinePtr line = sameAs<OdDbLine>(p3);
+        line->setStartPoint(a);
+        line->setEndPoint(b);
+        return OdDbCurvePtr(line);
+    }
+    return OdDbCurvePtr();
+}
