@@ -28,6 +28,19 @@ OdSmartPtr<T> sameAs(const OdDbEntity* source) {
     return e;
 }
 
+// A spline entity set to a curve's control-point form.
+OdResult setSplineTo(OdDbSpline* spline, const OdGeNurbCurve3d& g, bool closed) {
+    std::vector<OdGePoint3d> ctrl;
+    std::vector<double> knots, weights;
+    for (int i = 0; i < g.numControlPoints(); ++i)
+        ctrl.push_back(g.controlPointAt(i));
+    for (int i = 0; i < g.numKnots(); ++i)
+        knots.push_back(g.knotAt(i));
+    for (int i = 0; i < g.numWeights(); ++i)
+        weights.push_back(g.weightAt(i));
+    return spline->setNurbsData(g.degree(), g.isRational(), closed, false, ctrl, knots, weights);
+}
+
 // The cut parameters sorted, inside (start, end) and without repeats.
 std::vector<double> cleanCuts(std::vector<double> params, double start, double end, bool closed) {
     std::sort(params.begin(), params.end());
@@ -156,16 +169,8 @@ OdResult OdDbCurve::getSplitCurves(const std::vector<double>& params, OdRxObject
             if (!g)
                 return eDegenerateGeometry;
             g->hardTrimByParams(a, b);
-            std::vector<OdGePoint3d> ctrl;
-            std::vector<double> knots, weights;
-            for (int i = 0; i < g->numControlPoints(); ++i)
-                ctrl.push_back(g->controlPointAt(i));
-            for (int i = 0; i < g->numKnots(); ++i)
-                knots.push_back(g->knotAt(i));
-            for (int i = 0; i < g->numWeights(); ++i)
-                weights.push_back(g->weightAt(i));
             OdDbSplinePtr piece = sameAs<OdDbSpline>(sp);
-            OdResult r = piece->setNurbsData(g->degree(), g->isRational(), false, false, ctrl, knots, weights);
+            OdResult r = setSplineTo(piece, *g, false);
             if (r != eOk)
                 return r;
             pieces.push_back(piece);
@@ -603,16 +608,9 @@ OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
         }
         if (!joined)
             return eInvalidInput;
-        std::vector<OdGePoint3d> ctrl;
-        std::vector<double> knots, weights;
-        for (int i = 0; i < joined->numControlPoints(); ++i)
-            ctrl.push_back(joined->controlPointAt(i));
-        for (int i = 0; i < joined->numKnots(); ++i)
-            knots.push_back(joined->knotAt(i));
-        for (int i = 0; i < joined->numWeights(); ++i)
-            weights.push_back(joined->weightAt(i));
-        const bool closes = ctrl.front().isEqualTo(ctrl.back(), OdGeTol(tol));
-        return sp->setNurbsData(joined->degree(), joined->isRational(), closes, false, ctrl, knots, weights);
+        const bool closes = joined->controlPointAt(0).isEqualTo(
+            joined->controlPointAt(joined->numControlPoints() - 1), OdGeTol(tol));
+        return setSplineTo(sp, *joined, closes);
     }
     if (auto* pl = dynamic_cast<OdDbPolyline*>(this)) {
         if (pl->isClosed())
