@@ -12,6 +12,9 @@
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbSpline.h"
+#include "kit/ge/GeCircArc3d.h"
+#include "kit/ge/GeEllipArc3d.h"
+#include "kit/ge/GeLineSeg3d.h"
 #include "kit/ge/GeCompositeCurve3d.h"
 #include "kit/ge/GeCurve3d.h"
 #include "kit/ge/GeNurbCurve3d.h"
@@ -470,22 +473,95 @@ OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets
 
 namespace {
 
+// Whether the curve starts and ends on its first and last control points (its end knots repeated).
+bool isClamped(const OdGeNurbCurve3d& c) {
+    const int p = c.degree(), k = c.numKnots();
+    double period = 0;
+    if (k < 2 * (p + 1) || c.isPeriodic(period))
+        return false;
+    for (int i = 1; i <= p; ++i)
+        if (std::fabs(c.knotAt(i) - c.knotAt(0)) > kTol || std::fabs(c.knotAt(k - 1 - i) - c.knotAt(k - 1)) > kTol)
+            return false;
+    return true;
+}
+
+// The same clamped curve at a higher degree, for joining curves of different degrees: cut into Bezier
+// pieces, each raised one degree at a time in homogeneous coordinates. Null for an unclamped curve.
+std::unique_ptr<OdGeNurbCurve3d> raised(const OdGeNurbCurve3d& source, int target) {
+    if (!isClamped(source))
+        return nullptr;
+    auto c = std::make_unique<OdGeNurbCurve3d>(source);
+    while (c->degree() < target) {
+        const int p = c->degree();
+        std::vector<double> breaks;
+        for (int i = 0; i < c->numKnots(); ++i)
+            if (breaks.empty() || c->knotAt(i) - breaks.back() > kTol)
+                breaks.push_back(c->knotAt(i));
+        for (std::size_t b = 1; b + 1 < breaks.size(); ++b)
+            for (int guard = 0; guard <= p && c->knots().multiplicityAt(breaks[b]) < p; ++guard)
+                c->insertKnot(breaks[b]);
+        const int pieces = int(breaks.size()) - 1;
+        if (pieces < 1 || c->numControlPoints() != pieces * p + 1)
+            return nullptr;
+        struct Weighted {
+            OdGeVector3d p;
+            double w;
+        };
+        std::vector<Weighted> in, out;
+        for (int i = 0; i < c->numControlPoints(); ++i)
+            in.push_back({c->controlPointAt(i).asVector() * c->weightAt(i), c->weightAt(i)});
+        for (int j = 0; j < pieces; ++j) {
+            const Weighted* q = &in[std::size_t(j * p)];
+            if (j == 0)
+                out.push_back(q[0]);
+            for (int i = 1; i <= p; ++i) {
+                const double a = double(i) / (p + 1);
+                out.push_back({q[i - 1].p * a + q[i].p * (1 - a), q[i - 1].w * a + q[i].w * (1 - a)});
+            }
+            out.push_back(q[p]);
+        }
+        std::vector<double> knots, weights;
+        for (std::size_t b = 0; b < breaks.size(); ++b)
+            for (int m = 0; m < (b == 0 || b + 1 == breaks.size() ? p + 2 : p + 1); ++m)
+                knots.push_back(breaks[b]);
+        OdGePoint3dArray pts;
+        for (const auto& h : out) {
+            pts.push_back(OdGePoint3d(h.p.x / h.w, h.p.y / h.w, h.p.z / h.w));
+            weights.push_back(h.w);
+        }
+        if (c->isRational())
+            c = std::make_unique<OdGeNurbCurve3d>(p + 1, OdGeKnotVector(knots), pts, OdGeDoubleArray(weights), false);
+        else
+            c = std::make_unique<OdGeNurbCurve3d>(p + 1, OdGeKnotVector(knots), pts, false);
+    }
+    return c;
+}
+
+// A curve in control-point form: splines as they are, lines, arcs and elliptical arcs exactly.
+std::unique_ptr<OdGeNurbCurve3d> nurbsOf(const OdDbCurve* c) {
+    if (auto* s = dynamic_cast<const OdDbSpline*>(c))
+        return s->toGeCurve();
+    std::unique_ptr<OdGeCurve3d> g;
+    if (c->getOdGeCurve(g) != eOk || !g)
+        return nullptr;
+    switch (g->type()) {
+        case OdGe::kLineSeg3d:
+            return std::make_unique<OdGeNurbCurve3d>(static_cast<const OdGeLineSeg3d&>(*g));
+        case OdGe::kCircArc3d:
+            return std::make_unique<OdGeNurbCurve3d>(static_cast<const OdGeCircArc3d&>(*g));
+        case OdGe::kEllipArc3d:
+            return std::make_unique<OdGeNurbCurve3d>(static_cast<const OdGeEllipArc3d&>(*g));
+        default:
+            return nullptr;
+    }
+}
+
 // Two clamped curves of one degree as one, the second starting where the first ends: the control points
 // run on (the shared one once), the second's knots follow the first's, and its weights are scaled to
-// meet the first's at the joint. Null when either is periodic or unclamped, or the degrees differ.
+// meet the first's at the joint. Null when either is unclamped or the degrees differ.
 std::unique_ptr<OdGeNurbCurve3d> chained(const OdGeNurbCurve3d& a, const OdGeNurbCurve3d& b) {
     const int p = a.degree();
-    auto clamped = [p](const OdGeNurbCurve3d& c) {
-        const int k = c.numKnots();
-        if (k < 2 * (p + 1))
-            return false;
-        for (int i = 1; i <= p; ++i)
-            if (std::fabs(c.knotAt(i) - c.knotAt(0)) > kTol || std::fabs(c.knotAt(k - 1 - i) - c.knotAt(k - 1)) > kTol)
-                return false;
-        return true;
-    };
-    double period = 0;
-    if (b.degree() != p || a.isPeriodic(period) || b.isPeriodic(period) || !clamped(a) || !clamped(b))
+    if (b.degree() != p || !isClamped(a) || !isClamped(b))
         return nullptr;
     OdGePoint3dArray pts;
     std::vector<double> knots, weights;
@@ -587,13 +663,18 @@ OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
         return eOk;
     }
     if (auto* sp = dynamic_cast<OdDbSpline*>(this)) {
-        // Splines join end to end into one in control-point form, running this spline's way.
-        auto* sp2 = dynamic_cast<const OdDbSpline*>(other);
-        if (!sp2 || sp->isClosed() || sp2->isClosed())
+        // A spline joins splines, lines, arcs and elliptical arcs end to end into one spline in
+        // control-point form, at the higher of the two degrees, running this spline's way.
+        if (sp->isClosed() || other->isClosed())
             return eInvalidInput;
-        auto a = sp->toGeCurve(), b = sp2->toGeCurve();
+        auto a = sp->toGeCurve(), b = nurbsOf(other);
         if (!a || !b)
-            return eDegenerateGeometry;
+            return eInvalidInput;
+        const int degree = std::max(a->degree(), b->degree());
+        a = raised(*a, degree);
+        b = raised(*b, degree);
+        if (!a || !b)
+            return eInvalidInput;
         std::unique_ptr<OdGeNurbCurve3d> joined;
         if (e1.isEqualTo(s2, OdGeTol(tol)) || e1.isEqualTo(e2, OdGeTol(tol))) {
             if (!e1.isEqualTo(s2, OdGeTol(tol)))

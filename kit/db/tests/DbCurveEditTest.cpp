@@ -329,7 +329,8 @@ TEST(DbCurveEdit, JoinLinesArcsAndPolylines) {
 
 // Arcs of one ellipse join end to end (also when the other is described from the opposite major axis)
 // and close into the whole ellipse; splines join end to end into one that passes through both, run this
-// spline's way, whichever end of the other meets it.
+// spline's way, whichever end of the other meets it; lines, arcs and splines of other degrees join a
+// spline at its degree.
 TEST(DbCurveEdit, JoinEllipsesAndSplines) {
     const OdGePoint3d centre(2, 1, 0);
     auto arcOf = [&](const OdGeVector3d& major, double ratio, double from, double to) {
@@ -386,10 +387,39 @@ TEST(DbCurveEdit, JoinEllipsesAndSplines) {
         a->getClosestPointTo(p, foot, false);
         EXPECT_LT(foot.distanceTo(p), 1e-7) << p.x << "," << p.y << "," << p.z;
     }
-    // A quadratic spline cannot join a cubic one here, nor can anything join across a gap.
+    // Curves of other degrees join too, raised to the spline's: a quadratic spline, a line and an arc.
     OdDbSplinePtr quadratic = OdDbSpline::createObject();
     quadratic->setNurbsData(2, false, false, false, {{15, 0, 0}, {16, 2, 0}, {18, 0, 0}}, {0, 0, 0, 1, 1, 1}, {});
-    EXPECT_EQ(a->joinEntity(quadratic), eInvalidInput);
+    OdDbLinePtr tail = OdDbLine::createObject();
+    tail->setStartPoint({18, 0, 0});
+    tail->setEndPoint({18, 5, 0});
+    OdDbArcPtr head = OdDbArc::createObject();  // a quarter circle ending at (-4, -4)
+    head->setCenter({-4, -7, 0});
+    head->setRadius(3);
+    head->setStartAngle(0);
+    head->setEndAngle(M_PI / 2);
+    const double more = lengthOf(quadratic) + lengthOf(tail) + lengthOf(head);
+    for (OdDbCurve* c : {(OdDbCurve*)quadratic.get(), (OdDbCurve*)tail.get(), (OdDbCurve*)head.get()})
+        for (int i = 0; i <= 20; ++i) {
+            double t0 = 0, t1 = 0;
+            OdGePoint3d p;
+            c->getStartParam(t0);
+            c->getEndParam(t1);
+            c->getPointAtParam(t0 + (t1 - t0) * i / 20, p);
+            onThem.push_back(p);
+        }
+    ASSERT_EQ(a->joinEntity(quadratic), eOk);
+    ASSERT_EQ(a->joinEntity(tail), eOk);
+    ASSERT_EQ(a->joinEntity(head), eOk);
+    EXPECT_EQ(a->degree(), 3);
+    EXPECT_TRUE(startOf(a).isEqualTo({-1, -7, 0}, OdGeTol(1e-9)));
+    EXPECT_TRUE(endOf(a).isEqualTo({18, 5, 0}, OdGeTol(1e-9)));
+    EXPECT_NEAR(lengthOf(a), lengths + more, 1e-6 * (lengths + more));
+    for (const auto& p : onThem) {
+        OdGePoint3d foot;
+        a->getClosestPointTo(p, foot, false);
+        EXPECT_LT(foot.distanceTo(p), 1e-7) << p.x << "," << p.y << "," << p.z;
+    }
     OdDbSplinePtr far = fitSpline({{30, 0, 0}, {31, 1, 0}, {33, 0, 0}});
     EXPECT_EQ(a->joinEntity(far), eInvalidInput);
 }
