@@ -367,16 +367,20 @@ TEST(DbCurveEdit, JoinEllipsesAndSplines) {
     OdDbSplinePtr b = fitSpline({{15, 0, 0}, {12, 3, 1}, {9, 1, 0}});  // runs back into a's end
     OdDbSplinePtr c = fitSpline({{-4, -4, 0}, {-2, 1, 0}, {0, 0, 0}});  // ends at a's start
     const double lengths = lengthOf(a) + lengthOf(b) + lengthOf(c);
+    // Points along the curves before they join, which the joined spline must pass through.
     std::vector<OdGePoint3d> onThem;
-    for (OdDbSpline* s : {a.get(), b.get(), c.get()})
-        for (int i = 0; i <= 20; ++i) {
-            double t0 = 0, t1 = 0;
-            OdGePoint3d p;
-            s->getStartParam(t0);
-            s->getEndParam(t1);
-            s->getPointAtParam(t0 + (t1 - t0) * i / 20, p);
-            onThem.push_back(p);
-        }
+    auto sample = [&](std::initializer_list<const OdDbCurve*> curves) {
+        for (const OdDbCurve* s : curves)
+            for (int i = 0; i <= 20; ++i) {
+                double t0 = 0, t1 = 0;
+                OdGePoint3d p;
+                s->getStartParam(t0);
+                s->getEndParam(t1);
+                s->getPointAtParam(t0 + (t1 - t0) * i / 20, p);
+                onThem.push_back(p);
+            }
+    };
+    sample({a.get(), b.get(), c.get()});
     ASSERT_EQ(a->joinEntity(b), eOk);
     ASSERT_EQ(a->joinEntity(c), eOk);
     EXPECT_TRUE(startOf(a).isEqualTo({-4, -4, 0}, OdGeTol(1e-9)));
@@ -399,15 +403,7 @@ TEST(DbCurveEdit, JoinEllipsesAndSplines) {
     head->setStartAngle(0);
     head->setEndAngle(M_PI / 2);
     const double more = lengthOf(quadratic) + lengthOf(tail) + lengthOf(head);
-    for (OdDbCurve* c : {(OdDbCurve*)quadratic.get(), (OdDbCurve*)tail.get(), (OdDbCurve*)head.get()})
-        for (int i = 0; i <= 20; ++i) {
-            double t0 = 0, t1 = 0;
-            OdGePoint3d p;
-            c->getStartParam(t0);
-            c->getEndParam(t1);
-            c->getPointAtParam(t0 + (t1 - t0) * i / 20, p);
-            onThem.push_back(p);
-        }
+    sample({quadratic.get(), tail.get(), head.get()});
     ASSERT_EQ(a->joinEntity(quadratic), eOk);
     ASSERT_EQ(a->joinEntity(tail), eOk);
     ASSERT_EQ(a->joinEntity(head), eOk);
