@@ -52,6 +52,10 @@ class OdDbCurve : public OdDbEntity {
 
 // Break: the curve without the part between two points on it (a closed curve keeps the part running
 // counter-clockwise from the second point back to the first).
+// One segment of a polyline (light, old-style 2-D or 3-D) as a curve of its own, in the same coordinates:
+// a one-segment light polyline (keeping its bulge and widths) or a line. Null for other curves, an index
+// outside the polyline, or a segment without length.
+OdDbCurvePtr odDbPolylineSegment(const OdDbCurve* curve, unsigned index);
 OdResult odDbBreakCurve(const OdDbCurve* curve, const OdGePoint3d& first, const OdGePoint3d& second,
                         OdRxObjectPtrArray& pieces);
 // Trim to a point: the piece on the side of keep of the point at, as a new curve.

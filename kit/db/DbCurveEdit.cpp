@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbCurve.h"
@@ -11,6 +12,9 @@
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbSpline.h"
+#include "kit/ge/GeCircArc3d.h"
+#include "kit/ge/GeEllipArc3d.h"
+#include "kit/ge/GeLineSeg3d.h"
 #include "kit/ge/GeCompositeCurve3d.h"
 #include "kit/ge/GeCurve3d.h"
 #include "kit/ge/GeNurbCurve3d.h"
@@ -25,6 +29,19 @@ OdSmartPtr<T> sameAs(const OdDbEntity* source) {
     OdSmartPtr<T> e = T::createObject();
     e->setPropertiesFrom(source);
     return e;
+}
+
+// A spline entity set to a curve's control-point form.
+OdResult setSplineTo(OdDbSpline* spline, const OdGeNurbCurve3d& g, bool closed) {
+    std::vector<OdGePoint3d> ctrl;
+    std::vector<double> knots, weights;
+    for (int i = 0; i < g.numControlPoints(); ++i)
+        ctrl.push_back(g.controlPointAt(i));
+    for (int i = 0; i < g.numKnots(); ++i)
+        knots.push_back(g.knotAt(i));
+    for (int i = 0; i < g.numWeights(); ++i)
+        weights.push_back(g.weightAt(i));
+    return spline->setNurbsData(g.degree(), g.isRational(), closed, false, ctrl, knots, weights);
 }
 
 // The cut parameters sorted, inside (start, end) and without repeats.
@@ -155,16 +172,8 @@ OdResult OdDbCurve::getSplitCurves(const std::vector<double>& params, OdRxObject
             if (!g)
                 return eDegenerateGeometry;
             g->hardTrimByParams(a, b);
-            std::vector<OdGePoint3d> ctrl;
-            std::vector<double> knots, weights;
-            for (int i = 0; i < g->numControlPoints(); ++i)
-                ctrl.push_back(g->controlPointAt(i));
-            for (int i = 0; i < g->numKnots(); ++i)
-                knots.push_back(g->knotAt(i));
-            for (int i = 0; i < g->numWeights(); ++i)
-                weights.push_back(g->weightAt(i));
             OdDbSplinePtr piece = sameAs<OdDbSpline>(sp);
-            OdResult r = piece->setNurbsData(g->degree(), g->isRational(), false, false, ctrl, knots, weights);
+            OdResult r = setSplineTo(piece, *g, false);
             if (r != eOk)
                 return r;
             pieces.push_back(piece);
@@ -185,6 +194,145 @@ OdResult OdDbCurve::getSplitCurvesAtPoints(const OdGePoint3dArray& points, OdRxO
     }
     return getSplitCurves(params, pieces);
 }
+
+namespace {
+
+// The normal of the plane the points lie in, facing up where it can (so that a positive offset goes to
+// the right as seen from above); false when they do not lie in one plane. A straight run lies in the
+// drawing plane when it can.
+bool planeNormalOf(const std::vector<OdGePoint3d>& pts, double tol, OdGeVector3d& normal) {
+    if (pts.size() < 2)
+        return false;
+    const OdGePoint3d& o = pts.front();
+    OdGeVector3d axis;
+    for (const auto& p : pts)
+        if ((p - o).length() > axis.length())
+            axis = p - o;
+    if (axis.length() <= tol)
+        return false;
+    OdGeVector3d best;
+    for (const auto& p : pts) {
+        OdGeVector3d n = axis.crossProduct(p - o);
+        if (n.length() > best.length())
+            best = n;
+    }
+    if (best.length() <= tol * axis.length()) {
+        normal = std::fabs(axis.normal().z) < 1e-9 ? OdGeVector3d::kZAxis : axis.perpVector().normal();
+        return true;
+    }
+    normal = best.normal();
+    for (const auto& p : pts)
+        if (std::fabs((p - o).dotProduct(normal)) > tol)
+            return false;
+    const double eps = 1e-12;
+    if (normal.z < -eps || (std::fabs(normal.z) <= eps && (normal.y < -eps || (std::fabs(normal.y) <= eps && normal.x < 0))))
+        normal = -normal;
+    return true;
+}
+
+// The offset of a smooth curve (ellipse, spline) in the plane with normal n. It is no curve of the same
+// kind, so it comes back as a cubic spline through points of the exact offset, with as many points as it
+// takes to stay within tol of it everywhere. Nothing when a closed ellipse's inside is used up;
+// eNotApplicable where the offset would fold back on itself (a distance beyond the tightest bend inside),
+// because its loops would have to be cut away.
+OdResult smoothOffset(const OdDbCurve* source, const OdGeCurve3d& g, const OdGeVector3d& n, double d, double tol,
+                      OdRxObjectPtrArray& offsets) {
+    const OdGeInterval iv = g.getInterval();
+    const double t0 = iv.lowerBound(), t1 = iv.upperBound();
+    const bool closed = source->isClosed();
+    // Signed bend (1/radius, positive turning left) must keep 1 + d * bend above zero everywhere.
+    const int checks = 4096;
+    for (int i = 0; i <= checks; ++i) {
+        OdGeVector3d der[2];
+        g.evaluate(t0 + (t1 - t0) * i / checks, 2, der);
+        const double speed = der[0].length();
+        if (speed <= 1e-12)
+            return eDegenerateGeometry;
+        const double bend = der[0].crossProduct(der[1]).dotProduct(n) / (speed * speed * speed);
+        if (1 + d * bend <= 1e-9) {
+            auto* el = dynamic_cast<const OdDbEllipse*>(source);
+            if (el && closed && -d >= el->minorAxis().length() - tol)
+                return eOk;  // the whole inside is used up
+            return eNotApplicable;
+        }
+    }
+    auto offsetAt = [&](double t, OdGeVector3d* dir) {
+        OdGeVector3d der[1];
+        const OdGePoint3d p = g.evaluate(t, 1, der);
+        if (dir)
+            *dir = der[0].normal();
+        return p + der[0].crossProduct(n).normal() * d;
+    };
+    // How far a point lies from the exact offset: its distance to the curve against |d|, the foot found
+    // by Newton steps from a nearby parameter.
+    auto error = [&](const OdGePoint3d& q, double guess) {
+        double t = guess;
+        for (int k = 0; k < 12; ++k) {
+            OdGeVector3d der[2];
+            const OdGePoint3d p = g.evaluate(t, 2, der);
+            const OdGeVector3d r = p - q;
+            const double f = r.dotProduct(der[0]);
+            const double df = der[0].dotProduct(der[0]) + r.dotProduct(der[1]);
+            if (std::fabs(df) < 1e-300)
+                break;
+            const double step = f / df;
+            t = std::clamp(t - step, closed ? t - (t1 - t0) : t0, closed ? t + (t1 - t0) : t1);
+            if (std::fabs(step) < 1e-14 * (1 + std::fabs(t)))
+                break;
+        }
+        return std::fabs(g.evalPoint(t).distanceTo(q) - std::fabs(d));
+    };
+    for (int count = 8; count <= 8192; count *= 2) {
+        std::vector<OdGePoint3d> pts;
+        std::vector<double> params;
+        OdGeVector3d startDir, endDir;
+        for (int i = 0; i <= count; ++i) {
+            const double t = i == count ? t1 : t0 + (t1 - t0) * i / count;
+            params.push_back(t);
+            pts.push_back(offsetAt(t, i == 0 ? &startDir : i == count ? &endDir : nullptr));
+        }
+        if (closed)
+            pts.back() = pts.front();
+        // Open ends leave along the curve; a closed run gets one shared tangent at its seam.
+        const OdGeVector3d st = closed ? OdGeVector3d() : startDir, et = closed ? OdGeVector3d() : endDir;
+        OdGeNurbCurve3d fit(OdGePoint3dArray(pts.begin(), pts.end()), st, et, !closed, !closed);
+        if (!fit.isValid())
+            return eDegenerateGeometry;
+        // The fit's parameters follow the chords; check four points inside every span.
+        std::vector<double> chord{0};
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            chord.push_back(chord.back() + pts[i].distanceTo(pts[i - 1]));
+        const OdGeInterval fi = fit.getInterval();
+        double worst = 0;
+        for (int i = 0; i < count && worst <= tol; ++i) {
+            for (int k = 1; k <= 4; ++k) {
+                const double f = (chord[i] + (chord[i + 1] - chord[i]) * k / 5) / chord.back();
+                const double guess = params[i] + (params[i + 1] - params[i]) * k / 5;
+                worst = std::max(worst, error(fit.evalPoint(fi.lowerBound() + fi.length() * f), guess));
+            }
+        }
+        if (worst > tol && count < 8192)
+            continue;
+        if (worst > tol)
+            return eNotApplicable;
+        OdDbSplinePtr o = sameAs<OdDbSpline>(source);
+        OdResult r = o->setFitData(pts, st, et);
+        if (r != eOk)
+            return r;
+        offsets.push_back(o);
+        return eOk;
+    }
+    return eNotApplicable;
+}
+
+// The fit tolerance of smooth offsets: a millionth of the curve's size.
+double offsetTolerance(const OdDbCurve* c, double d) {
+    OdGeExtents3d ext;
+    double size = c->getGeomExtents(ext) == eOk ? (ext.maxPoint() - ext.minPoint()).length() : 0;
+    return 1e-6 * std::max(1.0, size + std::fabs(d));
+}
+
+}  // namespace
 
 OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets) const {
     if (distance == 0.0) {
@@ -227,6 +375,41 @@ OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets
         o->setNormal(l->normal());
         offsets.push_back(o);
         return eOk;
+    }
+    if (auto* el = dynamic_cast<const OdDbEllipse*>(this)) {
+        std::unique_ptr<OdGeCurve3d> g;
+        if (odDbIsDegenerate(el) || getOdGeCurve(g) != eOk)
+            return eDegenerateGeometry;
+        return smoothOffset(el, *g, odDbSafeNormal(el->normal()), distance, offsetTolerance(el, distance), offsets);
+    }
+    if (auto* sp = dynamic_cast<const OdDbSpline*>(this)) {
+        auto g = sp->toGeCurve();
+        if (!g)
+            return eDegenerateGeometry;
+        const double tol = offsetTolerance(sp, distance);
+        OdGeVector3d n;
+        if (!planeNormalOf(sp->controlPoints().empty() ? sp->fitPoints() : sp->controlPoints(), tol, n))
+            return eNotApplicable;  // a spline out of one plane has no side to go to
+        return smoothOffset(sp, *g, n, distance, tol, offsets);
+    }
+    if (auto* p3 = dynamic_cast<const OdDb3dPolyline*>(this)) {
+        // A flat 3-D polyline is offset in its own plane, as a light polyline there.
+        OdGePoint3dArray pts;
+        p3->getPoints(pts);
+        std::vector<OdGePoint3d> all(pts.begin(), pts.end());
+        OdGeVector3d n;
+        if (!planeNormalOf(all, offsetTolerance(p3, 0), n))
+            return all.size() < 2 ? eDegenerateGeometry : eNotApplicable;
+        const OdGeMatrix3d toOcs = odDbWcsToOcs(n);
+        OdDbPolylinePtr lw = sameAs<OdDbPolyline>(p3);
+        lw->setNormal(n);
+        lw->setElevation((toOcs * all.front()).z);
+        for (const auto& p : all) {
+            const OdGePoint3d q = toOcs * p;
+            lw->addVertexAt(lw->numVerts(), OdGePoint2d(q.x, q.y));
+        }
+        lw->setClosed(p3->isClosed());
+        return lw->getOffsetCurves(distance, offsets);
     }
     if (auto* pl = dynamic_cast<const OdDbPolyline*>(this)) {
         // Through the geometry library: segments offset, corners filled with arcs, then back to a
@@ -288,6 +471,122 @@ OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets
     return eNotApplicable;
 }
 
+namespace {
+
+// Whether the curve starts and ends on its first and last control points (its end knots repeated).
+bool isClamped(const OdGeNurbCurve3d& c) {
+    const int p = c.degree(), k = c.numKnots();
+    double period = 0;
+    if (k < 2 * (p + 1) || c.isPeriodic(period))
+        return false;
+    for (int i = 1; i <= p; ++i)
+        if (std::fabs(c.knotAt(i) - c.knotAt(0)) > kTol || std::fabs(c.knotAt(k - 1 - i) - c.knotAt(k - 1)) > kTol)
+            return false;
+    return true;
+}
+
+// The same clamped curve at a higher degree, for joining curves of different degrees: cut into Bezier
+// pieces, each raised one degree at a time in homogeneous coordinates. Null for an unclamped curve.
+std::unique_ptr<OdGeNurbCurve3d> raised(const OdGeNurbCurve3d& source, int target) {
+    if (!isClamped(source))
+        return nullptr;
+    auto c = std::make_unique<OdGeNurbCurve3d>(source);
+    while (c->degree() < target) {
+        const int p = c->degree();
+        std::vector<double> breaks;
+        for (int i = 0; i < c->numKnots(); ++i)
+            if (breaks.empty() || c->knotAt(i) - breaks.back() > kTol)
+                breaks.push_back(c->knotAt(i));
+        for (std::size_t b = 1; b + 1 < breaks.size(); ++b)
+            for (int guard = 0; guard <= p && c->knots().multiplicityAt(breaks[b]) < p; ++guard)
+                c->insertKnot(breaks[b]);
+        const int pieces = int(breaks.size()) - 1;
+        if (pieces < 1 || c->numControlPoints() != pieces * p + 1)
+            return nullptr;
+        struct Weighted {
+            OdGeVector3d p;
+            double w;
+        };
+        std::vector<Weighted> in, out;
+        for (int i = 0; i < c->numControlPoints(); ++i)
+            in.push_back({c->controlPointAt(i).asVector() * c->weightAt(i), c->weightAt(i)});
+        for (int j = 0; j < pieces; ++j) {
+            const Weighted* q = &in[std::size_t(j * p)];
+            if (j == 0)
+                out.push_back(q[0]);
+            for (int i = 1; i <= p; ++i) {
+                const double a = double(i) / (p + 1);
+                out.push_back({q[i - 1].p * a + q[i].p * (1 - a), q[i - 1].w * a + q[i].w * (1 - a)});
+            }
+            out.push_back(q[p]);
+        }
+        std::vector<double> knots, weights;
+        for (std::size_t b = 0; b < breaks.size(); ++b)
+            for (int m = 0; m < (b == 0 || b + 1 == breaks.size() ? p + 2 : p + 1); ++m)
+                knots.push_back(breaks[b]);
+        OdGePoint3dArray pts;
+        for (const auto& h : out) {
+            pts.push_back(OdGePoint3d(h.p.x / h.w, h.p.y / h.w, h.p.z / h.w));
+            weights.push_back(h.w);
+        }
+        if (c->isRational())
+            c = std::make_unique<OdGeNurbCurve3d>(p + 1, OdGeKnotVector(knots), pts, OdGeDoubleArray(weights), false);
+        else
+            c = std::make_unique<OdGeNurbCurve3d>(p + 1, OdGeKnotVector(knots), pts, false);
+    }
+    return c;
+}
+
+// A curve in control-point form: splines as they are, lines, arcs and elliptical arcs exactly.
+std::unique_ptr<OdGeNurbCurve3d> nurbsOf(const OdDbCurve* c) {
+    if (auto* s = dynamic_cast<const OdDbSpline*>(c))
+        return s->toGeCurve();
+    std::unique_ptr<OdGeCurve3d> g;
+    if (c->getOdGeCurve(g) != eOk || !g)
+        return nullptr;
+    switch (g->type()) {
+        case OdGe::kLineSeg3d:
+            return std::make_unique<OdGeNurbCurve3d>(static_cast<const OdGeLineSeg3d&>(*g));
+        case OdGe::kCircArc3d:
+            return std::make_unique<OdGeNurbCurve3d>(static_cast<const OdGeCircArc3d&>(*g));
+        case OdGe::kEllipArc3d:
+            return std::make_unique<OdGeNurbCurve3d>(static_cast<const OdGeEllipArc3d&>(*g));
+        default:
+            return nullptr;
+    }
+}
+
+// Two clamped curves of one degree as one, the second starting where the first ends: the control points
+// run on (the shared one once), the second's knots follow the first's, and its weights are scaled to
+// meet the first's at the joint. Null when either is unclamped or the degrees differ.
+std::unique_ptr<OdGeNurbCurve3d> chained(const OdGeNurbCurve3d& a, const OdGeNurbCurve3d& b) {
+    const int p = a.degree();
+    if (b.degree() != p || !isClamped(a) || !isClamped(b))
+        return nullptr;
+    OdGePoint3dArray pts;
+    std::vector<double> knots, weights;
+    const bool rational = a.isRational() || b.isRational();
+    for (int i = 0; i < a.numControlPoints(); ++i) {
+        pts.push_back(a.controlPointAt(i));
+        weights.push_back(a.isRational() ? a.weightAt(i) : 1.0);
+    }
+    const double wa = weights.back(), wb = b.isRational() ? b.weightAt(0) : 1.0;
+    for (int i = 1; i < b.numControlPoints(); ++i) {
+        pts.push_back(b.controlPointAt(i));
+        weights.push_back((b.isRational() ? b.weightAt(i) : 1.0) * wa / wb);
+    }
+    for (int i = 0; i + 1 < a.numKnots(); ++i)
+        knots.push_back(a.knotAt(i));
+    const double shift = a.knotAt(a.numKnots() - 1) - b.knotAt(0);
+    for (int i = p + 1; i < b.numKnots(); ++i)
+        knots.push_back(b.knotAt(i) + shift);
+    if (rational)
+        return std::make_unique<OdGeNurbCurve3d>(p, OdGeKnotVector(knots), pts, OdGeDoubleArray(weights), false);
+    return std::make_unique<OdGeNurbCurve3d>(p, OdGeKnotVector(knots), pts, false);
+}
+
+}  // namespace
+
 OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
     if (!other || other == this)
         return eInvalidInput;
@@ -329,6 +628,70 @@ OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
             return eOk;
         }
         return eInvalidInput;
+    }
+    if (auto* el = dynamic_cast<OdDbEllipse*>(this)) {
+        // Arcs of one ellipse join end to end; when they close it, the whole ellipse is left.
+        auto* other2 = dynamic_cast<const OdDbEllipse*>(other);
+        if (!other2 || el->isClosed() || other2->isClosed() || !el->center().isEqualTo(other2->center(), OdGeTol(tol)) ||
+            !odDbSafeNormal(el->normal()).isEqualTo(odDbSafeNormal(other2->normal()), OdGeTol(tol)) ||
+            std::fabs(el->radiusRatio() - other2->radiusRatio()) > tol ||
+            std::fabs(el->majorAxis().length() - other2->majorAxis().length()) > tol)
+            return eInvalidInput;
+        // The other's parameters in this ellipse's terms: its major axis may point the other way (or
+        // anywhere, on a circle).
+        const double turn = el->majorAxis().angleTo(other2->majorAxis(), odDbSafeNormal(el->normal()));
+        const double half = std::fmod(turn, kTwoPi / 2);
+        if (std::fabs(el->radiusRatio() - 1) > tol && std::min(half, kTwoPi / 2 - half) > 1e-9)
+            return eInvalidInput;
+        const double sweep1 = el->sweep(), sweep2 = other2->sweep();
+        double start = el->startParam();
+        if (e1.isEqualTo(s2, OdGeTol(tol))) {
+            // it follows this arc
+        } else if (e2.isEqualTo(s1, OdGeTol(tol))) {
+            start = other2->startParam() + turn;
+        } else {
+            return eInvalidInput;
+        }
+        if (sweep1 + sweep2 >= kTwoPi - 1e-9) {
+            el->setStartParam(0);
+            el->setEndParam(kTwoPi);
+        } else {
+            start = std::fmod(std::fmod(start, kTwoPi) + kTwoPi, kTwoPi);
+            el->setStartParam(start);
+            el->setEndParam(std::fmod(start + sweep1 + sweep2, kTwoPi));
+        }
+        return eOk;
+    }
+    if (auto* sp = dynamic_cast<OdDbSpline*>(this)) {
+        // A spline joins splines, lines, arcs and elliptical arcs end to end into one spline in
+        // control-point form, at the higher of the two degrees, running this spline's way.
+        if (sp->isClosed() || other->isClosed())
+            return eInvalidInput;
+        auto a = sp->toGeCurve(), b = nurbsOf(other);
+        if (!a || !b)
+            return eInvalidInput;
+        const int degree = std::max(a->degree(), b->degree());
+        a = raised(*a, degree);
+        b = raised(*b, degree);
+        if (!a || !b)
+            return eInvalidInput;
+        std::unique_ptr<OdGeNurbCurve3d> joined;
+        if (e1.isEqualTo(s2, OdGeTol(tol)) || e1.isEqualTo(e2, OdGeTol(tol))) {
+            if (!e1.isEqualTo(s2, OdGeTol(tol)))
+                b->reverseParam();
+            joined = chained(*a, *b);
+        } else if (e2.isEqualTo(s1, OdGeTol(tol)) || s2.isEqualTo(s1, OdGeTol(tol))) {
+            if (!e2.isEqualTo(s1, OdGeTol(tol)))
+                b->reverseParam();
+            joined = chained(*b, *a);
+        } else {
+            return eInvalidInput;
+        }
+        if (!joined)
+            return eInvalidInput;
+        const bool closes = joined->controlPointAt(0).isEqualTo(
+            joined->controlPointAt(joined->numControlPoints() - 1), OdGeTol(tol));
+        return setSplineTo(sp, *joined, closes);
     }
     if (auto* pl = dynamic_cast<OdDbPolyline*>(this)) {
         if (pl->isClosed())
@@ -467,4 +830,28 @@ OdResult odDbTrimCurveToPoint(const OdDbCurve* curve, const OdGePoint3d& at, con
         }
     }
     return result ? eOk : eInvalidInput;
+}
+
+OdDbCurvePtr odDbPolylineSegment(const OdDbCurve* curve, unsigned index) {
+    if (OdDbPolylinePtr lw = lightFrom(curve))
+        return odDbPolylineSegment(lw.get(), index);
+    if (auto* pl = dynamic_cast<const OdDbPolyline*>(curve)) {
+        if (pl->numVerts() < 2 || index >= pl->numSegments())
+            return OdDbCurvePtr();
+        OdDbPolylinePtr part = polylinePart(pl, index, index + 1);
+        double len = 0;
+        return part->getLength(len) == eOk && len > kTol ? OdDbCurvePtr(part) : OdDbCurvePtr();
+    }
+    if (auto* p3 = dynamic_cast<const OdDb3dPolyline*>(curve)) {
+        double end = 0;
+        OdGePoint3d a, b;
+        if (p3->getEndParam(end) != eOk || index + 1 > end + kTol || p3->getPointAtParam(index, a) != eOk ||
+            p3->getPointAtParam(index + 1, b) != eOk || a.distanceTo(b) <= kTol)
+            return OdDbCurvePtr();
+        OdDbLinePtr line = sameAs<OdDbLine>(p3);
+        line->setStartPoint(a);
+        line->setEndPoint(b);
+        return OdDbCurvePtr(line);
+    }
+    return OdDbCurvePtr();
 }

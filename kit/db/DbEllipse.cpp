@@ -245,19 +245,29 @@ OdResult OdDbEllipse::getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& c
             best = t;
         }
     }
+    // A closed ellipse's search runs on across its seam (the start and end samples are one point, and the
+    // nearest point may lie just before the end).
+    const bool closed = isClosed();
+    const double start = startParam(), end = startParam() + sweep();
+    auto pointAt = [&](double t) {
+        if (closed)
+            t = t < start ? t + sweep() : t > end ? t - sweep() : t;
+        OdGePoint3d p;
+        getPointAtParam(t, p);
+        return p;
+    };
     double step = sweep() / n;
-    double lo = std::max(startParam(), best - step), hi = std::min(startParam() + sweep(), best + step);
+    double lo = closed ? best - step : std::max(start, best - step);
+    double hi = closed ? best + step : std::min(end, best + step);
     for (int i = 0; i < 80; ++i) {
         double m1 = lo + (hi - lo) * 0.382, m2 = lo + (hi - lo) * 0.618;
-        OdGePoint3d p1, p2;
-        getPointAtParam(m1, p1);
-        getPointAtParam(m2, p2);
-        if (p1.distanceTo(given) < p2.distanceTo(given))
+        if (pointAt(m1).distanceTo(given) < pointAt(m2).distanceTo(given))
             hi = m2;
         else
             lo = m1;
     }
-    return getPointAtParam((lo + hi) / 2, closest);
+    closest = pointAt((lo + hi) / 2);
+    return eOk;
 }
 
 OdResult OdDbEllipse::getArea(double& area) const {

@@ -182,8 +182,51 @@ OdResult OdDbHatch::getGripPoints(OdGePoint3dArray& points) const {
     return eOk;
 }
 
+namespace {
+
+// For an associative hatch: the grips of its loops' boundary objects that sit on the picked hatch grips,
+// by object. False when a picked grip has none under it (the loop would part from its boundary).
+bool boundaryGripsUnder(const OdDbHatch& h, const OdIntArray& indices,
+                        std::vector<std::pair<OdDbObjectId, OdIntArray>>& plan) {
+    OdGePoint3dArray grips;
+    h.getGripPoints(grips);
+    int index = 0;
+    for (int i = 0; i < h.numLoops(); ++i) {
+        const OdDbHatch::Loop& loop = h.loopAt(i);
+        const int count = int(loop.isPolyline() ? loop.vertices.size() : loop.edges.size());
+        for (int k = 0; k < count; ++k, ++index) {
+            if (!picked(indices, index))
+                continue;
+            bool found = false;
+            for (const auto& id : loop.sources) {
+                OdDbEntityPtr source = OdDbEntity::cast(id.openObject());
+                OdGePoint3dArray theirs;
+                if (!source || source->getGripPoints(theirs) != eOk)
+                    continue;
+                for (int g = 0; g < int(theirs.size()); ++g) {
+                    if (!theirs[std::size_t(g)].isEqualTo(grips[std::size_t(index)], OdGeTol(1e-9)))
+                        continue;
+                    found = true;
+                    auto at = std::find_if(plan.begin(), plan.end(), [&](const auto& e) { return e.first == id; });
+                    if (at == plan.end())
+                        at = plan.insert(plan.end(), {id, OdIntArray()});
+                    if (!picked(at->second, g))
+                        at->second.push_back(g);
+                }
+            }
+            if (!found)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 OdResult OdDbHatch::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
     assertWriteEnabled();
+    std::vector<std::pair<OdDbObjectId, OdIntArray>> boundary;
+    const bool follow = m_associative && boundaryGripsUnder(*this, indices, boundary);
     OdGeVector3d local = odDbWcsToOcs(m_normal) * offset;
     OdGeVector2d d(local.x, local.y);
     int index = 0;
@@ -215,8 +258,14 @@ OdResult OdDbHatch::moveGripPointsAt(const OdIntArray& indices, const OdGeVector
                 prev.end += d;
         }
     }
-    // Edited by hand the loops no longer follow their boundary objects.
-    if (moved && m_associative)
+    if (moved && follow) {
+        for (const auto& [id, grips] : boundary) {
+            if (OdDbEntityPtr source = OdDbEntity::cast(id.openObject(OdDb::kForWrite)))
+                source->moveGripPointsAt(grips, offset);
+        }
+    } else if (moved && m_associative) {
+        // Edited by hand the loops no longer follow their boundary objects.
         setAssociative(false);
+    }
     return eOk;
 }

@@ -745,6 +745,11 @@ void OdDbHatch::setPattern(HatchPatternType type, const OdString& name) {
     m_solid = name.iCompare(L"SOLID") == 0;
 }
 
+void OdDbHatch::setLoopSources(int i, const std::vector<OdDbObjectId>& sources) {
+    assertWriteEnabled();
+    m_loops.at(std::size_t(i)).sources = sources;
+}
+
 void OdDbHatch::setAssociative(bool v) {
     assertWriteEnabled();
     m_associative = v;

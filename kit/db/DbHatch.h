@@ -91,6 +91,8 @@ class OdDbHatch : public OdDbEntity {
                         const std::vector<double>& bulges);
     OdResult appendLoop(int loopType, const std::vector<Edge>& edges);
     void removeLoopAt(int i);
+    // The boundary objects a loop was made from (what keeps an associative hatch on them).
+    void setLoopSources(int i, const std::vector<OdDbObjectId>& sources);
     const std::vector<OdGePoint2d>& seedPoints() const { return m_seeds; }
 
     bool isGradient() const { return m_gradient; }
@@ -107,7 +109,9 @@ class OdDbHatch : public OdDbEntity {
     OdString dxfSubclass() const override { return L"AcDbHatch"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
-    // Grips: the vertices of polyline loops, the starts of line edges and the centres of arc edges.
+    // Grips: the vertices of polyline loops, the starts of line edges and the centres of arc edges. An
+    // associative hatch takes its boundary objects along (their grips on the moved ones move too) and stays
+    // associative; where a moved grip has no boundary grip under it, the hatch lets go of its boundary.
     using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;
     using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible

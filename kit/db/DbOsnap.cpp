@@ -403,9 +403,17 @@ OdResult OdDbEntity::getOsnapPoints(OdDb::OsnapMode mode, const OdGePoint3d& pic
     return eOk;
 }
 
-OdResult OdDbEntity::getOsnapPoints(OdDb::OsnapMode mode, OdGsMarker, const OdGePoint3d& pickPoint,
+OdResult OdDbEntity::getOsnapPoints(OdDb::OsnapMode mode, OdGsMarker gsSelectionMark, const OdGePoint3d& pickPoint,
                                     const OdGePoint3d& lastPoint, const OdGeMatrix3d& viewXform,
                                     OdGePoint3dArray& snapPoints, OdDbObjectIdArray& geomIds) const {
+    // A pick on one segment of a polyline (its 1-based marker) snaps on that segment alone; crossings
+    // still need the whole.
+    if (gsSelectionMark > 0 && mode != OdDb::kOsModeIntersec && mode != OdDb::kOsModeApint) {
+        if (auto* curve = dynamic_cast<const OdDbCurve*>(this)) {
+            if (OdDbCurvePtr seg = odDbPolylineSegment(curve, unsigned(gsSelectionMark - 1)))
+                return seg->getOsnapPoints(mode, 0, pickPoint, lastPoint, viewXform, snapPoints, geomIds);
+        }
+    }
     if (dynamic_cast<const OdDbBlockReference*>(this)) {
         entitySnaps(this, mode, pickPoint, lastPoint, viewXform, snapPoints, &geomIds, 0);
         return eOk;

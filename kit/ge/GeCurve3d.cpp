@@ -8,6 +8,7 @@
 #include "kit/ge/GeCompositeCurve3d.h"
 #include "kit/ge/GeEllipArc3d.h"
 #include "kit/ge/GeMatrix3d.h"
+#include "kit/ge/GeNurbCurve3d.h"
 #include "kit/ge/GePlane.h"
 
 namespace {
@@ -88,6 +89,15 @@ double OdGeCurve3d::paramOf(const OdGePoint3d& p, const OdGeTol&) const {
     OdGeDoubleArray params;
     OdGePoint3dArray points;
     getSamplePoints(std::max(8, sampleHint() * 4) + 1, points, &params);
+    // Where a spline may turn a corner (knots repeated to its degree): Newton steps cannot cross those,
+    // so each sampled bracket is refined piece by piece between them.
+    std::vector<double> corners;
+    if (type() == OdGe::kNurbCurve3d) {
+        const auto& nurb = static_cast<const OdGeNurbCurve3d&>(*this);
+        for (int i = 0; i < nurb.numKnots(); ++i)
+            if (nurb.knots().multiplicityAt(i) >= nurb.degree() && (corners.empty() || nurb.knotAt(i) > corners.back()))
+                corners.push_back(nurb.knotAt(i));
+    }
     // Refine from every local minimum of the sampled distance, keep the best.
     double bestT = lo;
     double bestD = std::numeric_limits<double>::infinity();
@@ -101,11 +111,20 @@ double OdGeCurve3d::paramOf(const OdGePoint3d& p, const OdGeTol&) const {
         }
         const double a = i == 0 ? lo : params[i - 1];
         const double b = i + 1 == n ? hi : params[i + 1];
-        const double t = refineClosest(p, params[i], a, b);
-        const double d = evalPoint(t).distanceTo(p);
-        if (d < bestD) {
-            bestD = d;
-            bestT = t;
+        std::vector<double> cuts{a};
+        for (double c : corners)
+            if (c > a && c < b)
+                cuts.push_back(c);
+        cuts.push_back(b);
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+            const bool inside = params[i] > cuts[k] && params[i] < cuts[k + 1];
+            const double start = inside || cuts.size() == 2 ? params[i] : (cuts[k] + cuts[k + 1]) / 2;
+            const double t = refineClosest(p, start, cuts[k], cuts[k + 1]);
+            const double d = evalPoint(t).distanceTo(p);
+            if (d < bestD) {
+                bestD = d;
+                bestT = t;
+            }
         }
     }
     return bestT;

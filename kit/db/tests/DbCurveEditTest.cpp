@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
@@ -181,6 +182,112 @@ TEST(DbCurveEdit, OffsetsOfEveryKind) {
     EXPECT_TRUE(nearest.isEqualTo({5, -1, 0}, OdGeTol(1e-6)));
 }
 
+// Smooth curves have no offset of their own kind: an ellipse or a spline gives a spline whose every point
+// lies the offset distance from the original (checked through the original's own closest point), on the
+// side the sign asks for, with its ends beside the original's ends. A flat 3-D polyline is offset in its
+// own plane; curves that have no plane, or whose offset would fold back on itself, give none.
+TEST(DbCurveEdit, OffsetsOfEllipsesSplinesAnd3dPolylines) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbEllipsePtr whole = OdDbEllipse::createObject();
+    whole->set({1, 2, 0}, {0, 0, 1}, {6, 0, 0}, 0.5);  // semi-axes 6 and 3; tightest bend radius 1.5
+    OdDbEllipsePtr part = OdDbEllipse::createObject();
+    part->set({0, 0, 0}, {0, 0, 1}, {0, 4, 0}, 0.25, 0.3, 2.5);
+    OdDbEllipsePtr tilted = OdDbEllipse::createObject();
+    tilted->set({0, 0, 5}, OdGeVector3d(0, 1, 1).normal(), {3, 0, 0}, 0.6);
+    OdDbSplinePtr wave = OdDbSpline::createObject();
+    wave->setFitData({{0, 0, 0}, {5, 4, 0}, {10, 0, 0}, {15, 4, 0}, {20, 0, 0}}, OdGeVector3d(), OdGeVector3d());
+    OdDbSplinePtr upright = OdDbSpline::createObject();  // in the plane y = 3
+    upright->setFitData({{0, 3, 0}, {4, 3, 3}, {8, 3, 0}}, OdGeVector3d(), OdGeVector3d());
+    struct Case {
+        const char* name;
+        OdDbCurve* curve;
+        double distance;
+        OdGePoint3d nearPoint;  // a point of the offset, on the side asked for
+    };
+    const Case cases[] = {
+        {"ellipse outwards", whole.get(), 1.0, {8, 2, 0}},
+        {"ellipse inwards", whole.get(), -1.2, {5.8, 2, 0}},
+        {"ellipse far inwards", whole.get(), -2.5, {1, 2.5, 0}},  // beyond no bend at the ends of the minor axis
+        {"elliptical arc", part.get(), 0.5, {-1.5, 0, 0}},
+        {"elliptical arc inwards", part.get(), -0.5, {-0.5, 0, 0}},
+        {"tilted ellipse", tilted.get(), 0.7, {}},
+        {"open spline", wave.get(), 1.5, {}},
+        {"upright spline", upright.get(), -0.5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdRxObjectPtrArray out;
+        OdResult r = c.curve->getOffsetCurves(c.distance, out);
+        if (std::string(c.name) == "ellipse far inwards") {
+            EXPECT_EQ(r, eNotApplicable);  // it would fold into loops round the ends of the major axis
+            EXPECT_TRUE(out.empty());
+            continue;
+        }
+        ASSERT_EQ(r, eOk);
+        ASSERT_EQ(out.size(), 1u);
+        OdDbSplinePtr o = OdDbSpline::cast(out[0]);
+        ASSERT_TRUE(o);
+        double s = 0, e = 0;
+        ASSERT_EQ(o->getStartParam(s), eOk);
+        ASSERT_EQ(o->getEndParam(e), eOk);
+        double worst = 0;
+        for (int i = 0; i <= 997; ++i) {
+            OdGePoint3d q, foot;
+            o->getPointAtParam(s + (e - s) * i / 997, q);
+            ASSERT_EQ(c.curve->getClosestPointTo(q, foot, false), eOk);
+            worst = std::max(worst, std::fabs(q.distanceTo(foot) - std::fabs(c.distance)));
+        }
+        EXPECT_LT(worst, 1e-5);
+        if (c.curve->isClosed()) {
+            EXPECT_TRUE(startOf(out[0]).isEqualTo(endOf(out[0]), OdGeTol(1e-9)));
+        } else {
+            // The ends sit square beside the original's ends.
+            for (auto [mine, theirs] : {std::pair{startOf(out[0]), startOf(c.curve)}, {endOf(out[0]), endOf(c.curve)}})
+                EXPECT_NEAR(mine.distanceTo(theirs), std::fabs(c.distance), 1e-9);
+        }
+        if (c.nearPoint != OdGePoint3d()) {
+            OdGePoint3d foot;
+            o->getClosestPointTo(c.nearPoint, foot, false);
+            EXPECT_LT(foot.distanceTo(c.nearPoint), 1e-5);
+        }
+    }
+    OdRxObjectPtrArray out;
+    EXPECT_EQ(whole->getOffsetCurves(-3, out), eOk);  // the inside is used up
+    EXPECT_TRUE(out.empty());
+
+    OdDbSplinePtr twisted = OdDbSpline::createObject();
+    twisted->setFitData({{0, 0, 0}, {4, 3, 1}, {8, 0, 5}, {9, 9, 9}}, OdGeVector3d(), OdGeVector3d());
+    EXPECT_EQ(twisted->getOffsetCurves(1, out), eNotApplicable);
+
+    auto polyline3d = [&](std::initializer_list<OdGePoint3d> points, bool closed) {
+        OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(p3);
+        for (const auto& v : points) {
+            OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
+            vx->setPosition(v);
+            p3->appendVertex(vx);
+        }
+        if (closed)
+            p3->makeClosed();
+        return p3;
+    };
+    // A rectangle in a plane tilted 45 degrees about the x axis, counter-clockwise seen from above, offset
+    // outwards in that plane: straight sides 1 further out and rounded corners.
+    OdDb3dPolylinePtr tiltedRect = polyline3d({{0, 0, 0}, {10, 0, 0}, {10, 10, 10}, {0, 10, 10}}, true);
+    out.clear();
+    ASSERT_EQ(tiltedRect->getOffsetCurves(1, out), eOk);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(lengthOf(out[0]), 2 * (10 + 10 * M_SQRT2) + 2 * M_PI, 1e-6);
+    OdGePoint3d nearest;
+    OdDbCurve::cast(out[0])->getClosestPointTo({5, 20, 20}, nearest, false);
+    EXPECT_TRUE(nearest.isEqualTo({5, 10 + M_SQRT1_2, 10 + M_SQRT1_2}, OdGeTol(1e-6)));
+
+    OdDb3dPolylinePtr bent = polyline3d({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 10, 5}}, false);
+    out.clear();
+    EXPECT_EQ(bent->getOffsetCurves(1, out), eNotApplicable);
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(DbCurveEdit, JoinLinesArcsAndPolylines) {
     OdDbLinePtr a = OdDbLine::createObject(), b = OdDbLine::createObject(), off = OdDbLine::createObject();
     a->setEndPoint({5, 0, 0});
@@ -218,6 +325,99 @@ TEST(DbCurveEdit, JoinLinesArcsAndPolylines) {
     OdGePoint3d s;
     pl->getStartPoint(s);
     EXPECT_TRUE(s.isEqualTo({-3, 0, 0}));
+}
+
+// Arcs of one ellipse join end to end (also when the other is described from the opposite major axis)
+// and close into the whole ellipse; splines join end to end into one that passes through both, run this
+// spline's way, whichever end of the other meets it; lines, arcs and splines of other degrees join a
+// spline at its degree.
+TEST(DbCurveEdit, JoinEllipsesAndSplines) {
+    const OdGePoint3d centre(2, 1, 0);
+    auto arcOf = [&](const OdGeVector3d& major, double ratio, double from, double to) {
+        OdDbEllipsePtr e = OdDbEllipse::createObject();
+        e->set(centre, {0, 0, 1}, major, ratio, from, to);
+        return e;
+    };
+    OdDbEllipsePtr first = arcOf({6, 0, 0}, 0.5, 0, 2);
+    OdDbEllipsePtr flipped = arcOf({-6, 0, 0}, 0.5, 2 + M_PI, 4 - M_PI);  // params 2..4 of the first's
+    OdDbEllipsePtr rest = arcOf({6, 0, 0}, 0.5, 4, 2 * M_PI);
+    OdDbEllipsePtr other = arcOf({6, 0, 0}, 0.4, 2, 3);
+    OdDbEllipsePtr apart = arcOf({6, 0, 0}, 0.5, 2.5, 3);
+    EXPECT_EQ(first->joinEntity(other), eInvalidInput);
+    EXPECT_EQ(first->joinEntity(apart), eInvalidInput);
+    const OdGePoint3d before = startOf(first), farEnd = endOf(flipped);
+    ASSERT_EQ(first->joinEntity(flipped), eOk);
+    EXPECT_TRUE(startOf(first).isEqualTo(before, OdGeTol(1e-9)));
+    EXPECT_TRUE(endOf(first).isEqualTo(farEnd, OdGeTol(1e-9)));
+    EXPECT_NEAR(first->endParam(), 4, 1e-9);
+    // The rest comes before the joined arc's start and closes the ellipse.
+    ASSERT_EQ(first->joinEntity(rest), eOk);
+    EXPECT_TRUE(first->isClosed());
+    // A circle drawn as an ellipse joins whatever way its major axis points.
+    OdDbEllipsePtr round1 = arcOf({3, 0, 0}, 1, 0, 1), round2 = arcOf({0, 3, 0}, 1, 1 - M_PI / 2, 2 - M_PI / 2);
+    ASSERT_EQ(round1->joinEntity(round2), eOk);
+    EXPECT_NEAR(round1->sweep(), 2, 1e-9);
+
+    auto fitSpline = [](std::vector<OdGePoint3d> pts) {
+        OdDbSplinePtr s = OdDbSpline::createObject();
+        s->setFitData(pts, OdGeVector3d(), OdGeVector3d());
+        return s;
+    };
+    OdDbSplinePtr a = fitSpline({{0, 0, 0}, {3, 2, 0}, {6, 0, 0}, {9, 1, 0}});
+    OdDbSplinePtr b = fitSpline({{15, 0, 0}, {12, 3, 1}, {9, 1, 0}});  // runs back into a's end
+    OdDbSplinePtr c = fitSpline({{-4, -4, 0}, {-2, 1, 0}, {0, 0, 0}});  // ends at a's start
+    const double lengths = lengthOf(a) + lengthOf(b) + lengthOf(c);
+    // Points along the curves before they join, which the joined spline must pass through.
+    std::vector<OdGePoint3d> onThem;
+    auto sample = [&](std::initializer_list<const OdDbCurve*> curves) {
+        for (const OdDbCurve* s : curves)
+            for (int i = 0; i <= 20; ++i) {
+                double t0 = 0, t1 = 0;
+                OdGePoint3d p;
+                s->getStartParam(t0);
+                s->getEndParam(t1);
+                s->getPointAtParam(t0 + (t1 - t0) * i / 20, p);
+                onThem.push_back(p);
+            }
+    };
+    sample({a.get(), b.get(), c.get()});
+    ASSERT_EQ(a->joinEntity(b), eOk);
+    ASSERT_EQ(a->joinEntity(c), eOk);
+    EXPECT_TRUE(startOf(a).isEqualTo({-4, -4, 0}, OdGeTol(1e-9)));
+    EXPECT_TRUE(endOf(a).isEqualTo({15, 0, 0}, OdGeTol(1e-9)));
+    EXPECT_NEAR(lengthOf(a), lengths, 1e-6 * lengths);
+    for (const auto& p : onThem) {
+        OdGePoint3d foot;
+        a->getClosestPointTo(p, foot, false);
+        EXPECT_LT(foot.distanceTo(p), 1e-7) << p.x << "," << p.y << "," << p.z;
+    }
+    // Curves of other degrees join too, raised to the spline's: a quadratic spline, a line and an arc.
+    OdDbSplinePtr quadratic = OdDbSpline::createObject();
+    quadratic->setNurbsData(2, false, false, false, {{15, 0, 0}, {16, 2, 0}, {18, 0, 0}}, {0, 0, 0, 1, 1, 1}, {});
+    OdDbLinePtr tail = OdDbLine::createObject();
+    tail->setStartPoint({18, 0, 0});
+    tail->setEndPoint({18, 5, 0});
+    OdDbArcPtr head = OdDbArc::createObject();  // a quarter circle ending at (-4, -4)
+    head->setCenter({-4, -7, 0});
+    head->setRadius(3);
+    head->setStartAngle(0);
+    head->setEndAngle(M_PI / 2);
+    const double more = lengthOf(quadratic) + lengthOf(tail) + lengthOf(head);
+    sample({quadratic.get(), tail.get(), head.get()});
+    ASSERT_EQ(a->joinEntity(quadratic), eOk);
+    ASSERT_EQ(a->joinEntity(tail), eOk);
+    ASSERT_EQ(a->joinEntity(head), eOk);
+    EXPECT_EQ(a->degree(), 3);
+    EXPECT_TRUE(startOf(a).isEqualTo({-1, -7, 0}, OdGeTol(1e-9)));
+    EXPECT_TRUE(endOf(a).isEqualTo({18, 5, 0}, OdGeTol(1e-9)));
+    EXPECT_NEAR(lengthOf(a), lengths + more, 1e-6 * (lengths + more));
+    for (const auto& p : onThem) {
+        OdGePoint3d foot;
+        a->getClosestPointTo(p, foot, false);
+        EXPECT_LT(foot.distanceTo(p), 1e-7) << p.x << "," << p.y << "," << p.z;
+    }
+    OdDbSplinePtr far = fitSpline({{30, 0, 0}, {31, 1, 0}, {33, 0, 0}});
+    EXPECT_EQ(a->joinEntity(far), eInvalidInput);
 }
 
 }  // namespace

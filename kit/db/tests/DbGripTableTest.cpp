@@ -148,6 +148,69 @@ TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
     EXPECT_FALSE(hatch->associative());
 }
 
+// An associative hatch dragged by a grip takes its boundary objects along and stays associative: the
+// lines of an edge loop meet at the moved corner again, a polyline loop's polyline moves that vertex.
+// A grip with no boundary grip under it lets the hatch go of its boundary, which stays put.
+TEST(DbGripTable, AssociativeHatchesTakeTheirBoundaryAlong) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    auto model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    const OdGePoint2d corners[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    std::vector<OdDbObjectId> lineIds;
+    std::vector<OdDbHatch::Edge> edges;
+    for (int i = 0; i < 4; ++i) {
+        const OdGePoint2d a = corners[i], b = corners[(i + 1) % 4];
+        OdDbLinePtr l = OdDbLine::createObject();
+        l->setStartPoint({a.x, a.y, 0});
+        l->setEndPoint({b.x, b.y, 0});
+        lineIds.push_back(model->appendOdDbEntity(l));
+        OdDbHatch::Edge e;
+        e.start = a;
+        e.end = b;
+        edges.push_back(e);
+    }
+    auto hatchOn = [&](auto&& addLoop, const std::vector<OdDbObjectId>& sources) {
+        OdDbHatchPtr h = OdDbHatch::createObject();
+        addLoop(h);
+        h->setLoopSources(0, sources);
+        h->setAssociative(true);
+        model->appendOdDbEntity(h);
+        return h;
+    };
+    auto lineAt = [](const OdDbObjectId& id) { return OdDbLine::cast(id.openObject()); };
+
+    OdDbHatchPtr byLines = hatchOn([&](OdDbHatch* h) { h->appendLoop(OdDbHatch::kExternal, edges); }, lineIds);
+    ASSERT_EQ(byLines->moveGripPointsAt(OdIntArray{2}, kOffset), eOk);  // the corner (10, 10)
+    EXPECT_TRUE(byLines->associative());
+    EXPECT_TRUE(byLines->loopAt(0).edges[2].start.isEqualTo(OdGePoint2d(13, 14)));
+    EXPECT_TRUE(lineAt(lineIds[1])->endPoint().isEqualTo({13, 14, 0}));
+    EXPECT_TRUE(lineAt(lineIds[2])->startPoint().isEqualTo({13, 14, 0}));
+    EXPECT_TRUE(lineAt(lineIds[0])->endPoint().isEqualTo({10, 0, 0}));  // the others stay
+
+    OdDbPolylinePtr outline = OdDbPolyline::createObject();
+    for (const auto& c : corners)
+        outline->addVertexAt(outline->numVerts(), c);
+    outline->setClosed(true);
+    OdDbObjectId outlineId = model->appendOdDbEntity(outline);
+    OdDbHatchPtr byPolyline = hatchOn(
+        [&](OdDbHatch* h) {
+            h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline, {corners, corners + 4}, {0, 0, 0, 0});
+        },
+        {outlineId});
+    ASSERT_EQ(byPolyline->moveGripPointsAt(OdIntArray{3}, kOffset), eOk);
+    EXPECT_TRUE(byPolyline->associative());
+    OdGePoint2d moved;
+    OdDbPolyline::cast(outlineId.openObject())->getPointAt(3, moved);
+    EXPECT_TRUE(moved.isEqualTo(OdGePoint2d(3, 14)));
+    EXPECT_TRUE(byPolyline->loopAt(0).vertices[3].isEqualTo(OdGePoint2d(3, 14)));
+
+    // Its boundary is elsewhere: the hatch edits alone and is no longer associative.
+    OdDbHatchPtr parted = hatchOn([&](OdDbHatch* h) { h->appendLoop(OdDbHatch::kExternal, edges); }, {lineIds[0]});
+    const OdGePoint3d before = lineAt(lineIds[0])->endPoint();
+    ASSERT_EQ(parted->moveGripPointsAt(OdIntArray{3}, kOffset), eOk);
+    EXPECT_FALSE(parted->associative());
+    EXPECT_TRUE(lineAt(lineIds[0])->endPoint().isEqualTo(before));
+}
+
 int statusCalls = 0;
 void countStatus(OdDbGripData*, const OdDbObjectId&, OdDbGripOperations::GripStatus) {
     ++statusCalls;

@@ -244,6 +244,57 @@ TEST(DbOsnapTable, EntitiesMeetEachOther) {
     EXPECT_TRUE(pts.empty());
 }
 
+// A pick on one segment of a polyline (its 1-based selection marker) snaps on that segment alone; no
+// marker, a marker past the last segment, and crossings answer for the whole polyline.
+TEST(DbOsnapTable, TheSelectionMarkerPicksOneSegment) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    // (0,0) -> (10,0) -> half circle -> (10,10) -> (0,10), closed back to (0,0).
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    pl->addVertexAt(0, OdGePoint2d(0, 0));
+    pl->addVertexAt(1, OdGePoint2d(10, 0), 1.0);
+    pl->addVertexAt(2, OdGePoint2d(10, 10));
+    pl->addVertexAt(3, OdGePoint2d(0, 10));
+    pl->setClosed(true);
+    OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
+    appendTo(db->getModelSpaceId(), p3);
+    for (P v : {P(0, 0, 0), P(4, 0, 3), P(4, 4, 3)}) {
+        OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
+        vx->setPosition(v);
+        p3->appendVertex(vx);
+    }
+    struct Case {
+        const char* name;
+        const OdDbEntity* ent;
+        OdGsMarker marker;
+        OdDb::OsnapMode mode;
+        P pick;
+        Pts want;
+    };
+    const Case cases[] = {
+        {"first segment ends", pl, 1, OdDb::kOsModeEnd, {5, 0, 0}, {{0, 0, 0}, {10, 0, 0}}},
+        {"arc segment ends", pl, 2, OdDb::kOsModeEnd, {15, 5, 0}, {{10, 0, 0}, {10, 10, 0}}},
+        {"arc segment middle", pl, 2, OdDb::kOsModeMid, {15, 5, 0}, {{15, 5, 0}}},
+        {"arc segment centre", pl, 2, OdDb::kOsModeCen, {15, 5, 0}, {{10, 5, 0}}},
+        {"closing segment middle", pl, 4, OdDb::kOsModeMid, {0, 5, 0}, {{0, 5, 0}}},
+        {"nearest on the picked segment", pl, 3, OdDb::kOsModeNear, {9, 0.5, 0}, {{9, 10, 0}}},
+        {"no marker", pl, 0, OdDb::kOsModeEnd, {5, 0, 0}, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}},
+        {"marker past the end", pl, 9, OdDb::kOsModeMid, {5, 0, 0}, {{5, 0, 0}, {15, 5, 0}, {5, 10, 0}, {0, 5, 0}}},
+        {"3-D polyline second leg", p3, 2, OdDb::kOsModeMid, {4, 2, 3}, {{4, 2, 3}}},
+        {"3-D polyline first leg", p3, 1, OdDb::kOsModeEnd, {2, 0, 1.5}, {{0, 0, 0}, {4, 0, 3}}},
+    };
+    for (const auto& c : cases) {
+        OdGePoint3dArray pts;
+        OdDbObjectIdArray ids;
+        ASSERT_EQ(c.ent->getOsnapPoints(c.mode, c.marker, c.pick, {}, OdGeMatrix3d::kIdentity, pts, ids), eOk);
+        EXPECT_TRUE(samePointSets(pts, c.want)) << c.name << ": " << show(pts);
+        // The form with an insertion matrix passes the marker on.
+        OdGePoint3dArray viaInsert;
+        c.ent->getOsnapPoints(c.mode, c.marker, c.pick, {}, OdGeMatrix3d::kIdentity, viaInsert, ids,
+                              OdGeMatrix3d::kIdentity);
+        EXPECT_TRUE(samePointSets(viaInsert, c.want)) << c.name << ": " << show(viaInsert);
+    }
+}
+
 // Degenerate geometry answers no points in any mode, and never fails.
 TEST(DbOsnapTable, DegenerateGeometryAnswersNothing) {
     OdDbDatabasePtr db = odDbCreateDatabase();

@@ -408,6 +408,17 @@ TEST(GeNurbCurve3d, FitParameterSpacings) {
     }
 }
 
+// A spline that turns corners (knots repeated to its degree) between a long piece and short ones: points
+// on a short piece find themselves, however near a corner they lie.
+TEST(GeNurbCurve3d, ClosestPointsBesideCorners) {
+    const OdGeNurbCurve3d curve(2, OdGeKnotVector(OdGeDoubleArray{0, 0, 0, 40, 40, 41, 41, 42, 42, 42}),
+                                {{0, 0, 0}, {20, 0, 0}, {40, 0, 0}, {40.5, 1, 0}, {41, 0, 0}, {41, 2.5, 0}, {41, 5, 0}});
+    for (double t : {40.02, 40.05, 40.5, 40.95, 40.98}) {
+        const OdGePoint3d on = curve.evalPoint(t);
+        EXPECT_LT(curve.closestPointTo(on).distanceTo(on), 1e-9) << t;
+    }
+}
+
 TEST(GeNurbCurve3d, InvalidDefinitionsGiveDefinedResults) {
     // Knot count does not match the control points.
     const OdGeNurbCurve3d bad(3, OdGeKnotVector(OdGeDoubleArray{0, 0, 1, 1}),
