@@ -4,6 +4,7 @@
 
 #include "draw/DrawStartup.h"
 #include "draw/LineDraw.h"
+#include "measure/DimensionDraggerBase.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDDatabaseInsert", kDragger, nullptr, nullptr},
         {L"CDDatabaseAddXRef", kDragger, nullptr, nullptr},
         {L"CDEntityCutOff", kDragger, nullptr, nullptr},
-        {L"CDimensionDraggerBase", kDragger, nullptr, nullptr},
+        {L"CDimensionDraggerBase", kDragger, &CDimensionDraggerBase::rxInit, &CDimensionDraggerBase::rxUninit},
         {L"CDSingleTextDraw", kDragger, nullptr, nullptr},
         {L"CDMulLineTextDraw", kDragger, nullptr, nullptr},
         {L"CDTextModify", kDragger, nullptr, nullptr},

@@ -1,0 +1,46 @@
+// The base of the measure tools and the leader tools: a markup tool whose result is a measure object on
+// the current measure layer, styled by the view's measure settings.
+#pragma once
+
+#include <memory>
+
+#include "draw/DrawToolBase.h"
+#include "draw/EntityHelperBase.h"
+#include "kit/db/DbDimension.h"
+
+class CMeasureNormalParamMge;
+
+// Gives a dimension the measure settings as its own style overrides: the precision (DIMDEC/DIMADEC),
+// text size (DIMTXT), arrowhead size (DIMASZ) and the scale ratio as the length factor (DIMLFAC).
+void ApplyMeasureSettingsToDimension(OdDbDimension* dimension, const CMeasureNormalParamMge& hub);
+
+// Shows one dimension as a preview and commits it as one recorded change.
+class CDimensionEntityHelper : public CEntityHelperBase {
+public:
+    CDimensionEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, OdDbDimensionPtr dimension);
+    OdDbDimension* GetDimension() const { return m_dimension.get(); }
+    // Redraws the preview after its points changed.
+    void Update();
+
+protected:
+    std::vector<OdDbEntityPtr> BuildEntities() override;
+    void OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) override;
+
+private:
+    OdDbDimensionPtr m_dimension;
+};
+
+class CDimensionDraggerBase : public CDrawToolBase {
+public:
+    ODRX_DECLARE_MEMBERS(CDimensionDraggerBase);
+    CDimensionDraggerBase() = default;
+
+    bool StartFromEditor(const TQZDraggerStartArgs&) override { return false; }
+
+protected:
+    void OnSettingChanged(int id) override { (void)id; }
+    // The layer new measure objects go on: the drawing's current measure layer, else the current layer.
+    OdDbObjectId MeasureLayer() const;
+    // A new dimension of the drawing's current dimension style on the measure layer, styled by the hub.
+    void PrepareDimension(OdDbDimension* dimension) const;
+};

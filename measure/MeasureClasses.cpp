@@ -1,0 +1,13 @@
+#include "measure/MeasureClasses.h"
+
+#include "measure/MeasureDimensions.h"
+#include "measure/MeasureLengthDragger.h"
+
+void RegisterMeasureClasses() {
+    CMeasureLengthDragger::rxInit();
+    InstallMeasureHooks();
+}
+
+void UnregisterMeasureClasses() {
+    CMeasureLengthDragger::rxUninit();
+}

@@ -1,0 +1,178 @@
+// The measure tools driven through the editor as the view drives them, and the drawing-wide measure
+// operations on a drawing with measure objects in model space, a layout and a block definition.
+#include <gtest/gtest.h>
+
+#include "kit/db/DbAlignedDimension.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbDimStyleTableRecord.h"
+#include "kit/db/DbLine.h"
+#include "kit/runtime/OdError.h"
+#include "kithost/CadLayerCacheMge.h"
+#include "measure/CustomEntityType.h"
+#include "measure/DimensionDraggerBase.h"
+#include "measure/MeasureClasses.h"
+#include "measure/MeasureDimensions.h"
+#include "measure/MeasureLengthDragger.h"
+#include "platform/win/TestDisplay.h"
+#include "view/MeasureHooks.h"
+#include "view/MeasureNormalParamMge.h"
+#include "view/tests/EditorTestSupport.h"
+
+using namespace editor_test;
+
+namespace {
+
+void RegisterOnce() {
+    static const bool registered = [] {
+        CDimensionDraggerBase::rxInit();
+        RegisterMeasureClasses();
+        return true;
+    }();
+    (void)registered;
+}
+
+class MeasureToolsTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        RegisterOnce();
+        EnsureMarkApp(m_view.database.get());
+        m_view.layers = std::make_shared<CCadLayerCacheMge>(m_view.database, [] {});
+        m_measureLayer = m_view.layers->GetDefaultMeasureLayerId();
+        ASSERT_FALSE(m_measureLayer.isNull());
+        m_view.layers->SetCurrentMeasureLayer(m_measureLayer);
+        m_editor = MakeEditor();
+    }
+    void TearDown() override {
+        m_editor.reset();
+        EditorTest::TearDown();
+    }
+    std::vector<OdDbObjectId> Ids(const OdDbObjectId& blockId) const {
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject().get());
+        std::vector<OdDbObjectId> ids;
+        for (OdDbObjectIteratorPtr it = block->newIterator(); !it->done(); it->step()) {
+            ids.push_back(it->objectId());
+        }
+        return ids;
+    }
+    std::vector<OdDbAlignedDimensionPtr> Dimensions(const OdDbObjectId& blockId) const {
+        std::vector<OdDbAlignedDimensionPtr> out;
+        for (const OdDbObjectId& id : Ids(blockId)) {
+            if (OdDbAlignedDimensionPtr d = OdDbAlignedDimension::cast(id.openObject().get())) {
+                out.push_back(d);
+            }
+        }
+        return out;
+    }
+    OdDbObjectId ModelSpace() const { return m_view.database->getModelSpaceId(); }
+    void Move(int x, int y) {
+        Advance(50);
+        MoveTo(*m_editor, x, y);
+    }
+    void Click(int x, int y) {
+        Move(x, y);
+        int handled = 0;
+        m_editor->OnLButtonDown(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(x), WORD(y)), &handled);
+    }
+    void RightClick() {
+        int handled = 0;
+        m_editor->OnRButtonDown(WM_RBUTTONDOWN, MK_RBUTTON, 0, &handled);
+    }
+    CMeasureLengthDragger* Tool() const {
+        return dynamic_cast<CMeasureLengthDragger*>(m_editor->GetActiveDragger());
+    }
+
+    std::shared_ptr<CCadEditor> m_editor;
+    OdDbObjectId m_measureLayer;
+};
+
+}  // namespace
+
+TEST(MeasureClassesTest, ASecondRegistrationStopsWith314AndRemovingAMissingClassWith255) {
+    RegisterOnce();
+    OdRxClass* cls = odrxGetClass(L"CMeasureLengthDragger");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->myParent()->name(), OdString(L"CDimensionDraggerBase"));
+    EXPECT_EQ(cls->myParent()->myParent()->name(), OdString(L"CQZDraggerBase"));
+    try {
+        RegisterMeasureClasses();
+        ADD_FAILURE() << "a second registration must throw";
+    } catch (const OdError& e) {
+        EXPECT_EQ(e.code(), 314);
+    }
+    UnregisterMeasureClasses();
+    EXPECT_FALSE(odrxIsClassRegistered(L"CMeasureLengthDragger"));
+    try {
+        UnregisterMeasureClasses();
+        ADD_FAILURE() << "removing a missing class must throw";
+    } catch (const OdError& e) {
+        EXPECT_EQ(e.code(), 255);
+    }
+    RegisterMeasureClasses();
+    EXPECT_TRUE(odrxIsClassRegistered(L"CMeasureLengthDragger"));
+}
+
+TEST_F(MeasureToolsTest, TwoPointsAndThePlaceMakeOneDimensionOnTheMeasureLayerInOneUndoStep) {
+    m_editor->StartTool(102);
+    ASSERT_TRUE(Tool());
+    EXPECT_EQ(Tool()->GetPrompt(), L"测量长度：点击左键指定或输入第一点，Esc退出");
+    Click(50, 60);
+    ASSERT_TRUE(Tool()->GetEndInput()) << "the second point follows the cursor with its band";
+    Move(250, 60);
+    Click(250, 60);
+    ASSERT_TRUE(Tool()->GetPreview());
+    EXPECT_TRUE(Tool()->GetPreview()->IsShown());
+    EXPECT_TRUE(Dimensions(ModelSpace()).empty()) << "nothing reaches the drawing while placing";
+    Move(150, 120);
+    Click(150, 120);
+    const auto dims = Dimensions(ModelSpace());
+    ASSERT_EQ(dims.size(), 1u);
+    const OdGePoint3d a = WorldAt(50, 60), b = WorldAt(250, 60);
+    EXPECT_TRUE(dims[0]->fieldPoint(OdDbAlignedDimension::kXLine1Point).isEqualTo(a, OdGeTol(1e-6)));
+    EXPECT_TRUE(dims[0]->fieldPoint(OdDbAlignedDimension::kXLine2Point).isEqualTo(b, OdGeTol(1e-6)));
+    EXPECT_NEAR(dims[0]->measurement(), a.distanceTo(b), 1e-6);
+    // The dimension line passes through the placing click, parallel to the measured points.
+    const OdGePoint3d line = dims[0]->fieldPoint(OdDbAlignedDimension::kDefPoint);
+    EXPECT_NEAR(line.x, b.x, 1e-6);
+    EXPECT_NEAR(line.y, WorldAt(150, 120).y, 1e-6);
+    EXPECT_EQ(dims[0]->layerId(), m_measureLayer);
+    EXPECT_FALSE(dims[0]->dimBlockId().isNull()) << "the picture is made on creation";
+    EXPECT_TRUE(IsMeasureObject(dims[0].get()));
+    EXPECT_TRUE(Tool()->GetFirstInput()) << "the tool waits for the next measurement";
+    m_view.database->undo();
+    EXPECT_TRUE(Dimensions(ModelSpace()).empty()) << "one undo step";
+}
+
+TEST_F(MeasureToolsTest, TheHubsSettingsBecomeTheDimensionsOverrides) {
+    std::shared_ptr<CMeasureNormalParamMge> hub = m_view.hub;
+    ASSERT_TRUE(hub);
+    ASSERT_GT(hub->GetMeasureTextSize(), 0.0f);
+    ASSERT_GT(hub->GetMeasureArrowSize(), 0.0f);
+    m_editor->StartTool(102);
+    Click(40, 40);
+    Click(240, 40);
+    Click(140, 90);
+    const auto dims = Dimensions(ModelSpace());
+    ASSERT_EQ(dims.size(), 1u);
+    OdDbDimStyleTableRecordPtr style = dims[0]->effectiveStyle();
+    EXPECT_EQ(style->dimdec(), hub->GetPrecision());
+    EXPECT_NEAR(style->dimtxt(), hub->GetMeasureTextSize(), 1e-6);
+    EXPECT_NEAR(style->dimasz(), hub->GetMeasureArrowSize(), 1e-6);
+    EXPECT_NEAR(style->dimlfac(), hub->GetScaleRatio(), 1e-12);
+}
+
+TEST_F(MeasureToolsTest, RightClickOrTheSamePointTwiceMeasuresNothing) {
+    m_editor->StartTool(102);
+    Click(50, 60);
+    Click(250, 60);
+    RightClick();
+    ASSERT_TRUE(Tool());
+    EXPECT_FALSE(Tool()->GetPreview());
+    EXPECT_TRUE(Tool()->GetFirstInput());
+    Click(80, 80);
+    Click(80, 80);
+    EXPECT_FALSE(Tool()->GetPreview());
+    EXPECT_TRUE(Tool()->GetFirstInput());
+    EXPECT_TRUE(Dimensions(ModelSpace()).empty());
+}
