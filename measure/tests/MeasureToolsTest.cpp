@@ -7,6 +7,8 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "measure/CustomEntityType.h"
@@ -175,4 +177,116 @@ TEST_F(MeasureToolsTest, RightClickOrTheSamePointTwiceMeasuresNothing) {
     EXPECT_FALSE(Tool()->GetPreview());
     EXPECT_TRUE(Tool()->GetFirstInput());
     EXPECT_TRUE(Dimensions(ModelSpace()).empty());
+}
+
+namespace {
+
+// A dimension on layer, appended to the block.
+OdDbObjectId AddDimension(const OdDbObjectId& blockId, const OdDbObjectId& layer, double length) {
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.safeOpenObject(OdDb::kForWrite).get());
+    OdDbAlignedDimensionPtr d = OdDbAlignedDimension::createObject();
+    d->setDatabaseDefaults(block->database());
+    d->setDimensionStyle(block->database()->getDIMSTYLE());
+    d->setLayer(layer);
+    d->setFieldPoint(OdDbAlignedDimension::kXLine1Point, {0, 0, 0});
+    d->setFieldPoint(OdDbAlignedDimension::kXLine2Point, {length, 0, 0});
+    d->setFieldPoint(OdDbAlignedDimension::kDefPoint, {length, 5, 0});
+    return block->appendOdDbEntity(d.get());
+}
+
+double TextSize(const OdDbObjectId& id) {
+    return OdDbDimension::cast(id.openObject().get())->effectiveStyle()->dimtxt();
+}
+
+}  // namespace
+
+// Model space: a measure dimension, a plain dimension on layer 0, a line on the measure layer and a
+// block reference carrying an area record; the paper space: a measure dimension; a block definition
+// inserted in model space: a dimension.
+class MeasureDrawingTest : public MeasureToolsTest {
+protected:
+    void SetUp() override {
+        MeasureToolsTest::SetUp();
+        OdDbDatabase* db = m_view.database.get();
+        m_msDim = AddDimension(ModelSpace(), m_measureLayer, 10);
+        m_plainDim = AddDimension(ModelSpace(), db->getLayerZeroId(), 20);
+        m_psDim = AddDimension(db->getPaperSpaceId(), m_measureLayer, 30);
+        {
+            OdDbBlockTableRecordPtr ms =
+                OdDbBlockTableRecord::cast(ModelSpace().safeOpenObject(OdDb::kForWrite).get());
+            OdDbLinePtr line = OdDbLine::createObject();
+            line->setDatabaseDefaults(db);
+            line->setLayer(m_measureLayer);
+            m_line = ms->appendOdDbEntity(line.get());
+        }
+        OdDbSymbolTablePtr blocks =
+            OdDbSymbolTable::cast(db->getBlockTableId().safeOpenObject(OdDb::kForWrite).get());
+        OdDbBlockTableRecordPtr def = OdDbBlockTableRecord::createObject();
+        def->setName(L"PLAIN_BLOCK");
+        const OdDbObjectId defId = blocks->add(def.get());
+        m_blockDim = AddDimension(defId, db->getLayerZeroId(), 40);
+        OdDbBlockTableRecordPtr area = OdDbBlockTableRecord::createObject();
+        area->setName(L"CMeasureAreaDragger_0F3A");
+        const OdDbObjectId areaId = blocks->add(area.get());
+        OdResBufPtr head = OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"QZPLANORA"));
+        head->setNext(
+            OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString(CCEMeasureAreaType(40, 100).ToJsonText())));
+        odThrowIfFailed(
+            OdDbBlockTableRecord::cast(areaId.safeOpenObject(OdDb::kForWrite).get())->setXData(head.get()));
+        OdDbBlockTableRecordPtr ms =
+            OdDbBlockTableRecord::cast(ModelSpace().safeOpenObject(OdDb::kForWrite).get());
+        for (const OdDbObjectId& b : {defId, areaId}) {
+            OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+            ref->setDatabaseDefaults(db);
+            ref->setBlockTableRecord(b);
+            (b == defId ? m_plainRef : m_areaRef) = ms->appendOdDbEntity(ref.get());
+        }
+    }
+    bool Erased(const OdDbObjectId& id) const { return id.openObject(OdDb::kForRead, true)->isErased(); }
+
+    OdDbObjectId m_msDim, m_plainDim, m_psDim, m_line, m_blockDim, m_plainRef, m_areaRef;
+};
+
+TEST_F(MeasureDrawingTest, DeletingAllMeasureObjectsIsOneUndoStepAcrossLayouts) {
+    InstallMeasureHooks();
+    EXPECT_EQ(CallDeleteAllMeasureDimensions(m_view.database.get(), &m_view), 3);
+    EXPECT_TRUE(Erased(m_msDim));
+    EXPECT_TRUE(Erased(m_psDim));
+    EXPECT_TRUE(Erased(m_areaRef));
+    EXPECT_FALSE(Erased(m_plainDim)) << "a dimension off the measure layers is the drawing's own";
+    EXPECT_FALSE(Erased(m_line)) << "only measure objects go";
+    EXPECT_FALSE(Erased(m_plainRef));
+    EXPECT_FALSE(Erased(m_blockDim));
+    m_view.database->undo();
+    for (const OdDbObjectId& id : {m_msDim, m_psDim, m_areaRef}) {
+        EXPECT_FALSE(Erased(id)) << "one undo restores them all";
+    }
+    EXPECT_EQ(DeleteAllMeasureDimensions(nullptr, nullptr), 0);
+}
+
+TEST_F(MeasureDrawingTest, SettingsReachEveryDimensionInOneUndoStep) {
+    ASSERT_GT(m_view.hub->GetMeasureTextSize(), 0.0f);
+    const double before = TextSize(m_msDim);
+    ASSERT_NE(before, double(m_view.hub->GetMeasureTextSize()));
+    ApplySettingsToAllMeasureDimensions(m_view.database.get(), m_view.hub, &m_view);
+    for (const OdDbObjectId& id : {m_msDim, m_plainDim, m_psDim, m_blockDim}) {
+        EXPECT_NEAR(TextSize(id), m_view.hub->GetMeasureTextSize(), 1e-6);
+    }
+    m_view.database->undo();
+    for (const OdDbObjectId& id : {m_msDim, m_plainDim, m_psDim, m_blockDim}) {
+        EXPECT_EQ(TextSize(id), before);
+    }
+}
+
+TEST_F(MeasureDrawingTest, AKitErrorChangesNoDimension) {
+    const double before = TextSize(m_msDim);
+    // Without the application every override write is refused by the kit.
+    OdDbObjectId acad = m_view.database->symbolIdByName(OdDbField::kRegAppTable, L"ACAD");
+    ASSERT_FALSE(acad.isNull());
+    odThrowIfFailed(acad.safeOpenObject(OdDb::kForWrite)->erase());
+    ApplySettingsToAllMeasureDimensions(m_view.database.get(), m_view.hub, &m_view);
+    for (const OdDbObjectId& id : {m_msDim, m_plainDim, m_psDim, m_blockDim}) {
+        EXPECT_EQ(TextSize(id), before);
+        EXPECT_FALSE(OdDbObjectPtr(id.openObject())->xData(L"ACAD"));
+    }
 }
