@@ -2,6 +2,10 @@
 // operations on a drawing with measure objects in model space, a layout and a block definition.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
@@ -9,6 +13,7 @@
 #include "kit/db/DbLine.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
+#include "kit/io/KitStartup.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "measure/CustomEntityType.h"
@@ -16,6 +21,7 @@
 #include "measure/MeasureClasses.h"
 #include "measure/MeasureDimensions.h"
 #include "measure/MeasureLengthDragger.h"
+#include "platform/core/Process.h"
 #include "platform/win/TestDisplay.h"
 #include "view/MeasureHooks.h"
 #include "view/MeasureNormalParamMge.h"
@@ -289,4 +295,31 @@ TEST_F(MeasureDrawingTest, AKitErrorChangesNoDimension) {
         EXPECT_EQ(TextSize(id), before);
         EXPECT_FALSE(OdDbObjectPtr(id.openObject())->xData(L"ACAD"));
     }
+}
+
+TEST_F(MeasureDrawingTest, AnIndependentReaderFindsTheMeasurementAndTheRecordInTheSavedDrawing) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 with ezdxf is needed";
+    }
+    odKitInitialize();
+    // The measure objects of the fixture leave the measure layer to the one the tool makes.
+    DeleteAllMeasureDimensions(m_view.database.get(), nullptr);
+    m_editor->StartTool(102);
+    Click(60, 70);
+    Click(310, 215);
+    Click(100, 260);
+    const OdGePoint3d a = WorldAt(60, 70), b = WorldAt(310, 215);
+    namespace fs = std::filesystem;
+    const fs::path dxf =
+        fs::temp_directory_path() / ("measure_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    ASSERT_EQ(m_view.database->writeFile(OdString(dxf.wstring()), OdDb::kDxf, OdDb::vAC32), eOk);
+    char points[200];
+    std::snprintf(points, sizeof points, "%.17g,%.17g,%.17g,%.17g", a.x, a.y, b.x, b.y);
+    const std::string layer =
+        OdDbSymbolTableRecord::cast(m_measureLayer.openObject().get())->getName().toUtf8();
+    const std::string command = "/usr/bin/python3 '" + std::string(NP_SOURCE_DIR) +
+                                "/measure/tests/check_measure_dxf.py' '" + dxf.string() + "' '" + layer +
+                                "' '" + points + "' CMeasureAreaDragger_0F3A 40 100";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    fs::remove(dxf);
 }
