@@ -18,27 +18,38 @@ constexpr std::int16_t kDimLfac = 144;
 constexpr std::int16_t kDimAdec = 179;
 constexpr std::int16_t kDimDec = 271;
 
-void AddReal(OdResBufPtr& tail, std::int16_t code, double value) {
-    OdResBufPtr c = OdResBuf::newRb(OdResBuf::kDxfXdInteger16, code);
-    OdResBufPtr v = OdResBuf::newRb(OdResBuf::kDxfXdReal, value);
-    tail->setNext(c);
-    c->setNext(v);
-    tail = v;
-}
-
-void AddInt(OdResBufPtr& tail, std::int16_t code, std::int16_t value) {
-    OdResBufPtr c = OdResBuf::newRb(OdResBuf::kDxfXdInteger16, code);
-    OdResBufPtr v = OdResBuf::newRb(OdResBuf::kDxfXdInteger16, value);
-    tail->setNext(c);
-    c->setNext(v);
-    tail = v;
-}
-
 }  // namespace
 
-void ApplyMeasureSettingsToDimension(OdDbDimension* dimension, const CMeasureNormalParamMge& hub) {
-    if (!dimension) {
-        return;
+void SetDimensionOverrides(OdDbDimension* dimension, const std::vector<TDimOverride>& values) {
+    // The overrides already on the dimension stay unless a new value for the same variable replaces
+    // them; the others the user or another program set are kept in their order.
+    std::vector<std::pair<std::int16_t, OdResBufPtr>> kept;
+    bool inList = false;
+    for (OdResBufPtr rb = dimension->xData(L"ACAD"); rb; rb = rb->next()) {
+        if (rb->restype() == OdResBuf::kDxfXdControlString) {
+            inList = rb->getString() == L"{";
+            continue;
+        }
+        if (!inList || rb->restype() != OdResBuf::kDxfXdInteger16 || !rb->next()) {
+            continue;
+        }
+        const std::int16_t code = rb->getInt16();
+        rb = rb->next();
+        kept.emplace_back(code, rb);
+    }
+    for (const TDimOverride& v : values) {
+        OdResBufPtr value = v.isReal ? OdResBuf::newRb(OdResBuf::kDxfXdReal, v.real)
+                                     : OdResBuf::newRb(OdResBuf::kDxfXdInteger16, v.integer);
+        bool replaced = false;
+        for (auto& k : kept) {
+            if (k.first == v.code) {
+                k.second = value;
+                replaced = true;
+            }
+        }
+        if (!replaced) {
+            kept.emplace_back(v.code, value);
+        }
     }
     OdResBufPtr head = OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"ACAD"));
     OdResBufPtr tail = OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString(L"DSTYLE"));
@@ -46,18 +57,33 @@ void ApplyMeasureSettingsToDimension(OdDbDimension* dimension, const CMeasureNor
     OdResBufPtr open = OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"{"));
     tail->setNext(open);
     tail = open;
-    const std::int16_t precision = std::int16_t(std::max(0, std::min(8, hub.GetPrecision())));
-    AddInt(tail, kDimDec, precision);
-    AddInt(tail, kDimAdec, precision);
-    if (hub.GetMeasureTextSize() > 0) {
-        AddReal(tail, kDimTxt, hub.GetMeasureTextSize());
+    for (const auto& k : kept) {
+        OdResBufPtr code = OdResBuf::newRb(OdResBuf::kDxfXdInteger16, k.first);
+        OdResBufPtr value = OdResBuf::newRb(k.second->restype());
+        value->copyFrom(k.second.get());
+        tail->setNext(code);
+        code->setNext(value);
+        tail = value;
     }
-    if (hub.GetMeasureArrowSize() > 0) {
-        AddReal(tail, kDimAsz, hub.GetMeasureArrowSize());
-    }
-    AddReal(tail, kDimLfac, hub.GetScaleRatio());
     tail->setNext(OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"}")));
     odThrowIfFailed(dimension->setXData(head.get()));
+}
+
+void ApplyMeasureSettingsToDimension(OdDbDimension* dimension, const CMeasureNormalParamMge& hub) {
+    if (!dimension) {
+        return;
+    }
+    const std::int16_t precision = std::int16_t(std::max(0, std::min(8, hub.GetPrecision())));
+    std::vector<TDimOverride> values = {TDimOverride::Int(kDimDec, precision),
+                                        TDimOverride::Int(kDimAdec, precision)};
+    if (hub.GetMeasureTextSize() > 0) {
+        values.push_back(TDimOverride::Real(kDimTxt, hub.GetMeasureTextSize()));
+    }
+    if (hub.GetMeasureArrowSize() > 0) {
+        values.push_back(TDimOverride::Real(kDimAsz, hub.GetMeasureArrowSize()));
+    }
+    values.push_back(TDimOverride::Real(kDimLfac, hub.GetScaleRatio()));
+    SetDimensionOverrides(dimension, values);
 }
 
 CDimensionEntityHelper::CDimensionEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param,

@@ -2,13 +2,28 @@
 // the current measure layer, styled by the view's measure settings.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "draw/DrawToolBase.h"
 #include "draw/EntityHelperBase.h"
 #include "kit/db/DbDimension.h"
 
 class CMeasureNormalParamMge;
+
+// One dimension variable a dimension keeps as its own override, by its DXF group code.
+struct TDimOverride {
+    std::int16_t code;
+    bool isReal;
+    double real;
+    std::int16_t integer;
+    static TDimOverride Real(std::int16_t code, double value) { return {code, true, value, 0}; }
+    static TDimOverride Int(std::int16_t code, std::int16_t value) { return {code, false, 0.0, value}; }
+};
+
+// Sets these overrides on the dimension, keeping its other overrides; raises the kit's error.
+void SetDimensionOverrides(OdDbDimension* dimension, const std::vector<TDimOverride>& values);
 
 // Gives a dimension the measure settings as its own style overrides: the precision (DIMDEC/DIMADEC),
 // text size (DIMTXT), arrowhead size (DIMASZ) and the scale ratio as the length factor (DIMLFAC).

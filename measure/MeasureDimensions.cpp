@@ -165,6 +165,37 @@ void ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr
     }
 }
 
+int SetMeasureDimensionsColor(OdDbDatabase* db, const OdDbObjectId& layerId, const OdCmColor& color) {
+    if (!db) {
+        return 0;
+    }
+    // Dimension variables DIMCLRD, DIMCLRE and DIMCLRT keep index colours only.
+    const std::int16_t index = color.colorIndex();
+    int changed = 0;
+    const bool ok = RunRecordedChange(
+        db,
+        [&] {
+            changed = 0;
+            ForEachEntity(db->getModelSpaceId(), [&](const OdDbObjectId& id) {
+                OdDbEntityPtr e = OdDbEntity::cast(id.openObject().get());
+                if (!e || e->layerId() != layerId || !IsMeasureObject(e.get())) {
+                    return;
+                }
+                OdDbEntityPtr w = OdDbEntity::cast(id.safeOpenObject(OdDb::kForWrite).get());
+                w->setColor(color);
+                if (OdDbDimension* d = OdDbDimension::cast(w.get()).get()) {
+                    SetDimensionOverrides(d, {TDimOverride::Int(176, index), TDimOverride::Int(177, index),
+                                              TDimOverride::Int(178, index)});
+                    odThrowIfFailed(d->recomputeDimBlock());
+                }
+                ++changed;
+            });
+        },
+        L"Change dimension entity color error:%s",
+        L"Change dimension entity color error: Unknown exception is caught...");
+    return ok ? changed : -1;
+}
+
 void InstallMeasureHooks() {
     SetDeleteAllMeasureDimensionsHook(
         [](OdDbDatabase* db, ICadViewWndBase* view) { return DeleteAllMeasureDimensions(db, view); });

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "kit/db/CmColor.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEntity.h"
 
@@ -28,6 +29,11 @@ int DeleteAllMeasureDimensions(OdDbDatabase* db, ICadViewWndBase* view);
 // the hub's precision, text size and arrowhead size, in one recorded change.
 void ApplySettingsToAllMeasureDimensions(OdDbDatabase* db, const std::shared_ptr<CMeasureNormalParamMge>& hub,
                                          ICadViewWndBase* view);
+
+// Gives the colour to the measure objects of model space on that layer (dimensions also for their
+// dimension lines, extension lines and text), as one recorded change. Answers how many changed, 0 for
+// none, -1 after a kit error (nothing changed then).
+int SetMeasureDimensionsColor(OdDbDatabase* db, const OdDbObjectId& layerId, const OdCmColor& color);
 
 // Installs the measure operations the view reaches through its hooks.
 void InstallMeasureHooks();

@@ -323,3 +323,35 @@ TEST_F(MeasureDrawingTest, AnIndependentReaderFindsTheMeasurementAndTheRecordInT
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     fs::remove(dxf);
 }
+
+TEST_F(MeasureDrawingTest, ColouringTheMeasureLayersObjectsAnswersTheCount) {
+    OdDbDatabase* db = m_view.database.get();
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(1)), 1)
+        << "the model-space dimension only: the paper-space one and the line stay";
+    OdDbDimensionPtr d = OdDbDimension::cast(m_msDim.openObject().get());
+    EXPECT_EQ(d->colorIndex(), 1);
+    OdDbDimStyleTableRecordPtr style = d->effectiveStyle();
+    EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRD), 1);
+    EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRE), 1);
+    EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRT), 1);
+    EXPECT_NE(OdDbEntity::cast(m_psDim.openObject().get())->colorIndex(), 1);
+    EXPECT_NE(OdDbEntity::cast(m_line.openObject().get())->colorIndex(), 1);
+    // Earlier overrides of other variables are kept.
+    ApplySettingsToAllMeasureDimensions(db, m_view.hub, nullptr);
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(5)), 1);
+    style = OdDbDimension::cast(m_msDim.openObject().get())->effectiveStyle();
+    EXPECT_EQ(style->fieldInt(OdDbDimStyleTableRecord::kDIMCLRT), 5);
+    EXPECT_NEAR(style->dimtxt(), m_view.hub->GetMeasureTextSize(), 1e-6);
+    EXPECT_EQ(SetMeasureDimensionsColor(db, db->getLayerZeroId(), OdCmColor::fromACI(2)), 1)
+        << "on layer 0 the area block reference counts, the plain dimension and block reference do not";
+    EXPECT_NE(OdDbEntity::cast(m_plainDim.openObject().get())->colorIndex(), 2);
+    EXPECT_EQ(SetMeasureDimensionsColor(db, OdDbObjectId(), OdCmColor::fromACI(2)), 0);
+    OdDbEntityPtr ref = OdDbEntity::cast(m_areaRef.safeOpenObject(OdDb::kForWrite).get());
+    ref->setLayer(m_measureLayer);
+    ref.release();
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(3)), 2);
+    OdDbObjectId acad = db->symbolIdByName(OdDbField::kRegAppTable, L"ACAD");
+    odThrowIfFailed(acad.safeOpenObject(OdDb::kForWrite)->erase());
+    EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(4)), -1);
+    EXPECT_EQ(OdDbEntity::cast(m_areaRef.openObject().get())->colorIndex(), 3) << "nothing changed";
+}
