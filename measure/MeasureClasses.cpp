@@ -5,9 +5,11 @@
 
 void RegisterMeasureClasses() {
     CMeasureLengthDragger::rxInit();
+    CMeasureAngularDragger::rxInit();
     InstallMeasureHooks();
 }
 
 void UnregisterMeasureClasses() {
     CMeasureLengthDragger::rxUninit();
+    CMeasureAngularDragger::rxUninit();
 }

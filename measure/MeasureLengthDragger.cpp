@@ -1,185 +1,87 @@
 #include "measure/MeasureLengthDragger.h"
 
-#include "draw/DrawToolBase.h"
-#include "view/MeasureNormalParamMge.h"
+#include "kit/db/Db3PointAngularDimension.h"
+#include "kit/db/DbAlignedDimension.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CMeasureLengthDragger, CDimensionDraggerBase)
+ODRX_CONS_DEFINE_MEMBERS(CMeasureAngularDragger, CDimensionDraggerBase)
 
 namespace {
 
-constexpr int kLengthToolId = 102;
-constexpr const wchar_t* kFirstLabel = L"指定第一点:";
-constexpr const wchar_t* kStartPrompt = L"测量长度：点击左键指定或输入第一点，Esc退出";
-constexpr const wchar_t* kSecondPrompt = L"测量长度：点击左键指定或输入第二点，右键取消，Esc退出";
-constexpr const wchar_t* kPlacePrompt = L"测量长度：点击左键指定尺寸线位置，右键取消，Esc退出";
+constexpr double kSamePoint = 1e-10;
 
 }  // namespace
 
-CMeasureLengthDragger::~CMeasureLengthDragger() {
-    Drop();
+// --- length ---
+
+const CMeasurePointsDragger::TSteps& CMeasureLengthDragger::Steps() const {
+    static const TSteps steps{102,
+                              L"测量长度：点击左键指定或输入第一点，Esc退出",
+                              L"指定第一点:",
+                              {L"测量长度：点击左键指定或输入第二点，右键取消，Esc退出"},
+                              {L"第一点的位移:"},
+                              L"测量长度：点击左键指定尺寸线位置，右键取消，Esc退出",
+                              false};
+    return steps;
 }
 
-bool CMeasureLengthDragger::StartFromEditor(const TQZDraggerStartArgs& args) {
-    Start(args.param, args.measureParam);
-    return true;
-}
-
-void CMeasureLengthDragger::Start(std::shared_ptr<TQZDraggerDrawParam> param,
-                                  std::shared_ptr<CMeasureNormalParamMge> hub) {
-    TQZDraggerStartArgs args;
-    args.toolId = kLengthToolId;
-    args.param = std::move(param);
-    args.measureParam = std::move(hub);
-    StartCommon(args, nullptr, kFirstLabel, kStartPrompt);
-}
-
-CInputHelperBase* CMeasureLengthDragger::CurrentInput() const {
-    if (m_endInput) {
-        return m_endInput.get();
+OdDbDimensionPtr CMeasureLengthDragger::MakeDimension(const std::vector<OdGePoint3d>& points) const {
+    if (points[0].distanceTo(points[1]) <= kSamePoint) {
+        return OdDbDimensionPtr();
     }
-    return m_firstInput.get();
+    OdDbAlignedDimensionPtr dimension = OdDbAlignedDimension::createObject();
+    dimension->setFieldPoint(OdDbAlignedDimension::kXLine1Point, points[0]);
+    dimension->setFieldPoint(OdDbAlignedDimension::kXLine2Point, points[1]);
+    dimension->setFieldPoint(OdDbAlignedDimension::kDefPoint, points[1]);
+    return OdDbDimensionPtr(dimension.get());
 }
 
-void CMeasureLengthDragger::Drop() {
-    m_endInput.reset();
-    if (m_preview) {
-        m_preview->HideFromView();
-        m_preview.reset();
-    }
-    m_placing = false;
-}
-
-void CMeasureLengthDragger::PlaceDimensionLine(const OdGePoint3d& cursor) {
-    if (!m_preview) {
-        return;
-    }
+void CMeasureLengthDragger::Place(OdDbDimension* dimension, const std::vector<OdGePoint3d>& points,
+                                  const OdGePoint3d& cursor) const {
     // The dimension line runs parallel to the measured points through the cursor's side offset.
-    const OdGeVector3d along = m_second - m_first;
-    OdGePoint3d line = m_second;
-    if (along.length() > 1e-12) {
-        const OdGeVector3d unit = along / along.length();
-        const OdGeVector3d rel = cursor - m_second;
-        const OdGeVector3d side = rel - unit * rel.dotProduct(unit);
-        line = m_second + side;
-    }
-    m_preview->HideFromView();
-    m_preview->GetDimension()->setFieldPoint(OdDbAlignedDimension::kDefPoint, line);
-    m_preview->ShowInView();
+    const OdGeVector3d along = points[1] - points[0];
+    const OdGeVector3d unit = along / along.length();
+    const OdGeVector3d rel = cursor - points[1];
+    dimension->setFieldPoint(OdDbAlignedDimension::kDefPoint,
+                             points[1] + (rel - unit * rel.dotProduct(unit)));
 }
 
-void CMeasureLengthDragger::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
-    if (m_firstInput) {
-        m_firstInput->OnMouseMove(ScreenPos(), SnappedPoint());
-        handled = 1;
-        return;
-    }
-    if (m_endInput) {
-        m_endInput->OnMouseMove(ScreenPos(), SnappedPoint());
-        handled = 1;
-        return;
-    }
-    if (m_placing) {
-        PlaceDimensionLine(SnappedPoint());
-        Redraw();
-        handled = 1;
-    }
+// --- angle ---
+
+const CMeasurePointsDragger::TSteps& CMeasureAngularDragger::Steps() const {
+    static const TSteps steps{105,
+                              L"测量角度：点击左键指定或输入角的顶点，Esc退出",
+                              L"指定顶点:",
+                              {L"测量角度：点击左键指定第一条边上的点，右键取消，Esc退出",
+                               L"测量角度：点击左键指定第二条边上的点，右键取消，Esc退出"},
+                              {L"顶点的位移:", L"顶点的位移:"},
+                              L"测量角度：点击左键指定圆弧位置，右键取消，Esc退出",
+                              true};
+    return steps;
 }
 
-void CMeasureLengthDragger::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& handled) {
-    handled = 1;
-    if (m_firstInput) {
-        m_first = TakeFirstPoint(lParam);
-        m_endInput =
-            std::make_shared<CEndPointHelper>(m_first, ScreenPos(), SnappedPoint(), L"第一点的位移:",
-                                              L"指定第二点", m_drawParam, m_hub, StraightLineBandOptions());
-        SetPrompt(kSecondPrompt);
-        return;
+OdDbDimensionPtr CMeasureAngularDragger::MakeDimension(const std::vector<OdGePoint3d>& points) const {
+    const OdGeVector3d a = points[1] - points[0], b = points[2] - points[0];
+    if (a.length() <= kSamePoint || b.length() <= kSamePoint ||
+        a.crossProduct(b).length() <= kSamePoint * a.length() * b.length()) {
+        // An arm of no length, or both arms on one line: no angle to show.
+        return OdDbDimensionPtr();
     }
-    if (m_endInput) {
-        m_endInput->ApplyTypedPoint();
-        m_second = m_endInput->GetCurrentPoint();
-        m_endInput.reset();
-        if (m_second.isEqualTo(m_first)) {
-            // Nothing to measure between one point and itself.
-            RestartFirstPoint();
-            return;
-        }
-        OdDbAlignedDimensionPtr dimension = OdDbAlignedDimension::createObject();
-        PrepareDimension(dimension.get());
-        dimension->setFieldPoint(OdDbAlignedDimension::kXLine1Point, m_first);
-        dimension->setFieldPoint(OdDbAlignedDimension::kXLine2Point, m_second);
-        dimension->setFieldPoint(OdDbAlignedDimension::kDefPoint, m_second);
-        m_preview = std::make_shared<CDimensionEntityHelper>(m_drawParam, OdDbDimensionPtr(dimension.get()));
-        m_preview->Rebuild();
-        m_preview->ShowInView();
-        m_placing = true;
-        SetPrompt(kPlacePrompt);
-        return;
-    }
-    if (m_placing) {
-        PlaceDimensionLine(SnappedPoint());
-        Commit();
-    }
+    OdDb3PointAngularDimensionPtr dimension = OdDb3PointAngularDimension::createObject();
+    dimension->setFieldPoint(OdDb3PointAngularDimension::kCenterPoint, points[0]);
+    dimension->setFieldPoint(OdDb3PointAngularDimension::kXLine1Point, points[1]);
+    dimension->setFieldPoint(OdDb3PointAngularDimension::kXLine2Point, points[2]);
+    return OdDbDimensionPtr(dimension.get());
 }
 
-void CMeasureLengthDragger::Commit() {
-    m_preview->HideFromView();
-    OdDbDimensionPtr dimension(m_preview->GetDimension());
-    const int result = m_preview->CommitToDatabase();
-    if (result == kCommitFailed) {
-        // The drawing refused it: the measurement stays on screen to be placed again.
-        m_preview->ShowInView();
-        return;
+void CMeasureAngularDragger::Place(OdDbDimension* dimension, const std::vector<OdGePoint3d>& points,
+                                   const OdGePoint3d& cursor) const {
+    OdGePoint3d arc = cursor;
+    if (cursor.distanceTo(points[0]) <= kSamePoint) {
+        // The arc needs a radius: half the shorter arm, between the arms.
+        const OdGeVector3d a = (points[1] - points[0]).normal(), b = (points[2] - points[0]).normal();
+        const double r = 0.5 * std::min(points[0].distanceTo(points[1]), points[0].distanceTo(points[2]));
+        arc = points[0] + (a + b).normal() * r;
     }
-    if (result == kCommitDone) {
-        m_lastCommitted = dimension->objectId();
-    }
-    m_preview.reset();
-    m_placing = false;
-    RestartFirstPoint();
-    Redraw();
-}
-
-void CMeasureLengthDragger::OnRButtonDown(UINT, WPARAM, LPARAM, int& handled) {
-    Cancel(handled);
-}
-
-void CMeasureLengthDragger::OnKeyDown(UINT msg, WPARAM key, LPARAM data, int& handled) {
-    if (key == VK_RETURN) {
-        OnLButtonDown(msg, 0, data, handled);
-        return;
-    }
-    if (key == VK_ESCAPE) {
-        Drop();
-        Redraw();
-        handled = 1;
-    }
-}
-
-void CMeasureLengthDragger::Cancel(int& handled) {
-    Drop();
-    RestartFirstPoint();
-    Redraw();
-    handled = 1;
-}
-
-void CMeasureLengthDragger::OnSettingChanged(int id) {
-    if (!m_preview) {
-        return;
-    }
-    switch (id) {
-        case kMNPPrecision:
-        case kMNPMeasureSize:
-        case kMNPMeasureAutoSize:
-        case kMNPViewUnit:
-            if (m_hub) {
-                m_preview->HideFromView();
-                ApplyMeasureSettingsToDimension(m_preview->GetDimension(), *m_hub);
-                m_preview->ShowInView();
-                Redraw();
-            }
-            break;
-        default:
-            break;
-    }
+    dimension->setFieldPoint(OdDb3PointAngularDimension::kDefPoint, arc);
 }

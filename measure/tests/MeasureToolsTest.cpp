@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kit/db/Db3PointAngularDimension.h"
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
@@ -354,4 +355,39 @@ TEST_F(MeasureDrawingTest, ColouringTheMeasureLayersObjectsAnswersTheCount) {
     odThrowIfFailed(acad.safeOpenObject(OdDb::kForWrite)->erase());
     EXPECT_EQ(SetMeasureDimensionsColor(db, m_measureLayer, OdCmColor::fromACI(4)), -1);
     EXPECT_EQ(OdDbEntity::cast(m_areaRef.openObject().get())->colorIndex(), 3) << "nothing changed";
+}
+
+TEST_F(MeasureToolsTest, TheAngleMeasureTakesTheVertexAndOnePointOnEachArm) {
+    m_editor->StartTool(105);
+    auto* tool = dynamic_cast<CMeasureAngularDragger*>(m_editor->GetActiveDragger());
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->GetPrompt(), L"测量角度：点击左键指定或输入角的顶点，Esc退出");
+    // Both arms on one line measure nothing: the tool starts over.
+    Click(100, 150);
+    Click(300, 150);
+    Click(20, 150);
+    EXPECT_FALSE(tool->GetPreview());
+    EXPECT_TRUE(tool->GetFirstInput());
+    Click(100, 150);
+    Click(300, 150);
+    EXPECT_EQ(tool->GetPrompt(), L"测量角度：点击左键指定第二条边上的点，右键取消，Esc退出");
+    Click(100, 40);
+    ASSERT_TRUE(tool->GetPreview());
+    Click(160, 100);
+    std::vector<OdDb3PointAngularDimensionPtr> dims;
+    for (const OdDbObjectId& id : Ids(ModelSpace())) {
+        if (auto d = OdDb3PointAngularDimension::cast(id.openObject().get())) {
+            dims.push_back(d);
+        }
+    }
+    ASSERT_EQ(dims.size(), 1u);
+    const OdGeVector3d a = WorldAt(300, 150) - WorldAt(100, 150), b = WorldAt(100, 40) - WorldAt(100, 150);
+    EXPECT_NEAR(dims[0]->computedMeasurement(), a.angleTo(b), 1e-9);
+    EXPECT_NEAR(dims[0]->measurement(), a.angleTo(b), 1e-9);
+    EXPECT_EQ(dims[0]->layerId(), m_measureLayer);
+    EXPECT_EQ(dims[0]->effectiveStyle()->fieldInt(OdDbDimStyleTableRecord::kDIMADEC),
+              m_view.hub->GetPrecision());
+    EXPECT_TRUE(dims[0]
+                    ->fieldPoint(OdDb3PointAngularDimension::kDefPoint)
+                    .isEqualTo(WorldAt(160, 100), OdGeTol(1e-6)));
 }
