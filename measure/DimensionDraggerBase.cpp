@@ -86,12 +86,46 @@ void ApplyMeasureSettingsToDimension(OdDbDimension* dimension, const CMeasureNor
     SetDimensionOverrides(dimension, values);
 }
 
+// The picture entities of a dimension, shown and never committed.
+class CDimensionEntityHelper::CPicture : public CEntityHelperBase {
+public:
+    CPicture(const std::shared_ptr<TQZDraggerDrawParam>& param, const OdDbDimension* dimension)
+        : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(),
+                            param ? param->helperView : OdGsViewPtr(), param ? param->model : OdGsModelPtr(),
+                            param ? param->snapManager : IQZSnapManagerPtr(), 1, 0),
+          m_dimension(dimension) {}
+
+protected:
+    std::vector<OdDbEntityPtr> BuildEntities() override {
+        std::vector<OdDbEntityPtr> out;
+        OdRxObjectPtrArray picture;
+        if (m_dimension->generatePicture(picture) != eOk) {
+            return out;
+        }
+        for (const OdRxObjectPtr& o : picture) {
+            OdDbEntityPtr e = OdDbEntity::cast(o.get());
+            // The definition points are not drawn.
+            if (e && e->layer().iCompare(L"DEFPOINTS") != 0) {
+                e->setColor(m_dimension->color());
+                out.push_back(e);
+            }
+        }
+        return out;
+    }
+
+private:
+    const OdDbDimension* m_dimension;
+};
+
 CDimensionEntityHelper::CDimensionEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param,
                                                OdDbDimensionPtr dimension)
     : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(),
                         param ? param->helperView : OdGsViewPtr(), param ? param->model : OdGsModelPtr(),
                         param ? param->snapManager : IQZSnapManagerPtr(), 1, 0),
-      m_dimension(std::move(dimension)) {}
+      m_param(std::move(param)),
+      m_dimension(std::move(dimension)) {
+    Rebuild();
+}
 
 std::vector<OdDbEntityPtr> CDimensionEntityHelper::BuildEntities() {
     return {OdDbEntityPtr(m_dimension.get())};
@@ -103,11 +137,29 @@ void CDimensionEntityHelper::OnEntityReplaced(const OdDbEntityPtr& before, const
     }
 }
 
-void CDimensionEntityHelper::Update() {
-    if (m_entities.empty()) {
-        return;
+void CDimensionEntityHelper::ShowPreview() {
+    HidePreview();
+    m_picture = std::make_shared<CPicture>(m_param, m_dimension.get());
+    m_picture->Rebuild();
+    m_picture->ShowInView();
+    // The view draws transient drawables it was told changed; new ones count as changed too.
+    m_picture->RefreshView(m_picture->GetEntities());
+}
+
+void CDimensionEntityHelper::HidePreview() {
+    if (m_picture) {
+        m_picture->HideFromView();
+        m_picture.reset();
     }
-    RefreshView(m_entities);
+}
+
+int CDimensionEntityHelper::Commit() {
+    HidePreview();
+    const int result = CommitToDatabase();
+    if (result == kCommitFailed) {
+        ShowPreview();
+    }
+    return result;
 }
 
 OdDbObjectId CDimensionDraggerBase::MeasureLayer() const {

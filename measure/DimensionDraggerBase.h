@@ -29,20 +29,29 @@ void SetDimensionOverrides(OdDbDimension* dimension, const std::vector<TDimOverr
 // text size (DIMTXT), arrowhead size (DIMASZ) and the scale ratio as the length factor (DIMLFAC).
 void ApplyMeasureSettingsToDimension(OdDbDimension* dimension, const CMeasureNormalParamMge& hub);
 
-// Shows one dimension as a preview and commits it as one recorded change.
+// Shows one dimension as a preview (its picture, which a dimension outside the drawing cannot draw
+// itself) and commits the dimension as one recorded change.
 class CDimensionEntityHelper : public CEntityHelperBase {
 public:
     CDimensionEntityHelper(std::shared_ptr<TQZDraggerDrawParam> param, OdDbDimensionPtr dimension);
     OdDbDimension* GetDimension() const { return m_dimension.get(); }
-    // Redraws the preview after its points changed.
-    void Update();
+    // Shows the picture for the dimension's points and settings as they are now.
+    void ShowPreview();
+    void HidePreview();
+    bool IsPreviewShown() const { return m_picture && m_picture->IsShown(); }
+    size_t PreviewEntityCount() const { return m_picture ? m_picture->GetEntities().size() : 0; }
+    // See EntityCommitResult; the preview goes first.
+    int Commit();
 
 protected:
     std::vector<OdDbEntityPtr> BuildEntities() override;
     void OnEntityReplaced(const OdDbEntityPtr& before, const OdDbEntityPtr& after) override;
 
 private:
+    class CPicture;
+    std::shared_ptr<TQZDraggerDrawParam> m_param;
     OdDbDimensionPtr m_dimension;
+    std::shared_ptr<CEntityHelperBase> m_picture;
 };
 
 class CDimensionDraggerBase : public CDrawToolBase {

@@ -31,7 +31,7 @@ CInputHelperBase* CMeasurePointsDragger::CurrentInput() const {
 void CMeasurePointsDragger::Drop() {
     m_endInput.reset();
     if (m_preview) {
-        m_preview->HideFromView();
+        m_preview->HidePreview();
         m_preview.reset();
     }
     m_points.clear();
@@ -50,9 +50,8 @@ void CMeasurePointsDragger::MovePreview(const OdGePoint3d& cursor) {
     if (!m_preview) {
         return;
     }
-    m_preview->HideFromView();
     Place(m_preview->GetDimension(), m_points, cursor);
-    m_preview->ShowInView();
+    m_preview->ShowPreview();
 }
 
 void CMeasurePointsDragger::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
@@ -94,8 +93,7 @@ void CMeasurePointsDragger::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& hand
         PrepareDimension(dimension.get());
         Place(dimension.get(), m_points, m_points.back());
         m_preview = std::make_shared<CDimensionEntityHelper>(m_drawParam, dimension);
-        m_preview->Rebuild();
-        m_preview->ShowInView();
+        m_preview->ShowPreview();
         SetPrompt(Steps().placePrompt);
         return;
     }
@@ -106,14 +104,12 @@ void CMeasurePointsDragger::OnLButtonDown(UINT, WPARAM, LPARAM lParam, int& hand
 }
 
 void CMeasurePointsDragger::Commit() {
-    m_preview->HideFromView();
     OdDbDimensionPtr dimension(m_preview->GetDimension());
-    const int result = m_preview->CommitToDatabase();
-    if (result == kCommitFailed) {
+    if (m_preview->Commit() == kCommitFailed) {
         // The drawing refused it: the measurement stays on screen to be placed again.
-        m_preview->ShowInView();
         return;
     }
+    const int result = dimension->objectId().isNull() ? kCommitNothing : kCommitDone;
     if (result == kCommitDone) {
         m_lastCommitted = dimension->objectId();
     }
@@ -153,9 +149,8 @@ void CMeasurePointsDragger::OnSettingChanged(int id) {
         case kMNPMeasureSize:
         case kMNPMeasureAutoSize:
         case kMNPViewUnit:
-            m_preview->HideFromView();
             ApplyMeasureSettingsToDimension(m_preview->GetDimension(), *m_hub);
-            m_preview->ShowInView();
+            m_preview->ShowPreview();
             Redraw();
             break;
         default:

@@ -131,7 +131,10 @@ TEST_F(MeasureToolsTest, TwoPointsAndThePlaceMakeOneDimensionOnTheMeasureLayerIn
     Move(250, 60);
     Click(250, 60);
     ASSERT_TRUE(Tool()->GetPreview());
-    EXPECT_TRUE(Tool()->GetPreview()->IsShown());
+    EXPECT_TRUE(Tool()->GetPreview()->IsPreviewShown());
+    EXPECT_GE(Tool()->GetPreview()->PreviewEntityCount(), 3u) << "lines, arrowheads and the text";
+    EXPECT_FALSE(Tool()->GetPreview()->IsShown())
+        << "the picture is shown, not the dimension that cannot draw itself";
     EXPECT_TRUE(Dimensions(ModelSpace()).empty()) << "nothing reaches the drawing while placing";
     Move(150, 120);
     Click(150, 120);
