@@ -10,8 +10,10 @@
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbCircle.h"
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbRadialDimension.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/io/KitStartup.h"
@@ -22,6 +24,7 @@
 #include "measure/MeasureClasses.h"
 #include "measure/MeasureDimensions.h"
 #include "measure/MeasureLengthDragger.h"
+#include "measure/MeasureRadiusDragger.h"
 #include "platform/core/Process.h"
 #include "platform/win/TestDisplay.h"
 #include "view/MeasureHooks.h"
@@ -393,4 +396,38 @@ TEST_F(MeasureToolsTest, TheAngleMeasureTakesTheVertexAndOnePointOnEachArm) {
     EXPECT_TRUE(dims[0]
                     ->fieldPoint(OdDb3PointAngularDimension::kDefPoint)
                     .isEqualTo(WorldAt(160, 100), OdGeTol(1e-6)));
+}
+
+TEST_F(MeasureToolsTest, TheRadiusMeasurePicksTheCircleUnderTheClick) {
+    const OdGePoint3d centre = WorldAt(200, 150);
+    const double radius = centre.distanceTo(WorldAt(260, 150));
+    {
+        OdDbBlockTableRecordPtr ms =
+            OdDbBlockTableRecord::cast(ModelSpace().safeOpenObject(OdDb::kForWrite).get());
+        OdDbCirclePtr circle = OdDbCircle::createObject();
+        circle->setDatabaseDefaults(m_view.database.get());
+        circle->setCenter(centre);
+        circle->setRadius(radius);
+        ms->appendOdDbEntity(circle.get());
+    }
+    m_editor->StartTool(103);
+    auto* tool = dynamic_cast<CMeasureRadiusDragger*>(m_editor->GetActiveDragger());
+    ASSERT_TRUE(tool);
+    Click(230, 150);
+    EXPECT_FALSE(tool->GetPreview()) << "a click inside, off the curve, picks nothing";
+    Click(261, 151);
+    ASSERT_TRUE(tool->GetPreview());
+    Click(200, 60);
+    std::vector<OdDbRadialDimensionPtr> dims;
+    for (const OdDbObjectId& id : Ids(ModelSpace())) {
+        if (auto d = OdDbRadialDimension::cast(id.openObject().get())) {
+            dims.push_back(d);
+        }
+    }
+    ASSERT_EQ(dims.size(), 1u);
+    EXPECT_NEAR(dims[0]->measurement(), radius, 1e-9);
+    const OdGePoint3d chord = dims[0]->fieldPoint(OdDbRadialDimension::kChordPoint);
+    EXPECT_NEAR(chord.distanceTo(centre), radius, 1e-9);
+    EXPECT_NEAR(chord.x, centre.x, 1e-9) << "toward the placing click";
+    EXPECT_EQ(dims[0]->layerId(), m_measureLayer);
 }
