@@ -18,6 +18,7 @@
 set(NP_AREA_RANKS
     "program"
     "viewer"
+    "measure"
     "draw"
     "edit"
     "view"

@@ -8,6 +8,7 @@
 #include "draw/MarkupDraw.h"
 #include "draw/PolylineDraw.h"
 #include "draw/ShapeDraw.h"
+#include "measure/DimensionDraggerBase.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDDatabaseInsert", kDragger, nullptr, nullptr},
         {L"CDDatabaseAddXRef", kDragger, nullptr, nullptr},
         {L"CDEntityCutOff", kDragger, nullptr, nullptr},
-        {L"CDimensionDraggerBase", kDragger, nullptr, nullptr},
+        {L"CDimensionDraggerBase", kDragger, &CDimensionDraggerBase::rxInit, &CDimensionDraggerBase::rxUninit},
         {L"CDSingleTextDraw", kDragger, nullptr, nullptr},
         {L"CDMulLineTextDraw", kDragger, nullptr, nullptr},
         {L"CDTextModify", kDragger, nullptr, nullptr},

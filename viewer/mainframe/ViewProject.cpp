@@ -19,6 +19,7 @@
 #include "kithost/QZDatabaseReactor.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/ThumnailImageMge.h"
+#include "measure/MeasureClasses.h"
 #include "online/NorvoQevWndPanel.h"
 #include "online/WebViewBase.h"
 #include "platform/core/FileSystem.h"
@@ -85,6 +86,7 @@ std::vector<TViewClassRegistration> ClassRegistrations() {
         {L"RegisterViewToolClasses", [] { RegisterViewToolClasses(); }, [] { UnregisterViewToolClasses(); }},
         {L"RegisterEntityOperationClasses", [] { RegisterEntityOperationClasses(); },
          [] { UnregisterEntityOperationClasses(); }},
+        {L"RegisterMeasureClasses", [] { RegisterMeasureClasses(); }, [] { UnregisterMeasureClasses(); }},
     };
     for (const auto& later : LaterRegistrations()) {
         steps.push_back(later);
