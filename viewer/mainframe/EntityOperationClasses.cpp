@@ -4,6 +4,7 @@
 
 #include "draw/DrawStartup.h"
 #include "draw/LineDraw.h"
+#include "draw/TextDraw.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDDatabaseAddXRef", kDragger, nullptr, nullptr},
         {L"CDEntityCutOff", kDragger, nullptr, nullptr},
         {L"CDimensionDraggerBase", kDragger, nullptr, nullptr},
-        {L"CDSingleTextDraw", kDragger, nullptr, nullptr},
-        {L"CDMulLineTextDraw", kDragger, nullptr, nullptr},
+        {L"CDSingleTextDraw", kDragger, &CDSingleTextDraw::rxInit, &CDSingleTextDraw::rxUninit},
+        {L"CDMulLineTextDraw", kDragger, &CDMulLineTextDraw::rxInit, &CDMulLineTextDraw::rxUninit},
         {L"CDTextModify", kDragger, nullptr, nullptr},
         {L"CDCloudLineDraw", kDragger, nullptr, nullptr},
         {L"CDrawCstmLeaderDimDragger", kDimensionBase, nullptr, nullptr},
