@@ -4,6 +4,7 @@
 
 #include "draw/DrawStartup.h"
 #include "draw/LineDraw.h"
+#include "draw/TableDraw.h"
 #include "draw/TextDraw.h"
 
 namespace {
@@ -110,7 +111,7 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDPolylineDraw", kDragger, nullptr, nullptr},
         {L"CDSplineDraw", kDragger, nullptr, nullptr},
         {L"CDHatchClrDraw", kDragger, nullptr, nullptr},
-        {L"CDTableDraw", kDragger, nullptr, nullptr},
+        {L"CDTableDraw", kDragger, &CDTableDraw::rxInit, &CDTableDraw::rxUninit},
         {L"CDImageInsert", kDragger, nullptr, nullptr},
         {L"CQZGripData", kDragger, nullptr, nullptr},
         {L"CQZGripDrag", kDragger, nullptr, nullptr},
