@@ -3,13 +3,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "draw/TableDraw.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbPolyline.h"
+#include "output/TableFiles.h"
 #include "platform/win/WinUser.h"
+#include "view/TableInsert.h"
 #include "view/tests/EditorTestSupport.h"
 
 using namespace editor_test;
@@ -264,6 +267,40 @@ TEST_F(TableToolTest, AnEmptyListEndsAtTheFirstClick) {
     Click(100, 100);
     EXPECT_FALSE(Tool());
     EXPECT_TRUE(NewEntities().empty());
+}
+
+TEST_F(TableToolTest, SpreadsheetsAreReadByTheirExtensionInAnyCase) {
+    const std::filesystem::path folder(m_home);
+    const std::filesystem::path xlsx = folder / "table.XLSX";
+    TExportExcelParam request;
+    request.path = xlsx.wstring();
+    ASSERT_TRUE(SaveTableToXlsx(MakeGrid(2, 2, {"C:\\Temp {A}", "b", "c", "d"}), request));
+    // The same workbook named as an old-format file: the old-format reader refuses it.
+    const std::filesystem::path xls = folder / "table.XLS";
+    std::filesystem::copy_file(xlsx, xls);
+    struct TCase {
+        std::filesystem::path path;
+        bool started;
+    } cases[] = {{xlsx, true}, {xls, false}, {folder / "missing.xlsx", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        m_view.messageBoxes.clear();
+        EXPECT_EQ(InsertTableFromSpreadsheet(&m_view, m_editor.get(), c.path.wstring()), c.started);
+        if (c.started) {
+            ASSERT_TRUE(Tool());
+            EXPECT_EQ(Tool()->GetToolId(), 159);
+            EXPECT_TRUE(m_view.messageBoxes.empty());
+            const TTableParts parts = ShownTable();
+            ASSERT_EQ(parts.texts.size(), 4u);
+            EXPECT_EQ(std::wstring(odDbMTextPlainText(parts.texts[0]->contents()).c_str()), L"C:\\Temp {A}");
+            m_editor->CancelTool();
+        } else {
+            EXPECT_FALSE(Tool());
+            ASSERT_EQ(m_view.messageBoxes.size(), 1u);
+            EXPECT_EQ(m_view.messageBoxes[0].title, L"读取表格文件失败");
+            EXPECT_EQ(m_view.messageBoxes[0].text, L"此表格文件已损坏或内容格式不支持。");
+        }
+    }
 }
 
 TEST(TableCellText, ContentsShowTheCellAsWritten) {
