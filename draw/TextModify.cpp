@@ -4,12 +4,18 @@
 #include <functional>
 #include <map>
 
+#include "draw/TextDraw.h"
 #include "draw/TextStyles.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
+#include "ui/services/UITask.h"
+#include "view/CadViewWndBase.h"
+#include "view/CursorManager.h"
+#include "view/TextCfgResult.h"
+#include "view/ViewOperateHint.h"
 
 namespace {
 
@@ -408,4 +414,173 @@ bool ApplyDimensionTextEdit(OdDbDimension* dimension, std::shared_ptr<CDEMulLine
             dimension->recomputeDimBlock();
         }
     });
+}
+
+// --- the tool ---
+
+ODRX_CONS_DEFINE_MEMBERS(CDTextModify, CQZDraggerBase)
+
+void RegisterTextModifyToolClass() {
+    CDTextModify::rxInit();
+}
+
+namespace {
+
+constexpr std::uint64_t kTextPickMask = 0x70000;  // single-line texts, multi-line texts, attributes
+
+}  // namespace
+
+CDTextModify::~CDTextModify() {
+    DropPick();
+    StopTimer();
+    if (m_snapManager && m_started) {
+        m_snapManager->PopSnapContext(this);
+    }
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
+            hint->SetVisible(false);
+        }
+        wnd->SetFocus();
+    }
+    m_drawParam.reset();
+}
+
+ICadViewWndBase* CDTextModify::ViewWnd() const {
+    return m_snapManager ? m_snapManager->GetViewWnd() : nullptr;
+}
+
+bool CDTextModify::StartFromEditor(const TQZDraggerStartArgs& args) {
+    Start(args.param);
+    return true;
+}
+
+void CDTextModify::Start(std::shared_ptr<TQZDraggerDrawParam> param) {
+    InitWithParam(116, param);
+    m_drawParam = std::move(param);
+    m_prompt = L"修改文字：点击左键选择单行或多行文字来修改其内容、Esc或右键退出";
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
+            hint->SetHintText(m_prompt);
+            hint->SetVisible(true);
+        }
+        wnd->SetFocus();
+    }
+    ShowCursor(CCursorManager::GetInstance()->cross);
+    if (m_snapManager) {
+        m_snapManager->PushInactiveSnapContext(this);
+        m_started = true;
+    }
+}
+
+void CDTextModify::DropPick() {
+    if (m_pick) {
+        m_pick->SetHighlight(0);
+        m_pick.reset();
+    }
+}
+
+void CDTextModify::StopTimer() {
+    if (m_timer) {
+        RemoveUITimerEntry(m_timer);
+        KillUITimer(m_timer);
+        m_timer = 0;
+    }
+}
+
+void CDTextModify::SetWantedCursor(HCURSOR cursor) {
+    if (GetCursor() != cursor) {
+        ShowCursor(cursor);
+    }
+}
+
+void CDTextModify::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
+    if (m_timer || !m_snapManager) {
+        return;
+    }
+    const OdGePoint3d point = m_snapManager->GetCursorWorldPoint(m_view);
+    if (m_pick) {
+        DropPick();
+        RefreshBackgroundGrid();
+        handled = 1;
+    }
+    m_pick = m_snapManager->PickEntityAtPoint(m_view, point, kTextPickMask, 1, nullptr);
+    if (m_pick) {
+        m_pick->SetHighlight(1);
+        RefreshBackgroundGrid();
+        handled = 1;
+    }
+    SetWantedCursor(m_pick ? CCursorManager::GetInstance()->select : CCursorManager::GetInstance()->cross);
+}
+
+void CDTextModify::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
+    if (m_timer || !m_pick) {
+        return;  // a second click while an edit waits is ignored
+    }
+    m_timer = SetUITimer(1, [this] { EditPickedText(); });
+    handled = 1;
+}
+
+void CDTextModify::Cancel(int& handled) {
+    if (!m_pick) {
+        return;
+    }
+    DropPick();
+    StopTimer();
+    RefreshBackgroundGrid();
+    handled = 1;
+}
+
+void CDTextModify::EditPickedText() {
+    StopTimer();
+    ICadViewWndBase* wnd = ViewWnd();
+    if (m_pick && wnd) {
+        SetWantedCursor(CCursorManager::GetInstance()->cross);
+        std::shared_ptr<CQZSMSnapEntry> pick = m_pick;
+        OdDbEntityPtr entity = pick->entity;
+        std::shared_ptr<CCadTextStyleCacheMge> styles = wnd->GetTextStyleCacheMge();
+        if (OdDbTextPtr text = OdDbText::cast(entity.get())) {
+            auto before = ReadSingleTextData(text.get());
+            std::shared_ptr<TQZTextCfgResult> answer = wnd->ShowSingleTextCfgWndForEdit(entity, nullptr, 0);
+            DropPick();
+            if (answer) {
+                OdDbTextPtr writable = OdDbText::cast(text->objectId().openObject(OdDb::kForWrite).get());
+                if (writable &&
+                    ApplyTextEdit(writable.get(), before, SingleTextDataFromCfg(*answer), styles) &&
+                    !writable->isErased()) {
+                    wnd->UpdateEntityDisplay(OdDbEntityPtr(writable.get()));
+                    std::vector<OdDbEntityPtr> changed{OdDbEntityPtr(writable.get())};
+                    wnd->OnEntitiesChanged(changed);
+                }
+            }
+        } else if (OdDbMTextPtr mtext = OdDbMText::cast(entity.get())) {
+            auto before = ReadMulLineTextData(mtext.get());
+            std::shared_ptr<TQZTextCfgResult> answer = wnd->ShowMulLineTextCfgWndForEdit(entity, nullptr, 0);
+            DropPick();
+            if (answer) {
+                OdDbDimensionPtr dimension = pick->containers.empty()
+                                                 ? OdDbDimensionPtr()
+                                                 : OdDbDimension::cast(pick->containers.back().get());
+                OdDbEntityPtr target =
+                    dimension ? OdDbEntityPtr(dimension.get()) : OdDbEntityPtr(mtext.get());
+                OdDbEntityPtr writable =
+                    OdDbEntity::cast(target->objectId().openObject(OdDb::kForWrite).get());
+                bool written = false;
+                if (OdDbDimensionPtr dim = OdDbDimension::cast(writable.get())) {
+                    written = ApplyDimensionTextEdit(dim.get(), before, MulLineTextDataFromCfg(*answer));
+                } else if (OdDbMTextPtr m = OdDbMText::cast(writable.get())) {
+                    written = ApplyMTextEdit(m.get(), before, MulLineTextDataFromCfg(*answer), styles);
+                }
+                if (written && writable && !writable->isErased()) {
+                    wnd->UpdateEntityDisplay(writable);
+                    std::vector<OdDbEntityPtr> changed{writable};
+                    wnd->OnEntitiesChanged(changed);
+                }
+            }
+        }
+        DropPick();
+        RefreshBackgroundGrid();
+        wnd->InvalidateModel(false);
+        wnd->Invalidate(true);
+    }
+    m_timer = 0;
 }

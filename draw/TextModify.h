@@ -12,6 +12,8 @@
 #include "kit/db/DbText.h"
 #include "kit/db/ResBuf.h"
 #include "kithost/CadTextStyleCacheMge.h"
+#include "view/SnapManager.h"
+#include "view/tools/QZDraggerBase.h"
 
 // The contents without any width code ("\W<number>;").
 std::wstring RemoveWidthCodes(const std::wstring& contents);
@@ -41,3 +43,39 @@ void SetDimensionOverride(OdDbDimension* dimension, std::int16_t dxfCode, OdResB
 // stands as "<>" so the dimension keeps measuring. Spacing, attachment and style are not written.
 bool ApplyDimensionTextEdit(OdDbDimension* dimension, std::shared_ptr<CDEMulLineTextData> before,
                             std::shared_ptr<CDEMulLineTextData> after);
+
+// The text modification tool: the text under the cursor lights up; a click opens its text window
+// (after the click's message, on a 1 ms timer) and writes what the user changed. It stays until left.
+class CDTextModify : public CQZDraggerBase {
+public:
+    ODRX_DECLARE_MEMBERS(CDTextModify);
+    CDTextModify() = default;
+    ~CDTextModify() override;
+
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override;
+    void Start(std::shared_ptr<TQZDraggerDrawParam> param);
+
+    void OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, int& handled) override;
+    void OnLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, int& handled) override;
+    void Cancel(int& handled) override;
+    // The timer's work: the window for the picked text, then the change.
+    void EditPickedText();
+
+    CQZSMSnapEntry* GetPick() const { return m_pick.get(); }
+    bool IsEditPending() const { return m_timer != 0; }
+    const std::wstring& GetPrompt() const { return m_prompt; }
+
+private:
+    ICadViewWndBase* ViewWnd() const;
+    void DropPick();
+    void StopTimer();
+    void SetWantedCursor(HCURSOR cursor);
+
+    std::shared_ptr<TQZDraggerDrawParam> m_drawParam;
+    std::shared_ptr<CQZSMSnapEntry> m_pick;
+    UINT_PTR m_timer = 0;
+    bool m_started = false;
+    std::wstring m_prompt;
+};
+
+void RegisterTextModifyToolClass();

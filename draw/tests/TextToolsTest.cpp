@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw/TextDraw.h"
+#include "draw/TextModify.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbMText.h"
@@ -278,4 +279,63 @@ TEST_F(TextToolsTest, AKitErrorInThePreviewIsToldAndCommitsNothing) {
         Click(250, 120);
         EXPECT_EQ(ModelSpaceIds().size(), m_before);
     }
+}
+
+TEST_F(TextToolsTest, TheModificationToolEditsThePickedTextOnce) {
+    static const bool registered = [] {
+        RegisterTextModifyToolClass();
+        return true;
+    }();
+    (void)registered;
+    OdDbTextPtr text = OdDbText::createObject();
+    text->setDatabaseDefaults(m_view.database.get());
+    text->setTextString(L"旧");
+    text->setHeight(5.0);
+    OdDbBlockTableRecordPtr ms =
+        OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
+    ms->appendOdDbEntity(text.get());
+    ms.release();
+    m_view.database->clearUndo();
+
+    m_editor->StartTool(116);
+    auto* tool = Tool<CDTextModify>();
+    ASSERT_TRUE(tool);
+    auto* snap = dynamic_cast<CTestSnapManager*>(m_editor->GetSnapManager());
+    ASSERT_TRUE(snap);
+    // Over nothing the tool picks nothing and a click does nothing.
+    Move(100, 100);
+    EXPECT_EQ(snap->pickMask, 0x70000u);
+    EXPECT_FALSE(tool->GetPick());
+    Click(100, 100);
+    EXPECT_FALSE(tool->IsEditPending());
+
+    auto pick = std::make_shared<CQZSMSnapEntry>();
+    pick->entity = OdDbEntityPtr(text.get());
+    snap->pick = pick;
+    Move(120, 100);
+    ASSERT_TRUE(tool->GetPick());
+    Answer(L"新");
+    m_view.textCfgAnswer->height = 5.0;
+    m_view.textCfgAnswer->fontName = ReadSingleTextData(text.get())->m_fontName;
+    int handled = 0;
+    m_editor->OnLButtonDown(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 100), &handled);
+    ASSERT_TRUE(tool->IsEditPending()) << "the window opens after the click's message";
+    EXPECT_EQ(m_view.textEditAsks, 0);
+    m_editor->OnLButtonDown(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 100), &handled);
+    Advance(20);  // the timer runs
+    EXPECT_EQ(m_view.textEditAsks, 1) << "a second click while the edit waits is ignored";
+    EXPECT_FALSE(tool->IsEditPending());
+    EXPECT_FALSE(tool->GetPick());
+    EXPECT_EQ(std::wstring(text->textString().c_str()), L"新");
+    EXPECT_TRUE(m_view.database->hasUndo());
+    ASSERT_TRUE(Tool<CDTextModify>()) << "the tool stays for further edits";
+
+    // The same values confirmed again: nothing written, no undo step.
+    m_view.database->clearUndo();
+    snap->pick = pick;
+    Move(120, 100);
+    m_editor->OnLButtonDown(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, 100), &handled);
+    Advance(20);
+    EXPECT_EQ(m_view.textEditAsks, 2);
+    EXPECT_FALSE(m_view.database->hasUndo());
 }

@@ -38,6 +38,7 @@ public:
     std::shared_ptr<TQZTextCfgResult> textCfgAnswer;
     int singleTextAsks = 0;
     int mulLineTextAsks = 0;
+    int textEditAsks = 0;
     bool markupsVisible = true;
     int markupsShown = 0;
 
@@ -134,7 +135,8 @@ public:
     std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWndForEdit(OdDbEntityPtr,
                                                                   std::shared_ptr<TQZDrawToolParam>,
                                                                   int) override {
-        return nullptr;
+        ++textEditAsks;
+        return textCfgAnswer;
     }
     std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWnd(OdDbEntityPtr,
                                                            std::shared_ptr<TQZDrawToolParam>) override {
@@ -144,7 +146,8 @@ public:
     std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWndForEdit(OdDbEntityPtr,
                                                                    std::shared_ptr<TQZDrawToolParam>,
                                                                    int) override {
-        return nullptr;
+        ++textEditAsks;
+        return textCfgAnswer;
     }
     std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWnd(OdDbEntityPtr,
                                                             std::shared_ptr<TQZDrawToolParam>) override {

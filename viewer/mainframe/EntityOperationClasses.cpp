@@ -6,6 +6,7 @@
 #include "draw/LineDraw.h"
 #include "draw/TableDraw.h"
 #include "draw/TextDraw.h"
+#include "draw/TextModify.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDimensionDraggerBase", kDragger, nullptr, nullptr},
         {L"CDSingleTextDraw", kDragger, &CDSingleTextDraw::rxInit, &CDSingleTextDraw::rxUninit},
         {L"CDMulLineTextDraw", kDragger, &CDMulLineTextDraw::rxInit, &CDMulLineTextDraw::rxUninit},
-        {L"CDTextModify", kDragger, nullptr, nullptr},
+        {L"CDTextModify", kDragger, &CDTextModify::rxInit, &CDTextModify::rxUninit},
         {L"CDCloudLineDraw", kDragger, nullptr, nullptr},
         {L"CDrawCstmLeaderDimDragger", kDimensionBase, nullptr, nullptr},
         {L"CDrawCstmMLeaderDimDragger", kDimensionBase, nullptr, nullptr},
