@@ -15,7 +15,7 @@
 #include "view/CursorManager.h"
 #include "view/MeasureNormalParamMge.h"
 #include "view/SnapManager.h"
-#include "view/ViewOperateHint.h"
+#include "view/tools/ToolPrompt.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDTableDraw, CQZDraggerBase)
 
@@ -329,12 +329,7 @@ CDTableDraw::~CDTableDraw() {
     if (m_snapManager && m_started) {
         m_snapManager->PopSnapContext(this);
     }
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetVisible(false);
-        }
-        wnd->SetFocus();
-    }
+    ::HideToolPrompt(ViewWnd());
     // Whoever asked for the tables hears of every end, placed or not.
     if (m_onDone) {
         m_onDone();
@@ -394,13 +389,7 @@ void CDTableDraw::Start(std::shared_ptr<TQZDraggerDrawParam> param,
         m_hub->Subscribe(this, [this](int kind) { OnMeasureParamChanged(kind); });
     }
     m_prompt = L"表格：点击左键指定表格放置位置、Esc或右键退出";
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetHintText(m_prompt);
-            hint->SetVisible(true);
-        }
-        wnd->SetFocus();
-    }
+    ::ShowToolPrompt(ViewWnd(), m_prompt.c_str());
     ShowCursor(CCursorManager::GetInstance()->cross);
     const double unit = m_hub ? m_hub->GetViewUnit() : 1.0;
     const OdGePoint3d point = SnapPoint();

@@ -11,7 +11,7 @@
 #include "view/SnapManager.h"
 #include "view/TextCfgResult.h"
 #include "view/ViewInteractivityMode.h"
-#include "view/ViewOperateHint.h"
+#include "view/tools/ToolPrompt.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CDSingleTextDraw, CQZDraggerBase)
 ODRX_CONS_DEFINE_MEMBERS(CDMulLineTextDraw, CQZDraggerBase)
@@ -267,25 +267,13 @@ OdGePoint3d CDTextDrawBase::CursorPoint() const {
 
 void CDTextDrawBase::BeginPlacing(const std::wstring& prompt) {
     m_prompt = prompt;
-    ICadViewWndBase* wnd = ViewWnd();
-    if (wnd) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetHintText(prompt);
-            hint->SetVisible(true);
-        }
-        wnd->SetFocus();
-    }
+    ::ShowToolPrompt(ViewWnd(), prompt.c_str());
     ShowCursor(CCursorManager::GetInstance()->cross);
 }
 
 void CDTextDrawBase::EndPlacing() {
     m_prompt.clear();
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetVisible(false);
-        }
-        wnd->SetFocus();
-    }
+    ::HideToolPrompt(ViewWnd());
 }
 
 template <class Fn>

@@ -15,6 +15,7 @@
 
 struct TQZTextCfgResult;
 class CViewInteractivityMode;
+class ICadViewWndBase;
 
 // The records of the tools from what the text windows answered.
 std::shared_ptr<CDESingleTextData> SingleTextDataFromCfg(const TQZTextCfgResult& result);

@@ -15,7 +15,7 @@
 #include "view/CadViewWndBase.h"
 #include "view/CursorManager.h"
 #include "view/TextCfgResult.h"
-#include "view/ViewOperateHint.h"
+#include "view/tools/ToolPrompt.h"
 
 namespace {
 
@@ -436,12 +436,7 @@ CDTextModify::~CDTextModify() {
     if (m_snapManager && m_started) {
         m_snapManager->PopSnapContext(this);
     }
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetVisible(false);
-        }
-        wnd->SetFocus();
-    }
+    ::HideToolPrompt(ViewWnd());
     m_drawParam.reset();
 }
 
@@ -458,13 +453,7 @@ void CDTextModify::Start(std::shared_ptr<TQZDraggerDrawParam> param) {
     InitWithParam(116, param);
     m_drawParam = std::move(param);
     m_prompt = L"修改文字：点击左键选择单行或多行文字来修改其内容、Esc或右键退出";
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        if (CViewOperateHint* hint = wnd->GetOperateHint()) {
-            hint->SetHintText(m_prompt);
-            hint->SetVisible(true);
-        }
-        wnd->SetFocus();
-    }
+    ::ShowToolPrompt(ViewWnd(), m_prompt.c_str());
     ShowCursor(CCursorManager::GetInstance()->cross);
     if (m_snapManager) {
         m_snapManager->PushInactiveSnapContext(this);
@@ -487,12 +476,6 @@ void CDTextModify::StopTimer() {
     }
 }
 
-void CDTextModify::SetWantedCursor(HCURSOR cursor) {
-    if (GetCursor() != cursor) {
-        ShowCursor(cursor);
-    }
-}
-
 void CDTextModify::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
     if (m_timer || !m_snapManager) {
         return;
@@ -509,7 +492,7 @@ void CDTextModify::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
         RefreshBackgroundGrid();
         handled = 1;
     }
-    SetWantedCursor(m_pick ? CCursorManager::GetInstance()->select : CCursorManager::GetInstance()->cross);
+    ChangeCursor(m_pick ? CCursorManager::GetInstance()->select : CCursorManager::GetInstance()->cross);
 }
 
 void CDTextModify::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
@@ -534,7 +517,7 @@ void CDTextModify::EditPickedText() {
     StopTimer();
     ICadViewWndBase* wnd = ViewWnd();
     if (m_pick && wnd) {
-        SetWantedCursor(CCursorManager::GetInstance()->cross);
+        ChangeCursor(CCursorManager::GetInstance()->cross);
         std::shared_ptr<CQZSMSnapEntry> pick = m_pick;
         OdDbEntityPtr entity = pick->entity;
         std::shared_ptr<CCadTextStyleCacheMge> styles = wnd->GetTextStyleCacheMge();

@@ -69,7 +69,6 @@ private:
     ICadViewWndBase* ViewWnd() const;
     void DropPick();
     void StopTimer();
-    void SetWantedCursor(HCURSOR cursor);
 
     std::shared_ptr<TQZDraggerDrawParam> m_drawParam;
     std::shared_ptr<CQZSMSnapEntry> m_pick;

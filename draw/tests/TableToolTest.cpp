@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "draw/TableDraw.h"
+#include "draw/tests/DrawToolTestSupport.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
@@ -13,7 +14,6 @@
 #include "output/TableFiles.h"
 #include "platform/win/WinUser.h"
 #include "view/TableInsert.h"
-#include "view/tests/EditorTestSupport.h"
 
 using namespace editor_test;
 
@@ -62,10 +62,10 @@ std::shared_ptr<TQZTable> MakeGrid(int rows, int columns, const std::vector<std:
     return editor.GetTable();
 }
 
-class TableToolTest : public EditorTest {
+class TableToolTest : public DrawToolTest {
 protected:
     void SetUp() override {
-        EditorTest::SetUp();
+        DrawToolTest::SetUp();
         static const bool registered = [] {
             RegisterTableToolClasses();
             return true;
@@ -76,16 +76,7 @@ protected:
     }
     void TearDown() override {
         m_editor.reset();
-        EditorTest::TearDown();
-    }
-    std::vector<OdDbObjectId> ModelSpaceIds() const {
-        OdDbBlockTableRecordPtr ms =
-            OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForRead));
-        std::vector<OdDbObjectId> ids;
-        for (OdDbObjectIteratorPtr it = ms->newIterator(); !it->done(); it->step()) {
-            ids.push_back(it->objectId());
-        }
-        return ids;
+        DrawToolTest::TearDown();
     }
     std::vector<OdDbEntityPtr> NewEntities() const {
         std::vector<OdDbEntityPtr> out;
@@ -96,23 +87,11 @@ protected:
         return out;
     }
     CDTableDraw* Tool() const { return dynamic_cast<CDTableDraw*>(m_editor->GetActiveDragger()); }
-    void Move(int x, int y) {
-        Advance(50);
-        MoveTo(*m_editor, x, y);
-    }
-    void Click(int x, int y) {
-        Move(x, y);
-        int handled = 0;
-        m_editor->OnLButtonDown(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(x), WORD(y)), &handled);
-    }
     // The parts of a table the tool shows.
     TTableParts ShownTable(size_t index = 0) {
         const auto& helper = Tool()->GetTables().at(index);
         return PartsOf(helper->GetEntities());
     }
-
-    std::shared_ptr<CCadEditor> m_editor;
-    size_t m_before = 0;
 };
 
 void ExpectLine(const OdDbLinePtr& line, OdGePoint3d a, OdGePoint3d b, const OdGeVector3d& shift) {

@@ -8,6 +8,7 @@
 
 #include "draw/TextDraw.h"
 #include "draw/TextModify.h"
+#include "draw/tests/DrawToolTestSupport.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbMText.h"
@@ -15,16 +16,15 @@
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/win/WinUser.h"
 #include "view/TextCfgResult.h"
-#include "view/tests/EditorTestSupport.h"
 
 using namespace editor_test;
 
 namespace {
 
-class TextToolsTest : public EditorTest {
+class TextToolsTest : public DrawToolTest {
 protected:
     void SetUp() override {
-        EditorTest::SetUp();
+        DrawToolTest::SetUp();
         static const bool registered = [] {
             RegisterTextToolClasses();
             return true;
@@ -37,16 +37,7 @@ protected:
     void TearDown() override {
         m_editor.reset();
         m_view.layers.reset();
-        EditorTest::TearDown();
-    }
-    std::vector<OdDbObjectId> ModelSpaceIds() const {
-        OdDbBlockTableRecordPtr ms =
-            OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForRead));
-        std::vector<OdDbObjectId> ids;
-        for (OdDbObjectIteratorPtr it = ms->newIterator(); !it->done(); it->step()) {
-            ids.push_back(it->objectId());
-        }
-        return ids;
+        DrawToolTest::TearDown();
     }
     template <class T>
     std::vector<OdSmartPtr<T>> NewEntities() const {
@@ -75,15 +66,6 @@ protected:
         answer->orderPosition = numberFirst;
         m_view.textCfgAnswer = answer;
     }
-    void Move(int x, int y) {
-        Advance(50);
-        MoveTo(*m_editor, x, y);
-    }
-    void Click(int x, int y) {
-        Move(x, y);
-        int handled = 0;
-        m_editor->OnLButtonDown(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(x), WORD(y)), &handled);
-    }
     // Esc as the view hands it on: the editor lets the tool go.
     void Esc() { m_editor->CancelTool(); }
     template <class T>
@@ -98,9 +80,6 @@ protected:
         }
         return OdGePoint3d(x / corners.size(), y / corners.size(), 0);
     }
-
-    std::shared_ptr<CCadEditor> m_editor;
-    size_t m_before = 0;
 };
 
 }  // namespace
