@@ -33,6 +33,7 @@
 #include "view/CadEditor.h"
 #include "view/RotateViewWndHost.h"
 #include "view/SelectEntityHint.h"
+#include "view/TableInsert.h"
 #include "view/ViewOperateHint.h"
 
 namespace {
@@ -1573,9 +1574,23 @@ void CCadView::RequestInsertTable() {
             return;
         }
         if (auto editor = std::dynamic_pointer_cast<CCadEditor>(view->m_editor)) {
-            editor->StartInsertTable({table}, 0, nullptr);
+            editor->StartInsertTable({table}, kTableAtOwnSize, nullptr);
         }
     });
+}
+
+void CCadView::InsertTableFromFile() {
+    CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+    std::vector<std::wstring> paths;
+    std::wstring folder;
+    ShowOpenFileDialog(GetHostHwnd(), config->openifinitialdir, kSpreadsheetFilter, paths, folder, false);
+    if (paths.empty()) {
+        return;
+    }
+    // The folder is kept even when the file then cannot be read.
+    config->openifinitialdir = folder;
+    config->Save();
+    InsertTableFromSpreadsheet(this, dynamic_cast<CCadEditor*>(m_editor.get()), paths.front());
 }
 
 // The tool's record and options are the tools' business: the windows start from the text and the hub.

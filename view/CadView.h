@@ -153,6 +153,8 @@ public:
     void CloseDrawing();
     // Later, while the view lives: asks for a new table and starts inserting it when one comes back.
     void RequestInsertTable();
+    // The open dialog for a spreadsheet, then its table to the table-insert tool.
+    void InsertTableFromFile();
 
     // State read by the document, the tests and the tools.
     std::shared_ptr<CDocStatus> GetDocStatus() const { return m_status; }

@@ -63,6 +63,14 @@ public:
     std::vector<const OdGiDrawable*> transients;
     void AddTransientDrawable(const OdGiDrawable* d) override { transients.push_back(d); }
     void RemoveTransientDrawable(const OdGiDrawable* d) override;
+    // The scripted answer of the aperture pick and the mask it was last asked with.
+    std::shared_ptr<CQZSMSnapEntry> pick;
+    std::uint64_t pickMask = 0;
+    std::shared_ptr<CQZSMSnapEntry> PickEntityAtPoint(OdGsViewPtr, const OdGePoint3d&, std::uint64_t mask,
+                                                      std::int32_t, const OdDbObjectIdArray*) override {
+        pickMask = mask;
+        return pick;
+    }
 };
 
 // Registers the dragger framework, the view tools and the test snap manager once per process.

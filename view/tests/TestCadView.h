@@ -34,6 +34,13 @@ public:
     std::vector<TMessageBox> messageBoxes;
     std::vector<std::shared_ptr<CRotateViewBase>> rotationShown;
     XPtr<CXElement> rotationWindow;
+    // The scripted answer of the text windows (null: cancelled) and how often each form was asked.
+    std::shared_ptr<TQZTextCfgResult> textCfgAnswer;
+    int singleTextAsks = 0;
+    int mulLineTextAsks = 0;
+    int textEditAsks = 0;
+    bool markupsVisible = true;
+    int markupsShown = 0;
 
     OdDbDatabasePtr GetDatabase() override { return database; }
     std::wstring GetFilePath() override { return L""; }
@@ -81,8 +88,11 @@ public:
     void ToggleSelectShape(std::shared_ptr<CEntityInfoCacheMge>, bool) override {}
     std::uint64_t StartSelectWindowRect(SelectWindowRectCallback) override { return 0; }
     void CancelSelectWindowRect(std::uint64_t) override {}
-    bool AreMarkupsVisible() override { return true; }
-    void ShowMarkups(bool, bool) override {}
+    bool AreMarkupsVisible() override { return markupsVisible; }
+    void ShowMarkups(bool, bool) override {
+        ++markupsShown;
+        markupsVisible = true;
+    }
     void HideMarkups(bool) override {}
     void ShowXRefMgeWnd() override {}
     void AttachXRef(std::shared_ptr<TQZAddCadXRefParam>) override {}
@@ -125,20 +135,24 @@ public:
     std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWndForEdit(OdDbEntityPtr,
                                                                   std::shared_ptr<TQZDrawToolParam>,
                                                                   int) override {
-        return nullptr;
+        ++textEditAsks;
+        return textCfgAnswer;
     }
     std::shared_ptr<TQZTextCfgResult> ShowSingleTextCfgWnd(OdDbEntityPtr,
                                                            std::shared_ptr<TQZDrawToolParam>) override {
-        return nullptr;
+        ++singleTextAsks;
+        return textCfgAnswer;
     }
     std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWndForEdit(OdDbEntityPtr,
                                                                    std::shared_ptr<TQZDrawToolParam>,
                                                                    int) override {
-        return nullptr;
+        ++textEditAsks;
+        return textCfgAnswer;
     }
     std::shared_ptr<TQZTextCfgResult> ShowMulLineTextCfgWnd(OdDbEntityPtr,
                                                             std::shared_ptr<TQZDrawToolParam>) override {
-        return nullptr;
+        ++mulLineTextAsks;
+        return textCfgAnswer;
     }
     void OnEntityAdded(OdDbEntityPtr) override {}
     void OnEntitiesChangedById(std::vector<OdDbObjectId>) override {}

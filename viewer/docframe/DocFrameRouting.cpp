@@ -271,6 +271,14 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
             editor->CancelTool();
             view->RequestInsertTable();
             return;
+        case dtc_insert_table_file:
+            if (!editor) {
+                return;
+            }
+            editor->FlushWheelZoom();
+            editor->CancelTool();
+            view->InsertTableFromFile();
+            return;
         default:
             break;
     }

@@ -520,7 +520,6 @@ bool IsDocToolCommandAvailable(DocToolCmdType command) {
         case dtc_compare:
         case dtc_measure_statistics:
         case dtc_layout_to_model:
-        case dtc_insert_table_file:
         case dtc_insert_image:
         case dtc_xref_manager:
         case dtc_attach_xref:

@@ -8,6 +8,9 @@
 #include "draw/MarkupDraw.h"
 #include "draw/PolylineDraw.h"
 #include "draw/ShapeDraw.h"
+#include "draw/TableDraw.h"
+#include "draw/TextDraw.h"
+#include "draw/TextModify.h"
 #include "measure/DimensionDraggerBase.h"
 
 namespace {
@@ -90,9 +93,9 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDDatabaseAddXRef", kDragger, nullptr, nullptr},
         {L"CDEntityCutOff", kDragger, nullptr, nullptr},
         {L"CDimensionDraggerBase", kDragger, &CDimensionDraggerBase::rxInit, &CDimensionDraggerBase::rxUninit},
-        {L"CDSingleTextDraw", kDragger, nullptr, nullptr},
-        {L"CDMulLineTextDraw", kDragger, nullptr, nullptr},
-        {L"CDTextModify", kDragger, nullptr, nullptr},
+        {L"CDSingleTextDraw", kDragger, &CDSingleTextDraw::rxInit, &CDSingleTextDraw::rxUninit},
+        {L"CDMulLineTextDraw", kDragger, &CDMulLineTextDraw::rxInit, &CDMulLineTextDraw::rxUninit},
+        {L"CDTextModify", kDragger, &CDTextModify::rxInit, &CDTextModify::rxUninit},
         {L"CDCloudLineDraw", kDragger, &CDCloudLineDraw::rxInit, &CDCloudLineDraw::rxUninit},
         {L"CDrawCstmLeaderDimDragger", kDimensionBase, nullptr, nullptr},
         {L"CDrawCstmMLeaderDimDragger", kDimensionBase, nullptr, nullptr},
@@ -104,6 +107,7 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDLineDraw", kDragger, &CDLineDraw::rxInit, &CDLineDraw::rxUninit},
         {L"CDPerpLineDraw", kDragger, &CDPerpLineDraw::rxInit, &CDPerpLineDraw::rxUninit},
         {L"CDArrowheadLineDraw", kDragger, &CDArrowheadLineDraw::rxInit, &CDArrowheadLineDraw::rxUninit},
+<<<<<<< HEAD
         {L"CDEllipseDraw", kDragger, &CDEllipseDraw::rxInit, &CDEllipseDraw::rxUninit},
         {L"CDCircleRadiusDraw", kDragger, &CDCircleRadiusDraw::rxInit, &CDCircleRadiusDraw::rxUninit},
         {L"CDCircleDiameterDraw", kDragger, &CDCircleDiameterDraw::rxInit, &CDCircleDiameterDraw::rxUninit},
@@ -116,6 +120,20 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDSplineDraw", kDragger, &CDSplineDraw::rxInit, &CDSplineDraw::rxUninit},
         {L"CDHatchClrDraw", kDragger, &CDHatchClrDraw::rxInit, &CDHatchClrDraw::rxUninit},
         {L"CDTableDraw", kDragger, nullptr, nullptr},
+=======
+        {L"CDEllipseDraw", kDragger, nullptr, nullptr},
+        {L"CDCircleRadiusDraw", kDragger, nullptr, nullptr},
+        {L"CDCircleDiameterDraw", kDragger, nullptr, nullptr},
+        {L"CDCircle2PtDraw", kDragger, nullptr, nullptr},
+        {L"CDCircle3PtDraw", kDragger, nullptr, nullptr},
+        {L"CDArc3PtDraw", kDragger, nullptr, nullptr},
+        {L"CDArcCBEDraw", kDragger, nullptr, nullptr},
+        {L"CDRectDraw", kDragger, nullptr, nullptr},
+        {L"CDPolylineDraw", kDragger, nullptr, nullptr},
+        {L"CDSplineDraw", kDragger, nullptr, nullptr},
+        {L"CDHatchClrDraw", kDragger, nullptr, nullptr},
+        {L"CDTableDraw", kDragger, &CDTableDraw::rxInit, &CDTableDraw::rxUninit},
+>>>>>>> texttools
         {L"CDImageInsert", kDragger, nullptr, nullptr},
         {L"CQZGripData", kDragger, nullptr, nullptr},
         {L"CQZGripDrag", kDragger, nullptr, nullptr},
