@@ -1,5 +1,7 @@
 #include "viewer/mainframe/ViewProject.h"
 
+#include "ui/windows/UiModule.h"
+
 #include <memory>
 
 #include "app/ConverterConfigMgrs.h"
@@ -205,8 +207,14 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     if (LoopRunner()) {
         quitCode = LoopRunner()();
     } else {
+        // Registered with the UI module: pop-ups (menus, drop-down lists) filter its messages and are
+        // hidden through it when they close.
         CNpMessageLoop loop;
+        const bool registered = GetUiModule().AddMessageLoop(&loop);
         quitCode = loop.RunMessageLoop(false);
+        if (registered) {
+            GetUiModule().RemoveMessageLoop();
+        }
     }
     Step(L"message loop");
 
