@@ -31,6 +31,7 @@
 #include "ui/services/UITask.h"
 #include "ui/windows/NativeChild.h"
 #include "view/CadEditor.h"
+#include "view/MeasureNormalParamMge.h"
 #include "view/RotateViewWndHost.h"
 #include "view/SelectEntityHint.h"
 #include "view/TableInsert.h"
@@ -67,17 +68,6 @@ const wchar_t kDeviceFailedText[] = L"实体在渲染过程中发生错误，请
 const wchar_t kCannotDrawText[] = L"图纸无法显示，请调整窗口或切换布局后重试";
 
 }  // namespace
-
-namespace {
-CadViewContextMenuHook& ContextMenuHook() {
-    static CadViewContextMenuHook hook;
-    return hook;
-}
-}  // namespace
-
-void SetCadViewContextMenuHook(CadViewContextMenuHook hook) {
-    ContextMenuHook() = std::move(hook);
-}
 
 void RegisterCadViewElementClass() {
     RegisterElementClass("CCadView", []() -> CXElement* { return static_cast<CXFrame*>(new CCadView()); });
@@ -128,6 +118,7 @@ CCadView::CCadView() {
 
 CCadView::~CCadView() {
     LiveViews().erase(this);
+    m_contextMenu.reset();
     GetCadViewWindowHost()->ForgetFindShapeResults(this);
     if (m_loadPollTimer) {
         KillUITimer(m_loadPollTimer);
@@ -491,12 +482,11 @@ BOOL CCadView::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam
                 return TRUE;
             }
             // Nothing to use the click on: the view's context menu at the cursor, then the default.
-            if (ContextMenuHook()) {
+            {
                 POINT screen = pt;
                 ::ClientToScreen(m_hWnd, &screen);
-                ContextMenuHook()(this, screen);
-            } else {
-                LogDebug(L"CadView: context menu not available yet");
+                ShowContextMenu(static_cast<std::uint32_t>(screen.x) |
+                                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(screen.y)) << 32));
             }
             return FALSE;
         case WM_MBUTTONDBLCLK:
@@ -1100,6 +1090,12 @@ std::shared_ptr<CCadLayerCacheMge> CCadView::GetLayerCacheMge() {
             }
         });
         m_layerCache->LoadLayerCache();
+        m_layerCache->AddObserver(this, [this, serial](CadLayerCacheMgeEvent event, OdDbObjectId id,
+                                                       std::size_t value) {
+            if (IsLive(this, serial)) {
+                OnLayerCacheEvent(event, id, value);
+            }
+        });
     }
     return m_layerCache;
 }
@@ -1437,8 +1433,16 @@ void CCadView::ShowSettings(std::shared_ptr<TPVSettingData> settings, int page) 
         return;
     }
     HWND host = GetHostHwnd();
-    // The distance pick for the drawing scale comes with the view's settings commands: no request yet.
-    const int result = ::ShowSettingWnd(host, settings, page, nullptr);
+    // The distance pick for the drawing scale: the window closes, the user draws a line, and the
+    // window comes back on the scale page.
+    const std::uint64_t serial = m_serial;
+    const int result = ::ShowSettingWnd(host, settings, page, [this, serial](std::shared_ptr<TPVSettingData> edited) {
+        PostUITask([this, serial, edited] {
+            if (IsLive(this, serial)) {
+                StartSettingsDistancePick(1, edited);
+            }
+        });
+    });
     ::SetFocus(host);
     if (result == 1) {
         CPVConfigMgr* config = CPVConfigMgr::GetInstance();
@@ -1448,21 +1452,14 @@ void CCadView::ShowSettings(std::shared_ptr<TPVSettingData> settings, int page) 
         config->Save();
         const int onlyViewport = settings->onlyviewportformodel;
         if (m_device && oldOnlyViewport != onlyViewport) {
-            if (m_device->GetOnlyActiveViewport() != onlyViewport) {
-                m_device->SetOnlyActiveViewport(onlyViewport);
-                if (m_device->SetViewportRect(onlyViewport)) {
-                    m_device->UpdateLayout();
-                    if (OdGsDevice* device = m_device->GetGsDevice()) {
-                        device->invalidate();
-                    }
-                    if (m_editor) {
-                        m_editor->InvalidateModel();
-                    }
-                }
-            }
+            ApplyOnlyViewportToDevice(onlyViewport);
             Redraw();
         }
         GetCadDocBackupHost()->ApplySettings(*settings);
+        // Measure sizes and precision follow the new settings in this view at once.
+        if (m_hub && m_editor) {
+            m_hub->UpdateFromSettings(this, m_editor->GetActiveView(), GetSystemDpi());
+        }
     }
     if (m_hWnd) {
         ::SetFocus(m_hWnd);

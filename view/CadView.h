@@ -28,6 +28,8 @@ struct TPVSettingData;
 class CQZAuditInfo;
 class CQZDbHostAppServices;
 class CQZDatabaseReactor;
+class CCadViewContextMenu;
+class OdGeLineSeg3d;
 
 inline constexpr IID IID_CCadView = np::MakeGuid("E14CBCD6-1EF0-42C1-8143-B03E7DC6360B");
 
@@ -37,14 +39,10 @@ enum QZDocViewState : int {
     kDocViewMarkupsShown = 67,
     kDocViewEnableLineweight = 10001,
     kDocViewLoadFinished = 10002,
+    kDocViewFullScreenEnter = 10003,
     kDocViewFullScreenEscape = 10004,
     kDocViewFirstRender = 10005,
 };
-
-// The view's context menu at a screen point; made by the view's commands, which install it (until
-// then a right click on an idle view logs one line).
-using CadViewContextMenuHook = std::function<void(CCadView* view, POINT screen)>;
-void SetCadViewContextMenuHook(CadViewContextMenuHook hook);
 
 // Lets skins name the view ("CCadView"); once per process.
 void RegisterCadViewElementClass();
@@ -141,6 +139,30 @@ public:
     bool SaveDrawing(std::wstring& path, int version, int format);
     // The drawing equals its file again: no counted changes, no pending backup.
     void MarkSaved();
+
+    // The context menu of a right click and its commands, the command bodies the menu and the frame
+    // start, and layout to model (CadViewContextMenu.cpp, CadViewCommandBodies.cpp, LayoutToModel.cpp).
+    // point: screen x in the low 32 bits, screen y in the high 32 bits.
+    void ShowContextMenu(std::uint64_t point);
+    void OnContextMenuCommand(int command);
+    CCadViewContextMenu* GetContextMenu() const { return m_contextMenu.get(); }
+    void StartMeasureTool(int toolId);
+    void ToggleTool(int toolId);
+    void ShowMeasureCfgForTool(int toolId);
+    void ShowMeasureNormalCfg(int mode);
+    void ShowMeasureCircleCfg(int mode);
+    void ShowMeasureRegionCfg(int mode);
+    void StartTextExtraction(bool wholeDrawing);
+    void StartTableExtraction();
+    void OnLayerCacheChanged();
+    void OnLayerCacheEvent(int event, const OdDbObjectId& layerId, std::size_t value);
+    void LayoutToModel();
+    // 0 all copied, 1 written with some entities skipped, -1 nothing written.
+    int WriteLayoutAsModel(const std::wstring& path);
+    // The distance pick of the settings window: reopen 1 shows the settings again on page 3.
+    void StartSettingsDistancePick(int reopen, std::shared_ptr<TPVSettingData> settings);
+    void ApplySettingsDistance(int reopen, std::shared_ptr<TPVSettingData> settings,
+                               std::shared_ptr<OdGeLineSeg3d> line);
 
     // The load road hands the view its drawing: a new load record becomes the current one, the read
     // database is attached to it, and the device is made for it.
@@ -285,6 +307,9 @@ private:
     void Redraw();
     // After the camera was put aside for a write and back: redraws when either step changed it.
     void RedrawAfterCameraSwap(int saved, int restored);
+    // The device's single-viewport display set as the settings now say (layout and model made again).
+    void ApplyOnlyViewportToDevice(int on);
+    void OpenMeasureCfg(ECadSideWindow kind, int mode);
     bool MakeKitDevice();
     void MakeEditorAndHub(bool updateExistingHub);
     void ShowDeviceFailedBox();
@@ -338,4 +363,5 @@ private:
     bool m_cannotDrawReported = false;
     bool m_renderPosted = false;
     std::optional<MSG> m_passedKey;
+    std::shared_ptr<CCadViewContextMenu> m_contextMenu;
 };

@@ -69,6 +69,9 @@ public:
     virtual CadSideWindowPtr Open(ECadSideWindow kind, const TCadSideWindowArgs& args) = 0;
     // Shows the current instance again where it belongs.
     virtual void ShowAgain(ECadSideWindow kind, HWND host) = 0;
+    // The mode the current instance shows (the measure settings windows: 1 to 3 by the panel shown),
+    // 0 when it has none.
+    virtual int CurrentMode(ECadSideWindow) { return 0; }
     // Closes the current instance (whichever view opened it).
     virtual void CloseInstance(ECadSideWindow kind) = 0;
     // The find text window looks again for the new layout.

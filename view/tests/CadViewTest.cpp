@@ -11,6 +11,7 @@
 #include "kit/db/DbLine.h"
 #include "kit/runtime/OdError.h"
 #include "platform/win/CommonDialogs.h"
+#include "view/CadViewContextMenu.h"
 #include "view/tests/ViewTestSupport.h"
 
 namespace np::view::testing {
@@ -129,23 +130,26 @@ TEST_F(CadViewTest, WithoutEditorTheMouseIsNotHandledAndNothingBreaks) {
 TEST_F(CadViewTest, ARightClickTheToolDoesNotUseOpensTheContextMenuAtTheCursor) {
     MakeView();
     auto editor = ShowWithEditor();
-    std::vector<POINT> menus;
-    SetCadViewContextMenuHook([&menus](CCadView*, POINT screen) { menus.push_back(screen); });
     RECT r{};
     ::GetWindowRect(m_view->GetHwnd(), &r);
     editor->mouseHandled = true;  // a tool that uses the right button (or is cancelled by it)
     td::Click(r.left + 40, r.top + 30, td::Button::Right);
     Pump();
-    EXPECT_TRUE(menus.empty());
+    EXPECT_EQ(m_view->GetContextMenu(), nullptr);
     Wait(1000);                    // not a double click
     editor->mouseHandled = false;  // nothing to cancel
     td::Click(r.left + 40, r.top + 30, td::Button::Right);
     Pump();
-    ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0].x, r.left + 40);
-    EXPECT_EQ(menus[0].y, r.top + 30);
+    ASSERT_NE(m_view->GetContextMenu(), nullptr);
+    CXMenuEx* menu = m_view->GetContextMenu()->GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->m_hWnd && ::IsWindowVisible(menu->m_hWnd));
+    RECT shown{};
+    ::GetWindowRect(menu->m_hWnd, &shown);
+    EXPECT_EQ(shown.left, r.left + 40);
+    EXPECT_EQ(shown.top, r.top + 30);
     EXPECT_EQ(editor->Calls("OnRButtonDown"), 2);
-    SetCadViewContextMenuHook(nullptr);
+    menu->Close();
 }
 
 TEST_F(CadViewTest, ADrawingGivenBeforeTheFirstLayoutGetsItsDeviceRightAfterIt) {

@@ -87,12 +87,14 @@ private:
 class FakeWindowHost : public ICadViewWindowHost {
 public:
     CXFrame* CurrentInstance(ECadSideWindow kind) override { return current[kind].p; }
-    CadSideWindowPtr Open(ECadSideWindow kind, const TCadSideWindowArgs&) override {
+    CadSideWindowPtr Open(ECadSideWindow kind, const TCadSideWindowArgs& args) override {
         opened.push_back(kind);
+        modes[kind] = args.mode;
         current[kind] = XPtr<CXFrame>(new CXFrame());
         return current[kind];
     }
     void ShowAgain(ECadSideWindow kind, HWND) override { shownAgain.push_back(kind); }
+    int CurrentMode(ECadSideWindow kind) override { return current[kind] ? modes[kind] : 0; }
     void CloseInstance(ECadSideWindow kind) override {
         closed.push_back(kind);
         current[kind] = nullptr;
@@ -100,14 +102,22 @@ public:
     void RefreshFindText() override {}
     std::shared_ptr<TQZAddCadXRefParam> AskXRefToAttach(HWND, ICadViewWndBase*) override { return nullptr; }
     void ShowMeasureResult(HWND, const std::wstring&) override {}
-    void ShowExportSuccess(HWND, int, const std::wstring&, const std::wstring&,
-                           const std::wstring&) override {}
+    void ShowExportSuccess(HWND, int kind, const std::wstring& path, const std::wstring& title,
+                           const std::wstring& hint) override {
+        exportBoxes.push_back({kind, path, title, hint});
+    }
+    struct TExportBox {
+        int kind;
+        std::wstring path, title, hint;
+    };
+    std::vector<TExportBox> exportBoxes;
     void ForgetFindShapeResults(ICadViewWndBase*) override {}
 
     std::map<ECadSideWindow, XPtr<CXFrame>> current;
     std::vector<ECadSideWindow> opened;
     std::vector<ECadSideWindow> closed;
     std::vector<ECadSideWindow> shownAgain;
+    std::map<ECadSideWindow, int> modes;
 };
 
 class FakeBackupHost : public ICadDocBackupHost {

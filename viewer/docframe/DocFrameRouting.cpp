@@ -231,6 +231,15 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_measure_scale:
             view->ToolCommand(169);
             return;
+        case dtc_compare:
+            StartCompare();
+            return;
+        case dtc_layout_to_model:
+            view->LayoutToModel();
+            return;
+        case dtc_settings:
+            view->ShowSettingWnd();
+            return;
         case dtc_show_markups:
             view->ShowMarkups(false, true);
             return;

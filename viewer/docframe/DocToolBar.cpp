@@ -517,14 +517,11 @@ bool IsDocToolCommandAvailable(DocToolCmdType command) {
         case dtc_convert_version:
         case dtc_convert_format:
         case dtc_dxf_to_dwg:
-        case dtc_compare:
         case dtc_measure_statistics:
-        case dtc_layout_to_model:
         case dtc_insert_image:
         case dtc_xref_manager:
         case dtc_attach_xref:
         case dtc_annot_settings:
-        case dtc_settings:
         case dtc_delete_all_markups:
             return false;
         default:

@@ -77,6 +77,9 @@ public:
     void AddActiveToFavourites();
     void OnDocMenuCmd(DocMenuCmdType command);
     void OnDocViewState(int state);
+    // The compare command: the launch window, then the comparer for the chosen pair (DocFrameCompare.cpp).
+    void StartCompare();
+    void RunCompareSelection();
     // Queues a usage event (action word); tests read the queue.
     std::function<void(const std::wstring&)> reportEvent;
     SIZE GetTabSize() const { return m_tabSize; }

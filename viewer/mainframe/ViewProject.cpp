@@ -1,5 +1,7 @@
 #include "viewer/mainframe/ViewProject.h"
 
+#include "ui/windows/UiModule.h"
+
 #include <memory>
 
 #include "app/ConverterConfigMgrs.h"
@@ -208,6 +210,8 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     if (LoopRunner()) {
         quitCode = LoopRunner()();
     } else {
+        // Registered with the UI module: pop-ups (menus, drop-down lists) filter its messages and are
+        // hidden through it when they close.
         CNpMessageLoop loop;
         // Pop-ups (menus, lists) watch the loop's messages to close on a click elsewhere or on a choice:
         // without the loop known to the module they would never close.
