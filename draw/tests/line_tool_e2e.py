@@ -201,6 +201,8 @@ def main():
             d.shot("save-as.png")
             return
         d.move((x0 + 5, y0 + h - 5))
+        # The save's "保存成功！" hint stays three seconds over the drawing; the picture is taken after.
+        time.sleep(3.5)
         png = d.settle("saved.png")
 
         doc = ezdxf.readfile(saved)
