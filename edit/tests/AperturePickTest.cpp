@@ -185,3 +185,23 @@ TEST_F(AperturePickTest, AClickInAPaperViewportAnswersTheModelEntityWithItsPlace
 }
 
 }  // namespace
+
+namespace {
+
+// The snap in a paper layout meets model entities through the paper's own view: the end of a model
+// line seen in a viewport snaps at its place on the paper.
+TEST_F(AperturePickTest, ThePaperSnapMeetsModelEndsThroughTheViewport) {
+    AddLine(0, 50, 100, 50);
+    MakePaperLayout();
+    const TSnapSettings settings{1, 0, 1, 0};
+    m_mgr->PushSnapContext(this, ViewPtr(), ViewPtr(), m_model, &settings);
+    m_mgr->UpdateSnap(World(152, 151));
+    std::int32_t kind = 0;
+    const OdGePoint3d p = m_mgr->GetSnapPoint(ViewPtr(), &kind);
+    EXPECT_EQ(kind, 1);
+    EXPECT_NEAR(p.x, 150, 1e-6);  // model (0, 50) lies at paper (150, 150)
+    EXPECT_NEAR(p.y, 150, 1e-6);
+    m_mgr->PopSnapContext(this);
+}
+
+}  // namespace

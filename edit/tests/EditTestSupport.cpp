@@ -1,5 +1,6 @@
 #include "edit/tests/EditTestSupport.h"
 #include <cmath>
+#include <filesystem>
 
 #include "edit/EditClasses.h"
 #include "kit/db/DbLayerTableRecord.h"
@@ -23,6 +24,28 @@ void RegisterEditClassesOnce() {
         return true;
     }();
     (void)done;
+}
+
+bool OpenSharedDrawing(TSharedDrawing& out, int width, int height, std::string& skipMessage) {
+    const std::filesystem::path file =
+        std::filesystem::path(NP_TEST_DATA_DIR) / "drawings" / "example_2018.dwg";
+    if (!std::filesystem::exists(file)) {
+        skipMessage = "missing " + file.string();
+        return false;
+    }
+    odKitInitialize();
+    RegisterEditClassesOnce();
+    out.db = odDbCreateDatabase(false);
+    if (out.db->readFile(OdString::fromUtf8(file.string())) != eOk) {
+        skipMessage = "unreadable " + file.string();
+        return false;
+    }
+    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
+    ctx->setDatabase(out.db.get());
+    out.bitmap = OdGsBitmapDevice::createObject();
+    out.bitmap->onSize(OdGsDCRect(0, width, 0, height));
+    out.helper = OdDbGsManager::setupLayoutViews(out.db->getModelSpaceId(), out.bitmap.get(), ctx.get());
+    return out.helper != nullptr;
 }
 
 void EditDrawingTest::SetUp() {

@@ -57,6 +57,16 @@ public:
 // Registers the dragger framework, the view tools and this folder's classes once per process.
 void RegisterEditClassesOnce();
 
+// The shared example_2018.dwg in a bitmap device of the given size (its model space); false, with a
+// message for GTEST_SKIP, when the shared drawings are missing.
+struct TSharedDrawing {
+    OdDbDatabasePtr db;
+    OdSmartPtr<OdGsBitmapDevice> bitmap;
+    OdGsLayoutHelperPtr helper;
+    OdGsView* View() const { return helper->activeView(); }
+};
+bool OpenSharedDrawing(TSharedDrawing& out, int width, int height, std::string& skipMessage);
+
 class EditDrawingTest : public testing::Test {
 public:
     void SetUp() override;

@@ -248,21 +248,13 @@ TEST_F(EntitySelectorTest, AFinishedCallbackMayReleaseTheSelector) {
 // On the shared drawing, a window selects what the kit's own window selection gives, in both
 // directions.
 TEST(EntitySelectorSharedDrawing, AWindowSelectsWhatTheKitsWindowSelectionGives) {
-    namespace fs = std::filesystem;
-    const fs::path file = fs::path(NP_TEST_DATA_DIR) / "drawings" / "example_2018.dwg";
-    if (!fs::exists(file)) {
-        GTEST_SKIP() << "missing " << file;
+    edit_test::TSharedDrawing shared;
+    std::string skip;
+    if (!edit_test::OpenSharedDrawing(shared, 1200, 900, skip)) {
+        GTEST_SKIP() << skip;
     }
-    odKitInitialize();
-    edit_test::RegisterEditClassesOnce();
-    OdDbDatabasePtr db = odDbCreateDatabase(false);
-    ASSERT_EQ(eOk, db->readFile(OdString::fromUtf8(file.string())));
-    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-    ctx->setDatabase(db.get());
-    OdSmartPtr<OdGsBitmapDevice> bitmap = OdGsBitmapDevice::createObject();
-    bitmap->onSize(OdGsDCRect(0, 1200, 0, 900));
-    OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), bitmap.get(), ctx.get());
-    OdGsView* view = helper->activeView();
+    OdDbDatabasePtr db = shared.db;
+    OdGsView* view = shared.View();
     // The drawing holds a construction line, which has no extents worth showing: the view shows the
     // parts with extents.
     OdGeExtents3d parts;

@@ -19,22 +19,16 @@
 #include "kit/render/GsLayoutHelper.h"
 #include "kithost/KitViewHelpers.h"
 
-namespace fs = std::filesystem;
 
 TEST(SnapSharedDrawing, TheCursorBesideALineEndSnapsToIt) {
-    const fs::path file = fs::path(NP_TEST_DATA_DIR) / "drawings" / "example_2018.dwg";
-    if (!fs::exists(file)) {
-        GTEST_SKIP() << "missing " << file;
+    edit_test::TSharedDrawing shared;
+    std::string skip;
+    if (!edit_test::OpenSharedDrawing(shared, 1200, 900, skip)) {
+        GTEST_SKIP() << skip;
     }
-    odKitInitialize();
-    edit_test::RegisterEditClassesOnce();
-    OdDbDatabasePtr db = odDbCreateDatabase(false);
-    ASSERT_EQ(eOk, db->readFile(OdString::fromUtf8(file.string())));
-    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-    ctx->setDatabase(db.get());
-    OdSmartPtr<OdGsBitmapDevice> bitmap = OdGsBitmapDevice::createObject();
-    bitmap->onSize(OdGsDCRect(0, 1200, 0, 900));
-    OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), bitmap.get(), ctx.get());
+    OdDbDatabasePtr db = shared.db;
+    OdSmartPtr<OdGsBitmapDevice> bitmap = shared.bitmap;
+    OdGsLayoutHelperPtr helper = shared.helper;
     OdGsView* view = helper->activeView();
     odGsZoomExtents(view);
     OdGsModelPtr model = bitmap->createModel();

@@ -124,7 +124,11 @@ def main():
         if changed == 0:
             failures.append("the move changed nothing on the screen")
 
+        # Away from the entities (no hover light stays), the tool ended, then the undo.
+        s.xdo("mousemove", 1000, 300)
+        time.sleep(0.5)
         s.xdo("key", "Escape")
+        s.stable()
         s.click(UNDO)
         undone = s.stable()
         s.save("3-undone", undone)
