@@ -1,6 +1,7 @@
 #include "edit/EditClasses.h"
 
 #include "edit/QZSnapManager.h"
+#include "edit/grips/GripManager.h"
 #include "edit/input/DrawParamInputWnd.h"
 #include "edit/ops/EditOperation.h"
 #include "edit/select/SelectClasses.h"
@@ -10,9 +11,11 @@ void RegisterEditClasses() {
     RegisterInputWindowClasses();
     RegisterSelectClasses();
     RegisterEditOperationClasses();
+    RegisterGripClasses();
 }
 
 void UnregisterEditClasses() {
+    UnregisterGripClasses();
     UnregisterEditOperationClasses();
     UnregisterSelectClasses();
     CQZSnapManager::rxUninit();
