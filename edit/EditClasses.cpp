@@ -3,6 +3,7 @@
 #include "edit/QZSnapManager.h"
 #include "edit/grips/GripManager.h"
 #include "edit/input/DrawParamInputWnd.h"
+#include "edit/ops/EntityAttrModify.h"
 #include "edit/ops/EditOperation.h"
 #include "edit/select/SelectClasses.h"
 
@@ -12,9 +13,11 @@ void RegisterEditClasses() {
     RegisterSelectClasses();
     RegisterEditOperationClasses();
     RegisterGripClasses();
+    CDEntityAttrModify::rxInit();
 }
 
 void UnregisterEditClasses() {
+    CDEntityAttrModify::rxUninit();
     UnregisterGripClasses();
     UnregisterEditOperationClasses();
     UnregisterSelectClasses();

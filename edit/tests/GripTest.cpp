@@ -6,10 +6,12 @@
 #include <string>
 
 #include "edit/grips/GripManager.h"
+#include "edit/ops/EntityAttrModify.h"
 #include "edit/tests/EditTestSupport.h"
 #include "kit/db/DbLine.h"
 #include "kit/gi/GiRasterImage.h"
 #include "platform/win/Display.h"
+#include "ui/services/UITask.h"
 
 namespace {
 
@@ -319,6 +321,115 @@ TEST_F(GripTest, WithoutAGraphicsDeviceTheToolShowsNoGripsAndHandlesNothing) {
     tool->OnSelectionAdded({AddLine(100, 150, 200, 150)});
     EXPECT_EQ(ClickTool(tool.get(), 100, 150), 0);
     EXPECT_EQ(MoveTool(tool.get(), 120, 150), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The modify tool as the editor drives it: clicks select, a press on a selected entity arms a
+// drag-move, grips come with the selection.
+class ModifyToolTest : public GripTest {
+public:
+    void SetUp() override {
+        GripTest::SetUp();
+        td::UseTestClock(true);
+        CreateUIAsyncWindow();
+        m_op = odrxCreateObjectAs<CDEntityAttrModify>(L"CDEntityAttrModify");
+        ASSERT_TRUE(m_op->Start(114, DrawParam(), nullptr, {}));
+    }
+    void TearDown() override {
+        m_op.release();
+        ClearUIAsyncTasks(true);
+        GripTest::TearDown();
+    }
+    int Press(double x, double y, bool shift = false) { return ClickTool(m_op.get(), x, y, shift); }
+    int Release() {
+        int handled = 0;
+        m_op->OnLButtonUp(WM_LBUTTONUP, 0, 0, handled);
+        return handled;
+    }
+    int Click(double x, double y, bool shift = false) {
+        const int h = Press(x, y, shift);
+        Release();
+        return h;
+    }
+    std::size_t Selected() const { return m_op->GetSelector()->GetSelection()->Size(); }
+    std::size_t Grips() const { return m_op->GetGripManager()->Kernel()->AllGrips().size(); }
+
+    OdSmartPtr<CDEntityAttrModify> m_op;
+};
+
+TEST_F(ModifyToolTest, ClicksSelectAndShowGripsAPressAndReleaseOnASelectedEntityChangesNothing) {
+    const OdDbObjectId line = AddLine(100, 150, 300, 150);
+    Click(150, 150);
+    ASSERT_EQ(Selected(), 1u);
+    EXPECT_EQ(Grips(), 3u);
+    EXPECT_EQ(Press(250, 150), 1);
+    EXPECT_TRUE(m_op->IsDragArmed());
+    EXPECT_EQ(Release(), 1);
+    EXPECT_FALSE(m_op->IsDragArmed());
+    EXPECT_EQ(Selected(), 1u) << "the click does not toggle the entity";
+    EXPECT_EQ(Line(line)->startPoint(), OdGePoint3d(100, 150, 0));
+    EXPECT_TRUE(m_wnd.changedById.empty());
+}
+
+TEST_F(ModifyToolTest, ADragMoveMovesTheSelectionAndADragReleasedAtItsStartChangesNothing) {
+    const OdDbObjectId a = AddLine(100, 150, 300, 150);
+    const OdDbObjectId b = AddLine(100, 50, 300, 50);
+    Click(150, 150);
+    Click(150, 50);
+    ASSERT_EQ(Selected(), 2u);
+    // Out and back to the press point before the release.
+    Press(250, 150);
+    MoveTool(m_op.get(), 260, 170);
+    EXPECT_TRUE(m_op->IsDragging());
+    MoveTool(m_op.get(), 250, 150);
+    Release();
+    EXPECT_FALSE(m_op->IsDragging());
+    EXPECT_EQ(Line(a)->startPoint(), OdGePoint3d(100, 150, 0));
+    EXPECT_TRUE(m_wnd.changedById.empty());
+    // A real move: both lines, one notice, the grips on the new places, both still selected.
+    Press(250, 150);
+    MoveTool(m_op.get(), 251, 151);  // the first move starts the drag, the next ones carry it
+    MoveTool(m_op.get(), 263, 187);
+    Release();
+    EXPECT_EQ(Line(a)->startPoint(), OdGePoint3d(113, 187, 0));
+    EXPECT_EQ(Line(b)->startPoint(), OdGePoint3d(113, 87, 0));
+    ASSERT_EQ(m_wnd.changedById.size(), 1u);
+    EXPECT_EQ(Selected(), 2u);
+    EXPECT_EQ(m_op->GetGripManager()->Kernel()->LocateGripsAt(113, 300 - 187).size(), 1u);
+}
+
+TEST_F(ModifyToolTest, ShiftPressGoesToTheSelectorAndTheRightButtonClearsButKeepsTheTool) {
+    AddLine(100, 150, 300, 150);
+    Click(150, 150);
+    Click(250, 150, true);
+    EXPECT_FALSE(m_op->IsDragArmed());
+    EXPECT_EQ(Selected(), 0u);
+    EXPECT_EQ(Grips(), 0u);
+    Click(150, 150);
+    int handled = 0;
+    m_op->OnRButtonDown(WM_RBUTTONDOWN, 0, 0, handled);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(Selected(), 0u);
+    EXPECT_EQ(Grips(), 0u);
+    Click(150, 150);
+    EXPECT_EQ(Selected(), 1u) << "the tool goes on selecting";
+}
+
+TEST_F(ModifyToolTest, AGripDragThroughTheToolIsHandledBeforeTheSelectorSeesTheClick) {
+    const OdDbObjectId line = AddLine(100, 150, 300, 150);
+    Click(150, 150);
+    EXPECT_EQ(Press(300, 150), 1);
+    Release();
+    EXPECT_EQ(m_op->IsBusy(), 1);
+    EXPECT_EQ(m_op->BlocksAutoBackup(), 1);
+    MoveTool(m_op.get(), 320, 120);
+    Click(320, 120);
+    EXPECT_EQ(Line(line)->endPoint(), OdGePoint3d(320, 120, 0));
+    EXPECT_EQ(Selected(), 1u);
+    EXPECT_EQ(m_op->BlocksAutoBackup(), 0);
 }
 
 }  // namespace
