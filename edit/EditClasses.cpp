@@ -3,6 +3,7 @@
 #include "edit/QZSnapManager.h"
 #include "edit/grips/GripManager.h"
 #include "edit/input/DrawParamInputWnd.h"
+#include "edit/ops/ClipboardOps.h"
 #include "edit/ops/EntityAttrModify.h"
 #include "edit/ops/EditOperation.h"
 #include "edit/select/SelectClasses.h"
@@ -14,9 +15,11 @@ void RegisterEditClasses() {
     RegisterEditOperationClasses();
     RegisterGripClasses();
     CDEntityAttrModify::rxInit();
+    RegisterClipboardOpClasses();
 }
 
 void UnregisterEditClasses() {
+    UnregisterClipboardOpClasses();
     CDEntityAttrModify::rxUninit();
     UnregisterGripClasses();
     UnregisterEditOperationClasses();
