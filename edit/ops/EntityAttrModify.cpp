@@ -33,6 +33,10 @@ CDEntityAttrModify::~CDEntityAttrModify() {
     if (m_snapManager) {
         m_snapManager->PopSnapContext(this);
     }
+    // The grips and highlights left the helper view: the view must be painted without them.
+    if (ICadViewWndBase* wnd = ViewWnd()) {
+        wnd->Invalidate(false);
+    }
 }
 
 bool CDEntityAttrModify::StartFromEditor(const TQZDraggerStartArgs& args) {

@@ -432,4 +432,14 @@ TEST_F(ModifyToolTest, AGripDragThroughTheToolIsHandledBeforeTheSelectorSeesTheC
     EXPECT_EQ(m_op->BlocksAutoBackup(), 0);
 }
 
+TEST_F(ModifyToolTest, EndingTheToolClearsTheGripsAndRepaintsTheView) {
+    const OdDbObjectId line = AddLine(100, 150, 300, 150);
+    Click(150, 150);
+    ASSERT_EQ(Grips(), 3u);
+    const int before = m_wnd.invalidates;
+    m_op.release();
+    EXPECT_GT(m_wnd.invalidates, before);
+    EXPECT_EQ(m_wnd.highlights->Count(line), 0);
+}
+
 }  // namespace
