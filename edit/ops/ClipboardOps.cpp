@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/DebugLog.h"
+#include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
 #include "edit/input/PasteTextHook.h"
 #include "edit/input/TransformHelpers.h"
@@ -13,6 +14,7 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbIdMapping.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbXref.h"
 #include "kit/ge/GeExtents3d.h"
 #include "platform/core/GlobalMemory.h"
@@ -24,6 +26,7 @@
 ODRX_CONS_DEFINE_MEMBERS(CDEntityCopyToCB, CDEditOperation)
 ODRX_CONS_DEFINE_MEMBERS(CDEntityCut, CDEntityCopyToCB)
 ODRX_CONS_DEFINE_MEMBERS(CDEntityPaste, CDEditOperation)
+ODRX_CONS_DEFINE_MEMBERS(CDDatabaseInsert, CDEntityPaste)
 
 namespace {
 
@@ -191,8 +194,9 @@ CDEntityPaste::~CDEntityPaste() {
 
 bool CDEntityPaste::StartFromEditor(const TQZDraggerStartArgs& args) { return Start(args.param, args.measureParam); }
 
-bool CDEntityPaste::Start(std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> measure) {
-    InitWithParam(138, param);
+void CDEntityPaste::StartFrame(int toolId, std::shared_ptr<TQZDraggerDrawParam> param,
+                               std::shared_ptr<CMeasureNormalParamMge> measure) {
+    InitWithParam(toolId, param);
     m_drawParam = std::move(param);
     m_measureParam = std::move(measure);
     if (m_snapManager) {
@@ -202,8 +206,12 @@ bool CDEntityPaste::Start(std::shared_ptr<TQZDraggerDrawParam> param, std::share
     if (ICadViewWndBase* wnd = ViewWnd()) {
         wnd->SetViewCursor(m_cursor);
     }
+}
+
+bool CDEntityPaste::Start(std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> measure) {
+    StartFrame(138, std::move(param), std::move(measure));
     m_path = GetClipboardDwgFilePath();
-    if (!m_path.empty() && StartDrawing()) {
+    if (!m_path.empty() && StartDrawing(kPreviewBlockName, false, kPasteLabel, kPastePrompt)) {
         return true;
     }
     if (m_path.empty() && StartText()) {
@@ -215,7 +223,8 @@ bool CDEntityPaste::Start(std::shared_ptr<TQZDraggerDrawParam> param, std::share
     return false;
 }
 
-bool CDEntityPaste::StartDrawing() {
+bool CDEntityPaste::StartDrawing(const wchar_t* blockName, bool baseAtLowerLeft, const wchar_t* label,
+                                 const wchar_t* prompt) {
     OdDbDatabase* db = Database();
     if (!db) {
         return false;
@@ -226,7 +235,7 @@ bool CDEntityPaste::StartDrawing() {
         return false;
     }
     try {
-        m_previewBlock = odDbAttachXref(db, kPreviewBlockName, OdString(m_path.c_str()), false);
+        m_previewBlock = odDbAttachXref(db, blockName, OdString(m_path.c_str()), false);
     } catch (const OdError& e) {
         LogDebugLine(L"Paste: attaching the clipboard drawing failed:[%ls]", e.description().c_str());
         m_previewBlock = OdDbObjectId();
@@ -250,7 +259,10 @@ bool CDEntityPaste::StartDrawing() {
             extents.addExt(e);
         }
     }
-    const OdGePoint3d base = extents.isValidExtents() ? ExtentsCentre(extents) : OdGePoint3d();
+    OdGePoint3d base;
+    if (extents.isValidExtents()) {
+        base = baseAtLowerLeft ? extents.minPoint() : ExtentsCentre(extents);
+    }
     OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
     ref->setDatabaseDefaults(db);
     ref->setNormal(OdGeVector3d::kZAxis);
@@ -259,7 +271,7 @@ bool CDEntityPaste::StartDrawing() {
     ref->setScaleFactors(OdGeScale3d(1, 1, 1));
     ref->setBlockTableRecord(m_previewBlock);
     m_previewRef = ref;
-    StartPlacement(base, m_previewRef);
+    StartPlacement(base, m_previewRef, label, prompt);
     return true;
 }
 
@@ -277,18 +289,19 @@ bool CDEntityPaste::StartText() {
     OdGeExtents3d extents;
     const OdGePoint3d base =
         m_previewText->getGeomExtents(extents) == eOk ? ExtentsCentre(extents) : OdGePoint3d();
-    StartPlacement(base, m_previewText);
+    StartPlacement(base, m_previewText, kPasteLabel, kPastePrompt);
     return true;
 }
 
-void CDEntityPaste::StartPlacement(const OdGePoint3d& base, OdDbEntityPtr preview) {
+void CDEntityPaste::StartPlacement(const OdGePoint3d& base, OdDbEntityPtr preview, const wchar_t* label,
+                                   const wchar_t* prompt) {
     ICadViewWndBase* wnd = ViewWnd();
     const POINT screen = wnd ? wnd->GetCursorScreenPos() : POINT{};
     std::int32_t kind = 0;
     const OdGePoint3d at = m_snapManager ? m_snapManager->GetSnapPoint(m_view, &kind) : OdGePoint3d();
-    m_helper = std::make_unique<CCopyEntityHelper>(base, screen, at, kPasteLabel, m_drawParam, std::move(preview));
+    m_helper = std::make_unique<CCopyEntityHelper>(base, screen, at, label, m_drawParam, std::move(preview));
     m_helper->OnMouseMove(screen, at);
-    ShowHint(kPastePrompt);
+    ShowHint(prompt);
 }
 
 void CDEntityPaste::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
@@ -362,7 +375,7 @@ void CDEntityPaste::Commit() {
     m_helper.reset();
     if (m_previewRef) {
         RemovePreviewBlock();
-        PasteDrawingAt(base, target);
+        PlaceDrawing(base, target);
     } else if (m_previewText) {
         // The helper moved the text itself: it stands where it goes.
         AddPastedText();
@@ -372,7 +385,7 @@ void CDEntityPaste::Commit() {
     m_finished = 1;
 }
 
-void CDEntityPaste::PasteDrawingAt(const OdGePoint3d& base, const OdGePoint3d& target) {
+void CDEntityPaste::PlaceDrawing(const OdGePoint3d& base, const OdGePoint3d& target) {
     OdDbDatabase* db = Database();
     if (!db || !IsPastableDrawingFile(m_path)) {
         return;
@@ -432,13 +445,97 @@ void CDEntityPaste::AddPastedText() {
     }
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Insert
+
+bool CDDatabaseInsert::StartFromEditor(const TQZDraggerStartArgs& args) { return Start(args.param, args.measureParam); }
+
+bool CDDatabaseInsert::Start(std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> measure,
+                             std::wstring file) {
+    StartFrame(137, std::move(param), std::move(measure));
+    ICadViewWndBase* wnd = ViewWnd();
+    m_path = !file.empty() ? std::move(file) : (wnd ? wnd->BrowseCadFiles() : std::wstring());
+    if (m_path.empty()) {
+        return false;
+    }
+    if (StartDrawing(kPreviewBlockName, true, L"插入的位置:", L"插入图块：点击左键指定插入的位置，右键取消，ESC退出")) {
+        return true;
+    }
+    if (wnd) {
+        wnd->ShowMessageBox(L"插入图块失败", L"打开待插入图纸失败！", false);
+    }
+    return false;
+}
+
+std::wstring CDDatabaseInsert::MakeInsertBlockName(OdDbDatabase* db) {
+    std::wstring name = L"QZIBlk-" + CreateGuidString();
+    OdSmartPtr<OdDbSymbolTable> table =
+        db ? OdDbSymbolTable::cast(db->getBlockTableId().openObject().get()) : OdSmartPtr<OdDbSymbolTable>();
+    if (!table || !table->has(OdString(name.c_str()))) {
+        return name;
+    }
+    name += L"-0";
+    for (int i = 0, digit = 98; i < 99 && table->has(OdString(name.c_str())); ++i, --digit) {
+        name += wchar_t(L'0' + ((digit % 10) + 10) % 10);
+    }
+    return name;
+}
+
+bool CDDatabaseInsert::InsertDrawingAt(const OdGePoint3d& base, const OdGePoint3d& target) {
+    OdDbDatabase* db = Database();
+    if (!db || !IsPastableDrawingFile(m_path)) {
+        return false;
+    }
+    OdDbDatabasePtr source = odDbCreateDatabase(false);
+    if (source->readFile(OdString(m_path.c_str())) != eOk) {
+        return false;
+    }
+    const std::wstring name = MakeInsertBlockName(db);
+    OdDbObjectId made;
+    const bool ok = RunRecordedChange(
+        db,
+        [&] {
+            OdDbBlockTableRecordPtr space =
+                OdDbBlockTableRecord::cast(CurrentSpaceId(db).safeOpenObject(OdDb::kForWrite).get());
+            if (!space) {
+                throw OdError(eNotThatKindOfClass);
+            }
+            const OdDbObjectId block = db->insert(OdString(name.c_str()), source.get(), true);
+            OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+            ref->setDatabaseDefaults(db);
+            ref->setNormal(OdGeVector3d::kZAxis);
+            ref->setRotation(0);
+            ref->setPosition(OdGePoint3d() + (target - base));
+            ref->setScaleFactors(OdGeScale3d(1, 1, 1));
+            ref->setBlockTableRecord(block);
+            made = space->appendOdDbEntity(ref);
+        },
+        L"Paste entities exception:%s", L"Paste entities exception: Unknown exception is caught...");
+    if (ok && !made.isNull()) {
+        if (ICadViewWndBase* wnd = ViewWnd()) {
+            wnd->OnEntitiesChangedById({made});
+        }
+    }
+    return ok && !made.isNull();
+}
+
+void CDDatabaseInsert::PlaceDrawing(const OdGePoint3d& base, const OdGePoint3d& target) {
+    if (!InsertDrawingAt(base, target)) {
+        if (ICadViewWndBase* wnd = ViewWnd()) {
+            wnd->ShowMessageBox(L"插入图块失败", L"插入图块失败！", false);
+        }
+    }
+}
+
 void RegisterClipboardOpClasses() {
     CDEntityCopyToCB::rxInit();
     CDEntityCut::rxInit();
     CDEntityPaste::rxInit();
+    CDDatabaseInsert::rxInit();
 }
 
 void UnregisterClipboardOpClasses() {
+    CDDatabaseInsert::rxUninit();
     CDEntityPaste::rxUninit();
     CDEntityCut::rxUninit();
     CDEntityCopyToCB::rxUninit();

@@ -62,22 +62,44 @@ public:
 
 protected:
     TSelectionSetup SelectionSetup() const override { return {}; }
+    // The drawing at m_path shown through a temporary reference named blockName, with its extents'
+    // centre (or lower-left corner) following the cursor; false when it cannot be loaded.
+    bool StartDrawing(const wchar_t* blockName, bool baseAtLowerLeft, const wchar_t* label, const wchar_t* prompt);
+    // What the click does with the drawing at m_path.
+    virtual void PlaceDrawing(const OdGePoint3d& base, const OdGePoint3d& target);
+    void StartFrame(int toolId, std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> measure);
+
+    std::wstring m_path;
 
 private:
-    bool StartDrawing();
     bool StartText();
-    void StartPlacement(const OdGePoint3d& base, OdDbEntityPtr preview);
+    void StartPlacement(const OdGePoint3d& base, OdDbEntityPtr preview, const wchar_t* label, const wchar_t* prompt);
     void Commit();
     void RemovePreviewBlock();
-    void PasteDrawingAt(const OdGePoint3d& base, const OdGePoint3d& target);
     void AddPastedText();
 
     int m_finished = 0;
-    std::wstring m_path;
     OdDbObjectId m_previewBlock;
     OdDbEntityPtr m_previewRef;
     OdDbEntityPtr m_previewText;
     std::unique_ptr<CCopyEntityHelper> m_helper;
+};
+
+// Inserts a drawing file as a block of its own, its lower-left corner where the user clicks (137).
+class CDDatabaseInsert : public CDEntityPaste {
+public:
+    ODRX_DECLARE_MEMBERS(CDDatabaseInsert);
+    static constexpr const wchar_t* kPreviewBlockName = L"QZDBInsertBlock";
+    bool StartFromEditor(const TQZDraggerStartArgs& args) override;
+    // The file comes from the view's file browser unless given.
+    bool Start(std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> measure,
+               std::wstring file = std::wstring());
+    // A block name the drawing does not hold yet: "QZIBlk-" and a new GUID.
+    static std::wstring MakeInsertBlockName(OdDbDatabase* db);
+    bool InsertDrawingAt(const OdGePoint3d& base, const OdGePoint3d& target);
+
+protected:
+    void PlaceDrawing(const OdGePoint3d& base, const OdGePoint3d& target) override;
 };
 
 // Whether a clipboard record's path names an existing regular file (never a device, pipe or folder).

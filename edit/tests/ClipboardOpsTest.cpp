@@ -12,6 +12,8 @@
 #include "edit/ops/ClipboardWriter.h"
 #include "edit/tests/EditTestSupport.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbBlockReference.h"
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbText.h"
@@ -275,6 +277,61 @@ TEST_F(ClipboardOpsTest, ClipboardTextIsPastedAsOneSingleLineTextCentredOnTheCli
     ASSERT_EQ(eOk, pasted->getGeomExtents(e));
     EXPECT_NEAR((e.minPoint().x + e.maxPoint().x) / 2, 200, 1e-6);
     EXPECT_NEAR((e.minPoint().y + e.maxPoint().y) / 2, 150, 1e-6);
+}
+
+TEST_F(ClipboardOpsTest, InsertingOneFileTwiceGivesTwoBlocksWithTheLowerLeftCornerOnTheClick) {
+    const std::wstring file = WriteDrawing("part.dwg", MakeLine(30, 40, 70, 60));
+    std::vector<OdDbObjectId> refs;
+    for (double at : {100.0, 200.0}) {
+        auto op = odrxCreateObjectAs<CDDatabaseInsert>(L"CDDatabaseInsert");
+        m_op = op;
+        ASSERT_TRUE(op->Start(DrawParam(), nullptr, file));
+        EXPECT_TRUE(HasBlock(CDDatabaseInsert::kPreviewBlockName));
+        MoveTool(op.get(), at, 150);
+        Click(at, 150);
+        EXPECT_EQ(op->IsFinished(), 1);
+        m_op.release();
+        op.release();
+        EXPECT_FALSE(HasBlock(CDDatabaseInsert::kPreviewBlockName));
+        ASSERT_FALSE(m_wnd.changedById.empty());
+        refs.push_back(m_wnd.changedById.back().at(0));
+    }
+    ASSERT_EQ(refs.size(), 2u);
+    std::vector<std::wstring> names;
+    for (const OdDbObjectId& id : refs) {
+        OdDbBlockReferencePtr ref = OdDbBlockReference::cast(id.openObject().get());
+        ASSERT_TRUE(ref);
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject().get());
+        names.emplace_back(block->getName().c_str());
+        EXPECT_EQ(names.back().rfind(L"QZIBlk-", 0), 0u) << std::string(names.back().begin(), names.back().end());
+        OdGeExtents3d e;
+        ASSERT_EQ(eOk, ref->getGeomExtents(e));
+        EXPECT_NEAR(e.minPoint().y, 150, 1e-6);
+    }
+    EXPECT_NE(names[0], names[1]);
+    OdGeExtents3d first, second;
+    OdDbEntity::cast(refs[0].openObject().get())->getGeomExtents(first);
+    OdDbEntity::cast(refs[1].openObject().get())->getGeomExtents(second);
+    EXPECT_NEAR(first.minPoint().x, 100, 1e-6);
+    EXPECT_NEAR(second.minPoint().x, 200, 1e-6);
+}
+
+TEST_F(ClipboardOpsTest, EscDuringAnInsertLeavesNoPreviewBlockAndAnUnreadableFileIsRefused) {
+    const std::wstring file = WriteDrawing("part.dwg", MakeLine(0, 0, 10, 10));
+    auto op = odrxCreateObjectAs<CDDatabaseInsert>(L"CDDatabaseInsert");
+    ASSERT_TRUE(op->Start(DrawParam(), nullptr, file));
+    EXPECT_EQ(op->BlocksAutoBackup(), 1);
+    int handled = 0;
+    op->Cancel(handled);
+    op.release();
+    EXPECT_FALSE(HasBlock(CDDatabaseInsert::kPreviewBlockName));
+
+    auto bad = odrxCreateObjectAs<CDDatabaseInsert>(L"CDDatabaseInsert");
+    EXPECT_FALSE(bad->Start(DrawParam(), nullptr, L"/dev/null"));
+    ASSERT_EQ(m_wnd.messageBoxes.size(), 1u);
+    EXPECT_EQ(m_wnd.messageBoxes[0], std::make_pair(std::wstring(L"插入图块失败"), std::wstring(L"打开待插入图纸失败！")));
+    bad.release();
+    EXPECT_FALSE(HasBlock(CDDatabaseInsert::kPreviewBlockName));
 }
 
 }  // namespace
