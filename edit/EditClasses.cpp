@@ -4,6 +4,7 @@
 #include "edit/grips/GripManager.h"
 #include "edit/input/DrawParamInputWnd.h"
 #include "edit/ops/ClipboardOps.h"
+#include "edit/ops/DatabaseSplit.h"
 #include "edit/ops/EntityAttrModify.h"
 #include "edit/ops/EditOperation.h"
 #include "edit/select/SelectClasses.h"
@@ -16,9 +17,11 @@ void RegisterEditClasses() {
     RegisterGripClasses();
     CDEntityAttrModify::rxInit();
     RegisterClipboardOpClasses();
+    CDDatabaseSplit::rxInit();
 }
 
 void UnregisterEditClasses() {
+    CDDatabaseSplit::rxUninit();
     UnregisterClipboardOpClasses();
     CDEntityAttrModify::rxUninit();
     UnregisterGripClasses();

@@ -10,6 +10,7 @@
 #include "edit/input/PasteTextHook.h"
 #include "edit/ops/ClipboardOps.h"
 #include "edit/ops/ClipboardWriter.h"
+#include "edit/ops/DatabaseSplit.h"
 #include "edit/tests/EditTestSupport.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbBlockReference.h"
@@ -332,6 +333,61 @@ TEST_F(ClipboardOpsTest, EscDuringAnInsertLeavesNoPreviewBlockAndAnUnreadableFil
     EXPECT_EQ(m_wnd.messageBoxes[0], std::make_pair(std::wstring(L"插入图块失败"), std::wstring(L"打开待插入图纸失败！")));
     bad.release();
     EXPECT_FALSE(HasBlock(CDDatabaseInsert::kPreviewBlockName));
+}
+
+// A line whose copy into another drawing fails, as an object of another program's own class would.
+class CUncloneableLine : public OdDbLine {
+public:
+    OdDbObjectPtr deepClone(OdDbIdMapping&, OdDbObject*, bool) const override {
+        throw OdError(eNotImplementedYet);
+    }
+};
+
+TEST_F(ClipboardOpsTest, SplittingThreeEntitiesWithOneUncloneableWritesTwoAndSaysSo) {
+    std::vector<OdDbObjectId> ids{AddLine(100, 100, 150, 100)};
+    OdSmartPtr<CUncloneableLine> odd(new CUncloneableLine);
+    odd->setStartPoint(OdGePoint3d(100, 150, 0));
+    odd->setEndPoint(OdGePoint3d(150, 150, 0));
+    ids.push_back(Append(odd));
+    odd.release();
+    ids.push_back(AddLine(100, 200, 150, 200));
+    const std::wstring out = (fs::path(m_home) / "plan(1).dwg").wstring();
+    auto op = StartOp<CDDatabaseSplit>(L"CDDatabaseSplit", 136);
+    op->choosePath = [&] { return out; };
+    // A window that only crosses the lines takes them.
+    ClickTool(op.get(), 130, 90);
+    ClickTool(op.get(), 160, 210);
+    EXPECT_EQ(RightClick(), 0) << "the editor ends the tool after the split";
+    ASSERT_EQ(m_wnd.exportBoxes.size(), 1u);
+    EXPECT_EQ(m_wnd.exportBoxes[0].second, L"拆分图纸成功！");
+    m_wnd.exportBoxes.clear();
+    op->SplitDrawing(ids);
+    ASSERT_EQ(m_wnd.exportBoxes.size(), 1u);
+    EXPECT_EQ(m_wnd.exportBoxes[0].first, out);
+    EXPECT_EQ(m_wnd.exportBoxes[0].second,
+              L"拆分图纸部分成功，图纸可能存在三方软件自有版权的自定义图形或者对象，有1个图形拆分失败");
+    OdDbDatabasePtr written = odDbCreateDatabase(false);
+    ASSERT_EQ(eOk, written->readFile(OdString(out.c_str())));
+    EXPECT_EQ(written->originalFileVersion(), OdDb::vAC32);
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(written->getModelSpaceId().openObject().get());
+    int n = 0;
+    for (OdDbObjectIteratorPtr it = ms->newIterator(); !it->done(); it->step()) {
+        ++n;
+    }
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(ModelCount(), 3) << "the open drawing is not changed";
+}
+
+TEST(SplitName, TheProposedNameIsTheFileNameWithoutFolderAndExtension) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"/home/u/my.docs/plan.dwg", L"plan"},
+        {L"C:\\jobs\\v1.2\\plan", L"plan"},
+        {L"/data/plan.v2.dwg", L"plan.v2"},
+        {L"", L""},
+    };
+    for (const auto& [path, name] : cases) {
+        EXPECT_EQ(CDDatabaseSplit::ProposedSplitName(path), name);
+    }
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ public:
         messageBoxes.emplace_back(title, text);
         return nullptr;
     }
+    std::vector<std::pair<std::wstring, std::wstring>> exportBoxes;  // path, text
+    void ShowExportSuccessBox(int, const std::wstring& path, const std::wstring&, const std::wstring& hint,
+                              bool) override {
+        exportBoxes.emplace_back(path, hint);
+    }
     double GetSystemDpi() override { return dpi; }
     bool AreMarkupsVisible() override { return markupsVisible; }
     void ShowMarkups(bool, bool) override {
