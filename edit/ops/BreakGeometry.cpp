@@ -1,6 +1,8 @@
 #include "edit/ops/BreakGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "edit/input/EntityTransforms.h"
 #include "edit/ops/EntityTransform.h"
@@ -252,4 +254,203 @@ bool BreakArc(OdDbArc* arc, const OdGePoint3d& p, double x, ICadViewWndBase* vie
         };
     }
     return CommitBreak(arc, toFirst, toSecond ? &toSecond : nullptr, false, view);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Polylines
+
+namespace {
+
+struct TArcForm {
+    OdGePoint2d centre;
+    double radius = 0, startAngle = 0, sweep = 0;
+};
+
+TArcForm ArcOf(const TPolySegment& s) {
+    TArcForm a;
+    a.sweep = 4 * std::atan(s.bulge);
+    const OdGeVector2d chord = s.end - s.start;
+    const double c = chord.length();
+    a.radius = c / (2 * std::sin(std::fabs(a.sweep) / 2));
+    // The centre lies on the chord's normal, on the side the arc bends away from.
+    const OdGePoint2d mid(s.start.x + chord.x / 2, s.start.y + chord.y / 2);
+    const double h = a.radius * std::cos(a.sweep / 2);
+    const OdGeVector2d left(-chord.y / c, chord.x / c);
+    const double sign = a.sweep > 0 ? 1 : -1;
+    a.centre = OdGePoint2d(mid.x + left.x * h * sign, mid.y + left.y * h * sign);
+    a.startAngle = std::atan2(s.start.y - a.centre.y, s.start.x - a.centre.x);
+    return a;
+}
+
+double DistanceToSegment(const TPolySegment& s, const OdGePoint2d& p, double* along) {
+    if (std::fabs(s.bulge) < 1e-12) {
+        const OdGeVector2d d = s.end - s.start;
+        const double len2 = d.x * d.x + d.y * d.y;
+        double t = len2 > 0 ? ((p.x - s.start.x) * d.x + (p.y - s.start.y) * d.y) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        *along = t * std::sqrt(len2);
+        const OdGePoint2d q(s.start.x + d.x * t, s.start.y + d.y * t);
+        return (p - q).length();
+    }
+    const TArcForm a = ArcOf(s);
+    double ang = std::atan2(p.y - a.centre.y, p.x - a.centre.x) - a.startAngle;
+    // The angle from the start in the arc's own turning direction, in [0, 2 pi).
+    ang = a.sweep > 0 ? ang : -ang;
+    while (ang < 0) {
+        ang += kTwoPi;
+    }
+    while (ang >= kTwoPi) {
+        ang -= kTwoPi;
+    }
+    const double sw = std::fabs(a.sweep);
+    if (ang <= sw) {
+        *along = ang * a.radius;
+        return std::fabs((p - a.centre).length() - a.radius);
+    }
+    const double toStart = (p - s.start).length(), toEnd = (p - s.end).length();
+    *along = toStart <= toEnd ? 0 : s.Length();
+    return std::min(toStart, toEnd);
+}
+
+void SetChain(OdDbPolyline* pline, const std::vector<TPolySegment>& chain) {
+    pline->setClosed(false);
+    pline->reset(false, 0);
+    unsigned i = 0;
+    for (const TPolySegment& s : chain) {
+        pline->addVertexAt(i++, s.start, s.bulge);
+    }
+    pline->addVertexAt(i, chain.back().end, 0);
+}
+
+}  // namespace
+
+double TPolySegment::Length() const {
+    if (std::fabs(bulge) < 1e-12) {
+        return (end - start).length();
+    }
+    const TArcForm a = ArcOf(*this);
+    return a.radius * std::fabs(a.sweep);
+}
+
+OdGePoint2d TPolySegment::PointAt(double t) const {
+    const double len = Length();
+    if (len <= 0) {
+        return start;
+    }
+    if (std::fabs(bulge) < 1e-12) {
+        const double f = t / len;
+        return OdGePoint2d(start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f);
+    }
+    const TArcForm a = ArcOf(*this);
+    const double ang = a.startAngle + a.sweep * (t / len);
+    return OdGePoint2d(a.centre.x + a.radius * std::cos(ang), a.centre.y + a.radius * std::sin(ang));
+}
+
+TPolySegment TPolySegment::Part(double from, double to) const {
+    TPolySegment part;
+    part.start = from <= kTol ? start : PointAt(from);
+    const double len = Length();
+    part.end = to >= len - kTol ? end : PointAt(to);
+    if (std::fabs(bulge) >= 1e-12 && len > 0) {
+        part.bulge = std::tan(4 * std::atan(bulge) * ((to - from) / len) / 4);
+    }
+    return part;
+}
+
+std::vector<TPolySegment> CollectPolySegments(const OdDbPolyline* pline) {
+    std::vector<TPolySegment> chain;
+    const unsigned n = pline->numVerts();
+    const unsigned segments = pline->isClosed() ? n : (n > 0 ? n - 1 : 0);
+    for (unsigned i = 0; i < segments; ++i) {
+        TPolySegment s;
+        pline->getPointAt(i, s.start);
+        pline->getPointAt((i + 1) % n, s.end);
+        s.bulge = pline->getBulgeAt(i);
+        if (!s.start.isEqualTo(s.end)) {
+            chain.push_back(s);
+        }
+    }
+    return chain;
+}
+
+TPolyBreakPlan PlanPolylineBreak(const std::vector<TPolySegment>& chain, const OdGePoint2d& p, double x) {
+    TPolyBreakPlan plan;
+    if (chain.empty()) {
+        return plan;
+    }
+    double total = 0, best = 1e300, q = 0;
+    for (const TPolySegment& s : chain) {
+        double along = 0;
+        const double d = DistanceToSegment(s, p, &along);
+        if (d < best) {
+            best = d;
+            q = total + along;
+        }
+        total += s.Length();
+    }
+    const bool atS = p.isEqualTo(chain.front().start), atE = p.isEqualTo(chain.back().end);
+    if (atS) {
+        q = 0;
+    } else if (atE) {
+        q = total;
+    }
+    if ((atS && x <= kTol) || (atE && x >= -kTol)) {
+        return plan;
+    }
+    // The gap along the chain, ending at the chain's ends.
+    double g0 = q, g1 = q;
+    if (x > kTol) {
+        g1 = std::min(total, q + x);
+    } else if (x < -kTol) {
+        g0 = std::max(0.0, q + x);
+    }
+    if (g0 <= kTol && g1 >= total - kTol) {
+        plan.kind = TBreakPlan::kErase;
+        return plan;
+    }
+    auto take = [&](double from, double to, std::vector<TPolySegment>& out) {
+        double at = 0;
+        for (const TPolySegment& s : chain) {
+            const double len = s.Length();
+            const double a = std::max(from, at), b = std::min(to, at + len);
+            if (b - a > kTol) {
+                out.push_back(s.Part(a - at, b - at));
+            }
+            at += len;
+        }
+    };
+    take(0, g0, plan.before);
+    take(g1, total, plan.after);
+    plan.kind = plan.before.empty() && plan.after.empty() ? TBreakPlan::kNothing : TBreakPlan::kPieces;
+    return plan;
+}
+
+bool BreakPolyline(OdDbPolyline* pline, const OdGePoint3d& p, double x, ICadViewWndBase* view) {
+    const std::vector<TPolySegment> chain = CollectPolySegments(pline);
+    if (chain.empty()) {
+        return false;
+    }
+    const OdGePoint3d local = OdGeMatrix3d::planeToWorld(pline->normal()).inverse() * p;
+    const TPolyBreakPlan plan = PlanPolylineBreak(chain, OdGePoint2d(local.x, local.y), x);
+    if (plan.kind == TBreakPlan::kNothing) {
+        return true;
+    }
+    if (plan.kind == TBreakPlan::kErase) {
+        return CommitBreak(pline, [](OdDbEntity*) {}, nullptr, true, view);
+    }
+    const std::vector<TPolySegment>& first = plan.before.empty() ? plan.after : plan.before;
+    const std::function<void(OdDbEntity*)> toFirst = [&](OdDbEntity* ent) {
+        SetChain(static_cast<OdDbPolyline*>(ent), first);
+    };
+    std::function<void(OdDbEntity*)> toSecond;
+    if (!plan.before.empty() && !plan.after.empty()) {
+        toSecond = [&](OdDbEntity* ent) {
+            auto* copy = dynamic_cast<OdDbPolyline*>(ent);
+            if (!copy) {
+                throw OdError(eNotThatKindOfClass);
+            }
+            SetChain(copy, plan.after);
+        };
+    }
+    return CommitBreak(pline, toFirst, toSecond ? &toSecond : nullptr, false, view);
 }

@@ -9,6 +9,7 @@
 
 #include "kit/db/DbArc.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbPolyline.h"
 #include "kit/ge/GePoint3d.h"
 
 class ICadViewWndBase;
@@ -36,3 +37,26 @@ double ArcAngleOf(const OdDbArc* arc, const OdGePoint3d& p);
 // The view (when given) is told which entities changed, so the drawing counts as modified.
 bool BreakLine(OdDbLine* line, const OdGePoint3d& p, double x, ICadViewWndBase* view);
 bool BreakArc(OdDbArc* arc, const OdGePoint3d& p, double x, ICadViewWndBase* view);
+
+// One segment of a lightweight polyline in its own plane: a line, or an arc by its bulge.
+struct TPolySegment {
+    OdGePoint2d start, end;
+    double bulge = 0;
+    double Length() const;
+    // The point at distance t from the start and the two parts split there (t inside the segment).
+    OdGePoint2d PointAt(double t) const;
+    TPolySegment Part(double from, double to) const;
+};
+
+// The polyline's segments in vertex order (a closed one round to its first vertex), degenerate ones
+// left out.
+std::vector<TPolySegment> CollectPolySegments(const OdDbPolyline* pline);
+// The chain's pieces that remain when the gap of x from p is taken out: before and after the gap
+// (either may be empty); erase when the gap covers it all; nothing when the gap lies outside.
+struct TPolyBreakPlan {
+    TBreakPlan::Kind kind = TBreakPlan::kNothing;
+    std::vector<TPolySegment> before, after;
+};
+TPolyBreakPlan PlanPolylineBreak(const std::vector<TPolySegment>& chain, const OdGePoint2d& p, double x);
+// The pieces are open polylines: the polyline itself keeps the first, a copy takes the second.
+bool BreakPolyline(OdDbPolyline* pline, const OdGePoint3d& p, double x, ICadViewWndBase* view);

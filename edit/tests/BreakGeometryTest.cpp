@@ -6,6 +6,7 @@
 
 #include "edit/ops/BreakGeometry.h"
 #include "edit/tests/EditTestSupport.h"
+#include "kit/db/DbPolyline.h"
 #include "platform/win/Display.h"
 
 namespace {
@@ -143,6 +144,103 @@ TEST_F(BreakDrawingTest, AnArcIsBrokenAtThePointsAngleAndAGapOverTheWholeLineEra
     ASSERT_TRUE(BreakLine(line.get(), P(0, 0), 10, &m_wnd));
     line.release();
     EXPECT_TRUE(lineId.isErased());
+}
+
+OdDbObjectId AddPline(EditDrawingTest& t, const std::vector<OdGePoint2d>& pts, bool closed) {
+    return t.AddPolyline(pts, closed);
+}
+
+std::vector<OdGePoint2d> Vertices(const OdDbObjectId& id) {
+    OdDbPolylinePtr p = OdDbPolyline::cast(id.openObject().get());
+    std::vector<OdGePoint2d> out;
+    for (unsigned i = 0; i < p->numVerts(); ++i) {
+        OdGePoint2d v;
+        p->getPointAt(i, v);
+        out.push_back(v);
+    }
+    return out;
+}
+
+void ExpectVertices(const std::vector<OdGePoint2d>& got, const std::vector<OdGePoint2d>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << i;
+        EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << i;
+    }
+}
+
+TEST_F(BreakDrawingTest, PolylinePiecesForEachGap) {
+    // Three segments of length 5: (0,0)-(5,0)-(5,5)-(10,5).
+    const std::vector<OdGePoint2d> path{{0, 0}, {5, 0}, {5, 5}, {10, 5}};
+    struct Case {
+        const char* name;
+        OdGePoint3d p;
+        double x;
+        int models;  // entities afterwards
+        std::vector<OdGePoint2d> kept, copy;
+    } cases[] = {
+        {"a gap over the middle segment", P(2.5, 0), 10, 2, {{0, 0}, {2.5, 0}}, {{7.5, 5}, {10, 5}}},
+        {"backward from the first vertex", P(0, 0), -2, 1, {{0, 0}, {5, 0}, {5, 5}, {10, 5}}, {}},
+        {"backward over everything from the last vertex", P(10, 5), -15, 0, {}, {}},
+        {"past the end", P(5, 2), 20, 1, {{0, 0}, {5, 0}, {5, 2}}, {}},
+        {"zero gap", P(5, 2), 0, 2, {{0, 0}, {5, 0}, {5, 2}}, {{5, 2}, {5, 5}, {10, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_wnd.changedById.clear();
+        const OdDbObjectId id = AddPline(*this, path, false);
+        const int before = ModelCount();
+        OdDbPolylinePtr pl = OdDbPolyline::cast(id.openObject().get());
+        ASSERT_TRUE(BreakPolyline(pl.get(), c.p, c.x, &m_wnd));
+        pl.release();
+        EXPECT_EQ(ModelCount() - before + 1, c.models);
+        if (c.models == 0) {
+            EXPECT_TRUE(id.isErased());
+            continue;
+        }
+        ExpectVertices(Vertices(id), c.kept);
+        if (c.models == 2) {
+            ASSERT_EQ(m_wnd.changedById.size(), 1u);
+            ASSERT_EQ(m_wnd.changedById[0].size(), 2u);
+            ExpectVertices(Vertices(m_wnd.changedById[0][1]), c.copy);
+            OdDbEntity::cast(m_wnd.changedById[0][1].openObject(OdDb::kForWrite).get())->erase();
+        }
+        if (!id.isErased()) {
+            OdDbEntity::cast(id.openObject(OdDb::kForWrite).get())->erase();
+        }
+    }
+}
+
+TEST_F(BreakDrawingTest, TheBrokenPiecesOfAClosedPolylineAreOpen) {
+    // The square (0,0)-(10,0)-(10,10)-(0,10) and back.
+    const OdDbObjectId id = AddPline(*this, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
+    OdDbPolylinePtr pl = OdDbPolyline::cast(id.openObject().get());
+    ASSERT_TRUE(BreakPolyline(pl.get(), P(10, 5), 10, &m_wnd));
+    pl.release();
+    OdDbPolylinePtr kept = OdDbPolyline::cast(id.openObject().get());
+    EXPECT_FALSE(kept->isClosed());
+    ExpectVertices(Vertices(id), {{0, 0}, {10, 0}, {10, 5}});
+    ASSERT_EQ(m_wnd.changedById.back().size(), 2u);
+    OdDbPolylinePtr copy = OdDbPolyline::cast(m_wnd.changedById.back()[1].openObject().get());
+    EXPECT_FALSE(copy->isClosed());
+    ExpectVertices(Vertices(m_wnd.changedById.back()[1]), {{5, 10}, {0, 10}, {0, 0}});
+}
+
+TEST_F(BreakDrawingTest, AnArcSegmentOfAPolylineIsCutAlongItsLength) {
+    // A half circle of radius 5 from (0,0) to (10,0) bulging down (bulge 1, counterclockwise).
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    pl->addVertexAt(0, OdGePoint2d(0, 0), 1);
+    pl->addVertexAt(1, OdGePoint2d(10, 0), 0);
+    const OdDbObjectId id = Append(pl);
+    pl.release();
+    OdDbPolylinePtr open = OdDbPolyline::cast(id.openObject().get());
+    // The bottom of the half circle, a zero gap: two quarter circles.
+    ASSERT_TRUE(BreakPolyline(open.get(), P(5, -5), 0, &m_wnd));
+    open.release();
+    OdDbPolylinePtr kept = OdDbPolyline::cast(id.openObject().get());
+    ExpectVertices(Vertices(id), {{0, 0}, {5, -5}});
+    EXPECT_NEAR(kept->getBulgeAt(0), std::tan(kPi / 8), 1e-9);
+    ExpectVertices(Vertices(m_wnd.changedById.back()[1]), {{5, -5}, {10, 0}});
 }
 
 }  // namespace
