@@ -126,12 +126,16 @@ void CQZGripManager::OnMouseMove(UINT, WPARAM, LPARAM, int& handled) {
         handled = 1;
         return;
     }
+    OfferToKernel(&CQZGripMgekernel::OnMouseMove, handled);
+}
+
+void CQZGripManager::OfferToKernel(KernelEvent event, int& handled) {
     int x = 0, y = 0;
     bool shift = false;
     if (!m_kernel || !CursorClient(x, y, shift)) {
         return;
     }
-    handled = m_kernel->OnMouseMove(x, y, shift, m_drag);
+    handled = (m_kernel.get()->*event)(x, y, shift, m_drag);
     if (m_drag) {
         handled = 1;
         DragStarted();
@@ -152,16 +156,7 @@ void CQZGripManager::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
         handled = 1;
         return;
     }
-    int x = 0, y = 0;
-    bool shift = false;
-    if (!m_kernel || !CursorClient(x, y, shift)) {
-        return;
-    }
-    handled = m_kernel->OnLButtonDown(x, y, shift, m_drag);
-    if (m_drag) {
-        handled = 1;
-        DragStarted();
-    }
+    OfferToKernel(&CQZGripMgekernel::OnLButtonDown, handled);
 }
 
 void CQZGripManager::CancelDrag() {

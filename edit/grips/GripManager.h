@@ -36,6 +36,9 @@ public:
     const std::vector<OdDbObjectId>& Selected() const { return m_selected; }
 
 private:
+    using KernelEvent = int (CQZGripMgekernel::*)(int, int, bool, std::shared_ptr<CQZGripDragMge>&);
+    // The cursor's event to the kernel; a drag it hands back starts here.
+    void OfferToKernel(KernelEvent event, int& handled);
     void CancelDrag();
     void DragStarted();
     bool CursorClient(int& x, int& y, bool& shift) const;

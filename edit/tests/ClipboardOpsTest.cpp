@@ -33,12 +33,9 @@ namespace td = np::win::test;
 class ClipboardOpsTest : public EditDrawingTest {
 public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "np-clip-ops-XXXXXX").string();
-        m_home = ::mkdtemp(pattern.data());
-        ::setenv("HOME", m_home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
-        m_oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        ::setenv("TMPDIR", m_home.c_str(), 1);
+        // The copy tools leave their clipboard drawings in the temporary folder: the test's own.
+        m_private = std::make_unique<edit_test::CPrivateHome>("np-clip-ops-");
+        m_home = m_private->Path();
         ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
         td::UseTestClock(true);
         CreateUIAsyncWindow();
@@ -54,13 +51,7 @@ public:
         InstallPasteTextMaker(nullptr);
         ClearUIAsyncTasks(true);
         EditDrawingTest::TearDown();
-        if (m_oldTmp.empty()) {
-            ::unsetenv("TMPDIR");
-        } else {
-            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        }
-        std::error_code ec;
-        fs::remove_all(m_home, ec);
+        m_private.reset();
     }
 
     template <class T>
@@ -122,8 +113,8 @@ public:
         PutRecord(np::ui::AutoCadClipboardFormats()[1], bytes.data(), bytes.size());
     }
 
+    std::unique_ptr<edit_test::CPrivateHome> m_private;
     std::string m_home;
-    std::string m_oldTmp;
     OdSmartPtr<CQZDraggerBase> m_op;
 };
 
