@@ -146,6 +146,7 @@ void CDEntityAttrModify::OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, int
     if (gripHandled) {
         if (m_selector) {
             m_selector->ChangeCursor(CrossCursor());
+            m_selector->DropHover();
         }
         handled = 1;
         return;

@@ -442,4 +442,19 @@ TEST_F(ModifyToolTest, EndingTheToolClearsTheGripsAndRepaintsTheView) {
     EXPECT_EQ(m_wnd.highlights->Count(line), 0);
 }
 
+TEST_F(ModifyToolTest, WhenTheGripsTakeTheMoveTheSelectorLetsGoOfItsHover) {
+    const OdDbObjectId other = AddLine(100, 150, 200, 150);
+    const OdDbObjectId selected = AddLine(200, 150, 200, 250);
+    Click(200, 200);
+    ASSERT_EQ(Selected(), 1u);
+    // Onto the shared end: the first move is the selector's, which lights the line under it.
+    MoveTool(m_op.get(), 150, 150);
+    ASSERT_EQ(m_wnd.highlights->Count(other), 1);
+    MoveTool(m_op.get(), 198, 150);
+    EXPECT_EQ(MoveTool(m_op.get(), 199, 150), 1);
+    EXPECT_EQ(m_op->GetGripManager()->Kernel()->LocateGripsAt(199, 150).size(), 1u) << "the selected line's end";
+    EXPECT_EQ(m_wnd.highlights->Count(other), 0);
+    EXPECT_EQ(m_wnd.highlights->Count(selected), 1) << "the selection keeps its light";
+}
+
 }  // namespace
