@@ -1,7 +1,11 @@
 #include "edit/EditClasses.h"
 
 #include "edit/QZSnapManager.h"
+#include "edit/grips/GripManager.h"
 #include "edit/input/DrawParamInputWnd.h"
+#include "edit/ops/ClipboardOps.h"
+#include "edit/ops/DatabaseSplit.h"
+#include "edit/ops/EntityAttrModify.h"
 #include "edit/ops/EditOperation.h"
 #include "edit/select/SelectClasses.h"
 
@@ -10,9 +14,17 @@ void RegisterEditClasses() {
     RegisterInputWindowClasses();
     RegisterSelectClasses();
     RegisterEditOperationClasses();
+    RegisterGripClasses();
+    CDEntityAttrModify::rxInit();
+    RegisterClipboardOpClasses();
+    CDDatabaseSplit::rxInit();
 }
 
 void UnregisterEditClasses() {
+    CDDatabaseSplit::rxUninit();
+    UnregisterClipboardOpClasses();
+    CDEntityAttrModify::rxUninit();
+    UnregisterGripClasses();
     UnregisterEditOperationClasses();
     UnregisterSelectClasses();
     CQZSnapManager::rxUninit();

@@ -126,6 +126,12 @@ void CDEntitySelector::CreateKernel(std::int32_t mode, std::shared_ptr<CDSelecte
     }
 }
 
+void CDEntitySelector::DropHover() {
+    if (m_kernel) {
+        m_kernel->DropHover();
+    }
+}
+
 void CDEntitySelector::ChangeCursor(HCURSOR cursor) {
     if (cursor != m_cursor) {
         ShowCursor(cursor);

@@ -63,6 +63,8 @@ public:
     int IsBusy() override { return 1; }
 
     void ChangeCursor(HCURSOR cursor);
+    // Lets go of the entity under the cursor (its light goes), for a tool that took the move itself.
+    void DropHover();
     // The selection of the running kernel (empty before Start); clearing it calls no callback.
     std::shared_ptr<CDSelectedEntities> GetSelection() const;
     const std::shared_ptr<TDEntitySelectorParam>& GetSelectorParam() const { return m_selectorParam; }
@@ -90,6 +92,7 @@ public:
     virtual void OnCancel(int& handled);
 
     const std::shared_ptr<CDSelectedEntities>& GetSelection() const { return m_selection; }
+    void DropHover() { m_hovered.reset(); }
 
 protected:
     // The one entity under the cursor, of any kind, on the filter's layers.

@@ -35,13 +35,9 @@ public:
 class EditOperationTest : public EditDrawingTest {
 public:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "np-edit-ops-XXXXXX").string();
-        m_home = ::mkdtemp(pattern.data());
-        ::setenv("HOME", m_home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
-        // The copy tool leaves its clipboard drawings in the temporary folder: the test's own.
-        m_oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        ::setenv("TMPDIR", m_home.c_str(), 1);
+        // The copy tools leave their clipboard drawings in the temporary folder: the test's own.
+        m_private = std::make_unique<edit_test::CPrivateHome>("np-edit-ops-");
+        m_home = m_private->Path();
         ASSERT_TRUE(np::win::SelectBackend(np::win::BackendKind::Headless));
         td::UseTestClock(true);
         CreateUIAsyncWindow();
@@ -53,13 +49,7 @@ public:
         m_op.release();
         ClearUIAsyncTasks(true);
         EditDrawingTest::TearDown();
-        if (m_oldTmp.empty()) {
-            ::unsetenv("TMPDIR");
-        } else {
-            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(m_home, ec);
+        m_private.reset();
     }
 
     template <class T>
@@ -102,8 +92,8 @@ public:
         return n;
     }
 
+    std::unique_ptr<edit_test::CPrivateHome> m_private;
     std::string m_home;
-    std::string m_oldTmp;
     OdSmartPtr<CQZDraggerBase> m_op;
 };
 

@@ -1,5 +1,6 @@
 #include "edit/tests/EditTestSupport.h"
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "edit/EditClasses.h"
@@ -11,6 +12,25 @@
 #include "view/tools/ViewToolClasses.h"
 
 namespace edit_test {
+
+CPrivateHome::CPrivateHome(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    m_home = ::mkdtemp(pattern.data());
+    ::setenv("HOME", m_home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (m_home + "/config").c_str(), 1);
+    m_oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", m_home.c_str(), 1);
+}
+
+CPrivateHome::~CPrivateHome() {
+    if (m_oldTmp.empty()) {
+        ::unsetenv("TMPDIR");
+    } else {
+        ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(m_home, ec);
+}
 
 void RegisterEditClassesOnce() {
     static const bool done = [] {

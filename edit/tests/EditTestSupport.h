@@ -45,6 +45,11 @@ public:
         messageBoxes.emplace_back(title, text);
         return nullptr;
     }
+    std::vector<std::pair<std::wstring, std::wstring>> exportBoxes;  // path, text
+    void ShowExportSuccessBox(int, const std::wstring& path, const std::wstring&, const std::wstring& hint,
+                              bool) override {
+        exportBoxes.emplace_back(path, hint);
+    }
     double GetSystemDpi() override { return dpi; }
     bool AreMarkupsVisible() override { return markupsVisible; }
     void ShowMarkups(bool, bool) override {
@@ -52,6 +57,22 @@ public:
         markupsVisible = true;
     }
     OdGeExtents3d GetViewExtents() override { return OdGeExtents3d(OdGePoint3d(0, 0, 0), OdGePoint3d(400, 300, 0)); }
+};
+
+// A private home and temporary folder for a test (settings and clipboard drawings stay inside):
+// HOME, XDG_CONFIG_HOME and TMPDIR point into a new folder, which goes with the object; TMPDIR is put
+// back as it was.
+class CPrivateHome {
+public:
+    explicit CPrivateHome(const std::string& prefix);
+    ~CPrivateHome();
+    CPrivateHome(const CPrivateHome&) = delete;
+    CPrivateHome& operator=(const CPrivateHome&) = delete;
+    const std::string& Path() const { return m_home; }
+
+private:
+    std::string m_home;
+    std::string m_oldTmp;
 };
 
 // Registers the dragger framework, the view tools and this folder's classes once per process.

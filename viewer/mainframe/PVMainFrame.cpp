@@ -618,6 +618,11 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
             return true;
         case 'X':
         case 'V':
+            // Cut and paste through the clipboard, in the drawing shown.
+            if (view) {
+                view->ToolCommand(key == 'X' ? 135 : 138);
+            }
+            return true;
         case 'F':
         case 'Y':
         case 'Z':
