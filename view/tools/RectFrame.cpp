@@ -52,3 +52,10 @@ void CRectFrame::viewportDraw(OdGiViewportDraw* vd) const {
     vd->subEntityTraits().setFillType(kOdGiFillNever);
     vd->geometry().polygon(4, corners);
 }
+
+void CRectFrame::MoveCornerTo(const OdGePoint3d& p) {
+    MovingCorner() = p;
+    if (OdGsModel* model = Model()) {
+        model->onModified(this, nullptr);
+    }
+}

@@ -22,6 +22,8 @@ public:
 
     // The tool writes the cursor's world point here and tells the model that the frame changed.
     OdGePoint3d& MovingCorner() { return m_corners[2]; }
+    // Both at once: the moving corner follows the cursor and the frame is drawn again.
+    void MoveCornerTo(const OdGePoint3d& p);
     const OdGePoint3d& Anchor() const { return m_corners[0]; }
     OdGsModel* Model() const { return m_model.get(); }
 

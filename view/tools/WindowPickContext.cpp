@@ -20,10 +20,7 @@ TWindowPickContext::~TWindowPickContext() {
 
 void TWindowPickContext::MoveTo(const OdGePoint3d& p) {
     movingCorner = p;
-    frame->MovingCorner() = p;
-    if (OdGsModel* model = frame->Model()) {
-        model->onModified(frame.get(), nullptr);
-    }
+    frame->MoveCornerTo(p);
 }
 
 OdDbEntityPtr OpenEntityLogged(const OdDbObjectId& id, OdDb::OpenMode mode) {

@@ -80,10 +80,7 @@ void CZoomWindowDragger::OnMouseMove(UINT, WPARAM, LPARAM lParam, int& handled) 
     const OdGePoint3d p = CursorPoint(lParam);
     m_context->second = p;
     if (m_context->rect) {
-        m_context->rect->MovingCorner() = p;
-        if (OdGsModel* model = m_context->rect->Model()) {
-            model->onModified(m_context->rect.get(), nullptr);
-        }
+        m_context->rect->MoveCornerTo(p);
     }
     RefreshBackgroundGrid();
     handled = 1;
