@@ -54,9 +54,9 @@ bool ZoomActiveViewportToExtents(OdDbDatabase* db, double margin, double* fieldW
     if (!active) {
         return false;
     }
-    // The views of the kit read the record's width field as the view's aspect ratio (and write it so):
-    // the view then covers the extents exactly, with the margin.
-    double aspect = active->height() > 1e-12 ? std::fabs(active->width()) : 1.0;
+    // The record keeps the view's width and height in drawing units: the view then covers the extents
+    // exactly, with the margin.
+    double aspect = active->height() > 1e-12 ? std::fabs(active->width()) / active->height() : 1.0;
     OdGeExtents3d ext;
     if (db->computeExtents(ext)) {
         const double w = std::max(ext.maxPoint().x - ext.minPoint().x, 1e-9);
@@ -65,7 +65,7 @@ bool ZoomActiveViewportToExtents(OdDbDatabase* db, double margin, double* fieldW
         const double height = h * margin;
         active->setCenterPoint(OdGePoint2d((ext.minPoint().x + ext.maxPoint().x) / 2, (ext.minPoint().y + ext.maxPoint().y) / 2));
         active->setHeight(height);
-        active->setWidth(aspect);
+        active->setWidth(w * margin);
         db->setEXTMIN(ext.minPoint());
         db->setEXTMAX(ext.maxPoint());
         if (OdDbLayoutPtr model = OdDbLayout::cast(db->findLayoutNamed(L"Model").openObject(OdDb::kForWrite))) {

@@ -229,8 +229,9 @@ int main(int argc, char** argv) {
             const double h = extents.maxPoint().y - extents.minPoint().y;
             active->setCenterPoint(OdGePoint2d((extents.minPoint().x + extents.maxPoint().x) / 2,
                                                (extents.minPoint().y + extents.maxPoint().y) / 2));
-            active->setHeight(std::max(h, w / 1.6) * 1.05);
-            active->setWidth(1.6);
+            const double height = std::max(h, w / 1.6) * 1.05;
+            active->setHeight(height);
+            active->setWidth(height * 1.6);
         }
     }
 

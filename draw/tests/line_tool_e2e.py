@@ -5,9 +5,10 @@ the band with its length label shows while drawing; one undo takes the line away
 back; the drawing saved as DXF loads in ezdxf with the line on the current layer at exactly those ends,
 and the screen matches the kit's own rendering of the saved drawing. Screenshots: build/draw_e2e.
 
-The opened view of this drawing is ruled by its infinite lines, and the strokes the script can find on
-screen are their clipped ends, not ends of entities: the ends of the committed line are printed, and
-their match with the drawing's line ends is reported but not required."""
+The drawing opens at the view it was saved with; the two corners to join are found on screen in the
+parts of the view where the yellow trapezoid and the cyan square lie, so the new line crosses no other
+ink. The ends of the committed line are printed, and their match with the drawing's line ends is
+reported but not required (on screen a corner is found to a pixel, the snap does the rest)."""
 import math
 import os
 import shutil
@@ -139,21 +140,17 @@ def main():
             time.sleep(1)
             return os.path.exists(saved)
 
-        # The ends to pick: the top of the yellow stroke and the right of the cyan one, where line ends of
-        # the drawing lie under the opened view.
-        # The opened view shows the whole drawing, its infinite lines included: the wheel brings the crossing
-        # of the lines closer (a move after the notches applies them).
-        d.move(centre)
-        for _ in range(6):
-            d.x(["click", "4"])
-            time.sleep(0.2)
-        d.move((centre[0] + 1, centre[1]), pause=2.0)
-        png = d.settle("zoomed.png")
-        ys, cs = pixels(png, area, yellow), pixels(png, area, cyan)
+        # The ends to pick: the lower right corner of the yellow trapezoid and the upper left corner of the
+        # cyan square, each looked for in the part of the saved view where it lies (no other ink of its
+        # colour there, nothing between them).
+        def part(fx0, fx1, fy0, fy1):
+            return (int(w * (fx1 - fx0)), int(h * (fy1 - fy0)), x0 + int(w * fx0), y0 + int(h * fy0))
+        png = d.settle("picked.png")
+        ys, cs = pixels(png, part(0.24, 0.30, 0.40, 0.60), yellow), pixels(png, part(0.33, 0.45, 0.50, 0.70), cyan)
         if not check(bool(ys) and bool(cs), "the yellow and cyan strokes are not on screen"):
             return
-        a = min(ys, key=lambda p: p[1])
-        b = max(cs, key=lambda p: p[0])
+        a = max(ys, key=lambda p: p[0] + p[1])
+        b = min(cs, key=lambda p: p[0] + p[1])
         print(f"picking the ends at {a} and {b}", flush=True)
 
         # The tool bar's button starts the tool; its prompt bar shows over the view's top.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Tries selection and the edit tools in the program as a new user would, on a private Xvfb: a copy of
-the shared drawing is opened and zoomed in on its parts; then, through the tool bar, a move of a
+the shared drawing is opened at the view it was saved with; then, through the tool bar, a move of a
 window-selected entity (the picture changes) and its undo (the picture comes back), a copy started
 by Ctrl+C whose clipboard record another X program (xclip) reads, and "hide selected" on the yellow construction line
 (its ink leaves the view). Screenshots go to the output folder.
@@ -23,10 +23,12 @@ VIEW = (0, 120, W, 840)  # the drawing area below the tool bar, above the layout
 # Places in the program's window at 1600 x 1000.
 EDIT_TAB, LAYER_TAB = (294, 58), (237, 58)
 MOVE, UNDO, HIDE_SELECTED = (1365, 96), (1546, 58), (724, 96)
-# After seven wheel notches at the middle: a leader in a window, and the yellow construction line.
-WINDOW = ((600, 500), (870, 700))
-LEADER = (660, 553)
-XLINE = (691, 359)
+# In the view the drawing was saved with: a window around the cyan square alone, a base point inside it,
+# a point of the yellow construction line away from everything else, and an empty place.
+WINDOW = ((560, 570), (700, 690))
+LEADER = (620, 620)
+XLINE = (398, 806)
+AWAY = (1200, 700)
 
 
 class Session:
@@ -102,10 +104,7 @@ def main():
     s = Session(program, drawing, out)
     failures = []
     try:
-        s.xdo("mousemove", 800, 541)
-        for _ in range(7):
-            s.xdo("click", 4)
-            time.sleep(0.7)
+        s.xdo("mousemove", *AWAY)
         before = s.stable()
         s.save("1-before", before)
 
@@ -114,7 +113,7 @@ def main():
         s.click(MOVE)
         s.click(WINDOW[0])
         s.click(WINDOW[1])
-        s.click((1000, 300), 3)
+        s.click(AWAY, 3)
         s.click(LEADER)
         s.click((LEADER[0] + 100, LEADER[1] - 60))
         moved = s.stable()
@@ -125,7 +124,7 @@ def main():
             failures.append("the move changed nothing on the screen")
 
         # Away from the entities (no hover light stays), the tool ended, then the undo.
-        s.xdo("mousemove", 1000, 300)
+        s.xdo("mousemove", *AWAY)
         time.sleep(0.5)
         s.xdo("key", "Escape")
         s.stable()
@@ -139,11 +138,11 @@ def main():
 
         # Copy by Ctrl+C: one click on the construction line, the right button finishes: the record goes
         # out.
-        s.xdo("mousemove", 1000, 300)
+        s.xdo("mousemove", *AWAY)
         s.xdo("key", "ctrl+c")
         time.sleep(1)
         s.click(XLINE)
-        s.click((1000, 300), 3)
+        s.click(AWAY, 3)
         record = b""
         for _ in range(10):  # a busy machine may take a while to write the drawing and offer it
             time.sleep(1)

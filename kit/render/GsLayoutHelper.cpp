@@ -29,15 +29,15 @@ OdGeVector3d twistedUp(double twist) {
     return OdGeVector3d(-std::sin(twist), std::cos(twist), 0);
 }
 
-// The camera saved in a tiled viewport record (its width field is the view's aspect ratio).
+// The camera saved in a tiled viewport record (width and height of the view in drawing units; a record
+// without a width shows a square field).
 bool applyViewport(const OdDbViewportTableRecord* vp, OdGsView* view) {
     if (!vp || !(vp->height() > 0))
         return false;
-    double aspect = vp->width() > 0 ? vp->width() : 1;
+    double width = vp->width() > 0 ? vp->width() : vp->height();
     OdGePoint2d c = vp->centerPoint();
     OdGePoint3d target(c.x, c.y, 0);
-    view->setView(target + OdGeVector3d(0, 0, 1), target, twistedUp(vp->viewTwist()), vp->height() * aspect,
-                  vp->height());
+    view->setView(target + OdGeVector3d(0, 0, 1), target, twistedUp(vp->viewTwist()), width, vp->height());
     return true;
 }
 
@@ -65,13 +65,13 @@ bool writeView(OdGsView* view) {
     OdGePoint3d t = view->target();
     double h = view->fieldHeight();
     if (OdDbViewportTableRecordPtr rec = OdDbViewportTableRecord::cast(info.viewportObjectId.openObject())) {
-        double aspect = view->fieldWidth() / h;
-        if (rec->centerPoint().isEqualTo(OdGePoint2d(t.x, t.y)) && rec->height() == h && rec->width() == aspect)
+        double w = view->fieldWidth();
+        if (rec->centerPoint().isEqualTo(OdGePoint2d(t.x, t.y)) && rec->height() == h && rec->width() == w)
             return false;
         rec = OdDbViewportTableRecord::cast(info.viewportObjectId.openObject(OdDb::kForWrite));
         rec->setCenterPoint(OdGePoint2d(t.x, t.y));
         rec->setHeight(h);
-        rec->setWidth(aspect);
+        rec->setWidth(w);
         return true;
     }
     if (OdDbViewportPtr vp = OdDbViewport::cast(info.viewportObjectId.openObject())) {

@@ -414,7 +414,7 @@ TEST_F(CadEditorTest, ViewCommandsWriteTheViewBackIntoTheActiveViewportRecord) {
     EXPECT_DOUBLE_EQ(vp->height(), View()->fieldHeight());
     EXPECT_NEAR(vp->centerPoint().x, View()->target().x, 1e-9);
     EXPECT_NEAR(vp->centerPoint().y, View()->target().y, 1e-9);
-    EXPECT_DOUBLE_EQ(vp->width(), View()->fieldWidth() / View()->fieldHeight());
+    EXPECT_DOUBLE_EQ(vp->width(), View()->fieldWidth());
 
     // A second device set up from the drawing now shows the same camera.
     OdGsBitmapDevicePtr again = OdGsBitmapDevice::createObject();

@@ -38,7 +38,7 @@ bool WriteViewToViewportRecord(OdGsView* view) {
     if (OdDbViewportTableRecordPtr tile = OdDbViewportTableRecord::cast(record.get())) {
         tile->setCenterPoint(OdGePoint2d(target.x, target.y));
         tile->setHeight(height);
-        tile->setWidth(height > 0 ? view->fieldWidth() / height : 1.0);
+        tile->setWidth(view->fieldWidth());
         tile->setViewDirection(direction);
         tile->setViewTwist(twist);
         return true;

@@ -83,6 +83,18 @@ class Desktop:
             time.sleep(0.5)
         return path
 
+    def settle_after_change(self, before, name, timeout=30):
+        """Waits for the screen to differ from the screenshot before (a busy program may take a while to
+        act on a click), then for it to settle."""
+        old = np.asarray(Image.open(before).convert("RGB")).astype(int)
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            now = np.asarray(Image.open(self.shot(name)).convert("RGB")).astype(int)
+            if now.shape != old.shape or (np.abs(now - old).max(axis=2) > 48).mean() > 0.01:
+                break
+            time.sleep(0.3)
+        return self.settle(name, timeout)
+
     def close(self):
         self.xvfb.terminate()
         self.xvfb.wait()

@@ -45,12 +45,13 @@ def cyan(path, area):
     return out
 
 
-def long_line(ink, centre):
-    """The two ends of the long cyan line: the ink far from the drawing's crowded middle fixes its
-    direction, the ink lying on that line fixes how far it reaches."""
+def long_line(ink):
+    """The two ends of the long cyan line: the ink far from the drawing's crowded middle (the median of
+    all its ink) fixes its direction, the ink lying on that line fixes how far it reaches."""
     ys, xs = np.nonzero(ink)
+    centre = (float(np.median(xs)), float(np.median(ys)))
     r = np.hypot(xs - centre[0], ys - centre[1])
-    far = r > 0.4 * r.max()
+    far = r > 0.55 * r.max()
     px, py = xs[far].astype(float), ys[far].astype(float)
     mx, my = px.mean(), py.mean()
     _, _, vt = np.linalg.svd(np.stack([px - mx, py - my], axis=1), full_matrices=False)
@@ -182,13 +183,18 @@ def run():
         area = views(d.log())[-1]
         w, h, x, y = area
         centre = (x + w // 2, y + h // 2)
-        # Closer in, so that the ends of the long line stand apart from the rest of the drawing.
-        d.x(["mousemove", str(centre[0]), str(centre[1])])
-        for _ in range(5):
-            d.x(["click", "4"])
+        # The long line is a ray from the drawing's frame up to the right, drawn to the view's edge. Far out,
+        # about a point left of and above the middle, the drawing gathers there and the ray leaves the view
+        # through its top edge, where a quarter turn about the middle keeps both its ends in the view.
+        pivot = (x + int(w * 0.375), y + int(h * 0.33))
+        d.x(["mousemove", str(pivot[0]), str(pivot[1])])
+        for _ in range(6):
+            d.x(["click", "5"])
             time.sleep(0.8)
+        d.x(["mousemove", str(pivot[0] + 1), str(pivot[1])])
+        d.settle("zoomed.png")
         first = shot(d, "zoomed.png")
-        a, b = long_line(cyan(first, area), centre)
+        a, b = long_line(cyan(first, area))
         print(f"long line on screen: {a} {b}", flush=True)
 
         # The tool bar's first row scrolled to its end shows the rotation button near its right end.
@@ -231,7 +237,7 @@ def run():
                 print(line, flush=True)
         check(rotate_window(d) is None, "the rotation window is still open after the third click")
         ink = cyan(aligned, area)
-        a2, b2 = long_line(ink, centre)
+        a2, b2 = long_line(ink)
         left, right = row_of_ends(ink, a2, b2)
         print(f"aligned line {a2} {b2}, rows of its ends {left:.2f} {right:.2f}", flush=True)
         # Within a pixel row: on this drawing the far end snaps to a point of a neighbouring shape,
@@ -252,7 +258,7 @@ def run():
             return
         reopened = shot(d, "reopened.png")
         ink = cyan(reopened, area)
-        a3, b3 = long_line(ink, centre)
+        a3, b3 = long_line(ink)
         left, right = row_of_ends(ink, a3, b3)
         print(f"reopened line {a3} {b3}, rows of its ends {left:.2f} {right:.2f}", flush=True)
         check(abs(left - right) <= 1.0 and abs(a3[1] - b3[1]) <= 1, "opened again, the line is not horizontal")

@@ -71,7 +71,7 @@ def run(percent):
         while d.x(["search", "--onlyvisible", "--class", "QZQJ_CadSaveProgressWnd_Cls"]).stdout.strip() and \
                 time.time() < deadline:
             time.sleep(0.2)
-        d.settle(f"saved-{percent}.png")
+        saved = d.settle(f"saved-{percent}.png")
         with tempfile.TemporaryDirectory() as tmp:
             r = subprocess.run([REFERENCE, second, "--reference", "Model", "400", "300", os.path.join(tmp, "a.png")])
             check(r.returncode == 0, f"{percent}%: the saved drawing does not read back")
@@ -83,7 +83,7 @@ def run(percent):
         bar_y = int(1000 - 14 * scale)
         tab_x = int((40 + 56 + 30) * scale)
         d.x(["mousemove", "--sync", str(tab_x), str(bar_y), "click", "1"])
-        png = d.settle(f"layout-{percent}.png")
+        png = d.settle_after_change(saved, f"layout-{percent}.png")
         compare(png, second, "Layout1", views(d.log())[-1], f"{percent}% layout tab")
         golden(png, f"viewer-layout-{percent}.png")
 

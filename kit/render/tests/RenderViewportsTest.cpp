@@ -51,7 +51,7 @@ OdDbDatabasePtr twoTiles() {
         t.rec->setFieldPoint(OdDbViewportTableRecord::kUpperRight, OdGePoint3d(t.hi, 1, 0));
         t.rec->setCenterPoint(OdGePoint2d(t.cx, 50));
         t.rec->setHeight(200);
-        t.rec->setWidth(1);
+        t.rec->setWidth(200);
     }
     return db;
 }
@@ -136,6 +136,36 @@ TEST(RenderViewports, TwoTiledViewportsPaintBothAndKeepTheirViewsAfterSaveAndReo
         OdGePoint2d lo, hi;
         v->getViewport(lo, hi);
         EXPECT_NEAR(0.5, lo.x, 1e-9);
+    }
+}
+
+// The record keeps the view's width in drawing units (as DWG stores it and the DXF reader makes it
+// from the aspect ratio): a wide, flat view shows a 100-unit line across the whole device, not as a
+// short dash in a field a hundred times too wide.
+TEST(RenderViewports, ATileRecordsWidthIsTheViewsWidthInDrawingUnits) {
+    odKitInitialize();
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbLinePtr red = makeLine(0, 50, 100, 50);
+    red->setColorIndex(1);
+    openBlock(db->getModelSpaceId())->appendOdDbEntity(red.get());
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getViewportTableId().openObject());
+    OdDbViewportTableRecordPtr active =
+        OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject(OdDb::kForWrite));
+    ASSERT_TRUE(active);
+    active->setCenterPoint(OdGePoint2d(50, 50));
+    active->setHeight(50);
+    active->setWidth(100);
+    for (auto [name, type] : {std::pair{"", OdDb::kDwg}, std::pair{"wide.dxf", OdDb::kDxf}, std::pair{"wide.dwg", OdDb::kDwg}}) {
+        SCOPED_TRACE(*name ? name : "in memory");
+        OdDbDatabasePtr shownDb = *name ? saveAndReopen(db.get(), name, type) : db;
+        Shown shown(shownDb.get(), shownDb->getModelSpaceId());
+        OdGsView* v = shown.helper->activeView();
+        EXPECT_NEAR(100, v->fieldWidth(), 1e-6);
+        EXPECT_NEAR(50, v->fieldHeight(), 1e-6);
+        std::set<std::uint32_t> ends = shown.colours(2, 6);
+        ends.merge(shown.colours(394, 398));
+        EXPECT_EQ(std::set<std::uint32_t>{0xFF0000u}, ends) << "the line reaches both edges of the device";
+        EXPECT_EQ(0, shown.helper->writeViewsToDatabase()) << "an unmoved view writes nothing back";
     }
 }
 
