@@ -17,6 +17,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbLayerTableRecord.h"
+#include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbPolyline.h"
@@ -25,6 +26,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
+#include "kit/db/DbViewport.h"
 #include "kit/db/DbViewportTableRecord.h"
 #include "kit/io/KitStartup.h"
 
@@ -210,10 +212,40 @@ int main(int argc, char** argv) {
         OdDbBlockReference::cast(titleRef.safeOpenObject(OdDb::kForWrite).get());
     titleOpen->appendAttribute(name.get());
 
-    // The one paper layout a new drawing has, with a note of its own.
+    // The one paper layout a new drawing has: an A3 sheet in millimetres with its frame, the plan at 1:100
+    // in a viewport, and a note. The sheet's own viewport comes first, as the paper's view.
     OdDbBlockTableRecordPtr paper =
         OdDbBlockTableRecord::cast(s.db->getPaperSpaceId().safeOpenObject(OdDb::kForWrite).get());
-    if (paper) {
+    OdDbLayoutPtr layout =
+        paper ? OdDbLayout::cast(paper->getLayoutId().safeOpenObject(OdDb::kForWrite).get()) : OdDbLayoutPtr();
+    if (paper && layout) {
+        const double sheetW = 420, sheetH = 297;
+        OdDbObjectIdArray viewports;
+        OdSmartPtr<OdDbViewport> sheet = OdDbViewport::createObject();
+        sheet->setCenterPoint(OdGePoint3d(sheetW / 2, sheetH / 2, 0));
+        sheet->setWidth(sheetW * 1.05);
+        sheet->setHeight(sheetH * 1.05);
+        sheet->setViewCenter(OdGePoint2d(sheetW / 2, sheetH / 2));
+        sheet->setViewHeight(sheetH * 1.05);
+        sheet->setFieldInt(OdDbViewport::kNumber, 1);
+        viewports.push_back(s.Add(paper.get(), sheet.get(), s.db->getLayerZeroId()));
+        OdSmartPtr<OdDbPolyline> border = OdDbPolyline::createObject();
+        border->addVertexAt(0, OdGePoint2d(10, 10));
+        border->addVertexAt(1, OdGePoint2d(sheetW - 10, 10));
+        border->addVertexAt(2, OdGePoint2d(sheetW - 10, sheetH - 10));
+        border->addVertexAt(3, OdGePoint2d(10, sheetH - 10));
+        border->setClosed(true);
+        s.Add(paper.get(), border.get(), walls);
+        // The plan spans about 12 m by 10 m: 120 mm by 100 mm on the sheet at 1:100.
+        OdSmartPtr<OdDbViewport> plan = OdDbViewport::createObject();
+        plan->setCenterPoint(OdGePoint3d(sheetW / 2, sheetH / 2 + 10, 0));
+        plan->setWidth(200);
+        plan->setHeight(160);
+        plan->setViewCenter(OdGePoint2d(6000, 2200));
+        plan->setViewHeight(160 * 100);
+        plan->setFieldInt(OdDbViewport::kNumber, 2);
+        viewports.push_back(s.Add(paper.get(), plan.get(), s.db->getLayerZeroId()));
+        layout->setViewportArray(viewports);
         s.Text(paper.get(), texts, trueType, L"办公室平面图 1:100", 20, 20, 5);
     }
 
