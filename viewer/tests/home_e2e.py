@@ -66,17 +66,34 @@ def columns(width, card, gap):
     return e, (width - e * card) // (e - 1)
 
 
-def compare_card(png, drawing, box, label):
+def card_match(png, drawing, box):
     x, y, w, h = box
     screen = np.asarray(Image.open(png).convert("RGB"))[y + 2:y + h - 2, x + 2:x + w - 2].astype(int)
     ref = os.path.join(os.path.dirname(png), "kit-" + os.path.basename(drawing) + f"-{w}.png")
-    subprocess.run([REFERENCE, drawing, "--reference-extents", "Model", str(w), str(h), ref], check=True, timeout=120)
+    if not os.path.exists(ref):
+        subprocess.run([REFERENCE, drawing, "--reference-extents", "Model", str(w), str(h), ref], check=True,
+                       timeout=120)
     kit = np.asarray(Image.open(ref).convert("RGB"))[2:h - 2, 2:w - 2].astype(int)
     shown, wanted = ink(screen), ink(kit)
     recall = (wanted & dilate(shown)).sum() / max(1, wanted.sum())
     precision = (shown & dilate(wanted)).sum() / max(1, shown.sum())
-    print(f"{label}: card {box}: recall {recall:.3f} precision {precision:.3f}", flush=True)
-    check(wanted.sum() > 20 and recall > 0.9 and precision > 0.9, f"{label}: the card differs from the kit's rendering")
+    return wanted.sum() > 20 and recall > 0.9 and precision > 0.9, recall, precision
+
+
+def compare_cards(d, png, cards, percent, timeout=30):
+    """The cards load their pictures after the page is shown; a busy machine can leave the screen still
+    for a moment before they arrive, so the screen is taken again until every card matches or time is up."""
+    deadline = time.time() + timeout
+    while True:
+        results = [card_match(png, drawing, box) for drawing, box in cards]
+        if all(r[0] for r in results) or time.time() > deadline:
+            break
+        time.sleep(1)
+        png = d.shot(f"home-recent-{percent}.png")
+    for (drawing, box), (ok, recall, precision) in zip(cards, results):
+        label = f"{percent}% {os.path.basename(drawing)}"
+        print(f"{label}: card {box}: recall {recall:.3f} precision {precision:.3f}", flush=True)
+        check(ok, f"{label}: the card differs from the kit's rendering")
 
 
 def run(percent):
@@ -129,11 +146,13 @@ def run(percent):
         cols, gap = columns(list_w, card_w, round(52 * s))
         extra = (list_w - cols * card_w) % (cols - 1) if cols > 2 else 0
         # Newest first: the last drawing opened is the first card.
+        cards = []
         for i, path in enumerate(reversed(opened)):
             col = i % cols
             x = left + col * (card_w + gap) + min(col, extra)
             y = top + (i // cols) * (card_h + round(16 * s))
-            compare_card(png, path, (x, y, card_w, thumb_h), f"{percent}% {os.path.basename(path)}")
+            cards.append((path, (x, y, card_w, thumb_h)))
+        compare_cards(d, png, cards, percent)
 
         # A star on the first card: the record store says so to a second process.
         first_x, first_y = left, top
