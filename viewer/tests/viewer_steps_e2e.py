@@ -100,7 +100,7 @@ def run():
         # The tool waits for the next window; Esc ends it and takes its prompt off the drawing.
         d.x(["key", "Escape"])
         # Whatever the window made of the view, the screen must show what the kit draws for it.
-        s.against_kit("2-zoom-window", min_ink=0)
+        s.against_kit("2-zoom-window")
 
         s.click(FREEZE_ALL)
         frozen = layers(s.against_kit("3-freeze-all", min_ink=0))
@@ -108,7 +108,7 @@ def run():
               "freeze all froze nothing")
 
         s.click(SELECTOR["undo"])
-        thawed = layers(s.against_kit("4-undo", min_ink=0))
+        thawed = layers(s.against_kit("4-undo"))
         check(thawed is not None and not any(v.startswith("frozen") for v in thawed.values()),
               "undo left layers frozen")
 
