@@ -453,8 +453,11 @@ HRESULT CXFloatWnd::PopupAtPoint(HWND owner, RECT* rect, bool scale) {
     }
     SIZE size{};
     GetPopupSize(&size);
+    // A drop-down under a button near the screen's edge moves in, as menus do; a rect gives the width,
+    // a point the popup's own size.
+    RECT placed{r.left, r.top, r.right != 0 ? r.right : r.left + size.cx, r.top + size.cy};
     if (r.right != 0) {
-        ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, size.cy, TRUE);
+        placed = KeepRectInArea(placed, WorkAreaNear(placed));
     } else {
         MONITORINFO mi;
         RECT area{};
@@ -463,16 +466,9 @@ HRESULT CXFloatWnd::PopupAtPoint(HWND owner, RECT* rect, bool scale) {
         } else {
             SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
         }
-        int x = r.left;
-        int y = r.top;
-        if (x + size.cx > area.right) {
-            x = area.right - size.cx;
-        }
-        if (y + size.cy > area.bottom) {
-            y = area.bottom - size.cy;
-        }
-        ::MoveWindow(m_hWnd, x, y, size.cx, size.cy, TRUE);
+        placed = KeepRectInArea(placed, area);
     }
+    ::MoveWindow(m_hWnd, placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top, TRUE);
     ::ShowWindow(m_hWnd, SW_SHOW);
     OnPopup();
     InstallFilter();

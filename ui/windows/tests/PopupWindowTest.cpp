@@ -205,6 +205,18 @@ TEST_F(PopupWindowTest, PopupIsShiftedIntoTheWorkArea) {
         EXPECT_EQ(r.right, c.placed.right);
         EXPECT_EQ(r.bottom, c.placed.bottom);
     }
+    // A drop-down placed under a button by its rect moves in the same way (its width kept).
+    for (const Case& c : cases) {
+        RECT asked = c.asked;
+        Popup().PopupAtPoint(m_owner.m_hWnd, &asked, false);
+        Pump();
+        RECT r{};
+        ::GetWindowRect(Popup().m_hWnd, &r);
+        EXPECT_EQ(r.left, c.placed.left);
+        EXPECT_EQ(r.right, c.placed.right);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.bottom, 1040);
+    }
     // The size is scaled when asked, the corner stays.
     *GetDpiScale() = TDpiScale{150, true};
     Popup().PopupAt(m_owner.m_hWnd, RECT{100, 100, 200, 140}, true);
