@@ -24,6 +24,18 @@ DROP = os.path.join(ROOT, "build", "tests", "xdnd_drop")
 failures = desktop_session.failures
 
 
+def shows_new_drawing(d, drawn, drawing, shot, label):
+    """Waits for a view beyond the drawn ones and compares it with the kit's rendering of drawing."""
+    deadline = time.time() + 30
+    while len(views(d.log())) <= drawn and time.time() < deadline:
+        time.sleep(0.2)
+    png = d.settle(shot)
+    areas = views(d.log())
+    check(len(areas) > drawn, f"{label}: the drawing was not drawn")
+    if len(areas) > drawn:
+        compare(png, drawing, "Model", areas[-1], label)
+
+
 def run(percent):
     d = Desktop(96 * percent // 100)
     try:
@@ -51,14 +63,7 @@ def run(percent):
         # A second start hands its drawing over and ends; the first viewer opens it in a second tab.
         handover = subprocess.run([BIN, second], env=d.env, timeout=60)
         check(handover.returncode == 0, f"{percent}%: the second start ended with {handover.returncode}")
-        deadline = time.time() + 30
-        while len(views(d.log())) < 2 and time.time() < deadline:
-            time.sleep(0.2)
-        png = d.settle(f"handover-{percent}.png")
-        areas = views(d.log())
-        check(len(areas) >= 2, f"{percent}%: the handed-over drawing was not drawn")
-        if len(areas) >= 2:
-            compare(png, second, "Model", areas[-1], f"{percent}% handed over")
+        shows_new_drawing(d, 1, second, f"handover-{percent}.png", f"{percent}% handed over")
 
         # Ctrl+S saves the shown drawing over itself; the file reads back.
         before = os.stat(second).st_mtime_ns
@@ -101,14 +106,7 @@ def run(percent):
         drop = subprocess.run([DROP, window, "800", "500", dropped], env=d.env, capture_output=True, text=True,
                               timeout=60)
         check(drop.returncode == 0, f"{percent}%: the window did not take the drop ({drop.stdout.strip()})")
-        deadline = time.time() + 30
-        while len(views(d.log())) <= drawn and time.time() < deadline:
-            time.sleep(0.2)
-        png = d.settle(f"dropped-{percent}.png")
-        areas = views(d.log())
-        check(len(areas) > drawn, f"{percent}%: the dropped drawing was not drawn")
-        if len(areas) > drawn:
-            compare(png, dropped, "Model", areas[-1], f"{percent}% dropped")
+        shows_new_drawing(d, drawn, dropped, f"dropped-{percent}.png", f"{percent}% dropped")
 
         # A second start with one of the shared drawings hands it over too.
         shared = os.path.join(d.tmp, "sample_2018.dwg")
@@ -116,14 +114,7 @@ def run(percent):
         drawn = len(views(d.log()))
         handover = subprocess.run([BIN, shared], env=d.env, timeout=60)
         check(handover.returncode == 0, f"{percent}%: the start with sample_2018 ended with {handover.returncode}")
-        deadline = time.time() + 30
-        while len(views(d.log())) <= drawn and time.time() < deadline:
-            time.sleep(0.2)
-        png = d.settle(f"sample-{percent}.png")
-        areas = views(d.log())
-        check(len(areas) > drawn, f"{percent}%: the handed-over sample_2018 was not drawn")
-        if len(areas) > drawn:
-            compare(png, shared, "Model", areas[-1], f"{percent}% sample_2018 handed over")
+        shows_new_drawing(d, drawn, shared, f"sample-{percent}.png", f"{percent}% sample_2018 handed over")
 
         code = close_viewer(d, viewer, window)
         check(code == 0, f"{percent}%: Alt+F4 ended the viewer with {code}")
