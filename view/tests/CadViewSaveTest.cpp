@@ -41,6 +41,15 @@ protected:
         EXPECT_GT(m_view->GetChanges(), 0);
         return db;
     }
+    // After a save under a new name: a plain save writes that file (removed first), not the old one.
+    void ExpectPlainSaveWrites(const std::wstring& file, const std::filesystem::path& old) {
+        std::filesystem::remove(file);
+        std::wstring plain;
+        ASSERT_TRUE(m_view->SaveDrawing(plain, 33, -1));
+        EXPECT_EQ(plain, file);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists(old));
+    }
     std::wstring HintText() {
         COperateHintBox* hint = COperateHintBox::Current();
         return hint ? hint->Text : std::wstring();
@@ -93,13 +102,7 @@ TEST_F(CadViewSaveTest, SavingUnderANewNameMakesThatFileTheDrawingsOwn) {
     ASSERT_EQ(m_backup.renamed.size(), 1u);
     EXPECT_EQ(m_backup.renamed[0], std::make_pair(renamed, renamed));
     EXPECT_EQ(HintText(), L"保存成功！");
-    // A plain save writes the new file.
-    std::filesystem::remove(renamed);
-    std::wstring plain;
-    ASSERT_TRUE(m_view->SaveDrawing(plain, 33, -1));
-    EXPECT_EQ(plain, renamed);
-    EXPECT_TRUE(std::filesystem::exists(renamed));
-    EXPECT_FALSE(std::filesystem::exists(own));
+    ExpectPlainSaveWrites(renamed, own);
     // The case of the source path does not matter for "in place" (on a case-blind file system
     // COPY.DXF is the own file; here it only tests the comparison): the drawing keeps its file.
     std::wstring sameFile = (m_dir / "COPY.DXF").wstring();
@@ -123,13 +126,7 @@ TEST_F(CadViewSaveTest, AnImportedDrawingTakesTheSavedFileAsItsOwn) {
     EXPECT_EQ(m_backup.renamed[0].second, target);
     EXPECT_EQ(m_view->GetChanges(), 0) << "saved under its new own name";
     EXPECT_EQ(m_backup.markedSaved, 1);
-    // A plain save now writes the new file, not the PDF.
-    std::filesystem::remove(target);
-    std::wstring plain;
-    ASSERT_TRUE(m_view->SaveDrawing(plain, 33, -1));
-    EXPECT_EQ(plain, target);
-    EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_FALSE(std::filesystem::exists(pdf));
+    ExpectPlainSaveWrites(target, pdf);
 }
 
 TEST_F(CadViewSaveTest, AFailedSaveKeepsEverythingAndSaysNothingOfSuccess) {
