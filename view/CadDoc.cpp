@@ -4,7 +4,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
+#include "app/PathHelpers.h"
+#include "app/T3CadFileMge.h"
 #include "app/windows/ChangedSaveHint.h"
 #include "app/windows/ShellHelpers.h"
 #include "kit/db/DbDictionary.h"
@@ -208,13 +211,24 @@ void CCadDoc::BeginOpen(std::shared_ptr<CDocStatus> status, DatabaseCallback dat
 
 void CCadDoc::OpenFile(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents, int openAction) {
     BeginOpen(std::move(status), std::move(databaseEvents), openAction);
-    // Cloud-converted copies come with the drawing record store; until then the drawing itself opens.
     const std::uint64_t id = m_docId;
-    m_loader->OpenDrawing(m_path, 0, 0, {}, [id](int ok) {
+    auto finished = [id](int ok) {
         if (CCadDoc* doc = FindLive(id)) {
             doc->OnLoadFinished(ok);
         }
-    });
+    };
+    // A drawing converted to T3 before is shown through its converted copy; the records of converted
+    // copies live in the drawing record store, which the viewer makes at its start.
+    CCadFileMge* records = CCadFileMge::Existing();
+    const std::wstring converted = records ? CT3CadFileMge::GetInstance()->FindConvertedFile(m_path) : std::wstring();
+    if (converted.empty()) {
+        m_loader->OpenDrawing(m_path, 0, 0, {}, finished);
+        return;
+    }
+    m_showsT3Copy = 1;
+    records->AddBrowseRecord(m_path);
+    // Fonts and references beside the user's drawing are found from the copy in the cache too.
+    m_loader->OpenDrawing(converted, 1, 1, {GetDirectoryFromPath(m_path, true)}, finished);
 }
 
 void CCadDoc::OpenDwfFile(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents) {
@@ -248,7 +262,8 @@ void CCadDoc::TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
     m_reactor = load->reactor;
     m_loaded = true;
     if (m_view) {
-        m_view->SetLoadedDrawing(load->database, m_path, m_path);
+        // The view's own file is the one read (the T3 copy in the cache); its real path the user's.
+        m_view->SetLoadedDrawing(load->database, load->path, m_path);
         m_view->SetHostServices(m_services);
         // An imported PDF or DWF has no file of its own until it is saved under a drawing's name.
         m_view->SetNoOwnFile(load->imported != CCadDrawingLoader::kImportNone);
@@ -686,24 +701,21 @@ int CCadDoc::SaveAs(const std::wstring& path, int version, int format) {
     if (!m_view) {
         return 0;
     }
-    const bool imported = m_view->HasNoOwnFile();
     std::wstring target = path;
     if (!m_view->SaveDrawing(target, version, format)) {
         return 0;
     }
-    if (imported) {
-        // The imported drawing now is the saved file: the tab and the document take its name.
+    m_changeCount = 0;
+    // Saved under another name (or the converted copy saved for the user): the document now is that
+    // file. Its next save, its tab with the tab's menu and the frame's list of open drawings follow it;
+    // it no longer shares the file another document holds, so it is not read-only any more.
+    if (!path.empty() && (m_showsT3Copy || !IsSamePath(target, m_path))) {
         m_path = target;
-        m_changeCount = 0;
+        m_showsT3Copy = 0;
+        m_readOnly = 0;
         if (m_tab) {
             m_tab->OnSaved(target);
         }
-    } else if (m_showsT3Copy) {
-        // The converted copy was saved for the user: nothing of it is left unsaved.
-        m_view->MarkSaved();
-        m_changeCount = 0;
-    } else if (_wcsicmp(target.c_str(), m_view->GetSourcePath().c_str()) == 0) {
-        m_changeCount = 0;
     }
     return 1;
 }

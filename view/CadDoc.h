@@ -56,6 +56,8 @@ public:
     std::uint64_t GetDocId() const { return m_docId; }
     const std::wstring& GetPath() const { return m_path; }
     int IsReadOnly() const { return m_readOnly; }
+    // The view shows the converted T3 copy of the drawing at the document's path.
+    bool ShowsT3Copy() const { return m_showsT3Copy != 0; }
     std::shared_ptr<ICadDocTab> GetDocTab() const { return m_tab; }
     OdDbDatabase* GetDatabase() const;
     CCadView* GetView() const { return m_view.p; }

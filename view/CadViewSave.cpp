@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/CadFileMge.h"
+#include "app/PathHelpers.h"
 #include "kit/db/DbDatabase.h"
 #include "output/CadSaveProgressWnd.h"
 #include "platform/core/CrtString.h"
@@ -40,7 +41,8 @@ bool CCadView::SaveDrawing(std::wstring& path, int version, int format) {
     if (!m_database) {
         return false;
     }
-    if (path.empty()) {
+    const bool ownFile = path.empty();
+    if (ownFile) {
         path = m_database->getFilename().c_str();
         if (!HasDrawingExtension(path)) {
             return false;
@@ -63,20 +65,21 @@ bool CCadView::SaveDrawing(std::wstring& path, int version, int format) {
         return false;  // the save window has told the user why
     }
     ShowOperateHintBox(L"保存成功！", 0);
-    if (m_noOwnFile) {
-        // The imported drawing has a file of its own now: a plain save, the backups and the recent
-        // drawings all use it from here on.
+    if (m_noOwnFile || (!ownFile && !IsSamePath(path, m_sourcePath))) {
+        // The drawing is the file just written now, be it the first file of an imported drawing, the
+        // saved T3 copy or a drawing saved under a new name: a plain save, the backups and the recent
+        // drawings all use that file from here on, and the file the drawing came from is left as it was.
         m_noOwnFile = 0;
         m_sourcePath = path;
+        m_realPath.clear();
         m_database->setFilename(OdString(path.c_str()));
         if (CCadFileMge* records = CCadFileMge::Existing()) {
             records->AddBrowseRecord(path);
         }
         GetCadDocBackupHost()->RenameDoc(this, m_sourcePath, m_sourcePath);
     }
-    if (_wcsicmp(path.c_str(), m_sourcePath.c_str()) == 0) {
-        MarkSaved();
-    }
+    // Written to the drawing's own file: nothing is left unsaved and a pending backup is dropped.
+    MarkSaved();
     return true;
 }
 

@@ -7,8 +7,8 @@ and the screen matches the kit's own rendering of the saved drawing. Screenshots
 
 The drawing opens at the view it was saved with; the two corners to join are found on screen in the
 parts of the view where the yellow trapezoid and the cyan square lie, so the new line crosses no other
-ink. The ends of the committed line are printed, and their match with the drawing's line ends is
-reported but not required (on screen a corner is found to a pixel, the snap does the rest)."""
+ink. On screen a corner is found only to a pixel; the end-point snap must do the rest, so the ends of
+the committed line must equal line ends of the drawing exactly."""
 import math
 import os
 import shutil
@@ -221,6 +221,8 @@ def main():
         check(not same(new.dxf.start, new.dxf.end), "the new line has no length")
         print(f"the new line's ends are line ends of the drawing: {exact(new.dxf.start)}, {exact(new.dxf.end)}",
               flush=True)
+        check(exact(new.dxf.start) and exact(new.dxf.end),
+              "the new line's ends are not exactly the picked line ends (the end-point snap did not hold)")
         print(f"the new line runs {tuple(new.dxf.start)} - {tuple(new.dxf.end)} on {new.dxf.layer}", flush=True)
         check(new.dxf.layer == doc.header.get("$CLAYER", "0"), f"the line is on {new.dxf.layer}, not the current layer")
         kit_ink, recall, precision = match(png, saved, "Model", area, REFERENCE)

@@ -41,6 +41,15 @@ protected:
         EXPECT_GT(m_view->GetChanges(), 0);
         return db;
     }
+    // After a save under a new name: a plain save writes that file (removed first), not the old one.
+    void ExpectPlainSaveWrites(const std::wstring& file, const std::filesystem::path& old) {
+        std::filesystem::remove(file);
+        std::wstring plain;
+        ASSERT_TRUE(m_view->SaveDrawing(plain, 33, -1));
+        EXPECT_EQ(plain, file);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists(old));
+    }
     std::wstring HintText() {
         COperateHintBox* hint = COperateHintBox::Current();
         return hint ? hint->Text : std::wstring();
@@ -78,23 +87,28 @@ TEST_F(CadViewSaveTest, AnOwnFileThatIsNoDrawingIsNeverWrittenOver) {
     EXPECT_EQ(m_backup.markedSaved, 0);
 }
 
-TEST_F(CadViewSaveTest, SavingElsewhereWritesACopyAndKeepsTheChangesOfTheOwnFile) {
+TEST_F(CadViewSaveTest, SavingUnderANewNameMakesThatFileTheDrawingsOwn) {
     MakeView();
     const std::filesystem::path own = m_dir / "plan.dwg";
     ShowChanged(own);
-    // The case of the source path does not matter for "in place".
-    std::wstring sameFile = (m_dir / "PLAN.dwg").wstring();
-    std::wstring copy = (m_dir / "copy.dxf").wstring();
-    ASSERT_TRUE(m_view->SaveDrawing(copy, 33, 1));
-    EXPECT_TRUE(std::filesystem::exists(copy));
-    EXPECT_GT(m_view->GetChanges(), 0) << "the drawing still differs from its own file";
-    EXPECT_EQ(m_view->GetSourcePath(), own.wstring());
-    EXPECT_EQ(m_backup.markedSaved, 0);
-    EXPECT_EQ(HintText(), L"保存成功！");
-    // On a case-blind file system PLAN.dwg is the own file; here it only tests the comparison.
-    ASSERT_TRUE(m_view->SaveDrawing(sameFile, 33, 0));
-    EXPECT_EQ(m_view->GetChanges(), 0);
+    std::wstring renamed = (m_dir / "copy.dxf").wstring();
+    ASSERT_TRUE(m_view->SaveDrawing(renamed, 33, 1));
+    EXPECT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_FALSE(std::filesystem::exists(own)) << "the file the drawing came from is left as it was";
+    EXPECT_EQ(m_view->GetSourcePath(), renamed);
+    EXPECT_EQ(m_view->GetFilePath(), renamed);
+    EXPECT_EQ(m_view->GetChanges(), 0) << "the drawing equals its new own file";
     EXPECT_EQ(m_backup.markedSaved, 1);
+    ASSERT_EQ(m_backup.renamed.size(), 1u);
+    EXPECT_EQ(m_backup.renamed[0], std::make_pair(renamed, renamed));
+    EXPECT_EQ(HintText(), L"保存成功！");
+    ExpectPlainSaveWrites(renamed, own);
+    // The case of the source path does not matter for "in place" (on a case-blind file system
+    // COPY.DXF is the own file; here it only tests the comparison): the drawing keeps its file.
+    std::wstring sameFile = (m_dir / "COPY.DXF").wstring();
+    ASSERT_TRUE(m_view->SaveDrawing(sameFile, 33, 1));
+    EXPECT_EQ(m_view->GetSourcePath(), renamed);
+    EXPECT_EQ(m_backup.renamed.size(), 1u);
 }
 
 TEST_F(CadViewSaveTest, AnImportedDrawingTakesTheSavedFileAsItsOwn) {
@@ -112,13 +126,7 @@ TEST_F(CadViewSaveTest, AnImportedDrawingTakesTheSavedFileAsItsOwn) {
     EXPECT_EQ(m_backup.renamed[0].second, target);
     EXPECT_EQ(m_view->GetChanges(), 0) << "saved under its new own name";
     EXPECT_EQ(m_backup.markedSaved, 1);
-    // A plain save now writes the new file, not the PDF.
-    std::filesystem::remove(target);
-    std::wstring plain;
-    ASSERT_TRUE(m_view->SaveDrawing(plain, 33, -1));
-    EXPECT_EQ(plain, target);
-    EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_FALSE(std::filesystem::exists(pdf));
+    ExpectPlainSaveWrites(target, pdf);
 }
 
 TEST_F(CadViewSaveTest, AFailedSaveKeepsEverythingAndSaysNothingOfSuccess) {

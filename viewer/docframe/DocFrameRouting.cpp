@@ -167,11 +167,7 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
     auto* editor = dynamic_cast<CCadEditor*>(view->GetEditor().get());
     for (const TMeasureTool& tool : kMeasureTools) {
         if (tool.command == command) {
-            if (reportEvent) {
-                reportEvent(tool.action);
-            } else {
-                ReportEvent(tool.action, L"none", L"");
-            }
+            ReportEvent(tool.action, L"none", L"");
             view->MeasureToolCommand(tool.toolId);
             return;
         }

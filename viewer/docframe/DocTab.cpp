@@ -4,13 +4,13 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "app/DebugLog.h"
 #include "app/windows/ShellHelpers.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/core/XBrush.h"
 #include "ui/services/UITask.h"
+#include "viewer/home/HomeShell.h"
 
 namespace {
 
@@ -197,10 +197,22 @@ void CDocTab::RefreshTitle() {
 void CDocTab::OnSaved(const std::wstring& path) {
     // Every save under a new name moves the tab to it, not only the first save of an imported drawing:
     // a tab that kept the old name would close, save and show the folder of a file that is not the
-    // drawing any more.
+    // drawing any more. The new file is the drawing's own, no longer one another tab holds too, so
+    // the read-only mark goes.
     m_isNew = 0;
+    m_readOnly = 0;
     m_fileName = FileNameOfPath(path);
     m_filePath = path;
+    if (m_readOnlyMark) {
+        m_captionArea->RemoveChild(static_cast<CXFrame*>(m_readOnlyMark.p));
+        m_readOnlyMark.Release();
+    }
+    if (m_tabButton) {
+        m_tabButton->SetToolTip(m_fileName);
+    }
+    if (m_closeButton) {
+        m_closeButton->SetToolTip(m_fileName);
+    }
     SetCaption(WithoutExtension(m_fileName));
 }
 
@@ -337,7 +349,8 @@ void CDocTab::OnMenuCommand(int command) {
             PostOwnerEvent(DocTabSaveAs);
             break;
         case kMenuOpenFolder:
-            LogDebugLine(L"open folder: showing a file in a file manager is not part of this build");
+            // The owner is not told; a file manager that cannot be started has logged why.
+            ShowInExplorer(m_filePath, true);
             break;
         default:
             break;

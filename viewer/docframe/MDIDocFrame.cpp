@@ -4,6 +4,7 @@
 
 #include "app/CadFileMge.h"
 #include "app/DebugLog.h"
+#include "app/PathHelpers.h"
 #include "app/windows/ShellHelpers.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
@@ -219,7 +220,8 @@ void CMDIDocFrame::OpenEach(const std::vector<std::wstring>& paths, bool readOnl
     for (const std::wstring& path : paths) {
         bool alreadyOpen = false;
         for (const auto& [id, doc] : m_docs) {
-            alreadyOpen = alreadyOpen || _wcsicmp(doc->GetPath().c_str(), path.c_str()) == 0;
+            // One file however it is spelt: the dialogs join folder and name with a backslash.
+            alreadyOpen = alreadyOpen || IsSamePath(doc->GetPath(), path);
         }
         XPtr<CCadDoc> doc = OpenDocument(path, readOnlyWhenOpen && alreadyOpen ? 1 : 0);
         open(doc.p);

@@ -69,6 +69,9 @@ public:
     CXDockPanel* GetDocArea() const { return m_docArea.p; }
     CDocMenuBar* GetMenuBar() const { return m_menuBar.p; }
     CDocToolBar* GetToolBar() const { return m_toolBar.p; }
+    // The list of open drawings behind its button; null until first shown.
+    CXButton* GetDocListButton() const { return m_docListButton.p; }
+    CXMenuEx* GetDocListMenu() const { return m_docListMenu.p; }
 
     // The bars' commands and the views' notices (see DocFrameRouting.cpp).
     void OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdDbObjectId id);
@@ -80,8 +83,6 @@ public:
     // The compare command: the launch window, then the comparer for the chosen pair (DocFrameCompare.cpp).
     void StartCompare();
     void RunCompareSelection();
-    // Queues a usage event (action word); tests read the queue.
-    std::function<void(const std::wstring&)> reportEvent;
     SIZE GetTabSize() const { return m_tabSize; }
     int GetGap() const { return m_gap; }
     // Hook for the main window's save and save-as of one document (tab menu).

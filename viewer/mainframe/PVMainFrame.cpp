@@ -755,8 +755,9 @@ int CPVMainFrame::SaveDocument(CCadDoc* doc) {
     if (!doc || !m_docFrame || doc != m_docFrame->GetActiveDocument()) {
         return 0;
     }
+    // A T3 copy is never written back over the converted file in the cache: it is saved under a name.
     const bool noOwnFile = doc->GetView() && doc->GetView()->HasNoOwnFile();
-    if (noOwnFile || doc->IsReadOnly() || doc->GetPath().empty()) {
+    if (noOwnFile || doc->IsReadOnly() || doc->ShowsT3Copy() || doc->GetPath().empty()) {
         return SaveDocumentAs(doc);
     }
     const int version = VersionCodeOfSaveVersion(CPVConfigMgr::GetInstance()->m_settingData.saveversion);
@@ -768,8 +769,8 @@ int CPVMainFrame::SaveDocumentAs(CCadDoc* doc) {
         return 0;
     }
     const int saveVersion = CPVConfigMgr::GetInstance()->m_settingData.saveversion;
-    const TSaveProposal proposal = ProposeSaveName(doc->GetPath(), doc->GetView() && doc->GetView()->HasNoOwnFile(), false,
-                                                     GetDocumentsPath(nullptr));
+    const TSaveProposal proposal = ProposeSaveName(doc->GetPath(), doc->GetView() && doc->GetView()->HasNoOwnFile(),
+                                                   doc->ShowsT3Copy(), GetDocumentsPath(nullptr));
     std::vector<wchar_t> file(MAX_PATH, L'\0');
     proposal.name.copy(file.data(), std::min<size_t>(proposal.name.size(), MAX_PATH - 1));
     const std::wstring filter = SaveAsFilterText();
@@ -792,7 +793,7 @@ int CPVMainFrame::SaveDocumentAs(CCadDoc* doc) {
         ShowNormalMsgBox(m_hWnd, L"输出路径无权限", L"所选择的输出路径没有写入权限，请修改输出路径。", 1);
         return 0;
     }
-    if (doc->IsReadOnly() && _wcsicmp(chosen.c_str(), doc->GetPath().c_str()) == 0) {
+    if (doc->IsReadOnly() && IsSamePath(chosen, doc->GetPath())) {
         ShowNormalMsgBox(m_hWnd, L"保存失败", L"只读模式下不能保存到源文件。", 0);
         return 0;
     }

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/PVConfigMgr.h"
 #include "app/PathHelpers.h"
+#include "app/UsageEvents.h"
 #include "app/windows/OperateHintBox.h"
 #include "controls/LayerComboBox.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbViewportTableRecord.h"
 #include "kithost/CadLayerCacheMge.h"
+#include "kithost/tests/TiledDrawing.h"
+#include "measure/MeasureClasses.h"
 #include "platform/core/Path.h"
 #include "ui/core/DpiScale.h"
 #include "view/CadEditor.h"
@@ -19,6 +25,7 @@
 #include "view/tools/ViewToolClasses.h"
 #include "viewer/docframe/DocMainMenu.h"
 #include "viewer/docframe/SelectBackgroundClrWnd.h"
+#include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
 namespace np::viewer::testing {
@@ -455,17 +462,41 @@ TEST_F(DocToolBarTest, TheHelpRowLeavesOutItsHiddenButtons) {
     EXPECT_EQ(help->GetWidth(), visible);
 }
 
-// The frame's routing on a real drawing.
+// What the usage-event reporter was asked to queue, from every reporter the program made.
+std::vector<std::wstring>& QueuedActions() {
+    static std::vector<std::wstring> actions;
+    return actions;
+}
+
+class CRecordingReporter : public IUsageEventReporter {
+public:
+    bool QueueEvent(const std::wstring& action, const std::wstring&, const std::wstring&) override {
+        QueuedActions().push_back(action);
+        return true;
+    }
+    bool SendEvent(const std::wstring& action, const std::wstring& status, const std::wstring& text) override {
+        return QueueEvent(action, status, text);
+    }
+};
+
+// The frame's routing on a real drawing, with the program's own tool classes as start-up registers them.
 class DocRoutingTest : public DocToolBarTest {
 protected:
     void SetUp() override {
         RegisterDraggerBaseClasses();
         RegisterViewToolClasses();
+        RegisterEntityOperationClasses();
+        RegisterMeasureClasses();
         InstallCadEditorFactory();
+        SetUsageEventReporterFactory([] { return std::make_unique<CRecordingReporter>(); });
+        QueuedActions().clear();
         DocToolBarTest::SetUp();
     }
     void TearDown() override {
         DocToolBarTest::TearDown();
+        SetUsageEventReporterFactory({});
+        UnregisterMeasureClasses();
+        UnregisterEntityOperationClasses();
         UnregisterViewToolClasses();
         UnregisterDraggerBaseClasses();
     }
@@ -493,15 +524,13 @@ TEST_F(DocRoutingTest, ZoomInDuringTheZoomWindowToolEndsItAndZoomsByTwo) {
     EXPECT_NEAR(m_editor->GetActiveView()->fieldHeight(), before / 2, before * 1e-9);
 }
 
-TEST_F(DocRoutingTest, MeasureCommandsQueueTheirUsageEventEachTime) {
+TEST_F(DocRoutingTest, MeasureCommandsQueueTheirUsageEventEachTimeAndTheSecondEndsTheTool) {
     Open();
-    std::vector<std::wstring> events;
-    m_docs->reportEvent = [&](const std::wstring& action) { events.push_back(action); };
     m_docs->OnDocToolCmd(dtc_measure_length, 0, {});
+    EXPECT_EQ(m_editor->GetActiveToolId(), 102);
     m_docs->OnDocToolCmd(dtc_measure_length, 0, {});
-    EXPECT_EQ(events, (std::vector<std::wstring>{L"measure_lenght", L"measure_lenght"}));
-    // The length tool has not landed: the switch fails and pan keeps running.
-    EXPECT_EQ(m_editor->GetActiveToolId(), 1);
+    EXPECT_EQ(m_editor->GetActiveToolId(), 1) << "pan is back";
+    EXPECT_EQ(QueuedActions(), (std::vector<std::wstring>{L"measure_lenght", L"measure_lenght"}));
 }
 
 TEST_F(DocRoutingTest, AnUnchangedBackgroundColourWritesNothing) {
@@ -554,11 +583,41 @@ TEST_F(DocRoutingTest, FreezeAllThenUndoAndRedoFromTheSelectorBar) {
     EXPECT_EQ(FrozenStates(db), frozen);
 }
 
+// With only layer "0", the current one, there is nothing to freeze: the command has done what it
+// says, and says so.
+TEST_F(DocRoutingTest, FreezeAllOnADrawingWithOnlyLayerZeroGivesTheSuccessText) {
+    const std::filesystem::path lone = m_dir / "lone.dwg";
+    {
+        OdDbDatabasePtr db = odDbCreateDatabase(true);
+        ASSERT_EQ(db->writeFile(OdString::fromUtf8(lone.string()), OdDb::kDwg, OdDb::vAC32), eOk);
+    }
+    m_doc = OpenAndWait(lone.wstring());
+    ASSERT_NE(m_doc, nullptr);
+    m_view = m_doc->GetView();
+    std::vector<std::shared_ptr<TCadLayerCacheData>> layers;
+    ASSERT_TRUE(m_view->GetLayerCacheMge());
+    m_view->GetLayerCacheMge()->GetLayerList(layers);
+    ASSERT_EQ(layers.size(), 1u);
+    COperateHintBox::CloseCurrent();
+    m_docs = m_frame->GetDocFrame();
+    m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
+    ASSERT_NE(COperateHintBox::Current(), nullptr);
+    EXPECT_EQ(COperateHintBox::Current()->Text, L"除当前图层外所有图层均已冻结");
+    EXPECT_EQ(FrozenStates(m_view->GetDatabase().get()), std::vector<bool>{false});
+}
+
 TEST_F(DocRoutingTest, UndoDuringAToolOfTheDrawingRangeOnlyEndsIt) {
     Open();
     OdDbDatabase* db = m_view->GetDatabase().get();
     const auto before = FrozenStates(db);
     m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
+    const auto frozen = FrozenStates(db);
+    // The length tool (102) is one of the drawing's tools: undo only ends it.
+    m_docs->OnDocToolCmd(dtc_measure_length, 0, {});
+    ASSERT_EQ(m_editor->GetActiveToolId(), 102);
+    m_docs->OnDocMenuCmd(DocMenuUndo);
+    EXPECT_EQ(m_editor->GetActiveToolId(), 1);
+    EXPECT_EQ(FrozenStates(db), frozen);
     m_docs->OnDocToolCmd(dtc_zoom_window, 0, {});
     ASSERT_EQ(m_editor->GetActiveToolId(), 2);
     // The zoom window (2) is outside the drawing tools: undo cancels it and undoes.
@@ -658,6 +717,56 @@ TEST_F(DocRoutingTest, SaveTempCopyWritesANewDwgInTheTemporaryFolderThatReadsBac
     for (const std::wstring& path : {first, second}) {
         std::filesystem::remove(np::ResolvePath(path));
     }
+}
+
+// A tiled model shown with its active tile alone: the copy keeps the tile's own rectangle and camera,
+// and the view shows the tile alone again afterwards.
+TEST_F(DocRoutingTest, SaveTempCopyWritesTheTileShownAloneWithItsOwnRectangleAndShowsItAloneAgain) {
+    const std::filesystem::path tiles = m_dir / "tiles.dwg";
+    {
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        ASSERT_EQ(db->readFile(OdString::fromUtf8(CopyOfSample("plan.dwg").string())), eOk);
+        SplitIntoTwoTiles(db.get());
+        ASSERT_EQ(db->writeFile(OdString::fromUtf8(tiles.string()), OdDb::kDwg, OdDb::vAC32), eOk);
+    }
+    CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+    struct TRestore {
+        CPVConfigMgr* config;
+        std::shared_ptr<TPVSettingData> settings;
+        ~TRestore() { config->SetSettingData(settings); }
+    } restore{config, config->GetSettingData()};
+    auto settings = std::make_shared<TPVSettingData>(*restore.settings);
+    settings->onlyviewportformodel = 1;
+    config->SetSettingData(settings);
+    m_doc = OpenAndWait(tiles.wstring());
+    ASSERT_NE(m_doc, nullptr);
+    m_view = m_doc->GetView();
+    ASSERT_TRUE(m_view->GetRenderDevice());
+    OdGsLayoutHelper* layout = m_view->GetRenderDevice()->GetLayoutDevice();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->numViews(), 2);
+    OdGsView* active = layout->activeView();
+    auto shownAlone = [&] {
+        OdGePoint2d lo, hi;
+        active->getViewport(lo, hi);
+        return lo == OdGePoint2d(0, 0) && hi == OdGePoint2d(1, 1) && !layout->viewAt(1)->isVisible();
+    };
+    ASSERT_TRUE(shownAlone());
+    const double height = active->fieldHeight();
+
+    const std::wstring copy = m_view->SaveTempCopy();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_TRUE(shownAlone());
+    EXPECT_DOUBLE_EQ(active->fieldHeight(), height);
+    OdDbDatabasePtr written = odDbCreateDatabase(false);
+    ASSERT_EQ(written->readFile(OdString::fromUtf8(np::ResolvePath(copy))), eOk);
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(written->getViewportTableId().openObject().get());
+    OdDbViewportTableRecordPtr tile =
+        OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject().get());
+    ASSERT_FALSE(tile.isNull());
+    EXPECT_EQ(tile->lowerLeftCorner(), OdGePoint2d(0, 0));
+    EXPECT_EQ(tile->upperRightCorner(), OdGePoint2d(0.5, 1)) << "the tile's own rectangle, not the whole view";
+    std::filesystem::remove(np::ResolvePath(copy));
 }
 
 TEST_F(DocRoutingTest, ViewNoticesReachTheToolBarOnlyFromTheActiveDrawing) {

@@ -479,15 +479,14 @@ TEST_F(HomePageTest, OnlyASaveThatGivesTheDrawingANewFileRecordsThatFile) {
         td::PumpUntilIdle();
         return saved;
     };
-    // A copy of an ordinary drawing: the user still works on the source, which stays the recent one.
+    // Saved under a new name, an ordinary drawing is that file now: the one the user will look for.
     ASSERT_EQ(saveAs(L"copy.dwg"), 1);
     ASSERT_TRUE(std::filesystem::exists(m_dir / "sv" / "copy.dwg"));
-    EXPECT_EQ(doc->GetPath(), W(source));
-    EXPECT_FALSE(program->IsInBrowseRecords(W(m_dir / "sv" / "copy.dwg")));
+    EXPECT_NE(doc->GetPath().find(L"copy.dwg"), std::wstring::npos);
     TCadFileInfos records;
     program->GetBrowseRecords(records);
     ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.front()->GetPath(), W(source));
+    EXPECT_EQ(records.front()->GetPath(), doc->GetPath());
     // A drawing without a file of its own (as after an import) takes the saved file, which is recorded.
     doc->GetView()->SetNoOwnFile(true);
     ASSERT_EQ(saveAs(L"renamed.dwg"), 1);

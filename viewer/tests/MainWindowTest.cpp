@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
+#include "app/CadFileMge.h"
 #include "app/PVConfigMgr.h"
+#include "app/PathHelpers.h"
 #include "app/ProjectCmdLine.h"
+#include "app/windows/NormalMsgBox.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "output/CadSaveProgressWnd.h"
 #include "platform/core/Path.h"
+#include "platform/core/tests/TempDir.h"
+#include "platform/win/CommonDialogs.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/WinUser.h"
+#include "platform/win/WindowImpl.h"
+#include "ui/controls/XStatic.h"
 #include "ui/services/UITask.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -113,34 +121,197 @@ TEST_F(MainWindowTest, YesWithAFailingSaveKeepsTheDrawingOpen) {
     EXPECT_EQ(frame->GetDocFrame()->GetTabs().size(), 1u);
 }
 
-TEST_F(MainWindowTest, SaveAsWritesACopyThatReloadsEqualWhileTheDocumentStaysOnItsFile) {
+// A stand-in for the desktop's file manager service on the PATH: it records what it was asked to show
+// and answers that it showed it.
+class FakeFileManager {
+public:
+    explicit FakeFileManager(const std::filesystem::path& dir)
+        : m_dir(dir), m_path("PATH", dir.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")) {
+        const std::filesystem::path script = dir / "dbus-send";
+        std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << (dir / "asked").string() << "'\nexit 0\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    }
+    // What it was asked since the last call.
+    std::string Asked() {
+        std::ifstream in(m_dir / "asked");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::filesystem::remove(m_dir / "asked");
+        return text.str();
+    }
+
+private:
+    std::filesystem::path m_dir;
+    np::test::ScopedEnv m_path;
+};
+
+// The user's answer to the next save dialog: the name in the folder.
+void AnswerNextSaveDialog(const std::wstring& folder, const std::wstring& name) {
+    np::win::TFileDialogAnswer answer;
+    answer.ok = true;
+    answer.folder = folder;
+    answer.names = {name};
+    np::win::PushScriptedFileDialogAnswer(answer);
+}
+
+std::vector<std::wstring> MenuTexts(CXMenuEx* menu) {
+    std::vector<std::wstring> texts;
+    CXDockPanel* items = menu ? menu->GetItemsPanel() : nullptr;
+    for (int i = 0; items && i < items->GetChildCount(); ++i) {
+        if (auto* item = dynamic_cast<CXMenuItem2*>(items->GetChild(i))) {
+            texts.push_back(item->GetText());
+        }
+    }
+    return texts;
+}
+
+// Saved under a new name, the drawing is that file from then on: the document, its tab (caption,
+// read-only mark, the folder its menu shows), the frame's list of open drawings and the next plain save
+// all follow it, while the file it came from stays as it was.
+TEST_F(MainWindowTest, SaveAsMovesTheDocumentItsTabAndItsNextSaveToTheNewFile) {
     CPVMainFrame* frame = ShowMainWindow();
-    const std::wstring first = CopyOfSample("first.dwg").wstring();
-    CCadDoc* doc = OpenAndWait(first);
+    const std::filesystem::path bin = m_dir / "bin";
+    std::filesystem::create_directories(bin);
+    FakeFileManager files(bin);
+    const std::filesystem::path first = CopyOfSample("first.dwg");
+    ASSERT_NE(OpenAndWait(first.wstring()), nullptr);
+    // The same drawing opened again is the read-only second document.
+    CCadDoc* doc = OpenAndWait(first.wstring());
     ASSERT_NE(doc, nullptr);
-    doc->SetChangeCount(1);
-    const std::filesystem::path target = m_dir / "second.dxf";
-    const int saved = doc->SaveAs(target.wstring(), 33, 1);
-    ASSERT_EQ(saved, 1);
-    // The document still shows its own drawing, which the copy has not saved.
-    EXPECT_EQ(doc->GetPath(), first);
+    ASSERT_EQ(doc->IsReadOnly(), 1);
     auto* tab = dynamic_cast<CDocTab*>(doc->GetDocTab().get());
-    EXPECT_EQ(tab->GetFilePath(), first);
-    EXPECT_EQ(tab->GetCaption(), L"first");
-    EXPECT_EQ(doc->GetChangeCount(), 1);
-    // Opened again, the saved file gives the same entities.
+    ASSERT_NE(tab, nullptr);
+    tab->OnMenuCommand(6);
+    EXPECT_NE(files.Asked().find("/first.dwg"), std::string::npos);
+    doc->SetChangeCount(1);
+    const auto sourceTime = std::filesystem::last_write_time(first);
+
+    const std::filesystem::path target = m_dir / "saved" / "second.dwg";
+    std::filesystem::create_directories(target.parent_path());
+    AnswerNextSaveDialog(target.parent_path().wstring(), L"second.dwg");
+    ASSERT_EQ(frame->SaveDocumentAs(doc), 1);
+    td::PumpUntilIdle();
+    ASSERT_TRUE(std::filesystem::exists(target));
+
+    // The dialog joins its folder and the name with a backslash; it is the same file.
+    EXPECT_TRUE(IsSamePath(doc->GetPath(), target.wstring())) << np::PosixPath(doc->GetPath());
+    EXPECT_EQ(doc->GetView()->GetFilePath(), doc->GetPath());
+    EXPECT_EQ(doc->IsReadOnly(), 0) << "no other document holds the new file";
+    EXPECT_EQ(doc->GetChangeCount(), 0);
+    EXPECT_EQ(tab->GetFilePath(), doc->GetPath());
+    EXPECT_EQ(tab->GetCaption(), L"second");
+    EXPECT_FALSE(tab->HasReadOnlyMark());
+    tab->OnMenuCommand(6);
+    const std::string asked = files.Asked();
+    EXPECT_NE(asked.find("/saved/second.dwg"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("first.dwg"), std::string::npos) << asked;
+    CMDIDocFrame* docs = frame->GetDocFrame();
+    ASSERT_NE(docs->GetDocListButton(), nullptr);
+    docs->GetDocListButton()->OnClick();
+    td::PumpUntilIdle();
+    EXPECT_EQ(MenuTexts(docs->GetDocListMenu()), (std::vector<std::wstring>{L"first.dwg", L"second.dwg"}));
+
+    // The next save writes the new file, not the one the drawing came from.
+    std::filesystem::remove(target);
+    doc->SetChangeCount(1);
+    ASSERT_EQ(frame->SaveDocument(doc), 1);
+    td::PumpUntilIdle();
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(std::filesystem::last_write_time(first), sourceTime);
+    EXPECT_EQ(doc->GetChangeCount(), 0);
+
+    // The new file now belongs to this document: opened again it is read-only, with the same entities.
     CCadDoc* again = OpenAndWait(target.wstring());
     ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->IsReadOnly(), 1);
     auto count = [](OdDbDatabase* db) {
         OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject().get());
         return model ? model->entityIds().size() : 0u;
     };
     EXPECT_EQ(count(again->GetDatabase()), count(doc->GetDatabase()));
-    EXPECT_EQ(again->IsReadOnly(), 0) << "no other document holds the copy";
-    // Saved in place, the first drawing has nothing left unsaved.
-    EXPECT_EQ(doc->SaveAs(L"", 33, -1), 1);
-    EXPECT_EQ(doc->GetChangeCount(), 0);
-    (void)frame;
+}
+
+std::string FileStart(const std::filesystem::path& path, size_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(bytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(bytes));
+    return text;
+}
+
+// A plain save writes the version "saveversion" names; a read-only drawing is never written over its
+// source, whatever the dialog answers.
+TEST_F(MainWindowTest, APlainSaveWritesTheChosenVersionAndAReadOnlyDrawingKeepsItsSource) {
+    CPVMainFrame* frame = ShowMainWindow();
+    CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+    const int kept = config->m_settingData.saveversion;
+    config->m_settingData.saveversion = 2;
+    const std::filesystem::path plan = CopyOfSample("plan.dwg");
+    CCadDoc* doc = OpenAndWait(plan.wstring());
+    ASSERT_NE(doc, nullptr);
+    np::win::TakeAnsweredFileDialogRequests();
+    ASSERT_EQ(frame->SaveDocument(doc), 1);
+    td::PumpUntilIdle();
+    EXPECT_EQ(FileStart(plan, 6), "AC1024") << "R2010";
+    EXPECT_TRUE(np::win::TakeAnsweredFileDialogRequests().empty()) << "no dialog for a plain save";
+    config->m_settingData.saveversion = kept;
+
+    CCadDoc* second = OpenAndWait(plan.wstring());
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->IsReadOnly(), 1);
+    const auto before = std::filesystem::last_write_time(plan);
+    std::wstring title, text;
+    CShellBox::OnNextModalRun([&](HWND box) {
+        auto* base = static_cast<CXWindow::WindowBase*>(np::win::WindowObjectOf(box));
+        if (auto* msg = dynamic_cast<CNormalMsgBox*>(base ? static_cast<CXWindow*>(base) : nullptr)) {
+            title = dynamic_cast<CXStatic*>(msg->StTitle.p)->GetText();
+            text = dynamic_cast<CXStatic*>(msg->StText.p)->GetText();
+        }
+        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    AnswerNextSaveDialog(plan.parent_path().wstring(), L"plan.dwg");
+    // Ctrl+S on a read-only drawing asks for a name.
+    EXPECT_EQ(frame->SaveDocument(second), 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(title, L"保存失败");
+    EXPECT_EQ(text, L"只读模式下不能保存到源文件。");
+    EXPECT_EQ(std::filesystem::last_write_time(plan), before);
+    EXPECT_EQ(second->IsReadOnly(), 1);
+}
+
+// A drawing shown through its converted T3 copy is saved under a name beside the user's drawing (its
+// name with "_t3"), never over the copy in the cache; the saved file is then the drawing's own.
+TEST_F(MainWindowTest, AT3CopyIsSavedUnderANameBesideTheUsersDrawing) {
+    CPVMainFrame* frame = ShowMainWindow();
+    const std::filesystem::path source = CopyOfSample("house.dwg");
+    std::filesystem::create_directories(m_dir / "cache");
+    const std::filesystem::path converted = m_dir / "cache" / "converted.dwg";
+    std::filesystem::copy_file(Sample(), converted);
+    CCadFileMge::GetInstance()->AddT3Record(source.wstring(), converted.wstring());
+    CCadDoc* doc = OpenAndWait(source.wstring());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->ShowsT3Copy());
+    const auto convertedTime = std::filesystem::last_write_time(converted);
+    np::win::TakeAnsweredFileDialogRequests();
+
+    AnswerNextSaveDialog(m_dir.wstring(), L"house_t3.dwg");
+    ASSERT_EQ(frame->SaveDocument(doc), 1);
+    td::PumpUntilIdle();
+    const auto asked = np::win::TakeAnsweredFileDialogRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].fileName, L"house_t3");
+    EXPECT_EQ(std::filesystem::path(asked[0].initialFolder), source.parent_path() / "");
+    EXPECT_EQ(std::filesystem::last_write_time(converted), convertedTime);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "house_t3.dwg"));
+    EXPECT_FALSE(doc->ShowsT3Copy());
+    EXPECT_TRUE(IsSamePath(doc->GetPath(), (m_dir / "house_t3.dwg").wstring())) << np::PosixPath(doc->GetPath());
+    EXPECT_EQ(dynamic_cast<CDocTab*>(doc->GetDocTab().get())->GetCaption(), L"house_t3");
+    // From now on a plain save writes that file without asking.
+    std::filesystem::remove(m_dir / "house_t3.dwg");
+    ASSERT_EQ(frame->SaveDocument(doc), 1);
+    td::PumpUntilIdle();
+    EXPECT_TRUE(np::win::TakeAnsweredFileDialogRequests().empty());
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "house_t3.dwg"));
+    EXPECT_EQ(std::filesystem::last_write_time(converted), convertedTime);
 }
 
 TEST_F(MainWindowTest, RestoredBackupsReplaceOnlyTheirOwnEarlierCopySilently) {

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The viewer as a person uses it on an X desktop (Xvfb, xdotool): a drawing opened from the command
-line, a second start that hands its drawing over, a click on a layout tab, Ctrl+S, Alt+F4; at 100 % and
-150 %. Each picture of the drawing must match the kit's own rendering; the screenshots are kept under
-build/desktop and compared loosely with the golden pictures in viewer/tests/golden."""
+line, a second start that hands its drawing over, a click on a layout tab, Ctrl+S, a drawing dropped from
+another X program, a start with sample_2018.dwg handing it over, Alt+F4; at 100 % and 150 %. Each
+picture of the drawing must match the kit's own rendering; the screenshots are kept under build/desktop
+and compared loosely with the golden pictures in viewer/tests/golden."""
 import os
 import shutil
 import subprocess
@@ -19,7 +20,20 @@ ROOT, DATA = sys.argv[1], sys.argv[2]
 desktop_session.setup(ROOT, "desktop")
 BIN = desktop_session.BIN
 REFERENCE = desktop_session.REFERENCE
+DROP = os.path.join(ROOT, "build", "tests", "xdnd_drop")
 failures = desktop_session.failures
+
+
+def shows_new_drawing(d, drawn, drawing, shot, label):
+    """Waits for a view beyond the drawn ones and compares it with the kit's rendering of drawing."""
+    deadline = time.time() + 30
+    while len(views(d.log())) <= drawn and time.time() < deadline:
+        time.sleep(0.2)
+    png = d.settle(shot)
+    areas = views(d.log())
+    check(len(areas) > drawn, f"{label}: the drawing was not drawn")
+    if len(areas) > drawn:
+        compare(png, drawing, "Model", areas[-1], label)
 
 
 def run(percent):
@@ -49,14 +63,7 @@ def run(percent):
         # A second start hands its drawing over and ends; the first viewer opens it in a second tab.
         handover = subprocess.run([BIN, second], env=d.env, timeout=60)
         check(handover.returncode == 0, f"{percent}%: the second start ended with {handover.returncode}")
-        deadline = time.time() + 30
-        while len(views(d.log())) < 2 and time.time() < deadline:
-            time.sleep(0.2)
-        png = d.settle(f"handover-{percent}.png")
-        areas = views(d.log())
-        check(len(areas) >= 2, f"{percent}%: the handed-over drawing was not drawn")
-        if len(areas) >= 2:
-            compare(png, second, "Model", areas[-1], f"{percent}% handed over")
+        shows_new_drawing(d, 1, second, f"handover-{percent}.png", f"{percent}% handed over")
 
         # Ctrl+S saves the shown drawing over itself; the file reads back.
         before = os.stat(second).st_mtime_ns
@@ -71,10 +78,14 @@ def run(percent):
         while d.x(["search", "--onlyvisible", "--class", "QZQJ_CadSaveProgressWnd_Cls"]).stdout.strip() and \
                 time.time() < deadline:
             time.sleep(0.2)
+        # The save's "保存成功！" hint stays three seconds over the drawing; the picture is taken after.
+        time.sleep(3.5)
         saved = d.settle(f"saved-{percent}.png")
         with tempfile.TemporaryDirectory() as tmp:
             r = subprocess.run([REFERENCE, second, "--reference", "Model", "400", "300", os.path.join(tmp, "a.png")])
             check(r.returncode == 0, f"{percent}%: the saved drawing does not read back")
+        # Read back by the kit, the saved file draws as the screen shows it.
+        compare(saved, second, "Model", views(d.log())[-1], f"{percent}% saved and read back")
         leftovers = [f for f in os.listdir(d.tmp) if f.endswith(".dwg") and f not in ("example_2018.dwg", "office_plan.dwg")]
         check(not leftovers, f"{percent}%: temporary files left: {leftovers}")
 
@@ -86,6 +97,24 @@ def run(percent):
         png = d.settle_after_change(saved, f"layout-{percent}.png")
         compare(png, second, "Layout1", views(d.log())[-1], f"{percent}% layout tab")
         golden(png, f"viewer-layout-{percent}.png")
+
+        # A drawing dragged from another X program (a file manager) and dropped on the window opens in a
+        # third tab.
+        dropped = os.path.join(d.tmp, "dropped.dwg")
+        shutil.copyfile(first, dropped)
+        drawn = len(views(d.log()))
+        drop = subprocess.run([DROP, window, "800", "500", dropped], env=d.env, capture_output=True, text=True,
+                              timeout=60)
+        check(drop.returncode == 0, f"{percent}%: the window did not take the drop ({drop.stdout.strip()})")
+        shows_new_drawing(d, drawn, dropped, f"dropped-{percent}.png", f"{percent}% dropped")
+
+        # A second start with one of the shared drawings hands it over too.
+        shared = os.path.join(d.tmp, "sample_2018.dwg")
+        shutil.copyfile(os.path.join(DATA, "drawings", "sample_2018.dwg"), shared)
+        drawn = len(views(d.log()))
+        handover = subprocess.run([BIN, shared], env=d.env, timeout=60)
+        check(handover.returncode == 0, f"{percent}%: the start with sample_2018 ended with {handover.returncode}")
+        shows_new_drawing(d, drawn, shared, f"sample-{percent}.png", f"{percent}% sample_2018 handed over")
 
         code = close_viewer(d, viewer, window)
         check(code == 0, f"{percent}%: Alt+F4 ended the viewer with {code}")
