@@ -34,6 +34,7 @@
 #include "view/MeasureNormalParamMge.h"
 #include "view/RotateViewWndHost.h"
 #include "view/SelectEntityHint.h"
+#include "view/PictureInsert.h"
 #include "view/TableInsert.h"
 #include "view/ViewOperateHint.h"
 
@@ -1588,6 +1589,20 @@ void CCadView::InsertTableFromFile() {
     config->openifinitialdir = folder;
     config->Save();
     InsertTableFromSpreadsheet(this, dynamic_cast<CCadEditor*>(m_editor.get()), paths.front());
+}
+
+void CCadView::InsertImageFromFile() {
+    CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+    std::vector<std::wstring> paths;
+    std::wstring folder;
+    ShowOpenFileDialog(GetHostHwnd(), config->openifinitialdir, kPictureFilter, paths, folder, false);
+    if (paths.empty()) {
+        return;
+    }
+    // The folder is kept even when the picture then cannot be read.
+    config->openifinitialdir = folder;
+    config->Save();
+    InsertPictureFromFile(this, dynamic_cast<CCadEditor*>(m_editor.get()), paths.front());
 }
 
 // The tool's record and options are the tools' business: the windows start from the text and the hub.
