@@ -18,6 +18,7 @@
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadLayerCacheMge.h"
+#include "kithost/CadLineStyleCacheMge.h"
 #include "kithost/KitDebugLog.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/core/CrtString.h"
@@ -1102,6 +1103,11 @@ std::shared_ptr<CCadLayerCacheMge> CCadView::GetLayerCacheMge() {
 }
 
 std::shared_ptr<CCadLineStyleCacheMge> CCadView::GetLineStyleCacheMge() {
+    // Made on first use: only the linetype boxes of the settings windows list the drawing's linetypes.
+    if (!m_lineStyles && m_database) {
+        m_lineStyles = std::make_shared<CCadLineStyleCacheMge>(m_database);
+        m_lineStyles->Build();
+    }
     return m_lineStyles;
 }
 
