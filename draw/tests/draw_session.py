@@ -11,10 +11,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import line_tool_e2e as line_try  # noqa: E402  (reads the source and data folders from the command line)
-from line_tool_e2e import ROOT, DATA, BIN, REFERENCE, check, pixels  # noqa: E402,F401
+from line_tool_e2e import ROOT, DATA, BIN, REFERENCE, pixels  # noqa: E402,F401
+import desktop_session  # noqa: E402
+from desktop_session import check, run_logged  # noqa: E402,F401
 from screen_match import match, views  # noqa: E402
-
-failures = line_try.failures
 
 # The tool bar's rows (their tabs) and buttons at 100 %.
 ROW_TABS = {"home": (69, 58), "edit": (294, 58), "text": (349, 58), "tools": (461, 58)}
@@ -105,21 +105,26 @@ def matches_kit(d, area, saved, name):
     return png
 
 
+def try_in_viewer(out_name, steps, settings=None):
+    """Runs steps(desktop, drawing area) on the viewer opened on a copy of the shared drawing, then ends
+    the viewer and the desktop whatever happened."""
+    d = Desktop(out_name)
+    viewer = None
+    try:
+        viewer, area = open_viewer(d, settings=settings)
+        if area:
+            steps(d, area)
+    finally:
+        if viewer:
+            viewer.kill()
+            viewer.wait()
+        d.close()
+
+
 def run(body, name):
-    """Runs body with the viewer's debug log on and exits with the collected failures."""
+    """Runs body with the viewer's debug log on and exits with the collected failures; skipped without
+    the shared drawings."""
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
         print("shared drawings missing: skipped")
         sys.exit(0)
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
-    try:
-        body()
-    finally:
-        if made_marker and os.path.exists(marker):
-            os.remove(marker)
-    if failures:
-        print(f"{len(failures)} check(s) failed", flush=True)
-        sys.exit(1)
-    print(f"{name}: all checks passed", flush=True)
+    sys.exit(run_logged(body, name))

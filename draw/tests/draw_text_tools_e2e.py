@@ -70,99 +70,92 @@ def ink(r, g, b):
     return (r > 150) | (g > 150) | (b > 150)
 
 
+def steps(d, area):
+    w, h, x0, y0 = area
+
+    def at(fx, fy):
+        return (x0 + int(w * fx), y0 + int(h * fy))
+
+    # Three numbered single-line texts: "编号" with numbering from 1, the number first.
+    d.row("text")
+    d.click(SINGLE_TEXT_BUTTON, pause=1.5)
+    d.type("编号")
+    d.click(NUMBERING_BOX, pause=0.5)
+    d.shot("single-window.png")
+    if not check(press_primary(d, "single-window-ok.png"), "no single-line text window"):
+        return
+    places = [at(0.70, 0.30), at(0.70, 0.36), at(0.70, 0.42)]
+    for p in places:
+        d.move((p[0] + 15, p[1] + 10))
+        d.click(p, pause=0.8)
+    d.key("Escape")
+    d.away(area)
+    png = d.settle("numbered.png")
+    for p in places:
+        check(len(pixels(png, (160, 40, p[0] - 80, p[1] - 20), ink)) > 20, f"no text at {p}")
+
+    # One multi-line text.
+    d.click(MULTI_TEXT_BUTTON, pause=1.5)
+    d.type("多行文字")
+    if not check(press_primary(d, "multi-window-ok.png"), "no multi-line text window"):
+        return
+    mplace = at(0.70, 0.55)
+    d.move((mplace[0] + 15, mplace[1] + 10))
+    d.click(mplace, pause=1.0)
+    d.away(area)
+    d.settle("mtext.png")
+
+    # The first numbered text changed: the modification tool, a click on it, "改" typed at its end.
+    d.click(MODIFY_TEXT_BUTTON, pause=1.0)
+    d.move((places[0][0] + 10, places[0][1]))
+    d.click(places[0], pause=1.5)
+    d.shot("modify-window.png")
+    d.key("End")
+    d.type("改")
+    check(press_primary(d, "modify-window-ok.png"), "no text window for the picked text")
+    d.key("Escape")
+    d.away(area)
+    d.settle("modified.png")
+
+    # A table from a spreadsheet: the table menu's file entry, the open dialog, one click.
+    book = spreadsheet(d.tmp)
+    d.click(TABLE_MENU, pause=1.0)
+    d.shot("table-menu.png")
+    d.click(TABLE_FILE_ENTRY, pause=1.5)
+    d.click(OPEN_NAME_FIELD, pause=0.5)
+    d.key("ctrl+a")
+    d.type(book)
+    d.key("Return", pause=2.0)
+    tplace = at(0.66, 0.85)
+    d.move((tplace[0] + 20, tplace[1] - 20))
+    d.move(tplace, pause=0.8)
+    d.shot("table-follows.png")
+    d.click(tplace, pause=1.0)
+    d.away(area)
+    d.settle("table.png")
+
+    saved = os.path.join(d.tmp, "example_2018(1).dxf")
+    if not check(s.save_as_dxf(d, saved), "the drawing was not saved as DXF"):
+        d.shot("save-as.png")
+        return
+    s.matches_kit(d, area, saved, "saved.png")
+
+    import ezdxf
+    doc = ezdxf.readfile(saved)
+    msp = doc.modelspace()
+    texts = [e.dxf.text for e in msp if e.dxftype() == "TEXT"]
+    mtexts = [e.plain_text() for e in msp if e.dxftype() == "MTEXT"]
+    print(f"texts {texts[-5:]}, multi-line texts {mtexts[-8:]}", flush=True)
+    for wanted in ("1编号改", "2编号", "3编号"):
+        check(wanted in texts, f"no text {wanted}")
+    check("1编号" not in texts, "the changed text kept its old string")
+    check(any(m.strip() == "多行文字" for m in mtexts), "no multi-line text 多行文字")
+    for cell in ("名称", "数量", "门", "12", "窗", "30"):
+        check(any(m.strip() == cell for m in mtexts), f"no table cell {cell}")
+
+
 def main():
-    d = s.Desktop("draw_texts_e2e")
-    viewer = None
-    try:
-        viewer, area = s.open_viewer(d)
-        if not area:
-            return
-        w, h, x0, y0 = area
-
-        def at(fx, fy):
-            return (x0 + int(w * fx), y0 + int(h * fy))
-
-        # Three numbered single-line texts: "编号" with numbering from 1, the number first.
-        d.row("text")
-        d.click(SINGLE_TEXT_BUTTON, pause=1.5)
-        d.type("编号")
-        d.click(NUMBERING_BOX, pause=0.5)
-        d.shot("single-window.png")
-        if not check(press_primary(d, "single-window-ok.png"), "no single-line text window"):
-            return
-        places = [at(0.70, 0.30), at(0.70, 0.36), at(0.70, 0.42)]
-        for p in places:
-            d.move((p[0] + 15, p[1] + 10))
-            d.click(p, pause=0.8)
-        d.key("Escape")
-        d.away(area)
-        png = d.settle("numbered.png")
-        for p in places:
-            check(len(pixels(png, (160, 40, p[0] - 80, p[1] - 20), ink)) > 20, f"no text at {p}")
-
-        # One multi-line text.
-        d.click(MULTI_TEXT_BUTTON, pause=1.5)
-        d.type("多行文字")
-        if not check(press_primary(d, "multi-window-ok.png"), "no multi-line text window"):
-            return
-        mplace = at(0.70, 0.55)
-        d.move((mplace[0] + 15, mplace[1] + 10))
-        d.click(mplace, pause=1.0)
-        d.away(area)
-        d.settle("mtext.png")
-
-        # The first numbered text changed: the modification tool, a click on it, "改" typed at its end.
-        d.click(MODIFY_TEXT_BUTTON, pause=1.0)
-        d.move((places[0][0] + 10, places[0][1]))
-        d.click(places[0], pause=1.5)
-        d.shot("modify-window.png")
-        d.key("End")
-        d.type("改")
-        check(press_primary(d, "modify-window-ok.png"), "no text window for the picked text")
-        d.key("Escape")
-        d.away(area)
-        d.settle("modified.png")
-
-        # A table from a spreadsheet: the table menu's file entry, the open dialog, one click.
-        book = spreadsheet(d.tmp)
-        d.click(TABLE_MENU, pause=1.0)
-        d.shot("table-menu.png")
-        d.click(TABLE_FILE_ENTRY, pause=1.5)
-        d.click(OPEN_NAME_FIELD, pause=0.5)
-        d.key("ctrl+a")
-        d.type(book)
-        d.key("Return", pause=2.0)
-        tplace = at(0.66, 0.85)
-        d.move((tplace[0] + 20, tplace[1] - 20))
-        d.move(tplace, pause=0.8)
-        d.shot("table-follows.png")
-        d.click(tplace, pause=1.0)
-        d.away(area)
-        d.settle("table.png")
-
-        saved = os.path.join(d.tmp, "example_2018(1).dxf")
-        if not check(s.save_as_dxf(d, saved), "the drawing was not saved as DXF"):
-            d.shot("save-as.png")
-            return
-        s.matches_kit(d, area, saved, "saved.png")
-
-        import ezdxf
-        doc = ezdxf.readfile(saved)
-        msp = doc.modelspace()
-        texts = [e.dxf.text for e in msp if e.dxftype() == "TEXT"]
-        mtexts = [e.plain_text() for e in msp if e.dxftype() == "MTEXT"]
-        print(f"texts {texts[-5:]}, multi-line texts {mtexts[-8:]}", flush=True)
-        for wanted in ("1编号改", "2编号", "3编号"):
-            check(wanted in texts, f"no text {wanted}")
-        check("1编号" not in texts, "the changed text kept its old string")
-        check(any(m.strip() == "多行文字" for m in mtexts), "no multi-line text 多行文字")
-        for cell in ("名称", "数量", "门", "12", "窗", "30"):
-            check(any(m.strip() == cell for m in mtexts), f"no table cell {cell}")
-    finally:
-        if viewer:
-            viewer.kill()
-            viewer.wait()
-        d.close()
+    s.try_in_viewer("draw_texts_e2e", steps)
 
 
 if __name__ == "__main__":

@@ -15,36 +15,6 @@ namespace {
 // Larger than any picture the decoder would accept anyway; a bigger file is not read into memory.
 constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t(512) << 20;
 
-// An image whose rows are padded to the alignment asked for.
-class CAlignedRasterImage : public OdGiRasterImage {
-public:
-    CAlignedRasterImage(std::uint32_t width, std::uint32_t height, const PixelFormatInfo& format,
-                        std::uint32_t alignment)
-        : m_width(width), m_height(height), m_format(format) {
-        const std::uint32_t bytes = (width * format.bitsPerPixel + 7) / 8;
-        m_stride = (bytes + alignment - 1) / alignment * alignment;
-        m_bits.assign(std::size_t(m_stride) * height, 0);
-    }
-    std::uint32_t pixelWidth() const override { return m_width; }
-    std::uint32_t pixelHeight() const override { return m_height; }
-    std::uint32_t colorDepth() const override { return m_format.bitsPerPixel; }
-    std::uint32_t scanLineSize() const override { return m_stride; }
-    PixelFormatInfo pixelFormat() const override { return m_format; }
-    const std::uint8_t* scanLines() const override { return m_bits.data(); }
-    void scanLines(std::uint8_t* buf, std::uint32_t firstLine, std::uint32_t numLines) const override {
-        if (!buf || firstLine >= m_height)
-            return;
-        numLines = std::min(numLines, m_height - firstLine);
-        std::copy_n(m_bits.data() + std::size_t(firstLine) * m_stride, std::size_t(numLines) * m_stride, buf);
-    }
-    std::uint8_t* row(std::uint32_t y) { return m_bits.data() + std::size_t(y) * m_stride; }
-
-private:
-    std::uint32_t m_width, m_height, m_stride;
-    PixelFormatInfo m_format;
-    std::vector<std::uint8_t> m_bits;
-};
-
 OdGiRasterImage::PixelFormatInfo rgbFormat(bool alpha) {
     OdGiRasterImage::PixelFormatInfo f;
     f.redOffset = 0;
@@ -210,7 +180,7 @@ OdGiRasterImagePtr OdRxRasterServices::convertRasterImage(const OdGiRasterImage*
     const std::vector<Rgba> src = readPixels(image);
     const std::uint32_t ow = options.rotate90 ? desc.height : desc.width;
     const std::uint32_t oh = options.rotate90 ? desc.width : desc.height;
-    auto* out = new CAlignedRasterImage(desc.width, desc.height, desc.format, align);
+    auto* out = new OdGiRasterImageBuffer(desc.width, desc.height, desc.format, align);
     OdGiRasterImagePtr result(out);
     const double fx = double(sw) / ow, fy = double(sh) / oh;
     // Brightness and contrast around their neutral 50, fade toward white.

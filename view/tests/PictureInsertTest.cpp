@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kit/gi/GiRasterServices.h"
+#include "kit/gi/tests/GiTestBitmaps.h"
 #include "platform/gdi/ImageCodec.h"
 #include "view/PictureInsert.h"
 #include "view/tests/TestCadView.h"
@@ -30,25 +31,9 @@ std::wstring PngFile(const std::string& name, int w, int h, bool alpha) {
     return WritePicture(name, png);
 }
 
-// A 24-bit bitmap file of one colour (blue first, as bitmaps keep it).
+// A 24-bit bitmap file of one grey.
 std::wstring BmpFile(const std::string& name, int w, int h) {
-    const std::uint32_t row = std::uint32_t((w * 3 + 3) & ~3);
-    std::vector<std::uint8_t> d(54 + row * std::uint32_t(h), 0x40);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            d[at + std::size_t(k)] = std::uint8_t(v >> (8 * k));
-    };
-    std::fill(d.begin(), d.begin() + 54, 0);
-    d[0] = 'B';
-    d[1] = 'M';
-    put(2, std::uint32_t(d.size()));
-    put(10, 54);
-    put(14, 40);
-    put(18, std::uint32_t(w));
-    put(22, std::uint32_t(h));
-    d[26] = 1;
-    d[28] = 24;
-    return WritePicture(name, d);
+    return WritePicture(name, GiTestBitmapFile(w, h, [](int, int) { return 0x404040u; }));
 }
 
 class PictureInsertTest : public ::testing::Test {

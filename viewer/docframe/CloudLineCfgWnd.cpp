@@ -15,6 +15,7 @@
 #include "ui/services/UITask.h"
 #include "view/MeasureNormalParamMge.h"
 #include "view/ViewHostWindows.h"
+#include "viewer/docframe/ToolWindowMessages.h"
 #include "viewer/mainframe/PVMainFrame.h"
 
 namespace {
@@ -444,6 +445,10 @@ BOOL CCloudLineCfgWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, 
     if (mapId != 0) {
         return CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
     }
+    // Esc and the tool's keys keep working while this window has the focus; Alt+F4 does nothing.
+    if (HandleToolWindowMessage(*this, m_view, msg, wParam, lParam, result)) {
+        return TRUE;
+    }
     switch (msg) {
         case WM_CREATE:
             CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
@@ -462,27 +467,6 @@ BOOL CCloudLineCfgWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, 
             }
             return done;
         }
-        case WM_KEYDOWN:
-            // Esc and the tool's keys keep working while this window has the focus.
-            if (m_view) {
-                if (HWND viewWindow = m_view->GetHwnd()) {
-                    ::PostMessageW(viewWindow, msg, wParam, lParam);
-                }
-            }
-            result = 0;
-            return TRUE;
-        case WM_SYSCOMMAND:
-            // The tool closes the window; Alt+F4 on it does nothing.
-            if ((wParam & 0xFFF0) == SC_CLOSE && lParam == 0) {
-                ModalResult = kModalCancel;
-                EndModal = 1;
-                result = 0;
-                return TRUE;
-            }
-            break;
-        case WM_DESTROY:
-            EndModal = 1;
-            break;
         default:
             break;
     }

@@ -8,6 +8,7 @@
 #include "ui/core/XBrush.h"
 #include "ui/draw/GpImage.h"
 #include "view/RotateViewWndHost.h"
+#include "viewer/docframe/ToolWindowMessages.h"
 #include "viewer/mainframe/PVMainFrame.h"
 
 namespace {
@@ -114,6 +115,10 @@ BOOL CRotateViewWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LP
     if (mapId != 0) {
         return CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
     }
+    // Keys belong to the view's running tool (Esc ends it); the tool closes the window, not Alt+F4.
+    if (HandleToolWindowMessage(*this, m_view, msg, wParam, lParam, result)) {
+        return TRUE;
+    }
     switch (msg) {
         case WM_CREATE:
             CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
@@ -138,26 +143,6 @@ BOOL CRotateViewWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LP
             // running tool's keys and the frame's shortcuts work as before the click.
             result = MA_NOACTIVATE;
             return TRUE;
-        case WM_KEYDOWN:
-            // Keys belong to the view's running tool (Esc ends it).
-            if (m_view) {
-                if (HWND viewWindow = m_view->GetHwnd()) {
-                    ::PostMessageW(viewWindow, msg, wParam, lParam);
-                }
-            }
-            result = 0;
-            return TRUE;
-        case WM_SYSCOMMAND:
-            // The tool closes the window; Alt+F4 on it does nothing.
-            if ((wParam & 0xFFF0) == SC_CLOSE && lParam == 0) {
-                ModalResult = kModalCancel;
-                result = 0;
-                return TRUE;
-            }
-            break;
-        case WM_DESTROY:
-            EndModal = 1;
-            break;
         default:
             break;
     }

@@ -14,6 +14,7 @@
 #include "kit/gi/GiOlePicture.h"
 #include "kit/gi/GiRasterServices.h"
 #include "kit/gi/GiVectorizer.h"
+#include "kit/gi/tests/GiTestBitmaps.h"
 #include "kit/gi/tests/GiTestDb.h"
 #include "platform/gdi/ImageCodec.h"
 
@@ -34,31 +35,10 @@ std::vector<std::uint32_t> Pixels(int w, int h, std::uint32_t alpha = 0xFF) {
     return px;
 }
 
-// A 24-bit bitmap file, rows bottom-up, of the same pixels.
+// A 24-bit bitmap file of the same pixels.
 std::vector<std::uint8_t> BitmapFile(int w, int h) {
-    const std::uint32_t row = std::uint32_t((w * 3 + 3) & ~3);
-    std::vector<std::uint8_t> d(54 + row * std::uint32_t(h), 0);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            d[at + std::size_t(k)] = std::uint8_t(v >> (8 * k));
-    };
-    d[0] = 'B';
-    d[1] = 'M';
-    put(2, std::uint32_t(d.size()));
-    put(10, 54);
-    put(14, 40);
-    put(18, std::uint32_t(w));
-    put(22, std::uint32_t(h));
-    d[26] = 1;
-    d[28] = 24;
     const auto px = Pixels(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = px[std::size_t(y * w + x)];
-            std::uint8_t* o = d.data() + 54 + std::size_t(h - 1 - y) * row + std::size_t(x) * 3;
-            o[0] = std::uint8_t(p), o[1] = std::uint8_t(p >> 8), o[2] = std::uint8_t(p >> 16);
-        }
-    return d;
+    return GiTestBitmapFile(w, h, [&](int x, int y) { return px[std::size_t(y * w + x)] & 0xFFFFFFu; });
 }
 
 std::string WriteTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
