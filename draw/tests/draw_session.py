@@ -13,7 +13,7 @@ sys.path.insert(0, HERE)
 import line_tool_e2e as line_try  # noqa: E402  (reads the source and data folders from the command line)
 from line_tool_e2e import ROOT, DATA, BIN, REFERENCE, pixels  # noqa: E402,F401
 import desktop_session  # noqa: E402
-from desktop_session import check, run_logged  # noqa: E402,F401
+from desktop_session import check, run_logged, wait_for_window  # noqa: E402,F401
 from screen_match import match, views  # noqa: E402
 
 # The tool bar's rows (their tabs) and buttons at 100 %.
@@ -65,12 +65,7 @@ def open_viewer(d, name="example_2018.dwg", settings=None):
     shutil.copyfile(os.path.join(DATA, "drawings", name), drawing)
     os.chmod(drawing, 0o644)
     viewer = subprocess.Popen([BIN, drawing], env=d.env)
-    window, deadline = None, time.time() + 60
-    while not window and time.time() < deadline:
-        out = d.x(["search", "--onlyvisible", "--class", "NorvoPlanoraQev_Cls"]).stdout.split()
-        window = out[0] if out else None
-        time.sleep(0.2)
-    if not check(window is not None, "no main window"):
+    if not check(wait_for_window(d) is not None, "no main window"):
         return viewer, None
     d.settle("opened.png")
     areas = views(d.log())

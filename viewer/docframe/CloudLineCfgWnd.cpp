@@ -15,8 +15,7 @@
 #include "ui/services/UITask.h"
 #include "view/MeasureNormalParamMge.h"
 #include "view/ViewHostWindows.h"
-#include "viewer/docframe/ToolWindowMessages.h"
-#include "viewer/mainframe/PVMainFrame.h"
+#include "viewer/docframe/ToolWindows.h"
 
 namespace {
 
@@ -139,10 +138,8 @@ CCloudLineCfgWnd* CCloudLineCfgWnd::Show(HWND host, ICadViewWndBase* view,
                  skin.right - skin.left, skin.bottom - skin.top, TRUE);
     ::ShowWindow(window->m_hWnd, SW_SHOWNOACTIVATE);
     ::SetWindowPos(window->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (CPVMainFrame* frame = CPVMainFrame::PeekInstance()) {
-        CCloudLineCfgWnd* raw = window.p;
-        frame->AddFollowWnd(raw, [raw](RECT r) { raw->OnHostMoved(r); });
-    }
+    CCloudLineCfgWnd* raw = window.p;
+    FollowMainWindow(raw, [raw](RECT r) { raw->OnHostMoved(r); });
     return window.p;
 }
 
@@ -151,9 +148,7 @@ void CCloudLineCfgWnd::Close() {
     if (!window) {
         return;
     }
-    if (CPVMainFrame* frame = CPVMainFrame::PeekInstance()) {
-        frame->RemoveFollowWnd(window.p);
-    }
+    StopFollowingMainWindow(window.p);
     CurrentWindow() = nullptr;
     CurrentHandle() = nullptr;
     if (window->m_hub) {
@@ -166,13 +161,7 @@ void CCloudLineCfgWnd::Close() {
 }
 
 XPtr<CXFrame> CCloudLineCfgWnd::Bind(const wchar_t* name) {
-    XPtr<CXFrame> found;
-    CXFrame* root = GetRootFrame();
-    CXFrame* out = nullptr;
-    if (root && SUCCEEDED(root->FindChild(name, &out)) && out) {
-        found.Attach(out);
-    }
-    return found;
+    return FindNamedFrame(*this, name);
 }
 
 HRESULT CCloudLineCfgWnd::OnCreate() {

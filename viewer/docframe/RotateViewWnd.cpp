@@ -8,8 +8,7 @@
 #include "ui/core/XBrush.h"
 #include "ui/draw/GpImage.h"
 #include "view/RotateViewWndHost.h"
-#include "viewer/docframe/ToolWindowMessages.h"
-#include "viewer/mainframe/PVMainFrame.h"
+#include "viewer/docframe/ToolWindows.h"
 
 namespace {
 
@@ -87,10 +86,8 @@ CRotateViewWnd* CRotateViewWnd::Show(HWND owner, ICadViewWndBase* view, ODCOLORR
         window->Create(owner, &rect, L"", WS_POPUP);
     }
     window->PlaceAndShow(owner, background, topOffset);
-    if (CPVMainFrame* frame = CPVMainFrame::PeekInstance()) {
-        CRotateViewWnd* raw = window.p;
-        frame->AddFollowWnd(raw, [raw](RECT r) { raw->OnFollowMainFrame(r); });
-    }
+    CRotateViewWnd* raw = window.p;
+    FollowMainWindow(raw, [raw](RECT r) { raw->OnFollowMainFrame(r); });
     return window.p;
 }
 
@@ -99,9 +96,7 @@ void CRotateViewWnd::Close() {
     if (!window) {
         return;
     }
-    if (CPVMainFrame* frame = CPVMainFrame::PeekInstance()) {
-        frame->RemoveFollowWnd(window.p);
-    }
+    StopFollowingMainWindow(window.p);
     CurrentWindow() = nullptr;
     if (window->m_hWnd) {
         window->DestroyWindow();
@@ -150,13 +145,7 @@ BOOL CRotateViewWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LP
 }
 
 XPtr<CXFrame> CRotateViewWnd::Bind(const wchar_t* name) {
-    XPtr<CXFrame> found;
-    CXFrame* root = GetRootFrame();
-    CXFrame* out = nullptr;
-    if (root && SUCCEEDED(root->FindChild(name, &out)) && out) {
-        found.Attach(out);
-    }
-    return found;
+    return FindNamedFrame(*this, name);
 }
 
 HRESULT CRotateViewWnd::BindControls() {

@@ -1,6 +1,7 @@
-#include "viewer/docframe/ToolWindowMessages.h"
+#include "viewer/docframe/ToolWindows.h"
 
 #include "platform/win/WinUser.h"
+#include "viewer/mainframe/PVMainFrame.h"
 
 bool HandleToolWindowMessage(CXWindow& window, ICadViewWndBase* view, UINT msg, WPARAM wParam, LPARAM lParam,
                              LRESULT& result) {
@@ -27,4 +28,26 @@ bool HandleToolWindowMessage(CXWindow& window, ICadViewWndBase* view, UINT msg, 
         default:
             return false;
     }
+}
+
+void FollowMainWindow(CXWindow* window, std::function<void(RECT)> onMoved) {
+    if (CPVMainFrame* frame = CPVMainFrame::PeekInstance()) {
+        frame->AddFollowWnd(window, std::move(onMoved));
+    }
+}
+
+void StopFollowingMainWindow(CXWindow* window) {
+    if (CPVMainFrame* frame = CPVMainFrame::PeekInstance()) {
+        frame->RemoveFollowWnd(window);
+    }
+}
+
+XPtr<CXFrame> FindNamedFrame(CXWindow& window, const wchar_t* name) {
+    XPtr<CXFrame> found;
+    CXFrame* root = window.GetRootFrame();
+    CXFrame* out = nullptr;
+    if (root && SUCCEEDED(root->FindChild(name, &out)) && out) {
+        found.Attach(out);
+    }
+    return found;
 }
