@@ -8,16 +8,14 @@
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
 
-namespace {
-
-// The layer a helper puts its entity on: the given one while it is still a live record, else the
-// drawing's current layer.
 OdDbObjectId LayerOrCurrent(OdDbDatabase* db, const OdDbObjectId& layer) {
     if (!layer.isNull() && layer.isValid() && !layer.isErased()) {
         return layer;
     }
     return db->getCLAYER().isNull() ? db->getLayerZeroId() : db->getCLAYER();
 }
+
+namespace {
 
 bool Close(double a, double b) {
     return std::fabs(a - b) <= 1e-10;

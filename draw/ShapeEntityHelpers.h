@@ -27,6 +27,10 @@ void DropHelper(std::shared_ptr<THelper>& helper) {
     }
 }
 
+// The layer a helper puts its entity on: the given one while it is still a live record, else the
+// drawing's current layer.
+OdDbObjectId LayerOrCurrent(OdDbDatabase* db, const OdDbObjectId& layer);
+
 // The Z axis of the drawing's current UCS; (0, 0, 1) when the drawing keeps none.
 OdGeVector3d GetCurrentUcsNormal(OdDbDatabase* database);
 

@@ -323,13 +323,6 @@ void CQZTableEntityHelper::SetScale(double factor) {
 // --- the tool ---
 
 CDTableDraw::~CDTableDraw() {
-    if (m_hub) {
-        m_hub->Unsubscribe(this);
-    }
-    if (m_snapManager && m_started) {
-        m_snapManager->PopSnapContext(this);
-    }
-    ::HideToolPrompt(ViewWnd());
     // Whoever asked for the tables hears of every end, placed or not.
     if (m_onDone) {
         m_onDone();
@@ -339,16 +332,6 @@ CDTableDraw::~CDTableDraw() {
     }
     m_tables.clear();
     m_onDone = nullptr;
-    m_hub.reset();
-    m_drawParam.reset();
-}
-
-ICadViewWndBase* CDTableDraw::ViewWnd() const {
-    return m_snapManager ? m_snapManager->GetViewWnd() : nullptr;
-}
-
-OdGePoint3d CDTableDraw::SnapPoint() const {
-    return m_snapManager ? m_snapManager->GetSnapPoint(m_view, nullptr) : OdGePoint3d();
 }
 
 bool CDTableDraw::StartFromEditor(const TQZDraggerStartArgs& args) {
@@ -363,14 +346,14 @@ void CDTableDraw::Start(std::shared_ptr<TQZDraggerDrawParam> param,
                         std::function<void()> onDone) {
     m_keepSize = keepSize;
     m_onDone = std::move(onDone);
-    InitWithParam(m_onDone ? 160 : 159, param);
-    m_drawParam = std::move(param);
-    m_hub = std::move(hub);
+    const int toolId = m_onDone ? 160 : 159;
+    // The tables are laid out side by side before the snap context and the prompt come.
+    InitWithParam(toolId, param);
     double x = 0;
     for (const auto& table : tables) {
         auto helper = std::make_shared<CQZTableEntityHelper>(
-            m_drawParam ? m_drawParam->database : OdDbDatabasePtr(), m_helperView,
-            m_drawParam ? m_drawParam->model : OdGsModelPtr(), m_snapManager, table);
+            param ? param->database : OdDbDatabasePtr(), m_helperView, param ? param->model : OdGsModelPtr(),
+            m_snapManager, table);
         helper->Rebuild();
         if (!m_tables.empty()) {
             const OdGePoint3d base = helper->GetBasePoint();
@@ -379,19 +362,8 @@ void CDTableDraw::Start(std::shared_ptr<TQZDraggerDrawParam> param,
         m_tables.push_back(helper);
         x += helper->GetWidthMm() + kTableGapMm;
     }
-    if (m_snapManager && m_drawParam) {
-        const TSnapSettings snap{1, 0, 1, 0};
-        m_snapManager->PushSnapContext(this, m_drawParam->view, m_drawParam->helperView, m_drawParam->model,
-                                       &snap);
-        m_started = true;
-    }
-    if (m_hub) {
-        m_hub->Subscribe(this, [this](int kind) { OnMeasureParamChanged(kind); });
-    }
-    m_prompt = L"表格：点击左键指定表格放置位置、Esc或右键退出";
-    ::ShowToolPrompt(ViewWnd(), m_prompt.c_str());
-    ShowCursor(CCursorManager::GetInstance()->cross);
-    const double unit = m_hub ? m_hub->GetViewUnit() : 1.0;
+    BeginPlacing(toolId, std::move(param), std::move(hub), L"表格：点击左键指定表格放置位置、Esc或右键退出");
+    const double unit = ViewUnit();
     const OdGePoint3d point = SnapPoint();
     for (const auto& table : m_tables) {
         if (!m_keepSize) {
@@ -429,21 +401,12 @@ void CDTableDraw::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
     handled = 1;
 }
 
-void CDTableDraw::Cancel(int& handled) {
-    ShowCursor(CCursorManager::GetInstance()->cross);
-    handled = 1;
-}
-
-void CDTableDraw::OnMeasureParamChanged(int kind) {
-    if (m_tables.empty() || kind != kMNPViewUnitAfter || m_keepSize || !m_hub) {
-        return;
+bool CDTableDraw::OnViewUnitChanged(double unit) {
+    if (m_tables.empty() || m_keepSize) {
+        return false;
     }
     for (const auto& table : m_tables) {
-        table->SetScale(m_hub->GetViewUnit());
+        table->SetScale(unit);
     }
-    RefreshBackgroundGrid();
-    if (ICadViewWndBase* wnd = ViewWnd()) {
-        wnd->InvalidateModel(false);
-        wnd->Invalidate(true);
-    }
+    return true;
 }

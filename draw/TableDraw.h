@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "draw/EntityHelperBase.h"
+#include "draw/PlaceAtCursorTool.h"
 #include "output/TableModel.h"
-#include "view/tools/QZDraggerBase.h"
-
-class CMeasureNormalParamMge;
 
 // The MText contents of a cell's display text: codes the format would read are escaped, line breaks
 // become paragraph breaks.
@@ -64,7 +62,7 @@ private:
     OdDbObjectId m_layer;
 };
 
-class CDTableDraw : public CQZDraggerBase {
+class CDTableDraw : public CPlaceAtCursorTool {
 public:
     ODRX_DECLARE_MEMBERS(CDTableDraw);
     CDTableDraw() = default;
@@ -78,25 +76,16 @@ public:
 
     void OnMouseMove(UINT msg, WPARAM wParam, LPARAM lParam, int& handled) override;
     void OnLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam, int& handled) override;
-    int IsFinished() override { return m_placed; }
-    void Cancel(int& handled) override;
-    void OnMeasureParamChanged(int kind);
 
     const std::vector<std::shared_ptr<CQZTableEntityHelper>>& GetTables() const { return m_tables; }
-    const std::wstring& GetPrompt() const { return m_prompt; }
+
+protected:
+    bool OnViewUnitChanged(double unit) override;
 
 private:
-    ICadViewWndBase* ViewWnd() const;
-    OdGePoint3d SnapPoint() const;
-
-    std::shared_ptr<TQZDraggerDrawParam> m_drawParam;
-    std::shared_ptr<CMeasureNormalParamMge> m_hub;
     int m_keepSize = 0;
     std::function<void()> m_onDone;
     std::vector<std::shared_ptr<CQZTableEntityHelper>> m_tables;
-    int m_placed = 0;
-    bool m_started = false;
-    std::wstring m_prompt;
 };
 
 void RegisterTableToolClasses();

@@ -8,6 +8,7 @@
 #include "app/PathHelpers.h"
 #include "kit/dwf/DwfExport.h"
 #include "kit/dwf/DwfImport.h"
+#include "kit/gi/GiRasterServices.h"
 #include "kit/io/KitStartup.h"
 #include "kit/pdfimport/PdfImport.h"
 #include "kit/render/GsModule.h"
@@ -48,7 +49,7 @@ constexpr OdStaticModuleEntry kModuleMap[] = {
     {L"WinGLES2.txv", &DisplayModule},
     {L"WinDirectX.txv", &DisplayModule},
     {L"WinBitmap.txv", &DisplayModule},
-    {L"RxRasterServices", &MissingModule},
+    {L"RxRasterServices", &odGiRasterServicesModuleEntry},
     {L"ModelerGeometry", &MissingModule},
     {L"GripPoints", &MissingModule},
     {L"TD_SvgExport", &SvgModule},
@@ -148,6 +149,7 @@ void CODAContext::InitializeKit() {
     odRenderRegisterModules();
     odPdfImportRegisterModule();
     odDwfRegisterModules();
+    odGiRegisterRasterServices();
     for (const wchar_t* name :
          {L"ThreadPool", L"GripPoints", L"OdCurveFunctions", L"ExEntityIntersection", L"ExDimAssoc",
           L"DbCommands", L"TD_DynBlocks", L"ExDynamicBlocks", L"TD_Ave", L"ExFieldEvaluator",

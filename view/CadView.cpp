@@ -18,6 +18,7 @@
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadLayerCacheMge.h"
+#include "kithost/CadLineStyleCacheMge.h"
 #include "kithost/KitDebugLog.h"
 #include "kithost/QZBackgroundGrip.h"
 #include "platform/core/CrtString.h"
@@ -34,6 +35,7 @@
 #include "view/MeasureNormalParamMge.h"
 #include "view/RotateViewWndHost.h"
 #include "view/SelectEntityHint.h"
+#include "view/PictureInsert.h"
 #include "view/TableInsert.h"
 #include "view/ViewOperateHint.h"
 
@@ -1101,6 +1103,11 @@ std::shared_ptr<CCadLayerCacheMge> CCadView::GetLayerCacheMge() {
 }
 
 std::shared_ptr<CCadLineStyleCacheMge> CCadView::GetLineStyleCacheMge() {
+    // Made on first use: only the linetype boxes of the settings windows list the drawing's linetypes.
+    if (!m_lineStyles && m_database) {
+        m_lineStyles = std::make_shared<CCadLineStyleCacheMge>(m_database);
+        m_lineStyles->Build();
+    }
     return m_lineStyles;
 }
 
@@ -1588,6 +1595,20 @@ void CCadView::InsertTableFromFile() {
     config->openifinitialdir = folder;
     config->Save();
     InsertTableFromSpreadsheet(this, dynamic_cast<CCadEditor*>(m_editor.get()), paths.front());
+}
+
+void CCadView::InsertImageFromFile() {
+    CPVConfigMgr* config = CPVConfigMgr::GetInstance();
+    std::vector<std::wstring> paths;
+    std::wstring folder;
+    ShowOpenFileDialog(GetHostHwnd(), config->openifinitialdir, kPictureFilter, paths, folder, false);
+    if (paths.empty()) {
+        return;
+    }
+    // The folder is kept even when the picture then cannot be read.
+    config->openifinitialdir = folder;
+    config->Save();
+    InsertPictureFromFile(this, dynamic_cast<CCadEditor*>(m_editor.get()), paths.front());
 }
 
 // The tool's record and options are the tools' business: the windows start from the text and the hub.

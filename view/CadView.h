@@ -177,6 +177,8 @@ public:
     void RequestInsertTable();
     // The open dialog for a spreadsheet, then its table to the table-insert tool.
     void InsertTableFromFile();
+    // The open dialog for a picture file, then the picture tool with the picture it holds.
+    void InsertImageFromFile();
 
     // State read by the document, the tests and the tools.
     std::shared_ptr<CDocStatus> GetDocStatus() const { return m_status; }

@@ -276,6 +276,13 @@ void CMeasureNormalParamMge::SetAutoCloudArcLength(const void* sender, bool on) 
     NotifyChanged(sender, kMNPAutoCloudArcLength);
 }
 
+void CMeasureNormalParamMge::SetCloudArcLength(const void* sender, float length) {
+    m_cloudArcLength = length;
+    Cfg().cloudlinearclen = length;
+    SaveCfg();
+    NotifyChanged(sender, kMNPCloudArcLength);
+}
+
 void CMeasureNormalParamMge::SetLineArrowheadAutoSize(const void* sender, bool on) {
     m_lineArrowheadAutoSize = on ? 1 : 0;
     Cfg().islineahsautosize = m_lineArrowheadAutoSize;

@@ -72,6 +72,8 @@ public:
     void SetCloudLineColor(const void* sender, const OdCmColor& color);
     void SetDimShapeFillColor(const void* sender, const OdCmColor& color);
     void SetAutoCloudArcLength(const void* sender, bool on);
+    // A typed arc length (already within its bounds), stored and told (16).
+    void SetCloudArcLength(const void* sender, float length);
     void SetLineArrowheadAutoSize(const void* sender, bool on);
     void SetLineArrowheadSize(float size);
     void SetLineContinuousDraw(const void* sender, int value);

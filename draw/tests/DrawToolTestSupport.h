@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/HatchClrDraw.h"
+#include "draw/ImageInsert.h"
 #include "draw/MarkupDraw.h"
 #include "draw/PolylineDraw.h"
 #include "draw/ShapeDraw.h"
@@ -26,6 +27,7 @@ inline void RegisterShapeToolsOnce() {
         RegisterMarkupToolClasses();
         RegisterPolylineToolClasses();
         RegisterHatchToolClasses();
+        RegisterImageToolClasses();
         return true;
     }();
     (void)registered;

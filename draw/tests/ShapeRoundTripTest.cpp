@@ -13,8 +13,10 @@
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbHatch.h"
+#include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbSpline.h"
+#include "kit/gi/GiOlePicture.h"
 #include "kit/io/KitStartup.h"
 
 using namespace draw_test;
@@ -80,7 +82,12 @@ TEST_F(ShapeRoundTripTest, CommittedShapesComeBackFromDxfAndDwg) {
     Click(90, 120);
     Click(40, 40);
     m_editor->CancelTool();
-    ASSERT_EQ(Added().size(), 5u);
+    OdGiRasterImagePtr picture(new OdGiRasterImageBuffer(40, 20, OdGiRasterImageBuffer::bgr24()));
+    m_editor->StartInsertImage(OdRxObjectPtr(picture.get()));
+    Click(100, -140);  // the picture's lower left corner
+    ASSERT_EQ(Added().size(), 6u);
+    OdGePoint3d placedUl, placedLr;
+    ASSERT_TRUE(Last<OdDbOle2Frame>()->getPosition(placedUl, placedLr));
 
     for (const auto type : {OdDb::kDxf, OdDb::kDwg}) {
         // NP_DRAW_SHAPES_OUT keeps the files for a look with other readers.
@@ -111,5 +118,16 @@ TEST_F(ShapeRoundTripTest, CommittedShapesComeBackFromDxfAndDwg) {
         EXPECT_TRUE(hatch->isSolidFill());
         EXPECT_EQ(hatch->transparency().serializeOut(), 0x0200007Fu);
         ASSERT_EQ(hatch->numLoops(), 1);
+        OdDbOle2FramePtr frame = First<OdDbOle2Frame>(back);
+        ASSERT_TRUE(frame);
+        OdGePoint3d ul, lr;
+        ASSERT_TRUE(frame->getPosition(ul, lr));
+        EXPECT_TRUE(ul.isEqualTo(placedUl, OdGeTol(1e-9)));
+        EXPECT_TRUE(lr.isEqualTo(placedLr, OdGeTol(1e-9)));
+        ExpectPoint(lr, placedUl.x + 2 * (placedUl.y - lr.y), -140);
+        auto shown = odGiOlePicture(frame->data().data(), frame->data().size());
+        ASSERT_NE(shown, nullptr) << "the picture is read again";
+        EXPECT_EQ(shown->width, 40);
+        EXPECT_EQ(shown->height, 20);
     }
 }

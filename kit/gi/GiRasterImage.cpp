@@ -4,9 +4,11 @@
 #include <cstring>
 
 OdGiRasterImageBuffer::OdGiRasterImageBuffer(std::uint32_t width, std::uint32_t height,
-                                             const PixelFormatInfo& format)
+                                             const PixelFormatInfo& format, std::uint32_t alignment)
     : m_width(width), m_height(height), m_format(format) {
-    m_stride = ((width * format.bitsPerPixel + 31) / 32) * 4;
+    const std::uint32_t bytes = (width * format.bitsPerPixel + 7) / 8;
+    alignment = alignment ? alignment : 1;
+    m_stride = (bytes + alignment - 1) / alignment * alignment;
     m_bits.assign(std::size_t(m_stride) * height, 0);
 }
 

@@ -29,10 +29,11 @@ public:
 };
 using OdGiRasterImagePtr = OdSmartPtr<OdGiRasterImage>;
 
-// An image held in memory, rows top-down, padded to 4 bytes.
+// An image held in memory, rows top-down, each padded to a multiple of the alignment in bytes.
 class OdGiRasterImageBuffer : public OdGiRasterImage {
 public:
-    OdGiRasterImageBuffer(std::uint32_t width, std::uint32_t height, const PixelFormatInfo& format);
+    OdGiRasterImageBuffer(std::uint32_t width, std::uint32_t height, const PixelFormatInfo& format,
+                          std::uint32_t alignment = 4);
     std::uint32_t pixelWidth() const override { return m_width; }
     std::uint32_t pixelHeight() const override { return m_height; }
     std::uint32_t colorDepth() const override { return m_format.bitsPerPixel; }

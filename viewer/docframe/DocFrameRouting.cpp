@@ -284,6 +284,14 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
             editor->CancelTool();
             view->InsertTableFromFile();
             return;
+        case dtc_insert_image:
+            if (!editor) {
+                return;
+            }
+            editor->FlushWheelZoom();
+            editor->CancelTool();
+            view->InsertImageFromFile();
+            return;
         default:
             break;
     }

@@ -8,7 +8,7 @@
 #include "ui/core/XBrush.h"
 #include "ui/draw/GpImage.h"
 #include "view/RotateViewWndHost.h"
-#include "viewer/mainframe/PVMainFrame.h"
+#include "viewer/docframe/ToolWindows.h"
 
 namespace {
 
@@ -86,10 +86,8 @@ CRotateViewWnd* CRotateViewWnd::Show(HWND owner, ICadViewWndBase* view, ODCOLORR
         window->Create(owner, &rect, L"", WS_POPUP);
     }
     window->PlaceAndShow(owner, background, topOffset);
-    if (CPVMainFrame* frame = CPVMainFrame::PeekInstance()) {
-        CRotateViewWnd* raw = window.p;
-        frame->AddFollowWnd(raw, [raw](RECT r) { raw->OnFollowMainFrame(r); });
-    }
+    CRotateViewWnd* raw = window.p;
+    FollowMainWindow(raw, [raw](RECT r) { raw->OnFollowMainFrame(r); });
     return window.p;
 }
 
@@ -98,9 +96,7 @@ void CRotateViewWnd::Close() {
     if (!window) {
         return;
     }
-    if (CPVMainFrame* frame = CPVMainFrame::PeekInstance()) {
-        frame->RemoveFollowWnd(window.p);
-    }
+    StopFollowingMainWindow(window.p);
     CurrentWindow() = nullptr;
     if (window->m_hWnd) {
         window->DestroyWindow();
@@ -113,6 +109,10 @@ BOOL CRotateViewWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LP
                                           DWORD mapId) {
     if (mapId != 0) {
         return CXWindow::ProcessWindowMessage(hWnd, msg, wParam, lParam, result, mapId);
+    }
+    // Keys belong to the view's running tool (Esc ends it); the tool closes the window, not Alt+F4.
+    if (HandleToolWindowMessage(*this, m_view, msg, wParam, lParam, result)) {
+        return TRUE;
     }
     switch (msg) {
         case WM_CREATE:
@@ -138,26 +138,6 @@ BOOL CRotateViewWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LP
             // running tool's keys and the frame's shortcuts work as before the click.
             result = MA_NOACTIVATE;
             return TRUE;
-        case WM_KEYDOWN:
-            // Keys belong to the view's running tool (Esc ends it).
-            if (m_view) {
-                if (HWND viewWindow = m_view->GetHwnd()) {
-                    ::PostMessageW(viewWindow, msg, wParam, lParam);
-                }
-            }
-            result = 0;
-            return TRUE;
-        case WM_SYSCOMMAND:
-            // The tool closes the window; Alt+F4 on it does nothing.
-            if ((wParam & 0xFFF0) == SC_CLOSE && lParam == 0) {
-                ModalResult = kModalCancel;
-                result = 0;
-                return TRUE;
-            }
-            break;
-        case WM_DESTROY:
-            EndModal = 1;
-            break;
         default:
             break;
     }
@@ -165,13 +145,7 @@ BOOL CRotateViewWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LP
 }
 
 XPtr<CXFrame> CRotateViewWnd::Bind(const wchar_t* name) {
-    XPtr<CXFrame> found;
-    CXFrame* root = GetRootFrame();
-    CXFrame* out = nullptr;
-    if (root && SUCCEEDED(root->FindChild(name, &out)) && out) {
-        found.Attach(out);
-    }
-    return found;
+    return FindNamedFrame(*this, name);
 }
 
 HRESULT CRotateViewWnd::BindControls() {

@@ -4,6 +4,7 @@
 
 #include "draw/DrawStartup.h"
 #include "draw/HatchClrDraw.h"
+#include "draw/ImageInsert.h"
 #include "draw/LineDraw.h"
 #include "draw/MarkupDraw.h"
 #include "draw/PolylineDraw.h"
@@ -119,7 +120,7 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDSplineDraw", kDragger, &CDSplineDraw::rxInit, &CDSplineDraw::rxUninit},
         {L"CDHatchClrDraw", kDragger, &CDHatchClrDraw::rxInit, &CDHatchClrDraw::rxUninit},
         {L"CDTableDraw", kDragger, &CDTableDraw::rxInit, &CDTableDraw::rxUninit},
-        {L"CDImageInsert", kDragger, nullptr, nullptr},
+        {L"CDImageInsert", kDragger, &CDImageInsert::rxInit, &CDImageInsert::rxUninit},
         {L"CQZGripData", kDragger, nullptr, nullptr},
         {L"CQZGripDrag", kDragger, nullptr, nullptr},
         {L"CQZGripManager", kDragger, nullptr, nullptr},

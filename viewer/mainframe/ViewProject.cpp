@@ -35,6 +35,7 @@
 #include "view/tools/QZDraggerBase.h"
 #include "view/tools/ViewToolClasses.h"
 #include "viewer/docframe/CadCompareMge.h"
+#include "viewer/docframe/CloudLineCfgWnd.h"
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/docframe/RotateViewWnd.h"
@@ -129,6 +130,7 @@ void InstallViewerHosts() {
     };
     InstallCadDocHosts(std::move(hosts));
     InstallRotateViewWndHost();
+    InstallDocFrameWindowHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {
