@@ -1,0 +1,360 @@
+#!/usr/bin/python3
+"""The edit tools as a new user tries them on an X desktop (Xvfb, xdotool) on a copy of example_2018.dwg,
+which opens at the view it was saved with:
+
+- move: a window dragged around the cyan square, finished by the right button; the base point snapped
+  to the square's corner (the end-point marker stands on the corner's pixel, the input window 20 px right
+  of and below the cursor); the offset typed as a length and an angle that make (100, 50);
+- rotate: the square picked, a base point snapped to its moved corner and 90 typed; then once more about
+  the point typed as 100, Tab, 200, Enter into the coordinate window;
+- delete of a line, then undo: the screen is the one from before;
+- Ctrl+C on a window finished by the right button: another X program (xclip) reads the 1120-byte record
+  under "AutoCAD.r22", and the drawing it names, read by our reader, holds what the window took;
+- "hide selected layers" on the yellow construction line: its ink leaves the view.
+
+The drawing saved as DXF loads in ezdxf: the moved set is exactly what ezdxf finds wholly inside the
+dragged window, moved by (100, 50) and turned twice; the deleted line is back; and the screen matches the
+kit's own rendering of the saved drawing (with the hidden layer off). Screenshots: build/edit_e2e.
+
+    edit_tools_e2e.py <source root> <shared data folder>
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+import numpy as np
+from PIL import Image
+
+ROOT, DATA = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
+import desktop_session  # noqa: E402
+from desktop_session import Desktop, check, compare  # noqa: E402
+from screen_match import views  # noqa: E402
+
+desktop_session.setup(ROOT, "edit_e2e")
+BIN, OUT, failures = desktop_session.BIN, desktop_session.OUT, desktop_session.failures
+TESTS = os.path.join(ROOT, "build", "tests", "edit_tests")
+
+# Where the bars put their buttons at 100 % on a 1600 x 1000 screen.
+EDIT_TAB, LAYER_TAB = (294, 58), (237, 58)
+DELETE, MOVE, ROTATE = (954, 96), (1367, 96), (1520, 96)
+HIDE_SELECTED = (724, 96)
+UNDO_BUTTON, SAVE_AS_BUTTON = (1546, 58), (1449, 58)
+TYPE_COMBO, DXF_2018_ENTRY, NAME_FIELD = (1037, 670), (1037, 872), (720, 670)
+
+SQUARE = "193"  # the cyan square: (5082.693, -1374.502) - (6444.578, -160.817)
+
+
+def cyan(a):
+    return (a[..., 0] < 60) & (a[..., 1] > 200) & (a[..., 2] > 200)
+
+
+def yellow(a):
+    return (a[..., 0] > 200) & (a[..., 1] > 200) & (a[..., 2] < 80)
+
+
+def points(e):
+    """The points that place an entity, as ezdxf reads them; None for kinds not checked."""
+    if e.dxftype() == "LINE":
+        return [tuple(e.dxf.start)[:2], tuple(e.dxf.end)[:2]]
+    if e.dxftype() == "LWPOLYLINE":
+        return [tuple(p)[:2] for p in e.get_points()]
+    if e.dxftype() in ("CIRCLE", "ARC"):
+        return [tuple(e.dxf.center)[:2]]
+    if e.dxftype() == "INSERT":
+        return [tuple(e.dxf.insert)[:2]]
+    return None
+
+
+def load(png):
+    return np.asarray(Image.open(png).convert("RGB")).astype(int)
+
+
+class Session(Desktop):
+    def move(self, p, pause=0.3):
+        self.x(["mousemove", str(int(p[0])), str(int(p[1]))])
+        time.sleep(pause)
+
+    def glide(self, a, b, steps=6):
+        """A person's move: small steps, so the cursor never jumps into the input window."""
+        for i in range(1, steps + 1):
+            self.move((a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps), 0.12)
+        time.sleep(0.4)
+
+    def click(self, p, button=1, pause=0.7):
+        self.move(p, 0.5)
+        self.x(["click", str(button)])
+        time.sleep(pause)
+
+    def type(self, *keys):
+        for k in keys:
+            if k in ("Tab", "Return", "Escape"):
+                self.x(["key", k])
+            else:
+                self.x(["type", "--delay", "60", k])
+            time.sleep(0.4)
+
+    def window_pick(self, a, b):
+        self.click(a)
+        self.glide(a, b)
+        self.click(b)
+
+
+def main():
+    import ezdxf
+    from ezdxf import bbox
+
+    d = Session(96)
+    viewer = None
+    try:
+        drawing = os.path.join(d.tmp, "example_2018.dwg")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
+        os.chmod(drawing, 0o644)
+        viewer = subprocess.Popen([BIN, drawing], env=dict(d.env, TMPDIR=d.tmp))
+        if not check(desktop_session.wait_for_window(d) is not None, "no main window"):
+            return
+        deadline = time.time() + 60
+        while not views(d.log()) and time.time() < deadline:
+            time.sleep(0.3)
+        before = d.settle("1-opened.png")
+        area = views(d.log())[-1]
+        w, h, x0, y0 = area
+        away = (x0 + w - 60, y0 + h - 60)
+
+        # Screen <-> world from the square's corners (the view is not turned).
+        px = load(before)
+        rx, ry = x0 + int(w * 0.36), y0 + int(h * 0.52)  # the part of the view that holds the square alone
+        ys, xs = np.nonzero(cyan(px[ry:y0 + int(h * 0.70), rx:x0 + int(w * 0.45)]))
+        if not check(len(xs) > 50, "the cyan square is not on screen"):
+            return
+        left, right, top, bottom = xs.min() + rx, xs.max() + rx, ys.min() + ry, ys.max() + ry
+        src = ezdxf.readfile(os.path.join(DATA, "drawings", "example_2018.dxf"))
+        sq = bbox.extents([src.entitydb[SQUARE]])
+        sx = (right - left) / (sq.extmax.x - sq.extmin.x)
+        sy = (bottom - top) / (sq.extmax.y - sq.extmin.y)
+
+        def screen(x, y):
+            return (left + (x - sq.extmin.x) * sx, top + (sq.extmax.y - y) * sy)
+
+        def world(p):
+            return (sq.extmin.x + (p[0] - left) / sx, sq.extmax.y - (p[1] - top) / sy)
+
+        print(f"square on screen {left},{top} - {right},{bottom}; {1 / sx:.3f} drawing units a pixel", flush=True)
+
+        # --- move ---
+        d.click(EDIT_TAB)
+        d.click(MOVE)
+        # From below the square's right to above its left: the slanted strokes beside it are wholly inside,
+        # the ring of small circles below them only crosses the window's edge.
+        c1, c2 = (left - 30, top - 25), (right + 270, bottom + 12)
+        d.window_pick(c2, c1)  # right to left: the same window
+        d.click(away, button=3)
+        w1, w2 = world(c1), world(c2)
+        inside = set()
+        for e in src.modelspace():
+            b = bbox.extents([e])
+            if b.has_data and min(w1[0], w2[0]) < b.extmin.x and b.extmax.x < max(w1[0], w2[0]) and \
+                    min(w1[1], w2[1]) < b.extmin.y and b.extmax.y < max(w1[1], w2[1]):
+                inside.add(e.dxf.handle)
+        print(f"ezdxf finds {sorted(inside)} wholly inside the window", flush=True)
+        check(SQUARE in inside, "the window does not hold the square")
+
+        corner = (left, top)
+        d.glide((left + 40, top + 40), (corner[0] + 3, corner[1] + 2))
+        png = d.settle("2-base-point.png")
+        a = load(png)
+        box = yellow(a[top - 12:top + 13, left - 12:left + 13])
+        for i in (11, 12, 13):  # the square's own edges (and their highlight) run through the corner
+            box[i, :] = False
+            box[:, i] = False
+        ys, xs = np.nonzero(box)
+        if check(len(xs) > 10, "no end-point marker at the square's corner"):
+            mx, my = (xs.min() + xs.max()) / 2 - 12, (ys.min() + ys.max()) / 2 - 12
+            print(f"end-point marker centred {mx:+.1f}, {my:+.1f} px from the corner", flush=True)
+            check(abs(mx) <= 1 and abs(my) <= 1, "the end-point marker is not on the corner")
+        grey = np.nonzero((np.abs(a - 219).max(axis=2) <= 2)[corner[1]:corner[1] + 60, corner[0]:corner[0] + 60])
+        if check(len(grey[0]) > 0, "no input window beside the cursor"):
+            dx, dy = grey[1].min() - 3, grey[0].min() - 2
+            print(f"input window at +{dx}, +{dy} from the cursor", flush=True)
+            check(abs(dx - 20) <= 1 and abs(dy - 20) <= 1, "the input window is not 20 px right of and below the cursor")
+        d.click((corner[0] + 3, corner[1] + 2))
+        # The offset as the window takes it: the length, then the angle counter-clockwise with the cursor
+        # above the base point.
+        d.glide((corner[0] + 3, corner[1] + 2), (corner[0] + 60, corner[1] - 40))
+        d.type(repr(math.hypot(100, 50)), "Tab", repr(math.degrees(math.atan2(50, 100))), "Return")
+        time.sleep(1)
+        d.move(away)
+        d.x(["key", "Escape"])
+        moved = d.settle("3-moved.png")
+        check(np.abs(load(moved) - load(before)).max(axis=2).astype(bool).sum() > 100, "the move changed nothing on the screen")
+
+        # --- rotate about the snapped corner, then about a typed point ---
+        mc = screen(sq.extmin.x + 100, sq.extmax.y + 50)
+        d.click(ROTATE)
+        d.click((mc[0] + (right - left) / 2, mc[1] + 1))  # the square's top edge
+        d.click(away, button=3)
+        d.glide((mc[0] + 40, mc[1] + 40), (mc[0] + 2, mc[1] + 3))
+        d.settle("4-rotate-base.png")
+        d.click((mc[0] + 2, mc[1] + 3))
+        d.glide((mc[0] + 2, mc[1] + 3), (mc[0] + 50, mc[1] - 60))
+        d.type("90", "Return")
+        time.sleep(1)
+        # The turned square now stands on that corner, up and to the right: pick its lower edge.
+        d.click((mc[0] + (bottom - top) / 2, mc[1] + 1))
+        d.click(away, button=3)
+        d.glide((away[0] - 50, away[1] - 50), (away[0] - 100, away[1] - 140))
+        d.type("100", "Tab", "200", "Return")
+        time.sleep(1)
+        # Above (100, 200) on the screen, so that the typed angle turns counter-clockwise.
+        d.glide((away[0] - 100, away[1] - 140), (away[0] - 60, y0 + 60))
+        d.type("90", "Return")
+        time.sleep(1)
+        d.move(away)
+        d.x(["key", "Escape"])
+        turned = d.settle("5-turned.png")
+
+        # --- delete, then undo ---
+        yl = load(turned)
+        ys, xs = np.nonzero(yellow(yl[y0 + h // 4:y0 + h // 2, x0 + w // 2:x0 + w * 3 // 4]))
+        target = None
+        if check(len(xs) > 10, "the yellow rectangle is not on screen"):
+            column = np.bincount(xs).argmax()
+            target = (x0 + w // 2 + column, y0 + h // 4 + int(np.median(ys[xs == column])))
+        if target:
+            d.click(DELETE)
+            d.click(target)
+            d.click(away, button=3)  # the right button ends delete
+            d.move(away)
+            deleted = d.settle("6-deleted.png")
+            check(np.abs(load(deleted) - load(turned)).max(axis=2).astype(bool).sum() > 20, "the delete changed nothing")
+            d.click(UNDO_BUTTON, pause=1.0)
+            d.move(away)
+            undone = d.settle("7-undone.png")
+            left_over = int(np.abs(load(undone) - load(turned)).max(axis=2).astype(bool)[y0:y0 + h, x0:x0 + w].sum())
+            print(f"undo: {left_over} pixels of the view differ from before the delete", flush=True)
+            check(left_over == 0, "the undo did not bring the picture back")
+
+        # --- Ctrl+C on a window, finished by the right button ---
+        # Around the ring of small circles right of where the square stood.
+        h1, h2 = (right + 110, bottom - 20), (right + 205, bottom + 35)
+        wa, wb = world(h1), world(h2)
+        copied = []
+        for e in src.modelspace():
+            b = bbox.extents([e])
+            if e.dxf.handle != SQUARE and b.has_data and min(wa[0], wb[0]) < b.extmin.x and \
+                    b.extmax.x < max(wa[0], wb[0]) and min(wa[1], wb[1]) < b.extmin.y and b.extmax.y < max(wa[1], wb[1]):
+                copied.append(e.dxftype())
+        d.move(away)
+        d.x(["key", "ctrl+c"])
+        time.sleep(1)
+        d.window_pick(h1, h2)
+        d.click(away, button=3)
+        record = b""
+        for _ in range(15):
+            time.sleep(1)
+            record = subprocess.run(["xclip", "-selection", "clipboard", "-t", "AutoCAD.r22", "-o"], env=d.env,
+                                    capture_output=True, timeout=20).stdout
+            if len(record) == 1120:
+                break
+        print(f"clipboard record: {len(record)} bytes", flush=True)
+        if check(len(record) == 1120, "another program read no 1120-byte record"):
+            path = record[0:520].decode("utf-16-le").split("\0")[0]
+            check(record[1040:1046].decode("utf-16-le") == "R15", "the record's signature is not R15")
+            out = os.path.join(d.tmp, "clipboard.dxf")
+            r = subprocess.run([TESTS, "--gtest_filter=ClipboardDrawing.*"], capture_output=True, text=True,
+                               env=dict(os.environ, NP_CLIPBOARD_DRAWING=path, NP_CLIPBOARD_DXF=out))
+            if check(r.returncode == 0 and os.path.exists(out), f"our reader could not read {path}"):
+                kinds = sorted(e.dxftype() for e in ezdxf.readfile(out).modelspace())
+                print(f"the copied drawing holds {kinds}; the window held {sorted(copied)}", flush=True)
+                check(kinds and kinds == sorted(copied), "the copied drawing does not hold what the window took")
+        d.x(["key", "Escape"])
+        time.sleep(1)
+
+        # --- hide the construction line's layer ---
+        yl = load(d.settle("8-before-hide.png"))
+        ys, xs = np.nonzero(yellow(yl[y0 + h * 3 // 4:y0 + h, x0:x0 + w // 3]))
+        xline = None
+        if check(len(xs) > 10, "the yellow construction line is not on screen"):
+            i = len(xs) // 2
+            xline = (x0 + xs[i], y0 + h * 3 // 4 + ys[i])
+        if xline:
+            d.click(LAYER_TAB)
+            d.click(HIDE_SELECTED)
+            d.click(xline)
+            d.move(away)
+            hidden = load(d.settle("9-hidden.png"))
+            check(yellow(hidden[y0 + h * 3 // 4:y0 + h, x0:x0 + w // 3]).sum() == 0, "the hidden layer's ink stayed")
+
+        # --- save as DXF: ezdxf reads the edits; the screen is the kit's rendering of what was saved ---
+        saved = os.path.join(d.tmp, "example_2018(1).dxf")
+        d.click(SAVE_AS_BUTTON, pause=1.5)
+        d.click(TYPE_COMBO, pause=0.8)
+        d.click(DXF_2018_ENTRY, pause=0.8)
+        d.click(NAME_FIELD, pause=0.5)
+        d.x(["key", "Return"])
+        deadline = time.time() + 30
+        while not os.path.exists(saved) and time.time() < deadline:
+            time.sleep(0.3)
+        time.sleep(1.5)
+        if not check(os.path.exists(saved), "the drawing was not saved as DXF"):
+            return
+        d.move(away)
+        time.sleep(3.5)  # the save's hint leaves the view
+        final = d.settle("10-saved.png")
+        doc = ezdxf.readfile(saved)
+        got = doc.entitydb
+        old = src.entitydb
+        def far(a, b):
+            return len(a) != len(b) or any(math.hypot(p[0] - q[0], p[1] - q[1]) > 1e-6 for p, q in zip(a, b))
+        changed = {hd for hd in old.keys() if hd in got and points(old[hd]) is not None and
+                   far(points(old[hd]), points(got[hd]))}
+        print(f"entities changed by the edits: {sorted(changed)}", flush=True)
+
+        def turn(p, c):
+            return (c[0] - (p[1] - c[1]), c[1] + (p[0] - c[0]))
+        pivot = (sq.extmin.x + 100, sq.extmax.y + 50)
+        for hd in sorted(inside):
+            e_old, e_new = old[hd], got.get(hd)
+            if not check(e_new is not None, f"{hd} is missing from the saved drawing"):
+                continue
+            if points(e_old) is None:
+                continue
+            want = [(x + 100, y + 50) for x, y in points(e_old)]
+            if hd == SQUARE:
+                want = [turn(turn(p, pivot), (100, 200)) for p in want]
+            have = points(e_new)
+            worst = max(math.hypot(a[0] - b[0], a[1] - b[1]) for a, b in zip(want, have))
+            print(f"{hd}: {worst:.2e} from where the typed offset and the turns put it", flush=True)
+            check(worst < 1e-6, f"{hd} is not where the move and the turns put it")
+        check(changed <= inside, f"the edits changed {sorted(changed - inside)} outside the window")
+        check(len(list(doc.modelspace())) == len(list(src.modelspace())), "the saved drawing lost or gained entities")
+        compare(final, saved, "Model", area, "after the edits")
+    finally:
+        if viewer:
+            viewer.kill()
+            viewer.wait()
+        d.close()
+
+
+if __name__ == "__main__":
+    if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")) or not shutil.which("xclip"):
+        print("shared drawings or xclip missing: skipped")
+        sys.exit(0)
+    # The view's place comes from the viewer's debug log, which is on while its marker lies beside the
+    # program; the marker is put there for this try and taken away again.
+    marker = os.path.join(os.path.dirname(BIN), "debug.data")
+    made_marker = not os.path.exists(marker)
+    if made_marker:
+        open(marker, "w").close()
+    try:
+        main()
+    finally:
+        if made_marker and os.path.exists(marker):
+            os.remove(marker)
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        sys.exit(1)
+    print("edit tools end to end: all checks passed", flush=True)
