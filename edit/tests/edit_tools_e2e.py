@@ -73,6 +73,41 @@ def load(png):
     return np.asarray(Image.open(png).convert("RGB")).astype(int)
 
 
+def find_square(px, area):
+    """The cyan square's screen box (left, top, right, bottom), from the part of the view the saved view
+    shows it in alone; None when it is not there."""
+    w, h, x0, y0 = area
+    rx, ry = x0 + int(w * 0.36), y0 + int(h * 0.52)
+    ys, xs = np.nonzero(cyan(px[ry:y0 + int(h * 0.70), rx:x0 + int(w * 0.45)]))
+    if len(xs) < 50:
+        return None
+    return xs.min() + rx, ys.min() + ry, xs.max() + rx, ys.max() + ry
+
+
+def marker_and_window(d, name, corner, percent):
+    """With the cursor 3 px right of and 2 px below a snapped corner: the end-point marker stands on the
+    corner's pixel, and the input window 20 px (scaled) right of and below the cursor."""
+    png = d.settle(name)
+    a = load(png)
+    x, y = corner
+    box = yellow(a[y - 14:y + 15, x - 14:x + 15])
+    for i in (13, 14, 15):  # the square's own edges (and their highlight) run through the corner
+        box[i, :] = False
+        box[:, i] = False
+    ys, xs = np.nonzero(box)
+    if check(len(xs) > 10, f"{percent}%: no end-point marker at the square's corner"):
+        mx, my = (xs.min() + xs.max()) / 2 - 14, (ys.min() + ys.max()) / 2 - 14
+        print(f"{percent}%: end-point marker centred {mx:+.1f}, {my:+.1f} px from the corner", flush=True)
+        check(abs(mx) <= 1 and abs(my) <= 1, f"{percent}%: the end-point marker is not on the corner")
+    grey = np.nonzero((np.abs(a - 219).max(axis=2) <= 2)[y:y + 80, x:x + 80])
+    if check(len(grey[0]) > 0, f"{percent}%: no input window beside the cursor"):
+        dx, dy = grey[1].min() - 3, grey[0].min() - 2
+        want = 20 * percent // 100
+        print(f"{percent}%: input window at +{dx}, +{dy} from the cursor", flush=True)
+        check(abs(dx - want) <= 1 and abs(dy - want) <= 1,
+              f"{percent}%: the input window is not {want} px right of and below the cursor")
+
+
 class Session(Desktop):
     def move(self, p, pause=0.3):
         self.x(["mousemove", str(int(p[0])), str(int(p[1]))])
@@ -103,6 +138,44 @@ class Session(Desktop):
         self.click(b)
 
 
+def at_150_percent():
+    """The same snap at 150 %, in the copy started by Ctrl+C (the tool bar's move lies beyond the screen
+    there): the ring of small circles is copied, and its copies follow the cursor near the square."""
+    d = Session(144)
+    viewer = None
+    try:
+        drawing = os.path.join(d.tmp, "example_2018.dwg")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
+        os.chmod(drawing, 0o644)
+        viewer = subprocess.Popen([BIN, drawing], env=dict(d.env, TMPDIR=d.tmp))
+        if not check(desktop_session.wait_for_window(d) is not None, "150%: no main window"):
+            return
+        deadline = time.time() + 60
+        while not views(d.log()) and time.time() < deadline:
+            time.sleep(0.3)
+        png = d.settle("150-opened.png")
+        area = views(d.log())[-1]
+        found = find_square(load(png), area)
+        if not check(found is not None, "150%: the cyan square is not on screen"):
+            return
+        left, top, right, bottom = found
+        width = right - left
+        away = (area[2] + area[0] - 60, area[3] + area[1] - 60)
+        d.move(away)
+        d.x(["key", "ctrl+c"])
+        time.sleep(1)
+        d.window_pick((right + width * 1.25, bottom - width * 0.25), (right + width * 2.3, bottom + width * 0.4))
+        d.click(away, button=3)
+        d.glide((left + 40, top + 40), (left + 3, top + 2))
+        marker_and_window(d, "150-snap.png", (left, top), 150)
+        d.x(["key", "Escape"])
+    finally:
+        if viewer:
+            viewer.kill()
+            viewer.wait()
+        d.close()
+
+
 def main():
     import ezdxf
     from ezdxf import bbox
@@ -126,11 +199,10 @@ def main():
 
         # Screen <-> world from the square's corners (the view is not turned).
         px = load(before)
-        rx, ry = x0 + int(w * 0.36), y0 + int(h * 0.52)  # the part of the view that holds the square alone
-        ys, xs = np.nonzero(cyan(px[ry:y0 + int(h * 0.70), rx:x0 + int(w * 0.45)]))
-        if not check(len(xs) > 50, "the cyan square is not on screen"):
+        found = find_square(px, area)
+        if not check(found is not None, "the cyan square is not on screen"):
             return
-        left, right, top, bottom = xs.min() + rx, xs.max() + rx, ys.min() + ry, ys.max() + ry
+        left, top, right, bottom = found
         src = ezdxf.readfile(os.path.join(DATA, "drawings", "example_2018.dxf"))
         sq = bbox.extents([src.entitydb[SQUARE]])
         sx = (right - left) / (sq.extmax.x - sq.extmin.x)
@@ -164,22 +236,7 @@ def main():
 
         corner = (left, top)
         d.glide((left + 40, top + 40), (corner[0] + 3, corner[1] + 2))
-        png = d.settle("2-base-point.png")
-        a = load(png)
-        box = yellow(a[top - 12:top + 13, left - 12:left + 13])
-        for i in (11, 12, 13):  # the square's own edges (and their highlight) run through the corner
-            box[i, :] = False
-            box[:, i] = False
-        ys, xs = np.nonzero(box)
-        if check(len(xs) > 10, "no end-point marker at the square's corner"):
-            mx, my = (xs.min() + xs.max()) / 2 - 12, (ys.min() + ys.max()) / 2 - 12
-            print(f"end-point marker centred {mx:+.1f}, {my:+.1f} px from the corner", flush=True)
-            check(abs(mx) <= 1 and abs(my) <= 1, "the end-point marker is not on the corner")
-        grey = np.nonzero((np.abs(a - 219).max(axis=2) <= 2)[corner[1]:corner[1] + 60, corner[0]:corner[0] + 60])
-        if check(len(grey[0]) > 0, "no input window beside the cursor"):
-            dx, dy = grey[1].min() - 3, grey[0].min() - 2
-            print(f"input window at +{dx}, +{dy} from the cursor", flush=True)
-            check(abs(dx - 20) <= 1 and abs(dy - 20) <= 1, "the input window is not 20 px right of and below the cursor")
+        marker_and_window(d, "2-base-point.png", corner, 100)
         d.click((corner[0] + 3, corner[1] + 2))
         # The offset as the window takes it: the length, then the angle counter-clockwise with the cursor
         # above the base point.
@@ -351,6 +408,7 @@ if __name__ == "__main__":
         open(marker, "w").close()
     try:
         main()
+        at_150_percent()
     finally:
         if made_marker and os.path.exists(marker):
             os.remove(marker)
