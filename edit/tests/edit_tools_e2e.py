@@ -132,6 +132,22 @@ class Session(Desktop):
                 self.x(["type", "--delay", "60", k])
             time.sleep(0.4)
 
+    def open_copy(self, label):
+        """The viewer on a copy of the shared drawing, once drawn: (process, first screenshot, view's
+        place); no process when it never came."""
+        drawing = os.path.join(self.tmp, "example_2018.dwg")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
+        os.chmod(drawing, 0o644)
+        viewer = subprocess.Popen([BIN, drawing], env=dict(self.env, TMPDIR=self.tmp))
+        if not check(desktop_session.wait_for_window(self) is not None, f"{label}: no main window"):
+            return viewer, None, None
+        deadline = time.time() + 60
+        while not views(self.log()) and time.time() < deadline:
+            time.sleep(0.3)
+        if not check(bool(views(self.log())), f"{label}: the drawing was not drawn"):
+            return viewer, None, None
+        return viewer, self.settle(f"{label}-opened.png"), views(self.log())[-1]
+
     def window_pick(self, a, b):
         self.click(a)
         self.glide(a, b)
@@ -144,17 +160,9 @@ def at_150_percent():
     d = Session(144)
     viewer = None
     try:
-        drawing = os.path.join(d.tmp, "example_2018.dwg")
-        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
-        os.chmod(drawing, 0o644)
-        viewer = subprocess.Popen([BIN, drawing], env=dict(d.env, TMPDIR=d.tmp))
-        if not check(desktop_session.wait_for_window(d) is not None, "150%: no main window"):
+        viewer, png, area = d.open_copy("150%")
+        if not png:
             return
-        deadline = time.time() + 60
-        while not views(d.log()) and time.time() < deadline:
-            time.sleep(0.3)
-        png = d.settle("150-opened.png")
-        area = views(d.log())[-1]
         found = find_square(load(png), area)
         if not check(found is not None, "150%: the cyan square is not on screen"):
             return
@@ -183,17 +191,9 @@ def main():
     d = Session(96)
     viewer = None
     try:
-        drawing = os.path.join(d.tmp, "example_2018.dwg")
-        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
-        os.chmod(drawing, 0o644)
-        viewer = subprocess.Popen([BIN, drawing], env=dict(d.env, TMPDIR=d.tmp))
-        if not check(desktop_session.wait_for_window(d) is not None, "no main window"):
+        viewer, before, area = d.open_copy("100%")
+        if not before:
             return
-        deadline = time.time() + 60
-        while not views(d.log()) and time.time() < deadline:
-            time.sleep(0.3)
-        before = d.settle("1-opened.png")
-        area = views(d.log())[-1]
         w, h, x0, y0 = area
         away = (x0 + w - 60, y0 + h - 60)
 
@@ -400,19 +400,5 @@ if __name__ == "__main__":
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")) or not shutil.which("xclip"):
         print("shared drawings or xclip missing: skipped")
         sys.exit(0)
-    # The view's place comes from the viewer's debug log, which is on while its marker lies beside the
-    # program; the marker is put there for this try and taken away again.
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
-    try:
-        main()
-        at_150_percent()
-    finally:
-        if made_marker and os.path.exists(marker):
-            os.remove(marker)
-    if failures:
-        print(f"{len(failures)} check(s) failed", flush=True)
-        sys.exit(1)
-    print("edit tools end to end: all checks passed", flush=True)
+    # The view's place comes from the viewer's debug log, which is on while the try runs.
+    sys.exit(desktop_session.run_logged(lambda: (main(), at_150_percent()), "edit tools end to end"))
