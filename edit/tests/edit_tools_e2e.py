@@ -304,7 +304,17 @@ def main():
             if e.dxf.handle != SQUARE and b.has_data and min(wa[0], wb[0]) < b.extmin.x and \
                     b.extmax.x < max(wa[0], wb[0]) and min(wa[1], wb[1]) < b.extmin.y and b.extmax.y < max(wa[1], wb[1]):
                 copied.append(e.dxftype())
+        # Ctrl+C starts the copy (its selection chooser shows over the view's top); Ctrl+C again ends it.
+        def chooser_shown():
+            top = load(d.shot("chooser.png"))[y0 + 6:y0 + 28, x0 + w // 2 - 150:x0 + w // 2 + 150]
+            return (top.min(axis=2) > 240).mean() > 0.5
         d.move(away)
+        d.x(["key", "ctrl+c"])
+        time.sleep(1)
+        check(chooser_shown(), "Ctrl+C did not start the copy")
+        d.x(["key", "ctrl+c"])
+        time.sleep(1)
+        check(not chooser_shown(), "Ctrl+C again did not end the copy")
         d.x(["key", "ctrl+c"])
         time.sleep(1)
         d.window_pick(h1, h2)
