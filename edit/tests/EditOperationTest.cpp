@@ -232,6 +232,8 @@ TEST_F(EditOperationTest, TheLastStepShowsTheSelectionWhereTheClickWouldPutIt) {
         EXPECT_EQ(RightClick(), 1);
         EXPECT_FALSE(op->GetStepPopup());
         EXPECT_EQ(View()->numDrawables(), drawn);
+        ASSERT_TRUE(op->GetSelector());  // a fresh selection
+        EXPECT_TRUE(op->GetSelector()->GetSelection()->IsEmpty());
         m_op.release();
         op.release();
         OdDbEntity::cast(a.openObject(OdDb::kForWrite).get())->erase();
