@@ -173,6 +173,21 @@ TEST_F(ClipboardWriterTest, ANarrowRecordsPathIsReadInItsCodePage) {
     EXPECT_EQ(GetClipboardDwgFilePath(), L"/tmp/\u4e2d.dwg");
 }
 
+// A path with a character beyond the first plane goes out as a UTF-16 pair and comes back whole.
+TEST_F(ClipboardWriterTest, AWidePathComesBackWithItsCharactersWhole) {
+    const std::wstring path = L"/tmp/\U00020000\u4e2d.dwg";
+    const TClipboardDwgRecordBytes r = BuildClipboardDwgRecord(path, L"");
+    EXPECT_EQ(Utf16At(r, 0), u"/tmp/\U00020000\u4e2d.dwg");
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, r.size());
+    std::memcpy(GlobalLock(block), r.data(), r.size());
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(np::ui::AutoCadClipboardFormats()[7], block);  // "AutoCAD.r22"
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardDwgFilePath(), path);
+}
+
 }  // namespace
 
 namespace {
