@@ -42,8 +42,7 @@ TESTS = os.path.join(ROOT, "build", "tests", "edit_tests")
 EDIT_TAB, LAYER_TAB = (294, 58), (237, 58)
 DELETE, MOVE, ROTATE = (954, 96), (1367, 96), (1520, 96)
 HIDE_SELECTED = (724, 96)
-UNDO_BUTTON, SAVE_AS_BUTTON = (1546, 58), (1449, 58)
-TYPE_COMBO, DXF_2018_ENTRY, NAME_FIELD = (1037, 670), (1037, 872), (720, 670)
+UNDO_BUTTON = (1546, 58)
 
 SQUARE = "193"  # the cyan square: (5082.693, -1374.502) - (6444.578, -160.817)
 
@@ -357,16 +356,7 @@ def main():
 
         # --- save as DXF: ezdxf reads the edits; the screen is the kit's rendering of what was saved ---
         saved = os.path.join(d.tmp, "example_2018(1).dxf")
-        d.click(SAVE_AS_BUTTON, pause=1.5)
-        d.click(TYPE_COMBO, pause=0.8)
-        d.click(DXF_2018_ENTRY, pause=0.8)
-        d.click(NAME_FIELD, pause=0.5)
-        d.x(["key", "Return"])
-        deadline = time.time() + 30
-        while not os.path.exists(saved) and time.time() < deadline:
-            time.sleep(0.3)
-        time.sleep(1.5)
-        if not check(os.path.exists(saved), "the drawing was not saved as DXF"):
+        if not check(desktop_session.save_as_dxf(d, saved), "the drawing was not saved as DXF"):
             return
         d.move(away)
         time.sleep(3.5)  # the save's hint leaves the view
