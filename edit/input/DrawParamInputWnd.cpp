@@ -786,6 +786,11 @@ BOOL CDrawParamInputWndBase::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wP
             result = 0;
             return TRUE;
         }
+        case WM_NCHITTEST:
+            // The whole window is client area: it is never moved or sized by hand, a move over it goes
+            // on to the view, and a click on a label commits the field.
+            result = HTCLIENT;
+            return TRUE;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE && lParam == 0) {
                 result = 0;

@@ -80,6 +80,10 @@ void CInputHelperBase::OpenPopup(XPtr<CDrawParamInputWndBase> popup, POINT scree
     m_popup->ShowAtCursor(screen, current);
 }
 
+void CInputHelperBase::OnMouseMove(POINT screen, const OdGePoint3d& world) {
+    m_current = FeedPopup(screen, world);
+}
+
 OdGePoint3d CInputHelperBase::FeedPopup(POINT screen, const OdGePoint3d& point) {
     if (!m_popup) {
         return point;
@@ -167,10 +171,6 @@ CCoordinateSelHelper::CCoordinateSelHelper(POINT screen, const OdGePoint3d& worl
     XPtr<CDPICoordinateWnd> popup(new CDPICoordinateWnd());
     popup->Init(view, label);
     OpenPopup(XPtr<CDrawParamInputWndBase>(popup.p), screen, world);
-}
-
-void CCoordinateSelHelper::OnMouseMove(POINT screen, const OdGePoint3d& world) {
-    m_current = FeedPopup(screen, world);
 }
 
 OdGePoint3d CCoordinateSelHelper::ApplyTypedPoint() {

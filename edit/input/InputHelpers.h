@@ -54,6 +54,9 @@ public:
     CInputHelperBase(const CInputHelperBase&) = delete;
     CInputHelperBase& operator=(const CInputHelperBase&) = delete;
 
+    // The tool's mouse move in the helper's step: the window and what the helper shows follow the cursor
+    // (here only the window).
+    virtual void OnMouseMove(POINT screen, const OdGePoint3d& world);
     CDrawParamInputWndBase* GetPopup() const { return m_popup.p; }
     CRubberBand* GetBand() const { return m_band.get(); }
     const OdGePoint3d& GetCurrentPoint() const { return m_current; }
@@ -94,8 +97,6 @@ class CCoordinateSelHelper : public CInputHelperBase {
 public:
     CCoordinateSelHelper(POINT screen, const OdGePoint3d& world, ICadViewWndBase* view,
                          const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param);
-    // The tool's move: feeds the window and keeps the point.
-    void OnMouseMove(POINT screen, const OdGePoint3d& world);
     // At the click: takes what the user typed and answers the point.
     OdGePoint3d ApplyTypedPoint();
 };
@@ -107,7 +108,7 @@ public:
                     const std::wstring& polarLabel, const std::wstring& coordinateLabel,
                     std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub,
                     const TRubberBandOption& options);
-    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    void OnMouseMove(POINT screen, const OdGePoint3d& world) override;
     // At the click: takes what the user typed; the current point becomes the result.
     void ApplyTypedPoint();
     const OdGePoint3d& GetStart() const { return m_start; }
@@ -122,7 +123,7 @@ public:
     CLengthHelper(const OdGePoint3d& start, POINT screen, const OdGePoint3d& current,
                   const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
                   std::shared_ptr<CMeasureNormalParamMge> hub, const TRubberBandOption& options);
-    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    void OnMouseMove(POINT screen, const OdGePoint3d& world) override;
     void ApplyTypedPoint();
     const OdGePoint3d& GetStart() const { return m_start; }
     // The point the length stands for: the typed length along the last direction, else the last point.
@@ -140,7 +141,7 @@ class CRectSizeHelper : public CInputHelperBase {
 public:
     CRectSizeHelper(const OdGePoint3d& firstCorner, POINT screen, const OdGePoint3d& current,
                     std::shared_ptr<TQZDraggerDrawParam> param, std::shared_ptr<CMeasureNormalParamMge> hub);
-    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    void OnMouseMove(POINT screen, const OdGePoint3d& world) override;
     // At the click: takes what the user typed and answers the corner.
     OdGePoint3d ApplyTypedPoint();
 };
@@ -185,7 +186,7 @@ public:
                                 const std::wstring& label, std::shared_ptr<TQZDraggerDrawParam> param,
                                 std::shared_ptr<CMeasureNormalParamMge> hub,
                                 std::shared_ptr<CDSelectedEntities> selected, int noPolar);
-    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    void OnMouseMove(POINT screen, const OdGePoint3d& world) override;
     const std::shared_ptr<OdGeMatrix3d>& GetTransform() const { return m_previews.GetTransform(); }
     const CPreviewCopies& GetPreviews() const { return m_previews; }
 

@@ -16,7 +16,7 @@
 // copies following the transform the subclass makes of the point.
 class CTransformHelperBase : public CInputHelperBase {
 public:
-    void OnMouseMove(POINT screen, const OdGePoint3d& world);
+    void OnMouseMove(POINT screen, const OdGePoint3d& world) override;
     const std::shared_ptr<OdGeMatrix3d>& GetTransform() const { return m_previews.GetTransform(); }
     const CPreviewCopies& GetPreviews() const { return m_previews; }
     const OdGePoint3d& GetBase() const { return m_base; }

@@ -219,6 +219,6 @@ std::wstring GetClipboardDwgFilePath() {
         }
         return wide;
     }
-    const std::u16string path = record->LongFormPath();
-    return std::wstring(path.begin(), path.end());
+    // Characters beyond the first plane arrive as two UTF-16 units and make one character here.
+    return np::WideFromUtf16(record->LongFormPath());
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/DebugLog.h"
+#include "edit/input/TransformHelpers.h"
 #include "edit/ops/ClipboardWriter.h"
 #include "edit/ops/EntityExplode.h"
 #include "edit/ops/EntityTransform.h"
@@ -45,45 +46,40 @@ OdGeVector3d CurrentUcsNormal(OdDbDatabase* db) {
 
 // ---- the step popup ----
 
-CEditStepPopup::CEditStepPopup(XPtr<CDrawParamInputWndBase> wnd, ICadViewWndBase* view) : m_wnd(std::move(wnd)) {
-    (void)view;
-    if (m_wnd) {
-        m_wnd->CreatePopup();
-    }
-}
+CEditStepPopup::CEditStepPopup(std::unique_ptr<CInputHelperBase> helper) : m_helper(std::move(helper)) {}
 
 CEditStepPopup::~CEditStepPopup() {
-    if (m_wnd && m_wnd->m_hWnd) {
-        ::DestroyWindow(m_wnd->m_hWnd);
+    CDrawParamInputWndBase* wnd = Wnd();
+    if (wnd && wnd->m_hWnd) {
+        ::DestroyWindow(wnd->m_hWnd);
     }
 }
 
 void CEditStepPopup::Follow(POINT screen, const OdGePoint3d& point) {
-    if (!m_wnd) {
+    if (!m_helper) {
         return;
     }
-    if (m_wnd->IsShown()) {
-        m_wnd->UpdateAtCursor(screen, point);
-        return;
+    CDrawParamInputWndBase* wnd = Wnd();
+    if (wnd && !wnd->IsShown()) {
+        // Not shown (the cursor is outside the view): its value still follows the cursor, and so do the
+        // copies the helper turns or scales by that value.
+        wnd->UpdateAtCursor(screen, point);
     }
-    m_wnd->ShowAtCursor(screen, point);
-    if (!m_wnd->IsShown()) {
-        // Not shown (the cursor is outside the view): its value still follows the cursor.
-        m_wnd->UpdateAtCursor(screen, point);
-    }
+    m_helper->OnMouseMove(screen, point);
 }
 
 OdGePoint3d CEditStepPopup::Accept() {
-    if (!m_wnd) {
-        return OdGePoint3d(0, 0, 0);
+    CDrawParamInputWndBase* wnd = Wnd();
+    if (!wnd) {
+        return m_helper ? m_helper->GetCurrentPoint() : OdGePoint3d(0, 0, 0);
     }
-    m_wnd->AcceptCurrentEdit();
-    return m_wnd->GetResultPoint();
+    wnd->AcceptCurrentEdit();
+    return wnd->GetResultPoint();
 }
 
 void CEditStepPopup::HideWhenCursorLeaves() {
-    if (m_wnd) {
-        m_wnd->HideWhenCursorLeaves();
+    if (CDrawParamInputWndBase* wnd = Wnd()) {
+        wnd->HideWhenCursorLeaves();
     }
 }
 
@@ -196,10 +192,15 @@ void CDEditOperation::NotifyChanged(const std::vector<OdDbObjectId>& ids) {
     }
 }
 
-void CDEditOperation::OpenStep(XPtr<CDrawParamInputWndBase> wnd) {
-    m_popup = std::make_unique<CEditStepPopup>(std::move(wnd), ViewWnd());
+void CDEditOperation::OpenStep(std::unique_ptr<CInputHelperBase> helper) {
+    m_popup = std::make_unique<CEditStepPopup>(std::move(helper));
     m_inStep = true;
     m_popup->Follow(CursorScreen(), SnapPoint());
+}
+
+std::shared_ptr<std::vector<OdDbObjectId>> CDEditOperation::SelectedIds() const {
+    return std::make_shared<std::vector<OdDbObjectId>>(m_selection ? m_selection->GetIds()
+                                                                    : std::vector<OdDbObjectId>());
 }
 
 void CDEditOperation::CloseStep() {
@@ -323,18 +324,16 @@ void CDEntityMove::OnEntitiesSelected(std::shared_ptr<CDSelectedEntities> select
         return;
     }
     m_targetStep = false;
-    XPtr<CDPICoordinateWnd> wnd(new CDPICoordinateWnd());
-    wnd->Init(ViewWnd(), L"指定基点:");
-    OpenStep(XPtr<CDrawParamInputWndBase>(wnd.p));
+    OpenStep(std::make_unique<CCoordinateSelHelper>(CursorScreen(), SnapPoint(), ViewWnd(), L"指定基点:", m_drawParam));
     ShowHint(L"移动：点击左键指定或输入移动的基点，右键取消，ESC退出");
 }
 
 void CDEntityMove::EnterTargetStep(const OdGePoint3d& base) {
     m_base = base;
     m_targetStep = true;
-    XPtr<CDPICoordinateOffsetWnd> wnd(new CDPICoordinateOffsetWnd());
-    wnd->Init(base, ViewWnd(), EyeFrameOf(m_view.get()), L"基点的位移:");
-    OpenStep(XPtr<CDrawParamInputWndBase>(wnd.p));
+    // The selection's copies follow the cursor from the base point until the click.
+    OpenStep(std::make_unique<CCoordinateOffsetCalcHelper>(base, CursorScreen(), SnapPoint(), L"基点的位移:",
+                                                           m_drawParam, m_measureParam, m_selection, 0));
     ShowHint(L"移动：点击左键指定移动的目标位置，右键取消，ESC退出");
 }
 
@@ -394,14 +393,16 @@ void CDEntityCopy::OnEntitiesSelected(std::shared_ptr<CDSelectedEntities> select
     ICadViewWndBase* view = ViewWnd();
     CopySelectionToClipboardAsDwg(m_drawParam->database, selection, view ? view->GetHwnd() : nullptr);
     m_base = GetEntitiesExtentsCenter(m_view.get(), selection->GetIds());
-    XPtr<CDPICoordinateWnd> wnd(new CDPICoordinateWnd());
-    wnd->Init(ViewWnd(), L"粘贴的位置:");
-    OpenStep(XPtr<CDrawParamInputWndBase>(wnd.p));
+    OpenStep(std::make_unique<CCopyEntityHelper>(m_base, CursorScreen(), SnapPoint(), L"粘贴的位置:", m_drawParam,
+                                                 SelectedIds()));
     ShowHint(L"复制：点击左键指定粘贴的位置，右键取消，ESC退出");
 }
 
 void CDEntityCopy::OnStepCommit() {
     PushInactiveSnap();
+    if (auto* helper = m_popup ? m_popup->HelperAs<CCopyEntityHelper>() : nullptr) {
+        helper->ApplyTypedPoint();
+    }
     const OdGePoint3d target = m_popup ? m_popup->Accept() : OdGePoint3d(0, 0, 0);
     const std::vector<OdDbObjectId> ids = m_selection ? m_selection->GetIds() : std::vector<OdDbObjectId>();
     const bool moved = !target.isEqualTo(m_base);
@@ -501,9 +502,7 @@ void CDEntityTransformOp::OnEntitiesSelected(std::shared_ptr<CDSelectedEntities>
         PushActiveSnap();
     }
     m_valueStep = false;
-    XPtr<CDPICoordinateWnd> wnd(new CDPICoordinateWnd());
-    wnd->Init(ViewWnd(), PointLabel());
-    OpenStep(XPtr<CDrawParamInputWndBase>(wnd.p));
+    OpenStep(std::make_unique<CCoordinateSelHelper>(CursorScreen(), SnapPoint(), ViewWnd(), PointLabel(), m_drawParam));
     ShowHint(PointPrompt());
 }
 
@@ -553,9 +552,8 @@ void CDEntityScale::EnterValueStep() {
     double width = 0, height = 0;
     GetEntitiesExtentsSize(m_view.get(), m_selection ? m_selection->GetIds() : std::vector<OdDbObjectId>(), width,
                            height);
-    XPtr<CDPIScaleRatioWnd> wnd(new CDPIScaleRatioWnd());
-    wnd->Init(m_base, width, height, ViewWnd(), EyeFrameOf(m_view.get()));
-    OpenStep(XPtr<CDrawParamInputWndBase>(wnd.p));
+    OpenStep(std::make_unique<CScaleEntityHelper>(m_base, CursorScreen(), SnapPoint(), m_drawParam, width, height,
+                                                  SelectedIds()));
     ShowHint(L"缩放：指定缩放倍数，右键取消，ESC退出");
 }
 
@@ -581,9 +579,11 @@ const wchar_t* CDEntityRotate::PointPrompt() const {
 }
 
 void CDEntityRotate::EnterValueStep() {
-    XPtr<CDPIAngleWnd> wnd(new CDPIAngleWnd());
-    wnd->Init(m_base, ViewWnd(), EyeFrameOf(m_view.get()), L"指定旋转角度:");
-    OpenStep(XPtr<CDrawParamInputWndBase>(wnd.p));
+    TRubberBandOption band;
+    band.showDashLine = 1;
+    band.showLength = 0;
+    OpenStep(std::make_unique<CRotateEntityHelper>(m_base, CursorScreen(), SnapPoint(), L"指定旋转角度:", m_drawParam,
+                                                   m_measureParam, band, SelectedIds()));
     ShowHint(L"旋转：指定旋转的角度，右键取消，ESC退出");
 }
 
@@ -591,6 +591,9 @@ void CDEntityRotate::Commit(const std::vector<OdDbObjectId>& ids) {
     double angle = 0;
     OdGeVector3d axis = OdGeVector3d::kZAxis;
     if (m_popup) {
+        if (auto* helper = m_popup->HelperAs<CRotateEntityHelper>()) {
+            helper->ApplyTypedAngle();
+        }
         m_popup->Accept();
         if (auto* wnd = m_popup->As<CDPIAngleWnd>()) {
             angle = wnd->GetAngleRadians();
@@ -608,9 +611,10 @@ const wchar_t* CDEntityMirror::PointPrompt() const {
 }
 
 void CDEntityMirror::EnterValueStep() {
-    XPtr<CDPIEndPointWnd> wnd(new CDPIEndPointWnd());
-    wnd->Init(m_base, ViewWnd(), EyeFrameOf(m_view.get()), L"第一点的位移:", L"指定第二点", 0);
-    OpenStep(XPtr<CDrawParamInputWndBase>(wnd.p));
+    TRubberBandOption band;
+    band.showDashLine = 1;
+    OpenStep(std::make_unique<CMirrorEntityHelper>(m_base, CursorScreen(), SnapPoint(), L"第一点的位移:", L"指定第二点",
+                                                   m_drawParam, m_measureParam, band, SelectedIds()));
     ShowHint(L"镜像：指定镜像线第二点，右键取消，ESC退出");
 }
 

@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "edit/input/DrawParamInputWnd.h"
+#include "edit/input/InputHelpers.h"
 #include "edit/select/EntitySelector.h"
 #include "ui/core/XPtr.h"
 #include "view/tools/QZDraggerBase.h"
 
 class CMeasureNormalParamMge;
 
-// One popup beside the cursor for a point or value step. The popup follows the cursor even while it
-// cannot be shown (the cursor outside the view), so its value is the cursor's.
+// The input helper of one point or value step: its window beside the cursor, and the band and the
+// copies of the selection it shows. The window follows the cursor even while it cannot be shown (the
+// cursor outside the view), so its value is the cursor's.
 class CEditStepPopup {
 public:
-    CEditStepPopup(XPtr<CDrawParamInputWndBase> wnd, ICadViewWndBase* view);
+    explicit CEditStepPopup(std::unique_ptr<CInputHelperBase> helper);
     ~CEditStepPopup();
     CEditStepPopup(const CEditStepPopup&) = delete;
     CEditStepPopup& operator=(const CEditStepPopup&) = delete;
@@ -28,14 +30,18 @@ public:
     // Takes what is being typed and answers the step's point (typed values, else the cursor's).
     OdGePoint3d Accept();
     void HideWhenCursorLeaves();
-    CDrawParamInputWndBase* Wnd() const { return m_wnd.p; }
+    CDrawParamInputWndBase* Wnd() const { return m_helper ? m_helper->GetPopup() : nullptr; }
     template <class T>
     T* As() const {
-        return dynamic_cast<T*>(m_wnd.p);
+        return dynamic_cast<T*>(Wnd());
+    }
+    template <class H>
+    H* HelperAs() const {
+        return dynamic_cast<H*>(m_helper.get());
     }
 
 private:
-    XPtr<CDrawParamInputWndBase> m_wnd;
+    std::unique_ptr<CInputHelperBase> m_helper;
 };
 
 class CDEditOperation : public CQZDraggerBase {
@@ -96,8 +102,10 @@ protected:
     OdGePoint3d SnapPoint() const;
     OdDbDatabase* Database() const { return m_drawParam ? m_drawParam->database.get() : nullptr; }
     void NotifyChanged(const std::vector<OdDbObjectId>& ids);
-    // Makes the step's popup and shows it at the cursor.
-    void OpenStep(XPtr<CDrawParamInputWndBase> wnd);
+    // Starts a point or value step with its helper (made at the cursor, its window shown there).
+    void OpenStep(std::unique_ptr<CInputHelperBase> helper);
+    // The selected ids as the helpers share them.
+    std::shared_ptr<std::vector<OdDbObjectId>> SelectedIds() const;
     void CloseStep();
 
     std::shared_ptr<TQZDraggerDrawParam> m_drawParam;

@@ -10,6 +10,7 @@
 #include "edit/ops/ClipboardWriter.h"
 #include "edit/tests/EditTestSupport.h"
 #include "kit/ge/GeExtents3d.h"
+#include "kit/io/KitStartup.h"
 #include "platform/core/GlobalMemory.h"
 #include "platform/win/Display.h"
 #include "ui/core/StartupTables.h"
@@ -170,6 +171,40 @@ TEST_F(ClipboardWriterTest, ANarrowRecordsPathIsReadInItsCodePage) {
     SetClipboardData(np::ui::AutoCadClipboardFormats()[1], block);
     CloseClipboard();
     EXPECT_EQ(GetClipboardDwgFilePath(), L"/tmp/\u4e2d.dwg");
+}
+
+// A path with a character beyond the first plane goes out as a UTF-16 pair and comes back whole.
+TEST_F(ClipboardWriterTest, AWidePathComesBackWithItsCharactersWhole) {
+    const std::wstring path = L"/tmp/\U00020000\u4e2d.dwg";
+    const TClipboardDwgRecordBytes r = BuildClipboardDwgRecord(path, L"");
+    EXPECT_EQ(Utf16At(r, 0), u"/tmp/\U00020000\u4e2d.dwg");
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, r.size());
+    std::memcpy(GlobalLock(block), r.data(), r.size());
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(np::ui::AutoCadClipboardFormats()[7], block);  // "AutoCAD.r22"
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardDwgFilePath(), path);
+}
+
+}  // namespace
+
+namespace {
+
+// For the desktop try of the copy: the drawing that another program's clipboard record names, read by
+// our reader and written as DXF for an independent reader. Runs only when the try names both files
+// (NP_CLIPBOARD_DRAWING, NP_CLIPBOARD_DXF).
+TEST(ClipboardDrawing, ReadsBackForAnIndependentReader) {
+    const char* in = std::getenv("NP_CLIPBOARD_DRAWING");
+    const char* out = std::getenv("NP_CLIPBOARD_DXF");
+    if (!in || !out) {
+        GTEST_SKIP() << "run by the desktop try with NP_CLIPBOARD_DRAWING and NP_CLIPBOARD_DXF";
+    }
+    odKitInitialize();
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    ASSERT_EQ(eOk, db->readFile(OdString::fromUtf8(in)));
+    ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(out), OdDb::kDxf, OdDb::kDHL_CURRENT));
 }
 
 }  // namespace

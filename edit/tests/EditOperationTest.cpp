@@ -9,6 +9,7 @@
 
 #include "app/PVConfigMgr.h"
 #include "edit/ops/EditOperation.h"
+#include "edit/input/TransformHelpers.h"
 #include "edit/ops/EntityExplode.h"
 #include "edit/tests/EditTestSupport.h"
 #include "view/tools/WindowPickContext.h"
@@ -178,6 +179,65 @@ TEST_F(EditOperationTest, ARightClickInALaterStepReturnsToAFreshSelection) {
     EXPECT_EQ(m_wnd.highlights->Count(a), 0);
     // With nothing selected the right button stays unhandled: the editor then ends the tool.
     EXPECT_EQ(RightClick(), 0);
+}
+
+// Where the last step of each tool would put the selection, its copies stand while the cursor moves;
+// the drawing keeps the original until the click, and a cancel takes the copies and the band away.
+TEST_F(EditOperationTest, TheLastStepShowsTheSelectionWhereTheClickWouldPutIt) {
+    struct Case {
+        const wchar_t* name;
+        int toolId;
+        std::vector<std::pair<double, double>> steps;  // clicks after the selection is finished
+        std::pair<double, double> cursor;
+        OdGePoint3d start, end;  // of the line's copy
+    };
+    const Case cases[] = {
+        {L"CDEntityMove", 130, {{100, 100}}, {200, 150}, {200, 150, 0}, {250, 150, 0}},
+        {L"CDEntityCopy", 133, {}, {225, 150}, {200, 150, 0}, {250, 150, 0}},
+        {L"CDEntityRotate", 140, {{100, 100}}, {100, 200}, {100, 100, 0}, {100, 150, 0}},
+        {L"CDEntityMirror", 142, {{200, 50}}, {200, 250}, {300, 100, 0}, {250, 100, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolId);
+        const OdDbObjectId a = AddLine(100, 100, 150, 100);
+        const unsigned drawn = View()->numDrawables();
+        OdSmartPtr<CDEditOperation> op = odrxCreateObjectAs<CDEditOperation>(c.name);
+        TQZDraggerStartArgs args;
+        args.toolId = c.toolId;
+        args.param = DrawParam();
+        op->StartFromEditor(args);
+        m_op = op;
+        Click(120, 100);
+        RightClick();
+        for (const auto& [x, y] : c.steps) {
+            Click(x, y);
+        }
+        Move(c.cursor.first, c.cursor.second);
+        ASSERT_TRUE(op->GetStepPopup());
+        const CPreviewCopies* previews = nullptr;
+        if (auto* offset = op->GetStepPopup()->HelperAs<CCoordinateOffsetCalcHelper>()) {
+            previews = &offset->GetPreviews();
+        } else if (auto* transform = op->GetStepPopup()->HelperAs<CTransformHelperBase>()) {
+            previews = &transform->GetPreviews();
+            EXPECT_TRUE(transform->GetBand() || c.toolId == 133);
+        }
+        ASSERT_TRUE(previews);
+        ASSERT_EQ(previews->GetCopies().size(), 1u);
+        const OdDbLinePtr copy = OdDbLine::cast(previews->GetCopies()[0]->GetEntity().get());
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->startPoint().isEqualTo(c.start)) << copy->startPoint().x << " " << copy->startPoint().y;
+        EXPECT_TRUE(copy->endPoint().isEqualTo(c.end)) << copy->endPoint().x << " " << copy->endPoint().y;
+        ExpectAt(StartOf(a), 100, 100);
+        EXPECT_GT(View()->numDrawables(), drawn);
+        EXPECT_EQ(RightClick(), 1);
+        EXPECT_FALSE(op->GetStepPopup());
+        EXPECT_EQ(View()->numDrawables(), drawn);
+        ASSERT_TRUE(op->GetSelector());  // a fresh selection
+        EXPECT_TRUE(op->GetSelector()->GetSelection()->IsEmpty());
+        m_op.release();
+        op.release();
+        OdDbEntity::cast(a.openObject(OdDb::kForWrite).get())->erase();
+    }
 }
 
 TEST_F(EditOperationTest, ThreeCopyClicksGiveThreeSetsFromOneBasePoint) {

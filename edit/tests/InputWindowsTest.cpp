@@ -23,8 +23,14 @@ class CRecordingWnd : public CXWindow {
 public:
     std::vector<UINT> messages;
     std::vector<WPARAM> keys;
+    std::vector<UINT> moves;
     BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result,
                               DWORD mapId = 0) override {
+        if (msg == kDpiMouseMoveMessage) {
+            moves.push_back(msg);
+            result = 0;
+            return TRUE;
+        }
         if (msg == WM_KEYDOWN || msg == kDpiToolOnlyKeyMessage) {
             messages.push_back(msg);
             keys.push_back(wParam);
@@ -333,6 +339,28 @@ TEST_F(InputWindowsTest, DeleteAndTheClipboardKeysReachOnlyTheTool) {
             }
         }
         EXPECT_EQ(got, std::vector<UINT>{c.message});
+    }
+}
+
+// A cursor that jumps onto the window (over a label, a gap or a field) keeps the tool following it:
+// every part of the window is client area and hands the move on to the view.
+TEST_F(InputWindowsTest, AMoveOverAnyPartOfTheWindowGoesOnToTheView) {
+    CDPICoordinateWnd* w = Make<CDPICoordinateWnd>();
+    w->Init(&m_view, L"指定点:");
+    Create(w);
+    w->ShowAtCursor(POINT{100, 100}, OdGePoint3d(1, 2, 0));
+    td::PumpUntilIdle();
+    const RECT r = WindowRect(w);
+    const POINT places[] = {{r.left + 4, r.top + 4},
+                            {r.left + 10, (r.top + r.bottom) / 2},
+                            {(r.left + r.right) / 2, (r.top + r.bottom) / 2},
+                            {r.right - 3, r.bottom - 3}};
+    for (const POINT& p : places) {
+        SCOPED_TRACE(p.x - r.left);
+        m_viewWnd->moves.clear();
+        td::MoveMouse(p.x, p.y);
+        td::PumpUntilIdle();
+        EXPECT_EQ(m_viewWnd->moves.size(), 1u);
     }
 }
 
