@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Grips and the break tool tried as a new user would, on an X desktop (Xvfb, xdotool), on a copy of the
+"""Grips, the break tool and the clipboard tried as a new user would, on an X desktop (Xvfb, xdotool), on a copy of the
 shared drawing's DXF twin opened at its saved view: the modify tool shows the grips of a picked line, its
 end grip dragged onto the end of the line beside it (the end snap takes it there), the break tool takes a
 piece out of a third line; the drawing saved with Ctrl+S holds both changes as ezdxf reads it, and the
-screen matches the kit's own rendering of the saved drawing. Screenshots go to build/edit-tools.
+screen matches the kit's own rendering of the saved drawing. Then, with example_2018.dwg and
+sample_2018.dwg open in two tabs, a square copied with Ctrl+C in the first is pasted with Ctrl+V into the
+second, which is saved and opened again: the square is there. Screenshots go to build/edit-tools.
 
     edit_tools_e2e.py <source root> <shared data folder>
 """
@@ -156,9 +158,11 @@ def run():
         first, second = to_screen(along(b0, b1, 0.25)), to_screen(along(b0, b1, 0.55))
         click(d, first)
         glide(d, first, second)
-        d.shot("3-breaking.png")
-        d.x(["click", "1"])
+        d.settle("3-breaking.png")
+        # Enter takes the gap shown beside the cursor, as a click there would.
+        d.x(["key", "Return"])
         time.sleep(1)
+        d.shot("3-broken.png")
         d.x(["key", "Escape"])
         d.x(["mousemove", "1300", "900"])
         time.sleep(0.5)
@@ -198,11 +202,94 @@ def run():
         d.close()
 
 
+def cyan_pixels(png):
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)
+    return int(((a[:, :, 0] < 80) & (a[:, :, 1] > 180) & (a[:, :, 2] > 180)).sum())
+
+
+def run_paste():
+    d = Desktop(96)
+    try:
+        source = os.path.join(d.tmp, "example.dwg")
+        target = os.path.join(d.tmp, "sample.dwg")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), source)
+        shutil.copyfile(os.path.join(DATA, "drawings", "sample_2018.dwg"), target)
+        viewer = subprocess.Popen([desktop_session.BIN, source], env=d.env)
+        window = wait_for_window(d)
+        deadline = time.time() + 60
+        while not views(d.log()) and time.time() < deadline:
+            time.sleep(0.2)
+        if not check(window is not None and views(d.log()), "the viewer did not show the first drawing"):
+            viewer.kill()
+            return
+        area = views(d.log())[-1]
+        # The second drawing handed over opens in a second tab, which becomes the shown one.
+        subprocess.run([desktop_session.BIN, target], env=d.env, timeout=60)
+        deadline = time.time() + 30
+        while len(views(d.log())) < 2 and time.time() < deadline:
+            time.sleep(0.2)
+        empty = d.settle("5-second-tab.png")
+        check(cyan_pixels(empty) == 0, "the second drawing shows cyan ink before the paste")
+        # The middle of the cyan square's left side, at the view the drawing was saved with (its DXF twin
+        # was saved at another view).
+        edge = (area[2] + 582, area[3] + 509)
+        click(d, (130, 20))  # the first tab
+        time.sleep(1)
+        d.x(["mousemove", "1300", "900"])
+        time.sleep(0.8)
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+c"])
+        time.sleep(1)
+        click(d, edge)
+        d.shot("5-copy-picked.png")
+        click(d, (1300, 900), "3")
+        d.x(["key", "Escape"])
+        time.sleep(0.5)
+        click(d, (295, 20))  # the second tab
+        time.sleep(1)
+        d.x(["mousemove", "800", "500"])
+        time.sleep(0.8)
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+v"])
+        time.sleep(1)
+        glide(d, (800, 500), (820, 520), 4)
+        d.shot("5-pasting.png")
+        d.x(["click", "1"])
+        time.sleep(1)
+        d.x(["mousemove", "1300", "900"])
+        before = os.stat(target).st_mtime_ns
+        d.x(["windowfocus", "--sync", window])
+        d.x(["key", "--clearmodifiers", "ctrl+s"])
+        deadline = time.time() + 30
+        while os.stat(target).st_mtime_ns == before and time.time() < deadline:
+            time.sleep(0.2)
+        check(os.stat(target).st_mtime_ns != before, "Ctrl+S did not save the second drawing")
+        desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls")
+        code = close_viewer(d, viewer, window)
+        check(code == 0, f"Alt+F4 ended the viewer with {code}")
+
+        # Opened again, at its extents: the pasted square is drawn, as the kit draws the saved file.
+        viewer = subprocess.Popen([desktop_session.BIN, target], env=d.env)
+        window = wait_for_window(d)
+        time.sleep(2)
+        png = d.settle("6-reopened.png")
+        kit = os.path.join(d.tmp, "kit.png")
+        subprocess.run([desktop_session.REFERENCE, target, "--reference-extents", "Model", "800", "600", kit],
+                       check=True, timeout=120)
+        print(f"cyan ink: {cyan_pixels(png)} on the reopened screen, {cyan_pixels(kit)} in the kit's picture", flush=True)
+        check(cyan_pixels(kit) > 200, "the saved drawing holds no pasted square")
+        compare(png, target, "Model", views(d.log())[-1], "the reopened drawing")
+        code = close_viewer(d, viewer, window)
+        check(code == 0, f"Alt+F4 ended the viewer with {code}")
+    finally:
+        d.close()
+
+
 def main():
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dxf")):
         print("shared drawings missing: skipped")
         return 0
-    return desktop_session.run_logged(run, "edit tools")
+    return desktop_session.run_logged(lambda: (run(), run_paste()), "edit tools")
 
 
 if __name__ == "__main__":
