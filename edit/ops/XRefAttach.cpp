@@ -1,13 +1,12 @@
 #include "edit/ops/XRefAttach.h"
 
 #include <cmath>
-#include <cwctype>
 #include <filesystem>
-#include <system_error>
 
 #include "app/DebugLog.h"
 #include "app/PathHelpers.h"
 #include "edit/input/TransformHelpers.h"
+#include "edit/ops/ClipboardOps.h"
 #include "edit/ops/EntityTransform.h"
 #include "edit/select/EntitySelector.h"
 #include "kit/db/DbBlockReference.h"
@@ -35,23 +34,6 @@ OdSmartPtr<OdDbSymbolTable> BlockTable(OdDbDatabase* db) {
 }
 
 std::wstring Suffixed(const std::wstring& name, int n) { return name + L"_" + std::to_wstring(n); }
-
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(a[i]) != std::towlower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsExistingFile(const std::wstring& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), ec) && !ec;
-}
 
 // The definition's own extents, empty when it holds nothing with extents.
 OdGeExtents3d BlockExtents(const OdDbObjectId& blockId) {
@@ -243,7 +225,7 @@ OdDbObjectId CDDatabaseAddXRef::FindAttachedXRefBlock() {
             continue;
         }
         const std::wstring stored = AbsolutePath(std::wstring(block->pathName().c_str()));
-        if (IsExistingFile(stored) && SameIgnoringCase(stored, wanted)) {
+        if (IsPastableDrawingFile(stored) && IsSamePath(stored, wanted)) {
             return id;
         }
     }
@@ -343,18 +325,10 @@ bool CDDatabaseAddXRef::AppendXRefReference() {
 }
 
 void CDDatabaseAddXRef::RemoveAttachedDefinition() {
-    if (!m_attachedHere || m_definition.isNull()) {
+    if (!m_attachedHere) {
         return;
     }
-    OdDbDatabase* db = m_drawParam ? m_drawParam->database.get() : nullptr;
-    try {
-        if (db) {
-            odDbUnloadXref(db, m_definition);
-            odDbDetachXref(db, m_definition);
-        }
-    } catch (const OdError& e) {
-        LogDebugLine(L"Attach reference: removing the new definition failed:[%ls]", e.description().c_str());
-    }
+    RemoveTemporaryReferenceBlock(m_drawParam ? m_drawParam->database.get() : nullptr, m_definition);
     m_definition = OdDbObjectId();
     m_attachedHere = false;
 }

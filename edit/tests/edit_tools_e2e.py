@@ -23,7 +23,7 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "viewer", "tests"))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, compare, wait_for_window  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -110,11 +110,7 @@ def run():
         drawing = os.path.join(d.tmp, "example.dxf")
         shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dxf"), drawing)
         before = lines(drawing)
-        viewer = subprocess.Popen([desktop_session.BIN, drawing], env=d.env)
-        window = wait_for_window(d)
-        deadline = time.time() + 60
-        while not views(d.log()) and time.time() < deadline:
-            time.sleep(0.2)
+        viewer, window = desktop_session.start_viewer(d, drawing)
         check(window is not None and views(d.log()), "the viewer did not show the drawing")
         if not window or not views(d.log()):
             viewer.kill()
@@ -167,16 +163,7 @@ def run():
         d.x(["mousemove", "1300", "900"])
         time.sleep(0.5)
 
-        saved_before = os.stat(drawing).st_mtime_ns
-        d.x(["windowfocus", "--sync", window])
-        d.x(["key", "--clearmodifiers", "ctrl+s"])
-        deadline = time.time() + 30
-        while os.stat(drawing).st_mtime_ns == saved_before and time.time() < deadline:
-            time.sleep(0.2)
-        check(os.stat(drawing).st_mtime_ns != saved_before, "Ctrl+S did not save")
-        desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls")
-        # The transient "saved" hint over the view goes by itself.
-        time.sleep(5)
+        desktop_session.save_with_ctrl_s(d, window, drawing)
         png = d.settle("4-saved.png")
 
         after = lines(drawing)
@@ -214,11 +201,7 @@ def run_paste():
         target = os.path.join(d.tmp, "sample.dwg")
         shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), source)
         shutil.copyfile(os.path.join(DATA, "drawings", "sample_2018.dwg"), target)
-        viewer = subprocess.Popen([desktop_session.BIN, source], env=d.env)
-        window = wait_for_window(d)
-        deadline = time.time() + 60
-        while not views(d.log()) and time.time() < deadline:
-            time.sleep(0.2)
+        viewer, window = desktop_session.start_viewer(d, source)
         if not check(window is not None and views(d.log()), "the viewer did not show the first drawing"):
             viewer.kill()
             return
@@ -257,26 +240,17 @@ def run_paste():
         d.x(["click", "1"])
         time.sleep(1)
         d.x(["mousemove", "1300", "900"])
-        before = os.stat(target).st_mtime_ns
-        d.x(["windowfocus", "--sync", window])
-        d.x(["key", "--clearmodifiers", "ctrl+s"])
-        deadline = time.time() + 30
-        while os.stat(target).st_mtime_ns == before and time.time() < deadline:
-            time.sleep(0.2)
-        check(os.stat(target).st_mtime_ns != before, "Ctrl+S did not save the second drawing")
-        desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls")
+        desktop_session.save_with_ctrl_s(d, window, target, "Ctrl+S on the second drawing")
         code = close_viewer(d, viewer, window)
         check(code == 0, f"Alt+F4 ended the viewer with {code}")
 
         # Opened again, at its extents: the pasted square is drawn, as the kit draws the saved file.
-        viewer = subprocess.Popen([desktop_session.BIN, target], env=d.env)
-        window = wait_for_window(d)
-        time.sleep(2)
+        viewer, window = desktop_session.start_viewer(d, target)
         png = d.settle("6-reopened.png")
         kit = os.path.join(d.tmp, "kit.png")
         subprocess.run([desktop_session.REFERENCE, target, "--reference-extents", "Model", "800", "600", kit],
                        check=True, timeout=120)
-        print(f"cyan ink: {cyan_pixels(png)} on the reopened screen, {cyan_pixels(kit)} in the kit's picture", flush=True)
+        print(f"cyan ink in the kit's picture of the saved drawing: {cyan_pixels(kit)}", flush=True)
         check(cyan_pixels(kit) > 200, "the saved drawing holds no pasted square")
         compare(png, target, "Model", views(d.log())[-1], "the reopened drawing")
         code = close_viewer(d, viewer, window)

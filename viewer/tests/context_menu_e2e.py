@@ -6,7 +6,6 @@ initial view. After each, the drawing is saved with Ctrl+S and the screen must m
 rendering of the saved view. Screenshots go to build/context-menu."""
 import os
 import shutil
-import subprocess
 import sys
 import time
 
@@ -15,7 +14,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, compare, wait_for_window  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -99,29 +98,12 @@ def turn_overlap(before, after, area, k):
     return (a & b).sum() / max(1, b.sum())
 
 
-def save(d, window, drawing):
-    before = os.stat(drawing).st_mtime_ns
-    d.x(["windowfocus", "--sync", window])
-    d.x(["key", "--clearmodifiers", "ctrl+s"])
-    deadline = time.time() + 30
-    while os.stat(drawing).st_mtime_ns == before and time.time() < deadline:
-        time.sleep(0.2)
-    check(os.stat(drawing).st_mtime_ns != before, "Ctrl+S did not save")
-    desktop_session.wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls")
-    # The transient "saved" hint over the view goes by itself.
-    time.sleep(5)
-
-
 def run():
     d = Desktop(96)
     try:
         drawing = os.path.join(d.tmp, "menu.dwg")
         shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
-        viewer = subprocess.Popen([desktop_session.BIN, drawing], env=d.env)
-        window = wait_for_window(d)
-        deadline = time.time() + 60
-        while not views(d.log()) and time.time() < deadline:
-            time.sleep(0.2)
+        viewer, window = desktop_session.start_viewer(d, drawing)
         check(window is not None and views(d.log()), "the viewer did not show the drawing")
         if not window or not views(d.log()):
             viewer.kill()
@@ -134,7 +116,7 @@ def run():
             pick_rotation(d, row)
             d.x(["mousemove", "1500", "900"])
             turned = d.settle_after_change(last, f"{name}.png")
-            save(d, window, drawing)
+            desktop_session.save_with_ctrl_s(d, window, drawing)
             png = d.settle(f"{name}-saved.png")
             compare(png, drawing, "Model", views(d.log())[-1] if views(d.log()) else area, name)
             if row in (0, 1):
