@@ -267,12 +267,14 @@ public:
 };
 
 // One piece of a chain a break runs along: a line segment or a circular arc (centre, radius, start and
-// end angles counter-clockwise about +Z).
+// end angles counter-clockwise about +Z). A reversed arc is the same piece of circle travelled the other
+// way (clockwise, from its end angle to its start angle), as a polyline's segment with a negative bulge.
 struct TChainCurve {
     enum Kind { kLine, kArc, kOther } kind = kLine;
     OdGePoint3d start, end;  // a line's ends
     OdGePoint3d centre;
     double radius = 0, startAngle = 0, endAngle = 0;
+    bool reversed = false;
     double Length() const;
     double DistanceTo(const OdGePoint3d& p) const;
     OdGePoint3d StartPoint() const;

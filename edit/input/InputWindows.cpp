@@ -213,11 +213,19 @@ double TChainCurve::Length() const {
 }
 
 OdGePoint3d TChainCurve::StartPoint() const {
-    return kind == kArc ? centre + OdGeVector3d(std::cos(startAngle), std::sin(startAngle), 0) * radius : start;
+    if (kind != kArc) {
+        return start;
+    }
+    const double a = reversed ? endAngle : startAngle;
+    return centre + OdGeVector3d(std::cos(a), std::sin(a), 0) * radius;
 }
 
 OdGePoint3d TChainCurve::EndPoint() const {
-    return kind == kArc ? centre + OdGeVector3d(std::cos(endAngle), std::sin(endAngle), 0) * radius : end;
+    if (kind != kArc) {
+        return end;
+    }
+    const double a = reversed ? startAngle : endAngle;
+    return centre + OdGeVector3d(std::cos(a), std::sin(a), 0) * radius;
 }
 
 namespace {
@@ -264,7 +272,8 @@ double SignedCurveDistance(const TChainCurve& c, const OdGePoint3d& a, const OdG
         if (std::fabs(fromStartA - fromStartT) <= kTol) {
             return 0;
         }
-        return c.radius * (fromStartT - fromStartA);
+        // A reversed arc runs from its end angle back: forward along it is clockwise.
+        return c.radius * (fromStartT - fromStartA) * (c.reversed ? -1 : 1);
     }
     return 0;
 }

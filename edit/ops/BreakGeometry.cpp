@@ -259,15 +259,8 @@ bool BreakArc(OdDbArc* arc, const OdGePoint3d& p, double x, ICadViewWndBase* vie
 // ---------------------------------------------------------------------------------------------------
 // Polylines
 
-namespace {
-
-struct TArcForm {
-    OdGePoint2d centre;
-    double radius = 0, startAngle = 0, sweep = 0;
-};
-
-TArcForm ArcOf(const TPolySegment& s) {
-    TArcForm a;
+TPolyArc PolySegmentArc(const TPolySegment& s) {
+    TPolyArc a;
     a.sweep = 4 * std::atan(s.bulge);
     const OdGeVector2d chord = s.end - s.start;
     const double c = chord.length();
@@ -282,6 +275,8 @@ TArcForm ArcOf(const TPolySegment& s) {
     return a;
 }
 
+namespace {
+
 double DistanceToSegment(const TPolySegment& s, const OdGePoint2d& p, double* along) {
     if (std::fabs(s.bulge) < 1e-12) {
         const OdGeVector2d d = s.end - s.start;
@@ -292,7 +287,7 @@ double DistanceToSegment(const TPolySegment& s, const OdGePoint2d& p, double* al
         const OdGePoint2d q(s.start.x + d.x * t, s.start.y + d.y * t);
         return (p - q).length();
     }
-    const TArcForm a = ArcOf(s);
+    const TPolyArc a = PolySegmentArc(s);
     double ang = std::atan2(p.y - a.centre.y, p.x - a.centre.x) - a.startAngle;
     // The angle from the start in the arc's own turning direction, in [0, 2 pi).
     ang = a.sweep > 0 ? ang : -ang;
@@ -328,7 +323,7 @@ double TPolySegment::Length() const {
     if (std::fabs(bulge) < 1e-12) {
         return (end - start).length();
     }
-    const TArcForm a = ArcOf(*this);
+    const TPolyArc a = PolySegmentArc(*this);
     return a.radius * std::fabs(a.sweep);
 }
 
@@ -341,7 +336,7 @@ OdGePoint2d TPolySegment::PointAt(double t) const {
         const double f = t / len;
         return OdGePoint2d(start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f);
     }
-    const TArcForm a = ArcOf(*this);
+    const TPolyArc a = PolySegmentArc(*this);
     const double ang = a.startAngle + a.sweep * (t / len);
     return OdGePoint2d(a.centre.x + a.radius * std::cos(ang), a.centre.y + a.radius * std::sin(ang));
 }

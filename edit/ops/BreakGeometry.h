@@ -48,6 +48,14 @@ struct TPolySegment {
     TPolySegment Part(double from, double to) const;
 };
 
+// A bulged segment as its circle: centre, radius, the start point's angle and the signed sweep
+// (positive counter-clockwise in the polyline's plane).
+struct TPolyArc {
+    OdGePoint2d centre;
+    double radius = 0, startAngle = 0, sweep = 0;
+};
+TPolyArc PolySegmentArc(const TPolySegment& s);
+
 // The polyline's segments in vertex order (a closed one round to its first vertex), degenerate ones
 // left out.
 std::vector<TPolySegment> CollectPolySegments(const OdDbPolyline* pline);

@@ -349,20 +349,21 @@ void CDEntityPaste::Cancel(int& handled) {
     handled = 1;
 }
 
-void CDEntityPaste::RemovePreviewBlock() {
-    m_previewRef.release();
-    if (m_previewBlock.isNull()) {
+void RemoveTemporaryReferenceBlock(OdDbDatabase* db, const OdDbObjectId& block) {
+    if (!db || block.isNull()) {
         return;
     }
-    OdDbDatabase* db = Database();
     try {
-        if (db) {
-            odDbUnloadXref(db, m_previewBlock);
-            odDbDetachXref(db, m_previewBlock);
-        }
+        odDbUnloadXref(db, block);
+        odDbDetachXref(db, block);
     } catch (const OdError& e) {
-        LogDebugLine(L"Paste: removing the preview block failed:[%ls]", e.description().c_str());
+        LogDebugLine(L"Removing a temporary reference failed:[%ls]", e.description().c_str());
     }
+}
+
+void CDEntityPaste::RemovePreviewBlock() {
+    m_previewRef.release();
+    RemoveTemporaryReferenceBlock(Database(), m_previewBlock);
     m_previewBlock = OdDbObjectId();
 }
 

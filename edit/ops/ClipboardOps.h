@@ -105,5 +105,9 @@ protected:
 // Whether a clipboard record's path names an existing regular file (never a device, pipe or folder).
 bool IsPastableDrawingFile(const std::wstring& path);
 
+// Unloads and detaches a reference definition made only for a preview or a placement that did not
+// happen; a kit error is logged and leaves the definition.
+void RemoveTemporaryReferenceBlock(OdDbDatabase* db, const OdDbObjectId& block);
+
 void RegisterClipboardOpClasses();
 void UnregisterClipboardOpClasses();

@@ -20,6 +20,7 @@
 #include "kit/db/DbText.h"
 #include "kit/ge/GeExtents3d.h"
 #include "platform/core/GlobalMemory.h"
+#include "platform/win/CommonDialogs.h"
 #include "platform/win/Display.h"
 #include "ui/core/StartupTables.h"
 #include "ui/services/UITask.h"
@@ -367,6 +368,33 @@ TEST_F(ClipboardOpsTest, SplittingThreeEntitiesWithOneUncloneableWritesTwoAndSay
     }
     EXPECT_EQ(n, 2);
     EXPECT_EQ(ModelCount(), 3) << "the open drawing is not changed";
+}
+
+TEST_F(ClipboardOpsTest, TheSaveDialogProposesTheDrawingsNameInItsDottedFolderAndNumbersItWhenTaken) {
+    const fs::path folder = fs::path(m_home) / "jobs.v2";
+    fs::create_directories(folder);
+    m_wnd.filePath = (folder / "plan.dwg").wstring();
+    const std::vector<OdDbObjectId> ids{AddLine(100, 100, 150, 100)};
+    auto op = StartOp<CDDatabaseSplit>(L"CDDatabaseSplit", 136);
+    np::win::ClearScriptedFileDialogAnswers();
+    np::win::TakeAnsweredFileDialogRequests();
+    for (const char* expected : {"plan", "plan(1)"}) {
+        np::win::TFileDialogAnswer answer;
+        answer.ok = true;
+        answer.folder = folder.wstring();
+        answer.names = {std::wstring(expected, expected + std::strlen(expected)) + L".dwg"};
+        np::win::PushScriptedFileDialogAnswer(answer);
+        op->SplitDrawing(ids);
+        const std::vector<np::win::TFileDialogRequest> asked = np::win::TakeAnsweredFileDialogRequests();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].fileName, std::wstring(expected, expected + std::strlen(expected)));
+        std::wstring initial = asked[0].initialFolder;
+        while (!initial.empty() && (initial.back() == L'/' || initial.back() == L'\\')) {
+            initial.pop_back();
+        }
+        EXPECT_EQ(fs::path(initial), folder);
+        EXPECT_TRUE(fs::exists(folder / (std::string(expected) + ".dwg")));
+    }
 }
 
 TEST(SplitName, TheProposedNameIsTheFileNameWithoutFolderAndExtension) {

@@ -33,6 +33,9 @@ public:
     std::vector<std::pair<std::wstring, int>> hintBoxes;
     std::vector<std::pair<std::wstring, std::wstring>> messageBoxes;
     double dpi = 96.0;
+    std::wstring toolTip;
+    std::wstring filePath;
+    std::wstring GetFilePath() override { return filePath; }
     bool markupsVisible = true;
     int showMarkupsCalls = 0;
 
@@ -51,6 +54,8 @@ public:
         exportBoxes.emplace_back(path, hint);
     }
     double GetSystemDpi() override { return dpi; }
+    void SetToolTipText(const std::wstring& text) override { toolTip = text; }
+    void ClearToolTip() override { toolTip.clear(); }
     bool AreMarkupsVisible() override { return markupsVisible; }
     void ShowMarkups(bool, bool) override {
         ++showMarkupsCalls;

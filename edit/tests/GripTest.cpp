@@ -9,6 +9,7 @@
 #include "edit/ops/EntityAttrModify.h"
 #include "edit/tests/EditTestSupport.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbPolyline.h"
 #include "kit/gi/GiRasterImage.h"
 #include "platform/win/Display.h"
 #include "ui/services/UITask.h"
@@ -278,6 +279,46 @@ TEST_F(GripTest, TheCommittedPointIsTheClickNotTheAlignedPreviewAndOneUndoTakesI
         << "the grips stand on the new geometry";
     m_db->undo();
     EXPECT_EQ(Line(line)->endPoint(), OdGePoint3d(200, 150, 0));
+}
+
+TEST_F(GripTest, ADragFollowsTheCursorAwayFromItsOwnImageAndSnapsToAnotherLinesEnd) {
+    // A closed square and, apart from it, a line whose end the corner is dragged onto.
+    const OdDbObjectId square = AddPolyline({{100, 100}, {200, 100}, {200, 200}, {100, 200}}, true);
+    const OdDbObjectId other = AddLine(20, 260, 60, 280);
+    Tool()->OnSelectionAdded({square});
+    // What the editor does on every move: the snap first, then the tool.
+    auto move = [&](double x, double y) {
+        m_mgr->UpdateSnap(World(x, y));
+        return MoveTool(m_tool.get(), x, y);
+    };
+    ClickTool(m_tool.get(), 100, 200);
+    ASSERT_NE(m_tool->CurrentDrag(), nullptr);
+    // Up and to the left in small steps, as a hand moves: the image's own edges stay behind the cursor
+    // and never pull it back.
+    for (int i = 1; i <= 8; ++i) {
+        move(100 - 6.0 * i, 200 + 5.0 * i);
+    }
+    m_mgr->UpdateSnap(World(52, 240));
+    ClickTool(m_tool.get(), 52, 240);
+    OdDbPolylinePtr pl = OdDbPolyline::cast(square.openObject().get());
+    OdGePoint3d corner;
+    pl->getPointAt(3, corner);
+    EXPECT_NEAR(corner.x, 52, 1e-9);
+    EXPECT_NEAR(corner.y, 240, 1e-9);
+    pl.release();
+
+    // Onto the other line's end: the end snap puts the corner exactly there.
+    ClickTool(m_tool.get(), 52, 240);
+    ASSERT_NE(m_tool->CurrentDrag(), nullptr);
+    for (int i = 1; i <= 6; ++i) {
+        move(52 + (62 - 52) * i / 6.0, 240 + (282 - 240) * i / 6.0);
+    }
+    m_mgr->UpdateSnap(World(62, 282));
+    ClickTool(m_tool.get(), 62, 282);
+    pl = OdDbPolyline::cast(square.openObject().get());
+    pl->getPointAt(3, corner);
+    EXPECT_EQ(corner, OdGePoint3d(60, 280, 0));
+    EXPECT_EQ(OdDbLine::cast(other.openObject().get())->endPoint(), OdGePoint3d(60, 280, 0));
 }
 
 TEST_F(GripTest, ARightClickEndsOnlyTheDragEscAlsoClearsTheGrips) {

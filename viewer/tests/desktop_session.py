@@ -11,7 +11,7 @@ import time
 import numpy as np
 from PIL import Image
 
-from screen_match import match
+from screen_match import match, views
 
 ROOT = None
 BIN = REFERENCE = OUT = GOLDEN = None
@@ -144,6 +144,30 @@ def wait_gone(d, cls, timeout=30):
     deadline = time.time() + timeout
     while d.x(["search", "--onlyvisible", "--class", cls]).stdout.strip() and time.time() < deadline:
         time.sleep(0.2)
+
+
+def start_viewer(d, drawing, timeout=60):
+    """The viewer started on a drawing: (process, main window or None), once the drawing was drawn."""
+    viewer = subprocess.Popen([BIN, drawing], env=d.env)
+    window = wait_for_window(d, timeout=timeout)
+    deadline = time.time() + timeout
+    while not views(d.log()) and time.time() < deadline:
+        time.sleep(0.2)
+    return viewer, window
+
+
+def save_with_ctrl_s(d, window, drawing, label="Ctrl+S"):
+    """Ctrl+S on the main window; waits for the file to change, the save window to close and the
+    transient "saved" hint over the view to go."""
+    before = os.stat(drawing).st_mtime_ns
+    d.x(["windowfocus", "--sync", window])
+    d.x(["key", "--clearmodifiers", "ctrl+s"])
+    deadline = time.time() + 30
+    while os.stat(drawing).st_mtime_ns == before and time.time() < deadline:
+        time.sleep(0.2)
+    check(os.stat(drawing).st_mtime_ns != before, f"{label} did not save")
+    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls")
+    time.sleep(5)
 
 
 def close_viewer(d, viewer, window):
