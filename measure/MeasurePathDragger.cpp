@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/PVConfigMgr.h"
+#include "kit/db/DbHatch.h"
 #include "measure/CustomEntityType.h"
 #include "view/MeasureNormalParamMge.h"
 
@@ -143,7 +144,11 @@ void CMeasurePathDragger::ShowPreview() {
             if (path.points.size() < 2) {
                 return std::vector<OdDbEntityPtr>{};
             }
-            return ResultParts(path, ignored);
+            // The preview leaves the fill out: a preview draws without transparency, and a solid fill
+            // would hide what the user is tracing.
+            std::vector<OdDbEntityPtr> parts = ResultParts(path, ignored);
+            std::erase_if(parts, [](const OdDbEntityPtr& e) { return OdDbHatch::cast(e.get()) != nullptr; });
+            return parts;
         });
     }
     m_preview->Update();

@@ -240,6 +240,12 @@ TEST_F(MeasureObjectToolsTest, TheAreaOfPickedPointsBecomesOneMarkedBlockInOneUn
     Move(150, 150);
     ASSERT_TRUE(tool->GetPreview());
     EXPECT_TRUE(tool->GetPreview()->IsShown());
+    size_t previewTexts = 0;
+    for (const OdDbEntityPtr& e : tool->GetPreview()->GetEntities()) {
+        EXPECT_FALSE(OdDbHatch::cast(e.get())) << "a preview draws no see-through fill";
+        previewTexts += OdDbMText::cast(e.get()) ? 1 : 0;
+    }
+    EXPECT_EQ(previewTexts, 1u) << "the result shows while picking";
     EXPECT_TRUE(References().empty()) << "nothing reaches the drawing before the finish";
     Key(VK_RETURN);
     const auto refs = References();

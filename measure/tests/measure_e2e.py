@@ -29,10 +29,12 @@ failures = []
 
 # Where the bars put their buttons at 100 % on a 1600 x 1000 screen.
 MEASURE_TAB = (126, 58)
+PAN_BUTTON = (129, 96)
 LENGTH_BUTTON = (409, 96)
 AREA_BUTTON = (564, 96)
 DELETE_MENU = (1468, 96)
 DELETE_ALL_ENTRY = (1535, 160)
+CONFIRM_OK = (938, 555)  # "确定" of the confirm box over the view
 UNDO_BUTTON = (1546, 58)
 SAVE_AS_BUTTON = (1449, 58)
 TYPE_COMBO = (1037, 670)
@@ -93,6 +95,23 @@ def yellow(r, g, b):
     return (r > 200) & (g > 200) & (b < 80)
 
 
+def component(points, seed):
+    """The points joined to seed through neighbours at most two pixels apart."""
+    left = set(points)
+    todo, out = [seed], []
+    left.discard(seed)
+    while todo:
+        x, y = todo.pop()
+        out.append((x, y))
+        for dx in range(-2, 3):
+            for dy in range(-2, 3):
+                q = (x + dx, y + dy)
+                if q in left:
+                    left.discard(q)
+                    todo.append(q)
+    return out
+
+
 def shoelace(points):
     s = 0.0
     for i, (x1, y1) in enumerate(points):
@@ -143,37 +162,36 @@ def main():
         area = areas[-1]
         w, h, x0, y0 = area
         aside = (x0 + 5, y0 + h - 5)
-        saved = os.path.join(d.tmp, "example_2018(1).dxf")
-
-        def save_as_dxf():
+        def save_as_dxf(name=None):
+            """Save As, type "DXF(ASCII) 2018", beside the drawing under the name the box offers or the one
+            typed; answers the new file (None when none came)."""
+            before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
             d.click(SAVE_AS_BUTTON, pause=1.5)
             d.click(TYPE_COMBO, pause=0.8)
             d.click(DXF_2018_ENTRY, pause=0.8)
             d.click(NAME_FIELD, pause=0.5)
+            if name:
+                d.key("ctrl+a", pause=0.2)
+                d.x(["type", "--delay", "40", name])
+                time.sleep(0.3)
             d.key("Return")
             deadline = time.time() + 30
-            while not os.path.exists(saved) and time.time() < deadline:
+            while time.time() < deadline:
+                new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
+                if new:
+                    time.sleep(1.5)
+                    return os.path.join(d.tmp, new[0])
                 time.sleep(0.3)
-            time.sleep(1)
-            return os.path.exists(saved)
+            return None
 
-        def save_again():
-            before = os.path.getmtime(saved)
-            d.move(aside)
-            d.key("ctrl+s", pause=0.3)
-            deadline = time.time() + 30
-            while os.path.getmtime(saved) == before and time.time() < deadline:
-                time.sleep(0.3)
-            time.sleep(1)
-            return os.path.getmtime(saved) != before
-
-        # The trapezoid's corners on screen: the extremes of its yellow ink in the part of the saved view
-        # where it lies alone.
+        # The trapezoid's corners on screen: the extremes of its yellow outline, the stroke that holds the
+        # rightmost yellow ink of the part of the saved view where it lies.
         part = (int(w * 0.075), int(h * 0.24), x0 + int(w * 0.225), y0 + int(h * 0.38))
         png = d.settle("picked.png")
         ys = pixels(png, part, yellow)
         if not check(len(ys) > 50, "the yellow trapezoid is not on screen"):
             return
+        ys = component(ys, max(ys))
         top_left = min(ys, key=lambda p: p[0] + p[1])
         top_right = max(ys, key=lambda p: p[0] - p[1])
         bottom_right = max(ys, key=lambda p: p[0] + p[1])
@@ -188,7 +206,6 @@ def main():
         d.move((top_right[0], top_right[1] - 40), pause=0.5)
         d.shot("length-placing.png")
         d.click((top_right[0], top_right[1] - 40))
-        d.key("Escape")
 
         d.click(AREA_BUTTON, pause=1.0)
         for c in corners:
@@ -196,11 +213,12 @@ def main():
         d.move((bottom_right[0] + 60, bottom_right[1]), pause=0.6)
         d.shot("area-picking.png")
         d.key("Return", pause=1.0)
-        d.key("Escape")
+        d.click(PAN_BUTTON, pause=1.0)  # the pan tool takes over from the area tool
         d.move(aside)
         png = d.settle("measured.png")
 
-        if not check(save_as_dxf(), "the drawing was not saved as DXF"):
+        saved = save_as_dxf()
+        if not check(saved is not None, "the drawing was not saved as DXF"):
             d.shot("save-as.png")
             return
         d.move(aside)
@@ -241,16 +259,18 @@ def main():
         d.click(DELETE_MENU, pause=1.0)
         d.click(DELETE_ALL_ENTRY, pause=1.5)
         d.shot("delete-all-confirm.png")
-        d.key("Return", pause=1.5)
+        d.click(CONFIRM_OK, pause=1.5)
         d.move(aside)
         d.settle("deleted.png")
-        if check(save_again(), "the drawing was not saved after deleting"):
+        saved = save_as_dxf("after-delete")
+        if check(saved is not None, "the drawing was not saved after deleting"):
             _, dims, records = read_marks(saved)
             check(not dims and not records, f"left after deleting all: {len(dims)} dimensions, {len(records)} records")
         d.click(UNDO_BUTTON, pause=1.5)
         d.move(aside)
         d.settle("undone.png")
-        if check(save_again(), "the drawing was not saved after the undo"):
+        saved = save_as_dxf("after-undo")
+        if check(saved is not None, "the drawing was not saved after the undo"):
             _, dims, records = read_marks(saved)
             check(len(dims) == 1 and len(records) == 1,
                   f"one undo brought back {len(dims)} dimensions and {len(records)} records")
