@@ -41,6 +41,32 @@ std::wstring JoinLines(const std::vector<std::wstring>& lines) {
     return out;
 }
 
+// The look of the two leaders with texts above and below the landing.
+template <class TData>
+TLeaderLook TwoTextLook(const TData& data) {
+    TLeaderLook look;
+    if (!data.m_upperText.empty()) {
+        look.upperLines = {data.m_upperText};
+    }
+    if (!data.m_lowerText.empty()) {
+        look.lowerLines = {data.m_lowerText};
+    }
+    look.textAlign = data.m_textAlignType;
+    look.headShape = data.m_headShapeType;
+    return look;
+}
+
+// A changed field of a settings window's record: copied into the tool's settings through the setter
+// (the window's record may be another object than the settings), and into the annotation drawn.
+template <class TData, class TSetter, class TField>
+void FollowChange(TData& settings, bool foreign, TSetter setter, TField field, const TData& record,
+                  TData& current) {
+    if (foreign) {
+        (settings.*setter)(record.*field);
+    }
+    current.*field = record.*field;
+}
+
 void AddHead(OdDbDatabase* db, const OdGePoint3d& tip, const OdGePoint3d& towards, int shape, double size,
              std::vector<OdDbEntityPtr>& parts) {
     OdGeVector3d dir = towards - tip;
@@ -136,12 +162,14 @@ std::vector<OdDbEntityPtr> LeaderParts(OdDbDatabase* db, const std::vector<OdGeP
 }
 
 std::shared_ptr<CDELeaderDimDataForCfg> LeaderDimSettings() {
-    static const std::shared_ptr<CDELeaderDimDataForCfg> settings = std::make_shared<CDELeaderDimDataForCfg>();
+    static const std::shared_ptr<CDELeaderDimDataForCfg> settings =
+        std::make_shared<CDELeaderDimDataForCfg>();
     return settings;
 }
 
 std::shared_ptr<CDEMLeaderDimDataForCfg> MLeaderDimSettings() {
-    static const std::shared_ptr<CDEMLeaderDimDataForCfg> settings = std::make_shared<CDEMLeaderDimDataForCfg>();
+    static const std::shared_ptr<CDEMLeaderDimDataForCfg> settings =
+        std::make_shared<CDEMLeaderDimDataForCfg>();
     return settings;
 }
 
@@ -160,8 +188,7 @@ CCstmLeaderDraggerBase::~CCstmLeaderDraggerBase() {
 bool CCstmLeaderDraggerBase::StartFromEditor(const TQZDraggerStartArgs& args) {
     TQZDraggerStartArgs own = args;
     own.toolId = ToolId();
-    StartCommon(own, nullptr, L"指定箭头位置:",
-                std::wstring(Title()) + L"：点击左键指定箭头位置，Esc退出");
+    StartCommon(own, nullptr, L"指定箭头位置:", std::wstring(Title()) + L"：点击左键指定箭头位置，Esc退出");
     if (ICadViewWndBase* wnd = ViewWnd()) {
         m_settingsWnd = OpenSettingsWindow(wnd);
     }
@@ -264,8 +291,8 @@ void CCstmLeaderDraggerBase::Commit() {
     if (m_preview) {
         m_preview->Hide();
     }
-    const OdDbObjectId id = CommitMeasureBlock(db, std::wstring(isA()->name().c_str()), CCELeaderDimensionType(), parts,
-                                               MeasureLayer(), ViewWnd());
+    const OdDbObjectId id = CommitMeasureBlock(db, std::wstring(isA()->name().c_str()),
+                                               CCELeaderDimensionType(), parts, MeasureLayer(), ViewWnd());
     if (id.isNull()) {
         ShowPreview();
         return;
@@ -322,39 +349,32 @@ void CDrawCstmLeaderDimDragger::TakeSettings() {
 }
 
 TLeaderLook CDrawCstmLeaderDimDragger::CurrentLook() const {
-    TLeaderLook look;
-    if (!m_current.m_upperText.empty()) {
-        look.upperLines = {m_current.m_upperText};
-    }
-    if (!m_current.m_lowerText.empty()) {
-        look.lowerLines = {m_current.m_lowerText};
-    }
-    look.textAlign = m_current.m_textAlignType;
-    look.headShape = m_current.m_headShapeType;
-    return look;
+    return TwoTextLook(m_current);
 }
 
-void CDrawCstmLeaderDimDragger::OnCfgChanged(int code, const std::shared_ptr<CDELeaderDimensionData>& record) {
+void CDrawCstmLeaderDimDragger::OnCfgChanged(int code,
+                                             const std::shared_ptr<CDELeaderDimensionData>& record) {
     if (!record) {
         return;
     }
-    const bool foreign = record.get() != static_cast<CDELeaderDimensionData*>(m_settings.get());
+    CDELeaderDimensionData& settings = *m_settings;
+    const bool foreign = record.get() != &settings;
     switch (code) {
         case 0:
-            if (foreign) m_settings->SetUpperText(record->m_upperText);
-            m_current.m_upperText = record->m_upperText;
+            FollowChange(settings, foreign, &CDELeaderDimensionData::SetUpperText,
+                         &CDELeaderDimensionData::m_upperText, *record, m_current);
             break;
         case 1:
-            if (foreign) m_settings->SetLowerText(record->m_lowerText);
-            m_current.m_lowerText = record->m_lowerText;
+            FollowChange(settings, foreign, &CDELeaderDimensionData::SetLowerText,
+                         &CDELeaderDimensionData::m_lowerText, *record, m_current);
             break;
         case 2:
-            if (foreign) m_settings->SetTextAlignType(record->m_textAlignType);
-            m_current.m_textAlignType = record->m_textAlignType;
+            FollowChange(settings, foreign, &CDELeaderDimensionData::SetTextAlignType,
+                         &CDELeaderDimensionData::m_textAlignType, *record, m_current);
             break;
         case 3:
-            if (foreign) m_settings->SetHeadShapeType(record->m_headShapeType);
-            m_current.m_headShapeType = record->m_headShapeType;
+            FollowChange(settings, foreign, &CDELeaderDimensionData::SetHeadShapeType,
+                         &CDELeaderDimensionData::m_headShapeType, *record, m_current);
             break;
         default:
             return;
@@ -377,16 +397,7 @@ void CDrawCstmMLeaderDimDragger::TakeSettings() {
 }
 
 TLeaderLook CDrawCstmMLeaderDimDragger::CurrentLook() const {
-    TLeaderLook look;
-    if (!m_current.m_upperText.empty()) {
-        look.upperLines = {m_current.m_upperText};
-    }
-    if (!m_current.m_lowerText.empty()) {
-        look.lowerLines = {m_current.m_lowerText};
-    }
-    look.textAlign = m_current.m_textAlignType;
-    look.headShape = m_current.m_headShapeType;
-    return look;
+    return TwoTextLook(m_current);
 }
 
 OdGePoint3d CDrawCstmMLeaderDimDragger::ElbowFor(const OdGePoint3d& cursor) const {
@@ -405,31 +416,33 @@ OdGePoint3d CDrawCstmMLeaderDimDragger::ElbowFor(const OdGePoint3d& cursor) cons
     return a + dir * along;
 }
 
-void CDrawCstmMLeaderDimDragger::OnCfgChanged(int code, const std::shared_ptr<CDEMLeaderDimensionData>& record) {
+void CDrawCstmMLeaderDimDragger::OnCfgChanged(int code,
+                                              const std::shared_ptr<CDEMLeaderDimensionData>& record) {
     if (!record) {
         return;
     }
-    const bool foreign = record.get() != static_cast<CDEMLeaderDimensionData*>(m_settings.get());
+    CDEMLeaderDimensionData& settings = *m_settings;
+    const bool foreign = record.get() != &settings;
     switch (code) {
         case 0:
-            if (foreign) m_settings->SetUpperText(record->m_upperText);
-            m_current.m_upperText = record->m_upperText;
+            FollowChange(settings, foreign, &CDEMLeaderDimensionData::SetUpperText,
+                         &CDEMLeaderDimensionData::m_upperText, *record, m_current);
             break;
         case 1:
-            if (foreign) m_settings->SetLowerText(record->m_lowerText);
-            m_current.m_lowerText = record->m_lowerText;
+            FollowChange(settings, foreign, &CDEMLeaderDimensionData::SetLowerText,
+                         &CDEMLeaderDimensionData::m_lowerText, *record, m_current);
             break;
         case 2:
-            if (foreign) m_settings->SetTextAlignType(record->m_textAlignType);
-            m_current.m_textAlignType = record->m_textAlignType;
+            FollowChange(settings, foreign, &CDEMLeaderDimensionData::SetTextAlignType,
+                         &CDEMLeaderDimensionData::m_textAlignType, *record, m_current);
             break;
         case 3:
-            if (foreign) m_settings->SetFixedAngleType(record->m_fixedAngleType);
-            m_current.m_fixedAngleType = record->m_fixedAngleType;
+            FollowChange(settings, foreign, &CDEMLeaderDimensionData::SetFixedAngleType,
+                         &CDEMLeaderDimensionData::m_fixedAngleType, *record, m_current);
             break;
         case 4:
-            if (foreign) m_settings->SetHeadShapeType(record->m_headShapeType);
-            m_current.m_headShapeType = record->m_headShapeType;
+            FollowChange(settings, foreign, &CDEMLeaderDimensionData::SetHeadShapeType,
+                         &CDEMLeaderDimensionData::m_headShapeType, *record, m_current);
             break;
         default:
             return;
@@ -460,23 +473,25 @@ TLeaderLook CDrawCstmLTLeaderDimDragger::CurrentLook() const {
     return look;
 }
 
-void CDrawCstmLTLeaderDimDragger::OnCfgChanged(int code, const std::shared_ptr<CDELTLeaderDimensionData>& record) {
+void CDrawCstmLTLeaderDimDragger::OnCfgChanged(int code,
+                                               const std::shared_ptr<CDELTLeaderDimensionData>& record) {
     if (!record) {
         return;
     }
-    const bool foreign = record.get() != static_cast<CDELTLeaderDimensionData*>(m_settings.get());
+    CDELTLeaderDimensionData& settings = *m_settings;
+    const bool foreign = record.get() != &settings;
     switch (code) {
         case 0:
-            if (foreign) m_settings->SetText(record->m_text);
-            m_current.m_text = record->m_text;
+            FollowChange(settings, foreign, &CDELTLeaderDimensionData::SetText,
+                         &CDELTLeaderDimensionData::m_text, *record, m_current);
             break;
         case 1:
-            if (foreign) m_settings->SetTextAlignType(record->m_textAlignType);
-            m_current.m_textAlignType = record->m_textAlignType;
+            FollowChange(settings, foreign, &CDELTLeaderDimensionData::SetTextAlignType,
+                         &CDELTLeaderDimensionData::m_textAlignType, *record, m_current);
             break;
         case 2:
-            if (foreign) m_settings->SetHasCirclePoint(record->m_hasCirclePoint);
-            m_current.m_hasCirclePoint = record->m_hasCirclePoint;
+            FollowChange(settings, foreign, &CDELTLeaderDimensionData::SetHasCirclePoint,
+                         &CDELTLeaderDimensionData::m_hasCirclePoint, *record, m_current);
             break;
         default:
             return;

@@ -164,7 +164,8 @@ bool IsRegionFillOn() {
 
 // --- parts ---
 
-OdDbEntityPtr MakeResultText(OdDbDatabase* db, const OdGePoint3d& at, const std::wstring& text, double height) {
+OdDbEntityPtr MakeResultText(OdDbDatabase* db, const OdGePoint3d& at, const std::wstring& text,
+                             double height) {
     OdDbMTextPtr mtext = OdDbMText::createObject();
     if (db) {
         mtext->setDatabaseDefaults(db);
@@ -229,9 +230,9 @@ OdDbEntityPtr MakeLine(OdDbDatabase* db, const OdGePoint3d& from, const OdGePoin
 
 CMeasureFigure::CMeasureFigure(const std::shared_ptr<TQZDraggerDrawParam>& param,
                                std::function<std::vector<OdDbEntityPtr>()> build)
-    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(), param ? param->helperView : OdGsViewPtr(),
-                        param ? param->model : OdGsModelPtr(), param ? param->snapManager : IQZSnapManagerPtr(),
-                        1, 0),
+    : CEntityHelperBase(param ? param->database : OdDbDatabasePtr(),
+                        param ? param->helperView : OdGsViewPtr(), param ? param->model : OdGsModelPtr(),
+                        param ? param->snapManager : IQZSnapManagerPtr(), 1, 0),
       m_build(std::move(build)) {}
 
 CMeasureFigure::~CMeasureFigure() {
@@ -251,9 +252,9 @@ void CMeasureFigure::Hide() {
 
 // --- commit ---
 
-OdDbObjectId CommitMeasureBlock(OdDbDatabase* db, const std::wstring& className, const CCustomEntityTypeBase& record,
-                                const std::vector<OdDbEntityPtr>& parts, const OdDbObjectId& layer,
-                                ICadViewWndBase* view) {
+OdDbObjectId CommitMeasureBlock(OdDbDatabase* db, const std::wstring& className,
+                                const CCustomEntityTypeBase& record, const std::vector<OdDbEntityPtr>& parts,
+                                const OdDbObjectId& layer, ICadViewWndBase* view) {
     if (!db || parts.empty()) {
         return OdDbObjectId();
     }

@@ -61,7 +61,8 @@ double ResultTextHeight(const CMeasureNormalParamMge* hub);
 bool IsRegionFillOn();
 
 // The parts of a measure block, in the measure colours.
-OdDbEntityPtr MakeResultText(OdDbDatabase* db, const OdGePoint3d& at, const std::wstring& text, double height);
+OdDbEntityPtr MakeResultText(OdDbDatabase* db, const OdGePoint3d& at, const std::wstring& text,
+                             double height);
 OdDbEntityPtr MakeOutline(OdDbDatabase* db, const TMeasurePath& path);
 // A solid, see-through fill of the closed path.
 OdDbEntityPtr MakeRegionFill(OdDbDatabase* db, const TMeasurePath& path);
@@ -87,6 +88,6 @@ private:
 // parts, the record as the program's XData on the block, and a reference to it in the current space on
 // the layer; the view is told. Answers the reference's id, null after a kit error (logged; nothing of it
 // stays) or with no parts.
-OdDbObjectId CommitMeasureBlock(OdDbDatabase* db, const std::wstring& className, const CCustomEntityTypeBase& record,
-                                const std::vector<OdDbEntityPtr>& parts, const OdDbObjectId& layer,
-                                ICadViewWndBase* view);
+OdDbObjectId CommitMeasureBlock(OdDbDatabase* db, const std::wstring& className,
+                                const CCustomEntityTypeBase& record, const std::vector<OdDbEntityPtr>& parts,
+                                const OdDbObjectId& layer, ICadViewWndBase* view);

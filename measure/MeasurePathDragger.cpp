@@ -47,7 +47,8 @@ void CMeasurePathDragger::Start(std::shared_ptr<TQZDraggerDrawParam> param,
 }
 
 void CMeasurePathDragger::StartPrompt() {
-    const std::wstring what = m_mode == kPickRectangle ? L"点击左键指定矩形的第一个角点" : L"点击左键指定第一点";
+    const std::wstring what =
+        m_mode == kPickRectangle ? L"点击左键指定矩形的第一个角点" : L"点击左键指定第一点";
     m_startPrompt = std::wstring(Kind().title) + L"：" + what + L"，Esc退出";
     SetPrompt(m_startPrompt);
 }
@@ -115,14 +116,14 @@ void CMeasurePathDragger::NextInput() {
     m_endInput.reset();
     m_rectInput.reset();
     if (m_mode == kPickRectangle) {
-        m_rectInput = std::make_shared<CRectSizeHelper>(m_points.front(), ScreenPos(), SnappedPoint(), m_drawParam,
-                                                        m_hub);
+        m_rectInput = std::make_shared<CRectSizeHelper>(m_points.front(), ScreenPos(), SnappedPoint(),
+                                                        m_drawParam, m_hub);
         SetPrompt(std::wstring(Kind().title) + L"：点击左键指定矩形的另一个角点，右键取消，Esc退出");
         return;
     }
-    m_endInput = std::make_shared<CEndPointHelper>(m_points.back(), ScreenPos(), SnappedPoint(),
-                                                   L"上一点的位移:", L"指定下一点", m_drawParam, m_hub,
-                                                   StraightLineBandOptions());
+    m_endInput =
+        std::make_shared<CEndPointHelper>(m_points.back(), ScreenPos(), SnappedPoint(), L"上一点的位移:",
+                                          L"指定下一点", m_drawParam, m_hub, StraightLineBandOptions());
     std::wstring prompt = std::wstring(Kind().title) + L"：点击左键指定下一点";
     if (m_points.size() >= MinimumPoints()) {
         prompt += L"，回车或右键结束";
@@ -274,7 +275,8 @@ void CMeasurePathDragger::Finish() {
         m_preview->Hide();
         m_preview.reset();
     }
-    const OdDbObjectId id = CommitMeasureBlock(Database(), Kind().className, *record, parts, MeasureLayer(), ViewWnd());
+    const OdDbObjectId id =
+        CommitMeasureBlock(Database(), Kind().className, *record, parts, MeasureLayer(), ViewWnd());
     if (id.isNull()) {
         // The drawing refused it: the path stays to be finished again.
         ShowPreview();
@@ -337,7 +339,8 @@ int CMeasureAreaDragger::StoredMode() const {
     return Cfg().measureareamode;
 }
 
-std::vector<OdDbEntityPtr> CMeasureAreaDragger::ResultParts(const TMeasurePath& path, std::wstring& result) const {
+std::vector<OdDbEntityPtr> CMeasureAreaDragger::ResultParts(const TMeasurePath& path,
+                                                            std::wstring& result) const {
     return AreaMeasureParts(Database(), m_hub.get(), path, result);
 }
 
@@ -383,7 +386,8 @@ void AddSegmentTexts(OdDbDatabase* db, const TMeasurePath& path, const TMeasureU
                      std::vector<OdDbEntityPtr>& parts) {
     const std::vector<double> lengths = path.SegmentLengths();
     for (size_t i = 0; i < lengths.size(); ++i) {
-        parts.push_back(MakeResultText(db, path.SegmentMiddle(i), u.LengthText(u.Length(lengths[i])), height));
+        parts.push_back(
+            MakeResultText(db, path.SegmentMiddle(i), u.LengthText(u.Length(lengths[i])), height));
     }
 }
 

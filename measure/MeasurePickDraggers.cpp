@@ -176,7 +176,8 @@ void CMeasurePickDragger::Restart() {
 
 bool CMeasurePickDragger::CommitBlock(const wchar_t* className, const CCustomEntityTypeBase& record,
                                       const std::vector<OdDbEntityPtr>& parts) {
-    const OdDbObjectId id = CommitMeasureBlock(Database(), className, record, parts, MeasureLayer(), ViewWnd());
+    const OdDbObjectId id =
+        CommitMeasureBlock(Database(), className, record, parts, MeasureLayer(), ViewWnd());
     if (id.isNull()) {
         return false;
     }
@@ -221,7 +222,8 @@ void CMeasurePickDragger::Cancel(int& handled) {
 // --- circle ---
 
 std::vector<OdDbEntityPtr> CircleMeasureParts(OdDbDatabase* db, const CMeasureNormalParamMge* hub,
-                                              const OdGePoint3d& centre, double radius, std::wstring& result) {
+                                              const OdGePoint3d& centre, double radius,
+                                              std::wstring& result) {
     TMeasurePath circle;
     circle.points = {centre + OdGeVector3d(radius, 0, 0), centre - OdGeVector3d(radius, 0, 0)};
     circle.bulges = {1.0, 1.0};
@@ -326,9 +328,10 @@ std::vector<OdDbEntityPtr> CMeasureCoordinateDragger::Parts() const {
                               FormatMeasureNumber(m_point.y, precision);
     const double height = ResultTextHeight(m_hub.get());
     // The label's underline runs away from the point, as long as the longer line of the label.
-    const double width = 0.75 * height * double(std::max(FormatMeasureNumber(m_point.x, precision).size(),
-                                                         FormatMeasureNumber(m_point.y, precision).size()) +
-                                                2);
+    const double width = 0.75 * height *
+                         double(std::max(FormatMeasureNumber(m_point.x, precision).size(),
+                                         FormatMeasureNumber(m_point.y, precision).size()) +
+                                2);
     const double side = m_label.x >= m_point.x ? 1.0 : -1.0;
     const OdGePoint3d end = m_label + OdGeVector3d(side * width, 0, 0);
     std::vector<OdDbEntityPtr> parts{MakeLine(db, m_point, m_label), MakeLine(db, m_label, end)};
@@ -496,7 +499,8 @@ void CAutoMeasureDragger::OnPick(const OdGePoint3d& point) {
         const TMeasureUnits u = TMeasureUnits::FromSettings(m_hub.get());
         std::wstring result;
         if (path.closed && path.points.size() >= 3) {
-            CommitBlock(L"CMeasureAreaDragger", CCEMeasureAreaType(u.Length(path.Length()), u.Area(path.Area())),
+            CommitBlock(L"CMeasureAreaDragger",
+                        CCEMeasureAreaType(u.Length(path.Length()), u.Area(path.Area())),
                         AreaMeasureParts(db, m_hub.get(), path, result));
         } else if (path.points.size() >= 2) {
             CommitBlock(L"CMeasurePolylineDragger", CCEMeasurePolylineType(u.Length(path.Length())),
@@ -515,7 +519,8 @@ void CDeleteMeasureDragger::Start(std::shared_ptr<TQZDraggerDrawParam> param) {
     StartFromEditor(args);
 }
 
-OdDbObjectId CDeleteMeasureDragger::MeasureObjectAt(OdDbDatabase* db, const OdGePoint3d& point, double tolerance) {
+OdDbObjectId CDeleteMeasureDragger::MeasureObjectAt(OdDbDatabase* db, const OdGePoint3d& point,
+                                                    double tolerance) {
     OdDbObjectId best;
     if (!db) {
         return best;
@@ -555,7 +560,8 @@ void CDeleteMeasureDragger::OnPick(const OdGePoint3d& point) {
                 OdDbEntityPtr w = OdDbEntity::cast(id.safeOpenObject(OdDb::kForWrite).get());
                 odThrowIfFailed(w->erase());
             },
-            L"Delete measure dimension error:%s", L"Delete measure dimension error: Unknown exception is caught...");
+            L"Delete measure dimension error:%s",
+            L"Delete measure dimension error: Unknown exception is caught...");
         if (ok) {
             m_lastCommitted = id;
             if (ICadViewWndBase* wnd = ViewWnd()) {

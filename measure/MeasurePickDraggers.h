@@ -144,7 +144,9 @@ public:
 protected:
     int ToolId() const override { return 111; }
     const wchar_t* PickLabel() const override { return L"选择对象:"; }
-    std::wstring PickPrompt() const override { return L"智能测量：点击左键选择直线、圆弧、圆或多段线，Esc退出"; }
+    std::wstring PickPrompt() const override {
+        return L"智能测量：点击左键选择直线、圆弧、圆或多段线，Esc退出";
+    }
     void OnPick(const OdGePoint3d& point) override;
 
 private:

@@ -117,8 +117,10 @@ protected:
     // The stored settings the tests change.
     static std::vector<int*> Touched() {
         CPVConfigMgr& c = Cfg();
-        return {&c.measureareamode, &c.measureperimetermode, &c.ismeasureregionfill,
-                &c.ismeasureregiondefaultunit, &c.ismpeachsegdim, &c.ismpleachsegdim, &c.leaderhstype};
+        return {&c.measureareamode,     &c.measureperimetermode,
+                &c.ismeasureregionfill, &c.ismeasureregiondefaultunit,
+                &c.ismpeachsegdim,      &c.ismpleachsegdim,
+                &c.leaderhstype};
     }
     template <class T>
     T* Active() const {
@@ -142,7 +144,8 @@ protected:
         return out;
     }
     OdDbObjectId Append(const OdDbEntityPtr& e) {
-        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(ModelSpace().safeOpenObject(OdDb::kForWrite).get());
+        OdDbBlockTableRecordPtr ms =
+            OdDbBlockTableRecord::cast(ModelSpace().safeOpenObject(OdDb::kForWrite).get());
         e->setDatabaseDefaults(m_view.database.get());
         return ms->appendOdDbEntity(e.get());
     }
@@ -162,13 +165,13 @@ protected:
 
 TEST_F(MeasureObjectToolsTest, EveryToolIdStartsItsOwnTool) {
     const std::map<int, std::wstring> tools = {
-        {102, L"CMeasureLengthDragger"},      {103, L"CMeasureRadiusDragger"},
-        {104, L"CMeasureArcLengthDragger"},   {105, L"CMeasureAngularDragger"},
-        {106, L"CMeasureCircleDragger"},      {107, L"CMeasureHatchDragger"},
-        {108, L"CMeasureCoordinateDragger"},  {109, L"CMeasureAreaDragger"},
-        {110, L"CMeasurePerimeterDragger"},   {111, L"CAutoMeasureDragger"},
-        {112, L"CDeleteMeasureDragger"},      {113, L"CMeasurePolylineDragger"},
-        {123, L"CDrawCstmLeaderDimDragger"},  {124, L"CDrawCstmMLeaderDimDragger"},
+        {102, L"CMeasureLengthDragger"},       {103, L"CMeasureRadiusDragger"},
+        {104, L"CMeasureArcLengthDragger"},    {105, L"CMeasureAngularDragger"},
+        {106, L"CMeasureCircleDragger"},       {107, L"CMeasureHatchDragger"},
+        {108, L"CMeasureCoordinateDragger"},   {109, L"CMeasureAreaDragger"},
+        {110, L"CMeasurePerimeterDragger"},    {111, L"CAutoMeasureDragger"},
+        {112, L"CDeleteMeasureDragger"},       {113, L"CMeasurePolylineDragger"},
+        {123, L"CDrawCstmLeaderDimDragger"},   {124, L"CDrawCstmMLeaderDimDragger"},
         {125, L"CDrawCstmLTLeaderDimDragger"},
     };
     for (const auto& [id, name] : tools) {
@@ -196,7 +199,10 @@ TEST(MeasurePathTest, LengthsAndAreasOfStraightAndArcEdges) {
     };
     const TCase cases[] = {
         {"square", {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {0, 0, 0, 0}, true}, 40, 100},
-        {"open L of the same corners", {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {}, false}, 30, 100},
+        {"open L of the same corners",
+         {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {}, false},
+         30,
+         100},
         {"clockwise square", {{{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, {}, true}, 40, 100},
         {"circle of two half arcs", {{{r, 0, 0}, {-r, 0, 0}}, {1, 1}, true}, 2 * M_PI * r, M_PI * r * r},
         // A half disc on the chord from (-r,0) to (r,0), bulging below it, closed by the chord.
@@ -423,8 +429,8 @@ TEST_F(MeasureObjectToolsTest, TheCoordinateLabelShowsThePointWhereItIsPlaced) {
     const OdGePoint3d p = WorldAt(100, 120);
     const int precision = m_view.hub->GetPrecision();
     ASSERT_EQ(obj.Texts().size(), 1u);
-    EXPECT_EQ(obj.Texts()[0], L"X=" + FormatMeasureNumber(p.x, precision) + L"\\PY=" +
-                                  FormatMeasureNumber(p.y, precision));
+    EXPECT_EQ(obj.Texts()[0],
+              L"X=" + FormatMeasureNumber(p.x, precision) + L"\\PY=" + FormatMeasureNumber(p.y, precision));
     EXPECT_EQ(obj.Count<OdDbLine>(), 2u) << "the leader and the underline";
     EXPECT_TRUE(tool->GetFirstInput());
 }
@@ -561,10 +567,24 @@ TEST_F(MeasureObjectToolsTest, EachLeaderChangeCodeReachesTheRecordAndThePreview
         std::function<bool()> reached;
     };
     const TCase arrowCases[] = {
-        {0, [&] { return arrow->GetCurrent().m_upperText == L"改上" && arrow->GetSettings()->m_upperText == L"改上"; }},
-        {1, [&] { return arrow->GetCurrent().m_lowerText == L"改下" && arrow->GetSettings()->m_lowerText == L"改下"; }},
-        {2, [&] { return arrow->GetCurrent().m_textAlignType == 2 && arrow->GetSettings()->m_textAlignType == 2; }},
-        {3, [&] { return arrow->GetCurrent().m_headShapeType == 2 && arrow->GetSettings()->m_headShapeType == 2; }},
+        {0,
+         [&] {
+             return arrow->GetCurrent().m_upperText == L"改上" &&
+                    arrow->GetSettings()->m_upperText == L"改上";
+         }},
+        {1,
+         [&] {
+             return arrow->GetCurrent().m_lowerText == L"改下" &&
+                    arrow->GetSettings()->m_lowerText == L"改下";
+         }},
+        {2,
+         [&] {
+             return arrow->GetCurrent().m_textAlignType == 2 && arrow->GetSettings()->m_textAlignType == 2;
+         }},
+        {3,
+         [&] {
+             return arrow->GetCurrent().m_headShapeType == 2 && arrow->GetSettings()->m_headShapeType == 2;
+         }},
     };
     for (const TCase& c : arrowCases) {
         arrow->OnCfgChanged(c.code, window);
@@ -599,11 +619,21 @@ TEST_F(MeasureObjectToolsTest, EachLeaderChangeCodeReachesTheRecordAndThePreview
     mwindow->m_fixedAngleType = 2;
     mwindow->m_headShapeType = 1;
     const std::function<bool()> multiCases[] = {
-        [&] { return multi->GetCurrent().m_upperText == L"甲" && multi->GetSettings()->m_upperText == L"甲"; },
-        [&] { return multi->GetCurrent().m_lowerText == L"乙" && multi->GetSettings()->m_lowerText == L"乙"; },
-        [&] { return multi->GetCurrent().m_textAlignType == 1 && multi->GetSettings()->m_textAlignType == 1; },
-        [&] { return multi->GetCurrent().m_fixedAngleType == 2 && multi->GetSettings()->m_fixedAngleType == 2; },
-        [&] { return multi->GetCurrent().m_headShapeType == 1 && multi->GetSettings()->m_headShapeType == 1; },
+        [&] {
+            return multi->GetCurrent().m_upperText == L"甲" && multi->GetSettings()->m_upperText == L"甲";
+        },
+        [&] {
+            return multi->GetCurrent().m_lowerText == L"乙" && multi->GetSettings()->m_lowerText == L"乙";
+        },
+        [&] {
+            return multi->GetCurrent().m_textAlignType == 1 && multi->GetSettings()->m_textAlignType == 1;
+        },
+        [&] {
+            return multi->GetCurrent().m_fixedAngleType == 2 && multi->GetSettings()->m_fixedAngleType == 2;
+        },
+        [&] {
+            return multi->GetCurrent().m_headShapeType == 1 && multi->GetSettings()->m_headShapeType == 1;
+        },
     };
     for (int code = 0; code < 5; ++code) {
         multi->OnCfgChanged(code, mwindow);
@@ -617,9 +647,14 @@ TEST_F(MeasureObjectToolsTest, EachLeaderChangeCodeReachesTheRecordAndThePreview
     nwindow->m_textAlignType = 1;
     nwindow->m_hasCirclePoint = 1;
     const std::function<bool()> noteCases[] = {
-        [&] { return note->GetCurrent().m_text == nwindow->m_text && note->GetSettings()->m_text == nwindow->m_text; },
+        [&] {
+            return note->GetCurrent().m_text == nwindow->m_text &&
+                   note->GetSettings()->m_text == nwindow->m_text;
+        },
         [&] { return note->GetCurrent().m_textAlignType == 1 && note->GetSettings()->m_textAlignType == 1; },
-        [&] { return note->GetCurrent().m_hasCirclePoint == 1 && note->GetSettings()->m_hasCirclePoint == 1; },
+        [&] {
+            return note->GetCurrent().m_hasCirclePoint == 1 && note->GetSettings()->m_hasCirclePoint == 1;
+        },
     };
     for (int code = 0; code < 3; ++code) {
         note->OnCfgChanged(code, nwindow);

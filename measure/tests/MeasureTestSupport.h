@@ -20,7 +20,6 @@ namespace measure_test {
 
 using namespace editor_test;
 
-
 inline void RegisterOnce() {
     static const bool registered = [] {
         CDimensionDraggerBase::rxInit();
@@ -87,6 +86,5 @@ protected:
     std::shared_ptr<CCadEditor> m_editor;
     OdDbObjectId m_measureLayer;
 };
-
 
 }  // namespace measure_test
