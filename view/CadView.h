@@ -128,6 +128,8 @@ public:
     void UnlockAllLayers();
     void FreezeAllLayers();
     void ThawAllLayers();
+    // Asks "是否删除所有标记？" and erases every measure object of the drawing on confirmation.
+    void DeleteAllMarkups();
     // One undo step of the kit; a running drawing or measure tool is only ended.
     void Undo();
     void Redo();

@@ -12,6 +12,7 @@
 #include "platform/core/Path.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
+#include "view/MeasureHooks.h"
 
 namespace {
 
@@ -118,6 +119,22 @@ void AllLayersCommand(CCadView* view, CCadLayerCacheMge* cache, Fn&& edit, const
 }
 
 }  // namespace
+
+void CCadView::DeleteAllMarkups() {
+    if (!m_database) {
+        return;
+    }
+    if (auto* editor = dynamic_cast<CCadEditor*>(m_editor.get())) {
+        editor->FlushWheelZoom();
+        editor->CancelTool();
+    }
+    if (!ShowConfirmBox(L"删除标记", L"是否删除所有标记？", false)) {
+        return;
+    }
+    CallDeleteAllMeasureDimensions(m_database.get(), this);
+    InvalidateModel(false);
+    Invalidate(true);
+}
 
 void CCadView::SetAllLayersOn() {
     auto* cache = GetLayerCacheMge().get();

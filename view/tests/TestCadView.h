@@ -33,6 +33,9 @@ public:
     };
     std::vector<TMessageBox> messageBoxes;
     std::vector<std::shared_ptr<CRotateViewBase>> rotationShown;
+    // The result texts handed to the hint bar, and the leader settings windows asked for (123 to 125).
+    std::vector<std::wstring> postedHints;
+    std::vector<int> leaderCfgAsks;
     XPtr<CXElement> rotationWindow;
     // The scripted answer of the text windows (null: cancelled) and how often each form was asked.
     std::shared_ptr<TQZTextCfgResult> textCfgAnswer;
@@ -104,9 +107,18 @@ public:
     void CloseMeasureRegionCfgWnd() override {}
     CadSideWindowPtr ShowEntityAttrWnd(std::shared_ptr<void>) override { return {}; }
     CadSideWindowPtr ShowCloudLineCfgWnd(int) override { return {}; }
-    CadSideWindowPtr ShowLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam>) override { return {}; }
-    CadSideWindowPtr ShowMLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam>) override { return {}; }
-    CadSideWindowPtr ShowLTLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam>) override { return {}; }
+    CadSideWindowPtr ShowLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam>) override {
+        leaderCfgAsks.push_back(123);
+        return {};
+    }
+    CadSideWindowPtr ShowMLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam>) override {
+        leaderCfgAsks.push_back(124);
+        return {};
+    }
+    CadSideWindowPtr ShowLTLeaderDimCfgWnd(std::shared_ptr<TQZDrawToolParam>) override {
+        leaderCfgAsks.push_back(125);
+        return {};
+    }
     CadSideWindowPtr ShowLineNormalCfgWnd(std::shared_ptr<TQZDrawToolParam>, int, int) override { return {}; }
     CadSideWindowPtr ShowSingleLineCfgWnd(std::shared_ptr<TQZDrawToolParam>, int) override { return {}; }
     CadSideWindowPtr ShowArrowheadLineCfgWnd(std::shared_ptr<TQZDrawToolParam>, int, int) override {
@@ -119,7 +131,7 @@ public:
     }
     CadSideWindowPtr ShowHatchClrCfgWnd(std::shared_ptr<void>) override { return {}; }
     void ShowSettingWnd() override {}
-    void PostHintText(const std::wstring&) override {}
+    void PostHintText(const std::wstring& text) override { postedHints.push_back(text); }
     HWND ShowMessageBox(const std::wstring& title, const std::wstring& text, bool notice) override {
         messageBoxes.push_back({title, text, notice});
         return nullptr;

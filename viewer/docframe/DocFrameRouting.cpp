@@ -252,6 +252,9 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_show_all_layers:
             view->SetAllLayersOn();
             return;
+        case dtc_delete_all_markups:
+            view->DeleteAllMarkups();
+            return;
         case dtc_lock_all_layers:
             view->LockAllLayers();
             return;

@@ -521,7 +521,6 @@ bool IsDocToolCommandAvailable(DocToolCmdType command) {
         case dtc_xref_manager:
         case dtc_attach_xref:
         case dtc_annot_settings:
-        case dtc_delete_all_markups:
             return false;
         default:
             return command >= 0 && command < kDocToolCmdCount;

@@ -13,6 +13,7 @@
 #include "draw/TextDraw.h"
 #include "draw/TextModify.h"
 #include "measure/DimensionDraggerBase.h"
+#include "measure/LeaderDraggers.h"
 
 namespace {
 
@@ -98,9 +99,12 @@ const std::vector<TEntityOperationClass>& EntityOperationClasses() {
         {L"CDMulLineTextDraw", kDragger, &CDMulLineTextDraw::rxInit, &CDMulLineTextDraw::rxUninit},
         {L"CDTextModify", kDragger, &CDTextModify::rxInit, &CDTextModify::rxUninit},
         {L"CDCloudLineDraw", kDragger, &CDCloudLineDraw::rxInit, &CDCloudLineDraw::rxUninit},
-        {L"CDrawCstmLeaderDimDragger", kDimensionBase, nullptr, nullptr},
-        {L"CDrawCstmMLeaderDimDragger", kDimensionBase, nullptr, nullptr},
-        {L"CDrawCstmLTLeaderDimDragger", kDimensionBase, nullptr, nullptr},
+        {L"CDrawCstmLeaderDimDragger", kDimensionBase, &CDrawCstmLeaderDimDragger::rxInit,
+         &CDrawCstmLeaderDimDragger::rxUninit},
+        {L"CDrawCstmMLeaderDimDragger", kDimensionBase, &CDrawCstmMLeaderDimDragger::rxInit,
+         &CDrawCstmMLeaderDimDragger::rxUninit},
+        {L"CDrawCstmLTLeaderDimDragger", kDimensionBase, &CDrawCstmLTLeaderDimDragger::rxInit,
+         &CDrawCstmLTLeaderDimDragger::rxUninit},
         {L"CDFreeLineDraw", kDragger, &CDFreeLineDraw::rxInit, &CDFreeLineDraw::rxUninit},
         {L"CDDimensionRectDraw", kDragger, &CDDimensionRectDraw::rxInit, &CDDimensionRectDraw::rxUninit},
         {L"CDDimensionEllipseDraw", kDragger, &CDDimensionEllipseDraw::rxInit,

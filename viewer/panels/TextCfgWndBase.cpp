@@ -16,7 +16,9 @@
 #include "viewer/panels/TextCfgShared.h"
 
 CTextCfgWndBase::CTextCfgWndBase(std::wstring skinFile, std::string element)
-    : CShellBox(std::move(skinFile), std::move(element)), m_menuObserver(this, &CTextCfgWndBase::OnMenuEvent) {}
+    : CShellBox(std::move(skinFile), std::move(element)),
+      // The menu reports its chosen item through the element slot.
+      m_menuObserver(this, &CTextCfgWndBase::OnMenuEvent, &CTextCfgWndBase::OnMenuEvent) {}
 
 CTextCfgWndBase::~CTextCfgWndBase() {
     if (m_menu) {

@@ -180,6 +180,26 @@ TEST_F(SingleTextCfgWndTest, SymbolsReplaceTheSelectionAndThePickerKeepsItsPage)
     EXPECT_EQ(record->text, L"\u3000a\u03A9d");
 }
 
+TEST_F(SingleTextCfgWndTest, ASymbolPickedFromTheMenuWithTheMouseGoesIntoTheText) {
+    const std::shared_ptr<TQZTextCfgResult> record = Show([](HWND h, CSingleTextCfgWnd*) {
+        TypeText(h, L"ab");
+        Press(h, L"btnSpecialChar");
+        // The menu opens under the button; its first item, "度数", is the first row.
+        CXFrame* special = FindElement(h, L"btnSpecialChar");
+        const RECT r = special->GetHostRect();
+        POINT corner{r.left, r.bottom};
+        ::ClientToScreen(h, &corner);
+        td::AdvanceClock(1000);
+        td::MoveMouse(corner.x + 30, corner.y + 20);
+        td::PumpUntilIdle();
+        td::Click(corner.x + 30, corner.y + 20);
+        td::PumpUntilIdle();
+        Press(h, L"btnOK");
+    });
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->text, L"ab%%d");
+}
+
 TEST_F(SingleTextCfgWndTest, TheEditFormShowsTheTextsValues) {
     OdDbBlockTableRecordPtr ms =
         OdDbBlockTableRecord::cast(m_database->getModelSpaceId().openObject(OdDb::kForWrite));

@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""The text edit forms as a person uses them on an X desktop (Xvfb, xdotool, xclip) on a copy of
+example_2018.dwg: "修改文字" on the single-line text "teksto simpla" opens its form (font, height, colour and text
+shown, kept as a screenshot); Chinese text pasted into it and the symbol "欧米伽" picked from the Ω menu
+with the mouse come back into the drawing. The drawing saved as DXF is read by ezdxf: the text holds what
+was typed and picked, at its own height. Screenshots of the forms: build/text_forms_e2e."""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+ROOT, DATA = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
+from screen_match import views  # noqa: E402
+from viewer_desktop_test import Desktop as ViewerDesktop  # noqa: E402
+
+BIN = os.path.join(ROOT, "build", "bin", "NorvoPlanora")
+OUT = os.path.join(ROOT, "build", "text_forms_e2e")
+failures = []
+
+# Where things are at 100 % on a 1600 x 1000 screen, with the drawing at its saved view.
+TEXT_TAB = (349, 58)
+MODIFY_TEXT_BUTTON = (583, 96)
+SINGLE_TEXT = (666, 486)  # "teksto simpla"
+SAVE_AS_BUTTON = (1449, 58)
+TYPE_COMBO = (1037, 670)
+DXF_2018_ENTRY = (1037, 872)
+NAME_FIELD = (720, 670)
+OMEGA = "\u03a9"
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+        print("FAILED: " + message, flush=True)
+    return ok
+
+
+class Desktop(ViewerDesktop):
+    def __init__(self):
+        super().__init__(96)
+
+    def move(self, p, pause=0.3):
+        self.x(["mousemove", str(p[0]), str(p[1])])
+        time.sleep(pause)
+
+    def click(self, p, button=1, pause=0.5):
+        self.move(p)
+        self.x(["click", str(button)])
+        time.sleep(pause)
+
+    def key(self, name, pause=0.4):
+        self.x(["key", name])
+        time.sleep(pause)
+
+    def shot(self, name):
+        os.makedirs(OUT, exist_ok=True)
+        path = os.path.join(OUT, name)
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+        return path
+
+    def window(self, cls, timeout=8):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            out = self.x(["search", "--onlyvisible", "--class", cls]).stdout.split()
+            if out:
+                return out[0]
+            time.sleep(0.2)
+        return None
+
+    def geometry(self, wid):
+        out = self.x(["getwindowgeometry", "--shell", wid]).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def paste(self, text):
+        subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode("utf-8"), env=self.env,
+                       check=True, timeout=10)
+        time.sleep(0.3)
+        self.key("ctrl+v")
+
+
+def edit_form(d, target, cls, name, text_field, omega_button, omega_item, ok_button):
+    """With the modify-text tool running, opens the form of the text at target, replaces its text with
+    pasted Chinese, adds the symbol from the Ω menu by the mouse and confirms. The form's controls are
+    given relative to its window."""
+    d.move((target[0] + 10, target[1] + 10))
+    d.move(target, pause=0.8)
+    wid = None
+    for _ in range(3):
+        d.click(target, pause=1.5)
+        wid = d.window(cls, timeout=4)
+        if wid:
+            break
+    if not check(wid is not None, f"the {name} form did not open"):
+        d.shot(f"{name}-not-opened.png")
+        return
+    time.sleep(1.0)
+    x, y, _, _ = d.geometry(wid)
+    d.shot(f"{name}-opened.png")
+    at = lambda p: (x + p[0], y + p[1])  # noqa: E731
+    d.click(at(text_field))
+    d.key("ctrl+a")
+    d.paste("测试文字")
+    d.key("End")
+    d.click(at(omega_button), pause=1.2)
+    d.move(at((omega_item[0], omega_item[1] - 30)), pause=0.4)
+    d.click(at(omega_item), pause=1.0)
+    d.shot(f"{name}-edited.png")
+    d.click(at(ok_button), pause=1.5)
+    check(d.window(cls, timeout=1) is None, f"the {name} form stayed open after OK")
+
+
+def main():
+    d = Desktop()
+    viewer = None
+    try:
+        drawing = os.path.join(d.tmp, "example_2018.dwg")
+        shutil.copyfile(os.path.join(DATA, "drawings", "example_2018.dwg"), drawing)
+        os.chmod(drawing, 0o644)
+        viewer = subprocess.Popen([BIN, drawing], env=d.env)
+        if not check(d.window("NorvoPlanoraQev_Cls", timeout=60) is not None, "no main window"):
+            return
+        d.settle("opened.png")
+        if not check(bool(views(d.log())), "the drawing was not drawn"):
+            return
+        d.click(TEXT_TAB, pause=1.0)
+        d.click(MODIFY_TEXT_BUTTON, pause=1.0)  # the tool stays for the next text
+        # Positions inside the forms at 100 %, from their windows' top left corners.
+        edit_form(d, SINGLE_TEXT, "QZQJ_SingleTextCfgWnd_Cls", "single", text_field=(200, 193),
+                  omega_button=(381, 75), omega_item=(440, 372), ok_button=(398, 268))
+
+        before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
+        d.click(SAVE_AS_BUTTON, pause=1.5)
+        d.click(TYPE_COMBO, pause=0.8)
+        d.click(DXF_2018_ENTRY, pause=0.8)
+        d.click(NAME_FIELD, pause=0.5)
+        d.key("Return")
+        saved, deadline = None, time.time() + 30
+        while not saved and time.time() < deadline:
+            new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
+            saved = os.path.join(d.tmp, new[0]) if new else None
+            time.sleep(0.3)
+        if not check(saved is not None, "the drawing was not saved as DXF"):
+            return
+        time.sleep(1.5)
+        import ezdxf
+        doc = ezdxf.readfile(saved)
+        texts = {round(e.dxf.height): e.dxf.text for e in doc.modelspace().query("TEXT")}
+        print(f"single-line texts by height: {texts}", flush=True)
+        single = texts.get(100, "")
+        check(single.startswith("测试文字"), f"the single-line text is {single!r}")
+        check(single.endswith(OMEGA) or single.endswith("\\U+03A9"), f"no omega at the end of {single!r}")
+    finally:
+        if viewer:
+            viewer.kill()
+            viewer.wait()
+        d.close()
+
+
+if __name__ == "__main__":
+    if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
+        print("shared drawings missing: skipped")
+        sys.exit(0)
+    marker = os.path.join(os.path.dirname(BIN), "debug.data")
+    made_marker = not os.path.exists(marker)
+    if made_marker:
+        open(marker, "w").close()
+    try:
+        main()
+    finally:
+        if made_marker and os.path.exists(marker):
+            os.remove(marker)
+    if failures:
+        print(f"{len(failures)} check(s) failed", flush=True)
+        sys.exit(1)
+    print("text forms end to end: all checks passed", flush=True)
