@@ -65,8 +65,10 @@ public:
             if (line == 0) {
                 double v = 0;
                 auto first = split(all.substr(at, nl == std::string_view::npos ? all.size() - at : nl - at));
-                m_ok = !first.empty() && number(first[0], v) && v >= 100;
-                m_version = int(v);
+                // Releases number themselves from 100 to the tens of thousands; anything else is not
+                // modeler text (and would not fit the version number).
+                m_ok = !first.empty() && number(first[0], v) && v >= 100 && v < 1e6;
+                m_version = m_ok ? int(v) : 0;
             }
             at = nl == std::string_view::npos ? nl : nl + 1;
         }
@@ -327,6 +329,9 @@ bool odGiDrawAcisWireframe(OdGiDbVectorizer* v, const std::string& text) {
                                   d.dotProduct(major) / major.dotProduct(major));
             };
             double t0 = param(a), t1 = param(b);
+            // A normal along the major axis leaves no plane for the ellipse.
+            if (!std::isfinite(t0) || !std::isfinite(t1))
+                continue;
             if (reversed)
                 std::swap(t0, t1);
             double sweep = t1 - t0;

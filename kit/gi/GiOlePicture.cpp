@@ -12,7 +12,6 @@
 namespace {
 
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
-constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
 // More sectors than any picture in a drawing needs: the rest is not followed.
 constexpr std::size_t kMaxSectors = 1 << 20;
 

@@ -1,6 +1,7 @@
 // Runs the skin package fuzz target without libFuzzer: over the files named on the command line, or,
 // with "--random N", over N inputs mutated from a small stored package (run it from the sanitizer
-// build).
+// build). "--make-seeds <folder>" writes that package as a libFuzzer corpus: with its index cache and
+// without.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,15 @@ std::vector<std::uint8_t> Seed() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--make-seeds") == 0) {
+        std::vector<std::uint8_t> seed = Seed();
+        std::ofstream(std::string(argv[2]) + "/with-index", std::ios::binary)
+            .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+        seed[0] = 255;  // all of it the package, no index cache
+        std::ofstream(std::string(argv[2]) + "/package-only", std::ios::binary)
+            .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--random") == 0) {
         const long runs = std::atol(argv[2]);
         std::mt19937 rng(12345);

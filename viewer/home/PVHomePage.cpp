@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/DebugLog.h"
 #include "app/PVConfigMgr.h"
 #include "app/windows/FileDialogs.h"
 #include "controls/SettingWnd.h"
+#include "online/PictoraSDK.h"
 #include "ui/core/SkinLoader.h"
 #include "viewer/home/HomeShell.h"
 #include "viewer/home/LocalDocFiles.h"
@@ -172,7 +172,7 @@ UINT CPVHomePage::OnEvent(int id, CXElement* sender, INT_PTR) {
             CPVMainFrame::GetInstance()->OpenFiles(files, L"");
         }
     } else if (sender == static_cast<CXElement*>(m_btnFeedback.p)) {
-        LogDebugLine(L"feedback: the plug-in host is not part of this build");
+        CPictoraSDK::GetInstance()->RequestLaunchFeedback();
     } else if (sender == static_cast<CXElement*>(m_btnSetting.p)) {
         ShowHomeSettings(CPVMainFrame::GetInstance()->m_hWnd);
     } else if (sender == static_cast<CXElement*>(m_btnConvertToT3.p)) {

@@ -5,10 +5,15 @@
 #include <fstream>
 
 #include "app/StringHelpers.h"
+#include "app/SystemHelpers.h"
+#include "online/PictoraSDK.h"
+#include "online/tests/ArchiveSigner.h"
 #include "platform/core/ChildProcess.h"
+#include "platform/core/Registry.h"
 #include "platform/win/CommonDialogs.h"
 #include "viewer/docframe/DocMainMenu.h"
 #include "viewer/docframe/DocMenuBar.h"
+#include "viewer/docframe/DocToolBar.h"
 #include "viewer/home/LocalDocFiles.h"
 #include "viewer/home/PVHomePage.h"
 #include "viewer/panels/records/DocRecordPages.h"
@@ -649,6 +654,75 @@ TEST_F(HomePageTest, TheRecordMenuOffersItsCommandsAndRemovesFromRecents) {
     td::PumpUntilIdle();
     EXPECT_FALSE(m_store->IsInBrowseRecords(W(drawing)));
     EXPECT_EQ(home->Browse()->HintText(), L"无最近记录");
+}
+
+// The sibling viewer's plug-in (the tests' own build, signed with a key the test trusts) installed where
+// the main window looks for it when it is first shown; it writes each method it is asked for to a file.
+class FeedbackTest : public HomePageTest {
+protected:
+    void SetUp() override {
+        HomePageTest::SetUp();
+        namespace fs = std::filesystem;
+        const fs::path install = m_dir / "Pixmere";
+        const fs::path library = install / "Utils" / "Plugin" / "PluginSDK64.so";
+        fs::create_directories(library.parent_path());
+        fs::copy_file(std::string(NP_TEST_PLUGIN_DIR) + "/online_test_plugin_good.so", library);
+        Json::Value statement;
+        CArchiveSigner::Put(m_signer.Statement("PluginSDK64.so", library), statement);
+        std::ofstream(library.string() + ".sig") << CArchiveSigner::Compact(statement);
+        const std::wstring folder = W(install);
+        ASSERT_EQ(WriteRegString(HKEY_LOCAL_MACHINE, kPixmereAppPathsKey, L"Path", folder,
+                                 static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))),
+                  0);
+        ::setenv("NP_TEST_PLUGIN_REQUESTS", Requests().c_str(), 1);
+    }
+    void TearDown() override {
+        CPictoraSDK::GetInstance()->UnloadPlugin();
+        ::unsetenv("NP_TEST_PLUGIN_REQUESTS");
+        HomePageTest::TearDown();
+    }
+    std::string Requests() const { return (m_dir / "plugin-requests.txt").string(); }
+    std::string Asked() const {
+        std::ifstream in(Requests());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    CArchiveSigner m_signer;
+    CArchiveSigner::TTrust m_trust{m_signer};
+};
+
+// The home page, the document frame's main menu and the help row of its tool bar each hand feedback to
+// the plug-in, which answers from its own thread.
+TEST_F(FeedbackTest, EveryFeedbackCommandAsksThePlugInToLaunchItsFeedback) {
+    CPVHomePage* home = Home();
+    ASSERT_NE(home, nullptr);
+    CPictoraSDK* sdk = CPictoraSDK::GetInstance();
+    ASSERT_TRUE(sdk->IsLoaded());
+    ASSERT_NE(home->Button(L"btnFeedback"), nullptr);
+    Click(home->Button(L"btnFeedback"));
+    EXPECT_EQ(Asked(), "request/launch_feedback\n");
+    EXPECT_TRUE(td::PumpUntil([&] { return sdk->PendingCount() == 0; }));
+
+    ASSERT_NE(OpenAndWait(W(CopyDrawing("example_2018.dwg", m_dir / "fb" / "plan.dwg"))), nullptr);
+    CMDIDocFrame* frame = CPVMainFrame::GetInstance()->GetDocFrame();
+    CDocMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    bar->ShowMainMenu();
+    td::PumpUntilIdle();
+    CDocMainMenu* menu = bar->GetMainMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->FindButton(L"btnFeedback"), nullptr);
+    menu->OnControlEvent(kButtonClick, menu->FindButton(L"btnFeedback"), 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(Asked(), "request/launch_feedback\nrequest/launch_feedback\n");
+
+    CDocToolBar* tools = frame->GetToolBar();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_NE(tools->FindButton(L"btnHFeedback"), nullptr);
+    tools->OnButtonEvent(kButtonClick, tools->FindButton(L"btnHFeedback"), 0);
+    td::PumpUntilIdle();
+    EXPECT_EQ(Asked(), "request/launch_feedback\nrequest/launch_feedback\nrequest/launch_feedback\n");
+    EXPECT_TRUE(td::PumpUntil([&] { return sdk->PendingCount() == 0; }));
 }
 
 }  // namespace

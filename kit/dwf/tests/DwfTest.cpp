@@ -354,4 +354,26 @@ TEST(Dwf, DamagedAndHostileFilesGiveAnError) {
     EXPECT_FALSE(fs::exists("escaped.w2d"));
 }
 
+// The fuzz seeds are written by Python's own zip and zlib, not by our writer: each intact one imports to
+// what it draws, so the fuzzer starts from files the reader understands.
+TEST(Dwf, TheFuzzSeedsFromAnotherZipWriterImportToWhatTheyDraw) {
+    const fs::path seeds = fs::path(NP_SOURCE_DIR) / "kit" / "dwf" / "fuzz" / "seeds";
+    const std::map<std::string, int> ascii = {
+        {"AcDbLine", 1}, {"AcDbPolyline", 1}, {"AcDbHatch", 2}, {"AcDbCircle", 1}, {"AcDbText", 1}};
+    const std::pair<const char*, std::map<std::string, int>> cases[] = {
+        {"ascii-stream.dwf", ascii},
+        {"single-stream.dwf", ascii},
+        {"binary-compressed-stream.dwf", {{"AcDbLine", 2}, {"AcDbPolyline", 1}, {"AcDbHatch", 1}, {"AcDbCircle", 2}}},
+        // Page 1: a frame, a curve and a filled rectangle; page 2: one path of two figures.
+        {"two-pages.dwfx", {{"AcDbPolyline", 4}, {"AcDbHatch", 1}}},
+    };
+    for (const auto& [name, counts] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(seeds / name));
+        Imported got = Import(seeds / name);
+        ASSERT_EQ(OdDwfImport::success, got.result);
+        EXPECT_EQ(counts, got.counts);
+    }
+}
+
 }  // namespace

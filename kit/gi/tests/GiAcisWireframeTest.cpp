@@ -151,7 +151,10 @@ TEST(GiAcisWireframe, DamagedTextDrawsWhatItCanTrustAndNeverMore) {
         {"a vertex that points at a curve", "$7 0 $8 10", "$7 0 $10 10", 3},
         {"a point without numbers", "point $-1 -1 $-1 10 0 0", "point $-1 -1 $-1 ten 0 0", 2},
         {"an ellipse with no axis", "5 10 0 0 0 1 5 0 0 1", "5 10 0 0 0 1 0 0 0 1", 3},
+        {"an ellipse whose normal lies along its axis", "5 10 0 0 0 1 5 0 0 1", "5 10 0 1 0 0 5 0 0 1", 3},
         {"not SAT at all", "21200 12 1 0", "hello", 0},
+        // A version no number type holds (found by the fuzzer: the conversion was undefined).
+        {"a version beyond any release", "21200 12 1 0", "3.3e76 12 1 0", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

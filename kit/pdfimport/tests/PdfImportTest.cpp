@@ -282,6 +282,33 @@ TEST(PdfImport, PagesAndTheirSizesComeFromTheDocument) {
     EXPECT_TRUE(blank.entities.empty());
 }
 
+// The fuzz seeds, written by hand in another way than the files above: a rotated second page, a
+// compressed content stream with a compressed picture, and Chinese text in the standard Chinese font
+// that is not embedded, so its characters come through its predefined character map.
+TEST(PdfImport, TheFuzzSeedsImportToWhatTheyDraw) {
+    const fs::path seeds = fs::path(NP_SOURCE_DIR) / "kit" / "pdfimport" / "fuzz" / "seeds";
+    auto texts = [](const Imported& got) {
+        std::wstring all;
+        for (const auto& t : got.all<OdDbText>())
+            all += std::wstring(t->textString().c_str()) + L"|";
+        return all;
+    };
+    Imported vectors = Import(seeds / "vectors.pdf");
+    ASSERT_EQ(OdPdfImport::success, vectors.result);
+    EXPECT_EQ(1, vectors.count(L"AcDbSpline")) << "the curve";
+    EXPECT_EQ(2, vectors.count(L"AcDbHatch")) << "the clipped square and the triangle";
+    EXPECT_NE(std::wstring::npos, texts(vectors).find(L"Plan A-1"));
+    Imported rotated = Import(seeds / "vectors.pdf", 2);
+    ASSERT_EQ(OdPdfImport::success, rotated.result);
+    EXPECT_NE(std::wstring::npos, texts(rotated).find(L"rotated"));
+    Imported images = Import(seeds / "images.pdf");
+    ASSERT_EQ(OdPdfImport::success, images.result);
+    EXPECT_EQ(2, images.count(L"AcDbRasterImage")) << "the picture object and the inline picture";
+    Imported chinese = Import(seeds / "chinese.pdf");
+    ASSERT_EQ(OdPdfImport::success, chinese.result);
+    EXPECT_NE(std::wstring::npos, texts(chinese).find(L"图纸")) << OdString(texts(chinese).c_str()).toUtf8();
+}
+
 // Cut, garbage and bit-flipped files give the importer's error or a partial page, never a crash.
 TEST(PdfImport, DamagedFilesGiveAnErrorNeverACrash) {
     const std::string good = np_test::MakePdf({kMixedPage, kMixedPage});

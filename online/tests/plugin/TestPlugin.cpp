@@ -122,6 +122,13 @@ public:
         if (request["method"].asString() == "refuse") {
             return static_cast<HRESULT>(0x80070057u);
         }
+        // Tests that drive the plug-in through a program's own commands read what it was asked here.
+        if (const char* path = std::getenv("NP_TEST_PLUGIN_REQUESTS")) {
+            if (FILE* f = std::fopen(path, "a")) {
+                std::fprintf(f, "%s\n", request["method"].asString().c_str());
+                std::fclose(f);
+            }
+        }
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_queue.push_back({request, text});

@@ -36,8 +36,10 @@ void RecoverOne(std::string_view data) {
         }
         return;
     }
-    // Names what is left, for the report of a finding.
-    struct CPrintingAudit : OdDbAuditInfo {
+    // A second audit finds nothing to repair. It may still name entities whose coordinates no drawing
+    // means (a flipped bit in a binary number gives 1e300 or NaN): they stay as read, left out of the
+    // extents, so they are no fault of the recovery. What it names is printed only with a finding.
+    struct CCollectingAudit : OdDbAuditInfo {
         void printError(const OdDbObject* obj, const OdString& value, const OdString& validation,
                         const OdString& fix) override {
             printError(obj ? obj->isA()->name() + L" " + obj->getDbHandle().ascii() : OdString(L"-"), value,
@@ -45,14 +47,20 @@ void RecoverOne(std::string_view data) {
         }
         void printError(const OdString& name, const OdString& value, const OdString& validation,
                         const OdString& fix) override {
-            std::fprintf(stderr, "  %s: %s (%s) -> %s\n", name.toUtf8().c_str(), value.toUtf8().c_str(),
-                         validation.toUtf8().c_str(), fix.toUtf8().c_str());
+            if (fix == OdString(L"left out of the extents")) {
+                ++onlyNamed;
+            }
+            lines += "  " + name.toUtf8() + ": " + value.toUtf8() + " (" + validation.toUtf8() + ") -> " +
+                     fix.toUtf8() + "\n";
         }
+        std::string lines;
+        int onlyNamed = 0;
     } again;
     again.setFixErrors(false);
     db->auditDatabase(&again);
-    if (again.numErrors() != 0) {
-        std::fprintf(stderr, "a recovered drawing still needs %d repairs\n", again.numErrors());
+    if (again.numErrors() != again.onlyNamed) {
+        std::fprintf(stderr, "%sa recovered drawing still needs %d repairs\n", again.lines.c_str(),
+                     again.numErrors() - again.onlyNamed);
         std::abort();
     }
     std::string out;
