@@ -13,6 +13,7 @@
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbFace.h"
+#include "kit/db/DbFcf.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbLeader.h"
 #include "kit/db/DbLine.h"
@@ -645,12 +646,15 @@ void entitySnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& p
             out.push_back(text->position());
         else if (auto* mtext = dynamic_cast<const OdDbMText*>(e))
             out.push_back(mtext->location());
+        else if (auto* fcf = dynamic_cast<const OdDbFcf*>(e))
+            out.push_back(fcf->location());
         return;
     }
     auto* curve = dynamic_cast<const OdDbCurve*>(e);
     if (!curve) {
-        // Corners of solids, faces and the like are their end points; texts have none.
-        if (mode == OdDb::kOsModeEnd && !dynamic_cast<const OdDbText*>(e) && !dynamic_cast<const OdDbMText*>(e))
+        // Vertices of meshes and the like are their end points; texts and tolerances have none.
+        if (mode == OdDb::kOsModeEnd && !dynamic_cast<const OdDbText*>(e) && !dynamic_cast<const OdDbMText*>(e) &&
+            !dynamic_cast<const OdDbFcf*>(e))
             e->getGripPoints(out);
         return;
     }

@@ -14,9 +14,11 @@
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEllipse.h"
+#include "kit/db/DbFcf.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbOle2Frame.h"
+#include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbRasterImage.h"
 #include "kit/db/DbRay.h"
@@ -102,7 +104,27 @@ TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
         p2->appendVertex(vx);
     }
 
+    OdDbFcfPtr fcf = OdDbFcf::createObject();
+    fcf->setLocation({0, 190, 0});
+    // A polyface mesh of one triangle: grips at its three vertices, none at the face record.
+    OdDbPolyFaceMeshPtr mesh = OdDbPolyFaceMesh::createObject();
+    model->appendOdDbEntity(mesh);
+    for (OdGePoint3d v : {OdGePoint3d(0, 200, 0), OdGePoint3d(4, 200, 1), OdGePoint3d(0, 204, 2)}) {
+        OdDbPolyFaceMeshVertexPtr vx = OdDbPolyFaceMeshVertex::createObject();
+        vx->setPosition(v);
+        mesh->appendVertex(vx);
+    }
+    OdDbFaceRecordPtr faceRecord = OdDbFaceRecord::createObject();
+    for (int i = 0; i < 3; ++i)
+        faceRecord->setVertexAt(i, i + 1);
+    mesh->appendVertex(faceRecord);
+    OdGePoint3dArray meshGrips;
+    mesh->getGripPoints(meshGrips);
+    EXPECT_EQ(meshGrips.size(), 3u);
+
     const Row rows[] = {
+        {"tolerance location moves it", fcf, 0, {0}},
+        {"mesh vertex", mesh, 1, {1}},
         {"OLE frame corner scales it", ole, 2, {}, true},
         {"OLE frame: all corners but one stay", ole, 0, {}, true},
         {"old-style polyline vertex", p2, 1, {1}},

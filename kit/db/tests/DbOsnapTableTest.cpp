@@ -16,6 +16,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbFace.h"
+#include "kit/db/DbFcf.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbHostAppServices.h"
 #include "kit/db/DbLeader.h"
@@ -153,6 +154,9 @@ TEST(DbOsnapTable, EveryEntityTypeAndSnapMode) {
     OdDbAttributePtr attribute = OdDbAttribute::createObject();
     attribute->setPosition({7, 8, 0});
 
+    OdDbFcfPtr fcf = OdDbFcf::createObject();
+    fcf->setLocation({100, 0, 0});
+
     struct Case {
         const char* name;
         OdDbEntity* ent;
@@ -161,6 +165,8 @@ TEST(DbOsnapTable, EveryEntityTypeAndSnapMode) {
         Pts want;
     };
     const Case cases[] = {
+        {"tolerance insertion", fcf, OdDb::kOsModeIns, {}, {}, {{100, 0, 0}}},
+        {"tolerance has no end", fcf, OdDb::kOsModeEnd, {}, {}, {}},
         {"ray end is its base", ray, OdDb::kOsModeEnd, {}, {}, {{0, 30, 0}}},
         {"ray nearest", ray, OdDb::kOsModeNear, {100, 31, 0}, {}, {{100, 30, 0}}},
         {"ray nearest behind its base", ray, OdDb::kOsModeNear, {-5, 31, 0}, {}, {{0, 30, 0}}},
