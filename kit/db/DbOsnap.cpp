@@ -78,7 +78,6 @@ bool odDbIsDegenerate(const OdDbEntity* e) {
     return false;
 }
 
-
 namespace {
 
 // Closed run of straight edges through the corners; edges of no length are left out.
@@ -528,8 +527,8 @@ void raySnaps(const OdDbRay* ray, OdDb::OsnapMode mode, const OdGePoint3d& pick,
 }
 
 // Snaps on the entities of a dimension's picture block, in world coordinates.
-void pictureSnaps(const OdDbDimension* dim, OdDb::OsnapMode mode, const OdGePoint3d& pick, const OdGePoint3d& last,
-                  const OdGeMatrix3d& view, OdGePoint3dArray& out, int depth) {
+void pictureSnaps(const OdDbDimension* dim, OdDb::OsnapMode mode, const OdGePoint3d& pick,
+                  const OdGePoint3d& last, const OdGeMatrix3d& view, OdGePoint3dArray& out, int depth) {
     if (depth >= kMaxNesting)
         return;
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(dim->dimBlockId().openObject());
@@ -653,8 +652,8 @@ void entitySnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& p
     auto* curve = dynamic_cast<const OdDbCurve*>(e);
     if (!curve) {
         // Vertices of meshes and the like are their end points; texts and tolerances have none.
-        if (mode == OdDb::kOsModeEnd && !dynamic_cast<const OdDbText*>(e) && !dynamic_cast<const OdDbMText*>(e) &&
-            !dynamic_cast<const OdDbFcf*>(e))
+        if (mode == OdDb::kOsModeEnd && !dynamic_cast<const OdDbText*>(e) &&
+            !dynamic_cast<const OdDbMText*>(e) && !dynamic_cast<const OdDbFcf*>(e))
             e->getGripPoints(out);
         return;
     }

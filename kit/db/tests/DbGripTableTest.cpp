@@ -161,8 +161,10 @@ TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
         ASSERT_EQ(r.ent->getGripPoints(after), eOk);
         ASSERT_EQ(after.size(), before.size());
         // The dragged grip always lands where the cursor took it, unless the entity turns about it.
-        if (std::string(r.name) != "ray direction grip turns it" && std::string(r.name) != "image corner scales it" &&
-            std::string(r.name) != "circle quadrant sets the radius" && std::string(r.name).rfind("OLE", 0) != 0) {
+        if (std::string(r.name) != "ray direction grip turns it" &&
+            std::string(r.name) != "image corner scales it" &&
+            std::string(r.name) != "circle quadrant sets the radius" &&
+            std::string(r.name).rfind("OLE", 0) != 0) {
             EXPECT_TRUE(after[std::size_t(r.grip)].isEqualTo(before[std::size_t(r.grip)]->gripPoint() + kOffset,
                                                              OdGeTol(1e-6)));
         }
