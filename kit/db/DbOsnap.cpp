@@ -255,27 +255,23 @@ void piecesOf(const OdDbEntity* e, const OdGeMatrix3d& xform, std::vector<Piece>
     if (depth > kMaxNesting || degenerate(e))
         return;
     const bool identity = xform == OdGeMatrix3d::kIdentity;
-    if (auto* ref = dynamic_cast<const OdDbBlockReference*>(e)) {
-        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject());
+    // The entities of a block placed by m; a reference to a missing block has none.
+    auto blockPieces = [&](const OdDbObjectId& blockId, const OdGeMatrix3d& m) {
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
         if (block.isNull())
             return;
-        OdGeMatrix3d m = xform * ref->blockTransform();
         for (const OdDbObjectId& id : block->entityIds()) {
             if (OdDbEntityPtr child = OdDbEntity::cast(id.openObject()))
                 piecesOf(child.get(), m, out, depth + 1);
         }
+    };
+    if (auto* ref = dynamic_cast<const OdDbBlockReference*>(e)) {
+        blockPieces(ref->blockTableRecord(), xform * ref->blockTransform());
         return;
     }
     if (auto* dim = dynamic_cast<const OdDbDimension*>(e)) {
         // A dimension meets others with the lines of its picture.
-        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(dim->dimBlockId().openObject());
-        if (block.isNull())
-            return;
-        OdGeMatrix3d m = xform * dim->dimBlockTransform();
-        for (const OdDbObjectId& id : block->entityIds()) {
-            if (OdDbEntityPtr child = OdDbEntity::cast(id.openObject()))
-                piecesOf(child.get(), m, out, depth + 1);
-        }
+        blockPieces(dim->dimBlockId(), xform * dim->dimBlockTransform());
         return;
     }
     if (auto* ray = dynamic_cast<const OdDbRay*>(e)) {
