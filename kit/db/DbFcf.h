@@ -20,5 +20,10 @@ class OdDbFcf : public OdDbEntity {
     OdString dxfSubclass() const override { return L"AcDbFcf"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    // One grip at its location, which carries the frame.
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
 };
 using OdDbFcfPtr = OdSmartPtr<OdDbFcf>;

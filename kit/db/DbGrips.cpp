@@ -5,9 +5,12 @@
 
 #include "kit/db/Db2dPolyline.h"
 #include "kit/db/Db3dPolyline.h"
+#include "kit/db/DbFcf.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbOle2Frame.h"
+#include "kit/db/DbPolyFaceMesh.h"
+#include "kit/db/DbPolygonMesh.h"
 #include "kit/db/DbRasterImage.h"
 #include "kit/db/DbRay.h"
 #include "kit/db/DbSpline.h"
@@ -165,6 +168,33 @@ OdResult OdDb3dPolyline::getGripPoints(OdGePoint3dArray& points) const {
 
 OdResult OdDb3dPolyline::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
     return moveVertices<OdDb3dPolylineVertex>(vertexIds(), indices, offset);
+}
+
+OdResult OdDbPolyFaceMesh::getGripPoints(OdGePoint3dArray& points) const {
+    return vertexGrips<OdDbPolyFaceMeshVertex>(vertexIds(), points);
+}
+
+OdResult OdDbPolyFaceMesh::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
+    return moveVertices<OdDbPolyFaceMeshVertex>(vertexIds(), indices, offset);
+}
+
+OdResult OdDbPolygonMesh::getGripPoints(OdGePoint3dArray& points) const {
+    return vertexGrips<OdDbPolygonMeshVertex>(vertexIds(), points);
+}
+
+OdResult OdDbPolygonMesh::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
+    return moveVertices<OdDbPolygonMeshVertex>(vertexIds(), indices, offset);
+}
+
+OdResult OdDbFcf::getGripPoints(OdGePoint3dArray& points) const {
+    points.push_back(location());
+    return eOk;
+}
+
+OdResult OdDbFcf::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
+    if (!picked(indices, 0))
+        return eOk;
+    return transformBy(OdGeMatrix3d::translation(offset));
 }
 
 OdResult OdDbHatch::getGripPoints(OdGePoint3dArray& points) const {

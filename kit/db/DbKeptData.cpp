@@ -248,6 +248,89 @@ void odDbWriteDxfGraphics(OdDbDxfFiler* filer, const OdDbProxyData& data) {
     writeChunks(filer, data.graphics);
 }
 
+bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber) {
+    const OdResBuf* p = data.dxfGroups.get();
+    if (!p || p->restype() != 100 ||
+        (p->getString() != L"AcDbProxyObject" && p->getString() != L"AcDbProxyEntity"))
+        return false;
+    OdDbProxyData out = data;
+    out.dxfGroups = OdResBufPtr();
+    out.dwgData.clear();
+    out.dwgStrings.clear();
+    out.dwgHandles.clear();
+    out.dwgHandleCodes.clear();
+    int number = -1, format = -1;
+    std::uint32_t release = 0;
+    bool ended = false;
+    // Binary chunks after a size group belong to what that group sized.
+    OdBinaryData* chunks = nullptr;
+    for (p = p->next().get(); p; p = p->next().get()) {
+        const int c = p->restype();
+        if (c == 310 && chunks) {
+            const OdBinaryData& chunk = p->getBinaryChunk();
+            chunks->insert(chunks->end(), chunk.begin(), chunk.end());
+            continue;
+        }
+        chunks = nullptr;
+        switch (c) {
+            case 90:
+                break;
+            case 91:
+                number = int(p->getInt32());
+                break;
+            case 92:
+                out.graphics.clear();
+                chunks = &out.graphics;
+                break;
+            case 93:
+                out.dwgDataBits = std::uint32_t(p->getInt32());
+                chunks = &out.dwgData;
+                break;
+            case 96:
+                out.dwgStringBits = std::uint32_t(p->getInt32());
+                chunks = &out.dwgStrings;
+                break;
+            case 330:
+            case 340:
+            case 350:
+            case 360:
+                if (ended)
+                    return false;
+                out.dwgHandles.push_back(p->getObjectId());
+                out.dwgHandleCodes.push_back(c == 350 ? 2 : c == 360 ? 3 : c == 340 ? 5 : 4);
+                break;
+            case 94:
+                ended = true;
+                break;
+            case 95:
+                release = std::uint32_t(p->getInt32());
+                break;
+            case 70:
+                format = p->getInt16();
+                break;
+            default:
+                return false;  // not a record of ours
+        }
+    }
+    OdDb::DwgVersion version = OdDb::kDHL_Unknown;
+    for (OdDb::DwgVersion v : {OdDb::vAC12, OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24,
+                               OdDb::vAC27, OdDb::vAC32}) {
+        if (proxyRelease(v) == int(release & 0xFFFF))
+            version = v;
+    }
+    // Data in DXF form (format 1) or of no release we know stay as groups; so does a record whose
+    // sizes do not fit its data.
+    if (format != 0 || number < 0 || !ended || version == OdDb::kDHL_Unknown ||
+        out.dwgDataBits > std::uint64_t(out.dwgData.size()) * 8 ||
+        out.dwgStringBits > std::uint64_t(out.dwgStrings.size()) * 8)
+        return false;
+    out.dwgVersion = version;
+    out.maintenanceVersion = int(release >> 16);
+    data = std::move(out);
+    classNumber = number;
+    return true;
+}
+
 void odDbSetKeptDxfTranslator(OdDbKeptDxfTranslator translator) {
     g_translator = translator;
 }

@@ -57,6 +57,10 @@ bool odDbKeptGoesAsDxfProxy(const OdDbObject* obj);
 
 // The own part of that proxy record: class ids, the DWG data and its references, the data format.
 void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, bool entity);
+// The other way: the DWG data, strings, references, graphics and release such a record carries, taken
+// from the DXF groups a proxy kept of it into `data` (its DXF groups dropped), with the class number
+// the record names. False, and `data` untouched, when the groups are not a record of DWG data.
+bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber);
 
 // The data an object keeps as read (a proxy's, or a kept object's), or null for a modelled object.
 OdDbProxyData* odDbKeptDataOf(OdDbObject* obj);

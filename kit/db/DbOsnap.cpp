@@ -12,17 +12,26 @@
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbEllipse.h"
+#include "kit/db/DbFace.h"
+#include "kit/db/DbFcf.h"
+#include "kit/db/DbHatch.h"
+#include "kit/db/DbLeader.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbOcs.h"
+#include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbPoint.h"
 #include "kit/db/DbPolyline.h"
+#include "kit/db/DbRasterImage.h"
+#include "kit/db/DbRay.h"
+#include "kit/db/DbSolid.h"
 #include "kit/db/DbSpline.h"
 #include "kit/db/DbText.h"
 #include "kit/ge/GeCurveCurveInt3d.h"
 #include "kit/ge/GeLine3d.h"
 #include "kit/ge/GeLineSeg3d.h"
 #include "kit/ge/GeNurbCurve3d.h"
+#include "kit/ge/GeRay3d.h"
 
 // Snap points of one simple curve (line, arc, circle, ellipse, spline); in DbCurveGe.cpp.
 void odDbCurveSnaps(const OdDbCurve* c, OdDb::OsnapMode mode, const OdGePoint3d& pick, const OdGePoint3d& last,
@@ -71,6 +80,154 @@ bool odDbIsDegenerate(const OdDbEntity* e) {
 
 namespace {
 
+// Closed run of straight edges through the corners; edges of no length are left out.
+void addEdges(const OdGePoint3dArray& corners, OdRxObjectPtrArray& out, const bool* visible = nullptr) {
+    const std::size_t n = corners.size();
+    for (std::size_t i = 0; n > 1 && i < n; ++i) {
+        const OdGePoint3d& a = corners[i];
+        const OdGePoint3d& b = corners[(i + 1) % n];
+        if ((visible && !visible[i]) || a.distanceTo(b) <= kTiny)
+            continue;
+        OdDbLinePtr l = OdDbLine::createObject();
+        l->setStartPoint(a);
+        l->setEndPoint(b);
+        out.push_back(l);
+    }
+}
+
+// The loops of a hatch as database curves in world coordinates.
+void hatchCurves(const OdDbHatch* h, OdRxObjectPtrArray& out) {
+    const OdGeVector3d n = odDbSafeNormal(h->normal());
+    const OdGeMatrix3d toWcs = odDbOcsToWcs(n);
+    auto world = [&](const OdGePoint2d& p) { return toWcs * OdGePoint3d(p.x, p.y, h->elevation()); };
+    for (int i = 0; i < h->numLoops(); ++i) {
+        const OdDbHatch::Loop& loop = h->loopAt(i);
+        if (loop.isPolyline()) {
+            OdDbPolylinePtr pl = OdDbPolyline::createObject();
+            for (std::size_t k = 0; k < loop.vertices.size(); ++k)
+                pl->addVertexAt(unsigned(k), loop.vertices[k], k < loop.bulges.size() ? loop.bulges[k] : 0.0);
+            pl->setClosed(loop.closed);
+            pl->setNormal(n);
+            pl->setElevation(h->elevation());
+            pl->explode(out);
+            continue;
+        }
+        for (const OdDbHatch::Edge& e : loop.edges) {
+            // Clockwise edges keep their angles as seen counter-clockwise: the same curve runs from
+            // the negated end to the negated start.
+            const double a = e.ccw ? e.startAngle : -e.endAngle, b = e.ccw ? e.endAngle : -e.startAngle;
+            switch (e.type) {
+                case OdDbHatch::Edge::kLine: {
+                    OdDbLinePtr l = OdDbLine::createObject();
+                    l->setStartPoint(world(e.start));
+                    l->setEndPoint(world(e.end));
+                    out.push_back(l);
+                    break;
+                }
+                case OdDbHatch::Edge::kCircArc: {
+                    if (!(e.radius > kTiny))
+                        break;
+                    OdDbArcPtr arc = OdDbArc::createObject();
+                    arc->setNormal(n);
+                    arc->setCenter(world(e.center));
+                    arc->setRadius(e.radius);
+                    arc->setStartAngle(a);
+                    arc->setEndAngle(b);
+                    out.push_back(arc);
+                    break;
+                }
+                case OdDbHatch::Edge::kEllipArc: {
+                    OdGeVector3d major = toWcs * OdGeVector3d(e.majorAxis.x, e.majorAxis.y, 0);
+                    if (!(major.length() > kTiny) || !(e.ratio > 0) || e.ratio > 1)
+                        break;
+                    OdDbEllipsePtr el = OdDbEllipse::createObject();
+                    el->set(world(e.center), n, major, e.ratio, a, b);
+                    out.push_back(el);
+                    break;
+                }
+                case OdDbHatch::Edge::kSpline: {
+                    OdDbSplinePtr sp = OdDbSpline::createObject();
+                    std::vector<OdGePoint3d> pts;
+                    OdResult res = eInvalidInput;
+                    if (!e.ctrl.empty()) {
+                        for (const auto& p : e.ctrl)
+                            pts.push_back(world(p));
+                        res = sp->setNurbsData(e.degree, e.rational, false, e.periodic, pts, e.knots,
+                                               e.rational ? e.weights : std::vector<double>());
+                    } else if (e.fit.size() >= 2) {
+                        for (const auto& p : e.fit)
+                            pts.push_back(world(p));
+                        res = sp->setFitData(pts, OdGeVector3d(), OdGeVector3d());
+                    }
+                    if (res == eOk)
+                        out.push_back(sp);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// The curves that outline an entity that is no curve of its own (solids, faces, images, OLE frames,
+// hatches), or whose snaps follow another path than its explosion (a leader's vertices, not its
+// arrowhead). False for every other entity.
+bool outlineCurves(const OdDbEntity* e, OdRxObjectPtrArray& out) {
+    OdGePoint3dArray corners;
+    if (auto* solid = dynamic_cast<const OdDbSolid*>(e)) {
+        // Corners go 1, 2, 4, 3 round the outline; a triangle repeats its third corner.
+        OdGePoint3d p[4];
+        for (int i = 0; i < 4; ++i)
+            solid->getPointAt(i, p[i]);
+        corners = {p[0], p[1], p[3], p[2]};
+        addEdges(corners, out);
+        return true;
+    }
+    if (auto* face = dynamic_cast<const OdDbFace*>(e)) {
+        bool visible[4];
+        for (int i = 0; i < 4; ++i) {
+            OdGePoint3d p;
+            face->getVertexAt(i, p);
+            corners.push_back(p);
+            visible[i] = face->isEdgeVisibleAt(i);
+        }
+        addEdges(corners, out, visible);
+        return true;
+    }
+    if (auto* image = dynamic_cast<const OdDbRasterImage*>(e)) {
+        image->getVertices(corners);
+        addEdges(corners, out);
+        return true;
+    }
+    if (auto* ole = dynamic_cast<const OdDbOle2Frame*>(e)) {
+        ole->getGripPoints(corners);
+        addEdges(corners, out);
+        return true;
+    }
+    if (auto* hatch = dynamic_cast<const OdDbHatch*>(e)) {
+        hatchCurves(hatch, out);
+        return true;
+    }
+    if (auto* leader = dynamic_cast<const OdDbLeader*>(e)) {
+        const auto& v = leader->vertices();
+        if (leader->isSplined() && v.size() >= 3) {
+            OdDbSplinePtr sp = OdDbSpline::createObject();
+            if (sp->setFitData(v, OdGeVector3d(), OdGeVector3d()) == eOk)
+                out.push_back(sp);
+            return true;
+        }
+        for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+            if (v[i].distanceTo(v[i + 1]) <= kTiny)
+                continue;
+            OdDbLinePtr l = OdDbLine::createObject();
+            l->setStartPoint(v[i]);
+            l->setEndPoint(v[i + 1]);
+            out.push_back(l);
+        }
+        return true;
+    }
+    return false;
+}
+
 void addPiece(std::vector<Piece>& out, std::shared_ptr<OdGeCurve3d> g, const OdGeMatrix3d* xform) {
     if (!g)
         return;
@@ -98,14 +255,49 @@ void piecesOf(const OdDbEntity* e, const OdGeMatrix3d& xform, std::vector<Piece>
     if (depth > kMaxNesting || degenerate(e))
         return;
     const bool identity = xform == OdGeMatrix3d::kIdentity;
-    if (auto* ref = dynamic_cast<const OdDbBlockReference*>(e)) {
-        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(ref->blockTableRecord().openObject());
+    // The entities of a block placed by m; a reference to a missing block has none.
+    auto blockPieces = [&](const OdDbObjectId& blockId, const OdGeMatrix3d& m) {
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
         if (block.isNull())
             return;
-        OdGeMatrix3d m = xform * ref->blockTransform();
         for (const OdDbObjectId& id : block->entityIds()) {
             if (OdDbEntityPtr child = OdDbEntity::cast(id.openObject()))
                 piecesOf(child.get(), m, out, depth + 1);
+        }
+    };
+    if (auto* ref = dynamic_cast<const OdDbBlockReference*>(e)) {
+        blockPieces(ref->blockTableRecord(), xform * ref->blockTransform());
+        return;
+    }
+    if (auto* dim = dynamic_cast<const OdDbDimension*>(e)) {
+        // A dimension meets others with the lines of its picture.
+        blockPieces(dim->dimBlockId(), xform * dim->dimBlockTransform());
+        return;
+    }
+    if (auto* ray = dynamic_cast<const OdDbRay*>(e)) {
+        // Infinite: its extents reach everything, so every piece is tried against it.
+        Piece p;
+        OdGePoint3d base = xform * ray->basePoint();
+        OdGeVector3d dir = ray->unitDir();
+        dir.transformBy(xform);
+        if (dir.length() <= kTiny)
+            return;
+        if (dynamic_cast<const OdDbXline*>(e))
+            p.curve = std::make_shared<OdGeLine3d>(base, dir);
+        else
+            p.curve = std::make_shared<OdGeRay3d>(base, dir);
+        const double big = 1e300;
+        p.ext = OdGeExtents3d(OdGePoint3d(-big, -big, -big), OdGePoint3d(big, big, big));
+        out.push_back(std::move(p));
+        return;
+    }
+    OdRxObjectPtrArray outline;
+    if (outlineCurves(e, outline)) {
+        for (auto& part : outline) {
+            OdDbCurvePtr c = OdDbCurve::cast(part);
+            std::unique_ptr<OdGeCurve3d> g;
+            if (c && !degenerate(c.get()) && c->getOdGeCurve(g) == eOk)
+                addPiece(out, std::shared_ptr<OdGeCurve3d>(std::move(g)), identity ? nullptr : &xform);
         }
         return;
     }
@@ -279,6 +471,82 @@ void extensionSnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d
 void entitySnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& pick, const OdGePoint3d& last,
                  const OdGeMatrix3d& view, OdGePoint3dArray& out, OdDbObjectIdArray* ids, int depth);
 
+// Snaps of a run of curves (a polyline's segments, an outline's edges) with shared points once; the
+// nearest and perpendicular snaps answer the one point closest to what they look from.
+void curvesSnaps(const OdRxObjectPtrArray& curves, OdDb::OsnapMode mode, const OdGePoint3d& pick,
+                 const OdGePoint3d& last, OdGePoint3dArray& out) {
+    OdGePoint3dArray all;
+    for (auto& piece : curves) {
+        OdDbCurvePtr seg = OdDbCurve::cast(piece);
+        if (seg && !degenerate(seg.get()))
+            odDbCurveSnaps(seg, mode, pick, last, all);
+    }
+    for (const auto& p : all)
+        addUnique(out, p);
+    if ((mode == OdDb::kOsModeNear || mode == OdDb::kOsModePerp) && out.size() > 1)
+        out.assign(1, nearestTo(out, mode == OdDb::kOsModeNear ? pick : last));
+}
+
+// A ray snaps at its base; a construction line has no end. Both take nearest, perpendicular (to the
+// whole line) and parallel snaps; a ray extends backwards past its base.
+void raySnaps(const OdDbRay* ray, OdDb::OsnapMode mode, const OdGePoint3d& pick, const OdGePoint3d& last,
+              OdGePoint3dArray& out) {
+    const bool xline = dynamic_cast<const OdDbXline*>(ray) != nullptr;
+    const OdGePoint3d base = ray->basePoint();
+    const OdGeVector3d dir = ray->unitDir();
+    if (!(dir.length() > kTiny))
+        return;
+    OdGePoint3d p;
+    switch (mode) {
+        case OdDb::kOsModeEnd:
+            if (!xline)
+                out.push_back(base);
+            break;
+        case OdDb::kOsModeNear:
+            if (ray->getClosestPointTo(pick, p, false) == eOk)
+                out.push_back(p);
+            break;
+        case OdDb::kOsModePerp:
+            if (ray->getClosestPointTo(last, p, false) == eOk)
+                out.push_back(p);
+            break;
+        case OdDb::kOsModePar:
+            out.push_back(last + dir * (pick - last).dotProduct(dir));
+            break;
+        case OdDb::kOsModeExt:
+            if (!xline && (pick - base).dotProduct(dir) < 0)
+                out.push_back(base + dir * (pick - base).dotProduct(dir));
+            break;
+        default:
+            break;
+    }
+}
+
+// Snaps on the entities of a dimension's picture block, in world coordinates.
+void pictureSnaps(const OdDbDimension* dim, OdDb::OsnapMode mode, const OdGePoint3d& pick,
+                  const OdGePoint3d& last, const OdGeMatrix3d& view, OdGePoint3dArray& out, int depth) {
+    if (depth >= kMaxNesting)
+        return;
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(dim->dimBlockId().openObject());
+    if (block.isNull())
+        return;
+    OdGeMatrix3d m = dim->dimBlockTransform(), inv;
+    if (!m.inverse(inv, 1e-12))
+        return;
+    OdGePoint3dArray pts;
+    for (const OdDbObjectId& id : block->entityIds()) {
+        OdDbEntityPtr child = OdDbEntity::cast(id.openObject());
+        // The definition points of the picture are the dimension's nodes, answered on their own.
+        if (child.isNull() || dynamic_cast<const OdDbPoint*>(child.get()))
+            continue;
+        entitySnaps(child.get(), mode, inv * pick, inv * last, view * m, pts, nullptr, depth + 1);
+    }
+    for (const auto& p : pts)
+        addUnique(out, m * p);
+    if ((mode == OdDb::kOsModeNear || mode == OdDb::kOsModePerp) && out.size() > 1)
+        out.assign(1, nearestTo(out, mode == OdDb::kOsModeNear ? pick : last));
+}
+
 // Snaps of the entities of a block reference, in the reference's coordinates.
 void nestedSnaps(const OdDbBlockReference* ref, OdDb::OsnapMode mode, const OdGePoint3d& pick,
                  const OdGePoint3d& last, const OdGeMatrix3d& view, OdGePoint3dArray& out, OdDbObjectIdArray* ids,
@@ -316,7 +584,13 @@ void entitySnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& p
     }
     if (auto* ref = dynamic_cast<const OdDbBlockReference*>(e)) {
         if (mode == OdDb::kOsModeIns) {
+            // The reference's own point, and those of the attributes it carries.
             out.push_back(ref->position());
+            for (const OdDbObjectId& id : ref->attributeIds()) {
+                OdDbEntityPtr att = OdDbEntity::cast(id.openObject());
+                if (att && !att->isErased())
+                    entitySnaps(att.get(), mode, pick, last, view, out, nullptr, depth + 1);
+            }
             return;
         }
         nestedSnaps(ref, mode, pick, last, view, out, ids, depth);
@@ -342,6 +616,23 @@ void entitySnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& p
             }
         } else if (mode == OdDb::kOsModeIns) {
             out.push_back(dim->textPosition());
+        } else {
+            // The lines and arcs of its picture snap like those of a block.
+            pictureSnaps(dim, mode, pick, last, view, out, depth);
+        }
+        return;
+    }
+    if (auto* ray = dynamic_cast<const OdDbRay*>(e)) {
+        raySnaps(ray, mode, pick, last, out);
+        return;
+    }
+    if (OdRxObjectPtrArray outline; outlineCurves(e, outline)) {
+        if (mode == OdDb::kOsModeIntersec || mode == OdDb::kOsModeApint) {
+            std::vector<Piece> pieces;
+            piecesOf(e, OdGeMatrix3d::kIdentity, pieces, 0);
+            crossings(pieces, pieces, true, mode == OdDb::kOsModeApint ? &view : nullptr, out);
+        } else if (mode != OdDb::kOsModeExt && mode != OdDb::kOsModePar && mode != OdDb::kOsModeIns) {
+            curvesSnaps(outline, mode, pick, last, out);
         }
         return;
     }
@@ -350,12 +641,15 @@ void entitySnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& p
             out.push_back(text->position());
         else if (auto* mtext = dynamic_cast<const OdDbMText*>(e))
             out.push_back(mtext->location());
+        else if (auto* fcf = dynamic_cast<const OdDbFcf*>(e))
+            out.push_back(fcf->location());
         return;
     }
     auto* curve = dynamic_cast<const OdDbCurve*>(e);
     if (!curve) {
-        // Corners of solids, faces and the like are their end points; texts have none.
-        if (mode == OdDb::kOsModeEnd && !dynamic_cast<const OdDbText*>(e) && !dynamic_cast<const OdDbMText*>(e))
+        // Vertices of meshes and the like are their end points; texts and tolerances have none.
+        if (mode == OdDb::kOsModeEnd && !dynamic_cast<const OdDbText*>(e) &&
+            !dynamic_cast<const OdDbMText*>(e) && !dynamic_cast<const OdDbFcf*>(e))
             e->getGripPoints(out);
         return;
     }
@@ -383,16 +677,7 @@ void entitySnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& p
     OdRxObjectPtrArray pieces;
     if (e->explode(pieces) != eOk)
         return;
-    OdGePoint3dArray all;
-    for (auto& piece : pieces) {
-        OdDbCurvePtr seg = OdDbCurve::cast(piece);
-        if (seg && !degenerate(seg.get()))
-            odDbCurveSnaps(seg, mode, pick, last, all);
-    }
-    for (const auto& p : all)
-        addUnique(out, p);
-    if ((mode == OdDb::kOsModeNear || mode == OdDb::kOsModePerp) && out.size() > 1)
-        out.assign(1, nearestTo(out, mode == OdDb::kOsModeNear ? pick : last));
+    curvesSnaps(pieces, mode, pick, last, out);
 }
 
 }  // namespace

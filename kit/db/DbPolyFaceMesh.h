@@ -21,6 +21,11 @@ class OdDbPolyFaceMesh : public OdDbEntity {
     int numFaces() const { return int(fieldInt(kNumFaces)); }
 
     OdString dxfSubclass() const override { return L"AcDbPolyFaceMesh"; }
+    // Grips at its vertices (not at the face records), each moved alone.
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     // One 3-D face per face record.

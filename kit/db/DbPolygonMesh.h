@@ -36,6 +36,11 @@ class OdDbPolygonMesh : public OdDbEntity {
     bool isNClosed() const { return (fieldInt(kFlags) & 32) != 0; }
 
     OdString dxfSubclass() const override { return L"AcDbPolygonMesh"; }
+    // Grips at its vertices (not at the face records), each moved alone.
+    using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
+    OdResult getGripPoints(OdGePoint3dArray& points) const override;
+    using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
+    OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     // The grid lines as lines.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/db/Db2dPolyline.h"
 #include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbArc.h"
 #include "kit/db/DbBlockReference.h"
@@ -13,8 +14,11 @@
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEllipse.h"
+#include "kit/db/DbFcf.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbOle2Frame.h"
+#include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbRasterImage.h"
 #include "kit/db/DbRay.h"
@@ -89,7 +93,42 @@ TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
     dim->setDimensionStyle(db->getDimStyleStandardId());
     model->appendOdDbEntity(dim);
 
+    OdDbOle2FramePtr ole = OdDbOle2Frame::createObject();
+    ole->setPosition({0, 174, 0}, {6, 170, 0});
+    // An old-style polyline: its grips are its vertex objects, each dragged alone.
+    OdDb2dPolylinePtr p2 = OdDb2dPolyline::createObject();
+    model->appendOdDbEntity(p2);
+    for (OdGePoint3d v : {OdGePoint3d(0, 180, 0), OdGePoint3d(5, 185, 0), OdGePoint3d(10, 180, 0)}) {
+        OdDb2dVertexPtr vx = OdDb2dVertex::createObject();
+        vx->setPosition(v);
+        p2->appendVertex(vx);
+    }
+
+    OdDbFcfPtr fcf = OdDbFcf::createObject();
+    fcf->setLocation({0, 190, 0});
+    // A polyface mesh of one triangle: grips at its three vertices, none at the face record.
+    OdDbPolyFaceMeshPtr mesh = OdDbPolyFaceMesh::createObject();
+    model->appendOdDbEntity(mesh);
+    for (OdGePoint3d v : {OdGePoint3d(0, 200, 0), OdGePoint3d(4, 200, 1), OdGePoint3d(0, 204, 2)}) {
+        OdDbPolyFaceMeshVertexPtr vx = OdDbPolyFaceMeshVertex::createObject();
+        vx->setPosition(v);
+        mesh->appendVertex(vx);
+    }
+    OdDbFaceRecordPtr faceRecord = OdDbFaceRecord::createObject();
+    for (int i = 0; i < 3; ++i)
+        faceRecord->setVertexAt(i, i + 1);
+    mesh->appendVertex(faceRecord);
+    OdGePoint3dArray meshGrips;
+    mesh->getGripPoints(meshGrips);
+    EXPECT_EQ(meshGrips.size(), 3u);
+
     const Row rows[] = {
+        {"tolerance location moves it", fcf, 0, {0}},
+        {"mesh vertex", mesh, 1, {1}},
+        {"OLE frame corner scales it", ole, 2, {}, true},
+        {"OLE frame: all corners but one stay", ole, 0, {}, true},
+        {"old-style polyline vertex", p2, 1, {1}},
+        {"old-style polyline last vertex", p2, 2, {2}},
         {"line start", ln, 0, {0}, true},
         {"line middle moves it", ln, 1, {0, 1, 2}},
         {"line end", ln, 2, {2}, true},
@@ -122,8 +161,10 @@ TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
         ASSERT_EQ(r.ent->getGripPoints(after), eOk);
         ASSERT_EQ(after.size(), before.size());
         // The dragged grip always lands where the cursor took it, unless the entity turns about it.
-        if (std::string(r.name) != "ray direction grip turns it" && std::string(r.name) != "image corner scales it" &&
-            std::string(r.name) != "circle quadrant sets the radius") {
+        if (std::string(r.name) != "ray direction grip turns it" &&
+            std::string(r.name) != "image corner scales it" &&
+            std::string(r.name) != "circle quadrant sets the radius" &&
+            std::string(r.name).rfind("OLE", 0) != 0) {
             EXPECT_TRUE(after[std::size_t(r.grip)].isEqualTo(before[std::size_t(r.grip)]->gripPoint() + kOffset,
                                                              OdGeTol(1e-6)));
         }
@@ -145,6 +186,17 @@ TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
     EXPECT_TRUE(corners[0].isEqualTo(OdGePoint3d(0, 140, 0), OdGeTol(1e-9)));
     EXPECT_NEAR(image->uVector().length() / image->vVector().length(), 2.0, 1e-9);
     EXPECT_NEAR(dim->measurement(), 13.0, 1e-9);
+    // The OLE frame: dragging the lower-right corner by (3, 4) scales about the upper left by the
+    // offset's share along the diagonal (6, -4): k = 1 + (3*6 - 4*4) / 52; then the upper-left corner
+    // dragged scales about the lower right the same way.
+    const double k1 = 1 + (3.0 * 6 - 4.0 * 4) / 52;
+    const OdGePoint3d lr1(6 * k1, 174 - 4 * k1, 0);
+    const OdGeVector3d diag2 = OdGePoint3d(0, 174, 0) - lr1;
+    const double k2 = 1 + kOffset.dotProduct(diag2) / diag2.dotProduct(diag2);
+    OdGePoint3d ul, lr;
+    ASSERT_TRUE(ole->getPosition(ul, lr));
+    EXPECT_TRUE(lr.isEqualTo(lr1, OdGeTol(1e-9))) << lr.x << ", " << lr.y;
+    EXPECT_TRUE(ul.isEqualTo(lr1 + diag2 * k2, OdGeTol(1e-9))) << ul.x << ", " << ul.y;
     EXPECT_FALSE(hatch->associative());
 }
 

@@ -9,16 +9,26 @@
 
 #include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbArc.h"
+#include "kit/db/DbAttribute.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEllipse.h"
+#include "kit/db/DbFace.h"
+#include "kit/db/DbFcf.h"
+#include "kit/db/DbHatch.h"
 #include "kit/db/DbHostAppServices.h"
+#include "kit/db/DbLeader.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbPoint.h"
 #include "kit/db/DbPolyline.h"
+#include "kit/db/DbRasterImage.h"
+#include "kit/db/DbRay.h"
+#include "kit/db/DbRotatedDimension.h"
+#include "kit/db/DbSolid.h"
 #include "kit/db/DbSpline.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
@@ -100,6 +110,53 @@ TEST(DbOsnapTable, EveryEntityTypeAndSnapMode) {
     OdDbSplinePtr spline = OdDbSpline::createObject();
     spline->setFitData({{0, 0, 0}, {5, 5, 0}, {10, 0, 0}}, OdGeVector3d(), OdGeVector3d());
 
+    OdDbRayPtr ray = OdDbRay::createObject();
+    ray->setBasePoint({0, 30, 0});
+    ray->setUnitDir({1, 0, 0});
+    OdDbXlinePtr xline = OdDbXline::createObject();
+    xline->setBasePoint({0, 40, 0});
+    xline->setUnitDir({0, 1, 0});
+    // A square hatch from a polyline loop, and a half disc of a line and a clockwise arc edge.
+    OdDbHatchPtr square = OdDbHatch::createObject();
+    square->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                       {OdGePoint2d(30, 0), OdGePoint2d(34, 0), OdGePoint2d(34, 4), OdGePoint2d(30, 4)},
+                       {0, 0, 0, 0});
+    OdDbHatchPtr halfDisc = OdDbHatch::createObject();
+    {
+        OdDbHatch::Edge chord, arcEdge;
+        chord.start = {38, 0};
+        chord.end = {42, 0};
+        arcEdge.type = OdDbHatch::Edge::kCircArc;
+        arcEdge.center = {40, 0};
+        arcEdge.radius = 2;
+        // Clockwise from (42, 0) over the bottom back to (38, 0): stored as 0 to 180 degrees.
+        arcEdge.startAngle = 0;
+        arcEdge.endAngle = M_PI;
+        arcEdge.ccw = false;
+        halfDisc->appendLoop(OdDbHatch::kExternal, {chord, arcEdge});
+    }
+    // A solid triangle (third corner repeated) and a face with one hidden edge.
+    OdDbSolidPtr solid = OdDbSolid::createObject();
+    for (auto [i, q] : {std::pair{0, P(50, 0, 0)}, {1, P(54, 0, 0)}, {2, P(50, 4, 0)}, {3, P(50, 4, 0)}})
+        solid->setPointAt(i, q);
+    OdDbFacePtr face = OdDbFace::createObject();
+    for (auto [i, q] : {std::pair{0, P(60, 0, 0)}, {1, P(64, 0, 0)}, {2, P(64, 4, 0)}, {3, P(60, 4, 0)}})
+        face->setVertexAt(i, q);
+    face->makeEdgeInvisibleAt(1);  // (64,0)-(64,4)
+    OdDbLeaderPtr leader = OdDbLeader::createObject();
+    for (P v : {P(70, 0, 0), P(74, 4, 0), P(78, 4, 0)})
+        leader->appendVertex(v);
+    leader->enableArrowHead();
+    OdDbRasterImagePtr image = OdDbRasterImage::createObject();
+    image->setOrientation({80, 0, 0}, {4, 0, 0}, {0, 2, 0});
+    OdDbOle2FramePtr ole = OdDbOle2Frame::createObject();
+    ole->setPosition({90, 4, 0}, {96, 0, 0});
+    OdDbAttributePtr attribute = OdDbAttribute::createObject();
+    attribute->setPosition({7, 8, 0});
+
+    OdDbFcfPtr fcf = OdDbFcf::createObject();
+    fcf->setLocation({100, 0, 0});
+
     struct Case {
         const char* name;
         OdDbEntity* ent;
@@ -108,6 +165,40 @@ TEST(DbOsnapTable, EveryEntityTypeAndSnapMode) {
         Pts want;
     };
     const Case cases[] = {
+        {"tolerance insertion", fcf, OdDb::kOsModeIns, {}, {}, {{100, 0, 0}}},
+        {"tolerance has no end", fcf, OdDb::kOsModeEnd, {}, {}, {}},
+        {"ray end is its base", ray, OdDb::kOsModeEnd, {}, {}, {{0, 30, 0}}},
+        {"ray nearest", ray, OdDb::kOsModeNear, {100, 31, 0}, {}, {{100, 30, 0}}},
+        {"ray nearest behind its base", ray, OdDb::kOsModeNear, {-5, 31, 0}, {}, {{0, 30, 0}}},
+        {"ray perpendicular", ray, OdDb::kOsModePerp, {}, {7, 35, 0}, {{7, 30, 0}}},
+        {"ray extension behind its base", ray, OdDb::kOsModeExt, {-3, 30.2, 0}, {}, {{-3, 30, 0}}},
+        {"ray extension over the ray", ray, OdDb::kOsModeExt, {3, 30.2, 0}, {}, {}},
+        {"ray parallel", ray, OdDb::kOsModePar, {6, 33, 0}, {0, 32, 0}, {{6, 32, 0}}},
+        {"ray has no middle", ray, OdDb::kOsModeMid, {}, {}, {}},
+        {"construction line has no end", xline, OdDb::kOsModeEnd, {}, {}, {}},
+        {"construction line nearest either way", xline, OdDb::kOsModeNear, {1, -50, 0}, {}, {{0, -50, 0}}},
+        {"hatch loop corners", square, OdDb::kOsModeEnd, {}, {}, {{30, 0, 0}, {34, 0, 0}, {34, 4, 0}, {30, 4, 0}}},
+        {"hatch loop edge middles", square, OdDb::kOsModeMid, {}, {}, {{32, 0, 0}, {34, 2, 0}, {32, 4, 0}, {30, 2, 0}}},
+        {"hatch loop nearest", square, OdDb::kOsModeNear, {33, 4.5, 0}, {}, {{33, 4, 0}}},
+        {"hatch loop has no crossing", square, OdDb::kOsModeIntersec, {}, {}, {}},
+        {"hatch arc edge centre", halfDisc, OdDb::kOsModeCen, {}, {}, {{40, 0, 0}}},
+        {"hatch clockwise arc edge lies below", halfDisc, OdDb::kOsModeQuad, {}, {}, {{42, 0, 0}, {40, -2, 0}, {38, 0, 0}}},
+        {"hatch arc edge middle", halfDisc, OdDb::kOsModeMid, {}, {}, {{40, 0, 0}, {40, -2, 0}}},
+        {"solid triangle corners", solid, OdDb::kOsModeEnd, {}, {}, {{50, 0, 0}, {54, 0, 0}, {50, 4, 0}}},
+        {"solid triangle edge middles", solid, OdDb::kOsModeMid, {}, {}, {{52, 0, 0}, {52, 2, 0}, {50, 2, 0}}},
+        {"solid nearest on its edge", solid, OdDb::kOsModeNear, {49, 1, 0}, {}, {{50, 1, 0}}},
+        {"face middles of visible edges", face, OdDb::kOsModeMid, {}, {}, {{62, 0, 0}, {62, 4, 0}, {60, 2, 0}}},
+        {"face corners", face, OdDb::kOsModeEnd, {}, {}, {{60, 0, 0}, {64, 0, 0}, {64, 4, 0}, {60, 4, 0}}},
+        {"leader vertices, the arrow tip first", leader, OdDb::kOsModeEnd, {}, {}, {{70, 0, 0}, {74, 4, 0}, {78, 4, 0}}},
+        {"leader segment middles", leader, OdDb::kOsModeMid, {}, {}, {{72, 2, 0}, {76, 4, 0}}},
+        {"leader nearest", leader, OdDb::kOsModeNear, {77, 5, 0}, {}, {{77, 4, 0}}},
+        {"image corners", image, OdDb::kOsModeEnd, {}, {}, {{80, 0, 0}, {84, 0, 0}, {84, 2, 0}, {80, 2, 0}}},
+        {"image edge middles", image, OdDb::kOsModeMid, {}, {}, {{82, 0, 0}, {84, 1, 0}, {82, 2, 0}, {80, 1, 0}}},
+        {"image nearest on its frame", image, OdDb::kOsModeNear, {81, -1, 0}, {}, {{81, 0, 0}}},
+        {"OLE frame corners", ole, OdDb::kOsModeEnd, {}, {}, {{90, 4, 0}, {96, 4, 0}, {96, 0, 0}, {90, 0, 0}}},
+        {"OLE frame edge middles", ole, OdDb::kOsModeMid, {}, {}, {{93, 4, 0}, {96, 2, 0}, {93, 0, 0}, {90, 2, 0}}},
+        {"attribute insertion", attribute, OdDb::kOsModeIns, {}, {}, {{7, 8, 0}}},
+        {"attribute has no end", attribute, OdDb::kOsModeEnd, {}, {}, {}},
         {"line end", ln, OdDb::kOsModeEnd, {1, 1, 0}, {}, {{0, 0, 0}, {10, 0, 0}}},
         {"line mid", ln, OdDb::kOsModeMid, {}, {}, {{5, 0, 0}}},
         {"line centre", ln, OdDb::kOsModeCen, {}, {}, {}},
@@ -204,6 +295,51 @@ TEST(DbOsnapTable, NestedBlockReferencesCarryTheirTransforms) {
     EXPECT_TRUE(samePointSets(hits, {{9, 11, 0}})) << show(hits);
 }
 
+// A dimension snaps on the lines of its picture and at its definition points; a reference's insertion
+// snap also finds the attributes it carries.
+TEST(DbOsnapTable, DimensionsAndAttributedReferences) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbRotatedDimensionPtr dim = OdDbRotatedDimension::createObject();
+    dim->setFieldPoint(OdDbRotatedDimension::kXLine1Point, {0, 0, 0});
+    dim->setFieldPoint(OdDbRotatedDimension::kXLine2Point, {10, 0, 0});
+    dim->setFieldPoint(OdDbRotatedDimension::kDefPoint, {10, 5, 0});
+    dim->setDimensionStyle(db->getDimStyleStandardId());
+    appendTo(db->getModelSpaceId(), dim);
+    ASSERT_EQ(dim->recomputeDimBlock(), eOk);
+    OdGePoint3dArray pts;
+    dim->getOsnapPoints(OdDb::kOsModeNear, {1, 5.1, 0}, {}, pts);
+    EXPECT_TRUE(samePointSets(pts, {{1, 5, 0}})) << show(pts);
+    pts.clear();
+    // The dimension line's ends are the arrow tips on the extension lines.
+    dim->getOsnapPoints(OdDb::kOsModeEnd, {}, {}, pts);
+    for (P want : {P(0, 5, 0), P(10, 5, 0)}) {
+        EXPECT_TRUE(std::any_of(pts.begin(), pts.end(), [&](const P& p) { return p.distanceTo(want) < 1e-6; }))
+            << show(pts);
+    }
+    for (const P& p : pts)
+        EXPECT_TRUE(p.x > -1e-6 && p.x < 10 + 1e-6 && p.y > -1e-6 && p.y < 6) << show(pts);
+    pts.clear();
+    dim->getOsnapPoints(OdDb::kOsModeNode, {}, {}, pts);
+    EXPECT_TRUE(samePointSets(pts, {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}})) << show(pts);
+    // A line through the dimension line meets it.
+    OdGePoint3dArray hits;
+    line({2, 4, 0}, {2, 6, 0})->intersectWith(dim, OdDb::kOnBothOperands, hits);
+    EXPECT_TRUE(samePointSets(hits, {{2, 5, 0}})) << show(hits);
+
+    OdDbObjectId tagged = newBlock(db.get(), L"TAGGED");
+    appendTo(tagged, line({0, 0, 0}, {1, 0, 0}));
+    OdDbBlockReferencePtr ref = OdDbBlockReference::createObject();
+    ref->setBlockTableRecord(tagged);
+    ref->setPosition({20, 20, 0});
+    appendTo(db->getModelSpaceId(), ref);
+    OdDbAttributePtr att = OdDbAttribute::createObject();
+    att->setPosition({21, 22, 0});
+    ref->appendAttribute(att);
+    pts.clear();
+    ref->getOsnapPoints(OdDb::kOsModeIns, {}, {}, pts);
+    EXPECT_TRUE(samePointSets(pts, {{20, 20, 0}, {21, 22, 0}})) << show(pts);
+}
+
 // Lines meet lines, arcs and polylines; an extended line meets what the segment misses; two long
 // polylines meet where they cross (each compared only with the segments whose extents reach it).
 TEST(DbOsnapTable, EntitiesMeetEachOther) {
@@ -226,6 +362,30 @@ TEST(DbOsnapTable, EntitiesMeetEachOther) {
     pts.clear();
     a->intersectWith(arc, OdDb::kOnBothOperands, pts);
     EXPECT_TRUE(samePointSets(pts, {{2, 0, 0}, {8, 0, 0}})) << show(pts);
+    // Outlines of hatches and images, and rays, meet lines too.
+    OdDbHatchPtr square = OdDbHatch::createObject();
+    square->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
+                       {OdGePoint2d(1, -1), OdGePoint2d(3, -1), OdGePoint2d(3, 1), OdGePoint2d(1, 1)}, {0, 0, 0, 0});
+    pts.clear();
+    a->intersectWith(square, OdDb::kOnBothOperands, pts);
+    EXPECT_TRUE(samePointSets(pts, {{1, 0, 0}, {3, 0, 0}})) << show(pts);
+    OdDbRasterImagePtr image = OdDbRasterImage::createObject();
+    image->setOrientation({6, -1, 0}, {2, 0, 0}, {0, 2, 0});
+    pts.clear();
+    image->intersectWith(a, OdDb::kOnBothOperands, pts);
+    EXPECT_TRUE(samePointSets(pts, {{6, 0, 0}, {8, 0, 0}})) << show(pts);
+    OdDbRayPtr up = OdDbRay::createObject();
+    up->setBasePoint({4, -100, 0});
+    up->setUnitDir({0, 1, 0});
+    OdDbRayPtr down = OdDbRay::createObject();
+    down->setBasePoint({4, -100, 0});
+    down->setUnitDir({0, -1, 0});
+    pts.clear();
+    up->intersectWith(a, OdDb::kOnBothOperands, pts);
+    EXPECT_TRUE(samePointSets(pts, {{4, 0, 0}})) << show(pts);
+    pts.clear();
+    down->intersectWith(a, OdDb::kOnBothOperands, pts);
+    EXPECT_TRUE(pts.empty()) << show(pts);
 
     const int n = 20000;
     OdDbPolylinePtr zig = OdDbPolyline::createObject(), straight = OdDbPolyline::createObject(),

@@ -12,6 +12,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
 #include "kit/db/DbEntity.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolygonMesh.h"
 #include "kit/db/DbProxyEntity.h"
@@ -305,6 +306,11 @@ private:
     // Reads an entity record of a block; VERTEX, ATTRIB and SEQEND records go to the entity before them.
     void ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block, OdDbObjectPtr& lastMain,
                         OdDbObjectId& lastMainId);
+    // A proxy record that carries DWG data of a class the file's CLASSES section names (as we write
+    // objects kept from DWG) becomes that object again: of its kit class when the kit keeps objects of
+    // it, else a proxy that stands for the class, with the data as DWG read it.
+    void UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObjectPtr& obj,
+                        bool entity);
     // Appends the groups of a sub-entity record to the proxy that owns it.
     void AppendToProxy(OdDbObject* proxy, const TDxfRecordView& r);
     // A proxy reads its common groups and extended data itself; its kept groups [from, to) are built
@@ -320,6 +326,7 @@ private:
     std::unordered_map<const OdDbObject*, OdResBuf*> m_tails;    // last kept group of each proxy
     std::unordered_map<std::string_view, OdRxClass*> m_classes;  // kit classes by name, null: not modelled
     std::unordered_map<std::string_view, const TDxfRecordView*> m_classRecords;  // CLASS records by DXF name
+    std::vector<const TDxfRecordView*> m_classList;  // CLASS records in file order (numbers 500 on)
     // The block entities are being added to, kept open while its entities follow one another.
     OdDbBlockTableRecord* OpenBlock(const OdDbObjectId& block);
     OdDbObjectId m_openBlockId;
@@ -597,6 +604,11 @@ OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& own
     }
     if (IsProxy(obj.get())) {
         m_tails.erase(obj.get());  // a proxy freed earlier may have had the same address
+        // As the DWG reader does, only in files of 2000 or later (older proxies stay as they are).
+        if (res == eOk && m_version >= OdDb::vAC15 &&
+            (r.type == "ACAD_PROXY_OBJECT" || r.type == "ACAD_PROXY_ENTITY")) {
+            UnwrapDwgProxy(r, layout, obj, entity);
+        }
     }
     const OdDbHandle& fileHandle = layout.fileHandle;
     const std::uint64_t fileOwner = layout.fileOwner;
@@ -666,6 +678,49 @@ OdResult CReader::ReadObject(const TDxfRecordView& r, const TRecordLayout& layou
     } catch (const OdError& e) {
         return e.code() == eOk ? eDxfReadError : e.code();
     }
+}
+
+void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObjectPtr& obj,
+                             bool entity) {
+    OdDbProxyData* data = ProxyDataOf(obj.get());
+    if (!data) {
+        return;
+    }
+    OdDbProxyData taken = *data;
+    int number = 0;
+    if (!odDbTakeDxfProxyRecord(taken, number) || number < 500 ||
+        static_cast<std::size_t>(number - 500) >= m_classList.size()) {
+        return;
+    }
+    const TDxfRecordView& c = *m_classList[static_cast<std::size_t>(number - 500)];
+    taken.originalDxfName = OdString::fromUtf8(c.Text(1));
+    taken.originalClassName = OdString::fromUtf8(c.Text(2));
+    taken.applicationName = OdString::fromUtf8(c.Text(3));
+    taken.proxyFlags = static_cast<int>(c.Integer(90));
+    taken.wasEntity = entity;
+    taken.dwgClassNumber = number;
+    OdRxClass* cls = odrxGetClass(taken.originalClassName);
+    OdDbObjectPtr kept = cls && cls->constructor() ? OdDbObject::cast(cls->create().get()) : OdDbObjectPtr();
+    const bool keptKind = !kept.isNull() && (entity ? !OdDbKeptDataEntity::cast(kept.get()).isNull()
+                                                    : !OdDbKeptDataObject::cast(kept.get()).isNull());
+    if (!keptKind) {
+        *data = std::move(taken);
+        return;
+    }
+    // The object of its class reads the record's common groups as the proxy did, then takes the data.
+    std::vector<TDxfGroupView> common(r.groups.begin(),
+                                      r.groups.begin() + static_cast<std::ptrdiff_t>(layout.keepFrom));
+    common.insert(common.end(), r.groups.begin() + static_cast<std::ptrdiff_t>(layout.xdata), r.groups.end());
+    m_filer.Reset(common);
+    if (kept->dxfIn(&m_filer) != eOk) {
+        *data = std::move(taken);
+        return;
+    }
+    if (!obj->getDbHandle().isNull()) {
+        kept->setPendingHandle(obj->getDbHandle());
+    }
+    *odDbKeptDataOf(kept.get()) = std::move(taken);
+    obj = kept;
 }
 
 void CReader::AppendToProxy(OdDbObject* proxy, const TDxfRecordView& r) {
@@ -1090,6 +1145,9 @@ OdResult CReader::Run(std::string& message) {
             for (const auto& r : s->records) {
                 if (r.type == "CLASS" && !r.Text(1).empty()) {
                     m_classRecords[r.Text(1)] = &r;
+                }
+                if (r.type == "CLASS") {
+                    m_classList.push_back(&r);
                 }
             }
         }

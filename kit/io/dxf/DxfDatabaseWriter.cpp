@@ -283,6 +283,8 @@ void CWriter::Thumbnail() {
 void CWriter::Classes() {
     std::map<std::string, std::pair<const TDxfClassInfo*, int>> used;  // dxf name -> class, count
     std::map<std::string, const OdDbProxyData*> proxies;
+    std::set<std::string> inProxyRecords;      // classes with objects that go as proxy records
+    std::map<std::string, OdString> appNames;  // as the class record an object was read under named it
     m_db->forEachObject([&](const OdDbObjectId& id) {
         OdDbObjectPtr obj = id.openObject();
         if (!obj) {
@@ -294,6 +296,13 @@ void CWriter::Classes() {
             auto& u = used[name];
             u.first = info;
             ++u.second;
+            if (odDbKeptGoesAsDxfProxy(obj.get())) {
+                inProxyRecords.insert(name);
+            }
+            if (const OdDbProxyData* kept = odDbKeptDataOf(obj.get());
+                kept && !kept->applicationName.isEmpty()) {
+                appNames.emplace(name, kept->applicationName);
+            }
         } else if (!info) {
             const OdDbProxyData* data = nullptr;
             if (auto pe = OdDbProxyEntity::cast(obj)) {
@@ -310,14 +319,19 @@ void CWriter::Classes() {
     m_writer.String(2, "CLASSES");
     int number = 500;
     for (const auto& [name, u] : used) {
-        if (u.first->recordBefore2000) {
-            continue;  // built into the versions we write
+        // Built into the versions we write, unless a proxy record has to name the class.
+        if (u.first->recordBefore2000 && !inProxyRecords.count(name)) {
+            continue;
         }
         m_filer.m_classNumbers[name] = number++;
         m_writer.String(0, "CLASS");
         m_writer.String(1, name);
         m_writer.String(2, u.first->className);
-        m_filer.WriteUtf8(3, u.first->appName);
+        if (auto app = appNames.find(name); app != appNames.end()) {
+            m_filer.wrString(3, app->second);
+        } else {
+            m_filer.WriteUtf8(3, u.first->appName);
+        }
         m_writer.Integer(90, u.first->proxyFlags);
         if (m_version >= OdDb::vAC18) {
             m_writer.Integer(91, u.second);

@@ -59,7 +59,12 @@ std::string_view CDxfFlatDocument::Keep(std::string text) {
 std::uint64_t CDxfFlatDocument::ScanMaxHandle() const {
     std::uint64_t maxHandle = 0;
     for (const auto& r : m_records) {
-        for (const auto& g : r.groups) {
+        for (std::size_t i = 0; i < r.groups.size(); ++i) {
+            const auto& g = r.groups[i];
+            // A header variable's value ($HANDSEED: the next free handle) is no object's handle.
+            if (i > 0 && r.groups[i - 1].code == 9) {
+                continue;
+            }
             if (std::uint64_t h = 0; g.type == EDxfValueType::kHandle && DxfParseHandle(g.text, h)) {
                 maxHandle = std::max(maxHandle, h);
             }
@@ -188,7 +193,9 @@ void ReadPart(CDxfTokenizer& tokenizer, TPart& part, std::size_t size) {
         }
         if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text, !binary)) {
             part.notPlain.push_back(index);
-        } else if (std::uint64_t h = 0; g.type == EDxfValueType::kHandle && DxfParseHandle(g.text, h)) {
+        } else if (std::uint64_t h = 0; g.type == EDxfValueType::kHandle && DxfParseHandle(g.text, h) &&
+                                        (part.groups.empty() || part.groups.back().code != 9)) {
+            // (A header variable's value, such as $HANDSEED's next free handle, names no object.)
             part.maxHandle = std::max(part.maxHandle, h);
         }
         part.groups.push_back(g);

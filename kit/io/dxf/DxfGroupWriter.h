@@ -12,8 +12,9 @@ namespace dxf {
 class CDxfGroupWriter {
 public:
     // `shortCodes` writes the one-byte group codes of R12 binary files. `precision` is the number of
-    // significant digits of real values in ASCII files (the shortest exact form is used when shorter).
-    CDxfGroupWriter(std::string& out, bool binary, bool shortCodes = false, int precision = 16);
+    // significant digits of real values in ASCII files (the shortest exact form is used when shorter);
+    // 17 keeps every bit, so a drawing read back from its DXF holds the same numbers.
+    CDxfGroupWriter(std::string& out, bool binary, bool shortCodes = false, int precision = 17);
 
     void Write(const TDxfGroup& group);
     void String(int code, std::string_view value);

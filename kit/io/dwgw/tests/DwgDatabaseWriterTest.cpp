@@ -201,7 +201,7 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, size_t* xdataItems = n
                 continue;
             }
             EXPECT_TRUE(sameValue(oa->getField(row), ob->getField(row)))
-                << h << " " << oa->fieldDef(row).name;
+                << h << " " << oa->isA()->name().toUtf8() << " " << oa->fieldDef(row).name;
         }
         if (auto ta = OdDbSymbolTable::cast(oa.get()); !ta.isNull()) {
             auto sa = liveHandles(ta->recordIds()),

@@ -1,22 +1,27 @@
 // Every shared DWG drawing, read by the kit and filed as DXF, opens in an independent reader (ezdxf)
-// with no audit error: nothing the DWG held goes out as an empty or malformed record.
+// with no audit error, and ezdxf finds the same table records and the same number of entities in every
+// block as the kit holds: nothing the DWG held goes out as an empty or malformed record, or is lost.
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
 
 #include "platform/core/Process.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "kit/db/DbBlockTableRecord.h"
-#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbSymbolTable.h"
-#include "kit/db/DbDatabase.h"
+#include "kit/db/DbSymbolTableRecord.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwg/tests/DwgTestData.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
@@ -64,7 +69,9 @@ std::string runEzdxfScript(const std::string& script, const std::string& dxfPath
     return out;
 }
 
-// ezdxf's verdict on a file: empty when it loads and its audit finds no error, else what it said.
+// ezdxf's verdict on a file: what it found wrong (nothing when it loads and its audit finds no error),
+// then "contents" and the records of the seven symbol tables and the entity count of every block,
+// one line each, sorted.
 std::string ezdxfVerdict(const std::string& path) {
     std::string script =
         "import sys, ezdxf\n"
@@ -74,8 +81,93 @@ std::string ezdxfVerdict(const std::string& path) {
         "    print('load:', type(e).__name__, e); sys.exit(0)\n"
         "a = d.audit()\n"
         "for e in a.errors[:5]: print('audit:', e.code, e.message)\n"
-        "print('model', len(d.modelspace()))\n";
+        "print('contents')\n"
+        "lines = []\n"
+        "for kind, t in (('LAYER', d.layers), ('LTYPE', d.linetypes), ('STYLE', d.styles),\n"
+        "                ('DIMSTYLE', d.dimstyles), ('UCS', d.ucs), ('VIEW', d.views), ('APPID', "
+        "d.appids)):\n"
+        "    lines += [kind + ' ' + r.dxf.name.upper() for r in t]\n"
+        "lines += ['VPORT ' + r.dxf.name.upper() for r in d.viewports]\n"
+        "lines += ['BLOCK %s %d' % (b.name.upper(), len(b)) for b in d.blocks]\n"
+        "print('\\n'.join(sorted(lines)))\n";
     return runEzdxfScript(script, path);
+}
+
+std::string upper(const OdString& s) {
+    std::string u = s.toUtf8();
+    for (char& c : u)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+// The same lines from our own reading of a drawing: table records by name, blocks with the number of
+// entities they hold. ezdxf adds the records every drawing needs when a file has none of them (a
+// drawing without dimensions has no DEFPOINTS layer), so those count as there.
+std::string kitContents(OdDbDatabase* db) {
+    std::vector<std::string> lines;
+    const std::pair<const char*, OdDbObjectId> tables[] = {
+        {"LAYER", db->getLayerTableId()},     {"LTYPE", db->getLinetypeTableId()},
+        {"STYLE", db->getTextStyleTableId()}, {"DIMSTYLE", db->getDimStyleTableId()},
+        {"UCS", db->getUCSTableId()},         {"VIEW", db->getViewTableId()},
+        {"APPID", db->getRegAppTableId()},    {"VPORT", db->getViewportTableId()}};
+    for (const auto& [kind, tableId] : tables) {
+        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(tableId.openObject());
+        if (table.isNull())
+            continue;
+        for (const OdDbObjectId& id : table->recordIds()) {
+            OdDbSymbolTableRecordPtr r = OdDbSymbolTableRecord::cast(id.openObject());
+            if (!r.isNull() && !id.isErased())
+                lines.push_back(std::string(kind) + " " + upper(r->getName()));
+        }
+    }
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject());
+    for (const OdDbObjectId& id : blocks->recordIds()) {
+        OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(id.openObject());
+        if (b.isNull() || id.isErased())
+            continue;
+        std::size_t n = 0;
+        for (const OdDbObjectId& e : b->entityIds())
+            n += e.isErased() ? 0 : 1;
+        lines.push_back("BLOCK " + upper(b->getName()) + " " + std::to_string(n));
+    }
+    for (const char* needed : {"LAYER 0", "LAYER DEFPOINTS", "LTYPE BYBLOCK", "LTYPE BYLAYER",
+                               "LTYPE CONTINUOUS", "STYLE STANDARD", "DIMSTYLE STANDARD", "APPID ACAD"}) {
+        if (std::find(lines.begin(), lines.end(), needed) == lines.end())
+            lines.push_back(needed);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out = "contents\n";
+    for (const auto& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+// What a verdict says is wrong, and what it lists, apart.
+std::pair<std::string, std::string> splitVerdict(const std::string& verdict) {
+    const std::size_t at = verdict.rfind("contents\n");
+    if (at == std::string::npos)
+        return {verdict, ""};
+    return {verdict.substr(0, at), verdict.substr(at)};
+}
+
+// The lines of one listing missing from the other, both ways, for a readable failure.
+std::string listingDifference(const std::string& want, const std::string& got) {
+    auto lines = [](const std::string& s) {
+        std::vector<std::string> v;
+        std::istringstream in(s);
+        for (std::string l; std::getline(in, l);)
+            v.push_back(l);
+        return v;
+    };
+    std::vector<std::string> a = lines(want), b = lines(got), onlyA, onlyB;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyA));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyB));
+    std::string out;
+    for (const auto& l : onlyA)
+        out += "  missing: " + l + "\n";
+    for (const auto& l : onlyB)
+        out += "  extra:   " + l + "\n";
+    return out;
 }
 
 bool haveEzdxf() {
@@ -131,10 +223,7 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
         GTEST_SKIP() << "ezdxf is not installed for /usr/bin/python3";
     OdDbDatabasePtr db = OdDbDatabase::createObject();
     ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr, nullptr, nullptr), eOk);
-    std::size_t modelCount = 0;
-    if (OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject()))
-        for (const OdDbObjectId& id : ms->entityIds())
-            modelCount += id.isErased() ? 0 : 1;
+    const std::string kept = kitContents(db.get());
     auto dir = std::filesystem::temp_directory_path() / ("kit_dwg2dxf_" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(dir);
     std::string stem = GetParam();
@@ -153,16 +242,13 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
             EXPECT_TRUE(empty.empty()) << GetParam() << " as DXF " << t.name << ": " << empty.size()
                                        << " empty records, the first " << empty.front();
         }
-        std::string verdict = ezdxfVerdict(path.string());
-        // What ezdxf finds in model space is what the drawing holds there (R12 files explode what
-        // that release lacks, so they are only checked for loading).
-        std::string counted = "model " + std::to_string(modelCount) + "\n";
-        const std::size_t at = verdict.rfind("model ");
-        std::string problems = verdict.substr(0, at);
-        std::string found = at == std::string::npos ? std::string() : verdict.substr(at);
+        auto [problems, found] = splitVerdict(ezdxfVerdict(path.string()));
         EXPECT_EQ(problems, "") << GetParam() << " as DXF " << t.name;
+        // What ezdxf finds in the tables and blocks is what the drawing holds there (R12 files
+        // explode what that release lacks, so they are only checked for loading).
         if (t.version != OdDb::vAC09) {
-            EXPECT_EQ(found, counted) << GetParam() << " as DXF " << t.name;
+            EXPECT_EQ(found, kept) << GetParam() << " as DXF " << t.name << ":\n"
+                                   << listingDifference(kept, found);
         }
         // Our own reader takes the file back.
         OdDbDatabasePtr back = OdDbDatabase::createObject();
@@ -212,6 +298,68 @@ TEST(DwgToDxfKeptObjects, MultilinesStylesScalesAndProxiesCarryTheirData) {
     // Objects of other applications go out as proxy records with their data.
     std::string facts = ezdxfKeptFacts("example_2018.dwg");
     EXPECT_NE(facts.find("proxies with data True"), std::string::npos) << facts;
+}
+
+// Objects kept as DWG data go out to DXF in proxy records naming their class; read back, each is the
+// same object again: of its kit class (table styles, visual styles, ...) or a proxy standing for its
+// class, with the same release, data bits, strings and references, so that a drawing converted to DXF
+// and back to DWG keeps them. The class records keep the application names the DWG gave.
+TEST(DwgToDxfKeptObjects, ProxyRecordsReadBackAsTheObjectsTheyCarry) {
+    if (!std::filesystem::exists(test::drawingsDir() + "/example_2018.dwg"))
+        GTEST_SKIP() << "shared drawings not found under " << test::drawingsDir();
+    std::size_t compared = 0;
+    for (const char* name :
+         {"example_2000.dwg", "example_2018.dwg", "sample_2018.dwg", "entities-2018/Leader.dwg"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(test::loadFile(test::drawingsDir() + "/" + name, bytes));
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr, nullptr, nullptr), eOk);
+        std::string text, message;
+        ASSERT_EQ(dxf::DxfWriteDatabase(db.get(), OdDb::vAC32, false, text, message), eOk) << message;
+        OdDbDatabasePtr back = OdDbDatabase::createObject();
+        ASSERT_EQ(dxf::DxfReadDatabase(back.get(), text, message), eOk) << message;
+        db->forEachObject([&](const OdDbObjectId& id) {
+            OdDbObjectPtr a = id.openObject();
+            const OdDbProxyData* ka = a.isNull() ? nullptr : odDbKeptDataOf(a.get());
+            // A class record written for the object's class names the application the DWG named.
+            if (ka && !ka->applicationName.isEmpty() && ka->dwgClassNumber >= 500) {
+                const std::string record = "CLASS\r\n  1\r\n" + ka->originalDxfName.toUtf8() + "\r\n";
+                if (std::size_t at = text.find(record); at != std::string::npos) {
+                    const std::size_t app = text.find("\r\n  3\r\n", at);
+                    ASSERT_NE(app, std::string::npos);
+                    const std::size_t from = app + 7, to = text.find("\r\n", from);
+                    EXPECT_EQ(text.substr(from, to - from), ka->applicationName.toUtf8())
+                        << ka->originalDxfName.toUtf8();
+                }
+            }
+            // Objects of a class record; fixed DWG types have no class for the record to name.
+            if (!ka || id.isErased() || !odDbKeptGoesAsDxfProxy(a.get()) || ka->dwgClassNumber < 500)
+                return;
+            const unsigned long long h = static_cast<unsigned long long>(id.getHandle());
+            OdDbObjectPtr b = back->getOdDbObjectId(id.getHandle()).openObject();
+            ASSERT_FALSE(b.isNull()) << h;
+            EXPECT_EQ(a->isA(), b->isA())
+                << h << " " << a->isA()->name().toUtf8() << " came back as " << b->isA()->name().toUtf8();
+            const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+            ASSERT_NE(kb, nullptr) << h;
+            EXPECT_EQ(ka->originalDxfName.toUtf8(), kb->originalDxfName.toUtf8()) << h;
+            EXPECT_EQ(ka->originalClassName.toUtf8(), kb->originalClassName.toUtf8()) << h;
+            EXPECT_EQ(int(ka->dwgVersion), int(kb->dwgVersion)) << h;
+            EXPECT_EQ(ka->maintenanceVersion, kb->maintenanceVersion) << h;
+            EXPECT_EQ(ka->dwgDataBits, kb->dwgDataBits) << h;
+            EXPECT_TRUE(ka->dwgData == kb->dwgData) << h;
+            EXPECT_EQ(ka->dwgStringBits, kb->dwgStringBits) << h;
+            EXPECT_TRUE(ka->dwgStrings == kb->dwgStrings) << h;
+            EXPECT_TRUE(ka->graphics == kb->graphics) << h;
+            EXPECT_TRUE(kb->dxfGroups.isNull()) << h;
+            ASSERT_EQ(ka->dwgHandles.size(), kb->dwgHandles.size()) << h;
+            for (std::size_t i = 0; i < ka->dwgHandles.size(); ++i)
+                EXPECT_EQ(ka->dwgHandles[i].getHandle(), kb->dwgHandles[i].getHandle()) << h;
+            ++compared;
+        });
+    }
+    EXPECT_GT(compared, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedDrawings, DwgToDxf, ::testing::ValuesIn(allDwgFiles()),

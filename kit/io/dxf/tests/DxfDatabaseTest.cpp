@@ -594,7 +594,8 @@ TEST_F(DxfDatabase, HandlesStayAsInTheFile) {
     ASSERT_TRUE(seed);
     std::uint64_t h = 0;
     ASSERT_TRUE(DxfParseHandle(seed->front().text, h));
-    EXPECT_GE(db->handseed().value(), h);
+    // The next free handle is the file's own: its value is no object's handle to count past.
+    EXPECT_EQ(db->handseed().value(), h);
 }
 
 }  // namespace

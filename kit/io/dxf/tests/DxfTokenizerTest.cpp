@@ -214,6 +214,17 @@ TEST(DxfGroupWriter, FormatsRealsShortestUpToSixteenDigits) {
     }
 }
 
+// Values whose shortest exact form has 17 digits are written whole and read back bit for bit.
+TEST(DxfGroupWriter, RealsReadBackBitForBit) {
+    for (double value : {0.1 + 0.2, 1.0 / 3.0 * 7.0, 2.0 / 3.0 * 1e-7, 297.00000000000006}) {
+        std::string out;
+        CDxfGroupWriter writer(out, false);
+        writer.Double(40, value);
+        const std::string text = out.substr(out.find('\n') + 1, out.rfind('\r') - out.find('\n') - 1);
+        EXPECT_EQ(std::stod(text), value) << text;
+    }
+}
+
 TEST(DxfGroupWriter, ControlCharactersTakeTheCaretForm) {
     std::string out;
     CDxfGroupWriter writer(out, false);
