@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ struct Row {
     bool reshapes = false;
 };
 
+// Appends vertex objects of type Vertex at the points to an old-style polyline or mesh in a database.
+template <class Vertex, class Owner>
+void appendVertices(Owner* owner, std::initializer_list<OdGePoint3d> points) {
+    for (const OdGePoint3d& p : points) {
+        OdSmartPtr<Vertex> vx = Vertex::createObject();
+        vx->setPosition(p);
+        owner->appendVertex(vx);
+    }
+}
+
 TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
     OdDbDatabasePtr db = odDbCreateDatabase();
     auto model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
@@ -74,11 +85,7 @@ TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
         solid->setPointAt(i, OdGePoint3d(i % 2 * 4.0, 110 + i / 2 * 4.0, 0));
     OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
     model->appendOdDbEntity(p3);
-    for (OdGePoint3d v : {OdGePoint3d(0, 120, 0), OdGePoint3d(5, 125, 3), OdGePoint3d(10, 120, 0)}) {
-        OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
-        vx->setPosition(v);
-        p3->appendVertex(vx);
-    }
+    appendVertices<OdDb3dPolylineVertex>(p3.get(), {{0, 120, 0}, {5, 125, 3}, {10, 120, 0}});
     OdDbHatchPtr hatch = OdDbHatch::createObject();
     hatch->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
                       {OdGePoint2d(0, 130), OdGePoint2d(4, 130), OdGePoint2d(4, 134)}, {0, 0, 0});
@@ -98,22 +105,14 @@ TEST(DbGripTable, EveryEntityTypeAndGripIndex) {
     // An old-style polyline: its grips are its vertex objects, each dragged alone.
     OdDb2dPolylinePtr p2 = OdDb2dPolyline::createObject();
     model->appendOdDbEntity(p2);
-    for (OdGePoint3d v : {OdGePoint3d(0, 180, 0), OdGePoint3d(5, 185, 0), OdGePoint3d(10, 180, 0)}) {
-        OdDb2dVertexPtr vx = OdDb2dVertex::createObject();
-        vx->setPosition(v);
-        p2->appendVertex(vx);
-    }
+    appendVertices<OdDb2dVertex>(p2.get(), {{0, 180, 0}, {5, 185, 0}, {10, 180, 0}});
 
     OdDbFcfPtr fcf = OdDbFcf::createObject();
     fcf->setLocation({0, 190, 0});
     // A polyface mesh of one triangle: grips at its three vertices, none at the face record.
     OdDbPolyFaceMeshPtr mesh = OdDbPolyFaceMesh::createObject();
     model->appendOdDbEntity(mesh);
-    for (OdGePoint3d v : {OdGePoint3d(0, 200, 0), OdGePoint3d(4, 200, 1), OdGePoint3d(0, 204, 2)}) {
-        OdDbPolyFaceMeshVertexPtr vx = OdDbPolyFaceMeshVertex::createObject();
-        vx->setPosition(v);
-        mesh->appendVertex(vx);
-    }
+    appendVertices<OdDbPolyFaceMeshVertex>(mesh.get(), {{0, 200, 0}, {4, 200, 1}, {0, 204, 2}});
     OdDbFaceRecordPtr faceRecord = OdDbFaceRecord::createObject();
     for (int i = 0; i < 3; ++i)
         faceRecord->setVertexAt(i, i + 1);
