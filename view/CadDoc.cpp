@@ -82,6 +82,7 @@ CCadDoc::~CCadDoc() {
         m_fontWindow = nullptr;
     }
     m_fontTask.reset();
+    StopT3Task();
     // The drawing goes before the reactor and the services it refers to.
     CloseDrawing();
     m_loader.reset();
@@ -208,8 +209,12 @@ void CCadDoc::BeginOpen(std::shared_ptr<CDocStatus> status, DatabaseCallback dat
 
 void CCadDoc::OpenFile(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents, int openAction) {
     BeginOpen(std::move(status), std::move(databaseEvents), openAction);
-    // Cloud-converted copies come with the drawing record store; until then the drawing itself opens.
     const std::uint64_t id = m_docId;
+    // A drawing converted before opens through its converted copy; the source keeps the record.
+    if (const std::wstring copy = FindConvertedCopy(m_path); !copy.empty()) {
+        OpenConvertedCopy(copy, 1);
+        return;
+    }
     m_loader->OpenDrawing(m_path, 0, 0, {}, [id](int ok) {
         if (CCadDoc* doc = FindLive(id)) {
             doc->OnLoadFinished(ok);
@@ -247,8 +252,12 @@ void CCadDoc::TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
     m_services = load->services;
     m_reactor = load->reactor;
     m_loaded = true;
+    // Copies and imports are never offered the conversion.
+    m_t3State = load->t3Copy || load->imported != CCadDrawingLoader::kImportNone ? 0 : -1;
     if (m_view) {
-        m_view->SetLoadedDrawing(load->database, m_path, m_path);
+        // A converted copy is the file read; the drawing the user opened stays the document's path.
+        m_view->SetLoadedDrawing(load->database, load->path, m_path);
+        m_view->SetT3NoticePending(load->t3Copy && load->fromCache);
         m_view->SetHostServices(m_services);
         // An imported PDF or DWF has no file of its own until it is saved under a drawing's name.
         m_view->SetNoOwnFile(load->imported != CCadDrawingLoader::kImportNone);
@@ -301,7 +310,7 @@ void CCadDoc::StartFontDownload(const std::shared_ptr<TLoadCADThreadData>& load,
         }
         doc->m_fontWindow = new CAsyncFunExecProgressWnd();
         doc->m_fontWindow->Create(doc->m_viewHost.p, doc->m_viewHost->GetHwnd(), true);
-        doc->m_fontWindow->CenterInParent();
+        PlaceTaskWindow(doc->m_fontWindow.p, doc->m_viewHost.p, ETaskWindowPlace::kCentre);
         doc->m_fontWindow->ShowForTask(L"正在从服务器下载本地缺失的字体，请稍后...", doc->m_fontTask.get());
     });
 }
@@ -574,6 +583,9 @@ void CCadDoc::OnLoadSettled() {
         });
         return;
     }
+    if (OfferT3Conversion()) {
+        return;
+    }
     switch (m_openAction) {
         case 0:
             break;
@@ -736,6 +748,7 @@ void CCadDoc::QueryClose(int& cancelled) {
             return;
         }
     }
+    StopT3Task();
     m_databaseEvents = nullptr;
     CloseDrawing();
 }
