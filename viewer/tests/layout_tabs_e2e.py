@@ -3,8 +3,9 @@
 xdotool), at 100 % and 150 %: the layout bar lists the layouts ezdxf lists ("模型" first), a click on
 each tab shows that layout as the kit draws it, a click on "模型" brings the model back. At 100 % the
 drawing is then saved as DXF and as DWG through the main menu's save-as dialog (names typed with their
-extension): ezdxf reads the DXF with the entity counts of the original's DXF twin, and the DWG reads
-back in the kit with the original's picture. The tabs are found on the screen from their captions'
+extension): ezdxf reads the DXF with the entity counts of the original's DXF twin (types the kit keeps
+without knowing them come back as proxy entities), and both read back in the kit with the original's
+picture. The tabs are found on the screen from their captions'
 ink, not from sizes known beforehand."""
 import os
 import shutil
@@ -57,10 +58,30 @@ def tab_centres(png, percent, area):
 
 
 def ezdxf_counts(path):
+    """{entity type: count} of the model space as ezdxf reads it, or None when ezdxf refuses the file."""
     code = ("import collections,ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); "
-            "print(sorted(collections.Counter(e.dxftype() for e in d.modelspace()).items()))")
+            "print(repr(dict(collections.Counter(e.dxftype() for e in d.modelspace()))))")
     out = subprocess.run(["/usr/bin/python3", "-c", code, path], capture_output=True, text=True)
-    return out.stdout.strip() if out.returncode == 0 else "ezdxf refused it: " + out.stderr[-300:]
+    if out.returncode != 0:
+        print("ezdxf refused " + path + ": " + out.stderr[-300:], flush=True)
+        return None
+    return eval(out.stdout)  # a dict literal printed by the line above
+
+
+def same_counts(saved, twin):
+    """The saved DXF has the twin's entities: every type the kit writes as itself in the twin's number,
+    and the types it keeps without knowing them (written back as proxy entities) as many as the twin has
+    of the types missing. Returns the kept types."""
+    if saved is None or twin is None:
+        return check(False, "ezdxf could not read the saved DXF or the twin")
+    kept = {t: n for t, n in twin.items() if t not in saved}
+    proxies = saved.get("ACAD_PROXY_ENTITY", 0)
+    own = {t: n for t, n in saved.items() if t != "ACAD_PROXY_ENTITY"}
+    print(f"saved DXF: {sum(saved.values())} entities, the twin {sum(twin.values())}; kept as proxies: {kept}",
+          flush=True)
+    check(sum(saved.values()) == sum(twin.values()), "the saved DXF has another number of entities")
+    check(all(twin.get(t) == n for t, n in own.items()), f"the saved DXF differs by type: {own} / {twin}")
+    check(sum(kept.values()) == proxies, f"{proxies} proxies stand for {kept}")
 
 
 def against_kit(png, drawing, layout, area, label):
@@ -166,8 +187,7 @@ def run(percent, expected):
         if percent == 100:
             dxf = save_as(d, percent, "saved_copy.dxf")
             if dxf:
-                check(ezdxf_counts(dxf) == ezdxf_counts(TWIN),
-                      f"the saved DXF reads as {ezdxf_counts(dxf)}, the twin as {ezdxf_counts(TWIN)}")
+                same_counts(ezdxf_counts(dxf), ezdxf_counts(TWIN))
                 same_picture(drawing, dxf, "saved DXF")
             dwg = save_as(d, percent, "saved_copy.dwg")
             if dwg:
