@@ -128,39 +128,13 @@ CAFConvertT3::CAFConvertT3(AsyncOwnerCallback owner, const std::wstring& source,
     }).detach();
 
     m_generator->AddItem(kProgressItem, m_total);
-    ShowProgressWindow();
+    m_window = ShowTaskWindow(m_parent, m_viewWindow, ETaskWindowPlace::kCentre, L"天正转换中...", this);
 }
 
 CAFConvertT3::~CAFConvertT3() {
-    ReleaseProgressWindow();
+    ReleaseTaskWindow(m_window);
     *m_cancelFlag = 1;
     m_generator.reset();
-}
-
-void CAFConvertT3::ShowProgressWindow() {
-    ReleaseProgressWindow();
-    if (!m_parent) {
-        return;
-    }
-    m_window = new CAsyncFunExecProgressWnd();
-    if (FAILED(m_window->Create(m_parent, m_parent->GetHwnd(), false))) {
-        m_window = nullptr;
-        return;
-    }
-    PlaceTaskWindow(m_window.p, m_parent, ETaskWindowPlace::kCentre);
-    if (m_viewWindow && m_window->m_hWnd) {
-        SetWindowPos(m_viewWindow, m_window->m_hWnd, 0, 0, 0, 0,
-                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE);
-    }
-    m_window->ShowForTask(L"天正转换中...", this);
-}
-
-void CAFConvertT3::ReleaseProgressWindow() {
-    if (m_window) {
-        // Hidden now; the window itself goes with its last reference (one click handler may hold it).
-        m_window->DetachTask();
-        m_window = nullptr;
-    }
 }
 
 bool CAFConvertT3::QueryCancel() {
@@ -172,7 +146,7 @@ bool CAFConvertT3::QueryCancel() {
 }
 
 void CAFConvertT3::Stop() {
-    ReleaseProgressWindow();
+    ReleaseTaskWindow(m_window);
     *m_cancelFlag = 1;
     SetCancelFlag(true);
 }
@@ -182,7 +156,7 @@ void CAFConvertT3::OnResult(std::uint64_t serial, CAFConvertT3* task, std::share
         return;
     }
     task->m_generator->RemoveItem(kProgressItem);
-    task->ReleaseProgressWindow();
+    ReleaseTaskWindow(task->m_window);
     // A task stopped or cancelled meanwhile reports nothing: the user already moved on.
     if (*task->m_cancelFlag != 0) {
         return;

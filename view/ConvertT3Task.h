@@ -60,8 +60,6 @@ public:
 
 private:
     static void OnResult(std::uint64_t serial, CAFConvertT3* task, std::shared_ptr<std::wstring> result);
-    void ShowProgressWindow();
-    void ReleaseProgressWindow();
 
     std::shared_ptr<const std::wstring> m_source;
     std::wstring m_output;

@@ -82,6 +82,30 @@ void PlaceTaskWindow(CAsyncFunExecProgressWnd* window, CXFrame* parent, ETaskWin
     window->Relayout();
 }
 
+XPtr<CAsyncFunExecProgressWnd> ShowTaskWindow(CXFrame* parent, HWND viewWindow, ETaskWindowPlace place,
+                                              const std::wstring& hint, CAsyncFunctionBase* task) {
+    if (!parent) {
+        return nullptr;
+    }
+    XPtr<CAsyncFunExecProgressWnd> window(new CAsyncFunExecProgressWnd());
+    if (FAILED(window->Create(parent, parent->GetHwnd(), false))) {
+        return nullptr;
+    }
+    PlaceTaskWindow(window.p, parent, place);
+    if (viewWindow && window->m_hWnd) {
+        SetWindowPos(viewWindow, window->m_hWnd, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE);
+    }
+    window->ShowForTask(hint, task);
+    return window;
+}
+
+void ReleaseTaskWindow(XPtr<CAsyncFunExecProgressWnd>& window) {
+    if (window) {
+        window->DetachTask();
+        window = nullptr;
+    }
+}
+
 void SetTableOcrHook(TableOcrHook hook) {
     std::lock_guard lock(g_tableHooksLock);
     g_tableOcr = std::move(hook);
@@ -104,7 +128,7 @@ CAFExtractTable::CAFExtractTable(AsyncOwnerCallback owner, CXFrame* parent, HWND
 }
 
 CAFExtractTable::~CAFExtractTable() {
-    ReleaseProgressWindow();
+    ReleaseTaskWindow(m_window);
     m_generator.reset();
 }
 
@@ -128,37 +152,13 @@ void CAFExtractTable::AddRequest(const std::wstring& imagePath, const std::wstri
     }).detach();
     m_generator->AddItem(item->id, kRequestSteps);
     if (!m_window) {
-        ShowProgressWindow();
-    }
-}
-
-void CAFExtractTable::ShowProgressWindow() {
-    ReleaseProgressWindow();
-    if (!m_parent) {
-        return;
-    }
-    m_window = new CAsyncFunExecProgressWnd();
-    if (FAILED(m_window->Create(m_parent, m_parent->GetHwnd(), false))) {
-        m_window = nullptr;
-        return;
-    }
-    // The bottom right corner of the view, out of the way of the drawing's middle.
-    PlaceTaskWindow(m_window.p, m_parent, ETaskWindowPlace::kBottomRight);
-    if (m_viewWindow && m_window->m_hWnd) {
-        SetWindowPos(m_viewWindow, m_window->m_hWnd, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE);
-    }
-    m_window->ShowForTask(L"表格提取中...", this);
-}
-
-void CAFExtractTable::ReleaseProgressWindow() {
-    if (m_window) {
-        m_window->DetachTask();
-        m_window = nullptr;
+        // The bottom right corner of the view, out of the way of the drawing's middle.
+        m_window = ShowTaskWindow(m_parent, m_viewWindow, ETaskWindowPlace::kBottomRight, L"表格提取中...", this);
     }
 }
 
 bool CAFExtractTable::QueryCancel() {
-    ReleaseProgressWindow();
+    ReleaseTaskWindow(m_window);
     return false;
 }
 
@@ -168,7 +168,7 @@ void CAFExtractTable::Stop() {
     }
     m_pending.clear();
     m_results.clear();
-    ReleaseProgressWindow();
+    ReleaseTaskWindow(m_window);
 }
 
 void CAFExtractTable::OnAnswer(std::uint64_t serial, CAFExtractTable* task, std::shared_ptr<TReqItemData> item) {
@@ -178,7 +178,7 @@ void CAFExtractTable::OnAnswer(std::uint64_t serial, CAFExtractTable* task, std:
     task->m_results.push_back(item);
     task->m_generator->RemoveItem(item->id);
     if (task->m_pending.empty()) {
-        task->ReleaseProgressWindow();
+        ReleaseTaskWindow(task->m_window);
         task->NotifyOwner(kAsyncFinished);
         if (!IsAsyncFunctionAliveBySerial(serial)) {
             return;

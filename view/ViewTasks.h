@@ -40,6 +40,13 @@ private:
 // where the native window goes): centred, or in the bottom right corner, 8 pixels (scaled) in.
 enum class ETaskWindowPlace { kCentre, kBottomRight };
 void PlaceTaskWindow(CAsyncFunExecProgressWnd* window, CXFrame* parent, ETaskWindowPlace place);
+// A task's progress window (with its cancel button) made in parent, placed, with the view window put
+// behind it, shown with the hint for the task; null without a parent or when it cannot be made.
+XPtr<CAsyncFunExecProgressWnd> ShowTaskWindow(CXFrame* parent, HWND viewWindow, ETaskWindowPlace place,
+                                              const std::wstring& hint, CAsyncFunctionBase* task);
+// Hides the window, cuts it off from its task and lets it go (a click handler of its own may still
+// hold it for a moment).
+void ReleaseTaskWindow(XPtr<CAsyncFunExecProgressWnd>& window);
 
 // The table recognition of the online services, which the view cannot call: installed at start-up.
 // It writes the spreadsheet of the picture to the output path and answers 1 when it was written whole.
@@ -78,8 +85,6 @@ public:
 private:
     static void OnAnswer(std::uint64_t serial, CAFExtractTable* task, std::shared_ptr<TReqItemData> item);
     static void ShowNextResult(std::uint64_t serial, CAFExtractTable* task);
-    void ShowProgressWindow();
-    void ReleaseProgressWindow();
 
     CXFrame* m_parent;
     HWND m_viewWindow;

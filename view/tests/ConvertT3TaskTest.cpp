@@ -12,9 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/tests/ShellUiTest.h"
 #include "ui/services/UITask.h"
-#include "ui/windows/XWindow.h"
+#include "view/tests/TaskWindowTest.h"
 
 namespace np::app::testing {
 namespace {
@@ -33,14 +32,10 @@ struct TGate {
     bool done = false;
 };
 
-class ConvertT3TaskTest : public ShellUiTest {
+class ConvertT3TaskTest : public TaskWindowTest {
 protected:
     void SetUp() override {
-        ShellUiTest::SetUp();
-        RECT r{100, 100, 900, 700};
-        m_view = new CXWindow();
-        ASSERT_NE(m_view->Create(nullptr, &r, L"view", WS_POPUP | WS_VISIBLE), nullptr);
-        td::PumpUntilIdle();
+        TaskWindowTest::SetUp();
         char pattern[] = "/tmp/np-t3task-XXXXXX";
         m_dir = ::mkdtemp(pattern);
         m_source = (m_dir / "plan.dwg").wstring();
@@ -72,10 +67,9 @@ protected:
         td::PumpUntilIdle();
         CAFConvertT3::SetConversion(nullptr);
         SetT3ConversionBoxes({});
-        m_view = nullptr;
         std::error_code ec;
         fs::remove_all(m_dir, ec);
-        ShellUiTest::TearDown();
+        TaskWindowTest::TearDown();
     }
     std::shared_ptr<CAFConvertT3> Start() {
         return std::make_shared<CAFConvertT3>([this](AsyncFunctionExecType how) { m_told.push_back(how); }, m_source,
@@ -103,15 +97,7 @@ protected:
             td::PumpUntilIdle();
         }
     }
-    void ClickCancel(CAFConvertT3& task) {
-        CAsyncFunExecProgressWnd* window = task.GetProgressWindow();
-        ASSERT_NE(window, nullptr);
-        const POINT p = ElementCentreOf(window->m_hWnd, window->Button.p);
-        td::Click(p.x, p.y);
-        td::PumpUntilIdle();
-    }
 
-    XPtr<CXWindow> m_view;
     fs::path m_dir;
     std::wstring m_source;
     std::shared_ptr<TGate> m_gate;
@@ -194,7 +180,7 @@ TEST_F(ConvertT3TaskTest, CancelAnsweredNoGoesOnAndOkIgnoresTheLateResult) {
     HWND hwnd = task->GetProgressWindow()->m_hWnd;
 
     m_cancelAnswer = 2;
-    ClickCancel(*task);
+    ClickCancel(task->GetProgressWindow());
     EXPECT_EQ(m_questions, 1);
     EXPECT_TRUE(m_told.empty()) << "the conversion goes on";
     ASSERT_NE(task->GetProgressWindow(), nullptr);
@@ -202,7 +188,7 @@ TEST_F(ConvertT3TaskTest, CancelAnsweredNoGoesOnAndOkIgnoresTheLateResult) {
 
     m_cancelAnswer = 1;
     td::AdvanceClock(1000);  // a second press, not a double click
-    ClickCancel(*task);
+    ClickCancel(task->GetProgressWindow());
     EXPECT_EQ(m_questions, 2);
     EXPECT_EQ(m_told, std::vector<AsyncFunctionExecType>{kAsyncCancelled});
     EXPECT_EQ(task->GetProgressWindow(), nullptr) << "the window closes at once";

@@ -7,9 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/tests/ShellUiTest.h"
 #include "ui/services/UITask.h"
-#include "ui/windows/XWindow.h"
+#include "view/tests/TaskWindowTest.h"
 #include "view/ViewTasks.h"
 
 namespace np::app::testing {
@@ -24,14 +23,10 @@ struct TRecognition {
     int finished = 0;
 };
 
-class ExtractTableTaskTest : public ShellUiTest {
+class ExtractTableTaskTest : public TaskWindowTest {
 protected:
     void SetUp() override {
-        ShellUiTest::SetUp();
-        RECT r{100, 100, 900, 700};
-        m_view = new CXWindow();
-        ASSERT_NE(m_view->Create(nullptr, &r, L"view", WS_POPUP | WS_VISIBLE), nullptr);
-        td::PumpUntilIdle();
+        TaskWindowTest::SetUp();
         m_ocr = std::make_shared<TRecognition>();
         std::shared_ptr<TRecognition> ocr = m_ocr;
         SetTableOcrHook([ocr](const std::wstring& image, const std::wstring&) {
@@ -67,8 +62,7 @@ protected:
         td::PumpUntilIdle();
         SetTableOcrHook(nullptr);
         CAFExtractTable::SetResultBox(nullptr);
-        m_view = nullptr;
-        ShellUiTest::TearDown();
+        TaskWindowTest::TearDown();
     }
     std::unique_ptr<CAFExtractTable> Start() {
         return std::make_unique<CAFExtractTable>([this](AsyncFunctionExecType how) { m_told.push_back(how); },
@@ -98,7 +92,6 @@ protected:
         }
     }
 
-    XPtr<CXWindow> m_view;
     std::shared_ptr<TRecognition> m_ocr;
     std::vector<AsyncFunctionExecType> m_told;
     std::vector<std::wstring> m_boxes;
@@ -146,11 +139,7 @@ TEST_F(ExtractTableTaskTest, CancelOnlyClosesTheWindowAndAStopIgnoresLaterAnswer
     task->AddRequest(L"b.png", L"/out/b.xlsx");
     td::PumpUntilIdle();
     ASSERT_TRUE(WaitRunning(2));
-    CAsyncFunExecProgressWnd* window = task->GetProgressWindow();
-    ASSERT_NE(window, nullptr);
-    const POINT cancel = ElementCentreOf(window->m_hWnd, window->Button.p);
-    td::Click(cancel.x, cancel.y);
-    td::PumpUntilIdle();
+    ClickCancel(task->GetProgressWindow());
     EXPECT_EQ(task->GetProgressWindow(), nullptr) << "the window closes";
     EXPECT_TRUE(m_told.empty()) << "no cancellation is reported";
     Answer(L"a.png", 1);

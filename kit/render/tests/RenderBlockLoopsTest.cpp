@@ -14,6 +14,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
+#include "kit/render/tests/RenderInk.h"
 #include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
@@ -74,19 +75,7 @@ public:
 
 std::size_t inkOf(OdDbDatabase* db) {
     OdGiRasterImagePtr image = odRenderDatabaseToImage(db, 320, 240);
-    if (image.isNull()) {
-        return 0;
-    }
-    const std::uint32_t bytesPerPixel = image->colorDepth() / 8;
-    std::size_t ink = 0;
-    for (std::uint32_t y = 0; y < image->pixelHeight(); ++y) {
-        const std::uint8_t* row = image->scanLines() + std::size_t(y) * image->scanLineSize();
-        for (std::uint32_t x = 0; x < image->pixelWidth(); ++x) {
-            const std::uint8_t* p = row + std::size_t(x) * bytesPerPixel;
-            ink += p[0] + p[1] + p[2] > 120;
-        }
-    }
-    return ink;
+    return image.isNull() ? 0 : kgfx_test::inkPixelsOf(*image);
 }
 
 std::size_t loopErrors(const std::vector<std::string>& found) {
