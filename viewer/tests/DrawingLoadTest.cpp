@@ -1,9 +1,11 @@
-// Opening files in the viewer as the record store sees it: a file that is no drawing shows the failure
-// box with its path, loses the recent record its opening made and its document; a drawing that opens
-// stays the most recent one.
+// Opening files in the viewer: a file that is no drawing shows the failure box with its path, loses the
+// recent record its opening made and its document, while a drawing that opens stays the most recent
+// one; a model layout spelled in capitals is the "模型" tab, never a layout tab of its own.
 #include <fstream>
 
 #include "app/CadFileMge.h"
+#include "kit/db/DbLayout.h"
+#include "platform/core/CrtString.h"
 #include "view/CadDrawingLoader.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -47,6 +49,28 @@ TEST_F(DrawingLoadTest, AFileThatIsNoDrawingLosesItsRecordAndItsDocument) {
     EXPECT_EQ(recent.front()->GetPath(), good);
     ASSERT_EQ(docs->GetTabs().size(), 1u) << "the failed document was closed";
     EXPECT_EQ(docs->GetActiveDocument()->GetPath(), good);
+}
+
+TEST_F(DrawingLoadTest, AModelLayoutInCapitalsIsTheModelTabNotALayoutTab) {
+    ShowMainWindow();
+    const std::filesystem::path path = m_dir / "Documents" / "capitals.dwg";
+    {
+        OdDbDatabasePtr db = odDbCreateDatabase(true);
+        OdDbLayoutPtr model = OdDbLayout::cast(db->findLayoutNamed(L"Model").openObject(OdDb::kForWrite));
+        ASSERT_TRUE(model);
+        model->setLayoutName(L"MODEL");
+        model.release();
+        ASSERT_EQ(db->writeFile(OdString::fromUtf8(path.string()), OdDb::kDwg, OdDb::vAC32), eOk);
+    }
+    CCadDoc* doc = OpenAndWait(path.wstring());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetModelName(), L"MODEL");
+    for (const std::wstring& name : doc->GetLayoutNames()) {
+        EXPECT_NE(_wcsicmp(name.c_str(), L"model"), 0) << "a layout tab for the model";
+    }
+    EXPECT_FALSE(doc->GetLayoutNames().empty()) << "the paper layout keeps its tab";
+    EXPECT_EQ(doc->GetCurrentTab(), -1);
+    EXPECT_EQ(doc->GetModelTab()->State, kStatePushed);
 }
 
 }  // namespace
