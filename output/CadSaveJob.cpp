@@ -49,13 +49,19 @@ int CodeOfKitVersion(OdDb::DwgVersion version) {
 }
 
 int ResolveSaveType(int saveType, const std::wstring& path, int sourceType) {
-    if (saveType != kSaveTypeByExtension) {
-        return saveType;
+    // A file holds what its name says: a ".dxf" or ".dwg" the user typed wins over the type left chosen
+    // in the dialog's list (a DWG named ".dxf" is refused by every other program).
+    const std::wstring extension = ExtensionOf(path);
+    if (_wcsicmp(extension.c_str(), L"dxf") == 0) {
+        if (saveType == 1 || saveType == 2) {
+            return saveType;
+        }
+        return saveType == kSaveTypeByExtension && sourceType == 2 ? 2 : 1;
     }
-    if (_wcsicmp(ExtensionOf(path).c_str(), L"dxf") == 0) {
-        return sourceType == 2 ? 2 : 1;
+    if (_wcsicmp(extension.c_str(), L"dwg") == 0 || saveType == kSaveTypeByExtension) {
+        return 0;
     }
-    return 0;
+    return saveType;
 }
 
 void SetSaveJobMoveFile(std::function<bool(const std::wstring&, const std::wstring&)> move) {

@@ -31,7 +31,8 @@ struct TSaveJob {
 bool KitVersionOfCode(int code, OdDb::DwgVersion& version);
 // The program's version code of a kit version (33 for the current one and unknown ones).
 int CodeOfKitVersion(OdDb::DwgVersion version);
-// The format the job writes: the request, or by the target's extension (".dxf" in any case: DXF).
+// The format the job writes: by the target's extension when it is ".dwg" or ".dxf" (any case; a DXF
+// request keeps its binary or text form), else the request (by extension: DWG).
 int ResolveSaveType(int saveType, const std::wstring& path, int sourceType);
 
 // Runs the save on the calling thread; failed and failureText tell the outcome.

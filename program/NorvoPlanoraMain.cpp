@@ -1,7 +1,7 @@
 // Entry point of NorvoPlanora: the work mode comes from the command line. Subsystems above the shell
 // register here: the viewer, the thumbnail work mode, the dump uploader, the usage reporter, the crash handler,
-// the skin classes of the CAD property controls, and the online services behind the font downloads and the
-// cloud T3 conversion.
+// the skin classes of the CAD property controls, and the online services behind the font downloads, the
+// cloud T3 conversion and the table recognition.
 #include <cstring>
 
 #include "app/Startup.h"
@@ -18,6 +18,7 @@
 #include "platform/core/Module.h"
 #include "platform/core/Path.h"
 #include "platform/win/WinUser.h"
+#include "view/ViewTasks.h"
 #include "viewer/mainframe/ViewProject.h"
 
 int main(int argc, char** argv) {
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
                                                                                   stop, taskKey);
                          },
                          [](const std::string& taskKey) { CRequest::Instance().CancelCadToT3Task(taskKey); }});
+    SetTableOcrHook([](const std::wstring& imagePath, const std::wstring& outputPath) {
+        return CRequest::Instance().RequestTableOcr(imagePath, outputPath);
+    });
     SetStartupHooks({[] {
         wchar_t self[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, self, MAX_PATH);

@@ -4,10 +4,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "app/CadFileMge.h"
 #include "app/DebugLog.h"
 #include "app/PathHelpers.h"
-#include "app/T3CadFileMge.h"
 #include "app/windows/ChangedSaveHint.h"
 #include "app/windows/ShellHelpers.h"
 #include "kit/db/DbDictionary.h"
@@ -85,6 +83,7 @@ CCadDoc::~CCadDoc() {
         m_fontWindow = nullptr;
     }
     m_fontTask.reset();
+    StopT3Task();
     // The drawing goes before the reactor and the services it refers to.
     CloseDrawing();
     m_loader.reset();
@@ -212,23 +211,16 @@ void CCadDoc::BeginOpen(std::shared_ptr<CDocStatus> status, DatabaseCallback dat
 void CCadDoc::OpenFile(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents, int openAction) {
     BeginOpen(std::move(status), std::move(databaseEvents), openAction);
     const std::uint64_t id = m_docId;
-    auto finished = [id](int ok) {
+    // A drawing converted before opens through its converted copy; the source keeps the record.
+    if (const std::wstring copy = FindConvertedCopy(m_path); !copy.empty()) {
+        OpenConvertedCopy(copy, 1);
+        return;
+    }
+    m_loader->OpenDrawing(m_path, 0, 0, {}, [id](int ok) {
         if (CCadDoc* doc = FindLive(id)) {
             doc->OnLoadFinished(ok);
         }
-    };
-    // A drawing converted to T3 before is shown through its converted copy; the records of converted
-    // copies live in the drawing record store, which the viewer makes at its start.
-    CCadFileMge* records = CCadFileMge::Existing();
-    const std::wstring converted = records ? CT3CadFileMge::GetInstance()->FindConvertedFile(m_path) : std::wstring();
-    if (converted.empty()) {
-        m_loader->OpenDrawing(m_path, 0, 0, {}, finished);
-        return;
-    }
-    m_showsT3Copy = 1;
-    records->AddBrowseRecord(m_path);
-    // Fonts and references beside the user's drawing are found from the copy in the cache too.
-    m_loader->OpenDrawing(converted, 1, 1, {GetDirectoryFromPath(m_path, true)}, finished);
+    });
 }
 
 void CCadDoc::OpenDwfFile(std::shared_ptr<CDocStatus> status, DatabaseCallback databaseEvents) {
@@ -261,9 +253,12 @@ void CCadDoc::TakeLoadedDrawing(const std::shared_ptr<TLoadCADThreadData>& load,
     m_services = load->services;
     m_reactor = load->reactor;
     m_loaded = true;
+    // Copies and imports are never offered the conversion.
+    m_t3State = load->t3Copy || load->imported != CCadDrawingLoader::kImportNone ? 0 : -1;
     if (m_view) {
-        // The view's own file is the one read (the T3 copy in the cache); its real path the user's.
+        // A converted copy is the file read; the drawing the user opened stays the document's path.
         m_view->SetLoadedDrawing(load->database, load->path, m_path);
+        m_view->SetT3NoticePending(load->t3Copy && load->fromCache);
         m_view->SetHostServices(m_services);
         // An imported PDF or DWF has no file of its own until it is saved under a drawing's name.
         m_view->SetNoOwnFile(load->imported != CCadDrawingLoader::kImportNone);
@@ -316,7 +311,7 @@ void CCadDoc::StartFontDownload(const std::shared_ptr<TLoadCADThreadData>& load,
         }
         doc->m_fontWindow = new CAsyncFunExecProgressWnd();
         doc->m_fontWindow->Create(doc->m_viewHost.p, doc->m_viewHost->GetHwnd(), true);
-        doc->m_fontWindow->CenterInParent();
+        PlaceTaskWindow(doc->m_fontWindow.p, doc->m_viewHost.p, ETaskWindowPlace::kCentre);
         doc->m_fontWindow->ShowForTask(L"正在从服务器下载本地缺失的字体，请稍后...", doc->m_fontTask.get());
     });
 }
@@ -589,6 +584,9 @@ void CCadDoc::OnLoadSettled() {
         });
         return;
     }
+    if (OfferT3Conversion()) {
+        return;
+    }
     switch (m_openAction) {
         case 0:
             break;
@@ -748,6 +746,7 @@ void CCadDoc::QueryClose(int& cancelled) {
             return;
         }
     }
+    StopT3Task();
     m_databaseEvents = nullptr;
     CloseDrawing();
 }

@@ -19,6 +19,7 @@
 #include "view/CadDocHosts.h"
 #include "view/CadDrawingLoader.h"
 #include "view/CadView.h"
+#include "view/ConvertT3Task.h"
 #include "view/ViewTasks.h"
 
 inline constexpr IID IID_CCadDoc = np::MakeGuid("5B0C8E4A-7F2D-4C61-9E0B-3D1A6F2E8C47");
@@ -56,8 +57,6 @@ public:
     std::uint64_t GetDocId() const { return m_docId; }
     const std::wstring& GetPath() const { return m_path; }
     int IsReadOnly() const { return m_readOnly; }
-    // The view shows the converted T3 copy of the drawing at the document's path.
-    bool ShowsT3Copy() const { return m_showsT3Copy != 0; }
     std::shared_ptr<ICadDocTab> GetDocTab() const { return m_tab; }
     OdDbDatabase* GetDatabase() const;
     CCadView* GetView() const { return m_view.p; }
@@ -81,6 +80,10 @@ public:
     void ApplyLayoutListPick(int item);
     CQZListBoxFWnd* GetLayoutList() const { return m_layoutList.p; }
     void FitLayoutTabs();
+
+    // The cloud conversion of a T3 drawing: the running task, and whether the view shows a converted copy.
+    CAFConvertT3* GetT3Task() const { return m_t3Task.get(); }
+    bool ShowsT3Copy() const { return m_showsT3Copy != 0; }
 
     // The document of an id while it lives, else null.
     static CCadDoc* FindLive(std::uint64_t docId);
@@ -107,6 +110,12 @@ private:
     UINT OnChildEvent(int id, CXElement* sender, INT_PTR param);
     XPtr<CXButton> MakeLayoutButton(const std::wstring& caption, int width);
     void CloseDrawing();
+    // T3 conversion (DocT3Conversion.cpp): true when the user chose to convert and the task started.
+    bool OfferT3Conversion();
+    // Opens the converted copy in this panel (the popup says "重新加载" unless it came from the cache).
+    void OpenConvertedCopy(const std::wstring& copy, int fromCache);
+    void OnConvertT3Finished(AsyncFunctionExecType how);
+    void StopT3Task();
 
     std::uint64_t m_docId;
     std::wstring m_path;
@@ -142,6 +151,9 @@ private:
     std::shared_ptr<CAFDownloadFont> m_fontTask;
     UINT_PTR m_fontTimer = 0;
     XPtr<CAsyncFunExecProgressWnd> m_fontWindow;
+    // Whether the shown drawing is a T3 drawing: -1 until decided once per drawing.
+    int m_t3State = -1;
+    std::shared_ptr<CAFConvertT3> m_t3Task;
     TXEventObserverObj<CCadDoc> m_observer;
 };
 

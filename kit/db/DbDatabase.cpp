@@ -222,7 +222,7 @@ OdDbDatabase::~OdDbDatabase() {
     // Objects first, while every stub still exists (destructors may look at ids).
     std::vector<OdDbObjectPtr> objects;
     for (auto& [h, stub] : m_impl->stubs) {
-        if (stub->object)
+        if (stub && stub->object)
             objects.push_back(std::move(stub->object));
     }
     // Objects a caller still holds outlive their database: they forget it, so a late release touches
@@ -249,16 +249,23 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
     // Readers add objects mostly in rising handle order: past the last handle, append at the end
     // instead of searching the map.
     auto& stubs = m_impl->stubs;
-    auto& slot = !stubs.empty() && stubs.rbegin()->first < handle.value()
-                     ? stubs.emplace_hint(stubs.end(), handle.value(), nullptr)->second
-                     : stubs[handle.value()];
-    if (!slot) {
-        slot = std::make_unique<OdDbStub>();
-        slot->handle = handle;
-        slot->db = this;
-    } else if (slot->object) {
+    const bool append = !stubs.empty() && stubs.rbegin()->first < handle.value();
+    auto existing = append ? stubs.end() : stubs.find(handle.value());
+    if (existing != stubs.end() && existing->second && existing->second->object)
         throw OdError(eHandleExists, handle.ascii());
+    if (existing == stubs.end() || !existing->second) {
+        // The stub is made before the map holds its place: running out of memory here leaves no empty
+        // entry behind for the destructor to trip over.
+        auto stub = std::make_unique<OdDbStub>();
+        stub->handle = handle;
+        stub->db = this;
+        if (existing != stubs.end())
+            existing->second = std::move(stub);
+        else
+            existing = stubs.emplace_hint(append ? stubs.end() : stubs.lower_bound(handle.value()), handle.value(),
+                                          std::move(stub));
     }
+    auto& slot = existing->second;
     slot->object = obj;
     obj->m_id = OdDbObjectId(slot.get());
     obj->m_pendingHandle = OdDbHandle();

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbReadProgress.h"
 #include "kit/runtime/OdError.h"
 
 namespace {
@@ -77,7 +79,12 @@ OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, cons
     if (!format)
         return eNotADrawingFile;
     db->setFilename(path);
-    return format->read(db, bytes, path, audit);
+    try {
+        return format->read(db, bytes, path, audit);
+    } catch (const std::bad_alloc&) {
+        // A drawing larger than the memory left: the kit's error, never the end of the program.
+        return eOutOfMemory;
+    }
 }
 
 namespace {
@@ -102,8 +109,9 @@ bool recognised(const std::uint8_t* head, std::size_t size, bool recover) {
 }
 
 // Only a regular file is opened (a pipe or a device would block or never end); its type is told
-// from its first bytes, and only then is the whole read, in one block of its known size.
-OdResult readWhole(const OdString& path, OdBinaryData& bytes, bool recover) {
+// from its first bytes, and only then is the whole read, in large blocks into one buffer of its known
+// size; each block is a step of the read's first phase for the host's progress.
+OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, bool recover) {
     const std::string native = nativePath(path);
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(native, ec);
@@ -129,9 +137,19 @@ OdResult readWhole(const OdString& path, OdBinaryData& bytes, bool recover) {
         return eFileAccessErr;
     if (!recognised(bytes.data(), probe, recover))
         return eNotADrawingFile;
+    constexpr std::size_t kBlock = 8u << 20;
+    // The probe is the first step, each block after it one more.
+    OdDbReadProgress progress(db, OdString(L"Loading handles from ") + path,
+                              1 + static_cast<std::size_t>((size - probe + kBlock - 1) / kBlock));
+    progress.step();
     std::size_t got = probe;
-    if (probe < size && in)
-        got = readInto(probe, size - probe);
+    while (got < size && in) {
+        const std::size_t before = got;
+        got = readInto(got, std::min<std::size_t>(kBlock, static_cast<std::size_t>(size) - got));
+        progress.step();
+        if (got == before)
+            break;
+    }
     if (in.bad())
         return eFileAccessErr;
     bytes.resize(static_cast<unsigned>(got));  // a file that shrank while read gives what it held
@@ -142,7 +160,7 @@ OdResult readWhole(const OdString& path, OdBinaryData& bytes, bool recover) {
 
 OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
     OdBinaryData bytes;
-    OdResult res = readWhole(path, bytes, false);
+    OdResult res = readWhole(db, path, bytes, false);
     return res == eOk ? odDbReadDrawingBuffer(db, bytes, path, audit) : res;
 }
 
@@ -166,6 +184,8 @@ OdResult odDbRecoverDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, c
     db->setFilename(path);
     try {
         return format->recover(db, bytes, path, audit);
+    } catch (const std::bad_alloc&) {
+        return eOutOfMemory;
     } catch (const OdError& e) {
         return e.code() == eOk ? eDwgNeedsRecovery : e.code();
     }
@@ -173,7 +193,7 @@ OdResult odDbRecoverDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, c
 
 OdResult odDbRecoverDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
     OdBinaryData bytes;
-    OdResult res = readWhole(path, bytes, true);
+    OdResult res = readWhole(db, path, bytes, true);
     return res == eOk ? odDbRecoverDrawingBuffer(db, bytes, path, audit) : res;
 }
 

@@ -1,5 +1,7 @@
 #include "kit/gs/GsDevice.h"
 
+#include "kit/runtime/OdThreads.h"
+
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -834,26 +836,21 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
     int stride = cairo_image_surface_get_stride(target);
     int width = cairo_image_surface_get_width(target);
     cairo_format_t format = cairo_image_surface_get_format(target);
-    std::vector<std::thread> threads;
     int top = int(write.m_min.y), span = int(write.height());
-    for (int b = 0; b < bands; ++b) {
-        int y0 = top + span * b / bands, y1 = top + span * (b + 1) / bands;
+    odRunOnThreads(unsigned(bands), [=, this](unsigned b) {
+        int y0 = top + span * int(b) / bands, y1 = top + span * int(b + 1) / bands;
         if (y0 >= y1)
-            continue;
+            return;
         OdGsDCRect band(write.m_min.x, write.m_max.x, y0, y1);
-        threads.emplace_back([=, this] {
-            cairo_surface_t* sub = cairo_image_surface_create_for_data(data + std::ptrdiff_t(y0) * stride,
-                                                                       format, width, y1 - y0, stride);
-            cairo_t* bcr = cairo_create(sub);
-            cairo_translate(bcr, 0, -y0);
-            paintBand(bcr, band, y0, layers);
-            cairo_destroy(bcr);
-            cairo_surface_flush(sub);
-            cairo_surface_destroy(sub);
-        });
-    }
-    for (auto& t : threads)
-        t.join();
+        cairo_surface_t* sub = cairo_image_surface_create_for_data(data + std::ptrdiff_t(y0) * stride, format,
+                                                                   width, y1 - y0, stride);
+        cairo_t* bcr = cairo_create(sub);
+        cairo_translate(bcr, 0, -y0);
+        paintBand(bcr, band, y0, layers);
+        cairo_destroy(bcr);
+        cairo_surface_flush(sub);
+        cairo_surface_destroy(sub);
+    });
     cairo_surface_mark_dirty(target);
 }
 

@@ -1,5 +1,7 @@
 #include "kit/gs/GsModel.h"
 
+#include "kit/runtime/OdThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -794,19 +796,15 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
                 alone.push_back(i);
         std::atomic<std::size_t> next{0};
         std::vector<unsigned long> counts(threads, 0);
-        std::vector<std::thread> workers;
-        for (unsigned t = 0; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                OdGiDbVectorizer v(ctx);
-                v.setDeviation(deviation);
-                v.setHiddenLayers(cache.hiddenLayers);
-                for (std::size_t k = next++; k < alone.size(); k = next++) {
-                    remakeChunk(*cache.chunks[alone[k]], v, true, counts[t]);
-                    done[alone[k]] = 1;
-                }
-            });
-        for (auto& w : workers)
-            w.join();
+        odRunOnThreads(threads, [&](unsigned t) {
+            OdGiDbVectorizer v(ctx);
+            v.setDeviation(deviation);
+            v.setHiddenLayers(cache.hiddenLayers);
+            for (std::size_t k = next++; k < alone.size(); k = next++) {
+                remakeChunk(*cache.chunks[alone[k]], v, true, counts[t]);
+                done[alone[k]] = 1;
+            }
+        });
         for (unsigned long n : counts)
             m_entitiesVectorized += n;
     }

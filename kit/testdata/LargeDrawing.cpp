@@ -1,10 +1,12 @@
 #include "kit/testdata/LargeDrawing.h"
 
+#include "kit/db/DbArc.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbPolyline.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 
@@ -19,7 +21,7 @@ struct Numbers {
     }
 };
 
-OdDbObjectId makeCellBlock(OdDbDatabase* db) {
+OdDbObjectId makeCellBlock(OdDbDatabase* db, int entities) {
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
     block->setName(L"CELL");
     OdDbObjectId id = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite))->add(block.get());
@@ -33,6 +35,22 @@ OdDbObjectId makeCellBlock(OdDbDatabase* db) {
     c->setCenter(OdGePoint3d(3, 4, 0));
     c->setRadius(3);
     block->appendOdDbEntity(c.get());
+    for (int i = 5; i < entities; ++i) {
+        const double x = (i % 10) * 1.5, y = 10 + (i / 10) * 1.5;
+        if (i % 2 == 0) {
+            OdDbArcPtr a = OdDbArc::createObject();
+            a->setCenter(OdGePoint3d(x, y, 0));
+            a->setRadius(0.6);
+            a->setStartAngle(0.3 * (i % 7));
+            a->setEndAngle(0.3 * (i % 7) + 3.5);
+            block->appendOdDbEntity(a.get());
+        } else {
+            OdDbLinePtr l = OdDbLine::createObject();
+            l->setStartPoint(OdGePoint3d(x, y, 0));
+            l->setEndPoint(OdGePoint3d(x + 1.2, y + 1.0, 0));
+            block->appendOdDbEntity(l.get());
+        }
+    }
     return id;
 }
 
@@ -57,8 +75,19 @@ OdDbDatabasePtr odGenerateLargeDrawing(const OdLargeDrawingOptions& o) {
         t->setTextString(L"Text 123");
         ms->appendOdDbEntity(t.get());
     }
+    for (int i = 0; i < o.polylines; ++i) {
+        double x = rnd.next() * o.width, y = rnd.next() * o.height;
+        OdDbPolylinePtr p = OdDbPolyline::createObject();
+        for (int v = 0; v < o.polylineVertices; ++v) {
+            p->addVertexAt(unsigned(v), OdGePoint2d(x, y));
+            x += rnd.next() * 20 - 10;
+            y += rnd.next() * 20 - 10;
+        }
+        p->setColorIndex(std::int16_t(1 + i % 7));
+        ms->appendOdDbEntity(p.get());
+    }
     if (o.blockReferences > 0) {
-        OdDbObjectId cell = makeCellBlock(db.get());
+        OdDbObjectId cell = makeCellBlock(db.get(), o.blockEntities);
         for (int i = 0; i < o.blockReferences; ++i) {
             OdDbBlockReferencePtr r = OdDbBlockReference::createObject();
             r->setBlockTableRecord(cell);
@@ -71,7 +100,7 @@ OdDbDatabasePtr odGenerateLargeDrawing(const OdLargeDrawingOptions& o) {
         double x = rnd.next() * o.width, y = rnd.next() * o.height, s = 5 + rnd.next() * 20;
         OdDbHatchPtr h = OdDbHatch::createObject();
         h->setDatabaseDefaults(db.get());
-        h->setPattern(OdDbHatch::kPreDefined, L"SOLID");
+        h->setPattern(OdDbHatch::kPreDefined, o.hatchPattern);
         h->setColorIndex(std::int16_t(1 + i % 7));
         h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline,
                       {OdGePoint2d(x, y), OdGePoint2d(x + s, y), OdGePoint2d(x + s, y + s), OdGePoint2d(x, y + s)}, {});

@@ -76,8 +76,12 @@ TEST(SaveJobChoices, FormatByRequestOrExtension) {
         int expected;
     } cases[] = {
         {-1, L"/d/a.dwg", 0, 0},     {-1, L"/d/a.DXF", 0, 1}, {-1, L"/d/a.dxf", 2, 2},
-        {-1, L"/d/a.dxf.bak", 1, 0}, {-1, L"/d.dxf/a", 0, 0}, {0, L"/d/a.dxf", 0, 0},
-        {1, L"/d/a.dwg", 0, 1},      {2, L"/d/a.dwg", 0, 2},
+        {-1, L"/d/a.dxf.bak", 1, 0}, {-1, L"/d.dxf/a", 0, 0},
+        // A name typed with the other extension than the type chosen: the file holds what its name says.
+        {0, L"/d/a.dxf", 0, 1},      {0, L"/d/a.DXF", 2, 1},  {1, L"/d/a.dwg", 0, 0}, {2, L"/d/a.DWG", 0, 0},
+        {2, L"/d/a.dxf", 0, 2},      {1, L"/d/a.dxf", 2, 1},
+        // Other names keep the chosen type.
+        {0, L"/d/a.bak", 0, 0},      {1, L"/d/a.bak", 0, 1},  {2, L"/d/a", 0, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ResolveSaveType(c.saveType, c.path, c.sourceType), c.expected)

@@ -8,6 +8,7 @@
 #include "kit/db/Db2dPolyline.h"
 #include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbBlockReference.h"
+#include "kit/db/DbReadProgress.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
@@ -950,7 +951,9 @@ void CReader::ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block,
 void CReader::ReadEntities(const TDxfSectionView& section) {
     OdDbObjectPtr lastMain;
     OdDbObjectId lastMainId;
+    OdDbReadProgress progress(m_db, L"Loading from DXF", section.records.size());
     for (const auto& r : section.records) {
+        progress.step();
         if (r.headless) {
             continue;
         }

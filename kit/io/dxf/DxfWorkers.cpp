@@ -60,8 +60,8 @@ CDxfWorkers::CDxfWorkers() {
     for (std::size_t i = 0; i < count; ++i) {
         try {
             m_threads.emplace_back([this] { Loop(); });
-        } catch (const std::system_error&) {
-            break;  // fewer threads, or none: the caller then runs the jobs itself
+        } catch (const std::exception&) {
+            break;  // no thread or no memory left: fewer threads, or none, and the caller runs the jobs
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "kit/gi/GiRasterImage.h"
+
 namespace kgfx_test {
 
 // Ink (pixels away from the black background) of a PNG on a grid of cells.
@@ -97,6 +99,20 @@ inline double bestSimilarity(const InkGrid& a, const InkGrid& b) {
     for (double s = 0.80; s <= 1.25; s += 0.01)
         best = std::max(best, similarity(a, b, s));
     return best;
+}
+
+// Pixels of a kit picture that stand out from its dark background (channel sum above 120).
+inline std::size_t inkPixelsOf(const OdGiRasterImage& image) {
+    const std::uint32_t bytesPerPixel = image.colorDepth() / 8;
+    std::size_t ink = 0;
+    for (std::uint32_t y = 0; y < image.pixelHeight(); ++y) {
+        const std::uint8_t* row = image.scanLines() + std::size_t(y) * image.scanLineSize();
+        for (std::uint32_t x = 0; x < image.pixelWidth(); ++x) {
+            const std::uint8_t* p = row + std::size_t(x) * bytesPerPixel;
+            ink += p[0] + p[1] + p[2] > 120;
+        }
+    }
+    return ink;
 }
 
 }  // namespace kgfx_test

@@ -462,17 +462,8 @@ TEST(RenderKeptEntities, EveryMadeDrawingRendersWithInk) {
             SCOPED_TRACE(std::string(name) + " " + s.what);
             OdGiRasterImagePtr image = odRenderDatabaseToImage(s.db.get(), 320, 240);
             ASSERT_FALSE(image.isNull());
-            const std::uint32_t bytesPerPixel = image->colorDepth() / 8;
-            ASSERT_GE(bytesPerPixel, 3u);
-            std::size_t ink = 0;
-            for (std::uint32_t y = 0; y < image->pixelHeight(); ++y) {
-                const std::uint8_t* row = image->scanLines() + std::size_t(y) * image->scanLineSize();
-                for (std::uint32_t x = 0; x < image->pixelWidth(); ++x) {
-                    const std::uint8_t* p = row + std::size_t(x) * bytesPerPixel;
-                    ink += p[0] + p[1] + p[2] > 120;
-                }
-            }
-            EXPECT_GT(ink, 100u) << "the picture shows the drawing";
+            ASSERT_GE(image->colorDepth() / 8, 3u);
+            EXPECT_GT(kgfx_test::inkPixelsOf(*image), 100u) << "the picture shows the drawing";
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "kit/db/CmColor.h"
 #include "kit/db/DbAuditInfo.h"
+#include "kit/db/DbReadProgress.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
@@ -918,9 +919,13 @@ OdResult Reader::run(OdString* message) {
         report(issue.handle, issue.message);
     readHeaderVariables();
     size_t read = 0;
-    for (const DwgObjectLocation& loc : m_file.objectMap()) {
-        if (readObject(loc))
-            ++read;
+    {
+        OdDbReadProgress progress(m_db, L"Loading from DWG", m_file.objectMap().size());
+        for (const DwgObjectLocation& loc : m_file.objectMap()) {
+            if (readObject(loc))
+                ++read;
+            progress.step();
+        }
     }
     if (m_report)
         m_report->objects = read;
@@ -969,6 +974,11 @@ OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size
         if (message)
             *message = OdString(L"the drawing could not be linked up: ") + err.description();
         return eDwgNeedsRecovery;
+    } catch (const std::bad_alloc&) {
+        // Not a damaged file: the drawing is larger than the memory left.
+        if (message)
+            *message = L"not enough memory to read the drawing";
+        return eOutOfMemory;
     } catch (const std::exception& err) {
         if (message)
             *message = OdString(L"the drawing could not be read: ") + OdString::fromUtf8(err.what());

@@ -1,0 +1,362 @@
+// Large drawings side by side in one run: three generated drawings (1,000,000 lines + 100,000 texts;
+// 200,000 polylines of 20 vertices; 50,000 references of a 50-entity block + 2,000 hatches), each
+// written as DXF 2018 and DWG 2018 with our writers, then for each, interleaved run by run:
+//   - our read of the DXF and of the DWG from the file on disk (`readFile`), freeing the database apart,
+//     each in a process of its own so its peak memory is its own;
+//   - ezdxf's `readfile` of the same DXF, timed inside its Python process, with its peak memory;
+//   - our picture of the DXF at 1920 x 1080 to PNG and to PDF (whole process: start-up, read, drawing,
+//     writing), as the figures before were taken.
+// Medians of the runs are printed beside the figures measured before (the "before" columns) and the
+// targets. Not a test:
+//   kit_large_drawings_benchmark [--runs N] [--scale F] [--folder DIR] [--keep]
+// --scale shrinks every entity count (0.1 gives a quick look); --keep leaves the generated files.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/db/DbDatabase.h"
+#include "kit/io/KitStartup.h"
+#include "kit/render/RenderDatabase.h"
+#include "kit/runtime/OdError.h"
+#include "kit/testdata/LargeDrawing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The process's peak resident memory in MB, as the kernel counts it.
+double PeakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atof(line.c_str() + 6) / 1024.0;
+        }
+    }
+    return -1;
+}
+
+struct TDrawing {
+    const char* name;
+    const char* before;  // the figures measured before this benchmark existed
+    OdLargeDrawingOptions options;
+};
+
+std::vector<TDrawing> Drawings(double scale) {
+    auto scaled = [scale](int n) { return std::max(n > 0 ? 1 : 0, int(n * scale)); };
+    OdLargeDrawingOptions lines;
+    lines.lines = scaled(1000000);
+    lines.texts = scaled(100000);
+    OdLargeDrawingOptions polylines;
+    polylines.lines = 0;
+    polylines.texts = 0;
+    polylines.polylines = scaled(200000);
+    OdLargeDrawingOptions blocks;
+    blocks.lines = 0;
+    blocks.texts = 0;
+    blocks.blockReferences = scaled(50000);
+    blocks.blockEntities = 50;
+    blocks.hatches = scaled(2000);
+    blocks.hatchPattern = L"ANSI31";
+    return {{"lines", "read 4.0-5.1 s, PNG 3.7-4.1 s, PDF 24-27 s, peak 1650 MB (PNG) / 1950 MB (PDF)", lines},
+            {"polylines", "read 1.9-2.3 s, PNG 3.2-3.4 s, PDF 27-28 s, peak 860 MB", polylines},
+            {"blocks", "read 0.17-0.23 s, PNG 8.0-9.9 s, PDF 72-82 s, peak 890 MB", blocks}};
+}
+
+// ---- the child processes: each prints one line of "key=value" figures ----
+
+int ChildGenerate(const TDrawing& d, const std::string& dxf, const std::string& dwg) {
+    OdDbDatabasePtr db = odGenerateLargeDrawing(d.options);
+    if (db->writeFile(OdString::fromUtf8(dxf), OdDb::kDxf, OdDb::vAC32) != eOk ||
+        db->writeFile(OdString::fromUtf8(dwg), OdDb::kDwg, OdDb::vAC32) != eOk) {
+        std::fprintf(stderr, "cannot write %s\n", d.name);
+        return 1;
+    }
+    return 0;
+}
+
+int ChildRead(const std::string& path) {
+    const Clock::time_point start = Clock::now();
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    if (db->readFile(OdString::fromUtf8(path)) != eOk) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    const double read = Since(start);
+    const double peak = PeakMegabytes();
+    const Clock::time_point freeing = Clock::now();
+    db.release();
+    std::printf("read=%f free=%f peak=%f\n", read, Since(freeing), peak);
+    return 0;
+}
+
+int ChildRender(const std::string& path, const std::string& out) {
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    if (db->readFile(OdString::fromUtf8(path)) != eOk) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    // 1920 x 1080 pixels; the PDF page has the same size at 96 pixels to the inch.
+    const OdResult res = out.size() > 4 && out.substr(out.size() - 4) == ".pdf"
+                             ? odRenderDatabaseToPdf(db.get(), out, 1440, 810)
+                             : odRenderDatabaseToPng(db.get(), out, 1920, 1080);
+    if (res != eOk) {
+        std::fprintf(stderr, "cannot render %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("peak=%f\n", PeakMegabytes());
+    return 0;
+}
+
+// ---- the driver ----
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+struct TRun {
+    std::map<std::string, double> values;
+    double wall = 0;
+    bool ok = false;
+};
+
+// Runs a command, timing the whole process and reading its "key=value" line.
+TRun Run(const std::string& command) {
+    TRun run;
+    const Clock::time_point start = Clock::now();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return run;
+    }
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    run.ok = ::pclose(pipe) == 0;
+    run.wall = Since(start);
+    std::istringstream words(output);
+    std::string word;
+    while (words >> word) {
+        const size_t eq = word.find('=');
+        if (eq != std::string::npos) {
+            run.values[word.substr(0, eq)] = std::atof(word.c_str() + eq + 1);
+        }
+    }
+    return run;
+}
+
+const char* kEzdxf =
+    "import resource, sys, time\n"
+    "import ezdxf\n"
+    "t = time.perf_counter()\n"
+    "doc = ezdxf.readfile(sys.argv[1])\n"
+    "r = time.perf_counter() - t\n"
+    "print('read=%f entities=%d peak=%f' % (r, len(doc.modelspace()), "
+    "resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0))\n";
+
+double Median(std::vector<double> v) {
+    if (v.empty()) {
+        return -1;
+    }
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct TFigures {
+    std::map<std::string, std::vector<double>> samples;
+    void Add(const std::string& key, const TRun& run, const std::string& value) {
+        if (run.ok && run.values.count(value)) {
+            samples[key].push_back(run.values.at(value));
+        }
+    }
+    void AddWall(const std::string& key, const TRun& run) {
+        if (run.ok) {
+            samples[key].push_back(run.wall);
+        }
+    }
+    double operator[](const std::string& key) const {
+        auto it = samples.find(key);
+        return it == samples.end() ? -1 : Median(it->second);
+    }
+};
+
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, s < 0 ? "failed" : "%.2f s", s);
+    return text;
+}
+
+std::string Megabytes(double mb) {
+    char text[32];
+    std::snprintf(text, sizeof text, mb < 0 ? "failed" : "%.0f MB", mb);
+    return text;
+}
+
+std::string Verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
+int Driver(int runs, double scale, fs::path folder, bool keep, const std::string& self) {
+    fs::create_directories(folder);
+    std::printf("Large drawings, %d run(s), medians; entity counts x %.3g; files in %s\n\n", runs, scale,
+                folder.c_str());
+    for (const TDrawing& d : Drawings(scale)) {
+        const std::string dxf = (folder / (std::string(d.name) + ".dxf")).string();
+        const std::string dwg = (folder / (std::string(d.name) + ".dwg")).string();
+        const std::string png = (folder / (std::string(d.name) + ".png")).string();
+        const std::string pdf = (folder / (std::string(d.name) + ".pdf")).string();
+        const TRun made = Run(Quote(self) + " --child generate " + d.name + " " + Quote(dxf) + " " + Quote(dwg) +
+                              " --scale " + std::to_string(scale));
+        if (!made.ok) {
+            std::printf("%s: the drawing could not be generated\n", d.name);
+            continue;
+        }
+        TFigures f;
+        double ezdxfEntities = 0;
+        for (int r = 0; r < runs; ++r) {
+            // Ours and the peer's interleaved, so a busy moment of the machine falls on both.
+            const TRun dxfRead = Run(Quote(self) + " --child read " + Quote(dxf));
+            f.Add("dxf read", dxfRead, "read");
+            f.Add("dxf free", dxfRead, "free");
+            f.Add("dxf peak", dxfRead, "peak");
+            f.AddWall("dxf process", dxfRead);
+            const TRun ez = Run("/usr/bin/python3 -c " + Quote(kEzdxf) + " " + Quote(dxf));
+            f.Add("ezdxf read", ez, "read");
+            f.Add("ezdxf peak", ez, "peak");
+            if (ez.ok) {
+                ezdxfEntities = ez.values.at("entities");
+            }
+            const TRun dwgRead = Run(Quote(self) + " --child read " + Quote(dwg));
+            f.Add("dwg read", dwgRead, "read");
+            f.Add("dwg free", dwgRead, "free");
+            f.Add("dwg peak", dwgRead, "peak");
+            const TRun toPng = Run(Quote(self) + " --child render " + Quote(dxf) + " " + Quote(png));
+            f.AddWall("png", toPng);
+            f.Add("png peak", toPng, "peak");
+            const TRun toPdf = Run(Quote(self) + " --child render " + Quote(dxf) + " " + Quote(pdf));
+            f.AddWall("pdf", toPdf);
+            f.Add("pdf peak", toPdf, "peak");
+        }
+        std::error_code ec;
+        std::printf("== %s: DXF %.0f MB, DWG %.0f MB, %.0f entities in model space (ezdxf)\n", d.name,
+                    double(fs::file_size(dxf, ec)) / 1e6, double(fs::file_size(dwg, ec)) / 1e6, ezdxfEntities);
+        std::printf("   before: %s\n", d.before);
+        std::printf("   %-34s %12s %12s\n", "", "ours", "ezdxf");
+        std::printf("   %-34s %12s %12s\n", "read DXF (readFile / readfile)", Seconds(f["dxf read"]).c_str(),
+                    Seconds(f["ezdxf read"]).c_str());
+        std::printf("   %-34s %12s\n", "  freeing the database", Seconds(f["dxf free"]).c_str());
+        std::printf("   %-34s %12s\n", "  whole process (start-up, read)", Seconds(f["dxf process"]).c_str());
+        std::printf("   %-34s %12s\n", "read DWG", Seconds(f["dwg read"]).c_str());
+        std::printf("   %-34s %12s\n", "  freeing the database", Seconds(f["dwg free"]).c_str());
+        std::printf("   %-34s %12s %12s\n", "peak memory after the DXF read", Megabytes(f["dxf peak"]).c_str(),
+                    Megabytes(f["ezdxf peak"]).c_str());
+        std::printf("   %-34s %12s\n", "peak memory after the DWG read", Megabytes(f["dwg peak"]).c_str());
+        std::printf("   %-34s %12s  (peak %s)\n", "PNG 1920 x 1080, whole process", Seconds(f["png"]).c_str(),
+                    Megabytes(f["png peak"]).c_str());
+        std::printf("   %-34s %12s  (peak %s)\n", "PDF 1920 x 1080, whole process", Seconds(f["pdf"]).c_str(),
+                    Megabytes(f["pdf peak"]).c_str());
+        const double peak = std::max({f["dxf peak"], f["png peak"], f["pdf peak"]});
+        std::printf("   targets: reads < 1 s: %s; DWG read <= DXF read: %s; PNG < 1 s: %s; PDF < 3 s: %s; "
+                    "peak < 400 MB and <= ezdxf / 5: %s\n\n",
+                    Verdict(f["dxf read"] >= 0 && f["dxf read"] < 1 && f["dwg read"] >= 0 && f["dwg read"] < 1).c_str(),
+                    Verdict(f["dwg read"] >= 0 && f["dwg read"] <= f["dxf read"]).c_str(),
+                    Verdict(f["png"] >= 0 && f["png"] < 1).c_str(), Verdict(f["pdf"] >= 0 && f["pdf"] < 3).c_str(),
+                    Verdict(peak >= 0 && peak < 400 && f["ezdxf peak"] > 0 && peak <= f["ezdxf peak"] / 5).c_str());
+        std::fflush(stdout);
+        if (!keep) {
+            for (const std::string& p : {dxf, dwg, png, pdf}) {
+                fs::remove(p, ec);
+            }
+        }
+    }
+    if (!keep) {
+        std::error_code ec;
+        fs::remove(folder, ec);
+    }
+    return 0;
+}
+
+int Main(int argc, char** argv) {
+    int runs = 3;
+    double scale = 1;
+    bool keep = false;
+    fs::path folder;
+    std::vector<std::string> child;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--scale" && i + 1 < argc) {
+            scale = std::atof(argv[++i]);
+        } else if (a == "--folder" && i + 1 < argc) {
+            folder = argv[++i];
+        } else if (a == "--keep") {
+            keep = true;
+        } else if (a == "--child") {
+            for (++i; i < argc && std::strncmp(argv[i], "--", 2) != 0; ++i) {
+                child.push_back(argv[i]);
+            }
+            --i;
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--scale F] [--folder DIR] [--keep]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (scale <= 0 || scale > 1) {
+        std::fprintf(stderr, "--scale takes a fraction above 0 and at most 1\n");
+        return 2;
+    }
+    if (child.empty()) {
+        if (folder.empty()) {
+            folder = fs::temp_directory_path() / ("np-large-drawings-" + std::to_string(Clock::now().time_since_epoch().count()));
+        }
+        return Driver(runs, scale, folder, keep, fs::canonical("/proc/self/exe").string());
+    }
+    odKitInitialize();
+    if (child[0] == "generate" && child.size() == 4) {
+        for (const TDrawing& d : Drawings(scale)) {
+            if (child[1] == d.name) {
+                return ChildGenerate(d, child[2], child[3]);
+            }
+        }
+    } else if (child[0] == "read" && child.size() == 2) {
+        return ChildRead(child[1]);
+    } else if (child[0] == "render" && child.size() == 3) {
+        return ChildRender(child[1], child[2]);
+    }
+    std::fprintf(stderr, "unknown child work\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A kit error in a child is its failure, printed, never an abort.
+    try {
+        return Main(argc, argv);
+    } catch (const OdError& e) {
+        std::fprintf(stderr, "error: %s\n", e.description().toUtf8().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+    }
+    return 1;
+}
