@@ -1,6 +1,7 @@
 #include "app/ServiceCommands.h"
 
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "app/PathHelpers.h"
 #include "app/ProductDef.h"
 #include "app/ProjectCmdLine.h"
+#include "app/StringHelpers.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/KernelObjects.h"
 #include "platform/core/Path.h"
@@ -66,6 +68,11 @@ bool IsInsideFolder(const std::wstring& path, const std::wstring& folder) {
            file.find('/', dir.size()) == std::string::npos;
 }
 
+void SayOnStandardError(const std::wstring& line) {
+    std::fprintf(stderr, "%s\n", WideToUtf8(line).c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void SetDumpUploadHandler(std::function<void(const std::wstring&)> handler) {
@@ -111,6 +118,9 @@ bool RunWorkModeCommand(const std::wstring& cmdLine, int& exitCode) {
     }
     if (record->workMode.empty()) {
         LogDebugLine(L"Command line workmode param is empty");
+        // Started by hand from a shell, the program would otherwise end without a word.
+        SayOnStandardError(L"No work mode on the command line: give a drawing's path, or --WorkMode=start for "
+                           L"the home page");
         exitCode = -1;
         return false;
     }
@@ -135,6 +145,7 @@ bool RunWorkModeCommand(const std::wstring& cmdLine, int& exitCode) {
         return true;
     }
     LogDebugLine(L"Command line workmode param is invalid:[%s]", record->workMode.c_str());
+    SayOnStandardError(L"Work mode [" + record->workMode + L"] is not a work mode");
     exitCode = -1;
     return false;
 }

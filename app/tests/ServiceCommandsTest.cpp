@@ -14,22 +14,31 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(WorkModeCommand, ExitCodesOfEachMode) {
+    // A line that ends the start with -1 says why on standard error (a user started it from a shell).
     const struct {
         const wchar_t* cmdLine;
         bool goesOn;
         int exitCode;
+        const char* said;
     } cases[] = {
-        {L"", false, -1},
-        {L"\"C:\\drawings\\a b.dwg\"", true, 0},  // a quoted path alone starts the viewer
-        {L"--WorkMode=inst", false, 0},
-        {L"--WORKMODE=START --Project=View", true, 0},
-        {L"--WorkMode=start", true, 0},
-        {L"--WorkMode=bogus", false, -1},
+        {L"", false, -1, "No work mode on the command line"},
+        {L"\"C:\\drawings\\a b.dwg\"", true, 0, ""},  // a quoted path alone starts the viewer
+        {L"--WorkMode=inst", false, 0, ""},
+        {L"--WORKMODE=START --Project=View", true, 0, ""},
+        {L"--WorkMode=start", true, 0, ""},
+        {L"--WorkMode=bogus", false, -1, "Work mode [bogus] is not a work mode"},
     };
     for (const auto& c : cases) {
         int exitCode = 12345;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(RunWorkModeCommand(c.cmdLine, exitCode), c.goesOn) << WideToUtf8(c.cmdLine);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(exitCode, c.exitCode) << WideToUtf8(c.cmdLine);
+        if (*c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "") << WideToUtf8(c.cmdLine);
+        }
     }
 }
 
