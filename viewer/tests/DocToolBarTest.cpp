@@ -625,6 +625,56 @@ TEST_F(DocRoutingTest, UndoDuringAToolOfTheDrawingRangeOnlyEndsIt) {
     EXPECT_EQ(FrozenStates(db), before);
 }
 
+// Ctrl+Z and Ctrl+Y typed in the drawing reach the main window (the view passes them on) and undo and
+// redo as the selector bar's buttons do.
+TEST_F(DocRoutingTest, CtrlZAndCtrlYTypedInTheDrawingUndoAndRedo) {
+    Open();
+    OdDbDatabase* db = m_view->GetDatabase().get();
+    const auto before = FrozenStates(db);
+    m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
+    const auto frozen = FrozenStates(db);
+    ASSERT_NE(frozen, before);
+    ::SetFocus(m_view->GetHwnd());
+    ASSERT_EQ(::GetFocus(), m_view->GetHwnd());
+    td::Key('Z', {VK_CONTROL});
+    td::PumpUntilIdle();
+    EXPECT_EQ(FrozenStates(db), before);
+    td::Key('Y', {VK_CONTROL});
+    td::PumpUntilIdle();
+    EXPECT_EQ(FrozenStates(db), frozen);
+    // Z and Y alone are no shortcuts.
+    td::Key('Z');
+    td::PumpUntilIdle();
+    EXPECT_EQ(FrozenStates(db), frozen);
+}
+
+// A text field that passes its keys on to the window keeps Ctrl+Z for its own text: the drawing's
+// last step stays.
+TEST_F(DocRoutingTest, CtrlZInAFocusedTextFieldUndoesTheTextNotTheDrawing) {
+    Open();
+    OdDbDatabase* db = m_view->GetDatabase().get();
+    m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
+    const auto frozen = FrozenStates(db);
+    HWND field = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 24, m_frame->m_hWnd,
+                                   nullptr, nullptr, nullptr);
+    ASSERT_NE(field, nullptr);
+    ::SetFocus(field);
+    td::TypeText(L"12");
+    td::PumpUntilIdle();
+    td::KeyDown(VK_CONTROL);
+    td::Key('Z');
+    td::PumpUntilIdle();
+    // The copy a forwarding field posts to the window it lives in, Ctrl still held.
+    ::PostMessageW(m_frame->m_hWnd, WM_KEYDOWN, 'Z', 0);
+    td::PumpUntilIdle();
+    td::KeyUp(VK_CONTROL);
+    wchar_t text[8] = {};
+    ::GetWindowTextW(field, text, 8);
+    EXPECT_STREQ(text, L"");
+    EXPECT_EQ(FrozenStates(db), frozen);
+    ::DestroyWindow(field);
+}
+
 TEST_F(DocRoutingTest, MarkupButtonsFollowWhatTheDrawingHolds) {
     Open();
     auto cache = m_view->GetLayerCacheMge();
