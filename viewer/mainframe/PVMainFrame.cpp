@@ -25,7 +25,6 @@
 #include "platform/win/CommonDialogs.h"
 #include "platform/win/EditControl.h"
 #include "platform/win/FileDrop.h"
-#include "platform/win/RichEditControl.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
 #include "ui/controls/XRichEdit.h"
@@ -58,13 +57,10 @@ const wchar_t kDrawingFilter[] =
 // A text field with the focus keeps Ctrl+Z and Ctrl+Y for its own text: a field that passes its keys
 // on (the dynamic input) must not also undo the drawing.
 bool TextFieldHasFocus() {
-    if (HWND focus = ::GetFocus()) {
-        wchar_t name[32] = {};
-        ::GetClassNameW(focus, name, 32);
-        const std::wstring cls = name;
-        if (cls == np::win::kEditClassName || cls == np::win::kRichEditClassName) {
-            return true;
-        }
+    // Edit controls, and the program's own kinds built on them, answer that they take a selection.
+    HWND focus = ::GetFocus();
+    if (focus && (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        return true;
     }
     CXFrame* frame = GetFocusedFrame();
     return frame && dynamic_cast<CXRichEdit*>(frame) && frame->IsFocused();

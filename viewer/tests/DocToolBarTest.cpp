@@ -18,6 +18,7 @@
 #include "kithost/tests/TiledDrawing.h"
 #include "measure/MeasureClasses.h"
 #include "platform/core/Path.h"
+#include "ui/controls/XEdit.h"
 #include "ui/core/DpiScale.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
@@ -648,31 +649,27 @@ TEST_F(DocRoutingTest, CtrlZAndCtrlYTypedInTheDrawingUndoAndRedo) {
     EXPECT_EQ(FrozenStates(db), frozen);
 }
 
-// A text field that passes its keys on to the window keeps Ctrl+Z for its own text: the drawing's
-// last step stays.
+// A text field that passes its keys on to the window it lives in (as the dynamic input does) keeps
+// Ctrl+Z for its own text: the drawing's last step stays.
 TEST_F(DocRoutingTest, CtrlZInAFocusedTextFieldUndoesTheTextNotTheDrawing) {
     Open();
     OdDbDatabase* db = m_view->GetDatabase().get();
     m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
     const auto frozen = FrozenStates(db);
-    HWND field = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 24, m_frame->m_hWnd,
-                                   nullptr, nullptr, nullptr);
-    ASSERT_NE(field, nullptr);
-    ::SetFocus(field);
+    XPtr<CXEdit> field(new CXEdit());
+    field->ForwardKeys = TRUE;
+    CXFrame* root = m_frame->GetRootFrame();
+    ASSERT_EQ(root->AddChild(static_cast<CXFrame*>(field.p)), S_OK);
+    ASSERT_NE(field->CreateChildWindow(), nullptr);
+    ::SetFocus(field->m_hWnd);
     td::TypeText(L"12");
     td::PumpUntilIdle();
-    td::KeyDown(VK_CONTROL);
-    td::Key('Z');
+    ASSERT_EQ(field->GetText(), L"12");
+    td::Key('Z', {VK_CONTROL});
     td::PumpUntilIdle();
-    // The copy a forwarding field posts to the window it lives in, Ctrl still held.
-    ::PostMessageW(m_frame->m_hWnd, WM_KEYDOWN, 'Z', 0);
-    td::PumpUntilIdle();
-    td::KeyUp(VK_CONTROL);
-    wchar_t text[8] = {};
-    ::GetWindowTextW(field, text, 8);
-    EXPECT_STREQ(text, L"");
+    EXPECT_EQ(field->GetText(), L"");
     EXPECT_EQ(FrozenStates(db), frozen);
-    ::DestroyWindow(field);
+    root->RemoveChild(static_cast<CXFrame*>(field.p));
 }
 
 TEST_F(DocRoutingTest, MarkupButtonsFollowWhatTheDrawingHolds) {
