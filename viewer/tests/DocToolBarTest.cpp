@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/PVConfigMgr.h"
@@ -569,12 +570,19 @@ std::vector<bool> FrozenStates(OdDbDatabase* db) {
     return states;
 }
 
+// Freezes every layer but the current one from the selector bar: the states before and after.
+std::pair<std::vector<bool>, std::vector<bool>> FreezeAll(CMDIDocFrame* docs, OdDbDatabase* db) {
+    std::pair<std::vector<bool>, std::vector<bool>> states;
+    states.first = FrozenStates(db);
+    docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
+    states.second = FrozenStates(db);
+    return states;
+}
+
 TEST_F(DocRoutingTest, FreezeAllThenUndoAndRedoFromTheSelectorBar) {
     Open();
     OdDbDatabase* db = m_view->GetDatabase().get();
-    const auto before = FrozenStates(db);
-    m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
-    const auto frozen = FrozenStates(db);
+    const auto [before, frozen] = FreezeAll(m_docs, db);
     ASSERT_NE(frozen, before);
     // Undo with pan running undoes the one step of the command.
     ASSERT_EQ(m_editor->GetActiveToolId(), 1);
@@ -610,9 +618,7 @@ TEST_F(DocRoutingTest, FreezeAllOnADrawingWithOnlyLayerZeroGivesTheSuccessText) 
 TEST_F(DocRoutingTest, UndoDuringAToolOfTheDrawingRangeOnlyEndsIt) {
     Open();
     OdDbDatabase* db = m_view->GetDatabase().get();
-    const auto before = FrozenStates(db);
-    m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
-    const auto frozen = FrozenStates(db);
+    const auto [before, frozen] = FreezeAll(m_docs, db);
     // The length tool (102) is one of the drawing's tools: undo only ends it.
     m_docs->OnDocToolCmd(dtc_measure_length, 0, {});
     ASSERT_EQ(m_editor->GetActiveToolId(), 102);
@@ -631,9 +637,7 @@ TEST_F(DocRoutingTest, UndoDuringAToolOfTheDrawingRangeOnlyEndsIt) {
 TEST_F(DocRoutingTest, CtrlZAndCtrlYTypedInTheDrawingUndoAndRedo) {
     Open();
     OdDbDatabase* db = m_view->GetDatabase().get();
-    const auto before = FrozenStates(db);
-    m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
-    const auto frozen = FrozenStates(db);
+    const auto [before, frozen] = FreezeAll(m_docs, db);
     ASSERT_NE(frozen, before);
     ::SetFocus(m_view->GetHwnd());
     ASSERT_EQ(::GetFocus(), m_view->GetHwnd());
@@ -654,8 +658,7 @@ TEST_F(DocRoutingTest, CtrlZAndCtrlYTypedInTheDrawingUndoAndRedo) {
 TEST_F(DocRoutingTest, CtrlZInAFocusedTextFieldUndoesTheTextNotTheDrawing) {
     Open();
     OdDbDatabase* db = m_view->GetDatabase().get();
-    m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
-    const auto frozen = FrozenStates(db);
+    const auto frozen = FreezeAll(m_docs, db).second;
     XPtr<CXEdit> field(new CXEdit());
     field->ForwardKeys = TRUE;
     CXFrame* root = m_frame->GetRootFrame();
