@@ -23,9 +23,11 @@
 #include "platform/core/MulDiv.h"
 #include "platform/core/Path.h"
 #include "platform/win/CommonDialogs.h"
+#include "platform/win/EditControl.h"
 #include "platform/win/FileDrop.h"
 #include "ui/core/DpiScale.h"
 #include "ui/core/SkinLoader.h"
+#include "ui/controls/XRichEdit.h"
 #include "ui/services/UITask.h"
 #include "viewer/docframe/CadCompareMge.h"
 #include "viewer/mainframe/ConverterLauncher.h"
@@ -51,6 +53,18 @@ int ScaledForWindow(int value) {
 
 const wchar_t kDrawingFilter[] =
     L"所有支持的CAD文件(*.dwg;*.dxf)\0*.dwg;*.dxf\0DWG文件(*.dwg)\0*.dwg\0DXF文件(*.dxf)\0*.dxf\0";
+
+// A text field with the focus keeps Ctrl+Z and Ctrl+Y for its own text: a field that passes its keys
+// on (the dynamic input) must not also undo the drawing.
+bool TextFieldHasFocus() {
+    // Edit controls, and the program's own kinds built on them, answer that they take a selection.
+    HWND focus = ::GetFocus();
+    if (focus && (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        return true;
+    }
+    CXFrame* frame = GetFocusedFrame();
+    return frame && dynamic_cast<CXRichEdit*>(frame) && frame->IsFocused();
+}
 
 // True when both files hold the same bytes (a copy of the same backup).
 bool SameFileContents(const std::wstring& a, const std::wstring& b) {
@@ -581,7 +595,9 @@ void CPVMainFrame::OnClose(int flush) {
 }
 
 bool CPVMainFrame::OnKeyDown(UINT key) {
-    const bool ctrl = (::GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+    // Ctrl as it was when the key was pressed: the view passes its keys on by posting, and a quick
+    // Ctrl+Z has often let go of Ctrl by the time the copy arrives here.
+    const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
     CCadDoc* active = m_docFrame ? m_docFrame->GetActiveDocument() : nullptr;
     if (key == VK_ESCAPE) {
         return false;
@@ -623,10 +639,18 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
                 view->ToolCommand(key == 'X' ? 135 : 138);
             }
             return true;
-        case 'F':
         case 'Y':
         case 'Z':
-            // The editing commands belong to the drawing view's editor; without one they do nothing.
+            // The same undo and redo as the selector bar's buttons, for the drawing shown.
+            if (TextFieldHasFocus()) {
+                return false;
+            }
+            if (active) {
+                m_docFrame->OnDocMenuCmd(key == 'Z' ? DocMenuUndo : DocMenuRedo);
+            }
+            return true;
+        case 'F':
+            // The find window belongs to the drawing view's editor; without one the key does nothing.
             return true;
         default:
             return false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/PVConfigMgr.h"
@@ -18,6 +19,7 @@
 #include "kithost/tests/TiledDrawing.h"
 #include "measure/MeasureClasses.h"
 #include "platform/core/Path.h"
+#include "ui/controls/XEdit.h"
 #include "ui/core/DpiScale.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
@@ -568,12 +570,19 @@ std::vector<bool> FrozenStates(OdDbDatabase* db) {
     return states;
 }
 
+// Freezes every layer but the current one from the selector bar: the states before and after.
+std::pair<std::vector<bool>, std::vector<bool>> FreezeAll(CMDIDocFrame* docs, OdDbDatabase* db) {
+    std::pair<std::vector<bool>, std::vector<bool>> states;
+    states.first = FrozenStates(db);
+    docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
+    states.second = FrozenStates(db);
+    return states;
+}
+
 TEST_F(DocRoutingTest, FreezeAllThenUndoAndRedoFromTheSelectorBar) {
     Open();
     OdDbDatabase* db = m_view->GetDatabase().get();
-    const auto before = FrozenStates(db);
-    m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
-    const auto frozen = FrozenStates(db);
+    const auto [before, frozen] = FreezeAll(m_docs, db);
     ASSERT_NE(frozen, before);
     // Undo with pan running undoes the one step of the command.
     ASSERT_EQ(m_editor->GetActiveToolId(), 1);
@@ -609,9 +618,7 @@ TEST_F(DocRoutingTest, FreezeAllOnADrawingWithOnlyLayerZeroGivesTheSuccessText) 
 TEST_F(DocRoutingTest, UndoDuringAToolOfTheDrawingRangeOnlyEndsIt) {
     Open();
     OdDbDatabase* db = m_view->GetDatabase().get();
-    const auto before = FrozenStates(db);
-    m_docs->OnDocToolCmd(dtc_freeze_all_layers, 0, {});
-    const auto frozen = FrozenStates(db);
+    const auto [before, frozen] = FreezeAll(m_docs, db);
     // The length tool (102) is one of the drawing's tools: undo only ends it.
     m_docs->OnDocToolCmd(dtc_measure_length, 0, {});
     ASSERT_EQ(m_editor->GetActiveToolId(), 102);
@@ -623,6 +630,49 @@ TEST_F(DocRoutingTest, UndoDuringAToolOfTheDrawingRangeOnlyEndsIt) {
     // The zoom window (2) is outside the drawing tools: undo cancels it and undoes.
     m_docs->OnDocMenuCmd(DocMenuUndo);
     EXPECT_EQ(FrozenStates(db), before);
+}
+
+// Ctrl+Z and Ctrl+Y typed in the drawing reach the main window (the view passes them on) and undo and
+// redo as the selector bar's buttons do.
+TEST_F(DocRoutingTest, CtrlZAndCtrlYTypedInTheDrawingUndoAndRedo) {
+    Open();
+    OdDbDatabase* db = m_view->GetDatabase().get();
+    const auto [before, frozen] = FreezeAll(m_docs, db);
+    ASSERT_NE(frozen, before);
+    ::SetFocus(m_view->GetHwnd());
+    ASSERT_EQ(::GetFocus(), m_view->GetHwnd());
+    td::Key('Z', {VK_CONTROL});
+    td::PumpUntilIdle();
+    EXPECT_EQ(FrozenStates(db), before);
+    td::Key('Y', {VK_CONTROL});
+    td::PumpUntilIdle();
+    EXPECT_EQ(FrozenStates(db), frozen);
+    // Z and Y alone are no shortcuts.
+    td::Key('Z');
+    td::PumpUntilIdle();
+    EXPECT_EQ(FrozenStates(db), frozen);
+}
+
+// A text field that passes its keys on to the window it lives in (as the dynamic input does) keeps
+// Ctrl+Z for its own text: the drawing's last step stays.
+TEST_F(DocRoutingTest, CtrlZInAFocusedTextFieldUndoesTheTextNotTheDrawing) {
+    Open();
+    OdDbDatabase* db = m_view->GetDatabase().get();
+    const auto frozen = FreezeAll(m_docs, db).second;
+    XPtr<CXEdit> field(new CXEdit());
+    field->ForwardKeys = TRUE;
+    CXFrame* root = m_frame->GetRootFrame();
+    ASSERT_EQ(root->AddChild(static_cast<CXFrame*>(field.p)), S_OK);
+    ASSERT_NE(field->CreateChildWindow(), nullptr);
+    ::SetFocus(field->m_hWnd);
+    td::TypeText(L"12");
+    td::PumpUntilIdle();
+    ASSERT_EQ(field->GetText(), L"12");
+    td::Key('Z', {VK_CONTROL});
+    td::PumpUntilIdle();
+    EXPECT_EQ(field->GetText(), L"");
+    EXPECT_EQ(FrozenStates(db), frozen);
+    root->RemoveChild(static_cast<CXFrame*>(field.p));
 }
 
 TEST_F(DocRoutingTest, MarkupButtonsFollowWhatTheDrawingHolds) {
