@@ -8,6 +8,8 @@
 #include <exception>
 #include <string>
 
+#include <fontconfig/fontconfig.h>
+
 #include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/io/KitStartup.h"
@@ -99,6 +101,9 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
+    // Fontconfig does not check its own allocations: its configuration and caches are loaded now, while
+    // memory is plentiful, not at the first text of a drawing that has taken nearly all of it.
+    FcInit();
     // The kit reports a file it cannot take as an OdError: print it, never abort.
     try {
         return run(argc, argv);
