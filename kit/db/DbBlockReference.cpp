@@ -379,12 +379,11 @@ OdResult OdDbBlockReference::getGeomExtents(OdGeExtents3d& extents) const {
     const ExtentsChainEntry entry(blockTableRecord());
     if (block && entry.entered)
         odDbAddTransformedExtents(block->entityIds(), blockTransform(), extents);
-    for (const auto& id : m_attributes) {
-        OdDbEntityPtr att = OdDbEntity::cast(id.openObject());
+    forEachAttribute([&](OdDbEntity* att) {
         OdGeExtents3d e;
-        if (att && att->visibility() == OdDb::kVisible && att->getGeomExtents(e) == eOk)
+        if (att->visibility() == OdDb::kVisible && att->getGeomExtents(e) == eOk)
             extents.addExt(e);
-    }
+    });
     return extents.isValidExtents() ? eOk : eInvalidExtents;
 }
 
@@ -392,11 +391,7 @@ OdResult OdDbBlockReference::transformBy(const OdGeMatrix3d& xform) {
     OdResult res = setBlockTransform(xform * blockTransform());
     if (res != eOk)
         return res;
-    for (const auto& id : m_attributes) {
-        OdDbEntityPtr att = OdDbEntity::cast(id.openObject(OdDb::kForWrite));
-        if (att)
-            att->transformBy(xform);
-    }
+    forEachAttribute([&](OdDbEntity* att) { att->transformBy(xform); }, OdDb::kForWrite);
     return eOk;
 }
 
@@ -442,15 +437,15 @@ OdResult OdDbBlockReference::explode(OdRxObjectPtrArray& entitySet) const {
     OdResult res = odDbExplodeBlock(blockTableRecord(), blockTransform(), this, entitySet);
     if (res != eOk)
         return res;
-    for (const auto& id : m_attributes) {
-        OdDbAttributePtr att = OdDbAttribute::cast(id.openObject());
+    forEachAttribute([&](OdDbEntity* ent) {
+        auto* att = dynamic_cast<OdDbAttribute*>(ent);
         if (!att || att->isInvisible())
-            continue;
+            return;
         OdDbTextPtr text = OdDbText::createObject();
         text->setPropertiesFrom(att);
         text->copyTextFrom(att);
         entitySet.push_back(text);
-    }
+    });
     return eOk;
 }
 
@@ -485,9 +480,42 @@ void OdDbBlockReference::dxfOutFields(OdDbDxfFiler* filer) const {
 
 void OdDbBlockReference::copyFrom(const OdRxObject* source) {
     OdDbEntity::copyFrom(source);
+    // A state copy (undo snapshots, deep clones before their ids are mapped): the same attribute objects.
     auto* src = static_cast<const OdDbBlockReference*>(source);
     m_attributes = src->m_attributes;
     m_seqend = src->m_seqend;
+    m_heldAttributes = src->m_heldAttributes;
+}
+
+OdRxObjectPtr OdDbBlockReference::clone() const {
+    OdRxObjectPtr copy = OdDbEntity::clone();
+    auto* ref = static_cast<OdDbBlockReference*>(copy.get());
+    ref->m_attributes.clear();
+    ref->m_seqend = OdDbObjectId();
+    ref->m_heldAttributes.clear();
+    forEachAttribute([&](OdDbEntity* att) {
+        if (OdDbEntityPtr held = OdDbEntity::cast(att->clone()))
+            ref->m_heldAttributes.push_back(held);
+    });
+    return copy;
+}
+
+void OdDbBlockReference::forEachAttribute(const std::function<void(OdDbEntity*)>& fn, OdDb::OpenMode mode) const {
+    for (const auto& id : m_attributes) {
+        if (OdDbEntityPtr att = OdDbEntity::cast(id.openObject(mode)))
+            fn(att.get());
+    }
+    for (const auto& att : m_heldAttributes)
+        fn(att.get());
+}
+
+void OdDbBlockReference::appendHeldAttributes() {
+    std::vector<OdDbEntityPtr> held = std::move(m_heldAttributes);
+    m_heldAttributes.clear();
+    for (const auto& ent : held) {
+        if (auto* att = dynamic_cast<OdDbAttribute*>(ent.get()))
+            appendAttribute(att);
+    }
 }
 
 void OdDbBlockReference::translateIds(const OdDbIdMapping& idMap) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbEntity.h"
 #include "kit/ge/GeScale3d.h"
@@ -51,6 +54,15 @@ class OdDbBlockReference : public OdDbEntity {
     void setLoadedAttributes(const OdDbObjectIdArray& ids) { m_attributes = ids; }
     OdDbObjectId seqendId() const { return m_seqend; }
     void setSeqendId(const OdDbObjectId& id) { m_seqend = id; }
+    // A copy made by clone() holds copies of the source's attributes (as it is not in a drawing, it cannot
+    // own attribute objects there); they become its attributes when it is appended to a block. Sharing the
+    // source's attributes instead would let the transform of a preview or a copy move the original's texts.
+    const std::vector<OdDbEntityPtr>& heldAttributes() const { return m_heldAttributes; }
+    // Appends the held attributes to the drawing as this reference's own; the reference must be in one.
+    void appendHeldAttributes();
+    // Calls fn with each attribute: the drawing's, then the held copies.
+    void forEachAttribute(const std::function<void(OdDbEntity*)>& fn, OdDb::OpenMode mode = OdDb::kForRead) const;
+    OdRxObjectPtr clone() const override;
 
     OdString dxfSubclass() const override { return L"AcDbBlockReference"; }
     // The union of the block's entities under the block transform, and of the attributes.
@@ -74,6 +86,7 @@ protected:
     friend struct OdDbBlockReferenceIo;
     OdDbObjectIdArray m_attributes;
     OdDbObjectId m_seqend;
+    std::vector<OdDbEntityPtr> m_heldAttributes;
     bool m_dwgHasAttributes = false;
     std::int32_t m_dwgAttributeCount = 0;
 };

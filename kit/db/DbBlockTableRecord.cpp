@@ -1,5 +1,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 
+#include "kit/db/DbBlockReference.h"
+
 #include "kit/db/DbDimension.h"
 
 #include "kit/db/DbDatabase.h"
@@ -135,6 +137,9 @@ OdDbObjectId OdDbBlockTableRecord::appendOdDbEntity(OdDbEntity* entity) {
     // A dimension made in code comes without a picture: it gets one as it enters the drawing.
     if (auto* dim = dynamic_cast<OdDbDimension*>(entity); dim && dim->dimBlockId().isNull())
         dim->recomputeDimBlock();
+    // A copy made by clone() brings its attributes along as copies: they become its own here.
+    if (auto* ref = dynamic_cast<OdDbBlockReference*>(entity); ref && !ref->heldAttributes().empty())
+        ref->appendHeldAttributes();
     return id;
 }
 

@@ -142,11 +142,10 @@ OdResult OdDbEntity::transformBy(const OdGeMatrix3d&) {
 }
 
 OdResult OdDbEntity::getTransformedCopy(const OdGeMatrix3d& xform, OdDbEntityPtr& copy) const {
-    OdRxObjectPtr fresh = isA()->create();
-    OdDbEntityPtr ent = OdDbEntity::cast(fresh);
+    // clone(), not a state copy: entities that own others (attributes) must not transform the originals.
+    OdDbEntityPtr ent = OdDbEntity::cast(clone());
     if (!ent)
         return eNotApplicable;
-    ent->copyFrom(this);
     OdResult res = ent->transformBy(xform);
     if (res != eOk)
         return res;

@@ -282,11 +282,11 @@ void drawReference(OdGiDbVectorizer* v, const OdDbBlockReference* ref) {
             v->popModelTransform();
         }
     }
-    for (const OdDbObjectId& id : ref->attributeIds()) {
-        OdDbAttributePtr att = OdDbAttribute::cast(id.openObject());
+    ref->forEachAttribute([&](OdDbEntity* ent) {
+        auto* att = dynamic_cast<OdDbAttribute*>(ent);
         if (att && !att->isInvisible())
-            v->drawNested(att.get());
-    }
+            v->drawNested(att);
+    });
 }
 
 // Pattern lines of a hatch clipped to its loops (even-odd), in the hatch plane.

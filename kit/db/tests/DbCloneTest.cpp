@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/db/DbAttribute.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
@@ -11,6 +12,7 @@
 #include "kit/db/DbLinetypeTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
+#include "kit/ge/GeMatrix3d.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 
 namespace {
@@ -196,3 +198,75 @@ TEST(DbLayouts, CurrentLayoutFollowsTileModeAndSwapsPaperBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reference of the door block carrying one attribute "M1" at (2, 3).
+OdDbObjectId addDoorWithAttribute(Source& src, OdDbObjectId& attId) {
+    OdDbBlockReferencePtr ref = OdDbBlockReference::cast(src.refId.openObject(OdDb::kForWrite));
+    OdDbAttributePtr att = OdDbAttribute::createObject();
+    att->setTag(L"NO");
+    att->setTextString(L"M1");
+    att->setPosition(OdGePoint3d(2, 3, 0));
+    attId = ref->appendAttribute(att);
+    return src.refId;
+}
+
+OdGePoint3d attributePosition(const OdDbObjectId& id) {
+    return OdDbAttribute::cast(id.openObject())->position();
+}
+
+}  // namespace
+
+// The edit tools drag clones of the selection and move them with every mouse step; a clone that shared
+// the original's attribute objects moved the original's texts each time (a grip drag of a door left its
+// number far from the door).
+TEST(DbClone, TransformingACloneOfAReferenceLeavesTheOriginalsAttributesInPlace) {
+    Source src;
+    OdDbObjectId attId;
+    const OdDbObjectId refId = addDoorWithAttribute(src, attId);
+    OdDbBlockReferencePtr original = OdDbBlockReference::cast(refId.openObject());
+    const OdGeMatrix3d shift = OdGeMatrix3d::translation(OdGeVector3d(10, 0, 0));
+
+    OdDbBlockReferencePtr copy = OdDbBlockReference::cast(original->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->attributeIds().isEmpty());
+    ASSERT_EQ(copy->heldAttributes().size(), 1u);
+    for (int step = 0; step < 3; ++step)
+        ASSERT_EQ(copy->transformBy(shift), eOk);
+    OdDbEntityPtr transformed;
+    ASSERT_EQ(original->getTransformedCopy(shift, transformed), eOk);
+
+    EXPECT_EQ(attributePosition(attId), OdGePoint3d(2, 3, 0));
+    auto* held = dynamic_cast<OdDbAttribute*>(copy->heldAttributes()[0].get());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->position(), OdGePoint3d(32, 3, 0));
+    EXPECT_EQ(held->textString(), OdString(L"M1"));
+    OdGeExtents3d box;
+    ASSERT_EQ(copy->getGeomExtents(box), eOk);
+    EXPECT_GE(box.maxPoint().x, 32.0);  // the copy's extents hold its moved attribute
+}
+
+// The copy tool appends transformed clones: each copy owns an attribute of its own.
+TEST(DbClone, AnAppendedCloneOwnsItsAttributesAndErasingItLeavesTheOriginals) {
+    Source src;
+    OdDbObjectId attId;
+    const OdDbObjectId refId = addDoorWithAttribute(src, attId);
+    OdDbBlockReferencePtr copy = OdDbBlockReference::cast(OdDbBlockReference::cast(refId.openObject())->clone());
+    ASSERT_EQ(copy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(0, 5, 0))), eOk);
+    const OdDbObjectId copyId = addToModel(src.db, copy);
+
+    ASSERT_EQ(copy->attributeIds().size(), 1u);
+    EXPECT_TRUE(copy->heldAttributes().empty());
+    const OdDbObjectId copyAtt = copy->attributeIds()[0];
+    EXPECT_NE(copyAtt, attId);
+    EXPECT_EQ(copyAtt.openObject()->ownerId(), copyId);
+    EXPECT_FALSE(copy->seqendId().isNull());
+    EXPECT_EQ(attributePosition(copyAtt), OdGePoint3d(2, 8, 0));
+    EXPECT_EQ(attributePosition(attId), OdGePoint3d(2, 3, 0));
+
+    copyId.openObject(OdDb::kForWrite)->erase(true);
+    EXPECT_TRUE(copyAtt.isErased());
+    EXPECT_FALSE(attId.isErased());
+}
+
