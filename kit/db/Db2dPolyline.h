@@ -65,6 +65,8 @@ class OdDb2dPolyline : public OdDbCurve {
     void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void copyFrom(const OdRxObject* source) override;
+    // A copy that holds copies of the vertices (see OdDbVertexList::held).
+    OdRxObjectPtr clone() const override;
     void translateIds(const OdDbIdMapping& idMap) override;
     void getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const override;
     void subErase(bool erasing) override;

@@ -41,12 +41,15 @@ class OdDb3dPolyline : public OdDbCurve {
     void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void copyFrom(const OdRxObject* source) override;
+    // A copy that holds copies of the vertices (see OdDbVertexList::held).
+    OdRxObjectPtr clone() const override;
     void translateIds(const OdDbIdMapping& idMap) override;
     void getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const override;
     void subErase(bool erasing) override;
     OdDbObjectPtr deepClone(OdDbIdMapping& idMap, OdDbObject* owner, bool isPrimary = true) const override;
 
     OdDbVertexList& vertexList() { return m_list; }
+    const OdDbVertexList& vertexList() const { return m_list; }
 
 private:
     OdDbVertexList m_list;

@@ -8,6 +8,7 @@
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbVertexList.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdDbObjectIterator, OdRxObject)
 ODRX_DEFINE_MEMBERS2(OdDbBlockBegin, OdDbEntity, L"AcDbBlockBegin", L"BLOCK", L"")
@@ -140,6 +141,8 @@ OdDbObjectId OdDbBlockTableRecord::appendOdDbEntity(OdDbEntity* entity) {
     // A copy made by clone() brings its attributes along as copies: they become its own here.
     if (auto* ref = dynamic_cast<OdDbBlockReference*>(entity); ref && !ref->heldAttributes().empty())
         ref->appendHeldAttributes();
+    if (OdDbVertexList* vertices = odDbVertexListOf(entity); vertices && !vertices->held.empty())
+        odDbAppendHeldVertices(entity);
     return id;
 }
 

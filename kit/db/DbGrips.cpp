@@ -54,9 +54,9 @@ bool cornerEdit(const OdGePoint3dArray& corners, const OdIntArray& indices, cons
 }
 
 template <class Vertex>
-OdResult vertexGrips(const OdDbObjectIdArray& ids, OdGePoint3dArray& points) {
-    for (const OdDbObjectId& id : ids) {
-        auto v = Vertex::cast(id.openObject());
+OdResult vertexGrips(const OdDbVertexList& list, OdGePoint3dArray& points) {
+    for (const OdDbObjectPtr& obj : list.open()) {
+        auto v = Vertex::cast(obj);
         if (v && !v->isErased())
             points.push_back(v->position());
     }
@@ -64,15 +64,15 @@ OdResult vertexGrips(const OdDbObjectIdArray& ids, OdGePoint3dArray& points) {
 }
 
 template <class Vertex>
-OdResult moveVertices(const OdDbObjectIdArray& ids, const OdIntArray& indices, const OdGeVector3d& offset) {
+OdResult moveVertices(const OdDbVertexList& list, const OdIntArray& indices, const OdGeVector3d& offset) {
     int i = 0;
-    for (const OdDbObjectId& id : ids) {
-        auto v = Vertex::cast(id.openObject());
+    for (const OdDbObjectPtr& obj : list.open()) {
+        auto v = Vertex::cast(obj);
         if (!v || v->isErased())
             continue;
         if (picked(indices, i)) {
-            auto w = Vertex::cast(id.openObject(OdDb::kForWrite));
-            w->setPosition(w->position() + offset);
+            v->upgradeOpen();
+            v->setPosition(v->position() + offset);
         }
         ++i;
     }
@@ -147,7 +147,7 @@ OdResult OdDbOle2Frame::moveGripPointsAt(const OdIntArray& indices, const OdGeVe
 OdResult OdDb2dPolyline::getGripPoints(OdGePoint3dArray& points) const {
     // Vertices keep OCS positions with the polyline's elevation.
     OdGePoint3dArray ocs;
-    vertexGrips<OdDb2dVertex>(vertexIds(), ocs);
+    vertexGrips<OdDb2dVertex>(vertexList(), ocs);
     OdGeMatrix3d toWcs = odDbOcsToWcs(normal());
     for (auto p : ocs) {
         p.z = elevation();
@@ -159,31 +159,31 @@ OdResult OdDb2dPolyline::getGripPoints(OdGePoint3dArray& points) const {
 OdResult OdDb2dPolyline::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
     OdGeVector3d local = odDbWcsToOcs(normal()) * offset;
     local.z = 0;
-    return moveVertices<OdDb2dVertex>(vertexIds(), indices, local);
+    return moveVertices<OdDb2dVertex>(vertexList(), indices, local);
 }
 
 OdResult OdDb3dPolyline::getGripPoints(OdGePoint3dArray& points) const {
-    return vertexGrips<OdDb3dPolylineVertex>(vertexIds(), points);
+    return vertexGrips<OdDb3dPolylineVertex>(vertexList(), points);
 }
 
 OdResult OdDb3dPolyline::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
-    return moveVertices<OdDb3dPolylineVertex>(vertexIds(), indices, offset);
+    return moveVertices<OdDb3dPolylineVertex>(vertexList(), indices, offset);
 }
 
 OdResult OdDbPolyFaceMesh::getGripPoints(OdGePoint3dArray& points) const {
-    return vertexGrips<OdDbPolyFaceMeshVertex>(vertexIds(), points);
+    return vertexGrips<OdDbPolyFaceMeshVertex>(vertexList(), points);
 }
 
 OdResult OdDbPolyFaceMesh::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
-    return moveVertices<OdDbPolyFaceMeshVertex>(vertexIds(), indices, offset);
+    return moveVertices<OdDbPolyFaceMeshVertex>(vertexList(), indices, offset);
 }
 
 OdResult OdDbPolygonMesh::getGripPoints(OdGePoint3dArray& points) const {
-    return vertexGrips<OdDbPolygonMeshVertex>(vertexIds(), points);
+    return vertexGrips<OdDbPolygonMeshVertex>(vertexList(), points);
 }
 
 OdResult OdDbPolygonMesh::moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
-    return moveVertices<OdDbPolygonMeshVertex>(vertexIds(), indices, offset);
+    return moveVertices<OdDbPolygonMeshVertex>(vertexList(), indices, offset);
 }
 
 OdResult OdDbFcf::getGripPoints(OdGePoint3dArray& points) const {

@@ -65,6 +65,28 @@ void OdDbVertexList::dwgOutHandles(OdDbDwgFiler* f, int vertexCode) const {
     f->wrH(3, seqend);
 }
 
+std::vector<OdDbObjectPtr> OdDbVertexList::open(OdDb::OpenMode mode) const {
+    std::vector<OdDbObjectPtr> out;
+    out.reserve(vertices.size() + held.size());
+    for (const auto& id : vertices) {
+        if (OdDbObjectPtr obj = id.openObject(mode))
+            out.push_back(obj);
+    }
+    out.insert(out.end(), held.begin(), held.end());
+    return out;
+}
+
+void OdDbVertexList::holdCopiesOf(const OdDbVertexList& source) {
+    std::vector<OdDbObjectPtr> copies;
+    for (const OdDbObjectPtr& obj : source.open()) {
+        if (!obj->isErased())
+            copies.push_back(OdDbObject::cast(obj->clone()));
+    }
+    vertices.clear();
+    seqend = OdDbObjectId();
+    held = std::move(copies);
+}
+
 void OdDbVertexList::translate(const OdDbIdMapping& idMap) {
     for (auto& id : vertices) {
         idMap.translate(id);
@@ -145,10 +167,32 @@ void cloneList(const OdDbVertexList& from, OdDbVertexList& to, OdDbIdMapping& id
 }
 
 void transformList(const OdDbVertexList& list, const OdGeMatrix3d& xform) {
-    for (const auto& id : list.vertices) {
-        if (auto v = OdDb3dPolylineVertex::cast(id.openObject(OdDb::kForWrite)))
+    for (const OdDbObjectPtr& obj : list.open(OdDb::kForWrite)) {
+        if (auto v = OdDb3dPolylineVertex::cast(obj))
             v->transformBy(xform);
     }
+}
+
+// clone() of an owner: its copy holds copies of the vertices rather than the source's vertex objects.
+template <class Owner>
+OdRxObjectPtr cloneHoldingVertices(const Owner* source, OdRxObjectPtr copy) {
+    static_cast<Owner*>(copy.get())->vertexList().holdCopiesOf(source->vertexList());
+    return copy;
+}
+
+// The counts a polyface mesh keeps came with the copy, so the vertices go in without counting them again.
+template <class Owner>
+bool appendHeld(OdDbEntity* entity) {
+    auto* owner = dynamic_cast<Owner*>(entity);
+    if (!owner)
+        return false;
+    std::vector<OdDbObjectPtr> held = std::move(owner->vertexList().held);
+    owner->vertexList().held.clear();
+    for (const OdDbObjectPtr& obj : held) {
+        if (auto* v = dynamic_cast<OdDbEntity*>(obj.get()))
+            appendTo(owner, owner->vertexList(), v);
+    }
+    return true;
 }
 
 template <class Owner>
@@ -556,8 +600,8 @@ OdDb::Poly2dType OdDb2dPolyline::polyType() const {
 void OdDb2dPolyline::toPolyline(OdDbPolyline* out) const {
     out->reset(false, 0);
     unsigned i = 0;
-    for (const auto& id : m_list.vertices) {
-        OdDb2dVertexPtr v = OdDb2dVertex::cast(id.openObject());
+    for (const OdDbObjectPtr& obj : m_list.open()) {
+        OdDb2dVertexPtr v = OdDb2dVertex::cast(obj);
         if (!v || v->isErased() || v->vertexType() == OdDb::k2dSplineCtlVertex)
             continue;
         OdGePoint3d p = v->position();
@@ -616,8 +660,8 @@ OdResult OdDb2dPolyline::transformBy(const OdGeMatrix3d& xform) {
     setNormal(pl->normal());
     setElevation(pl->elevation());
     unsigned i = 0;
-    for (const auto& id : m_list.vertices) {
-        OdDb2dVertexPtr v = OdDb2dVertex::cast(id.openObject(OdDb::kForWrite));
+    for (const OdDbObjectPtr& obj : m_list.open(OdDb::kForWrite)) {
+        OdDb2dVertexPtr v = OdDb2dVertex::cast(obj);
         if (!v || v->isErased() || v->vertexType() == OdDb::k2dSplineCtlVertex)
             continue;
         OdGePoint2d p;
@@ -645,6 +689,10 @@ OdResult OdDb2dPolyline::dxfInGroup(OdDbDxfFiler* filer, int code, const OdStrin
 void OdDb2dPolyline::copyFrom(const OdRxObject* source) {
     OdDbCurve::copyFrom(source);
     m_list = static_cast<const OdDb2dPolyline*>(source)->m_list;
+}
+
+OdRxObjectPtr OdDb2dPolyline::clone() const {
+    return cloneHoldingVertices(this, OdDbEntity::clone());
 }
 
 void OdDb2dPolyline::translateIds(const OdDbIdMapping& idMap) {
@@ -687,8 +735,8 @@ void OdDb3dPolyline::makeOpen() {
 }
 
 void OdDb3dPolyline::getPoints(OdGePoint3dArray& points) const {
-    for (const auto& id : m_list.vertices) {
-        OdDb3dPolylineVertexPtr v = OdDb3dPolylineVertex::cast(id.openObject());
+    for (const OdDbObjectPtr& obj : m_list.open()) {
+        OdDb3dPolylineVertexPtr v = OdDb3dPolylineVertex::cast(obj);
         if (v && !(v->vertexFlags() & 16))
             points.push_back(v->position());
     }
@@ -797,6 +845,10 @@ void OdDb3dPolyline::copyFrom(const OdRxObject* source) {
     m_list = static_cast<const OdDb3dPolyline*>(source)->m_list;
 }
 
+OdRxObjectPtr OdDb3dPolyline::clone() const {
+    return cloneHoldingVertices(this, OdDbEntity::clone());
+}
+
 void OdDb3dPolyline::translateIds(const OdDbIdMapping& idMap) {
     OdDbCurve::translateIds(idMap);
     m_list.translate(idMap);
@@ -831,8 +883,8 @@ OdDbObjectId OdDbPolyFaceMesh::appendVertex(OdDbVertex* vertexOrFace) {
 
 OdResult OdDbPolyFaceMesh::getGeomExtents(OdGeExtents3d& extents) const {
     extents = OdGeExtents3d();
-    for (const auto& id : m_list.vertices) {
-        OdDbPolyFaceMeshVertexPtr v = OdDbPolyFaceMeshVertex::cast(id.openObject());
+    for (const OdDbObjectPtr& obj : m_list.open()) {
+        OdDbPolyFaceMeshVertexPtr v = OdDbPolyFaceMeshVertex::cast(obj);
         if (v)
             extents.addPoint(v->position());
     }
@@ -847,8 +899,7 @@ OdResult OdDbPolyFaceMesh::transformBy(const OdGeMatrix3d& xform) {
 OdResult OdDbPolyFaceMesh::explode(OdRxObjectPtrArray& entitySet) const {
     OdGePoint3dArray pts;
     std::vector<OdDbFaceRecordPtr> faces;
-    for (const auto& id : m_list.vertices) {
-        OdDbObjectPtr obj = id.openObject();
+    for (const OdDbObjectPtr& obj : m_list.open()) {
         if (auto v = OdDbPolyFaceMeshVertex::cast(obj))
             pts.push_back(v->position());
         if (auto f = OdDbFaceRecord::cast(obj))
@@ -896,6 +947,10 @@ void OdDbPolyFaceMesh::copyFrom(const OdRxObject* source) {
     m_list = static_cast<const OdDbPolyFaceMesh*>(source)->m_list;
 }
 
+OdRxObjectPtr OdDbPolyFaceMesh::clone() const {
+    return cloneHoldingVertices(this, OdDbEntity::clone());
+}
+
 void OdDbPolyFaceMesh::translateIds(const OdDbIdMapping& idMap) {
     OdDbEntity::translateIds(idMap);
     m_list.translate(idMap);
@@ -918,8 +973,8 @@ OdDbObjectId OdDbPolygonMesh::appendVertex(OdDbPolygonMeshVertex* vertex) {
 
 OdResult OdDbPolygonMesh::getGeomExtents(OdGeExtents3d& extents) const {
     extents = OdGeExtents3d();
-    for (const auto& id : m_list.vertices) {
-        OdDb3dPolylineVertexPtr v = OdDb3dPolylineVertex::cast(id.openObject());
+    for (const OdDbObjectPtr& obj : m_list.open()) {
+        OdDb3dPolylineVertexPtr v = OdDb3dPolylineVertex::cast(obj);
         if (v)
             extents.addPoint(v->position());
     }
@@ -933,8 +988,8 @@ OdResult OdDbPolygonMesh::transformBy(const OdGeMatrix3d& xform) {
 
 OdResult OdDbPolygonMesh::explode(OdRxObjectPtrArray& entitySet) const {
     OdGePoint3dArray pts;
-    for (const auto& id : m_list.vertices) {
-        OdDb3dPolylineVertexPtr v = OdDb3dPolylineVertex::cast(id.openObject());
+    for (const OdDbObjectPtr& obj : m_list.open()) {
+        OdDb3dPolylineVertexPtr v = OdDb3dPolylineVertex::cast(obj);
         if (v)
             pts.push_back(v->position());
     }
@@ -988,6 +1043,10 @@ void OdDbPolygonMesh::copyFrom(const OdRxObject* source) {
     m_list = static_cast<const OdDbPolygonMesh*>(source)->m_list;
 }
 
+OdRxObjectPtr OdDbPolygonMesh::clone() const {
+    return cloneHoldingVertices(this, OdDbEntity::clone());
+}
+
 void OdDbPolygonMesh::translateIds(const OdDbIdMapping& idMap) {
     OdDbEntity::translateIds(idMap);
     m_list.translate(idMap);
@@ -1000,4 +1059,9 @@ void OdDbPolygonMesh::getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdAr
 
 void OdDbPolygonMesh::subErase(bool erasing) {
     eraseList(m_list, erasing);
+}
+
+void odDbAppendHeldVertices(OdDbEntity* owner) {
+    appendHeld<OdDb2dPolyline>(owner) || appendHeld<OdDb3dPolyline>(owner) || appendHeld<OdDbPolyFaceMesh>(owner) ||
+        appendHeld<OdDbPolygonMesh>(owner);
 }

@@ -562,8 +562,8 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
         drawPlanePolyline(v, verts, tmp->isClosed(), tmp->getConstantWidth(), m);
     } else if (const OdDb3dPolyline* p3 = OdDb3dPolyline::cast(e).get()) {
         std::vector<OdGePoint3d> pts;
-        for (const OdDbObjectId& id : p3->vertexIds())
-            if (OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::cast(id.openObject()))
+        for (const OdDbObjectPtr& obj : p3->vertexList().open())
+            if (OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::cast(obj))
                 pts.push_back(vx->position());
         if (p3->isClosed() && pts.size() > 2)
             pts.push_back(pts.front());
@@ -619,8 +619,7 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
     } else if (const OdDbPolyFaceMesh* mesh = OdDbPolyFaceMesh::cast(e).get()) {
         // Vertices first, then face records naming them (1-based; negative: the edge from it is hidden).
         std::vector<OdGePoint3d> verts;
-        for (const OdDbObjectId& id : mesh->vertexIds()) {
-            OdDbObjectPtr obj = id.openObject();
+        for (const OdDbObjectPtr& obj : mesh->vertexList().open()) {
             if (OdDbFaceRecord* face = OdDbFaceRecord::cast(obj.get()).get()) {
                 int idx[4];
                 int n = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "kit/db/Db2dPolyline.h"
+#include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbAttribute.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
@@ -12,6 +14,7 @@
 #include "kit/db/DbLinetypeTableRecord.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
+#include "kit/db/DbVertex.h"
 #include "kit/ge/GeMatrix3d.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 
@@ -268,5 +271,79 @@ TEST(DbClone, AnAppendedCloneOwnsItsAttributesAndErasingItLeavesTheOriginals) {
     copyId.openObject(OdDb::kForWrite)->erase(true);
     EXPECT_TRUE(copyAtt.isErased());
     EXPECT_FALSE(attId.isErased());
+}
+
+namespace {
+
+// An old-style polyline through (0,0), (4,0) and (4,3) in model space, 2-D or 3-D.
+OdDbObjectId addOldPolyline(Source& src, bool threeD) {
+    const OdGePoint3d corners[] = {OdGePoint3d(0, 0, 0), OdGePoint3d(4, 0, 0), OdGePoint3d(4, 3, 0)};
+    if (threeD) {
+        OdDb3dPolylinePtr pl = OdDb3dPolyline::createObject();
+        const OdDbObjectId id = addToModel(src.db, pl);
+        for (const auto& p : corners) {
+            OdDb3dPolylineVertexPtr v = OdDb3dPolylineVertex::createObject();
+            v->setPosition(p);
+            pl->appendVertex(v);
+        }
+        return id;
+    }
+    OdDb2dPolylinePtr pl = OdDb2dPolyline::createObject();
+    const OdDbObjectId id = addToModel(src.db, pl);
+    for (const auto& p : corners) {
+        OdDb2dVertexPtr v = OdDb2dVertex::createObject();
+        v->setPosition(p);
+        pl->appendVertex(v);
+    }
+    return id;
+}
+
+OdGePoint3dArray gripsOf(const OdDbEntity* e) {
+    OdGePoint3dArray points;
+    e->getGripPoints(points);
+    return points;
+}
+
+}  // namespace
+
+// The same for the polylines that keep their vertices as objects of their own: a grip drag of one moved
+// its real vertices at every step of the preview, and the copy tool made two polylines of one vertex list.
+TEST(DbClone, ClonesOfOldStylePolylinesHoldTheirOwnVertices) {
+    for (const bool threeD : {false, true}) {
+        SCOPED_TRACE(threeD ? "3-D polyline" : "2-D polyline");
+        Source src;
+        const OdDbObjectId id = addOldPolyline(src, threeD);
+        OdDbEntityPtr original = OdDbEntity::cast(id.openObject());
+        const OdGePoint3dArray before = gripsOf(original);
+        ASSERT_EQ(before.size(), 3u);
+
+        OdDbEntityPtr copy = OdDbEntity::cast(original->clone());
+        ASSERT_EQ(copy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(0, 10, 0))), eOk);
+        OdIntArray last;
+        last.push_back(2);
+        ASSERT_EQ(copy->moveGripPointsAt(last, OdGeVector3d(1, 0, 0)), eOk);
+        OdDbEntityPtr transformed;
+        ASSERT_EQ(original->getTransformedCopy(OdGeMatrix3d::translation(OdGeVector3d(7, 0, 0)), transformed), eOk);
+
+        EXPECT_EQ(gripsOf(original), before);
+        const OdGePoint3dArray moved = gripsOf(copy);
+        ASSERT_EQ(moved.size(), 3u);
+        EXPECT_EQ(moved[0], OdGePoint3d(0, 10, 0));
+        EXPECT_EQ(moved[2], OdGePoint3d(5, 13, 0));
+
+        // Appended, the copy owns three new vertices and a SEQEND of its own.
+        const OdDbObjectId copyId = addToModel(src.db, copy);
+        const OdDbVertexList* list = odDbVertexListOf(copy.get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->held.empty());
+        ASSERT_EQ(list->vertices.size(), 3u);
+        EXPECT_FALSE(list->seqend.isNull());
+        const OdDbVertexList* sourceList = odDbVertexListOf(original.get());
+        for (const auto& v : list->vertices) {
+            EXPECT_EQ(v.openObject()->ownerId(), copyId);
+            EXPECT_FALSE(sourceList->vertices.contains(v));
+        }
+        EXPECT_EQ(gripsOf(copy), moved);
+    }
 }
 
