@@ -59,18 +59,23 @@ long pointer(std::string_view t) {
 class Sat {
 public:
     explicit Sat(const std::string& text) {
-        // Three header lines (version and counts, product, units), then records each ended by '#'.
+        // Header lines (version and counts; from the second release on also product and units), then
+        // records each ended by '#'. A header line starts with a count or a number of units; a record
+        // with its name or its own (negative) index.
         std::string_view all(text);
         std::size_t at = 0;
         for (int line = 0; line < 3 && at != std::string_view::npos; ++line) {
             std::size_t nl = all.find('\n', at);
+            double v = 0;
+            auto first = split(all.substr(at, nl == std::string_view::npos ? all.size() - at : nl - at));
+            const bool numbered = !first.empty() && number(first[0], v);
             if (line == 0) {
-                double v = 0;
-                auto first = split(all.substr(at, nl == std::string_view::npos ? all.size() - at : nl - at));
                 // Releases number themselves from 100 to the tens of thousands; anything else is not
                 // modeler text (and would not fit the version number).
-                m_ok = !first.empty() && number(first[0], v) && v >= 100 && v < 1e6;
+                m_ok = numbered && v >= 100 && v < 1e6;
                 m_version = m_ok ? int(v) : 0;
+            } else if (!numbered || v < 0) {
+                break;
             }
             at = nl == std::string_view::npos ? nl : nl + 1;
         }
@@ -330,8 +335,10 @@ void appendNumber(std::string& out, std::int64_t v) {
 }
 
 // A string value as one SAT token: the text form separates tokens by blanks and ends records at '#'.
-void appendString(std::string& out, std::string_view s) {
-    out.push_back('@');
+// In records the length is marked by '@', in the header it stands bare.
+void appendString(std::string& out, std::string_view s, bool marked = true) {
+    if (marked)
+        out.push_back('@');
     appendNumber(out, std::int64_t(s.size()));
     out.push_back(' ');
     for (char c : s)
@@ -396,7 +403,7 @@ std::string odGiSatTextOfSab(const unsigned char* data, std::size_t size) {
                 if (ok) {
                     if (!strings.empty())
                         strings.push_back(' ');
-                    appendString(strings, sv);
+                    appendString(strings, sv, false);
                 }
             } else if (tag == kSabDouble || tag == kSabLong) {
                 ok = tag == kSabDouble ? r.real(8, dv) : r.integer(width, iv);

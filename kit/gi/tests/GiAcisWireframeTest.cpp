@@ -101,6 +101,23 @@ TEST(GiAcisWireframe, DrawsLinesAndArcsBetweenTheEdgesVerticesWhereTheBodyIsPlac
     EXPECT_EQ(3, lines);
 }
 
+// The first releases' text (R13 and R14 drawings) has a header of one line and records without the
+// history fields: the same region in that form draws the same.
+TEST(GiAcisWireframe, TheFirstReleasesTextWithItsOneLineHeaderDrawsToo) {
+    std::string old = regionSat();
+    old.erase(0, old.find("body"));
+    for (const char* fields : {"$-1 -1 $-1 ", "$-1 -1 "})
+        for (std::size_t at; (at = old.find(fields)) != std::string::npos;)
+            old.replace(at, std::strlen(fields), "$-1 ");
+    old = "106 16 1 0          \n" + old;
+    Fixture f;
+    const OdGiDisplayList now = f.draw(regionSat()), then = f.draw(old);
+    ASSERT_EQ(4u, then.prims.size());
+    ASSERT_EQ(now.points.size(), then.points.size());
+    for (std::size_t i = 0; i < now.points.size(); ++i)
+        EXPECT_LT(now.points[i].distanceTo(then.points[i]), 1e-9) << i;
+}
+
 TEST(GiAcisWireframe, ReadsTheTextAsDxfAndDwgStoreIt) {
     const std::string sat = regionSat();
     OdResBufPtr head = dxfGroupsOf(sat);

@@ -90,8 +90,9 @@ TEST(RenderSolids, BinaryModelerDataDrawsTheEdgesItsTextTwinDraws) {
     ASSERT_EQ(3u, reference.size()) << "two regions and a solid";
     for (const auto& [handle, edges] : reference)
         EXPECT_FALSE(edges.empty()) << std::hex << handle;
-    for (const char* name : {"example_2004.dwg", "example_2007.dwg", "example_2010.dwg", "example_2013.dwg", "example_2018.dwg",
-                             "example_2013.dxf", "example_2018.dxf"}) {
+    for (const char* name : {"example_r13.dwg", "example_r14.dwg", "example_2004.dwg", "example_2007.dwg",
+                             "example_2010.dwg", "example_2013.dwg", "example_2018.dwg", "example_r13.dxf",
+                             "example_r14.dxf", "example_2000.dxf", "example_2013.dxf", "example_2018.dxf"}) {
         SCOPED_TRACE(name);
         OdDbDatabasePtr db = load(drawings() / name);
         ASSERT_FALSE(db.isNull());
