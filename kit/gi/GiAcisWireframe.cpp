@@ -185,6 +185,140 @@ OdGeMatrix3d bodyTransform(const Sat& sat) {
     return OdGeMatrix3d();
 }
 
+// The B-spline an "exactcur" curve carries: (nubs|nurbs) degree (open|closed) knot count, the distinct
+// knots each with its multiplicity (the ends one short of the full vector), then the control points
+// (x y z, with a weight for nurbs). Empty when the record holds another form or does not add up.
+struct Spline {
+    int degree = 0;
+    std::vector<double> knots;  // full vector
+    std::vector<OdGePoint3d> points;
+    std::vector<double> weights;
+
+    OdGePoint3d at(double t) const {
+        // De Boor's algorithm on the weighted points.
+        const std::size_t n = points.size(), p = std::size_t(degree);
+        std::size_t k = p;
+        while (k + 1 < n && t >= knots[k + 1])
+            ++k;
+        std::vector<double> x(p + 1), y(p + 1), z(p + 1), w(p + 1);
+        for (std::size_t j = 0; j <= p; ++j) {
+            const std::size_t i = k - p + j;
+            w[j] = weights[i];
+            x[j] = points[i].x * w[j];
+            y[j] = points[i].y * w[j];
+            z[j] = points[i].z * w[j];
+        }
+        for (std::size_t r = 1; r <= p; ++r)
+            for (std::size_t j = p; j >= r; --j) {
+                const std::size_t i = k - p + j;
+                const double span = knots[i + p - r + 1] - knots[i];
+                const double f = span > 0 ? (t - knots[i]) / span : 0;
+                x[j] = (1 - f) * x[j - 1] + f * x[j];
+                y[j] = (1 - f) * y[j - 1] + f * y[j];
+                z[j] = (1 - f) * z[j - 1] + f * z[j];
+                w[j] = (1 - f) * w[j - 1] + f * w[j];
+            }
+        return w[p] != 0 ? OdGePoint3d(x[p] / w[p], y[p] / w[p], z[p] / w[p]) : points[k];
+    }
+};
+
+bool readSpline(const Record& r, Spline& out) {
+    std::size_t i = 0;
+    while (i < r.tokens.size() && r.tokens[i] != "exactcur")
+        ++i;
+    // An optional word ("full") before the kind.
+    if (++i < r.tokens.size() && r.tokens[i] != "nubs" && r.tokens[i] != "nurbs")
+        ++i;
+    if (i + 4 >= r.tokens.size() || (r.tokens[i] != "nubs" && r.tokens[i] != "nurbs"))
+        return false;
+    const bool rational = r.tokens[i] == "nurbs";
+    double degree = 0, count = 0;
+    if (!number(r.tokens[i + 1], degree) || degree < 1 || degree > 25 || degree != std::floor(degree) ||
+        (r.tokens[i + 2] != "open" && r.tokens[i + 2] != "closed") || !number(r.tokens[i + 3], count) ||
+        count < 2 || count > double(r.tokens.size()))
+        return false;
+    i += 4;
+    out.degree = int(degree);
+    std::vector<double> knots;
+    for (int k = 0; k < int(count); ++k) {
+        double value = 0, multiplicity = 0;
+        if (i + 1 >= r.tokens.size() || !number(r.tokens[i], value) || !number(r.tokens[i + 1], multiplicity) ||
+            multiplicity < 1 || multiplicity > degree + 1 || (!knots.empty() && value <= knots.back()))
+            return false;
+        i += 2;
+        knots.insert(knots.end(), std::size_t(multiplicity), value);
+    }
+    // The full vector repeats each end once more.
+    knots.insert(knots.begin(), knots.front());
+    knots.push_back(knots.back());
+    if (knots.size() < std::size_t(2 * degree + 2))
+        return false;
+    const std::size_t points = knots.size() - std::size_t(degree) - 1, each = rational ? 4 : 3;
+    if (points > (r.tokens.size() - i) / each)
+        return false;
+    for (std::size_t k = 0; k < points; ++k, i += each) {
+        double c[4] = {0, 0, 0, 1};
+        for (std::size_t j = 0; j < each; ++j)
+            if (!number(r.tokens[i + j], c[j]))
+                return false;
+        if (!(c[3] > 0))
+            return false;
+        out.points.emplace_back(c[0], c[1], c[2]);
+        out.weights.push_back(c[3]);
+    }
+    out.knots = std::move(knots);
+    return true;
+}
+
+// The part of the record's spline from a to b, when both lie on it: the spline's own parameters need
+// not be the edge's, so the ends are found on the curve. Empty when they are not on it.
+std::vector<OdGePoint3d> splineBetween(const Record& curve, const OdGePoint3d& a, const OdGePoint3d& b) {
+    Spline sp;
+    if (!readSpline(curve, sp))
+        return {};
+    constexpr int kSamples = 256;
+    const double t0 = sp.knots[std::size_t(sp.degree)], t1 = sp.knots[sp.knots.size() - 1 - std::size_t(sp.degree)];
+    std::vector<OdGePoint3d> samples;
+    OdGeExtents3d box;
+    for (int k = 0; k <= kSamples; ++k) {
+        samples.push_back(sp.at(t0 + (t1 - t0) * k / kSamples));
+        box.addPoint(samples.back());
+    }
+    auto nearest = [&](const OdGePoint3d& p, double& distance) {
+        std::size_t best = 0;
+        distance = samples[0].distanceTo(p);
+        for (std::size_t k = 1; k < samples.size(); ++k)
+            if (double d = samples[k].distanceTo(p); d < distance) {
+                distance = d;
+                best = k;
+            }
+        return best;
+    };
+    double da = 0, db = 0;
+    std::size_t ia = nearest(a, da), ib = nearest(b, db);
+    // Samples lie a step apart: a vertex on the curve is within about a step of one.
+    const double step = (box.maxPoint() - box.minPoint()).length() / kSamples * 4 + 1e-9;
+    if (da > step || db > step)
+        return {};
+    std::vector<OdGePoint3d> out;
+    if (a.isEqualTo(b)) {
+        out = samples;  // a closed edge runs the whole curve
+        out.front() = out.back() = a;
+        return out;
+    }
+    const bool backwards = ia > ib;
+    if (backwards)
+        std::swap(ia, ib);
+    out.assign(samples.begin() + long(ia), samples.begin() + long(ib) + 1);
+    if (backwards)
+        std::reverse(out.begin(), out.end());
+    if (out.size() < 2)
+        out.resize(2);
+    out.front() = a;
+    out.back() = b;
+    return out;
+}
+
 // Just enough of the DWG bit coding for modeler data: bits, bit-coded shorts and longs, raw bytes.
 class BitReader {
 public:
@@ -640,8 +774,15 @@ bool odGiDrawAcisWireframe(OdGiDbVectorizer* v, const std::string& text) {
             }
             v->polyline(std::int32_t(pts.size()), pts.data());
             drew = true;
+        } else if (c->type == "intcurve-curve") {
+            std::vector<OdGePoint3d> pts = splineBetween(*c, a, b);
+            if (pts.size() >= 2) {
+                v->polyline(std::int32_t(pts.size()), pts.data());
+                drew = true;
+            }
         }
-        // Other curves (procedural splines) need the modeler; they are left out rather than guessed.
+        // Other curves (procedural ones without their spline) need the modeler; they are left out rather
+        // than guessed.
     }
     v->popModelTransform();
     return drew;

@@ -118,6 +118,60 @@ TEST(GiAcisWireframe, TheFirstReleasesTextWithItsOneLineHeaderDrawsToo) {
         EXPECT_LT(now.points[i].distanceTo(then.points[i]), 1e-9) << i;
 }
 
+// The top edge as a B-spline instead of the half circle.
+TEST(GiAcisWireframe, SplineEdgesDrawTheirCurveBetweenTheVertices) {
+    struct Case {
+        const char* what;
+        const char* curve;
+        std::size_t edges;
+        double top;  // the highest point at x = 105, or the radius about (105, 10) when negative
+    };
+    const Case cases[] = {
+        {"a cubic", "exactcur full nubs 3 open 2 0 3 1 3 10 10 0 10 20 0 0 20 0 0 10 0", 4, 17.5},
+        {"rational arcs of a circle",
+         "exactcur full nurbs 2 open 3 0 2 0.5 2 1 2 10 10 0 1 10 15 0 0.70710678118654757 5 15 0 1 "
+         "0 15 0 0.70710678118654757 0 10 0 1",
+         4, -5},
+        {"the older form without its first word", "exactcur nubs 3 open 2 0 3 1 3 10 10 0 10 20 0 0 20 0 0 10 0", 4,
+         17.5},
+        {"a spline that misses the vertices", "exactcur full nubs 3 open 2 0 3 1 3 10 30 0 10 40 0 0 40 0 0 30 0", 3,
+         0},
+        {"fewer control points than its knots need", "exactcur full nubs 3 open 2 0 3 1 3 10 10 0 10 20 0", 3, 0},
+        {"knots going back", "exactcur full nubs 3 open 2 1 3 0 3 10 10 0 10 20 0 0 20 0 0 10 0", 3, 0},
+        {"a periodic spline", "exactcur full nubs 3 periodic 2 0 3 1 3 10 10 0 10 20 0 0 20 0 0 10 0", 3, 0},
+        {"a procedural curve", "surfintcur 0 0", 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string sat = regionSat();
+        const std::string ellipse = "ellipse-curve $-1 -1 $-1 5 10 0 0 0 1 5 0 0 1 I I #";
+        sat.replace(sat.find(ellipse), ellipse.size(),
+                    std::string("intcurve-curve $-1 -1 $-1 forward { ") + c.curve + " 0 null_surface } I I #");
+        Fixture f;
+        const OdGiDisplayList l = f.draw(sat);
+        ASSERT_EQ(c.edges, l.prims.size());
+        if (c.edges < 4)
+            continue;
+        for (const auto& p : l.prims) {
+            if (p.count == 2)
+                continue;
+            EXPECT_TRUE(near(l.points[p.first], 110, 10)) << "from the start vertex";
+            EXPECT_TRUE(near(l.points[p.first + p.count - 1], 100, 10)) << "to the end vertex";
+            double top = 0;
+            for (std::uint32_t i = 0; i < p.count; ++i) {
+                const OdGePoint2d& q = l.points[p.first + i];
+                if (c.top < 0) {
+                    EXPECT_NEAR(-c.top, q.distanceTo(OdGePoint2d(105, 10)), 1e-6);
+                }
+                top = std::max(top, q.y);
+            }
+            if (c.top > 0) {
+                EXPECT_NEAR(c.top, top, 0.01);
+            }
+        }
+    }
+}
+
 TEST(GiAcisWireframe, ReadsTheTextAsDxfAndDwgStoreIt) {
     const std::string sat = regionSat();
     OdResBufPtr head = dxfGroupsOf(sat);
