@@ -1,7 +1,7 @@
 #pragma once
 // Solids, regions and bodies carry their shape as modeler data, in the SAT text form or (newer releases)
 // the binary SAB form. A viewer without the modeler can still show their edges: lines, circular and
-// elliptic arcs between the edges' vertices, placed by the body's transform.
+// elliptic arcs and B-splines between the edges' vertices, placed by the body's transform.
 #include <cstddef>
 #include <cstdint>
 #include <string>
