@@ -2,7 +2,11 @@
 
 #include <atomic>
 
+#include "kit/db/Db3dSolid.h"
+#include "kit/db/DbBody.h"
+#include "kit/db/DbDatabase.h"
 #include "kit/db/DbFiler.h"
+#include "kit/db/DbRegion.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbProxyEntity.h"
 
@@ -160,6 +164,17 @@ const OdDbProxyData* odDbKeptDataOf(const OdDbObject* obj) {
     if (auto k = OdDbKeptDataObject::cast(obj); !k.isNull())
         return &k->keptData();
     return nullptr;
+}
+
+bool odDbAttachModelerData(OdDbDatabase* db, const OdDbHandle& handle, const OdBinaryData& data) {
+    if (!db || handle.isNull())
+        return false;
+    OdDbObjectId id = db->getOdDbObjectId(handle, false);
+    OdDbObjectPtr obj = id.isNull() ? OdDbObjectPtr() : id.openObject(OdDb::kForWrite);
+    if (obj.isNull() || (OdDb3dSolid::cast(obj).isNull() && OdDbRegion::cast(obj).isNull() && OdDbBody::cast(obj).isNull()))
+        return false;
+    OdDbKeptDataEntity::cast(obj)->keptData().modelerData = data;
+    return true;
 }
 
 namespace {

@@ -62,6 +62,10 @@ void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, boo
 // the record names. False, and `data` untouched, when the groups are not a record of DWG data.
 bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber);
 
+// Gives the solid, region or body under `handle` the modeler data a 2013+ file keeps for it in its data
+// store; false, and nothing changed, when the handle names no such entity.
+bool odDbAttachModelerData(OdDbDatabase* db, const OdDbHandle& handle, const OdBinaryData& data);
+
 // The data an object keeps as read (a proxy's, or a kept object's), or null for a modelled object.
 OdDbProxyData* odDbKeptDataOf(OdDbObject* obj);
 const OdDbProxyData* odDbKeptDataOf(const OdDbObject* obj);

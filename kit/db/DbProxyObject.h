@@ -27,6 +27,9 @@ struct OdDbProxyData {
     // The graphics the file carries for the entity (DWG entity data, DXF groups 310 of the entity part):
     // how the program that made it drew it, for readers without that program's code.
     OdBinaryData graphics;
+    // The modeler data (SAB) files of 2013 and later keep apart from a solid, region or body, in the
+    // drawing's data store under the entity's handle; empty otherwise.
+    OdBinaryData modelerData;
     // DWG class record fields.
     int classVersion = 0;
     int maintenanceVersion = 0;

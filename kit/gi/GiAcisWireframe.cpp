@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -57,18 +59,23 @@ long pointer(std::string_view t) {
 class Sat {
 public:
     explicit Sat(const std::string& text) {
-        // Three header lines (version and counts, product, units), then records each ended by '#'.
+        // Header lines (version and counts; from the second release on also product and units), then
+        // records each ended by '#'. A header line starts with a count or a number of units; a record
+        // with its name or its own (negative) index.
         std::string_view all(text);
         std::size_t at = 0;
         for (int line = 0; line < 3 && at != std::string_view::npos; ++line) {
             std::size_t nl = all.find('\n', at);
+            double v = 0;
+            auto first = split(all.substr(at, nl == std::string_view::npos ? all.size() - at : nl - at));
+            const bool numbered = !first.empty() && number(first[0], v);
             if (line == 0) {
-                double v = 0;
-                auto first = split(all.substr(at, nl == std::string_view::npos ? all.size() - at : nl - at));
                 // Releases number themselves from 100 to the tens of thousands; anything else is not
                 // modeler text (and would not fit the version number).
-                m_ok = !first.empty() && number(first[0], v) && v >= 100 && v < 1e6;
+                m_ok = numbered && v >= 100 && v < 1e6;
                 m_version = m_ok ? int(v) : 0;
+            } else if (!numbered || v < 0) {
+                break;
             }
             at = nl == std::string_view::npos ? nl : nl + 1;
         }
@@ -178,6 +185,140 @@ OdGeMatrix3d bodyTransform(const Sat& sat) {
     return OdGeMatrix3d();
 }
 
+// The B-spline an "exactcur" curve carries: (nubs|nurbs) degree (open|closed) knot count, the distinct
+// knots each with its multiplicity (the ends one short of the full vector), then the control points
+// (x y z, with a weight for nurbs). Empty when the record holds another form or does not add up.
+struct Spline {
+    int degree = 0;
+    std::vector<double> knots;  // full vector
+    std::vector<OdGePoint3d> points;
+    std::vector<double> weights;
+
+    OdGePoint3d at(double t) const {
+        // De Boor's algorithm on the weighted points.
+        const std::size_t n = points.size(), p = std::size_t(degree);
+        std::size_t k = p;
+        while (k + 1 < n && t >= knots[k + 1])
+            ++k;
+        std::vector<double> x(p + 1), y(p + 1), z(p + 1), w(p + 1);
+        for (std::size_t j = 0; j <= p; ++j) {
+            const std::size_t i = k - p + j;
+            w[j] = weights[i];
+            x[j] = points[i].x * w[j];
+            y[j] = points[i].y * w[j];
+            z[j] = points[i].z * w[j];
+        }
+        for (std::size_t r = 1; r <= p; ++r)
+            for (std::size_t j = p; j >= r; --j) {
+                const std::size_t i = k - p + j;
+                const double span = knots[i + p - r + 1] - knots[i];
+                const double f = span > 0 ? (t - knots[i]) / span : 0;
+                x[j] = (1 - f) * x[j - 1] + f * x[j];
+                y[j] = (1 - f) * y[j - 1] + f * y[j];
+                z[j] = (1 - f) * z[j - 1] + f * z[j];
+                w[j] = (1 - f) * w[j - 1] + f * w[j];
+            }
+        return w[p] != 0 ? OdGePoint3d(x[p] / w[p], y[p] / w[p], z[p] / w[p]) : points[k];
+    }
+};
+
+bool readSpline(const Record& r, Spline& out) {
+    std::size_t i = 0;
+    while (i < r.tokens.size() && r.tokens[i] != "exactcur")
+        ++i;
+    // An optional word ("full") before the kind.
+    if (++i < r.tokens.size() && r.tokens[i] != "nubs" && r.tokens[i] != "nurbs")
+        ++i;
+    if (i + 4 >= r.tokens.size() || (r.tokens[i] != "nubs" && r.tokens[i] != "nurbs"))
+        return false;
+    const bool rational = r.tokens[i] == "nurbs";
+    double degree = 0, count = 0;
+    if (!number(r.tokens[i + 1], degree) || degree < 1 || degree > 25 || degree != std::floor(degree) ||
+        (r.tokens[i + 2] != "open" && r.tokens[i + 2] != "closed") || !number(r.tokens[i + 3], count) ||
+        count < 2 || count > double(r.tokens.size()))
+        return false;
+    i += 4;
+    out.degree = int(degree);
+    std::vector<double> knots;
+    for (int k = 0; k < int(count); ++k) {
+        double value = 0, multiplicity = 0;
+        if (i + 1 >= r.tokens.size() || !number(r.tokens[i], value) || !number(r.tokens[i + 1], multiplicity) ||
+            multiplicity < 1 || multiplicity > degree + 1 || (!knots.empty() && value <= knots.back()))
+            return false;
+        i += 2;
+        knots.insert(knots.end(), std::size_t(multiplicity), value);
+    }
+    // The full vector repeats each end once more.
+    knots.insert(knots.begin(), knots.front());
+    knots.push_back(knots.back());
+    if (knots.size() < std::size_t(2 * degree + 2))
+        return false;
+    const std::size_t points = knots.size() - std::size_t(degree) - 1, each = rational ? 4 : 3;
+    if (points > (r.tokens.size() - i) / each)
+        return false;
+    for (std::size_t k = 0; k < points; ++k, i += each) {
+        double c[4] = {0, 0, 0, 1};
+        for (std::size_t j = 0; j < each; ++j)
+            if (!number(r.tokens[i + j], c[j]))
+                return false;
+        if (!(c[3] > 0))
+            return false;
+        out.points.emplace_back(c[0], c[1], c[2]);
+        out.weights.push_back(c[3]);
+    }
+    out.knots = std::move(knots);
+    return true;
+}
+
+// The part of the record's spline from a to b, when both lie on it: the spline's own parameters need
+// not be the edge's, so the ends are found on the curve. Empty when they are not on it.
+std::vector<OdGePoint3d> splineBetween(const Record& curve, const OdGePoint3d& a, const OdGePoint3d& b) {
+    Spline sp;
+    if (!readSpline(curve, sp))
+        return {};
+    constexpr int kSamples = 256;
+    const double t0 = sp.knots[std::size_t(sp.degree)], t1 = sp.knots[sp.knots.size() - 1 - std::size_t(sp.degree)];
+    std::vector<OdGePoint3d> samples;
+    OdGeExtents3d box;
+    for (int k = 0; k <= kSamples; ++k) {
+        samples.push_back(sp.at(t0 + (t1 - t0) * k / kSamples));
+        box.addPoint(samples.back());
+    }
+    auto nearest = [&](const OdGePoint3d& p, double& distance) {
+        std::size_t best = 0;
+        distance = samples[0].distanceTo(p);
+        for (std::size_t k = 1; k < samples.size(); ++k)
+            if (double d = samples[k].distanceTo(p); d < distance) {
+                distance = d;
+                best = k;
+            }
+        return best;
+    };
+    double da = 0, db = 0;
+    std::size_t ia = nearest(a, da), ib = nearest(b, db);
+    // Samples lie a step apart: a vertex on the curve is within about a step of one.
+    const double step = (box.maxPoint() - box.minPoint()).length() / kSamples * 4 + 1e-9;
+    if (da > step || db > step)
+        return {};
+    std::vector<OdGePoint3d> out;
+    if (a.isEqualTo(b)) {
+        out = samples;  // a closed edge runs the whole curve
+        out.front() = out.back() = a;
+        return out;
+    }
+    const bool backwards = ia > ib;
+    if (backwards)
+        std::swap(ia, ib);
+    out.assign(samples.begin() + long(ia), samples.begin() + long(ib) + 1);
+    if (backwards)
+        std::reverse(out.begin(), out.end());
+    if (out.size() < 2)
+        out.resize(2);
+    out.front() = a;
+    out.back() = b;
+    return out;
+}
+
 // Just enough of the DWG bit coding for modeler data: bits, bit-coded shorts and longs, raw bytes.
 class BitReader {
 public:
@@ -238,7 +379,284 @@ char unshift(unsigned c) {
     return char(c > 32 && c < 159 ? 159 - c : c);
 }
 
+// The tags of SAB values.
+enum SabTag : unsigned char {
+    kSabChar = 0x02,
+    kSabShort = 0x03,
+    kSabLong = 0x04,
+    kSabFloat = 0x05,
+    kSabDouble = 0x06,
+    kSabString1 = 0x07,  // byte length
+    kSabString2 = 0x08,  // 16-bit length
+    kSabString4 = 0x09,  // 32-bit length
+    kSabTrue = 0x0A,
+    kSabFalse = 0x0B,
+    kSabPointer = 0x0C,
+    kSabName = 0x0D,      // the last part of a name
+    kSabNamePart = 0x0E,  // a part of a name joined to the next by '-'
+    kSabSubtypeStart = 0x0F,
+    kSabSubtypeEnd = 0x10,
+    kSabRecordEnd = 0x11,
+    kSabLiteral = 0x12,  // byte length
+    kSabPosition = 0x13,
+    kSabVector = 0x14,
+    kSabEnum = 0x15,
+    kSabPosition2d = 0x16,
+};
+
+// Reads SAB values off a buffer, little-endian, never past its end.
+class SabReader {
+public:
+    SabReader(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
+    bool take(std::size_t n, const unsigned char*& at) {
+        if (n > m_size - m_pos)
+            return false;
+        at = m_data + m_pos;
+        m_pos += n;
+        return true;
+    }
+    bool integer(std::size_t bytes, std::int64_t& out) {
+        const unsigned char* at = nullptr;
+        if (!take(bytes, at))
+            return false;
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            v |= std::uint64_t(at[i]) << (8 * i);
+        // Sign-extended from its own width.
+        const unsigned shift = unsigned(64 - 8 * bytes);
+        out = shift ? std::int64_t(v << shift) >> shift : std::int64_t(v);
+        return true;
+    }
+    bool real(std::size_t bytes, double& out) {
+        const unsigned char* at = nullptr;
+        if (!take(bytes, at))
+            return false;
+        if (bytes == 4) {
+            float f = 0;
+            std::memcpy(&f, at, 4);
+            out = f;
+        } else {
+            std::memcpy(&out, at, 8);
+        }
+        return true;
+    }
+    bool text(std::size_t lengthBytes, std::string_view& out) {
+        std::int64_t n = 0;
+        const unsigned char* at = nullptr;
+        if (!integer(lengthBytes, n) || n < 0 || !take(std::size_t(n), at))
+            return false;
+        out = std::string_view(reinterpret_cast<const char*>(at), std::size_t(n));
+        return true;
+    }
+    bool done() const { return m_pos >= m_size; }
+
+private:
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+void appendNumber(std::string& out, double d) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, r.ec == std::errc() ? r.ptr : buf);
+}
+
+void appendNumber(std::string& out, std::int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// A string value as one SAT token: the text form separates tokens by blanks and ends records at '#'.
+// In records the length is marked by '@', in the header it stands bare.
+void appendString(std::string& out, std::string_view s, bool marked = true) {
+    if (marked)
+        out.push_back('@');
+    appendNumber(out, std::int64_t(s.size()));
+    out.push_back(' ');
+    for (char c : s)
+        out.push_back(c > ' ' && c != '#' && static_cast<unsigned char>(c) < 127 ? c : '_');
+    if (s.empty())
+        out.push_back('_');
+}
+
+// The first logical of these records is their sense, written as the text form writes it.
+bool senseFirst(std::string_view type) {
+    return type == "edge" || type == "coedge" || type == "face" || type == "intcurve-curve";
+}
+
 }  // namespace
+
+std::string odGiSatTextOfSab(const unsigned char* data, std::size_t size) {
+    if (!data)
+        return std::string();
+    constexpr std::string_view kAcis = "ACIS BinaryFile", kAsm = "ASM BinaryFile";
+    const std::string_view head(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 15));
+    std::size_t width = 4;  // of longs, pointers and enums
+    if (head.substr(0, kAsm.size()) == kAsm && head.size() == 15 && (head[14] == '4' || head[14] == '8'))
+        width = head[14] == '8' ? 8 : 4;
+    else if (head != kAcis)
+        return std::string();
+    SabReader r(data + 15, size - 15);
+    std::string out;
+    // Version, records, bodies, flags; then the header values (product, release, date; units and
+    // tolerances) up to the first record's name: the text form's three header lines.
+    for (int i = 0; i < 4; ++i) {
+        std::int64_t v = 0;
+        if (!r.integer(width, v))
+            return std::string();
+        if (i > 0)
+            out.push_back(' ');
+        appendNumber(out, v);
+    }
+    std::string strings, numbers;
+    std::string record, name;
+    bool named = false;  // the record's type name is complete
+    int logicals = 0;
+    auto token = [&](auto&& append) {
+        record.push_back(' ');
+        append();
+    };
+    bool inHeader = true;
+    std::size_t records = 0;
+    constexpr std::size_t kMaxText = std::size_t(256) << 20;
+    while (!r.done() && records < kMaxRecords && out.size() < kMaxText) {
+        const unsigned char* tagAt = nullptr;
+        if (!r.take(1, tagAt))
+            break;
+        const unsigned tag = *tagAt;
+        std::int64_t iv = 0;
+        double dv = 0;
+        std::string_view sv;
+        if (inHeader && tag != kSabName && tag != kSabNamePart) {
+            // Header values: strings on the second line, numbers on the third.
+            bool ok = true;
+            if (tag == kSabString1 || tag == kSabString2 || tag == kSabString4) {
+                ok = r.text(tag == kSabString1 ? 1 : tag == kSabString2 ? 2 : 4, sv);
+                if (ok) {
+                    if (!strings.empty())
+                        strings.push_back(' ');
+                    appendString(strings, sv, false);
+                }
+            } else if (tag == kSabDouble || tag == kSabLong) {
+                ok = tag == kSabDouble ? r.real(8, dv) : r.integer(width, iv);
+                if (ok) {
+                    if (!numbers.empty())
+                        numbers.push_back(' ');
+                    if (tag == kSabDouble)
+                        appendNumber(numbers, dv);
+                    else
+                        appendNumber(numbers, iv);
+                }
+            } else {
+                ok = false;
+            }
+            if (!ok)
+                return std::string();
+            continue;
+        }
+        if (inHeader) {
+            inHeader = false;
+            out += "\n" + (strings.empty() ? std::string("0") : strings) + "\n" +
+                   (numbers.empty() ? std::string("1") : numbers) + "\n";
+        }
+        bool ok = true;
+        switch (tag) {
+            case kSabName:
+            case kSabNamePart:
+                ok = r.text(1, sv);
+                if (!ok)
+                    break;
+                name.append(sv);
+                if (tag == kSabNamePart) {
+                    name.push_back('-');
+                    break;
+                }
+                if (!named) {
+                    named = true;
+                    record = name;
+                    // The end marker has no terminator: nothing follows it.
+                    if (name == "End-of-ACIS-data" || name == "End-of-ASM-data")
+                        return out;
+                } else {
+                    token([&] { record += name; });
+                }
+                name.clear();
+                break;
+            case kSabChar:
+            case kSabShort:
+            case kSabLong:
+            case kSabEnum:
+                ok = r.integer(tag == kSabChar ? 1 : tag == kSabShort ? 2 : width, iv);
+                if (ok)
+                    token([&] { appendNumber(record, iv); });
+                break;
+            case kSabFloat:
+            case kSabDouble:
+                ok = r.real(tag == kSabFloat ? 4 : 8, dv);
+                if (ok)
+                    token([&] { appendNumber(record, dv); });
+                break;
+            case kSabPosition:
+            case kSabVector:
+            case kSabPosition2d:
+                for (int i = 0; ok && i < (tag == kSabPosition2d ? 2 : 3); ++i) {
+                    ok = r.real(8, dv);
+                    if (ok)
+                        token([&] { appendNumber(record, dv); });
+                }
+                break;
+            case kSabString1:
+            case kSabString2:
+            case kSabString4:
+            case kSabLiteral:
+                ok = r.text(tag == kSabString2 ? 2 : tag == kSabString4 ? 4 : 1, sv);
+                if (ok)
+                    token([&] { appendString(record, sv); });
+                break;
+            case kSabTrue:
+            case kSabFalse: {
+                const bool sense = logicals++ == 0 && senseFirst(record.substr(0, record.find(' ')));
+                const char* word = sense ? (tag == kSabTrue ? "reversed" : "forward") : (tag == kSabTrue ? "T" : "F");
+                token([&] { record += word; });
+                break;
+            }
+            case kSabPointer:
+                ok = r.integer(width, iv);
+                if (ok)
+                    token([&] {
+                        record.push_back('$');
+                        appendNumber(record, iv);
+                    });
+                break;
+            case kSabSubtypeStart:
+                token([&] { record.push_back('{'); });
+                break;
+            case kSabSubtypeEnd:
+                token([&] { record.push_back('}'); });
+                break;
+            case kSabRecordEnd:
+                // Values before a name belong to no record; a record needs its name.
+                ok = named;
+                if (ok) {
+                    out += record;
+                    out += " #\n";
+                    ++records;
+                }
+                record.clear();
+                name.clear();
+                named = false;
+                logicals = 0;
+                break;
+            default:
+                ok = false;
+        }
+        if (!ok || (!named && tag != kSabName && tag != kSabNamePart && tag != kSabRecordEnd))
+            break;
+    }
+    return inHeader ? std::string() : out;
+}
 
 std::string odGiSatTextOfDwgData(const unsigned char* bits, std::size_t bytes, std::uint64_t bitCount) {
     if (!bits)
@@ -247,7 +665,16 @@ std::string odGiSatTextOfDwgData(const unsigned char* bits, std::size_t bytes, s
     if (r.bit())  // no modeler data
         return std::string();
     r.bit();
-    if (r.bs() != 1)  // the binary form is left to the modeler
+    const unsigned form = r.bs();
+    if (form == 2) {
+        // The binary form runs on to its end record, with no size before it.
+        std::vector<unsigned char> sab;
+        sab.reserve(std::size_t(r.left() / 8));
+        while (r.left() >= 8)
+            sab.push_back(static_cast<unsigned char>(r.byte()));
+        return odGiSatTextOfSab(sab.data(), sab.size());
+    }
+    if (form != 1)
         return std::string();
     // Blocks until one of size 0; some files end the data with the last block instead.
     std::string out;
@@ -347,8 +774,15 @@ bool odGiDrawAcisWireframe(OdGiDbVectorizer* v, const std::string& text) {
             }
             v->polyline(std::int32_t(pts.size()), pts.data());
             drew = true;
+        } else if (c->type == "intcurve-curve") {
+            std::vector<OdGePoint3d> pts = splineBetween(*c, a, b);
+            if (pts.size() >= 2) {
+                v->polyline(std::int32_t(pts.size()), pts.data());
+                drew = true;
+            }
         }
-        // Other curves (procedural splines) need the modeler; they are left out rather than guessed.
+        // Other curves (procedural ones without their spline) need the modeler; they are left out rather
+        // than guessed.
     }
     v->popModelTransform();
     return drew;

@@ -804,6 +804,8 @@ bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
         std::string sat = odGiSatTextOfGroups(groups.get());
         if (sat.empty())
             sat = odGiSatTextOfDwgData(kept->dwgData.data(), kept->dwgData.size(), kept->dwgDataBits);
+        if (sat.empty())
+            sat = odGiSatTextOfSab(kept->modelerData.data(), kept->modelerData.size());
         return !sat.empty() && odGiDrawAcisWireframe(v, sat);
     }
     return !graphics.empty();

@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
                     seed(kGiFuzzSatText, reinterpret_cast<const std::uint8_t*>(sat.data()), sat.size());
                 if (!kept->dwgData.empty() && OdDbEntity::cast(obj.get()))
                     seed(kGiFuzzSatDwg, kept->dwgData.data(), kept->dwgData.size());
+                if (!kept->modelerData.empty())
+                    seed(kGiFuzzSab, kept->modelerData.data(), kept->modelerData.size());
             }
         }
         std::printf("%d seeds written to %s\n", n, dir.c_str());

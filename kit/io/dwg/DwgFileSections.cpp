@@ -180,6 +180,8 @@ DwgSection* sectionNamed(DwgFileSections& out, const std::string& name) {
         return &out.auxHeader;
     if (name == "AcDb:Template")
         return &out.templ;
+    if (name == "AcDb:AcDsPrototype_1b")
+        return &out.dataStorage;
     return nullptr;
 }
 
@@ -202,15 +204,25 @@ DwgError walkSections(DwgFileSections& out, NextEntry next, ReadPages readPages)
         DwgSection* target = sectionNamed(out, entry.name);
         if (!target)
             continue;
-        if (entry.encrypted)
+        // The solids' data store is only drawn from: a drawing whose store we cannot read still opens.
+        const bool optional = target == &out.dataStorage;
+        if (entry.encrypted) {
+            if (optional)
+                continue;
             return fail(DwgStatus::Encrypted, "section " + entry.name + " is encrypted");
+        }
         if (entry.dataSize > kMaxSectionSize || entry.pagesSpan > kMaxSectionSize ||
             entry.maxPageSize > kMaxSectionSize) {
+            if (optional)
+                continue;
             return fail(DwgStatus::Damaged, "section " + entry.name + " announces an implausible size");
         }
         std::vector<uint8_t> content(std::max(entry.pagesSpan, entry.dataSize), 0);
-        if (auto e = readPages(entry, content); !e.ok())
+        if (auto e = readPages(entry, content); !e.ok()) {
+            if (optional)
+                continue;
             return e;
+        }
         content.resize(entry.dataSize);
         target->owned = std::move(content);
         target->data = target->owned.data();

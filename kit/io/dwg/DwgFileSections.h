@@ -31,6 +31,7 @@ struct DwgFileSections {
     DwgSection objects;                     // object records
     DwgSection auxHeader;                   // optional
     DwgSection templ;                       // optional, holds MEASUREMENT
+    DwgSection dataStorage;                 // optional (2013+): the solids' modeler data by handle
     std::vector<std::string> sectionNames;  // named sections found (2004+), for diagnostics
     // Whether checksums are verified. Only the fuzz target turns this off, to reach the decoders
     // behind the checksums with damaged data.

@@ -1,5 +1,6 @@
 #include "kit/io/dwg/DwgFuzzTarget.h"
 
+#include "kit/io/dwg/DwgDataStorage.h"
 #include "kit/io/dwg/DwgFile.h"
 
 #ifdef NP_KIT_DWG_WITH_DB
@@ -22,6 +23,8 @@ int readAll(const uint8_t* data, size_t size, bool verifyChecksums) {
             continue;
         record.readRemainingHandles();
     }
+    const DwgSection& store = file.sections().dataStorage;
+    dwgModelerDataRecords(store.data, store.size);
     return 0;
 }
 

@@ -264,6 +264,7 @@ private:
     void ReadObjects(const TDxfSectionView& section);
     void ReadHeader(const TDxfSectionView& section);
     void ReadThumbnail(const TDxfSectionView& section);
+    void ReadDataStorage(const TDxfSectionView& section);
 
     // Reads one record into a new object of its class (a proxy for types we do not model), adds it to
     // the database under its file handle with `owner`, and answers its id.
@@ -1131,6 +1132,31 @@ void CReader::ReadThumbnail(const TDxfSectionView& section) {
     m_db->setThumbnailBitmap(picture);
 }
 
+void CReader::ReadDataStorage(const TDxfSectionView& section) {
+    // Only where the file's handles are the database's: a drawing read into another may have moved them.
+    if (!m_startedEmpty)
+        return;
+    // Each record names its entity (320) and holds the modeler data in the 310 groups after the
+    // "ASM_Data" name.
+    for (const auto& r : section.records) {
+        if (r.type != "ACDSRECORD")
+            continue;
+        std::uint64_t handle = 0;
+        bool inData = false;
+        OdBinaryData data;
+        for (const auto& g : r.groups) {
+            if (g.code == 320 && g.IsText())
+                DxfParseHandle(g.text, handle);
+            else if (g.code == 2)
+                inData = g.IsText() && g.text == "ASM_Data";
+            else if (inData && g.code == 310 && g.type == EDxfValueType::kBinary)
+                data.insert(data.end(), g.text.begin(), g.text.end());
+        }
+        if (handle != 0 && !data.empty())
+            odDbAttachModelerData(m_db, OdDbHandle(handle), data);
+    }
+}
+
 OdResult CReader::Run(std::string& message) {
     try {
         m_db->setOriginalFileVersion(m_version);
@@ -1192,6 +1218,9 @@ OdResult CReader::Run(std::string& message) {
         }
         if (const TDxfSectionView* s = m_doc.FindSection("THUMBNAILIMAGE")) {
             ReadThumbnail(*s);
+        }
+        if (const TDxfSectionView* s = m_doc.FindSection("ACDSDATA")) {
+            ReadDataStorage(*s);
         }
         m_openBlock = OdDbBlockTableRecordPtr();
         auto compose = [&](const OdDbObjectId& id) {

@@ -24,6 +24,7 @@
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/DbVertexList.h"
 #include "kit/db/ResBuf.h"
+#include "kit/io/dwg/DwgDataStorage.h"
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/DwgGroups.h"
 #include "kit/io/dwg/DwgHeaderVars.h"
@@ -935,6 +936,12 @@ OdResult Reader::run(OdString* message) {
         return eDwgNeedsRecovery;
     }
     link();
+    const DwgSection& store = m_file.sections().dataStorage;
+    for (const DwgDataStorageRecord& rec : dwgModelerDataRecords(store.data, store.size)) {
+        OdBinaryData bytes;
+        bytes.assign(rec.data, rec.data + rec.size);
+        odDbAttachModelerData(m_db, OdDbHandle(rec.handle), bytes);
+    }
     m_db->setNamedObjectsDictionaryId(idOf(m_file.header().getHandle("DICTIONARY_NAMED_OBJECTS")));
     m_db->setHandseed(OdDbHandle(m_file.header().getHandle("HANDSEED")));
     m_db->setOriginalFileVersion(dwgDbVersion(m_file.version()));
