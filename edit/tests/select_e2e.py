@@ -46,7 +46,10 @@ class Session:
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             self.display = ":" + pipe.readline().strip()
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, TMPDIR=self.tmp)
+        # A runtime folder of its own: the viewer hands its drawing to any instance it finds in a shared one.
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, TMPDIR=self.tmp,
+                        XDG_RUNTIME_DIR=os.path.join(self.home, "run"))
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
         self.proc = subprocess.Popen([program, self.drawing], env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.xdo("search", "--sync", "--class", "NorvoPlanoraQev_Cls")
