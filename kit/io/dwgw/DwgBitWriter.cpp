@@ -57,12 +57,16 @@ void DwgBitWriter::alignByte() {
 
 void DwgBitWriter::patchRL(size_t bit, uint32_t v) {
     flush();
-    // An RL is its four bytes, lowest first, each most significant bit first.
-    for (size_t i = 0; i < 32; ++i) {
-        const size_t b = bit + i;
-        const bool one = (v >> (8 * (i / 8) + 7 - i % 8)) & 1;
-        const auto mask = static_cast<uint8_t>(0x80u >> (b & 7));
-        m_bytes[b >> 3] = static_cast<uint8_t>(one ? m_bytes[b >> 3] | mask : m_bytes[b >> 3] & ~mask);
+    // An RL is its four bytes, lowest first: in the five bytes from `bit`'s byte on, the 32 bits start
+    // `shift` bits in.
+    const unsigned shift = static_cast<unsigned>(bit & 7);
+    const uint64_t value = uint64_t(__builtin_bswap32(v)) << (8 - shift);
+    const uint64_t mask = uint64_t(0xFFFFFFFF) << (8 - shift);
+    const size_t first = bit >> 3;
+    for (size_t k = 0; k < 5 && first + k < m_bytes.size(); ++k) {
+        const unsigned down = static_cast<unsigned>(32 - 8 * k);
+        const auto m = static_cast<uint8_t>(mask >> down);
+        m_bytes[first + k] = static_cast<uint8_t>((m_bytes[first + k] & ~m) | ((value >> down) & m));
     }
 }
 

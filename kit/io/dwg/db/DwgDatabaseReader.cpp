@@ -298,6 +298,21 @@ bool isStructuralHeaderEntry(const std::string& name) {
            name == "LTYPE_CONTINUOUS" || name == "FLAGS" || name == "HANDSEED";
 }
 
+// The header variables the kit keeps as booleans, found once per process: each drawing names some
+// hundreds of variables, and looking each up among all the kit's took a good part of a small load.
+const std::set<OdString, OdStringLessNoCase>& flagVariables() {
+    static const std::set<OdString, OdStringLessNoCase> names = [] {
+        std::set<OdString, OdStringLessNoCase> flags, seen;
+        for (const OdDbHeaderVarDef& def : odDbHeaderVars()) {
+            // The first definition of a name is the one that counts.
+            if (seen.insert(OdString(def.name)).second && def.type == OdDbField::kBool)
+                flags.insert(OdString(def.name));
+        }
+        return flags;
+    }();
+    return names;
+}
+
 void Reader::readHeaderVariables() {
     for (const auto& [name, value] : m_file.header().values()) {
         if (isStructuralHeaderEntry(name))
@@ -320,14 +335,9 @@ void Reader::readHeaderVariables() {
             v = std::int64_t(dwgToCmColor(*c).colorIndex());
         }
         // The kit's kind of the variable decides: flags become booleans, codes and texts stay as read.
-        for (const OdDbHeaderVarDef& def : odDbHeaderVars()) {
-            if (key.iCompare(def.name) != 0)
-                continue;
-            if (def.type == OdDbField::kBool) {
-                if (auto i = std::get_if<std::int64_t>(&v))
-                    v = *i != 0;
-            }
-            break;
+        if (flagVariables().count(key)) {
+            if (auto i = std::get_if<std::int64_t>(&v))
+                v = *i != 0;
         }
         m_db->setSysVar(key, v);
     }
@@ -998,12 +1008,14 @@ size_t Reader::readObjects() {
     OdDbReadProgress progress(m_db, L"Loading from DWG", map.size());
     size_t read = 0;
     auto& workers = dxf::CDxfWorkers::Instance();
-    // Waking the kept threads costs tens of microseconds: a drawing of a few hundred objects reads
-    // sooner on this thread alone.
-    constexpr size_t kMinObjects = 1000;
-    const bool sideBySide = workers.Width() > 1 && m_db->numObjects() == 0 &&
-                            (m_threads == DwgReadThreads::kAlways ||
-                             (m_threads == DwgReadThreads::kAuto && map.size() >= kMinObjects));
+    // Waking the kept threads costs tens of microseconds: objects of a few kilobytes in all read
+    // sooner on this thread alone. Decoding takes time by the byte (a few records of extended
+    // data can outweigh hundreds of lines), so the size of the objects decides, not their count.
+    constexpr size_t kMinObjectBytes = 32 * 1024;
+    const bool sideBySide =
+        workers.Width() > 1 && m_db->numObjects() == 0 &&
+        (m_threads == DwgReadThreads::kAlways ||
+         (m_threads == DwgReadThreads::kAuto && m_file.sections().objects.size >= kMinObjectBytes));
     if (!sideBySide) {
         for (const DwgObjectLocation& loc : map) {
             if (readObject(loc))
