@@ -797,8 +797,9 @@ bool Reader::take(const DwgObjectLocation& loc, Decoded& out) {
         m_controls.push_back(std::move(c));
     for (BlockEntities& b : out.blocks)
         m_blocks.push_back(std::move(b));
+    // Records come in rising handle order: the end is the place to look first.
     for (const auto& [handle, links] : out.entities)
-        m_entities[handle] = links;
+        m_entities.insert_or_assign(m_entities.end(), handle, links);
     if (out.threw)
         return rescue(loc, out.proxy, out.unwrapped, out.typeName, out.error);
     if (out.obj.isNull())
@@ -1024,10 +1025,6 @@ size_t Reader::readObjects() {
         }
         return read;
     }
-    // Every object of the map has its id before decoding starts, so that the threads find the ids
-    // of the references between them without taking the database's lock.
-    for (const DwgObjectLocation& loc : map)
-        idOf(loc.handle);
     // Objects are decoded a batch at a time on the kept threads and taken in, in map order, by this
     // one between batches (the database is read concurrently only while no object is added), so
     // that progress moves while the drawing loads.
