@@ -44,6 +44,9 @@ int dwgFuzzOneInput(const uint8_t* data, size_t size) {
     (void)initialized;
     OdDbDatabasePtr db = OdDbDatabase::createObject();
     odDwgReadDatabase(db.get(), data, size, nullptr);
+    // Once more with the objects decoded on the worker threads, however few there are.
+    OdDbDatabasePtr aside = OdDbDatabase::createObject();
+    odDwgReadDatabase(aside.get(), data, size, nullptr, nullptr, nullptr, DwgReadThreads::kAlways);
 #endif
     return strict;
 }

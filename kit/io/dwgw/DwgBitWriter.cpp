@@ -10,52 +10,81 @@
 
 namespace kit::dwg {
 
-// Bits go in a byte at a time (at most nine steps for 64 bits), most significant first. Only ones are
-// set: the bytes past the write position are zero (patchRL clears what it rewrites).
+void DwgBitWriter::flush() const {
+    if (m_held == 0)
+        return;
+    const unsigned bytes = (m_held + 7) / 8;
+    const uint64_t aligned = m_word << (64 - m_held);  // the held bits from the top, zeros after them
+    for (unsigned i = 0; i < bytes; ++i)
+        m_bytes.push_back(static_cast<uint8_t>(aligned >> (56 - 8 * i)));
+    m_word = 0;
+    m_held = 0;
+}
+
 void DwgBitWriter::putBits(uint64_t value, unsigned count) {
     if (count == 0)
         return;
     if (count < 64)
         value &= (uint64_t(1) << count) - 1;
-    const size_t needBytes = (m_bit + count + 7) >> 3;
-    if (m_bytes.size() < needBytes)
-        m_bytes.resize(needBytes, 0);
-    unsigned left = count;
-    while (left > 0) {
-        const unsigned room = 8 - static_cast<unsigned>(m_bit & 7);
-        const unsigned take = room < left ? room : left;
-        const auto chunk = static_cast<unsigned>((value >> (left - take)) & ((1u << take) - 1));
-        m_bytes[m_bit >> 3] |= static_cast<uint8_t>(chunk << (room - take));
-        m_bit += take;
-        left -= take;
+    if (m_held == 0 && (m_bit & 7) != 0) {
+        // The bits before end inside the last byte: it goes back into the word to be filled up.
+        const unsigned used = static_cast<unsigned>(m_bit & 7);
+        m_word = m_bytes.back() >> (8 - used);
+        m_held = used;
+        m_bytes.pop_back();
     }
+    const unsigned room = 64 - m_held;
+    if (count < room) {
+        m_word = (m_word << count) | value;
+        m_held += count;
+    } else {
+        const unsigned rest = count - room;
+        const uint64_t full = room == 64 ? value : (m_word << room) | (value >> rest);
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + 8);
+        for (unsigned i = 0; i < 8; ++i)
+            m_bytes[at + i] = static_cast<uint8_t>(full >> (56 - 8 * i));
+        m_word = rest == 0 ? 0 : value & ((uint64_t(1) << rest) - 1);
+        m_held = rest;
+    }
+    m_bit += count;
 }
 
 void DwgBitWriter::alignByte() {
     if (m_bit & 7)
-        m_bit = (m_bit | 7) + 1;
+        putBits(0, 8 - static_cast<unsigned>(m_bit & 7));
 }
 
 void DwgBitWriter::patchRL(size_t bit, uint32_t v) {
-    size_t saved = m_bit;
-    m_bit = bit;
-    // Clear the old bits first: putBits only sets ones.
-    for (size_t i = 0; i < 32; ++i) {
-        size_t b = bit + i;
-        m_bytes[b >> 3] &= static_cast<uint8_t>(~(0x80u >> (b & 7)));
+    flush();
+    // An RL is its four bytes, lowest first: in the five bytes from `bit`'s byte on, the 32 bits start
+    // `shift` bits in.
+    const unsigned shift = static_cast<unsigned>(bit & 7);
+    const uint64_t value = uint64_t(__builtin_bswap32(v)) << (8 - shift);
+    const uint64_t mask = uint64_t(0xFFFFFFFF) << (8 - shift);
+    const size_t first = bit >> 3;
+    for (size_t k = 0; k < 5 && first + k < m_bytes.size(); ++k) {
+        const unsigned down = static_cast<unsigned>(32 - 8 * k);
+        const auto m = static_cast<uint8_t>(mask >> down);
+        m_bytes[first + k] = static_cast<uint8_t>((m_bytes[first + k] & ~m) | ((value >> down) & m));
     }
-    writeRL(v);
-    m_bit = saved;
 }
 
 void DwgBitWriter::appendBits(const std::vector<uint8_t>& src, size_t bits) {
     if ((m_bit & 7) == 0 && (bits & 7) == 0) {
-        m_bytes.resize(m_bit >> 3);
+        flush();
         m_bytes.insert(m_bytes.end(), src.begin(), src.begin() + static_cast<std::ptrdiff_t>(bits >> 3));
         m_bit += bits;
         return;
     }
-    for (size_t i = 0; i + 8 <= bits; i += 8)
+    size_t i = 0;
+    for (; i + 64 <= bits; i += 64) {
+        uint64_t word = 0;
+        for (size_t k = 0; k < 8; ++k)
+            word = (word << 8) | src[(i >> 3) + k];
+        putBits(word, 64);
+    }
+    for (; i + 8 <= bits; i += 8)
         putBits(src[i >> 3], 8);
     if (const unsigned rest = static_cast<unsigned>(bits & 7))
         putBits(static_cast<uint64_t>(src[bits >> 3] >> (8 - rest)), rest);
@@ -100,19 +129,17 @@ void DwgBitWriter::writeRC(uint8_t v) {
     putBits(v, 8);
 }
 
+// Raw numbers go lowest byte first: one step with the bytes reversed.
 void DwgBitWriter::writeRS(uint16_t v) {
-    writeRC(static_cast<uint8_t>(v));
-    writeRC(static_cast<uint8_t>(v >> 8));
+    putBits(__builtin_bswap16(v), 16);
 }
 
 void DwgBitWriter::writeRL(uint32_t v) {
-    writeRS(static_cast<uint16_t>(v));
-    writeRS(static_cast<uint16_t>(v >> 16));
+    putBits(__builtin_bswap32(v), 32);
 }
 
 void DwgBitWriter::writeRLL(uint64_t v) {
-    writeRL(static_cast<uint32_t>(v));
-    writeRL(static_cast<uint32_t>(v >> 32));
+    putBits(__builtin_bswap64(v), 64);
 }
 
 void DwgBitWriter::writeRD(double v) {
@@ -133,7 +160,20 @@ void DwgBitWriter::write3RD(const DwgPoint3& p) {
 }
 
 void DwgBitWriter::writeBytes(const uint8_t* data, size_t n) {
-    for (size_t i = 0; i < n; ++i)
+    if ((m_bit & 7) == 0) {
+        flush();
+        m_bytes.insert(m_bytes.end(), data, data + n);
+        m_bit += n * 8;
+        return;
+    }
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word = 0;
+        for (size_t k = 0; k < 8; ++k)
+            word = (word << 8) | data[i + k];
+        putBits(word, 64);
+    }
+    for (; i < n; ++i)
         writeRC(data[i]);
 }
 

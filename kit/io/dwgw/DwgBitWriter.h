@@ -25,8 +25,14 @@ public:
     // Position in bits from the start.
     size_t position() const { return m_bit; }
     // The bytes written so far; the last one is zero-padded.
-    const std::vector<uint8_t>& bytes() const { return m_bytes; }
-    std::vector<uint8_t> take() { return std::move(m_bytes); }
+    const std::vector<uint8_t>& bytes() const {
+        flush();
+        return m_bytes;
+    }
+    std::vector<uint8_t> take() {
+        flush();
+        return std::move(m_bytes);
+    }
     // Pads with zero bits to the next byte boundary.
     void alignByte();
     // Overwrites 32 bits at bit position `bit` (an RL written earlier as a placeholder).
@@ -94,8 +100,15 @@ public:
 
 private:
     void putBits(uint64_t value, unsigned count);
+    // Moves the bits held in the word into m_bytes, the last byte zero-padded.
+    void flush() const;
 
-    std::vector<uint8_t> m_bytes;
+    // Bits go into a 64-bit word and reach m_bytes eight bytes at a time. m_bytes holds the bits
+    // before the word's, its last byte zero-padded when they end inside it; the word holds the
+    // next m_held bits, most significant first, and starts on a byte boundary unless empty.
+    mutable std::vector<uint8_t> m_bytes;
+    mutable uint64_t m_word = 0;
+    mutable unsigned m_held = 0;
     size_t m_bit = 0;
     DwgVersion m_version;
     int m_codePage = 30;

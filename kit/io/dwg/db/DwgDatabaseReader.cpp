@@ -1,6 +1,9 @@
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -30,6 +33,7 @@
 #include "kit/io/dwg/DwgHeaderVars.h"
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwg/db/DwgProxyData.h"
+#include "kit/io/dxf/DxfWorkers.h"
 #include "kit/runtime/OdError.h"
 
 namespace kit::dwg {
@@ -117,14 +121,6 @@ constexpr TypeClass kTypeClasses[] = {
     {0x52, L"AcDbLayout"},
 };
 
-const wchar_t* classNameOf(uint16_t type) {
-    for (const auto& t : kTypeClasses) {
-        if (t.type == type)
-            return t.className;
-    }
-    return nullptr;
-}
-
 // Control object type -> the database's symbol table slot.
 OdDbField::Table tableOfControl(uint16_t type) {
     switch (type) {
@@ -209,10 +205,30 @@ struct EntityLinks {
     bool noLinks = true;
 };
 
+// What decoding one record gives: the object, and what the read notes of it, in the order a read
+// one record after the other notes it. Records are decoded side by side and taken in map order.
+struct Decoded {
+    OdDbObjectPtr obj;  // null: nothing to add (skipped, or `threw`)
+    bool proxy = false;
+    bool unwrapped = false;
+    bool threw = false;  // the database raised `error`; whether a proxy takes its place is decided in order
+    std::string error;
+    std::string typeName;
+    uint16_t type = 0;
+    uint64_t owner = 0;
+    std::vector<DwgEedBlock> eed;
+    std::vector<std::string> proxies;  // type names of kept proxies, counted for the report
+    std::vector<std::string> inexact;
+    std::vector<std::pair<uint64_t, std::string>> skipped;
+    std::vector<ControlEntries> controls;
+    std::vector<BlockEntities> blocks;
+    std::vector<std::pair<uint64_t, EntityLinks>> entities;
+};
+
 class Reader {
 public:
-    Reader(OdDbDatabase* db, DwgFile& file, OdDbAuditInfo* audit, DwgReadReport* report)
-        : m_db(db), m_file(file), m_audit(audit), m_report(report) {}
+    Reader(OdDbDatabase* db, DwgFile& file, OdDbAuditInfo* audit, DwgReadReport* report, DwgReadThreads threads)
+        : m_db(db), m_file(file), m_audit(audit), m_report(report), m_threads(threads) {}
 
     OdResult run(OdString* message);
 
@@ -222,15 +238,27 @@ private:
     }
     void report(uint64_t handle, const std::string& what);
     void readHeaderVariables();
+    void findKitClasses();
+    // Reads every object of the map; answers how many made it into the database.
+    size_t readObjects();
     bool readObject(const DwgObjectLocation& loc, bool asProxy = false);
-    OdDbObjectPtr createObject(DwgObjectRecord& r, bool& proxy);
-    OdDbObjectPtr unwrapProxy(DwgObjectRecord& r);
-    bool keepProxied(DwgObjectRecord& r, OdDbObject* obj);
-    void readControl(DwgObjectRecord& r);
-    void readTableRecordPrefix(DwgObjectRecord& r, OdDbObject* obj);
-    OdResult readBlockHeader(DwgObjectRecord& r, OdDbObject* obj);
-    void keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data);
-    void applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent);
+    // Decoding touches nothing of the reader and only looks up ids in the database, so records may be
+    // decoded on several threads while the database reads concurrently; taking them in (add, link
+    // lists, report) happens in map order on the reading thread.
+    void decode(const DwgObjectLocation& loc, bool asProxy, Decoded& out) const;
+    bool take(const DwgObjectLocation& loc, Decoded& out);
+    // After the database raised `what` for a record: a proxy takes its place, or it is reported.
+    bool rescue(const DwgObjectLocation& loc, bool proxy, bool unwrapped, const std::string& typeName,
+                const std::string& what);
+    OdRxClass* kitClassOf(const DwgClass* cls, uint32_t type) const;
+    OdDbObjectPtr createObject(DwgObjectRecord& r, bool& proxy, ProxyHeader& header) const;
+    OdDbObjectPtr unwrapProxy(DwgObjectRecord& r, ProxyHeader& header) const;
+    bool keepProxied(DwgObjectRecord& r, OdDbObject* obj, const ProxyHeader& h) const;
+    void readControl(DwgObjectRecord& r, Decoded& out) const;
+    void readTableRecordPrefix(DwgObjectRecord& r, OdDbObject* obj) const;
+    OdResult readBlockHeader(DwgObjectRecord& r, OdDbObject* obj, Decoded& out) const;
+    void keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data) const;
+    void applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent, Decoded& out) const;
     void link();
     std::vector<uint64_t> chainOf(uint64_t first, uint64_t last) const;
     void fillSubentityChains();
@@ -246,7 +274,10 @@ private:
     std::map<uint64_t, EntityLinks> m_entities;  // by handle, in handle order
     std::vector<std::pair<OdDbObjectId, std::vector<DwgEedBlock>>> m_xdata;
     uint64_t m_modelSpace = 0, m_paperSpace = 0;
-    ProxyHeader m_proxy;  // of the record being read, when it is a proxy that carries a kept object
+    uint64_t m_byLayer = 0, m_byBlock = 0, m_continuous = 0;  // the standard linetypes
+    DwgReadThreads m_threads;
+    std::vector<OdRxClass*> m_fixedClasses;  // kit class of each fixed type, null when none
+    std::vector<OdRxClass*> m_fileClasses;   // of each of the file's classes, by place
 };
 
 void Reader::report(uint64_t handle, const std::string& what) {
@@ -266,6 +297,21 @@ bool isStructuralHeaderEntry(const std::string& name) {
     return name.find("_CONTROL") != std::string::npos || name.rfind("DICTIONARY_", 0) == 0 ||
            name.rfind("BLOCK_RECORD_", 0) == 0 || name.rfind("LTYPE_BY", 0) == 0 ||
            name == "LTYPE_CONTINUOUS" || name == "FLAGS" || name == "HANDSEED";
+}
+
+// The header variables the kit keeps as booleans, found once per process: each drawing names some
+// hundreds of variables, and looking each up among all the kit's took a good part of a small load.
+const std::set<OdString, OdStringLessNoCase>& flagVariables() {
+    static const std::set<OdString, OdStringLessNoCase> names = [] {
+        std::set<OdString, OdStringLessNoCase> flags, seen;
+        for (const OdDbHeaderVarDef& def : odDbHeaderVars()) {
+            // The first definition of a name is the one that counts.
+            if (seen.insert(OdString(def.name)).second && def.type == OdDbField::kBool)
+                flags.insert(OdString(def.name));
+        }
+        return flags;
+    }();
+    return names;
 }
 
 void Reader::readHeaderVariables() {
@@ -290,43 +336,50 @@ void Reader::readHeaderVariables() {
             v = std::int64_t(dwgToCmColor(*c).colorIndex());
         }
         // The kit's kind of the variable decides: flags become booleans, codes and texts stay as read.
-        for (const OdDbHeaderVarDef& def : odDbHeaderVars()) {
-            if (key.iCompare(def.name) != 0)
-                continue;
-            if (def.type == OdDbField::kBool) {
-                if (auto i = std::get_if<std::int64_t>(&v))
-                    v = *i != 0;
-            }
-            break;
+        if (flagVariables().count(key)) {
+            if (auto i = std::get_if<std::int64_t>(&v))
+                v = *i != 0;
         }
         m_db->setSysVar(key, v);
     }
     m_modelSpace = m_file.header().getHandle("BLOCK_RECORD_MODEL_SPACE");
     m_paperSpace = m_file.header().getHandle("BLOCK_RECORD_PAPER_SPACE");
+    m_byLayer = m_file.header().getHandle("LTYPE_BYLAYER");
+    m_byBlock = m_file.header().getHandle("LTYPE_BYBLOCK");
+    m_continuous = m_file.header().getHandle("LTYPE_CONTINUOUS");
+}
+
+// The class registry is looked up once per class, not per record under its lock.
+void Reader::findKitClasses() {
+    m_fixedClasses.assign(kTypeClasses[std::size(kTypeClasses) - 1].type + 1, nullptr);
+    for (const auto& t : kTypeClasses)
+        m_fixedClasses[t.type] = odrxGetClass(OdString(t.className));
+    m_fileClasses.clear();
+    for (const DwgClass& c : m_file.classes())
+        m_fileClasses.push_back(odrxGetClass(OdString(c.cppName)));
+}
+
+// The kit class of a file class, or of a fixed type when `cls` is null; null when the kit has none.
+OdRxClass* Reader::kitClassOf(const DwgClass* cls, uint32_t type) const {
+    if (cls)
+        return m_fileClasses[static_cast<size_t>(cls - m_file.classes().data())];
+    return type < m_fixedClasses.size() ? m_fixedClasses[type] : nullptr;
 }
 
 // A new object of the record's kit class, or a proxy (`proxy` in: force one; out: made one).
-OdDbObjectPtr Reader::createObject(DwgObjectRecord& r, bool& proxy) {
+OdDbObjectPtr Reader::createObject(DwgObjectRecord& r, bool& proxy, ProxyHeader& header) const {
     const bool forceProxy = proxy;
     proxy = false;
-    m_proxy = ProxyHeader();
+    header = ProxyHeader();
     if (!forceProxy && (r.type() == DwgType::kProxyEntity || r.type() == DwgType::kProxyObject)) {
-        if (OdDbObjectPtr obj = unwrapProxy(r); !obj.isNull()) {
+        if (OdDbObjectPtr obj = unwrapProxy(r, header); !obj.isNull()) {
             proxy = odDbKeptDataOf(obj.get()) && (!OdDbProxyObject::cast(obj.get()).isNull() ||
                                                   !OdDbProxyEntity::cast(obj.get()).isNull());
             return obj;
         }
     }
-    const wchar_t* name = nullptr;
-    OdString cppName;
-    if (r.dwgClass()) {
-        cppName = OdString(r.dwgClass()->cppName);
-        name = cppName.c_str();
-    } else {
-        name = classNameOf(r.type());
-    }
-    if (name && !forceProxy && r.type() != DwgType::kProxyEntity && r.type() != DwgType::kProxyObject) {
-        if (OdRxClass* cls = odrxGetClass(OdString(name))) {
+    if (!forceProxy && r.type() != DwgType::kProxyEntity && r.type() != DwgType::kProxyObject) {
+        if (OdRxClass* cls = kitClassOf(r.dwgClass(), r.type())) {
             if (cls->constructor()) {
                 OdDbObjectPtr obj = OdDbObject::cast(cls->create().get());
                 if (!obj.isNull() && (r.isEntity() == !OdDbEntity::cast(obj.get()).isNull()))
@@ -343,7 +396,7 @@ OdDbObjectPtr Reader::createObject(DwgObjectRecord& r, bool& proxy) {
 // A proxy record that names its class and the release (or DXF) of its data: the object of that class
 // when the kit keeps objects of it, else a proxy that keeps the class it stands for. Null (the
 // record's data untouched) when the record is not of that form.
-OdDbObjectPtr Reader::unwrapProxy(DwgObjectRecord& r) {
+OdDbObjectPtr Reader::unwrapProxy(DwgObjectRecord& r, ProxyHeader& header) const {
     if (r.version() < DwgVersion::R2000)
         return OdDbObjectPtr();
     DwgBitReader& d = r.data();
@@ -361,18 +414,15 @@ OdDbObjectPtr Reader::unwrapProxy(DwgObjectRecord& r) {
     if (!h.fromDxf)
         h.source = dwgVersionOfProxyRelease(release);
     const bool entity = r.type() == DwgType::kProxyEntity;
-    const wchar_t* kitName = nullptr;
-    OdString cppName;
+    OdRxClass* kitClass = nullptr;
     if (h.classId >= 500) {
         for (const DwgClass& c : m_file.classes())
             if (c.number == h.classId)
                 h.cls = &c;
-        if (h.cls) {
-            cppName = OdString(h.cls->cppName);
-            kitName = cppName.c_str();
-        }
+        if (h.cls)
+            kitClass = kitClassOf(h.cls, h.classId);
     } else if (h.classId != DwgType::kProxyEntity && h.classId != DwgType::kProxyObject) {
-        kitName = classNameOf(static_cast<uint16_t>(h.classId));
+        kitClass = kitClassOf(nullptr, h.classId);
     }
     const bool named = h.cls || (h.classId < 500 && dwgFixedTypeName(static_cast<uint16_t>(h.classId)));
     if (!d.ok() || !named || (!h.fromDxf && h.source == OdDb::kDHL_Unknown)) {
@@ -380,15 +430,13 @@ OdDbObjectPtr Reader::unwrapProxy(DwgObjectRecord& r) {
         return OdDbObjectPtr();
     }
     h.valid = true;
-    m_proxy = h;
-    if (kitName) {
-        if (OdRxClass* cls = odrxGetClass(OdString(kitName)); cls && cls->constructor()) {
-            OdDbObjectPtr obj = OdDbObject::cast(cls->create().get());
-            const bool kept = entity ? !OdDbKeptDataEntity::cast(obj.get()).isNull()
-                                     : !OdDbKeptDataObject::cast(obj.get()).isNull();
-            if (!obj.isNull() && kept)
-                return obj;
-        }
+    header = h;
+    if (kitClass && kitClass->constructor()) {
+        OdDbObjectPtr obj = OdDbObject::cast(kitClass->create().get());
+        const bool kept = entity ? !OdDbKeptDataEntity::cast(obj.get()).isNull()
+                                 : !OdDbKeptDataObject::cast(obj.get()).isNull();
+        if (!obj.isNull() && kept)
+            return obj;
     }
     if (entity)
         return OdDbObjectPtr(OdDbProxyEntity::createObject().get());
@@ -396,13 +444,12 @@ OdDbObjectPtr Reader::unwrapProxy(DwgObjectRecord& r) {
 }
 
 // Takes the kept data of a proxy record that unwrapProxy() accepted; false when it does not decode.
-bool Reader::keepProxied(DwgObjectRecord& r, OdDbObject* obj) {
+bool Reader::keepProxied(DwgObjectRecord& r, OdDbObject* obj, const ProxyHeader& h) const {
     OdDbProxyData* data = odDbKeptDataOf(obj);
     if (!data)
         return false;
     if (r.isEntity() && data->graphics.empty())
         data->graphics.assign(r.entity().graphics.begin(), r.entity().graphics.end());
-    const ProxyHeader& h = m_proxy;
     const bool isProxy = !OdDbProxyObject::cast(obj).isNull() || !OdDbProxyEntity::cast(obj).isNull();
     // The class it stands for, as reading the object in its own release would have named it;
     // drawings read from DXF name only the classes the kit does not model.
@@ -468,7 +515,7 @@ bool Reader::keepProxied(DwgObjectRecord& r, OdDbObject* obj) {
     return true;
 }
 
-void Reader::keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data) {
+void Reader::keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data) const {
     if (const DwgClass* c = r.dwgClass()) {
         data.originalDxfName = OdString(c->dxfName);
         data.originalClassName = OdString(c->cppName);
@@ -499,7 +546,7 @@ void Reader::keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data) {
     }
 }
 
-void Reader::readControl(DwgObjectRecord& r) {
+void Reader::readControl(DwgObjectRecord& r, Decoded& out) const {
     DwgBitReader& d = r.data();
     uint32_t count = d.readBL();
     uint8_t extra = 0;
@@ -518,10 +565,10 @@ void Reader::readControl(DwgObjectRecord& r) {
     }
     for (uint8_t i = 0; i < extra; ++i)
         r.readHandle();
-    m_controls.push_back(std::move(c));
+    out.controls.push_back(std::move(c));
 }
 
-void Reader::readTableRecordPrefix(DwgObjectRecord& r, OdDbObject* obj) {
+void Reader::readTableRecordPrefix(DwgObjectRecord& r, OdDbObject* obj) const {
     DwgBitReader& d = r.data();
     OdString name(d.readT());
     int flags = 0;
@@ -537,7 +584,7 @@ void Reader::readTableRecordPrefix(DwgObjectRecord& r, OdDbObject* obj) {
     obj->setFieldInt(OdDbSymbolTableRecord::kFlags, flags);
 }
 
-OdResult Reader::readBlockHeader(DwgObjectRecord& r, OdDbObject* obj) {
+OdResult Reader::readBlockHeader(DwgObjectRecord& r, OdDbObject* obj, Decoded& out) const {
     DwgBitReader& d = r.data();
     const DwgVersion v = r.version();
     int flags = int(obj->fieldInt(OdDbSymbolTableRecord::kFlags));
@@ -596,28 +643,27 @@ OdResult Reader::readBlockHeader(DwgObjectRecord& r, OdDbObject* obj) {
     if (v >= DwgVersion::R2000)
         setRow("layout", idOf(r.readHandle()));
     b.block = idOf(r.handle());
-    m_blocks.push_back(std::move(b));
+    out.blocks.push_back(std::move(b));
     return d.ok() && r.handles().ok() ? eOk : eDwgObjectImproperlyRead;
 }
 
-void Reader::applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent) {
+void Reader::applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent, Decoded& out) const {
     const DwgEntityCommon& c = r.entity();
-    const DwgHeaderVars& h = m_file.header();
     ent->setLayer(idOf(c.layer));
     uint64_t linetype = c.linetype;
     if (r.version() <= DwgVersion::R14) {
         if (c.linetypeByLayer)
-            linetype = h.getHandle("LTYPE_BYLAYER");
+            linetype = m_byLayer;
     } else {
         switch (c.linetypeFlags) {
             case 0:
-                linetype = h.getHandle("LTYPE_BYLAYER");
+                linetype = m_byLayer;
                 break;
             case 1:
-                linetype = h.getHandle("LTYPE_BYBLOCK");
+                linetype = m_byBlock;
                 break;
             case 2:
-                linetype = h.getHandle("LTYPE_CONTINUOUS");
+                linetype = m_continuous;
                 break;
             default:
                 break;
@@ -642,30 +688,37 @@ void Reader::applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent) {
     links.owner = c.mode == 0 ? c.owner : (c.mode == 1 ? m_paperSpace : m_modelSpace);
     links.next = c.nextEntity;
     links.noLinks = c.noLinks;
-    m_entities[r.handle()] = links;
+    out.entities.emplace_back(r.handle(), links);
 }
 
 bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
+    Decoded out;
+    decode(loc, asProxy, out);
+    return take(loc, out);
+}
+
+void Reader::decode(const DwgObjectLocation& loc, bool asProxy, Decoded& out) const {
     DwgObjectRecord r;
     DwgError e = m_file.openRecord(loc, r);
     if (!e.ok()) {
-        report(loc.handle, e.message);
-        return false;
+        out.skipped.emplace_back(loc.handle, e.message);
+        return;
     }
     bool proxy = asProxy;
-    OdDbObjectPtr obj = createObject(r, proxy);
+    ProxyHeader header;
+    OdDbObjectPtr obj = createObject(r, proxy, header);
     DwgInFiler filer(r, m_db);
     OdResult res = eOk;
-    const bool unwrapped = m_proxy.valid;
+    const bool unwrapped = header.valid;
     try {
         if (unwrapped) {
             if (proxy && m_report)
-                m_report->proxies[r.typeName()]++;
-            if (!keepProxied(r, obj.get()))
+                out.proxies.push_back(r.typeName());
+            if (!keepProxied(r, obj.get(), header))
                 res = eDwgObjectImproperlyRead;
         } else if (proxy) {
             if (m_report)
-                m_report->proxies[r.typeName()]++;
+                out.proxies.push_back(r.typeName());
             if (auto pe = OdDbProxyEntity::cast(obj.get()); !pe.isNull())
                 keepAsProxy(r, pe->proxyData());
             if (auto po = OdDbProxyObject::cast(obj.get()); !po.isNull())
@@ -676,7 +729,7 @@ bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
         } else if (auto ko = OdDbKeptDataObject::cast(obj.get()); !ko.isNull()) {
             keepAsProxy(r, ko->keptData());
         } else if (isTableControlType(r.type())) {
-            readControl(r);
+            readControl(r, out);
         } else {
             if (isTableRecordType(r.type()))
                 readTableRecordPrefix(r, obj.get());
@@ -687,7 +740,7 @@ bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
             if (r.type() == DwgType::kAppid)
                 r.data().readRC();
             if (r.type() == DwgType::kBlockHeader) {
-                res = readBlockHeader(r, obj.get());
+                res = readBlockHeader(r, obj.get(), out);
             } else {
                 res = obj->dwgInFields(&filer);
             }
@@ -699,45 +752,82 @@ bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
         if (res == eOk && filer.isError())
             res = eDwgObjectImproperlyRead;
         if (res == eOk && !proxy && !r.dataConsumedExactly() && m_report) {
-            m_report->inexact.push_back(r.typeName() + " " + hexOf(loc.handle));
+            out.inexact.push_back(r.typeName() + " " + hexOf(loc.handle));
         }
         if (res != eOk) {
             // The object's class could not take the data; keep the data itself so nothing is lost.
             if (m_report)
-                m_report->inexact.push_back(r.typeName() + " " + hexOf(loc.handle) +
-                                            " kept as a proxy (result " + std::to_string(int(res)) + ")");
+                out.inexact.push_back(r.typeName() + " " + hexOf(loc.handle) + " kept as a proxy (result " +
+                                      std::to_string(int(res)) + ")");
             if (!proxy || unwrapped)
-                return readObject(loc, true);
-            report(loc.handle, r.typeName() + " does not decode (" + std::to_string(int(res)) + ")");
-            return false;
+                return decode(loc, true, out);
+            out.skipped.emplace_back(loc.handle, r.typeName() + " does not decode (" + std::to_string(int(res)) + ")");
+            return;
         }
         if (OdDbEntityPtr ent = OdDbEntity::cast(obj.get()); !ent.isNull())
-            applyEntityCommon(r, ent.get());
+            applyEntityCommon(r, ent.get(), out);
         for (uint64_t reactor : r.reactors())
             obj->addPersistentReactor(idOf(reactor));
         if (r.xdictionary())
             obj->setExtensionDictionary(idOf(r.xdictionary()));
-        uint64_t owner = r.owner();
+        out.owner = r.owner();
         if (r.isEntity() && r.entity().mode != 0)
-            owner = r.entity().mode == 1 ? m_paperSpace : m_modelSpace;
-        OdDbObjectId id = m_db->addOdDbObject(obj.get(), idOf(owner), OdDbHandle(loc.handle));
-        if (OdDbField::Table t = tableOfControl(r.type()); t != OdDbField::kNoTable && !proxy) {
+            out.owner = r.entity().mode == 1 ? m_paperSpace : m_modelSpace;
+        out.obj = obj;
+        out.eed = r.eed();
+    } catch (const OdError& err) {
+        out.threw = true;
+        out.error = err.description().toUtf8();
+    }
+    out.proxy = proxy;
+    out.unwrapped = unwrapped;
+    out.type = r.type();
+    out.typeName = r.typeName();
+}
+
+bool Reader::take(const DwgObjectLocation& loc, Decoded& out) {
+    if (m_report) {
+        for (const std::string& name : out.proxies)
+            m_report->proxies[name]++;
+        for (std::string& line : out.inexact)
+            m_report->inexact.push_back(std::move(line));
+    }
+    for (const auto& [handle, what] : out.skipped)
+        report(handle, what);
+    for (ControlEntries& c : out.controls)
+        m_controls.push_back(std::move(c));
+    for (BlockEntities& b : out.blocks)
+        m_blocks.push_back(std::move(b));
+    // Records come in rising handle order: the end is the place to look first.
+    for (const auto& [handle, links] : out.entities)
+        m_entities.insert_or_assign(m_entities.end(), handle, links);
+    if (out.threw)
+        return rescue(loc, out.proxy, out.unwrapped, out.typeName, out.error);
+    if (out.obj.isNull())
+        return false;
+    try {
+        OdDbObjectId id = m_db->addOdDbObject(out.obj.get(), idOf(out.owner), OdDbHandle(loc.handle));
+        if (OdDbField::Table t = tableOfControl(out.type); t != OdDbField::kNoTable && !out.proxy) {
             m_db->setSymbolTableId(t, id);
             m_controls.back().table = id;
         }
-        if (!r.eed().empty())
-            m_xdata.emplace_back(id, r.eed());
+        if (!out.eed.empty())
+            m_xdata.emplace_back(id, std::move(out.eed));
     } catch (const OdError& err) {
-        if ((!proxy || unwrapped) && !m_db->getOdDbObjectId(OdDbHandle(loc.handle)).isValid()) {
-            if (m_report)
-                m_report->inexact.push_back(r.typeName() + " " + hexOf(loc.handle) + " kept as a proxy (" +
-                                            err.description().toUtf8() + ")");
-            return readObject(loc, true);
-        }
-        report(loc.handle, r.typeName() + ": " + err.description().toUtf8());
-        return false;
+        return rescue(loc, out.proxy, out.unwrapped, out.typeName, err.description().toUtf8());
     }
     return true;
+}
+
+bool Reader::rescue(const DwgObjectLocation& loc, bool proxy, bool unwrapped, const std::string& typeName,
+                    const std::string& what) {
+    if ((!proxy || unwrapped) && !m_db->getOdDbObjectId(OdDbHandle(loc.handle)).isValid()) {
+        if (m_report)
+            m_report->inexact.push_back(typeName + " " + hexOf(loc.handle) + " kept as a proxy (" + what + ")");
+        return readObject(loc, true);
+    }
+    report(loc.handle, typeName + ": " + what);
+    return false;
 }
 
 // Anonymous blocks are stored as "*D", "*X", "*U", ... and layout blocks beyond the first paper space
@@ -915,19 +1005,69 @@ void Reader::link() {
     }
 }
 
-OdResult Reader::run(OdString* message) {
-    for (const DwgIssue& issue : m_file.issues())
-        report(issue.handle, issue.message);
-    readHeaderVariables();
+size_t Reader::readObjects() {
+    const std::vector<DwgObjectLocation>& map = m_file.objectMap();
+    OdDbReadProgress progress(m_db, L"Loading from DWG", map.size());
     size_t read = 0;
-    {
-        OdDbReadProgress progress(m_db, L"Loading from DWG", m_file.objectMap().size());
-        for (const DwgObjectLocation& loc : m_file.objectMap()) {
+    auto& workers = dxf::CDxfWorkers::Instance();
+    // Waking the kept threads costs tens of microseconds: objects of a few kilobytes in all read
+    // sooner on this thread alone. Decoding takes time by the byte (a few records of extended
+    // data can outweigh hundreds of lines), so the size of the objects decides, not their count.
+    constexpr size_t kMinObjectBytes = 32 * 1024;
+    const bool sideBySide =
+        workers.Width() > 1 && m_db->numObjects() == 0 &&
+        (m_threads == DwgReadThreads::kAlways ||
+         (m_threads == DwgReadThreads::kAuto && m_file.sections().objects.size >= kMinObjectBytes));
+    if (!sideBySide) {
+        for (const DwgObjectLocation& loc : map) {
             if (readObject(loc))
                 ++read;
             progress.step();
         }
+        return read;
     }
+    // Objects are decoded a batch at a time on the kept threads and taken in, in map order, by this
+    // one between batches (the database is read concurrently only while no object is added), so
+    // that progress moves while the drawing loads.
+    constexpr size_t kBatch = 4096;
+    constexpr size_t kChunk = 32;  // objects a thread takes at a time
+    std::vector<Decoded> decoded;
+    for (size_t first = 0; first < map.size(); first += kBatch) {
+        const size_t count = std::min(kBatch, map.size() - first);
+        decoded.assign(count, Decoded());
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t from = next.fetch_add(kChunk); from < count; from = next.fetch_add(kChunk)) {
+                for (size_t i = from; i < std::min(count, from + kChunk); ++i)
+                    decode(map[first + i], false, decoded[i]);
+            }
+        };
+        std::vector<std::function<void()>> jobs(std::min(workers.Width(), (count + kChunk - 1) / kChunk), work);
+        m_db->setConcurrentReading(true);
+        try {
+            workers.RunAll(jobs);
+        } catch (...) {
+            m_db->setConcurrentReading(false);
+            throw;
+        }
+        m_db->setConcurrentReading(false);
+        if (m_report)
+            m_report->decodedAside += count;
+        for (size_t i = 0; i < count; ++i) {
+            if (take(map[first + i], decoded[i]))
+                ++read;
+            progress.step();
+        }
+    }
+    return read;
+}
+
+OdResult Reader::run(OdString* message) {
+    for (const DwgIssue& issue : m_file.issues())
+        report(issue.handle, issue.message);
+    readHeaderVariables();
+    findKitClasses();
+    const size_t read = readObjects();
     if (m_report)
         m_report->objects = read;
     if (read == 0) {
@@ -964,7 +1104,7 @@ OdResult Reader::run(OdString* message) {
 }  // namespace kit::dwg
 
 OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size_t size, OdDbAuditInfo* audit,
-                           OdString* message, kit::dwg::DwgReadReport* report) {
+                           OdString* message, kit::dwg::DwgReadReport* report, kit::dwg::DwgReadThreads threads) {
     using namespace kit::dwg;
     DwgFile file;
     DwgError e = file.read(data, size);
@@ -973,7 +1113,7 @@ OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size
             *message = OdString::fromUtf8(std::string(dwgStatusName(e.status)) + ": " + e.message);
         return resultOf(e.status);
     }
-    Reader reader(db, file, audit, report);
+    Reader reader(db, file, audit, report, threads);
     // Nothing the database raises while the drawing is linked up may escape the reader.
     try {
         return reader.run(message);

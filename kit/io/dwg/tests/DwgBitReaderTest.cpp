@@ -225,6 +225,30 @@ TEST(DwgBitReader, ReadingPastTheEndFailsWithoutTouchingMemory) {
     EXPECT_FALSE(sr.ok());
 }
 
+// Eight bytes a step must give the bit-by-bit CRC for every length (the tail after the last whole
+// step included), every start within a buffer and any seed.
+TEST(DwgChecksum, Crc16EqualsTheBitByBitDefinition) {
+    std::vector<uint8_t> data(300);
+    uint32_t x = 12345;
+    for (uint8_t& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    for (uint16_t seed : {uint16_t(0xC0C1), uint16_t(0), uint16_t(0xFFFF), uint16_t(0x1234)}) {
+        for (size_t start : {size_t(0), size_t(3)}) {
+            for (size_t size = 0; size + start <= data.size(); size += size < 40 ? 1 : 37) {
+                uint16_t crc = seed;
+                for (size_t i = 0; i < size; ++i) {
+                    crc ^= data[start + i];
+                    for (int k = 0; k < 8; ++k)
+                        crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+                }
+                ASSERT_EQ(crc, dwgCrc16(data.data() + start, size, seed)) << "size " << size << " seed " << seed;
+            }
+        }
+    }
+}
+
 TEST(DwgChecksum, KnownValues) {
     const uint8_t endPage[] = {0x00, 0x02};
     EXPECT_EQ(0x01D0, dwgCrc16(endPage, 2));

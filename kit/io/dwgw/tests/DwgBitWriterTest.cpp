@@ -350,3 +350,94 @@ TEST(DwgBitWriter, RandomRawValuesAtEveryOffsetReadBack) {
         EXPECT_EQ(r.remainingBits(), 0u);
     }
 }
+
+// The writer keeps bits in a word between whole-word stores; looking at its bytes in the middle of a
+// run (as record writers do for sizes and checksums), patching, aligning and appending long strings at
+// odd offsets must give exactly the image a plain list of bits gives, padding and length included.
+TEST(DwgBitWriter, ImageEqualsAPlainListOfBitsWhereverItIsLookedAt) {
+    std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int round = 0; round < 300; ++round) {
+        DwgBitWriter w;
+        std::vector<bool> model;
+        auto put = [&](std::uint64_t v, unsigned n) {
+            for (unsigned i = n; i-- > 0;)
+                model.push_back(((v >> i) & 1) != 0);
+        };
+        auto image = [&] {
+            std::vector<uint8_t> out((model.size() + 7) / 8, 0);
+            for (size_t i = 0; i < model.size(); ++i)
+                if (model[i])
+                    out[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+            return out;
+        };
+        for (int step = 0; step < 60; ++step) {
+            const std::uint64_t v = next();
+            switch (next() % 9) {
+                case 0:
+                    w.writeB(v & 1);
+                    put(v & 1, 1);
+                    break;
+                case 1:
+                    w.write4Bits(static_cast<uint8_t>(v));
+                    put(v & 0xF, 4);
+                    break;
+                case 2:
+                    w.writeRL(static_cast<uint32_t>(v));
+                    for (int k = 0; k < 4; ++k)
+                        put((v >> (8 * k)) & 0xFF, 8);
+                    break;
+                case 3:
+                    w.writeRLL(v);
+                    for (int k = 0; k < 8; ++k)
+                        put((v >> (8 * k)) & 0xFF, 8);
+                    break;
+                case 4: {
+                    std::vector<uint8_t> bytes(v % 23);
+                    for (uint8_t& b : bytes)
+                        b = static_cast<uint8_t>(next());
+                    w.writeBytes(bytes.data(), bytes.size());
+                    for (uint8_t b : bytes)
+                        put(b, 8);
+                    break;
+                }
+                case 5: {
+                    std::vector<uint8_t> src(1 + v % 40);
+                    for (uint8_t& b : src)
+                        b = static_cast<uint8_t>(next());
+                    const size_t bits = next() % (src.size() * 8 + 1);
+                    w.appendBits(src, bits);
+                    for (size_t i = 0; i < bits; ++i)
+                        model.push_back(((src[i / 8] >> (7 - i % 8)) & 1) != 0);
+                    break;
+                }
+                case 6:
+                    w.alignByte();
+                    while (model.size() % 8)
+                        model.push_back(false);
+                    break;
+                case 7:
+                    if (model.size() >= 32) {
+                        const size_t at = next() % (model.size() - 31);
+                        w.patchRL(at, static_cast<uint32_t>(v));
+                        for (int i = 0; i < 32; ++i)
+                            model[at + i] = ((v >> (8 * (i / 8) + 7 - i % 8)) & 1) != 0;
+                    }
+                    break;
+                default:
+                    ASSERT_EQ(w.bytes(), image()) << "round " << round << " step " << step;
+                    break;
+            }
+            ASSERT_EQ(w.position(), model.size()) << "round " << round << " step " << step;
+        }
+        ASSERT_EQ(w.bytes(), image()) << "round " << round;
+        w.writeB(true);
+        model.push_back(true);
+        EXPECT_EQ(w.take(), image()) << "round " << round;
+    }
+}
