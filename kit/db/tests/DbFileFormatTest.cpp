@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFileFormat.h"
@@ -35,9 +36,11 @@ public:
 
 // One folder per test: ctest runs the tests of this file at the same time, as separate processes.
 struct TempDir {
+    // A name of its own per run: runs of the suite from two build folders at once shared one pipe.
     std::filesystem::path path = std::filesystem::temp_directory_path() /
                                  (std::string("kdb_format_") +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                                  std::to_string(std::random_device()()));
     TempDir() { std::filesystem::create_directories(path); }
     ~TempDir() { std::filesystem::remove_all(path); }
     OdString file(const char* name) const { return OdString::fromUtf8((path / name).string()); }
