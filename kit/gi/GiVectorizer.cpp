@@ -20,7 +20,7 @@ constexpr int kMaxDepth = 16;
 // drawing program does for patterns too fine to see.
 constexpr std::size_t kMaxDashes = 20000;
 // Points all block pictures of one vectorizer may hold; past it references are drawn one by one.
-constexpr std::size_t kMaxPicturePoints = std::size_t(1) << 24;
+constexpr std::size_t kMaxPicturePoints = std::size_t(1) << 21;
 
 // Composes the affine maps x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5: outer after inner, into inner.
 void composeAffine(const double outer[6], double inner[6]) {
@@ -919,6 +919,9 @@ const OdGiDbVectorizer::BlockPicture* OdGiDbVectorizer::blockPicture(const OdDbB
     double s = std::hypot(a, b);
     if (!(s > 0) || !std::isfinite(s) || !std::isfinite(m(0, 3)) || !std::isfinite(m(1, 3)))
         return nullptr;
+    // Turned references of one scale differ in its last bits: to 12 digits they share a picture.
+    const double unit = std::pow(10.0, std::floor(std::log10(s)) - 11);
+    s = std::round(s / unit) * unit;
     double tol = 1e-9 * s;
     bool turn = std::abs(a - d) <= tol && std::abs(b + c) <= tol;
     bool mirror = !turn && std::abs(a + d) <= tol && std::abs(b - c) <= tol;
