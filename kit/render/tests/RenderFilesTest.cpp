@@ -269,6 +269,32 @@ TEST(RenderFiles, BlockInstancingGivesTheSamePicturesAsEachReferenceDrawingItsBl
     }
 }
 
+// The PNG file holds the very pixels drawn (its quick compression loses nothing), aliased or smooth.
+TEST(RenderFiles, PngFilesHoldThePixelsDrawn) {
+    SKIP_WITHOUT_DRAWINGS();
+    fs::path png = tempDir() / "pixels.png";
+    OdDbDatabasePtr db = load(drawingsDir() / "example_2018.dxf");
+    ASSERT_FALSE(db.isNull());
+    for (bool smooth : {false, true}) {
+        OdRenderOptions options;
+        options.antiAliasing = smooth;
+        options.background = ODRGB(255, 255, 255);
+        ASSERT_EQ(eOk, odRenderDatabaseToPng(db.get(), png.string(), 300, 200, options));
+        OdGiRasterImagePtr drawn = odRenderDatabaseToImage(db.get(), 300, 200, options);
+        ASSERT_FALSE(drawn.isNull());
+        cairo_surface_t* read = cairo_image_surface_create_from_png(png.string().c_str());
+        ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(read));
+        ASSERT_EQ(300, cairo_image_surface_get_width(read));
+        ASSERT_EQ(200, cairo_image_surface_get_height(read));
+        int stride = cairo_image_surface_get_stride(read), differ = 0;
+        for (int y = 0; y < 200; ++y)
+            differ += std::memcmp(cairo_image_surface_get_data(read) + std::ptrdiff_t(y) * stride,
+                                  drawn->scanLines() + std::ptrdiff_t(y) * drawn->scanLineSize(), 300 * 4) != 0;
+        cairo_surface_destroy(read);
+        EXPECT_EQ(0, differ) << "rows differ" << (smooth ? " (anti-aliased)" : "");
+    }
+}
+
 TEST(RenderReference, PicturesLookLikeEzdxfsRendering) {
     SKIP_WITHOUT_DRAWINGS();
     if (!fs::exists("/usr/bin/python3") ||
