@@ -943,7 +943,9 @@ const OdGiDbVectorizer::BlockPicture* OdGiDbVectorizer::blockPicture(const OdDbB
     auto it = m_pictures.find(look);
     if (it != m_pictures.end())
         return mirror && it->second->turnSensitive ? nullptr : it->second.get();
-    if (m_picturePoints > kMaxPicturePoints)
+    // A look met once (a dimension's own block, most anonymous blocks) is drawn in place: a picture
+    // pays from its second reference on.
+    if (m_picturePoints > kMaxPicturePoints || m_looksMet.insert(look).second)
         return nullptr;
     auto picture = std::make_unique<BlockPicture>();
     {

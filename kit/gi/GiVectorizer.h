@@ -269,6 +269,7 @@ private:
     bool m_instancing = true;
     unsigned long m_hiddenSerial = 0;
     std::map<BlockLook, std::unique_ptr<BlockPicture>> m_pictures;
+    std::set<BlockLook> m_looksMet;  // looks drawn once in place, pictured when met again
     std::size_t m_picturePoints = 0;  // held by all pictures, so pathological drawings stop making more
     BlockPicture* m_recording = nullptr;  // the picture being made
     bool m_recordSpoilt = false;           // the picture met a cycle or the depth limit: not kept
