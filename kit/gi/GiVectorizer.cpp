@@ -43,7 +43,12 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     std::int32_t gradientBase = std::int32_t(gradients.size());
     std::int32_t imageBase = std::int32_t(images.size());
     std::int32_t pathBase = std::int32_t(paths.size());
-    paths.insert(paths.end(), other.paths.begin(), other.paths.end());
+    std::uint32_t pathIdBase = std::uint32_t(pathIds.size());
+    pathIds.insert(pathIds.end(), other.pathIds.begin(), other.pathIds.end());
+    for (OdGiPath path : other.paths) {
+        path.firstId += pathIdBase;
+        paths.push_back(path);
+    }
     images.insert(images.end(), other.images.begin(), other.images.end());
     gradients.insert(gradients.end(), other.gradients.begin(), other.gradients.end());
     ringSizes.insert(ringSizes.end(), other.ringSizes.begin(), other.ringSizes.end());
@@ -106,8 +111,8 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
         if (p.path >= 0) {
             if (p.path != lastPathIn) {
                 lastPathIn = p.path;
-                lastPathOut = std::int32_t(paths.size());
-                paths.push_back(other.paths[std::size_t(p.path)]);
+                const OdGiPath& path = other.paths[std::size_t(p.path)];
+                lastPathOut = addPath(other.chainOf(path), path.idCount, path.m);
             }
             p.path = lastPathOut;
         }
@@ -134,6 +139,16 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
                           other.bounds.begin() + std::ptrdiff_t(i * 4 + 4));
         prims.push_back(p);
     }
+}
+
+std::int32_t OdGiDisplayList::addPath(const OdDbObjectId* ids, std::size_t count, const double m[6]) {
+    OdGiPath path;
+    path.firstId = std::uint32_t(pathIds.size());
+    path.idCount = std::uint32_t(count);
+    std::copy(m, m + 6, path.m);
+    pathIds.insert(pathIds.end(), ids, ids + count);
+    paths.push_back(path);
+    return std::int32_t(paths.size() - 1);
 }
 
 OdGiDbVectorizer::OdGiDbVectorizer(OdGiContextForDbDatabase* ctx) : m_ctx(ctx) {
@@ -371,9 +386,11 @@ std::int32_t OdGiDbVectorizer::pathIndex() {
         return -1;
     if (m_pathIndex < 0) {
         OdGiPath path;
-        path.ids.push_back(m_topEntity);
+        path.firstId = std::uint32_t(m_out->pathIds.size());
+        path.idCount = std::uint32_t(1 + m_nest.size());
+        m_out->pathIds.push_back(m_topEntity);
         for (const auto& [id, xform] : m_nest)
-            path.ids.push_back(id);
+            m_out->pathIds.push_back(id);
         const OdGeMatrix3d& m = m_nest.back().second;
         path.m[0] = m(0, 0);
         path.m[1] = m(1, 0);
@@ -382,7 +399,7 @@ std::int32_t OdGiDbVectorizer::pathIndex() {
         path.m[4] = m(0, 3);
         path.m[5] = m(1, 3);
         m_pathIndex = std::int32_t(m_out->paths.size());
-        m_out->paths.push_back(std::move(path));
+        m_out->paths.push_back(path);
     }
     return m_pathIndex;
 }
@@ -1030,17 +1047,18 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
             if (slot < 0) {
                 const OdGiPath& src = in.paths[std::size_t(p.path)];
                 OdGiPath path;
-                path.ids.reserve(1 + m_nest.size() + src.ids.size());
-                path.ids.push_back(m_topEntity);
+                path.firstId = std::uint32_t(out.pathIds.size());
+                out.pathIds.push_back(m_topEntity);
                 for (const auto& nested : m_nest)
-                    path.ids.push_back(nested.first);
+                    out.pathIds.push_back(nested.first);
                 // The picture's paths start at the top-level entity it was drawn for: left out.
-                if (!src.ids.empty())
-                    path.ids.insert(path.ids.end(), src.ids.begin() + 1, src.ids.end());
+                if (src.idCount > 1)
+                    out.pathIds.insert(out.pathIds.end(), in.chainOf(src) + 1, in.chainOf(src) + src.idCount);
+                path.idCount = std::uint32_t(out.pathIds.size() - path.firstId);
                 std::copy(src.m, src.m + 6, path.m);
                 composeAffine(xf, path.m);
                 slot = std::int32_t(out.paths.size());
-                out.paths.push_back(std::move(path));
+                out.paths.push_back(path);
             }
             p.path = slot;
         } else {

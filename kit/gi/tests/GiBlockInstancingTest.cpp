@@ -178,7 +178,7 @@ std::string differences(const OdGiDisplayList& a, const OdGiDisplayList& b, doub
         if (p.path >= 0) {
             const OdGiPath& pa = a.paths[std::size_t(p.path)];
             const OdGiPath& pb = b.paths[std::size_t(q.path)];
-            if (pa.ids != pb.ids || !near6(pa.m, pb.m))
+            if (a.chainIds(pa) != b.chainIds(pb) || !near6(pa.m, pb.m))
                 return at + "path chain or map";
         }
         for (std::uint32_t k = 0; k < p.count; ++k)
