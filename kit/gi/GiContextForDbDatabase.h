@@ -45,11 +45,17 @@ public:
     void setFillMode(bool v) { m_fill = v; }
     OdColorConverterCallback* colorConverter() const { return m_converter.get(); }
     void setColorConverter(OdColorConverterCallback* cb) { m_converter = cb; }
+    // Whether a block's picture is made once per look (its by-block properties, the deviation) and
+    // placed for every reference by its transform; off, every reference vectorises its block again
+    // (the reference the instanced pictures are checked against).
+    bool blockInstancing() const { return m_instancing; }
+    void setBlockInstancing(bool v) { m_instancing = v; }
 
 private:
     OdDbDatabasePtr m_db;
     int m_lwMode = -1;
     bool m_fill = true;
+    bool m_instancing = true;
     OdColorConverterCallbackPtr m_converter;
 };
 using OdGiContextForDbDatabasePtr = OdSmartPtr<OdGiContextForDbDatabase>;

@@ -35,9 +35,11 @@ struct OdGiPrimitive {
 
 // Where a primitive drawn inside another entity comes from: the chain of entities from the top-level
 // one (a block reference, a viewport) to the innermost entity, and the map from that entity's
-// coordinates to the layout's (x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5).
+// coordinates to the layout's (x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5). The chains of a list are
+// kept one after another in its pathIds (a drawing of many references has millions of short ones).
 struct OdGiPath {
-    std::vector<OdDbObjectId> ids;
+    std::uint32_t firstId = 0;  // into pathIds
+    std::uint32_t idCount = 0;
     double m[6] = {1, 0, 0, 1, 0, 0};
 };
 
@@ -79,6 +81,7 @@ struct OdGiDisplayList {
     std::vector<OdGiGradient> gradients;
     std::vector<OdGiImagePlacement> images;
     std::vector<OdGiPath> paths;
+    std::vector<OdDbObjectId> pathIds;
     // Per primitive its box in layout units (xmin, ymin, xmax, ymax), so painters can skip what lies
     // outside their part of the device without transforming points.
     std::vector<double> bounds;
@@ -87,6 +90,13 @@ struct OdGiDisplayList {
     bool viewDependent = false;
 
     bool hasExtents() const { return xmin <= xmax && ymin <= ymax; }
+    // The chain of entities of a path, outermost first.
+    const OdDbObjectId* chainOf(const OdGiPath& path) const { return pathIds.data() + path.firstId; }
+    std::vector<OdDbObjectId> chainIds(const OdGiPath& path) const {
+        return std::vector<OdDbObjectId>(chainOf(path), chainOf(path) + path.idCount);
+    }
+    // A new path of the chain ids into this list; its index.
+    std::int32_t addPath(const OdDbObjectId* ids, std::size_t count, const double m[6]);
     void clear() { *this = OdGiDisplayList(); }
     void addExtents(const OdGePoint2d& p) {
         if (p.x < xmin)

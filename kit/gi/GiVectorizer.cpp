@@ -19,6 +19,19 @@ constexpr int kMaxDepth = 16;
 // More dashes than this on one polyline and the pattern is drawn as a continuous line, like the
 // drawing program does for patterns too fine to see.
 constexpr std::size_t kMaxDashes = 20000;
+// Points all block pictures of one vectorizer may hold; past it references are drawn one by one.
+constexpr std::size_t kMaxPicturePoints = std::size_t(1) << 21;
+
+// Composes the affine maps x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5: outer after inner, into inner.
+void composeAffine(const double outer[6], double inner[6]) {
+    double r[6] = {outer[0] * inner[0] + outer[2] * inner[1],
+                   outer[1] * inner[0] + outer[3] * inner[1],
+                   outer[0] * inner[2] + outer[2] * inner[3],
+                   outer[1] * inner[2] + outer[3] * inner[3],
+                   outer[0] * inner[4] + outer[2] * inner[5] + outer[4],
+                   outer[1] * inner[4] + outer[3] * inner[5] + outer[5]};
+    std::copy(r, r + 6, inner);
+}
 }  // namespace
 
 void OdGiDisplayList::append(const OdGiDisplayList& other) {
@@ -30,7 +43,12 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     std::int32_t gradientBase = std::int32_t(gradients.size());
     std::int32_t imageBase = std::int32_t(images.size());
     std::int32_t pathBase = std::int32_t(paths.size());
-    paths.insert(paths.end(), other.paths.begin(), other.paths.end());
+    std::uint32_t pathIdBase = std::uint32_t(pathIds.size());
+    pathIds.insert(pathIds.end(), other.pathIds.begin(), other.pathIds.end());
+    for (OdGiPath path : other.paths) {
+        path.firstId += pathIdBase;
+        paths.push_back(path);
+    }
     images.insert(images.end(), other.images.begin(), other.images.end());
     gradients.insert(gradients.end(), other.gradients.begin(), other.gradients.end());
     ringSizes.insert(ringSizes.end(), other.ringSizes.begin(), other.ringSizes.end());
@@ -93,8 +111,8 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
         if (p.path >= 0) {
             if (p.path != lastPathIn) {
                 lastPathIn = p.path;
-                lastPathOut = std::int32_t(paths.size());
-                paths.push_back(other.paths[std::size_t(p.path)]);
+                const OdGiPath& path = other.paths[std::size_t(p.path)];
+                lastPathOut = addPath(other.chainOf(path), path.idCount, path.m);
             }
             p.path = lastPathOut;
         }
@@ -123,8 +141,19 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
     }
 }
 
+std::int32_t OdGiDisplayList::addPath(const OdDbObjectId* ids, std::size_t count, const double m[6]) {
+    OdGiPath path;
+    path.firstId = std::uint32_t(pathIds.size());
+    path.idCount = std::uint32_t(count);
+    std::copy(m, m + 6, path.m);
+    pathIds.insert(pathIds.end(), ids, ids + count);
+    paths.push_back(path);
+    return std::int32_t(paths.size() - 1);
+}
+
 OdGiDbVectorizer::OdGiDbVectorizer(OdGiContextForDbDatabase* ctx) : m_ctx(ctx) {
     m_db = ctx ? ctx->getDatabase() : nullptr;
+    m_instancing = !ctx || ctx->blockInstancing();
     m_xforms.push_back(OdGeMatrix3d());
     m_blocks.push_back(BlockContext());
     if (m_db) {
@@ -274,6 +303,8 @@ void OdGiDbVectorizer::drawPatternElement(const LinePattern::Element& e, const O
     OdGePoint2d o(p.x + (dir.x * e.offset.x - dir.y * e.offset.y) * scale,
                   p.y + (dir.y * e.offset.x + dir.x * e.offset.y) * scale);
     double c = std::cos(angle), s = std::sin(angle);
+    if (m_recording)
+        m_recording->turnSensitive = true;
     Resolved plain = r;
     plain.pattern = nullptr;
     if (e.shapes) {
@@ -355,9 +386,11 @@ std::int32_t OdGiDbVectorizer::pathIndex() {
         return -1;
     if (m_pathIndex < 0) {
         OdGiPath path;
-        path.ids.push_back(m_topEntity);
+        path.firstId = std::uint32_t(m_out->pathIds.size());
+        path.idCount = std::uint32_t(1 + m_nest.size());
+        m_out->pathIds.push_back(m_topEntity);
         for (const auto& [id, xform] : m_nest)
-            path.ids.push_back(id);
+            m_out->pathIds.push_back(id);
         const OdGeMatrix3d& m = m_nest.back().second;
         path.m[0] = m(0, 0);
         path.m[1] = m(1, 0);
@@ -366,7 +399,7 @@ std::int32_t OdGiDbVectorizer::pathIndex() {
         path.m[4] = m(0, 3);
         path.m[5] = m(1, 3);
         m_pathIndex = std::int32_t(m_out->paths.size());
-        m_out->paths.push_back(std::move(path));
+        m_out->paths.push_back(path);
     }
     return m_pathIndex;
 }
@@ -409,6 +442,8 @@ void OdGiDbVectorizer::emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGeP
         for (const auto& p : pts)
             m_out->addExtents(p);
     m_out->prims.push_back(prim);
+    if (m_recording)
+        m_recording->counted.push_back(m_countExtents);
 }
 
 void OdGiDbVectorizer::emitPolyline(const std::vector<OdGePoint2d>& pts, bool closed) {
@@ -555,6 +590,8 @@ void OdGiDbVectorizer::polygonSet(const std::vector<std::vector<OdGePoint3d>>& r
         // The angle turns with the transform (a rotated block turns its hatch).
         const OdGeMatrix3d& m = m_xforms.back();
         g.angle += std::atan2(m(1, 0), m(0, 0));
+        if (m_recording)
+            m_recording->turnSensitive = true;
         m_out->prims.back().gradient = std::int32_t(m_out->gradients.size());
         m_out->gradients.push_back(g);
     }
@@ -812,6 +849,8 @@ void OdGiDbVectorizer::popModelTransform() {
 }
 
 void OdGiDbVectorizer::draw(const OdGiDrawable* drawable) {
+    if (drawable && m_depth > kMaxDepth)
+        m_recordSpoilt = true;
     if (!drawable || m_depth > kMaxDepth)
         return;
     ++m_depth;
@@ -839,12 +878,12 @@ void OdGiDbVectorizer::drawNested(const OdDbEntity* entity) {
 }
 
 void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbEntity* reference) {
-    if (m_depth > kMaxDepth)
-        return;
     // A block that holds a reference to itself (directly or through others) is drawn once: the
     // reference inside is skipped, as the audit reports the cycle.
-    if (std::find(m_blockChain.begin(), m_blockChain.end(), blockId) != m_blockChain.end())
+    if (m_depth > kMaxDepth || std::find(m_blockChain.begin(), m_blockChain.end(), blockId) != m_blockChain.end()) {
+        m_recordSpoilt = true;
         return;
+    }
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
     if (!block)
         return;
@@ -865,15 +904,199 @@ void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbE
     ctx.linetype = lt;
     m_blocks.push_back(ctx);
     ++m_depth;
+    std::unique_ptr<BlockPicture> once;
+    if (const BlockPicture* picture = blockPicture(block.get(), once))
+        placePicture(*picture);
+    else
+        drawBlockEntities(block.get());
+    --m_depth;
+    m_blocks.pop_back();
+    m_blockChain.pop_back();
+}
+
+void OdGiDbVectorizer::drawBlockEntities(const OdDbBlockTableRecord* block) {
     for (const OdDbObjectId& id : block->entityIds()) {
         OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
         if (!ent || OdDbAttributeDefinition::cast(ent.get()))
             continue;
         drawNested(ent.get());
     }
-    --m_depth;
-    m_blocks.pop_back();
-    m_blockChain.pop_back();
+}
+
+const OdGiDbVectorizer::BlockPicture* OdGiDbVectorizer::blockPicture(const OdDbBlockTableRecord* block,
+                                                                   std::unique_ptr<BlockPicture>& once) {
+    if (!m_instancing || !m_out)
+        return nullptr;
+    // Placed by a map of the drawing plane that keeps shapes (turned, scaled alike in x and y, perhaps
+    // mirrored): dashes, chords and text then come out as the reference would draw them itself.
+    const OdGeMatrix3d& m = m_xforms.back();
+    if (m(0, 2) != 0 || m(1, 2) != 0)
+        return nullptr;
+    double a = m(0, 0), b = m(1, 0), c = m(0, 1), d = m(1, 1);
+    double s = std::hypot(a, b);
+    if (!(s > 0) || !std::isfinite(s) || !std::isfinite(m(0, 3)) || !std::isfinite(m(1, 3)))
+        return nullptr;
+    // Turned references of one scale differ in its last bits: to 12 digits they share a picture.
+    const double unit = std::pow(10.0, std::floor(std::log10(s)) - 11);
+    s = std::round(s / unit) * unit;
+    double tol = 1e-9 * s;
+    bool turn = std::abs(a - d) <= tol && std::abs(b + c) <= tol;
+    bool mirror = !turn && std::abs(a + d) <= tol && std::abs(b - c) <= tol;
+    if (!turn && !mirror)
+        return nullptr;
+    const BlockContext& bc = m_blocks.back();
+    BlockLook look;
+    look.block = block->objectId();
+    look.layer = bc.layer;
+    look.linetype = bc.linetype;
+    look.color = bc.color.color();
+    look.lineWeight = std::int16_t(bc.lineWeight);
+    look.alpha = bc.alpha;
+    look.countExtents = m_countExtents;
+    look.depth = m_depth;
+    look.deviation = m_deviation;
+    look.scale = s;
+    look.hiddenSerial = m_hiddenSerial;
+    auto it = m_pictures.find(look);
+    if (it != m_pictures.end())
+        return mirror && it->second->turnSensitive ? nullptr : it->second.get();
+    // A look met once (a dimension's own block, most anonymous blocks) is drawn in place: a picture
+    // pays from its second reference on.
+    if (m_picturePoints > kMaxPicturePoints || m_looksMet.insert(look).second)
+        return nullptr;
+    auto picture = std::make_unique<BlockPicture>();
+    {
+        // Drawn in the block's coordinates scaled as the reference scales them (so chords, dashes and
+        // hatch boundaries are the ones the reference itself would draw), outside any viewport's clip,
+        // as if the block were the top-level entity; what the vectorizer was doing comes back however
+        // the drawing ends.
+        struct Restore {
+            OdGiDbVectorizer& v;
+            OdGiDisplayList* out;
+            std::int32_t topIndex, pathIndex, clip;
+            std::vector<std::pair<OdDbObjectId, OdGeMatrix3d>> nest;
+            BlockPicture* recording;
+            bool spoilt;
+            ~Restore() {
+                v.m_xforms.pop_back();
+                v.m_out = out;
+                v.m_topIndex = topIndex;
+                v.m_pathIndex = pathIndex;
+                v.m_clip = clip;
+                v.m_nest = std::move(nest);
+                v.m_recording = recording;
+                v.m_recordSpoilt = v.m_recordSpoilt || spoilt;  // an enclosing picture is spoilt too
+            }
+        } restore{*this, m_out, m_topIndex, m_pathIndex, m_clip, std::move(m_nest), m_recording, m_recordSpoilt};
+        m_nest.clear();
+        m_xforms.push_back(OdGeMatrix3d::scaling(s));
+        m_out = &picture->list;
+        m_topIndex = m_pathIndex = m_clip = -1;
+        m_recording = picture.get();
+        m_recordSpoilt = false;
+        picture->scale = s;
+        drawBlockEntities(block);
+        if (m_recordSpoilt)
+            once = std::move(picture);
+    }
+    BlockPicture* made = once ? once.get() : picture.get();
+    if (!once) {
+        m_picturePoints += made->list.points.size();
+        m_pictures.emplace(look, std::move(picture));
+    }
+    return mirror && made->turnSensitive ? nullptr : made;
+}
+
+void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
+    OdGiDisplayList& out = *m_out;
+    const OdGiDisplayList& in = picture.list;
+    // The picture is already scaled as the reference scales: what is left is a turn (or mirror) and
+    // a shift.
+    const OdGeMatrix3d& m = m_xforms.back();
+    const double k = 1 / picture.scale;
+    const double xf[6] = {m(0, 0) * k, m(1, 0) * k, m(0, 1) * k, m(1, 1) * k, m(0, 3), m(1, 3)};
+    const double turn = std::atan2(xf[1], xf[0]);
+    if (m_recording && picture.turnSensitive)
+        m_recording->turnSensitive = true;
+    // Each entity of the block gets its own path once, as drawing it here would have made it.
+    std::vector<std::int32_t> paths(in.paths.size(), -1);
+    for (std::size_t i = 0; i < in.prims.size(); ++i) {
+        OdGiPrimitive p = in.prims[i];
+        const std::size_t first = out.points.size();
+        double box[4] = {1e300, 1e300, -1e300, -1e300};
+        bool finite = true;
+        for (std::uint32_t k = 0; k < p.count; ++k) {
+            const OdGePoint2d& q = in.points[p.first + k];
+            OdGePoint2d t(xf[0] * q.x + xf[2] * q.y + xf[4], xf[1] * q.x + xf[3] * q.y + xf[5]);
+            finite = finite && std::isfinite(t.x) && std::isfinite(t.y);
+            box[0] = std::min(box[0], t.x);
+            box[1] = std::min(box[1], t.y);
+            box[2] = std::max(box[2], t.x);
+            box[3] = std::max(box[3], t.y);
+            out.points.push_back(t);
+        }
+        if (!finite || p.count == 0) {
+            out.points.resize(first);
+            continue;
+        }
+        p.first = std::uint32_t(first);
+        p.entity = entityIndex();
+        p.clip = m_clip;
+        if (p.path >= 0) {
+            std::int32_t& slot = paths[std::size_t(p.path)];
+            if (slot < 0) {
+                const OdGiPath& src = in.paths[std::size_t(p.path)];
+                OdGiPath path;
+                path.firstId = std::uint32_t(out.pathIds.size());
+                out.pathIds.push_back(m_topEntity);
+                for (const auto& nested : m_nest)
+                    out.pathIds.push_back(nested.first);
+                // The picture's paths start at the top-level entity it was drawn for: left out.
+                if (src.idCount > 1)
+                    out.pathIds.insert(out.pathIds.end(), in.chainOf(src) + 1, in.chainOf(src) + src.idCount);
+                path.idCount = std::uint32_t(out.pathIds.size() - path.firstId);
+                std::copy(src.m, src.m + 6, path.m);
+                composeAffine(xf, path.m);
+                slot = std::int32_t(out.paths.size());
+                out.paths.push_back(path);
+            }
+            p.path = slot;
+        } else {
+            p.path = pathIndex();
+        }
+        if (p.text >= 0) {
+            OdGiTextPlacement place = in.texts[std::size_t(p.text)];
+            composeAffine(xf, place.m);
+            p.text = std::int32_t(out.texts.size());
+            out.texts.push_back(std::move(place));
+        }
+        if (p.rings >= 0) {
+            std::size_t at = std::size_t(p.rings), n = in.ringSizes[at];
+            p.rings = std::int32_t(out.ringSizes.size());
+            out.ringSizes.insert(out.ringSizes.end(), in.ringSizes.begin() + std::ptrdiff_t(at),
+                                 in.ringSizes.begin() + std::ptrdiff_t(at + 1 + n));
+        }
+        if (p.gradient >= 0) {
+            OdGiGradient g = in.gradients[std::size_t(p.gradient)];
+            g.angle += turn;
+            p.gradient = std::int32_t(out.gradients.size());
+            out.gradients.push_back(g);
+        }
+        if (p.image >= 0) {
+            OdGiImagePlacement place = in.images[std::size_t(p.image)];
+            composeAffine(xf, place.m);
+            p.image = std::int32_t(out.images.size());
+            out.images.push_back(std::move(place));
+        }
+        out.bounds.insert(out.bounds.end(), box, box + 4);
+        if (picture.counted[i]) {
+            out.addExtents(OdGePoint2d(box[0], box[1]));
+            out.addExtents(OdGePoint2d(box[2], box[3]));
+        }
+        out.prims.push_back(p);
+        if (m_recording)
+            m_recording->counted.push_back(picture.counted[i]);
+    }
 }
 
 void OdGiDbVectorizer::drawEntity(const OdDbEntity* entity, OdGiDisplayList& out) {
@@ -1043,6 +1266,7 @@ void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {
     std::set<OdDbObjectId> savedHidden = m_hiddenLayers;
     for (const OdDbObjectId& id : vp->frozenLayers())
         m_hiddenLayers.insert(id);
+    ++m_hiddenSerial;
     double savedDev = m_deviation;
     double scale = vp->customScale();
     if (scale > 0 && m_deviation > 0)
@@ -1066,5 +1290,6 @@ void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {
     m_out->addExtents(hi);
     m_deviation = savedDev;
     m_hiddenLayers = savedHidden;
+    ++m_hiddenSerial;
     m_clip = savedClip;
 }

@@ -27,7 +27,16 @@ public:
     // Chord deviation for curves, in drawing units (the view sets it from its scale).
     void setDeviation(double d) { m_deviation = d > 0 ? d : 0; }
     // Layers hidden in addition to the frozen and off ones (frozen in a viewport).
-    void setHiddenLayers(const std::set<OdDbObjectId>& layers) { m_hiddenLayers = layers; }
+    void setHiddenLayers(const std::set<OdDbObjectId>& layers) {
+        m_hiddenLayers = layers;
+        ++m_hiddenSerial;
+    }
+    // Whether a block is vectorised once per look and placed for each of its references (on unless the
+    // context turns it off).
+    void setBlockInstancing(bool on) { m_instancing = on; }
+    bool blockInstancing() const { return m_instancing; }
+    // Block pictures made so far (each placed for every reference with its look).
+    std::size_t blockPictures() const { return m_pictures.size(); }
 
     // Every entity of the block into out. A paper-space block draws its viewports' model space.
     void drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& out);
@@ -171,6 +180,43 @@ private:
     void emitTextLayout(const OdGeMatrix3d& m, OdTextLayout& layout, const Resolved& r);
     double scaleOfTransform() const;
 
+    // A block's primitives in its own coordinates, made once for one look (the reference's by-block
+    // properties and layer, its scale, the chord deviation, the hidden layers) and placed by transform
+    // for every reference with that look.
+    struct BlockPicture {
+        OdGiDisplayList list;
+        std::vector<std::uint8_t> counted;  // per primitive: whether it counts in the extents
+        // Holds what a mirroring transform must not mirror (linetype shapes and texts, gradients).
+        bool turnSensitive = false;
+        double scale = 1;  // of the reference it was drawn for: the picture is drawn at that scale
+    };
+    struct BlockLook {
+        OdDbObjectId block, layer, linetype;
+        std::uint32_t color = 0;
+        std::int16_t lineWeight = 0;
+        std::uint8_t alpha = 255;
+        bool countExtents = true;
+        int depth = 0;
+        double deviation = 0;
+        double scale = 1;
+        unsigned long hiddenSerial = 0;
+        bool operator<(const BlockLook& o) const {
+            return std::tie(block, layer, linetype, color, lineWeight, alpha, countExtents, depth, deviation,
+                            scale, hiddenSerial) < std::tie(o.block, o.layer, o.linetype, o.color,
+                                                            o.lineWeight, o.alpha, o.countExtents, o.depth,
+                                                            o.deviation, o.scale, o.hiddenSerial);
+        }
+    };
+    // Draws the block's entities under the current block context (the part drawBlockContent shares).
+    void drawBlockEntities(const OdDbBlockTableRecord* block);
+    // The picture of the block for the current context, made when first asked; null when instancing is
+    // off or the current transform cannot place it (not a similarity in the drawing plane, or a mirror
+    // of a picture that must not be mirrored). A picture that met a block cycle or the depth limit
+    // depends on where it was drawn: it is left in once, for this reference alone.
+    const BlockPicture* blockPicture(const OdDbBlockTableRecord* block, std::unique_ptr<BlockPicture>& once);
+    // The picture's primitives into the output, placed by the current transform.
+    void placePicture(const BlockPicture& picture);
+
     OdGiContextForDbDatabasePtr m_ctx;
     OdDbDatabase* m_db = nullptr;
     // Looked up once: these name lookups would otherwise run for every primitive.
@@ -220,6 +266,13 @@ private:
     // The fonts are kept with each layout so the keys' addresses stay theirs.
     std::map<LayoutKey, std::pair<OdTextFonts, OdTextLayout>> m_layouts;
     const OdGiGradient* m_gradient = nullptr;
+    bool m_instancing = true;
+    unsigned long m_hiddenSerial = 0;
+    std::map<BlockLook, std::unique_ptr<BlockPicture>> m_pictures;
+    std::set<BlockLook> m_looksMet;  // looks drawn once in place, pictured when met again
+    std::size_t m_picturePoints = 0;  // held by all pictures, so pathological drawings stop making more
+    BlockPicture* m_recording = nullptr;  // the picture being made
+    bool m_recordSpoilt = false;           // the picture met a cycle or the depth limit: not kept
     const LayerInfo& layerInfo(const OdDbObjectId& layer);
 };
 

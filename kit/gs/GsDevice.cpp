@@ -139,15 +139,18 @@ public:
                 bool chosen = only->count(top) != 0;
                 // Highlighted paths: the primitive's chain begins with one of them.
                 if (!chosen && m_paths && !m_paths->empty()) {
-                    static const std::vector<OdDbObjectId> none;
-                    const std::vector<OdDbObjectId>& chain =
-                        prim.path >= 0 ? list.paths[std::size_t(prim.path)].ids : none;
+                    const OdDbObjectId* chain = nullptr;
+                    std::size_t chainSize = 0;
+                    if (prim.path >= 0) {
+                        const OdGiPath& path = list.paths[std::size_t(prim.path)];
+                        chain = list.chainOf(path);
+                        chainSize = path.idCount;
+                    }
                     for (const auto& h : *m_paths) {
                         if (h.empty())
                             continue;
-                        bool match = chain.empty() ? (h.size() == 1 && h[0] == top)
-                                                   : h.size() <= chain.size() &&
-                                                         std::equal(h.begin(), h.end(), chain.begin());
+                        bool match = chainSize == 0 ? (h.size() == 1 && h[0] == top)
+                                                    : h.size() <= chainSize && std::equal(h.begin(), h.end(), chain);
                         if (match) {
                             chosen = true;
                             break;

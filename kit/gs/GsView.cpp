@@ -512,19 +512,23 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         double best = 1e300;
         OdDbObjectId top;
         const OdGiPath* chain = nullptr;  // in the display list that drew it; null for a whole entity
+        std::vector<OdDbObjectId> ids;    // the chain's entities
     };
     // States in the order their entities were met; whole entities found by id, chains by chain.
     std::vector<State> states;
     std::unordered_map<OdDbObjectId, std::size_t> byEntity;
     std::map<std::vector<OdDbObjectId>, std::size_t> byChain;
-    auto stateOf = [&](const OdDbObjectId& top, const OdGiPath* chain) -> State& {
+    auto stateOf = [&](const OdDbObjectId& top, const OdGiPath* chain, const OdGiDisplayList& list) -> State& {
         std::size_t index = states.size();
-        std::size_t found = chain ? byChain.emplace(chain->ids, index).first->second
-                                  : byEntity.emplace(top, index).first->second;
+        std::vector<OdDbObjectId> ids;
+        if (chain)
+            ids = list.chainIds(*chain);
+        std::size_t found = chain ? byChain.emplace(ids, index).first->second : byEntity.emplace(top, index).first->second;
         if (found == index) {
             states.emplace_back();
             states.back().top = top;
             states.back().chain = chain;
+            states.back().ids = std::move(ids);
         }
         return states[found];
     };
@@ -578,7 +582,7 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                     hit = hit || (prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
                 }
             }
-            State& st = stateOf(list.entities[std::size_t(prim.entity)], chain);
+            State& st = stateOf(list.entities[std::size_t(prim.entity)], chain, list);
             if (mode == kWindow)
                 st.flags |= outside ? 2 : 1;
             else if (hit)
@@ -613,7 +617,7 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                         }
                         if (c->list.bounds.size() == c->list.prims.size() * 4 && bx0 > lx0 + slack &&
                             bx1 < lx1 - slack && by0 > ly0 + slack && by1 < ly1 - slack) {
-                            stateOf(c->ids[sIdx], nullptr).flags |= 1;
+                            stateOf(c->ids[sIdx], nullptr, c->list).flags |= 1;
                             continue;
                         }
                     }
@@ -636,7 +640,7 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         if (!st.chain) {
             pick.ids.push_back(st.top);
         } else {
-            const std::vector<OdDbObjectId>& key = st.chain->ids;
+            const std::vector<OdDbObjectId>& key = st.ids;
             std::size_t first = 0;
             // A model entity seen through a viewport: the viewport apart, the model chain in ids.
             if (key.size() > 1)

@@ -3,10 +3,15 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi/GdiSurface.h"
+#include "platform/gdi/ImageCodec.h"
 #include "platform/win/WinUser.h"
 
 namespace {
@@ -286,7 +291,37 @@ OdGiRasterImagePtr OdGsBitmapDevice::rasterImage() const {
 }
 
 bool OdGsBitmapDevice::writePng(const std::string& path) const {
-    return m_surface && cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    if (!m_surface)
+        return false;
+    cairo_surface_flush(m_surface);
+    const int w = cairo_image_surface_get_width(m_surface), h = cairo_image_surface_get_height(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface) / 4;
+    const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(m_surface));
+    if (!data || w <= 0 || h <= 0)
+        return false;
+    // The surface holds premultiplied pixels; the file takes them straight, as Cairo's writer does,
+    // but compressed at a fast level (Cairo's took longer than drawing a whole large drawing).
+    std::vector<std::uint32_t> straight(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t v = data[std::size_t(y) * std::size_t(stride) + std::size_t(x)];
+            std::uint32_t a = v >> 24;
+            if (a != 255 && a != 0) {
+                auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+                v = (a << 24) | (un((v >> 16) & 0xFF) << 16) | (un((v >> 8) & 0xFF) << 8) | un(v & 0xFF);
+            } else if (a == 0) {
+                v = 0;
+            }
+            straight[std::size_t(y) * std::size_t(w) + std::size_t(x)] = v;
+        }
+    std::vector<std::uint8_t> file;
+    if (!np::gdi::EncodePng(straight.data(), w, h, w, true, file, true))
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 OdSmartPtr<OdGsPdfDevice> OdGsPdfDevice::createObject() {

@@ -13,6 +13,7 @@ OdGsLayoutHelperPtr setup(OdDbDatabase* db, OdGsDevice* device, long w, long h, 
     ctx->setPaletteBackground(o.background);
     ctx->setLineWeightDisplay(o.lineWeights);
     ctx->setPlotGeneration(o.plotGeneration);
+    ctx->setBlockInstancing(o.blockInstancing);
     device->setBackgroundColor(o.background);
     device->setLogicalPalette(odcmAcadPalette(o.background), 256);
     odGsSetProperty(device, L"AntiAliasing", o.antiAliasing);

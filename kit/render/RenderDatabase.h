@@ -13,6 +13,8 @@ struct OdRenderOptions {
     OdDbObjectId block;         // layout block to draw; null: the active layout
     bool antiAliasing = false;
     bool plotGeneration = false;
+    // Blocks vectorised once and placed per reference; off, every reference draws its block again.
+    bool blockInstancing = true;
 };
 
 // A raster of the drawing (32 bits per pixel, blue-green-red-alpha); null when the database has no

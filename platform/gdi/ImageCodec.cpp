@@ -596,7 +596,7 @@ ImageStatus DecodeImage(const void* data, std::size_t size, DecodedImage& image)
 }
 
 bool EncodePng(const std::uint32_t* pixels, int width, int height, long stride, bool withAlpha,
-               std::vector<std::uint8_t>& out) {
+               std::vector<std::uint8_t>& out, bool quick) {
     out.clear();
     if (!pixels || !SizeAllowed(width, height) || stride < width) {
         return false;
@@ -616,6 +616,12 @@ bool EncodePng(const std::uint32_t* pixels, int width, int height, long stride, 
     png_set_write_fn(png, &writer, PngWrite, PngFlush);
     png_set_IHDR(png, info, width, height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (quick) {
+        // One filter for every row (trying all five per row costs more than the compression) and a
+        // fast level of zlib: about four times sooner, files about twice as large.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        png_set_compression_level(png, 2);
+    }
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* src = pixels + static_cast<long>(y) * stride;

@@ -19,6 +19,7 @@
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
 #include "kit/render/tests/RenderInk.h"
+#include "kit/testdata/LargeDrawing.h"
 
 namespace fs = std::filesystem;
 
@@ -190,6 +191,108 @@ TEST(RenderFiles, DwgAndItsDxfTwinGiveTheSamePixels) {
     EXPECT_GE(compared, 6) << "most twins must be comparable";
     for (const auto& gap : readerGaps)
         std::printf("[ reader difference, not compared ] %s\n", gap.c_str());
+}
+
+// Pixels of two pictures of one size that differ: in any channel at all, and by more than tol in one.
+struct PixelDifference {
+    std::size_t any = 0, beyond = 0, pixels = 0;
+};
+
+PixelDifference pixelDifference(const OdGiRasterImage& a, const OdGiRasterImage& b, int tol) {
+    PixelDifference d;
+    const unsigned char* pa = a.scanLines();
+    const unsigned char* pb = b.scanLines();
+    std::size_t bytes = std::size_t(a.scanLineSize()) * a.pixelHeight();
+    d.pixels = bytes / 4;
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        int worst = 0;
+        for (std::size_t c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(int(pa[i + c]) - int(pb[i + c])));
+        d.any += worst > 0;
+        d.beyond += worst > tol;
+    }
+    return d;
+}
+
+// Block instancing against every reference drawing its block itself (the path kept behind the switch),
+// for every shared drawing, the project's samples and a generated drawing of many references: aliased
+// pictures equal pixel for pixel, except where a coordinate rounded in its last bits moves the end of a
+// line by a pixel (at most 1 in 2,000 pixels); anti-aliased ones as well, beyond a difference of 8 in
+// a channel (the coverage of an edge pixel may change by a shade).
+TEST(RenderFiles, BlockInstancingGivesTheSamePicturesAsEachReferenceDrawingItsBlock) {
+    SKIP_WITHOUT_DRAWINGS();
+    std::vector<fs::path> files;
+    for (const fs::path& dir : {drawingsDir(), drawingsDir() / "entities-2000", drawingsDir() / "entities-2018",
+                                fs::path(NP_SOURCE_DIR) / "samples"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ".dwg" || e.path().extension() == ".dxf")
+                files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 30u);
+    std::vector<std::pair<std::string, OdDbDatabasePtr>> drawings;
+    for (const auto& f : files)
+        drawings.emplace_back(f.filename().string(), load(f));
+    OdLargeDrawingOptions generated;
+    generated.lines = generated.texts = 0;
+    generated.blockReferences = 3000;
+    generated.blockEntities = 50;
+    generated.hatches = 200;
+    generated.hatchPattern = L"ANSI31";
+    generated.width = 800;
+    generated.height = 500;
+    drawings.emplace_back("generated references", odGenerateLargeDrawing(generated));
+    for (auto& [name, db] : drawings) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(db.isNull()) << "read failed";
+        for (bool modelSpace : {false, true}) {
+            for (bool smooth : {false, true}) {
+                OdRenderOptions options;
+                options.antiAliasing = smooth;
+                if (modelSpace)
+                    options.block = db->getModelSpaceId();
+                OdGiRasterImagePtr placed = odRenderDatabaseToImage(db.get(), 640, 480, options);
+                options.blockInstancing = false;
+                OdGiRasterImagePtr drawn = odRenderDatabaseToImage(db.get(), 640, 480, options);
+                ASSERT_FALSE(placed.isNull());
+                ASSERT_FALSE(drawn.isNull());
+                PixelDifference d = pixelDifference(*placed, *drawn, smooth ? 8 : 0);
+                if (d.any)
+                    std::printf("[ instancing ] %s%s%s: %zu pixels differ, %zu beyond the tolerance\n",
+                                name.c_str(), modelSpace ? " (model)" : "", smooth ? " (smooth)" : "", d.any,
+                                d.beyond);
+                EXPECT_LE(d.beyond * 2000, d.pixels)
+                    << (modelSpace ? "model space" : "active layout") << (smooth ? ", anti-aliased" : "");
+            }
+        }
+    }
+}
+
+// The PNG file holds the very pixels drawn (its quick compression loses nothing), aliased or smooth.
+TEST(RenderFiles, PngFilesHoldThePixelsDrawn) {
+    SKIP_WITHOUT_DRAWINGS();
+    fs::path png = tempDir() / "pixels.png";
+    OdDbDatabasePtr db = load(drawingsDir() / "example_2018.dxf");
+    ASSERT_FALSE(db.isNull());
+    for (bool smooth : {false, true}) {
+        OdRenderOptions options;
+        options.antiAliasing = smooth;
+        options.background = ODRGB(255, 255, 255);
+        ASSERT_EQ(eOk, odRenderDatabaseToPng(db.get(), png.string(), 300, 200, options));
+        OdGiRasterImagePtr drawn = odRenderDatabaseToImage(db.get(), 300, 200, options);
+        ASSERT_FALSE(drawn.isNull());
+        cairo_surface_t* read = cairo_image_surface_create_from_png(png.string().c_str());
+        ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(read));
+        ASSERT_EQ(300, cairo_image_surface_get_width(read));
+        ASSERT_EQ(200, cairo_image_surface_get_height(read));
+        int stride = cairo_image_surface_get_stride(read), differ = 0;
+        for (int y = 0; y < 200; ++y)
+            differ += std::memcmp(cairo_image_surface_get_data(read) + std::ptrdiff_t(y) * stride,
+                                  drawn->scanLines() + std::ptrdiff_t(y) * drawn->scanLineSize(), 300 * 4) != 0;
+        cairo_surface_destroy(read);
+        EXPECT_EQ(0, differ) << "rows differ" << (smooth ? " (anti-aliased)" : "");
+    }
 }
 
 TEST(RenderReference, PicturesLookLikeEzdxfsRendering) {

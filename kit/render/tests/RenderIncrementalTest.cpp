@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbCircle.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbViewport.h"
 #include "kit/db/DbViewportTableRecord.h"
@@ -37,10 +39,12 @@ Picture pictureOf(OdGsBitmapDevice* device) {
     return p;
 }
 
-// A fresh device with a fresh cache, showing the same block with the same camera.
+// A fresh device with a fresh cache, showing the same block with the same camera; every block reference
+// draws its block itself there, so the followers' placed block pictures are checked against that too.
 Picture freshPicture(OdDbDatabase* db, const OdDbObjectId& block, const OdGsView* like, long w, long h) {
     OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
     ctx->setDatabase(db);
+    ctx->setBlockInstancing(false);
     OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
     device->setLogicalPalette(odcmAcadPalette(0), 256);
     device->onSize(OdGsDCRect(0, w, 0, h));
@@ -216,6 +220,68 @@ std::vector<fs::path> sharedDrawings() {
             out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Edits of a block's definition (and of a block nested in it) show in every reference, undo and redo too,
+// while the references' pictures are placed from one picture of the block.
+TEST(RenderIncremental, BlockDefinitionEditsShowInEveryReference) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    auto addBlock = [&](const wchar_t* name) {
+        OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::createObject();
+        b->setName(name);
+        return OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite))->add(b.get());
+    };
+    auto addReference = [&](const OdDbObjectId& into, const OdDbObjectId& of, double x, double y, double turn) {
+        OdDbBlockReferencePtr r = OdDbBlockReference::createObject();
+        r->setDatabaseDefaults(db.get());
+        r->setBlockTableRecord(of);
+        r->setPosition(OdGePoint3d(x, y, 0));
+        r->setRotation(turn);
+        return openBlock(into)->appendOdDbEntity(r.get());
+    };
+    const OdDbObjectId inner = addBlock(L"INNER"), cell = addBlock(L"CELL");
+    OdDbCirclePtr c = OdDbCircle::createObject();
+    c->setDatabaseDefaults(db.get());
+    c->setRadius(2);
+    const OdDbObjectId circle = openBlock(inner)->appendOdDbEntity(c.get());
+    OdDbLinePtr l = makeLine(0, 0, 10, 0);
+    l->setDatabaseDefaults(db.get());
+    l->setColorIndex(0);
+    const OdDbObjectId line = openBlock(cell)->appendOdDbEntity(l.get());
+    // Held open, the two would never report their edits.
+    c = OdDbCirclePtr();
+    l = OdDbLinePtr();
+    addReference(cell, inner, 5, 5, 0);
+    for (int i = 0; i < 24; ++i) {
+        OdDbObjectId r = addReference(db->getModelSpaceId(), cell, (i % 6) * 30.0, (i / 6) * 25.0, i * 0.4);
+        OdDbEntity::cast(r.openObject(OdDb::kForWrite))->setColorIndex(std::int16_t(1 + i % 6));
+    }
+    Follower f(db.get(), db->getModelSpaceId(), 400, 300);
+    std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"line of the block moved",
+         [&] { OdDbLine::cast(line.openObject(OdDb::kForWrite))->setEndPoint(OdGePoint3d(6, 8, 0)); }},
+        {"nested circle grown",
+         [&] { OdDbCircle::cast(circle.openObject(OdDb::kForWrite))->setRadius(4); }},
+        {"line added to the block",
+         [&] {
+             OdDbLinePtr n = makeLine(0, 10, 10, 0);
+             n->setDatabaseDefaults(db.get());
+             openBlock(cell)->appendOdDbEntity(n.get());
+         }},
+        {"nested circle erased", [&] { circle.openObject(OdDb::kForWrite)->erase(true); }},
+    };
+    for (auto& [name, change] : steps) {
+        recorded(db.get(), change);
+        f.check(name);
+    }
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        db->undo();
+        f.check("undo " + it->first);
+    }
+    for (auto& step : steps) {
+        db->redo();
+        f.check("redo " + step.first);
+    }
 }
 
 TEST(RenderIncremental, SharedDrawingsFollowEditsUndoAndRedo) {

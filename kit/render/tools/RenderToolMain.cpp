@@ -1,5 +1,7 @@
 // Renders a drawing file to PNG, PDF or SVG by the output's extension:
 //   kit_render_tool <drawing.dwg|dxf> <out.png|pdf|svg> [width height] [--white] [--lineweights] [--recover]
+//                   [--no-instancing]
+// With --no-instancing every block reference vectorises its block again (the picture instancing must match).
 // With --recover a drawing the strict read refuses is read again by the recovering read, and the repairs
 // are listed on stderr. Every kit error ends the tool with its message and a non-zero status.
 #include <cstdio>
@@ -49,6 +51,8 @@ int run(int argc, char** argv) {
             options.lineWeights = 1;
         else if (std::strcmp(argv[i], "--recover") == 0)
             recover = true;
+        else if (std::strcmp(argv[i], "--no-instancing") == 0)
+            options.blockInstancing = false;
         else if (n < 2)
             numbers[n++] = std::atoi(argv[i]);
     }
@@ -97,7 +101,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <drawing> <out.png|pdf|svg> [width height] [--white] [--lineweights] "
-                     "[--recover]\n",
+                     "[--recover] [--no-instancing]\n",
                      argv[0]);
         return 2;
     }
