@@ -1,5 +1,7 @@
 #include "kit/db/DbSpline.h"
 
+#include <algorithm>
+
 #include "kit/db/DbFiler.h"
 #include "kit/ge/GeInterval.h"
 #include "kit/ge/GeKnotVector.h"
@@ -377,6 +379,17 @@ OdResult OdDbSpline::getParamAtDist(double dist, double& param) const {
         return eInvalidInput;
     param = c->paramAtLength(iv.lowerBound(), dist);
     return eOk;
+}
+
+OdResult OdDbSpline::getParamAtPoint(const OdGePoint3d& p, double& param) const {
+    auto c = toGeCurve();
+    if (!c)
+        return eDegenerateGeometry;
+    // On the spline within a millionth of its size.
+    OdGeExtents3d ext = c->getGeomExtents();
+    const double size = ext.isValidExtents() ? ext.minPoint().distanceTo(ext.maxPoint()) : 0;
+    param = c->paramOf(p);
+    return c->evalPoint(param).distanceTo(p) <= 1e-6 * std::max(1.0, size) ? eOk : eInvalidInput;
 }
 
 OdResult OdDbSpline::getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& closest, bool) const {

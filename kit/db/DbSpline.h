@@ -57,6 +57,7 @@ class OdDbSpline : public OdDbCurve {
     OdResult getDistAtParam(double param, double& dist) const override;
     OdResult getParamAtDist(double dist, double& param) const override;
     OdResult getFirstDeriv(double param, OdGeVector3d& d) const override;
+    OdResult getParamAtPoint(const OdGePoint3d& p, double& param) const override;
     OdResult getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& closest, bool extend) const override;
     OdResult dxfInEnd(OdDbDxfFiler* filer) override;
     void copyFrom(const OdRxObject* source) override;

@@ -553,6 +553,30 @@ TEST(DbCurveEdit, SplitAndOffsetOfEveryKindAgainstTheSource) {
             }
         }
         EXPECT_NEAR(sum, whole, 1e-6 * whole);
+        // A break between two points leaves the length outside the gap (round from the second point to
+        // the first on a closed curve); a trim to a point keeps the side asked for.
+        auto at = [&](double f, double* dist = nullptr) {
+            OdGePoint3d p;
+            c.curve->getPointAtParam(s + (e - s) * f, p);
+            if (dist)
+                c.curve->getDistAtParam(s + (e - s) * f, *dist);
+            return p;
+        };
+        double d1 = 0, d2 = 0, d3 = 0;
+        const OdGePoint3d p1 = at(0.27, &d1), p2 = at(0.62, &d2), p3 = at(0.5, &d3);
+        OdRxObjectPtrArray kept;
+        ASSERT_EQ(odDbBreakCurve(c.curve, p1, p2, kept), eOk);
+        double left = 0;
+        for (const auto& k : kept) {
+            left += lengthOf(k);
+            EXPECT_LT(farthestFrom(c.curve, samples(OdDbCurve::cast(k))), 1e-6);
+        }
+        EXPECT_NEAR(left, whole - (d2 - d1), 1e-6 * whole);
+        if (!c.curve->isClosed()) {
+            OdDbCurvePtr tail;
+            ASSERT_EQ(odDbTrimCurveToPoint(c.curve, p3, at(0.9), tail), eOk);
+            EXPECT_NEAR(lengthOf(tail), whole - d3, 1e-6 * whole);
+        }
         OdRxObjectPtrArray offsets;
         const OdResult r = c.curve->getOffsetCurves(c.offset == 0 ? 1 : c.offset, offsets);
         if (c.offset == 0) {
