@@ -407,45 +407,6 @@ double offsetTolerance(const OdDbCurve* c, double d) {
     return 1e-6 * std::max(1.0, size + std::fabs(d));
 }
 
-// The offset of a polyline keeps its widths: a constant width as it is, and each offset segment the
-// widths of the source segment it runs beside, taken where its ends lie across from (a rounded corner
-// takes the width at its corner).
-void carryWidths(const OdDbPolyline* source, OdDbPolyline* offset) {
-    if (source->getConstantWidth() > 0) {
-        offset->setConstantWidth(source->getConstantWidth());
-        return;
-    }
-    const unsigned n = source->numSegments();
-    bool any = false;
-    for (unsigned i = 0; i < n && !any; ++i) {
-        double sw = 0, ew = 0;
-        source->getWidthsAt(i, sw, ew);
-        any = sw != 0 || ew != 0;
-    }
-    if (!any)
-        return;
-    auto widthAt = [&](unsigned seg, const OdGePoint3d& p) {
-        double sw = 0, ew = 0, f = 0;
-        source->getWidthsAt(seg, sw, ew);
-        OdGePoint3d foot;
-        if (OdDbCurvePtr piece = odDbPolylineSegment(source, seg))
-            if (piece->getClosestPointTo(p, foot, false) != eOk || piece->getParamAtPoint(foot, f) != eOk)
-                f = 0;
-        return sw + (ew - sw) * std::clamp(f, 0.0, 1.0);
-    };
-    for (unsigned k = 0; k < offset->numSegments(); ++k) {
-        OdGePoint3d a, b, mid, foot;
-        double t = 0;
-        offset->getPointAtParam(k, a);
-        offset->getPointAtParam(k + 1.0 >= offset->numVerts() && offset->isClosed() ? 0.0 : k + 1.0, b);
-        offset->getPointAtParam(k + 0.5, mid);
-        if (source->getClosestPointTo(mid, foot, false) != eOk || source->getParamAtPoint(foot, t) != eOk)
-            continue;
-        const unsigned seg = std::min(unsigned(std::max(0.0, std::floor(t + kTol))), n - 1);
-        offset->setWidthsAt(k, widthAt(seg, a), widthAt(seg, b));
-    }
-}
-
 }  // namespace
 
 OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets) const {
@@ -568,7 +529,7 @@ OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets
                 }
                 o->setClosed(true);
             }
-            carryWidths(pl, o);
+            o->takeWidthsFrom(*pl);
             offsets.push_back(o);
         }
         return eOk;

@@ -19,6 +19,8 @@
 #include "kit/db/DbText.h"
 #include "kit/db/DbVertex.h"
 #include "kit/db/DbViewport.h"
+#include "kit/ge/GeCompositeCurve3d.h"
+#include "kit/ge/GeLineSeg3d.h"
 
 namespace {
 
@@ -600,9 +602,9 @@ TEST(DbCurveEdit, SplitAndOffsetOfEveryKindAgainstTheSource) {
     }
 }
 
-// An offset polyline keeps its widths: a constant width as it is; varying widths segment by segment as
-// the source has them where the offset runs beside it.
-TEST(DbCurveEdit, PolylineOffsetsKeepWidths) {
+// An offset polyline, and one set to a piece of itself (as a break does), keeps its widths: a constant
+// width as it is; varying widths segment by segment as the source has them where it runs.
+TEST(DbCurveEdit, PolylinePiecesAndOffsetsKeepWidths) {
     OdDbPolylinePtr pl = OdDbPolyline::createObject();
     pl->addVertexAt(0, OdGePoint2d(0, 0), 0, 1, 3);
     pl->addVertexAt(1, OdGePoint2d(10, 0), 0, 3, 3);
@@ -619,6 +621,25 @@ TEST(DbCurveEdit, PolylineOffsetsKeepWidths) {
     o->getWidthsAt(2, sw, ew);
     EXPECT_NEAR(sw, 3, 1e-9);
     EXPECT_NEAR(ew, 3, 1e-9);
+
+    // Set to the part from the middle of its first segment to the middle of the second (the piece a
+    // break would keep): it tapers from 2 to 3, then runs at 3 and stops where the source still had 3.
+    OdDbPolylinePtr cut = OdDbPolyline::createObject();
+    cut->copyFrom(pl);
+    OdGeCompositeCurve3d piece(OdGeCurve3dPtrArray{std::make_shared<OdGeLineSeg3d>(OdGePoint3d(5, 0, 0), OdGePoint3d(10, 0, 0)),
+                                                   std::make_shared<OdGeLineSeg3d>(OdGePoint3d(10, 0, 0), OdGePoint3d(10, 5, 0))});
+    ASSERT_EQ(cut->setFromOdGeCurve(piece), eOk);
+    ASSERT_EQ(cut->numVerts(), 3u);
+    cut->getWidthsAt(0, sw, ew);
+    EXPECT_NEAR(sw, 2, 1e-9);
+    EXPECT_NEAR(ew, 3, 1e-9);
+    cut->getWidthsAt(1, sw, ew);
+    EXPECT_NEAR(sw, 3, 1e-9);
+    EXPECT_NEAR(ew, 3, 1e-9);
+    // Geometry elsewhere takes no widths.
+    OdGeCompositeCurve3d elsewhere(OdGeCurve3dPtrArray{std::make_shared<OdGeLineSeg3d>(OdGePoint3d(0, 5, 0), OdGePoint3d(4, 5, 0))});
+    ASSERT_EQ(cut->setFromOdGeCurve(elsewhere), eOk);
+    EXPECT_FALSE(cut->hasWidth());
 
     OdDbPolylinePtr wide = OdDbPolyline::createObject();
     wide->addVertexAt(0, OdGePoint2d(0, 0));
