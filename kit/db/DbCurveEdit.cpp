@@ -790,15 +790,25 @@ OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
     }
     if (auto* a = dynamic_cast<OdDbArc*>(this)) {
         auto* b = dynamic_cast<const OdDbArc*>(other);
-        if (!b || !a->center().isEqualTo(b->center(), OdGeTol(tol)) || std::fabs(a->radius() - b->radius()) > tol ||
-            !a->normal().isEqualTo(b->normal(), OdGeTol(tol)))
+        if (!b || !a->center().isEqualTo(b->center(), OdGeTol(tol)) || std::fabs(a->radius() - b->radius()) > tol)
             return eInvalidInput;
-        if (e1.isEqualTo(s2, OdGeTol(tol))) {
-            a->setEndAngle(b->endAngle());
+        // An arc of the same circle drawn about the opposite normal (a mirrored one) runs the other way:
+        // about this arc's normal it goes from its end back to its start.
+        const OdGeVector3d n = odDbSafeNormal(a->normal()), m = odDbSafeNormal(b->normal());
+        const bool same = n.isEqualTo(m, OdGeTol(tol));
+        if (!same && !n.isEqualTo(-m, OdGeTol(tol)))
+            return eInvalidInput;
+        const OdGePoint3d from = same ? s2 : e2, to = same ? e2 : s2;
+        auto angleOf = [&](const OdGePoint3d& p) {
+            const OdGeVector3d x = odDbOcsXAxis(n), y = n.crossProduct(x), v = p - a->center();
+            return std::atan2(v.dotProduct(y), v.dotProduct(x));
+        };
+        if (e1.isEqualTo(from, OdGeTol(tol))) {
+            a->setEndAngle(same ? b->endAngle() : angleOf(to));
             return eOk;
         }
-        if (e2.isEqualTo(s1, OdGeTol(tol))) {
-            a->setStartAngle(b->startAngle());
+        if (to.isEqualTo(s1, OdGeTol(tol))) {
+            a->setStartAngle(same ? b->startAngle() : angleOf(from));
             return eOk;
         }
         return eInvalidInput;

@@ -21,6 +21,7 @@
 #include "kit/db/DbViewport.h"
 #include "kit/ge/GeCompositeCurve3d.h"
 #include "kit/ge/GeLineSeg3d.h"
+#include "kit/ge/GePlane.h"
 
 namespace {
 
@@ -40,6 +41,63 @@ OdGePoint3d endOf(const OdRxObjectPtr& o) {
     OdGePoint3d p;
     OdDbCurve::cast(o)->getEndPoint(p);
     return p;
+}
+
+// Points along a curve, evenly in its parameter.
+std::vector<OdGePoint3d> samples(const OdDbCurve* c, int n = 200) {
+    double s = 0, e = 0;
+    c->getStartParam(s);
+    c->getEndParam(e);
+    std::vector<OdGePoint3d> out;
+    for (int i = 0; i <= n; ++i) {
+        OdGePoint3d p;
+        if (c->getPointAtParam(s + (e - s) * i / n, p) == eOk)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// How far the farthest of the points lies from the curve.
+double farthestFrom(const OdDbCurve* c, const std::vector<OdGePoint3d>& pts) {
+    double worst = 0;
+    for (const auto& p : pts) {
+        OdGePoint3d foot;
+        if (c->getClosestPointTo(p, foot, false) != eOk)
+            return 1e300;
+        worst = std::max(worst, foot.distanceTo(p));
+    }
+    return worst;
+}
+
+OdDbObjectId appendToModel(OdDbDatabase* db, OdDbEntity* e) {
+    return OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(e);
+}
+
+OdDb3dPolylinePtr polyline3d(OdDbDatabase* db, std::initializer_list<OdGePoint3d> points, bool closed = false) {
+    OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
+    appendToModel(db, p3);
+    for (const auto& v : points) {
+        OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
+        vx->setPosition(v);
+        p3->appendVertex(vx);
+    }
+    if (closed)
+        p3->makeClosed();
+    return p3;
+}
+
+OdDb2dPolylinePtr polyline2d(OdDbDatabase* db, std::initializer_list<std::tuple<double, double, double>> points) {
+    OdDb2dPolylinePtr old = OdDb2dPolyline::createObject();
+    appendToModel(db, old);
+    for (auto [x, y, bulge] : points) {
+        OdDb2dVertexPtr v = OdDb2dVertex::createObject();
+        v->setPosition({x, y, 0});
+        v->setBulge(bulge);
+        v->setStartWidth(0.5);
+        v->setEndWidth(0.5);
+        old->appendVertex(v);
+    }
+    return old;
 }
 
 // Every kind splits into pieces of its own kind that run end to end and add up to the whole.
@@ -262,21 +320,9 @@ TEST(DbCurveEdit, OffsetsOfEllipsesSplinesAnd3dPolylines) {
     twisted->setFitData({{0, 0, 0}, {4, 3, 1}, {8, 0, 5}, {9, 9, 9}}, OdGeVector3d(), OdGeVector3d());
     EXPECT_EQ(twisted->getOffsetCurves(1, out), eNotApplicable);
 
-    auto polyline3d = [&](std::initializer_list<OdGePoint3d> points, bool closed) {
-        OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
-        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(p3);
-        for (const auto& v : points) {
-            OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
-            vx->setPosition(v);
-            p3->appendVertex(vx);
-        }
-        if (closed)
-            p3->makeClosed();
-        return p3;
-    };
     // A rectangle in a plane tilted 45 degrees about the x axis, counter-clockwise seen from above, offset
     // outwards in that plane: straight sides 1 further out and rounded corners.
-    OdDb3dPolylinePtr tiltedRect = polyline3d({{0, 0, 0}, {10, 0, 0}, {10, 10, 10}, {0, 10, 10}}, true);
+    OdDb3dPolylinePtr tiltedRect = polyline3d(db, {{0, 0, 0}, {10, 0, 0}, {10, 10, 10}, {0, 10, 10}}, true);
     out.clear();
     ASSERT_EQ(tiltedRect->getOffsetCurves(1, out), eOk);
     ASSERT_EQ(out.size(), 1u);
@@ -285,7 +331,7 @@ TEST(DbCurveEdit, OffsetsOfEllipsesSplinesAnd3dPolylines) {
     OdDbCurve::cast(out[0])->getClosestPointTo({5, 20, 20}, nearest, false);
     EXPECT_TRUE(nearest.isEqualTo({5, 10 + M_SQRT1_2, 10 + M_SQRT1_2}, OdGeTol(1e-6)));
 
-    OdDb3dPolylinePtr bent = polyline3d({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 10, 5}}, false);
+    OdDb3dPolylinePtr bent = polyline3d(db, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 10, 5}});
     out.clear();
     EXPECT_EQ(bent->getOffsetCurves(1, out), eNotApplicable);
     EXPECT_TRUE(out.empty());
@@ -310,6 +356,24 @@ TEST(DbCurveEdit, JoinLinesArcsAndPolylines) {
     second->setEndAngle(M_PI);
     ASSERT_EQ(first->joinEntity(second), eOk);
     EXPECT_NEAR(first->endAngle(), M_PI, 1e-12);
+    // A mirrored arc of the same circle (drawn about the downward normal) joins too: the quarter from
+    // pi to 3 pi / 2 mirrored across the x axis and back is the same curve drawn the other way round.
+    OdDbArcPtr mirrored = OdDbArc::createObject();
+    mirrored->setRadius(1);
+    mirrored->setStartAngle(M_PI / 2);
+    mirrored->setEndAngle(M_PI);
+    mirrored->transformBy(OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d::kOrigin, OdGeVector3d::kYAxis)));
+    ASSERT_LT(mirrored->normal().z, 0);
+    OdGePoint3d ms, me;
+    mirrored->getStartPoint(ms);
+    mirrored->getEndPoint(me);
+    ASSERT_TRUE((ms.isEqualTo({-1, 0, 0}, OdGeTol(1e-9)) && me.isEqualTo({0, -1, 0}, OdGeTol(1e-9))) ||
+                (me.isEqualTo({-1, 0, 0}, OdGeTol(1e-9)) && ms.isEqualTo({0, -1, 0}, OdGeTol(1e-9))));
+    ASSERT_EQ(first->joinEntity(mirrored), eOk);
+    EXPECT_NEAR(first->sweep(), 1.5 * M_PI, 1e-9);
+    OdGePoint3d fe;
+    first->getEndPoint(fe);
+    EXPECT_TRUE(fe.isEqualTo({0, -1, 0}, OdGeTol(1e-9)));
 
     OdDbPolylinePtr pl = OdDbPolyline::createObject();
     pl->addVertexAt(0, OdGePoint2d(0, 0));
@@ -421,63 +485,6 @@ TEST(DbCurveEdit, JoinEllipsesAndSplines) {
     }
     OdDbSplinePtr far = fitSpline({{30, 0, 0}, {31, 1, 0}, {33, 0, 0}});
     EXPECT_EQ(a->joinEntity(far), eInvalidInput);
-}
-
-// Points along a curve, evenly in its parameter.
-std::vector<OdGePoint3d> samples(const OdDbCurve* c, int n = 200) {
-    double s = 0, e = 0;
-    c->getStartParam(s);
-    c->getEndParam(e);
-    std::vector<OdGePoint3d> out;
-    for (int i = 0; i <= n; ++i) {
-        OdGePoint3d p;
-        if (c->getPointAtParam(s + (e - s) * i / n, p) == eOk)
-            out.push_back(p);
-    }
-    return out;
-}
-
-// How far the farthest of the points lies from the curve.
-double farthestFrom(const OdDbCurve* c, const std::vector<OdGePoint3d>& pts) {
-    double worst = 0;
-    for (const auto& p : pts) {
-        OdGePoint3d foot;
-        if (c->getClosestPointTo(p, foot, false) != eOk)
-            return 1e300;
-        worst = std::max(worst, foot.distanceTo(p));
-    }
-    return worst;
-}
-
-OdDbObjectId appendToModel(OdDbDatabase* db, OdDbEntity* e) {
-    return OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(e);
-}
-
-OdDb3dPolylinePtr polyline3d(OdDbDatabase* db, std::initializer_list<OdGePoint3d> points, bool closed = false) {
-    OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
-    appendToModel(db, p3);
-    for (const auto& v : points) {
-        OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
-        vx->setPosition(v);
-        p3->appendVertex(vx);
-    }
-    if (closed)
-        p3->makeClosed();
-    return p3;
-}
-
-OdDb2dPolylinePtr polyline2d(OdDbDatabase* db, std::initializer_list<std::tuple<double, double, double>> points) {
-    OdDb2dPolylinePtr old = OdDb2dPolyline::createObject();
-    appendToModel(db, old);
-    for (auto [x, y, bulge] : points) {
-        OdDb2dVertexPtr v = OdDb2dVertex::createObject();
-        v->setPosition({x, y, 0});
-        v->setBulge(bulge);
-        v->setStartWidth(0.5);
-        v->setEndWidth(0.5);
-        old->appendVertex(v);
-    }
-    return old;
 }
 
 // Every kind of curve, split and offset, checked against the source itself: split pieces are curves

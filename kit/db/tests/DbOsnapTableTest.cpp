@@ -408,17 +408,19 @@ TEST(DbOsnapTable, EntitiesMeetEachOther) {
     EXPECT_TRUE(pts.empty());
 }
 
-// A pick on one segment of a polyline (its 1-based selection marker) snaps on that segment alone; no
-// marker, a marker past the last segment, and crossings answer for the whole polyline.
-TEST(DbOsnapTable, TheSelectionMarkerPicksOneSegment) {
-    OdDbDatabasePtr db = odDbCreateDatabase();
-    // (0,0) -> (10,0) -> half circle -> (10,10) -> (0,10), closed back to (0,0).
+// (0,0) -> (10,0) -> half circle about (10,5) through (15,5) -> (10,10) -> (0,10), closed back to (0,0).
+OdDbPolylinePtr slot() {
     OdDbPolylinePtr pl = OdDbPolyline::createObject();
     pl->addVertexAt(0, OdGePoint2d(0, 0));
     pl->addVertexAt(1, OdGePoint2d(10, 0), 1.0);
     pl->addVertexAt(2, OdGePoint2d(10, 10));
     pl->addVertexAt(3, OdGePoint2d(0, 10));
     pl->setClosed(true);
+    return pl;
+}
+
+// A 3-D polyline (0,0,0) -> (4,0,3) -> (4,4,3) in the model of db.
+OdDb3dPolylinePtr crooked(OdDbDatabase* db) {
     OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
     appendTo(db->getModelSpaceId(), p3);
     for (P v : {P(0, 0, 0), P(4, 0, 3), P(4, 4, 3)}) {
@@ -426,6 +428,15 @@ TEST(DbOsnapTable, TheSelectionMarkerPicksOneSegment) {
         vx->setPosition(v);
         p3->appendVertex(vx);
     }
+    return p3;
+}
+
+// A pick on one segment of a polyline (its 1-based selection marker) snaps on that segment alone; no
+// marker, a marker past the last segment, and crossings answer for the whole polyline.
+TEST(DbOsnapTable, TheSelectionMarkerPicksOneSegment) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbPolylinePtr pl = slot();
+    OdDb3dPolylinePtr p3 = crooked(db);
     struct Case {
         const char* name;
         const OdDbEntity* ent;
@@ -465,23 +476,11 @@ TEST(DbOsnapTable, TheSelectionMarkerPicksOneSegment) {
 // go parallel to.
 TEST(DbOsnapTable, PolylineSegmentsExtendAndGiveTheirDirection) {
     OdDbDatabasePtr db = odDbCreateDatabase();
-    // (0,0) -> (10,0) -> half circle about (10,5) through (15,5) -> (10,10) -> (0,10), closed.
-    OdDbPolylinePtr closed = OdDbPolyline::createObject();
-    closed->addVertexAt(0, OdGePoint2d(0, 0));
-    closed->addVertexAt(1, OdGePoint2d(10, 0), 1.0);
-    closed->addVertexAt(2, OdGePoint2d(10, 10));
-    closed->addVertexAt(3, OdGePoint2d(0, 10));
-    closed->setClosed(true);
+    OdDbPolylinePtr closed = slot();
     OdDbPolylinePtr open = OdDbPolyline::createObject();
     for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}})
         open->addVertexAt(open->numVerts(), OdGePoint2d(x, y));
-    OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
-    appendTo(db->getModelSpaceId(), p3);
-    for (P v : {P(0, 0, 0), P(4, 0, 3), P(4, 4, 3)}) {
-        OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
-        vx->setPosition(v);
-        p3->appendVertex(vx);
-    }
+    OdDb3dPolylinePtr p3 = crooked(db);
     struct Case {
         const char* name;
         const OdDbEntity* ent;
