@@ -391,7 +391,7 @@ OdResult smoothOffset(const OdDbCurve* source, const OdGeCurve3d& g, const OdGeV
         if (worst > tol)
             return eNotApplicable;
         OdDbSplinePtr o = sameAs<OdDbSpline>(source);
-        OdResult r = o->setFitData(pts, st, et);
+        OdResult r = o->setFitData(pts, st, et, 0.0, closed);
         if (r != eOk)
             return r;
         offsets.push_back(o);

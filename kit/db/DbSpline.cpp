@@ -248,8 +248,8 @@ OdResult OdDbSpline::setNurbsData(int degree, bool rational, bool closed, bool p
 }
 
 OdResult OdDbSpline::setFitData(const std::vector<OdGePoint3d>& fit, const OdGeVector3d& startTangent,
-                                const OdGeVector3d& endTangent, double fitTol) {
-    if (fit.size() < 2)
+                                const OdGeVector3d& endTangent, double fitTol, bool closed) {
+    if (fit.size() < 2 || (closed && (fit.size() < 4 || !fit.front().isEqualTo(fit.back()))))
         return eInvalidInput;
     OdGeNurbCurve3d curve(OdGePoint3dArray(fit.begin(), fit.end()), startTangent, endTangent,
                           !startTangent.isZeroLength(), !endTangent.isZeroLength());
@@ -258,7 +258,7 @@ OdResult OdDbSpline::setFitData(const std::vector<OdGePoint3d>& fit, const OdGeV
     setFieldInt(kScenario, 2);
     setFieldInt(kSplineFlags1, 1);
     setFieldInt(kKnotParam, 0);
-    setFieldInt(kFlags, kPlanar);
+    setFieldInt(kFlags, kPlanar | (closed ? kClosed : 0));
     m_fit = fit;
     m_startTangent = startTangent;
     m_endTangent = endTangent;

@@ -37,9 +37,10 @@ class OdDbSpline : public OdDbCurve {
     OdResult setNurbsData(int degree, bool rational, bool closed, bool periodic,
                           const std::vector<OdGePoint3d>& ctrl, const std::vector<double>& knots,
                           const std::vector<double>& weights, double ctrlTol = 1e-10, double knotTol = 1e-10);
-    // Fit-point form (cubic); the control points follow by interpolation.
+    // Fit-point form (cubic); the control points follow by interpolation. A closed one must come back to
+    // its first fit point.
     OdResult setFitData(const std::vector<OdGePoint3d>& fit, const OdGeVector3d& startTangent,
-                        const OdGeVector3d& endTangent, double fitTol = 0.0);
+                        const OdGeVector3d& endTangent, double fitTol = 0.0, bool closed = false);
     // The curve (control points computed from fit points when the spline has only those); null when the
     // data is not a valid curve.
     std::unique_ptr<OdGeNurbCurve3d> toGeCurve() const;

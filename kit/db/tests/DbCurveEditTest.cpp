@@ -596,6 +596,7 @@ TEST(DbCurveEdit, SplitAndOffsetOfEveryKindAgainstTheSource) {
         ASSERT_EQ(offsets.size(), 1u);
         OdDbCurvePtr o = OdDbCurve::cast(offsets[0]);
         ASSERT_TRUE(o);
+        EXPECT_EQ(o->isClosed(), c.curve->isClosed());
         if (c.curve->isClosed()) {
             EXPECT_TRUE(startOf(o).isEqualTo(endOf(o), OdGeTol(1e-9)));
         }
