@@ -150,6 +150,8 @@ OdDbPolylinePtr flatFrom(const OdDb3dPolyline* p3, double tol) {
 OdResult OdDbCurve::getSplitCurves(const std::vector<double>& params, OdRxObjectPtrArray& pieces) const {
     if (noSize(this))
         return eDegenerateGeometry;
+    if (!std::all_of(params.begin(), params.end(), [](double p) { return std::isfinite(p); }))
+        return eInvalidInput;  // no place on the curve, and no order to sort them in
     // Old-style polylines are cut as light ones (same parameters: one per vertex); so is a 3-D polyline
     // that lies in one plane.
     if (OdDbPolylinePtr lw = lightFrom(this))

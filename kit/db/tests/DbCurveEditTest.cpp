@@ -661,7 +661,7 @@ TEST(DbCurveEdit, PolylinePiecesAndOffsetsKeepWidths) {
 }
 
 // Curves of no size are refused with an error by every edit, never cut, offset or joined into
-// something of no size.
+// something of no size; so are distances and places that are no number.
 TEST(DbCurveEdit, CurvesOfNoSizeAreRefused) {
     OdDbDatabasePtr db = odDbCreateDatabase();
     OdDbLinePtr dot = OdDbLine::createObject();
@@ -692,6 +692,8 @@ TEST(DbCurveEdit, CurvesOfNoSizeAreRefused) {
     }
     OdRxObjectPtrArray out;
     EXPECT_EQ(real->getOffsetCurves(std::nan(""), out), eInvalidInput);
+    EXPECT_EQ(real->getSplitCurves({1, std::nan(""), 3}, out), eInvalidInput);
+    EXPECT_EQ(real->getSplitCurvesAtPoints({OdGePoint3d(std::nan(""), 1, 0)}, out), eInvalidInput);
     EXPECT_TRUE(real->startPoint().isEqualTo({1, 1, 0}));
 }
 
