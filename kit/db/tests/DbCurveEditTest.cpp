@@ -562,6 +562,15 @@ TEST(DbCurveEdit, SplitAndOffsetOfEveryKindAgainstTheSource) {
             }
         }
         EXPECT_NEAR(sum, whole, 1e-6 * whole);
+        // The pieces join back into one curve of the whole length, closed again when the source was.
+        std::vector<const OdDbCurve*> parts;
+        for (const auto& piece : pieces)
+            parts.push_back(OdDbCurve::cast(piece).get());
+        OdRxObjectPtrArray rejoined;
+        ASSERT_EQ(odDbJoinCurves(parts, rejoined), eOk);
+        ASSERT_EQ(rejoined.size(), 1u);
+        EXPECT_NEAR(lengthOf(rejoined[0]), whole, 1e-6 * whole);
+        EXPECT_EQ(OdDbCurve::cast(rejoined[0])->isClosed(), c.curve->isClosed());
         // A break between two points leaves the length outside the gap (round from the second point to
         // the first on a closed curve); a trim to a point keeps the side asked for.
         auto at = [&](double f, double* dist = nullptr) {
