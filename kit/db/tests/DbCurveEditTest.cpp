@@ -487,10 +487,11 @@ TEST(DbCurveEdit, JoinEllipsesAndSplines) {
     EXPECT_EQ(a->joinEntity(far), eInvalidInput);
 }
 
-// Every kind of curve, split and offset, checked against the source itself: split pieces are curves
-// of the database that lie on the source, run end to end and add up to its length (open pieces of a
-// closed curve too); every point of an offset lies the offset distance from the source.
-TEST(DbCurveEdit, SplitAndOffsetOfEveryKindAgainstTheSource) {
+// Every kind of curve split, joined back, broken, trimmed and offset, checked against the source
+// itself: split pieces are curves of the database that lie on the source, run end to end, add up to its
+// length (open pieces of a closed curve too) and join back into it; what a break or a trim leaves has
+// the length outside the gap; every point of an offset lies the offset distance from the source.
+TEST(DbCurveEdit, EditsOfEveryKindAgainstTheSource) {
     OdDbDatabasePtr db = odDbCreateDatabase();
     OdDbLinePtr line = OdDbLine::createObject();
     line->setStartPoint({1, 1, 0});
