@@ -60,6 +60,7 @@ class OdDb2dPolyline : public OdDbCurve {
     OdResult getPointAtParam(double param, OdGePoint3d& p) const override;
     OdResult getDistAtParam(double param, double& dist) const override;
     OdResult getParamAtDist(double dist, double& param) const override;
+    OdResult getParamAtPoint(const OdGePoint3d& p, double& param) const override;
     OdResult getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& closest, bool extend) const override;
     OdResult getArea(double& area) const override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;

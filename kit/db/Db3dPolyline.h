@@ -38,6 +38,9 @@ class OdDb3dPolyline : public OdDbCurve {
     OdResult getEndParam(double& param) const override;
     OdResult getPointAtParam(double param, OdGePoint3d& p) const override;
     OdResult getDistAtParam(double param, double& dist) const override;
+    OdResult getParamAtDist(double dist, double& param) const override;
+    OdResult getParamAtPoint(const OdGePoint3d& p, double& param) const override;
+    OdResult getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& closest, bool extend = false) const override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void copyFrom(const OdRxObject* source) override;

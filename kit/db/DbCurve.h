@@ -44,6 +44,9 @@ class OdDbCurve : public OdDbEntity {
     // Takes in a curve that continues this one at one of its ends (lines in line, arcs on the same
     // circle, polylines with lines, arcs and polylines); eInvalidInput when they do not join.
     virtual OdResult joinEntity(const OdDbCurve* other);
+    // Takes in as many of the others as join it, in whatever order they meet it (each joined one may
+    // let another join); their indices in joinedIndices. eInvalidInput when none joins.
+    OdResult joinEntities(const std::vector<const OdDbCurve*>& others, std::vector<int>& joinedIndices);
     // In terms of the above.
     OdResult getDistAtPoint(const OdGePoint3d& p, double& dist) const;
     OdResult getPointAtDist(double dist, OdGePoint3d& p) const;
@@ -58,6 +61,12 @@ class OdDbCurve : public OdDbEntity {
 OdDbCurvePtr odDbPolylineSegment(const OdDbCurve* curve, unsigned index);
 OdResult odDbBreakCurve(const OdDbCurve* curve, const OdGePoint3d& first, const OdGePoint3d& second,
                         OdRxObjectPtrArray& pieces);
+// Join as a user asks for it: the curves (lines, arcs, elliptical arcs, splines, light and old-style 2-D
+// polylines) gathered into chains that meet end to end, each chain one new curve with the properties of
+// its first: lines in line stay a line, arcs of one circle an arc (a circle when they close it), and
+// lines, arcs and polylines in one plane become a light polyline. Curves that meet nothing come back
+// as copies of their own. eDegenerateGeometry for a curve of no size, eNotApplicable for another kind.
+OdResult odDbJoinCurves(const std::vector<const OdDbCurve*>& curves, OdRxObjectPtrArray& joined);
 // Trim to a point: the piece on the side of keep of the point at, as a new curve.
 OdResult odDbTrimCurveToPoint(const OdDbCurve* curve, const OdGePoint3d& at, const OdGePoint3d& keep,
                               OdDbCurvePtr& result);

@@ -111,12 +111,55 @@ OdDbPolylinePtr lightFrom(const OdDbCurve* c) {
     return lw;
 }
 
+// A curve of no size (no length, no radius, fit points on one spot) takes part in no edit: there is
+// no direction to cut, offset or join it by.
+bool noSize(const OdDbCurve* c) {
+    double len = 0;
+    return odDbIsDegenerate(c) || c->getLength(len) != eOk || !(len > kTol);
+}
+
+// Defined with the joins below.
+std::unique_ptr<OdGeNurbCurve3d> chained(const OdGeNurbCurve3d& a, const OdGeNurbCurve3d& b);
+// Defined with the offsets below.
+bool planeNormalOf(const std::vector<OdGePoint3d>& pts, double tol, OdGeVector3d& normal);
+double offsetTolerance(const OdDbCurve* c, double d);
+
+// A 3-D polyline that lies in one plane as a light polyline in that plane with the same vertices (so
+// the same parameters); null when it leaves the plane or has no extent.
+OdDbPolylinePtr flatFrom(const OdDb3dPolyline* p3, double tol) {
+    OdGePoint3dArray pts;
+    p3->getPoints(pts);
+    std::vector<OdGePoint3d> all(pts.begin(), pts.end());
+    OdGeVector3d n;
+    if (!planeNormalOf(all, tol, n))
+        return OdDbPolylinePtr();
+    const OdGeMatrix3d toOcs = odDbWcsToOcs(n);
+    OdDbPolylinePtr lw = sameAs<OdDbPolyline>(p3);
+    lw->setNormal(n);
+    lw->setElevation((toOcs * all.front()).z);
+    for (const auto& p : all) {
+        const OdGePoint3d q = toOcs * p;
+        lw->addVertexAt(lw->numVerts(), OdGePoint2d(q.x, q.y));
+    }
+    lw->setClosed(p3->isClosed());
+    return lw;
+}
+
 }  // namespace
 
 OdResult OdDbCurve::getSplitCurves(const std::vector<double>& params, OdRxObjectPtrArray& pieces) const {
-    // Old-style polylines are cut as light ones (same parameters: one per vertex).
+    if (noSize(this))
+        return eDegenerateGeometry;
+    if (!std::all_of(params.begin(), params.end(), [](double p) { return std::isfinite(p); }))
+        return eInvalidInput;  // no place on the curve, and no order to sort them in
+    // Old-style polylines are cut as light ones (same parameters: one per vertex); so is a 3-D polyline
+    // that lies in one plane.
     if (OdDbPolylinePtr lw = lightFrom(this))
         return lw->getSplitCurves(params, pieces);
+    if (auto* p3 = dynamic_cast<const OdDb3dPolyline*>(this)) {
+        if (OdDbPolylinePtr lw = flatFrom(p3, offsetTolerance(p3, 0)))
+            return lw->getSplitCurves(params, pieces);
+    }
     double s = 0, e = 0;
     if (getStartParam(s) != eOk || getEndParam(e) != eOk)
         return eNotApplicable;
@@ -167,11 +210,45 @@ OdResult OdDbCurve::getSplitCurves(const std::vector<double>& params, OdRxObject
             pieces.push_back(piece);
         } else if (auto* pl = dynamic_cast<const OdDbPolyline*>(this)) {
             pieces.push_back(polylinePart(pl, a, b));
+        } else if (auto* p3 = dynamic_cast<const OdDb3dPolyline*>(this)) {
+            // Pieces of a 3-D polyline out of one plane: straight runs through the same points, as
+            // splines of degree 1 (a 3-D polyline's vertices can only live in a database).
+            const double span = e - s;
+            auto pointAt = [&](double t) {
+                OdGePoint3d q;
+                p3->getPointAtParam(t > e + kTol ? t - span : t, q);
+                return q;
+            };
+            std::vector<OdGePoint3d> pts{pointAt(a)};
+            for (double k = std::floor(a + kTol) + 1; k < b - kTol; k += 1)
+                pts.push_back(pointAt(k));
+            pts.push_back(pointAt(b));
+            std::vector<double> knots{0};
+            for (std::size_t i = 0; i < pts.size(); ++i)
+                knots.push_back(double(i));
+            knots.push_back(double(pts.size() - 1));
+            OdDbSplinePtr piece = sameAs<OdDbSpline>(p3);
+            OdResult r = piece->setNurbsData(1, false, false, false, pts, knots, {});
+            if (r != eOk)
+                return r;
+            pieces.push_back(piece);
         } else if (auto* sp = dynamic_cast<const OdDbSpline*>(this)) {
             auto g = sp->toGeCurve();
             if (!g)
                 return eDegenerateGeometry;
-            g->hardTrimByParams(a, b);
+            if (b > e + kTol) {
+                // The piece across the seam of a closed spline: its two sides trimmed apart, then one.
+                auto tail = std::make_unique<OdGeNurbCurve3d>(*g);
+                g->hardTrimByParams(s, b - (e - s));
+                if (a < e - kTol) {
+                    tail->hardTrimByParams(a, e);
+                    g = b - (e - s) > s + kTol ? chained(*tail, *g) : std::move(tail);
+                }
+                if (!g)
+                    return eNotApplicable;
+            } else {
+                g->hardTrimByParams(a, b);
+            }
             OdDbSplinePtr piece = sameAs<OdDbSpline>(sp);
             OdResult r = setSplineTo(piece, *g, false);
             if (r != eOk)
@@ -316,7 +393,7 @@ OdResult smoothOffset(const OdDbCurve* source, const OdGeCurve3d& g, const OdGeV
         if (worst > tol)
             return eNotApplicable;
         OdDbSplinePtr o = sameAs<OdDbSpline>(source);
-        OdResult r = o->setFitData(pts, st, et);
+        OdResult r = o->setFitData(pts, st, et, 0.0, closed);
         if (r != eOk)
             return r;
         offsets.push_back(o);
@@ -335,9 +412,11 @@ double offsetTolerance(const OdDbCurve* c, double d) {
 }  // namespace
 
 OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets) const {
-    if (distance == 0.0) {
+    if (distance == 0.0 || !std::isfinite(distance)) {
         return eInvalidInput;
     }
+    if (noSize(this))
+        return eDegenerateGeometry;
     if (OdDbPolylinePtr lw = lightFrom(this))
         return lw->getOffsetCurves(distance, offsets);
     if (auto* c = dynamic_cast<const OdDbCircle*>(this)) {
@@ -394,21 +473,9 @@ OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets
     }
     if (auto* p3 = dynamic_cast<const OdDb3dPolyline*>(this)) {
         // A flat 3-D polyline is offset in its own plane, as a light polyline there.
-        OdGePoint3dArray pts;
-        p3->getPoints(pts);
-        std::vector<OdGePoint3d> all(pts.begin(), pts.end());
-        OdGeVector3d n;
-        if (!planeNormalOf(all, offsetTolerance(p3, 0), n))
-            return all.size() < 2 ? eDegenerateGeometry : eNotApplicable;
-        const OdGeMatrix3d toOcs = odDbWcsToOcs(n);
-        OdDbPolylinePtr lw = sameAs<OdDbPolyline>(p3);
-        lw->setNormal(n);
-        lw->setElevation((toOcs * all.front()).z);
-        for (const auto& p : all) {
-            const OdGePoint3d q = toOcs * p;
-            lw->addVertexAt(lw->numVerts(), OdGePoint2d(q.x, q.y));
-        }
-        lw->setClosed(p3->isClosed());
+        OdDbPolylinePtr lw = flatFrom(p3, offsetTolerance(p3, 0));
+        if (!lw)
+            return eNotApplicable;
         return lw->getOffsetCurves(distance, offsets);
     }
     if (auto* pl = dynamic_cast<const OdDbPolyline*>(this)) {
@@ -464,6 +531,7 @@ OdResult OdDbCurve::getOffsetCurves(double distance, OdRxObjectPtrArray& offsets
                 }
                 o->setClosed(true);
             }
+            o->takeWidthsFrom(*pl);
             offsets.push_back(o);
         }
         return eOk;
@@ -585,11 +653,119 @@ std::unique_ptr<OdGeNurbCurve3d> chained(const OdGeNurbCurve3d& a, const OdGeNur
     return std::make_unique<OdGeNurbCurve3d>(p, OdGeKnotVector(knots), pts, false);
 }
 
+// Replaces the vertex entities of an old-style polyline (open for write, in a database) with new ones.
+template <class Vertex, class Owner>
+OdResult replaceVertices(Owner* owner, const std::vector<OdSmartPtr<Vertex>>& vertices) {
+    if (!owner->database())
+        return eNoDatabase;
+    for (const OdDbObjectId& id : owner->vertexIds())
+        if (OdDbObjectPtr v = id.openObject(OdDb::kForWrite))
+            v->erase(true);
+    owner->vertexList().vertices.clear();
+    for (const auto& v : vertices)
+        owner->appendVertex(v);
+    return eOk;
+}
+
+// An old-style 2-D polyline joins as a light one does, its vertices then rewritten; spline-fit ones
+// (whose vertices are frames and fit points) do not join.
+OdResult join2dPolyline(OdDb2dPolyline* old, const OdDbCurve* other) {
+    if (old->polyType() != OdDb::k2dSimplePoly)
+        return eNotApplicable;
+    OdDbPolylinePtr lw = lightFrom(old);
+    const OdResult r = lw->joinEntity(other);
+    if (r != eOk)
+        return r;
+    std::vector<OdDb2dVertexPtr> vertices;
+    for (unsigned i = 0; i < lw->numVerts(); ++i) {
+        OdGePoint2d p;
+        double sw = 0, ew = 0;
+        lw->getPointAt(i, p);
+        lw->getWidthsAt(i, sw, ew);
+        OdDb2dVertexPtr v = OdDb2dVertex::createObject();
+        v->setPropertiesFrom(old);
+        v->setPosition(OdGePoint3d(p.x, p.y, old->elevation()));
+        v->setBulge(lw->getBulgeAt(i));
+        v->setStartWidth(sw);
+        v->setEndWidth(ew);
+        vertices.push_back(v);
+    }
+    return replaceVertices(old, vertices);
+}
+
+// The points of a curve made only of straight pieces (a line, a 3-D polyline, a polyline without
+// bulges), in order; false for anything with a bend or closed.
+bool straightRun(const OdDbCurve* c, std::vector<OdGePoint3d>& pts) {
+    if (c->isClosed())
+        return false;
+    if (auto* l = dynamic_cast<const OdDbLine*>(c)) {
+        pts = {l->startPoint(), l->endPoint()};
+        return true;
+    }
+    if (auto* p3 = dynamic_cast<const OdDb3dPolyline*>(c)) {
+        OdGePoint3dArray all;
+        p3->getPoints(all);
+        pts.assign(all.begin(), all.end());
+        return pts.size() >= 2;
+    }
+    OdDbPolylinePtr light = lightFrom(c);
+    auto* pl = light ? light.get() : dynamic_cast<const OdDbPolyline*>(c);
+    if (!pl || pl->numVerts() < 2)
+        return false;
+    for (unsigned i = 0; i < pl->numVerts(); ++i) {
+        if (i + 1 < pl->numVerts() && pl->getBulgeAt(i) != 0)
+            return false;
+        OdGePoint3d p;
+        pl->getPointAtParam(i, p);
+        pts.push_back(p);
+    }
+    return true;
+}
+
+// A 3-D polyline takes in straight runs (lines, 3-D polylines, polylines without arcs) that meet one
+// of its ends; a run that meets both ends closes it.
+OdResult join3dPolyline(OdDb3dPolyline* p3, const OdDbCurve* other) {
+    std::vector<OdGePoint3d> mine, theirs;
+    if (p3->isClosed() || !straightRun(p3, mine))
+        return eInvalidInput;
+    if (!straightRun(other, theirs))
+        return eInvalidInput;
+    const OdGeTol tol(1e-6);
+    if (mine.back().isEqualTo(theirs.back(), tol) || mine.front().isEqualTo(theirs.front(), tol))
+        std::reverse(theirs.begin(), theirs.end());
+    if (mine.back().isEqualTo(theirs.front(), tol))
+        mine.insert(mine.end(), theirs.begin() + 1, theirs.end());
+    else if (theirs.back().isEqualTo(mine.front(), tol))
+        mine.insert(mine.begin(), theirs.begin(), theirs.end() - 1);
+    else
+        return eInvalidInput;
+    const bool closes = mine.size() > 3 && mine.front().isEqualTo(mine.back(), tol);
+    if (closes)
+        mine.pop_back();
+    std::vector<OdDb3dPolylineVertexPtr> vertices;
+    for (const auto& p : mine) {
+        OdDb3dPolylineVertexPtr v = OdDb3dPolylineVertex::createObject();
+        v->setPropertiesFrom(p3);
+        v->setPosition(p);
+        vertices.push_back(v);
+    }
+    const OdResult r = replaceVertices(p3, vertices);
+    if (r == eOk && closes)
+        p3->makeClosed();
+    return r;
+}
+
 }  // namespace
 
 OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
     if (!other || other == this)
         return eInvalidInput;
+    if (noSize(this) || noSize(other))
+        return eDegenerateGeometry;
+    if (auto* old = dynamic_cast<OdDb2dPolyline*>(this))
+        return join2dPolyline(old, other);
+    if (auto* p3 = dynamic_cast<OdDb3dPolyline*>(this))
+        return join3dPolyline(p3, other);
     OdGePoint3d s1, e1, s2, e2;
     if (getStartPoint(s1) != eOk || getEndPoint(e1) != eOk || other->getStartPoint(s2) != eOk ||
         other->getEndPoint(e2) != eOk)
@@ -616,15 +792,25 @@ OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
     }
     if (auto* a = dynamic_cast<OdDbArc*>(this)) {
         auto* b = dynamic_cast<const OdDbArc*>(other);
-        if (!b || !a->center().isEqualTo(b->center(), OdGeTol(tol)) || std::fabs(a->radius() - b->radius()) > tol ||
-            !a->normal().isEqualTo(b->normal(), OdGeTol(tol)))
+        if (!b || !a->center().isEqualTo(b->center(), OdGeTol(tol)) || std::fabs(a->radius() - b->radius()) > tol)
             return eInvalidInput;
-        if (e1.isEqualTo(s2, OdGeTol(tol))) {
-            a->setEndAngle(b->endAngle());
+        // An arc of the same circle drawn about the opposite normal (a mirrored one) runs the other way:
+        // about this arc's normal it goes from its end back to its start.
+        const OdGeVector3d n = odDbSafeNormal(a->normal()), m = odDbSafeNormal(b->normal());
+        const bool same = n.isEqualTo(m, OdGeTol(tol));
+        if (!same && !n.isEqualTo(-m, OdGeTol(tol)))
+            return eInvalidInput;
+        const OdGePoint3d from = same ? s2 : e2, to = same ? e2 : s2;
+        auto angleOf = [&](const OdGePoint3d& p) {
+            const OdGeVector3d x = odDbOcsXAxis(n), y = n.crossProduct(x), v = p - a->center();
+            return std::atan2(v.dotProduct(y), v.dotProduct(x));
+        };
+        if (e1.isEqualTo(from, OdGeTol(tol))) {
+            a->setEndAngle(same ? b->endAngle() : angleOf(to));
             return eOk;
         }
-        if (e2.isEqualTo(s1, OdGeTol(tol))) {
-            a->setStartAngle(b->startAngle());
+        if (to.isEqualTo(s1, OdGeTol(tol))) {
+            a->setStartAngle(same ? b->startAngle() : angleOf(from));
             return eOk;
         }
         return eInvalidInput;
@@ -700,6 +886,8 @@ OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
         OdDbPolylinePtr add = OdDbPolyline::createObject();
         if (auto* opl = dynamic_cast<const OdDbPolyline*>(other)) {
             add->copyFrom(opl);
+        } else if (OdDbPolylinePtr light = lightFrom(other)) {
+            add = light;  // with its widths
         } else {
             std::unique_ptr<OdGeCurve3d> g;
             OdGeVector3d n = odDbSafeNormal(pl->normal());
@@ -772,6 +960,100 @@ OdResult OdDbCurve::joinEntity(const OdDbCurve* other) {
         return eInvalidInput;
     }
     return eNotApplicable;
+}
+
+OdResult OdDbCurve::joinEntities(const std::vector<const OdDbCurve*>& others, std::vector<int>& joinedIndices) {
+    std::vector<bool> done(others.size(), false);
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            if (!done[i] && joinEntity(others[i]) == eOk) {
+                done[i] = progress = true;
+                joinedIndices.push_back(int(i));
+            }
+        }
+    }
+    return joinedIndices.empty() ? eInvalidInput : eOk;
+}
+
+namespace {
+
+// The curve as a light polyline of its own, when it is made of lines and arcs.
+OdDbPolylinePtr asPolyline(const OdDbCurve* c) {
+    if (OdDbPolylinePtr light = lightFrom(c))
+        return light;
+    OdDbPolylinePtr pl = sameAs<OdDbPolyline>(c);
+    if (auto* source = dynamic_cast<const OdDbPolyline*>(c)) {
+        pl->copyFrom(source);
+        return pl;
+    }
+    std::unique_ptr<OdGeCurve3d> g;
+    if (!dynamic_cast<const OdDbLine*>(c) && !dynamic_cast<const OdDbArc*>(c))
+        return OdDbPolylinePtr();
+    return c->getOdGeCurve(g) == eOk && pl->setFromOdGeCurve(*g) == eOk ? pl : OdDbPolylinePtr();
+}
+
+}  // namespace
+
+OdResult odDbJoinCurves(const std::vector<const OdDbCurve*>& curves, OdRxObjectPtrArray& joined) {
+    for (const OdDbCurve* c : curves) {
+        if (!c)
+            return eNullEntityPointer;
+        if (noSize(c))
+            return eDegenerateGeometry;
+        if (!dynamic_cast<const OdDbLine*>(c) && !dynamic_cast<const OdDbArc*>(c) &&
+            !dynamic_cast<const OdDbEllipse*>(c) && !dynamic_cast<const OdDbSpline*>(c) &&
+            !dynamic_cast<const OdDbPolyline*>(c) && !dynamic_cast<const OdDb2dPolyline*>(c))
+            return eNotApplicable;
+    }
+    std::vector<const OdDbCurve*> rest(curves);
+    while (!rest.empty()) {
+        // Old-style polylines are joined as light ones: their copies would share their vertices.
+        OdDbCurvePtr chain = lightFrom(rest.front());
+        if (!chain)
+            chain = OdDbCurve::cast(rest.front()->clone());
+        if (!chain)
+            return eNotApplicable;
+        rest.erase(rest.begin());
+        auto take = [&](OdDbCurve* into) {
+            std::vector<int> used;
+            into->joinEntities(rest, used);
+            std::sort(used.rbegin(), used.rend());
+            for (int i : used)
+                rest.erase(rest.begin() + i);
+        };
+        take(chain);
+        // What is left may still meet it as a polyline: lines with arcs, lines with polylines.
+        if (!dynamic_cast<OdDbPolyline*>(chain.get()) && !rest.empty()) {
+            if (OdDbPolylinePtr pl = asPolyline(chain)) {
+                const std::size_t before = rest.size();
+                take(pl);
+                if (rest.size() < before)
+                    chain = pl;
+            }
+        }
+        // A chain that comes back to its start closes.
+        if (auto* pl = dynamic_cast<OdDbPolyline*>(chain.get()); pl && !pl->isClosed() && pl->numVerts() > 2) {
+            OdGePoint2d first, last;
+            pl->getPointAt(0, first);
+            pl->getPointAt(pl->numVerts() - 1, last);
+            if ((first - last).length() <= 1e-6) {
+                pl->removeVertexAt(pl->numVerts() - 1);
+                pl->setClosed(true);
+            }
+        }
+        // Arcs that close their circle make the circle.
+        if (auto* arc = dynamic_cast<OdDbArc*>(chain.get()); arc && arc->sweep() >= kTwoPi - 1e-9) {
+            OdDbCirclePtr circle = sameAs<OdDbCircle>(arc);
+            circle->setCenter(arc->center());
+            circle->setNormal(arc->normal());
+            circle->setRadius(arc->radius());
+            circle->setThickness(arc->thickness());
+            chain = circle;
+        }
+        joined.push_back(chain);
+    }
+    return eOk;
 }
 
 OdResult odDbBreakCurve(const OdDbCurve* curve, const OdGePoint3d& first, const OdGePoint3d& second,

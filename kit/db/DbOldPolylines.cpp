@@ -1,4 +1,5 @@
 // The old-style polylines and meshes with their vertex entities.
+#include <algorithm>
 #include <cmath>
 
 #include "kit/db/Db2dPolyline.h"
@@ -636,6 +637,9 @@ OdResult OdDb2dPolyline::getDistAtParam(double param, double& dist) const {
 OdResult OdDb2dPolyline::getParamAtDist(double dist, double& param) const {
     OD_VIA_POLYLINE(getParamAtDist(dist, param));
 }
+OdResult OdDb2dPolyline::getParamAtPoint(const OdGePoint3d& p, double& param) const {
+    OD_VIA_POLYLINE(getParamAtPoint(p, param));
+}
 OdResult OdDb2dPolyline::getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& closest,
                                            bool extend) const {
     OD_VIA_POLYLINE(getClosestPointTo(given, closest, extend));
@@ -814,6 +818,64 @@ OdResult OdDb3dPolyline::getDistAtParam(double param, double& dist) const {
     if (whole < std::size_t(end))
         dist += pts[whole].distanceTo(pts[(whole + 1) % pts.size()]) * (param - double(whole));
     return eOk;
+}
+
+OdResult OdDb3dPolyline::getParamAtDist(double dist, double& param) const {
+    OdGePoint3dArray pts;
+    getPoints(pts);
+    double end;
+    if (getEndParam(end) != eOk || dist < -1e-10)
+        return eInvalidInput;
+    double run = 0;
+    for (std::size_t i = 0; i < std::size_t(end); ++i) {
+        const double l = pts[i].distanceTo(pts[(i + 1) % pts.size()]);
+        if (dist <= run + l + 1e-10) {
+            param = double(i) + (l > 0 ? std::clamp((dist - run) / l, 0.0, 1.0) : 0.0);
+            return eOk;
+        }
+        run += l;
+    }
+    return eInvalidInput;
+}
+
+namespace {
+
+// The nearest point of the segments and its parameter; false without a segment.
+bool nearestOn3dPolyline(const OdDb3dPolyline* pl, const OdGePoint3d& given, OdGePoint3d& at, double& param) {
+    OdGePoint3dArray pts;
+    pl->getPoints(pts);
+    double end;
+    if (pl->getEndParam(end) != eOk)
+        return false;
+    double best = -1;
+    for (std::size_t i = 0; i < std::size_t(end) || (end == 0 && i == 0); ++i) {
+        const OdGePoint3d& a = pts[i];
+        const OdGePoint3d& b = pts[(i + 1) % pts.size()];
+        const OdGeVector3d d = b - a;
+        const double len2 = d.dotProduct(d);
+        const double t = len2 > 0 ? std::clamp((given - a).dotProduct(d) / len2, 0.0, 1.0) : 0.0;
+        const OdGePoint3d q = a + d * t;
+        if (best < 0 || q.distanceTo(given) < best) {
+            best = q.distanceTo(given);
+            at = q;
+            param = double(i) + t;
+        }
+    }
+    return best >= 0;
+}
+
+}  // namespace
+
+OdResult OdDb3dPolyline::getParamAtPoint(const OdGePoint3d& p, double& param) const {
+    OdGePoint3d at;
+    if (!nearestOn3dPolyline(this, p, at, param))
+        return eDegenerateGeometry;
+    return at.distanceTo(p) <= 1e-6 * std::max(1.0, p.asVector().length()) ? eOk : eInvalidInput;
+}
+
+OdResult OdDb3dPolyline::getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& closest, bool) const {
+    double param = 0;
+    return nearestOn3dPolyline(this, given, closest, param) ? eOk : eDegenerateGeometry;
 }
 
 void OdDb3dPolyline::dxfOutFields(OdDbDxfFiler* filer) const {

@@ -36,6 +36,8 @@
 // Snap points of one simple curve (line, arc, circle, ellipse, spline); in DbCurveGe.cpp.
 void odDbCurveSnaps(const OdDbCurve* c, OdDb::OsnapMode mode, const OdGePoint3d& pick, const OdGePoint3d& last,
                     OdGePoint3dArray& out);
+// The lines a multiline or a multileader draws, from its kept data; in DbKeptOutline.cpp.
+bool odDbKeptEntityCurves(const OdDbEntity* e, OdRxObjectPtrArray& out);
 
 namespace {
 
@@ -225,7 +227,7 @@ bool outlineCurves(const OdDbEntity* e, OdRxObjectPtrArray& out) {
         }
         return true;
     }
-    return false;
+    return odDbKeptEntityCurves(e, out);
 }
 
 void addPiece(std::vector<Piece>& out, std::shared_ptr<OdGeCurve3d> g, const OdGeMatrix3d* xform) {
@@ -431,9 +433,66 @@ OdGePoint3d nearestTo(const OdGePoint3dArray& pts, const OdGePoint3d& ref) {
     return best;
 }
 
-// Extension and parallel snaps of a straight line or an arc.
+void extensionSnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& pick, const OdGePoint3d& last,
+                    OdGePoint3dArray& out);
+
+// Extension and parallel snaps of a polyline (light, old-style or 3-D). One picked segment (the
+// selection marker's, handed here as a polyline of that segment alone) snaps as its line or arc. The
+// whole polyline runs on past its open ends only, and is parallel to the segment nearest the pick.
+void polylineExtensionSnaps(const OdDbCurve* pl, OdDb::OsnapMode mode, const OdGePoint3d& pick,
+                            const OdGePoint3d& last, OdGePoint3dArray& out) {
+    OdRxObjectPtrArray parts;
+    if (pl->explode(parts) != eOk || parts.empty())
+        return;
+    if (parts.size() == 1) {
+        extensionSnaps(OdDbEntity::cast(parts.front()), mode, pick, last, out);
+        return;
+    }
+    if (mode == OdDb::kOsModePar) {
+        double best = -1;
+        OdDbCurvePtr nearest;
+        for (auto& part : parts) {
+            OdDbCurvePtr c = OdDbCurve::cast(part);
+            OdGePoint3d foot;
+            if (c && !degenerate(c.get()) && c->getClosestPointTo(pick, foot, false) == eOk &&
+                (best < 0 || foot.distanceTo(pick) < best)) {
+                best = foot.distanceTo(pick);
+                nearest = c;
+            }
+        }
+        if (nearest)
+            extensionSnaps(nearest, mode, pick, last, out);
+        return;
+    }
+    OdGePoint3d start, end;
+    if (pl->isClosed() || pl->getStartPoint(start) != eOk || pl->getEndPoint(end) != eOk)
+        return;
+    // Each open end: a straight end segment runs on beyond that end only; an arc goes on round its
+    // circle.
+    for (auto [part, tip] : {std::pair{parts.front(), start}, {parts.back(), end}}) {
+        if (auto* l = dynamic_cast<const OdDbLine*>(part.get())) {
+            const OdGePoint3d other = l->startPoint().isEqualTo(tip) ? l->endPoint() : l->startPoint();
+            const OdGeVector3d d = tip - other;
+            const double len2 = d.dotProduct(d);
+            if (len2 > kTiny * kTiny) {
+                const double k = (pick - tip).dotProduct(d) / len2;
+                if (k > 0)
+                    out.push_back(tip + d * k);
+            }
+        } else if (auto* c = dynamic_cast<const OdDbCurve*>(part.get()); c && !degenerate(c)) {
+            extensionSnaps(c, mode, pick, last, out);
+        }
+    }
+}
+
+// Extension and parallel snaps of a straight line, an arc or a polyline.
 void extensionSnaps(const OdDbEntity* e, OdDb::OsnapMode mode, const OdGePoint3d& pick, const OdGePoint3d& last,
                     OdGePoint3dArray& out) {
+    if (dynamic_cast<const OdDbPolyline*>(e) || dynamic_cast<const OdDb2dPolyline*>(e) ||
+        dynamic_cast<const OdDb3dPolyline*>(e)) {
+        polylineExtensionSnaps(static_cast<const OdDbCurve*>(e), mode, pick, last, out);
+        return;
+    }
     if (auto* l = dynamic_cast<const OdDbLine*>(e)) {
         OdGePoint3d s = l->startPoint(), t = l->endPoint();
         OdGeVector3d d = t - s;

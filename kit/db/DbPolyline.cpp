@@ -1,5 +1,6 @@
 #include "kit/db/DbPolyline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/db/DbArc.h"
@@ -776,10 +777,61 @@ OdResult OdDbPolyline::setFromOdGeCurve(const OdGeCurve3d& curve, const OdGeVect
         verts.push_back(v);
     }
     assertWriteEnabled();
+    // A piece of itself keeps its widths: every new vertex lies on the polyline as it was.
+    OdDbPolylinePtr before;
+    if (getConstantWidth() > 0 || hasWidth()) {
+        before = OdDbPolyline::createObject();
+        before->copyFrom(this);
+    }
     m_vertices = std::move(verts);
     setFieldVector(kNormal, n);
     setFieldDouble(kElevation, elevation);
     setFieldDouble(kConstantWidth, 0.0);
     setClosed(closed);
+    if (before) {
+        OdGeExtents3d ext;
+        before->getGeomExtents(ext);
+        const double near = 1e-9 * std::max(1.0, ext.minPoint().distanceTo(ext.maxPoint()));
+        bool along = true;
+        for (unsigned i = 0; along && i < numVerts(); ++i) {
+            OdGePoint3d p, foot;
+            getPointAtParam(i, p);
+            along = before->getClosestPointTo(p, foot, false) == eOk && foot.distanceTo(p) <= near;
+        }
+        if (along)
+            takeWidthsFrom(*before);
+    }
     return eOk;
+}
+
+void OdDbPolyline::takeWidthsFrom(const OdDbPolyline& source) {
+    if (source.getConstantWidth() > 0) {
+        setConstantWidth(source.getConstantWidth());
+        return;
+    }
+    const unsigned n = source.numSegments();
+    if (!source.hasWidth() || n == 0)
+        return;
+    // The width at p of source segment seg, by the parameter of the point across from p.
+    auto widthAt = [&](unsigned seg, const OdGePoint3d& p) {
+        OdGePoint3d foot;
+        double t = seg;
+        if (source.getClosestPointTo(p, foot, false) != eOk || source.getParamAtPoint(foot, t) != eOk)
+            t = seg;
+        if (source.isClosed() && seg == n - 1 && t < 0.5)
+            t += n;  // the first vertex, as the end of the closing segment
+        const Vertex& v = source.m_vertices[seg];
+        return v.startWidth + (v.endWidth - v.startWidth) * std::clamp(t - seg, 0.0, 1.0);
+    };
+    for (unsigned k = 0; k < numSegments(); ++k) {
+        OdGePoint3d a, b, mid, foot;
+        double t = 0;
+        getPointAtParam(k, a);
+        getPointAtParam(k + 1.0, b);
+        getPointAtParam(k + 0.5, mid);
+        if (source.getClosestPointTo(mid, foot, false) != eOk || source.getParamAtPoint(foot, t) != eOk)
+            continue;
+        const unsigned seg = std::min(unsigned(std::max(0.0, std::floor(t + 1e-9))), n - 1);
+        setWidthsAt(k, widthAt(seg, a), widthAt(seg, b));
+    }
 }

@@ -63,10 +63,15 @@ class OdDbPolyline : public OdDbCurve {
     OdResult getLineSegAt(unsigned index, OdGeLineSeg3d& seg) const;
     OdResult getArcSegAt(unsigned index, OdGeCircArc3d& arc) const;
     // Replaces the vertices by those of a curve made of line segments and circular arcs (one segment, or
-    // a composite of them) in one plane. Widths are dropped; the polyline is closed when the curve ends
-    // where it starts. The plane's normal is taken from normal when given, else from the curve.
+    // a composite of them) in one plane. A curve that runs along the polyline itself (a piece of it)
+    // keeps the widths the polyline had there; other widths are dropped. The polyline is closed when the
+    // curve ends where it starts. The plane's normal is taken from normal when given, else from the curve.
     OdResult setFromOdGeCurve(const OdGeCurve3d& curve, const OdGeVector3d* normal = nullptr,
                               double tol = 1e-10);
+    // Takes the widths of a polyline it runs along or beside (a piece or an offset of it): a constant
+    // width as it is; otherwise each segment the widths of the source segment across from its middle,
+    // at the points across from its ends (a corner between segments takes the width at its corner).
+    void takeWidthsFrom(const OdDbPolyline& source);
 
     OdString dxfSubclass() const override { return L"AcDbPolyline"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;

@@ -1,5 +1,7 @@
 #include "kit/db/DbSpline.h"
 
+#include <algorithm>
+
 #include "kit/db/DbFiler.h"
 #include "kit/ge/GeInterval.h"
 #include "kit/ge/GeKnotVector.h"
@@ -246,8 +248,8 @@ OdResult OdDbSpline::setNurbsData(int degree, bool rational, bool closed, bool p
 }
 
 OdResult OdDbSpline::setFitData(const std::vector<OdGePoint3d>& fit, const OdGeVector3d& startTangent,
-                                const OdGeVector3d& endTangent, double fitTol) {
-    if (fit.size() < 2)
+                                const OdGeVector3d& endTangent, double fitTol, bool closed) {
+    if (fit.size() < 2 || (closed && (fit.size() < 4 || !fit.front().isEqualTo(fit.back()))))
         return eInvalidInput;
     OdGeNurbCurve3d curve(OdGePoint3dArray(fit.begin(), fit.end()), startTangent, endTangent,
                           !startTangent.isZeroLength(), !endTangent.isZeroLength());
@@ -256,7 +258,7 @@ OdResult OdDbSpline::setFitData(const std::vector<OdGePoint3d>& fit, const OdGeV
     setFieldInt(kScenario, 2);
     setFieldInt(kSplineFlags1, 1);
     setFieldInt(kKnotParam, 0);
-    setFieldInt(kFlags, kPlanar);
+    setFieldInt(kFlags, kPlanar | (closed ? kClosed : 0));
     m_fit = fit;
     m_startTangent = startTangent;
     m_endTangent = endTangent;
@@ -377,6 +379,17 @@ OdResult OdDbSpline::getParamAtDist(double dist, double& param) const {
         return eInvalidInput;
     param = c->paramAtLength(iv.lowerBound(), dist);
     return eOk;
+}
+
+OdResult OdDbSpline::getParamAtPoint(const OdGePoint3d& p, double& param) const {
+    auto c = toGeCurve();
+    if (!c)
+        return eDegenerateGeometry;
+    // On the spline within a millionth of its size.
+    OdGeExtents3d ext = c->getGeomExtents();
+    const double size = ext.isValidExtents() ? ext.minPoint().distanceTo(ext.maxPoint()) : 0;
+    param = c->paramOf(p);
+    return c->evalPoint(param).distanceTo(p) <= 1e-6 * std::max(1.0, size) ? eOk : eInvalidInput;
 }
 
 OdResult OdDbSpline::getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& closest, bool) const {

@@ -37,9 +37,10 @@ class OdDbSpline : public OdDbCurve {
     OdResult setNurbsData(int degree, bool rational, bool closed, bool periodic,
                           const std::vector<OdGePoint3d>& ctrl, const std::vector<double>& knots,
                           const std::vector<double>& weights, double ctrlTol = 1e-10, double knotTol = 1e-10);
-    // Fit-point form (cubic); the control points follow by interpolation.
+    // Fit-point form (cubic); the control points follow by interpolation. A closed one must come back to
+    // its first fit point.
     OdResult setFitData(const std::vector<OdGePoint3d>& fit, const OdGeVector3d& startTangent,
-                        const OdGeVector3d& endTangent, double fitTol = 0.0);
+                        const OdGeVector3d& endTangent, double fitTol = 0.0, bool closed = false);
     // The curve (control points computed from fit points when the spline has only those); null when the
     // data is not a valid curve.
     std::unique_ptr<OdGeNurbCurve3d> toGeCurve() const;
@@ -57,6 +58,7 @@ class OdDbSpline : public OdDbCurve {
     OdResult getDistAtParam(double param, double& dist) const override;
     OdResult getParamAtDist(double dist, double& param) const override;
     OdResult getFirstDeriv(double param, OdGeVector3d& d) const override;
+    OdResult getParamAtPoint(const OdGePoint3d& p, double& param) const override;
     OdResult getClosestPointTo(const OdGePoint3d& given, OdGePoint3d& closest, bool extend) const override;
     OdResult dxfInEnd(OdDbDxfFiler* filer) override;
     void copyFrom(const OdRxObject* source) override;

@@ -523,8 +523,15 @@ OdGeNurbCurve3d& OdGeNurbCurve3d::insertKnot(double param) {
     if (s > p) {
         return *this;
     }
-    const int k = m_knots.findSpan(p, u);
+    int k = m_knots.findSpan(p, u);
     const int n = numControlPoints() - 1;
+    // A value on a knot is inserted after that knot's last copy. At the end of the domain of an
+    // unclamped curve that is past the span the evaluation uses there, but the knots after it still
+    // carry the curve on.
+    if (s > 0) {
+        for (int i = k + 1; i < m_knots.length() && i <= n + 1 && std::fabs(m_knots[i] - u) <= m_knots.tolerance(); ++i)
+            k = i;
+    }
     // Boehm's insertion in homogeneous coordinates.
     std::vector<Weighted> pw(static_cast<size_t>(n + 1));
     for (int i = 0; i <= n; ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "kit/db/Db2dPolyline.h"
 #include "kit/db/Db3dPolyline.h"
@@ -18,6 +19,9 @@
 #include "kit/db/DbText.h"
 #include "kit/db/DbVertex.h"
 #include "kit/db/DbViewport.h"
+#include "kit/ge/GeCompositeCurve3d.h"
+#include "kit/ge/GeLineSeg3d.h"
+#include "kit/ge/GePlane.h"
 
 namespace {
 
@@ -37,6 +41,63 @@ OdGePoint3d endOf(const OdRxObjectPtr& o) {
     OdGePoint3d p;
     OdDbCurve::cast(o)->getEndPoint(p);
     return p;
+}
+
+// Points along a curve, evenly in its parameter.
+std::vector<OdGePoint3d> samples(const OdDbCurve* c, int n = 200) {
+    double s = 0, e = 0;
+    c->getStartParam(s);
+    c->getEndParam(e);
+    std::vector<OdGePoint3d> out;
+    for (int i = 0; i <= n; ++i) {
+        OdGePoint3d p;
+        if (c->getPointAtParam(s + (e - s) * i / n, p) == eOk)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// How far the farthest of the points lies from the curve.
+double farthestFrom(const OdDbCurve* c, const std::vector<OdGePoint3d>& pts) {
+    double worst = 0;
+    for (const auto& p : pts) {
+        OdGePoint3d foot;
+        if (c->getClosestPointTo(p, foot, false) != eOk)
+            return 1e300;
+        worst = std::max(worst, foot.distanceTo(p));
+    }
+    return worst;
+}
+
+OdDbObjectId appendToModel(OdDbDatabase* db, OdDbEntity* e) {
+    return OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(e);
+}
+
+OdDb3dPolylinePtr polyline3d(OdDbDatabase* db, std::initializer_list<OdGePoint3d> points, bool closed = false) {
+    OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
+    appendToModel(db, p3);
+    for (const auto& v : points) {
+        OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
+        vx->setPosition(v);
+        p3->appendVertex(vx);
+    }
+    if (closed)
+        p3->makeClosed();
+    return p3;
+}
+
+OdDb2dPolylinePtr polyline2d(OdDbDatabase* db, std::initializer_list<std::tuple<double, double, double>> points) {
+    OdDb2dPolylinePtr old = OdDb2dPolyline::createObject();
+    appendToModel(db, old);
+    for (auto [x, y, bulge] : points) {
+        OdDb2dVertexPtr v = OdDb2dVertex::createObject();
+        v->setPosition({x, y, 0});
+        v->setBulge(bulge);
+        v->setStartWidth(0.5);
+        v->setEndWidth(0.5);
+        old->appendVertex(v);
+    }
+    return old;
 }
 
 // Every kind splits into pieces of its own kind that run end to end and add up to the whole.
@@ -259,21 +320,9 @@ TEST(DbCurveEdit, OffsetsOfEllipsesSplinesAnd3dPolylines) {
     twisted->setFitData({{0, 0, 0}, {4, 3, 1}, {8, 0, 5}, {9, 9, 9}}, OdGeVector3d(), OdGeVector3d());
     EXPECT_EQ(twisted->getOffsetCurves(1, out), eNotApplicable);
 
-    auto polyline3d = [&](std::initializer_list<OdGePoint3d> points, bool closed) {
-        OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
-        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(p3);
-        for (const auto& v : points) {
-            OdDb3dPolylineVertexPtr vx = OdDb3dPolylineVertex::createObject();
-            vx->setPosition(v);
-            p3->appendVertex(vx);
-        }
-        if (closed)
-            p3->makeClosed();
-        return p3;
-    };
     // A rectangle in a plane tilted 45 degrees about the x axis, counter-clockwise seen from above, offset
     // outwards in that plane: straight sides 1 further out and rounded corners.
-    OdDb3dPolylinePtr tiltedRect = polyline3d({{0, 0, 0}, {10, 0, 0}, {10, 10, 10}, {0, 10, 10}}, true);
+    OdDb3dPolylinePtr tiltedRect = polyline3d(db, {{0, 0, 0}, {10, 0, 0}, {10, 10, 10}, {0, 10, 10}}, true);
     out.clear();
     ASSERT_EQ(tiltedRect->getOffsetCurves(1, out), eOk);
     ASSERT_EQ(out.size(), 1u);
@@ -282,7 +331,7 @@ TEST(DbCurveEdit, OffsetsOfEllipsesSplinesAnd3dPolylines) {
     OdDbCurve::cast(out[0])->getClosestPointTo({5, 20, 20}, nearest, false);
     EXPECT_TRUE(nearest.isEqualTo({5, 10 + M_SQRT1_2, 10 + M_SQRT1_2}, OdGeTol(1e-6)));
 
-    OdDb3dPolylinePtr bent = polyline3d({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 10, 5}}, false);
+    OdDb3dPolylinePtr bent = polyline3d(db, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 10, 5}});
     out.clear();
     EXPECT_EQ(bent->getOffsetCurves(1, out), eNotApplicable);
     EXPECT_TRUE(out.empty());
@@ -307,6 +356,24 @@ TEST(DbCurveEdit, JoinLinesArcsAndPolylines) {
     second->setEndAngle(M_PI);
     ASSERT_EQ(first->joinEntity(second), eOk);
     EXPECT_NEAR(first->endAngle(), M_PI, 1e-12);
+    // A mirrored arc of the same circle (drawn about the downward normal) joins too: the quarter from
+    // pi to 3 pi / 2 mirrored across the x axis and back is the same curve drawn the other way round.
+    OdDbArcPtr mirrored = OdDbArc::createObject();
+    mirrored->setRadius(1);
+    mirrored->setStartAngle(M_PI / 2);
+    mirrored->setEndAngle(M_PI);
+    mirrored->transformBy(OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d::kOrigin, OdGeVector3d::kYAxis)));
+    ASSERT_LT(mirrored->normal().z, 0);
+    OdGePoint3d ms, me;
+    mirrored->getStartPoint(ms);
+    mirrored->getEndPoint(me);
+    ASSERT_TRUE((ms.isEqualTo({-1, 0, 0}, OdGeTol(1e-9)) && me.isEqualTo({0, -1, 0}, OdGeTol(1e-9))) ||
+                (me.isEqualTo({-1, 0, 0}, OdGeTol(1e-9)) && ms.isEqualTo({0, -1, 0}, OdGeTol(1e-9))));
+    ASSERT_EQ(first->joinEntity(mirrored), eOk);
+    EXPECT_NEAR(first->sweep(), 1.5 * M_PI, 1e-9);
+    OdGePoint3d fe;
+    first->getEndPoint(fe);
+    EXPECT_TRUE(fe.isEqualTo({0, -1, 0}, OdGeTol(1e-9)));
 
     OdDbPolylinePtr pl = OdDbPolyline::createObject();
     pl->addVertexAt(0, OdGePoint2d(0, 0));
@@ -418,6 +485,345 @@ TEST(DbCurveEdit, JoinEllipsesAndSplines) {
     }
     OdDbSplinePtr far = fitSpline({{30, 0, 0}, {31, 1, 0}, {33, 0, 0}});
     EXPECT_EQ(a->joinEntity(far), eInvalidInput);
+}
+
+// Every kind of curve split, joined back, broken, trimmed and offset, checked against the source
+// itself: split pieces are curves of the database that lie on the source, run end to end, add up to its
+// length (open pieces of a closed curve too) and join back into it; what a break or a trim leaves has
+// the length outside the gap; every point of an offset lies the offset distance from the source.
+TEST(DbCurveEdit, EditsOfEveryKindAgainstTheSource) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbLinePtr line = OdDbLine::createObject();
+    line->setStartPoint({1, 1, 0});
+    line->setEndPoint({9, 5, 0});
+    OdDbArcPtr arc = OdDbArc::createObject();
+    arc->setCenter({2, 2, 0});
+    arc->setRadius(4);
+    arc->setStartAngle(5.5);  // across angle 0
+    arc->setEndAngle(2);
+    OdDbCirclePtr circle = OdDbCircle::createObject();
+    circle->setCenter({-3, 4, 0});
+    circle->setRadius(2.5);
+    OdDbEllipsePtr ellipse = OdDbEllipse::createObject();
+    ellipse->set({0, 0, 0}, {0, 0, 1}, {5, 2, 0}, 0.6);
+    OdDbEllipsePtr ellipticalArc = OdDbEllipse::createObject();
+    ellipticalArc->set({0, 0, 0}, {0, 0, 1}, {0, 5, 0}, 0.5, 0.4, 2.8);
+    OdDbPolylinePtr bulged = OdDbPolyline::createObject();  // line, outward arc, line, varying widths
+    bulged->addVertexAt(0, OdGePoint2d(0, 0), 0, 1, 2);
+    bulged->addVertexAt(1, OdGePoint2d(10, 0), 0.4, 2, 2);
+    bulged->addVertexAt(2, OdGePoint2d(10, 8), 0, 2, 1);
+    bulged->addVertexAt(3, OdGePoint2d(3, 8));
+    OdDbPolylinePtr square = OdDbPolyline::createObject();  // closed, counter-clockwise, constant width
+    for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+        square->addVertexAt(square->numVerts(), OdGePoint2d(x, y));
+    square->setClosed(true);
+    square->setConstantWidth(0.3);
+    OdDb2dPolylinePtr old = polyline2d(db, {{0, 0, 0}, {6, 0, -0.5}, {6, 6, 0}, {0, 9, 0}});
+    OdDb3dPolylinePtr flat = polyline3d(db, {{0, 0, 0}, {10, 0, 0}, {10, 10, 10}, {0, 10, 10}});
+    OdDb3dPolylinePtr bent = polyline3d(db, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 10, 5}});
+    OdDbSplinePtr spline = OdDbSpline::createObject();
+    spline->setFitData({{0, 0, 0}, {4, 3, 0}, {8, -1, 0}, {12, 2, 0}}, OdGeVector3d(), OdGeVector3d());
+    OdDbSplinePtr loop = OdDbSpline::createObject();  // closed, periodic in its control points
+    loop->setNurbsData(3, false, true, false,
+                       {{0, 0, 0}, {4, -2, 0}, {8, 0, 0}, {8, 6, 0}, {4, 8, 0}, {0, 6, 0}, {0, 0, 0}, {4, -2, 0}, {8, 0, 0}},
+                       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {});
+    struct Case {
+        const char* name;
+        const OdDbCurve* curve;
+        double offset;  // 0: no offset in one plane
+    };
+    const Case cases[] = {
+        {"line", line, 1.5},          {"arc across angle 0", arc, -1},    {"circle", circle, 0.75},
+        {"ellipse", ellipse, 0.5},    {"elliptical arc", ellipticalArc, -0.4},
+        {"polyline with an arc and widths", bulged, 0.8}, {"closed polyline", square, -1.5},
+        {"closed polyline outwards", square, 2}, {"old-style polyline", old, 0.6},
+        {"flat 3-D polyline", flat, 1}, {"3-D polyline out of one plane", bent, 0},
+        {"spline", spline, 0.7},      {"closed spline", loop, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double s = 0, e = 0, whole = 0;
+        ASSERT_EQ(c.curve->getStartParam(s), eOk);
+        ASSERT_EQ(c.curve->getEndParam(e), eOk);
+        ASSERT_EQ(c.curve->getLength(whole), eOk);
+        OdRxObjectPtrArray pieces;
+        ASSERT_EQ(c.curve->getSplitCurves({s + (e - s) * 0.62, s + (e - s) * 0.27}, pieces), eOk);
+        ASSERT_EQ(pieces.size(), c.curve->isClosed() ? 2u : 3u);
+        double sum = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            OdDbCurvePtr piece = OdDbCurve::cast(pieces[i]);
+            ASSERT_TRUE(piece);
+            EXPECT_TRUE(piece->objectId().isNull());
+            EXPECT_FALSE(piece->isClosed());
+            sum += lengthOf(piece);
+            EXPECT_LT(farthestFrom(c.curve, samples(piece)), 1e-6) << i;
+            const OdRxObjectPtr& next = pieces[(i + 1) % pieces.size()];
+            if (i + 1 < pieces.size() || c.curve->isClosed()) {
+                EXPECT_TRUE(endOf(piece).isEqualTo(startOf(next), OdGeTol(1e-6))) << i;
+            }
+        }
+        EXPECT_NEAR(sum, whole, 1e-6 * whole);
+        // The pieces join back into one curve of the whole length, closed again when the source was.
+        std::vector<const OdDbCurve*> parts;
+        for (const auto& piece : pieces)
+            parts.push_back(OdDbCurve::cast(piece).get());
+        OdRxObjectPtrArray rejoined;
+        ASSERT_EQ(odDbJoinCurves(parts, rejoined), eOk);
+        ASSERT_EQ(rejoined.size(), 1u);
+        EXPECT_NEAR(lengthOf(rejoined[0]), whole, 1e-6 * whole);
+        EXPECT_EQ(OdDbCurve::cast(rejoined[0])->isClosed(), c.curve->isClosed());
+        // A break between two points leaves the length outside the gap (round from the second point to
+        // the first on a closed curve); a trim to a point keeps the side asked for.
+        auto at = [&](double f, double* dist = nullptr) {
+            OdGePoint3d p;
+            c.curve->getPointAtParam(s + (e - s) * f, p);
+            if (dist)
+                c.curve->getDistAtParam(s + (e - s) * f, *dist);
+            return p;
+        };
+        double d1 = 0, d2 = 0, d3 = 0;
+        const OdGePoint3d p1 = at(0.27, &d1), p2 = at(0.62, &d2), p3 = at(0.5, &d3);
+        OdRxObjectPtrArray kept;
+        ASSERT_EQ(odDbBreakCurve(c.curve, p1, p2, kept), eOk);
+        double left = 0;
+        for (const auto& k : kept) {
+            left += lengthOf(k);
+            EXPECT_LT(farthestFrom(c.curve, samples(OdDbCurve::cast(k))), 1e-6);
+        }
+        EXPECT_NEAR(left, whole - (d2 - d1), 1e-6 * whole);
+        if (!c.curve->isClosed()) {
+            OdDbCurvePtr tail;
+            ASSERT_EQ(odDbTrimCurveToPoint(c.curve, p3, at(0.9), tail), eOk);
+            EXPECT_NEAR(lengthOf(tail), whole - d3, 1e-6 * whole);
+        }
+        OdRxObjectPtrArray offsets;
+        const OdResult r = c.curve->getOffsetCurves(c.offset == 0 ? 1 : c.offset, offsets);
+        if (c.offset == 0) {
+            EXPECT_EQ(r, eNotApplicable);
+            continue;
+        }
+        ASSERT_EQ(r, eOk);
+        ASSERT_EQ(offsets.size(), 1u);
+        OdDbCurvePtr o = OdDbCurve::cast(offsets[0]);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->isClosed(), c.curve->isClosed());
+        if (c.curve->isClosed()) {
+            EXPECT_TRUE(startOf(o).isEqualTo(endOf(o), OdGeTol(1e-9)));
+        }
+        double worst = 0;
+        for (const auto& p : samples(o, 997)) {
+            OdGePoint3d foot;
+            ASSERT_EQ(c.curve->getClosestPointTo(p, foot, false), eOk);
+            worst = std::max(worst, std::fabs(p.distanceTo(foot) - std::fabs(c.offset)));
+        }
+        EXPECT_LT(worst, 1e-5);
+    }
+}
+
+// An offset polyline, and one set to a piece of itself (as a break does), keeps its widths: a constant
+// width as it is; varying widths segment by segment as the source has them where it runs.
+TEST(DbCurveEdit, PolylinePiecesAndOffsetsKeepWidths) {
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    pl->addVertexAt(0, OdGePoint2d(0, 0), 0, 1, 3);
+    pl->addVertexAt(1, OdGePoint2d(10, 0), 0, 3, 3);
+    pl->addVertexAt(2, OdGePoint2d(10, 10));
+    OdRxObjectPtrArray out;
+    ASSERT_EQ(pl->getOffsetCurves(1, out), eOk);  // to the right: outside the corner, which is rounded
+    ASSERT_EQ(out.size(), 1u);
+    OdDbPolylinePtr o = OdDbPolyline::cast(out[0]);
+    ASSERT_EQ(o->numVerts(), 4u);
+    double sw = 0, ew = 0;
+    o->getWidthsAt(0, sw, ew);  // beside the first segment, square across from its ends
+    EXPECT_NEAR(sw, 1, 1e-9);
+    EXPECT_NEAR(ew, 3, 1e-9);
+    o->getWidthsAt(2, sw, ew);
+    EXPECT_NEAR(sw, 3, 1e-9);
+    EXPECT_NEAR(ew, 3, 1e-9);
+
+    // Set to the part from the middle of its first segment to the middle of the second (the piece a
+    // break would keep): it tapers from 2 to 3, then runs at 3 and stops where the source still had 3.
+    OdDbPolylinePtr cut = OdDbPolyline::createObject();
+    cut->copyFrom(pl);
+    OdGeCompositeCurve3d piece(OdGeCurve3dPtrArray{std::make_shared<OdGeLineSeg3d>(OdGePoint3d(5, 0, 0), OdGePoint3d(10, 0, 0)),
+                                                   std::make_shared<OdGeLineSeg3d>(OdGePoint3d(10, 0, 0), OdGePoint3d(10, 5, 0))});
+    ASSERT_EQ(cut->setFromOdGeCurve(piece), eOk);
+    ASSERT_EQ(cut->numVerts(), 3u);
+    cut->getWidthsAt(0, sw, ew);
+    EXPECT_NEAR(sw, 2, 1e-9);
+    EXPECT_NEAR(ew, 3, 1e-9);
+    cut->getWidthsAt(1, sw, ew);
+    EXPECT_NEAR(sw, 3, 1e-9);
+    EXPECT_NEAR(ew, 3, 1e-9);
+    // Geometry elsewhere takes no widths.
+    OdGeCompositeCurve3d elsewhere(OdGeCurve3dPtrArray{std::make_shared<OdGeLineSeg3d>(OdGePoint3d(0, 5, 0), OdGePoint3d(4, 5, 0))});
+    ASSERT_EQ(cut->setFromOdGeCurve(elsewhere), eOk);
+    EXPECT_FALSE(cut->hasWidth());
+
+    OdDbPolylinePtr wide = OdDbPolyline::createObject();
+    wide->addVertexAt(0, OdGePoint2d(0, 0));
+    wide->addVertexAt(1, OdGePoint2d(10, 0), 0.5);
+    wide->addVertexAt(2, OdGePoint2d(20, 0));
+    wide->setConstantWidth(2);
+    out.clear();
+    ASSERT_EQ(wide->getOffsetCurves(1, out), eOk);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_DOUBLE_EQ(OdDbPolyline::cast(out[0])->getConstantWidth(), 2);
+}
+
+// Curves of no size are refused with an error by every edit, never cut, offset or joined into
+// something of no size; so are distances and places that are no number.
+TEST(DbCurveEdit, CurvesOfNoSizeAreRefused) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbLinePtr dot = OdDbLine::createObject();
+    dot->setStartPoint({1, 1, 0});
+    dot->setEndPoint({1, 1, 0});
+    OdDbCirclePtr noCircle = OdDbCircle::createObject();
+    OdDbArcPtr noArc = OdDbArc::createObject();
+    noArc->setEndAngle(1);
+    OdDbSplinePtr onePoint = OdDbSpline::createObject();
+    onePoint->setFitData({{2, 2, 0}, {2, 2, 0}, {2, 2, 0}}, OdGeVector3d(), OdGeVector3d());
+    OdDbPolylinePtr onePlace = OdDbPolyline::createObject();
+    onePlace->addVertexAt(0, OdGePoint2d(3, 3));
+    onePlace->addVertexAt(1, OdGePoint2d(3, 3));
+    OdDb3dPolylinePtr noVertices = polyline3d(db, {});
+    OdDbLinePtr real = OdDbLine::createObject();
+    real->setStartPoint({1, 1, 0});
+    real->setEndPoint({5, 1, 0});
+    const OdDbCurve* curves[] = {dot, noCircle, noArc, onePoint, onePlace, noVertices};
+    for (const OdDbCurve* c : curves) {
+        SCOPED_TRACE(c->isA()->name().c_str());
+        OdRxObjectPtrArray out;
+        EXPECT_EQ(c->getSplitCurves({0.5}, out), eDegenerateGeometry);
+        EXPECT_EQ(c->getOffsetCurves(1, out), eDegenerateGeometry);
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(real->joinEntity(c), eDegenerateGeometry);
+        EXPECT_EQ(odDbJoinCurves({real.get(), c}, out), eDegenerateGeometry);
+        EXPECT_TRUE(out.empty());
+    }
+    OdRxObjectPtrArray out;
+    EXPECT_EQ(real->getOffsetCurves(std::nan(""), out), eInvalidInput);
+    EXPECT_EQ(real->getSplitCurves({1, std::nan(""), 3}, out), eInvalidInput);
+    EXPECT_EQ(real->getSplitCurvesAtPoints({OdGePoint3d(std::nan(""), 1, 0)}, out), eInvalidInput);
+    EXPECT_TRUE(real->startPoint().isEqualTo({1, 1, 0}));
+}
+
+// Joining as a user asks for it: whatever the order and direction of the curves, each chain that meets
+// end to end becomes one curve through every point of its parts with their length added up.
+TEST(DbCurveEdit, JoinGathersChainsIntoOneCurve) {
+    auto ln = [](OdGePoint3d a, OdGePoint3d b) {
+        OdDbLinePtr l = OdDbLine::createObject();
+        l->setStartPoint(a);
+        l->setEndPoint(b);
+        l->setColorIndex(5);
+        return l;
+    };
+    auto arcOf = [](OdGePoint3d c, double r, double a, double b) {
+        OdDbArcPtr arc = OdDbArc::createObject();
+        arc->setCenter(c);
+        arc->setRadius(r);
+        arc->setStartAngle(a);
+        arc->setEndAngle(b);
+        return arc;
+    };
+    OdDbLinePtr l1 = ln({4, 0, 0}, {9, 0, 0}), l2 = ln({0, 0, 0}, {4, 0, 0}), l3 = ln({12, 0, 0}, {9, 0, 0});
+    OdDbArcPtr q1 = arcOf({0, 0, 0}, 2, 0, 2), q2 = arcOf({0, 0, 0}, 2, 4, 0), q3 = arcOf({0, 0, 0}, 2, 2, 4);
+    // A slot: two lines and two half circles, given out of order.
+    OdDbLinePtr bottom = ln({0, 0, 0}, {10, 0, 0}), top = ln({10, 4, 0}, {0, 4, 0});
+    OdDbArcPtr right = arcOf({10, 2, 0}, 2, -M_PI / 2, M_PI / 2), left = arcOf({0, 2, 0}, 2, M_PI / 2, 3 * M_PI / 2);
+    OdDbPolylinePtr hook = OdDbPolyline::createObject();
+    hook->addVertexAt(0, OdGePoint2d(20, 0));
+    hook->addVertexAt(1, OdGePoint2d(25, 0), 1.0);
+    hook->addVertexAt(2, OdGePoint2d(25, 4));
+    OdDbLinePtr intoHook = ln({25, 4, 0}, {20, 4, 0}), apart = ln({40, 0, 0}, {41, 1, 0});
+    struct Case {
+        const char* name;
+        std::vector<const OdDbCurve*> curves;
+        std::vector<const char*> kinds;  // of the results
+    };
+    const Case cases[] = {
+        {"lines in line", {l1, l2, l3}, {"AcDbLine"}},
+        {"arcs that close their circle", {q1, q2, q3}, {"AcDbCircle"}},
+        {"lines and arcs round a slot", {top, right, left, bottom}, {"AcDbPolyline"}},
+        {"a line onto a polyline, and one apart", {intoHook, apart, hook}, {"AcDbPolyline", "AcDbLine"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdRxObjectPtrArray joined;
+        ASSERT_EQ(odDbJoinCurves(c.curves, joined), eOk);
+        ASSERT_EQ(joined.size(), c.kinds.size());
+        double parts = 0, whole = 0;
+        for (const OdDbCurve* part : c.curves)
+            parts += lengthOf(OdRxObjectPtr(const_cast<OdDbCurve*>(part)));
+        for (std::size_t i = 0; i < joined.size(); ++i) {
+            EXPECT_STREQ(joined[i]->isA()->name().c_str(), OdString(c.kinds[i]).c_str());
+            whole += lengthOf(joined[i]);
+        }
+        EXPECT_NEAR(whole, parts, 1e-9 * parts);
+        // Every point of every part lies on one of the results.
+        for (const OdDbCurve* part : c.curves) {
+            double best = 1e300;
+            for (const auto& r : joined)
+                best = std::min(best, farthestFrom(OdDbCurve::cast(r), samples(part, 50)));
+            EXPECT_LT(best, 1e-9);
+        }
+        EXPECT_EQ(OdDbEntity::cast(joined[0])->colorIndex(), OdDbEntity::cast(OdRxObjectPtr(const_cast<OdDbCurve*>(c.curves[0])))->colorIndex());
+    }
+    OdRxObjectPtrArray slot;
+    ASSERT_EQ(odDbJoinCurves({top, right, left, bottom}, slot), eOk);
+    EXPECT_TRUE(OdDbCurve::cast(slot[0])->isClosed());
+    double area = 0;
+    OdDbCurve::cast(slot[0])->getArea(area);
+    EXPECT_NEAR(area, 40 + M_PI * 4, 1e-9);
+    // Nothing joins what is given, which stays as it was.
+    EXPECT_TRUE(l1->startPoint().isEqualTo({4, 0, 0}));
+    EXPECT_TRUE(l1->endPoint().isEqualTo({9, 0, 0}));
+}
+
+// Old-style polylines join in place: a 2-D one as a light one would, its vertex entities rewritten with
+// their widths; a 3-D one takes straight runs and closes when a run comes back to its start. Several
+// curves join one in whatever order they come.
+TEST(DbCurveEdit, OldStylePolylinesJoinInPlace) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDb2dPolylinePtr old = polyline2d(db, {{0, 0, 0}, {5, 0, 1.0}, {5, 4, 0}});
+    OdDbLinePtr after = OdDbLine::createObject(), before = OdDbLine::createObject();
+    after->setStartPoint({5, 4, 0});
+    after->setEndPoint({0, 4, 0});
+    before->setStartPoint({0, -3, 0});
+    before->setEndPoint({0, 0, 0});
+    const double length = lengthOf(old) + 5 + 3;
+    std::vector<int> joined;
+    ASSERT_EQ(old->joinEntities({after.get(), before.get()}, joined), eOk);
+    EXPECT_EQ(joined, (std::vector<int>{0, 1}));
+    EXPECT_NEAR(lengthOf(old), length, 1e-9);
+    EXPECT_TRUE(startOf(old).isEqualTo({0, -3, 0}));
+    EXPECT_TRUE(endOf(old).isEqualTo({0, 4, 0}));
+    ASSERT_EQ(old->vertexIds().size(), 5u);
+    OdDb2dVertexPtr v = OdDb2dVertex::cast(old->vertexIds()[2].openObject());
+    EXPECT_DOUBLE_EQ(v->bulge(), 1.0);  // the half circle is kept
+    EXPECT_DOUBLE_EQ(v->startWidth(), 0.5);
+
+    OdDb3dPolylinePtr p3 = polyline3d(db, {{0, 0, 0}, {4, 0, 3}});
+    OdDbLinePtr far = OdDbLine::createObject(), up = OdDbLine::createObject(), back = OdDbLine::createObject();
+    far->setStartPoint({4, 4, 3});  // meets it only once up has joined
+    far->setEndPoint({8, 8, 8});
+    up->setStartPoint({4, 4, 3});  // runs into its end, the wrong way round
+    up->setEndPoint({4, 0, 3});
+    back->setStartPoint({8, 8, 8});  // runs into its start
+    back->setEndPoint({0, 0, 0});
+    std::vector<int> order;
+    ASSERT_EQ(p3->joinEntities({far.get(), up.get(), back.get()}, order), eOk);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 0}));
+    EXPECT_TRUE(p3->isClosed());  // far came back round to where back began
+    OdGePoint3dArray pts;
+    p3->getPoints(pts);
+    ASSERT_EQ(pts.size(), 4u);
+    EXPECT_TRUE(pts[0].isEqualTo({8, 8, 8}));
+    EXPECT_TRUE(pts[3].isEqualTo({4, 4, 3}));
+    EXPECT_NEAR(lengthOf(p3), std::sqrt(192.0) + 5 + 4 + std::sqrt(57.0), 1e-9);
+    OdDbArcPtr arc = OdDbArc::createObject();
+    arc->setRadius(1);
+    arc->setEndAngle(1);
+    EXPECT_EQ(p3->joinEntity(arc), eInvalidInput);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "kit/db/Db3dPolyline.h"
@@ -21,6 +22,8 @@
 #include "kit/db/DbHostAppServices.h"
 #include "kit/db/DbLeader.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbMLeader.h"
+#include "kit/db/DbMline.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbPoint.h"
@@ -33,6 +36,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbVertex.h"
+#include "kit/db/ResBuf.h"
 
 namespace {
 
@@ -404,17 +408,19 @@ TEST(DbOsnapTable, EntitiesMeetEachOther) {
     EXPECT_TRUE(pts.empty());
 }
 
-// A pick on one segment of a polyline (its 1-based selection marker) snaps on that segment alone; no
-// marker, a marker past the last segment, and crossings answer for the whole polyline.
-TEST(DbOsnapTable, TheSelectionMarkerPicksOneSegment) {
-    OdDbDatabasePtr db = odDbCreateDatabase();
-    // (0,0) -> (10,0) -> half circle -> (10,10) -> (0,10), closed back to (0,0).
+// (0,0) -> (10,0) -> half circle about (10,5) through (15,5) -> (10,10) -> (0,10), closed back to (0,0).
+OdDbPolylinePtr slot() {
     OdDbPolylinePtr pl = OdDbPolyline::createObject();
     pl->addVertexAt(0, OdGePoint2d(0, 0));
     pl->addVertexAt(1, OdGePoint2d(10, 0), 1.0);
     pl->addVertexAt(2, OdGePoint2d(10, 10));
     pl->addVertexAt(3, OdGePoint2d(0, 10));
     pl->setClosed(true);
+    return pl;
+}
+
+// A 3-D polyline (0,0,0) -> (4,0,3) -> (4,4,3) in the model of db.
+OdDb3dPolylinePtr crooked(OdDbDatabase* db) {
     OdDb3dPolylinePtr p3 = OdDb3dPolyline::createObject();
     appendTo(db->getModelSpaceId(), p3);
     for (P v : {P(0, 0, 0), P(4, 0, 3), P(4, 4, 3)}) {
@@ -422,6 +428,15 @@ TEST(DbOsnapTable, TheSelectionMarkerPicksOneSegment) {
         vx->setPosition(v);
         p3->appendVertex(vx);
     }
+    return p3;
+}
+
+// A pick on one segment of a polyline (its 1-based selection marker) snaps on that segment alone; no
+// marker, a marker past the last segment, and crossings answer for the whole polyline.
+TEST(DbOsnapTable, TheSelectionMarkerPicksOneSegment) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbPolylinePtr pl = slot();
+    OdDb3dPolylinePtr p3 = crooked(db);
     struct Case {
         const char* name;
         const OdDbEntity* ent;
@@ -453,6 +468,103 @@ TEST(DbOsnapTable, TheSelectionMarkerPicksOneSegment) {
                               OdGeMatrix3d::kIdentity);
         EXPECT_TRUE(samePointSets(viaInsert, c.want)) << c.name << ": " << show(viaInsert);
     }
+}
+
+// Extension and parallel snaps of polylines: the picked segment (its selection marker) runs on as its
+// line or round its circle and gives the direction to go parallel to; without a marker an open polyline
+// runs on past its two ends only, a closed one nowhere, and the segment nearest the pick is the one to
+// go parallel to.
+TEST(DbOsnapTable, PolylineSegmentsExtendAndGiveTheirDirection) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbPolylinePtr closed = slot();
+    OdDbPolylinePtr open = OdDbPolyline::createObject();
+    for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}})
+        open->addVertexAt(open->numVerts(), OdGePoint2d(x, y));
+    OdDb3dPolylinePtr p3 = crooked(db);
+    struct Case {
+        const char* name;
+        const OdDbEntity* ent;
+        OdGsMarker marker;
+        OdDb::OsnapMode mode;
+        P pick, last;
+        Pts want;
+    };
+    const Case cases[] = {
+        {"picked line segment runs on", closed, 1, OdDb::kOsModeExt, {13, 0.2, 0}, {}, {{13, 0, 0}}},
+        {"picked line segment, pick over it", closed, 1, OdDb::kOsModeExt, {5, 1, 0}, {}, {}},
+        {"picked arc segment goes on round its circle", closed, 2, OdDb::kOsModeExt, {4, 5, 0}, {}, {{5, 5, 0}}},
+        {"parallel to the picked segment", closed, 3, OdDb::kOsModePar, {3, 3, 0}, {0, 1, 0}, {{3, 1, 0}}},
+        {"picked 3-D leg runs on", p3, 1, OdDb::kOsModeExt, {8, 0, 6}, {}, {{8, 0, 6}}},
+        {"open polyline before its start", open, 0, OdDb::kOsModeExt, {-3, 0.1, 0}, {}, {{-3, 0, 0}}},
+        {"open polyline past its end", open, 0, OdDb::kOsModeExt, {10.2, 14, 0}, {}, {{10, 14, 0}}},
+        {"open polyline at an inner corner", open, 0, OdDb::kOsModeExt, {12, 0.1, 0}, {}, {}},
+        {"closed polyline has no open end", closed, 0, OdDb::kOsModeExt, {-3, 0.1, 0}, {}, {}},
+        {"parallel to the nearest segment", open, 0, OdDb::kOsModePar, {10.5, 5, 0}, {0, 0, 0}, {{0, 5, 0}}},
+    };
+    for (const auto& c : cases) {
+        OdGePoint3dArray pts;
+        OdDbObjectIdArray ids;
+        ASSERT_EQ(c.ent->getOsnapPoints(c.mode, c.marker, c.pick, c.last, OdGeMatrix3d::kIdentity, pts, ids), eOk);
+        EXPECT_TRUE(samePointSets(pts, c.want)) << c.name << ": " << show(pts);
+    }
+}
+
+// Multilines and multileaders are kept as read, yet snap on the lines they draw: each element of a
+// multiline along its vertices shifted by the element's offset along the miters, and each leader line
+// of a multileader from its arrow tip to the connection point, with the landing after it.
+TEST(DbOsnapTable, MultilinesAndMultileadersSnapOnTheirLines) {
+    auto chain = [](std::initializer_list<std::pair<int, std::variant<double, int, OdGePoint3d, const wchar_t*>>> items) {
+        OdResBufPtr head, tail;
+        for (const auto& [code, value] : items) {
+            OdResBufPtr rb = OdResBuf::newRb(code);
+            std::visit([&](const auto& v) { rb->setValue(v); }, value);
+            tail = tail ? tail->setNext(rb) : (head = rb);
+        }
+        return head;
+    };
+    // Two elements half a unit either side of (0,0) -> (10,0) -> (10,10); at the corner the miter runs
+    // at 45 degrees, so the elements' offsets along it are half a unit times the square root of 2.
+    const double r2 = std::sqrt(2.0);
+    OdDbMlinePtr mline = OdDbMline::createObject();
+    mline->keptData().dxfGroups = chain({{71, 1}, {72, 3}, {73, 2},
+        {11, 0.0}, {21, 0.0}, {31, 0.0}, {12, P(1, 0, 0)}, {13, P(0, 1, 0)}, {74, 1}, {41, 0.5}, {75, 0}, {74, 1}, {41, -0.5}, {75, 0},
+        {11, P(10, 0, 0)}, {12, P(0, 1, 0)}, {13, P(-1 / r2, 1 / r2, 0)}, {74, 1}, {41, 0.5 * r2}, {75, 0}, {74, 1}, {41, -0.5 * r2}, {75, 0},
+        {11, P(10, 10, 0)}, {12, P(0, 1, 0)}, {13, P(-1, 0, 0)}, {74, 1}, {41, 0.5}, {75, 0}, {74, 1}, {41, -0.5}, {75, 0}});
+    OdDbMLeaderPtr mleader = OdDbMLeader::createObject();
+    mleader->keptData().dxfGroups = chain({{300, L"CONTEXT_DATA{"}, {40, 1.0}, {12, P(20, 20, 0)},
+        {302, L"LEADER{"}, {10, P(28, 25, 0)}, {11, P(1, 0, 0)}, {40, 2.0},
+        {304, L"LEADER_LINE{"}, {10, P(20, 20, 0)}, {10, P(25, 25, 0)}, {305, L"}"}, {303, L"}"},
+        {301, L"}"}, {170, 1}, {291, 1}});
+    struct Case {
+        const char* name;
+        const OdDbEntity* ent;
+        OdDb::OsnapMode mode;
+        P pick;
+        Pts want;
+    };
+    const Case cases[] = {
+        {"multiline element ends", mline, OdDb::kOsModeEnd, {}, {{0, 0.5, 0}, {9.5, 0.5, 0}, {9.5, 10, 0}, {0, -0.5, 0}, {10.5, -0.5, 0}, {10.5, 10, 0}}},
+        {"multiline element middles", mline, OdDb::kOsModeMid, {}, {{4.75, 0.5, 0}, {9.5, 5.25, 0}, {5.25, -0.5, 0}, {10.5, 4.75, 0}}},
+        {"multiline nearest", mline, OdDb::kOsModeNear, {3, 1, 0}, {{3, 0.5, 0}}},
+        {"multiline has no centre", mline, OdDb::kOsModeCen, {}, {}},
+        {"multileader line ends", mleader, OdDb::kOsModeEnd, {}, {{20, 20, 0}, {25, 25, 0}, {28, 25, 0}, {30, 25, 0}}},
+        {"multileader line middles", mleader, OdDb::kOsModeMid, {}, {{22.5, 22.5, 0}, {26.5, 25, 0}, {29, 25, 0}}},
+        {"multileader nearest on its landing", mleader, OdDb::kOsModeNear, {29.5, 26, 0}, {{29.5, 25, 0}}},
+    };
+    for (const auto& c : cases) {
+        OdGePoint3dArray pts;
+        EXPECT_EQ(c.ent->getOsnapPoints(c.mode, c.pick, {}, pts), eOk);
+        EXPECT_TRUE(samePointSets(pts, c.want)) << c.name << ": " << show(pts);
+    }
+    // They meet other entities where their lines do.
+    OdGePoint3dArray hits;
+    EXPECT_EQ(mline->intersectWith(line({3, -5, 0}, {3, 5, 0}), OdDb::kOnBothOperands, hits), eOk);
+    EXPECT_TRUE(samePointSets(hits, {{3, 0.5, 0}, {3, -0.5, 0}})) << show(hits);
+    // Without readable data there is nothing to snap to, and nothing fails.
+    OdDbMlinePtr empty = OdDbMline::createObject();
+    OdGePoint3dArray none;
+    EXPECT_EQ(empty->getOsnapPoints(OdDb::kOsModeEnd, {}, {}, none), eOk);
+    EXPECT_TRUE(none.empty()) << show(none);
 }
 
 // Degenerate geometry answers no points in any mode, and never fails.

@@ -334,6 +334,23 @@ TEST(GeNurbCurve3d, KnotInsertionAndTrimKeepTheShape) {
     EXPECT_NEAR(trimmed.length(), original.length(a, b), 1e-9);
 }
 
+// An unclamped curve (uniform knots, as closed splines come) trimmed up to either end of its domain
+// keeps its shape there too.
+TEST(GeNurbCurve3d, TrimToTheEndsOfAnUnclampedCurve) {
+    const OdGePoint3dArray pts{{0, 0, 0}, {4, -2, 0}, {8, 0, 0}, {8, 6, 0}, {4, 8, 0}, {0, 6, 0}, {0, 0, 0}};
+    const OdGeNurbCurve3d original(3, OdGeKnotVector(OdGeDoubleArray{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), pts, false);
+    const OdGeInterval iv = original.getInterval();
+    for (auto [a, b] : {std::pair{4.7, iv.upperBound()}, {iv.lowerBound(), 5.2}, {iv.lowerBound(), iv.upperBound()}}) {
+        OdGeNurbCurve3d trimmed = original;
+        trimmed.hardTrimByParams(a, b);
+        ASSERT_TRUE(trimmed.isValid());
+        for (int i = 0; i <= 20; ++i) {
+            const double t = a + (b - a) * i / 20;
+            EXPECT_TRUE(nearPoint(trimmed.evalPoint(t), original.evalPoint(t), 1e-12)) << a << ".." << b << " t=" << t;
+        }
+    }
+}
+
 TEST(GeNurbCurve3d, FitPointInterpolation) {
     const OdGePoint3dArray fit{{0, 0, 0}, {2, 1, 0}, {4, 0, 0}, {5, 3, 1}, {7, 3, 1}};
     const OdGeVector3d startTangent(0, 1, 0);

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "kit/db/DbBlockReference.h"
@@ -14,11 +18,15 @@
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbCurve.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbMLeader.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbViewport.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+#include "kit/io/dxf/DxfFileFormat.h"
+#endif
 
 namespace {
 
@@ -206,6 +214,54 @@ TEST(SnapRealDrawing, ModelEntitiesSnapThroughPaperViewports) {
         }
     });
     EXPECT_GT(checked, 0);
+}
+
+// The multiline and the multileader of the drawing snap at the ends of the lines they draw exactly
+// where ezdxf, reading the DXF twin, puts those lines: both as our reader reads the DXF, and the
+// multiline as read from the DWG (the multileader's DWG data is kept but not taken apart, so it has no
+// lines of its own there).
+TEST(SnapRealDrawing, MultilinesAndMultileadersSnapWhereEzdxfDrawsThem) {
+    const std::string dxf = std::string(NP_TEST_DATA_DIR) + "/drawings/example_2018.dxf";
+    OdDbDatabasePtr fromDwg = example2018();
+    if (!fromDwg || !std::filesystem::exists(dxf))
+        GTEST_SKIP() << "the shared drawings are missing";
+    const std::string cmd = "/usr/bin/python3 '" + std::string(NP_SOURCE_DIR) +
+                            "/kit/io/dwgw/tests/kept_line_points.py' '" + dxf + "' 2>/dev/null";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::map<std::string, OdGePoint3dArray> expected;
+    char handle[32];
+    double x = 0, y = 0, z = 0;
+    while (std::fscanf(pipe, "%31s %lf %lf %lf", handle, &x, &y, &z) == 4)
+        expected[handle].push_back(OdGePoint3d(x, y, z));
+    if (::pclose(pipe) != 0)
+        GTEST_SKIP() << "ezdxf is not at hand";
+    ASSERT_EQ(expected.size(), 2u);  // one multiline, one multileader
+    std::vector<std::pair<const char*, OdDbDatabasePtr>> sources{{"DWG", fromDwg}};
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+    odRegisterDxfFormat();
+    OdDbDatabasePtr fromDxf = OdDbDatabase::createObject();
+    ASSERT_EQ(odDbReadDrawingFile(fromDxf.get(), OdString::fromUtf8(dxf)), eOk);
+    sources.emplace_back("DXF", fromDxf);
+#endif
+    for (const auto& [name, db] : sources) {
+        for (const auto& [h, want] : expected) {
+            SCOPED_TRACE(std::string(name) + " " + h);
+            OdDbEntityPtr e = OdDbEntity::cast(db->getOdDbObjectId(OdDbHandle(h.c_str())).openObject());
+            ASSERT_TRUE(e);
+            if (std::string(name) == "DWG" && OdDbMLeader::cast(e))
+                continue;
+            OdGePoint3dArray got;
+            ASSERT_EQ(e->getOsnapPoints(OdDb::kOsModeEnd, OdGePoint3d(), OdGePoint3d(), got), eOk);
+            OdGePoint3dArray distinct;
+            for (const auto& p : want)
+                if (!contains(distinct, p, 1e-6))
+                    distinct.push_back(p);
+            EXPECT_EQ(got.size(), distinct.size());
+            for (const auto& p : distinct)
+                EXPECT_TRUE(contains(got, p, 1e-6)) << p.x << ", " << p.y;
+        }
+    }
 }
 
 }  // namespace
