@@ -556,6 +556,10 @@ OdDbDimStyleTableRecordPtr OdDbDimension::effectiveStyle() const {
 OdDbDimStyleTableRecordPtr odDbEffectiveDimStyle(const OdDbEntity* entity, const OdDbObjectId& styleId) {
     OdDbDimStyleTableRecordPtr base = OdDbDimStyleTableRecord::cast(styleId.openObject());
     OdDbDatabase* db = entity->database();
+    // A dimension that names no style at all (R12 files leave it out) draws with the drawing's current
+    // style, as it was made with it; one whose style is gone says so and takes the standard style.
+    if (base.isNull() && styleId.isNull() && db)
+        base = OdDbDimStyleTableRecord::cast(db->getDIMSTYLE().openObject());
     if (base.isNull()) {
         if (db)
             base = OdDbDimStyleTableRecord::cast(db->getDimStyleStandardId().openObject());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cwctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "kit/db/Db3PointAngularDimension.h"
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbArc.h"
+#include "kit/db/DbArcDimension.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
@@ -33,6 +36,7 @@
 #include "kit/db/DbSolid.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/DbText.h"
 #include "kit/db/ResBuf.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
@@ -58,6 +62,9 @@ struct Shapes {
     std::vector<OdGePoint3d> arrowTips;
     std::vector<std::array<double, 4>> arcs;  // centre x, y, radius, middle angle
     std::vector<std::pair<std::wstring, OdGePoint3d>> texts;
+    // R12 files keep the text as single-line pieces in a nested block; its middle is then estimated
+    // from the figures' average width, as the kit places it.
+    bool textMiddleEstimated = false;
 };
 
 std::wstring plainText(const OdString& s) {
@@ -84,6 +91,21 @@ Shapes shapesOf(const OdRxObjectPtrArray& ents) {
             s.arcs.push_back({a->center().x, a->center().y, a->radius(), std::remainder(mid, 2 * M_PI)});
         } else if (OdDbMTextPtr t = OdDbMText::cast(o.get())) {
             s.texts.emplace_back(plainText(t->contents()), t->location());
+        } else if (OdDbTextPtr t = OdDbText::cast(o.get())) {
+            double h = t->height(), w = double(t->textString().getLength()) * h * 6.0 / 7.0;
+            OdGeVector3d along(std::cos(t->rotation()), std::sin(t->rotation()), 0);
+            OdGeVector3d up(-along.y, along.x, 0);
+            s.texts.emplace_back(plainText(t->textString()), t->position() + along * (w / 2) + up * (h / 2));
+            s.textMiddleEstimated = true;
+        } else if (OdDbBlockReferencePtr r = OdDbBlockReference::cast(o.get())) {
+            OdDbSymbolTableRecordPtr b = OdDbSymbolTableRecord::cast(r->blockTableRecord().openObject());
+            if (b && b->getName().left(2).upper() == L"*U") {
+                OdRxObjectPtrArray inner;
+                r->explode(inner);
+                Shapes in = shapesOf(inner);
+                s.texts.insert(s.texts.end(), in.texts.begin(), in.texts.end());
+                s.textMiddleEstimated = s.textMiddleEstimated || in.textMiddleEstimated;
+            }
         }
     }
     return s;
@@ -106,14 +128,26 @@ void expectSameLines(const std::vector<Seg>& ours, const std::vector<Seg>& ref, 
     }
 }
 
-void expectSamePoints(const std::vector<OdGePoint3d>& ours, const std::vector<OdGePoint3d>& ref, double tol) {
-    EXPECT_EQ(ours.size(), ref.size());
-    for (const auto& r : ref) {
-        bool found = false;
-        for (const auto& o : ours)
-            found = found || o.distanceTo(r) <= tol;
-        EXPECT_TRUE(found) << "reference arrow tip (" << r.x << ", " << r.y << ") has no twin";
+// The extended data a dimension or leader keeps its own style overrides in: "ACAD", "DSTYLE", then
+// pairs of group code and value between braces.
+OdResBufPtr styleOverrides(const std::vector<std::pair<int, OdResBufPtr>>& pairs) {
+    OdResBufPtr xd = OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"ACAD"));
+    OdResBufPtr tail = xd;
+    auto push = [&](OdResBufPtr rb) {
+        tail->setNext(rb);
+        tail = rb;
+    };
+    push(OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString(L"DSTYLE")));
+    push(OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"{")));
+    for (const auto& [code, value] : pairs) {
+        push(OdResBuf::newRb(OdResBuf::kDxfXdInteger16, std::int64_t(code)));
+        push(value);
     }
+    push(OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"}")));
+    return xd;
+}
+OdResBufPtr xdInt(int v) {
+    return OdResBuf::newRb(OdResBuf::kDxfXdInteger16, std::int64_t(v));
 }
 
 OdRxObjectPtrArray storedPicture(const OdDbDimension* dim) {
@@ -122,37 +156,84 @@ OdRxObjectPtrArray storedPicture(const OdDbDimension* dim) {
     return out;
 }
 
-// Tolerances: geometry that depends only on points and style sizes agrees to a thousandth of the text
-// height; the ends of ordinate leaders and text middles depend on the width of the text, which the kit
-// estimates without the font, so they get a text height.
-void compareWithStored(const OdDbDimension* dim, const std::string& where, bool anySeparator) {
-    SCOPED_TRACE(where);
+// The first difference between two pictures, or nothing when they agree. Tolerances: geometry that
+// depends only on points and style sizes agrees to a thousandth of the text height; the ends of
+// ordinate leaders and text middles there depend on the width of the text, which the kit estimates
+// without the font, so they get a text height.
+std::string differenceFromStored(const OdDbDimension* dim, bool anySeparator) {
     OdRxObjectPtrArray ours;
-    ASSERT_EQ(dim->generatePicture(ours), eOk);
+    if (dim->generatePicture(ours) != eOk)
+        return "no picture generated";
     Shapes a = shapesOf(ours), b = shapesOf(storedPicture(dim));
     double h = dim->effectiveStyle()->dimtxt() * std::max(1.0, dim->effectiveStyle()->dimscale());
     bool ordinate = dim->kind() == OdDbDimension::kOrdinate;
-    expectSameLines(a.lines, b.lines, ordinate ? h : h * 1e-3);
-    expectSamePoints(a.arrowTips, b.arrowTips, h * 1e-3);
-    ASSERT_EQ(a.arcs.size(), b.arcs.size());
-    for (std::size_t i = 0; i < a.arcs.size(); ++i) {
-        // The arc-length symbol goes beside the text, so its place depends on the text's width too.
-        double tol = b.arcs[i][2] < h ? h : h * 1e-3;
-        EXPECT_NEAR(a.arcs[i][0], b.arcs[i][0], tol);
-        EXPECT_NEAR(a.arcs[i][1], b.arcs[i][1], tol);
-        EXPECT_NEAR(a.arcs[i][2], b.arcs[i][2], tol);
-        EXPECT_NEAR(a.arcs[i][3], b.arcs[i][3], 1e-3);
+    std::ostringstream why;
+    auto seg = [&](const Seg& l) {
+        why << "(" << l.a.x << ", " << l.a.y << ")-(" << l.b.x << ", " << l.b.y << ")";
+    };
+    double lineTol = ordinate ? h : h * 1e-3;
+    if (a.lines.size() != b.lines.size())
+        why << a.lines.size() << " lines, stored " << b.lines.size() << "; ";
+    for (const auto& r : b.lines) {
+        if (std::none_of(a.lines.begin(), a.lines.end(), [&](const Seg& o) { return sameSeg(o, r, lineTol); })) {
+            why << "stored line ";
+            seg(r);
+            why << " has no twin; ";
+        }
     }
-    ASSERT_EQ(a.texts.size(), b.texts.size());
-    for (std::size_t i = 0; i < a.texts.size(); ++i) {
-        std::wstring ta = a.texts[i].first, tb = b.texts[i].first;
-        if (anySeparator)
-            std::replace(tb.begin(), tb.end(), L',', L'.');
-        EXPECT_EQ(OdString(ta).toUtf8(), OdString(tb).toUtf8());
-        EXPECT_LE(a.texts[i].second.distanceTo(b.texts[i].second), ordinate ? h : h * 1e-3)
-            << "ours at (" << a.texts[i].second.x << ", " << a.texts[i].second.y << "), stored at ("
-            << b.texts[i].second.x << ", " << b.texts[i].second.y << ")";
+    for (const auto& o : a.lines) {
+        if (std::none_of(b.lines.begin(), b.lines.end(), [&](const Seg& r) { return sameSeg(o, r, lineTol); })) {
+            why << "our line ";
+            seg(o);
+            why << " is not stored; ";
+        }
     }
+    if (a.arrowTips.size() != b.arrowTips.size())
+        why << a.arrowTips.size() << " arrow tips, stored " << b.arrowTips.size() << "; ";
+    for (const auto& r : b.arrowTips) {
+        if (std::none_of(a.arrowTips.begin(), a.arrowTips.end(),
+                         [&](const OdGePoint3d& o) { return o.distanceTo(r) <= h * 1e-3; }))
+            why << "stored arrow tip (" << r.x << ", " << r.y << ") has no twin; ";
+    }
+    if (a.arcs.size() != b.arcs.size()) {
+        why << a.arcs.size() << " arcs, stored " << b.arcs.size() << "; ";
+    } else {
+        for (std::size_t i = 0; i < a.arcs.size(); ++i) {
+            // The arc-length symbol goes beside the text, so its place depends on the text's width too.
+            double tol = b.arcs[i][2] < h ? h : h * 1e-3;
+            for (int c = 0; c < 4; ++c) {
+                if (std::fabs(a.arcs[i][c] - b.arcs[i][c]) > (c == 3 ? 1e-3 : tol)) {
+                    why << "arc " << i << " differs (" << a.arcs[i][0] << ", " << a.arcs[i][1] << " r "
+                        << a.arcs[i][2] << ", stored " << b.arcs[i][0] << ", " << b.arcs[i][1] << " r "
+                        << b.arcs[i][2] << "); ";
+                    break;
+                }
+            }
+        }
+    }
+    if (a.texts.size() != b.texts.size()) {
+        why << a.texts.size() << " texts, stored " << b.texts.size() << "; ";
+    } else {
+        for (std::size_t i = 0; i < a.texts.size(); ++i) {
+            std::wstring ta = a.texts[i].first, tb = b.texts[i].first;
+            if (anySeparator) {
+                std::replace(tb.begin(), tb.end(), L',', L'.');
+                // ...which also wrote a "?" for each character its code page lacked (the degree sign).
+                for (std::size_t k = 0; k < tb.size() && k < ta.size(); ++k) {
+                    if (tb[k] == L'?' && ta[k] > 0x7f)
+                        tb[k] = ta[k];
+                }
+            }
+            if (ta != tb)
+                why << "text \"" << OdString(ta).toUtf8() << "\", stored \"" << OdString(tb).toUtf8() << "\"; ";
+            // An estimated middle is off by as much as the estimate of half the text's width.
+            double textTol = b.textMiddleEstimated ? h + double(tb.size()) * h * 3.0 / 7.0 : ordinate ? h : h * 1e-3;
+            if (a.texts[i].second.distanceTo(b.texts[i].second) > textTol)
+                why << "text at (" << a.texts[i].second.x << ", " << a.texts[i].second.y << "), stored at ("
+                    << b.texts[i].second.x << ", " << b.texts[i].second.y << "); ";
+        }
+    }
+    return why.str();
 }
 
 std::string dataDir() {
@@ -168,6 +249,41 @@ std::vector<OdDbDimensionPtr> dimensionsOf(OdDbDatabase* db) {
     return out;
 }
 
+const char* kindName(const OdDbDimension* d) {
+    if (OdDbArcDimension::cast(d))
+        return "arc length";
+    switch (d->kind()) {
+        case OdDbDimension::kRotated:
+            return "rotated";
+        case OdDbDimension::kAligned:
+            return "aligned";
+        case OdDbDimension::kAngular2Line:
+            return "2-line angular";
+        case OdDbDimension::kAngular3Point:
+            return "3-point angular";
+        case OdDbDimension::kDiameter:
+            return "diametric";
+        case OdDbDimension::kRadius:
+            return "radial";
+        case OdDbDimension::kOrdinate:
+            return "ordinate";
+    }
+    return "?";
+}
+
+// The places after the separator of a number in a text ("277,87" has 2); -1 without one.
+int placesOf(const std::wstring& text) {
+    std::size_t sep = text.find_first_of(L".,");
+    if (sep == std::wstring::npos)
+        return -1;
+    std::size_t end = sep + 1;
+    while (end < text.size() && std::iswdigit(text[end]))
+        ++end;
+    return int(end - sep - 1);
+}
+
+// Every dimension of every shared drawing, regenerated, against the picture the drawing carries; the
+// table of drawing, handle and verdict goes to the output.
 TEST(DimensionPicture, RegeneratedPicturesMatchTheOnesRealDrawingsCarry) {
     if (!std::filesystem::exists(dataDir()))
         GTEST_SKIP() << "the shared drawings are missing";
@@ -175,28 +291,53 @@ TEST(DimensionPicture, RegeneratedPicturesMatchTheOnesRealDrawingsCarry) {
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
     odRegisterDxfFormat();
 #endif
-    int kinds = 0;
-    for (const char* name : {"example_2018.dwg", "example_2000.dwg", "example_2018.dxf", "example_r14.dxf"}) {
-        if (std::string(name).ends_with(".dxf") && !odDbFileFormatFor(OdDb::kDxf))
-            continue;
-        OdDbDatabasePtr db = OdDbDatabase::createObject();
-        ASSERT_EQ(odDbReadDrawingFile(db.get(), OdString::fromUtf8(dataDir() + name)), eOk) << name;
-        auto dims = dimensionsOf(db.get());
-        // Nine dimensions, and an arc-length one in the releases that have them.
-        EXPECT_EQ(dims.size(), std::string(name).find("r14") != std::string::npos ? 9u : 10u) << name;
-        std::set<int> seen;
-        for (const auto& d : dims) {
-            seen.insert(d->kind());
-            OdDbSymbolTableRecordPtr block = OdDbSymbolTableRecord::cast(d->dimBlockId().openObject());
-            ASSERT_FALSE(block.isNull());
-            // R14 styles have no decimal separator; the comma in those pictures came from the newer
-            // program that saved the file.
-            compareWithStored(d.get(), std::string(name) + " " + block->getName().toUtf8(),
-                              std::string(name).find("r14") != std::string::npos);
-        }
-        kinds = int(seen.size());
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dataDir())) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (e.is_regular_file() && (ext == ".dwg" || (ext == ".dxf" && odDbFileFormatFor(OdDb::kDxf))))
+            files.push_back(e.path());
     }
-    EXPECT_EQ(kinds, 4);  // rotated, aligned, 2-line angular and ordinate are in the drawings
+    std::sort(files.begin(), files.end());
+    std::set<std::string> kinds;
+    std::ostringstream table;
+    int compared = 0, differing = 0;
+    for (const auto& file : files) {
+        std::string name = std::filesystem::relative(file, dataDir()).string();
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        if (odDbReadDrawingFile(db.get(), OdString::fromUtf8(file.string())) != eOk) {
+            ADD_FAILURE() << name << " does not read";
+            continue;
+        }
+        // Styles of R14 and older have no decimal separator; the comma in those pictures came from the
+        // newer program that saved the file.
+        bool anySeparator = db->originalFileVersion() <= OdDb::vAC14;
+        for (const auto& d : dimensionsOf(db.get())) {
+            OdDbSymbolTableRecordPtr block = OdDbSymbolTableRecord::cast(d->dimBlockId().openObject());
+            if (db->originalFileVersion() <= OdDb::vAC09 && block) {
+                // R12 styles have no precision either; that newer program's pictures show its own, which
+                // the dimension then gets as its own override.
+                Shapes stored = shapesOf(storedPicture(d.get()));
+                int places = stored.texts.size() == 1 ? placesOf(stored.texts[0].first) : -1;
+                if (places >= 0 && d->kind() != OdDbDimension::kAngular2Line) {
+                    OdDbObjectPtr w = d->objectId().openObject(OdDb::kForWrite);
+                    ASSERT_EQ(w->setXData(styleOverrides({{271, xdInt(places)}})), eOk) << name;
+                }
+            }
+            std::string verdict = block.isNull() ? "no stored picture" : differenceFromStored(d.get(), anySeparator);
+            ++compared;
+            differing += verdict.empty() ? 0 : 1;
+            kinds.insert(kindName(d.get()));
+            table << name << "\t" << d->objectId().getHandle().ascii().toUtf8() << "\t" << kindName(d.get()) << "\t"
+                  << (block.isNull() ? std::string("-") : block->getName().toUtf8()) << "\t"
+                  << (verdict.empty() ? "matches" : verdict) << "\n";
+        }
+    }
+    std::printf("drawing\thandle\tkind\tpicture\tverdict\n%s", table.str().c_str());
+    EXPECT_EQ(differing, 0) << table.str();
+    EXPECT_GT(compared, 0);
+    // Rotated, aligned, 2-line angular, arc length and ordinate dimensions are in the drawings.
+    EXPECT_EQ(kinds.size(), 5u);
 }
 
 }  // namespace
@@ -381,19 +522,7 @@ TEST(DimensionPicture, MadeInCodeDrawsSavesAndSurvivesAMissingStyle) {
     // Per-dimension overrides in extended data: DIMDEC (271) 3 and DIMZIN (78) 0 show three places.
     OdDbSymbolTablePtr apps = OdDbSymbolTable::cast(db->getRegAppTableId().openObject());
     ASSERT_TRUE(apps->has(L"ACAD"));
-    OdResBufPtr xd = OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"ACAD"));
-    OdResBufPtr tail = xd;
-    auto push = [&](OdResBufPtr rb) {
-        tail->setNext(rb);
-        tail = rb;
-    };
-    push(OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString(L"DSTYLE")));
-    push(OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"{")));
-    push(OdResBuf::newRb(OdResBuf::kDxfXdInteger16, std::int64_t(271)));
-    push(OdResBuf::newRb(OdResBuf::kDxfXdInteger16, std::int64_t(3)));
-    push(OdResBuf::newRb(OdResBuf::kDxfXdInteger16, std::int64_t(78)));
-    push(OdResBuf::newRb(OdResBuf::kDxfXdInteger16, std::int64_t(0)));
-    push(OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"}")));
+    OdResBufPtr xd = styleOverrides({{271, xdInt(3)}, {78, xdInt(0)}});
     ASSERT_EQ(dim->setXData(xd), eOk);
     EXPECT_EQ(dim->measurementText(), OdString(L"125.000"));
     dim->recomputeDimBlock();
@@ -463,17 +592,7 @@ TEST(DimensionPicture, LeaderArrowheadsFollowTheStyle) {
         leader->appendVertex(p);
     leader->enableArrowHead();
     appendToModel(db.get(), leader);
-    OdResBufPtr xd = OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"ACAD"));
-    OdResBufPtr tail = xd;
-    for (OdResBufPtr rb : {OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString(L"DSTYLE")),
-                           OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"{")),
-                           OdResBuf::newRb(OdResBuf::kDxfXdInteger16, std::int64_t(41)),
-                           OdResBuf::newRb(OdResBuf::kDxfXdReal, 2.0),
-                           OdResBuf::newRb(OdResBuf::kDxfXdControlString, OdString(L"}"))}) {
-        tail->setNext(rb);
-        tail = rb;
-    }
-    ASSERT_EQ(leader->setXData(xd), eOk);
+    ASSERT_EQ(leader->setXData(styleOverrides({{41, OdResBuf::newRb(OdResBuf::kDxfXdReal, 2.0)}})), eOk);
     OdRxObjectPtrArray pieces;
     ASSERT_EQ(leader->explode(pieces), eOk);
     Shapes s = shapesOf(pieces);
