@@ -76,6 +76,11 @@ std::wstring plainText(const OdString& s) {
     return w;
 }
 
+// A text's width as the kit estimates it without the font: six sevenths of the height a character.
+double textWidthEstimate(const OdString& text, double h) {
+    return double(text.getLength()) * h * 6.0 / 7.0;
+}
+
 Shapes shapesOf(const OdRxObjectPtrArray& ents) {
     Shapes s;
     for (const auto& o : ents) {
@@ -92,14 +97,17 @@ Shapes shapesOf(const OdRxObjectPtrArray& ents) {
         } else if (OdDbMTextPtr t = OdDbMText::cast(o.get())) {
             s.texts.emplace_back(plainText(t->contents()), t->location());
         } else if (OdDbTextPtr t = OdDbText::cast(o.get())) {
-            double h = t->height(), w = double(t->textString().getLength()) * h * 6.0 / 7.0;
+            double h = t->height(), w = textWidthEstimate(t->textString(), h);
             OdGeVector3d along(std::cos(t->rotation()), std::sin(t->rotation()), 0);
             OdGeVector3d up(-along.y, along.x, 0);
             s.texts.emplace_back(plainText(t->textString()), t->position() + along * (w / 2) + up * (h / 2));
             s.textMiddleEstimated = true;
         } else if (OdDbBlockReferencePtr r = OdDbBlockReference::cast(o.get())) {
             OdDbSymbolTableRecordPtr b = OdDbSymbolTableRecord::cast(r->blockTableRecord().openObject());
-            if (b && b->getName().left(2).upper() == L"*U") {
+            if (b && b->getName().left(1) != L"*") {
+                // An arrowhead block: its tip is where it is inserted.
+                s.arrowTips.push_back(r->position());
+            } else if (b && b->getName().left(2).upper() == L"*U") {
                 OdRxObjectPtrArray inner;
                 r->explode(inner);
                 Shapes in = shapesOf(inner);
@@ -111,21 +119,21 @@ Shapes shapesOf(const OdRxObjectPtrArray& ents) {
     return s;
 }
 
-bool sameSeg(const Seg& x, const Seg& y, double tol) {
-    return (x.a.distanceTo(y.a) <= tol && x.b.distanceTo(y.b) <= tol) ||
-           (x.a.distanceTo(y.b) <= tol && x.b.distanceTo(y.a) <= tol);
-}
-
-// Every line of one picture has its twin in the other, and the other way round.
-void expectSameLines(const std::vector<Seg>& ours, const std::vector<Seg>& ref, double tol) {
-    EXPECT_EQ(ours.size(), ref.size());
-    for (const auto& r : ref) {
-        bool found = false;
-        for (const auto& o : ours)
-            found = found || sameSeg(o, r, tol);
-        EXPECT_TRUE(found) << "reference line (" << r.a.x << ", " << r.a.y << ") - (" << r.b.x << ", " << r.b.y
-                           << ") has no twin";
-    }
+// The same segment either way round: both ends within tol, or (with a loose allowance) one end within
+// tol and the other within loose of its twin on the same line.
+bool sameSeg(const Seg& x, const Seg& y, double tol, double loose = 0) {
+    auto near = [&](const OdGePoint3d& p, const OdGePoint3d& q, double t) { return p.distanceTo(q) <= t; };
+    auto ends = [&](const OdGePoint3d& xa, const OdGePoint3d& xb, const OdGePoint3d& ya, const OdGePoint3d& yb) {
+        if (!near(xa, ya, tol))
+            return false;
+        if (near(xb, yb, tol))
+            return true;
+        OdGeVector3d u = xb - xa, w = yb - ya;
+        double cross = std::fabs(u.x * w.y - u.y * w.x), lengths = u.length() * w.length();
+        return near(xb, yb, loose) && lengths > 0 && cross <= 1e-6 * lengths && u.dotProduct(w) > 0;
+    };
+    return ends(x.a, x.b, y.a, y.b) || ends(x.a, x.b, y.b, y.a) || ends(x.b, x.a, y.a, y.b) ||
+           ends(x.b, x.a, y.b, y.a);
 }
 
 // The extended data a dimension or leader keeps its own style overrides in: "ACAD", "DSTYLE", then
@@ -156,33 +164,55 @@ OdRxObjectPtrArray storedPicture(const OdDbDimension* dim) {
     return out;
 }
 
-// The first difference between two pictures, or nothing when they agree. Tolerances: geometry that
-// depends only on points and style sizes agrees to a thousandth of the text height; the ends of
-// ordinate leaders and text middles there depend on the width of the text, which the kit estimates
-// without the font, so they get a text height.
-std::string differenceFromStored(const OdDbDimension* dim, bool anySeparator) {
+// How closely a regenerated picture must follow a reference, in drawing units.
+struct Tolerances {
+    double line = 0;       // both ends of a line
+    double looseEnd = 0;   // the far end of a line whose length follows the text's width
+    double arrow = 0;      // arrow tips
+    double text = 0;       // text middles
+    double arc = 0;        // arc centres and radii
+    bool symbolArcs = true;  // the arc-length symbol is drawn as an arc in the reference
+};
+
+// The tolerances against the pictures of real drawings: geometry that depends only on points and style
+// sizes agrees to a thousandth of the text height; the ends of ordinate leaders and text middles there
+// depend on the width of the text, which the kit estimates without the font, so they get a text height.
+Tolerances drawingTolerances(const OdDbDimension* dim, double h) {
+    bool ordinate = dim->kind() == OdDbDimension::kOrdinate;
+    Tolerances t;
+    t.line = ordinate ? h : h * 1e-3;
+    t.arrow = h * 1e-3;
+    t.text = ordinate ? h : h * 1e-3;
+    t.arc = h * 1e-3;
+    return t;
+}
+
+double textHeightOf(const OdDbDimension* dim) {
+    return dim->effectiveStyle()->dimtxt() * std::max(1.0, dim->effectiveStyle()->dimscale());
+}
+
+// The first differences between our picture and a reference one, or nothing when they agree.
+std::string differenceFrom(const OdDbDimension* dim, const Shapes& b, const Tolerances& tol, bool anySeparator) {
     OdRxObjectPtrArray ours;
     if (dim->generatePicture(ours) != eOk)
         return "no picture generated";
-    Shapes a = shapesOf(ours), b = shapesOf(storedPicture(dim));
-    double h = dim->effectiveStyle()->dimtxt() * std::max(1.0, dim->effectiveStyle()->dimscale());
-    bool ordinate = dim->kind() == OdDbDimension::kOrdinate;
+    Shapes a = shapesOf(ours);
+    double h = textHeightOf(dim);
     std::ostringstream why;
     auto seg = [&](const Seg& l) {
         why << "(" << l.a.x << ", " << l.a.y << ")-(" << l.b.x << ", " << l.b.y << ")";
     };
-    double lineTol = ordinate ? h : h * 1e-3;
     if (a.lines.size() != b.lines.size())
         why << a.lines.size() << " lines, stored " << b.lines.size() << "; ";
     for (const auto& r : b.lines) {
-        if (std::none_of(a.lines.begin(), a.lines.end(), [&](const Seg& o) { return sameSeg(o, r, lineTol); })) {
+        if (std::none_of(a.lines.begin(), a.lines.end(), [&](const Seg& o) { return sameSeg(o, r, tol.line, tol.looseEnd); })) {
             why << "stored line ";
             seg(r);
             why << " has no twin; ";
         }
     }
     for (const auto& o : a.lines) {
-        if (std::none_of(b.lines.begin(), b.lines.end(), [&](const Seg& r) { return sameSeg(o, r, lineTol); })) {
+        if (std::none_of(b.lines.begin(), b.lines.end(), [&](const Seg& r) { return sameSeg(o, r, tol.line, tol.looseEnd); })) {
             why << "our line ";
             seg(o);
             why << " is not stored; ";
@@ -192,17 +222,22 @@ std::string differenceFromStored(const OdDbDimension* dim, bool anySeparator) {
         why << a.arrowTips.size() << " arrow tips, stored " << b.arrowTips.size() << "; ";
     for (const auto& r : b.arrowTips) {
         if (std::none_of(a.arrowTips.begin(), a.arrowTips.end(),
-                         [&](const OdGePoint3d& o) { return o.distanceTo(r) <= h * 1e-3; }))
+                         [&](const OdGePoint3d& o) { return o.distanceTo(r) <= tol.arrow; }))
             why << "stored arrow tip (" << r.x << ", " << r.y << ") has no twin; ";
+    }
+    if (!tol.symbolArcs) {
+        // The reference writes no arc-length symbol: compare the dimension arcs only.
+        auto small = [&](const std::array<double, 4>& arc) { return arc[2] < h; };
+        a.arcs.erase(std::remove_if(a.arcs.begin(), a.arcs.end(), small), a.arcs.end());
     }
     if (a.arcs.size() != b.arcs.size()) {
         why << a.arcs.size() << " arcs, stored " << b.arcs.size() << "; ";
     } else {
         for (std::size_t i = 0; i < a.arcs.size(); ++i) {
             // The arc-length symbol goes beside the text, so its place depends on the text's width too.
-            double tol = b.arcs[i][2] < h ? h : h * 1e-3;
+            double arcTol = b.arcs[i][2] < h ? h : tol.arc;
             for (int c = 0; c < 4; ++c) {
-                if (std::fabs(a.arcs[i][c] - b.arcs[i][c]) > (c == 3 ? 1e-3 : tol)) {
+                if (std::fabs(a.arcs[i][c] - b.arcs[i][c]) > (c == 3 ? 1e-3 : arcTol)) {
                     why << "arc " << i << " differs (" << a.arcs[i][0] << ", " << a.arcs[i][1] << " r "
                         << a.arcs[i][2] << ", stored " << b.arcs[i][0] << ", " << b.arcs[i][1] << " r "
                         << b.arcs[i][2] << "); ";
@@ -227,7 +262,7 @@ std::string differenceFromStored(const OdDbDimension* dim, bool anySeparator) {
             if (ta != tb)
                 why << "text \"" << OdString(ta).toUtf8() << "\", stored \"" << OdString(tb).toUtf8() << "\"; ";
             // An estimated middle is off by as much as the estimate of half the text's width.
-            double textTol = b.textMiddleEstimated ? h + double(tb.size()) * h * 3.0 / 7.0 : ordinate ? h : h * 1e-3;
+            double textTol = b.textMiddleEstimated ? h + double(tb.size()) * h * 3.0 / 7.0 : tol.text;
             if (a.texts[i].second.distanceTo(b.texts[i].second) > textTol)
                 why << "text at (" << a.texts[i].second.x << ", " << a.texts[i].second.y << "), stored at ("
                     << b.texts[i].second.x << ", " << b.texts[i].second.y << "); ";
@@ -324,7 +359,10 @@ TEST(DimensionPicture, RegeneratedPicturesMatchTheOnesRealDrawingsCarry) {
                     ASSERT_EQ(w->setXData(styleOverrides({{271, xdInt(places)}})), eOk) << name;
                 }
             }
-            std::string verdict = block.isNull() ? "no stored picture" : differenceFromStored(d.get(), anySeparator);
+            std::string verdict = block.isNull() ? "no stored picture"
+                                                 : differenceFrom(d.get(), shapesOf(storedPicture(d.get())),
+                                                                  drawingTolerances(d.get(), textHeightOf(d.get())),
+                                                                  anySeparator);
             ++compared;
             differing += verdict.empty() ? 0 : 1;
             kinds.insert(kindName(d.get()));
@@ -393,92 +431,70 @@ OdDbRotatedDimensionPtr rotatedDim(const OdDbObjectId& style, OdGePoint3d p1, Od
     return d;
 }
 
+// Every kind of dimension drawn by ezdxf into a DXF file (its path the script's argument): styles with
+// the dimension line forced inside (F) and not (T).
 const char* const kEzdxfScript = R"(
-import math, ezdxf
-doc = ezdxf.new('R2010', setup=False)
-doc.dimstyles.new('T', dxfattribs=dict(dimasz=2.5, dimtxt=2.5, dimexo=0.625, dimexe=1.25, dimgap=0.625,
-                  dimdec=2, dimtad=1, dimzin=8, dimscale=1, dimtih=0, dimtoh=0))
+import sys, ezdxf
+doc = ezdxf.new('R2010', setup=True)
+for name, tofl in (('T', 0), ('F', 1)):
+    doc.dimstyles.new(name, dxfattribs=dict(dimasz=2.5, dimtxt=2.5, dimexo=0.625, dimexe=1.25, dimgap=0.625,
+                      dimdec=2, dimtad=1, dimzin=8, dimscale=1, dimtih=0, dimtoh=0, dimcen=2.5, dimtofl=tofl))
 msp = doc.modelspace()
 msp.add_linear_dim(base=(0, 20), p1=(0, 0), p2=(100, 0), dimstyle='T').render()
 msp.add_linear_dim(base=(30, 0), p1=(0, 0), p2=(-7, 40), angle=90, dimstyle='T').render()
 msp.add_aligned_dim(p1=(0, 0), p2=(30, 40), distance=10, dimstyle='T').render()
 msp.add_angular_dim_3p(base=(60, 60), center=(0, 0), p1=(100, 0), p2=(0, 100), dimstyle='T').render()
-for dim in msp.query('DIMENSION'):
-    print('DIM')
-    for e in doc.blocks.get(dim.dxf.geometry):
-        t = e.dxftype()
-        if t == 'LINE':
-            print('LINE', e.dxf.start.x, e.dxf.start.y, e.dxf.end.x, e.dxf.end.y)
-        elif t == 'ARC':
-            print('ARC', e.dxf.center.x, e.dxf.center.y, e.dxf.radius,
-                  math.radians(e.dxf.start_angle), math.radians(e.dxf.end_angle))
-        elif t == 'MTEXT':
-            print('TEXT', e.text)
+msp.add_angular_dim_2l(base=(250, 60), line1=((100, 10), (180, 90)), line2=((100, 0), (200, 0)), dimstyle='T').render()
+msp.add_radius_dim(center=(300, 0), radius=40, angle=30, dimstyle='T').render()
+msp.add_radius_dim(center=(300, 0), radius=40, angle=30, dimstyle='F').render()
+msp.add_radius_dim(center=(300, 0), radius=40, location=(310, 5), dimstyle='T').render()
+msp.add_diameter_dim(center=(500, 0), radius=40, angle=45, dimstyle='T').render()
+msp.add_diameter_dim(center=(500, 0), radius=40, angle=45, dimstyle='F').render()
+msp.add_diameter_dim(center=(500, 0), radius=40, location=(505, 5), dimstyle='T').render()
+msp.add_arc_dim_3p(base=(620, 60), center=(600, 0), p1=(650, 0), p2=(600, 50), dimstyle='T').render()
+msp.add_ordinate_x_dim(feature_location=(700, 10), offset=(10, 30), origin=(690, 0), dimstyle='T').render()
+msp.add_ordinate_y_dim(feature_location=(800, 10), offset=(30, 10), origin=(790, 0), dimstyle='T').render()
+doc.saveas(sys.argv[1])
+print('saved')
 )";
 
-// The same dimensions drawn by ezdxf: the same extension lines, dimension lines and arcs within a
-// millionth, and the same figures. (Text heights above the line differ by design: the kit follows
-// the real drawings' placement, checked above.)
+// ezdxf's pictures of every kind, read from its file, against ours from the same definition points and
+// style. Lines and arrow tips agree within a millionth; where a line's length follows the text's width
+// (leaders to text outside a circle, ordinate leaders), its far end may differ by the text's width and a
+// height, as both sides estimate that width without the font. Text middles agree within a text height:
+// ezdxf sets text over a line half a height above the gap, the drawings' program (which the kit
+// follows) a little higher. ezdxf writes no arc-length symbol.
 TEST(DimensionPicture, AgreesWithEzdxfRendering) {
-    std::string out = runPython(kEzdxfScript);
-    if (out.find("DIM") == std::string::npos)
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+    odRegisterDxfFormat();
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("np_dim_ezdxf_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    std::string script = kEzdxfScript;
+    std::string done = runPython("import sys\nsys.argv = ['', '" + path + "']\n" + script);
+    if (done != "saved\n")
         GTEST_SKIP() << "python3-ezdxf is not available";
-    std::vector<Shapes> ref;
-    std::istringstream in(out);
-    for (std::string word; in >> word;) {
-        if (word == "DIM") {
-            ref.emplace_back();
-        } else if (word == "LINE") {
-            double x1, y1, x2, y2;
-            in >> x1 >> y1 >> x2 >> y2;
-            ref.back().lines.push_back({{x1, y1, 0}, {x2, y2, 0}});
-        } else if (word == "ARC") {
-            double cx, cy, r, a0, a1;
-            in >> cx >> cy >> r >> a0 >> a1;
-            double mid = a0 + std::remainder(a1 - a0 - M_PI, 2 * M_PI) / 2 + M_PI / 2;
-            ref.back().arcs.push_back({cx, cy, r, std::remainder(mid, 2 * M_PI)});
-        } else if (word == "TEXT") {
-            std::string t;
-            std::getline(in, t);
-            ref.back().texts.emplace_back(OdString::fromUtf8(t.substr(1)).str(), OdGePoint3d());
-        }
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    ASSERT_EQ(odDbReadDrawingFile(db.get(), OdString::fromUtf8(path)), eOk);
+    std::filesystem::remove(path);
+    std::set<std::string> kinds;
+    for (const auto& d : dimensionsOf(db.get())) {
+        SCOPED_TRACE(std::string(kindName(d.get())) + " " + d->objectId().getHandle().ascii().toUtf8());
+        kinds.insert(kindName(d.get()));
+        double h = textHeightOf(d.get());
+        Tolerances tol;
+        tol.line = tol.arrow = tol.arc = 1e-6;
+        tol.text = h;
+        tol.symbolArcs = false;
+        OdDbDimension::Kind k = d->kind();
+        if (k == OdDbDimension::kRadius || k == OdDbDimension::kDiameter || k == OdDbDimension::kOrdinate)
+            tol.looseEnd = textWidthEstimate(d->measurementText(), h) + h;
+        EXPECT_EQ(differenceFrom(d.get(), shapesOf(storedPicture(d.get())), tol, false), "");
     }
-    ASSERT_EQ(ref.size(), 4u);
-
-    OdDbDatabasePtr db = odDbCreateDatabase();
-    OdDbObjectId style = addStyle(db.get());
-    std::vector<OdDbDimensionPtr> ours;
-    ours.push_back(rotatedDim(style, {0, 0, 0}, {100, 0, 0}, {0, 20, 0}, 0));
-    ours.push_back(rotatedDim(style, {0, 0, 0}, {-7, 40, 0}, {30, 0, 0}, M_PI / 2));
-    OdDbAlignedDimensionPtr aligned = OdDbAlignedDimension::createObject();
-    aligned->setDimensionStyle(style);
-    aligned->setFieldPoint(OdDbAlignedDimension::kXLine1Point, {0, 0, 0});
-    aligned->setFieldPoint(OdDbAlignedDimension::kXLine2Point, {30, 40, 0});
-    aligned->setFieldPoint(OdDbAlignedDimension::kDefPoint, {-8, 6, 0});
-    ours.push_back(aligned);
-    OdDb3PointAngularDimensionPtr ang = OdDb3PointAngularDimension::createObject();
-    ang->setDimensionStyle(style);
-    ang->setFieldPoint(OdDb3PointAngularDimension::kCenterPoint, {0, 0, 0});
-    ang->setFieldPoint(OdDb3PointAngularDimension::kXLine1Point, {100, 0, 0});
-    ang->setFieldPoint(OdDb3PointAngularDimension::kXLine2Point, {0, 100, 0});
-    ang->setFieldPoint(OdDb3PointAngularDimension::kDefPoint, {60, 60, 0});
-    ours.push_back(ang);
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        SCOPED_TRACE("dimension " + std::to_string(i));
-        appendToModel(db.get(), ours[i]);
-        OdRxObjectPtrArray pic;
-        ASSERT_EQ(ours[i]->generatePicture(pic), eOk);
-        Shapes a = shapesOf(pic);
-        expectSameLines(a.lines, ref[i].lines, 1e-6);
-        ASSERT_EQ(a.arcs.size(), ref[i].arcs.size());
-        for (std::size_t k = 0; k < a.arcs.size(); ++k) {
-            for (int c = 0; c < 4; ++c)
-                EXPECT_NEAR(a.arcs[k][c], ref[i].arcs[k][c], 1e-6);
-        }
-        ASSERT_EQ(a.texts.size(), 1u);
-        ASSERT_EQ(ref[i].texts.size(), 1u);
-        EXPECT_EQ(OdString(a.texts[0].first).toUtf8(), OdString(ref[i].texts[0].first).toUtf8());
-    }
+    // ezdxf makes its aligned dimensions rotated ones; the other kinds are all there.
+    EXPECT_EQ(kinds.size(), 7u);
+#else
+    GTEST_SKIP() << "built without the DXF reader";
+#endif
 }
 
 std::vector<std::wstring> traced;
