@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "platform/core/Process.h"
 
+#include "kit/db/Db2LineAngularDimension.h"
 #include "kit/db/Db3PointAngularDimension.h"
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbArc.h"
@@ -26,11 +28,13 @@
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDimStyleTableRecord.h"
+#include "kit/db/DbDiametricDimension.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbLeader.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbOrdinateDimension.h"
 #include "kit/db/DbRadialDimension.h"
 #include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbSolid.h"
@@ -495,6 +499,140 @@ TEST(DimensionPicture, AgreesWithEzdxfRendering) {
 #else
     GTEST_SKIP() << "built without the DXF reader";
 #endif
+}
+
+// The pictures of a DXF file's dimensions as ezdxf reads them, by handle.
+const char* const kEzdxfPictures = R"(
+import sys, math, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for dim in doc.modelspace().query('DIMENSION ARC_DIMENSION'):
+    print('DIM', dim.dxf.handle)
+    for e in doc.blocks.get(dim.dxf.geometry):
+        t = e.dxftype()
+        if t == 'LINE':
+            print('LINE', repr(e.dxf.start.x), repr(e.dxf.start.y), repr(e.dxf.end.x), repr(e.dxf.end.y))
+        elif t == 'ARC':
+            print('ARC', repr(e.dxf.center.x), repr(e.dxf.center.y), repr(e.dxf.radius),
+                  repr(math.radians(e.dxf.start_angle)), repr(math.radians(e.dxf.end_angle)))
+        elif t == 'SOLID':
+            print('ARROW', repr(e.dxf.vtx2.x), repr(e.dxf.vtx2.y))
+        elif t == 'INSERT' and not e.dxf.name.startswith('*'):
+            print('ARROW', repr(e.dxf.insert.x), repr(e.dxf.insert.y))
+        elif t == 'MTEXT':
+            print('TEXT', repr(e.dxf.insert.x), repr(e.dxf.insert.y), e.text)
+)";
+
+std::map<std::string, Shapes> parsePictures(const std::string& out) {
+    std::map<std::string, Shapes> pictures;
+    Shapes* cur = nullptr;
+    std::istringstream in(out);
+    for (std::string word; in >> word;) {
+        if (word == "DIM") {
+            std::string handle;
+            in >> handle;
+            cur = &pictures[handle];
+        } else if (cur && word == "LINE") {
+            double x1, y1, x2, y2;
+            in >> x1 >> y1 >> x2 >> y2;
+            cur->lines.push_back({{x1, y1, 0}, {x2, y2, 0}});
+        } else if (cur && word == "ARC") {
+            double cx, cy, r, a0, a1;
+            in >> cx >> cy >> r >> a0 >> a1;
+            double mid = a0 + std::remainder(a1 - a0 - M_PI, 2 * M_PI) / 2 + M_PI / 2;
+            cur->arcs.push_back({cx, cy, r, std::remainder(mid, 2 * M_PI)});
+        } else if (cur && word == "ARROW") {
+            double x, y;
+            in >> x >> y;
+            cur->arrowTips.emplace_back(x, y, 0);
+        } else if (cur && word == "TEXT") {
+            double x, y;
+            std::string t;
+            in >> x >> y;
+            std::getline(in, t);
+            cur->texts.emplace_back(plainText(OdString::fromUtf8(t.substr(1))), OdGePoint3d(x, y, 0));
+        }
+    }
+    return pictures;
+}
+
+// A dimension of every kind, made in code without a picture: each gets its picture as it enters the
+// drawing, keeps it through DWG and DXF files (our reader finds the regenerated picture again), and
+// ezdxf reading the DXF file finds the same lines, arcs, arrows and texts.
+TEST(DimensionPicture, EveryKindMadeInCodeSavesAndReadsBack) {
+    odRegisterDwgFormat();
+    odRegisterDwgWriteFormat();
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+    odRegisterDxfFormat();
+#endif
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbObjectId style = addStyle(db.get());
+    std::vector<OdDbDimensionPtr> made;
+    auto add = [&](OdDbDimensionPtr d, const std::vector<std::pair<unsigned, OdGePoint3d>>& points) {
+        d->setDimensionStyle(style);
+        for (const auto& [row, p] : points)
+            d->setFieldPoint(row, p);
+        made.push_back(d);
+    };
+    add(rotatedDim(style, {0, 0, 0}, {100, 0, 0}, {0, 20, 0}, 0), {});
+    add(OdDbAlignedDimension::createObject(), {{OdDbAlignedDimension::kXLine1Point, {0, 0, 0}},
+                                               {OdDbAlignedDimension::kXLine2Point, {30, 40, 0}},
+                                               {OdDbAlignedDimension::kDefPoint, {-8, 6, 0}}});
+    using A2 = OdDb2LineAngularDimension;
+    add(A2::createObject(), {{A2::kXLine1Start, {100, 0, 0}}, {A2::kXLine1End, {200, 0, 0}},
+                             {A2::kXLine2Start, {100, 10, 0}}, {A2::kDefPoint, {180, 90, 0}},
+                             {A2::kArcPoint, {250, 60, 0}}});
+    using A3 = OdDb3PointAngularDimension;
+    add(A3::createObject(), {{A3::kCenterPoint, {0, 0, 0}}, {A3::kXLine1Point, {100, 0, 0}},
+                             {A3::kXLine2Point, {0, 100, 0}}, {A3::kDefPoint, {60, 60, 0}}});
+    add(OdDbRadialDimension::createObject(),
+        {{OdDbRadialDimension::kDefPoint, {300, 0, 0}}, {OdDbRadialDimension::kChordPoint, {334.64101615, 20, 0}}});
+    add(OdDbDiametricDimension::createObject(), {{OdDbDiametricDimension::kDefPoint, {528.28427125, 28.28427125, 0}},
+                                                 {OdDbDiametricDimension::kChordPoint, {471.71572875, -28.28427125, 0}}});
+    using AL = OdDbArcDimension;
+    add(AL::createObject(), {{AL::kArcCenter, {600, 0, 0}}, {AL::kXLine1Point, {650, 0, 0}},
+                             {AL::kXLine2Point, {600, 50, 0}}, {AL::kDefPoint, {620, 60, 0}}});
+    using OD = OdDbOrdinateDimension;
+    add(OD::createObject(), {{OD::kDefPoint, {690, 0, 0}}, {OD::kDefiningPoint, {700, 10, 0}},
+                             {OD::kLeaderEndPoint, {710, 40, 0}}});
+    made.back()->setFieldInt(OD::kOrdinateFlags, 1);
+    std::vector<OdDbObjectId> ids;
+    for (const auto& d : made) {
+        ids.push_back(appendToModel(db.get(), d));
+        ASSERT_FALSE(OdDbBlockTableRecord::cast(d->dimBlockId().openObject()).isNull()) << kindName(d.get());
+    }
+    made.clear();
+    for (OdDb::SaveType type : {OdDb::kDwg, OdDb::kDxf}) {
+        if (!odDbFileFormatFor(type))
+            continue;
+        std::string path = std::filesystem::temp_directory_path() /
+                           ("np_dim_kinds_" + std::to_string(GetCurrentProcessId()) + (type == OdDb::kDwg ? ".dwg" : ".dxf"));
+        ASSERT_EQ(odDbWriteDrawingFile(db.get(), OdString::fromUtf8(path), type, OdDb::vAC32), eOk);
+        OdDbDatabasePtr back = OdDbDatabase::createObject();
+        ASSERT_EQ(odDbReadDrawingFile(back.get(), OdString::fromUtf8(path)), eOk);
+        std::map<std::string, Shapes> ezdxf;
+        if (type == OdDb::kDxf)
+            ezdxf = parsePictures(runPython("import sys\nsys.argv = ['', '" + path + "']\n" + kEzdxfPictures));
+        std::filesystem::remove(path);
+        if (!ezdxf.empty()) {
+            EXPECT_EQ(ezdxf.size(), ids.size());
+        }
+        Tolerances exact;
+        exact.line = exact.arrow = exact.text = exact.arc = 1e-9;
+        for (const OdDbObjectId& id : ids) {
+            OdDbDimensionPtr again = OdDbDimension::cast(back->getOdDbObjectId(id.getHandle()).openObject());
+            ASSERT_FALSE(again.isNull());
+            std::string handle = id.getHandle().ascii().toUtf8();
+            SCOPED_TRACE(std::string(type == OdDb::kDwg ? "DWG " : "DXF ") + kindName(again.get()) + " " + handle);
+            Shapes stored = shapesOf(storedPicture(again.get()));
+            EXPECT_FALSE(stored.lines.empty() && stored.arcs.empty());
+            EXPECT_EQ(stored.texts.size(), 1u);
+            EXPECT_EQ(differenceFrom(again.get(), stored, exact, false), "");
+            if (!ezdxf.empty()) {
+                ASSERT_EQ(ezdxf.count(handle), 1u);
+                EXPECT_EQ(differenceFrom(again.get(), ezdxf[handle], exact, false), "");
+            }
+        }
+    }
 }
 
 std::vector<std::wstring> traced;
