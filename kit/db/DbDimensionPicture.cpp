@@ -800,8 +800,14 @@ OdString odDbFormatDimValue(const OdDbDimStyleTableRecord* style, double value, 
     int sepCode = int(style->fieldInt(R::kDIMDSEP));
     wchar_t sep = sepCode > 0 ? wchar_t(sepCode) : L'.';
     auto decimal = [&](double v, int places, bool trailing, bool leading) {
+        places = std::clamp(places, 0, 8);
+        // Halves round away from zero (12.25 to one place is 12.3, as people round), and a figure a
+        // hair under a half from binary arithmetic (12.345 kept as 12.34499...) rounds up as well.
+        double scale = std::pow(10.0, places), scaled = v * scale;
+        if (std::fabs(scaled) < 1e15)
+            v = std::round(scaled + std::copysign(1e-9 * std::max(1.0, std::fabs(scaled)), scaled)) / scale;
         OdString n;
-        n.format(L"%.*f", std::clamp(places, 0, 8), v);
+        n.format(L"%.*f", places, v);
         std::wstring w = n.str();
         if (trailing && w.find(L'.') != std::wstring::npos) {
             while (!w.empty() && w.back() == L'0')
