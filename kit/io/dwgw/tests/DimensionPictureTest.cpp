@@ -737,6 +737,63 @@ TEST(DimensionPicture, MadeInCodeDrawsSavesAndSurvivesAMissingStyle) {
 
 namespace {
 
+// Overrides a dimension keeps in its extended data size its picture: DIMSCALE (40) scales every size of
+// the style, DIMTXT (140) sets the text height before that scale; saved and read back in both formats
+// they still do.
+TEST(DimensionPicture, StyleOverridesInExtendedDataSizeThePicture) {
+    odRegisterDwgFormat();
+    odRegisterDwgWriteFormat();
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+    odRegisterDxfFormat();
+#endif
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbObjectId style = addStyle(db.get());
+    OdDbRotatedDimensionPtr dim = rotatedDim(style, {0, 0, 0}, {100, 0, 0}, {0, 20, 0}, 0);
+    OdDbObjectId id = appendToModel(db.get(), dim);
+    ASSERT_EQ(dim->setXData(styleOverrides({{40, OdResBuf::newRb(OdResBuf::kDxfXdReal, 2.0)},
+                                            {140, OdResBuf::newRb(OdResBuf::kDxfXdReal, 5.0)}})),
+              eOk);
+    ASSERT_EQ(dim->recomputeDimBlock(), eOk);
+    auto check = [](const OdDbDimension* d) {
+        OdRxObjectPtrArray pieces;
+        ASSERT_EQ(d->explode(pieces), eOk);
+        Shapes s = shapesOf(pieces);
+        // The extension lines start DIMEXO 0.625 x 2 off the points and run DIMEXE 1.25 x 2 past the line.
+        bool exo = false, exe = false;
+        for (const Seg& l : s.lines) {
+            exo = exo || l.a.isEqualTo(OdGePoint3d(0, 1.25, 0), OdGeTol(1e-9));
+            exe = exe || l.b.isEqualTo(OdGePoint3d(0, 22.5, 0), OdGeTol(1e-9));
+        }
+        EXPECT_TRUE(exo);
+        EXPECT_TRUE(exe);
+        double height = 0;
+        for (const auto& o : pieces) {
+            if (OdDbMTextPtr t = OdDbMText::cast(o.get()))
+                height = t->textHeight();
+        }
+        EXPECT_DOUBLE_EQ(height, 10.0);
+        // The text stands over the line: DIMGAP 0.625 x 2 plus the middle of a 10-high text.
+        ASSERT_EQ(s.texts.size(), 1u);
+        EXPECT_NEAR(s.texts[0].second.y, 20 + 1.25 + 10 * 7.0 / 12.0, 1e-9);
+    };
+    check(dim.get());
+    for (OdDb::SaveType type : {OdDb::kDwg, OdDb::kDxf}) {
+        if (!odDbFileFormatFor(type))
+            continue;
+        SCOPED_TRACE(type == OdDb::kDwg ? "DWG" : "DXF");
+        std::string path = std::filesystem::temp_directory_path() /
+                           ("np_dim_xd_" + std::to_string(GetCurrentProcessId()) + (type == OdDb::kDwg ? ".dwg" : ".dxf"));
+        ASSERT_EQ(odDbWriteDrawingFile(db.get(), OdString::fromUtf8(path), type, OdDb::vAC32), eOk);
+        OdDbDatabasePtr back = OdDbDatabase::createObject();
+        ASSERT_EQ(odDbReadDrawingFile(back.get(), OdString::fromUtf8(path)), eOk);
+        std::filesystem::remove(path);
+        OdDbDimensionPtr again = OdDbDimension::cast(back->getOdDbObjectId(id.getHandle()).openObject(OdDb::kForWrite));
+        ASSERT_FALSE(again.isNull());
+        ASSERT_EQ(again->recomputeDimBlock(), eOk);
+        check(again.get());
+    }
+}
+
 // A leader draws its arrowhead at its first vertex, sized by its style and its own DIMASZ override,
 // with the line starting at the arrow's base; without the arrow the line runs to the vertex.
 TEST(DimensionPicture, LeaderArrowheadsFollowTheStyle) {
