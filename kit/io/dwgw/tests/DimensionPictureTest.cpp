@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -424,6 +425,42 @@ OdDbObjectId appendToModel(OdDbDatabase* db, OdDbEntity* e) {
     return OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(e);
 }
 
+// The readers and writers the round trips below go through.
+void registerFormats() {
+    odRegisterDwgFormat();
+    odRegisterDwgWriteFormat();
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+    odRegisterDxfFormat();
+#endif
+}
+
+// The formats there are writers and readers for: DWG, and DXF when the tests have its reader.
+std::vector<OdDb::SaveType> roundTripTypes() {
+    std::vector<OdDb::SaveType> out;
+    for (OdDb::SaveType type : {OdDb::kDwg, OdDb::kDxf}) {
+        if (odDbFileFormatFor(type))
+            out.push_back(type);
+    }
+    return out;
+}
+
+// The drawing written as a 2018 file of that type and read back; withFile sees the file before it goes.
+OdDbDatabasePtr roundTrip(const OdDbDatabase* db, OdDb::SaveType type,
+                          const std::function<void(const std::string&)>& withFile = {}) {
+    std::string path = std::filesystem::temp_directory_path() /
+                       ("np_dim_trip_" + std::to_string(GetCurrentProcessId()) + (type == OdDb::kDwg ? ".dwg" : ".dxf"));
+    OdDbDatabasePtr back = OdDbDatabase::createObject();
+    if (odDbWriteDrawingFile(db, OdString::fromUtf8(path), type, OdDb::vAC32) != eOk ||
+        odDbReadDrawingFile(back.get(), OdString::fromUtf8(path)) != eOk) {
+        ADD_FAILURE() << "no round trip through " << path;
+        back = OdDbDatabasePtr();
+    } else if (withFile) {
+        withFile(path);
+    }
+    std::filesystem::remove(path);
+    return back;
+}
+
 OdDbRotatedDimensionPtr rotatedDim(const OdDbObjectId& style, OdGePoint3d p1, OdGePoint3d p2, OdGePoint3d at,
                                    double rotation) {
     OdDbRotatedDimensionPtr d = OdDbRotatedDimension::createObject();
@@ -559,11 +596,7 @@ std::map<std::string, Shapes> parsePictures(const std::string& out) {
 // drawing, keeps it through DWG and DXF files (our reader finds the regenerated picture again), and
 // ezdxf reading the DXF file finds the same lines, arcs, arrows and texts.
 TEST(DimensionPicture, EveryKindMadeInCodeSavesAndReadsBack) {
-    odRegisterDwgFormat();
-    odRegisterDwgWriteFormat();
-#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
-    odRegisterDxfFormat();
-#endif
+    registerFormats();
     OdDbDatabasePtr db = odDbCreateDatabase();
     OdDbObjectId style = addStyle(db.get());
     std::vector<OdDbDimensionPtr> made;
@@ -601,18 +634,13 @@ TEST(DimensionPicture, EveryKindMadeInCodeSavesAndReadsBack) {
         ASSERT_FALSE(OdDbBlockTableRecord::cast(d->dimBlockId().openObject()).isNull()) << kindName(d.get());
     }
     made.clear();
-    for (OdDb::SaveType type : {OdDb::kDwg, OdDb::kDxf}) {
-        if (!odDbFileFormatFor(type))
-            continue;
-        std::string path = std::filesystem::temp_directory_path() /
-                           ("np_dim_kinds_" + std::to_string(GetCurrentProcessId()) + (type == OdDb::kDwg ? ".dwg" : ".dxf"));
-        ASSERT_EQ(odDbWriteDrawingFile(db.get(), OdString::fromUtf8(path), type, OdDb::vAC32), eOk);
-        OdDbDatabasePtr back = OdDbDatabase::createObject();
-        ASSERT_EQ(odDbReadDrawingFile(back.get(), OdString::fromUtf8(path)), eOk);
+    for (OdDb::SaveType type : roundTripTypes()) {
         std::map<std::string, Shapes> ezdxf;
-        if (type == OdDb::kDxf)
-            ezdxf = parsePictures(runPython("import sys\nsys.argv = ['', '" + path + "']\n" + kEzdxfPictures));
-        std::filesystem::remove(path);
+        OdDbDatabasePtr back = roundTrip(db.get(), type, [&](const std::string& path) {
+            if (type == OdDb::kDxf)
+                ezdxf = parsePictures(runPython("import sys\nsys.argv = ['', '" + path + "']\n" + kEzdxfPictures));
+        });
+        ASSERT_FALSE(back.isNull());
         if (!ezdxf.empty()) {
             EXPECT_EQ(ezdxf.size(), ids.size());
         }
@@ -643,11 +671,7 @@ void keepTrace(const wchar_t* message) {
 // A dimension made in code gets its picture as it enters the drawing, again after a grip edit, and
 // keeps it through DWG and DXF files; its style gone, it draws with the standard style and says so.
 TEST(DimensionPicture, MadeInCodeDrawsSavesAndSurvivesAMissingStyle) {
-    odRegisterDwgFormat();
-    odRegisterDwgWriteFormat();
-#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
-    odRegisterDxfFormat();
-#endif
+    registerFormats();
     OdDbDatabasePtr db = odDbCreateDatabase();
     OdDbObjectId style = addStyle(db.get());
     OdDbRotatedDimensionPtr dim = rotatedDim(style, {0, 0, 0}, {100, 0, 0}, {0, 20, 0}, 0);
@@ -682,14 +706,17 @@ TEST(DimensionPicture, MadeInCodeDrawsSavesAndSurvivesAMissingStyle) {
     dim->recomputeDimBlock();
 
     // Saved and read back, in both formats, the picture is there.
-    for (OdDb::SaveType type : {OdDb::kDwg, OdDb::kDxf}) {
-        if (!odDbFileFormatFor(type))
-            continue;
-        std::string path = std::filesystem::temp_directory_path() /
-                           ("np_dim_" + std::to_string(GetCurrentProcessId()) + (type == OdDb::kDwg ? ".dwg" : ".dxf"));
-        ASSERT_EQ(odDbWriteDrawingFile(db.get(), OdString::fromUtf8(path), type, OdDb::vAC32), eOk);
-        OdDbDatabasePtr back = OdDbDatabase::createObject();
-        ASSERT_EQ(odDbReadDrawingFile(back.get(), OdString::fromUtf8(path)), eOk);
+    for (OdDb::SaveType type : roundTripTypes()) {
+        std::string count;
+        OdDbDatabasePtr back = roundTrip(db.get(), type, [&](const std::string& path) {
+            if (type == OdDb::kDxf) {
+                // ezdxf reads the file and finds the same picture.
+                count = runPython("import ezdxf\nd = ezdxf.readfile('" + path +
+                                  "')\nm = d.modelspace().query('DIMENSION')[0]\n"
+                                  "print(len(d.blocks.get(m.dxf.geometry).query('LINE')))\n");
+            }
+        });
+        ASSERT_FALSE(back.isNull());
         OdDbDimensionPtr again = OdDbDimension::cast(back->getOdDbObjectId(dimId.getHandle()).openObject());
         ASSERT_FALSE(again.isNull());
         OdRxObjectPtrArray pieces;
@@ -698,16 +725,9 @@ TEST(DimensionPicture, MadeInCodeDrawsSavesAndSurvivesAMissingStyle) {
         ASSERT_EQ(b.texts.size(), 1u);
         EXPECT_EQ(OdString(b.texts[0].first), OdString(L"125.000"));
         EXPECT_EQ(b.lines.size(), 3u);
-        if (type == OdDb::kDxf) {
-            // ezdxf reads the file and finds the same picture.
-            std::string count = runPython("import ezdxf\nd = ezdxf.readfile('" + path +
-                                          "')\nm = d.modelspace().query('DIMENSION')[0]\n"
-                                          "print(len(d.blocks.get(m.dxf.geometry).query('LINE')))\n");
-            if (!count.empty()) {
-                EXPECT_EQ(count, "3\n");
-            }
+        if (!count.empty()) {
+            EXPECT_EQ(count, "3\n");
         }
-        std::filesystem::remove(path);
     }
 
     // The style gone: the standard style draws it, and a line says so.
@@ -741,11 +761,7 @@ namespace {
 // the style, DIMTXT (140) sets the text height before that scale; saved and read back in both formats
 // they still do.
 TEST(DimensionPicture, StyleOverridesInExtendedDataSizeThePicture) {
-    odRegisterDwgFormat();
-    odRegisterDwgWriteFormat();
-#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
-    odRegisterDxfFormat();
-#endif
+    registerFormats();
     OdDbDatabasePtr db = odDbCreateDatabase();
     OdDbObjectId style = addStyle(db.get());
     OdDbRotatedDimensionPtr dim = rotatedDim(style, {0, 0, 0}, {100, 0, 0}, {0, 20, 0}, 0);
@@ -777,16 +793,10 @@ TEST(DimensionPicture, StyleOverridesInExtendedDataSizeThePicture) {
         EXPECT_NEAR(s.texts[0].second.y, 20 + 1.25 + 10 * 7.0 / 12.0, 1e-9);
     };
     check(dim.get());
-    for (OdDb::SaveType type : {OdDb::kDwg, OdDb::kDxf}) {
-        if (!odDbFileFormatFor(type))
-            continue;
+    for (OdDb::SaveType type : roundTripTypes()) {
         SCOPED_TRACE(type == OdDb::kDwg ? "DWG" : "DXF");
-        std::string path = std::filesystem::temp_directory_path() /
-                           ("np_dim_xd_" + std::to_string(GetCurrentProcessId()) + (type == OdDb::kDwg ? ".dwg" : ".dxf"));
-        ASSERT_EQ(odDbWriteDrawingFile(db.get(), OdString::fromUtf8(path), type, OdDb::vAC32), eOk);
-        OdDbDatabasePtr back = OdDbDatabase::createObject();
-        ASSERT_EQ(odDbReadDrawingFile(back.get(), OdString::fromUtf8(path)), eOk);
-        std::filesystem::remove(path);
+        OdDbDatabasePtr back = roundTrip(db.get(), type);
+        ASSERT_FALSE(back.isNull());
         OdDbDimensionPtr again = OdDbDimension::cast(back->getOdDbObjectId(id.getHandle()).openObject(OdDb::kForWrite));
         ASSERT_FALSE(again.isNull());
         ASSERT_EQ(again->recomputeDimBlock(), eOk);
