@@ -113,6 +113,10 @@ OdDbDimStyleTableRecordPtr odDbEffectiveDimStyle(const OdDbEntity* entity, const
 // DIMRND rounding, DIMZIN/DIMAZIN zero suppression and DIMDSEP separator (lengths get DIMLFAC first).
 OdString odDbFormatDimValue(const OdDbDimStyleTableRecord* style, double value, bool angular);
 
+// Whether a line ending in this arrowhead block stops at the arrow's base (closed, open and box arrows,
+// and the default filled arrow a null id stands for) rather than running on to its tip (dots, ticks).
+bool odDbArrowTrimsLine(const OdDbObjectId& arrowBlock);
+
 // The dimension class of a DXF DIMENSION by its group 70 (the low three bits).
 OdRxClass* odDbDimensionClassForType(int dxfType);
 

@@ -229,8 +229,7 @@ public:
         OdDbObjectId block = m_s.sah ? (which == 1 ? m_s.blk1 : m_s.blk2) : m_s.blk;
         if (block.isNull())
             return m_s.asz;
-        OdDbSymbolTableRecordPtr rec = OdDbSymbolTableRecord::cast(block.openObject());
-        return rec && arrowTrimsLine(rec->getName()) ? m_s.asz : 0.0;
+        return odDbArrowTrimsLine(block) ? m_s.asz : 0.0;
     }
     void text(const P& at, double angle) {
         if (!hasText())
@@ -565,6 +564,13 @@ int rowOfDxfCode(const OdDbDimStyleTableRecord* r, int code) {
 }
 
 }  // namespace
+
+bool odDbArrowTrimsLine(const OdDbObjectId& arrowBlock) {
+    if (arrowBlock.isNull())
+        return true;
+    OdDbSymbolTableRecordPtr rec = OdDbSymbolTableRecord::cast(arrowBlock.openObject());
+    return rec && arrowTrimsLine(rec->getName());
+}
 
 OdDbDimStyleTableRecordPtr OdDbDimension::effectiveStyle() const {
     return odDbEffectiveDimStyle(this, dimensionStyle());

@@ -831,6 +831,52 @@ TEST(DimensionPicture, LeaderArrowheadsFollowTheStyle) {
     EXPECT_TRUE(s.lines[0].a.isEqualTo(OdGePoint3d(0, 0, 0)));
 }
 
+
+// A style's leader arrow block (DIMLDRBLK) is inserted with its tip on the first vertex, pointing there,
+// sized by DIMASZ; the line starts at its base for closed and open arrows and at the vertex for a dot.
+TEST(DimensionPicture, LeaderArrowBlocksOfTheStyle) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite));
+    OdDbSymbolTablePtr styles = OdDbSymbolTable::cast(db->getDimStyleTableId().openObject(OdDb::kForWrite));
+    const struct {
+        const wchar_t* block;
+        bool trims;
+    } cases[] = {{L"_OPEN", true}, {L"_DOT", false}, {L"_CLOSEDBLANK", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(OdString(c.block).toUtf8());
+        OdDbBlockTableRecordPtr arrowBlock = OdDbBlockTableRecord::createObject();
+        arrowBlock->setName(c.block);
+        OdDbObjectId arrowId = blocks->add(arrowBlock);
+        OdDbDimStyleTableRecordPtr st = OdDbDimStyleTableRecord::createObject();
+        st->setName(OdString(L"S") + c.block);
+        st->setDimasz(2.0);
+        st->setField(OdDbDimStyleTableRecord::kDIMLDRBLK, arrowId);
+        OdDbObjectId styleId = styles->add(st);
+        OdDbLeaderPtr leader = OdDbLeader::createObject();
+        for (OdGePoint3d p : {OdGePoint3d(0, 0, 0), OdGePoint3d(0, 10, 0), OdGePoint3d(5, 10, 0)})
+            leader->appendVertex(p);
+        leader->enableArrowHead();
+        leader->setDimensionStyle(styleId);
+        appendToModel(db.get(), leader);
+        OdRxObjectPtrArray pieces;
+        ASSERT_EQ(leader->explode(pieces), eOk);
+        OdDbBlockReferencePtr arrow;
+        std::vector<Seg> lines;
+        for (const auto& o : pieces) {
+            if (OdDbBlockReferencePtr r = OdDbBlockReference::cast(o.get()))
+                arrow = r;
+            if (OdDbLinePtr l = OdDbLine::cast(o.get()))
+                lines.push_back({l->startPoint(), l->endPoint()});
+        }
+        ASSERT_FALSE(arrow.isNull());
+        EXPECT_EQ(arrow->blockTableRecord(), arrowId);
+        EXPECT_TRUE(arrow->position().isEqualTo(OdGePoint3d(0, 0, 0)));
+        EXPECT_NEAR(arrow->scaleFactors().sx, 2.0, 1e-12);
+        EXPECT_NEAR(std::remainder(arrow->rotation() + M_PI / 2, 2 * M_PI), 0.0, 1e-12);  // pointing down
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(lines[0].a.isEqualTo(OdGePoint3d(0, c.trims ? 2.0 : 0.0, 0), OdGeTol(1e-12)));
+    }
+}
 }  // namespace
 
 namespace {
