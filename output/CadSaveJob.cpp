@@ -80,12 +80,9 @@ void RunSaveJob(TSaveJob& job) {
         }
         const int sourceType = SourceTypeOf(*job.database);
         const int type = ResolveSaveType(job.saveType, job.path, sourceType);
-        int code = job.version;
-        if (code == kKeepSourceVersion) {
-            code = CodeOfKitVersion(job.database->originalFileVersion());
-        }
-        OdDb::DwgVersion version;
-        if (!KitVersionOfCode(code, version)) {
+        // "As the file was" resolves in the kit's one map too, against the version the drawing was read in.
+        const OdDb::DwgVersion version = OdDb::versionOfCode(job.version, job.database->originalFileVersion());
+        if (version == OdDb::kDHL_Unknown) {
             throw OdError(eNotImplementedYet);
         }
         // The kit has no incremental save: every save is a full write.

@@ -12,7 +12,7 @@
 // The save-type value that lets the target's extension choose the format.
 inline constexpr int kSaveTypeByExtension = -1;
 // The version-code value that keeps the version the drawing was read in.
-inline constexpr int kKeepSourceVersion = 32766;
+inline constexpr int kKeepSourceVersion = OdDb::kVersionCodeAsTheFileWas;
 
 inline constexpr const wchar_t* kSaveFailedText = L"保存文件失败，请更换保存目录然后重试。";
 inline constexpr const wchar_t* kSaveFileBusyText = L"当前文件已被其它软件占用，请关闭后重试。";

@@ -455,8 +455,8 @@ OdString OdDbDimension::formatMeasurement(int decimals) const {
     OdString text = dimensionText();
     if (text.isEmpty())
         return value;
-    if (text == L".")
-        return OdString();
+    if (text == L" ")
+        return OdString();  // a single space hides the text
     text.replace(L"<>", value);
     return text;
 }
@@ -486,8 +486,8 @@ OdString OdDbDimension::measurementText() const {
     OdString text = dimensionText();
     if (text.isEmpty())
         return number;
-    if (text == L".")
-        return OdString();
+    if (text == L" ")
+        return OdString();  // a single space hides the text
     text.replace(L"<>", number);
     return text;
 }

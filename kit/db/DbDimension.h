@@ -77,8 +77,8 @@ class OdDbDimension : public OdDbEntity {
     // in degrees to DIMADEC places), DIMPOST's prefix and suffix around it, then the user text.
     OdString measurementText() const;
 
-    // The style this dimension draws with: its own style, or the standard style when that is missing
-    // (logged once per call), with the overrides the dimension keeps in its extended data ("ACAD",
+    // The style this dimension draws with: its own style, the drawing's current one when it names none,
+    // or the standard style when its own is missing (logged once per call), with the overrides the dimension keeps in its extended data ("ACAD",
     // "DSTYLE", then pairs of group code and value between braces) applied. A copy, not in a database.
     OdDbDimStyleTableRecordPtr effectiveStyle() const;
     // What the definition points measure: a length, or an angle in radians for angular kinds.
@@ -105,13 +105,17 @@ class OdDbDimension : public OdDbEntity {
 };
 using OdDbDimensionPtr = OdSmartPtr<OdDbDimension>;
 
-// The dimension style an entity (a dimension or a leader) draws with: the style styleId names, or the
-// standard style when it is missing (traced), with the entity's own overrides from its extended data.
+// The dimension style an entity (a dimension or a leader) draws with: the style styleId names, the
+// current style (DIMSTYLE) when styleId is null, or the standard style when it is missing (traced), with the entity's own overrides from its extended data.
 OdDbDimStyleTableRecordPtr odDbEffectiveDimStyle(const OdDbEntity* entity, const OdDbObjectId& styleId);
 
 // The dimension's number as the style shows it: DIMLUNIT/DIMAUNIT units, DIMDEC/DIMADEC places,
 // DIMRND rounding, DIMZIN/DIMAZIN zero suppression and DIMDSEP separator (lengths get DIMLFAC first).
 OdString odDbFormatDimValue(const OdDbDimStyleTableRecord* style, double value, bool angular);
+
+// Whether a line ending in this arrowhead block stops at the arrow's base (closed, open and box arrows,
+// and the default filled arrow a null id stands for) rather than running on to its tip (dots, ticks).
+bool odDbArrowTrimsLine(const OdDbObjectId& arrowBlock);
 
 // The dimension class of a DXF DIMENSION by its group 70 (the low three bits).
 OdRxClass* odDbDimensionClassForType(int dxfType);

@@ -93,7 +93,7 @@ struct Style {
     OdDbDimStyleTableRecordPtr rec;
     double scale = 1, asz = 0, txt = 0, exo = 0, exe = 0, gap = 0, dle = 0, tsz = 0, cen = 0;
     int tad = 0, clrd = 0, clre = 0, clrt = 0, arcsym = 0;
-    bool se1 = false, se2 = false, sd1 = false, sd2 = false, sah = false, toh = false, tih = false;
+    bool se1 = false, se2 = false, sd1 = false, sd2 = false, sah = false, toh = false, tih = false, tofl = false;
     OdDbObjectId blk, blk1, blk2, txsty;
 };
 
@@ -126,6 +126,7 @@ Style readStyle(const OdDbDimension* dim) {
     s.sah = r->fieldBool(R::kDIMSAH);
     s.toh = r->fieldBool(R::kDIMTOH);
     s.tih = r->fieldBool(R::kDIMTIH);
+    s.tofl = r->fieldBool(R::kDIMTOFL);
     s.blk = r->fieldId(R::kDIMBLK);
     s.blk1 = r->fieldId(R::kDIMBLK1);
     s.blk2 = r->fieldId(R::kDIMBLK2);
@@ -228,8 +229,7 @@ public:
         OdDbObjectId block = m_s.sah ? (which == 1 ? m_s.blk1 : m_s.blk2) : m_s.blk;
         if (block.isNull())
             return m_s.asz;
-        OdDbSymbolTableRecordPtr rec = OdDbSymbolTableRecord::cast(block.openObject());
-        return rec && arrowTrimsLine(rec->getName()) ? m_s.asz : 0.0;
+        return odDbArrowTrimsLine(block) ? m_s.asz : 0.0;
     }
     void text(const P& at, double angle) {
         if (!hasText())
@@ -484,16 +484,36 @@ void radial(Picture& pic, const P& c, const P& chord, const P* farChord) {
     if (r < kEps)
         return;
     V d = unit(chord - c);
-    P at = pic.defaultText() ? chord + d * (2 * s.asz + s.gap + pic.tw() / 2) : pic.textPos();
+    // Text above the line (DIMTAD) stands over the leader, which runs on under it; text in the line
+    // follows the leader after a gap.
+    bool above = s.tad != 0 && !s.toh;
+    double angle = readable(angleOf(d));
+    P at = pic.textPos();
+    if (pic.defaultText()) {
+        at = above ? chord + d * (s.asz + s.gap + pic.tw() / 2) + perp(dirOf(angle)) * pic.aboveLine()
+                   : chord + d * (2 * s.asz + s.gap + pic.tw() / 2);
+    }
     double tDist = (at - c).dotProduct(d);
     bool outside = tDist > r;
-    double angle = readable(angleOf(s.toh && outside ? V(1, 0, 0) : d));
+    if (s.toh && outside)
+        angle = 0;
     if (outside) {
-        // The line runs from the text back to the circle; the arrow points in from outside.
-        pic.line(chord + d * pic.trim(1), c + d * std::max(r + s.asz, tDist - pic.tw() / 2 - s.gap), s.clrd);
+        // The arrow points in from outside, a leader runs from it to the text.
+        double leaderEnd = above ? tDist + pic.tw() / 2 : tDist - pic.tw() / 2 - s.gap;
+        pic.line(chord + d * pic.trim(1), c + d * std::max(r + s.asz, leaderEnd), s.clrd);
         pic.arrow(chord, chord + d * s.asz, 1);
-        if (farChord == nullptr)
+        if (s.tofl) {
+            // The dimension line inside as well: from the centre, or from the far side's arrow.
+            if (farChord) {
+                pic.line(*farChord + d * pic.trim(2), chord, s.clrd);
+                pic.arrow(*farChord, *farChord + d * s.asz, 2);
+            } else {
+                pic.line(c, chord, s.clrd);
+            }
+        } else {
+            // Nothing inside: the centre mark shows the centre.
             centerMark(pic, c, r);
+        }
     } else {
         // Inside: from the centre (or the far side of a diameter) to the chord point.
         P from = farChord ? *farChord + d * pic.trim(2) : c;
@@ -501,10 +521,6 @@ void radial(Picture& pic, const P& c, const P& chord, const P* farChord) {
         pic.arrow(chord, chord - d * s.asz, 1);
         if (farChord)
             pic.arrow(*farChord, *farChord + d * s.asz, 2);
-    }
-    if (farChord && outside) {
-        pic.line(*farChord - d * pic.trim(2), *farChord - d * (2 * s.asz), s.clrd);
-        pic.arrow(*farChord, *farChord - d * s.asz, 2);
     }
     pic.text(at, angle);
 }
@@ -549,6 +565,13 @@ int rowOfDxfCode(const OdDbDimStyleTableRecord* r, int code) {
 
 }  // namespace
 
+bool odDbArrowTrimsLine(const OdDbObjectId& arrowBlock) {
+    if (arrowBlock.isNull())
+        return true;
+    OdDbSymbolTableRecordPtr rec = OdDbSymbolTableRecord::cast(arrowBlock.openObject());
+    return rec && arrowTrimsLine(rec->getName());
+}
+
 OdDbDimStyleTableRecordPtr OdDbDimension::effectiveStyle() const {
     return odDbEffectiveDimStyle(this, dimensionStyle());
 }
@@ -556,6 +579,10 @@ OdDbDimStyleTableRecordPtr OdDbDimension::effectiveStyle() const {
 OdDbDimStyleTableRecordPtr odDbEffectiveDimStyle(const OdDbEntity* entity, const OdDbObjectId& styleId) {
     OdDbDimStyleTableRecordPtr base = OdDbDimStyleTableRecord::cast(styleId.openObject());
     OdDbDatabase* db = entity->database();
+    // A dimension that names no style at all (R12 files leave it out) draws with the drawing's current
+    // style, as it was made with it; one whose style is gone says so and takes the standard style.
+    if (base.isNull() && styleId.isNull() && db)
+        base = OdDbDimStyleTableRecord::cast(db->getDIMSTYLE().openObject());
     if (base.isNull()) {
         if (db)
             base = OdDbDimStyleTableRecord::cast(db->getDimStyleStandardId().openObject());
@@ -779,8 +806,14 @@ OdString odDbFormatDimValue(const OdDbDimStyleTableRecord* style, double value, 
     int sepCode = int(style->fieldInt(R::kDIMDSEP));
     wchar_t sep = sepCode > 0 ? wchar_t(sepCode) : L'.';
     auto decimal = [&](double v, int places, bool trailing, bool leading) {
+        places = std::clamp(places, 0, 8);
+        // Halves round away from zero (12.25 to one place is 12.3, as people round), and a figure a
+        // hair under a half from binary arithmetic (12.345 kept as 12.34499...) rounds up as well.
+        double scale = std::pow(10.0, places), scaled = v * scale;
+        if (std::fabs(scaled) < 1e15)
+            v = std::round(scaled + std::copysign(1e-9 * std::max(1.0, std::fabs(scaled)), scaled)) / scale;
         OdString n;
-        n.format(L"%.*f", std::clamp(places, 0, 8), v);
+        n.format(L"%.*f", places, v);
         std::wstring w = n.str();
         if (trailing && w.find(L'.') != std::wstring::npos) {
             while (!w.empty() && w.back() == L'0')

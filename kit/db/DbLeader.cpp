@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbFiler.h"
@@ -207,8 +208,25 @@ OdResult OdDbLeader::explode(OdRxObjectPtrArray& entitySet) const {
         double size = style->dimasz() * scale;
         OdGeVector3d along = m_vertices[next] - m_vertices[0];
         double len = along.length();
+        OdDbObjectId block = style->fieldId(OdDbDimStyleTableRecord::kDIMLDRBLK);
         // No room for the arrow on the first segment: the leader goes without it.
-        if (size > 0 && len > size) {
+        if (size > 0 && len > size && !block.isNull()) {
+            // The style's arrow block, its tip on the first vertex and pointing there.
+            OdGeVector3d n = odDbSafeNormal(fieldVector(kNormal));
+            OdGeVector3d pointing = -along;
+            if (!(n.x == 0 && n.y == 0 && n.z > 0))
+                pointing.transformBy(odDbWcsToOcs(n));
+            OdDbBlockReferencePtr arrow = OdDbBlockReference::createObject();
+            arrow->setPropertiesFrom(this);
+            arrow->setBlockTableRecord(block);
+            arrow->setNormal(n);
+            arrow->setPosition(m_vertices[0]);
+            arrow->setScaleFactors(OdGeScale3d(size, size, size));
+            arrow->setRotation(std::atan2(pointing.y, pointing.x));
+            entitySet.push_back(arrow);
+            if (odDbArrowTrimsLine(block))
+                lineStart = m_vertices[0] + along / len * size;
+        } else if (size > 0 && len > size) {
             OdGeVector3d u = along / len;
             OdGeVector3d side = odDbSafeNormal(fieldVector(kNormal)).crossProduct(u) * (size / 6);
             OdGePoint3d base = m_vertices[0] + u * size;

@@ -126,6 +126,28 @@ TEST_F(SaveJobTest, NewTargetAndOverwriteReloadEqualWithoutTemporaryFiles) {
     EXPECT_TRUE(Leftovers({"plan.dwg"}).empty());
 }
 
+// "As the file was" writes the release the drawing was read in; drawings of releases the dialogs have
+// no code for (R13) and new ones are written in the newest.
+TEST_F(SaveJobTest, KeepingTheSourceVersionWritesTheReleaseTheDrawingCameIn) {
+    const struct {
+        OdDb::DwgVersion source, written;
+    } cases[] = {{OdDb::vAC18, OdDb::vAC18}, {OdDb::vAC14, OdDb::vAC14}, {OdDb::vAC27, OdDb::vAC27},
+                 {OdDb::vAC12, OdDb::vAC32}, {OdDb::kDHL_Unknown, OdDb::vAC32}};
+    const fs::path target = m_dir / "out" / "kept.dwg";
+    for (const auto& c : cases) {
+        TSaveJob job;
+        job.database = Drawing(2);
+        job.database->setOriginalFileVersion(c.source);
+        job.path = target.wstring();
+        ASSERT_EQ(job.version, kKeepSourceVersion);
+        RunSaveJob(job);
+        ASSERT_EQ(job.failed, 0) << c.source;
+        OdDbDatabasePtr back = odDbCreateDatabase(false);
+        ASSERT_EQ(back->readFile(OdString::fromUtf8(target.string())), eOk) << c.source;
+        EXPECT_EQ(back->originalFileVersion(), c.written) << c.source;
+    }
+}
+
 TEST_F(SaveJobTest, AReadOnlyTargetIsReplacedWithoutLeavingItsOldCopyBehind) {
     const fs::path target = m_dir / "out" / "plan.dwg";
     TSaveJob job;

@@ -3,14 +3,21 @@
 // at the drawing's extents and zoomed to 1 % of them, and the regeneration of 10,000 dimension
 // pictures. The snap search here finds candidates by scanning extents (the view's selection does that
 // part in the program); the figures print beside the reference of one search per cursor move (a few
-// milliseconds) and a regeneration well under a second. Run by hand.
+// milliseconds) and a regeneration well under a second, with ezdxf's rate of rendering dimension
+// pictures beside ours. Run by hand.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "kit/db/Db3PointAngularDimension.h"
+#include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDiametricDimension.h"
+#include "kit/db/DbRadialDimension.h"
 #include "kit/db/DbRotatedDimension.h"
 #include "kit/testdata/LargeDrawing.h"
 
@@ -83,16 +90,56 @@ void BM_SnapSearchZoomedTo1Percent(benchmark::State& state) {
 BENCHMARK(BM_SnapSearchAtExtents)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SnapSearchZoomedTo1Percent)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Ten thousand dimensions, a mix of rotated, aligned, radius, diameter and 3-point angular ones, as a
+// drawing's annotation would have them.
 void BM_RegenerateDimensionPictures(benchmark::State& state) {
     OdDbDatabasePtr db = odDbCreateDatabase();
     auto model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
-    std::vector<OdDbRotatedDimensionPtr> dims;
+    std::vector<OdDbDimensionPtr> dims;
     for (int i = 0; i < 10000; ++i) {
-        OdDbRotatedDimensionPtr d = OdDbRotatedDimension::createObject();
         double x = (i % 100) * 50.0, y = (i / 100) * 30.0;
-        d->setFieldPoint(OdDbRotatedDimension::kXLine1Point, {x, y, 0});
-        d->setFieldPoint(OdDbRotatedDimension::kXLine2Point, {x + 10 + i % 7, y + i % 3, 0});
-        d->setFieldPoint(OdDbRotatedDimension::kDefPoint, {x + 10, y + 5, 0});
+        OdDbDimensionPtr d;
+        switch (i % 5) {
+            case 0: {
+                using D = OdDbRotatedDimension;
+                d = D::createObject();
+                d->setFieldPoint(D::kXLine1Point, {x, y, 0});
+                d->setFieldPoint(D::kXLine2Point, {x + 10 + i % 7, y + i % 3, 0});
+                d->setFieldPoint(D::kDefPoint, {x + 10, y + 5, 0});
+                break;
+            }
+            case 1: {
+                using D = OdDbAlignedDimension;
+                d = D::createObject();
+                d->setFieldPoint(D::kXLine1Point, {x, y, 0});
+                d->setFieldPoint(D::kXLine2Point, {x + 12, y + 9, 0});
+                d->setFieldPoint(D::kDefPoint, {x + 10, y + 12, 0});
+                break;
+            }
+            case 2: {
+                using D = OdDbRadialDimension;
+                d = D::createObject();
+                d->setFieldPoint(D::kDefPoint, {x, y, 0});
+                d->setFieldPoint(D::kChordPoint, {x + 6, y + 8, 0});
+                break;
+            }
+            case 3: {
+                using D = OdDbDiametricDimension;
+                d = D::createObject();
+                d->setFieldPoint(D::kDefPoint, {x - 6, y - 8, 0});
+                d->setFieldPoint(D::kChordPoint, {x + 6, y + 8, 0});
+                break;
+            }
+            default: {
+                using D = OdDb3PointAngularDimension;
+                d = D::createObject();
+                d->setFieldPoint(D::kCenterPoint, {x, y, 0});
+                d->setFieldPoint(D::kXLine1Point, {x + 10, y, 0});
+                d->setFieldPoint(D::kXLine2Point, {x + 5, y + 8, 0});
+                d->setFieldPoint(D::kDefPoint, {x + 9, y + 5, 0});
+                break;
+            }
+        }
         d->setDimensionStyle(db->getDimStyleStandardId());
         model->appendOdDbEntity(d);
         dims.push_back(d);
@@ -101,8 +148,37 @@ void BM_RegenerateDimensionPictures(benchmark::State& state) {
         for (auto& d : dims)
             d->recomputeDimBlock();
     }
+    state.counters["pictures/s"] =
+        benchmark::Counter(double(dims.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RegenerateDimensionPictures)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The reference beside it: ezdxf rendering 1,000 linear dimensions (python3-ezdxf), in pictures per
+// second; nothing when ezdxf is missing.
+void BM_EzdxfRendersDimensionPictures(benchmark::State& state) {
+    const char* script =
+        "import time, ezdxf\n"
+        "doc = ezdxf.new('R2010')\n"
+        "msp = doc.modelspace()\n"
+        "t = time.perf_counter()\n"
+        "for i in range(1000):\n"
+        "    x, y = (i % 100) * 50.0, (i // 100) * 30.0\n"
+        "    msp.add_linear_dim(base=(x + 10, y + 5), p1=(x, y), p2=(x + 10 + i % 7, y + i % 3)).render()\n"
+        "print(1000 / (time.perf_counter() - t))\n";
+    double rate = 0;
+    for (auto _ : state) {
+        if (FILE* p = ::popen(("/usr/bin/python3 -c \"" + std::string(script) + "\" 2>/dev/null").c_str(), "r")) {
+            if (std::fscanf(p, "%lf", &rate) != 1)
+                rate = 0;
+            ::pclose(p);
+        }
+    }
+    if (rate > 0)
+        state.counters["pictures/s"] = rate;
+    else
+        state.SkipWithError("python3-ezdxf is not available");
+}
+BENCHMARK(BM_EzdxfRendersDimensionPictures)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

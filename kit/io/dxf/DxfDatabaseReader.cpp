@@ -1193,16 +1193,15 @@ OdResult CReader::Run(std::string& message) {
         }
         EnsureTables();
         if (const TDxfSectionView* s = m_doc.FindSection("BLOCKS")) {
-            // Read ahead only when every block already has its record (from the BLOCK_RECORD table):
-            // files without one make the blocks as they come, and an insert names only those before it.
-            bool known = true;
+            // Every block has its record before any entity is read, also in files without a
+            // BLOCK_RECORD table (R12): an insert may name a block defined after it, as a dimension's
+            // picture names the block of its text.
             for (const auto& r : s->records) {
-                if (!r.headless && r.type == "BLOCK" && BlockFor(DxfBlockName(r.Text(2)), false).isNull()) {
-                    known = false;
-                    break;
+                if (!r.headless && r.type == "BLOCK" && !DxfBlockName(r.Text(2)).empty()) {
+                    BlockFor(DxfBlockName(r.Text(2)), true);
                 }
             }
-            Prepare(s->records, true, known);
+            Prepare(s->records, true, true);
             ReadBlocks(*s);
         }
         if (const TDxfSectionView* s = m_doc.FindSection("ENTITIES")) {
