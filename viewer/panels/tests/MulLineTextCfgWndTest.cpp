@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/PVConfigMgr.h"
+#include "kithost/CadFontMge.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbMText.h"
 #include "platform/win/WinUser.h"
@@ -165,6 +166,47 @@ TEST_F(MulLineTextCfgWndTest, TheEditFormReadsTheMTextAndItsCodes) {
     EXPECT_EQ(record->color.colorIndex(), 1) << "the leading colour code";
     EXPECT_TRUE(unedited->color.isByBlock()) << "the unedited copy keeps by block";
     EXPECT_FALSE(CMulLineTextCfgWnd::ShowForEdit(m_host->m_hWnd, OdDbEntityPtr(), m_hub, nullptr, nullptr, unedited));
+}
+
+TEST_F(MulLineTextCfgWndTest, AnExistingTextsSymbolsLinesAndColouredPartsComeBack) {
+    OdDbBlockTableRecordPtr ms =
+        OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdSmartPtr<OdDbMText> text = OdDbMText::createObject();
+    text->setDatabaseDefaults(m_view.database.get());
+    text->setTextStyle(m_view.database->getTextStyleStandardId());
+    // Symbols the editor shows as their code text (below and above 255), one it shows as a character,
+    // a line break, a red part and a typed backslash.
+    std::wstring face;
+    for (const auto& font : CCadFontMge::GetInstance().GetFontList()) {
+        if (font && font->kind == 1) {
+            face = font->name;
+            break;
+        }
+    }
+    ASSERT_FALSE(face.empty()) << "the font manager lists no TrueType face";
+    text->setContents((L"{\\f" + face + L"|b0|i0|c134|p2;说明\\U+0082\\U+E100\\Pa{\\C1;b}c\\U+2248\\\\x}").c_str());
+    ms->appendOdDbEntity(text.get());
+    std::wstring shown;
+    WhenShown(kMTextClass, [&shown](HWND h) {
+        auto* w = dynamic_cast<CMulLineTextCfgWnd*>(WindowObject(h));
+        const int length = ::GetWindowTextLengthW(w->Editor()->GetChildHwnd());
+        shown.resize(size_t(length) + 1);
+        ::GetWindowTextW(w->Editor()->GetChildHwnd(), shown.data(), length + 1);
+        shown.resize(size_t(length));
+        Press(h, L"btnOK");
+    });
+    const std::shared_ptr<TQZTextCfgResult> record =
+        CMulLineTextCfgWnd::ShowForEdit(m_host->m_hWnd, OdDbEntityPtr(text.get()), m_hub, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(record);
+    const std::wstring expected = L"说明\\U+0082\\U+E100\r\nabc\u2248\\x";
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(record->text, expected);
+    EXPECT_EQ(record->fontName, face) << "the font code in front of the text";
+    ASSERT_EQ(record->colorRuns.size(), 2u);
+    EXPECT_EQ(record->colorRuns[0]->start, int(expected.find(L'b')));
+    EXPECT_EQ(record->colorRuns[0]->color.colorIndex(), 1);
+    EXPECT_EQ(record->colorRuns[1]->start, int(expected.find(L'b')) + 1);
+    EXPECT_NE(record->colorRuns[1]->color.colorIndex(), 1) << "c is back in the text's colour";
 }
 
 TEST_F(MulLineTextCfgWndTest, ColoursOfPartsOfTheTextBecomeRuns) {
