@@ -238,7 +238,7 @@ std::shared_ptr<CDESingleTextData> ReadSingleTextData(const OdDbText* text) {
     data->m_height = text->height();
     data->m_color = text->color();
     int windowsFont = 0;
-    LoadTextStyleToTextParam(text->textStyle(), data, windowsFont);
+    LoadTextStyleToTextParam(EffectiveTextStyle(text->textStyle(), text->database()), data, windowsFont);
     return data;
 }
 
@@ -263,7 +263,7 @@ std::shared_ptr<CDEMulLineTextData> ReadMulLineTextData(const OdDbMText* mtext) 
         }
     }
     int windowsFont = 0;
-    LoadTextStyleToTextParam(mtext->textStyle(), data, windowsFont);
+    LoadTextStyleToTextParam(EffectiveTextStyle(mtext->textStyle(), mtext->database()), data, windowsFont);
     return data;
 }
 
@@ -302,7 +302,8 @@ bool ApplyTextEdit(OdDbText* text, std::shared_ptr<CDESingleTextData> before,
         if (c.text) {
             text->setTextString(after->m_text.c_str());
         }
-        const OdDbObjectId style = StyleFor(text->database(), c, text->textStyle(), styles, after);
+        const OdDbObjectId style =
+            StyleFor(text->database(), c, EffectiveTextStyle(text->textStyle(), text->database()), styles, after);
         if (style.isValid()) {
             text->setTextStyle(style);
         }
@@ -349,7 +350,8 @@ bool ApplyMTextEdit(OdDbMText* mtext, std::shared_ptr<CDEMulLineTextData> before
             const int column = after->m_alignment == 1 ? 1 : after->m_alignment == 2 ? 2 : 0;
             mtext->setAttachment(OdDbMText::AttachmentPoint(1 + row * 3 + column));
         }
-        const OdDbObjectId style = StyleFor(mtext->database(), c, mtext->textStyle(), styles, after);
+        const OdDbObjectId style =
+            StyleFor(mtext->database(), c, EffectiveTextStyle(mtext->textStyle(), mtext->database()), styles, after);
         if (style.isValid()) {
             if (c.font) {
                 RemoveLeadingFontCode(mtext);

@@ -9,6 +9,7 @@
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
 #include "controls/CstmComboBoxBase.h"
+#include "draw/TextStyles.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbMTextRtf.h"
 #include "kithost/CadLayerCacheMge.h"
@@ -363,7 +364,8 @@ bool CMulLineTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadL
     }
     m_record = std::make_shared<TQZTextCfgResult>();
     m_editedFont = std::make_shared<TCadFontInfo>();
-    if (!LoadTextStyleToTextParam(text->textStyle(), *m_record, *m_editedFont)) {
+    if (!LoadTextStyleToTextParam(EffectiveTextStyle(text->textStyle(), text->database()), *m_record,
+                                  *m_editedFont)) {
         return false;
     }
     const std::wstring contents = text->contents().c_str();

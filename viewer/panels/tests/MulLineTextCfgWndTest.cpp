@@ -209,6 +209,28 @@ TEST_F(MulLineTextCfgWndTest, AnExistingTextsSymbolsLinesAndColouredPartsComeBac
     EXPECT_NE(record->colorRuns[1]->color.colorIndex(), 1) << "c is back in the text's colour";
 }
 
+TEST_F(MulLineTextCfgWndTest, ATextNamingNoStyleOpensWithTheStandardStyle) {
+    OdDbBlockTableRecordPtr ms =
+        OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdSmartPtr<OdDbMText> text = OdDbMText::createObject();
+    text->setDatabaseDefaults(m_view.database.get());
+    text->setTextStyle(OdDbObjectId());  // as a DXF text without a style group reads
+    text->setContents(L"abc");
+    ms->appendOdDbEntity(text.get());
+    ASSERT_TRUE(text->textStyle().isNull());
+    bool shown = false;
+    WhenShown(kMTextClass, [&shown](HWND h) {
+        shown = true;
+        Press(h, L"btnOK");
+    });
+    const std::shared_ptr<TQZTextCfgResult> record =
+        CMulLineTextCfgWnd::ShowForEdit(m_host->m_hWnd, OdDbEntityPtr(text.get()), m_hub, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->text, L"abc");
+    EXPECT_FALSE(record->fontName.empty());
+}
+
 TEST_F(MulLineTextCfgWndTest, ColoursOfPartsOfTheTextBecomeRuns) {
     CPVConfigMgr::GetInstance()->ismtextsingleclr = 0;
     CPVConfigMgr::GetInstance()->textclr = 0;
