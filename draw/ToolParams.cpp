@@ -29,25 +29,24 @@ std::wstring RunColorCode(const OdCmColor& color) {
     return {};
 }
 
-// A "\U+XXXX" symbol code at text[at]: the symbol menus insert them as code text, and they stay codes.
-bool IsSymbolCode(const std::wstring& text, size_t at) {
-    if (text.compare(at, 3, L"\\U+") != 0 || at + 7 > text.size()) {
-        return false;
-    }
-    return std::all_of(text.begin() + std::ptrdiff_t(at + 3), text.begin() + std::ptrdiff_t(at + 7),
-                       [](wchar_t c) { return std::iswxdigit(c) != 0; });
-}
-
 // One typed character as MText contents: the characters the format reads as codes are escaped.
 void AppendEscaped(std::wstring& out, const std::wstring& text, size_t at) {
     const wchar_t c = text[at];
-    if ((c == L'\\' && !IsSymbolCode(text, at)) || c == L'{' || c == L'}') {
+    if ((c == L'\\' && !IsMTextSymbolCode(text, at)) || c == L'{' || c == L'}') {
         out += L'\\';
     }
     out += c;
 }
 
 }  // namespace
+
+bool IsMTextSymbolCode(const std::wstring& text, size_t at) {
+    if (text.compare(at, 3, L"\\U+") != 0 || at + 7 > text.size()) {
+        return false;
+    }
+    return std::all_of(text.begin() + std::ptrdiff_t(at + 3), text.begin() + std::ptrdiff_t(at + 7),
+                       [](wchar_t c) { return std::iswxdigit(c) != 0; });
+}
 
 CDEMulLineTextData& CDEMulLineTextData::Assign(const CDEMulLineTextData& source) {
     m_fontName = source.m_fontName;
