@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "app/PVConfigMgr.h"
-#include "kithost/CadFontMge.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbMText.h"
 #include "platform/win/WinUser.h"
@@ -38,6 +37,17 @@ protected:
     std::shared_ptr<TQZTextCfgResult> Show(std::function<void(HWND, CMulLineTextCfgWnd*)> fn) {
         WhenShown(kMTextClass, [fn](HWND h) { fn(h, dynamic_cast<CMulLineTextCfgWnd*>(WindowObject(h))); });
         return CMulLineTextCfgWnd::Show(m_host->m_hWnd, m_hub, nullptr);
+    }
+    // A multi-line text in the model with the drawing's defaults and the Standard style.
+    OdSmartPtr<OdDbMText> AddMText(const std::wstring& contents) {
+        OdDbBlockTableRecordPtr ms =
+            OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
+        OdSmartPtr<OdDbMText> text = OdDbMText::createObject();
+        text->setDatabaseDefaults(m_view.database.get());
+        text->setTextStyle(m_view.database->getTextStyleStandardId());
+        text->setContents(contents.c_str());
+        ms->appendOdDbEntity(text.get());
+        return text;
     }
     static void Type(CMulLineTextCfgWnd* w, const std::wstring& text) {
         w->Editor()->SetFocus(true);
@@ -137,16 +147,10 @@ TEST_F(MulLineTextCfgWndTest, AlignmentButtonsActAsOneRadioGroup) {
 }
 
 TEST_F(MulLineTextCfgWndTest, TheEditFormReadsTheMTextAndItsCodes) {
-    OdDbBlockTableRecordPtr ms =
-        OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
-    OdSmartPtr<OdDbMText> text = OdDbMText::createObject();
-    text->setDatabaseDefaults(m_view.database.get());
-    text->setTextStyle(m_view.database->getTextStyleStandardId());
-    text->setContents(L"\\W0.8;{\\C1;技术要求}");
+    OdSmartPtr<OdDbMText> text = AddMText(L"\\W0.8;{\\C1;技术要求}");
     text->setTextHeight(350);
     text->setAttachment(OdDbMText::kMiddleCenter);
     text->setColor(OdCmColor(OdCmEntityColor::kByBlock));
-    ms->appendOdDbEntity(text.get());
     auto unedited = std::make_shared<TQZTextCfgResult>();
     WhenShown(kMTextClass, [](HWND h) {
         auto* w = dynamic_cast<CMulLineTextCfgWnd*>(WindowObject(h));
@@ -169,23 +173,12 @@ TEST_F(MulLineTextCfgWndTest, TheEditFormReadsTheMTextAndItsCodes) {
 }
 
 TEST_F(MulLineTextCfgWndTest, AnExistingTextsSymbolsLinesAndColouredPartsComeBack) {
-    OdDbBlockTableRecordPtr ms =
-        OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
-    OdSmartPtr<OdDbMText> text = OdDbMText::createObject();
-    text->setDatabaseDefaults(m_view.database.get());
-    text->setTextStyle(m_view.database->getTextStyleStandardId());
+    const std::wstring face = FirstTrueTypeFace();
+    ASSERT_FALSE(face.empty()) << "the font manager lists no TrueType face";
     // Symbols the editor shows as their code text (below and above 255), one it shows as a character,
     // a line break, a red part and a typed backslash.
-    std::wstring face;
-    for (const auto& font : CCadFontMge::GetInstance().GetFontList()) {
-        if (font && font->kind == 1) {
-            face = font->name;
-            break;
-        }
-    }
-    ASSERT_FALSE(face.empty()) << "the font manager lists no TrueType face";
-    text->setContents((L"{\\f" + face + L"|b0|i0|c134|p2;说明\\U+0082\\U+E100\\Pa{\\C1;b}c\\U+2248\\\\x}").c_str());
-    ms->appendOdDbEntity(text.get());
+    OdSmartPtr<OdDbMText> text =
+        AddMText(L"{\\f" + face + L"|b0|i0|c134|p2;说明\\U+0082\\U+E100\\Pa{\\C1;b}c\\U+2248\\\\x}");
     std::wstring shown;
     WhenShown(kMTextClass, [&shown](HWND h) {
         auto* w = dynamic_cast<CMulLineTextCfgWnd*>(WindowObject(h));
@@ -210,13 +203,8 @@ TEST_F(MulLineTextCfgWndTest, AnExistingTextsSymbolsLinesAndColouredPartsComeBac
 }
 
 TEST_F(MulLineTextCfgWndTest, ATextNamingNoStyleOpensWithTheStandardStyle) {
-    OdDbBlockTableRecordPtr ms =
-        OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
-    OdSmartPtr<OdDbMText> text = OdDbMText::createObject();
-    text->setDatabaseDefaults(m_view.database.get());
+    OdSmartPtr<OdDbMText> text = AddMText(L"abc");
     text->setTextStyle(OdDbObjectId());  // as a DXF text without a style group reads
-    text->setContents(L"abc");
-    ms->appendOdDbEntity(text.get());
     ASSERT_TRUE(text->textStyle().isNull());
     bool shown = false;
     WhenShown(kMTextClass, [&shown](HWND h) {
