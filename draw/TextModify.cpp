@@ -124,6 +124,30 @@ void RemoveLeadingCode(OdDbMText* mtext, const wchar_t* lower, const wchar_t* up
     }
 }
 
+// A text as the edit form gives it back and as it was read from the contents: line breaks typed as
+// CR LF and symbols as their "\U+XXXX" code text stand for the paragraphs and characters of the
+// contents, so an edit that changed neither is no change of the text.
+std::wstring AsPlainText(const std::wstring& typed) {
+    std::wstring out;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        const wchar_t c = typed[i];
+        if (c == L'\r') {
+            out += L'\n';
+            i += i + 1 < typed.size() && typed[i + 1] == L'\n' ? 1 : 0;
+        } else if (IsMTextSymbolCode(typed, i)) {
+            out += wchar_t(std::wcstol(typed.substr(i + 3, 4).c_str(), nullptr, 16));
+            i += 6;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool SameMTextText(const std::wstring& before, const std::wstring& after) {
+    return before == after || AsPlainText(before) == AsPlainText(after);
+}
+
 }  // namespace
 
 void SetDimensionOverride(OdDbDimension* dimension, std::int16_t dxfCode, OdResBufPtr value) {
@@ -238,7 +262,7 @@ std::shared_ptr<CDESingleTextData> ReadSingleTextData(const OdDbText* text) {
     data->m_height = text->height();
     data->m_color = text->color();
     int windowsFont = 0;
-    LoadTextStyleToTextParam(text->textStyle(), data, windowsFont);
+    LoadTextStyleToTextParam(EffectiveTextStyle(text->textStyle(), text->database()), data, windowsFont);
     return data;
 }
 
@@ -263,7 +287,7 @@ std::shared_ptr<CDEMulLineTextData> ReadMulLineTextData(const OdDbMText* mtext) 
         }
     }
     int windowsFont = 0;
-    LoadTextStyleToTextParam(mtext->textStyle(), data, windowsFont);
+    LoadTextStyleToTextParam(EffectiveTextStyle(mtext->textStyle(), mtext->database()), data, windowsFont);
     return data;
 }
 
@@ -302,7 +326,8 @@ bool ApplyTextEdit(OdDbText* text, std::shared_ptr<CDESingleTextData> before,
         if (c.text) {
             text->setTextString(after->m_text.c_str());
         }
-        const OdDbObjectId style = StyleFor(text->database(), c, text->textStyle(), styles, after);
+        const OdDbObjectId style =
+            StyleFor(text->database(), c, EffectiveTextStyle(text->textStyle(), text->database()), styles, after);
         if (style.isValid()) {
             text->setTextStyle(style);
         }
@@ -316,7 +341,7 @@ bool ApplyMTextEdit(OdDbMText* mtext, std::shared_ptr<CDEMulLineTextData> before
         return false;
     }
     TBaseChanges c = CompareBase(*before, *after);
-    c.text = before->m_text != after->m_text || RunsDiffer(*before, *after);
+    c.text = !SameMTextText(before->m_text, after->m_text) || RunsDiffer(*before, *after);
     const bool width = Differs(before->m_widthFactor, after->m_widthFactor);
     const bool spacing = Differs(before->m_lineSpacing, after->m_lineSpacing);
     const bool alignment = before->m_alignment != after->m_alignment;
@@ -349,7 +374,8 @@ bool ApplyMTextEdit(OdDbMText* mtext, std::shared_ptr<CDEMulLineTextData> before
             const int column = after->m_alignment == 1 ? 1 : after->m_alignment == 2 ? 2 : 0;
             mtext->setAttachment(OdDbMText::AttachmentPoint(1 + row * 3 + column));
         }
-        const OdDbObjectId style = StyleFor(mtext->database(), c, mtext->textStyle(), styles, after);
+        const OdDbObjectId style =
+            StyleFor(mtext->database(), c, EffectiveTextStyle(mtext->textStyle(), mtext->database()), styles, after);
         if (style.isValid()) {
             if (c.font) {
                 RemoveLeadingFontCode(mtext);

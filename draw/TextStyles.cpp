@@ -192,6 +192,13 @@ OdDbObjectId CreateTextStyleForFont(const OdDbObjectId& baseStyle,
     return OdDbObjectId();
 }
 
+OdDbObjectId EffectiveTextStyle(const OdDbObjectId& own, const OdDbDatabase* database) {
+    if (!own.isNull() || !database) {
+        return own;
+    }
+    return database->getTextStyleStandardId();
+}
+
 bool LoadTextStyleToTextParam(const OdDbObjectId& style, std::shared_ptr<CDETextBaseParam> record,
                               int& windowsFont) {
     if (style.isNull() || !style.isValid() || !record) {

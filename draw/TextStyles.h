@@ -32,6 +32,10 @@ OdDbObjectId CreateTextStyleForFont(const OdDbObjectId& baseStyle,
                                     std::shared_ptr<CCadTextStyleCacheMge> cache,
                                     std::shared_ptr<CDETextBaseParam> record);
 
+// The style a text is drawn with: its own, or the drawing's Standard style when it names none (a DXF
+// text without a style group).
+OdDbObjectId EffectiveTextStyle(const OdDbObjectId& own, const OdDbDatabase* database);
+
 // Reads a style's font into the record as a label ("[file,bigfont]", "[file]", "[face]" or
 // "[Unknown]") with its bold and italic; windowsFont tells whether the font is a Windows font. False,
 // and the record unchanged, for an id that does not open as a style.

@@ -1,6 +1,8 @@
 #include "draw/ToolParams.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <map>
 
 #include "kit/ge/GeContext.h"
@@ -28,14 +30,23 @@ std::wstring RunColorCode(const OdCmColor& color) {
 }
 
 // One typed character as MText contents: the characters the format reads as codes are escaped.
-void AppendEscaped(std::wstring& out, wchar_t c) {
-    if (c == L'\\' || c == L'{' || c == L'}') {
+void AppendEscaped(std::wstring& out, const std::wstring& text, size_t at) {
+    const wchar_t c = text[at];
+    if ((c == L'\\' && !IsMTextSymbolCode(text, at)) || c == L'{' || c == L'}') {
         out += L'\\';
     }
     out += c;
 }
 
 }  // namespace
+
+bool IsMTextSymbolCode(const std::wstring& text, size_t at) {
+    if (text.compare(at, 3, L"\\U+") != 0 || at + 7 > text.size()) {
+        return false;
+    }
+    return std::all_of(text.begin() + std::ptrdiff_t(at + 3), text.begin() + std::ptrdiff_t(at + 7),
+                       [](wchar_t c) { return std::iswxdigit(c) != 0; });
+}
 
 CDEMulLineTextData& CDEMulLineTextData::Assign(const CDEMulLineTextData& source) {
     m_fontName = source.m_fontName;
@@ -85,7 +96,7 @@ std::wstring CDEMulLineTextData::BuildMTextContents() const {
             result += L"\\P";
             continue;
         }
-        AppendEscaped(result, m_text[i]);
+        AppendEscaped(result, m_text, i);
     }
     if (DiffersFromOne(m_widthFactor)) {
         result = GetWidthFactorCode() + result;

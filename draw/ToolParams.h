@@ -45,6 +45,10 @@ public:
 };
 
 // The multi-line text tool's record: plain text as typed with coloured runs, alignment and spacing.
+// Whether a "\U+XXXX" symbol code starts at text[at]: the symbol menus insert them as code text, and
+// they stay codes in the contents.
+bool IsMTextSymbolCode(const std::wstring& text, size_t at);
+
 class CDEMulLineTextData : public CDETextBaseParam {
 public:
     // A coloured stretch of the text, from a character index on.

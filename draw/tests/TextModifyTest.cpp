@@ -63,6 +63,20 @@ TEST_F(TextModifyTest, ConfirmingWithoutChangesWritesNothing) {
     EXPECT_EQ(std::wstring(mtext->contents().c_str()), L"\\W0.8000;{\\C1;技术}要求");
 }
 
+TEST_F(TextModifyTest, TheFormsLineBreaksAndSymbolCodesAreNoChange) {
+    // Contents with inline formatting that a rewrite from the form's text would lose.
+    OdDbMTextPtr mtext = AddMText(L"{\\H1.5x;a}\\Pb\\U+0082c");
+    auto before = ReadMulLineTextData(mtext.get());
+    auto same = Copy(before);
+    same->m_text = L"a\r\nb\\U+0082c";  // as the edit form gives the unchanged text back
+    EXPECT_FALSE(ApplyMTextEdit(mtext.get(), before, same, nullptr));
+    EXPECT_EQ(std::wstring(mtext->contents().c_str()), L"{\\H1.5x;a}\\Pb\\U+0082c");
+    auto changed = Copy(before);
+    changed->m_text = L"a\r\nb\\U+0083c";
+    ASSERT_TRUE(ApplyMTextEdit(mtext.get(), before, changed, nullptr));
+    EXPECT_EQ(std::wstring(mtext->contents().c_str()), L"a\\Pb\\U+0083c");
+}
+
 TEST_F(TextModifyTest, SingleLineEditsAreOneUndoStep) {
     OdDbTextPtr text = AddText(L"A");
     text->setHorizontalMode(OdDb::kTextCenter);

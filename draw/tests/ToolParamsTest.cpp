@@ -49,6 +49,8 @@ TEST(ToolParamsTest, MTextContentsFromTextRunsAndWidth) {
         {"width within tolerance of 1", L"ab", {}, 1.0 + 1e-11, L"ab"},
         {"empty text stays empty", L"", {{0, red}}, 0.8, L""},
         {"typed codes are escaped", L"C:\\Program Files {x}", {}, 1.0, L"C:\\\\Program Files \\{x\\}"},
+        {"symbol codes stay codes, a cut one is text", L"\\U+0082x\\U+00b2\\U+12", {}, 1.0,
+         L"\\U+0082x\\U+00b2\\\\U+12"},
         {"line breaks become paragraph breaks", L"a\r\nb", {{3, red}}, 1.0, L"a\\P\\C1;b"},
     };
     for (const auto& c : cases) {

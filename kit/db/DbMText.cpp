@@ -107,7 +107,6 @@ struct OdDbMTextIo {
             return eOk;
         c.version = f->rdBS();
         c.isDefault = f->rdB();
-        c.app = f->rdH();
         c.attachment = f->rdBL();
         c.xDir = f->rd3BD().asVector();
         c.insertion = f->rd3BD();
@@ -139,7 +138,6 @@ struct OdDbMTextIo {
             return;
         f->wrBS(std::int16_t(c.version));
         f->wrB(c.isDefault);
-        f->wrH(5, c.app);
         f->wrBL(c.attachment);
         f->wr3BD(OdGePoint3d(c.xDir.x, c.xDir.y, c.xDir.z));
         f->wr3BD(c.insertion);
@@ -279,6 +277,24 @@ constexpr OdDbFieldTable kTable(nullptr, kRows);
 
 const OdDbFieldTable& OdDbMText::fields() {
     return kTable;
+}
+
+// The annotation block's app handle follows the text style in the handle stream; read among the
+// block's data it took the style's place, and the text lost its style.
+OdResult OdDbMText::dwgInFields(OdDbDwgFiler* filer) {
+    const OdResult result = OdDbEntity::dwgInFields(filer);
+    if (result != eOk || !m_columns.present || filer->dwgVersion() < OdDb::vAC32) {
+        return result;
+    }
+    m_columns.app = filer->rdH();
+    return filer->isError() ? eDwgObjectImproperlyRead : eOk;
+}
+
+void OdDbMText::dwgOutFields(OdDbDwgFiler* filer) const {
+    OdDbEntity::dwgOutFields(filer);
+    if (m_columns.present && filer->dwgVersion() >= OdDb::vAC32) {
+        filer->wrH(5, m_columns.app);
+    }
 }
 
 void OdDbMText::setNormal(const OdGeVector3d& n) {

@@ -342,24 +342,31 @@ private:
         if (Top().dest != Dest::FontTable || m_fontIndex < 0) {
             return;
         }
-        if (!semicolon && m_fontName.empty()) {
+        if (!semicolon && m_fontName.empty() && m_fontWideName.empty()) {
             return;
         }
         Font& f = m_fonts[m_fontIndex];
         f.charset = m_fontCharset;
-        std::string name = m_fontName;
-        while (!name.empty() && (name.back() == ' ')) {
+        TakeFontNameBytes();
+        std::wstring name = std::move(m_fontWideName);
+        while (!name.empty() && (name.back() == L' ')) {
             name.pop_back();
         }
-        while (!name.empty() && name.front() == ' ') {
+        while (!name.empty() && name.front() == L' ') {
             name.erase(name.begin());
         }
-        f.name = np::WideFromMultiByte(CodePageOfCharset(m_fontCharset, m_ansiCp), name);
-        m_fontName.clear();
+        f.name = std::move(name);
+        m_fontWideName.clear();
         if (semicolon) {
             m_fontIndex = -1;
             m_fontCharset = DEFAULT_CHARSET;
         }
+    }
+
+    // The bytes of a font name so far, read in the code page of the entry's character set.
+    void TakeFontNameBytes() {
+        m_fontWideName += np::WideFromMultiByte(CodePageOfCharset(m_fontCharset, m_ansiCp), m_fontName);
+        m_fontName.clear();
     }
 
     size_t Control(size_t i) {
@@ -452,6 +459,13 @@ private:
                 m_fontIndex = static_cast<int>(param);
                 m_fontCharset = DEFAULT_CHARSET;
                 m_fontName.clear();
+                m_fontWideName.clear();
+            } else if (w == "u" && hasParam && m_fontIndex >= 0) {
+                // A name character outside the entry's code page; its fallback is skipped.
+                TakeFontNameBytes();
+                const long v = param < 0 ? param + 65536 : param;
+                m_fontWideName.push_back(static_cast<wchar_t>(v >= 0 && v <= 0xFFFF ? v : 0xFFFD));
+                m_skip = s.uc;
             } else if (w == "fcharset" && hasParam) {
                 m_fontCharset = static_cast<BYTE>(param);
             } else if (IsSkippedDestination(w)) {
@@ -592,6 +606,7 @@ private:
     int m_fontIndex = -1;
     BYTE m_fontCharset = DEFAULT_CHARSET;
     std::string m_fontName;
+    std::wstring m_fontWideName;
     std::vector<long> m_colors;
     BYTE m_red = 0;
     BYTE m_green = 0;

@@ -9,7 +9,9 @@
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
 #include "controls/CstmComboBoxBase.h"
+#include "draw/TextStyles.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbMTextRtf.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "kithost/KitHelpers.h"
 #include "platform/win/WinUser.h"
@@ -280,6 +282,19 @@ void CMulLineTextCfgWnd::WriteTextToEditor() {
     ApplyColour(ShownRgb(colour), SCF_SELECTION);
 }
 
+void CMulLineTextCfgWnd::StreamRtfIntoEditor(const std::string& rtf) {
+    HWND edit = m_editor ? m_editor->GetChildHwnd() : nullptr;
+    if (!edit) {
+        return;
+    }
+    // The kit's RTF is 7-bit text: it reads the same in every ANSI code page.
+    const char* position = rtf.c_str();
+    EDITSTREAM stream;
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&position);
+    stream.pfnCallback = &CQZRichEdit::ReadTextChunk;
+    ::SendMessageW(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+}
+
 std::wstring CMulLineTextCfgWnd::EditorText() const {
     HWND edit = m_editor ? m_editor->GetChildHwnd() : nullptr;
     if (!edit) {
@@ -349,7 +364,8 @@ bool CMulLineTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadL
     }
     m_record = std::make_shared<TQZTextCfgResult>();
     m_editedFont = std::make_shared<TCadFontInfo>();
-    if (!LoadTextStyleToTextParam(text->textStyle(), *m_record, *m_editedFont)) {
+    if (!LoadTextStyleToTextParam(EffectiveTextStyle(text->textStyle(), text->database()), *m_record,
+                                  *m_editedFont)) {
         return false;
     }
     const std::wstring contents = text->contents().c_str();
@@ -373,8 +389,15 @@ bool CMulLineTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadL
     }
     m_record->lineSpacing = text->lineSpacingFactor();
     m_record->widthFactor = GetWidthFactorFromContents(contents);
-    m_record->text = plain;
     const OdCmColor own = text->color();
+    // The editor reads the text, its symbols as their code text and the colours of its parts from the
+    // contents' RTF; text without a colour code shows in the text's own colour.
+    const COLORREF shown = ShownRgb(NormaliseTextColor(own, blockColor, true));
+    std::string rtf = odDbMTextToRtf(text->contents(), std::int32_t(((shown & 0xFF) << 16) | (shown & 0xFF00) |
+                                                                      ((shown >> 16) & 0xFF)));
+    ConvertRtfSymbolEscapes(rtf);
+    StreamRtfIntoEditor(rtf);
+    ReadTextFromEditor();
     m_record->color = NormaliseTextColor(own, blockColor, true);
     if (unedited) {
         *unedited = *m_record;

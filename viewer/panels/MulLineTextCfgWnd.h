@@ -66,6 +66,7 @@ private:
     void ApplyEditorFace();
     void SaveLook();
     void SaveFontName() override { SaveLook(); }
+    void StreamRtfIntoEditor(const std::string& rtf);
     std::wstring EditorText() const;
     COLORREF ShownRgb(const OdCmColor& color) const;
     void ApplyColour(COLORREF rgb, WPARAM scope);

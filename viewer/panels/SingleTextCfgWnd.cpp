@@ -7,6 +7,7 @@
 #include "app/PVConfigMgr.h"
 #include "app/StringHelpers.h"
 #include "controls/CstmComboBoxBase.h"
+#include "draw/TextStyles.h"
 #include "kit/db/DbText.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/win/WinUser.h"
@@ -186,7 +187,8 @@ bool CSingleTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadLa
     m_record = std::make_shared<TQZTextCfgResult>();
     m_editedFont = std::make_shared<TCadFontInfo>();
     // The style's font in brackets, as the font list shows a style's own font.
-    if (!LoadTextStyleToTextParam(text->textStyle(), *m_record, *m_editedFont)) {
+    if (!LoadTextStyleToTextParam(EffectiveTextStyle(text->textStyle(), text->database()), *m_record,
+                                  *m_editedFont)) {
         return false;
     }
     m_editedFont->name = m_editedFont->fontFile = m_editedFont->bigFontFile = m_record->fontName;

@@ -529,6 +529,15 @@ TEST_F(TextServicesTest, RtfReaderTakesTheSubsetAndSkipsTheRest) {
     EXPECT_EQ(rich.fmts[1].effects & (CFE_BOLD | CFE_ITALIC), CFE_ITALIC);
     EXPECT_EQ(rich.fmts[2].effects & (CFE_BOLD | CFE_ITALIC | CFE_AUTOCOLOR), CFE_AUTOCOLOR)
         << "\\plain resets";
+
+    // A face name outside its entry's code page comes as \uN with a fallback to skip.
+    const rtf::RichText named = rtf::Read(
+        "{\\rtf1{\\fonttbl{\\f1\\fnil\\fcharset0 \\u23435?\\u20307? x;}{\\f2\\fcharset0 Ar\\u105?al;}}"
+        "\\f1 a\\f2 b}",
+        rtf::CharFmt{}, PFA_LEFT);
+    ASSERT_EQ(named.text, L"ab");
+    EXPECT_EQ(named.fmts[0].face, L"宋体 x");
+    EXPECT_EQ(named.fmts[1].face, L"Arial");
 }
 
 TEST_F(TextServicesTest, MalformedRtfNeverBreaksTheReader) {

@@ -38,6 +38,17 @@ protected:
         WhenShown(kMTextClass, [fn](HWND h) { fn(h, dynamic_cast<CMulLineTextCfgWnd*>(WindowObject(h))); });
         return CMulLineTextCfgWnd::Show(m_host->m_hWnd, m_hub, nullptr);
     }
+    // A multi-line text in the model with the drawing's defaults and the Standard style.
+    OdSmartPtr<OdDbMText> AddMText(const std::wstring& contents) {
+        OdDbBlockTableRecordPtr ms =
+            OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
+        OdSmartPtr<OdDbMText> text = OdDbMText::createObject();
+        text->setDatabaseDefaults(m_view.database.get());
+        text->setTextStyle(m_view.database->getTextStyleStandardId());
+        text->setContents(contents.c_str());
+        ms->appendOdDbEntity(text.get());
+        return text;
+    }
     static void Type(CMulLineTextCfgWnd* w, const std::wstring& text) {
         w->Editor()->SetFocus(true);
         td::PumpUntilIdle();
@@ -136,16 +147,10 @@ TEST_F(MulLineTextCfgWndTest, AlignmentButtonsActAsOneRadioGroup) {
 }
 
 TEST_F(MulLineTextCfgWndTest, TheEditFormReadsTheMTextAndItsCodes) {
-    OdDbBlockTableRecordPtr ms =
-        OdDbBlockTableRecord::cast(m_view.database->getModelSpaceId().openObject(OdDb::kForWrite));
-    OdSmartPtr<OdDbMText> text = OdDbMText::createObject();
-    text->setDatabaseDefaults(m_view.database.get());
-    text->setTextStyle(m_view.database->getTextStyleStandardId());
-    text->setContents(L"\\W0.8;{\\C1;技术要求}");
+    OdSmartPtr<OdDbMText> text = AddMText(L"\\W0.8;{\\C1;技术要求}");
     text->setTextHeight(350);
     text->setAttachment(OdDbMText::kMiddleCenter);
     text->setColor(OdCmColor(OdCmEntityColor::kByBlock));
-    ms->appendOdDbEntity(text.get());
     auto unedited = std::make_shared<TQZTextCfgResult>();
     WhenShown(kMTextClass, [](HWND h) {
         auto* w = dynamic_cast<CMulLineTextCfgWnd*>(WindowObject(h));
@@ -165,6 +170,53 @@ TEST_F(MulLineTextCfgWndTest, TheEditFormReadsTheMTextAndItsCodes) {
     EXPECT_EQ(record->color.colorIndex(), 1) << "the leading colour code";
     EXPECT_TRUE(unedited->color.isByBlock()) << "the unedited copy keeps by block";
     EXPECT_FALSE(CMulLineTextCfgWnd::ShowForEdit(m_host->m_hWnd, OdDbEntityPtr(), m_hub, nullptr, nullptr, unedited));
+}
+
+TEST_F(MulLineTextCfgWndTest, AnExistingTextsSymbolsLinesAndColouredPartsComeBack) {
+    const std::wstring face = FirstTrueTypeFace();
+    ASSERT_FALSE(face.empty()) << "the font manager lists no TrueType face";
+    // Symbols the editor shows as their code text (below and above 255), one it shows as a character,
+    // a line break, a red part and a typed backslash.
+    OdSmartPtr<OdDbMText> text =
+        AddMText(L"{\\f" + face + L"|b0|i0|c134|p2;说明\\U+0082\\U+E100\\Pa{\\C1;b}c\\U+2248\\\\x}");
+    std::wstring shown;
+    WhenShown(kMTextClass, [&shown](HWND h) {
+        auto* w = dynamic_cast<CMulLineTextCfgWnd*>(WindowObject(h));
+        const int length = ::GetWindowTextLengthW(w->Editor()->GetChildHwnd());
+        shown.resize(size_t(length) + 1);
+        ::GetWindowTextW(w->Editor()->GetChildHwnd(), shown.data(), length + 1);
+        shown.resize(size_t(length));
+        Press(h, L"btnOK");
+    });
+    const std::shared_ptr<TQZTextCfgResult> record =
+        CMulLineTextCfgWnd::ShowForEdit(m_host->m_hWnd, OdDbEntityPtr(text.get()), m_hub, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(record);
+    const std::wstring expected = L"说明\\U+0082\\U+E100\r\nabc\u2248\\x";
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(record->text, expected);
+    EXPECT_EQ(record->fontName, face) << "the font code in front of the text";
+    ASSERT_EQ(record->colorRuns.size(), 2u);
+    EXPECT_EQ(record->colorRuns[0]->start, int(expected.find(L'b')));
+    EXPECT_EQ(record->colorRuns[0]->color.colorIndex(), 1);
+    EXPECT_EQ(record->colorRuns[1]->start, int(expected.find(L'b')) + 1);
+    EXPECT_NE(record->colorRuns[1]->color.colorIndex(), 1) << "c is back in the text's colour";
+}
+
+TEST_F(MulLineTextCfgWndTest, ATextNamingNoStyleOpensWithTheStandardStyle) {
+    OdSmartPtr<OdDbMText> text = AddMText(L"abc");
+    text->setTextStyle(OdDbObjectId());  // as a DXF text without a style group reads
+    ASSERT_TRUE(text->textStyle().isNull());
+    bool shown = false;
+    WhenShown(kMTextClass, [&shown](HWND h) {
+        shown = true;
+        Press(h, L"btnOK");
+    });
+    const std::shared_ptr<TQZTextCfgResult> record =
+        CMulLineTextCfgWnd::ShowForEdit(m_host->m_hWnd, OdDbEntityPtr(text.get()), m_hub, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->text, L"abc");
+    EXPECT_FALSE(record->fontName.empty());
 }
 
 TEST_F(MulLineTextCfgWndTest, ColoursOfPartsOfTheTextBecomeRuns) {

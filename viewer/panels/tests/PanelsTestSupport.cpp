@@ -103,6 +103,15 @@ void PanelsTest::ExpectShownGolden(int scale, const wchar_t* cls, const wchar_t*
     ExpectPanelsGolden(picture, name + "_" + std::to_string(scale));
 }
 
+std::wstring FirstTrueTypeFace() {
+    for (const auto& font : CCadFontMge::GetInstance().GetFontList()) {
+        if (font && font->kind == 1) {
+            return font->name;
+        }
+    }
+    return {};
+}
+
 void ExpectPanelsGolden(const td::Image& image, const std::string& name) {
     std::vector<std::uint32_t> pixels(image.pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i) {

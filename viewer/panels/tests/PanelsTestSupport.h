@@ -53,5 +53,7 @@ protected:
 // Compares the picture (made opaque over white) with viewer/panels/tests/golden/<name>.png
 // (NP_UPDATE_GOLDEN=1 writes it instead).
 void ExpectPanelsGolden(const td::Image& image, const std::string& name);
+// The first TrueType face of the font manager's list; empty without one.
+std::wstring FirstTrueTypeFace();
 
 }  // namespace np::viewer::panels::testing

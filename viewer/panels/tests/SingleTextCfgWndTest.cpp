@@ -10,7 +10,6 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbText.h"
-#include "kithost/CadFontMge.h"
 #include "platform/win/WinUser.h"
 #include "view/MeasureNormalParamMge.h"
 #include "viewer/panels/SingleTextCfgWnd.h"
@@ -234,13 +233,7 @@ TEST_F(SingleTextCfgWndTest, TheEditFormShowsTheTextsValues) {
 }
 
 TEST_F(SingleTextCfgWndTest, FontsDecideWhetherBoldAndItalicApply) {
-    std::wstring trueType;
-    for (const auto& font : CCadFontMge::GetInstance().GetFontList()) {
-        if (font && font->kind == 1) {
-            trueType = font->name;
-            break;
-        }
-    }
+    const std::wstring trueType = FirstTrueTypeFace();
     ASSERT_FALSE(trueType.empty()) << "the font manager lists no TrueType face";
     CPVConfigMgr::GetInstance()->textfontname = trueType;
     CPVConfigMgr::GetInstance()->textisbold = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <numbers>
 #include <tuple>
 
@@ -25,6 +26,7 @@
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/db/ResBuf.h"
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
@@ -454,6 +456,48 @@ TEST(DwgDatabaseWriter, DrawingsWrittenInEachReleaseReadBackEqual) {
     EXPECT_GT(ownReleaseWritable, 30u);
     EXPECT_EQ(inOwnRelease, ownReleaseWritable);
     EXPECT_GT(keptCompared, 5000u);
+}
+
+// Every multi-line text of the shared drawings has its text style, as read and after a save in each
+// release: in R2018 files with the annotation block the block's app handle follows the style.
+TEST(DwgDatabaseWriter, MTextsKeepTheirTextStyle) {
+    const auto paths = allDwgDrawings();
+    if (paths.empty())
+        GTEST_SKIP() << "the shared drawings are missing";
+    size_t checked = 0, in2018 = 0;
+    auto styles = [](OdDbDatabase* db, const std::string& where) {
+        std::map<uint64_t, uint64_t> byText;
+        db->forEachObject([&](const OdDbObjectId& id) {
+            OdDbMTextPtr text = OdDbMText::cast(id.openObject().get());
+            if (text.isNull())
+                return;
+            const OdDbObjectId style = text->textStyle();
+            EXPECT_TRUE(!style.isNull() && OdDbTextStyleTableRecord::cast(style.openObject().get()))
+                << where << " MTEXT " << std::hex << handleOf(id);
+            byText[handleOf(id)] = handleOf(style);
+        });
+        return byText;
+    };
+    for (const std::string& path : paths) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(loadFile(path, bytes));
+        OdDbDatabasePtr db = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr), eOk) << path;
+        const auto read = styles(db.get(), path);
+        checked += read.size();
+        if (db->originalFileVersion() >= OdDb::vAC32)
+            in2018 += read.size();
+        for (OdDb::DwgVersion release : kReleasesReadBack) {
+            std::vector<uint8_t> out;
+            OdString message;
+            ASSERT_EQ(odDwgWriteDatabase(db.get(), release, out, &message), eOk) << message.toUtf8();
+            OdDbDatabasePtr back = OdDbDatabase::createObject();
+            ASSERT_EQ(odDwgReadDatabase(back.get(), out.data(), out.size(), nullptr), eOk);
+            EXPECT_EQ(styles(back.get(), path + " as " + std::to_string(int(release))), read);
+        }
+    }
+    EXPECT_GT(checked, 0u);
+    EXPECT_GT(in2018, 0u);
 }
 
 // A drawing taken into another release and back: the proxies read from the other release's file give
