@@ -286,8 +286,10 @@ OdDbObjectId OdDbBlockReference::appendAttribute(OdDbAttribute* attribute) {
     if (!attribute)
         throw OdError(eNullEntityPointer);
     OdDbDatabase* db = database();
-    if (!db)
-        throw OdError(eNoDatabase);
+    if (!db) {
+        m_pendingAttributes.push_back(OdDbEntityPtr(attribute));
+        return OdDbObjectId();
+    }
     assertWriteEnabled();
     if (attribute->layerId().isNull())
         attribute->setLayer(layerId());
@@ -299,6 +301,13 @@ OdDbObjectId OdDbBlockReference::appendAttribute(OdDbAttribute* attribute) {
         m_seqend = db->addOdDbObject(seqend, objectId());
     }
     return id;
+}
+
+void OdDbBlockReference::attachPendingAttributes() {
+    OdArray<OdDbEntityPtr> pending;
+    std::swap(pending, m_pendingAttributes);
+    for (auto& att : pending)
+        appendAttribute(static_cast<OdDbAttribute*>(att.get()));
 }
 
 OdDbObjectIteratorPtr OdDbBlockReference::attributeIterator() const {
@@ -379,12 +388,15 @@ OdResult OdDbBlockReference::getGeomExtents(OdGeExtents3d& extents) const {
     const ExtentsChainEntry entry(blockTableRecord());
     if (block && entry.entered)
         odDbAddTransformedExtents(block->entityIds(), blockTransform(), extents);
-    for (const auto& id : m_attributes) {
-        OdDbEntityPtr att = OdDbEntity::cast(id.openObject());
+    auto add = [&extents](const OdDbEntity* att) {
         OdGeExtents3d e;
         if (att && att->visibility() == OdDb::kVisible && att->getGeomExtents(e) == eOk)
             extents.addExt(e);
-    }
+    };
+    for (const auto& id : m_attributes)
+        add(OdDbEntity::cast(id.openObject()).get());
+    for (const auto& att : m_pendingAttributes)
+        add(att.get());
     return extents.isValidExtents() ? eOk : eInvalidExtents;
 }
 
@@ -397,6 +409,29 @@ OdResult OdDbBlockReference::transformBy(const OdGeMatrix3d& xform) {
         if (att)
             att->transformBy(xform);
     }
+    for (auto& att : m_pendingAttributes)
+        att->transformBy(xform);
+    return eOk;
+}
+
+OdResult OdDbBlockReference::getTransformedCopy(const OdGeMatrix3d& xform, OdDbEntityPtr& copy) const {
+    // A plain copy would name this reference's own attributes and move them along with it.
+    OdDbEntityPtr fresh = OdDbEntity::cast(isA()->create());
+    auto* ref = static_cast<OdDbBlockReference*>(fresh.get());
+    ref->OdDbEntity::copyFrom(this);
+    // An attribute that cannot take the matrix stays behind; the reference and the others go on.
+    auto addCopy = [&](const OdDbEntity* att) {
+        OdDbEntityPtr moved;
+        if (att && att->getTransformedCopy(xform, moved) == eOk)
+            ref->m_pendingAttributes.push_back(moved);
+    };
+    for (const auto& id : m_attributes)
+        addCopy(OdDbEntity::cast(id.openObject()).get());
+    for (const auto& att : m_pendingAttributes)
+        addCopy(att.get());
+    if (OdResult res = ref->setBlockTransform(xform * blockTransform()); res != eOk)
+        return res;
+    copy = fresh;
     return eOk;
 }
 
@@ -442,15 +477,18 @@ OdResult OdDbBlockReference::explode(OdRxObjectPtrArray& entitySet) const {
     OdResult res = odDbExplodeBlock(blockTableRecord(), blockTransform(), this, entitySet);
     if (res != eOk)
         return res;
-    for (const auto& id : m_attributes) {
-        OdDbAttributePtr att = OdDbAttribute::cast(id.openObject());
+    auto asText = [&entitySet](const OdDbAttribute* att) {
         if (!att || att->isInvisible())
-            continue;
+            return;
         OdDbTextPtr text = OdDbText::createObject();
         text->setPropertiesFrom(att);
         text->copyTextFrom(att);
         entitySet.push_back(text);
-    }
+    };
+    for (const auto& id : m_attributes)
+        asText(OdDbAttribute::cast(id.openObject()).get());
+    for (const auto& att : m_pendingAttributes)
+        asText(OdDbAttribute::cast(att).get());
     return eOk;
 }
 

@@ -43,8 +43,10 @@ class OdDbBlockReference : public OdDbEntity {
     // Sets position, normal, rotation and scale from a matrix (it must not shear).
     OdResult setBlockTransform(const OdGeMatrix3d& m);
 
-    // Attributes.
+    // Attributes. A reference outside any database keeps the ones appended to it (a null id is returned)
+    // until it is appended to a block; they join the database with it.
     OdDbObjectId appendAttribute(OdDbAttribute* attribute);
+    void attachPendingAttributes();
     OdDbObjectIteratorPtr attributeIterator() const;
     const OdDbObjectIdArray& attributeIds() const { return m_attributes; }
     void addLoadedAttribute(const OdDbObjectId& id) { m_attributes.push_back(id); }
@@ -56,6 +58,8 @@ class OdDbBlockReference : public OdDbEntity {
     // The union of the block's entities under the block transform, and of the attributes.
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    // The copy holds transformed copies of the attributes: the originals stay with this reference.
+    OdResult getTransformedCopy(const OdGeMatrix3d& xform, OdDbEntityPtr& copy) const override;
     // The block's entities transformed (attribute definitions left out), then the attributes as texts.
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
     using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
@@ -73,6 +77,7 @@ class OdDbBlockReference : public OdDbEntity {
 protected:
     friend struct OdDbBlockReferenceIo;
     OdDbObjectIdArray m_attributes;
+    OdArray<OdDbEntityPtr> m_pendingAttributes;
     OdDbObjectId m_seqend;
     bool m_dwgHasAttributes = false;
     std::int32_t m_dwgAttributeCount = 0;

@@ -90,6 +90,10 @@ class OdDbDimension : public OdDbEntity {
     // Replaces the picture block by a freshly generated anonymous block and stores the measurement.
     // The dimension must be in a database.
     OdResult recomputeDimBlock();
+    // A picture under a transform (a transformed copy shares its original's block, placed through the
+    // insertion fields) becomes a block of its own in world coordinates, the insertion fields cleared.
+    // The dimension must be in a database.
+    OdResult applyDimBlockTransform();
 
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
