@@ -1,7 +1,7 @@
 // The sample sheet's plan viewport exploded into paper space, as a layout becomes a drawing of its own:
-// the dimension keeps its picture at the sheet's scale and the title block its attribute, in memory and
-// after the entities are copied into a new drawing that is written as DWG or DXF and read back (our
-// reader, and ezdxf on our DXF).
+// the dimension keeps its picture at the sheet's scale (and its figure, were the picture made again)
+// and the title block its attribute, in memory and after the entities are copied into a new drawing
+// that is written as DWG or DXF and read back (our reader, and ezdxf on our DXF).
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ void expectSheetPicture(const OdDbObjectId& blockId, const char* where) {
     SCOPED_TRACE(where);
     OdDbDimensionPtr dim = firstOf<OdDbDimension>(blockId);
     ASSERT_FALSE(dim.isNull());
-    EXPECT_DOUBLE_EQ(dim->measurement(), 12000);
+    EXPECT_EQ(dim->measurementText(), OdString(L"12000")) << "what a picture made again would read";
     EXPECT_TRUE(dim->dimBlockTransform().isEqualTo(OdGeMatrix3d())) << "the picture is in place";
     OdDbBlockTableRecordPtr picture = OdDbBlockTableRecord::cast(dim->dimBlockId().openObject());
     ASSERT_FALSE(picture.isNull());
@@ -162,6 +162,13 @@ TEST(ViewportExplodeFiling, TheSheetsDimensionAndTitleBlockSurviveTheCopyAndBoth
     ASSERT_EQ(odDwgWriteDatabase(target.get(), OdDb::vAC32, dwg, &message), eOk) << message.toUtf8();
     OdDbDatabasePtr fromDwg = readDwg(dwg);
     expectSheetPicture(fromDwg->getModelSpaceId(), "written as DWG 2018 and read back");
+
+    // The picture made again from the points and the style is the one the sheet showed.
+    OdDbDimensionPtr regenerated = firstOf<OdDbDimension>(fromDwg->getModelSpaceId());
+    regenerated->upgradeOpen();
+    ASSERT_EQ(regenerated->recomputeDimBlock(), eOk);
+    regenerated.release();
+    expectSheetPicture(fromDwg->getModelSpaceId(), "its picture made again");
 
     std::string dxf, dxfMessage;
     ASSERT_EQ(dxf::DxfWriteDatabase(target.get(), OdDb::vAC32, false, dxf, dxfMessage), eOk) << dxfMessage;
