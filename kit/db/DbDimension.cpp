@@ -551,21 +551,30 @@ OdResult OdDbDimension::applyDimBlockTransform() {
         setDimBlockId(OdDbObjectId());
         return recomputeDimBlock();
     }
-    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite));
-    if (!blocks)
-        return eNoDatabase;
-    assertWriteEnabled();
-    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
-    OdString name;
-    for (std::size_t n = blocks->recordIds().size();; ++n) {
-        name.format(L"*D%zu", n);
-        if (!blocks->has(name))
-            break;
+    return placePicture(nullptr, pieces);
+}
+
+OdResult OdDbDimension::placePicture(OdDbBlockTableRecord* block, const OdRxObjectPtrArray& pieces) {
+    OdDbBlockTableRecordPtr fresh;
+    if (!block) {
+        OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(database()->getBlockTableId().openObject(OdDb::kForWrite));
+        if (!blocks)
+            return eNoDatabase;
+        fresh = OdDbBlockTableRecord::createObject();
+        OdString name;
+        for (std::size_t n = blocks->recordIds().size();; ++n) {
+            name.format(L"*D%zu", n);
+            if (!blocks->has(name))
+                break;
+        }
+        fresh->setName(name);
+        assertWriteEnabled();
+        setDimBlockId(blocks->add(fresh));
+        block = fresh.get();
     }
-    block->setName(name);
-    setDimBlockId(blocks->add(block));
     for (auto& piece : pieces)
         block->appendOdDbEntity(OdDbEntity::cast(piece));
+    // The block now holds world coordinates.
     setFieldPoint(kClonePoint, OdGePoint3d());
     setFieldPoint(kInsScale, OdGePoint3d(1, 1, 1));
     setFieldDouble(kInsRotation, 0.0);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +26,7 @@
 #include "kit/db/DbViewport.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
+#include "kit/io/dwgw/tests/RunPython.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 
 namespace {
@@ -133,22 +133,6 @@ OdDbDatabasePtr sheetAsModel(OdDbDatabase* db) {
                                false);
     }
     return target;
-}
-
-// Runs a Python script with the system interpreter; its standard output, or nothing without ezdxf.
-std::string runPython(const std::string& script) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("np_vpx_" + std::to_string(GetCurrentProcessId()) + ".py");
-    std::ofstream(path) << script;
-    std::string out;
-    if (FILE* p = ::popen(("/usr/bin/python3 " + path.string() + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    std::filesystem::remove(path);
-    return out;
 }
 
 TEST(ViewportExplodeFiling, TheSheetsDimensionAndTitleBlockSurviveTheCopyAndBothFormats) {
