@@ -286,8 +286,11 @@ OdDbObjectId OdDbBlockReference::appendAttribute(OdDbAttribute* attribute) {
     if (!attribute)
         throw OdError(eNullEntityPointer);
     OdDbDatabase* db = database();
-    if (!db)
-        throw OdError(eNoDatabase);
+    if (!db) {
+        // Held until the reference is appended to a block (see heldAttributes()).
+        m_heldAttributes.push_back(OdDbEntityPtr(attribute));
+        return OdDbObjectId();
+    }
     assertWriteEnabled();
     if (attribute->layerId().isNull())
         attribute->setLayer(layerId());

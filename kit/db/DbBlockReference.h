@@ -46,7 +46,8 @@ class OdDbBlockReference : public OdDbEntity {
     // Sets position, normal, rotation and scale from a matrix (it must not shear).
     OdResult setBlockTransform(const OdGeMatrix3d& m);
 
-    // Attributes.
+    // Attributes. A reference outside any database holds the ones appended to it (a null id is returned)
+    // until it is appended to a block; they join the database with it.
     OdDbObjectId appendAttribute(OdDbAttribute* attribute);
     OdDbObjectIteratorPtr attributeIterator() const;
     const OdDbObjectIdArray& attributeIds() const { return m_attributes; }

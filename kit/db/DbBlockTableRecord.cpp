@@ -1,7 +1,6 @@
 #include "kit/db/DbBlockTableRecord.h"
 
 #include "kit/db/DbBlockReference.h"
-
 #include "kit/db/DbDimension.h"
 
 #include "kit/db/DbDatabase.h"
@@ -135,10 +134,16 @@ OdDbObjectId OdDbBlockTableRecord::appendOdDbEntity(OdDbEntity* entity) {
     }
     OdDbObjectId id = db->addOdDbObject(entity, objectId());
     m_entities.push_back(id);
-    // A dimension made in code comes without a picture: it gets one as it enters the drawing.
-    if (auto* dim = dynamic_cast<OdDbDimension*>(entity); dim && dim->dimBlockId().isNull())
-        dim->recomputeDimBlock();
-    // A copy made by clone() brings its attributes along as copies: they become its own here.
+    // A dimension made in code comes without a picture: it gets one as it enters the drawing. A
+    // transformed copy brings its original's picture under a transform, which goes into a block of its
+    // own: drawers and files take a dimension's block as world coordinates.
+    if (auto* dim = dynamic_cast<OdDbDimension*>(entity)) {
+        if (dim->dimBlockId().isNull())
+            dim->recomputeDimBlock();
+        else
+            dim->applyDimBlockTransform();
+    }
+    // A copy made by clone() brings its attributes or vertices along as copies: they become its own here.
     if (auto* ref = dynamic_cast<OdDbBlockReference*>(entity); ref && !ref->heldAttributes().empty())
         ref->appendHeldAttributes();
     if (OdDbVertexList* vertices = odDbVertexListOf(entity); vertices && !vertices->held.empty())

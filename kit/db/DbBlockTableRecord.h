@@ -117,6 +117,9 @@ class OdDbBlockTableRecord : public OdDbSymbolTableRecord {
     void getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const override;
     void subErase(bool erasing) override;
     OdDbObjectPtr deepClone(OdDbIdMapping& idMap, OdDbObject* owner, bool isPrimary = true) const override;
+    // The wblock replace rule on a block already in the destination: its entities go, and copies of
+    // the source's entities (in the mapping) take their place.
+    void replaceContent(const OdDbBlockTableRecord* source, OdDbIdMapping& idMap);
 
 private:
     OdDbObjectIdArray m_entities;

@@ -27,6 +27,12 @@ bool isSharedByXrefs(const OdString& name) {
     return name.getLength() > 0 && name.getAt(0) == L'*';
 }
 
+// Blocks named by the program for one entity (*D, *U, *X...), not the model and paper spaces.
+bool isAnonymousBlock(const OdString& name) {
+    return name.getLength() > 1 && name.getAt(0) == L'*' && name.left(12).iCompare(L"*Model_Space") != 0 &&
+           name.left(12).iCompare(L"*Paper_Space") != 0;
+}
+
 // Puts a new clone into its owner's list (blocks, tables, dictionaries).
 void appendToOwner(OdDbObject* owner, OdDbObject* clone, const OdString& dictKey) {
     if (auto block = OdDbBlockTableRecord::cast(owner)) {
@@ -68,6 +74,23 @@ OdDbObjectPtr OdDbBlockTableRecord::deepClone(OdDbIdMapping& idMap, OdDbObject* 
             block->m_entities.push_back(ent->deepClone(idMap, block, false)->objectId());
     }
     return copy;
+}
+
+void OdDbBlockTableRecord::replaceContent(const OdDbBlockTableRecord* source, OdDbIdMapping& idMap) {
+    for (const auto& id : m_entities) {
+        if (OdDbObjectPtr ent = id.openObject(OdDb::kForWrite))
+            ent->erase();
+    }
+    // The block's own begin and end objects stay; its entities are copies of the source's.
+    const OdDbObjectId begin = m_begin, end = m_end;
+    copyFrom(source);
+    m_begin = begin;
+    m_end = end;
+    m_entities.clear();
+    for (const auto& id : source->m_entities) {
+        if (OdDbObjectPtr ent = id.openObject())
+            m_entities.push_back(ent->deepClone(idMap, this, false)->objectId());
+    }
 }
 
 void OdDbDatabase::deepCloneObjects(const OdDbObjectIdArray& ids, const OdDbObjectId& ownerId,
@@ -151,6 +174,17 @@ void OdDbDatabase::wblockCloneObjects(const OdDbObjectIdArray& ids, const OdDbOb
             if (!destTable)
                 continue;
             OdString name = rec->getName();
+            if (kind == OdDbField::kBlockTable && isAnonymousBlock(name)) {
+                // An anonymous block (a dimension's picture, say) is its entity's own: always copied,
+                // under a name of its own when the destination has one like it.
+                OdDbObjectPtr clone = rec->deepClone(idMap, destTable, false);
+                for (std::size_t n = destTable->recordIds().size(); destTable->has(name); ++n)
+                    name.format(L"%ls%zu", rec->getName().left(2).c_str(), n);
+                static_cast<OdDbSymbolTableRecord*>(clone.get())->setFieldString(OdDbSymbolTableRecord::kName, name);
+                appendToOwner(destTable, clone, OdString());
+                work.push_back(ref);
+                continue;
+            }
             bool mangle = drc == OdDb::kDrcXrefMangleName && !isSharedByXrefs(name);
             if (mangle)
                 name = idMap.xrefBlockName() + L"|" + name;
@@ -170,9 +204,21 @@ void OdDbDatabase::wblockCloneObjects(const OdDbObjectIdArray& ids, const OdDbOb
                 continue;
             }
             if (!same.isNull()) {
-                // Replace: the destination record takes the source's data and keeps its identity.
+                // Replace: the destination record takes the source's data and keeps its identity, its
+                // own extension dictionary and reactors (the source's are objects of another database).
                 OdDbObjectPtr target = same.openObject(OdDb::kForWrite);
-                target->copyFrom(rec);
+                const OdDbObjectId ownDictionary = target->extensionDictionary();
+                const OdDbObjectIdArray ownReactors = target->getPersistentReactors();
+                if (auto block = OdDbBlockTableRecord::cast(target)) {
+                    block->replaceContent(static_cast<const OdDbBlockTableRecord*>(rec.get()), idMap);
+                } else {
+                    target->copyFrom(rec);
+                }
+                target->setExtensionDictionary(ownDictionary);
+                for (const auto& reactor : OdDbObjectIdArray(target->getPersistentReactors()))
+                    target->removePersistentReactor(reactor);
+                for (const auto& reactor : ownReactors)
+                    target->addPersistentReactor(reactor);
                 idMap.assign(OdDbIdPair(ref, same, true, false));
                 work.push_back(ref);
                 continue;

@@ -8,6 +8,7 @@
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbArcDimension.h"
 #include "kit/db/DbBlockReference.h"
+#include "kit/db/DbDatabase.h"
 #include "kit/db/DbDiametricDimension.h"
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbFiler.h"
@@ -15,6 +16,7 @@
 #include "kit/db/DbOrdinateDimension.h"
 #include "kit/db/DbRadialDimension.h"
 #include "kit/db/DbRotatedDimension.h"
+#include "kit/db/DbSymbolTable.h"
 
 ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbDimension, OdDbEntity, L"AcDbDimension")
 ODRX_DEFINE_MEMBERS2(OdDbRotatedDimension, OdDbDimension, L"AcDbRotatedDimension", L"DIMENSION", L"")
@@ -532,6 +534,50 @@ OdResult OdDbDimension::transformBy(const OdGeMatrix3d& xform) {
                  ax.crossProduct(ay).z > 0;
     if (!rigid && database() && !objectId().isNull())
         recomputeDimBlock();
+    return eOk;
+}
+
+OdResult OdDbDimension::applyDimBlockTransform() {
+    const OdGeMatrix3d m = dimBlockTransform();
+    if (m.isEqualTo(OdGeMatrix3d()))
+        return eOk;
+    OdDbDatabase* db = database();
+    if (!db)
+        return eNoDatabase;
+    OdRxObjectPtrArray pieces;
+    if (odDbExplodeBlock(dimBlockId(), m, nullptr, pieces) != eOk) {
+        // The block may be the original's: a new one is generated rather than that one refilled.
+        assertWriteEnabled();
+        setDimBlockId(OdDbObjectId());
+        return recomputeDimBlock();
+    }
+    return placePicture(nullptr, pieces);
+}
+
+OdResult OdDbDimension::placePicture(OdDbBlockTableRecord* block, const OdRxObjectPtrArray& pieces) {
+    OdDbBlockTableRecordPtr fresh;
+    if (!block) {
+        OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(database()->getBlockTableId().openObject(OdDb::kForWrite));
+        if (!blocks)
+            return eNoDatabase;
+        fresh = OdDbBlockTableRecord::createObject();
+        OdString name;
+        for (std::size_t n = blocks->recordIds().size();; ++n) {
+            name.format(L"*D%zu", n);
+            if (!blocks->has(name))
+                break;
+        }
+        fresh->setName(name);
+        assertWriteEnabled();
+        setDimBlockId(blocks->add(fresh));
+        block = fresh.get();
+    }
+    for (auto& piece : pieces)
+        block->appendOdDbEntity(OdDbEntity::cast(piece));
+    // The block now holds world coordinates.
+    setFieldPoint(kClonePoint, OdGePoint3d());
+    setFieldPoint(kInsScale, OdGePoint3d(1, 1, 1));
+    setFieldDouble(kInsRotation, 0.0);
     return eOk;
 }
 

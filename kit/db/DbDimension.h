@@ -3,6 +3,7 @@
 #include "kit/db/DbEntity.h"
 #include "kit/ge/GeScale3d.h"
 
+class OdDbBlockTableRecord;
 class OdDbDimStyleTableRecord;
 using OdDbDimStyleTableRecordPtr = OdSmartPtr<OdDbDimStyleTableRecord>;
 
@@ -90,6 +91,10 @@ class OdDbDimension : public OdDbEntity {
     // Replaces the picture block by a freshly generated anonymous block and stores the measurement.
     // The dimension must be in a database.
     OdResult recomputeDimBlock();
+    // A picture under a transform (a transformed copy shares its original's block, placed through the
+    // insertion fields) becomes a block of its own in world coordinates, the insertion fields cleared.
+    // The dimension must be in a database.
+    OdResult applyDimBlockTransform();
 
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
@@ -102,6 +107,11 @@ class OdDbDimension : public OdDbEntity {
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdResult dxfInEnd(OdDbDxfFiler* filer) override;
+
+protected:
+    // Puts a picture's entities into block, or into a new anonymous block of this dimension's when block
+    // is null, and clears the insertion fields. The dimension must be in a database.
+    OdResult placePicture(OdDbBlockTableRecord* block, const OdRxObjectPtrArray& pieces);
 };
 using OdDbDimensionPtr = OdSmartPtr<OdDbDimension>;
 

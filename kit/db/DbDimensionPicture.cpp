@@ -771,25 +771,10 @@ OdResult OdDbDimension::recomputeDimBlock() {
             block->removeEntityId(id);
         }
     } else {
-        OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite));
-        if (!blocks)
-            return eNoDatabase;
-        block = OdDbBlockTableRecord::createObject();
-        OdString name;
-        for (std::size_t n = blocks->recordIds().size();; ++n) {
-            name.format(L"*D%zu", n);
-            if (!blocks->has(name))
-                break;
-        }
-        block->setName(name);
-        setDimBlockId(blocks->add(block));
+        block = nullptr;
     }
-    for (auto& piece : pieces)
-        block->appendOdDbEntity(OdDbEntity::cast(piece));
-    // The block now holds world coordinates.
-    setFieldPoint(kClonePoint, OdGePoint3d());
-    setFieldPoint(kInsScale, OdGePoint3d(1, 1, 1));
-    setFieldDouble(kInsRotation, 0.0);
+    if (OdResult placed = placePicture(block.get(), pieces); placed != eOk)
+        return placed;
     double value = computedMeasurement();
     setFieldDouble(kMeasurement, value);
     return eOk;

@@ -5,6 +5,9 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCurve.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDimStyleOverride.h"
+#include "kit/db/DbDimStyleTableRecord.h"
+#include "kit/db/DbDimension.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbViewport.h"
 #include "kit/ge/GeCurveCurveInt3d.h"
@@ -62,6 +65,20 @@ void clipCurve(const OdDbCurvePtr& c, const Rect& r, OdRxObjectPtrArray& out) {
     }
 }
 
+// A dimension the viewport shows at its scale reads the model's figure with the model's sizes scaled:
+// as paper geometry it keeps both through its style, lengths counting 1/scale times and sizes scaled,
+// so that a picture made again from its points is the one it had.
+void keepDimensionReading(OdDbDimension* dim, double scale) {
+    OdDbDimStyleTableRecordPtr style = dim->effectiveStyle();
+    if (!style || !(scale > 0) || std::fabs(scale - 1) < 1e-12)
+        return;
+    constexpr std::int16_t kDimlfac = 144, kDimscale = 40;
+    odDbSetDimStyleOverride(dim, kDimlfac, OdResBuf::newRb(OdResBuf::kDxfXdReal, style->dimlfac() / scale));
+    // DIMSCALE 0 takes the scale from the viewport the dimension is seen through: left as it is.
+    if (style->dimscale() > 0)
+        odDbSetDimStyleOverride(dim, kDimscale, OdResBuf::newRb(OdResBuf::kDxfXdReal, style->dimscale() * scale));
+}
+
 }  // namespace
 
 OdResult OdDbViewport::explode(OdRxObjectPtrArray& entitySet) const {
@@ -85,6 +102,8 @@ OdResult OdDbViewport::explode(OdRxObjectPtrArray& entitySet) const {
         OdDbEntityPtr copy;
         if (ent->getTransformedCopy(toPaper, copy) != eOk || !copy)
             continue;
+        if (OdDbDimension* dim = dynamic_cast<OdDbDimension*>(copy.get()))
+            keepDimensionReading(dim, toPaper.getCsXAxis().length());
         if (OdDbCurvePtr curve = OdDbCurve::cast(copy)) {
             clipCurve(curve, rect, entitySet);
             continue;

@@ -1,5 +1,6 @@
 // The view's right-click menu (what it offers in each state, picks carried out later on the UI
 // queue), the command bodies it starts, the reactions to layer changes and layout to model.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,9 +12,12 @@
 #include "app/windows/ShellBox.h"
 #include "controls/DimScaleSettingBox.h"
 #include "controls/SettingWnd.h"
+#include "kit/db/DbAttribute.h"
+#include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbDimension.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbProxyEntity.h"
@@ -545,6 +549,63 @@ TEST_F(LayoutToModelTest, TheLayoutsOwnEntitiesAndWhatItsViewportsShowBecomeTheM
         OdDbLayoutPtr layout = OdDbLayout::cast(LayoutId(db, L"A1").openObject());
         EXPECT_FALSE(OdDbViewport::cast(layout->getViewportArray()[0].openObject()).isNull());
         m_view->CloseDrawing();
+    }
+}
+
+// Real drawings, read as the viewer reads them: the sample's sheet (its frame, a note and the plan at
+// 1:100 in a viewport) and a layout of example_2018 that holds its overall viewport and nothing else.
+TEST_F(LayoutToModelTest, RealSheetsAsTheirOwnDrawings) {
+    const fs::path data = fs::path(NP_TEST_DATA_DIR) / "drawings" / "example_2018.dwg";
+    struct Case {
+        fs::path source;
+        const wchar_t* layout;
+        int expected;
+    };
+    const Case cases[] = {{fs::path(NP_SAMPLES_DIR) / "office_plan.dwg", L"Layout1", 0}, {data, L"Layout1", -1}};
+    for (const Case& c : cases) {
+        if (!fs::exists(c.source)) {
+            continue;
+        }
+        const fs::path folder = m_dir / c.source.stem();
+        fs::create_directories(folder);
+        const fs::path drawing = folder / c.source.filename();
+        fs::copy_file(c.source, drawing);
+        NewOwnDrawing();  // the services the drawing is read with
+        OdDbDatabasePtr db = m_services->readFile(OdString::fromUtf8(drawing.string()));
+        ShowLayout(db, drawing, c.layout);
+        const fs::path out = folder / "sheet.dwg";
+        ASSERT_EQ(m_view->WriteLayoutAsModel(out.wstring()), c.expected) << drawing;
+        EXPECT_EQ(fs::exists(out), c.expected >= 0) << drawing;
+        m_view->CloseDrawing();
+        if (c.expected < 0) {
+            continue;
+        }
+        OdDbDatabasePtr back = m_services->readFile(OdString::fromUtf8(out.string()));
+        const std::vector<std::string> model = ModelOf(out);
+        EXPECT_EQ(std::count(model.begin(), model.end(), "AcDbLine"), 8) << "six walls and two door leaves";
+        // The dimension draws its block as it stands: the 12 m plan is 120 mm wide on the sheet.
+        OdDbDimensionPtr dim;
+        OdDbBlockReferencePtr title;
+        auto modelSpace = OdDbBlockTableRecord::cast(back->getModelSpaceId().openObject());
+        for (OdDbObjectIteratorPtr it = modelSpace->newIterator(); !it->done(); it->step()) {
+            OdDbObjectPtr e = it->objectId().openObject();
+            dim = dim ? dim : OdDbDimension::cast(e);
+            title = title ? title : OdDbBlockReference::cast(e);
+        }
+        ASSERT_TRUE(dim && title);
+        OdGeExtents3d picture;
+        auto block = OdDbBlockTableRecord::cast(dim->dimBlockId().openObject());
+        ASSERT_TRUE(block);
+        for (OdDbObjectIteratorPtr it = block->newIterator(); !it->done(); it->step()) {
+            OdGeExtents3d one;
+            if (OdDbEntity::cast(it->objectId().openObject())->getGeomExtents(one) == eOk) {
+                picture.addExt(one);
+            }
+        }
+        EXPECT_NEAR(picture.maxPoint().x - picture.minPoint().x, 120, 1) << "not the model's 12000";
+        ASSERT_EQ(title->attributeIds().size(), 1u);
+        EXPECT_EQ(OdDbAttribute::cast(title->attributeIds()[0].openObject())->textString(),
+                  OdString(L"办公室平面图"));
     }
 }
 

@@ -14,7 +14,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, compare  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare, white_box  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -23,26 +23,6 @@ desktop_session.setup(ROOT, "context-menu")
 # The right click, near the view's top left so that the menu opens below and to the right of it; the
 # menu's "旋转屏幕" row and its sub-menu's rows, found on the screen by their place under the click.
 CLICK = (300, 160)
-
-
-def longest_run(line):
-    padded = np.concatenate([[0], line.astype(int), [0]])
-    edges = np.flatnonzero(np.diff(padded))
-    runs = list(zip(edges[::2], edges[1::2]))
-    return max(runs, key=lambda r: r[1] - r[0]) if runs else (0, 0)
-
-
-def white_box(png, x0, y0, x1, y1, tall=80):
-    """A menu box (white) inside the search window: its left margin is the first column with a long
-    white run, its top margin row gives the width. Left, top, right, bottom; None when there is none."""
-    a = np.asarray(Image.open(png).convert("RGB")).astype(int)[y0:y1, x0:x1]
-    white = a.min(axis=2) > 245
-    for c in range(white.shape[1]):
-        top, bottom = longest_run(white[:, c])
-        if bottom - top >= tall:
-            start, end = longest_run(white[top + 2, c:])
-            return x0 + c, y0 + top, x0 + c + end, y0 + bottom
-    return None
 
 
 def open_menu(d, name):

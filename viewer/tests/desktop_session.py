@@ -182,20 +182,41 @@ def close_viewer(d, viewer, window):
     return viewer.returncode
 
 
-def save_as_dxf(d, path):
-    """Save As through the program's window at 100 % on a 1600 x 1000 screen: type "DXF(ASCII) 2018", the
-    name the window proposes (beside the drawing), Enter; waits for the file. True when it was written."""
-    for place, pause in (((1449, 58), 1.5), ((1037, 670), 0.8), ((1037, 872), 0.8), ((720, 670), 0.5)):
-        d.x(["mousemove", str(place[0]), str(place[1])])
-        time.sleep(0.5)
-        d.x(["click", "1"])
-        time.sleep(pause)
-    d.x(["key", "Return"])
-    deadline = time.time() + 30
-    while not os.path.exists(path) and time.time() < deadline:
-        time.sleep(0.3)
+def save_as(d, percent, name):
+    """Main menu, 另存为, the name typed over the proposed one, 保存; the path of the file written."""
+    k = percent / 100
+    target = os.path.join(d.tmp, name)
+    d.x(["mousemove", "--sync", str(int(22 * k)), str(int(57 * k)), "click", "1"])
     time.sleep(1.5)
-    return os.path.exists(path)
+    d.x(["mousemove", "--sync", str(int(67 * k)), str(int(191 * k)), "click", "1"])
+    dialog, deadline = None, time.time() + 60
+    while not dialog and time.time() < deadline:
+        out = d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.split()
+        dialog = out[0] if out else None
+        time.sleep(0.3)
+    if not check(dialog is not None, f"save as {name}: no file dialog"):
+        return None
+    time.sleep(2)
+    geometry = d.x(["getwindowgeometry", "--shell", dialog]).stdout
+    pos = dict(line.split("=") for line in geometry.split() if "=" in line)
+    left, top = int(pos["X"]), int(pos["Y"])
+    d.x(["mousemove", "--sync", str(left + int(280 * k)), str(top + int(420 * k)), "click", "1"])
+    time.sleep(0.5)
+    d.x(["key", "--clearmodifiers", "ctrl+a"])
+    d.x(["type", "--delay", "40", name])
+    time.sleep(0.5)
+    # As a person does: onto the button, a moment, then the press.
+    d.x(["mousemove", "--sync", str(left + int(658 * k)), str(top + int(468 * k))])
+    time.sleep(0.5)
+    d.x(["click", "1"])
+    deadline = time.time() + 60
+    while time.time() < deadline and (not os.path.exists(target) or d.x(
+            ["search", "--onlyvisible", "--class", "QZQJ_CadSaveProgressWnd_Cls"]).stdout.strip()):
+        time.sleep(0.3)
+    check(os.path.exists(target), f"save as {name}: nothing written")
+    leftovers = [f for f in os.listdir(d.tmp) if f.startswith(".") or f.endswith(".tmp")]
+    check(not leftovers, f"save as {name}: temporary files left: {leftovers}")
+    return target if os.path.exists(target) else None
 
 
 def run_logged(body, name):
@@ -215,3 +236,45 @@ def run_logged(body, name):
         return 1
     print(f"{name}: all checks passed")
     return 0
+
+
+def longest_run(line):
+    padded = np.concatenate([[0], line.astype(int), [0]])
+    edges = np.flatnonzero(np.diff(padded))
+    runs = list(zip(edges[::2], edges[1::2]))
+    return max(runs, key=lambda r: r[1] - r[0]) if runs else (0, 0)
+
+
+def white_box(png, x0, y0, x1, y1, tall=80):
+    """A menu box (white) inside the search window: its left margin is the first column with a long
+    white run, its top margin row gives the width. Left, top, right, bottom; None when there is none."""
+    a = np.asarray(Image.open(png).convert("RGB")).astype(int)[y0:y1, x0:x1]
+    white = a.min(axis=2) > 245
+    for c in range(white.shape[1]):
+        top, bottom = longest_run(white[:, c])
+        if bottom - top >= tall:
+            start, end = longest_run(white[top + 2, c:])
+            return x0 + c, y0 + top, x0 + c + end, y0 + bottom
+    return None
+
+
+def tab_centres(png, percent, area):
+    """Centres of the captions in the layout bar below the drawing area, left to right (the list
+    button's icon first): runs of columns with dark ink, split where a gap wider than a few pixels lies."""
+    w, h, x, y = area
+    k = percent / 100
+    top, bottom = y + h + 2, y + h + int(28 * k)
+    bar = np.asarray(Image.open(png).convert("RGB"))[top:bottom, x:x + w // 2].astype(int)
+    dark = (bar.max(axis=2) < 140).any(axis=0)
+    runs, start, gap = [], None, 0
+    for i, on in enumerate(list(dark) + [False] * 20):
+        if on:
+            if start is None:
+                start = i
+            gap, end = 0, i
+        elif start is not None:
+            gap += 1
+            if gap > int(10 * k):
+                runs.append((start, end))
+                start = None
+    return [(x + (a + b) // 2, (top + bottom) // 2) for a, b in runs]

@@ -19,7 +19,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, compare, golden, wait_for_window  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare, golden, tab_centres, wait_for_window  # noqa: E402
 from screen_match import dilate, ink, match, views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -33,28 +33,6 @@ def ezdxf_layouts(path):
                           "import ezdxf,sys; print('\\n'.join(ezdxf.readfile(sys.argv[1]).layout_names_in_taborder()))",
                           path], capture_output=True, text=True)
     return out.stdout.split() if out.returncode == 0 else None
-
-
-def tab_centres(png, percent, area):
-    """Centres of the captions in the layout bar below the drawing area, left to right (the list
-    button's icon first): runs of columns with dark ink, split where a gap wider than a few pixels lies."""
-    w, h, x, y = area
-    k = percent / 100
-    top, bottom = y + h + 2, y + h + int(28 * k)
-    bar = np.asarray(Image.open(png).convert("RGB"))[top:bottom, x:x + w // 2].astype(int)
-    dark = (bar.max(axis=2) < 140).any(axis=0)
-    runs, start, gap = [], None, 0
-    for i, on in enumerate(list(dark) + [False] * 20):
-        if on:
-            if start is None:
-                start = i
-            gap, end = 0, i
-        elif start is not None:
-            gap += 1
-            if gap > int(10 * k):
-                runs.append((start, end))
-                start = None
-    return [(x + (a + b) // 2, (top + bottom) // 2) for a, b in runs]
 
 
 def ezdxf_counts(path):
@@ -115,43 +93,6 @@ def same_picture(a, b, label):
     check(pics[0].sum() > 100 and covered > 0.99 and back > 0.99, f"{label}: the saved drawing draws differently")
 
 
-def save_as(d, percent, name):
-    """Main menu, 另存为, the name typed over the proposed one, 保存; the path of the file written."""
-    k = percent / 100
-    target = os.path.join(d.tmp, name)
-    d.x(["mousemove", "--sync", str(int(22 * k)), str(int(57 * k)), "click", "1"])
-    time.sleep(1.5)
-    d.x(["mousemove", "--sync", str(int(67 * k)), str(int(191 * k)), "click", "1"])
-    dialog, deadline = None, time.time() + 60
-    while not dialog and time.time() < deadline:
-        out = d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.split()
-        dialog = out[0] if out else None
-        time.sleep(0.3)
-    if not check(dialog is not None, f"save as {name}: no file dialog"):
-        return None
-    time.sleep(2)
-    geometry = d.x(["getwindowgeometry", "--shell", dialog]).stdout
-    pos = dict(line.split("=") for line in geometry.split() if "=" in line)
-    left, top = int(pos["X"]), int(pos["Y"])
-    d.x(["mousemove", "--sync", str(left + int(280 * k)), str(top + int(420 * k)), "click", "1"])
-    time.sleep(0.5)
-    d.x(["key", "--clearmodifiers", "ctrl+a"])
-    d.x(["type", "--delay", "40", name])
-    time.sleep(0.5)
-    # As a person does: onto the button, a moment, then the press.
-    d.x(["mousemove", "--sync", str(left + int(658 * k)), str(top + int(468 * k))])
-    time.sleep(0.5)
-    d.x(["click", "1"])
-    deadline = time.time() + 60
-    while time.time() < deadline and (not os.path.exists(target) or d.x(
-            ["search", "--onlyvisible", "--class", "QZQJ_CadSaveProgressWnd_Cls"]).stdout.strip()):
-        time.sleep(0.3)
-    check(os.path.exists(target), f"save as {name}: nothing written")
-    leftovers = [f for f in os.listdir(d.tmp) if f.startswith(".") or f.endswith(".tmp")]
-    check(not leftovers, f"save as {name}: temporary files left: {leftovers}")
-    return target if os.path.exists(target) else None
-
-
 def run(percent, expected):
     d = Desktop(96 * percent // 100)
     try:
@@ -185,11 +126,11 @@ def run(percent, expected):
             against_kit(png, drawing, name, views(d.log())[-1], f"{percent}% tab {name}")
             previous = png
         if percent == 100:
-            dxf = save_as(d, percent, "saved_copy.dxf")
+            dxf = desktop_session.save_as(d, percent, "saved_copy.dxf")
             if dxf:
                 same_counts(ezdxf_counts(dxf), ezdxf_counts(TWIN))
                 same_picture(drawing, dxf, "saved DXF")
-            dwg = save_as(d, percent, "saved_copy.dwg")
+            dwg = desktop_session.save_as(d, percent, "saved_copy.dwg")
             if dwg:
                 check(open(dwg, "rb").read(6).startswith(b"AC10"), "the saved DWG is no DWG file")
                 same_picture(drawing, dwg, "saved DWG")

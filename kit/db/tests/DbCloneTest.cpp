@@ -7,11 +7,13 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDimension.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLayout.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbLinetypeTableRecord.h"
+#include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbVertex.h"
@@ -120,6 +122,7 @@ TEST(DbClone, WblockCloneKeepsLayersStylesAndBlocksInTheTarget) {
 
 TEST(DbClone, ReplaceRuleOverwritesTheTargetRecord) {
     Source src;
+    OdDbLayerTableRecord::cast(src.walls.openObject(OdDb::kForWrite))->createExtensionDictionary();
     OdDbDatabasePtr target = odDbCreateDatabase();
     OdDbObjectId targetWalls = addRecord<OdDbLayerTableRecord>(target, OdDbField::kLayerTable, L"Walls");
     OdDbIdMapping idMap;
@@ -130,6 +133,83 @@ TEST(DbClone, ReplaceRuleOverwritesTheTargetRecord) {
     // The replaced layer's linetype was copied as well.
     EXPECT_EQ(target->symbolName(walls->linetypeObjectId()), OdString(L"DASHED"));
     EXPECT_EQ(walls->linetypeObjectId().database(), target.get());
+    // The source layer's extension dictionary is an object of the source: the target keeps its own.
+    EXPECT_TRUE(walls->extensionDictionary().isNull() || walls->extensionDictionary().database() == target.get());
+}
+
+// Entities copied one at a time under the replace rule, two of them inserting the same block: the
+// block the target keeps holds copies of its entities in the target, and both references use it.
+TEST(DbClone, ReplacingABlockCopiesItsEntitiesIntoTheTarget) {
+    Source src;
+    OdDbBlockReferencePtr second = OdDbBlockReference::createObject();
+    second->setBlockTableRecord(OdDbBlockReference::cast(src.refId.openObject())->blockTableRecord());
+    second->setPosition(OdGePoint3d(5, 0, 0));
+    const OdDbObjectId secondId = addToModel(src.db, second);
+    OdDbDatabasePtr target = odDbCreateDatabase();
+    OdDbObjectIdArray refs;
+    for (const OdDbObjectId& id : {src.refId, secondId}) {
+        OdDbIdMapping idMap;
+        src.db->wblockCloneObjects(OdDbObjectIdArray{id}, target->getModelSpaceId(), idMap, OdDb::kDrcReplace);
+        refs.push_back(idMap.lookup(id));
+    }
+    OdDbObjectId blocks[2];
+    for (int i = 0; i < 2; ++i) {
+        OdDbBlockReferencePtr ref = OdDbBlockReference::cast(refs[i].openObject());
+        ASSERT_TRUE(ref);
+        blocks[i] = ref->blockTableRecord();
+    }
+    EXPECT_EQ(blocks[0], blocks[1]);
+    OdDbBlockTableRecordPtr door = OdDbBlockTableRecord::cast(blocks[0].openObject());
+    ASSERT_TRUE(door);
+    EXPECT_EQ(door->database(), target.get());
+    std::size_t live = 0;
+    for (const OdDbObjectId& id : door->entityIds()) {
+        EXPECT_EQ(id.database(), target.get());
+        OdDbCirclePtr circle = OdDbCircle::cast(id.openObject());
+        if (circle && !circle->isErased()) {
+            ++live;
+            EXPECT_EQ(circle->ownerId(), door->objectId());
+            EXPECT_EQ(target->symbolName(circle->layerId()), OdString(L"Walls"));
+        }
+    }
+    EXPECT_EQ(live, 1u);
+}
+
+// Two drawings name their dimensions' pictures alike (*D...): a dimension copied from one into the
+// other brings its own picture along instead of taking the other drawing's block of that name.
+TEST(DbClone, ADimensionBringsItsOwnPictureWhateverItsName) {
+    auto drawingWithDimension = [](double length, OdDbObjectId& dimId) {
+        OdDbDatabasePtr db = odDbCreateDatabase();
+        OdDbRotatedDimensionPtr dim = OdDbRotatedDimension::createObject();
+        dim->setFieldPoint(OdDbRotatedDimension::kXLine1Point, OdGePoint3d(0, 0, 0));
+        dim->setFieldPoint(OdDbRotatedDimension::kXLine2Point, OdGePoint3d(length, 0, 0));
+        dim->setFieldPoint(OdDbRotatedDimension::kDefPoint, OdGePoint3d(length, -10, 0));
+        dim->setDimensionStyle(db->getDimStyleStandardId());
+        dimId = addToModel(db, dim);
+        return db;
+    };
+    OdDbObjectId sourceDim, ownDim;
+    OdDbDatabasePtr source = drawingWithDimension(100, sourceDim);
+    OdDbDatabasePtr target = drawingWithDimension(40, ownDim);
+    const OdDbObjectId ownPicture = OdDbDimension::cast(ownDim.openObject())->dimBlockId();
+    const OdString pictureName = OdDbBlockTableRecord::cast(ownPicture.openObject())->getName();
+    ASSERT_EQ(OdDbBlockTableRecord::cast(OdDbDimension::cast(sourceDim.openObject())->dimBlockId().openObject())
+                  ->getName(),
+              pictureName);
+    for (OdDb::DuplicateRecordCloning rule : {OdDb::kDrcIgnore, OdDb::kDrcReplace}) {
+        OdDbIdMapping idMap;
+        source->wblockCloneObjects(OdDbObjectIdArray{sourceDim}, target->getModelSpaceId(), idMap, rule);
+        OdDbDimensionPtr copy = OdDbDimension::cast(idMap.lookup(sourceDim).openObject());
+        ASSERT_TRUE(copy);
+        EXPECT_NE(copy->dimBlockId(), ownPicture);
+        OdGeExtents3d box;
+        EXPECT_EQ(copy->getGeomExtents(box), eOk);
+        EXPECT_NEAR(box.maxPoint().x - box.minPoint().x, 100, 10) << "the copied dimension's own picture";
+        OdGeExtents3d own;
+        EXPECT_EQ(OdDbDimension::cast(ownDim.openObject())->getGeomExtents(own), eOk);
+        EXPECT_NEAR(own.maxPoint().x - own.minPoint().x, 40, 10) << "the target's picture is untouched";
+    }
+    EXPECT_EQ(OdDbBlockTableRecord::cast(ownPicture.openObject())->getName(), pictureName);
 }
 
 TEST(DbClone, DeepCloneWithinTheDatabaseAndWholeDatabaseCopy) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/db/DbArc.h"
+#include "kit/db/DbAttribute.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbClasses.h"
@@ -179,6 +180,61 @@ TEST(DbBlockReference, NestedBlocksAndSelfReferenceAreSafe) {
     ASSERT_EQ(top->getGeomExtents(ext), eOk);
     EXPECT_NEAR(ext.minPoint().x, 15.0, kTol);
     EXPECT_NEAR(ext.maxPoint().x, 18.0, kTol);
+}
+
+// A reference with an attribute, inside a block: copies made for extents, explodes or a viewport's
+// content take the attribute along without moving the one the reference owns.
+TEST(DbBlockReference, TransformedCopiesTakeTheirOwnAttributes) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbObjectId tag = makeBlock(db, L"Tag", OdGePoint3d());
+    {
+        OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(tag.openObject(OdDb::kForWrite));
+        OdDbLinePtr l = OdDbLine::createObject();
+        l->setEndPoint(OdGePoint3d(4, 0, 0));
+        b->appendOdDbEntity(l);
+    }
+    OdDbObjectId holder = makeBlock(db, L"Holder", OdGePoint3d());
+    OdDbBlockReferencePtr inner = OdDbBlockReference::createObject();
+    inner->setBlockTableRecord(tag);
+    inner->setPosition(OdGePoint3d(10, 0, 0));
+    OdDbBlockTableRecord::cast(holder.openObject(OdDb::kForWrite))->appendOdDbEntity(inner);
+    OdDbAttributePtr name = OdDbAttribute::createObject();
+    name->setPosition(OdGePoint3d(11, 1, 0));
+    name->setHeight(1);
+    name->setTag(L"N");
+    name->setTextString(L"plan");
+    const OdDbObjectId nameId = inner->appendAttribute(name);
+    name.release();
+
+    OdDbBlockReferencePtr top = OdDbBlockReference::createObject();
+    top->setBlockTableRecord(holder);
+    top->setScaleFactors(OdGeScale3d(2, 2, 2));
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    ms->appendOdDbEntity(top);
+    OdGeExtents3d ext;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(top->getGeomExtents(ext), eOk);
+        EXPECT_NEAR(ext.maxPoint().y, 4.0, kTol) << "the attribute, twice as high, from y 2";
+    }
+    EXPECT_TRUE(OdDbAttribute::cast(nameId.openObject())->position().isEqualTo(OdGePoint3d(11, 1, 0)));
+
+    // Exploding the top reference puts a copy of the inner one in model space with an attribute of its own.
+    OdDbObjectIdArray pieces;
+    ASSERT_EQ(top->explodeToBlock(ms, &pieces), eOk);
+    ASSERT_EQ(pieces.size(), 1u);
+    OdDbBlockReferencePtr copy = OdDbBlockReference::cast(pieces[0].openObject());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->attributeIds().size(), 1u);
+    EXPECT_NE(copy->attributeIds()[0], nameId);
+    OdDbAttributePtr moved = OdDbAttribute::cast(copy->attributeIds()[0].openObject());
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->ownerId(), copy->objectId());
+    EXPECT_EQ(moved->textString(), OdString(L"plan"));
+    EXPECT_TRUE(moved->position().isEqualTo(OdGePoint3d(22, 2, 0)));
+    EXPECT_NEAR(moved->height(), 2.0, kTol);
+    EXPECT_FALSE(copy->seqendId().isNull());
+    EXPECT_TRUE(OdDbAttribute::cast(nameId.openObject())->position().isEqualTo(OdGePoint3d(11, 1, 0)));
+    EXPECT_EQ(inner->attributeIds().size(), 1u);
 }
 
 TEST(DbArc, BulgeArcsAndNonUniformCopies) {

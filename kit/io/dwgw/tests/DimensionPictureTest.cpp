@@ -45,6 +45,7 @@
 #include "kit/db/ResBuf.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
+#include "kit/io/dwgw/tests/RunPython.h"
 #include "kit/runtime/RxSystemServices.h"
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 #include "kit/io/dxf/DxfFileFormat.h"
@@ -386,25 +387,6 @@ TEST(DimensionPicture, RegeneratedPicturesMatchTheOnesRealDrawingsCarry) {
 }  // namespace
 
 namespace {
-
-// Runs a Python script with the system interpreter; its standard output, or nothing when ezdxf or
-// Python is missing.
-std::string runPython(const std::string& script) {
-    std::string path = std::filesystem::temp_directory_path() / ("np_dim_" + std::to_string(GetCurrentProcessId()) + ".py");
-    {
-        std::ofstream f(path);
-        f << script;
-    }
-    std::string out;
-    if (FILE* p = ::popen(("/usr/bin/python3 " + path + " 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    std::filesystem::remove(path);
-    return out;
-}
 
 OdDbObjectId addStyle(OdDbDatabase* db) {
     OdDbSymbolTablePtr styles = OdDbSymbolTable::cast(db->getDimStyleTableId().openObject(OdDb::kForWrite));
