@@ -524,6 +524,60 @@ TEST(RenderKeptEntities, BinaryModelerDataDrawsTheEdgesItsTextTwinDraws) {
     }
 }
 
+// Saving a drawing keeps its solids whatever release it is saved in: the data store of 2013 and later
+// and the SAT text in the record of older releases read back to the same edges, and ezdxf finds the
+// modeler data of each solid in the DXF files.
+TEST(RenderKeptEntities, SolidsSavedInAnyReleaseReadBackToTheSameEdges) {
+    const fs::path dir = fs::path(NP_TEST_DATA_DIR) / "drawings";
+    if (!fs::exists(dir / "example_2000.dwg"))
+        GTEST_SKIP() << "shared drawings not found";
+    OdDbDatabasePtr text = load(dir / "example_2000.dwg");
+    ASSERT_FALSE(text.isNull());
+    const std::map<std::uint64_t, Edges> reference = shapesOf(text.get());
+    ASSERT_EQ(3u, reference.size());
+    struct Target {
+        const char* name;
+        OdDb::SaveType type;
+        OdDb::DwgVersion version;
+    };
+    const Target targets[] = {{"2000.dxf", OdDb::kDxf, OdDb::vAC15}, {"2013.dxf", OdDb::kDxf, OdDb::vAC27},
+                              {"2018.dxf", OdDb::kDxf, OdDb::vAC32}, {"2018b.dxf", OdDb::kDxb, OdDb::vAC32},
+                              {"2000.dwg", OdDb::kDwg, OdDb::vAC15}, {"2013.dwg", OdDb::kDwg, OdDb::vAC27},
+                              {"2018.dwg", OdDb::kDwg, OdDb::vAC32}};
+    // The drawings of 2013 and later keep SAB; those of older releases only SAT, which goes into the
+    // record even from 2013 on (where ezdxf looks for SAB in the data store alone).
+    for (const char* source : {"example_2018.dwg", "example_2018.dxf", "example_2000.dwg", "example_2000.dxf"}) {
+        const bool sab = std::string(source).find("2018") != std::string::npos;
+        for (const Target& t : targets) {
+            SCOPED_TRACE(std::string(source) + " as " + t.name);
+            OdDbDatabasePtr db = load(dir / source);
+            ASSERT_FALSE(db.isNull());
+            const fs::path saved = tempDir() / (std::string("solids_") + source + "." + t.name);
+            ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(saved.string()), t.type, t.version));
+            OdDbDatabasePtr back = load(saved);
+            ASSERT_FALSE(back.isNull()) << "our reader refuses what we wrote";
+            EXPECT_EQ(reference, shapesOf(back.get()));
+            if (t.type != OdDb::kDwg && (sab || t.version < OdDb::vAC27) && haveEzdxf()) {
+                // Every solid and region with its modeler data, as ezdxf sees it.
+                const fs::path report = saved.string() + ".txt";
+                const std::string cmd =
+                    "/usr/bin/python3 -c \"import ezdxf,sys\n"
+                    "doc=ezdxf.readfile(sys.argv[1])\n"
+                    "for e in doc.modelspace().query('3DSOLID REGION BODY'):\n"
+                    "  print(e.dxftype(), 'data' if (e.sab or e.sat) else 'empty')\" '" +
+                    saved.string() + "' > '" + report.string() + "'";
+                ASSERT_EQ(0, std::system(cmd.c_str()));
+                std::ifstream in(report);
+                std::vector<std::string> lines;
+                for (std::string line; std::getline(in, line);)
+                    lines.push_back(line);
+                std::sort(lines.begin(), lines.end());
+                EXPECT_EQ((std::vector<std::string>{"3DSOLID data", "REGION data", "REGION data"}), lines);
+            }
+        }
+    }
+}
+
 // Only the solids and regions of a drawing, drawn to a picture of the model space.
 kgfx_test::InkGrid shapesPicture(const fs::path& drawing, const fs::path& png) {
     OdDbDatabasePtr db = load(drawing);
