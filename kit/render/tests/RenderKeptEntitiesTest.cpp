@@ -578,6 +578,47 @@ TEST(RenderKeptEntities, SolidsSavedInAnyReleaseReadBackToTheSameEdges) {
     }
 }
 
+// The record of a solid is rewritten for the release written up to its extended data, which follow it
+// unchanged.
+TEST(RenderKeptEntities, RewrittenSolidRecordsKeepTheirExtendedData) {
+    const fs::path dir = fs::path(NP_TEST_DATA_DIR) / "drawings";
+    if (!fs::exists(dir / "example_2018.dwg"))
+        GTEST_SKIP() << "shared drawings not found";
+    for (const char* source : {"example_2018.dwg", "example_2018.dxf"}) {
+        for (OdDb::SaveType type : {OdDb::kDxf, OdDb::kDxb}) {
+            for (OdDb::DwgVersion version : {OdDb::vAC15, OdDb::vAC32}) {
+                SCOPED_TRACE(std::string(source) + " as " + std::to_string(int(version)) +
+                             (type == OdDb::kDxb ? " binary" : ""));
+                OdDbDatabasePtr db = load(dir / source);
+                ASSERT_FALSE(db.isNull());
+                std::map<std::uint64_t, std::string> marks;
+                for (const auto& e : entitiesOf<OdDbEntity>(db.get())) {
+                    if (!isShape(e.get()))
+                        continue;
+                    const std::uint64_t h = e->objectId().getHandle().value();
+                    marks[h] = "solid " + std::to_string(h);
+                    OdResBufPtr x = OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"ACAD"));
+                    x->setNext(OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString::fromUtf8(marks[h])));
+                    ASSERT_EQ(eOk, OdDbEntity::cast(e->objectId().openObject(OdDb::kForWrite))->setXData(x));
+                }
+                ASSERT_EQ(3u, marks.size());
+                const fs::path saved = tempDir() / (std::string("xdata_") + source + ".dxf");
+                ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(saved.string()), type, version));
+                OdDbDatabasePtr back = load(saved);
+                ASSERT_FALSE(back.isNull());
+                std::map<std::uint64_t, std::string> read;
+                for (const auto& e : entitiesOf<OdDbEntity>(back.get())) {
+                    OdResBufPtr x = e->xData(L"ACAD");
+                    if (isShape(e.get()) && x && x->next())
+                        read[e->objectId().getHandle().value()] = x->next()->getString().toUtf8();
+                }
+                EXPECT_EQ(marks, read);
+                EXPECT_EQ(3u, shapesOf(back.get()).size());
+            }
+        }
+    }
+}
+
 // Only the solids and regions of a drawing, drawn to a picture of the model space.
 kgfx_test::InkGrid shapesPicture(const fs::path& drawing, const fs::path& png) {
     OdDbDatabasePtr db = load(drawing);
