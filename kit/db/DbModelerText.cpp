@@ -356,20 +356,53 @@ std::string odDbSatTextOfSab(const unsigned char* data, std::size_t size) {
     return inHeader ? std::string() : out;
 }
 
+namespace {
+
+// The form of the modeler data of a DWG record (1 SAT text, 2 SAB; 0 none), read up to where they begin.
+unsigned dwgModelerForm(BitReader& r) {
+    if (r.bit())  // no modeler data
+        return 0;
+    r.bit();
+    return r.bs();
+}
+
+// The bytes of the binary form in a DWG record, which runs on to its end record with no size before it:
+// all the bytes left (the reader of SAB stops at the end record).
+std::vector<unsigned char> restOf(BitReader& r) {
+    std::vector<unsigned char> sab;
+    sab.reserve(std::size_t(r.left() / 8));
+    while (r.left() >= 8)
+        sab.push_back(static_cast<unsigned char>(r.byte()));
+    return sab;
+}
+
+}  // namespace
+
+OdBinaryData odDbSabOfKept(const OdDbProxyData& kept) {
+    if (!kept.modelerData.empty() || kept.dwgData.empty())
+        return kept.modelerData;
+    BitReader r(kept.dwgData.data(), kept.dwgData.size(), kept.dwgDataBits);
+    if (dwgModelerForm(r) != 2)
+        return OdBinaryData();
+    const std::vector<unsigned char> rest = restOf(r);
+    // Up to the end record ("End", "of", "ASM" or "ACIS", then "data" as the last part of the name).
+    static constexpr std::string_view kEnd = "\x0E\x03" "End" "\x0E\x02" "of" "\x0E";
+    static constexpr std::string_view kData = "\x0D\x04" "data";
+    const std::string_view bytes(reinterpret_cast<const char*>(rest.data()), rest.size());
+    const std::size_t end = bytes.find(kEnd);
+    const std::size_t data = end == std::string_view::npos ? end : bytes.find(kData, end + kEnd.size());
+    if (data == std::string_view::npos)
+        return OdBinaryData();
+    return OdBinaryData(rest.begin(), rest.begin() + std::ptrdiff_t(data + kData.size()));
+}
+
 std::string odDbSatTextOfDwgData(const unsigned char* bits, std::size_t bytes, std::uint64_t bitCount) {
     if (!bits)
         return std::string();
     BitReader r(bits, bytes, bitCount);
-    if (r.bit())  // no modeler data
-        return std::string();
-    r.bit();
-    const unsigned form = r.bs();
+    const unsigned form = dwgModelerForm(r);
     if (form == 2) {
-        // The binary form runs on to its end record, with no size before it.
-        std::vector<unsigned char> sab;
-        sab.reserve(std::size_t(r.left() / 8));
-        while (r.left() >= 8)
-            sab.push_back(static_cast<unsigned char>(r.byte()));
+        const std::vector<unsigned char> sab = restOf(r);
         return odDbSatTextOfSab(sab.data(), sab.size());
     }
     if (form != 1)
@@ -464,12 +497,15 @@ std::string odDbSatTextOfKept(const OdDbProxyData& kept) {
     return sat;
 }
 
-OdResBufPtr odDbModelerGroups(const OdDbEntity* ent, const OdDbProxyData& kept, bool sabApart) {
+OdResBufPtr odDbModelerGroups(const OdDbEntity* ent, const OdDbProxyData& kept, bool sabApart, OdBinaryData* sab) {
     if (!ent || (OdDb3dSolid::cast(ent).isNull() && OdDbRegion::cast(ent).isNull() && OdDbBody::cast(ent).isNull()))
         return OdResBufPtr();
     // SAB goes apart where the release keeps it so; a drawing of an older release has only SAT, which
     // stays in the record.
-    const bool apart = sabApart && !kept.modelerData.empty();
+    OdBinaryData binary = sabApart ? odDbSabOfKept(kept) : OdBinaryData();
+    const bool apart = !binary.empty();
+    if (sab)
+        *sab = std::move(binary);
     const std::string sat = apart ? std::string() : odDbSatTextOfKept(kept);
     if (!apart && sat.empty())
         return OdResBufPtr();

@@ -27,8 +27,14 @@ class OdDbEntity;
 // data of a DWG record, or the SAB kept apart; empty when it holds none.
 std::string odDbSatTextOfKept(const OdDbProxyData& kept);
 
+// The SAB of a solid, region or body: the data kept apart, or the binary form its DWG record holds (up to
+// its end record); empty when it keeps SAT text or nothing.
+OdBinaryData odDbSabOfKept(const OdDbProxyData& kept);
+
 // The own groups of a solid's, region's or body's DXF record for a release that keeps modeler data in
 // the record (`sabApart` false: SAT text in groups 1 and 3) or apart, as SAB (`sabApart` true: the record
 // keeps only a marker of it); then its other groups (the subclass of 3-D solids and its history) as it
 // keeps them. Null when `ent` is no such entity, or holds no modeler data in a form the release carries.
-OdResBufPtr odDbModelerGroups(const OdDbEntity* ent, const OdDbProxyData& kept, bool sabApart);
+// `sab` (when given) receives the SAB that goes apart, empty when none does.
+OdResBufPtr odDbModelerGroups(const OdDbEntity* ent, const OdDbProxyData& kept, bool sabApart,
+                              OdBinaryData* sab = nullptr);

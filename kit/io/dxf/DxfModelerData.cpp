@@ -12,12 +12,12 @@ bool CDxfModelerFiler::BeginEntity(const OdDbEntity* ent) {
     const OdDbProxyData* kept = ent ? odDbKeptDataOf(ent) : nullptr;
     if (!kept)
         return false;
-    const bool apart = dwgVersion() >= OdDb::vAC27;
-    m_groups = odDbModelerGroups(ent, *kept, apart);
+    OdBinaryData sab;
+    m_groups = odDbModelerGroups(ent, *kept, dwgVersion() >= OdDb::vAC27, &sab);
     if (m_groups.isNull())
         return false;
-    if (apart && !kept->modelerData.empty())
-        m_store.push_back(TDxfModelerRecord{ent->getDbHandle().value(), kept->modelerData});
+    if (!sab.empty())
+        m_store.push_back(TDxfModelerRecord{ent->getDbHandle().value(), std::move(sab)});
     m_kept = kept;
     m_state = EState::kBefore;
     return true;

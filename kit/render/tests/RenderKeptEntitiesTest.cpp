@@ -524,6 +524,26 @@ TEST(RenderKeptEntities, BinaryModelerDataDrawsTheEdgesItsTextTwinDraws) {
     }
 }
 
+// Each solid and region of a DXF file, sorted, with whether ezdxf finds its modeler data.
+std::vector<std::string> ezdxfModelerData(const fs::path& dxf) {
+    const fs::path report = dxf.string() + ".txt";
+    const std::string cmd =
+        "/usr/bin/python3 -c \"import ezdxf,sys\n"
+        "doc=ezdxf.readfile(sys.argv[1])\n"
+        "for e in doc.modelspace().query('3DSOLID REGION BODY'):\n"
+        "  print(e.dxftype(), 'data' if (e.sab or e.sat) else 'empty')\" '" +
+        dxf.string() + "' > '" + report.string() + "'";
+    EXPECT_EQ(0, std::system(cmd.c_str()));
+    std::ifstream in(report);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+const std::vector<std::string> kAllWithData = {"3DSOLID data", "REGION data", "REGION data"};
+
 // Saving a drawing keeps its solids whatever release it is saved in: the data store of 2013 and later
 // and the SAT text in the record of older releases read back to the same edges, and ezdxf finds the
 // modeler data of each solid in the DXF files.
@@ -558,23 +578,24 @@ TEST(RenderKeptEntities, SolidsSavedInAnyReleaseReadBackToTheSameEdges) {
             ASSERT_FALSE(back.isNull()) << "our reader refuses what we wrote";
             EXPECT_EQ(reference, shapesOf(back.get()));
             if (t.type != OdDb::kDwg && (sab || t.version < OdDb::vAC27) && haveEzdxf()) {
-                // Every solid and region with its modeler data, as ezdxf sees it.
-                const fs::path report = saved.string() + ".txt";
-                const std::string cmd =
-                    "/usr/bin/python3 -c \"import ezdxf,sys\n"
-                    "doc=ezdxf.readfile(sys.argv[1])\n"
-                    "for e in doc.modelspace().query('3DSOLID REGION BODY'):\n"
-                    "  print(e.dxftype(), 'data' if (e.sab or e.sat) else 'empty')\" '" +
-                    saved.string() + "' > '" + report.string() + "'";
-                ASSERT_EQ(0, std::system(cmd.c_str()));
-                std::ifstream in(report);
-                std::vector<std::string> lines;
-                for (std::string line; std::getline(in, line);)
-                    lines.push_back(line);
-                std::sort(lines.begin(), lines.end());
-                EXPECT_EQ((std::vector<std::string>{"3DSOLID data", "REGION data", "REGION data"}), lines);
+                EXPECT_EQ(kAllWithData, ezdxfModelerData(saved));
             }
         }
+    }
+    // A 2018 drawing saved as DWG holds the SAB in the records; saved from there as DXF 2018, it goes
+    // back into the data store.
+    OdDbDatabasePtr db = load(dir / "example_2018.dwg");
+    ASSERT_FALSE(db.isNull());
+    const fs::path dwg = tempDir() / "solids_again.dwg", dxf = tempDir() / "solids_again.dxf";
+    ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(dwg.string()), OdDb::kDwg, OdDb::vAC32));
+    OdDbDatabasePtr again = load(dwg);
+    ASSERT_FALSE(again.isNull());
+    ASSERT_EQ(eOk, again->writeFile(OdString::fromUtf8(dxf.string()), OdDb::kDxf, OdDb::vAC32));
+    OdDbDatabasePtr back = load(dxf);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(reference, shapesOf(back.get()));
+    if (haveEzdxf()) {
+        EXPECT_EQ(kAllWithData, ezdxfModelerData(dxf));
     }
 }
 
