@@ -498,6 +498,8 @@ Edges edgesOf(OdDbDatabase* db, const OdDbEntity* e) {
 // The edges of every solid, region and body of the model space, by handle.
 std::map<std::uint64_t, Edges> shapesOf(OdDbDatabase* db) {
     std::map<std::uint64_t, Edges> out;
+    if (!db)
+        return out;  // a drawing that did not load has none
     for (const auto& e : entitiesOf<OdDbEntity>(db))
         if (isShape(e.get()))
             out[e->objectId().getHandle().value()] = edgesOf(db, e.get());
@@ -551,9 +553,8 @@ TEST(RenderKeptEntities, SolidsSavedInAnyReleaseReadBackToTheSameEdges) {
     const fs::path dir = fs::path(NP_TEST_DATA_DIR) / "drawings";
     if (!fs::exists(dir / "example_2000.dwg"))
         GTEST_SKIP() << "shared drawings not found";
-    OdDbDatabasePtr text = load(dir / "example_2000.dwg");
-    ASSERT_FALSE(text.isNull());
-    const std::map<std::uint64_t, Edges> reference = shapesOf(text.get());
+    // The edges the SAT text of the 2000 drawing draws, as the other tests of solids take them.
+    const std::map<std::uint64_t, Edges> reference = shapesOf(load(dir / "example_2000.dwg").get());
     ASSERT_EQ(3u, reference.size());
     struct Target {
         const char* name;
