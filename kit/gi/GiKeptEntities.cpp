@@ -800,12 +800,7 @@ bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
     if (OdDbTable::cast(e))
         return drawTableBlock(v, e, *kept);
     if (OdDb3dSolid::cast(e) || OdDbRegion::cast(e) || OdDbBody::cast(e)) {
-        OdResBufPtr groups = odDbKeptDxfGroups(e, *kept);
-        std::string sat = odGiSatTextOfGroups(groups.get());
-        if (sat.empty())
-            sat = odGiSatTextOfDwgData(kept->dwgData.data(), kept->dwgData.size(), kept->dwgDataBits);
-        if (sat.empty())
-            sat = odGiSatTextOfSab(kept->modelerData.data(), kept->modelerData.size());
+        const std::string sat = odDbSatTextOfKept(*kept);
         return !sat.empty() && odGiDrawAcisWireframe(v, sat);
     }
     return !graphics.empty();

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
                 if (!g.empty())
                     seed(kGiFuzzProxyGraphics, g.data(), g.size());
                 OdResBufPtr groups = odDbKeptDxfGroups(obj.get(), *kept);
-                const std::string sat = odGiSatTextOfGroups(groups.get());
+                const std::string sat = odDbSatTextOfGroups(groups.get());
                 if (!sat.empty())
                     seed(kGiFuzzSatText, reinterpret_cast<const std::uint8_t*>(sat.data()), sat.size());
                 if (!kept->dwgData.empty() && OdDbEntity::cast(obj.get()))

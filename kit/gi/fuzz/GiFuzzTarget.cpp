@@ -68,9 +68,9 @@ int giFuzzOneInput(const std::uint8_t* data, std::size_t size) {
         case kGiFuzzSatText:
             return drawSat(std::string(exact.begin(), exact.end()));
         case kGiFuzzSatDwg:
-            return drawSat(odGiSatTextOfDwgData(exact.data(), exact.size(), std::uint64_t(exact.size()) * 8));
+            return drawSat(odDbSatTextOfDwgData(exact.data(), exact.size(), std::uint64_t(exact.size()) * 8));
         case kGiFuzzSab:
-            return drawSat(odGiSatTextOfSab(exact.data(), exact.size()));
+            return drawSat(odDbSatTextOfSab(exact.data(), exact.size()));
         default:
             return odGiOlePicture(exact.data(), exact.size()) ? 0 : 1;
     }

@@ -175,7 +175,7 @@ TEST(GiAcisWireframe, SplineEdgesDrawTheirCurveBetweenTheVertices) {
 TEST(GiAcisWireframe, ReadsTheTextAsDxfAndDwgStoreIt) {
     const std::string sat = regionSat();
     OdResBufPtr head = dxfGroupsOf(sat);
-    EXPECT_EQ(sat.substr(0, sat.size() - 1), odGiSatTextOfGroups(head.get()));
+    EXPECT_EQ(sat.substr(0, sat.size() - 1), odDbSatTextOfGroups(head.get()));
 
     // DWG: B empty 0, B 0, BS 1 (as RC), then blocks of BL size (as RC) and shifted bytes, then BL 0.
     std::vector<unsigned char> bytes;
@@ -201,10 +201,10 @@ TEST(GiAcisWireframe, ReadsTheTextAsDxfAndDwgStoreIt) {
             put(unsigned(c) > 32 ? 159 - unsigned(c) : unsigned(c), 8);
     }
     put(2, 2);
-    EXPECT_EQ(sat, odGiSatTextOfDwgData(bytes.data(), bytes.size(), bits));
+    EXPECT_EQ(sat, odDbSatTextOfDwgData(bytes.data(), bytes.size(), bits));
     // Every shorter run of bits gives no text or a part of it, never more.
     for (std::uint64_t n = 0; n < bits; n += 7)
-        EXPECT_LE(odGiSatTextOfDwgData(bytes.data(), bytes.size(), n).size(), sat.size());
+        EXPECT_LE(odDbSatTextOfDwgData(bytes.data(), bytes.size(), n).size(), sat.size());
 }
 
 TEST(GiAcisWireframe, DamagedTextDrawsWhatItCanTrustAndNeverMore) {
@@ -303,7 +303,7 @@ struct Sab {
     // The common start of a record of the newer releases: attribute, history, extra reference.
     Sab& record(const std::string& n) { return name(n).ptr(-1).lng(-1).ptr(-1); }
     Sab& end() { return tag(0x11); }
-    std::string text() const { return odGiSatTextOfSab(bytes.data(), bytes.size()); }
+    std::string text() const { return odDbSatTextOfSab(bytes.data(), bytes.size()); }
 };
 
 // The region of regionSat() in the binary form; records in the same order, so the same numbers.
@@ -363,7 +363,7 @@ TEST(GiAcisWireframe, BinaryDataDrawsTheEdgesItsTextDraws) {
     for (unsigned char c : sab.bytes)
         put(c, 8);
     put(5, 3);
-    EXPECT_EQ(sab.text(), odGiSatTextOfDwgData(record.data(), record.size(), bits));
+    EXPECT_EQ(sab.text(), odDbSatTextOfDwgData(record.data(), record.size(), bits));
     EXPECT_NE(std::string::npos, sab.text().find("ellipse-curve $-1 -1 $-1 5 10 0 0 0 1 5 0 0 1 F F #"));
 }
 
@@ -422,11 +422,11 @@ TEST(GiAcisWireframe, DamagedBinaryDataGivesTheRecordsBeforeTheDamage) {
     // Every cut: in a buffer of exactly its size, so a read past it shows under the sanitizers.
     for (std::size_t n = 0; n < good.bytes.size(); ++n) {
         const std::vector<unsigned char> cut(good.bytes.begin(), good.bytes.begin() + long(n));
-        const std::string text = odGiSatTextOfSab(cut.data(), cut.size());
+        const std::string text = odDbSatTextOfSab(cut.data(), cut.size());
         EXPECT_TRUE(text.empty() || text.back() == '\n') << "whole records only, " << n;
         EXPECT_LE(edgesOf(cut), 4u) << n;
     }
-    EXPECT_TRUE(odGiSatTextOfSab(nullptr, 0).empty());
+    EXPECT_TRUE(odDbSatTextOfSab(nullptr, 0).empty());
     struct Case {
         const char* what;
         std::vector<unsigned char> tail;
@@ -446,15 +446,15 @@ TEST(GiAcisWireframe, DamagedBinaryDataGivesTheRecordsBeforeTheDamage) {
         std::vector<unsigned char> bad(good.bytes.begin(), at);
         bad.insert(bad.end(), c.tail.begin(), c.tail.end());
         bad.insert(bad.end(), at, good.bytes.end());
-        const std::string text = odGiSatTextOfSab(bad.data(), bad.size());
+        const std::string text = odDbSatTextOfSab(bad.data(), bad.size());
         EXPECT_NE(std::string::npos, text.find("ellipse-curve")) << "the records before it stay";
         EXPECT_EQ(std::string::npos, text.find("edge $")) << "nothing after it is trusted";
         EXPECT_EQ(0u, edgesOf(bad));
     }
     // Not SAB at all: the text form's header, or a header cut short.
     const std::string sat = regionSat();
-    EXPECT_TRUE(odGiSatTextOfSab(reinterpret_cast<const unsigned char*>(sat.data()), sat.size()).empty());
-    EXPECT_TRUE(odGiSatTextOfSab(good.bytes.data(), 20).empty());
+    EXPECT_TRUE(odDbSatTextOfSab(reinterpret_cast<const unsigned char*>(sat.data()), sat.size()).empty());
+    EXPECT_TRUE(odDbSatTextOfSab(good.bytes.data(), 20).empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "kit/db/CmColor.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
+#include "kit/db/DbModelerText.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
@@ -15,6 +16,7 @@
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
+#include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 
 namespace kit::dwg {
@@ -356,6 +358,8 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
     if (!kept || kept->dwgVersion == dwgDbVersion(version) ||
         obj->isA()->name() == OdString(L"AcDbPlaceHolder"))
         return false;
+    if (dwgKeptModelerDataFits(obj, *kept, version))
+        return false;
     if (dwgKeptDataFitsEveryRelease(obj, *kept))
         return false;
     return !dwgKeptClassIsConvertible(obj);
@@ -381,11 +385,12 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
         data.writeBL(0);  // maintenance release, which nothing kept records
     data.writeB(fromDxf);
     if (fromDxf) {
-        writeDxfGroups(kept->dxfGroups.get(), data, handles);
+        // A solid's SAB kept apart goes in the groups as SAT text: a proxy has no data store either.
+        OdResBufPtr modeler = odDbModelerGroups(OdDbEntity::cast(obj).get(), *kept, false);
+        writeDxfGroups(modeler ? modeler.get() : kept->dxfGroups.get(), data, handles);
         return true;
     }
-    data.appendBits(std::vector<uint8_t>(kept->dwgData.begin(), kept->dwgData.end()),
-                    static_cast<size_t>(kept->dwgDataBits));
+    dwgAppendKeptData(data, *kept);
     if (kept->dwgVersion >= OdDb::vAC21) {
         DwgBitWriter keptStrings(DwgVersion::R2007);
         if (kept->dwgStringBits > 0)

@@ -17,6 +17,7 @@
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 
 namespace kit::dwg {
@@ -325,7 +326,8 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
     std::vector<DwgKeptValue> convertedFields;
     const bool asProxy = kept && proxyClassId != 0;
     const bool convert =
-        !asProxy && kept && kept->dwgVersion != dwgDbVersion(v) && !dwgKeptDataFitsEveryRelease(obj, *kept);
+        !asProxy && kept && kept->dwgVersion != dwgDbVersion(v) && !dwgKeptDataFitsEveryRelease(obj, *kept) &&
+        !dwgKeptModelerDataFits(obj, *kept, v);
     if (convert && !dwgKeptClassIsConvertible(obj)) {
         error = std::string("data kept from another release cannot be written as ") + dwgVersionTag(v);
         return false;
@@ -499,8 +501,7 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
         if (!dwgWriteKeptFields(obj, convertedFields, v, data, handles, error))
             return false;
     } else if (kept) {
-        data.appendBits(std::vector<uint8_t>(kept->dwgData.begin(), kept->dwgData.end()),
-                        static_cast<size_t>(kept->dwgDataBits));
+        dwgAppendKeptData(data, *kept);
         if (streams && kept->dwgStringBits > 0)
             strings.appendBits(std::vector<uint8_t>(kept->dwgStrings.begin(), kept->dwgStrings.end()),
                                static_cast<size_t>(kept->dwgStringBits));

@@ -20,6 +20,7 @@
 #include "kit/io/dxf/DxfClassMap.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfFilers.h"
+#include "kit/io/dxf/DxfModelerData.h"
 #include "kit/io/dxf/DxfTokenizer.h"
 #include "kit/runtime/OdError.h"
 
@@ -38,11 +39,11 @@ bool IsR12Type(std::string_view t) {
 }
 
 // A filer that gives objects written without a handle (exploded pieces of R12 output) fresh ones.
-class CWriteFiler : public CDxfOutFiler {
+class CWriteFiler : public CDxfModelerFiler {
 public:
     CWriteFiler(CDxfGroupWriter& w, const CDxfTextCodec& c, OdDbDatabase* db, OdDb::DwgVersion v,
                 std::uint64_t next)
-        : CDxfOutFiler(w, c, db, v), m_next(next) {}
+        : CDxfModelerFiler(w, c, db, v), m_next(next) {}
     void wrHandle(int code, OdDbHandle h) override {
         if (m_r12Filter && code >= 320) {
             return;
@@ -54,14 +55,14 @@ public:
         if (code == 5 && h.isNull()) {
             h = OdDbHandle(m_next++);
         }
-        CDxfOutFiler::wrHandle(code, h);
+        CDxfModelerFiler::wrHandle(code, h);
     }
     void wrString(int code, const OdString& v) override {
         // R12 files carry neither subclass markers nor the owner and reactor groups of later versions.
         if (m_r12Filter && (code == 100 || code == 102)) {
             return;
         }
-        CDxfOutFiler::wrString(code, v);
+        CDxfModelerFiler::wrString(code, v);
     }
     int dxfClassNumber(const OdString& dxfName) const override {
         auto it = m_classNumbers.find(dxfName.toUtf8());
@@ -122,6 +123,7 @@ void CWriter::Run() {
     Entities();
     if (!m_r12) {
         Objects();
+        DxfWriteModelerSection(m_writer, m_filer.Store());
         Thumbnail();
     }
     m_writer.String(0, "EOF");
@@ -505,7 +507,9 @@ void CWriter::Entity(const OdDbObjectId& id, int depth) {
 }
 
 void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
-    std::string type = DxfTypeName(ent);
+    // R12 has no solids: they go as the pieces they explode into.
+    const bool modeler = !m_r12 && m_filer.BeginEntity(ent);
+    std::string type = modeler ? DxfClassName(ent) : DxfTypeName(ent);
     if (m_r12 && !IsR12Type(type)) {
         // R12 readers know only the old types: file the pieces the entity explodes into.
         OdRxObjectPtrArray pieces;
@@ -525,6 +529,7 @@ void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
     bool proxy = !OdDbProxyEntity::cast(ent).isNull();
     m_filer.m_r12Filter = m_r12 && proxy;
     ent->dxfOut(&m_filer);
+    m_filer.EndEntity();
     m_filer.m_r12Filter = false;
     // Old-style polylines and inserts with attributes are followed by what they own.
     const OdDbObjectIdArray* subs = nullptr;

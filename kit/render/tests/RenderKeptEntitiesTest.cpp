@@ -498,6 +498,8 @@ Edges edgesOf(OdDbDatabase* db, const OdDbEntity* e) {
 // The edges of every solid, region and body of the model space, by handle.
 std::map<std::uint64_t, Edges> shapesOf(OdDbDatabase* db) {
     std::map<std::uint64_t, Edges> out;
+    if (!db)
+        return out;  // a drawing that did not load has none
     for (const auto& e : entitiesOf<OdDbEntity>(db))
         if (isShape(e.get()))
             out[e->objectId().getHandle().value()] = edgesOf(db, e.get());
@@ -521,6 +523,121 @@ TEST(RenderKeptEntities, BinaryModelerDataDrawsTheEdgesItsTextTwinDraws) {
         OdDbDatabasePtr db = load(dir / name);
         ASSERT_FALSE(db.isNull());
         EXPECT_EQ(reference, shapesOf(db.get()));
+    }
+}
+
+// Each solid and region of a DXF file, sorted, with whether ezdxf finds its modeler data.
+std::vector<std::string> ezdxfModelerData(const fs::path& dxf) {
+    const fs::path report = dxf.string() + ".txt";
+    const std::string cmd =
+        "/usr/bin/python3 -c \"import ezdxf,sys\n"
+        "doc=ezdxf.readfile(sys.argv[1])\n"
+        "for e in doc.modelspace().query('3DSOLID REGION BODY'):\n"
+        "  print(e.dxftype(), 'data' if (e.sab or e.sat) else 'empty')\" '" +
+        dxf.string() + "' > '" + report.string() + "'";
+    EXPECT_EQ(0, std::system(cmd.c_str()));
+    std::ifstream in(report);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+const std::vector<std::string> kAllWithData = {"3DSOLID data", "REGION data", "REGION data"};
+
+// Saving a drawing keeps its solids whatever release it is saved in: the data store of 2013 and later
+// and the SAT text in the record of older releases read back to the same edges, and ezdxf finds the
+// modeler data of each solid in the DXF files.
+TEST(RenderKeptEntities, SolidsSavedInAnyReleaseReadBackToTheSameEdges) {
+    const fs::path dir = fs::path(NP_TEST_DATA_DIR) / "drawings";
+    if (!fs::exists(dir / "example_2000.dwg"))
+        GTEST_SKIP() << "shared drawings not found";
+    // The edges the SAT text of the 2000 drawing draws, as the other tests of solids take them.
+    const std::map<std::uint64_t, Edges> reference = shapesOf(load(dir / "example_2000.dwg").get());
+    ASSERT_EQ(3u, reference.size());
+    struct Target {
+        const char* name;
+        OdDb::SaveType type;
+        OdDb::DwgVersion version;
+    };
+    const Target targets[] = {{"2000.dxf", OdDb::kDxf, OdDb::vAC15}, {"2013.dxf", OdDb::kDxf, OdDb::vAC27},
+                              {"2018.dxf", OdDb::kDxf, OdDb::vAC32}, {"2018b.dxf", OdDb::kDxb, OdDb::vAC32},
+                              {"2000.dwg", OdDb::kDwg, OdDb::vAC15}, {"2013.dwg", OdDb::kDwg, OdDb::vAC27},
+                              {"2018.dwg", OdDb::kDwg, OdDb::vAC32}};
+    // The drawings of 2013 and later keep SAB; those of older releases only SAT, which goes into the
+    // record even from 2013 on (where ezdxf looks for SAB in the data store alone).
+    for (const char* source : {"example_2018.dwg", "example_2018.dxf", "example_2000.dwg", "example_2000.dxf"}) {
+        const bool sab = std::string(source).find("2018") != std::string::npos;
+        for (const Target& t : targets) {
+            SCOPED_TRACE(std::string(source) + " as " + t.name);
+            OdDbDatabasePtr db = load(dir / source);
+            ASSERT_FALSE(db.isNull());
+            const fs::path saved = tempDir() / (std::string("solids_") + source + "." + t.name);
+            ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(saved.string()), t.type, t.version));
+            OdDbDatabasePtr back = load(saved);
+            ASSERT_FALSE(back.isNull()) << "our reader refuses what we wrote";
+            EXPECT_EQ(reference, shapesOf(back.get()));
+            if (t.type != OdDb::kDwg && (sab || t.version < OdDb::vAC27) && haveEzdxf()) {
+                EXPECT_EQ(kAllWithData, ezdxfModelerData(saved));
+            }
+        }
+    }
+    // A 2018 drawing saved as DWG holds the SAB in the records; saved from there as DXF 2018, it goes
+    // back into the data store.
+    OdDbDatabasePtr db = load(dir / "example_2018.dwg");
+    ASSERT_FALSE(db.isNull());
+    const fs::path dwg = tempDir() / "solids_again.dwg", dxf = tempDir() / "solids_again.dxf";
+    ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(dwg.string()), OdDb::kDwg, OdDb::vAC32));
+    OdDbDatabasePtr again = load(dwg);
+    ASSERT_FALSE(again.isNull());
+    ASSERT_EQ(eOk, again->writeFile(OdString::fromUtf8(dxf.string()), OdDb::kDxf, OdDb::vAC32));
+    OdDbDatabasePtr back = load(dxf);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(reference, shapesOf(back.get()));
+    if (haveEzdxf()) {
+        EXPECT_EQ(kAllWithData, ezdxfModelerData(dxf));
+    }
+}
+
+// The record of a solid is rewritten for the release written up to its extended data, which follow it
+// unchanged.
+TEST(RenderKeptEntities, RewrittenSolidRecordsKeepTheirExtendedData) {
+    const fs::path dir = fs::path(NP_TEST_DATA_DIR) / "drawings";
+    if (!fs::exists(dir / "example_2018.dwg"))
+        GTEST_SKIP() << "shared drawings not found";
+    for (const char* source : {"example_2018.dwg", "example_2018.dxf"}) {
+        for (OdDb::SaveType type : {OdDb::kDxf, OdDb::kDxb}) {
+            for (OdDb::DwgVersion version : {OdDb::vAC15, OdDb::vAC32}) {
+                SCOPED_TRACE(std::string(source) + " as " + std::to_string(int(version)) +
+                             (type == OdDb::kDxb ? " binary" : ""));
+                OdDbDatabasePtr db = load(dir / source);
+                ASSERT_FALSE(db.isNull());
+                std::map<std::uint64_t, std::string> marks;
+                for (const auto& e : entitiesOf<OdDbEntity>(db.get())) {
+                    if (!isShape(e.get()))
+                        continue;
+                    const std::uint64_t h = e->objectId().getHandle().value();
+                    marks[h] = "solid " + std::to_string(h);
+                    OdResBufPtr x = OdResBuf::newRb(OdResBuf::kDxfRegAppName, OdString(L"ACAD"));
+                    x->setNext(OdResBuf::newRb(OdResBuf::kDxfXdAsciiString, OdString::fromUtf8(marks[h])));
+                    ASSERT_EQ(eOk, OdDbEntity::cast(e->objectId().openObject(OdDb::kForWrite))->setXData(x));
+                }
+                ASSERT_EQ(3u, marks.size());
+                const fs::path saved = tempDir() / (std::string("xdata_") + source + ".dxf");
+                ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(saved.string()), type, version));
+                OdDbDatabasePtr back = load(saved);
+                ASSERT_FALSE(back.isNull());
+                std::map<std::uint64_t, std::string> read;
+                for (const auto& e : entitiesOf<OdDbEntity>(back.get())) {
+                    OdResBufPtr x = e->xData(L"ACAD");
+                    if (isShape(e.get()) && x && x->next())
+                        read[e->objectId().getHandle().value()] = x->next()->getString().toUtf8();
+                }
+                EXPECT_EQ(marks, read);
+                EXPECT_EQ(3u, shapesOf(back.get()).size());
+            }
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbModelerText.h"
 #include "kit/db/DbMLineStyle.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbProxyEntity.h"
@@ -35,6 +36,7 @@
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 #include "kit/io/dxf/DxfFileFormat.h"
@@ -124,12 +126,16 @@ void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, si
         EXPECT_EQ(ka->originalClassName.toUtf8(), kb->originalClassName.toUtf8()) << h;
         EXPECT_EQ(ka->applicationName.toUtf8(), kb->applicationName.toUtf8()) << h;
     }
-    // Data the same in every release go into another one as they are, and read back as its data.
-    if (!dwgKeptDataFitsEveryRelease(a, *ka)) {
+    // Data the same in every release go into another one as they are, and read back as its data; so do
+    // those of solids between 2013 and later releases.
+    const bool modelerFits = dwgKeptModelerDataFits(a, *ka, DwgVersion::R2013) && kb->dwgVersion >= OdDb::vAC27;
+    if (!dwgKeptDataFitsEveryRelease(a, *ka) && !modelerFits) {
         ASSERT_EQ(int(ka->dwgVersion), int(kb->dwgVersion)) << h << " " << a->isA()->name().toUtf8();
     }
     if (ka->dwgVersion == OdDb::kDHL_Unknown) {
-        const OdResBuf* x = ka->dxfGroups.get();
+        // A solid's SAB kept apart comes back as SAT text in its groups.
+        const OdResBufPtr modeler = odDbModelerGroups(OdDbEntity::cast(a).get(), *ka, false);
+        const OdResBuf* x = modeler ? modeler.get() : ka->dxfGroups.get();
         const OdResBuf* y = kb->dxfGroups.get();
         for (; x && y; x = x->next().get(), y = y->next().get()) {
             ASSERT_EQ(x->restype(), y->restype()) << h;
@@ -144,8 +150,11 @@ void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, si
             EXPECT_EQ(ka->dwgClassNumber, kb->dwgClassNumber) << h;
         }
         EXPECT_EQ(ka->wasEntity, kb->wasEntity) << h;
-        EXPECT_EQ(ka->dwgDataBits, kb->dwgDataBits) << h << " " << a->isA()->name().toUtf8();
-        EXPECT_TRUE(ka->dwgData == kb->dwgData) << h;
+        // A solid's modeler data kept apart (the data store of 2013 and later) come back in its record.
+        DwgBitWriter own;
+        dwgAppendKeptData(own, *ka);
+        EXPECT_EQ(own.position(), kb->dwgDataBits) << h << " " << a->isA()->name().toUtf8();
+        EXPECT_TRUE(own.bytes() == std::vector<uint8_t>(kb->dwgData.begin(), kb->dwgData.end())) << h;
         EXPECT_EQ(ka->dwgStringBits, kb->dwgStringBits) << h;
         EXPECT_TRUE(ka->dwgStrings == kb->dwgStrings) << h;
         EXPECT_EQ(liveHandles(ka->dwgHandles).size(), liveHandles(kb->dwgHandles).size()) << h;

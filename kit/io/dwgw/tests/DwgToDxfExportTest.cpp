@@ -193,10 +193,11 @@ std::vector<std::string> emptyRecords(const std::string& text) {
             close();
             type = value;
             handle.clear();
-            // Only records of the sections that hold objects and entities are judged.
+            // Only records of the sections that hold objects and entities are judged (the data store's
+            // records have no subclass markers).
             own = value == "SECTION" || value == "ENDSEC" || value == "EOF" || value == "ENDTAB" ||
                   value == "TABLE" || value == "BLOCK" || value == "ENDBLK" || value == "SEQEND" ||
-                  value == "CLASS";
+                  value == "CLASS" || value == "ACDSSCHEMA" || value == "ACDSRECORD";
         } else if (c == 5) {
             handle = value;
         } else if (c == 100 && value != "AcDbEntity") {
