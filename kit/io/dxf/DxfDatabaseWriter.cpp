@@ -310,7 +310,11 @@ void CWriter::Classes() {
             } else if (auto po = OdDbProxyObject::cast(obj)) {
                 data = &po->proxyData();
             }
-            if (data && !name.empty()) {
+            // Types every DWG file numbers alike go in proxy records under their number, with no
+            // class record.
+            const bool fixedType = data && data->dwgClassNumber > 0 && data->dwgClassNumber < 500 &&
+                                   odDbKeptGoesAsDxfProxy(obj.get());
+            if (data && !name.empty() && !fixedType) {
                 proxies.emplace(name, data);
             }
         }
