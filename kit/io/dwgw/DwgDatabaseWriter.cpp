@@ -37,10 +37,12 @@ uint64_t handleOf(const OdDbObjectId& id) {
 namespace {
 
 // Light polylines, hatches, xrecords, placeholders and layouts got their fixed numbers with 2000; R14
-// files name them through class records.
+// files name them through class records. 2000 files still list placeholders in a class record.
 std::uint16_t fixedTypeIn(const OdString& className, DwgVersion release) {
     std::uint16_t type = odDwgFixedTypeOf(className);
     if (release <= DwgVersion::R14 && (type == 0x4D || type == 0x4E || type == 0x4F || type == 0x50 || type == 0x52))
+        return 0;
+    if (release <= DwgVersion::R2000 && type == 0x50)
         return 0;
     return type;
 }
@@ -183,7 +185,14 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             kept = nullptr;
         } else if (kept && kept->dwgVersion == OdDb::kDHL_Unknown) {
             // Read from DXF, of a known layout (or a placeholder, which has no data of its own): written
-            // field by field under the kit's class.
+            // field by field under the kit's class, or the class record the file named for it.
+            if (!kept->originalClassName.isEmpty() && !kept->originalDxfName.isEmpty()) {
+                cls.appName = kept->applicationName.c_str();
+                cls.cppName = kept->originalClassName.c_str();
+                cls.dxfName = kept->originalDxfName.c_str();
+                cls.proxyFlags = static_cast<std::uint16_t>(kept->proxyFlags);
+                cls.isEntity = isEntity;
+            }
             kept = nullptr;
         }
         // Data of another release that is rewritten field by field takes the type of the kit's class.
@@ -201,7 +210,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             cls.isEntity = kept->wasEntity;
         } else {
             type = fixedTypeIn(kitName, release);
-            if (!type)
+            if (!type && cls.cppName.empty())
                 kitClass(cls);
         }
         if (!type || (asProxy && !proxyClassId)) {

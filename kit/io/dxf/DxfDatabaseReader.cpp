@@ -392,6 +392,15 @@ OdDbObjectPtr CReader::MakeObject(const TDxfRecordView& r, std::string_view clas
             } else if (auto po = OdDbProxyObject::cast(obj); po && po->originalDxfName().isEmpty()) {
                 po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
             }
+        } else if (OdDbProxyData* kept = odDbKeptDataOf(obj.get())) {
+            // An object the kit keeps as read remembers its class record, as read from DWG it does.
+            if (auto record = m_classRecords.find(r.type); record != m_classRecords.end()) {
+                const TDxfRecordView& c = *record->second;
+                kept->originalDxfName = OdString::fromUtf8(r.type);
+                kept->originalClassName = OdString::fromUtf8(c.Text(2));
+                kept->applicationName = OdString::fromUtf8(c.Text(3));
+                kept->proxyFlags = static_cast<int>(c.Integer(90));
+            }
         }
         return obj;
     }
