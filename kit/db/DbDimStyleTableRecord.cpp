@@ -669,9 +669,8 @@ OdResult OdDbDimStyleTableRecord::setVar(const OdString& name, const OdDbFieldVa
 void OdDbDimStyleTableRecord::dxfOutFields(OdDbDxfFiler* filer) const {
     // Dimension styles carry their handle in 105 instead of 5.
     bool r12 = filer->dwgVersion() <= OdDb::vAC09;
-    filer->wrHandle(105, getDbHandle());
+    dxfOutObjectHeader(filer, 105);
     if (!r12) {
-        filer->wrObjectId(330, ownerId());
         filer->wrSubclassMarker(L"AcDbSymbolTableRecord");
         filer->wrSubclassMarker(L"AcDbDimStyleTableRecord");
     }
