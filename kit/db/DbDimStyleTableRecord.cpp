@@ -489,13 +489,15 @@ constexpr OdDbFieldDef kRows[] = {
      .dwg = "B",
      .dwgFrom = OdDb::vAC24,
      .def = {0}},
+    // The sub-unit factors have no DXF group: a style read from DXF has the value every drawing holds
+    // unless it was changed (hundredths, as centimetres of a metre).
     {.id = OdDbDimStyleTableRecord::kDIMALTMZF,
      .name = "DIMALTMZF",
      .type = kDouble,
      .dxf = -1,
      .dwg = "BD",
      .dwgFrom = OdDb::vAC24,
-     .def = {0}},
+     .def = {100}},
     {.id = OdDbDimStyleTableRecord::kDIMALTMZS,
      .name = "DIMALTMZS",
      .type = kString,
@@ -508,7 +510,7 @@ constexpr OdDbFieldDef kRows[] = {
      .dxf = -1,
      .dwg = "BD",
      .dwgFrom = OdDb::vAC24,
-     .def = {0}},
+     .def = {100}},
     {.id = OdDbDimStyleTableRecord::kDIMMZS,
      .name = "DIMMZS",
      .type = kString,
@@ -667,9 +669,8 @@ OdResult OdDbDimStyleTableRecord::setVar(const OdString& name, const OdDbFieldVa
 void OdDbDimStyleTableRecord::dxfOutFields(OdDbDxfFiler* filer) const {
     // Dimension styles carry their handle in 105 instead of 5.
     bool r12 = filer->dwgVersion() <= OdDb::vAC09;
-    filer->wrHandle(105, getDbHandle());
+    dxfOutObjectHeader(filer, 105);
     if (!r12) {
-        filer->wrObjectId(330, ownerId());
         filer->wrSubclassMarker(L"AcDbSymbolTableRecord");
         filer->wrSubclassMarker(L"AcDbDimStyleTableRecord");
     }

@@ -32,10 +32,13 @@ ODRX_DEFINE_MEMBERS2(OdDbArcDimension, OdDbDimension, L"AcDbArcDimension", L"ARC
 namespace {
 
 // DXF 70 is the kind plus flags; DWG keeps only the flags (bit 0: default text position, bit 1:
-// block used) and the kind is the record type.
+// block used) and the kind is the record type. Bit 3 has no DXF group; every DWG dimension we have
+// seen carries it, so one read from DXF does too.
+constexpr int kDwgFlagBit3 = 8;
+
 OdResult dxfInType(OdDbObject* o, OdDbDxfFiler* f) {
     int v = f->rdInt32();
-    int flags = (v & 128) ? 0 : 1;
+    int flags = ((v & 128) ? 0 : 1) | kDwgFlagBit3;
     if (v & 32)
         flags |= 2;
     o->setFieldInt(OdDbDimension::kFlags, flags);
@@ -47,13 +50,14 @@ OdResult dxfInType(OdDbObject* o, OdDbDxfFiler* f) {
 void dxfOutType(const OdDbObject* o, OdDbDxfFiler* f) {
     auto* d = static_cast<const OdDbDimension*>(o);
     int flags = int(o->fieldInt(OdDbDimension::kFlags));
-    int v = int(d->kind()) | 32 | ((flags & 1) ? 0 : 128);
+    const int blockUsed = (flags & 2) ? 32 : 0;
+    int v = int(d->kind()) | blockUsed | ((flags & 1) ? 0 : 128);
     if (auto* ord = dynamic_cast<const OdDbOrdinateDimension*>(d)) {
         if (ord->fieldInt(OdDbOrdinateDimension::kOrdinateFlags) & 1)
             v |= 64;
     }
     if (dynamic_cast<const OdDbArcDimension*>(d))
-        v = 5 | 32 | ((flags & 1) ? 0 : 128);
+        v = 5 | blockUsed | ((flags & 1) ? 0 : 128);
     f->wrInt16(70, std::int16_t(v));
 }
 
@@ -86,7 +90,12 @@ constexpr OdDbFieldDef kRows[] = {
      .dxf = 31,
      .dwg = "BD",
      .flags = kDxfReadOnly},
-    {.id = OdDbDimension::kFlags, .name = "flags", .type = kInt16, .dxf = -1, .dwg = "RC", .def = {1}},
+    {.id = OdDbDimension::kFlags,
+     .name = "flags",
+     .type = kInt16,
+     .dxf = -1,
+     .dwg = "RC",
+     .def = {1 | 2 | kDwgFlagBit3}},
     {.id = OdDbDimension::kUserText,
      .name = "userText",
      .type = kString,

@@ -210,6 +210,12 @@ OdResult odDbWriteDrawingFile(const OdDbDatabase* db, const OdString& path, OdDb
     OdResult res = format->write(db, out, version);
     if (res != eOk)
         return res;
+    // What our own reader refuses is no save: the old file stays, and the caller hears of a failure.
+    {
+        OdDbDatabasePtr check = OdDbDatabase::createObject();
+        if (format->read(check.get(), out, path, nullptr) != eOk)
+            return eFileWriteError;
+    }
     // Write beside and rename, so a failed save never leaves half a drawing in place of the old one.
     std::string target = nativePath(path);
     std::string temp = target + ".part";

@@ -652,9 +652,9 @@ OdResult OdDbObject::dxfInRow(OdDbDxfFiler* filer, unsigned row, int code) {
     return eOk;
 }
 
-void OdDbObject::dxfOutObjectHeader(OdDbDxfFiler* filer) const {
+void OdDbObject::dxfOutObjectHeader(OdDbDxfFiler* filer, int handleCode) const {
     bool r12 = filer->dwgVersion() <= OdDb::vAC09;
-    filer->wrHandle(5, getDbHandle());
+    filer->wrHandle(handleCode, getDbHandle());
     if (r12)
         return;
     if (!m_persistentReactors.isEmpty()) {

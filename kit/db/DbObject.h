@@ -182,7 +182,7 @@ protected:
     OdResult dwgInRow(OdDbDwgFiler* filer, unsigned row);
     void dwgOutRow(OdDbDwgFiler* filer, unsigned row) const;
     // Writes what every object writes after group 0 up to its first own subclass marker.
-    void dxfOutObjectHeader(OdDbDxfFiler* filer) const;
+    void dxfOutObjectHeader(OdDbDxfFiler* filer, int handleCode = 5) const;
     // Writes the rows of the field table from row `from` on, with their subclass markers (a marker equal
     // to currentSubclass, the one written last, is not repeated).
     void dxfOutRows(OdDbDxfFiler* filer, unsigned from = 0, const OdString& currentSubclass = OdString(),

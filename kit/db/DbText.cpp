@@ -101,6 +101,10 @@ OdResult odDbDwgInTextData(OdDbText* t, OdDbDwgFiler* f) {
         t->setFieldInt(OdDbText::kGeneration, f->rdBS());
         t->setFieldInt(OdDbText::kHorzMode, f->rdBS());
         t->setFieldInt(OdDbText::kVertMode, f->rdBS());
+        // A left-aligned text has no use for its alignment point, which R14 files leave at 0,0; the
+        // kit holds the insertion point there, as later releases and DXF give it.
+        if (t->isDefaultAlignment() && align.x == 0.0 && align.y == 0.0)
+            align = ins;
         t->setFieldPoint(OdDbText::kPosition, OdGePoint3d(ins.x, ins.y, elevation));
         t->setFieldPoint(OdDbText::kAlignment, OdGePoint3d(align.x, align.y, elevation));
     } else {
@@ -139,7 +143,8 @@ void odDbDwgOutTextData(const OdDbText* t, OdDbDwgFiler* f) {
     if (f->dwgVersion() < OdDb::vAC15) {
         f->wrBD(ins.z);
         f->wr2RD(ins.convert2d());
-        f->wr2RD(align.convert2d());
+        const bool unused = t->isDefaultAlignment() && align.x == ins.x && align.y == ins.y;
+        f->wr2RD(unused ? OdGePoint2d(0, 0) : align.convert2d());
         OdGeVector3d n = t->fieldVector(OdDbText::kNormal);
         f->wr3BD(OdGePoint3d(n.x, n.y, n.z));
         f->wrBD(t->thickness());

@@ -30,6 +30,9 @@ public:
     bool canWrite(OdDb::DwgVersion version) const override { return version >= OdDb::vAC15; }
     OdResult write(const OdDbDatabase* db, OdBinaryData& out, OdDb::DwgVersion version) override {
         out = {'T', 'I', 'N', 'Y', std::uint8_t(db->getLTSCALE()), std::uint8_t(version)};
+        // 2018 stands for a writer fault: a file too short for the reader, reported as written.
+        if (version == OdDb::vAC32)
+            out.resize(4);
         return eOk;
     }
 };
@@ -117,6 +120,11 @@ TEST(DbFileFormat, ReadAndWriteGoThroughTheRegistry) {
     std::ifstream in(dir.path / "out.tiny", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, std::string("TINY\x07") + char(OdDb::vAC18));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "out.tiny.part"));
+    // A file the format's own reader refuses is no save: the old file stays as it was.
+    EXPECT_EQ(db->writeFile(dir.file("out.tiny"), OdDb::kDxb, OdDb::vAC32), eFileWriteError);
+    std::ifstream again(dir.path / "out.tiny", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "out.tiny.part"));
     // A version the format cannot write, and a format nobody registered.
     EXPECT_EQ(db->writeFile(dir.file("old.tiny"), OdDb::kDxb, OdDb::vAC14), eInvalidDwgVersion);

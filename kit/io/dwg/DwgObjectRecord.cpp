@@ -1,5 +1,6 @@
 #include "kit/io/dwg/DwgObjectRecord.h"
 
+#include "kit/db/DbDwgFixedTypes.h"
 #include "kit/io/dwg/DwgChecksum.h"
 #include "kit/io/dwg/DwgHeaderVars.h"
 
@@ -9,102 +10,6 @@ namespace {
 
 constexpr int kLineweights[32] = {0,  5,   9,   13,  15,  18,  20,  25,  30, 35, 40, 50, 53, 60, 70, 80,
                                   90, 100, 106, 120, 140, 158, 200, 211, -3, -3, -3, -3, -3, -1, -2, -3};
-
-struct TypeName {
-    uint16_t type;
-    const char* name;
-    bool entity;
-};
-
-constexpr TypeName kTypeNames[] = {
-    {0x01, "TEXT", true},
-    {0x02, "ATTRIB", true},
-    {0x03, "ATTDEF", true},
-    {0x04, "BLOCK", true},
-    {0x05, "ENDBLK", true},
-    {0x06, "SEQEND", true},
-    {0x07, "INSERT", true},
-    {0x08, "MINSERT", true},
-    {0x0A, "VERTEX_2D", true},
-    {0x0B, "VERTEX_3D", true},
-    {0x0C, "VERTEX_MESH", true},
-    {0x0D, "VERTEX_PFACE", true},
-    {0x0E, "VERTEX_PFACE_FACE", true},
-    {0x0F, "POLYLINE_2D", true},
-    {0x10, "POLYLINE_3D", true},
-    {0x11, "ARC", true},
-    {0x12, "CIRCLE", true},
-    {0x13, "LINE", true},
-    {0x14, "DIMENSION_ORDINATE", true},
-    {0x15, "DIMENSION_LINEAR", true},
-    {0x16, "DIMENSION_ALIGNED", true},
-    {0x17, "DIMENSION_ANG3PT", true},
-    {0x18, "DIMENSION_ANG2LN", true},
-    {0x19, "DIMENSION_RADIUS", true},
-    {0x1A, "DIMENSION_DIAMETER", true},
-    {0x1B, "POINT", true},
-    {0x1C, "3DFACE", true},
-    {0x1D, "POLYLINE_PFACE", true},
-    {0x1E, "POLYLINE_MESH", true},
-    {0x1F, "SOLID", true},
-    {0x20, "TRACE", true},
-    {0x21, "SHAPE", true},
-    {0x22, "VIEWPORT", true},
-    {0x23, "ELLIPSE", true},
-    {0x24, "SPLINE", true},
-    {0x25, "REGION", true},
-    {0x26, "3DSOLID", true},
-    {0x27, "BODY", true},
-    {0x28, "RAY", true},
-    {0x29, "XLINE", true},
-    {0x2A, "DICTIONARY", false},
-    {0x2B, "OLEFRAME", true},
-    {0x2C, "MTEXT", true},
-    {0x2D, "LEADER", true},
-    {0x2E, "TOLERANCE", true},
-    {0x2F, "MLINE", true},
-    {0x30, "BLOCK_CONTROL", false},
-    {0x31, "BLOCK_HEADER", false},
-    {0x32, "LAYER_CONTROL", false},
-    {0x33, "LAYER", false},
-    {0x34, "STYLE_CONTROL", false},
-    {0x35, "STYLE", false},
-    {0x38, "LTYPE_CONTROL", false},
-    {0x39, "LTYPE", false},
-    {0x3C, "VIEW_CONTROL", false},
-    {0x3D, "VIEW", false},
-    {0x3E, "UCS_CONTROL", false},
-    {0x3F, "UCS", false},
-    {0x40, "VPORT_CONTROL", false},
-    {0x41, "VPORT", false},
-    {0x42, "APPID_CONTROL", false},
-    {0x43, "APPID", false},
-    {0x44, "DIMSTYLE_CONTROL", false},
-    {0x45, "DIMSTYLE", false},
-    {0x46, "VX_CONTROL", false},
-    {0x47, "VX_TABLE_RECORD", false},
-    {0x48, "GROUP", false},
-    {0x49, "MLINESTYLE", false},
-    {0x4A, "OLE2FRAME", true},
-    {0x4B, "DUMMY", false},
-    {0x4C, "LONG_TRANSACTION", false},
-    {0x4D, "LWPOLYLINE", true},
-    {0x4E, "HATCH", true},
-    {0x4F, "XRECORD", false},
-    {0x50, "ACDBPLACEHOLDER", false},
-    {0x51, "VBA_PROJECT", false},
-    {0x52, "LAYOUT", false},
-    {0x1F2, "ACAD_PROXY_ENTITY", true},
-    {0x1F3, "ACAD_PROXY_OBJECT", false},
-};
-
-const TypeName* findType(uint16_t type) {
-    for (const auto& t : kTypeNames) {
-        if (t.type == type)
-            return &t;
-    }
-    return nullptr;
-}
 
 std::string narrow(const std::wstring& w) {
     std::string s;
@@ -116,7 +21,7 @@ std::string narrow(const std::wstring& w) {
 }  // namespace
 
 bool dwgTypeIsEntity(uint16_t type) {
-    const TypeName* t = findType(type);
+    const TDbDwgFixedType* t = odDbDwgFixedType(type);
     return t && t->entity;
 }
 
@@ -157,7 +62,7 @@ bool isTableControlType(uint16_t type) {
 }
 
 const char* dwgFixedTypeName(uint16_t type) {
-    const TypeName* t = findType(type);
+    const TDbDwgFixedType* t = odDbDwgFixedType(type);
     return t ? t->name : nullptr;
 }
 

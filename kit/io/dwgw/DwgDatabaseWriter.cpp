@@ -8,6 +8,7 @@
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDwgFixedTypes.h"
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbKeptData.h"
@@ -27,86 +28,6 @@ using namespace kit::dwg;
 
 namespace {
 
-struct FixedType {
-    const wchar_t* className;
-    std::uint16_t type;
-};
-
-// The classes with a type number of their own in every DWG file.
-constexpr FixedType kFixedTypes[] = {
-    {L"AcDbText", 0x01},
-    {L"AcDbAttribute", 0x02},
-    {L"AcDbAttributeDefinition", 0x03},
-    {L"AcDbBlockBegin", 0x04},
-    {L"AcDbBlockEnd", 0x05},
-    {L"AcDbSequenceEnd", 0x06},
-    {L"AcDbBlockReference", 0x07},
-    {L"AcDbMInsertBlock", 0x08},
-    {L"AcDb2dVertex", 0x0A},
-    {L"AcDb3dPolylineVertex", 0x0B},
-    {L"AcDbPolygonMeshVertex", 0x0C},
-    {L"AcDbPolyFaceMeshVertex", 0x0D},
-    {L"AcDbFaceRecord", 0x0E},
-    {L"AcDb2dPolyline", 0x0F},
-    {L"AcDb3dPolyline", 0x10},
-    {L"AcDbArc", 0x11},
-    {L"AcDbCircle", 0x12},
-    {L"AcDbLine", 0x13},
-    {L"AcDbOrdinateDimension", 0x14},
-    {L"AcDbRotatedDimension", 0x15},
-    {L"AcDbAlignedDimension", 0x16},
-    {L"AcDb3PointAngularDimension", 0x17},
-    {L"AcDb2LineAngularDimension", 0x18},
-    {L"AcDbRadialDimension", 0x19},
-    {L"AcDbDiametricDimension", 0x1A},
-    {L"AcDbPoint", 0x1B},
-    {L"AcDbFace", 0x1C},
-    {L"AcDbPolyFaceMesh", 0x1D},
-    {L"AcDbPolygonMesh", 0x1E},
-    {L"AcDbSolid", 0x1F},
-    {L"AcDbTrace", 0x20},
-    {L"AcDbShape", 0x21},
-    {L"AcDbViewport", 0x22},
-    {L"AcDbEllipse", 0x23},
-    {L"AcDbSpline", 0x24},
-    {L"AcDbRegion", 0x25},
-    {L"AcDb3dSolid", 0x26},
-    {L"AcDbBody", 0x27},
-    {L"AcDbRay", 0x28},
-    {L"AcDbXline", 0x29},
-    {L"AcDbDictionary", 0x2A},
-    {L"AcDbMText", 0x2C},
-    {L"AcDbLeader", 0x2D},
-    {L"AcDbFcf", 0x2E},
-    {L"AcDbMline", 0x2F},
-    {L"AcDbBlockTable", 0x30},
-    {L"AcDbBlockTableRecord", 0x31},
-    {L"AcDbLayerTable", 0x32},
-    {L"AcDbLayerTableRecord", 0x33},
-    {L"AcDbTextStyleTable", 0x34},
-    {L"AcDbTextStyleTableRecord", 0x35},
-    {L"AcDbLinetypeTable", 0x38},
-    {L"AcDbLinetypeTableRecord", 0x39},
-    {L"AcDbViewTable", 0x3C},
-    {L"AcDbViewTableRecord", 0x3D},
-    {L"AcDbUCSTable", 0x3E},
-    {L"AcDbUCSTableRecord", 0x3F},
-    {L"AcDbViewportTable", 0x40},
-    {L"AcDbViewportTableRecord", 0x41},
-    {L"AcDbRegAppTable", 0x42},
-    {L"AcDbRegAppTableRecord", 0x43},
-    {L"AcDbDimStyleTable", 0x44},
-    {L"AcDbDimStyleTableRecord", 0x45},
-    {L"AcDbGroup", 0x48},
-    {L"AcDbMlineStyle", 0x49},
-    {L"AcDbOle2Frame", 0x4A},
-    {L"AcDbPolyline", 0x4D},
-    {L"AcDbHatch", 0x4E},
-    {L"AcDbXrecord", 0x4F},
-    {L"AcDbPlaceHolder", 0x50},
-    {L"AcDbLayout", 0x52},
-};
-
 uint64_t handleOf(const OdDbObjectId& id) {
     return id.isNull() ? 0 : static_cast<uint64_t>(id.getHandle());
 }
@@ -116,10 +37,12 @@ uint64_t handleOf(const OdDbObjectId& id) {
 namespace {
 
 // Light polylines, hatches, xrecords, placeholders and layouts got their fixed numbers with 2000; R14
-// files name them through class records.
+// files name them through class records. 2000 files still list placeholders in a class record.
 std::uint16_t fixedTypeIn(const OdString& className, DwgVersion release) {
     std::uint16_t type = odDwgFixedTypeOf(className);
     if (release <= DwgVersion::R14 && (type == 0x4D || type == 0x4E || type == 0x4F || type == 0x50 || type == 0x52))
+        return 0;
+    if (release <= DwgVersion::R2000 && type == 0x50)
         return 0;
     return type;
 }
@@ -127,10 +50,7 @@ std::uint16_t fixedTypeIn(const OdString& className, DwgVersion release) {
 }  // namespace
 
 std::uint16_t odDwgFixedTypeOf(const OdString& className) {
-    for (const FixedType& t : kFixedTypes)
-        if (className == OdString(t.className))
-            return t.type;
-    return 0;
+    return odDbDwgFixedTypeOfClass(className);
 }
 
 OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vector<std::uint8_t>& out,
@@ -265,7 +185,14 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             kept = nullptr;
         } else if (kept && kept->dwgVersion == OdDb::kDHL_Unknown) {
             // Read from DXF, of a known layout (or a placeholder, which has no data of its own): written
-            // field by field under the kit's class.
+            // field by field under the kit's class, or the class record the file named for it.
+            if (!kept->originalClassName.isEmpty() && !kept->originalDxfName.isEmpty()) {
+                cls.appName = kept->applicationName.c_str();
+                cls.cppName = kept->originalClassName.c_str();
+                cls.dxfName = kept->originalDxfName.c_str();
+                cls.proxyFlags = static_cast<std::uint16_t>(kept->proxyFlags);
+                cls.isEntity = isEntity;
+            }
             kept = nullptr;
         }
         // Data of another release that is rewritten field by field takes the type of the kit's class.
@@ -283,7 +210,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             cls.isEntity = kept->wasEntity;
         } else {
             type = fixedTypeIn(kitName, release);
-            if (!type)
+            if (!type && cls.cppName.empty())
                 kitClass(cls);
         }
         if (!type || (asProxy && !proxyClassId)) {

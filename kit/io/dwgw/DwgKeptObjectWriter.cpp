@@ -162,7 +162,13 @@ bool decodeDwg(const Layout& layout, OdDbDatabase* db, const OdDbProxyData& kept
 }
 
 DwgColor colorOfIndex(int64_t index) {
-    return dwgFromCmColor(OdCmColor::fromACI(static_cast<int16_t>(index)));
+    DwgColor c = dwgFromCmColor(OdCmColor::fromACI(static_cast<int16_t>(index)));
+    // BYLAYER as files from 2004 on give it: the method word alone, no index beside it.
+    if (c.rgb >> 24 == 0xC0) {
+        c.index = 0;
+        c.rgb = 0xC0000000u;
+    }
+    return c;
 }
 
 // A colour in the form of `version`: before 2004 an index alone (256 BYLAYER, 0 BYBLOCK), from 2004 on

@@ -12,6 +12,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbDwgFixedTypes.h"
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbPolyFaceMesh.h"
@@ -392,6 +393,15 @@ OdDbObjectPtr CReader::MakeObject(const TDxfRecordView& r, std::string_view clas
             } else if (auto po = OdDbProxyObject::cast(obj); po && po->originalDxfName().isEmpty()) {
                 po->proxyData().originalDxfName = OdString::fromUtf8(r.type);
             }
+        } else if (OdDbProxyData* kept = odDbKeptDataOf(obj.get())) {
+            // An object the kit keeps as read remembers its class record, as read from DWG it does.
+            if (auto record = m_classRecords.find(r.type); record != m_classRecords.end()) {
+                const TDxfRecordView& c = *record->second;
+                kept->originalDxfName = OdString::fromUtf8(r.type);
+                kept->originalClassName = OdString::fromUtf8(c.Text(2));
+                kept->applicationName = OdString::fromUtf8(c.Text(3));
+                kept->proxyFlags = static_cast<int>(c.Integer(90));
+            }
         }
         return obj;
     }
@@ -690,18 +700,35 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
     }
     OdDbProxyData taken = *data;
     int number = 0;
-    if (!odDbTakeDxfProxyRecord(taken, number) || number < 500 ||
-        static_cast<std::size_t>(number - 500) >= m_classList.size()) {
+    if (!odDbTakeDxfProxyRecord(taken, number)) {
         return;
     }
-    const TDxfRecordView& c = *m_classList[static_cast<std::size_t>(number - 500)];
-    taken.originalDxfName = OdString::fromUtf8(c.Text(1));
-    taken.originalClassName = OdString::fromUtf8(c.Text(2));
-    taken.applicationName = OdString::fromUtf8(c.Text(3));
-    taken.proxyFlags = static_cast<int>(c.Integer(90));
+    OdString kitClass;
+    if (number >= 500 && static_cast<std::size_t>(number - 500) < m_classList.size()) {
+        const TDxfRecordView& c = *m_classList[static_cast<std::size_t>(number - 500)];
+        taken.originalDxfName = OdString::fromUtf8(c.Text(1));
+        taken.originalClassName = OdString::fromUtf8(c.Text(2));
+        taken.applicationName = OdString::fromUtf8(c.Text(3));
+        taken.proxyFlags = static_cast<int>(c.Integer(90));
+        kitClass = taken.originalClassName;
+    } else if (const TDbDwgFixedType* fixed = number >= 0 && number < 500
+                                                  ? odDbDwgFixedType(static_cast<std::uint16_t>(number))
+                                                  : nullptr;
+               fixed && fixed->entity == entity) {
+        // A type every DWG file numbers alike has no class record: the number names it, as it did in
+        // the file the object was first read from.
+        taken.originalDxfName = OdString::fromUtf8(fixed->name);
+        taken.originalClassName = OdString();
+        taken.applicationName = OdString();
+        if (fixed->className) {
+            kitClass = OdString(fixed->className);
+        }
+    } else {
+        return;
+    }
     taken.wasEntity = entity;
     taken.dwgClassNumber = number;
-    OdRxClass* cls = odrxGetClass(taken.originalClassName);
+    OdRxClass* cls = kitClass.isEmpty() ? nullptr : odrxGetClass(kitClass);
     OdDbObjectPtr kept = cls && cls->constructor() ? OdDbObject::cast(cls->create().get()) : OdDbObjectPtr();
     const bool keptKind = !kept.isNull() && (entity ? !OdDbKeptDataEntity::cast(kept.get()).isNull()
                                                     : !OdDbKeptDataObject::cast(kept.get()).isNull());

@@ -312,7 +312,11 @@ void CWriter::Classes() {
             } else if (auto po = OdDbProxyObject::cast(obj)) {
                 data = &po->proxyData();
             }
-            if (data && !name.empty()) {
+            // Types every DWG file numbers alike go in proxy records under their number, with no
+            // class record.
+            const bool fixedType = data && data->dwgClassNumber > 0 && data->dwgClassNumber < 500 &&
+                                   odDbKeptGoesAsDxfProxy(obj.get());
+            if (data && !name.empty() && !fixedType) {
                 proxies.emplace(name, data);
             }
         }
@@ -321,8 +325,9 @@ void CWriter::Classes() {
     m_writer.String(2, "CLASSES");
     int number = 500;
     for (const auto& [name, u] : used) {
-        // Built into the versions we write, unless a proxy record has to name the class.
-        if (u.first->recordBefore2000 && !inProxyRecords.count(name)) {
+        // Built into the versions we write, unless a proxy record has to name the class or the objects
+        // were read under a record of it (as DWG 2000 files list placeholders).
+        if (u.first->recordBefore2000 && !inProxyRecords.count(name) && !appNames.count(name)) {
             continue;
         }
         m_filer.m_classNumbers[name] = number++;

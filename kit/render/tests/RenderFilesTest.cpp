@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbPoint.h"
+#include "kit/db/DbRay.h"
 #include "kit/db/DbText.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
@@ -105,6 +107,65 @@ TEST(RenderFiles, EveryDrawingRendersToPngPdfAndSvg) {
         std::string text = slurp(svg);
         EXPECT_NE(std::string::npos, text.find("<svg"));
         EXPECT_NE(std::string::npos, text.find("<path"));
+    }
+}
+
+// Zoomed to its extents, every drawing fills its picture by the margin on one axis and sits in the
+// middle of the other: the extents are those of what is drawn, and nothing far away or left out of
+// the picture (a corner at 1e115, an entity of a frozen layer) rules them.
+TEST(RenderFiles, ZoomToExtentsFramesWhatIsDrawn) {
+    SKIP_WITHOUT_DRAWINGS();
+    fs::path dir = tempDir();
+    std::vector<fs::path> files;
+    for (const char* sub : {"", "entities-2000", "entities-2018"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(drawingsDir() / sub, ec))
+            if (e.path().extension() == ".dwg" || e.path().extension() == ".dxf")
+                files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    const int w = 400, h = 300;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.string());
+        OdDbDatabasePtr db = load(f);
+        ASSERT_FALSE(db.isNull()) << "read failed";
+        // Infinite lines cross any picture: they are taken out. Points have no size to frame, and a
+        // layout with nothing in it draws nothing.
+        bool sized = false;
+        OdDbBlockTableRecordPtr space = OdDbBlockTableRecord::cast(db->getActiveLayoutBTRId().openObject());
+        ASSERT_FALSE(space.isNull());
+        const OdDbObjectIdArray ids = space->entityIds();
+        for (const OdDbObjectId& id : ids) {
+            OdDbObjectPtr e = id.openObject();
+            if (e.isNull() || id.isErased())
+                continue;
+            const bool infinite = !OdDbRay::cast(e).isNull();
+            sized = sized || (!infinite && OdDbPoint::cast(e).isNull());
+            e = OdDbObjectPtr();
+            if (infinite)
+                id.openObject(OdDb::kForWrite)->erase();
+        }
+        if (!sized)
+            continue;
+        fs::path png = dir / "extents.png";
+        OdRenderOptions options;
+        options.lineWeights = 0;
+        ASSERT_EQ(eOk, odRenderDatabaseToPng(db.get(), png.string(), w, h, options));
+        InkGrid ink = inkOf(png, 1);
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < ink.h; ++y)
+            for (int x = 0; x < ink.w; ++x)
+                if (ink.at(x, y)) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, 0) << "nothing drawn";
+        const double spanX = double(x1 - x0 + 1) / w, spanY = double(y1 - y0 + 1) / h;
+        // 1/1.02 of the picture on the tighter axis, give or take the pixels a line takes.
+        EXPECT_GT(std::max(spanX, spanY), 0.95) << "ink spans " << spanX << " x " << spanY;
+        EXPECT_NEAR((x0 + x1 + 1) / 2.0, w / 2.0, 0.02 * w);
+        EXPECT_NEAR((y0 + y1 + 1) / 2.0, h / 2.0, 0.02 * h);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbDwgFixedTypes.h"
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbKeptData.h"
@@ -40,86 +41,10 @@ namespace kit::dwg {
 
 namespace {
 
-// The kit class of each fixed object type.
-struct TypeClass {
-    uint16_t type;
-    const wchar_t* className;
-};
-
-constexpr TypeClass kTypeClasses[] = {
-    {0x01, L"AcDbText"},
-    {0x02, L"AcDbAttribute"},
-    {0x03, L"AcDbAttributeDefinition"},
-    {0x04, L"AcDbBlockBegin"},
-    {0x05, L"AcDbBlockEnd"},
-    {0x06, L"AcDbSequenceEnd"},
-    {0x07, L"AcDbBlockReference"},
-    {0x08, L"AcDbMInsertBlock"},
-    {0x0A, L"AcDb2dVertex"},
-    {0x0B, L"AcDb3dPolylineVertex"},
-    {0x0C, L"AcDbPolygonMeshVertex"},
-    {0x0D, L"AcDbPolyFaceMeshVertex"},
-    {0x0E, L"AcDbFaceRecord"},
-    {0x0F, L"AcDb2dPolyline"},
-    {0x10, L"AcDb3dPolyline"},
-    {0x11, L"AcDbArc"},
-    {0x12, L"AcDbCircle"},
-    {0x13, L"AcDbLine"},
-    {0x14, L"AcDbOrdinateDimension"},
-    {0x15, L"AcDbRotatedDimension"},
-    {0x16, L"AcDbAlignedDimension"},
-    {0x17, L"AcDb3PointAngularDimension"},
-    {0x18, L"AcDb2LineAngularDimension"},
-    {0x19, L"AcDbRadialDimension"},
-    {0x1A, L"AcDbDiametricDimension"},
-    {0x1B, L"AcDbPoint"},
-    {0x1C, L"AcDbFace"},
-    {0x1D, L"AcDbPolyFaceMesh"},
-    {0x1E, L"AcDbPolygonMesh"},
-    {0x1F, L"AcDbSolid"},
-    {0x20, L"AcDbTrace"},
-    {0x21, L"AcDbShape"},
-    {0x22, L"AcDbViewport"},
-    {0x23, L"AcDbEllipse"},
-    {0x24, L"AcDbSpline"},
-    {0x25, L"AcDbRegion"},
-    {0x26, L"AcDb3dSolid"},
-    {0x27, L"AcDbBody"},
-    {0x28, L"AcDbRay"},
-    {0x29, L"AcDbXline"},
-    {0x2A, L"AcDbDictionary"},
-    {0x2B, L"AcDbOleFrame"},
-    {0x2C, L"AcDbMText"},
-    {0x2D, L"AcDbLeader"},
-    {0x2E, L"AcDbFcf"},
-    {0x2F, L"AcDbMline"},
-    {0x30, L"AcDbBlockTable"},
-    {0x31, L"AcDbBlockTableRecord"},
-    {0x32, L"AcDbLayerTable"},
-    {0x33, L"AcDbLayerTableRecord"},
-    {0x34, L"AcDbTextStyleTable"},
-    {0x35, L"AcDbTextStyleTableRecord"},
-    {0x38, L"AcDbLinetypeTable"},
-    {0x39, L"AcDbLinetypeTableRecord"},
-    {0x3C, L"AcDbViewTable"},
-    {0x3D, L"AcDbViewTableRecord"},
-    {0x3E, L"AcDbUCSTable"},
-    {0x3F, L"AcDbUCSTableRecord"},
-    {0x40, L"AcDbViewportTable"},
-    {0x41, L"AcDbViewportTableRecord"},
-    {0x42, L"AcDbRegAppTable"},
-    {0x43, L"AcDbRegAppTableRecord"},
-    {0x44, L"AcDbDimStyleTable"},
-    {0x45, L"AcDbDimStyleTableRecord"},
-    {0x48, L"AcDbGroup"},
-    {0x49, L"AcDbMlineStyle"},
-    {0x4A, L"AcDbOle2Frame"},
-    {0x4D, L"AcDbPolyline"},
-    {0x4E, L"AcDbHatch"},
-    {0x4F, L"AcDbXrecord"},
-    {0x50, L"AcDbPlaceHolder"},
-    {0x52, L"AcDbLayout"},
-};
+const wchar_t* classNameOf(uint16_t type) {
+    const TDbDwgFixedType* t = odDbDwgFixedType(type);
+    return t ? t->className : nullptr;
+}
 
 // Control object type -> the database's symbol table slot.
 OdDbField::Table tableOfControl(uint16_t type) {
@@ -351,9 +276,11 @@ void Reader::readHeaderVariables() {
 
 // The class registry is looked up once per class, not per record under its lock.
 void Reader::findKitClasses() {
-    m_fixedClasses.assign(kTypeClasses[std::size(kTypeClasses) - 1].type + 1, nullptr);
-    for (const auto& t : kTypeClasses)
-        m_fixedClasses[t.type] = odrxGetClass(OdString(t.className));
+    // Fixed type numbers stop below 0x1F4, where the file's own classes begin.
+    m_fixedClasses.assign(0x1F4, nullptr);
+    for (std::uint16_t type = 0; type < m_fixedClasses.size(); ++type)
+        if (const wchar_t* name = classNameOf(type))
+            m_fixedClasses[type] = odrxGetClass(OdString(name));
     m_fileClasses.clear();
     for (const DwgClass& c : m_file.classes())
         m_fileClasses.push_back(odrxGetClass(OdString(c.cppName)));

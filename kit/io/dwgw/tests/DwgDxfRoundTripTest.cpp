@@ -1,0 +1,522 @@
+// A DWG drawing taken through DXF 2018 and written back as DWG in its own release is the drawing it
+// was, object by object: handles, classes, owners, links, every row of the field tables, extended
+// data and what the kit keeps as read. What DXF cannot carry, and what the kit does not take back yet,
+// is named below by kind with the reason.
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <sstream>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbEntity.h"
+#include "kit/db/DbKeptData.h"
+#include "kit/db/DbMText.h"
+#include "kit/db/DbProxyEntity.h"
+#include "kit/db/DbProxyObject.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/ResBuf.h"
+#include "kit/db/tests/FakeFilers.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwg/tests/DwgTestData.h"
+#include "kit/io/dwgw/DwgDatabaseWriter.h"
+#include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+
+namespace kit::dwg {
+namespace {
+
+class RoundTripEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        odDbInitializeClasses();
+        odRegisterDwgWriteFormat();  // installs the translation of kept DWG data to DXF groups
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RoundTripEnvironment);
+
+uint64_t handleOf(const OdDbObjectId& id) {
+    return id.isNull() ? 0 : static_cast<uint64_t>(id.getHandle());
+}
+
+std::vector<uint64_t> liveHandles(const OdDbObjectIdArray& ids) {
+    std::vector<uint64_t> out;
+    for (const OdDbObjectId& id : ids)
+        if (!id.isNull() && !id.isErased())
+            out.push_back(handleOf(id));
+    return out;
+}
+
+// DXF gives angles in degrees: radians to degrees and back may move the last bit.
+bool sameAngle(double a, double b) {
+    return std::fabs(a - b) <= 4e-15 * std::max(1.0, std::fabs(a));
+}
+
+// The differences of a comparison by kind ("AcDbText rotation"), with the first object of each.
+class Differences {
+public:
+    void add(const OdDbObject* obj, uint64_t handle, const std::string& what,
+             const std::string& detail = "") {
+        const std::string key = obj->isA()->name().toUtf8() + " " + what;
+        auto [it, added] = m_counts.try_emplace(key, 0);
+        ++it->second;
+        if (added)
+            m_first[key] = m_drawing + " #" + hex(handle) + detail;
+    }
+    void setDrawing(const std::string& name) { m_drawing = name; }
+    const std::map<std::string, size_t>& counts() const { return m_counts; }
+    // Biggest first, for a readable failure.
+    std::string report(const std::map<std::string, size_t>& counts) const {
+        std::vector<std::pair<size_t, std::string>> rows;
+        for (const auto& [key, n] : counts)
+            rows.emplace_back(n, key);
+        std::sort(rows.rbegin(), rows.rend());
+        std::ostringstream out;
+        for (const auto& [n, key] : rows)
+            out << "  " << n << " x " << key << " (first " << m_first.at(key) << ")\n";
+        return out.str();
+    }
+
+private:
+    std::map<std::string, size_t> m_counts;
+    std::map<std::string, std::string> m_first;
+    std::string m_drawing;
+    static std::string hex(uint64_t h) {
+        std::ostringstream out;
+        out << std::hex << std::uppercase << h;
+        return out.str();
+    }
+};
+
+// What a custom row writes to DWG, as a list of values.
+std::deque<ListDwgFiler::Item> customRowValues(const OdDbObject* obj, const OdDbFieldDef& def,
+                                               OdDb::DwgVersion release) {
+    ListDwgFiler filer(release, obj->database());
+    if (def.io && def.io->dwgOut)
+        def.io->dwgOut(obj, &filer);
+    return std::move(filer.items());
+}
+
+bool sameItems(const std::deque<ListDwgFiler::Item>& a, const std::deque<ListDwgFiler::Item>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].code != b[i].code)
+            return false;
+        const auto* ia = std::get_if<OdDbObjectId>(&a[i].value);
+        const auto* ib = std::get_if<OdDbObjectId>(&b[i].value);
+        const auto* da = std::get_if<double>(&a[i].value);
+        const auto* db = std::get_if<double>(&b[i].value);
+        if (ia && ib) {
+            if (handleOf(*ia) != handleOf(*ib))
+                return false;
+        } else if (da && db) {
+            // Rows of their own form carry angles among their numbers.
+            if (!sameAngle(*da, *db))
+                return false;
+        } else if (!(a[i].value == b[i].value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void compareXData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Differences& diff) {
+    if (a->xDataChains().size() != b->xDataChains().size()) {
+        diff.add(a, h, "extended data chains");
+        return;
+    }
+    for (size_t i = 0; i < a->xDataChains().size(); ++i) {
+        const OdResBuf* x = a->xDataChains()[i].get();
+        const OdResBuf* y = b->xDataChains()[i].get();
+        for (; x && y; x = x->next().get(), y = y->next().get()) {
+            if (x->restype() != y->restype()) {
+                diff.add(a, h, "extended data group " + std::to_string(x->restype()));
+                return;
+            }
+            const bool same = x->restype() == 1005 ? x->getHandle() == y->getHandle() : *x == *y;
+            if (!same)
+                diff.add(a, h, "extended data group " + std::to_string(x->restype()));
+        }
+        if (x || y)
+            diff.add(a, h, "extended data length");
+    }
+}
+
+bool sameKeptValue(const DwgKeptValue& a, const DwgKeptValue& b) {
+    if (a.index() != b.index())
+        return false;
+    if (const DwgColor* ca = std::get_if<DwgColor>(&a)) {
+        const DwgColor& cb = std::get<DwgColor>(b);
+        return ca->index == cb.index && ca->rgb == cb.rgb && ca->name == cb.name &&
+               ca->bookName == cb.bookName && ca->transparency == cb.transparency;
+    }
+    return std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, DwgColor>)
+                return false;
+            else
+                return x == std::get<T>(b);
+        },
+        a);
+}
+
+std::string keptValueText(const DwgKeptValue& v) {
+    std::ostringstream out;
+    out.precision(17);
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, DwgColor>)
+                out << "colour " << x.index << "/" << std::hex << x.rgb << std::dec << "/" << x.transparency;
+            else if constexpr (std::is_same_v<T, std::wstring>)
+                out << '"' << OdString(x.c_str()).toUtf8() << '"';
+            else
+                out << x;
+        },
+        v);
+    return out.str();
+}
+
+void compareKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Differences& diff) {
+    const OdDbProxyData* ka = odDbKeptDataOf(a);
+    if (!ka)
+        return;
+    const OdDbProxyData* kb = odDbKeptDataOf(b);
+    if (!kb) {
+        diff.add(a, h, "kept data");
+        return;
+    }
+    if (ka->originalDxfName != kb->originalDxfName)
+        diff.add(a, h, "kept type name",
+                 ": \"" + ka->originalDxfName.toUtf8() + "\" read back as \"" + kb->originalDxfName.toUtf8() +
+                     "\"");
+    if (ka->originalClassName != kb->originalClassName)
+        diff.add(a, h, "kept class name",
+                 ": \"" + ka->originalClassName.toUtf8() + "\" read back as \"" +
+                     kb->originalClassName.toUtf8() + "\"");
+    if (ka->applicationName != kb->applicationName)
+        diff.add(a, h, "kept application",
+                 ": \"" + ka->applicationName.toUtf8() + "\" read back as \"" + kb->applicationName.toUtf8() +
+                     "\"");
+    if (ka->dwgClassNumber != kb->dwgClassNumber && ka->dwgClassNumber < 500)
+        diff.add(a, h, "kept type number",
+                 ": " + std::to_string(ka->dwgClassNumber) + " read back as " +
+                     std::to_string(kb->dwgClassNumber));
+    if (ka->wasEntity != kb->wasEntity)
+        diff.add(a, h, "kept entity flag");
+    if (int(ka->dwgVersion) != int(kb->dwgVersion))
+        diff.add(a, h, "kept release");
+    // Classes of known layout are written field by field from whatever form they were kept in.
+    if (dwgKeptClassIsConvertible(a)) {
+        std::vector<DwgKeptValue> fa, fb;
+        if (!dwgDecodeKeptFields(a, *ka, fa) || !dwgDecodeKeptFields(b, *kb, fb) || fa.size() != fb.size()) {
+            diff.add(a, h, "kept fields");
+            return;
+        }
+        for (size_t i = 0; i < fa.size(); ++i) {
+            if (!sameKeptValue(fa[i], fb[i]))
+                diff.add(a, h, "kept field " + std::to_string(i),
+                         ": " + keptValueText(fa[i]) + " read back as " + keptValueText(fb[i]));
+        }
+        return;
+    }
+    if (ka->dwgDataBits != kb->dwgDataBits || !(ka->dwgData == kb->dwgData))
+        diff.add(a, h, "kept data bits");
+    if (ka->dwgStringBits != kb->dwgStringBits || !(ka->dwgStrings == kb->dwgStrings))
+        diff.add(a, h, "kept strings");
+    std::vector<uint64_t> ha, hb;
+    for (const OdDbObjectId& id : ka->dwgHandles)
+        ha.push_back(handleOf(id));
+    for (const OdDbObjectId& id : kb->dwgHandles)
+        hb.push_back(handleOf(id));
+    if (ha != hb)
+        diff.add(a, h, "kept references");
+    if (!(ka->graphics == kb->graphics))
+        diff.add(a, h, "kept graphics");
+}
+
+std::string valueText(const OdDbFieldValue& v) {
+    std::ostringstream out;
+    out.precision(17);
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                out << "(custom)";
+            else if constexpr (std::is_same_v<T, OdString>)
+                out << '"' << x.toUtf8() << '"';
+            else if constexpr (std::is_same_v<T, OdGePoint3d>)
+                out << x.x << "," << x.y << "," << x.z;
+            else if constexpr (std::is_same_v<T, OdDbObjectId>)
+                out << "#" << std::hex << handleOf(x);
+            else
+                out << x;
+        },
+        v);
+    return out.str();
+}
+
+std::string itemsText(const std::deque<ListDwgFiler::Item>& items) {
+    std::ostringstream out;
+    out.precision(17);
+    out << items.size() << " items:";
+    for (size_t i = 0; i < items.size() && i < 40; ++i) {
+        out << " " << items[i].code << "=";
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, OdString>)
+                    out << '"' << x.toUtf8() << '"';
+                else if constexpr (std::is_same_v<T, OdGePoint3d>)
+                    out << x.x << "," << x.y << "," << x.z;
+                else if constexpr (std::is_same_v<T, OdDbObjectId>)
+                    out << "#" << std::hex << handleOf(x) << std::dec;
+                else if constexpr (std::is_same_v<T, OdBinaryData>)
+                    out << x.size() << " bytes";
+                else
+                    out << x;
+            },
+            items[i].value);
+    }
+    return out.str();
+}
+
+void compareRows(const OdDbObject* a, const OdDbObject* b, uint64_t h, OdDb::DwgVersion release,
+                 Differences& diff) {
+    if (a->numFields() != b->numFields()) {
+        diff.add(a, h, "row count");
+        return;
+    }
+    for (unsigned row = 0; row < a->numFields(); ++row) {
+        const OdDbFieldDef& def = a->fieldDef(row);
+        bool same = true;
+        if (def.type == OdDbField::kCustom) {
+            auto ia = customRowValues(a, def, release), ib = customRowValues(b, def, release);
+            if (!sameItems(ia, ib)) {
+                std::string kind = def.name;
+                // The text frame of 2018: its column type is the twelfth value, 0 for no columns.
+                if (!OdDbMText::cast(a).isNull() && kind == "columns" && ia.size() == 12 &&
+                    ia[11].value == ListDwgFiler::Value(std::int64_t{0}))
+                    kind += " of a text without columns";
+                diff.add(a, h, kind, ": " + itemsText(ia) + " read back as " + itemsText(ib));
+            }
+            continue;
+        } else {
+            const OdDbFieldValue& va = a->getField(row);
+            const OdDbFieldValue& vb = b->getField(row);
+            const auto* ia = std::get_if<OdDbObjectId>(&va);
+            const auto* ib = std::get_if<OdDbObjectId>(&vb);
+            const auto* da = std::get_if<double>(&va);
+            const auto* db = std::get_if<double>(&vb);
+            if (ia && ib)
+                same = handleOf(*ia) == handleOf(*ib);
+            else if (def.type == OdDbField::kAngle && da && db)
+                same = sameAngle(*da, *db);
+            else
+                same = va == vb;
+        }
+        if (!same)
+            diff.add(a, h, def.name,
+                     ": " + valueText(a->getField(row)) + " read back as " + valueText(b->getField(row)));
+    }
+}
+
+void compareEntity(const OdDbEntity* a, const OdDbEntity* b, uint64_t h, Differences& diff) {
+    if (handleOf(a->layerId()) != handleOf(b->layerId()))
+        diff.add(a, h, "layer");
+    auto linetype = [](const OdDbEntity* e) {
+        const OdDbObjectId id = e->linetypeId();
+        return handleOf(id.isNull() ? e->database()->getLinetypeByLayerId() : id);
+    };
+    if (linetype(a) != linetype(b))
+        diff.add(a, h, "linetype");
+    if (handleOf(a->materialId()) != handleOf(b->materialId()))
+        diff.add(a, h, "material");
+    if (a->color().color() != b->color().color())
+        diff.add(a, h, "colour");
+    if (a->linetypeScale() != b->linetypeScale())
+        diff.add(a, h, "linetype scale");
+    if (a->lineWeight() != b->lineWeight())
+        diff.add(a, h, "lineweight");
+    if (a->visibility() != b->visibility())
+        diff.add(a, h, "visibility");
+    if (a->transparency().serializeOut() != b->transparency().serializeOut())
+        diff.add(a, h, "transparency");
+    if (a->plotStyleName() != b->plotStyleName())
+        diff.add(a, h, "plot style");
+    if (a->isInPaperSpace() != b->isInPaperSpace())
+        diff.add(a, h, "paper space");
+}
+
+std::string handlesText(const std::vector<uint64_t>& handles) {
+    std::ostringstream out;
+    out << std::hex << std::uppercase;
+    for (uint64_t h : handles)
+        out << "#" << h << " ";
+    return out.str();
+}
+
+// Every live object of `a` against the object of its handle in `b`.
+void compareDatabases(OdDbDatabase* a, OdDbDatabase* b, OdDb::DwgVersion release, Differences& diff,
+                      size_t& compared) {
+    a->forEachObject([&](const OdDbObjectId& id) {
+        if (id.isErased())
+            return;
+        OdDbObjectPtr oa = id.openObject();
+        if (oa.isNull())
+            return;
+        ++compared;
+        const uint64_t h = handleOf(id);
+        OdDbObjectPtr ob = b->getOdDbObjectId(id.getHandle()).openObject();
+        if (ob.isNull() || b->getOdDbObjectId(id.getHandle()).isErased()) {
+            const OdDbProxyData* kept = odDbKeptDataOf(oa.get());
+            const bool ownedByAnObject = !OdDbEntity::cast(oa.get()).isNull() &&
+                                         OdDbBlockTableRecord::cast(oa->ownerId().openObject()).isNull() &&
+                                         OdDbEntity::cast(oa->ownerId().openObject()).isNull();
+            diff.add(oa.get(), h, ownedByAnObject ? "owned by an object, missing" : "missing",
+                     kept ? ": kept as " + kept->originalDxfName.toUtf8() : "");
+            return;
+        }
+        if (oa->isA() != ob->isA()) {
+            const OdDbProxyData* kept = odDbKeptDataOf(ob.get());
+            diff.add(oa.get(), h, "read back as " + ob->isA()->name().toUtf8(),
+                     kept ? ": kept as " + kept->originalDxfName.toUtf8() : "");
+            return;
+        }
+        if (handleOf(oa->ownerId()) != handleOf(ob->ownerId()))
+            diff.add(oa.get(), h, "owner");
+        if (handleOf(oa->extensionDictionary()) != handleOf(ob->extensionDictionary()))
+            diff.add(oa.get(), h, "extension dictionary");
+        if (auto ra = liveHandles(oa->getPersistentReactors()), rb = liveHandles(ob->getPersistentReactors());
+            ra != rb)
+            diff.add(oa.get(), h, "reactors", ": " + handlesText(ra) + " read back as " + handlesText(rb));
+        compareXData(oa.get(), ob.get(), h, diff);
+        compareKeptData(oa.get(), ob.get(), h, diff);
+        compareRows(oa.get(), ob.get(), h, release, diff);
+        if (auto ta = OdDbSymbolTable::cast(oa.get()); !ta.isNull()) {
+            auto sa = liveHandles(ta->recordIds()),
+                 sb = liveHandles(OdDbSymbolTable::cast(ob.get())->recordIds());
+            std::sort(sa.begin(), sa.end());
+            std::sort(sb.begin(), sb.end());
+            if (sa != sb)
+                diff.add(oa.get(), h, "records");
+        }
+        if (auto ba = OdDbBlockTableRecord::cast(oa.get()); !ba.isNull()) {
+            if (liveHandles(ba->entityIds()) !=
+                liveHandles(OdDbBlockTableRecord::cast(ob.get())->entityIds()))
+                diff.add(oa.get(), h, "entities");
+        }
+        if (auto ea = OdDbEntity::cast(oa.get()); !ea.isNull())
+            compareEntity(ea.get(), OdDbEntity::cast(ob.get()).get(), h, diff);
+    });
+}
+
+// What differs by kind, with the reason; nothing else may differ.
+struct KnownDifference {
+    const char* kind;
+    const char* reason;
+};
+// Data that DXF has no groups for, and that nothing DXF carries tells.
+const KnownDifference kDxfCannotCarry[] = {
+    {"AcDbMText columns of a text without columns",
+     "the 2018 text frame (its version, default flag, application link and extents) has DXF groups only "
+     "for texts in columns; the CAD program's own DXF files leave it out as well"},
+    {"AcDbViewport handles", "a 2000 viewport's link to its VX record: a VIEWPORT in DXF names no VX record"},
+    {"AcDbLayout viewportIds",
+     "a layout's list of viewports (2004 on): DXF names only the last active one, and the list is no "
+     "function of the block's viewports (Layout1 of the example drawings lists none of its own)"},
+    {"AcDbLayout viewportCount", "the count of that list"},
+    {"AcDbProxyEntity owned by an object, missing",
+     "an entity that a dictionary owns (the plot configuration proxy of 2000 files): DXF holds entities "
+     "in blocks only, and readers drop one found among the objects"},
+    {"AcDbLinetypeTableRecord dashes",
+     "the shape scale of a dash without a shape: DXF gives a scale (46) only to dashes with a shape or text"},
+};
+// Our own gaps, still open: DXF carries the data, the kit does not yet take it back.
+const KnownDifference kNotYetMended[] = {
+    {"AcDbMline kept type number",
+     "multilines kept as DXF groups go to DWG as proxy records of those "
+     "groups: the DWG writer has no DXF-to-DWG form of multilines yet"},
+    {"AcDbMline kept type name", "as above"},
+    {"AcDbMline kept release", "as above"},
+    {"AcDbMline kept references", "as above"},
+    {"AcDbMline kept data bits", "as above"},
+    {"AcDbMline read back as AcDbProxyEntity", "as above, for the R14 multiline kept as a proxy record"},
+    {"AcDbSpline scenario",
+     "2013-on files keep the scenario 1 beside the fit-point method flag; the DXF "
+     "read sets 2 for a spline given by fit points"},
+    {"AcDbSpline splineFlags1", "its bit 3, which DXF 70 does not carry, is not derived on the DXF read"},
+    {"AcDbMText columns",
+     "the frame and columns of a 2018 text in columns: DXF carries them in the text's "
+     "embedded object (101), which the kit does not write or read yet"},
+    {"AcDbLeader origin", "DWG gives the leader's first vertex; the DXF read leaves it at 0,0,0"},
+};
+
+std::vector<std::string> allDwgFiles() {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(test::drawingsDir(), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().extension() == ".dwg")
+            files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
+    const std::vector<std::string> files = allDwgFiles();
+    if (files.empty())
+        GTEST_SKIP() << "shared drawings not found under " << test::drawingsDir();
+    Differences diff;
+    size_t compared = 0, drawings = 0;
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(test::loadFile(path, bytes));
+        OdDbDatabasePtr source = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(source.get(), bytes.data(), bytes.size(), nullptr), eOk);
+        const OdDb::DwgVersion own = source->originalFileVersion();
+        // R13 is read, not written.
+        if (own < OdDb::vAC14)
+            continue;
+        std::string text, message;
+        ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message), eOk) << message;
+        OdDbDatabasePtr fromDxf = OdDbDatabase::createObject();
+        ASSERT_EQ(dxf::DxfReadDatabase(fromDxf.get(), text, message), eOk) << message;
+        std::vector<uint8_t> dwg;
+        OdString why;
+        ASSERT_EQ(odDwgWriteDatabase(fromDxf.get(), own, dwg, &why), eOk) << why.toUtf8();
+        OdDbDatabasePtr back = OdDbDatabase::createObject();
+        DwgReadReport report;
+        ASSERT_EQ(odDwgReadDatabase(back.get(), dwg.data(), dwg.size(), nullptr, nullptr, &report), eOk);
+        EXPECT_TRUE(report.skipped.empty()) << report.skipped.front();
+        EXPECT_TRUE(report.inexact.empty()) << report.inexact.front();
+        diff.setDrawing(std::filesystem::relative(path, test::drawingsDir()).string());
+        compareDatabases(source.get(), back.get(), own, diff, compared);
+        ++drawings;
+    }
+    std::map<std::string, size_t> unexpected = diff.counts();
+    for (std::span<const KnownDifference> table :
+         {std::span<const KnownDifference>(kDxfCannotCarry), std::span<const KnownDifference>(kNotYetMended)})
+        for (const KnownDifference& known : table)
+            unexpected.erase(known.kind);
+    EXPECT_TRUE(unexpected.empty()) << "of " << compared << " objects in " << drawings << " drawings:\n"
+                                    << diff.report(unexpected);
+    EXPECT_EQ(drawings, files.size() - 1) << "every drawing but the R13 one, a release we read, not write";
+    EXPECT_GT(compared, 9000u);
+}
+
+}  // namespace
+}  // namespace kit::dwg
+
+#endif
