@@ -517,7 +517,10 @@ OdResult OdDbDimension::getGeomExtents(OdGeExtents3d& extents) const {
 }
 
 OdResult OdDbDimension::transformBy(const OdGeMatrix3d& xform) {
-    // The points move; the block goes along through the insertion transform.
+    if (database() && !objectId().isNull())
+        return transformInDrawing(xform);
+    // Outside a drawing (a copy on its way in): the points move; the block goes along through the
+    // insertion transform, which is applied when the copy is appended.
     for (unsigned i = 0; i < numFields(); ++i) {
         const OdDbFieldDef& def = fieldDef(i);
         if (def.type != OdDbField::kPoint3d || i == unsigned(kInsScale))
@@ -543,6 +546,33 @@ OdResult OdDbDimension::transformBy(const OdGeMatrix3d& xform) {
                  ax.crossProduct(ay).z > 0;
     if (!rigid && database() && !objectId().isNull())
         recomputeDimBlock();
+    return eOk;
+}
+
+OdResult OdDbDimension::transformInDrawing(const OdGeMatrix3d& xform) {
+    // Drawing and the files take the picture block as it stands (its insertion fields are not
+    // applied), so the picture itself follows: moved with the points, or made again for a turn or a
+    // scale, whose text must stay readable and whose figure changes.
+    assertWriteEnabled();
+    for (unsigned i = 0; i < numFields(); ++i) {
+        const OdDbFieldDef& def = fieldDef(i);
+        if (def.type != OdDbField::kPoint3d || i == unsigned(kInsScale) || i == unsigned(kClonePoint))
+            continue;
+        OdGePoint3d p = fieldPoint(i);
+        setFieldPoint(i, p.transformBy(xform));
+    }
+    const bool defaultPos = isUsingDefaultTextPosition();
+    setTextPosition(textPosition().transformBy(xform));
+    if (defaultPos)
+        setFieldInt(kFlags, fieldInt(kFlags) | 1);
+    const OdGeVector3d shift = xform.getCsOrigin().asVector();
+    const bool translation = xform.isEqualTo(OdGeMatrix3d::translation(shift));
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(dimBlockId().openObject(OdDb::kForWrite));
+    if (!translation || !block || block->getName().left(2).upper() != L"*D")
+        return recomputeDimBlock();
+    for (const OdDbObjectId& id : block->entityIds())
+        if (OdDbEntityPtr e = OdDbEntity::cast(id.openObject(OdDb::kForWrite)))
+            e->transformBy(xform);
     return eOk;
 }
 

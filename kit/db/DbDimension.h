@@ -95,6 +95,8 @@ class OdDbDimension : public OdDbEntity {
     // insertion fields) becomes a block of its own in world coordinates, the insertion fields cleared.
     // The dimension must be in a database.
     OdResult applyDimBlockTransform();
+    // transformBy of a dimension in a drawing: its picture block is changed with it.
+    OdResult transformInDrawing(const OdGeMatrix3d& xform);
 
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible

@@ -11,6 +11,7 @@
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDimStyleTableRecord.h"
+#include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbSymbolTable.h"
@@ -125,3 +126,81 @@ TEST(DbDimensionText, NoStyleNamedMeansTheCurrentStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts and the extents of the lines of a dimension's picture block, as drawn (in world coordinates).
+struct PictureSeen {
+    std::vector<std::string> texts;
+    std::vector<double> textRotations;
+    OdGeExtents3d lines;
+};
+
+PictureSeen pictureOf(const OdDbDimension* d) {
+    PictureSeen seen;
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(d->dimBlockId().openObject());
+    if (!block)
+        return seen;
+    for (const OdDbObjectId& id : block->entityIds()) {
+        OdDbEntityPtr e = OdDbEntity::cast(id.openObject());
+        if (OdDbMTextPtr t = OdDbMText::cast(e)) {
+            seen.texts.push_back(t->contents().toUtf8());
+            seen.textRotations.push_back(t->rotation());
+        } else if (OdDbLinePtr l = OdDbLine::cast(e)) {
+            seen.lines.addPoint(l->startPoint());
+            seen.lines.addPoint(l->endPoint());
+        }
+    }
+    return seen;
+}
+
+}  // namespace
+
+// The move, rotate and scale tools transform dimensions in the drawing. Drawing and the files take a
+// dimension's picture block as it stands, so the picture itself must follow: a moved dimension left its
+// picture behind, a turned one showed its text upside down and a scaled one its old figure.
+TEST(DbDimensionText, ThePictureFollowsEveryTransformOfADimensionInTheDrawing) {
+    odDbInitializeClasses();
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbRotatedDimensionPtr d = OdDbRotatedDimension::createObject();
+    d->setFieldPoint(OdDbRotatedDimension::kXLine1Point, {0, 0, 0});
+    d->setFieldPoint(OdDbRotatedDimension::kXLine2Point, {40, 0, 0});
+    d->setFieldPoint(OdDbRotatedDimension::kDefPoint, {0, 10, 0});
+    d->setDimensionStyle(db->getDimStyleStandardId());
+    OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(d);
+    const PictureSeen before = pictureOf(d);
+    ASSERT_EQ(before.texts, std::vector<std::string>{"40.0000"});
+    ASSERT_TRUE(before.lines.isValidExtents());
+
+    ASSERT_EQ(d->transformBy(OdGeMatrix3d::translation(OdGeVector3d(100, 50, 0))), eOk);
+    const PictureSeen moved = pictureOf(d);
+    EXPECT_TRUE(moved.lines.minPoint().isEqualTo(before.lines.minPoint() + OdGeVector3d(100, 50, 0)));
+    EXPECT_TRUE(moved.lines.maxPoint().isEqualTo(before.lines.maxPoint() + OdGeVector3d(100, 50, 0)));
+    EXPECT_EQ(moved.texts, before.texts);
+    OdRxObjectPtrArray pieces;
+    ASSERT_EQ(d->explode(pieces), eOk);  // the pieces lie where the picture is drawn
+    OdGeExtents3d exploded;
+    for (const auto& p : pieces)
+        if (OdDbLinePtr l = OdDbLine::cast(p.get())) {
+            exploded.addPoint(l->startPoint());
+            exploded.addPoint(l->endPoint());
+        }
+    EXPECT_TRUE(exploded.maxPoint().isEqualTo(moved.lines.maxPoint()));
+
+    OdGeMatrix3d turn;
+    turn.setToRotation(OdaPI, OdGeVector3d(0, 0, 1), OdGePoint3d(120, 55, 0));
+    ASSERT_EQ(d->transformBy(turn), eOk);
+    const PictureSeen turned = pictureOf(d);
+    ASSERT_EQ(turned.texts, before.texts);
+    const double rot = std::remainder(turned.textRotations[0], 2 * OdaPI);
+    EXPECT_LT(std::fabs(rot), OdaPI / 2) << "upside-down text, rotation " << rot;
+    // The lines are where the moved ones are, turned half round (240 - x, 110 - y).
+    const OdGeTol tol(1e-6);
+    EXPECT_TRUE(turned.lines.minPoint().isEqualTo(
+        OdGePoint3d(240 - moved.lines.maxPoint().x, 110 - moved.lines.maxPoint().y, 0), tol));
+    EXPECT_TRUE(turned.lines.maxPoint().isEqualTo(
+        OdGePoint3d(240 - moved.lines.minPoint().x, 110 - moved.lines.minPoint().y, 0), tol));
+
+    ASSERT_EQ(d->transformBy(OdGeMatrix3d::scaling(2, OdGePoint3d(120, 55, 0))), eOk);
+    EXPECT_EQ(pictureOf(d).texts, std::vector<std::string>{"80.0000"});
+}
