@@ -219,6 +219,22 @@ def save_as(d, percent, name):
     return target if os.path.exists(target) else None
 
 
+def save_as_dxf(d, path):
+    """Save As through the program's window at 100 % on a 1600 x 1000 screen: type "DXF(ASCII) 2018", the
+    name the window proposes (beside the drawing), Enter; waits for the file. True when it was written."""
+    for place, pause in (((1449, 58), 1.5), ((1037, 670), 0.8), ((1037, 872), 0.8), ((720, 670), 0.5)):
+        d.x(["mousemove", str(place[0]), str(place[1])])
+        time.sleep(0.5)
+        d.x(["click", "1"])
+        time.sleep(pause)
+    d.x(["key", "Return"])
+    deadline = time.time() + 30
+    while not os.path.exists(path) and time.time() < deadline:
+        time.sleep(0.3)
+    time.sleep(1.5)
+    return os.path.exists(path)
+
+
 def run_logged(body, name):
     """Runs body with the viewer's debug log on (its marker lies beside the program while the test runs;
     it is taken away again, whatever ran before) and reports the collected failures as an exit code."""

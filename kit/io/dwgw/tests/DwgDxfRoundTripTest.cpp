@@ -459,6 +459,21 @@ const KnownDifference kNotYetMended[] = {
      "the frame and columns of a 2018 text in columns: DXF carries them in the text's "
      "embedded object (101), which the kit does not write or read yet"},
     {"AcDbLeader origin", "DWG gives the leader's first vertex; the DXF read leaves it at 0,0,0"},
+    // Solids go to DXF with their modeler data as other programs read it (SAT text, or SAB in the
+    // ACDSDATA section), and a solid read from DXF goes to DWG as a proxy record carrying that data: it
+    // draws the same (RenderKeptEntities.SolidsSavedInAnyReleaseReadBackToTheSameEdges) but is not yet
+    // the DWG record it came from.
+    {"AcDbRegion kept type number", "solids through DXF, as above"},
+    {"AcDbRegion kept type name", "as above"},
+    {"AcDbRegion kept release", "as above"},
+    {"AcDbRegion kept data bits", "as above"},
+    {"AcDbRegion read back as AcDbProxyEntity", "as above, in R14 files"},
+    {"AcDb3dSolid kept type number", "as above"},
+    {"AcDb3dSolid kept type name", "as above"},
+    {"AcDb3dSolid kept release", "as above"},
+    {"AcDb3dSolid kept data bits", "as above"},
+    {"AcDb3dSolid kept references", "as above"},
+    {"AcDb3dSolid read back as AcDbProxyEntity", "as above, in R14 files"},
 };
 
 std::vector<std::string> allDwgFiles() {
