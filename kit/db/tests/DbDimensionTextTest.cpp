@@ -77,16 +77,26 @@ TEST(DbDimensionText, FiguresFollowTheStyleUnitsAndPrecision) {
     }
 }
 
-// The user text: "<>" stands for the figure, a single space hides the text (no text in the picture).
-TEST(DbDimensionText, UserTextWrapsOrHidesTheFigure) {
-    odDbInitializeClasses();
-    OdDbDatabasePtr db = odDbCreateDatabase();
+namespace {
+
+// A horizontal dimension of 40 units in the standard style, in model space.
+OdDbRotatedDimensionPtr addFortyWideDimension(OdDbDatabase* db) {
     OdDbRotatedDimensionPtr d = OdDbRotatedDimension::createObject();
     d->setFieldPoint(OdDbRotatedDimension::kXLine1Point, {0, 0, 0});
     d->setFieldPoint(OdDbRotatedDimension::kXLine2Point, {40, 0, 0});
     d->setFieldPoint(OdDbRotatedDimension::kDefPoint, {0, 10, 0});
     d->setDimensionStyle(db->getDimStyleStandardId());
     OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(d);
+    return d;
+}
+
+}  // namespace
+
+// The user text: "<>" stands for the figure, a single space hides the text (no text in the picture).
+TEST(DbDimensionText, UserTextWrapsOrHidesTheFigure) {
+    odDbInitializeClasses();
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbRotatedDimensionPtr d = addFortyWideDimension(db);
     auto texts = [&] {
         OdRxObjectPtrArray pieces;
         d->generatePicture(pieces);
@@ -162,12 +172,7 @@ PictureSeen pictureOf(const OdDbDimension* d) {
 TEST(DbDimensionText, ThePictureFollowsEveryTransformOfADimensionInTheDrawing) {
     odDbInitializeClasses();
     OdDbDatabasePtr db = odDbCreateDatabase();
-    OdDbRotatedDimensionPtr d = OdDbRotatedDimension::createObject();
-    d->setFieldPoint(OdDbRotatedDimension::kXLine1Point, {0, 0, 0});
-    d->setFieldPoint(OdDbRotatedDimension::kXLine2Point, {40, 0, 0});
-    d->setFieldPoint(OdDbRotatedDimension::kDefPoint, {0, 10, 0});
-    d->setDimensionStyle(db->getDimStyleStandardId());
-    OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(d);
+    OdDbRotatedDimensionPtr d = addFortyWideDimension(db);
     const PictureSeen before = pictureOf(d);
     ASSERT_EQ(before.texts, std::vector<std::string>{"40.0000"});
     ASSERT_TRUE(before.lines.isValidExtents());
