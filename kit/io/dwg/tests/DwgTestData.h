@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +20,20 @@ inline bool loadFile(const std::string& path, std::vector<uint8_t>& out) {
         return false;
     out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     return true;
+}
+
+// Every DWG under the shared drawings folder (sub-folders too), relative to it, sorted; none when the
+// folder is missing.
+inline std::vector<std::string> sharedDwgFiles() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(drawingsDir(), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().extension() == ".dwg")
+            out.push_back(std::filesystem::relative(it->path(), drawingsDir()).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // The DWG drawings that have a DXF twin saved from the same drawing.

@@ -93,17 +93,6 @@ void expectSameRead(const Read& inOrder, const Read& aside) {
     }
 }
 
-std::vector<std::string> sharedDwgs() {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(test::drawingsDir(), ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().extension() == ".dwg")
-            out.push_back(std::filesystem::relative(it->path(), test::drawingsDir()).string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // Flips one byte in every `every`-th object record, at `where` of its body, and gives the record a
 // checksum that fits again. Only drawings that keep their objects uncompressed (R13 to 2000) can be
@@ -167,7 +156,7 @@ TEST_P(DwgThreadedRead, DamagedObjectsEndAsInTheReadInOrder) {
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DwgThreadedRead);
-INSTANTIATE_TEST_SUITE_P(SharedDrawings, DwgThreadedRead, ::testing::ValuesIn(sharedDwgs()),
+INSTANTIATE_TEST_SUITE_P(SharedDrawings, DwgThreadedRead, ::testing::ValuesIn(test::sharedDwgFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param.substr(0, info.param.size() - 4);
                              for (char& c : name)

@@ -1,4 +1,5 @@
 // Whole databases written as R2000 files read back through our reader equal to the source.
+#include "kit/io/dwgw/tests/DwgReadBack.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 
 #include <gtest/gtest.h>
@@ -718,14 +719,8 @@ TEST(DwgDatabaseWriter, DxfDrawingsWrittenAsDwg) {
         ASSERT_EQ(odDbReadDrawingFile(db.get(), OdString::fromUtf8(dir + "/" + name)), eOk);
         for (OdDb::DwgVersion release : kWrittenReleases) {
             SCOPED_TRACE(std::to_string(int(release)));
-            std::vector<uint8_t> out;
-            OdString message;
-            ASSERT_EQ(odDwgWriteDatabase(db.get(), release, out, &message), eOk) << message.toUtf8();
-            OdDbDatabasePtr back = OdDbDatabase::createObject();
-            DwgReadReport report;
-            ASSERT_EQ(odDwgReadDatabase(back.get(), out.data(), out.size(), nullptr, nullptr, &report), eOk);
-            EXPECT_TRUE(report.skipped.empty()) << report.skipped.front();
-            EXPECT_TRUE(report.inexact.empty()) << report.inexact.front();
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), release, back));
             expectSameDatabase(db.get(), back.get(), nullptr, release, &keptCompared);
             db->forEachObject([&](const OdDbObjectId& id) {
                 OdDbObjectPtr a = id.openObject();

@@ -28,6 +28,7 @@
 #include "kit/io/dwg/tests/DwgTestData.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/tests/DwgReadBack.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 
 namespace kit::dwg {
@@ -476,20 +477,11 @@ const KnownDifference kNotYetMended[] = {
     {"AcDb3dSolid read back as AcDbProxyEntity", "as above, in R14 files"},
 };
 
-std::vector<std::string> allDwgFiles() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(test::drawingsDir(), ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().extension() == ".dwg")
-            files.push_back(it->path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
-    const std::vector<std::string> files = allDwgFiles();
+    std::vector<std::string> files = test::sharedDwgFiles();
+    for (std::string& f : files)
+        f = test::drawingsDir() + "/" + f;
     if (files.empty())
         GTEST_SKIP() << "shared drawings not found under " << test::drawingsDir();
     Differences diff;
@@ -508,14 +500,8 @@ TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
         ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message), eOk) << message;
         OdDbDatabasePtr fromDxf = OdDbDatabase::createObject();
         ASSERT_EQ(dxf::DxfReadDatabase(fromDxf.get(), text, message), eOk) << message;
-        std::vector<uint8_t> dwg;
-        OdString why;
-        ASSERT_EQ(odDwgWriteDatabase(fromDxf.get(), own, dwg, &why), eOk) << why.toUtf8();
-        OdDbDatabasePtr back = OdDbDatabase::createObject();
-        DwgReadReport report;
-        ASSERT_EQ(odDwgReadDatabase(back.get(), dwg.data(), dwg.size(), nullptr, nullptr, &report), eOk);
-        EXPECT_TRUE(report.skipped.empty()) << report.skipped.front();
-        EXPECT_TRUE(report.inexact.empty()) << report.inexact.front();
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), own, back));
         diff.setDrawing(std::filesystem::relative(path, test::drawingsDir()).string());
         compareDatabases(source.get(), back.get(), own, diff, compared);
         ++drawings;

@@ -40,14 +40,7 @@ public:
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DbClassesEnvironment);
 
 std::vector<std::string> allDwgFiles() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(test::drawingsDir(), ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().extension() == ".dwg")
-            files.push_back(std::filesystem::relative(it->path(), test::drawingsDir()).string());
-    }
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = test::sharedDwgFiles();
     if (files.empty())
         files.push_back("(none)");
     return files;
