@@ -285,6 +285,16 @@ bool ApplyTextEdit(OdDbText* text, std::shared_ptr<CDESingleTextData> before,
     });
 }
 
+void KeepContentsShownAsRead(const TQZTextCfgResult& answer, const CDEMulLineTextData& before,
+                             CDEMulLineTextData& after) {
+    if (!answer.contentsAsRead) {
+        return;
+    }
+    after.m_text = before.m_text;
+    after.m_colorRuns = before.m_colorRuns;
+    after.m_color = before.m_color;
+}
+
 bool ApplyMTextEdit(OdDbMText* mtext, std::shared_ptr<CDEMulLineTextData> before,
                     std::shared_ptr<CDEMulLineTextData> after,
                     std::shared_ptr<CCadTextStyleCacheMge> styles) {
@@ -517,6 +527,8 @@ void CDTextModify::EditPickedText() {
             std::shared_ptr<TQZTextCfgResult> answer = wnd->ShowMulLineTextCfgWndForEdit(entity, nullptr, 0);
             DropPick();
             if (answer) {
+                std::shared_ptr<CDEMulLineTextData> after = MulLineTextDataFromCfg(*answer);
+                KeepContentsShownAsRead(*answer, *before, *after);
                 OdDbDimensionPtr dimension = pick->containers.empty()
                                                  ? OdDbDimensionPtr()
                                                  : OdDbDimension::cast(pick->containers.back().get());
@@ -526,9 +538,9 @@ void CDTextModify::EditPickedText() {
                     OdDbEntity::cast(target->objectId().openObject(OdDb::kForWrite).get());
                 bool written = false;
                 if (OdDbDimensionPtr dim = OdDbDimension::cast(writable.get())) {
-                    written = ApplyDimensionTextEdit(dim.get(), before, MulLineTextDataFromCfg(*answer));
+                    written = ApplyDimensionTextEdit(dim.get(), before, after);
                 } else if (OdDbMTextPtr m = OdDbMText::cast(writable.get())) {
-                    written = ApplyMTextEdit(m.get(), before, MulLineTextDataFromCfg(*answer), styles);
+                    written = ApplyMTextEdit(m.get(), before, after, styles);
                 }
                 if (written && writable && !writable->isErased()) {
                     wnd->UpdateEntityDisplay(writable);

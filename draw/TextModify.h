@@ -13,6 +13,7 @@
 #include "kit/db/ResBuf.h"
 #include "kithost/CadTextStyleCacheMge.h"
 #include "view/SnapManager.h"
+#include "view/TextCfgResult.h"
 #include "view/tools/QZDraggerBase.h"
 
 // The contents without any width code ("\W<number>;").
@@ -35,6 +36,11 @@ std::shared_ptr<CDEMulLineTextData> ReadMulLineTextData(const OdDbMText* mtext);
 // change back, is logged and answers false.
 bool ApplyTextEdit(OdDbText* text, std::shared_ptr<CDESingleTextData> before,
                    std::shared_ptr<CDESingleTextData> after, std::shared_ptr<CCadTextStyleCacheMge> styles);
+// An edit form that left a text's characters and colours as it read them: the record after it keeps
+// the text's own contents and colour, so that what the form cannot show (heights and fonts of parts)
+// is not rebuilt away.
+void KeepContentsShownAsRead(const TQZTextCfgResult& answer, const CDEMulLineTextData& before,
+                             CDEMulLineTextData& after);
 bool ApplyMTextEdit(OdDbMText* mtext, std::shared_ptr<CDEMulLineTextData> before,
                     std::shared_ptr<CDEMulLineTextData> after, std::shared_ptr<CCadTextStyleCacheMge> styles);
 // Sets one dimension style override (DXF group code and its value) on the dimension.

@@ -37,10 +37,7 @@ std::wstring ExtensionOf(const std::wstring& name) {
 }
 
 std::wstring WithSeparator(std::wstring folder) {
-    if (!folder.empty() && !np::IsPathSeparator(folder.back())) {
-        folder += L'\\';
-    }
-    return folder;
+    return np::WithTrailingSeparator(std::move(folder));
 }
 
 // The face name of a font file: its family name, else its PostScript name.

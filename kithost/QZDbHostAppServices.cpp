@@ -280,9 +280,6 @@ void CQZDbHostAppServices::AddSearchFolders(const std::vector<std::wstring>& fol
         if (folder.empty()) {
             continue;
         }
-        if (!np::IsPathSeparator(folder.back())) {
-            folder += L'\\';
-        }
-        m_searchFolders.push_back(folder);
+        m_searchFolders.push_back(np::WithTrailingSeparator(folder));
     }
 }

@@ -182,11 +182,8 @@ void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCach
     try {
         load->services = CQZDbHostAppServices::CreateObject();
         std::vector<std::wstring> folders;
-        for (std::wstring folder : extraFolders) {
-            if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
-                folder += L'\\';
-            }
-            folders.push_back(folder);
+        for (const std::wstring& folder : extraFolders) {
+            folders.push_back(np::WithTrailingSeparator(folder));
         }
         load->services->AddSearchFolders(folders);
         load->reactor = CQZDatabaseReactor::CreateObject();

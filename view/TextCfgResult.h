@@ -30,4 +30,8 @@ struct TQZTextCfgResult {
     double lineSpacing = 1.0;
     double widthFactor = 1.0;
     std::vector<std::shared_ptr<TQZTextColorRun>> colorRuns;
+    // An existing text's edit form: its characters and their colours are as the form read them. The
+    // form shows only part of a text's formatting (no heights, fonts of parts, stacks' layout), so the
+    // text is then kept as it stands rather than rebuilt from what the form shows.
+    bool contentsAsRead = false;
 };

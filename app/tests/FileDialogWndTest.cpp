@@ -118,8 +118,8 @@ TEST_F(FileDialogWndTest, OpenAFileFromASubfolder) {
     EXPECT_EQ(listedInFolder, (std::vector<std::wstring>{L"子目录", L"一层.dwg", L"二层.DXF"}));
     EXPECT_EQ(typed, L"一层.dwg");
     ASSERT_EQ(paths.size(), 1u);
-    EXPECT_EQ(paths[0], Root() + L"/图纸\\一层.dwg");
-    EXPECT_EQ(folder, Root() + L"/图纸\\");
+    EXPECT_EQ(paths[0], Root() + L"/图纸/一层.dwg");
+    EXPECT_EQ(folder, Root() + L"/图纸/");
     EXPECT_TRUE(PathFileExistsW(paths[0].c_str()));
 }
 
@@ -147,7 +147,7 @@ TEST_F(FileDialogWndTest, SaveWithATypedChineseNameAndConfirmTheOverwrite) {
     const std::wstring path = ShowSaveFileDialog(owner->m_hWnd, Root() + L"/图纸/旧图.dwg", L"新图",
                                                  {L"dwg", L"dxf"}, L"", true, &writable);
     EXPECT_TRUE(confirmed) << "an existing file is replaced only after the question";
-    EXPECT_EQ(path, Root() + L"/图纸\\一层.dwg");
+    EXPECT_EQ(path, Root() + L"/图纸/一层.dwg");
     EXPECT_EQ(writable, 1);
 }
 
@@ -162,8 +162,8 @@ TEST_F(FileDialogWndTest, SeveralQuotedNamesAndEnterOpenSeveralFiles) {
     std::vector<std::wstring> paths;
     std::wstring folder;
     ShowOpenFileDialog(owner->m_hWnd, Root(), nullptr, paths, folder, true);
-    EXPECT_EQ(paths, (std::vector<std::wstring>{Root() + L"/图纸\\一层.dwg", Root() + L"/图纸\\二层.DXF"}));
-    EXPECT_EQ(folder, Root() + L"/图纸\\");
+    EXPECT_EQ(paths, (std::vector<std::wstring>{Root() + L"/图纸/一层.dwg", Root() + L"/图纸/二层.DXF"}));
+    EXPECT_EQ(folder, Root() + L"/图纸/");
 }
 
 TEST_F(FileDialogWndTest, SavingWithAnotherTypeTakesItsExtension) {
@@ -184,7 +184,7 @@ TEST_F(FileDialogWndTest, SavingWithAnotherTypeTakesItsExtension) {
     int writable = -1;
     const std::wstring path = ShowSaveFileDialog(owner->m_hWnd, Root() + L"/图纸/旧图.dwg", L"新图",
                                                  {L"dwg", L"dxf"}, L"", true, &writable);
-    EXPECT_EQ(path, Root() + L"/图纸\\新图.dxf");
+    EXPECT_EQ(path, Root() + L"/图纸/新图.dxf");
 }
 
 TEST_F(FileDialogWndTest, CancelAndCloseGiveNothing) {

@@ -99,7 +99,7 @@ TEST_F(FileDialogsTest, SaveProposesAFreeNameAndTheFilterOfTheExtensions) {
     // Without a proposed name the proposed path's own name is used.
     PushScriptedFileDialogAnswer(Answer(m_dir, {L"结果"}));
     EXPECT_EQ(ShowSaveFileDialog(nullptr, m_dir + L"/旧名.dwg", L"", {L"dwg"}, L"", false, &writable),
-              m_dir + L"\\结果.dwg");
+              m_dir + L"/结果.dwg");
     EXPECT_EQ(writable, 1);
     asked = TakeAnsweredFileDialogRequests();
     EXPECT_EQ(asked[0].fileName, L"旧名");
@@ -132,7 +132,7 @@ TEST_F(FileDialogsTest, SaveRefusesAFolderWithoutWriteAccessAndAnEmptyExtensionL
     const auto asked = TakeAnsweredFileDialogRequests();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].fileName, L"未命名") << "no proposal: the Documents folder and 未命名";
-    EXPECT_EQ(asked[0].initialFolder, m_dir + L"/Documents\\");
+    EXPECT_EQ(asked[0].initialFolder, m_dir + L"/Documents/");
 }
 
 }  // namespace

@@ -46,9 +46,7 @@ void ShowOpenFileDialog(HWND owner, const std::wstring& initialFolder, const wch
     }
     // A folder of any length is kept whole: the chosen files are real, their paths must be too.
     std::wstring chosenFolder(buffer.data(), ofn.nFileOffset - 1);
-    if (chosenFolder.empty() || chosenFolder.back() != L'\\') {
-        chosenFolder += L'\\';
-    }
+    chosenFolder = np::WithTrailingSeparator(chosenFolder);
     bool added = false;
     for (size_t at = ofn.nFileOffset; at < buffer.size() && buffer[at];) {
         const std::wstring name(buffer.data() + at);
@@ -85,7 +83,7 @@ std::wstring ShowSaveFileDialog(HWND owner, const std::wstring& proposedPath,
         folder = FolderOf(proposedPath);
         name = proposedName.empty() ? GetFileNameFromPath(proposedPath, false) : proposedName;
     } else {
-        folder = GetDocumentsPath(nullptr) + L"\\";
+        folder = np::WithTrailingSeparator(GetDocumentsPath(nullptr));
         name = proposedName.empty() ? L"未命名" : proposedName;
     }
     const std::wstring& ext = extensions.front();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "draw/TextDraw.h"
 #include "draw/TextModify.h"
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbAttribute.h"
@@ -75,6 +76,53 @@ TEST_F(TextModifyTest, TheFormsLineBreaksAndSymbolCodesAreNoChange) {
     changed->m_text = L"a\r\nb\\U+0083c";
     ASSERT_TRUE(ApplyMTextEdit(mtext.get(), before, changed, nullptr));
     EXPECT_EQ(std::wstring(mtext->contents().c_str()), L"a\\Pb\\U+0083c");
+}
+
+// The edit form shows a coloured part as a colour run and no part's height or font: confirming the
+// untouched form keeps the contents, and a height step writes only the height.
+TEST_F(TextModifyTest, AnUntouchedFormKeepsThePartsItCannotShow) {
+    const wchar_t* contents = L"{\\C1;\\H2x;\\fSimSun|b1;技术}要求";
+    TQZTextCfgResult answer;  // what the form gives back for this text, untouched
+    answer.text = L"技术要求";
+    answer.color = OdCmColor::fromACI(1);
+    answer.colorRuns.push_back(std::make_shared<TQZTextColorRun>(TQZTextColorRun{2, OdCmColor::fromACI(7)}));
+    answer.contentsAsRead = true;
+    struct Case {
+        const char* name;
+        bool asRead;
+        double heightStep;
+        bool written;
+        const wchar_t* contents;
+    } cases[] = {
+        {"untouched", true, 0, false, contents},
+        {"a height step", true, 1, true, contents},
+        {"the characters or colours edited", false, 0, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdDbMTextPtr mtext = AddMText(contents);
+        auto before = ReadMulLineTextData(mtext.get());
+        TQZTextCfgResult given = answer;
+        given.contentsAsRead = c.asRead;
+        given.height = before->m_height + c.heightStep;
+        given.fontName = before->m_fontName;
+        given.bold = before->m_bold;
+        given.italic = before->m_italic;
+        given.alignment = before->m_alignment;
+        given.lineSpacing = before->m_lineSpacing;
+        given.widthFactor = before->m_widthFactor;
+        auto after = MulLineTextDataFromCfg(given);
+        KeepContentsShownAsRead(given, *before, *after);
+        EXPECT_EQ(c.written, ApplyMTextEdit(mtext.get(), before, after, nullptr));
+        if (c.contents) {
+            EXPECT_EQ(std::wstring(c.contents), mtext->contents().c_str());
+            EXPECT_EQ(before->m_color, mtext->color());
+        } else {
+            EXPECT_NE(std::wstring(contents), mtext->contents().c_str()) << "rebuilt from the form";
+        }
+        EXPECT_DOUBLE_EQ(before->m_height + c.heightStep, mtext->textHeight());
+        mtext->erase(true);
+    }
 }
 
 TEST_F(TextModifyTest, SingleLineEditsAreOneUndoStep) {

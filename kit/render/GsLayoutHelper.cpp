@@ -1,5 +1,6 @@
 #include "kit/render/GsLayoutHelper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -39,6 +40,50 @@ bool applyViewport(const OdDbViewportTableRecord* vp, OdGsView* view) {
     OdGePoint3d target(c.x, c.y, 0);
     view->setView(target + OdGeVector3d(0, 0, 1), target, twistedUp(vp->viewTwist()), width, vp->height());
     return true;
+}
+
+// Whether a view's field, turned by its up vector, overlaps the box lo..hi (both in the XY plane):
+// two rectangles overlap unless one of their four axes separates them.
+bool fieldOverlaps(const OdGsView* view, const OdGePoint3d& lo, const OdGePoint3d& hi) {
+    OdGeVector3d up = view->upVector();
+    double len = std::hypot(up.x, up.y);
+    if (!(len > 0))
+        return true;
+    double ux = up.x / len, uy = up.y / len;
+    double rx = uy, ry = -ux;
+    OdGePoint3d t = view->target();
+    double hw = view->fieldWidth() / 2, hh = view->fieldHeight() / 2;
+    double fieldX[4], fieldY[4], boxR[4], boxU[4];
+    const double cornersX[4] = {lo.x, hi.x, hi.x, lo.x}, cornersY[4] = {lo.y, lo.y, hi.y, hi.y};
+    for (int i = 0; i < 4; ++i) {
+        double sr = (i == 0 || i == 3) ? -hw : hw, su = i < 2 ? -hh : hh;
+        fieldX[i] = t.x + sr * rx + su * ux;
+        fieldY[i] = t.y + sr * ry + su * uy;
+        double dx = cornersX[i] - t.x, dy = cornersY[i] - t.y;
+        boxR[i] = dx * rx + dy * ry;
+        boxU[i] = dx * ux + dy * uy;
+    }
+    auto apart = [](const double* v, double from, double to) {
+        return *std::max_element(v, v + 4) < from || *std::min_element(v, v + 4) > to;
+    };
+    return !(apart(fieldX, lo.x, hi.x) || apart(fieldY, lo.y, hi.y) || apart(boxR, -hw, hw) ||
+             apart(boxU, -hh, hh));
+}
+
+bool saneExtents(const OdGePoint3d& lo, const OdGePoint3d& hi) {
+    return lo.x <= hi.x && lo.y <= hi.y && std::fabs(lo.x) < 1e19 && std::fabs(lo.y) < 1e19 &&
+           std::fabs(hi.x) < 1e19 && std::fabs(hi.y) < 1e19;
+}
+
+// A saved view that shows none of the drawing (left far away, or never set by the writing program)
+// would open on an empty screen: such a view is zoomed to the extents. The saved extents answer
+// cheaply; only when they are missing or say the view is off the drawing is the drawing measured.
+void showSomethingOfTheDrawing(OdDbDatabase* db, OdGsView* view) {
+    OdGePoint3d lo = db->getEXTMIN(), hi = db->getEXTMAX();
+    if (saneExtents(lo, hi) && fieldOverlaps(view, lo, hi))
+        return;
+    if (view->drawingExtents(lo, hi) && !fieldOverlaps(view, lo, hi))
+        odGsZoomExtents(view);
 }
 
 // The layout's own viewport: the first of its viewport list, else the block's first viewport (as the
@@ -190,6 +235,8 @@ OdGsLayoutHelperPtr OdDbGsManager::setupLayoutViews(const OdDbObjectId& blockId,
                 view->setViewport(lo, hi);
             if (!applyViewport(rec.get(), view.get()))
                 odGsZoomExtents(view.get());
+            else
+                showSomethingOfTheDrawing(db, view.get());
         }
         if (tiles.empty())
             odGsZoomExtents(makeView(OdDbObjectId()).get());

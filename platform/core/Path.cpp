@@ -211,6 +211,12 @@ std::wstring WidePath(const std::string& posixPath) {
     return WideFromUtf8(posixPath);
 }
 
+std::wstring WithTrailingSeparator(std::wstring folder) {
+    if (!folder.empty() && !IsPathSeparator(folder.back()))
+        folder.push_back(SeparatorFor(folder));
+    return folder;
+}
+
 }  // namespace np
 
 BOOL PathFileExistsW(LPCWSTR path) {

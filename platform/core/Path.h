@@ -26,6 +26,9 @@ std::string PosixPath(std::wstring_view path);
 std::string ResolvePath(std::wstring_view path);
 // A path of this system in the program's wide form (separators unchanged).
 std::wstring WidePath(const std::string& posixPath);
+// The folder with a separator at its end: the one it already uses ("/" in a path that has "/" and
+// no "\", "\" otherwise), so paths shown to the user are not mixed.
+std::wstring WithTrailingSeparator(std::wstring folder);
 
 }  // namespace np
 

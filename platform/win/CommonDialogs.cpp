@@ -53,7 +53,7 @@ std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name) {
     if (folder.empty()) {
         return name;
     }
-    return IsPathSeparator(folder.back()) ? folder + name : folder + L"\\" + name;
+    return np::WithTrailingSeparator(folder) + name;
 }
 
 TFileDialogRequest RequestOf(FileDialogKind kind, const OPENFILENAMEW& ofn) {

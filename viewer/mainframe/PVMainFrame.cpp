@@ -731,9 +731,7 @@ std::wstring CPVMainFrame::RestoreBackupFile(const std::wstring& drawingPath,
     if (folder.empty() || !PathIsDirectoryW(folder.c_str())) {
         folder = GetDocumentsPath(nullptr);
     }
-    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
-        folder += L'\\';
-    }
+    folder = np::WithTrailingSeparator(folder);
     const size_t nameAt = backupPath.find_last_of(L"\\/");
     const std::wstring target =
         folder + (nameAt == std::wstring::npos ? backupPath : backupPath.substr(nameAt + 1));

@@ -90,10 +90,7 @@ TSaveProposal ProposeSaveName(const std::wstring& path, bool newDrawing, bool t3
                 _wcsicmp(ext.c_str(), L"dwg") == 0 || _wcsicmp(ext.c_str(), L"dxf") == 0 ? ext : L"dwg";
         }
     } else {
-        p.folder = documentsFolder;
-        if (!p.folder.empty() && p.folder.back() != L'\\' && p.folder.back() != L'/') {
-            p.folder += L'\\';
-        }
+        p.folder = np::WithTrailingSeparator(documentsFolder);
         p.name = L"CAD文件";
         p.extension = L"dwg";
     }

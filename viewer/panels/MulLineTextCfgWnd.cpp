@@ -242,6 +242,16 @@ void CMulLineTextCfgWnd::ReadTextFromEditor() {
     }
 }
 
+CMulLineTextCfgWnd::TShownContents CMulLineTextCfgWnd::ShownContents() const {
+    TShownContents shown{m_record->text, m_record->color, {}};
+    for (const auto& run : m_record->colorRuns) {
+        if (run) {
+            shown.runs.emplace_back(run->start, run->color.color());
+        }
+    }
+    return shown;
+}
+
 void CMulLineTextCfgWnd::WriteTextToEditor() {
     HWND edit = m_editor ? m_editor->GetChildHwnd() : nullptr;
     if (!edit) {
@@ -398,6 +408,7 @@ bool CMulLineTextCfgWnd::InitForEdit(OdDbEntityPtr entity, std::shared_ptr<CCadL
     ConvertRtfSymbolEscapes(rtf);
     StreamRtfIntoEditor(rtf);
     ReadTextFromEditor();
+    m_readContents = ShownContents();
     m_record->color = NormaliseTextColor(own, blockColor, true);
     if (unedited) {
         *unedited = *m_record;
@@ -530,6 +541,7 @@ UINT CMulLineTextCfgWnd::OnBoxEvent(int id, CXElement* sender, INT_PTR param) {
                 m_editor->SetVisible(false);
             }
             ReadTextFromEditor();
+            m_record->contentsAsRead = m_readContents && *m_readContents == ShownContents();
             if (m_record->color != m_currentColor && m_record->color.isByLayer() && !m_currentColor.isByBlock() &&
                 !(m_currentColor.isByACI() && m_currentColor.colorIndex() == 0)) {
                 m_record->color = m_currentColor;

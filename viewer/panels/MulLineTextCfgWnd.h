@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "controls/QZEditEx.h"
 #include "controls/QZRichEdit.h"
@@ -71,6 +72,14 @@ private:
     COLORREF ShownRgb(const OdCmColor& color) const;
     void ApplyColour(COLORREF rgb, WPARAM scope);
     void AppendEditorText(const std::wstring& text);
+    // The editor's text, its first character's colour and its colour runs, to tell an untouched text.
+    struct TShownContents {
+        std::wstring text;
+        OdCmColor first;
+        std::vector<std::pair<int, std::uint32_t>> runs;
+        bool operator==(const TShownContents&) const = default;
+    };
+    TShownContents ShownContents() const;
 
     OdCmColor m_layerColor = OdCmColor::fromACI(7);
     OdCmColor m_currentColor = OdCmColor::fromACI(7);
@@ -79,4 +88,5 @@ private:
     XPtr<CTextColorComboBox> m_colorList;
     XPtr<CQZEditEx> m_charSpacing, m_lineSpacing;
     XPtr<CQZRichEdit> m_editor;
+    std::optional<TShownContents> m_readContents;  // an existing text as read into the editor
 };

@@ -111,7 +111,7 @@ TEST(SaveChoices, ProposedNamesAreFreeAndFollowThePath) {
     TSaveProposal p = ProposeSaveName(L"", true, false, documents);
     EXPECT_EQ(p.name, L"CAD文件");
     EXPECT_EQ(p.extension, L"dwg");
-    EXPECT_EQ(p.folder, documents + L"\\");
+    EXPECT_EQ(p.folder, documents + L"/");
     std::ofstream(dir / "CAD文件.dwg") << "x";
     // The documents folder as the platform maps a backslash path.
     p = ProposeSaveName(L"", true, false, documents + L"/");

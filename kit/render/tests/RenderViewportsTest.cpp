@@ -3,6 +3,7 @@
 // and for a layout's paper alike.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -257,3 +258,58 @@ TEST(RenderViewports, EachPaperViewportHasAViewWhoseCameraShowsOnThePaper) {
 }
 
 }  // namespace
+
+// A saved view that shows none of the drawing opens on the drawing, not on an empty screen; a view
+// that shows some of it is kept as it was saved, however little it shows.
+TEST(RenderViewports, ASavedViewOffTheDrawingOpensOnTheDrawing) {
+    odKitInitialize();
+    const double far = 1e6;
+    struct Case {
+        const char* name;
+        OdGePoint2d centre;
+        double height;
+        double twist;
+        bool savedExtents;
+        bool kept;
+    } cases[] = {
+        {"far away, saved extents", {0, 0}, 10, 0, true, false},
+        {"far away, no saved extents", {0, 0}, 10, 0, false, false},
+        {"on one end of the line", {far, far}, 10, 0, true, true},
+        {"on the line, no saved extents", {far + 50, far}, 4, 0, false, true},
+        // Turned by 45 degrees its field's bounding box touches the line's end, the field itself does not.
+        {"turned beside the line's end", {far - 6, far - 6}, 10, std::atan(1.0), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdDbDatabasePtr db = odDbCreateDatabase(true);
+        openBlock(db->getModelSpaceId())->appendOdDbEntity(makeLine(far, far, far + 100, far).get());
+        if (c.savedExtents) {
+            db->setEXTMIN(OdGePoint3d(far, far, 0));
+            db->setEXTMAX(OdGePoint3d(far + 100, far, 0));
+        } else {
+            db->setEXTMIN(OdGePoint3d(1e20, 1e20, 1e20));
+            db->setEXTMAX(OdGePoint3d(-1e20, -1e20, -1e20));
+        }
+        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(db->getViewportTableId().openObject());
+        OdDbViewportTableRecordPtr active =
+            OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject(OdDb::kForWrite));
+        ASSERT_TRUE(active);
+        active->setCenterPoint(c.centre);
+        active->setHeight(c.height);
+        active->setWidth(c.height);
+        active->setViewTwist(c.twist);
+        Shown shown(db.get(), db->getModelSpaceId());
+        OdGsView* v = shown.helper->activeView();
+        if (c.kept) {
+            EXPECT_NEAR(c.centre.x, v->target().x, 1e-6);
+            EXPECT_NEAR(c.height, v->fieldHeight(), 1e-6);
+        } else {
+            for (double x : {far, far + 100}) {
+                OdGePoint3d end(x, far, 0);
+                end.transformBy(v->worldToDeviceMatrix());
+                EXPECT_TRUE(end.x >= 0 && end.x <= 400 && end.y >= 0 && end.y <= 200)
+                    << "the line's end at " << x << " is on the device: " << end.x << ", " << end.y;
+            }
+        }
+    }
+}

@@ -67,6 +67,17 @@ TEST(Path, AppendAndCombineFollowTheShellRules) {
     EXPECT_STREQ(PathCombineW(buf, L"C:\\a", L"b/c.txt"), L"C:\\a\\b\\c.txt");
 }
 
+// A folder shown with a file name after it keeps the one separator it uses.
+TEST(Path, TrailingSeparatorFollowsTheFolder) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"/tmp/x", L"/tmp/x/"}, {L"/tmp/x/", L"/tmp/x/"},   {L"C:\\a", L"C:\\a\\"},
+        {L"C:\\a\\", L"C:\\a\\"}, {L"/home/u\\d", L"/home/u\\d\\"}, {L"", L""},
+        {L"data", L"data\\"},
+    };
+    for (const auto& [folder, want] : cases)
+        EXPECT_EQ(std::wstring(want), np::WithTrailingSeparator(folder)) << folder;
+}
+
 TEST(Path, AppendRefusesResultsBeyondMaxPath) {
     wchar_t buf[MAX_PATH];
     std::wstring base(250, L'a');

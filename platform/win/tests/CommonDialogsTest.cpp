@@ -93,7 +93,7 @@ TEST_F(CommonDialogsTest, SaveAddsTheDefaultExtensionAndTheProviderAnswers) {
         return Answer(L"/tmp/out", {L"平面图"});
     });
     ASSERT_TRUE(GetSaveFileNameW(&ofn));
-    EXPECT_STREQ(buffer.data(), L"/tmp/out\\平面图.dwg");
+    EXPECT_STREQ(buffer.data(), L"/tmp/out/平面图.dwg");
     EXPECT_EQ(seen.kind, FileDialogKind::Save);
     EXPECT_EQ(seen.defaultExtension, L"dwg");
 }

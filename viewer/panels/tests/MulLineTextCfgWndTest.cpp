@@ -202,6 +202,47 @@ TEST_F(MulLineTextCfgWndTest, AnExistingTextsSymbolsLinesAndColouredPartsComeBac
     EXPECT_NE(record->colorRuns[1]->color.colorIndex(), 1) << "c is back in the text's colour";
 }
 
+// OK on an untouched form says so, for the tool to keep what the form cannot show; a typed character
+// or a new colour of a part is an edit.
+TEST_F(MulLineTextCfgWndTest, OkTellsAnUntouchedTextFromAnEditedOne) {
+    struct Case {
+        const char* name;
+        std::function<void(CMulLineTextCfgWnd*)> edit;
+        bool asRead;
+    } cases[] = {
+        {"untouched", [](CMulLineTextCfgWnd*) {}, true},
+        {"a character typed", [](CMulLineTextCfgWnd* w) { Type(w, L"x"); }, false},
+        {"all of it green",
+         [](CMulLineTextCfgWnd* w) {
+             ::SendMessageW(w->Editor()->GetChildHwnd(), EM_SETSEL, 0, -1);
+             CHARFORMAT2W format{};
+             format.cbSize = sizeof(format);
+             format.dwMask = CFM_COLOR;
+             format.crTextColor = RGB(0, 255, 0);
+             ::SendMessageW(w->Editor()->GetChildHwnd(), EM_SETCHARFORMAT, SCF_SELECTION,
+                            reinterpret_cast<LPARAM>(&format));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdSmartPtr<OdDbMText> text = AddMText(L"{\\C1;\\H2x;技术}要求");
+        WhenShown(kMTextClass, [&c](HWND h) {
+            c.edit(dynamic_cast<CMulLineTextCfgWnd*>(WindowObject(h)));
+            Press(h, L"btnOK");
+        });
+        const std::shared_ptr<TQZTextCfgResult> record = CMulLineTextCfgWnd::ShowForEdit(
+            m_host->m_hWnd, OdDbEntityPtr(text.get()), m_hub, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(c.asRead, record->contentsAsRead);
+    }
+    EXPECT_FALSE(Show([](HWND h, CMulLineTextCfgWnd* w) {
+                     Type(w, L"new");
+                     Press(h, L"btnOK");
+                 })->contentsAsRead)
+        << "a new text is never as read";
+}
+
 TEST_F(MulLineTextCfgWndTest, ATextNamingNoStyleOpensWithTheStandardStyle) {
     OdSmartPtr<OdDbMText> text = AddMText(L"abc");
     text->setTextStyle(OdDbObjectId());  // as a DXF text without a style group reads
