@@ -655,9 +655,19 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
         if (!pts.empty())
             v->polyline(std::int32_t(pts.size()), pts.data());
     } else if (const OdDbDimension* dim = OdDbDimension::cast(e).get()) {
-        if (OdDbBlockTableRecord::cast(dim->dimBlockId().openObject()))
+        if (OdDbBlockTableRecord::cast(dim->dimBlockId().openObject())) {
+            // A copy outside the drawing (a drag preview, a copy on its way in) carries its moves in
+            // its insertion transform until it is appended; a dimension of the drawing holds its
+            // picture in place.
+            const bool outside = !dim->database() || dim->objectId().isNull();
+            const OdGeMatrix3d carried = outside ? dim->dimBlockTransform() : OdGeMatrix3d();
+            const bool moved = !carried.isEqualTo(OdGeMatrix3d());
+            if (moved)
+                v->pushModelTransform(carried);
             v->drawBlockContent(dim->dimBlockId(), dim);
-        else
+            if (moved)
+                v->popModelTransform();
+        } else
             drawExploded(v, e);
     } else if (const OdDbRasterImage* img = OdDbRasterImage::cast(e).get()) {
         OdGePoint3dArray pts;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
@@ -14,6 +15,7 @@
 #include "kit/db/DbRasterImage.h"
 #include "kit/db/DbText.h"
 #include "kit/gi/GiVectorizer.h"
+#include "kit/db/DbAlignedDimension.h"
 #include "kit/gi/tests/GiTestDb.h"
 
 namespace {
@@ -362,4 +364,44 @@ TEST(Vectorizer, BlocksThatReferenceThemselvesAreDrawnOnce) {
         ASSERT_EQ(ref->getGeomExtents(ext), eOk);
         EXPECT_NEAR(ext.maxPoint().y, c.ymax, 1e-9);
     }
+}
+
+// A dimension's copy outside the drawing, moved or turned (as a drag preview is), draws its picture
+// where it went; the dimension in the drawing still draws where it stands.
+TEST(Vectorizer, AMovedCopyOfADimensionDrawsItsPictureWhereItWent) {
+    GiTestDb t;
+    OdDbAlignedDimensionPtr dim = OdDbAlignedDimension::createObject();
+    dim->setDatabaseDefaults(t.db.get());
+    dim->setFieldPoint(OdDbAlignedDimension::kXLine1Point, OdGePoint3d(0, 0, 0));
+    dim->setFieldPoint(OdDbAlignedDimension::kXLine2Point, OdGePoint3d(40, 0, 0));
+    dim->setFieldPoint(OdDbAlignedDimension::kDefPoint, OdGePoint3d(40, 10, 0));
+    OdDbBlockTableRecord::cast(t.db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(dim.get());
+    ASSERT_EQ(eOk, dim->recomputeDimBlock());
+    const OdGiDisplayList original = t.draw(dim.get());
+    ASSERT_TRUE(original.hasExtents());
+    const struct {
+        const char* name;
+        OdGeMatrix3d xform;
+        double xmin, ymin;
+    } cases[] = {
+        {"moved", OdGeMatrix3d::translation(OdGeVector3d(1000, 500, 0)), original.xmin + 1000, original.ymin + 500},
+        // A half turn about the origin: the lowest left corner is the old upper right one, negated.
+        {"turned", OdGeMatrix3d::rotation(std::acos(-1.0), OdGeVector3d::kZAxis), -original.xmax, -original.ymax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdDbDimensionPtr copy = OdDbDimension::cast(dim->clone());
+        ASSERT_TRUE(copy);
+        ASSERT_EQ(eOk, copy->transformBy(c.xform));
+        OdGiDbVectorizer v(t.ctx.get());
+        v.setDeviation(0.001);
+        OdGiDisplayList drawn;
+        v.drawEntity(copy.get(), drawn);
+        ASSERT_TRUE(drawn.hasExtents());
+        EXPECT_NEAR(c.xmin, drawn.xmin, 1e-6);
+        EXPECT_NEAR(c.ymin, drawn.ymin, 1e-6);
+        EXPECT_NEAR(original.xmax - original.xmin, drawn.xmax - drawn.xmin, 1e-6);
+    }
+    const OdGiDisplayList again = t.draw(dim.get());
+    EXPECT_NEAR(original.xmin, again.xmin, 1e-9) << "the dimension in the drawing did not move";
 }
