@@ -80,16 +80,22 @@ public:
     DwgVersion version() const { return m_version; }
     OdDbObjectId handle() { return m_next < m_kept.dwgHandles.size() ? m_kept.dwgHandles[m_next++] : OdDbObjectId(); }
     OdString text() { return OdString(m_data.readT().c_str()); }
-    // Table colours carry their true colour and names in every release (the 2004 form of the colour).
+    // Table colours carry their method, true colour and names in every release (the 2004 form of the
+    // colour); the method byte says how to read them: by layer, by block, an index.
     std::int64_t color() {
         const std::int64_t index = m_data.readBSd();
-        m_data.readBL();
+        const std::uint32_t rgb = m_data.readBL();
         const std::uint8_t flags = m_data.readRC();
         if (flags & 1)
             m_data.readT();
         if (flags & 2)
             m_data.readT();
-        return index;
+        switch (rgb >> 24) {
+            case 0xC0: return 256;
+            case 0xC1: return 0;
+            case 0xC3: return rgb & 0xFF;
+            default: return index > 0 && index <= 256 ? index : 7;  // a true colour: its nearest index is not kept
+        }
     }
     // The data must end where the layout says, or it is not what we think it is.
     bool endsWhole() const {
