@@ -17,6 +17,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
+#include "kit/db/DbMText.h"
 #include "kit/db/DbTable.h"
 #include "kit/gi/GiContextForDbDatabase.h"
 #include "kit/gi/GiTable.h"
@@ -34,7 +35,7 @@ fs::path sharedDir() {
     return fs::path(NP_TEST_DATA_DIR) / "drawings";
 }
 
-[[maybe_unused]] fs::path tempDir() {
+fs::path tempDir() {
     fs::path dir = fs::path(testing::TempDir()) / ("tables_" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(dir);
     return dir;
@@ -136,7 +137,7 @@ bool covers(const std::set<Segment>& a, const std::set<Segment>& b) {
 std::multiset<std::tuple<long long, long long, long long, long long>> textBoxesOf(const OdGiDisplayList& l) {
     std::multiset<std::tuple<long long, long long, long long, long long>> out;
     for (std::size_t i = 0; i < l.prims.size(); ++i) {
-        if (l.prims[i].kind == OdGiPrimitive::kPolyline)
+        if (l.prims[i].kind != OdGiPrimitive::kText)
             continue;
         const double* b = &l.bounds[4 * i];
         out.emplace(std::llround(b[0] * 100), std::llround(b[1] * 100), std::llround(b[2] * 100),
@@ -169,6 +170,128 @@ TEST(RenderTables, SharedTablesCellsDrawWhatTheirPictureBlockHolds) {
         EXPECT_TRUE(covers(b, a)) << "every line of the picture is a border";
         EXPECT_EQ(textBoxesOf(picture), textBoxesOf(cells)) << "the texts sit where the picture has them";
     }
+}
+
+// Our fixture: a title merged over two columns, a header row with a text put bottom left and a red one,
+// a data row with a text top left (the style's alignment) and a filled cell with no bottom border. The
+// table's corner is (10, 50), its columns 30 and 20 wide, its rows 10, 8 and 8 high, its margins 1.
+TEST(RenderTables, ATableWithoutItsPictureDrawsItsCells) {
+    OdDbDatabasePtr db = load(fs::path(NP_SOURCE_DIR) / "kit/render/tests/table_cells.dxf");
+    ASSERT_FALSE(db.isNull());
+    OdDbTablePtr table = firstTable(db.get());
+    ASSERT_FALSE(table.isNull());
+    const OdGiDisplayList l = drawnBy(db.get(), table.get(), false);
+    const std::set<Segment> grid = segmentsOf(l);
+    auto line = [](double x0, double y0, double x1, double y1) {
+        return std::set<Segment>{{std::llround(x0 * 1000), std::llround(y0 * 1000), std::llround(x1 * 1000),
+                                  std::llround(y1 * 1000)}};
+    };
+    // The outline but the filled cell's bottom, the rows' lines, the inner column line below the title.
+    for (const auto& expected : {line(10, 50, 60, 50), line(10, 24, 40, 24), line(10, 24, 10, 50),
+                                 line(60, 24, 60, 50), line(10, 40, 60, 40), line(10, 32, 60, 32),
+                                 line(40, 24, 40, 40)})
+        EXPECT_TRUE(covers(expected, grid)) << std::get<0>(*expected.begin()) << " " << std::get<1>(*expected.begin());
+    EXPECT_FALSE(covers(line(40, 40, 40, 50), grid)) << "no column line through the merged title";
+    EXPECT_FALSE(covers(line(40, 24, 60, 24), grid)) << "the filled cell's bottom border is off";
+    bool filled = false;
+    for (std::size_t i = 0; i < l.prims.size(); ++i) {
+        const double* box = &l.bounds[4 * i];
+        if (l.prims[i].kind == OdGiPrimitive::kPolygon && l.prims[i].color.colorIndex() == 3 &&
+            std::abs(box[0] - 40) < 1e-6 && std::abs(box[1] - 24) < 1e-6 && std::abs(box[2] - 60) < 1e-6 &&
+            std::abs(box[3] - 32) < 1e-6)
+            filled = true;
+    }
+    EXPECT_TRUE(filled) << "the cell's own fill, green";
+    // The texts are where multiline texts of the cells' place, alignment, height and width are: the
+    // title in the middle of both columns, A bottom left, B in the middle (red), x top left, each inside
+    // the margins, at its row's height.
+    struct Expected {
+        const wchar_t* text;
+        double x, y;
+        OdDbMText::AttachmentPoint attachment;
+        double height, width;
+        int color;
+    };
+    const Expected expected[] = {{L"Title", 35, 45, OdDbMText::kMiddleCenter, 4, 48, 7},
+                                 {L"A", 11, 33, OdDbMText::kBottomLeft, 3, 28, 7},
+                                 {L"B", 50, 36, OdDbMText::kMiddleCenter, 3, 18, 1},
+                                 {L"x", 11, 31, OdDbMText::kTopLeft, 2.5, 28, 7}};
+    std::multiset<std::tuple<long long, long long, long long, long long>> want;
+    for (const Expected& e : expected) {
+        OdDbMTextPtr m = OdDbMText::createObject();
+        m->setDatabaseDefaults(db.get());
+        m->setLocation(OdGePoint3d(e.x, e.y, 0));
+        m->setAttachment(e.attachment);
+        m->setFlowDirection(OdDbMText::kByStyle);
+        m->setTextHeight(e.height);
+        m->setWidth(e.width);
+        m->setColorIndex(std::uint16_t(e.color));
+        m->setContents(e.text);
+        const auto boxes = textBoxesOf(drawnBy(db.get(), m.get(), false));
+        want.insert(boxes.begin(), boxes.end());
+    }
+    EXPECT_EQ(want, textBoxesOf(l));
+    std::size_t red = 0;
+    for (const auto& p : l.prims)
+        red += p.kind == OdGiPrimitive::kText && p.color.isByACI() && p.color.colorIndex() == 1;
+    EXPECT_EQ(1u, red) << "B's own colour";
+}
+
+// A table read from DWG whose picture block was emptied (and whose file carries no graphics for it)
+// draws the grid and texts the block held, from its cells.
+TEST(RenderTables, DwgTablesWithAnEmptyBlockDrawTheirCells) {
+    if (!fs::exists(sharedDir() / "example_2000.dwg"))
+        GTEST_SKIP() << "shared drawings not found";
+    for (const char* name : {"example_r14.dwg", "example_2000.dwg", "example_2004.dwg", "example_2007.dwg"}) {
+        SCOPED_TRACE(name);
+        OdDbDatabasePtr db = load(sharedDir() / name);
+        ASSERT_FALSE(db.isNull());
+        OdDbTablePtr table = firstTable(db.get());
+        ASSERT_FALSE(table.isNull());
+        dropGraphics(table.get());
+        const OdGiDisplayList before = drawnBy(db.get(), table.get(), false);
+        ASSERT_FALSE(segmentsOf(before).empty());
+        // Empty the block the table names.
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(table->keptData().dwgHandles.front().openObject());
+        ASSERT_FALSE(block.isNull());
+        for (const auto& id : block->entityIds())
+            OdDbEntity::cast(id.openObject(OdDb::kForWrite))->erase();
+        const OdGiDisplayList after = drawnBy(db.get(), table.get(), false);
+        EXPECT_TRUE(covers(segmentsOf(before), segmentsOf(after)));
+        EXPECT_TRUE(covers(segmentsOf(after), segmentsOf(before)));
+        EXPECT_EQ(textBoxesOf(before), textBoxesOf(after));
+    }
+}
+
+// ezdxf draws a table from its picture block; ours of the same table from its cells alone looks like it.
+TEST(RenderTables, CellsLookLikeEzdxfsPictureOfTheBlock) {
+    if (!fs::exists(sharedDir() / "example_2000.dxf"))
+        GTEST_SKIP() << "shared drawings not found";
+    if (std::system("/usr/bin/python3 -c 'import ezdxf, matplotlib' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with ezdxf and matplotlib is needed";
+    constexpr int kW = 400, kH = 300, kCell = 4;
+    const fs::path dir = tempDir();
+    const std::string source = fs::path(NP_SOURCE_DIR).string();
+    const std::string make = "/usr/bin/python3 '" + source + "/kit/render/tests/table_pictures.py' '" +
+                             (sharedDir() / "example_2000.dxf").string() + "' '" + dir.string() + "'";
+    ASSERT_EQ(0, std::system(make.c_str()));
+    const std::string reference = "/usr/bin/python3 '" + source + "/kit/render/tests/ezdxf_reference.py' " +
+                                  std::to_string(kW) + " " + std::to_string(kH) + " '" +
+                                  (dir / "table_block.dxf").string() + "' '" + (dir / "ezdxf.png").string() +
+                                  "' >/dev/null 2>&1";
+    ASSERT_EQ(0, std::system(reference.c_str()));
+    OdDbDatabasePtr db = load(dir / "table_cells.dxf");
+    ASSERT_FALSE(db.isNull());
+    OdDbTablePtr table = firstTable(db.get());
+    ASSERT_FALSE(table.isNull());
+    ASSERT_TRUE(table->keptData().graphics.empty());
+    OdRenderOptions options;
+    options.block = db->getModelSpaceId();
+    ASSERT_EQ(eOk, odRenderDatabaseToPng(db.get(), (dir / "ours.png").string(), kW, kH, options));
+    const double best = kgfx_test::bestSimilarity(kgfx_test::inkOf(dir / "ours.png", kCell),
+                                                  kgfx_test::inkOf(dir / "ezdxf.png", kCell));
+    std::printf("[ similarity ] table cells %.3f\n", best);
+    EXPECT_GE(best, 0.7);
 }
 
 }  // namespace
