@@ -1089,4 +1089,6 @@ public:
 void odRegisterDwgFormat() {
     OdSmartPtr<OdDbFileFormat> format(new OdDwgFileFormat);
     odDbRegisterFileFormat(format.get());
+    // DWG data of tables also reaches drawings read from DXF (as the proxies the kit writes of them).
+    odDbSetTableGroupsDecoder(&kit::dwg::dwgTableGroups);
 }
