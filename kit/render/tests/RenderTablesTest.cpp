@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -44,8 +45,12 @@ fs::path tempDir() {
 OdDbDatabasePtr load(const fs::path& path) {
     odKitInitialize();
     OdDbDatabasePtr db = odDbCreateDatabase(false);
-    if (db->readFile(OdString::fromUtf8(path.string())) != eOk)
-        return OdDbDatabasePtr();
+    try {
+        if (db->readFile(OdString::fromUtf8(path.string())) != eOk)
+            return OdDbDatabasePtr();
+    } catch (const OdError&) {
+        return OdDbDatabasePtr();  // refused as damaged
+    }
     return db;
 }
 
@@ -235,6 +240,49 @@ TEST(RenderTables, ATableWithoutItsPictureDrawsItsCells) {
     for (const auto& p : l.prims)
         red += p.kind == OdGiPrimitive::kText && p.color.isByACI() && p.color.colorIndex() == 1;
     EXPECT_EQ(1u, red) << "B's own colour";
+}
+
+// Groups that lie about the table never draw past what they hold: counts that do not match draw no cells,
+// spans past the table's edge stop at it, a height below zero counts as none.
+TEST(RenderTables, DamagedTableGroupsDrawOnlyWhatTheyHold) {
+    std::ifstream in(fs::path(NP_SOURCE_DIR) / "kit/render/tests/table_cells.dxf");
+    const std::string fixture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(fixture.empty());
+    auto variant = [&](const std::string& from, const std::string& to, const char* name) {
+        std::string text = fixture;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        const fs::path path = tempDir() / name;
+        std::ofstream(path) << text;
+        return load(path);
+    };
+    struct Case {
+        const char* name;
+        std::string from, to;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"rows.dxf", " 91\n3\n", " 91\n1000000000\n", false},
+        {"columns.dxf", " 92\n2\n", " 92\n3\n", false},
+        {"span.dxf", "175\n2\n", "175\n30000\n", true},
+        {"height.dxf", "141\n10.0\n", "141\n-10.0\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdDbDatabasePtr db = variant(c.from, c.to, c.name);
+        ASSERT_FALSE(db.isNull());
+        OdDbTablePtr table = firstTable(db.get());
+        ASSERT_FALSE(table.isNull());
+        const OdGiDisplayList l = drawnBy(db.get(), table.get(), false);
+        EXPECT_EQ(c.draws, !l.prims.empty());
+        for (std::size_t i = 0; i < l.prims.size(); ++i) {
+            const double* b = &l.bounds[4 * i];
+            // Within the table's columns; a text may stand over a row that lost its height, not far.
+            EXPECT_TRUE(b[0] >= 9 && b[2] <= 61 && b[1] >= 20 && b[3] <= 55) << "at the table";
+        }
+    }
 }
 
 // A table read from DWG whose picture block was emptied (and whose file carries no graphics for it)
