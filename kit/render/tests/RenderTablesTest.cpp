@@ -62,6 +62,18 @@ OdDbTablePtr firstTable(OdDbDatabase* db) {
     return OdDbTablePtr();
 }
 
+// A drawing and its first table; both null when it does not load, the table null when it has none.
+struct Loaded {
+    OdDbDatabasePtr db;
+    OdDbTablePtr table;
+};
+Loaded loadTable(const fs::path& path) {
+    Loaded l{load(path), OdDbTablePtr()};
+    if (!l.db.isNull())
+        l.table = firstTable(l.db.get());
+    return l;
+}
+
 // A table drawn from its cells alone, whatever its picture holds.
 class Cells : public OdGiDrawable {
 public:
@@ -161,9 +173,7 @@ TEST(RenderTables, SharedTablesCellsDrawWhatTheirPictureBlockHolds) {
                            "example_2018.dxf"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        OdDbDatabasePtr db = load(sharedDir() / name);
-        ASSERT_FALSE(db.isNull());
-        OdDbTablePtr table = firstTable(db.get());
+        auto [db, table] = loadTable(sharedDir() / name);
         ASSERT_FALSE(table.isNull());
         // Without the graphics the file carries beside it, the table draws its picture block.
         dropGraphics(table.get());
@@ -181,9 +191,7 @@ TEST(RenderTables, SharedTablesCellsDrawWhatTheirPictureBlockHolds) {
 // a data row with a text top left (the style's alignment) and a filled cell with no bottom border. The
 // table's corner is (10, 50), its columns 30 and 20 wide, its rows 10, 8 and 8 high, its margins 1.
 TEST(RenderTables, ATableWithoutItsPictureDrawsItsCells) {
-    OdDbDatabasePtr db = load(fs::path(NP_SOURCE_DIR) / "kit/render/tests/table_cells.dxf");
-    ASSERT_FALSE(db.isNull());
-    OdDbTablePtr table = firstTable(db.get());
+    auto [db, table] = loadTable(fs::path(NP_SOURCE_DIR) / "kit/render/tests/table_cells.dxf");
     ASSERT_FALSE(table.isNull());
     const OdGiDisplayList l = drawnBy(db.get(), table.get(), false);
     const std::set<Segment> grid = segmentsOf(l);
@@ -292,9 +300,7 @@ TEST(RenderTables, DwgTablesWithAnEmptyBlockDrawTheirCells) {
         GTEST_SKIP() << "shared drawings not found";
     for (const char* name : {"example_r14.dwg", "example_2000.dwg", "example_2004.dwg", "example_2007.dwg"}) {
         SCOPED_TRACE(name);
-        OdDbDatabasePtr db = load(sharedDir() / name);
-        ASSERT_FALSE(db.isNull());
-        OdDbTablePtr table = firstTable(db.get());
+        auto [db, table] = loadTable(sharedDir() / name);
         ASSERT_FALSE(table.isNull());
         dropGraphics(table.get());
         const OdGiDisplayList before = drawnBy(db.get(), table.get(), false);
@@ -316,9 +322,7 @@ TEST(RenderTables, DwgTablesWithAnEmptyBlockDrawTheirCells) {
 TEST(RenderTables, DwgTablesKeepTheirCellsThroughTheKitsOwnFiles) {
     if (!fs::exists(sharedDir() / "example_2004.dwg"))
         GTEST_SKIP() << "shared drawings not found";
-    OdDbDatabasePtr db = load(sharedDir() / "example_2004.dwg");
-    ASSERT_FALSE(db.isNull());
-    OdDbTablePtr table = firstTable(db.get());
+    auto [db, table] = loadTable(sharedDir() / "example_2004.dwg");
     ASSERT_FALSE(table.isNull());
     const OdGiDisplayList original = drawnBy(db.get(), table.get(), true);
     ASSERT_FALSE(segmentsOf(original).empty());
@@ -355,9 +359,7 @@ TEST(RenderTables, CellsLookLikeEzdxfsPictureOfTheBlock) {
                                   (dir / "table_block.dxf").string() + "' '" + (dir / "ezdxf.png").string() +
                                   "' >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(reference.c_str()));
-    OdDbDatabasePtr db = load(dir / "table_cells.dxf");
-    ASSERT_FALSE(db.isNull());
-    OdDbTablePtr table = firstTable(db.get());
+    auto [db, table] = loadTable(dir / "table_cells.dxf");
     ASSERT_FALSE(table.isNull());
     ASSERT_TRUE(table->keptData().graphics.empty());
     OdRenderOptions options;
