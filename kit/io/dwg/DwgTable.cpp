@@ -5,6 +5,7 @@
 #include "kit/db/DbCodePages.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
+#include "kit/db/DbOcs.h"
 #include "kit/db/DbTable.h"
 #include "kit/db/DbTableStyle.h"
 #include "kit/io/dwg/DwgBitReader.h"
@@ -25,7 +26,10 @@ bool releaseOf(OdDb::DwgVersion v, DwgVersion& out) {
         case OdDb::vAC15: out = DwgVersion::R2000; return true;
         case OdDb::vAC18: out = DwgVersion::R2004; return true;
         case OdDb::vAC21: out = DwgVersion::R2007; return true;
-        default: return false;  // 2010 on: the cells are in the table-content form
+        case OdDb::vAC24: out = DwgVersion::R2010; return true;
+        case OdDb::vAC27: out = DwgVersion::R2013; return true;
+        case OdDb::vAC32: out = DwgVersion::R2018; return true;
+        default: return false;
     }
 }
 
@@ -199,6 +203,17 @@ OdResBufPtr tableGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVer
     g.add(50, rotation * 180 / kPi);
     g.add(210, OdGePoint3d(normal.x, normal.y, normal.z));
     g.add(100, OdString(L"AcDbTable"));
+    if (version >= DwgVersion::R2010) {
+        // From 2010 on the cells are kept in the table-content form, which we do not decode: the
+        // placement and the picture block are all these groups say (no rows, so no cells to draw).
+        const OdGeVector3d n = odDbSafeNormal(OdGeVector3d(normal.x, normal.y, normal.z));
+        OdGeVector3d x = odDbOcsXAxis(n);
+        if (std::isfinite(rotation))
+            x.rotateBy(rotation, n);
+        g.add(343, block);
+        g.add(11, OdGePoint3d(x.x, x.y, x.z));
+        return d.ok() ? g.take() : OdResBufPtr();
+    }
     g.add(342, style);
     g.add(343, block);
     const std::int64_t flags = d.readBS();
@@ -345,6 +360,8 @@ OdResBufPtr tableGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVer
 }
 
 OdResBufPtr styleGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version) {
+    if (version >= DwgVersion::R2010)
+        return OdResBufPtr();  // cell styles, a form we do not decode
     Source s(obj, kept, version);
     DwgBitReader& d = s.d();
     Groups g;

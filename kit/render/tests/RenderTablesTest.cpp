@@ -317,6 +317,27 @@ TEST(RenderTables, DwgTablesWithAnEmptyBlockDrawTheirCells) {
     }
 }
 
+// Tables of 2010 and later DWG, whose cells we do not decode, still draw their picture block when the file
+// carries no graphics for them: the same grid and texts as their DXF twin's.
+TEST(RenderTables, NewerDwgTablesDrawTheirBlockWithoutGraphics) {
+    if (!fs::exists(sharedDir() / "example_2010.dwg"))
+        GTEST_SKIP() << "shared drawings not found";
+    for (const char* name : {"example_2010", "example_2013", "example_2018"}) {
+        SCOPED_TRACE(name);
+        auto [dwg, table] = loadTable(sharedDir() / (std::string(name) + ".dwg"));
+        auto [dxf, twin] = loadTable(sharedDir() / (std::string(name) + ".dxf"));
+        ASSERT_FALSE(table.isNull());
+        ASSERT_FALSE(twin.isNull());
+        dropGraphics(table.get());
+        dropGraphics(twin.get());
+        const OdGiDisplayList ours = drawnBy(dwg.get(), table.get(), false);
+        const OdGiDisplayList theirs = drawnBy(dxf.get(), twin.get(), false);
+        ASSERT_FALSE(segmentsOf(theirs).empty());
+        EXPECT_EQ(segmentsOf(theirs), segmentsOf(ours));
+        EXPECT_EQ(textBoxesOf(theirs), textBoxesOf(ours));
+    }
+}
+
 // The kit's own files keep a DWG table's data as read (DXF and other releases carry it as a proxy record):
 // read back, the table still draws its cells.
 TEST(RenderTables, DwgTablesKeepTheirCellsThroughTheKitsOwnFiles) {
