@@ -21,6 +21,7 @@
 #include "kit/ge/GeScale3d.h"
 #include "kit/gi/GiAcisWireframe.h"
 #include "kit/gi/GiProxyGraphics.h"
+#include "kit/gi/GiTable.h"
 #include "kit/gi/GiVectorizer.h"
 
 namespace {
@@ -599,42 +600,6 @@ bool drawMLeader(OdGiDbVectorizer* v, const OdDbEntity* e, const OdDbProxyData& 
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Tables: the anonymous block that holds the table's picture, placed like a block reference.
-
-bool drawTableBlock(OdGiDbVectorizer* v, const OdDbEntity* e, const OdDbProxyData& kept) {
-    OdResBufPtr groups = odDbKeptDxfGroups(e, kept);
-    GroupCursor g(groups.get());
-    OdDbObjectId block;
-    OdString blockName;
-    OdGePoint3d at;
-    OdGeVector3d xdir(1, 0, 0), normal(0, 0, 1);
-    while (!g.done()) {
-        switch (g.code()) {
-            case 2: blockName = g.item()->getString(); g.next(); break;
-            case 343: block = g.item()->getObjectId(); g.next(); break;
-            case 10: at = g.point(); break;
-            case 11: xdir = g.point().asVector(); break;
-            case 210: normal = g.point().asVector(); break;
-            default: g.next();
-        }
-    }
-    OdDbDatabase* db = e->database();
-    if (block.isNull() && db && !blockName.isEmpty())
-        if (OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject()))
-            block = blocks->getAt(blockName);
-    if (block.isNull() || !finite(at))
-        return false;
-    normal = odDbSafeNormal(normal);
-    if (xdir.length() < 1e-12)
-        xdir = OdGeVector3d(1, 0, 0);
-    OdGeVector3d x = xdir.normal(), y = normal.crossProduct(x).normal();
-    v->pushModelTransform(OdGeMatrix3d().setCoordSystem(at, x, y, normal));
-    v->drawBlockContent(block, e);
-    v->popModelTransform();
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------------
 // Entities of classes the kit keeps as proxies but whose DXF groups are plain enough to draw.
 
 // A helix is a spline with a few more groups: drawn as that spline.
@@ -798,7 +763,7 @@ bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
     if (drawProxyFromGroups(v, e, *kept))
         return true;
     if (OdDbTable::cast(e))
-        return drawTableBlock(v, e, *kept);
+        return odGiDrawTable(v, e);
     if (OdDb3dSolid::cast(e) || OdDbRegion::cast(e) || OdDbBody::cast(e)) {
         const std::string sat = odDbSatTextOfKept(*kept);
         return !sat.empty() && odGiDrawAcisWireframe(v, sat);

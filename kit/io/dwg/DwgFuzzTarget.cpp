@@ -4,8 +4,12 @@
 #include "kit/io/dwg/DwgFile.h"
 
 #ifdef NP_KIT_DWG_WITH_DB
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDictionary.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbTable.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #endif
 
@@ -28,6 +32,27 @@ int readAll(const uint8_t* data, size_t size, bool verifyChecksums) {
     return 0;
 }
 
+#ifdef NP_KIT_DWG_WITH_DB
+// Tables and their styles decode their cells only when drawn: decode them here, as drawing would.
+void decodeTables(OdDbDatabase* db) {
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject());
+    for (OdDbSymbolTableIteratorPtr b = blocks ? blocks->newIterator() : OdDbSymbolTableIteratorPtr(); b && !b->done();
+         b->step()) {
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(b->getRecordId().openObject());
+        if (block.isNull())
+            continue;
+        for (const OdDbObjectId& id : block->entityIds())
+            if (OdDbTablePtr table = OdDbTable::cast(id.openObject()))
+                odDbTableGroups(table.get());
+    }
+    OdDbDictionaryPtr styles = OdDbDictionary::cast(db->getTableStyleDictionaryId().openObject());
+    for (OdDbDictionaryIteratorPtr it = styles ? styles->newIterator() : OdDbDictionaryIteratorPtr(); it && !it->done();
+         it->next())
+        if (OdDbObjectPtr style = it->objectId().openObject())
+            odDbTableGroups(style.get());
+}
+#endif
+
 }  // namespace
 
 int dwgFuzzOneInput(const uint8_t* data, size_t size) {
@@ -44,6 +69,7 @@ int dwgFuzzOneInput(const uint8_t* data, size_t size) {
     (void)initialized;
     OdDbDatabasePtr db = OdDbDatabase::createObject();
     odDwgReadDatabase(db.get(), data, size, nullptr);
+    decodeTables(db.get());
     // Once more with the objects decoded on the worker threads, however few there are.
     OdDbDatabasePtr aside = OdDbDatabase::createObject();
     odDwgReadDatabase(aside.get(), data, size, nullptr, nullptr, nullptr, DwgReadThreads::kAlways);

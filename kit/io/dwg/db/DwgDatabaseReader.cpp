@@ -26,12 +26,14 @@
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/DbTable.h"
 #include "kit/db/DbVertexList.h"
 #include "kit/db/ResBuf.h"
 #include "kit/io/dwg/DwgDataStorage.h"
 #include "kit/io/dwg/DwgFile.h"
 #include "kit/io/dwg/DwgGroups.h"
 #include "kit/io/dwg/DwgHeaderVars.h"
+#include "kit/io/dwg/DwgTable.h"
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dxf/DxfWorkers.h"
@@ -1040,6 +1042,8 @@ OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size
             *message = OdString::fromUtf8(std::string(dwgStatusName(e.status)) + ": " + e.message);
         return resultOf(e.status);
     }
+    // Tables read from DWG are drawn from their cells, which only this layer can decode.
+    odDbSetTableGroupsDecoder(&dwgTableGroups);
     Reader reader(db, file, audit, report, threads);
     // Nothing the database raises while the drawing is linked up may escape the reader.
     try {
@@ -1085,4 +1089,6 @@ public:
 void odRegisterDwgFormat() {
     OdSmartPtr<OdDbFileFormat> format(new OdDwgFileFormat);
     odDbRegisterFileFormat(format.get());
+    // DWG data of tables also reaches drawings read from DXF (as the proxies the kit writes of them).
+    odDbSetTableGroupsDecoder(&kit::dwg::dwgTableGroups);
 }
