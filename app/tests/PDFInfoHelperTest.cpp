@@ -29,6 +29,10 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
     fs::path WritePdf(const std::string& name, int pages) {
         std::vector<std::string> contents(std::size_t(pages), "0 g 1 1 m 5 5 l S");
         const std::string bytes = np_test::MakePdf(contents);

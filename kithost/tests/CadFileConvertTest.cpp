@@ -79,6 +79,10 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
     fs::path m_dir;
 };
 

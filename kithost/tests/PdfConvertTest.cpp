@@ -61,6 +61,10 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
     template <class F>
     std::string LogOf(F&& f) {
         return np_test::DebugLinesOf(m_dir / "debug.log", std::forward<F>(f));

@@ -22,6 +22,7 @@
 #include "kit/render/RenderDatabase.h"
 #include "kit/render/tests/RenderInk.h"
 #include "kit/testdata/LargeDrawing.h"
+#include "kit/testdata/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +54,7 @@ OdDbDatabasePtr load(const fs::path& path) {
 }
 
 fs::path tempDir() {
-    fs::path dir = fs::path(testing::TempDir()) / ("kgfx_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
+    return np::test::ScratchFolder("kgfx_");
 }
 
 std::string run(const std::string& command) {

@@ -30,15 +30,14 @@
 #include "kit/render/tests/RenderInk.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/core/Process.h"
+#include "kit/testdata/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path tempDir() {
-    fs::path dir = fs::path(testing::TempDir()) / ("kept_" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(dir);
-    return dir;
+    return np::test::ScratchFolder("kept_");
 }
 
 bool haveEzdxf() {

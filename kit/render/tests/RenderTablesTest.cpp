@@ -27,6 +27,7 @@
 #include "kit/render/RenderDatabase.h"
 #include "kit/render/tests/RenderInk.h"
 #include "platform/core/Process.h"
+#include "kit/testdata/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +38,7 @@ fs::path sharedDir() {
 }
 
 fs::path tempDir() {
-    fs::path dir = fs::path(testing::TempDir()) / ("tables_" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(dir);
-    return dir;
+    return np::test::ScratchFolder("tables_");
 }
 
 OdDbDatabasePtr load(const fs::path& path) {

@@ -14,6 +14,7 @@
 #include "kit/render/RenderDatabase.h"
 #include "kit/render/tests/RenderTestDb.h"
 #include "platform/core/Process.h"
+#include "kit/testdata/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using namespace kgfx_test;
@@ -88,8 +89,7 @@ struct Shown {
 };
 
 OdDbDatabasePtr saveAndReopen(OdDbDatabase* db, const char* name, OdDb::SaveType type) {
-    fs::path dir = fs::path(testing::TempDir()) / ("kgfx_vp_" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(dir);
+    const fs::path dir = np::test::ScratchFolder("kgfx_vp_");
     fs::path file = dir / name;
     EXPECT_EQ(eOk, db->writeFile(OdString::fromUtf8(file.string()), type, OdDb::vAC32));
     OdDbDatabasePtr again = odDbCreateDatabase(false);

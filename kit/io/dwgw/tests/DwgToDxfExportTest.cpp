@@ -26,6 +26,7 @@
 #include "kit/io/dwg/tests/DwgTestData.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/testdata/ScratchFolder.h"
 
 namespace kit::dwg {
 namespace {
@@ -218,8 +219,7 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
     OdDbDatabasePtr db = OdDbDatabase::createObject();
     ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr, nullptr, nullptr), eOk);
     const std::string kept = kitContents(db.get());
-    auto dir = std::filesystem::temp_directory_path() / ("kit_dwg2dxf_" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = np::test::ScratchFolder("kit_dwg2dxf_");
     std::string stem = GetParam();
     std::replace(stem.begin(), stem.end(), '/', '_');
     for (Target t : {Target{OdDb::vAC32, false, "2018"}, Target{OdDb::vAC32, true, "2018b"},
