@@ -652,6 +652,19 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
         case 'F':
             // The find window belongs to the drawing view's editor; without one the key does nothing.
             return true;
+        case VK_TAB: {
+            // Ctrl+Tab and Ctrl+Shift+Tab go through the open drawings in the order of their tabs.
+            const std::vector<CCadDoc*> docs = m_docFrame ? m_docFrame->GetDocumentsInTabOrder() : std::vector<CCadDoc*>();
+            const auto at = std::find(docs.begin(), docs.end(), active);
+            if (docs.size() < 2 || at == docs.end()) {
+                return true;
+            }
+            const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+            const std::size_t i = std::size_t(at - docs.begin());
+            const std::size_t next = back ? (i + docs.size() - 1) % docs.size() : (i + 1) % docs.size();
+            m_docFrame->OnDocTabEvent(DocTabActivate, docs[next]->GetDocId());
+            return true;
+        }
         default:
             return false;
     }

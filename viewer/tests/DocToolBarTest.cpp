@@ -653,6 +653,32 @@ TEST_F(DocRoutingTest, CtrlZAndCtrlYTypedInTheDrawingUndoAndRedo) {
     EXPECT_EQ(FrozenStates(db), frozen);
 }
 
+// Ctrl+Tab typed in the drawing shows the next drawing's tab, Ctrl+Shift+Tab the one before, round
+// the ends.
+TEST_F(DocRoutingTest, CtrlTabGoesThroughTheOpenDrawingsInTabOrder) {
+    Open();
+    CCadDoc* second = OpenAndWait(CopyOfSample("second.dwg").wstring());
+    ASSERT_NE(second, nullptr);
+    const std::vector<CCadDoc*> order = m_docs->GetDocumentsInTabOrder();
+    ASSERT_EQ(order.size(), 2u);
+    ASSERT_EQ(m_docs->GetActiveDocument(), second);
+    CCadDoc* first = order[0] == second ? order[1] : order[0];
+    const struct {
+        bool back;
+        CCadDoc* shown;
+    } steps[] = {{false, first}, {false, second}, {true, first}, {true, second}};
+    for (const auto& step : steps) {
+        ::SetFocus(m_docs->GetActiveDocument()->GetView()->GetHwnd());
+        if (step.back) {
+            td::Key(VK_TAB, {VK_CONTROL, VK_SHIFT});
+        } else {
+            td::Key(VK_TAB, {VK_CONTROL});
+        }
+        td::PumpUntilIdle();
+        EXPECT_EQ(m_docs->GetActiveDocument(), step.shown);
+    }
+}
+
 // A text field that passes its keys on to the window it lives in (as the dynamic input does) keeps
 // Ctrl+Z for its own text: the drawing's last step stays.
 TEST_F(DocRoutingTest, CtrlZInAFocusedTextFieldUndoesTheTextNotTheDrawing) {
