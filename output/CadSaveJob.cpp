@@ -1,5 +1,8 @@
 #include "output/CadSaveJob.h"
 
+#include <algorithm>
+#include <cwctype>
+
 #include "app/FileMonitorCfgMgr.h"
 #include "app/PathHelpers.h"
 #include "kit/runtime/OdError.h"
@@ -33,6 +36,75 @@ int SourceTypeOf(const OdDbDatabase& db) {
 
 void IgnoreInMonitor(const std::wstring& path) {
     CFileMonitorCfgMgr::GetInstance()->AddIgnoredFile(path);
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return _wcsicmp(a.c_str(), b.c_str()) == 0 || np::ResolvePath(a) == np::ResolvePath(b);
+}
+
+// One pass of the save: the incremental save when attempt allows and the target is the drawing's own
+// DWG, else the whole write through a temporary file in the target folder (named in temporary).
+void RunSaveJobOnce(TSaveJob& job, int attempt, std::wstring& temporary) {
+    if (!job.database) {
+        throw OdError(eNullObjectPointer);
+    }
+    const int sourceType = SourceTypeOf(*job.database);
+    const int type = ResolveSaveType(job.saveType, job.path, sourceType);
+    // "As the file was" resolves in the kit's one map too, against the version the drawing was read in.
+    const OdDb::DwgVersion version = OdDb::versionOfCode(job.version, job.database->originalFileVersion());
+    if (version == OdDb::kDHL_Unknown) {
+        throw OdError(eNotImplementedYet);
+    }
+    // An existing file named in other letters is that file (names ignore case): the moves below must
+    // replace it, not leave it beside a new one.
+    const std::wstring target = PathFileExistsW(job.path.c_str()) ? np::WidePath(np::ResolvePath(job.path)) : job.path;
+    const OdDb::DwgVersion source = job.database->originalFileVersion();
+    if (attempt < 0 && sourceType == 0 && type == 0 && source != OdDb::kDHL_Unknown &&
+        (job.version == kKeepSourceVersion || OdDb::versionOfCode(job.version) == source) &&
+        SamePath(target, job.database->getFilename().c_str()) && PathFileExistsW(target.c_str())) {
+        // A DWG over its own file in its own release: only the changes would need writing.
+        job.database->saveIncremental(OdString::fromUtf8(np::ResolvePath(target)));
+        return;
+    }
+    const std::wstring folder = GetDirectoryFromPath(target, true);
+    const std::wstring extension = ExtensionOf(target);
+    temporary = MakeUniqueFilePath(folder, extension);
+    IgnoreInMonitor(temporary);
+    const OdResult written = job.database->writeFile(OdString::fromUtf8(np::ResolvePath(temporary)),
+                                                     type == 0 ? OdDb::kDwg : OdDb::kDxf, version);
+    if (written != eOk) {
+        throw OdError(written);
+    }
+    if (!PathFileExistsW(target.c_str())) {
+        IgnoreInMonitor(target);
+        if (!MoveFile()(temporary, target)) {
+            DeleteFileW(temporary.c_str());
+            job.failed = 1;
+            job.failureText = kSaveFailedText;
+        }
+        return;
+    }
+    const std::wstring aside = MakeUniqueFilePath(folder, extension);
+    IgnoreInMonitor(aside);
+    if (!MoveFile()(target, aside)) {
+        DeleteFileW(temporary.c_str());
+        job.failed = 1;
+        job.failureText = kSaveFailedText;
+        return;
+    }
+    if (!MoveFile()(temporary, target)) {
+        DeleteFileW(temporary.c_str());
+        MoveFile()(aside, target);
+        job.failed = 1;
+        job.failureText = kSaveFailedText;
+        return;
+    }
+    // The old file may be read-only (a drawing copied from a CD or another user): the delete
+    // must not leave its copy behind under a made-up name.
+    SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(aside.c_str())) {
+        LogDebug(L"Save cad file: the old copy %s could not be removed", aside.c_str());
+    }
 }
 
 }  // namespace
@@ -73,74 +145,39 @@ void SetSaveJobMoveFile(std::function<bool(const std::wstring&, const std::wstri
 void RunSaveJob(TSaveJob& job) {
     job.failed = 0;
     job.failureText.clear();
-    std::wstring temporary;
-    try {
-        if (!job.database) {
-            throw OdError(eNullObjectPointer);
-        }
-        const int sourceType = SourceTypeOf(*job.database);
-        const int type = ResolveSaveType(job.saveType, job.path, sourceType);
-        // "As the file was" resolves in the kit's one map too, against the version the drawing was read in.
-        const OdDb::DwgVersion version = OdDb::versionOfCode(job.version, job.database->originalFileVersion());
-        if (version == OdDb::kDHL_Unknown) {
-            throw OdError(eNotImplementedYet);
-        }
-        // The kit has no incremental save: every save is a full write.
-        const std::wstring folder = GetDirectoryFromPath(job.path, true);
-        const std::wstring extension = ExtensionOf(job.path);
-        temporary = MakeUniqueFilePath(folder, extension);
-        IgnoreInMonitor(temporary);
-        const OdResult written = job.database->writeFile(OdString::fromUtf8(np::ResolvePath(temporary)),
-                                                         type == 0 ? OdDb::kDwg : OdDb::kDxf, version);
-        if (written != eOk) {
-            throw OdError(written);
-        }
-        if (!PathFileExistsW(job.path.c_str())) {
-            IgnoreInMonitor(job.path);
-            if (!MoveFile()(temporary, job.path)) {
+    // Below 0 the changes alone may be saved into the drawing's own file; a refusal of the kit sets it
+    // to 0 and the job starts again with a whole write, without a word to the user.
+    int attempt = -1;
+    for (;;) {
+        std::wstring temporary;
+        try {
+            RunSaveJobOnce(job, attempt, temporary);
+            return;
+        } catch (const OdError& error) {
+            if (!temporary.empty()) {
                 DeleteFileW(temporary.c_str());
-                job.failed = 1;
-                job.failureText = kSaveFailedText;
             }
-            return;
-        }
-        const std::wstring aside = MakeUniqueFilePath(folder, extension);
-        IgnoreInMonitor(aside);
-        if (!MoveFile()(job.path, aside)) {
-            DeleteFileW(temporary.c_str());
+            std::wstring upper = error.description().c_str();
+            std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return std::towupper(c); });
+            if (attempt < 0 && error.code() == eCantSaveIncrementally &&
+                upper.find(L"CAN'T SAVE INCREMENTALLY USING THE SPECIFIED PATH") != std::wstring::npos) {
+                attempt = 0;
+                continue;
+            }
+            LogDebug(L"Save cad file fail:%s", error.description().c_str());
+            const OdResult code = error.code();
+            job.failed = 1;
+            job.failureText = code == eFileWriteError || code == eCantOpenFile || code == eFileAccessErr
+                                  ? kSaveFileBusyText
+                                  : kSaveFailedText;
+        } catch (...) {
+            if (!temporary.empty()) {
+                DeleteFileW(temporary.c_str());
+            }
+            LogDebug(L"Save cad file fail: Unknown exception is caught...");
             job.failed = 1;
             job.failureText = kSaveFailedText;
-            return;
         }
-        if (!MoveFile()(temporary, job.path)) {
-            DeleteFileW(temporary.c_str());
-            MoveFile()(aside, job.path);
-            job.failed = 1;
-            job.failureText = kSaveFailedText;
-            return;
-        }
-        // The old file may be read-only (a drawing copied from a CD or another user): the delete
-        // must not leave its copy behind under a made-up name.
-        SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(aside.c_str())) {
-            LogDebug(L"Save cad file: the old copy %s could not be removed", aside.c_str());
-        }
-    } catch (const OdError& error) {
-        if (!temporary.empty()) {
-            DeleteFileW(temporary.c_str());
-        }
-        LogDebug(L"Save cad file fail:%s", error.description().c_str());
-        const OdResult code = error.code();
-        job.failed = 1;
-        job.failureText = code == eFileWriteError || code == eCantOpenFile || code == eFileAccessErr
-                              ? kSaveFileBusyText
-                              : kSaveFailedText;
-    } catch (...) {
-        if (!temporary.empty()) {
-            DeleteFileW(temporary.c_str());
-        }
-        LogDebug(L"Save cad file fail: Unknown exception is caught...");
-        job.failed = 1;
-        job.failureText = kSaveFailedText;
+        return;
     }
 }

@@ -839,6 +839,10 @@ OdResult OdDbDatabase::readFile(const OdString& path) {
     return odDbReadDrawingFile(this, path);
 }
 
+void OdDbDatabase::saveIncremental(const OdString& path) {
+    throw OdError(eCantSaveIncrementally, path);
+}
+
 OdResult OdDbDatabase::writeFile(const OdString& path, OdDb::SaveType type, OdDb::DwgVersion version) {
     return odDbWriteDrawingFile(this, path, type, version);
 }

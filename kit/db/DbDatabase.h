@@ -216,6 +216,9 @@ class OdDbDatabase : public OdRxObject {
     // Files through the format registry (see DbFileFormat.h).
     OdResult readFile(const OdString& path);
     OdResult writeFile(const OdString& path, OdDb::SaveType type, OdDb::DwgVersion version);
+    // Saving only the changes into the drawing's own file: this kit always writes whole files, so it
+    // raises OdError(eCantSaveIncrementally), the refusal callers answer with a whole write.
+    void saveIncremental(const OdString& path);
 
     // Copying. deepCloneObjects copies objects (and what they own) into owner in this database;
     // wblockCloneObjects copies them into owner of another database with the records they use;

@@ -164,6 +164,8 @@ const wchar_t* odResultDescription(OdResult code) {
             return L"Module load failed";
         case eUnknownError:
             return L"Unknown error";
+        case eCantSaveIncrementally:
+            return L"Can't save incrementally using the specified path";
     }
     return L"Unknown error";
 }

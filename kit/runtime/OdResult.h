@@ -84,7 +84,8 @@ enum OdResult {
     eAlreadyRegistered = 314,
     eNotRegistered = 315,
     eLoadFailed = 316,
-    eUnknownError = 317
+    eUnknownError = 317,
+    eCantSaveIncrementally = 318
 };
 
 // English description of a code, as the kit's errors and logs show it.

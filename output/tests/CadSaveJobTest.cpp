@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/io/KitStartup.h"
+#include "kit/runtime/OdError.h"
 
 namespace {
 
@@ -107,6 +109,62 @@ TEST(SaveJobChoices, VersionCodesOfTheDialogs) {
     }
     // A drawing of no known version keeps the newest format.
     EXPECT_EQ(CodeOfKitVersion(OdDb::kDHL_Unknown), 33);
+}
+
+// A DWG saved over its own file in its own release asks the kit to save the changes alone; the kit
+// refuses (it writes whole files only) and the job writes the whole drawing, without a failure.
+TEST_F(SaveJobTest, ADwgOverItsOwnFileInItsOwnReleaseFallsBackToAWholeWriteSilently) {
+    const fs::path own = m_dir / "out" / "Own.dwg";
+    {
+        TSaveJob first;
+        first.database = Drawing(2);
+        first.path = own.wstring();
+        first.version = CodeOfKitVersion(OdDb::vAC27);
+        RunSaveJob(first);
+        ASSERT_EQ(first.failed, 0);
+    }
+    const struct {
+        const char* name;
+        int version;
+        std::wstring path;
+    } cases[] = {
+        {"as the file was", kKeepSourceVersion, own.wstring()},
+        {"its own release's code", CodeOfKitVersion(OdDb::vAC27), own.wstring()},
+        {"the name in other letters", kKeepSourceVersion, (m_dir / "out" / "OWN.DWG").wstring()},
+    };
+    int lines = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        ASSERT_EQ(db->readFile(OdString::fromUtf8(own.string())), eOk);
+        try {
+            db->saveIncremental(OdString::fromUtf8(own.string()));
+            ADD_FAILURE() << "the kit saved changes alone";
+        } catch (const OdError& refusal) {
+            EXPECT_EQ(refusal.code(), eCantSaveIncrementally);
+            std::wstring upper = refusal.description().c_str();
+            for (wchar_t& ch : upper) {
+                ch = wchar_t(std::towupper(ch));
+            }
+            EXPECT_NE(upper.find(L"CAN'T SAVE INCREMENTALLY USING THE SPECIFIED PATH"), std::wstring::npos);
+        }
+        OdSmartPtr<OdDbLine> line = OdDbLine::createObject();
+        line->setDatabaseDefaults(db.get());
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().safeOpenObject(OdDb::kForWrite).get())
+            ->appendOdDbEntity(line.get());
+        TSaveJob job;
+        job.database = db;
+        job.path = c.path;
+        job.version = c.version;
+        RunSaveJob(job);
+        EXPECT_EQ(job.failed, 0);
+        EXPECT_TRUE(job.failureText.empty());
+        EXPECT_EQ(CountModelEntities(own), ++lines);
+        OdDbDatabasePtr back = odDbCreateDatabase(false);
+        ASSERT_EQ(back->readFile(OdString::fromUtf8(own.string())), eOk);
+        EXPECT_EQ(back->originalFileVersion(), OdDb::vAC27);
+        EXPECT_TRUE(Leftovers({"Own.dwg"}).empty());
+    }
 }
 
 TEST_F(SaveJobTest, NewTargetAndOverwriteReloadEqualWithoutTemporaryFiles) {
