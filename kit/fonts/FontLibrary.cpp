@@ -91,7 +91,9 @@ void requireFontconfigRoom() {
 }  // namespace
 
 OdFontLibrary& OdFontLibrary::instance() {
-    static OdFontLibrary lib;
+    // Never taken down: closing every face opened on the way out is time a short process (a thumbnail)
+    // spends for nothing, and drawing threads may still be asking while the process ends.
+    static OdFontLibrary& lib = *new OdFontLibrary();
     return lib;
 }
 
