@@ -19,8 +19,9 @@ bool CGeneralEventMgr::CreateMsgWindow() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     wc.lpszClassName = kWindowClass;
     RegisterClassExW(&wc);  // a second registration answers the existing class
-    m_window = CreateWindowExW(0, kWindowClass, L"", 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    // No size: a message window is never drawn, and a default size would cost every process a
+    // screen-sized surface.
+    m_window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     return m_window != nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "app/JsonHelpers.h"
 #include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
+#include "kit/fonts/FontCatalog.h"
 #include "kithost/KitDebugLog.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/KnownFolders.h"
@@ -40,8 +41,13 @@ std::wstring WithSeparator(std::wstring folder) {
     return np::WithTrailingSeparator(std::move(folder));
 }
 
-// The face name of a font file: its family name, else its PostScript name.
+// The face name of a font file: its family name, else its PostScript name. Installed fonts are named
+// from fontconfig's cache; only a file it does not know (our own folders, a font added since the cache
+// was made) is opened.
 std::wstring FaceNameOf(const std::string& nativePath) {
+    if (const OdFontFileFaceNames* cached = OdFontCatalog::instance().find(nativePath)) {
+        return cached->family.empty() ? cached->postScript : cached->family;
+    }
     const auto names = np::ReadFontFileNames(nativePath);
     if (!names) {
         return {};

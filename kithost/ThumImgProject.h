@@ -11,6 +11,9 @@
 // The name prefix of the manager's result blocks ("<prefix>_<GUID>").
 inline constexpr wchar_t kThumbResultBlockPrefix[] = L"qz_thum_image_mge_sb";
 
+// The thumbnail worker as a program of its own, beside the viewer's executable.
+inline constexpr wchar_t kThumbWorkerExeName[] = L"NorvoPlanora-thumb";
+
 // Registers the "ThumImg" work mode with the start-up; called once by the program's entry.
 void RegisterThumImgProject();
 

@@ -247,10 +247,22 @@ void CThumnailImageMge::WorkerLoop() {
     CoUninitialize();
 }
 
+namespace {
+
+// The lean thumbnail program beside the viewer when the installation has it (it starts several times
+// faster, loading only the drawing part); else the viewer's own executable, whose thumbnail work mode
+// takes the same command line.
+std::wstring ThumbWorkerProgram() {
+    const std::wstring lean = GetExeDirPath(kThumbWorkerExeName);
+    return PathFileExistsW(lean.c_str()) && !PathIsDirectoryW(lean.c_str()) ? lean : GetMainExePath();
+}
+
+}  // namespace
+
 CQZThumnailImagePtr CThumnailImageMge::MakeWithWorker(const TThumImgReqItem& item, const std::wstring& blockName,
                                                       volatile std::int64_t* flag) {
     const std::wstring png = MakeUniqueFilePath(Folder(), L"png");
-    const std::wstring program = m_setup.program.empty() ? GetMainExePath() : m_setup.program;
+    const std::wstring program = m_setup.program.empty() ? ThumbWorkerProgram() : m_setup.program;
     std::wstring line = np::FormatWide(L"\"%s\" --WorkMode=start --Project=ThumImg --Data=\"%s\" --img=\"%s\" "
                                        L"--width=%d --height=%d --rsn=%s",
                                        program.c_str(), EncodeCmdLineData(item.path, L"", L"").c_str(), png.c_str(),

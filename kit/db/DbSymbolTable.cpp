@@ -1,5 +1,7 @@
 #include "kit/db/DbSymbolTable.h"
 
+#include <mutex>
+
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
@@ -88,15 +90,22 @@ OdDbSymbolTableRecordPtr OdDbSymbolTableIterator::getRecord(OdDb::OpenMode mode,
 
 OdDbObjectId OdDbSymbolTable::getAt(const OdString& name, bool getErasedRecord) const {
     // Readers look names up for every entity: answer from the index when it is still right.
-    auto hit = m_index.find(name);
-    if (hit != m_index.end()) {
-        OdDbSymbolTableRecordPtr rec =
-            OdDbSymbolTableRecord::cast(hit->second.openObject(OdDb::kForRead, true));
+    OdDbObjectId indexed;
+    {
+        std::shared_lock lock(m_indexLock);
+        auto hit = m_index.find(name);
+        if (hit != m_index.end())
+            indexed = hit->second;
+    }
+    if (!indexed.isNull()) {
+        OdDbSymbolTableRecordPtr rec = OdDbSymbolTableRecord::cast(indexed.openObject(OdDb::kForRead, true));
         if (rec && !rec->isErased() && rec->ownerId() == objectId() &&
             rec->fieldString(OdDbSymbolTableRecord::kName).iCompare(name) == 0)  // no copy of the name
-            return hit->second;
+            return indexed;
     }
-    m_index.clear();
+    // The new index is made apart and put in place whole: running out of memory half way leaves the
+    // old one as it was.
+    std::map<OdString, OdDbObjectId, OdStringLessNoCase> index;
     OdDbObjectId found, erasedMatch;
     for (const auto& id : m_records) {
         OdDbSymbolTableRecordPtr rec = OdDbSymbolTableRecord::cast(id.openObject(OdDb::kForRead, true));
@@ -108,9 +117,13 @@ OdDbObjectId OdDbSymbolTable::getAt(const OdString& name, bool getErasedRecord) 
                 erasedMatch = id;
             continue;
         }
-        m_index.emplace(rec->getName(), id);
+        index.emplace(rec->getName(), id);
         if (match && found.isNull())
             found = id;
+    }
+    {
+        std::unique_lock lock(m_indexLock);
+        m_index.swap(index);
     }
     if (!found.isNull())
         return found;

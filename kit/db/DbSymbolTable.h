@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <shared_mutex>
 
 #include "kit/db/DbObject.h"
 
@@ -62,7 +63,10 @@ class OdDbSymbolTable : public OdDbObject {
 private:
     OdDbObjectIdArray m_records;
     // Live records by name, refreshed by the full walk whenever a lookup misses or finds a stale entry.
+    // The drawing threads look names up at once, and a miss refreshes it: the lock keeps a refresh from
+    // pulling the map from under a reader.
     mutable std::map<OdString, OdDbObjectId, OdStringLessNoCase> m_index;
+    mutable std::shared_mutex m_indexLock;
 };
 using OdDbSymbolTablePtr = OdSmartPtr<OdDbSymbolTable>;
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cwctype>
 #include <filesystem>
 
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbHostAppServices.h"
 #include "kit/db/DbTextStyleTableRecord.h"
+#include "kit/runtime/OdError.h"
 #include "platform/core/CodePage.h"
 
 namespace {
@@ -72,10 +74,26 @@ std::string utf8(const std::wstring& s) {
     return np::Utf8FromWide(s);
 }
 
+// fontconfig does not check its allocations: with the address space nearly spent it crashes where the
+// kit fails with its out-of-memory error. Room for what a match takes is made sure of first (kept past
+// the call so that the compiler cannot leave the allocation out).
+constexpr std::size_t kFontconfigRoom = std::size_t(8) << 20;
+void* volatile g_roomProbe = nullptr;
+
+void requireFontconfigRoom() {
+    g_roomProbe = std::malloc(kFontconfigRoom);
+    if (!g_roomProbe)
+        throw OdError(eOutOfMemory);
+    std::free(g_roomProbe);
+    g_roomProbe = nullptr;
+}
+
 }  // namespace
 
 OdFontLibrary& OdFontLibrary::instance() {
-    static OdFontLibrary lib;
+    // Never taken down: closing every face opened on the way out is time a short process (a thumbnail)
+    // spends for nothing, and drawing threads may still be asking while the process ends.
+    static OdFontLibrary& lib = *new OdFontLibrary();
     return lib;
 }
 
@@ -94,6 +112,7 @@ OdTrueTypeFacePtr OdFontLibrary::matchFace(const std::string& family, bool bold,
     std::string key = family + (bold ? "|b" : "|") + (italic ? "i" : "");
     if (auto it = m_families.find(key); it != m_families.end())
         return it->second;
+    requireFontconfigRoom();
     OdTrueTypeFacePtr face;
     if (FcPattern* pat = FcPatternCreate()) {
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -121,6 +140,7 @@ OdTrueTypeFacePtr OdFontLibrary::faceForChar(char32_t ch) {
     std::lock_guard lock(m_mutex);
     if (auto it = m_byChar.find(ch); it != m_byChar.end())
         return it->second;
+    requireFontconfigRoom();
     OdTrueTypeFacePtr face;
     FcPattern* pat = FcPatternCreate();
     FcCharSet* want = FcCharSetCreate();

@@ -292,19 +292,8 @@ void drawReference(OdGiDbVectorizer* v, const OdDbBlockReference* ref) {
 // Pattern lines of a hatch clipped to its loops (even-odd), in the hatch plane.
 void drawHatchPattern(OdGiDbVectorizer* v, const OdDbHatch* h,
                       const std::vector<std::vector<OdGePoint2d>>& loops, const OdGeMatrix3d& ocsToWorld) {
-    double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
-    for (const auto& l : loops)
-        for (const auto& p : l) {
-            xmin = std::min(xmin, p.x);
-            ymin = std::min(ymin, p.y);
-            xmax = std::max(xmax, p.x);
-            ymax = std::max(ymax, p.y);
-        }
-    if (!(xmax > xmin) || !(ymax > ymin))
-        return;
     // A pattern too dense to show becomes its loops' outline rather than millions of lines.
     constexpr double kMaxLines = 20000;
-    double budget = kMaxLines;
     // A predefined pattern named without its lines takes them from the standard table.
     std::vector<OdDbHatch::PatternLine> standard;
     const std::vector<OdDbHatch::PatternLine>* families = &h->patternLines();
@@ -312,79 +301,12 @@ void drawHatchPattern(OdGiDbVectorizer* v, const OdDbHatch* h,
         odGiStandardHatchPattern(h->patternName().str(), h->database()->getMEASUREMENT() == OdDb::kMetric,
                                  h->patternAngle(), h->patternScale(), standard))
         families = &standard;
-    for (const auto& pl : *families) {
-        OdGeVector2d dir(std::cos(pl.angle), std::sin(pl.angle));
-        OdGeVector2d nrm(-dir.y, dir.x);
-        double spacing = pl.offset.x * nrm.x + pl.offset.y * nrm.y;
-        double shift = pl.offset.x * dir.x + pl.offset.y * dir.y;
-        if (std::abs(spacing) < 1e-12)
-            continue;
-        // Range of line indices whose lines cross the box.
-        double lo = 1e300, hi = -1e300;
-        for (const OdGePoint2d& c : {OdGePoint2d(xmin, ymin), OdGePoint2d(xmax, ymin),
-                                     OdGePoint2d(xmax, ymax), OdGePoint2d(xmin, ymax)}) {
-            double d = ((c.x - pl.base.x) * nrm.x + (c.y - pl.base.y) * nrm.y) / spacing;
-            lo = std::min(lo, d);
-            hi = std::max(hi, d);
-        }
-        double count = std::floor(hi) - std::ceil(lo) + 1;
-        if (count > budget)
-            return;
-        budget -= count;
-        double period = 0;
-        for (double d : pl.dashes)
-            period += std::abs(d);
-        for (long k = long(std::ceil(lo)); k <= long(std::floor(hi)); ++k) {
-            OdGePoint2d o(pl.base.x + pl.offset.x * double(k), pl.base.y + pl.offset.y * double(k));
-            // Crossings of this line with every loop edge, as distances along dir from o.
-            std::vector<double> ts;
-            for (const auto& loop : loops) {
-                for (std::size_t i = 0; i < loop.size(); ++i) {
-                    const OdGePoint2d& a = loop[i];
-                    const OdGePoint2d& b = loop[(i + 1) % loop.size()];
-                    double da = (a.x - o.x) * nrm.x + (a.y - o.y) * nrm.y;
-                    double db = (b.x - o.x) * nrm.x + (b.y - o.y) * nrm.y;
-                    if ((da > 0) == (db > 0))
-                        continue;
-                    double t = da / (da - db);
-                    OdGePoint2d p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
-                    ts.push_back((p.x - o.x) * dir.x + (p.y - o.y) * dir.y);
-                }
-            }
-            std::sort(ts.begin(), ts.end());
-            for (std::size_t i = 0; i + 1 < ts.size(); i += 2) {
-                double t0 = ts[i], t1 = ts[i + 1];
-                auto emit = [&](double s0, double s1) {
-                    OdGePoint3d seg[2] = {OdGePoint3d(o.x + dir.x * s0, o.y + dir.y * s0, 0),
-                                          OdGePoint3d(o.x + dir.x * s1, o.y + dir.y * s1, 0)};
-                    seg[0].transformBy(ocsToWorld);
-                    seg[1].transformBy(ocsToWorld);
-                    v->polyline(2, seg);
-                };
-                if (pl.dashes.empty() || period <= 0) {
-                    emit(t0, t1);
-                    continue;
-                }
-                // Dashes start at the line's origin, shifted along by the family offset.
-                double phase = std::fmod(t0 - shift * double(k), period);
-                if (phase < 0)
-                    phase += period;
-                double t = t0 - phase;
-                std::size_t guard = 0;
-                while (t < t1 && guard++ < 100000) {
-                    for (double d : pl.dashes) {
-                        double len = std::abs(d);
-                        double s0 = std::max(t, t0), s1 = std::min(t + len, t1);
-                        if (d >= 0 && s1 >= s0 && s0 < t1)
-                            emit(s0, d == 0 ? s0 : s1);
-                        t += len;
-                        if (t >= t1)
-                            break;
-                    }
-                }
-            }
-        }
-    }
+    odGiClipHatchPattern(*families, loops, kMaxLines, [&](const OdGePoint2d& from, const OdGePoint2d& to) {
+        OdGePoint3d seg[2] = {OdGePoint3d(from.x, from.y, 0), OdGePoint3d(to.x, to.y, 0)};
+        seg[0].transformBy(ocsToWorld);
+        seg[1].transformBy(ocsToWorld);
+        v->polyline(2, seg);
+    });
 }
 
 void drawHatch(OdGiDbVectorizer* v, const OdDbHatch* h) {

@@ -81,10 +81,11 @@ private:
     volatile std::int64_t* m_view = nullptr;
 };
 
-// The command line as the manager formats it; returns the worker's exit code, or -1 when it did not run.
+// The command line as the manager formats it, for the lean worker the manager starts or for the
+// viewer's executable in the same work mode; returns the worker's exit code, or -1 when it did not run.
 int RunWorker(const std::wstring& drawing, const std::wstring& png, int width, int height,
-              const std::wstring& blockName) {
-    const std::wstring program = Utf8ToWide(NP_PROGRAM_PATH);
+              const std::wstring& blockName, const char* programPath = NP_THUMB_WORKER_PATH) {
+    const std::wstring program = Utf8ToWide(programPath);
     std::wstring line = np::FormatWide(L"\"%s\" %s%s=%s %s=\"%s\" %s=\"%s\" %s=%d %s=%d", program.c_str(),
                                        L"--WorkMode=start ", L"--Project", L"ThumImg", L"--Data",
                                        EncodeCmdLineData(drawing, L"", L"").c_str(), L"--img", png.c_str(),
@@ -108,6 +109,11 @@ int RunWorker(const std::wstring& drawing, const std::wstring& png, int width, i
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     return wait == WAIT_OBJECT_0 ? static_cast<int>(code) : -1;
+}
+
+std::string FileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Ink (pixels away from black) of a picture on a grid of cells.
@@ -225,6 +231,10 @@ TEST_F(ThumbnailWorker, EveryDrawingBecomesAPictureWithTheReferenceInk) {
         const fs::path png = m_dir / (drawing.filename().string() + ".png");
         ASSERT_EQ(RunWorker(Wide(drawing), Wide(png), kWidth, kHeight, block.Name()), 0);
         EXPECT_EQ(block.Flag(), 0);
+        // The viewer's executable in the same work mode draws the very same picture.
+        const fs::path viewerPng = m_dir / (drawing.filename().string() + ".viewer.png");
+        ASSERT_EQ(RunWorker(Wide(drawing), Wide(viewerPng), kWidth, kHeight, L"", NP_PROGRAM_PATH), 0);
+        EXPECT_TRUE(FileText(png) == FileText(viewerPng)) << "the lean worker's picture differs from the viewer's";
         const TInk ink = InkOf(png, 4);
         ASSERT_EQ(ink.width, kWidth);
         ASSERT_EQ(ink.height, kHeight);
@@ -236,6 +246,24 @@ TEST_F(ThumbnailWorker, EveryDrawingBecomesAPictureWithTheReferenceInk) {
     }
     if (!haveReference) {
         GTEST_SKIP() << "python3 with ezdxf and matplotlib is needed for the reference pictures";
+    }
+}
+
+// A worker per thumbnail: the shared libraries of the viewer's network, crypto, directory and archive
+// services cost every start and draw nothing.
+TEST(ThumbnailWorkerProgram, LinksNoLibraryOfTheViewersServices) {
+    FILE* pipe = ::popen(("ldd '" + std::string(NP_THUMB_WORKER_PATH) + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string listing;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe)) {
+        listing += buffer;
+    }
+    ASSERT_EQ(::pclose(pipe), 0) << "ldd could not list the worker";
+    ASSERT_NE(listing.find("libcairo"), std::string::npos) << listing;
+    for (const char* unwanted : {"libcurl", "libssl", "libcrypto", "libgssapi", "libkrb5", "libldap", "libsqlite3",
+                                 "libarchive", "libunarr", "libxlsxwriter", "libfreexl"}) {
+        EXPECT_EQ(listing.find(unwanted), std::string::npos) << unwanted << " in\n" << listing;
     }
 }
 
@@ -303,7 +331,7 @@ TWorkerRun RunWorkerWithErrors(const std::string& data, const fs::path& png, con
     np::TChildOptions options;
     options.captureErrors = true;
     TWorkerRun run;
-    if (!child.Start({NP_PROGRAM_PATH, "--WorkMode=start", "--Project=ThumImg", "--Data=" + data,
+    if (!child.Start({NP_THUMB_WORKER_PATH, "--WorkMode=start", "--Project=ThumImg", "--Data=" + data,
                       "--img=" + png.string(), "--width=" + width, "--height=" + height,
                       "--rsn=" + WideToUtf8(blockName.c_str())},
                      options)) {
@@ -325,11 +353,6 @@ TWorkerRun RunWorkerWithErrors(const std::string& data, const fs::path& png, con
 std::string EncodedData(const std::string& inputFileJson) {
     const std::string json = "{\"input_file\":\"" + inputFileJson + "\",\"launcher_id\":\"\",\"position_id\":\"\"}";
     return Base64EncodeA(json.data(), json.size());
-}
-
-std::string FileText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every hostile request is refused before anything is read or replaced: the target keeps what it

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,6 +62,39 @@ TEST(DbConcurrentReading, NamesResolveAsTheyDoOtherwise) {
     }
     db->setConcurrentReading(false);
     EXPECT_FALSE(db->isConcurrentReading());
+}
+
+// The drawing threads look names up in the tables themselves; a name that is not there makes the table
+// walk its records and refresh its index, which must not pull the index from under the other threads.
+TEST(DbConcurrentReading, DrawingThreadsLookUpMissingAndPresentNamesAtOnce) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    constexpr int kLayers = 200;
+    std::vector<OdDbObjectId> layers;
+    for (int i = 0; i < kLayers; ++i) {
+        layers.push_back(addLayer(db, (L"L" + std::to_wstring(i)).c_str()));
+    }
+    constexpr int kThreads = 8;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 600; ++k) {
+                const int i = (k * 7 + t * 13) % kLayers;
+                const std::wstring missing = L"NotThere" + std::to_wstring(k % 3);
+                if (!db->symbolIdByName(OdDbField::kLayerTable, missing.c_str()).isNull()) {
+                    ++wrong[std::size_t(t)];
+                }
+                const std::wstring name = (k % 2 ? L"l" : L"L") + std::to_wstring(i);
+                if (db->symbolIdByName(OdDbField::kLayerTable, name.c_str()) != layers[std::size_t(i)]) {
+                    ++wrong[std::size_t(t)];
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 TEST(DbConcurrentReading, PlaceholdersMadeOnThreadsJoinTheDatabase) {

@@ -56,14 +56,19 @@ CDxfWorkers& CDxfWorkers::Instance() {
 
 CDxfWorkers::CDxfWorkers() {
     std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::size_t count = std::min(kMaxKeptThreads, cores - 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        try {
-            m_threads.emplace_back([this] { Loop(); });
-        } catch (const std::exception&) {
-            break;  // no thread or no memory left: fewer threads, or none, and the caller runs the jobs
+    m_planned = std::min(kMaxKeptThreads, cores - 1);
+}
+
+void CDxfWorkers::StartThreads() {
+    std::call_once(m_started, [this] {
+        for (std::size_t i = 0; i < m_planned; ++i) {
+            try {
+                m_threads.emplace_back([this] { Loop(); });
+            } catch (const std::exception&) {
+                break;  // no thread or no memory left: fewer threads, or none, and the caller runs the jobs
+            }
         }
-    }
+    });
 }
 
 CDxfWorkers::~CDxfWorkers() {
@@ -92,6 +97,7 @@ void CDxfWorkers::RunAll(std::vector<std::function<void()>>& jobs) {
         }
     };
     if (jobs.size() > 1) {
+        StartThreads();
         bool sleepers = false;
         {
             std::lock_guard lock(m_mutex);

@@ -26,11 +26,13 @@ public:
     // them soon), and returns once all have run. The first exception a job throws is rethrown.
     void RunAll(std::vector<std::function<void()>>& jobs);
 
-    // Kept threads plus the caller: how many jobs can run at once.
-    std::size_t Width() const { return m_threads.size() + 1; }
+    // Kept threads plus the caller: how many jobs can run at once. The threads start with the first
+    // call that offers them jobs: a process that only reads small files never starts them.
+    std::size_t Width() const { return m_planned + 1; }
 
 private:
     CDxfWorkers();
+    void StartThreads();
     void Loop();
     // The first job of the queue, which is not empty; under m_mutex.
     std::function<void()> TakeLocked();
@@ -47,6 +49,8 @@ private:
     std::deque<TJob> m_queue;
     std::atomic<std::size_t> m_queued{0};  // m_queue's size, for threads looking without the lock
     std::size_t m_sleeping = 0;            // kept threads waiting on m_wake
+    std::size_t m_planned = 0;  // kept threads to start
+    std::once_flag m_started;
     std::vector<std::thread> m_threads;
     bool m_stop = false;
 };

@@ -41,6 +41,28 @@ std::string Load(const std::filesystem::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::size_t ThreadsOfThisProcess() {
+    std::error_code ec;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        ++count;
+    }
+    return count;
+}
+
+// The kept threads cost a small load more than it gains (each one starts and takes its own memory
+// pool): a process that reads only small drawings, as a thumbnail worker does, never starts them.
+TEST_F(DxfReadAhead, SmallFilesStartNoThreads) {
+    OdDbDatabasePtr source = odDbCreateDatabase(true);
+    std::string data, message;
+    ASSERT_EQ(DxfWriteDatabase(source.get(), OdDb::vAC32, false, data, message), eOk) << message;
+    const std::size_t before = ThreadsOfThisProcess();
+    ASSERT_GT(before, 0u);
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    ASSERT_EQ(DxfReadDatabase(db.get(), data, message, EDxfReadThreads::kAuto, nullptr), eOk) << message;
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+}
+
 TEST_F(DxfReadAhead, RealFilesGiveTheSameDrawingAsAnInOrderRead) {
     auto files = test::RealDxfFiles();
     NP_REQUIRE_DXF_FILES(files);
