@@ -109,13 +109,25 @@ def main():
             x("windowactivate", "--sync", window)
             if how == "typed":
                 x("key", "--window", window, "ctrl+o")
-                time.sleep(2)
+                # A loaded machine may take a while to show the dialog: typing before it is there goes
+                # to the drawing.
+                dialog, shown_by = None, time.time() + 60
+                while not dialog and time.time() < shown_by:
+                    out = x("search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls").stdout.split()
+                    dialog = out[0] if out else None
+                    time.sleep(0.3)
+                check(dialog is not None, f"{name}: the open dialog shows")
+                time.sleep(1)
                 shot(f"import-{name}-dialog.png")
                 # The file-name field of the open dialog, in the middle of a 1600 x 1000 screen.
                 x("mousemove", "700", "670", "click", "1")
                 time.sleep(0.3)
                 x("type", "--delay", "15", path)
                 x("key", "Return")
+                gone_by = time.time() + 60
+                while time.time() < gone_by and x("search", "--onlyvisible", "--class",
+                                                  "NP_SkinFileDialog_Cls").stdout.strip():
+                    time.sleep(0.3)
             else:
                 name = "dropped-" + name
                 dropped = subprocess.run([DROP, window, "800", "500", path], env=env, capture_output=True, text=True)
