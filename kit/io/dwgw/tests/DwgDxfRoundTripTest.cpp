@@ -444,14 +444,6 @@ const KnownDifference kDxfCannotCarry[] = {
 };
 // Our own gaps, still open: DXF carries the data, the kit does not yet take it back.
 const KnownDifference kNotYetMended[] = {
-    {"AcDbMline kept type number",
-     "multilines kept as DXF groups go to DWG as proxy records of those "
-     "groups: the DWG writer has no DXF-to-DWG form of multilines yet"},
-    {"AcDbMline kept type name", "as above"},
-    {"AcDbMline kept release", "as above"},
-    {"AcDbMline kept references", "as above"},
-    {"AcDbMline kept data bits", "as above"},
-    {"AcDbMline read back as AcDbProxyEntity", "as above, for the R14 multiline kept as a proxy record"},
     {"AcDbSpline scenario",
      "2013-on files keep the scenario 1 beside the fit-point method flag; the DXF "
      "read sets 2 for a spline given by fit points"},
@@ -478,6 +470,24 @@ const KnownDifference kNotYetMended[] = {
 };
 
 
+// A shared DWG drawing as read (`source`), and as read from the DXF 2018 it is saved as (`fromDxf`).
+::testing::AssertionResult readThroughDxf(const std::string& path, OdDbDatabasePtr& source,
+                                          OdDbDatabasePtr& fromDxf) {
+    std::vector<uint8_t> bytes;
+    if (!test::loadFile(path, bytes))
+        return ::testing::AssertionFailure() << "cannot load " << path;
+    source = OdDbDatabase::createObject();
+    if (odDwgReadDatabase(source.get(), bytes.data(), bytes.size(), nullptr) != eOk)
+        return ::testing::AssertionFailure() << "cannot read " << path;
+    std::string text, message;
+    if (dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message) != eOk)
+        return ::testing::AssertionFailure() << "DXF write: " << message;
+    fromDxf = OdDbDatabase::createObject();
+    if (dxf::DxfReadDatabase(fromDxf.get(), text, message) != eOk)
+        return ::testing::AssertionFailure() << "DXF read: " << message;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
     std::vector<std::string> files = test::sharedDwgFiles();
     for (std::string& f : files)
@@ -488,18 +498,12 @@ TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
     size_t compared = 0, drawings = 0;
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(test::loadFile(path, bytes));
-        OdDbDatabasePtr source = OdDbDatabase::createObject();
-        ASSERT_EQ(odDwgReadDatabase(source.get(), bytes.data(), bytes.size(), nullptr), eOk);
+        OdDbDatabasePtr source, fromDxf;
+        ASSERT_TRUE(readThroughDxf(path, source, fromDxf));
         const OdDb::DwgVersion own = source->originalFileVersion();
         // R13 is read, not written.
         if (own < OdDb::vAC14)
             continue;
-        std::string text, message;
-        ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message), eOk) << message;
-        OdDbDatabasePtr fromDxf = OdDbDatabase::createObject();
-        ASSERT_EQ(dxf::DxfReadDatabase(fromDxf.get(), text, message), eOk) << message;
         OdDbDatabasePtr back;
         ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), own, back));
         diff.setDrawing(std::filesystem::relative(path, test::drawingsDir()).string());
@@ -515,6 +519,68 @@ TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
                                     << diff.report(unexpected);
     EXPECT_EQ(drawings, files.size() - 1) << "every drawing but the R13 one, a release we read, not write";
     EXPECT_GT(compared, 9000u);
+}
+
+// Multilines read from DXF go to DWG as multiline records, field for field; one whose groups do not make
+// a whole multiline (more vertices counted than given) goes whole in a proxy, and the save still succeeds.
+TEST(DwgDatabaseWriter, DxfMultilinesAreWrittenAsMultilines) {
+    const std::string path = test::drawingsDir() + "/entities-2000/Multiline.dwg";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " not found";
+    OdDbDatabasePtr source, fromDxf;
+    ASSERT_TRUE(readThroughDxf(path, source, fromDxf));
+    OdDbObjectId mline;
+    fromDxf->forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj.isNull() && obj->isA()->name() == OdString(L"AcDbMline"))
+            mline = id;
+    });
+    ASSERT_FALSE(mline.isNull());
+    OdDbObjectPtr a = source->getOdDbObjectId(mline.getHandle()).openObject();
+    std::vector<DwgKeptValue> fa;
+    ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *odDbKeptDataOf(a.get()), fa));
+    constexpr OdDb::DwgVersion kReleases[] = {OdDb::vAC14, OdDb::vAC15, OdDb::vAC32};
+    for (OdDb::DwgVersion release : kReleases) {
+        SCOPED_TRACE(int(release));
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), release, back));
+        OdDbObjectPtr b = back->getOdDbObjectId(mline.getHandle()).openObject();
+        ASSERT_FALSE(b.isNull());
+        EXPECT_EQ(b->isA()->name().toUtf8(), "AcDbMline");
+        const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+        ASSERT_NE(kb, nullptr);
+        EXPECT_EQ(kb->dwgClassNumber, 47);
+        std::vector<DwgKeptValue> fb;
+        ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *kb, fb));
+        EXPECT_TRUE(std::equal(fa.begin(), fa.end(), fb.begin(), fb.end(), sameKeptValue));
+    }
+    OdDbObjectPtr broken = mline.openObject(OdDb::kForWrite);
+    OdResBuf* count = odDbKeptDataOf(broken.get())->dxfGroups.get();
+    while (count && count->restype() != 72)
+        count = count->next().get();
+    ASSERT_NE(count, nullptr);
+    count->setValue(count->getInt64() + 1);
+    for (OdDb::DwgVersion release : kReleases) {
+        SCOPED_TRACE(int(release));
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), release, back));
+        OdDbObjectPtr b = back->getOdDbObjectId(mline.getHandle()).openObject();
+        ASSERT_FALSE(b.isNull());
+        // R14 reads a proxy record back as a proxy; later releases as the class it names, with the
+        // groups as they were, the broken count with them.
+        if (release == OdDb::vAC14) {
+            EXPECT_EQ(b->isA()->name().toUtf8(), "AcDbProxyEntity");
+            continue;
+        }
+        const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+        ASSERT_NE(kb, nullptr);
+        EXPECT_EQ(kb->dwgVersion, OdDb::kDHL_Unknown);
+        const OdResBuf* c = kb->dxfGroups.get();
+        while (c && c->restype() != 72)
+            c = c->next().get();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getInt64(), count->getInt64());
+    }
 }
 
 }  // namespace
