@@ -21,6 +21,7 @@
 #include "kit/db/DbMText.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbSpline.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/ResBuf.h"
 #include "kit/db/tests/FakeFilers.h"
@@ -444,10 +445,6 @@ const KnownDifference kDxfCannotCarry[] = {
 };
 // Our own gaps, still open: DXF carries the data, the kit does not yet take it back.
 const KnownDifference kNotYetMended[] = {
-    {"AcDbSpline scenario",
-     "2013-on files keep the scenario 1 beside the fit-point method flag; the DXF "
-     "read sets 2 for a spline given by fit points"},
-    {"AcDbSpline splineFlags1", "its bit 3, which DXF 70 does not carry, is not derived on the DXF read"},
     {"AcDbMText columns",
      "the frame and columns of a 2018 text in columns: DXF carries them in the text's "
      "embedded object (101), which the kit does not write or read yet"},
@@ -581,6 +578,50 @@ TEST(DwgDatabaseWriter, DxfMultilinesAreWrittenAsMultilines) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->getInt64(), count->getInt64());
     }
+}
+
+// The splines of the CAD program's DXF files (fit-point method given in group 70, control points and fit
+// points both) saved as DWG take the form that program's DWG files of the release give them: scenario,
+// method flags and parameterisation as in the DWG twin, the fit points as the data.
+TEST(DwgDatabaseWriter, DxfSplinesTakeTheDwgFormOfTheirRelease) {
+    struct Twin {
+        const char* name;
+        OdDb::DwgVersion release;
+    };
+    size_t compared = 0;
+    for (const Twin& twin : {Twin{"example_r14", OdDb::vAC14}, Twin{"example_2000", OdDb::vAC15},
+                             Twin{"example_2013", OdDb::vAC27}, Twin{"example_2018", OdDb::vAC32}}) {
+        SCOPED_TRACE(twin.name);
+        const std::string base = test::drawingsDir() + "/" + twin.name;
+        std::vector<uint8_t> dwgBytes, dxfBytes;
+        if (!test::loadFile(base + ".dwg", dwgBytes) || !test::loadFile(base + ".dxf", dxfBytes))
+            GTEST_SKIP() << base << " not found";
+        OdDbDatabasePtr dwg = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(dwg.get(), dwgBytes.data(), dwgBytes.size(), nullptr), eOk);
+        OdDbDatabasePtr dxf = OdDbDatabase::createObject();
+        std::string message;
+        ASSERT_EQ(dxf::DxfReadDatabase(dxf.get(), std::string(dxfBytes.begin(), dxfBytes.end()), message), eOk)
+            << message;
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), twin.release, back));
+        dwg->forEachObject([&](const OdDbObjectId& id) {
+            OdDbSplinePtr a = OdDbSpline::cast(id.openObject().get());
+            if (a.isNull())
+                return;
+            OdDbSplinePtr b = OdDbSpline::cast(back->getOdDbObjectId(id.getHandle()).openObject().get());
+            ASSERT_FALSE(b.isNull());
+            for (int row : {int(OdDbSpline::kScenario), int(OdDbSpline::kDegree)})
+                EXPECT_TRUE(sameItems(customRowValues(a.get(), a->fieldDef(row), twin.release),
+                                      customRowValues(b.get(), b->fieldDef(row), twin.release)))
+                    << a->fieldDef(row).name;
+            EXPECT_EQ(a->fieldInt(OdDbSpline::kSplineFlags1), b->fieldInt(OdDbSpline::kSplineFlags1));
+            EXPECT_EQ(a->fieldInt(OdDbSpline::kKnotParam), b->fieldInt(OdDbSpline::kKnotParam));
+            EXPECT_EQ(a->numFitPoints(), b->numFitPoints());
+            EXPECT_EQ(a->numControlPoints(), b->numControlPoints());
+            ++compared;
+        });
+    }
+    EXPECT_EQ(compared, 8u);
 }
 
 }  // namespace
