@@ -448,7 +448,6 @@ const KnownDifference kNotYetMended[] = {
     {"AcDbMText columns",
      "the frame and columns of a 2018 text in columns: DXF carries them in the text's "
      "embedded object (101), which the kit does not write or read yet"},
-    {"AcDbLeader origin", "DWG gives the leader's first vertex; the DXF read leaves it at 0,0,0"},
     // Solids go to DXF with their modeler data as other programs read it (SAT text, or SAB in the
     // ACDSDATA section), and a solid read from DXF goes to DWG as a proxy record carrying that data: it
     // draws the same (RenderKeptEntities.SolidsSavedInAnyReleaseReadBackToTheSameEdges) but is not yet
