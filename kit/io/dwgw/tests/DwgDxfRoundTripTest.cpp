@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <span>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSpline.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/ResBuf.h"
 #include "kit/db/tests/FakeFilers.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
@@ -30,6 +32,7 @@
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
+#include "kit/io/dwgw/tests/RunPython.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 
 namespace kit::dwg {
@@ -305,9 +308,10 @@ void compareRows(const OdDbObject* a, const OdDbObject* b, uint64_t h, OdDb::Dwg
             auto ia = customRowValues(a, def, release), ib = customRowValues(b, def, release);
             if (!sameItems(ia, ib)) {
                 std::string kind = def.name;
-                // The text frame of 2018: its column type is the twelfth value, 0 for no columns.
-                if (!OdDbMText::cast(a).isNull() && kind == "columns" && ia.size() == 12 &&
-                    ia[11].value == ListDwgFiler::Value(std::int64_t{0}))
+                // The text frame of 2018: its column type is the eleventh value and the last, 0 for no
+                // columns.
+                if (!OdDbMText::cast(a).isNull() && kind == "columns" && ia.size() == 11 &&
+                    ia[10].value == ListDwgFiler::Value(std::int64_t{0}))
                     kind += " of a text without columns";
                 diff.add(a, h, kind, ": " + itemsText(ia) + " read back as " + itemsText(ib));
             }
@@ -445,9 +449,6 @@ const KnownDifference kDxfCannotCarry[] = {
 };
 // Our own gaps, still open: DXF carries the data, the kit does not yet take it back.
 const KnownDifference kNotYetMended[] = {
-    {"AcDbMText columns",
-     "the frame and columns of a 2018 text in columns: DXF carries them in the text's "
-     "embedded object (101), which the kit does not write or read yet"},
     // Solids go to DXF with their modeler data as other programs read it (SAT text, or SAB in the
     // ACDSDATA section), and a solid read from DXF goes to DWG as a proxy record carrying that data: it
     // draws the same (RenderKeptEntities.SolidsSavedInAnyReleaseReadBackToTheSameEdges) but is not yet
@@ -621,6 +622,88 @@ TEST(DwgDatabaseWriter, DxfSplinesTakeTheDwgFormOfTheirRelease) {
         });
     }
     EXPECT_EQ(compared, 8u);
+}
+
+// A 2018 text in columns goes to DXF with its frame and columns as the text's embedded object, after
+// its text style: an independent reader (ezdxf) finds the text where it is, its style, and its columns.
+TEST(DwgDatabaseWriter, TextColumnsGoToDxfAsTheEmbeddedObject) {
+    const std::string path = test::drawingsDir() + "/entities-2018/Text.dwg";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " not found";
+    OdDbDatabasePtr source, fromDxf;
+    ASSERT_TRUE(readThroughDxf(path, source, fromDxf));
+    std::ostringstream expected;
+    expected.precision(12);
+    source->forEachObject([&](const OdDbObjectId& id) {
+        OdDbMTextPtr m = OdDbMText::cast(id.openObject().get());
+        if (m.isNull())
+            return;
+        const auto items = customRowValues(m.get(), m->fieldDef(OdDbMText::kColumns), OdDb::vAC32);
+        if (items.size() < 14 || items[10].value == ListDwgFiler::Value(std::int64_t{0}))
+            return;
+        auto number = [&](size_t i) {
+            const auto* d = std::get_if<double>(&items[i].value);
+            return d ? *d : double(std::get<std::int64_t>(items[i].value));
+        };
+        OdDbSymbolTableRecordPtr style = OdDbSymbolTableRecord::cast(m->fieldId(OdDbMText::kTextStyle).openObject());
+        ASSERT_FALSE(style.isNull());
+        expected << std::hex << std::uppercase << handleOf(id) << std::dec << " " << m->location().x << " "
+                 << m->location().y << " " << style->getName().toUtf8() << " " << number(10) << " " << number(11) << " " << number(12)
+                 << " " << number(13) << "\n";
+    });
+    ASSERT_FALSE(expected.str().empty()) << "the drawing has a text in columns";
+    std::string text, message;
+    ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message), eOk) << message;
+    const auto file = std::filesystem::temp_directory_path() / ("np_columns_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    std::ofstream(file) << text;
+    const std::string seen = runPython(
+        "import ezdxf\n"
+        "doc = ezdxf.readfile('" + file.string() + "')\n"
+        "for m in doc.modelspace().query('MTEXT'):\n"
+        "    if m.has_columns:\n"
+        "        c = m.columns\n"
+        "        print('%s %.12g %.12g %s %.12g %.12g %.12g %.12g' % (m.dxf.handle, m.dxf.insert.x, "
+        "m.dxf.insert.y, m.dxf.style, c.column_type, c.count, c.width, c.gutter_width))\n"
+        "print('done')\n");
+    std::filesystem::remove(file);
+    if (seen.empty())
+        GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(seen, expected.str() + "done\n");
+}
+
+// The other way: a text in columns of another program's DXF 2018 reads with its place, its columns and
+// their heights; the embedded object's groups (10, 11, 40 ...) are not taken for the text's own.
+TEST(DwgDatabaseWriter, TextColumnsReadFromTheEmbeddedObject) {
+    const auto file = std::filesystem::temp_directory_path() / ("np_columns_in_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    const std::string made = runPython(
+        "import ezdxf\n"
+        "doc = ezdxf.new('R2018')\n"
+        "m = doc.modelspace().add_mtext_dynamic_manual_height_columns('a b c', width=13.0, gutter_width=1.5, "
+        "heights=[5.0, 4.0], dxfattribs={'insert': (5, 6), 'char_height': 0.25})\n"
+        "doc.saveas('" + file.string() + "')\n"
+        "print(m.dxf.handle)\n");
+    if (made.empty())
+        GTEST_SKIP() << "ezdxf is not installed";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(test::loadFile(file.string(), bytes));
+    std::filesystem::remove(file);
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    std::string message;
+    ASSERT_EQ(dxf::DxfReadDatabase(db.get(), std::string(bytes.begin(), bytes.end()), message), eOk) << message;
+    OdDbMTextPtr m = OdDbMText::cast(
+        db->getOdDbObjectId(OdDbHandle(std::stoull(made, nullptr, 16))).openObject().get());
+    ASSERT_FALSE(m.isNull());
+    EXPECT_EQ(m->location(), OdGePoint3d(5, 6, 0));
+    EXPECT_EQ(m->fieldDouble(OdDbMText::kWidth), 13.0);
+    const auto items = customRowValues(m.get(), m->fieldDef(OdDbMText::kColumns), OdDb::vAC32);
+    ASSERT_EQ(items.size(), 18u) << itemsText(items);
+    // Type, count, width, gutter, auto height, flow reversed, then the heights.
+    EXPECT_EQ(items[10].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[11].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[12].value, ListDwgFiler::Value(13.0));
+    EXPECT_EQ(items[13].value, ListDwgFiler::Value(1.5));
+    EXPECT_EQ(items[16].value, ListDwgFiler::Value(5.0));
+    EXPECT_EQ(items[17].value, ListDwgFiler::Value(4.0));
 }
 
 }  // namespace
