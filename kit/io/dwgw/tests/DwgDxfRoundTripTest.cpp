@@ -5,6 +5,7 @@
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
+#include "kit/io/dwg/DwgBitReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbModelerText.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSpline.h"
@@ -234,8 +236,13 @@ void compareKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Diffe
         }
         return;
     }
-    if (ka->dwgDataBits != kb->dwgDataBits || !(ka->dwgData == kb->dwgData))
-        diff.add(a, h, "kept data bits");
+    if (ka->dwgDataBits != kb->dwgDataBits || !(ka->dwgData == kb->dwgData)) {
+        // A solid's record of its own release holds the modeler data and the wireframe drawn from them.
+        const std::string sat = odDbSatTextOfKept(*ka);
+        const bool sameModeler =
+            int(ka->dwgVersion) == int(kb->dwgVersion) && !sat.empty() && sat == odDbSatTextOfKept(*kb);
+        diff.add(a, h, sameModeler ? "kept wireframe" : "kept data bits");
+    }
     if (ka->dwgStringBits != kb->dwgStringBits || !(ka->dwgStrings == kb->dwgStrings))
         diff.add(a, h, "kept strings");
     std::vector<uint64_t> ha, hb;
@@ -446,24 +453,28 @@ const KnownDifference kDxfCannotCarry[] = {
      "in blocks only, and readers drop one found among the objects"},
     {"AcDbLinetypeTableRecord dashes",
      "the shape scale of a dash without a shape: DXF gives a scale (46) only to dashes with a shape or text"},
+    {"AcDbRegion kept wireframe",
+     "an R14 or 2000 solid's record beside its SAT text (which comes back the same): the wireframe drawn "
+     "from it (isolines, silhouettes), which DXF has no groups for"},
+    {"AcDb3dSolid kept wireframe", "as above"},
 };
 // Our own gaps, still open: DXF carries the data, the kit does not yet take it back.
 const KnownDifference kNotYetMended[] = {
     // Solids go to DXF with their modeler data as other programs read it (SAT text, or SAB in the
-    // ACDSDATA section), and a solid read from DXF goes to DWG as a proxy record carrying that data: it
+    // ACDSDATA section). A solid read from DXF goes into R14 and 2000 as its own record with its SAT
+    // text, as those releases' files hold it; into 2004 and later, whose records hold SAB beside data
+    // whose layout we do not know well enough to make, it goes as a proxy record carrying that data: it
     // draws the same (RenderKeptEntities.SolidsSavedInAnyReleaseReadBackToTheSameEdges) but is not yet
     // the DWG record it came from.
-    {"AcDbRegion kept type number", "solids through DXF, as above"},
+    {"AcDbRegion kept type number", "solids through DXF into 2004 and later, as above"},
     {"AcDbRegion kept type name", "as above"},
     {"AcDbRegion kept release", "as above"},
     {"AcDbRegion kept data bits", "as above"},
-    {"AcDbRegion read back as AcDbProxyEntity", "as above, in R14 files"},
     {"AcDb3dSolid kept type number", "as above"},
     {"AcDb3dSolid kept type name", "as above"},
     {"AcDb3dSolid kept release", "as above"},
     {"AcDb3dSolid kept data bits", "as above"},
     {"AcDb3dSolid kept references", "as above"},
-    {"AcDb3dSolid read back as AcDbProxyEntity", "as above, in R14 files"},
 };
 
 
@@ -704,6 +715,48 @@ TEST(DwgDatabaseWriter, TextColumnsReadFromTheEmbeddedObject) {
     EXPECT_EQ(items[13].value, ListDwgFiler::Value(1.5));
     EXPECT_EQ(items[16].value, ListDwgFiler::Value(5.0));
     EXPECT_EQ(items[17].value, ListDwgFiler::Value(4.0));
+}
+
+// Solids, regions and bodies read from DXF go into R14 and 2000 as their own records, holding their SAT
+// text as those releases' files do, whichever form the DXF gave it in (SAT text, or SAB in the data
+// store of 2013 on): they read back as the entity they are, with the modeler data they had.
+TEST(DwgDatabaseWriter, DxfSolidsGoIntoR14And2000AsTheirRecords) {
+    size_t compared = 0;
+    for (const char* name : {"example_2000.dxf", "example_2018.dxf"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        if (!test::loadFile(test::drawingsDir() + "/" + name, bytes))
+            GTEST_SKIP() << name << " not found";
+        OdDbDatabasePtr dxf = OdDbDatabase::createObject();
+        std::string message;
+        ASSERT_EQ(dxf::DxfReadDatabase(dxf.get(), std::string(bytes.begin(), bytes.end()), message), eOk)
+            << message;
+        for (OdDb::DwgVersion release : {OdDb::vAC14, OdDb::vAC15}) {
+            SCOPED_TRACE(int(release));
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), release, back));
+            dxf->forEachObject([&](const OdDbObjectId& id) {
+                OdDbObjectPtr a = id.openObject();
+                const OdString kind = a->isA()->name();
+                if (kind != OdString(L"AcDbRegion") && kind != OdString(L"AcDb3dSolid") &&
+                    kind != OdString(L"AcDbBody"))
+                    return;
+                OdDbObjectPtr b = back->getOdDbObjectId(id.getHandle()).openObject();
+                ASSERT_FALSE(b.isNull());
+                EXPECT_EQ(b->isA()->name().toUtf8(), kind.toUtf8());
+                const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+                ASSERT_NE(kb, nullptr);
+                EXPECT_EQ(int(kb->dwgVersion), int(release));
+                EXPECT_EQ(kb->dwgClassNumber, kind == OdString(L"AcDbRegion") ? 37 : 38);
+                const std::string sat = odDbSatTextOfKept(*odDbKeptDataOf(a.get()));
+                ASSERT_FALSE(sat.empty());
+                // The record ends the last line too.
+                EXPECT_EQ(odDbSatTextOfKept(*kb), sat.back() == '\n' ? sat : sat + "\n");
+                ++compared;
+            });
+        }
+    }
+    EXPECT_EQ(compared, 12u);
 }
 
 }  // namespace
