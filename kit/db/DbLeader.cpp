@@ -159,8 +159,12 @@ const OdDbFieldTable& OdDbLeader::fields() {
     return kTable;
 }
 
+// The DWG record's origin is the leader's first vertex (the arrow's tip), which DXF gives only as that
+// vertex: it follows the vertex where it stood on it.
 void OdDbLeader::appendVertex(const OdGePoint3d& p) {
     assertWriteEnabled();
+    if (m_vertices.empty())
+        setFieldPoint(kOrigin, p);
     m_vertices.push_back(p);
 }
 
@@ -168,7 +172,14 @@ void OdDbLeader::setVertexAt(int i, const OdGePoint3d& p) {
     if (i < 0 || std::size_t(i) >= m_vertices.size())
         throw OdError(eInvalidIndex);
     assertWriteEnabled();
+    if (i == 0 && fieldPoint(kOrigin) == m_vertices[0])
+        setFieldPoint(kOrigin, p);
     m_vertices[std::size_t(i)] = p;
+}
+
+OdResult OdDbLeader::dxfInEnd(OdDbDxfFiler*) {
+    setFieldPoint(kOrigin, m_vertices.empty() ? OdGePoint3d() : m_vertices[0]);
+    return eOk;
 }
 
 OdResult OdDbLeader::getGeomExtents(OdGeExtents3d& extents) const {
@@ -182,6 +193,8 @@ OdResult OdDbLeader::transformBy(const OdGeMatrix3d& xform) {
     assertWriteEnabled();
     for (auto& p : m_vertices)
         p.transformBy(xform);
+    OdGePoint3d origin = fieldPoint(kOrigin);
+    setFieldPoint(kOrigin, origin.transformBy(xform));
     for (unsigned row : {unsigned(kNormal), unsigned(kHorizontalDir), unsigned(kBlockOffset),
                          unsigned(kEndPointProjection)}) {
         OdGeVector3d v = fieldVector(row);

@@ -55,6 +55,7 @@ class OdDbLeader : public OdDbCurve {
     OdString dxfSubclass() const override { return L"AcDbLeader"; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
+    OdResult dxfInEnd(OdDbDxfFiler* filer) override;
     OdResult explode(OdRxObjectPtrArray& entitySet) const override;
     using OdDbEntity::getGripPoints;  // the grip-data forms stay visible
     OdResult getGripPoints(OdGePoint3dArray& points) const override;

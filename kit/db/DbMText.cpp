@@ -1,5 +1,6 @@
 #include "kit/db/DbMText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/db/DbFiler.h"
@@ -9,6 +10,7 @@
 ODRX_DEFINE_MEMBERS2(OdDbMText, OdDbEntity, L"AcDbMText", L"MTEXT", L"")
 
 struct OdDbMTextIo {
+    static constexpr std::size_t kMaxColumns = 10000;
     static OdDbMText* self(OdDbObject* o) { return static_cast<OdDbMText*>(o); }
     static const OdDbMText* self(const OdDbObject* o) { return static_cast<const OdDbMText*>(o); }
 
@@ -158,6 +160,105 @@ struct OdDbMTextIo {
             }
         }
     }
+    // DXF 2018 carries the frame and columns of a text in columns as the text's embedded object, last
+    // in the record: the attachment (70), x direction (10), insertion (11), the frame's and the
+    // extents' width and height (40 to 43), then the columns (71 type, 72 count, 44 width, 45 gutter,
+    // 73 auto height, 74 flow reversed, 46 each height). It has no groups for the block's version and
+    // default flag, which a text in columns of a 2018 file holds as 4 and set.
+    static OdResult dxfInColumns(OdDbObject* o, OdDbDxfFiler* f) {
+        f->pushBackItem();
+        if (f->nextItem() != 101)
+            return eOk;
+        f->rdString();
+        OdDbMText::Columns c;
+        c.present = true;
+        c.version = 4;
+        c.isDefault = true;
+        c.xDir = OdGeVector3d(1, 0, 0);
+        for (;;) {
+            switch (f->nextItem()) {
+                case 70:
+                    c.attachment = f->rdInt32();
+                    break;
+                case 10:
+                    c.xDir = f->rdPoint3d(10).asVector();
+                    break;
+                case 11:
+                    c.insertion = f->rdPoint3d(11);
+                    break;
+                case 40:
+                    c.rectWidth = f->rdDouble();
+                    break;
+                case 41:
+                    c.rectHeight = f->rdDouble();
+                    break;
+                case 42:
+                    c.extWidth = f->rdDouble();
+                    break;
+                case 43:
+                    c.extHeight = f->rdDouble();
+                    break;
+                case 71:
+                    c.type = f->rdInt32();
+                    break;
+                case 72:
+                    c.count = f->rdInt32();
+                    break;
+                case 44:
+                    c.columnWidth = f->rdDouble();
+                    break;
+                case 45:
+                    c.gutter = f->rdDouble();
+                    break;
+                case 73:
+                    c.autoHeight = f->rdInt32() != 0;
+                    break;
+                case 74:
+                    c.flowReversed = f->rdInt32() != 0;
+                    break;
+                case 46:
+                    if (c.heights.size() < kMaxColumns)
+                        c.heights.push_back(f->rdDouble());
+                    else
+                        f->rdDouble();
+                    break;
+                default: {
+                    f->pushBackItem();
+                    // DWG gives a height for each column of manual height, and no heights otherwise.
+                    c.count = std::clamp(c.count, 0, int(kMaxColumns));
+                    if (c.type == 2 && !c.autoHeight)
+                        c.heights.resize(std::size_t(c.count), 0.0);
+                    else
+                        c.heights.clear();
+                    const OdDbObjectId app = self(o)->m_columns.app;
+                    self(o)->m_columns = c;
+                    self(o)->m_columns.app = app;
+                    return eOk;
+                }
+            }
+        }
+    }
+    static void dxfOutColumns(const OdDbObject* o, OdDbDxfFiler* f) {
+        const auto& c = self(o)->m_columns;
+        if (!c.present || c.type == 0 || f->dwgVersion() < OdDb::vAC32)
+            return;
+        f->wrString(101, L"Embedded Object");
+        f->wrInt16(70, std::int16_t(c.attachment));
+        f->wrVector3d(10, c.xDir);
+        f->wrPoint3d(11, c.insertion);
+        f->wrDouble(40, c.rectWidth);
+        f->wrDouble(41, c.rectHeight);
+        f->wrDouble(42, c.extWidth);
+        f->wrDouble(43, c.extHeight);
+        f->wrInt16(71, std::int16_t(c.type));
+        f->wrInt16(72, std::int16_t(c.count));
+        f->wrDouble(44, c.columnWidth);
+        f->wrDouble(45, c.gutter);
+        f->wrInt16(73, std::int16_t(c.autoHeight));
+        f->wrInt16(74, std::int16_t(c.flowReversed));
+        for (double h : c.heights)
+            f->wrDouble(46, h);
+    }
 };
 
 namespace {
@@ -174,7 +275,13 @@ constexpr OdDbFieldIo kBackgroundIo{.dwgIn = &OdDbMTextIo::dwgInBackground,
                                     .dxfIn = &OdDbMTextIo::dxfInBackground,
                                     .dxfOut = &OdDbMTextIo::dxfOutBackground,
                                     .dxfCodes = kBackgroundCodes};
-constexpr OdDbFieldIo kColumnsIo{.dwgIn = &OdDbMTextIo::dwgInColumns, .dwgOut = &OdDbMTextIo::dwgOutColumns};
+constexpr short kColumnCodes[] = {101};
+// The embedded object goes last in the record (after the text style), as other readers take everything
+// after it for the object: written by the text's own dxfOutFields.
+constexpr OdDbFieldIo kColumnsIo{.dwgIn = &OdDbMTextIo::dwgInColumns,
+                                 .dwgOut = &OdDbMTextIo::dwgOutColumns,
+                                 .dxfIn = &OdDbMTextIo::dxfInColumns,
+                                 .dxfCodes = kColumnCodes};
 
 using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
@@ -260,6 +367,7 @@ constexpr OdDbFieldDef kRows[] = {
     {.id = OdDbMText::kColumns,
      .name = "columns",
      .type = kCustom,
+     .dxf = 101,
      .dwg = "custom",
      .dwgFrom = OdDb::vAC32,
      .io = &kColumnsIo},
@@ -295,6 +403,11 @@ void OdDbMText::dwgOutFields(OdDbDwgFiler* filer) const {
     if (m_columns.present && filer->dwgVersion() >= OdDb::vAC32) {
         filer->wrH(5, m_columns.app);
     }
+}
+
+void OdDbMText::dxfOutFields(OdDbDxfFiler* filer) const {
+    OdDbEntity::dxfOutFields(filer);
+    OdDbMTextIo::dxfOutColumns(this, filer);
 }
 
 void OdDbMText::setNormal(const OdGeVector3d& n) {

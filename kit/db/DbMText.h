@@ -99,6 +99,7 @@ class OdDbMText : public OdDbEntity {
     using OdDbEntity::moveGripPointsAt;  // the grip-data forms stay visible
     OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
+    void dxfOutFields(OdDbDxfFiler* filer) const override;
     OdResult dwgInFields(OdDbDwgFiler* filer) override;
     void dwgOutFields(OdDbDwgFiler* filer) const override;
     void copyFrom(const OdRxObject* source) override;

@@ -15,7 +15,7 @@ struct OdDbSplineIo {
 
     // Scenario 1: control points; 2: fit points. From 2013 on the flags and parameterisation decide.
     static int scenario(const OdDbObject* o, OdDb::DwgVersion v) {
-        int s = int(o->fieldInt(OdDbSpline::kScenario));
+        int s = self(o)->m_scenario;
         if (v < OdDb::vAC27)
             return s;
         if (o->fieldInt(OdDbSpline::kSplineFlags1) & 1)
@@ -24,12 +24,43 @@ struct OdDbSplineIo {
             s = 1;
         return s;
     }
+    // The form the data are written in, for any release: as a 2013 file decides it (the flags and
+    // parameterisation of older files are derived from their scenario when read), and the form that
+    // has data when the other has none.
+    static int dataScenario(const OdDbObject* o) {
+        const auto* s = self(o);
+        int form = scenario(o, OdDb::vAC27);
+        if (form == 2 && s->m_fit.empty() && !s->m_ctrl.empty())
+            form = 1;
+        if (form == 1 && s->m_ctrl.empty() && !s->m_fit.empty())
+            form = 2;
+        return form;
+    }
+
+    static OdResult dwgInScenario(OdDbObject* o, OdDbDwgFiler* f) {
+        self(o)->m_scenario = f->rdBL();
+        return f->isError() ? eDwgObjectImproperlyRead : eOk;
+    }
+    // From 2013 on the scenario goes as the file had it, the flags saying the form; before 2013 it
+    // says the form itself.
+    static void dwgOutScenario(const OdDbObject* o, OdDbDwgFiler* f) {
+        f->wrBL(f->dwgVersion() >= OdDb::vAC27 ? self(o)->m_scenario : dataScenario(o));
+    }
 
     static OdResult dwgIn(OdDbObject* o, OdDbDwgFiler* f) {
         auto* s = self(o);
         const std::int32_t kLimit = 10000000;
-        int flags = int(s->fieldInt(OdDbSpline::kFlags)) & OdDbSpline::kPlanar;
-        if (scenario(o, f->dwgVersion()) == 2) {
+        const int form = scenario(o, f->dwgVersion());
+        if (f->dwgVersion() < OdDb::vAC27) {
+            // Older files have no method flag or parameterisation: a fit-point spline's are those a
+            // 2013 file gives it (chord), a control-point spline's custom.
+            s->setFieldInt(OdDbSpline::kSplineFlags1, form == 2 ? 1 : 0);
+            s->setFieldInt(OdDbSpline::kKnotParam, form == 2 ? 0 : 15);
+        }
+        const int flags1 = int(s->fieldInt(OdDbSpline::kSplineFlags1));
+        int flags = (int(s->fieldInt(OdDbSpline::kFlags)) & OdDbSpline::kPlanar) |
+                    ((flags1 & 1) ? OdDbSpline::kMethodFit : 0) | ((flags1 & 8) ? OdDbSpline::kDwgFlag8 : 0);
+        if (form == 2) {
             s->m_fitTol = f->rdBD();
             s->m_startTangent = f->rd3BD().asVector();
             s->m_endTangent = f->rd3BD().asVector();
@@ -73,7 +104,7 @@ struct OdDbSplineIo {
 
     static void dwgOut(const OdDbObject* o, OdDbDwgFiler* f) {
         auto* s = self(o);
-        if (scenario(o, f->dwgVersion()) == 2) {
+        if (f->dwgVersion() >= OdDb::vAC27 ? scenario(o, f->dwgVersion()) == 2 : dataScenario(o) == 2) {
             f->wrBD(s->m_fitTol);
             f->wr3BD(OdGePoint3d(s->m_startTangent.x, s->m_startTangent.y, s->m_startTangent.z));
             f->wr3BD(OdGePoint3d(s->m_endTangent.x, s->m_endTangent.y, s->m_endTangent.z));
@@ -175,6 +206,8 @@ struct OdDbSplineIo {
 namespace {
 
 constexpr short kDxfCodes[] = {72, 73, 74, 42, 43, 44, 12, 13, 40, 41, 10, 11};
+constexpr OdDbFieldIo kScenarioIo{.dwgIn = &OdDbSplineIo::dwgInScenario,
+                                  .dwgOut = &OdDbSplineIo::dwgOutScenario};
 constexpr OdDbFieldIo kDwgIo{.dwgIn = &OdDbSplineIo::dwgIn, .dwgOut = &OdDbSplineIo::dwgOut};
 constexpr OdDbFieldIo kDxfIo{
     .dxfIn = &OdDbSplineIo::dxfIn, .dxfOut = &OdDbSplineIo::dxfOut, .dxfCodes = kDxfCodes};
@@ -183,11 +216,10 @@ using namespace OdDbField;
 constexpr OdDbFieldDef kRows[] = {
     {.id = OdDbSpline::kScenario,
      .name = "scenario",
-     .type = kInt32,
-     .dxf = -1,
-     .dwg = "BL",
-     .def = {1},
-     .subclass = "AcDbSpline"},
+     .type = kCustom,
+     .dwg = "custom",
+     .subclass = "AcDbSpline",
+     .io = &kScenarioIo},
     {.id = OdDbSpline::kSplineFlags1,
      .name = "splineFlags1",
      .type = kInt32,
@@ -233,7 +265,7 @@ OdResult OdDbSpline::setNurbsData(int degree, bool rational, bool closed, bool p
     }
     assertWriteEnabled();
     setFieldInt(kDegree, degree);
-    setFieldInt(kScenario, 1);
+    m_scenario = 1;
     setFieldInt(kKnotParam, 15);
     setFieldInt(kSplineFlags1, 0);
     setFieldInt(kFlags,
@@ -255,7 +287,7 @@ OdResult OdDbSpline::setFitData(const std::vector<OdGePoint3d>& fit, const OdGeV
                           !startTangent.isZeroLength(), !endTangent.isZeroLength());
     assertWriteEnabled();
     setFieldInt(kDegree, 3);
-    setFieldInt(kScenario, 2);
+    m_scenario = 2;
     setFieldInt(kSplineFlags1, 1);
     setFieldInt(kKnotParam, 0);
     setFieldInt(kFlags, kPlanar | (closed ? kClosed : 0));
@@ -412,13 +444,17 @@ void OdDbSpline::copyFrom(const OdRxObject* source) {
     m_knotTol = s->m_knotTol;
     m_ctrlTol = s->m_ctrlTol;
     m_fitTol = s->m_fitTol;
+    m_scenario = s->m_scenario;
 }
 
 OdResult OdDbSpline::dxfInEnd(OdDbDxfFiler*) {
-    // DWG writers need the scenario DXF leaves implicit.
-    bool fitOnly = m_ctrl.empty() && !m_fit.empty();
-    setFieldInt(kScenario, fitOnly ? 2 : 1);
-    setFieldInt(kSplineFlags1, fitOnly ? 1 : 0);
-    setFieldInt(kKnotParam, fitOnly ? 0 : 15);
+    // DWG writers need the scenario, method and parameterisation DXF leaves implicit. A file that gives
+    // the fit-point method (the CAD program's of 2013 on) is one whose DWG keeps scenario 1 beside it.
+    const int flags = int(fieldInt(kFlags));
+    const bool fitOnly = m_ctrl.empty() && !m_fit.empty();
+    const bool methodFit = ((flags & kMethodFit) && !m_fit.empty()) || fitOnly;
+    m_scenario = (flags & kMethodFit) || !fitOnly ? 1 : 2;
+    setFieldInt(kSplineFlags1, (methodFit ? 1 : 0) | ((flags & kDwgFlag8) ? 8 : 0));
+    setFieldInt(kKnotParam, methodFit ? 0 : 15);
     return eOk;
 }

@@ -13,8 +13,17 @@ class OdDbSpline : public OdDbCurve {
     ODDB_DECLARE_FIELDS();
 
     enum { kScenario, kSplineFlags1, kKnotParam, kDegree, kDwgData, kNormal, kFlags, kDxfData, kFieldCount };
-    // DXF group 70 bits.
-    enum Flags { kClosed = 1, kPeriodic = 2, kRational = 4, kPlanar = 8, kLinear = 16 };
+    // DXF group 70 bits. The CAD program's DXF files of 2013 on also carry two bits of the spline flags
+    // those DWG files hold: the fit-point method (flag 1) as 1024, and flag 8 as 32.
+    enum Flags {
+        kClosed = 1,
+        kPeriodic = 2,
+        kRational = 4,
+        kPlanar = 8,
+        kLinear = 16,
+        kDwgFlag8 = 32,
+        kMethodFit = 1024
+    };
 
     OdDbSpline() = default;
 
@@ -74,5 +83,8 @@ private:
     double m_knotTol = 1e-7;
     double m_ctrlTol = 1e-7;
     double m_fitTol = 1e-10;
+    // The scenario field as the file gave it (1 control points, 2 fit points); 2013-on files keep 1
+    // beside the fit-point method, so it is kept apart from the form the data take.
+    int m_scenario = 1;
 };
 using OdDbSplinePtr = OdSmartPtr<OdDbSpline>;

@@ -4,6 +4,7 @@
 
 #include "kit/db/DbCircle.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbLeader.h"
 #include "kit/db/DbLine.h"
 #include "kit/ge/Ge.h"
 #include "kit/ge/GeScale3d.h"
@@ -93,3 +94,19 @@ TEST(DbCircle, ScalesUniformlyOnlyAndKeepsOcsCentre) {
 }
 
 }  // namespace
+
+// A leader's DWG origin is its first vertex: it is set with that vertex and follows it when the vertex
+// or the whole leader moves, so a moved leader does not write the old place as its origin.
+TEST(DbEntityGeometry, LeaderOriginFollowsTheFirstVertex) {
+    OdDbLeaderPtr leader = OdDbLeader::createObject();
+    leader->appendVertex(OdGePoint3d(1, 2, 0));
+    leader->appendVertex(OdGePoint3d(5, 6, 0));
+    EXPECT_EQ(leader->fieldPoint(OdDbLeader::kOrigin), OdGePoint3d(1, 2, 0));
+    leader->setVertexAt(1, OdGePoint3d(7, 7, 0));
+    EXPECT_EQ(leader->fieldPoint(OdDbLeader::kOrigin), OdGePoint3d(1, 2, 0));
+    leader->setVertexAt(0, OdGePoint3d(3, 3, 0));
+    EXPECT_EQ(leader->fieldPoint(OdDbLeader::kOrigin), OdGePoint3d(3, 3, 0));
+    ASSERT_EQ(leader->transformBy(OdGeMatrix3d::translation(OdGeVector3d(10, 0, 0))), eOk);
+    EXPECT_EQ(leader->fieldPoint(OdDbLeader::kOrigin), OdGePoint3d(13, 3, 0));
+    EXPECT_EQ(leader->vertexAt(0), OdGePoint3d(13, 3, 0));
+}

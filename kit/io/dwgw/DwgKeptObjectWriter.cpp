@@ -16,6 +16,7 @@
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
+#include "kit/io/dwgw/DwgKeptMline.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 
@@ -65,6 +66,10 @@ const Layout* layoutOf(const OdDbObject* obj) {
     return nullptr;
 }
 
+bool isMline(const OdDbObject* obj) {
+    return obj->isA()->name() == OdString(L"AcDbMline");
+}
+
 uint64_t handleOf(const OdDbObjectId& id) {
     return id.isNull() ? 0 : static_cast<uint64_t>(id.getHandle());
 }
@@ -95,6 +100,16 @@ uint64_t linetypeOfIndex(OdDbDatabase* db, uint16_t index) {
         return handleOf(db->getLinetypeByBlockId());
     const std::vector<uint64_t> list = indexedLinetypes(db);
     return index < list.size() ? list[index] : 0;
+}
+
+// The release of kept DWG data (R13 and R14 data read as those releases).
+bool releaseOfKept(const OdDbProxyData& kept, DwgVersion& version) {
+    if (dwgVersionOfDb(kept.dwgVersion, version))
+        return true;
+    if (kept.dwgVersion != OdDb::vAC12 && kept.dwgVersion != OdDb::vAC14)
+        return false;
+    version = kept.dwgVersion == OdDb::vAC12 ? DwgVersion::R13 : DwgVersion::R14;
+    return true;
 }
 
 // Reads the fields from DWG data of `version`; handles are taken in order from `handles`.
@@ -368,7 +383,10 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
         return false;
     if (dwgKeptDataFitsEveryRelease(obj, *kept))
         return false;
-    return !dwgKeptClassIsConvertible(obj);
+    // Data of a known layout that do not decode to it (a DXF multiline whose counts do not match its
+    // vertices) are kept whole in a proxy rather than failing the file.
+    std::vector<DwgKeptValue> fields;
+    return !dwgKeptClassIsConvertible(obj) || !dwgDecodeKeptFields(obj, *kept, fields);
 }
 
 bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion version, DwgBitWriter& data,
@@ -420,29 +438,33 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 }
 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
-    return layoutOf(obj) != nullptr;
+    return layoutOf(obj) != nullptr || isMline(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
     out.clear();
     const Layout* layout = layoutOf(obj);
     OdDbDatabase* db = obj->database();
-    if (!layout || !db)
+    if ((!layout && !isMline(obj)) || !db)
         return false;
     if (kept.dwgVersion == OdDb::kDHL_Unknown)
-        return decodeDxf(*layout, db, kept.dxfGroups.get(), out);
+        return layout ? decodeDxf(*layout, db, kept.dxfGroups.get(), out)
+                      : dwgMlineFieldsFromDxf(kept.dxfGroups.get(), out);
+    // R13 and R14 data have the layouts of 2000 for these classes.
     DwgVersion version;
-    if (!dwgVersionOfDb(kept.dwgVersion, version)) {
-        // R13 and R14 data have the layouts of 2000 for these classes.
-        if (kept.dwgVersion != OdDb::vAC12 && kept.dwgVersion != OdDb::vAC14)
-            return false;
-        version = kept.dwgVersion == OdDb::vAC12 ? DwgVersion::R13 : DwgVersion::R14;
-    }
-    return decodeDwg(*layout, db, kept, version, out);
+    if (!releaseOfKept(kept, version))
+        return false;
+    return layout ? decodeDwg(*layout, db, kept, version, out) : dwgMlineFieldsFromDwg(kept, version, out);
 }
 
 bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion version,
                         DwgBitWriter& data, DwgBitWriter& handles, std::string& error) {
+    if (isMline(obj)) {
+        if (dwgWriteMlineFields(fields, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
     const Layout* layout = layoutOf(obj);
     OdDbDatabase* db = obj->database();
     if (!layout || !db) {
@@ -605,40 +627,11 @@ void appendGroups(OdResBufPtr& head, OdResBuf*& tail, OdDbDatabase* db, const Fi
     }
 }
 
-// The release of kept DWG data (R13 and R14 data read as those releases).
-bool releaseOfKept(const OdDbProxyData& kept, DwgVersion& version) {
-    if (dwgVersionOfDb(kept.dwgVersion, version))
-        return true;
-    if (kept.dwgVersion != OdDb::vAC12 && kept.dwgVersion != OdDb::vAC14)
-        return false;
-    version = kept.dwgVersion == OdDb::vAC12 ? DwgVersion::R13 : DwgVersion::R14;
-    return true;
-}
-
-// A multiline's DWG data as its DXF groups: scale, justification, base point, normal, flags, the
-// vertices with their direction and miter and, per vertex and line, the segment and fill parameters;
-// its style is the one reference.
+// A multiline's DWG data as its DXF groups, its style named as the style it refers to names itself.
 OdResBufPtr mlineAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
-    DwgVersion version;
-    if (!releaseOfKept(kept, version) || kept.dwgHandles.size() != 1)
+    std::vector<DwgKeptValue> fields;
+    if (!dwgDecodeKeptFields(obj, kept, fields))
         return OdResBufPtr();
-    DwgBitReader data(kept.dwgData.data(), kept.dwgData.size(), version);
-    data.setEnd(static_cast<size_t>(kept.dwgDataBits));
-    const double scale = data.readBD();
-    const int justification = data.readRC();
-    const DwgPoint3 base = data.read3BD();
-    const DwgPoint3 normal = data.read3BD();
-    const int flags = data.readBS();
-    const int lines = data.readRC();
-    const int vertices = data.readBS();
-    if (!data.ok() || vertices < 0 || vertices > 1000000 || lines > 64)
-        return OdResBufPtr();
-    OdResBufPtr head = OdResBuf::newRb(100, OdString(L"AcDbMline"));
-    OdResBuf* tail = head.get();
-    auto add = [&](OdResBufPtr rb) { tail = odResBufLink(tail, std::move(rb)); };
-    auto point = [&](int code, const DwgPoint3& p) {
-        add(OdResBuf::newRb(code, OdGePoint3d(p.x, p.y, p.z)));
-    };
     OdString styleName = L"STANDARD";
     // The style's name is its first field, whichever form the style was kept in.
     std::vector<DwgKeptValue> styleFields;
@@ -647,36 +640,7 @@ OdResBufPtr mlineAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
             k && dwgDecodeKeptFields(style.get(), *k, styleFields) && !styleFields.empty())
             if (auto* name = std::get_if<std::wstring>(&styleFields[0]))
                 styleName = OdString(name->c_str());
-    add(OdResBuf::newRb(2, styleName));
-    add(OdResBuf::newRb(340, kept.dwgHandles[0]));
-    add(OdResBuf::newRb(40, scale));
-    add(OdResBuf::newRb(70, std::int64_t{justification}));
-    add(OdResBuf::newRb(71, std::int64_t{flags}));
-    add(OdResBuf::newRb(72, std::int64_t{vertices}));
-    add(OdResBuf::newRb(73, std::int64_t{lines}));
-    point(10, base);
-    point(210, normal);
-    for (int v = 0; v < vertices && data.ok(); ++v) {
-        point(11, data.read3BD());
-        point(12, data.read3BD());
-        point(13, data.read3BD());
-        for (int l = 0; l < lines && data.ok(); ++l) {
-            for (int code : {74, 75}) {
-                const int n = data.readBS();
-                if (n < 0 || n > 10000 || !data.ok())
-                    return OdResBufPtr();
-                add(OdResBuf::newRb(code, std::int64_t{n}));
-                for (int i = 0; i < n; ++i)
-                    add(OdResBuf::newRb(code == 74 ? 41 : 42, data.readBD()));
-            }
-        }
-    }
-    // The data must end where the layout says, or it is not what we think it is.
-    const bool exact = version >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
-    if (!data.ok() || !exact)
-        return OdResBufPtr();
-    (void)obj;
-    return head;
+    return dwgMlineFieldsAsDxf(fields, styleName, kept.dwgHandles[0]);
 }
 
 }  // namespace

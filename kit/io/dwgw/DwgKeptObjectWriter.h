@@ -21,8 +21,8 @@ class DwgBitWriter;
 using DwgKeptValue = std::variant<int64_t, double, std::wstring, DwgColor, uint64_t>;
 
 // Whether the own data of objects of this class (the kit's class name) can be decoded from any
-// release's DWG data or from DXF and written into any release: MLINESTYLE, DICTIONARYVAR, SCALE and
-// WIPEOUTVARIABLES, whose layouts are known.
+// release's DWG data or from DXF and written into any release: MLINESTYLE, DICTIONARYVAR, SCALE,
+// WIPEOUTVARIABLES and MLINE, whose layouts are known.
 bool dwgKeptClassIsConvertible(const OdDbObject* obj);
 
 // The fields of such an object from the form it was kept in (DWG data of its release, or its DXF

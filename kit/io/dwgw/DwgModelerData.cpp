@@ -1,10 +1,13 @@
 #include "kit/io/dwgw/DwgModelerData.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kit/db/Db3dSolid.h"
 #include "kit/db/DbBody.h"
+#include "kit/db/DbModelerText.h"
 #include "kit/db/DbRegion.h"
 #include "kit/io/dwg/DwgBitReader.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
@@ -44,9 +47,37 @@ bool withModelerData(const OdDbProxyData& kept, std::vector<std::uint8_t>& bytes
     return true;
 }
 
+// The record of a solid, region or body whose modeler data are SAT text, as R14 and 2000 files have
+// it: not empty, the flag their files set, format 1, the text in blocks (every character above the
+// space as 159 minus itself) up to one of size 0, and no wireframe, which DXF does not carry. The text
+// ends its last line as it does the others, which DXF, a line to a group, leaves unsaid.
+void appendSatRecord(DwgBitWriter& data, std::string sat) {
+    constexpr std::size_t kBlock = 4096;
+    if (!sat.empty() && sat.back() != '\n')
+        sat.push_back('\n');
+    data.writeB(false);
+    data.writeB(true);
+    data.writeBS(1);
+    for (std::size_t at = 0; at < sat.size(); at += kBlock) {
+        const std::size_t n = std::min(kBlock, sat.size() - at);
+        data.writeBL(static_cast<std::uint32_t>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned c = static_cast<unsigned char>(sat[at + i]);
+            data.writeRC(static_cast<std::uint8_t>(c > 32 && c < 159 ? 159 - c : c));
+        }
+    }
+    data.writeBL(0);
+    data.writeB(false);
+}
+
 }  // namespace
 
 void dwgAppendKeptData(DwgBitWriter& data, const OdDbProxyData& kept) {
+    // Data kept as DXF groups come here only as a solid's, for a release that carries SAT text.
+    if (kept.dwgVersion == OdDb::kDHL_Unknown) {
+        appendSatRecord(data, odDbSatTextOfKept(kept));
+        return;
+    }
     std::vector<std::uint8_t> bytes;
     std::uint64_t bits = 0;
     if (withModelerData(kept, bytes, bits))
@@ -57,8 +88,12 @@ void dwgAppendKeptData(DwgBitWriter& data, const OdDbProxyData& kept) {
 }
 
 bool dwgKeptModelerDataFits(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version) {
-    return isModelerEntity(obj) && kept.dxfGroups.isNull() && kept.dwgVersion >= OdDb::vAC27 &&
-           version >= DwgVersion::R2013;
+    if (!isModelerEntity(obj))
+        return false;
+    // Read from DXF: R14 and 2000 records hold SAT text, which any form of the data gives.
+    if (kept.dwgVersion == OdDb::kDHL_Unknown)
+        return version <= DwgVersion::R2000 && !odDbSatTextOfKept(kept).empty();
+    return kept.dxfGroups.isNull() && kept.dwgVersion >= OdDb::vAC27 && version >= DwgVersion::R2013;
 }
 
 }  // namespace kit::dwg

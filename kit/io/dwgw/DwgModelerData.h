@@ -10,11 +10,13 @@ namespace kit::dwg {
 
 class DwgBitWriter;
 
-// Appends the kept own data of an object, those of such an entity with its modeler data put in.
+// Appends the kept own data of an object, those of such an entity with its modeler data put in (or,
+// kept as DXF groups, its record made from their SAT text).
 void dwgAppendKeptData(DwgBitWriter& data, const OdDbProxyData& kept);
 
 // Whether the kept data of `obj` are those of a solid, region or body of 2013 or later, whose layout
-// 2013 and 2018 share: they go into either release as they are.
+// 2013 and 2018 share: they go into either release as they are; or those of one read from DXF, which
+// go into R14 and 2000 as the record with its SAT text.
 bool dwgKeptModelerDataFits(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version);
 
 }  // namespace kit::dwg

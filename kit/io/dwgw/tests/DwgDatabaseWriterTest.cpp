@@ -127,6 +127,17 @@ void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, si
         EXPECT_EQ(ka->originalClassName.toUtf8(), kb->originalClassName.toUtf8()) << h;
         EXPECT_EQ(ka->applicationName.toUtf8(), kb->applicationName.toUtf8()) << h;
     }
+    // A solid read from DXF goes into R14 and 2000 as its own record, holding its SAT text (its last line
+    // ended as the others are).
+    if (ka->dwgVersion == OdDb::kDHL_Unknown && kb->dwgVersion != OdDb::kDHL_Unknown) {
+        ASSERT_LE(int(kb->dwgVersion), int(OdDb::vAC15)) << h << " " << a->isA()->name().toUtf8();
+        ASSERT_TRUE(dwgKeptModelerDataFits(a, *ka, DwgVersion::R2000)) << h;
+        const std::string sat = odDbSatTextOfKept(*ka);
+        EXPECT_EQ(odDbSatTextOfKept(*kb), sat.back() == '\n' ? sat : sat + "\n") << h;
+        if (keptCompared)
+            ++*keptCompared;
+        return;
+    }
     // Data the same in every release go into another one as they are, and read back as its data; so do
     // those of solids between 2013 and later releases.
     const bool modelerFits = dwgKeptModelerDataFits(a, *ka, DwgVersion::R2013) && kb->dwgVersion >= OdDb::vAC27;

@@ -5,10 +5,12 @@
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
+#include "kit/io/dwg/DwgBitReader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <span>
 #include <sstream>
@@ -19,9 +21,12 @@
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbModelerText.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbSpline.h"
 #include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/ResBuf.h"
 #include "kit/db/tests/FakeFilers.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
@@ -29,6 +34,7 @@
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
+#include "kit/io/dwgw/tests/RunPython.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 
 namespace kit::dwg {
@@ -230,8 +236,13 @@ void compareKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Diffe
         }
         return;
     }
-    if (ka->dwgDataBits != kb->dwgDataBits || !(ka->dwgData == kb->dwgData))
-        diff.add(a, h, "kept data bits");
+    if (ka->dwgDataBits != kb->dwgDataBits || !(ka->dwgData == kb->dwgData)) {
+        // A solid's record of its own release holds the modeler data and the wireframe drawn from them.
+        const std::string sat = odDbSatTextOfKept(*ka);
+        const bool sameModeler =
+            int(ka->dwgVersion) == int(kb->dwgVersion) && !sat.empty() && sat == odDbSatTextOfKept(*kb);
+        diff.add(a, h, sameModeler ? "kept wireframe" : "kept data bits");
+    }
     if (ka->dwgStringBits != kb->dwgStringBits || !(ka->dwgStrings == kb->dwgStrings))
         diff.add(a, h, "kept strings");
     std::vector<uint64_t> ha, hb;
@@ -304,9 +315,10 @@ void compareRows(const OdDbObject* a, const OdDbObject* b, uint64_t h, OdDb::Dwg
             auto ia = customRowValues(a, def, release), ib = customRowValues(b, def, release);
             if (!sameItems(ia, ib)) {
                 std::string kind = def.name;
-                // The text frame of 2018: its column type is the twelfth value, 0 for no columns.
-                if (!OdDbMText::cast(a).isNull() && kind == "columns" && ia.size() == 12 &&
-                    ia[11].value == ListDwgFiler::Value(std::int64_t{0}))
+                // The text frame of 2018: its column type is the eleventh value and the last, 0 for no
+                // columns.
+                if (!OdDbMText::cast(a).isNull() && kind == "columns" && ia.size() == 11 &&
+                    ia[10].value == ListDwgFiler::Value(std::int64_t{0}))
                     kind += " of a text without columns";
                 diff.add(a, h, kind, ": " + itemsText(ia) + " read back as " + itemsText(ib));
             }
@@ -441,42 +453,48 @@ const KnownDifference kDxfCannotCarry[] = {
      "in blocks only, and readers drop one found among the objects"},
     {"AcDbLinetypeTableRecord dashes",
      "the shape scale of a dash without a shape: DXF gives a scale (46) only to dashes with a shape or text"},
+    {"AcDbRegion kept wireframe",
+     "an R14 or 2000 solid's record beside its SAT text (which comes back the same): the wireframe drawn "
+     "from it (isolines, silhouettes), which DXF has no groups for"},
+    {"AcDb3dSolid kept wireframe", "as above"},
 };
 // Our own gaps, still open: DXF carries the data, the kit does not yet take it back.
 const KnownDifference kNotYetMended[] = {
-    {"AcDbMline kept type number",
-     "multilines kept as DXF groups go to DWG as proxy records of those "
-     "groups: the DWG writer has no DXF-to-DWG form of multilines yet"},
-    {"AcDbMline kept type name", "as above"},
-    {"AcDbMline kept release", "as above"},
-    {"AcDbMline kept references", "as above"},
-    {"AcDbMline kept data bits", "as above"},
-    {"AcDbMline read back as AcDbProxyEntity", "as above, for the R14 multiline kept as a proxy record"},
-    {"AcDbSpline scenario",
-     "2013-on files keep the scenario 1 beside the fit-point method flag; the DXF "
-     "read sets 2 for a spline given by fit points"},
-    {"AcDbSpline splineFlags1", "its bit 3, which DXF 70 does not carry, is not derived on the DXF read"},
-    {"AcDbMText columns",
-     "the frame and columns of a 2018 text in columns: DXF carries them in the text's "
-     "embedded object (101), which the kit does not write or read yet"},
-    {"AcDbLeader origin", "DWG gives the leader's first vertex; the DXF read leaves it at 0,0,0"},
     // Solids go to DXF with their modeler data as other programs read it (SAT text, or SAB in the
-    // ACDSDATA section), and a solid read from DXF goes to DWG as a proxy record carrying that data: it
+    // ACDSDATA section). A solid read from DXF goes into R14 and 2000 as its own record with its SAT
+    // text, as those releases' files hold it; into 2004 and later, whose records hold SAB beside data
+    // whose layout we do not know well enough to make, it goes as a proxy record carrying that data: it
     // draws the same (RenderKeptEntities.SolidsSavedInAnyReleaseReadBackToTheSameEdges) but is not yet
     // the DWG record it came from.
-    {"AcDbRegion kept type number", "solids through DXF, as above"},
+    {"AcDbRegion kept type number", "solids through DXF into 2004 and later, as above"},
     {"AcDbRegion kept type name", "as above"},
     {"AcDbRegion kept release", "as above"},
     {"AcDbRegion kept data bits", "as above"},
-    {"AcDbRegion read back as AcDbProxyEntity", "as above, in R14 files"},
     {"AcDb3dSolid kept type number", "as above"},
     {"AcDb3dSolid kept type name", "as above"},
     {"AcDb3dSolid kept release", "as above"},
     {"AcDb3dSolid kept data bits", "as above"},
     {"AcDb3dSolid kept references", "as above"},
-    {"AcDb3dSolid read back as AcDbProxyEntity", "as above, in R14 files"},
 };
 
+
+// A shared DWG drawing as read (`source`), and as read from the DXF 2018 it is saved as (`fromDxf`).
+::testing::AssertionResult readThroughDxf(const std::string& path, OdDbDatabasePtr& source,
+                                          OdDbDatabasePtr& fromDxf) {
+    std::vector<uint8_t> bytes;
+    if (!test::loadFile(path, bytes))
+        return ::testing::AssertionFailure() << "cannot load " << path;
+    source = OdDbDatabase::createObject();
+    if (odDwgReadDatabase(source.get(), bytes.data(), bytes.size(), nullptr) != eOk)
+        return ::testing::AssertionFailure() << "cannot read " << path;
+    std::string text, message;
+    if (dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message) != eOk)
+        return ::testing::AssertionFailure() << "DXF write: " << message;
+    fromDxf = OdDbDatabase::createObject();
+    if (dxf::DxfReadDatabase(fromDxf.get(), text, message) != eOk)
+        return ::testing::AssertionFailure() << "DXF read: " << message;
+    return ::testing::AssertionSuccess();
+}
 
 TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
     std::vector<std::string> files = test::sharedDwgFiles();
@@ -488,18 +506,12 @@ TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
     size_t compared = 0, drawings = 0;
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(test::loadFile(path, bytes));
-        OdDbDatabasePtr source = OdDbDatabase::createObject();
-        ASSERT_EQ(odDwgReadDatabase(source.get(), bytes.data(), bytes.size(), nullptr), eOk);
+        OdDbDatabasePtr source, fromDxf;
+        ASSERT_TRUE(readThroughDxf(path, source, fromDxf));
         const OdDb::DwgVersion own = source->originalFileVersion();
         // R13 is read, not written.
         if (own < OdDb::vAC14)
             continue;
-        std::string text, message;
-        ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message), eOk) << message;
-        OdDbDatabasePtr fromDxf = OdDbDatabase::createObject();
-        ASSERT_EQ(dxf::DxfReadDatabase(fromDxf.get(), text, message), eOk) << message;
         OdDbDatabasePtr back;
         ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), own, back));
         diff.setDrawing(std::filesystem::relative(path, test::drawingsDir()).string());
@@ -515,6 +527,236 @@ TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
                                     << diff.report(unexpected);
     EXPECT_EQ(drawings, files.size() - 1) << "every drawing but the R13 one, a release we read, not write";
     EXPECT_GT(compared, 9000u);
+}
+
+// Multilines read from DXF go to DWG as multiline records, field for field; one whose groups do not make
+// a whole multiline (more vertices counted than given) goes whole in a proxy, and the save still succeeds.
+TEST(DwgDatabaseWriter, DxfMultilinesAreWrittenAsMultilines) {
+    const std::string path = test::drawingsDir() + "/entities-2000/Multiline.dwg";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " not found";
+    OdDbDatabasePtr source, fromDxf;
+    ASSERT_TRUE(readThroughDxf(path, source, fromDxf));
+    OdDbObjectId mline;
+    fromDxf->forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj.isNull() && obj->isA()->name() == OdString(L"AcDbMline"))
+            mline = id;
+    });
+    ASSERT_FALSE(mline.isNull());
+    OdDbObjectPtr a = source->getOdDbObjectId(mline.getHandle()).openObject();
+    std::vector<DwgKeptValue> fa;
+    ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *odDbKeptDataOf(a.get()), fa));
+    constexpr OdDb::DwgVersion kReleases[] = {OdDb::vAC14, OdDb::vAC15, OdDb::vAC32};
+    for (OdDb::DwgVersion release : kReleases) {
+        SCOPED_TRACE(int(release));
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), release, back));
+        OdDbObjectPtr b = back->getOdDbObjectId(mline.getHandle()).openObject();
+        ASSERT_FALSE(b.isNull());
+        EXPECT_EQ(b->isA()->name().toUtf8(), "AcDbMline");
+        const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+        ASSERT_NE(kb, nullptr);
+        EXPECT_EQ(kb->dwgClassNumber, 47);
+        std::vector<DwgKeptValue> fb;
+        ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *kb, fb));
+        EXPECT_TRUE(std::equal(fa.begin(), fa.end(), fb.begin(), fb.end(), sameKeptValue));
+    }
+    OdDbObjectPtr broken = mline.openObject(OdDb::kForWrite);
+    OdResBuf* count = odDbKeptDataOf(broken.get())->dxfGroups.get();
+    while (count && count->restype() != 72)
+        count = count->next().get();
+    ASSERT_NE(count, nullptr);
+    count->setValue(count->getInt64() + 1);
+    for (OdDb::DwgVersion release : kReleases) {
+        SCOPED_TRACE(int(release));
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), release, back));
+        OdDbObjectPtr b = back->getOdDbObjectId(mline.getHandle()).openObject();
+        ASSERT_FALSE(b.isNull());
+        // R14 reads a proxy record back as a proxy; later releases as the class it names, with the
+        // groups as they were, the broken count with them.
+        if (release == OdDb::vAC14) {
+            EXPECT_EQ(b->isA()->name().toUtf8(), "AcDbProxyEntity");
+            continue;
+        }
+        const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+        ASSERT_NE(kb, nullptr);
+        EXPECT_EQ(kb->dwgVersion, OdDb::kDHL_Unknown);
+        const OdResBuf* c = kb->dxfGroups.get();
+        while (c && c->restype() != 72)
+            c = c->next().get();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getInt64(), count->getInt64());
+    }
+}
+
+// The splines of the CAD program's DXF files (fit-point method given in group 70, control points and fit
+// points both) saved as DWG take the form that program's DWG files of the release give them: scenario,
+// method flags and parameterisation as in the DWG twin, the fit points as the data.
+TEST(DwgDatabaseWriter, DxfSplinesTakeTheDwgFormOfTheirRelease) {
+    struct Twin {
+        const char* name;
+        OdDb::DwgVersion release;
+    };
+    size_t compared = 0;
+    for (const Twin& twin : {Twin{"example_r14", OdDb::vAC14}, Twin{"example_2000", OdDb::vAC15},
+                             Twin{"example_2013", OdDb::vAC27}, Twin{"example_2018", OdDb::vAC32}}) {
+        SCOPED_TRACE(twin.name);
+        const std::string base = test::drawingsDir() + "/" + twin.name;
+        std::vector<uint8_t> dwgBytes, dxfBytes;
+        if (!test::loadFile(base + ".dwg", dwgBytes) || !test::loadFile(base + ".dxf", dxfBytes))
+            GTEST_SKIP() << base << " not found";
+        OdDbDatabasePtr dwg = OdDbDatabase::createObject();
+        ASSERT_EQ(odDwgReadDatabase(dwg.get(), dwgBytes.data(), dwgBytes.size(), nullptr), eOk);
+        OdDbDatabasePtr dxf = OdDbDatabase::createObject();
+        std::string message;
+        ASSERT_EQ(dxf::DxfReadDatabase(dxf.get(), std::string(dxfBytes.begin(), dxfBytes.end()), message), eOk)
+            << message;
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), twin.release, back));
+        dwg->forEachObject([&](const OdDbObjectId& id) {
+            OdDbSplinePtr a = OdDbSpline::cast(id.openObject().get());
+            if (a.isNull())
+                return;
+            OdDbSplinePtr b = OdDbSpline::cast(back->getOdDbObjectId(id.getHandle()).openObject().get());
+            ASSERT_FALSE(b.isNull());
+            for (int row : {int(OdDbSpline::kScenario), int(OdDbSpline::kDegree)})
+                EXPECT_TRUE(sameItems(customRowValues(a.get(), a->fieldDef(row), twin.release),
+                                      customRowValues(b.get(), b->fieldDef(row), twin.release)))
+                    << a->fieldDef(row).name;
+            EXPECT_EQ(a->fieldInt(OdDbSpline::kSplineFlags1), b->fieldInt(OdDbSpline::kSplineFlags1));
+            EXPECT_EQ(a->fieldInt(OdDbSpline::kKnotParam), b->fieldInt(OdDbSpline::kKnotParam));
+            EXPECT_EQ(a->numFitPoints(), b->numFitPoints());
+            EXPECT_EQ(a->numControlPoints(), b->numControlPoints());
+            ++compared;
+        });
+    }
+    EXPECT_EQ(compared, 8u);
+}
+
+// A 2018 text in columns goes to DXF with its frame and columns as the text's embedded object, after
+// its text style: an independent reader (ezdxf) finds the text where it is, its style, and its columns.
+TEST(DwgDatabaseWriter, TextColumnsGoToDxfAsTheEmbeddedObject) {
+    const std::string path = test::drawingsDir() + "/entities-2018/Text.dwg";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " not found";
+    OdDbDatabasePtr source, fromDxf;
+    ASSERT_TRUE(readThroughDxf(path, source, fromDxf));
+    std::ostringstream expected;
+    expected.precision(12);
+    source->forEachObject([&](const OdDbObjectId& id) {
+        OdDbMTextPtr m = OdDbMText::cast(id.openObject().get());
+        if (m.isNull())
+            return;
+        const auto items = customRowValues(m.get(), m->fieldDef(OdDbMText::kColumns), OdDb::vAC32);
+        if (items.size() < 14 || items[10].value == ListDwgFiler::Value(std::int64_t{0}))
+            return;
+        auto number = [&](size_t i) {
+            const auto* d = std::get_if<double>(&items[i].value);
+            return d ? *d : double(std::get<std::int64_t>(items[i].value));
+        };
+        OdDbSymbolTableRecordPtr style = OdDbSymbolTableRecord::cast(m->fieldId(OdDbMText::kTextStyle).openObject());
+        ASSERT_FALSE(style.isNull());
+        expected << std::hex << std::uppercase << handleOf(id) << std::dec << " " << m->location().x << " "
+                 << m->location().y << " " << style->getName().toUtf8() << " " << number(10) << " " << number(11) << " " << number(12)
+                 << " " << number(13) << "\n";
+    });
+    ASSERT_FALSE(expected.str().empty()) << "the drawing has a text in columns";
+    std::string text, message;
+    ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message), eOk) << message;
+    const auto file = std::filesystem::temp_directory_path() / ("np_columns_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    std::ofstream(file) << text;
+    const std::string seen = runPython(
+        "import ezdxf\n"
+        "doc = ezdxf.readfile('" + file.string() + "')\n"
+        "for m in doc.modelspace().query('MTEXT'):\n"
+        "    if m.has_columns:\n"
+        "        c = m.columns\n"
+        "        print('%s %.12g %.12g %s %.12g %.12g %.12g %.12g' % (m.dxf.handle, m.dxf.insert.x, "
+        "m.dxf.insert.y, m.dxf.style, c.column_type, c.count, c.width, c.gutter_width))\n"
+        "print('done')\n");
+    std::filesystem::remove(file);
+    if (seen.empty())
+        GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(seen, expected.str() + "done\n");
+}
+
+// The other way: a text in columns of another program's DXF 2018 reads with its place, its columns and
+// their heights; the embedded object's groups (10, 11, 40 ...) are not taken for the text's own.
+TEST(DwgDatabaseWriter, TextColumnsReadFromTheEmbeddedObject) {
+    const auto file = std::filesystem::temp_directory_path() / ("np_columns_in_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    const std::string made = runPython(
+        "import ezdxf\n"
+        "doc = ezdxf.new('R2018')\n"
+        "m = doc.modelspace().add_mtext_dynamic_manual_height_columns('a b c', width=13.0, gutter_width=1.5, "
+        "heights=[5.0, 4.0], dxfattribs={'insert': (5, 6), 'char_height': 0.25})\n"
+        "doc.saveas('" + file.string() + "')\n"
+        "print(m.dxf.handle)\n");
+    if (made.empty())
+        GTEST_SKIP() << "ezdxf is not installed";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(test::loadFile(file.string(), bytes));
+    std::filesystem::remove(file);
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    std::string message;
+    ASSERT_EQ(dxf::DxfReadDatabase(db.get(), std::string(bytes.begin(), bytes.end()), message), eOk) << message;
+    OdDbMTextPtr m = OdDbMText::cast(
+        db->getOdDbObjectId(OdDbHandle(std::stoull(made, nullptr, 16))).openObject().get());
+    ASSERT_FALSE(m.isNull());
+    EXPECT_EQ(m->location(), OdGePoint3d(5, 6, 0));
+    EXPECT_EQ(m->fieldDouble(OdDbMText::kWidth), 13.0);
+    const auto items = customRowValues(m.get(), m->fieldDef(OdDbMText::kColumns), OdDb::vAC32);
+    ASSERT_EQ(items.size(), 18u) << itemsText(items);
+    // Type, count, width, gutter, auto height, flow reversed, then the heights.
+    EXPECT_EQ(items[10].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[11].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[12].value, ListDwgFiler::Value(13.0));
+    EXPECT_EQ(items[13].value, ListDwgFiler::Value(1.5));
+    EXPECT_EQ(items[16].value, ListDwgFiler::Value(5.0));
+    EXPECT_EQ(items[17].value, ListDwgFiler::Value(4.0));
+}
+
+// Solids, regions and bodies read from DXF go into R14 and 2000 as their own records, holding their SAT
+// text as those releases' files do, whichever form the DXF gave it in (SAT text, or SAB in the data
+// store of 2013 on): they read back as the entity they are, with the modeler data they had.
+TEST(DwgDatabaseWriter, DxfSolidsGoIntoR14And2000AsTheirRecords) {
+    size_t compared = 0;
+    for (const char* name : {"example_2000.dxf", "example_2018.dxf"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        if (!test::loadFile(test::drawingsDir() + "/" + name, bytes))
+            GTEST_SKIP() << name << " not found";
+        OdDbDatabasePtr dxf = OdDbDatabase::createObject();
+        std::string message;
+        ASSERT_EQ(dxf::DxfReadDatabase(dxf.get(), std::string(bytes.begin(), bytes.end()), message), eOk)
+            << message;
+        for (OdDb::DwgVersion release : {OdDb::vAC14, OdDb::vAC15}) {
+            SCOPED_TRACE(int(release));
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), release, back));
+            dxf->forEachObject([&](const OdDbObjectId& id) {
+                OdDbObjectPtr a = id.openObject();
+                const OdString kind = a->isA()->name();
+                if (kind != OdString(L"AcDbRegion") && kind != OdString(L"AcDb3dSolid") &&
+                    kind != OdString(L"AcDbBody"))
+                    return;
+                OdDbObjectPtr b = back->getOdDbObjectId(id.getHandle()).openObject();
+                ASSERT_FALSE(b.isNull());
+                EXPECT_EQ(b->isA()->name().toUtf8(), kind.toUtf8());
+                const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+                ASSERT_NE(kb, nullptr);
+                EXPECT_EQ(int(kb->dwgVersion), int(release));
+                EXPECT_EQ(kb->dwgClassNumber, kind == OdString(L"AcDbRegion") ? 37 : 38);
+                const std::string sat = odDbSatTextOfKept(*odDbKeptDataOf(a.get()));
+                ASSERT_FALSE(sat.empty());
+                // The record ends the last line too.
+                EXPECT_EQ(odDbSatTextOfKept(*kb), sat.back() == '\n' ? sat : sat + "\n");
+                ++compared;
+            });
+        }
+    }
+    EXPECT_EQ(compared, 12u);
 }
 
 }  // namespace
