@@ -210,6 +210,13 @@ TEST(PdfUnderlay, PagesDrawUnderTheirPlacementClipAndSettings) {
     Picture p(db.get());
     ASSERT_TRUE(p.valid());
     expectPages(p);
+    // The faded one: its page half seen through, its frame not.
+    const std::vector<OdDbEntityPtr> all = underlays(db.get());
+    ASSERT_EQ(9u, all.size());
+    const OdGiDisplayList faded = drawn(db.get(), all[7].get());
+    ASSERT_EQ(2u, faded.prims.size()) << "the frame and the page's one line";
+    EXPECT_EQ(255, faded.prims[0].alpha);
+    EXPECT_NEAR(128, faded.prims[1].alpha, 1);
 }
 
 TEST(PdfUnderlay, PagesDrawTheSameFromTheDwgTheKitWrites) {

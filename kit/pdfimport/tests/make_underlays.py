@@ -20,8 +20,9 @@ def main():
     missing = doc.add_underlay_def("C:\\plans\\nowhere.pdf", fmt="pdf", name="1")
     second = doc.add_underlay_def("C:\\plans\\page.pdf", fmt="pdf", name="2")
 
-    def add(definition, insert, scale, flags, boundary=None, rotation=0):
+    def add(definition, insert, scale, flags, boundary=None, rotation=0, fade=0):
         u = msp.add_underlay(definition, insert=insert, scale=(scale, scale, 1), rotation=rotation)
+        u.dxf.fade = fade
         if boundary:
             u.boundary_path = boundary
         u.dxf.flags = flags
@@ -35,7 +36,7 @@ def main():
     add(page, (100, 100), 20, CLIPPED | ON | INSIDE, [(0, 0), (1, 1)])
     # An L-shaped (concave) boundary: the notch at the upper right is cut away.
     add(page, (0, 150), 20, CLIPPED | ON, [(0, 0), (2, 0), (2, 0.25), (1.5, 0.25), (1.5, 1), (0, 1)])
-    add(other, (100, 150), 20, ON)
+    add(other, (100, 150), 20, ON, fade=50)  # half faded
     add(second, (50, 150), 20, ON)
     doc.saveas(f"{folder}/underlays.dxf")
 
