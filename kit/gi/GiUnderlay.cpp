@@ -206,7 +206,8 @@ std::vector<std::vector<OdGePoint2d>> triangles(std::vector<OdGePoint2d> poly, d
 // The area that shows: inside the boundary, or outside it when the underlay clips the inside away.
 class ClipArea {
 public:
-    ClipArea(std::vector<OdGePoint2d> ring, bool keepInside) : m_ring(std::move(ring)), m_keepInside(keepInside) {
+    ClipArea(std::vector<OdGePoint2d> ring, bool keepInside)
+        : m_ring(std::move(ring)), m_keepInside(keepInside) {
         double area = 0;
         for (std::size_t i = 0; i < m_ring.size(); ++i) {
             const OdGePoint2d &a = m_ring[i], &b = m_ring[(i + 1) % m_ring.size()];
@@ -219,8 +220,9 @@ public:
         m_turn = area >= 0 ? 1 : -1;
         m_convex = true;
         for (std::size_t i = 0; i < m_ring.size() && m_convex; ++i)
-            m_convex = cross(m_ring[i], m_ring[(i + 1) % m_ring.size()], m_ring[(i + 2) % m_ring.size()]) *
-                           m_turn >= -1e-12;
+            m_convex =
+                cross(m_ring[i], m_ring[(i + 1) % m_ring.size()], m_ring[(i + 2) % m_ring.size()]) * m_turn >=
+                -1e-12;
         if (m_convex)
             m_pieces.push_back(m_ring);
         else if (m_ring.size() <= kMaxTriangulated)
@@ -322,17 +324,20 @@ public:
         }
     }
 
-    // The outline of a convex shape (an image's) cut to what shows; empty when none of it shows.
+    // The outline of a convex shape (an image's) cut to what shows; empty when none of it shows. Outside
+    // the boundary only a shape wholly outside it shows.
     std::vector<OdGePoint2d> cutConvex(const std::vector<OdGePoint2d>& convex) const {
-        if (!m_keepInside)
-            return showsAll(convex) && !std::any_of(m_ring.begin(), m_ring.end(), [&](const OdGePoint2d& p) {
-                       return insideRing(convex, p);
-                   })
-                       ? convex
-                       : std::vector<OdGePoint2d>();
+        if (!m_keepInside) {
+            const bool apart =
+                showsAll(convex) && std::none_of(m_ring.begin(), m_ring.end(),
+                                                 [&](const OdGePoint2d& p) { return insideRing(convex, p); });
+            return apart ? convex : std::vector<OdGePoint2d>();
+        }
         double area = 0;
-        for (std::size_t i = 0; i < convex.size(); ++i)
-            area += convex[i].x * convex[(i + 1) % convex.size()].y - convex[(i + 1) % convex.size()].x * convex[i].y;
+        for (std::size_t i = 0; i < convex.size(); ++i) {
+            const OdGePoint2d &a = convex[i], &b = convex[(i + 1) % convex.size()];
+            area += a.x * b.y - b.x * a.y;
+        }
         return cutByConvex(m_ring, convex, area >= 0 ? 1 : -1);
     }
 
@@ -359,11 +364,6 @@ private:
 };
 
 // ---- drawing the page ----
-
-struct Look {
-    bool monochrome = false;
-    OdDbObjectId continuous;
-};
 
 std::vector<OdGePoint3d> lift(const std::vector<OdGePoint2d>& pts) {
     std::vector<OdGePoint3d> out;
@@ -394,10 +394,11 @@ std::shared_ptr<const OdGiImageData> greyOf(const std::shared_ptr<const OdGiImag
     return grey;
 }
 
-void drawItem(OdGiDbVectorizer* v, const OdGiUnderlayPage::Item& item, const ClipArea& area, const Look& look) {
+void drawItem(OdGiDbVectorizer* v, const OdGiUnderlayPage::Item& item, const ClipArea& area,
+              bool monochrome) {
     using Item = OdGiUnderlayPage::Item;
     OdCmEntityColor color = item.color;
-    if (look.monochrome)
+    if (monochrome)
         color.setColorIndex(7);
     v->setTrueColor(color);
     switch (item.kind) {
@@ -465,7 +466,7 @@ void drawItem(OdGiDbVectorizer* v, const OdGiUnderlayPage::Item& item, const Cli
             const OdGePoint3d origin(m[2] + m[4], m[3] + m[5], 0);
             const OdGeVector3d u(m[0] / w, m[1] / w, 0), up(-m[2] / h, -m[3] / h, 0);
             const std::vector<OdGePoint3d> outline = lift(shown);
-            v->image(origin, u, up, look.monochrome ? greyOf(item.image) : item.image, outline.data(),
+            v->image(origin, u, up, monochrome ? greyOf(item.image) : item.image, outline.data(),
                      std::int32_t(outline.size()));
             break;
         }
@@ -497,8 +498,8 @@ void drawFileName(OdGiDbVectorizer* v, const OdString& file, const std::vector<O
     const double advance = v->textWidth(OdDbObjectId(), OdString(name));
     if (advance > 0)
         height = std::min(height, fw * 0.9 / advance);
-    v->text(OdGePoint3d(lo.x + fw * 0.05, lo.y + fh * 0.05, 0), OdGeVector3d(0, 0, 1), OdGeVector3d(1, 0, 0), height,
-            1, 0, OdString(name));
+    v->text(OdGePoint3d(lo.x + fw * 0.05, lo.y + fh * 0.05, 0), OdGeVector3d(0, 0, 1), OdGeVector3d(1, 0, 0),
+            height, 1, 0, OdString(name));
 }
 
 }  // namespace
@@ -542,7 +543,8 @@ bool odGiDrawUnderlay(OdGiDbVectorizer* v, const OdDbEntity* e, const OdGiUnderl
         frame = clip;
     if (frame.empty() && file.isEmpty())
         return false;
-    const OdGeMatrix3d toWorld = odDbOcsToWcs(odDbSafeNormal(u.normal)) * OdGeMatrix3d::translation(at.asVector()) *
+    const OdGeMatrix3d toWorld = odDbOcsToWcs(odDbSafeNormal(u.normal)) *
+                                 OdGeMatrix3d::translation(at.asVector()) *
                                  OdGeMatrix3d().setToRotation(u.rotation, OdGeVector3d(0, 0, 1)) *
                                  OdGeMatrix3d().setToScaling(OdGeScale3d(u.scale.x, u.scale.y, u.scale.z));
     v->pushModelTransform(toWorld);
@@ -566,15 +568,15 @@ bool odGiDrawUnderlay(OdGiDbVectorizer* v, const OdDbEntity* e, const OdGiUnderl
     for (const auto& p : frame)
         ring.emplace_back(p.x * kMmPerUnit, p.y * kMmPerUnit);
     const ClipArea area(std::move(ring), !clipInside);
-    Look look;
-    look.monochrome = (u.flags & OdGiUnderlayReference::kMonochrome) != 0;
+    const bool monochrome = (u.flags & OdGiUnderlayReference::kMonochrome) != 0;
     if (db)
         v->setLineType(db->getLinetypeContinuousId());
     if (u.fade > 0)
-        v->setTransparency(OdCmTransparency(std::uint8_t(std::lround(255.0 * (100 - std::clamp(u.fade, 0, 80)) / 100))));
+        v->setTransparency(
+            OdCmTransparency(std::uint8_t(std::lround(255.0 * (100 - std::clamp(u.fade, 0, 80)) / 100))));
     v->pushModelTransform(OdGeMatrix3d().setToScaling(OdGeScale3d(1 / kMmPerUnit, 1 / kMmPerUnit, 1)));
     for (const auto& item : page->items)
-        drawItem(v, item, area, look);
+        drawItem(v, item, area, monochrome);
     v->popModelTransform();
     v->popModelTransform();
     return true;

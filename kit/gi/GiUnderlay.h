@@ -24,10 +24,10 @@ struct OdGiUnderlayPage {
     struct Item {
         enum Kind : std::uint8_t { kStroke, kFill, kText, kImage };
         Kind kind = kStroke;
-        OdCmEntityColor color;            // the page's black is the foreground colour (index 7)
-        std::int16_t lineWeight = 0;      // strokes, hundredths of a millimetre
-        std::vector<OdGePoint2d> points;  // a stroke's run; a fill's rings one after another; an image's
-                                          // visible outline
+        OdCmEntityColor color;                 // the page's black is the foreground colour (index 7)
+        std::int16_t lineWeight = 0;           // strokes, hundredths of a millimetre
+        std::vector<OdGePoint2d> points;       // a stroke's run; a fill's rings one after another; an image's
+                                               // visible outline
         std::vector<std::uint32_t> ringSizes;  // fills
         // Texts: capital height, turn in radians, typeface.
         std::wstring text, face;

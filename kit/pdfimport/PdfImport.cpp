@@ -30,6 +30,7 @@ extern "C" {
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/fonts/FontLibrary.h"
 #include "kit/ge/GeClip2d.h"
+#include "kit/gi/GiOlePicture.h"
 #include "kit/gi/GiUnderlay.h"
 #include "kit/pdfimport/PdfUnderlayPages.h"
 #include "kit/runtime/RxVariantValue.h"
@@ -1254,16 +1255,7 @@ namespace {
 OdGiUnderlayPage::Item PageImage(const ImageItem& image) {
     OdGiUnderlayPage::Item item;
     item.kind = OdGiUnderlayPage::Item::kImage;
-    auto data = std::make_shared<OdGiImageData>();
-    data->width = image.width;
-    data->height = image.height;
-    data->pixels.resize(image.pixels.size());
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        const std::uint32_t p = image.pixels[i], a = p >> 24;
-        auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-        data->pixels[i] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
-    }
-    item.image = std::move(data);
+    item.image = odGiImageOfStraightPixels(image.width, image.height, image.pixels);
     std::copy(image.m, image.m + 6, item.m);
     const double* m = image.m;
     std::vector<OdGePoint2d> quad;

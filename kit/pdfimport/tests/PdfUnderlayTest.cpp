@@ -194,7 +194,8 @@ std::vector<OdDbEntityPtr> underlays(OdDbDatabase* db) {
     OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
     for (const auto& id : ms->entityIds())
         if (OdDbEntityPtr e = OdDbEntity::cast(id.openObject()))
-            if (const OdDbProxyData* kept = odDbKeptDataOf(e.get()); kept && kept->originalDxfName == L"PDFUNDERLAY")
+            if (const OdDbProxyData* kept = odDbKeptDataOf(e.get());
+                kept && kept->originalDxfName == L"PDFUNDERLAY")
                 out.push_back(e);
     return out;
 }
@@ -271,9 +272,9 @@ TEST(PdfUnderlay, AMissingOrDamagedFileDrawsTheFrameWithItsName) {
     EXPECT_FALSE(p.ink(120, 165)) << "no page of the file that is not there";
     // The file that was never there shows its name inside its frame, and its frame.
     OdGiDisplayList missing = drawn(db.get(), all[4].get());
-    EXPECT_NE(missing.prims.end(), std::find_if(missing.prims.begin(), missing.prims.end(), [](const OdGiPrimitive& prim) {
-                  return prim.kind == OdGiPrimitive::kText;
-              }));
+    EXPECT_NE(missing.prims.end(),
+              std::find_if(missing.prims.begin(), missing.prims.end(),
+                           [](const OdGiPrimitive& prim) { return prim.kind == OdGiPrimitive::kText; }));
     EXPECT_TRUE(p.ink(120, 50)) << "its frame";
 }
 
@@ -301,13 +302,15 @@ TEST(PdfUnderlay, APageIsReadOnceUntilItsFileChanges) {
 // The page an underlay reads is the one the importer would add: the same reading of the page.
 TEST(PdfUnderlay, TheUnderlaysPageHoldsWhatTheImportAdds) {
     const fs::path pdf = tempDir() / "mixed.pdf";
-    writeFile(pdf, np_test::MakePdf({"1 0 0 RG 2 w 10 10 m 100 10 l S\n"
-                                     "0 g 10 100 m 60 100 l 60 150 l 10 150 l h f\n"
-                                     "BT /F1 12 Tf 100 200 Td (Hello World) Tj ET\n"
-                                     "q 20 0 0 10 150 300 cm BI /W 2 /H 1 /BPC 8 /CS /RGB /F /AHx ID FF000000FF00> EI Q\n"
-                                     "q 0 0 50 50 re W n 0 1 0 RG 300 300 m 390 390 l S Q\n"}));
+    writeFile(pdf, np_test::MakePdf(
+                       {"1 0 0 RG 2 w 10 10 m 100 10 l S\n"
+                        "0 g 10 100 m 60 100 l 60 150 l 10 150 l h f\n"
+                        "BT /F1 12 Tf 100 200 Td (Hello World) Tj ET\n"
+                        "q 20 0 0 10 150 300 cm BI /W 2 /H 1 /BPC 8 /CS /RGB /F /AHx ID FF000000FF00> EI Q\n"
+                        "q 0 0 50 50 re W n 0 1 0 RG 300 300 m 390 390 l S Q\n"}));
     odKitInitialize();
-    std::shared_ptr<const OdGiUnderlayPage> page = OdPdfUnderlayPages().readPage(OdString::fromUtf8(pdf.string()), 1);
+    std::shared_ptr<const OdGiUnderlayPage> page =
+        OdPdfUnderlayPages().readPage(OdString::fromUtf8(pdf.string()), 1);
     ASSERT_TRUE(page);
     EXPECT_NEAR(400 * kMm, page->width, 1e-6);
     EXPECT_NEAR(500 * kMm, page->height, 1e-6);
