@@ -224,7 +224,9 @@ TEST(PdfUnderlay, PagesDrawTheSameFromTheDwgTheKitWrites) {
     SKIP_WITHOUT_EZDXF();
     OdDbDatabasePtr db = load(made().drawing);
     ASSERT_FALSE(db.isNull());
-    for (auto [release, name] : {std::pair{OdDb::vAC18, "2004"}, std::pair{OdDb::vAC32, "2018"}}) {
+    for (auto [release, name] : {std::pair{OdDb::vAC15, "2000"}, std::pair{OdDb::vAC18, "2004"},
+                                 std::pair{OdDb::vAC21, "2007"}, std::pair{OdDb::vAC24, "2010"},
+                                 std::pair{OdDb::vAC27, "2013"}, std::pair{OdDb::vAC32, "2018"}}) {
         SCOPED_TRACE(name);
         const fs::path dwg = made().folder / (std::string("underlays_") + name + ".dwg");
         ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(dwg.string()), OdDb::kDwg, release));
