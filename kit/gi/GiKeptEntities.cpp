@@ -754,7 +754,7 @@ bool drawUnderlay(OdGiDbVectorizer* v, const OdDbEntity* e, const OdString& name
             case 281: u.contrast = int(g.integer()); break;
             case 282: u.fade = int(g.integer()); break;
             case 11:
-                if (u.clip.size() < 100000) {
+                if (u.clip.size() < 10000) {  // real boundaries have a few; each stroke is cut by every edge
                     const OdGePoint3d p = g.point();
                     u.clip.emplace_back(p.x, p.y);
                 } else {

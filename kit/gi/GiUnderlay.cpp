@@ -32,7 +32,7 @@ constexpr double kMmPerUnit = 25.4;  // an underlay's own unit is the inch of it
 // Pages held at once: a drawing rarely links more, and each can hold a great deal of geometry.
 constexpr std::size_t kMaxPages = 16;
 // A concave clip boundary is cut into triangles for the filled areas; past this it is not.
-constexpr std::size_t kMaxTriangulated = 2000;
+constexpr std::size_t kMaxTriangulated = 256;
 
 // ---- the page cache: a file is read once per page and version of the file ----
 
