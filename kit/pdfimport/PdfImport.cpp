@@ -772,6 +772,28 @@ bool IsPaper(const PageContent& content, const std::pair<int, std::size_t>& item
     return p.fill && area >= 0.5 * pageArea && p.color.r >= 240 && p.color.g >= 240 && p.color.b >= 240;
 }
 
+// Hands the page's pieces to the sink (fill, stroke, text, image) in the order the page draws them,
+// its paper left out.
+template <class Sink>
+void PassInOrder(const PageContent& content, double pageArea, Sink& sink) {
+    for (const auto& entry : content.order) {
+        if (IsPaper(content, entry, pageArea))
+            continue;
+        const auto& [kind, index] = entry;
+        if (kind == 0) {
+            const PathItem& path = content.paths[index];
+            if (path.fill)
+                sink.fill(path);
+            else
+                sink.stroke(path);
+        } else if (kind == 1) {
+            sink.text(content.texts[index]);
+        } else {
+            sink.image(content.images[index]);
+        }
+    }
+}
+
 // A path's sub-paths flattened into runs (closed ones back to their start), cut to its clip when it
 // reaches out of it.
 std::vector<std::vector<OdGePoint2d>> StrokeRuns(const PathItem& item) {
@@ -1222,23 +1244,7 @@ OdPdfImport::ImportResult OdPdfImport::import() {
             folder = (std::filesystem::path(services->getTempPath().toUtf8()) / "NorvoPlanora-pdf-images").wstring();
         }
         writer.imageFolder = folder;
-        const double pageArea = PageArea(d.bounds);
-        for (const auto& item : content.order) {
-            if (IsPaper(content, item, pageArea))
-                continue;
-            const auto& [kind, index] = item;
-            if (kind == 0) {
-                const PathItem& item = content.paths[index];
-                if (item.fill)
-                    writer.fill(item);
-                else
-                    writer.stroke(item);
-            } else if (kind == 1) {
-                writer.text(content.texts[index]);
-            } else {
-                writer.image(content.images[index]);
-            }
-        }
+        PassInOrder(content, PageArea(d.bounds), writer);
     } catch (...) {
         // The kit's errors and any other (memory) leave only as the importer's result.
         d.imported = writer.added;
@@ -1251,26 +1257,72 @@ OdPdfImport::ImportResult OdPdfImport::import() {
 
 namespace {
 
-// A picture of the page with the outline of its part that shows (the picture cut by its clip).
-OdGiUnderlayPage::Item PageImage(const ImageItem& image) {
-    OdGiUnderlayPage::Item item;
-    item.kind = OdGiUnderlayPage::Item::kImage;
-    item.image = odGiImageOfStraightPixels(image.width, image.height, image.pixels);
-    std::copy(image.m, image.m + 6, item.m);
-    const double* m = image.m;
-    std::vector<OdGePoint2d> quad;
-    for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
-        quad.emplace_back(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
-    item.points = image.clip.empty()
-                      ? quad
-                      : odgeClipRing(quad, OdGeClipBox2d{image.clip.x0, image.clip.y0, image.clip.x1, image.clip.y1});
-    return item;
-}
+// The page's pieces as the flat geometry of an underlay's page.
+struct PageItems {
+    OdGiUnderlayPage& page;
+    using Item = OdGiUnderlayPage::Item;
+
+    void fill(const PathItem& path) {
+        Item item;
+        item.kind = Item::kFill;
+        item.color = ColorOf(path.color).entityColor();
+        for (const auto& ring : FillRings(path)) {
+            item.points.insert(item.points.end(), ring.begin(), ring.end());
+            item.ringSizes.push_back(std::uint32_t(ring.size()));
+        }
+        if (!item.ringSizes.empty())
+            page.items.push_back(std::move(item));
+    }
+
+    void stroke(const PathItem& path) {
+        for (auto& run : StrokeRuns(path)) {
+            Item item;
+            item.kind = Item::kStroke;
+            item.color = ColorOf(path.color).entityColor();
+            item.lineWeight = NearestLineWeight(path.width);
+            item.points = std::move(run);
+            page.items.push_back(std::move(item));
+        }
+    }
+
+    void text(const TextItem& text) {
+        for (TextRun& run : TextRuns(text, FontsOf(text))) {
+            Item item;
+            item.kind = Item::kText;
+            item.color = ColorOf(text.color).entityColor();
+            item.text = std::move(run.chars);
+            item.face = FaceOf(text);
+            item.bold = text.bold;
+            item.italic = text.italic;
+            item.position = run.at;
+            item.height = run.height;
+            item.rotation = text.rotation;
+            item.widthFactor = run.widthFactor;
+            page.items.push_back(std::move(item));
+        }
+    }
+
+    // A picture with the outline of its part that shows (the picture cut by its clip).
+    void image(const ImageItem& image) {
+        Item item;
+        item.kind = Item::kImage;
+        item.image = odGiImageOfStraightPixels(image.width, image.height, image.pixels);
+        std::copy(image.m, image.m + 6, item.m);
+        const double* m = image.m;
+        std::vector<OdGePoint2d> quad;
+        for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
+            quad.emplace_back(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
+        item.points = image.clip.empty()
+                          ? quad
+                          : odgeClipRing(quad, OdGeClipBox2d{image.clip.x0, image.clip.y0, image.clip.x1, image.clip.y1});
+        if (item.points.size() >= 3)
+            page.items.push_back(std::move(item));
+    }
+};
 
 }  // namespace
 
 OdPdfImport::ImportResult OdPdfImport::readPage(OdGiUnderlayPage& page) {
-    using Item = OdGiUnderlayPage::Item;
     Impl& d = *m_impl;
     if (!d.doc)
         return document_not_loaded;
@@ -1283,56 +1335,8 @@ OdPdfImport::ImportResult OdPdfImport::readPage(OdGiUnderlayPage& page) {
         page = OdGiUnderlayPage();
         page.width = pageWidth();
         page.height = pageHeight();
-        const double pageArea = PageArea(d.bounds);
-        for (const auto& entry : content.order) {
-            if (IsPaper(content, entry, pageArea))
-                continue;
-            const auto& [kind, index] = entry;
-            if (kind == 0) {
-                const PathItem& path = content.paths[index];
-                const OdCmEntityColor color = ColorOf(path.color).entityColor();
-                if (path.fill) {
-                    Item item;
-                    item.kind = Item::kFill;
-                    item.color = color;
-                    for (const auto& ring : FillRings(path)) {
-                        item.points.insert(item.points.end(), ring.begin(), ring.end());
-                        item.ringSizes.push_back(std::uint32_t(ring.size()));
-                    }
-                    if (!item.ringSizes.empty())
-                        page.items.push_back(std::move(item));
-                    continue;
-                }
-                for (auto& run : StrokeRuns(path)) {
-                    Item item;
-                    item.kind = Item::kStroke;
-                    item.color = color;
-                    item.lineWeight = NearestLineWeight(path.width);
-                    item.points = std::move(run);
-                    page.items.push_back(std::move(item));
-                }
-            } else if (kind == 1) {
-                const TextItem& text = content.texts[index];
-                for (TextRun& run : TextRuns(text, FontsOf(text))) {
-                    Item item;
-                    item.kind = Item::kText;
-                    item.color = ColorOf(text.color).entityColor();
-                    item.text = std::move(run.chars);
-                    item.face = FaceOf(text);
-                    item.bold = text.bold;
-                    item.italic = text.italic;
-                    item.position = run.at;
-                    item.height = run.height;
-                    item.rotation = text.rotation;
-                    item.widthFactor = run.widthFactor;
-                    page.items.push_back(std::move(item));
-                }
-            } else {
-                Item item = PageImage(content.images[index]);
-                if (item.points.size() >= 3)
-                    page.items.push_back(std::move(item));
-            }
-        }
+        PageItems items{page};
+        PassInOrder(content, PageArea(d.bounds), items);
     } catch (...) {
         // Memory and the kit's errors leave only as the result.
         page = OdGiUnderlayPage();
