@@ -205,7 +205,7 @@ Rgb ToRgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_param
         return out;
     float rgb[3] = {0, 0, 0};
     fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), rgb, nullptr, params);
-    auto to8 = [](float v) { return std::uint8_t(std::clamp(int(std::lround(v * 255.0f)), 0, 255)); };
+    auto to8 = [](float v) { return std::uint8_t(v > 0 ? (v < 1 ? std::lround(v * 255.0f) : 255) : 0); };
     out.r = to8(rgb[0]);
     out.g = to8(rgb[1]);
     out.b = to8(rgb[2]);
@@ -635,7 +635,8 @@ double PageArea(const fz_rect& bounds) {
 std::int16_t NearestLineWeight(double mm) {
     static const int weights[] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53,
                                   60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
-    const int hundredths = int(std::lround(mm * 100));
+    // A damaged page's width may be any number: it is brought into range before it is rounded.
+    const int hundredths = std::isfinite(mm) ? int(std::lround(std::clamp(mm * 100, 0.0, 1000.0))) : 0;
     int best = 0;
     for (int w : weights)
         if (std::abs(w - hundredths) < std::abs(best - hundredths))
@@ -672,7 +673,10 @@ std::vector<OdGePoint2d> Flatten(const SubPath& sub) {
         } else {
             const double len = std::hypot(s.c1.x - cur.x, s.c1.y - cur.y) + std::hypot(s.c2.x - s.c1.x, s.c2.y - s.c1.y) +
                                std::hypot(s.end.x - s.c2.x, s.end.y - s.c2.y);
-            const int steps = std::clamp(int(len / 0.25), 4, 64);
+            // Bounded before it becomes a count: a curve of a damaged page can be longer than any
+            // count (or not a number at all).
+            const double wanted = len / 0.25;
+            const int steps = wanted >= 64 ? 64 : wanted > 4 ? int(wanted) : 4;
             for (int i = 1; i <= steps; ++i) {
                 const double t = double(i) / steps, u = 1 - t;
                 out.emplace_back(u * u * u * cur.x + 3 * u * u * t * s.c1.x + 3 * u * t * t * s.c2.x + t * t * t * s.end.x,
