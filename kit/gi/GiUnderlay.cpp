@@ -29,8 +29,10 @@ std::shared_ptr<const OdGiUnderlayPage> OdGiPdfUnderlayPages::readPage(const OdS
 namespace {
 
 constexpr double kMmPerUnit = 25.4;  // an underlay's own unit is the inch of its page
-// Pages held at once: a drawing rarely links more, and each can hold a great deal of geometry.
-constexpr std::size_t kMaxPages = 16;
+// Pages held at once, and the pieces all of them hold: enough that the underlays of a drawing are read
+// once, not so many that a few huge pages fill the memory.
+constexpr std::size_t kMaxPages = 64;
+constexpr std::size_t kMaxHeldItems = std::size_t(4) << 20;
 // A concave clip boundary is cut into triangles for the filled areas; past this it is not.
 constexpr std::size_t kMaxTriangulated = 256;
 
@@ -79,10 +81,16 @@ std::shared_ptr<const OdGiUnderlayPage> pageOf(const std::string& path, int page
     } catch (...) {
         read = nullptr;  // a reader's failure is a page we cannot show
     }
-    if (pages.size() >= kMaxPages) {
-        pages.erase(age.front());
+    static std::size_t held = 0;
+    const std::size_t items = read ? read->items.size() : 0;
+    while (!age.empty() && (pages.size() >= kMaxPages || held + items > kMaxHeldItems)) {
+        if (auto oldest = pages.find(age.front()); oldest != pages.end()) {
+            held -= oldest->second ? oldest->second->items.size() : 0;
+            pages.erase(oldest);
+        }
         age.pop_front();
     }
+    held += items;
     pages.emplace(key, read);
     age.push_back(key);
     return read;
