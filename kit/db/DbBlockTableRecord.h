@@ -95,7 +95,11 @@ class OdDbBlockTableRecord : public OdDbSymbolTableRecord {
     void setXrefStatus(OdDb::XrefStatus status) { m_xrefStatus = status; }
     bool explodable() const { return fieldBool(kExplodable); }
     void setExplodable(bool v) { setFieldBool(kExplodable, v); }
-    OdDb::UnitsValue blockInsertUnits() const { return OdDb::UnitsValue(fieldInt(kInsertUnits)); }
+    // A record of a damaged file may hold any number here: one that names no unit reads as none.
+    OdDb::UnitsValue blockInsertUnits() const {
+        const auto units = fieldInt(kInsertUnits);
+        return units >= 0 && units <= OdDb::kUnitsMax ? OdDb::UnitsValue(units) : OdDb::kUnitsUndefined;
+    }
     void setBlockInsertUnits(OdDb::UnitsValue u) { setFieldInt(kInsertUnits, u); }
     const OdBinaryData& previewIcon() const { return m_preview; }
     void setPreviewIcon(const OdBinaryData& data) { m_preview = data; }

@@ -22,6 +22,7 @@
 #include "kit/gi/GiAcisWireframe.h"
 #include "kit/gi/GiProxyGraphics.h"
 #include "kit/gi/GiTable.h"
+#include "kit/gi/GiUnderlay.h"
 #include "kit/gi/GiVectorizer.h"
 
 namespace {
@@ -691,40 +692,44 @@ bool drawMesh(OdGiDbVectorizer* v, const OdResBuf* groups) {
     return drew;
 }
 
-// An underlay (PDF, DWF, DGN): its clip boundary where it has one; the picture itself needs its file.
-bool drawUnderlayFrame(OdGiDbVectorizer* v, const OdResBuf* groups) {
+// An underlay (PDF, DWF, DGN) as its groups give it; the drawing is the underlay layer's.
+bool drawUnderlay(OdGiDbVectorizer* v, const OdDbEntity* e, const OdString& name, const OdResBuf* groups) {
+    OdGiUnderlayReference u;
+    u.format = name.left(3) == L"DWF" ? OdGiUnderlayReference::kDwf
+               : name.left(3) == L"DGN" ? OdGiUnderlayReference::kDgn
+                                        : OdGiUnderlayReference::kPdf;
     GroupCursor g(groups);
-    OdGePoint3d at;
-    OdGeVector3d scale(1, 1, 1), normal(0, 0, 1);
-    double rotation = 0;
-    std::vector<OdGePoint3d> clip;
     while (!g.done()) {
         switch (g.code()) {
-            case 10: at = g.point(); break;
-            case 41: scale.x = g.real(); break;
-            case 42: scale.y = g.real(); break;
-            case 43: scale.z = g.real(); break;
-            case 50: rotation = g.real() * kPi / 180; break;  // degrees in the file
-            case 210: normal = g.point().asVector(); break;
-            case 11: if (clip.size() < 100000) clip.push_back(g.point()); else g.next(); break;
+            case 340: {
+                const OdResBuf* ref = g.item();
+                u.definition = ref->getObjectId();
+                if (u.definition.isNull() && e->database())
+                    u.definition = e->database()->getOdDbObjectId(ref->getHandle());
+                g.next();
+                break;
+            }
+            case 10: u.insertion = g.point(); break;
+            case 41: u.scale.x = g.real(); break;
+            case 42: u.scale.y = g.real(); break;
+            case 43: u.scale.z = g.real(); break;
+            case 50: u.rotation = g.real() * kPi / 180; break;  // degrees in the file
+            case 210: u.normal = g.point().asVector(); break;
+            case 280: u.flags = int(g.integer()); break;
+            case 281: u.contrast = int(g.integer()); break;
+            case 282: u.fade = int(g.integer()); break;
+            case 11:
+                if (u.clip.size() < 10000) {  // real boundaries have a few; each stroke is cut by every edge
+                    const OdGePoint3d p = g.point();
+                    u.clip.emplace_back(p.x, p.y);
+                } else {
+                    g.next();
+                }
+                break;
             default: g.next();
         }
     }
-    if (clip.size() == 2) {
-        // Two corners stand for the rectangle between them.
-        const OdGePoint3d a = clip[0], b = clip[1];
-        clip = {a, OdGePoint3d(b.x, a.y, 0), b, OdGePoint3d(a.x, b.y, 0)};
-    }
-    if (clip.size() < 3 || !finite(at))
-        return false;
-    OdGeMatrix3d m = odDbOcsToWcs(odDbSafeNormal(normal)) * OdGeMatrix3d::translation(at.asVector()) *
-                     OdGeMatrix3d().setToRotation(rotation, OdGeVector3d(0, 0, 1)) *
-                     OdGeMatrix3d().setToScaling(OdGeScale3d(scale.x, scale.y, scale.z));
-    for (auto& p : clip)
-        p.transformBy(m);
-    clip.push_back(clip.front());
-    v->polyline(std::int32_t(clip.size()), clip.data());
-    return true;
+    return odGiDrawUnderlay(v, e, u);
 }
 
 bool drawProxyFromGroups(OdGiDbVectorizer* v, const OdDbEntity* e, const OdDbProxyData& kept) {
@@ -738,7 +743,7 @@ bool drawProxyFromGroups(OdGiDbVectorizer* v, const OdDbEntity* e, const OdDbPro
         return drawHelix(v, e, groups.get());
     if (name == L"MESH")
         return drawMesh(v, groups.get());
-    return drawUnderlayFrame(v, groups.get());
+    return drawUnderlay(v, e, name, groups.get());
 }
 
 }  // namespace

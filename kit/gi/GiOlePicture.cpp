@@ -142,16 +142,7 @@ private:
 };
 
 std::shared_ptr<const OdGiImageData> toImage(const np::gdi::DecodedImage& decoded) {
-    auto data = std::make_shared<OdGiImageData>();
-    data->width = decoded.width;
-    data->height = decoded.height;
-    data->pixels.resize(decoded.pixels.size());
-    for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
-        const std::uint32_t p = decoded.pixels[i], a = p >> 24;
-        auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-        data->pixels[i] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
-    }
-    return data;
+    return odGiImageOfStraightPixels(decoded.width, decoded.height, decoded.pixels);
 }
 
 // A picture file, or a bare bitmap (an information header and its bits), somewhere in the bytes.
@@ -230,4 +221,18 @@ std::shared_ptr<const OdGiImageData> odGiOlePicture(const std::uint8_t* data, st
         cache.clear();
     cache[{hash, size}] = picture;
     return picture;
+}
+
+std::shared_ptr<const OdGiImageData> odGiImageOfStraightPixels(int width, int height,
+                                                               const std::vector<std::uint32_t>& pixels) {
+    auto data = std::make_shared<OdGiImageData>();
+    data->width = width;
+    data->height = height;
+    data->pixels.resize(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::uint32_t p = pixels[i], a = p >> 24;
+        auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+        data->pixels[i] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
+    }
+    return data;
 }

@@ -6,9 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "kit/gi/GiDisplayList.h"
 
 // The picture of the OLE data, decoded once per distinct data; null when none is found or the data is
 // damaged. Never reads past the data.
 std::shared_ptr<const OdGiImageData> odGiOlePicture(const std::uint8_t* data, std::size_t size);
+
+// Straight 0xAARRGGBB pixels (rows top-down) as the premultiplied picture the devices draw.
+std::shared_ptr<const OdGiImageData> odGiImageOfStraightPixels(int width, int height,
+                                                               const std::vector<std::uint32_t>& pixels);

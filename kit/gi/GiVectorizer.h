@@ -77,6 +77,7 @@ public:
     void setLineWeight(OdDb::LineWeight weight) override { m_traits.lineWeight = weight; }
     void setLineTypeScale(double scale) override { m_traits.ltScale = scale; }
     void setFillType(OdGiFillType fill) override { m_traits.fill = fill; }
+    void setTransparency(const OdCmTransparency& transparency) { m_traits.transparency = transparency; }
     OdCmEntityColor trueColor() const override { return m_traits.color; }
     OdDbObjectId layer() const override { return m_traits.layer; }
     OdDb::LineWeight lineWeight() const override { return m_traits.lineWeight; }

@@ -30,6 +30,9 @@ extern "C" {
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/fonts/FontLibrary.h"
 #include "kit/ge/GeClip2d.h"
+#include "kit/gi/GiOlePicture.h"
+#include "kit/gi/GiUnderlay.h"
+#include "kit/pdfimport/PdfUnderlayPages.h"
 #include "kit/runtime/RxVariantValue.h"
 #include "platform/gdi/ImageCodec.h"
 
@@ -202,7 +205,7 @@ Rgb ToRgb(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_param
         return out;
     float rgb[3] = {0, 0, 0};
     fz_convert_color(ctx, cs, color, fz_device_rgb(ctx), rgb, nullptr, params);
-    auto to8 = [](float v) { return std::uint8_t(std::clamp(int(std::lround(v * 255.0f)), 0, 255)); };
+    auto to8 = [](float v) { return std::uint8_t(v > 0 ? (v < 1 ? std::lround(v * 255.0f) : 255) : 0); };
     out.r = to8(rgb[0]);
     out.g = to8(rgb[1]);
     out.b = to8(rgb[2]);
@@ -572,12 +575,68 @@ void FillImage(fz_context* ctx, fz_device* devBase, fz_image* image, fz_matrix c
     })
 }
 
+// Runs the page through the gathering device into content, the page's lower-left corner at (insX,
+// insY) in millimetres. A page cut short by an error still gives what was read before it; false only
+// for a page that gave nothing at all.
+bool GatherPage(fz_context* ctx, fz_page* page, const fz_rect& bounds, const ClipOptions& options, double insX,
+                double insY, PageContent& content) {
+    // Page space (y down from the top-left of the page box) to drawing units (y up, the page's
+    // lower-left corner at the insertion point).
+    const fz_matrix ctm = fz_make_matrix(float(kMmPerPoint), 0, 0, float(-kMmPerPoint),
+                                         float(insX - kMmPerPoint * bounds.x0), float(insY + kMmPerPoint * bounds.y1));
+    fz_cookie cookie{};
+    GatherDevice* dev = nullptr;
+    bool ran = true;
+    fz_var(dev);
+    fz_try(ctx) {
+        dev = fz_new_derived_device(ctx, GatherDevice);
+        dev->content = &content;
+        dev->options = options;
+        dev->cookie = &cookie;
+        dev->failed = false;
+        new (&dev->clips) std::vector<Box>();
+        dev->page.x0 = insX;
+        dev->page.y0 = insY;
+        dev->page.x1 = insX + kMmPerPoint * (bounds.x1 - bounds.x0);
+        dev->page.y1 = insY + kMmPerPoint * (bounds.y1 - bounds.y0);
+        dev->base.fill_path = FillPath;
+        dev->base.stroke_path = StrokePath;
+        dev->base.clip_path = ClipPath;
+        dev->base.clip_stroke_path = ClipStrokePath;
+        dev->base.fill_text = FillText;
+        dev->base.stroke_text = StrokeText;
+        dev->base.clip_text = ClipText;
+        dev->base.clip_stroke_text = ClipStrokeText;
+        dev->base.fill_image = FillImage;
+        dev->base.fill_shade = FillShade;
+        dev->base.clip_image_mask = ClipImageMask;
+        dev->base.pop_clip = PopClip;
+        fz_run_page(ctx, page, &dev->base, ctm, &cookie);
+        fz_close_device(ctx, &dev->base);
+    }
+    fz_always(ctx) {
+        if (dev) {
+            dev->clips.~vector();
+            fz_drop_device(ctx, &dev->base);
+        }
+    }
+    fz_catch(ctx) {
+        ran = false;
+    }
+    return ran || !content.order.empty();
+}
+
+double PageArea(const fz_rect& bounds) {
+    return kMmPerPoint * kMmPerPoint * (bounds.x1 - bounds.x0) * (bounds.y1 - bounds.y0);
+}
+
 // ---- entities ----
 
 std::int16_t NearestLineWeight(double mm) {
     static const int weights[] = {0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53,
                                   60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
-    const int hundredths = int(std::lround(mm * 100));
+    // A damaged page's width may be any number: it is brought into range before it is rounded.
+    const int hundredths = std::isfinite(mm) ? int(std::lround(std::clamp(mm * 100, 0.0, 1000.0))) : 0;
     int best = 0;
     for (int w : weights)
         if (std::abs(w - hundredths) < std::abs(best - hundredths))
@@ -614,7 +673,10 @@ std::vector<OdGePoint2d> Flatten(const SubPath& sub) {
         } else {
             const double len = std::hypot(s.c1.x - cur.x, s.c1.y - cur.y) + std::hypot(s.c2.x - s.c1.x, s.c2.y - s.c1.y) +
                                std::hypot(s.end.x - s.c2.x, s.end.y - s.c2.y);
-            const int steps = std::clamp(int(len / 0.25), 4, 64);
+            // Bounded before it becomes a count: a curve of a damaged page can be longer than any
+            // count (or not a number at all).
+            const double wanted = len / 0.25;
+            const int steps = wanted >= 64 ? 64 : wanted > 4 ? int(wanted) : 4;
             for (int i = 1; i <= steps; ++i) {
                 const double t = double(i) / steps, u = 1 - t;
                 out.emplace_back(u * u * u * cur.x + 3 * u * u * t * s.c1.x + 3 * u * t * t * s.c2.x + t * t * t * s.end.x,
@@ -633,6 +695,144 @@ std::vector<OdGePoint2d> Flatten(const SubPath& sub) {
     return clean;
 }
 
+// Clip boxes are met exactly: what reaches out of its clip is cut at the clip's edges (curves flattened
+// there).
+OdGeClipBox2d ClipBoxOf(const PathItem& item) {
+    return OdGeClipBox2d{item.clipBox.x0, item.clipBox.y0, item.clipBox.x1, item.clipBox.y1};
+}
+
+// Text of a page that names no font is shown in a face that has Chinese.
+std::wstring FaceOf(const TextItem& item) {
+    return item.font.empty() ? std::wstring(L"SimSun") : item.font;
+}
+
+// The fonts that show a text of the page here.
+OdTextFonts FontsOf(const TextItem& item) {
+    return OdFontLibrary::instance().resolveFace(FaceOf(item), item.bold, item.italic);
+}
+
+// One line of text as it goes into the drawing: where it starts, its capital height and width factor.
+struct TextRun {
+    OdGePoint2d at;
+    std::wstring chars;
+    double height = 0;
+    double widthFactor = 1;
+};
+
+// Glyphs on one baseline that follow each other become one text; a gap of a few letters ends it.
+std::vector<TextRun> TextRuns(const TextItem& item, const OdTextFonts& fonts) {
+    std::vector<TextRun> runs;
+    if (item.size <= 0)
+        return runs;
+    const double cap = fonts.ttf ? fonts.ttf->capHeight() : 0.7;
+    const double cs = std::cos(item.rotation), sn = std::sin(item.rotation);
+    std::size_t i = 0;
+    while (i < item.glyphs.size()) {
+        std::wstring chars;
+        const Glyph& first = item.glyphs[i];
+        double along = 0;  // pen position along the baseline, from the first glyph
+        std::size_t j = i;
+        for (; j < item.glyphs.size(); ++j) {
+            const Glyph& g = item.glyphs[j];
+            const double dx = g.x - first.x, dy = g.y - first.y;
+            const double pos = dx * cs + dy * sn, off = -dx * sn + dy * cs;
+            if (j > i) {
+                const double gap = pos - along;
+                if (std::fabs(off) > item.size * 0.2 || gap < -item.size * 0.3 || gap > item.size * 1.5)
+                    break;
+                if (gap > item.size * 0.2 && (chars.empty() || chars.back() != L' ') && g.ch != L' ')
+                    chars += L' ';
+            }
+            chars += g.ch;
+            along = pos + g.advance;
+        }
+        while (!chars.empty() && chars.back() == L' ')
+            chars.pop_back();
+        if (!chars.empty() && chars.find_first_not_of(L' ') != std::wstring::npos) {
+            TextRun run;
+            run.at = OdGePoint2d(first.x, first.y);
+            run.height = item.size * cap;
+            // The face that shows the text here may be wider or narrower than the page's own: the
+            // width factor makes the text as long as it was on the page.
+            run.widthFactor = item.widthFactor;
+            const double laidOut = odLayoutText(fonts, chars).width * item.size * cap;
+            if (laidOut > 1e-9 && along > 1e-9)
+                run.widthFactor = std::clamp(along / laidOut, 0.2, 5.0);
+            run.chars = std::move(chars);
+            runs.push_back(std::move(run));
+        }
+        i = j;
+    }
+    return runs;
+}
+
+// Near-white fills over half the page or more are the page's paper (and the panels laid on it), not
+// part of the drawing: left out, the drawing reads on any background, black being the foreground.
+bool IsPaper(const PageContent& content, const std::pair<int, std::size_t>& item, double pageArea) {
+    if (item.first != 0)
+        return false;
+    const PathItem& p = content.paths[item.second];
+    const double area = (p.box.x1 - p.box.x0) * (p.box.y1 - p.box.y0);
+    return p.fill && area >= 0.5 * pageArea && p.color.r >= 240 && p.color.g >= 240 && p.color.b >= 240;
+}
+
+// Hands the page's pieces to the sink (fill, stroke, text, image) in the order the page draws them,
+// its paper left out.
+template <class Sink>
+void PassInOrder(const PageContent& content, double pageArea, Sink& sink) {
+    for (const auto& entry : content.order) {
+        if (IsPaper(content, entry, pageArea))
+            continue;
+        const auto& [kind, index] = entry;
+        if (kind == 0) {
+            const PathItem& path = content.paths[index];
+            if (path.fill)
+                sink.fill(path);
+            else
+                sink.stroke(path);
+        } else if (kind == 1) {
+            sink.text(content.texts[index]);
+        } else {
+            sink.image(content.images[index]);
+        }
+    }
+}
+
+// A path's sub-paths flattened into runs (closed ones back to their start), cut to its clip when it
+// reaches out of it.
+std::vector<std::vector<OdGePoint2d>> StrokeRuns(const PathItem& item) {
+    std::vector<std::vector<OdGePoint2d>> runs;
+    for (const SubPath& sub : item.subs) {
+        if (sub.segs.empty())
+            continue;
+        std::vector<OdGePoint2d> pts = Flatten(sub);
+        if (sub.closed && pts.size() > 2)
+            pts.push_back(pts.front());
+        if (pts.size() < 2)
+            continue;
+        if (!item.cut) {
+            runs.push_back(std::move(pts));
+            continue;
+        }
+        for (auto& piece : odgeClipPolyline(pts, ClipBoxOf(item)))
+            runs.push_back(std::move(piece));
+    }
+    return runs;
+}
+
+// A filled path's rings, flattened and cut to its clip.
+std::vector<std::vector<OdGePoint2d>> FillRings(const PathItem& item) {
+    std::vector<std::vector<OdGePoint2d>> rings;
+    for (const SubPath& sub : item.subs) {
+        std::vector<OdGePoint2d> pts = Flatten(sub);
+        if (item.cut)
+            pts = odgeClipRing(pts, ClipBoxOf(item));
+        if (pts.size() >= 3)
+            rings.push_back(std::move(pts));
+    }
+    return rings;
+}
+
 struct Writer {
     OdDbDatabase* db;
     OdDbBlockTableRecordPtr space;
@@ -648,32 +848,22 @@ struct Writer {
         ++added;
     }
 
-    // Clip boxes are met exactly: what reaches out of its clip is cut at the clip's edges (as
-    // polylines; curves flattened there).
-    static OdGeClipBox2d ClipBoxOf(const PathItem& item) {
-        return OdGeClipBox2d{item.clipBox.x0, item.clipBox.y0, item.clipBox.x1, item.clipBox.y1};
-    }
-
+    // What reaches out of its clip goes in as the lines and polylines of its cut runs.
     void strokeCut(const PathItem& item, OdDb::LineWeight weight) {
-        for (const SubPath& sub : item.subs) {
-            std::vector<OdGePoint2d> pts = Flatten(sub);
-            if (sub.closed && pts.size() > 2)
-                pts.push_back(pts.front());
-            for (const auto& piece : odgeClipPolyline(pts, ClipBoxOf(item))) {
-                OdDbEntityPtr entity;
-                if (piece.size() == 2) {
-                    OdDbLinePtr line = OdDbLine::createObject();
-                    line->setStartPoint(OdGePoint3d(piece[0].x, piece[0].y, 0));
-                    line->setEndPoint(OdGePoint3d(piece[1].x, piece[1].y, 0));
-                    entity = line.get();
-                } else {
-                    OdDbPolylinePtr pline = OdDbPolyline::createObject();
-                    for (unsigned i = 0; i < piece.size(); ++i)
-                        pline->addVertexAt(i, piece[i]);
-                    entity = pline.get();
-                }
-                append(entity.get(), item.color, weight);
+        for (const auto& piece : StrokeRuns(item)) {
+            OdDbEntityPtr entity;
+            if (piece.size() == 2) {
+                OdDbLinePtr line = OdDbLine::createObject();
+                line->setStartPoint(OdGePoint3d(piece[0].x, piece[0].y, 0));
+                line->setEndPoint(OdGePoint3d(piece[1].x, piece[1].y, 0));
+                entity = line.get();
+            } else {
+                OdDbPolylinePtr pline = OdDbPolyline::createObject();
+                for (unsigned i = 0; i < piece.size(); ++i)
+                    pline->addVertexAt(i, piece[i]);
+                entity = pline.get();
             }
+            append(entity.get(), item.color, weight);
         }
     }
 
@@ -752,12 +942,7 @@ struct Writer {
         hatch->setPattern(OdDbHatch::kPreDefined, L"SOLID");
         hatch->setHatchStyle(OdDbHatch::kNormal);
         int loops = 0;
-        for (const SubPath& sub : item.subs) {
-            std::vector<OdGePoint2d> pts = Flatten(sub);
-            if (item.cut)
-                pts = odgeClipRing(pts, ClipBoxOf(item));
-            if (pts.size() < 3)
-                continue;
+        for (const auto& pts : FillRings(item)) {
             if (hatch->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline, pts,
                                   std::vector<double>(pts.size(), 0.0)) == eOk)
                 ++loops;
@@ -784,64 +969,26 @@ struct Writer {
             OdDbTextStyleTableRecordPtr style = OdDbTextStyleTableRecord::createObject();
             style->setName(OdString(name.c_str()));
             // Charset 134 (GB2312) lets the face carry Chinese; fontconfig finds the installed face.
-            style->setFont(OdString(item.font.empty() ? L"SimSun" : item.font.c_str()), item.bold, item.italic, 134, 0);
+            style->setFont(OdString(FaceOf(item).c_str()), item.bold, item.italic, 134, 0);
             id = table->add(style.get());
         }
         styles[key] = id;
         return id;
     }
 
-    OdTextFonts fontsOf(const TextItem& item) {
-        return OdFontLibrary::instance().resolveFace(item.font.empty() ? L"SimSun" : item.font, item.bold, item.italic);
-    }
-
-    // Glyphs on one baseline that follow each other become one text; a gap of a few letters ends it.
     void text(const TextItem& item) {
         if (item.size <= 0)
             return;
         const OdDbObjectId style = styleFor(item);
-        const OdTextFonts fonts = fontsOf(item);
-        const double cap = fonts.ttf ? fonts.ttf->capHeight() : 0.7;
-        const double cs = std::cos(item.rotation), sn = std::sin(item.rotation);
-        std::size_t i = 0;
-        while (i < item.glyphs.size()) {
-            std::wstring chars;
-            const Glyph& first = item.glyphs[i];
-            double along = 0;  // pen position along the baseline, from the first glyph
-            std::size_t j = i;
-            for (; j < item.glyphs.size(); ++j) {
-                const Glyph& g = item.glyphs[j];
-                const double dx = g.x - first.x, dy = g.y - first.y;
-                const double pos = dx * cs + dy * sn, off = -dx * sn + dy * cs;
-                if (j > i) {
-                    const double gap = pos - along;
-                    if (std::fabs(off) > item.size * 0.2 || gap < -item.size * 0.3 || gap > item.size * 1.5)
-                        break;
-                    if (gap > item.size * 0.2 && (chars.empty() || chars.back() != L' ') && g.ch != L' ')
-                        chars += L' ';
-                }
-                chars += g.ch;
-                along = pos + g.advance;
-            }
-            while (!chars.empty() && chars.back() == L' ')
-                chars.pop_back();
-            if (!chars.empty() && chars.find_first_not_of(L' ') != std::wstring::npos) {
-                OdDbTextPtr text = OdDbText::createObject();
-                text->setTextStyle(style);
-                text->setPosition(OdGePoint3d(first.x, first.y, 0));
-                text->setHeight(item.size * cap);
-                text->setRotation(item.rotation);
-                // The face that shows the text here may be wider or narrower than the page's own: the
-                // width factor makes the text as long as it was on the page.
-                double widthFactor = item.widthFactor;
-                const double laidOut = odLayoutText(fonts, chars).width * item.size * cap;
-                if (laidOut > 1e-9 && along > 1e-9)
-                    widthFactor = std::clamp(along / laidOut, 0.2, 5.0);
-                text->setWidthFactor(widthFactor);
-                text->setTextString(OdString(chars.c_str()));
-                append(text.get(), item.color);
-            }
-            i = j;
+        for (const TextRun& run : TextRuns(item, FontsOf(item))) {
+            OdDbTextPtr text = OdDbText::createObject();
+            text->setTextStyle(style);
+            text->setPosition(OdGePoint3d(run.at.x, run.at.y, 0));
+            text->setHeight(run.height);
+            text->setRotation(item.rotation);
+            text->setWidthFactor(run.widthFactor);
+            text->setTextString(OdString(run.chars.c_str()));
+            append(text.get(), item.color);
         }
     }
 
@@ -932,6 +1079,15 @@ T PropNumber(const OdRxDictionary* props, const wchar_t* key, T fallback) {
     } catch (const OdError&) {
         return fallback;
     }
+}
+
+// Clipping as the properties ask (all on unless turned off).
+ClipOptions ClipOptionsOf(const OdRxDictionary* props) {
+    ClipOptions options;
+    options.clip = PropNumber<bool>(props, L"UseClipping", true);
+    options.pageBorder = PropNumber<bool>(props, L"UsePageBorderClipping", true);
+    options.imageClip = PropNumber<bool>(props, L"UseImageClipping", true);
+    return options;
 }
 
 }  // namespace
@@ -1071,61 +1227,12 @@ OdPdfImport::ImportResult OdPdfImport::import() {
     if (!db)
         return bad_database;
 
-    ClipOptions options;
-    options.clip = PropNumber<bool>(m_props.get(), L"UseClipping", true);
-    options.pageBorder = PropNumber<bool>(m_props.get(), L"UsePageBorderClipping", true);
-    options.imageClip = PropNumber<bool>(m_props.get(), L"UseImageClipping", true);
+    const ClipOptions options = ClipOptionsOf(m_props.get());
     const double insX = PropNumber<double>(m_props.get(), L"InsertionPointX", 0.0);
     const double insY = PropNumber<double>(m_props.get(), L"InsertionPointY", 0.0);
 
-    // Page space (y down from the top-left of the page box) to drawing units (y up, the page's
-    // lower-left corner at the insertion point).
-    const fz_matrix ctm = fz_make_matrix(float(kMmPerPoint), 0, 0, float(-kMmPerPoint),
-                                         float(insX - kMmPerPoint * d.bounds.x0), float(insY + kMmPerPoint * d.bounds.y1));
     PageContent content;
-    fz_cookie cookie{};
-    fz_context* ctx = d.ctx;
-    GatherDevice* dev = nullptr;
-    bool ran = true;
-    fz_var(dev);
-    fz_try(ctx) {
-        dev = fz_new_derived_device(ctx, GatherDevice);
-        dev->content = &content;
-        dev->options = options;
-        dev->cookie = &cookie;
-        dev->failed = false;
-        new (&dev->clips) std::vector<Box>();
-        dev->page.x0 = insX;
-        dev->page.y0 = insY;
-        dev->page.x1 = insX + kMmPerPoint * (d.bounds.x1 - d.bounds.x0);
-        dev->page.y1 = insY + kMmPerPoint * (d.bounds.y1 - d.bounds.y0);
-        dev->base.fill_path = FillPath;
-        dev->base.stroke_path = StrokePath;
-        dev->base.clip_path = ClipPath;
-        dev->base.clip_stroke_path = ClipStrokePath;
-        dev->base.fill_text = FillText;
-        dev->base.stroke_text = StrokeText;
-        dev->base.clip_text = ClipText;
-        dev->base.clip_stroke_text = ClipStrokeText;
-        dev->base.fill_image = FillImage;
-        dev->base.fill_shade = FillShade;
-        dev->base.clip_image_mask = ClipImageMask;
-        dev->base.pop_clip = PopClip;
-        fz_run_page(ctx, d.page, &dev->base, ctm, &cookie);
-        fz_close_device(ctx, &dev->base);
-    }
-    fz_always(ctx) {
-        if (dev) {
-            dev->clips.~vector();
-            fz_drop_device(ctx, &dev->base);
-        }
-    }
-    fz_catch(ctx) {
-        ran = false;
-    }
-    // A page cut short by an error still gives what was read before it; only a page that gave nothing
-    // at all fails.
-    if (!ran && content.order.empty())
+    if (!GatherPage(d.ctx, d.page, d.bounds, options, insX, insY, content))
         return bad_file;
 
     Writer writer;
@@ -1141,33 +1248,7 @@ OdPdfImport::ImportResult OdPdfImport::import() {
             folder = (std::filesystem::path(services->getTempPath().toUtf8()) / "NorvoPlanora-pdf-images").wstring();
         }
         writer.imageFolder = folder;
-        // Near-white fills over half the page or more are the page's paper (and the panels laid on
-        // it), not part of the drawing: left out, the drawing reads on any background, black being
-        // the foreground.
-        const double pageArea = kMmPerPoint * kMmPerPoint * (d.bounds.x1 - d.bounds.x0) * (d.bounds.y1 - d.bounds.y0);
-        auto isPaper = [&](const std::pair<int, std::size_t>& item) {
-            if (item.first != 0)
-                return false;
-            const PathItem& p = content.paths[item.second];
-            const double area = (p.box.x1 - p.box.x0) * (p.box.y1 - p.box.y0);
-            return p.fill && area >= 0.5 * pageArea && p.color.r >= 240 && p.color.g >= 240 && p.color.b >= 240;
-        };
-        for (const auto& item : content.order) {
-            if (isPaper(item))
-                continue;
-            const auto& [kind, index] = item;
-            if (kind == 0) {
-                const PathItem& item = content.paths[index];
-                if (item.fill)
-                    writer.fill(item);
-                else
-                    writer.stroke(item);
-            } else if (kind == 1) {
-                writer.text(content.texts[index]);
-            } else {
-                writer.image(content.images[index]);
-            }
-        }
+        PassInOrder(content, PageArea(d.bounds), writer);
     } catch (...) {
         // The kit's errors and any other (memory) leave only as the importer's result.
         d.imported = writer.added;
@@ -1175,6 +1256,96 @@ OdPdfImport::ImportResult OdPdfImport::import() {
     }
     d.imported = writer.added;
     // A blank page is a page read well.
+    return success;
+}
+
+namespace {
+
+// The page's pieces as the flat geometry of an underlay's page.
+struct PageItems {
+    OdGiUnderlayPage& page;
+    using Item = OdGiUnderlayPage::Item;
+
+    void fill(const PathItem& path) {
+        Item item;
+        item.kind = Item::kFill;
+        item.color = ColorOf(path.color).entityColor();
+        for (const auto& ring : FillRings(path)) {
+            item.points.insert(item.points.end(), ring.begin(), ring.end());
+            item.ringSizes.push_back(std::uint32_t(ring.size()));
+        }
+        if (!item.ringSizes.empty())
+            page.items.push_back(std::move(item));
+    }
+
+    void stroke(const PathItem& path) {
+        for (auto& run : StrokeRuns(path)) {
+            Item item;
+            item.kind = Item::kStroke;
+            item.color = ColorOf(path.color).entityColor();
+            item.lineWeight = NearestLineWeight(path.width);
+            item.points = std::move(run);
+            page.items.push_back(std::move(item));
+        }
+    }
+
+    void text(const TextItem& text) {
+        for (TextRun& run : TextRuns(text, FontsOf(text))) {
+            Item item;
+            item.kind = Item::kText;
+            item.color = ColorOf(text.color).entityColor();
+            item.text = std::move(run.chars);
+            item.face = FaceOf(text);
+            item.bold = text.bold;
+            item.italic = text.italic;
+            item.position = run.at;
+            item.height = run.height;
+            item.rotation = text.rotation;
+            item.widthFactor = run.widthFactor;
+            page.items.push_back(std::move(item));
+        }
+    }
+
+    // A picture with the outline of its part that shows (the picture cut by its clip).
+    void image(const ImageItem& image) {
+        Item item;
+        item.kind = Item::kImage;
+        item.image = odGiImageOfStraightPixels(image.width, image.height, image.pixels);
+        std::copy(image.m, image.m + 6, item.m);
+        const double* m = image.m;
+        std::vector<OdGePoint2d> quad;
+        for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
+            quad.emplace_back(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
+        item.points = image.clip.empty()
+                          ? quad
+                          : odgeClipRing(quad, OdGeClipBox2d{image.clip.x0, image.clip.y0, image.clip.x1, image.clip.y1});
+        if (item.points.size() >= 3)
+            page.items.push_back(std::move(item));
+    }
+};
+
+}  // namespace
+
+OdPdfImport::ImportResult OdPdfImport::readPage(OdGiUnderlayPage& page) {
+    Impl& d = *m_impl;
+    if (!d.doc)
+        return document_not_loaded;
+    if (!d.page)
+        return page_not_loaded;
+    PageContent content;
+    if (!GatherPage(d.ctx, d.page, d.bounds, ClipOptionsOf(m_props.get()), 0, 0, content))
+        return bad_file;
+    try {
+        page = OdGiUnderlayPage();
+        page.width = pageWidth();
+        page.height = pageHeight();
+        PageItems items{page};
+        PassInOrder(content, PageArea(d.bounds), items);
+    } catch (...) {
+        // Memory and the kit's errors leave only as the result.
+        page = OdGiUnderlayPage();
+        return fail;
+    }
     return success;
 }
 
@@ -1204,4 +1375,6 @@ OdRxModule* odPdfImportModuleEntry() {
 
 void odPdfImportRegisterModule() {
     odrxDynamicLinker()->registerBuiltinModule(L"TD_PdfImport", &odPdfImportModuleEntry);
+    // Underlays read their pages through the same reading of a page.
+    odrxDynamicLinker()->registerBuiltinModule(kOdGiPdfUnderlayPagesModuleName, &odPdfUnderlayPagesModuleEntry);
 }

@@ -13,6 +13,8 @@
 #include "kit/runtime/RxDictionary.h"
 #include "kit/runtime/RxModule.h"
 
+struct OdGiUnderlayPage;
+
 class OdPdfImport : public OdRxObject {
     ODRX_DECLARE_MEMBERS(OdPdfImport);
 
@@ -42,6 +44,9 @@ public:
     ImportResult loadPage();
     // Adds the loaded page to the model space of "Database" at the insertion point.
     ImportResult import();
+    // The loaded page as flat geometry in millimetres, its lower-left corner at the origin: what import
+    // would add, for showing the page without entities (an underlay's page). Clipping as for import.
+    ImportResult readPage(OdGiUnderlayPage& page);
 
     int pageCount() const;
     // Size of the loaded page in drawing units (0 before loadPage).

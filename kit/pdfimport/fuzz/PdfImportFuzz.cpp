@@ -1,11 +1,13 @@
-// libFuzzer target: any bytes as a PDF file, read and imported page by page into a drawing. The
-// importer must answer with its error or a drawing, never crash, hang or leak.
+// libFuzzer target: any bytes as a PDF file, read and imported page by page into a drawing, and each
+// page read as an underlay shows it. The importer must answer with its error or a drawing, never crash,
+// hang or leak.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "kit/db/DbDatabase.h"
+#include "kit/gi/GiUnderlay.h"
 #include "kit/io/KitStartup.h"
 #include "kit/pdfimport/PdfImport.h"
 #include "kit/runtime/RxVariantValue.h"
@@ -27,8 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OdDbDatabasePtr db = odDbCreateDatabase(true);
         props->putAt(L"PageNumber", OdRxVariantValue(std::int32_t(page)));
         props->putAt(L"Database", db.get());
-        if (importer->loadPage() == OdPdfImport::success)
-            importer->import();
+        if (importer->loadPage() != OdPdfImport::success)
+            continue;
+        importer->import();
+        OdGiUnderlayPage underlay;
+        importer->readPage(underlay);
     }
     return 0;
 }

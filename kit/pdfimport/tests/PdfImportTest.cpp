@@ -16,6 +16,7 @@
 #include "kit/db/DbSpline.h"
 #include "kit/db/DbText.h"
 #include "kit/ge/GeNurbCurve3d.h"
+#include "kit/gi/GiUnderlay.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/io/KitStartup.h"
 #include "kit/pdfimport/tests/MiniPdf.h"
@@ -335,6 +336,34 @@ TEST(PdfImport, DamagedFilesGiveAnErrorNeverACrash) {
         }
     }
     EXPECT_EQ(OdPdfImport::bad_file, Import(TempDir() / "missing.pdf").load);
+}
+
+// Numbers a damaged page may hold past any range (a curve's control point, a line's width) give geometry
+// of bounded size, in the import and in an underlay's page: the fuzzer's find, a curve longer than any
+// count of flattening steps.
+TEST(PdfImport, NumbersPastAnyRangeGiveBoundedGeometry) {
+    const std::string huge(50, '1');
+    const fs::path pdf = WriteFile("huge.pdf", np_test::MakePdf({"0 0 1 RG " + huge + " w 40 250 m 100 150 200 " + huge +
+                                                                 " 260 250 c S\n"}));
+    Imported got = Import(pdf);
+    ASSERT_EQ(OdPdfImport::success, got.result);
+    ASSERT_FALSE(got.entities.empty()) << "the part of the curve on the page";
+    for (const auto& e : got.entities) {
+        OdGeExtents3d box;
+        ASSERT_EQ(eOk, e->getGeomExtents(box));
+        EXPECT_LE(box.maxPoint().x, 400 * kMm + 1e-6) << "cut at the page's edge";
+        EXPECT_LE(e->lineWeight(), OdDb::kLnWt211);
+    }
+    OdGiUnderlayPage page;
+    OdPdfImportPtr importer = OdPdfImport::createObject();
+    importer->properties()->putAt(L"PdfPath", OdRxVariantValue(OdString::fromUtf8(pdf.string())));
+    ASSERT_EQ(OdPdfImport::success, importer->loadDocument());
+    ASSERT_EQ(OdPdfImport::success, importer->loadPage());
+    ASSERT_EQ(OdPdfImport::success, importer->readPage(page));
+    ASSERT_FALSE(page.items.empty());
+    for (const auto& item : page.items)
+        for (const auto& p : item.points)
+            EXPECT_TRUE(p.x >= 0 && p.x <= 400 * kMm + 1e-6 && p.y >= 0 && p.y <= 500 * kMm + 1e-6);
 }
 
 TEST(PdfImport, ThePasswordPropertyOpensAnEncryptedFile) {

@@ -10,6 +10,7 @@
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/fuzz/DxfFuzzTarget.h"
 
@@ -35,6 +36,42 @@ TEST(DxfFuzzStep, FarAndNonFiniteCoordinatesAreNoFinding) {
             EXPECT_EXIT((DxfFuzzOne(text), std::exit(0)), ::testing::ExitedWithCode(0), "");
         }
     }
+}
+
+// A block record whose insertion units are no unit (a header's $TIMEZONE -8000 spliced into the block
+// table by the fuzzer): the drawing writes them as none, and what it writes reads back.
+TEST(DxfFuzzStep, ABlocksInsertionUnitsThatNameNoUnitWriteAsNone) {
+    odDbInitializeClasses();
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite));
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
+    block->setName(L"B");
+    blocks->add(block.get());
+    blocks.release();
+    block.release();
+    std::string text, message;
+    ASSERT_EQ(DxfWriteDatabase(db.get(), OdDb::vAC32, false, text, message), eOk) << message;
+    // The units group of the record named B, after its name.
+    const std::string nl = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::size_t name = text.find(nl + "B" + nl, text.find("BLOCK_RECORD"));
+    ASSERT_NE(std::string::npos, name);
+    const std::size_t units = text.find(nl + " 70" + nl, name);
+    ASSERT_NE(std::string::npos, units);
+    const std::size_t value = units + 3 + 2 * nl.size(), end = text.find(nl, value);
+    text.replace(value, end - value, "-8000");
+    // The readers below start worker threads: the fuzz step's own process is started afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((DxfFuzzOne(text), std::exit(0)), ::testing::ExitedWithCode(0), "");
+    OdDbDatabasePtr read = odDbCreateDatabase(false);
+    ASSERT_EQ(eOk, DxfReadDatabase(read.get(), text, message)) << message;
+    OdDbSymbolTablePtr table = OdDbSymbolTable::cast(read->getBlockTableId().openObject());
+    OdDbBlockTableRecordPtr b = OdDbBlockTableRecord::cast(table->getAt(L"B").openObject());
+    ASSERT_FALSE(b.isNull());
+    EXPECT_EQ(OdDb::kUnitsUndefined, b->blockInsertUnits());
+    std::string again;
+    ASSERT_EQ(eOk, DxfWriteDatabase(read.get(), OdDb::vAC32, false, again, message)) << message;
+    OdDbDatabasePtr back = odDbCreateDatabase(false);
+    EXPECT_EQ(eOk, DxfReadDatabase(back.get(), again, message)) << message;
 }
 
 }  // namespace
