@@ -24,6 +24,7 @@
 #include "kit/pdfimport/tests/MiniPdf.h"
 #include "kit/render/RenderDatabase.h"
 #include "platform/core/Process.h"
+#include "kit/testdata/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -32,9 +33,7 @@ namespace {
 constexpr double kMm = 25.4 / 72.0;
 
 fs::path tempDir() {
-    fs::path dir = fs::path(testing::TempDir()) / ("underlay_" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(dir);
-    return dir;
+    return np::test::ScratchFolder("underlay_");
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
