@@ -255,6 +255,36 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
 
 namespace {
 
+// What a primitive placed from in into out refers to besides its points: its text and image placements
+// mapped by map, its ring sizes, its gradient turned by turn.
+template <class Map>
+void copyPlaced(const OdGiDisplayList& in, OdGiPrimitive& p, OdGiDisplayList& out, const Map& map, double turn) {
+    if (p.text >= 0) {
+        OdGiTextPlacement place = in.texts[std::size_t(p.text)];
+        map(place.m);
+        p.text = std::int32_t(out.texts.size());
+        out.texts.push_back(std::move(place));
+    }
+    if (p.rings >= 0) {
+        std::size_t at = std::size_t(p.rings), n = in.ringSizes[at];
+        p.rings = std::int32_t(out.ringSizes.size());
+        out.ringSizes.insert(out.ringSizes.end(), in.ringSizes.begin() + std::ptrdiff_t(at),
+                             in.ringSizes.begin() + std::ptrdiff_t(at + 1 + n));
+    }
+    if (p.gradient >= 0) {
+        OdGiGradient g = in.gradients[std::size_t(p.gradient)];
+        g.angle += turn;
+        p.gradient = std::int32_t(out.gradients.size());
+        out.gradients.push_back(g);
+    }
+    if (p.image >= 0) {
+        OdGiImagePlacement place = in.images[std::size_t(p.image)];
+        map(place.m);
+        p.image = std::int32_t(out.images.size());
+        out.images.push_back(std::move(place));
+    }
+}
+
 // The primitives of list, placed through the instances at (none: list is out's source), into out;
 // those of an instance take its entity and clip in out.
 void flattenInto(const OdGiDisplayList& list, OdGiPlacement& at, std::int32_t entity, std::int32_t clip,
@@ -311,30 +341,7 @@ void flattenInto(const OdGiDisplayList& list, OdGiPlacement& at, std::int32_t en
         double m[6];
         std::int32_t path = p.path;
         p.path = at.chain(list, path, ids, m) ? out.addPath(ids.data(), ids.size(), m) : -1;
-        if (p.text >= 0) {
-            OdGiTextPlacement place = list.texts[std::size_t(p.text)];
-            at.mapAffine(place.m);
-            p.text = std::int32_t(out.texts.size());
-            out.texts.push_back(std::move(place));
-        }
-        if (p.rings >= 0) {
-            std::size_t from = std::size_t(p.rings), n = list.ringSizes[from];
-            p.rings = std::int32_t(out.ringSizes.size());
-            out.ringSizes.insert(out.ringSizes.end(), list.ringSizes.begin() + std::ptrdiff_t(from),
-                                 list.ringSizes.begin() + std::ptrdiff_t(from + 1 + n));
-        }
-        if (p.gradient >= 0) {
-            OdGiGradient g = list.gradients[std::size_t(p.gradient)];
-            g.angle += at.turn();
-            p.gradient = std::int32_t(out.gradients.size());
-            out.gradients.push_back(g);
-        }
-        if (p.image >= 0) {
-            OdGiImagePlacement place = list.images[std::size_t(p.image)];
-            at.mapAffine(place.m);
-            p.image = std::int32_t(out.images.size());
-            out.images.push_back(std::move(place));
-        }
+        copyPlaced(list, p, out, [&](double m[6]) { at.mapAffine(m); }, at.empty() ? 0 : at.turn());
         out.prims.push_back(p);
     }
 }
@@ -1390,30 +1397,7 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
         } else {
             p.path = pathIndex();
         }
-        if (p.text >= 0) {
-            OdGiTextPlacement place = in.texts[std::size_t(p.text)];
-            odGiComposeAffine(xf, place.m);
-            p.text = std::int32_t(out.texts.size());
-            out.texts.push_back(std::move(place));
-        }
-        if (p.rings >= 0) {
-            std::size_t at = std::size_t(p.rings), n = in.ringSizes[at];
-            p.rings = std::int32_t(out.ringSizes.size());
-            out.ringSizes.insert(out.ringSizes.end(), in.ringSizes.begin() + std::ptrdiff_t(at),
-                                 in.ringSizes.begin() + std::ptrdiff_t(at + 1 + n));
-        }
-        if (p.gradient >= 0) {
-            OdGiGradient g = in.gradients[std::size_t(p.gradient)];
-            g.angle += turn;
-            p.gradient = std::int32_t(out.gradients.size());
-            out.gradients.push_back(g);
-        }
-        if (p.image >= 0) {
-            OdGiImagePlacement place = in.images[std::size_t(p.image)];
-            odGiComposeAffine(xf, place.m);
-            p.image = std::int32_t(out.images.size());
-            out.images.push_back(std::move(place));
-        }
+        copyPlaced(in, p, out, [&](double m[6]) { odGiComposeAffine(xf, m); }, turn);
         out.bounds.insert(out.bounds.end(), box, box + 4);
         if (picture.counted[i]) {
             out.addExtents(OdGePoint2d(box[0], box[1]));

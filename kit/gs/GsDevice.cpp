@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <cmath>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/core/Utf8.h"

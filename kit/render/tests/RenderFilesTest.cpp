@@ -306,30 +306,39 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 // pictures equal pixel for pixel, except where a coordinate rounded in its last bits moves the end of a
 // line by a pixel (at most 1 in 2,000 pixels); anti-aliased ones as well, beyond a difference of 8 in
 // a channel (the coverage of an edge pixel may change by a shade).
-TEST(RenderFiles, BlockInstancingGivesTheSamePicturesAsEachReferenceDrawingItsBlock) {
-    SKIP_WITHOUT_DRAWINGS();
+// The drawings of the folders and a generated one of references of a 50-entity block, with hatches,
+// by name.
+std::vector<std::pair<std::string, OdDbDatabasePtr>> drawingsOf(const std::vector<fs::path>& folders,
+                                                                int references, int hatches) {
     std::vector<fs::path> files;
-    for (const fs::path& dir : {drawingsDir(), drawingsDir() / "entities-2000", drawingsDir() / "entities-2018",
-                                fs::path(NP_SOURCE_DIR) / "samples"}) {
+    for (const fs::path& dir : folders) {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec))
             if (e.path().extension() == ".dwg" || e.path().extension() == ".dxf")
                 files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
-    ASSERT_GT(files.size(), 30u);
     std::vector<std::pair<std::string, OdDbDatabasePtr>> drawings;
     for (const auto& f : files)
         drawings.emplace_back(f.filename().string(), load(f));
     OdLargeDrawingOptions generated;
     generated.lines = generated.texts = 0;
-    generated.blockReferences = 3000;
+    generated.blockReferences = references;
     generated.blockEntities = 50;
-    generated.hatches = 200;
+    generated.hatches = hatches;
     generated.hatchPattern = L"ANSI31";
     generated.width = 800;
     generated.height = 500;
     drawings.emplace_back("generated references", odGenerateLargeDrawing(generated));
+    return drawings;
+}
+
+TEST(RenderFiles, BlockInstancingGivesTheSamePicturesAsEachReferenceDrawingItsBlock) {
+    SKIP_WITHOUT_DRAWINGS();
+    auto drawings = drawingsOf({drawingsDir(), drawingsDir() / "entities-2000", drawingsDir() / "entities-2018",
+                                fs::path(NP_SOURCE_DIR) / "samples"},
+                               3000, 200);
+    ASSERT_GT(drawings.size(), 31u);
     for (auto& [name, db] : drawings) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(db.isNull()) << "read failed";
@@ -366,27 +375,8 @@ TEST(RenderFiles, PdfAndSvgFilesKeepABlockPictureOnceForItsReferences) {
     if (run("command -v pdftoppm").empty())
         GTEST_SKIP() << "pdftoppm is not installed";
     fs::path dir = tempDir();
-    std::vector<fs::path> files;
-    for (const fs::path& folder : {drawingsDir(), fs::path(NP_SOURCE_DIR) / "samples"}) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder, ec))
-            if (e.path().extension() == ".dwg" || e.path().extension() == ".dxf")
-                files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    ASSERT_GT(files.size(), 10u);
-    std::vector<std::pair<std::string, OdDbDatabasePtr>> drawings;
-    for (const auto& f : files)
-        drawings.emplace_back(f.filename().string(), load(f));
-    OdLargeDrawingOptions generated;
-    generated.lines = generated.texts = 0;
-    generated.blockReferences = 300;
-    generated.blockEntities = 50;
-    generated.hatches = 20;
-    generated.hatchPattern = L"ANSI31";
-    generated.width = 800;
-    generated.height = 500;
-    drawings.emplace_back("generated references", odGenerateLargeDrawing(generated));
+    auto drawings = drawingsOf({drawingsDir(), fs::path(NP_SOURCE_DIR) / "samples"}, 300, 20);
+    ASSERT_GT(drawings.size(), 11u);
     for (auto& [name, db] : drawings) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(db.isNull()) << "read failed";
