@@ -362,4 +362,21 @@ TEST(BlockInstancing, BlocksInACycleDrawAsTheyDidAlone) {
     OdGiDisplayList drawn = d.drawModel(false, 0.01);
     EXPECT_EQ(12u, drawn.prims.size()) << "each reference draws its block and the other once";
     EXPECT_EQ("", differences(placed, drawn, 1e-9));
+    EXPECT_EQ("", differences(d.drawModel(true, 0.01, nullptr, true).flattened(), drawn, 1e-9));
+
+    // Kept as instance records: a picture cut by the cycle is copied for each reference, with the
+    // instances of another block it holds.
+    Drawing e;
+    const OdDbObjectId c = e.block(L"C"), ea = e.block(L"A"), eb = e.block(L"B");
+    e.add(c, Drawing::line(0, 0, 1, 1).get());
+    for (int i = 0; i < 3; ++i)
+        e.reference(ea, c, OdGePoint3d(2 * i, 1, 0), 1, 0.5 * i);
+    e.reference(ea, eb, OdGePoint3d(0, 2, 0), 1, 0);
+    e.add(eb, Drawing::line(0, 0, 0, 5).get());
+    e.reference(eb, ea, OdGePoint3d(3, 0, 0), 1, 0);
+    for (int i = 0; i < 3; ++i)
+        e.reference(e.db->getModelSpaceId(), ea, OdGePoint3d(20 * i, 0, 0), 1, 0);
+    OdGiDisplayList records = e.drawModel(true, 0.01, nullptr, true);
+    EXPECT_GE(records.instances.size(), 3u);
+    EXPECT_EQ("", differences(records.flattened(), e.drawModel(false, 0.01), 1e-9));
 }
