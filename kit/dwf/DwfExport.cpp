@@ -184,6 +184,9 @@ void OdDwfExport::exportDwf(const DwExportParams& params) {
             case OdGiPrimitive::kImage:
                 // Raster images are not carried into the sheet.
                 break;
+            case OdGiPrimitive::kInstance:
+                // Not made here: this list is drawn without instance records (references come as copies).
+                break;
         }
     }
 

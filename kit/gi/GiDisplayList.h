@@ -16,7 +16,8 @@ struct OdGiClipRect {
 };
 
 struct OdGiPrimitive {
-    enum Kind : std::uint8_t { kPolyline, kPolygon, kText, kImage };
+    // kInstance: a block picture placed by a reference (into instances); it holds no points of its own.
+    enum Kind : std::uint8_t { kPolyline, kPolygon, kText, kImage, kInstance };
     Kind kind = kPolyline;
     bool closed = false;
     std::uint8_t alpha = 255;     // opacity from the entity's or its layer's transparency
@@ -31,6 +32,7 @@ struct OdGiPrimitive {
     std::int32_t gradient = -1;  // into gradients for an area filled with a colour gradient
     std::int32_t image = -1;     // into images, for kImage (its points are the clip boundary)
     std::int32_t path = -1;      // into paths when drawn inside another entity (block reference, viewport)
+    std::int32_t instance = -1;  // into instances, for kInstance
 };
 
 // Where a primitive drawn inside another entity comes from: the chain of entities from the top-level
@@ -70,6 +72,18 @@ struct OdGiTextPlacement {
     double m[6] = {1, 0, 0, 1, 0, 0};  // x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5
 };
 
+struct OdGiDisplayList;
+
+// A block picture drawn once and placed for a reference: the picture's primitives, in its own
+// coordinates, mapped by m into the list's. Its primitives belong to the entity and clip of the
+// kInstance primitive; their chains are the chain of path (the entities that hold the reference,
+// outermost first) followed by their own chains in the picture less its first entry.
+struct OdGiInstance {
+    std::shared_ptr<const OdGiDisplayList> picture;
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    std::int32_t path = -1;  // into paths
+};
+
 struct OdGiDisplayList {
     std::vector<OdGePoint2d> points;
     std::vector<OdGiPrimitive> prims;
@@ -82,6 +96,10 @@ struct OdGiDisplayList {
     std::vector<OdGiImagePlacement> images;
     std::vector<OdGiPath> paths;
     std::vector<OdDbObjectId> pathIds;
+    std::vector<OdGiInstance> instances;
+    // Of a block picture: the convex hulls of its points and of those that count in the extents (a
+    // placed picture's box is its hull's box under the map).
+    std::vector<OdGePoint2d> hull, countedHull;
     // Per primitive its box in layout units (xmin, ymin, xmax, ymax), so painters can skip what lies
     // outside their part of the device without transforming points.
     std::vector<double> bounds;
@@ -113,4 +131,37 @@ struct OdGiDisplayList {
     // Appends the primitives [begin, end) of other with what they refer to (points, boxes, texts,
     // rings, gradients, images, clips, entities); the extents are left to the caller.
     void appendPrims(const OdGiDisplayList& other, std::size_t begin, std::size_t end);
+    // The list with every instance replaced by the primitives it places (as a list made without
+    // instance records holds them).
+    OdGiDisplayList flattened() const;
 };
+
+// Where the primitives of a picture placed through nested instances land: the instances from the
+// outermost (in a list of the layout) inward. Points map through each instance's map in turn, from the
+// innermost out, as the primitives of a copied picture were mapped when it was placed.
+class OdGiPlacement {
+public:
+    bool empty() const { return m_levels.empty(); }
+    void push(const OdGiDisplayList& list, const OdGiInstance& instance) { m_levels.push_back({&list, &instance}); }
+    void pop() { m_levels.pop_back(); }
+    // The primitive's points in the outermost list's coordinates, into out.
+    void mapPoints(const OdGePoint2d* points, std::size_t n, std::vector<OdGePoint2d>& out) const;
+    // An affine map of the innermost picture's (text, image) made one into the outermost list's.
+    void mapAffine(double m[6]) const;
+    // The angle the maps turn by (gradients turn with them).
+    double turn() const;
+    // The chain of a primitive of the innermost picture (path into it, or -1) from the outermost
+    // list's top-level entity, and the map of its innermost entity's coordinates. False when it
+    // belongs to the top-level entity as a whole.
+    bool chain(const OdGiDisplayList& inner, std::int32_t path, std::vector<OdDbObjectId>& ids, double m[6]) const;
+
+private:
+    struct Level {
+        const OdGiDisplayList* list;
+        const OdGiInstance* instance;
+    };
+    std::vector<Level> m_levels;
+};
+
+// x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5: outer after inner, into inner.
+void odGiComposeAffine(const double outer[6], double inner[6]);

@@ -22,8 +22,58 @@ constexpr std::size_t kMaxDashes = 20000;
 // Points all block pictures of one vectorizer may hold; past it references are drawn one by one.
 constexpr std::size_t kMaxPicturePoints = std::size_t(1) << 21;
 
-// Composes the affine maps x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5: outer after inner, into inner.
-void composeAffine(const double outer[6], double inner[6]) {
+// The points' convex hull (collinear points on its edges kept): what bounds them under any affine map.
+std::vector<OdGePoint2d> convexHull(std::vector<OdGePoint2d> pts) {
+    std::sort(pts.begin(), pts.end(), [](const OdGePoint2d& a, const OdGePoint2d& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    pts.erase(std::unique(pts.begin(), pts.end(),
+                          [](const OdGePoint2d& a, const OdGePoint2d& b) { return a.x == b.x && a.y == b.y; }),
+              pts.end());
+    if (pts.size() < 3)
+        return pts;
+    auto cross = [](const OdGePoint2d& o, const OdGePoint2d& a, const OdGePoint2d& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<OdGePoint2d> hull(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) < 0)
+            --k;
+        hull[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) < 0)
+            --k;
+        hull[k++] = pts[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+OdGePoint2d mapPoint(const double m[6], const OdGePoint2d& q) {
+    return OdGePoint2d(m[0] * q.x + m[2] * q.y + m[4], m[1] * q.x + m[3] * q.y + m[5]);
+}
+
+// The box of the points under m (xmin, ymin, xmax, ymax); false when one lands beyond the finite.
+bool mappedBox(const double m[6], const std::vector<OdGePoint2d>& pts, double box[4]) {
+    box[0] = box[1] = 1e300;
+    box[2] = box[3] = -1e300;
+    bool finite = true;
+    for (const OdGePoint2d& q : pts) {
+        OdGePoint2d t = mapPoint(m, q);
+        finite = finite && std::isfinite(t.x) && std::isfinite(t.y);
+        box[0] = std::min(box[0], t.x);
+        box[1] = std::min(box[1], t.y);
+        box[2] = std::max(box[2], t.x);
+        box[3] = std::max(box[3], t.y);
+    }
+    return finite;
+}
+
+}  // namespace
+
+void odGiComposeAffine(const double outer[6], double inner[6]) {
     double r[6] = {outer[0] * inner[0] + outer[2] * inner[1],
                    outer[1] * inner[0] + outer[3] * inner[1],
                    outer[0] * inner[2] + outer[2] * inner[3],
@@ -32,7 +82,52 @@ void composeAffine(const double outer[6], double inner[6]) {
                    outer[1] * inner[4] + outer[3] * inner[5] + outer[5]};
     std::copy(r, r + 6, inner);
 }
-}  // namespace
+
+void OdGiPlacement::mapPoints(const OdGePoint2d* points, std::size_t n, std::vector<OdGePoint2d>& out) const {
+    out.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        OdGePoint2d p = points[i];
+        for (auto level = m_levels.rbegin(); level != m_levels.rend(); ++level)
+            p = mapPoint(level->instance->m, p);
+        out[i] = p;
+    }
+}
+
+void OdGiPlacement::mapAffine(double m[6]) const {
+    for (auto level = m_levels.rbegin(); level != m_levels.rend(); ++level)
+        odGiComposeAffine(level->instance->m, m);
+}
+
+double OdGiPlacement::turn() const {
+    double angle = 0;
+    for (auto level = m_levels.rbegin(); level != m_levels.rend(); ++level)
+        angle += std::atan2(level->instance->m[1], level->instance->m[0]);
+    return angle;
+}
+
+bool OdGiPlacement::chain(const OdGiDisplayList& inner, std::int32_t path, std::vector<OdDbObjectId>& ids,
+                          double m[6]) const {
+    ids.clear();
+    // Each list's chains begin at the entity the picture was drawn for: the holder's chain stands for it.
+    for (const Level& level : m_levels) {
+        if (level.instance->path < 0)
+            continue;
+        const OdGiPath& prefix = level.list->paths[std::size_t(level.instance->path)];
+        const OdDbObjectId* c = level.list->chainOf(prefix);
+        ids.insert(ids.end(), c + (ids.empty() ? 0 : 1), c + prefix.idCount);
+    }
+    static const double identity[6] = {1, 0, 0, 1, 0, 0};
+    const double* own = identity;
+    if (path >= 0) {
+        const OdGiPath& p = inner.paths[std::size_t(path)];
+        if (p.idCount > 1)
+            ids.insert(ids.end(), inner.chainOf(p) + 1, inner.chainOf(p) + p.idCount);
+        own = p.m;
+    }
+    std::copy(own, own + 6, m);
+    mapAffine(m);
+    return ids.size() > 1;
+}
 
 void OdGiDisplayList::append(const OdGiDisplayList& other) {
     std::uint32_t pointBase = std::uint32_t(points.size());
@@ -44,6 +139,12 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     std::int32_t imageBase = std::int32_t(images.size());
     std::int32_t pathBase = std::int32_t(paths.size());
     std::uint32_t pathIdBase = std::uint32_t(pathIds.size());
+    std::int32_t instanceBase = std::int32_t(instances.size());
+    for (OdGiInstance instance : other.instances) {
+        if (instance.path >= 0)
+            instance.path += pathBase;
+        instances.push_back(std::move(instance));
+    }
     pathIds.insert(pathIds.end(), other.pathIds.begin(), other.pathIds.end());
     for (OdGiPath path : other.paths) {
         path.firstId += pathIdBase;
@@ -73,6 +174,8 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
             p.image += imageBase;
         if (p.path >= 0)
             p.path += pathBase;
+        if (p.instance >= 0)
+            p.instance += instanceBase;
         prims.push_back(p);
     }
     if (other.hasExtents()) {
@@ -134,11 +237,127 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
             images.push_back(other.images[std::size_t(p.image)]);
             p.image = std::int32_t(images.size() - 1);
         }
+        if (p.instance >= 0) {
+            OdGiInstance instance = other.instances[std::size_t(p.instance)];
+            if (instance.path >= 0) {
+                const OdGiPath& path = other.paths[std::size_t(instance.path)];
+                instance.path = addPath(other.chainOf(path), path.idCount, path.m);
+            }
+            p.instance = std::int32_t(instances.size());
+            instances.push_back(std::move(instance));
+        }
         if (withBounds)
             bounds.insert(bounds.end(), other.bounds.begin() + std::ptrdiff_t(i * 4),
                           other.bounds.begin() + std::ptrdiff_t(i * 4 + 4));
         prims.push_back(p);
     }
+}
+
+namespace {
+
+// What a primitive placed from in into out refers to besides its points: its text and image placements
+// mapped by map, its ring sizes, its gradient turned by turn.
+template <class Map>
+void copyPlaced(const OdGiDisplayList& in, OdGiPrimitive& p, OdGiDisplayList& out, const Map& map, double turn) {
+    if (p.text >= 0) {
+        OdGiTextPlacement place = in.texts[std::size_t(p.text)];
+        map(place.m);
+        p.text = std::int32_t(out.texts.size());
+        out.texts.push_back(std::move(place));
+    }
+    if (p.rings >= 0) {
+        std::size_t at = std::size_t(p.rings), n = in.ringSizes[at];
+        p.rings = std::int32_t(out.ringSizes.size());
+        out.ringSizes.insert(out.ringSizes.end(), in.ringSizes.begin() + std::ptrdiff_t(at),
+                             in.ringSizes.begin() + std::ptrdiff_t(at + 1 + n));
+    }
+    if (p.gradient >= 0) {
+        OdGiGradient g = in.gradients[std::size_t(p.gradient)];
+        g.angle += turn;
+        p.gradient = std::int32_t(out.gradients.size());
+        out.gradients.push_back(g);
+    }
+    if (p.image >= 0) {
+        OdGiImagePlacement place = in.images[std::size_t(p.image)];
+        map(place.m);
+        p.image = std::int32_t(out.images.size());
+        out.images.push_back(std::move(place));
+    }
+}
+
+// The primitives of list, placed through the instances at (none: list is out's source), into out;
+// those of an instance take its entity and clip in out.
+void flattenInto(const OdGiDisplayList& list, OdGiPlacement& at, std::int32_t entity, std::int32_t clip,
+                 OdGiDisplayList& out) {
+    std::vector<OdGePoint2d> pts;
+    std::vector<OdDbObjectId> ids;
+    std::size_t run = 0;  // outside instances, runs of primitives are copied as they stand
+    for (std::size_t i = 0; i <= list.prims.size(); ++i) {
+        bool instance = i < list.prims.size() && list.prims[i].kind == OdGiPrimitive::kInstance;
+        bool copied = i < list.prims.size() && !instance && at.empty();
+        if (copied)
+            continue;
+        if (at.empty() && run < i)
+            out.appendPrims(list, run, i);
+        run = i + 1;
+        if (i == list.prims.size())
+            break;
+        OdGiPrimitive p = list.prims[i];
+        if (instance) {
+            if (p.instance < 0 || !list.instances[std::size_t(p.instance)].picture)
+                continue;
+            const OdGiInstance& inst = list.instances[std::size_t(p.instance)];
+            std::int32_t e = entity, c = clip;
+            if (at.empty()) {
+                e = -1;
+                if (p.entity >= 0) {
+                    e = std::int32_t(out.entities.size());
+                    out.entities.push_back(list.entities[std::size_t(p.entity)]);
+                }
+                c = -1;
+                if (p.clip >= 0) {
+                    c = std::int32_t(out.clips.size());
+                    out.clips.push_back(list.clips[std::size_t(p.clip)]);
+                }
+            }
+            at.push(list, inst);
+            flattenInto(*inst.picture, at, e, c, out);
+            at.pop();
+            continue;
+        }
+        at.mapPoints(list.points.data() + p.first, p.count, pts);
+        double box[4] = {1e300, 1e300, -1e300, -1e300};
+        for (const OdGePoint2d& q : pts) {
+            box[0] = std::min(box[0], q.x);
+            box[1] = std::min(box[1], q.y);
+            box[2] = std::max(box[2], q.x);
+            box[3] = std::max(box[3], q.y);
+        }
+        p.first = std::uint32_t(out.points.size());
+        out.points.insert(out.points.end(), pts.begin(), pts.end());
+        out.bounds.insert(out.bounds.end(), box, box + 4);
+        p.entity = entity;
+        p.clip = clip;
+        double m[6];
+        std::int32_t path = p.path;
+        p.path = at.chain(list, path, ids, m) ? out.addPath(ids.data(), ids.size(), m) : -1;
+        copyPlaced(list, p, out, [&](double m[6]) { at.mapAffine(m); }, at.empty() ? 0 : at.turn());
+        out.prims.push_back(p);
+    }
+}
+
+}  // namespace
+
+OdGiDisplayList OdGiDisplayList::flattened() const {
+    OdGiDisplayList out;
+    OdGiPlacement at;
+    flattenInto(*this, at, -1, -1, out);
+    out.xmin = xmin;
+    out.ymin = ymin;
+    out.xmax = xmax;
+    out.ymax = ymax;
+    out.viewDependent = viewDependent;
+    return out;
 }
 
 std::int32_t OdGiDisplayList::addPath(const OdDbObjectId* ids, std::size_t count, const double m[6]) {
@@ -905,8 +1124,12 @@ void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbE
     m_blocks.push_back(ctx);
     ++m_depth;
     std::unique_ptr<BlockPicture> once;
-    if (const BlockPicture* picture = blockPicture(block.get(), once))
-        placePicture(*picture);
+    if (const BlockPicture* picture = blockPicture(block.get(), once)) {
+        if (m_instanceRecords && !once)
+            placeInstance(*picture);
+        else
+            placePicture(*picture);
+    }
     else
         drawBlockEntities(block.get());
     --m_depth;
@@ -990,31 +1213,108 @@ const OdGiDbVectorizer::BlockPicture* OdGiDbVectorizer::blockPicture(const OdDbB
         } restore{*this, m_out, m_topIndex, m_pathIndex, m_clip, std::move(m_nest), m_recording, m_recordSpoilt};
         m_nest.clear();
         m_xforms.push_back(OdGeMatrix3d::scaling(s));
-        m_out = &picture->list;
+        m_out = picture->list.get();
         m_topIndex = m_pathIndex = m_clip = -1;
         m_recording = picture.get();
         m_recordSpoilt = false;
         picture->scale = s;
         drawBlockEntities(block);
+        finishPicture(*picture);
         if (m_recordSpoilt)
             once = std::move(picture);
     }
     BlockPicture* made = once ? once.get() : picture.get();
     if (!once) {
-        m_picturePoints += made->list.points.size();
+        m_picturePoints += made->list->points.size();
         m_pictures.emplace(look, std::move(picture));
     }
     return mirror && made->turnSensitive ? nullptr : made;
 }
 
-void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
+void OdGiDbVectorizer::finishPicture(BlockPicture& picture) {
+    OdGiDisplayList& list = *picture.list;
+    std::vector<OdGePoint2d> all, counted;
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const OdGiPrimitive& p = list.prims[i];
+        const bool counts = i < picture.counted.size() && picture.counted[i];
+        if (p.kind == OdGiPrimitive::kInstance) {
+            const OdGiInstance& inst = list.instances[std::size_t(p.instance)];
+            for (const OdGePoint2d& q : inst.picture->hull)
+                all.push_back(mapPoint(inst.m, q));
+            if (counts)
+                for (const OdGePoint2d& q : inst.picture->countedHull)
+                    counted.push_back(mapPoint(inst.m, q));
+            continue;
+        }
+        all.insert(all.end(), list.points.begin() + p.first, list.points.begin() + p.first + p.count);
+        if (counts)
+            counted.insert(counted.end(), list.points.begin() + p.first, list.points.begin() + p.first + p.count);
+    }
+    list.hull = convexHull(std::move(all));
+    list.countedHull = convexHull(std::move(counted));
+}
+
+std::int32_t OdGiDbVectorizer::holderPath() {
     OdGiDisplayList& out = *m_out;
-    const OdGiDisplayList& in = picture.list;
+    OdGiPath path;
+    path.firstId = std::uint32_t(out.pathIds.size());
+    out.pathIds.push_back(m_topEntity);
+    for (const auto& nested : m_nest)
+        out.pathIds.push_back(nested.first);
+    path.idCount = std::uint32_t(out.pathIds.size() - path.firstId);
+    if (!m_nest.empty()) {
+        const OdGeMatrix3d& m = m_nest.back().second;
+        const double a[6] = {m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3)};
+        std::copy(a, a + 6, path.m);
+    }
+    out.paths.push_back(path);
+    return std::int32_t(out.paths.size() - 1);
+}
+
+void OdGiDbVectorizer::pictureMap(const BlockPicture& picture, double xf[6]) const {
     // The picture is already scaled as the reference scales: what is left is a turn (or mirror) and
     // a shift.
     const OdGeMatrix3d& m = m_xforms.back();
     const double k = 1 / picture.scale;
-    const double xf[6] = {m(0, 0) * k, m(1, 0) * k, m(0, 1) * k, m(1, 1) * k, m(0, 3), m(1, 3)};
+    const double a[6] = {m(0, 0) * k, m(1, 0) * k, m(0, 1) * k, m(1, 1) * k, m(0, 3), m(1, 3)};
+    std::copy(a, a + 6, xf);
+}
+
+void OdGiDbVectorizer::placeInstance(const BlockPicture& picture) {
+    OdGiDisplayList& out = *m_out;
+    OdGiInstance inst;
+    inst.picture = picture.list;
+    pictureMap(picture, inst.m);
+    double box[4], counted[4];
+    if (!mappedBox(inst.m, picture.list->hull, box) || !mappedBox(inst.m, picture.list->countedHull, counted))
+        return;
+    if (m_recording && picture.turnSensitive)
+        m_recording->turnSensitive = true;
+    if (picture.list->prims.empty())
+        return;
+    OdGiPrimitive p;
+    p.kind = OdGiPrimitive::kInstance;
+    p.first = std::uint32_t(out.points.size());
+    p.entity = entityIndex();
+    p.clip = m_clip;
+    inst.path = holderPath();
+    p.instance = std::int32_t(out.instances.size());
+    out.instances.push_back(std::move(inst));
+    out.bounds.insert(out.bounds.end(), box, box + 4);
+    if (!picture.list->countedHull.empty()) {
+        out.addExtents(OdGePoint2d(counted[0], counted[1]));
+        out.addExtents(OdGePoint2d(counted[2], counted[3]));
+    }
+    out.prims.push_back(p);
+    if (m_recording)
+        m_recording->counted.push_back(1);
+}
+
+void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
+    OdGiDisplayList& out = *m_out;
+    const OdGiDisplayList& in = *picture.list;
+    double xf[6];
+    pictureMap(picture, xf);
     const double turn = std::atan2(xf[1], xf[0]);
     if (m_recording && picture.turnSensitive)
         m_recording->turnSensitive = true;
@@ -1022,6 +1322,39 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
     std::vector<std::int32_t> paths(in.paths.size(), -1);
     for (std::size_t i = 0; i < in.prims.size(); ++i) {
         OdGiPrimitive p = in.prims[i];
+        if (p.kind == OdGiPrimitive::kInstance) {
+            // A picture placed inside this one: placed here through both maps.
+            OdGiInstance inst = in.instances[std::size_t(p.instance)];
+            double box[4];
+            odGiComposeAffine(xf, inst.m);
+            if (!mappedBox(inst.m, inst.picture->hull, box))
+                continue;
+            const OdGiPath& src = in.paths[std::size_t(inst.path)];
+            std::vector<OdDbObjectId> ids;
+            ids.push_back(m_topEntity);
+            for (const auto& nested : m_nest)
+                ids.push_back(nested.first);
+            ids.insert(ids.end(), in.chainOf(src) + 1, in.chainOf(src) + src.idCount);
+            double pm[6];
+            std::copy(src.m, src.m + 6, pm);
+            odGiComposeAffine(xf, pm);
+            inst.path = out.addPath(ids.data(), ids.size(), pm);
+            p.first = std::uint32_t(out.points.size());
+            p.entity = entityIndex();
+            p.clip = m_clip;
+            p.instance = std::int32_t(out.instances.size());
+            out.bounds.insert(out.bounds.end(), box, box + 4);
+            if (picture.counted[i] && !inst.picture->countedHull.empty() &&
+                mappedBox(inst.m, inst.picture->countedHull, box)) {
+                out.addExtents(OdGePoint2d(box[0], box[1]));
+                out.addExtents(OdGePoint2d(box[2], box[3]));
+            }
+            out.instances.push_back(std::move(inst));
+            out.prims.push_back(p);
+            if (m_recording)
+                m_recording->counted.push_back(picture.counted[i]);
+            continue;
+        }
         const std::size_t first = out.points.size();
         double box[4] = {1e300, 1e300, -1e300, -1e300};
         bool finite = true;
@@ -1056,7 +1389,7 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
                     out.pathIds.insert(out.pathIds.end(), in.chainOf(src) + 1, in.chainOf(src) + src.idCount);
                 path.idCount = std::uint32_t(out.pathIds.size() - path.firstId);
                 std::copy(src.m, src.m + 6, path.m);
-                composeAffine(xf, path.m);
+                odGiComposeAffine(xf, path.m);
                 slot = std::int32_t(out.paths.size());
                 out.paths.push_back(path);
             }
@@ -1064,30 +1397,7 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
         } else {
             p.path = pathIndex();
         }
-        if (p.text >= 0) {
-            OdGiTextPlacement place = in.texts[std::size_t(p.text)];
-            composeAffine(xf, place.m);
-            p.text = std::int32_t(out.texts.size());
-            out.texts.push_back(std::move(place));
-        }
-        if (p.rings >= 0) {
-            std::size_t at = std::size_t(p.rings), n = in.ringSizes[at];
-            p.rings = std::int32_t(out.ringSizes.size());
-            out.ringSizes.insert(out.ringSizes.end(), in.ringSizes.begin() + std::ptrdiff_t(at),
-                                 in.ringSizes.begin() + std::ptrdiff_t(at + 1 + n));
-        }
-        if (p.gradient >= 0) {
-            OdGiGradient g = in.gradients[std::size_t(p.gradient)];
-            g.angle += turn;
-            p.gradient = std::int32_t(out.gradients.size());
-            out.gradients.push_back(g);
-        }
-        if (p.image >= 0) {
-            OdGiImagePlacement place = in.images[std::size_t(p.image)];
-            composeAffine(xf, place.m);
-            p.image = std::int32_t(out.images.size());
-            out.images.push_back(std::move(place));
-        }
+        copyPlaced(in, p, out, [&](double m[6]) { odGiComposeAffine(xf, m); }, turn);
         out.bounds.insert(out.bounds.end(), box, box + 4);
         if (picture.counted[i]) {
             out.addExtents(OdGePoint2d(box[0], box[1]));

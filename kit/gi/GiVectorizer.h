@@ -35,6 +35,9 @@ public:
     // context turns it off).
     void setBlockInstancing(bool on) { m_instancing = on; }
     bool blockInstancing() const { return m_instancing; }
+    // Whether a reference placing a block picture goes into the output as one instance of the picture
+    // (drawers that know instances) rather than as a copy of its primitives (off unless set).
+    void setInstanceRecords(bool on) { m_instanceRecords = on; }
     // Block pictures made so far (each placed for every reference with its look).
     std::size_t blockPictures() const { return m_pictures.size(); }
 
@@ -185,7 +188,7 @@ private:
     // properties and layer, its scale, the chord deviation, the hidden layers) and placed by transform
     // for every reference with that look.
     struct BlockPicture {
-        OdGiDisplayList list;
+        std::shared_ptr<OdGiDisplayList> list = std::make_shared<OdGiDisplayList>();
         std::vector<std::uint8_t> counted;  // per primitive: whether it counts in the extents
         // Holds what a mirroring transform must not mirror (linetype shapes and texts, gradients).
         bool turnSensitive = false;
@@ -217,6 +220,14 @@ private:
     const BlockPicture* blockPicture(const OdDbBlockTableRecord* block, std::unique_ptr<BlockPicture>& once);
     // The picture's primitives into the output, placed by the current transform.
     void placePicture(const BlockPicture& picture);
+    // The picture into the output as one instance of it, placed by the current transform.
+    void placeInstance(const BlockPicture& picture);
+    // The map of the picture's coordinates to the output's for the current transform.
+    void pictureMap(const BlockPicture& picture, double xf[6]) const;
+    // A new path in the output of the entities that hold what is drawn now (the top-level one first).
+    std::int32_t holderPath();
+    // The picture's hulls, once it is drawn.
+    void finishPicture(BlockPicture& picture);
 
     OdGiContextForDbDatabasePtr m_ctx;
     OdDbDatabase* m_db = nullptr;
@@ -268,6 +279,7 @@ private:
     std::map<LayoutKey, std::pair<OdTextFonts, OdTextLayout>> m_layouts;
     const OdGiGradient* m_gradient = nullptr;
     bool m_instancing = true;
+    bool m_instanceRecords = false;
     unsigned long m_hiddenSerial = 0;
     std::map<BlockLook, std::unique_ptr<BlockPicture>> m_pictures;
     std::set<BlockLook> m_looksMet;  // looks drawn once in place, pictured when met again

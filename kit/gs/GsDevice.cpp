@@ -7,10 +7,14 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/core/Utf8.h"
@@ -68,6 +72,20 @@ bool clipSegment(double& ax, double& ay, double& bx, double& by, double x0, doub
     return true;
 }
 
+// A block picture drawn once into a recording, for the placements that paint it; keyed by the picture
+// and its scale on the device.
+struct Form {
+    cairo_surface_t* surface = nullptr;
+    double widest = 0;  // the widest line drawn in it, device units
+    // For a PDF file: a stand-in of the same name painted by every placement but the first. The file
+    // keeps one form object for all surfaces of one name, the first one's, and the writer goes through
+    // the whole content of every recording painted before it writes a page: through the stand-in's one
+    // rectangle instead of the picture's every line.
+    cairo_surface_t* standIn = nullptr;
+    bool painted = false;
+};
+using Forms = std::map<std::pair<const OdGiDisplayList*, int>, Form>;
+
 class Painter {
 public:
     // (vx0, vy0)-(vx1, vy1): the view in device pixels; write: the pixels this painter may change (a
@@ -108,6 +126,10 @@ public:
     // subset: the primitives to consider (ascending), null for all.
     void paint(const OdGiDisplayList& list, const std::set<OdDbObjectId>* only, ODCOLORREF* forced,
                bool dashed, const std::vector<std::uint32_t>* subset = nullptr) {
+        m_top = &list;
+        m_only = only;
+        m_forced = forced;
+        m_dashed = dashed;
         // The write window in layout units, for a cheap first cull (views without rotation only).
         bool quickCull = m_xf.b == 0 && m_xf.c == 0 && m_xf.a != 0 && m_xf.d != 0 &&
                          list.bounds.size() == list.prims.size() * 4;
@@ -121,8 +143,6 @@ public:
             qy0 = std::min(ay, by);
             qy1 = std::max(ay, by);
         }
-        // Outlines only: the highlight trace, and draft frames (text as boxes, areas unfilled).
-        bool outline = dashed || m_draft;
         std::size_t total = subset ? subset->size() : list.prims.size();
         for (std::size_t k = 0; k < total; ++k) {
             std::size_t index = subset ? std::size_t((*subset)[k]) : k;
@@ -132,191 +152,13 @@ public:
                 if (b[2] < qx0 || b[0] > qx1 || b[3] < qy0 || b[1] > qy1)
                     continue;
             }
-            if (only) {
-                if (prim.entity < 0)
-                    continue;
-                const OdDbObjectId& top = list.entities[std::size_t(prim.entity)];
-                bool chosen = only->count(top) != 0;
-                // Highlighted paths: the primitive's chain begins with one of them.
-                if (!chosen && m_paths && !m_paths->empty()) {
-                    const OdDbObjectId* chain = nullptr;
-                    std::size_t chainSize = 0;
-                    if (prim.path >= 0) {
-                        const OdGiPath& path = list.paths[std::size_t(prim.path)];
-                        chain = list.chainOf(path);
-                        chainSize = path.idCount;
-                    }
-                    for (const auto& h : *m_paths) {
-                        if (h.empty())
-                            continue;
-                        bool match = chainSize == 0 ? (h.size() == 1 && h[0] == top)
-                                                    : h.size() <= chainSize && std::equal(h.begin(), h.end(), chain);
-                        if (match) {
-                            chosen = true;
-                            break;
-                        }
-                    }
-                }
-                if (!chosen)
-                    continue;
-            }
-            // Cull what lies wholly outside the view.
-            double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-            const OdGePoint2d* pts = list.points.data() + prim.first;
-            for (std::uint32_t i = 0; i < prim.count; ++i) {
-                double x, y;
-                m_xf.apply(pts[i], x, y);
-                bx0 = std::min(bx0, x);
-                by0 = std::min(by0, y);
-                bx1 = std::max(bx1, x);
-                by1 = std::max(by1, y);
-            }
-            double pad = 0.5 + (m_ppm > 0 ? prim.lineWeight / 100.0 * m_ppm : 1);
-            if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad)
-                continue;
-            if (by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
-                continue;
-            ODCOLORREF color = forced ? *forced : colorOf(prim.color);
-            m_alpha = forced ? 255 : prim.alpha;
-            double width = m_minWidth;
-            if (m_ppm > 0)
-                width = std::max(m_minWidth, prim.lineWeight / 100.0 * m_ppm);
-            setClip(list, prim.clip);
-            if (prim.kind == OdGiPrimitive::kText && !outline) {
-                const OdGiTextPlacement& tp = list.texts[std::size_t(prim.text)];
-                double hpx = std::hypot(tp.m[2], tp.m[3]) * m_scale;
-                if (hpx >= 2.0) {
-                    flush();
-                    leaveDirect();
-                    drawGlyphs(tp, color);
-                    continue;
-                }
-                // Too small to read: the text's box stands for it (a stroke along it when it is that thin).
-                if (m_pixels && hpx < 1.5 && prim.count == 4 && m_alpha == 255 && directClip(list, prim.clip)) {
-                    flush();
-                    goDirect();
-                    std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
-                                         (std::uint32_t(ODGETGREEN(color)) << 8) | ODGETBLUE(color);
-                    double ax, ay, bx, by;
-                    m_xf.apply(OdGePoint2d((pts[0].x + pts[3].x) / 2, (pts[0].y + pts[3].y) / 2), ax, ay);
-                    m_xf.apply(OdGePoint2d((pts[1].x + pts[2].x) / 2, (pts[1].y + pts[2].y) / 2), bx, by);
-                    line(ax, ay, bx, by, argb);
-                    continue;
-                }
-                begin(true, color, width);
-            } else if (prim.kind == OdGiPrimitive::kImage && !outline && prim.image >= 0) {
-                flush();
-                leaveDirect();
-                drawImage(list.images[std::size_t(prim.image)], pts, prim.count);
-                continue;
-            } else if (m_pixels && prim.kind == OdGiPrimitive::kPolyline && width <= 1 && !dashed &&
-                       m_alpha == 255 && directClip(list, prim.clip)) {
-                flush();
-                goDirect();
-                std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
-                                     (std::uint32_t(ODGETGREEN(color)) << 8) | ODGETBLUE(color);
-                double ax, ay, bx, by;
-                m_xf.apply(pts[0], ax, ay);
-                if (prim.count == 1)
-                    line(ax, ay, ax, ay, argb);
-                for (std::uint32_t i = 1; i < prim.count; ++i, ax = bx, ay = by) {
-                    m_xf.apply(pts[i], bx, by);
-                    line(ax, ay, bx, by, argb);
-                }
-                if (prim.closed && prim.count > 2) {
-                    m_xf.apply(pts[0], bx, by);
-                    line(ax, ay, bx, by, argb);
-                }
-                continue;
-            } else if (prim.kind == OdGiPrimitive::kPolygon && (prim.rings >= 0 || prim.gradient >= 0) &&
-                       !outline) {
-                leaveDirect();
-                // Holes: its own even-odd fill, never merged with other areas.
-                flush();
-                std::uint32_t n = prim.rings >= 0 ? list.ringSizes[std::size_t(prim.rings)] : 1;
-                std::uint32_t at = 0;
-                for (std::uint32_t r = 0; r < n; ++r) {
-                    std::uint32_t size =
-                        prim.rings >= 0 ? list.ringSizes[std::size_t(prim.rings) + 1 + r] : prim.count;
-                    for (std::uint32_t i = 0; i < size && at + i < prim.count; ++i) {
-                        double x, y;
-                        m_xf.apply(pts[at + i], x, y);
-                        if (i == 0)
-                            cairo_move_to(m_cr, x, y);
-                        else
-                            cairo_line_to(m_cr, x, y);
-                    }
-                    cairo_close_path(m_cr);
-                    at += size;
-                }
-                cairo_pattern_t* pattern = nullptr;
-                if (prim.gradient >= 0 && !forced) {
-                    // Across the area's extent along the gradient's direction.
-                    const OdGiGradient& g = list.gradients[std::size_t(prim.gradient)];
-                    double ux = std::cos(g.angle) * m_xf.a + std::sin(g.angle) * m_xf.c;
-                    double uy = std::cos(g.angle) * m_xf.b + std::sin(g.angle) * m_xf.d;
-                    double len = std::hypot(ux, uy);
-                    ux = len > 0 ? ux / len : 1;
-                    uy = len > 0 ? uy / len : 0;
-                    double lo = 1e300, hi = -1e300;
-                    for (std::uint32_t i = 0; i < prim.count; ++i) {
-                        double x, y;
-                        m_xf.apply(pts[i], x, y);
-                        lo = std::min(lo, x * ux + y * uy);
-                        hi = std::max(hi, x * ux + y * uy);
-                    }
-                    pattern = cairo_pattern_create_linear(ux * lo, uy * lo, ux * hi, uy * hi);
-                    ODCOLORREF c0 = colorOf(g.from), c1 = colorOf(g.to);
-                    cairo_pattern_add_color_stop_rgb(pattern, 0, ODGETRED(c0) / 255.0, ODGETGREEN(c0) / 255.0,
-                                                     ODGETBLUE(c0) / 255.0);
-                    cairo_pattern_add_color_stop_rgb(pattern, 1, ODGETRED(c1) / 255.0, ODGETGREEN(c1) / 255.0,
-                                                     ODGETBLUE(c1) / 255.0);
-                    cairo_set_source(m_cr, pattern);
-                } else {
-                    cairo_set_source_rgba(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
-                                          ODGETBLUE(color) / 255.0, m_alpha / 255.0);
-                }
-                cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
-                cairo_fill(m_cr);
-                if (pattern)
-                    cairo_pattern_destroy(pattern);
-                cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
-                continue;
-            } else {
-                bool fill =
-                    prim.kind != OdGiPrimitive::kPolyline && prim.kind != OdGiPrimitive::kImage && !outline;
-                begin(fill, color, width);
-            }
-            double x, y;
-            // Far beyond the device Cairo's fixed-point coordinates overflow: cut long lines to the view.
-            bool huge = bx0 < -kFar || by0 < -kFar || bx1 > kFar || by1 > kFar;
-            if (huge && prim.kind == OdGiPrimitive::kPolyline) {
-                for (std::uint32_t i = 1; i < prim.count; ++i) {
-                    double ax, ay, bx, by;
-                    m_xf.apply(pts[i - 1], ax, ay);
-                    m_xf.apply(pts[i], bx, by);
-                    if (clipSegment(ax, ay, bx, by, m_x0 - pad, m_y0 - pad, m_x1 + pad, m_y1 + pad)) {
-                        cairo_move_to(m_cr, ax, ay);
-                        cairo_line_to(m_cr, bx, by);
-                    }
-                }
-                ++m_pending;
-                continue;
-            }
-            m_xf.apply(pts[0], x, y);
-            cairo_move_to(m_cr, x, y);
-            for (std::uint32_t i = 1; i < prim.count; ++i) {
-                m_xf.apply(pts[i], x, y);
-                cairo_line_to(m_cr, x, y);
-            }
-            if (prim.count == 1)
-                cairo_line_to(m_cr, x, y);
-            if (prim.closed || prim.kind != OdGiPrimitive::kPolyline)
-                cairo_close_path(m_cr);
-            ++m_pending;
+            if (prim.kind == OdGiPrimitive::kInstance)
+                paintInstance(list, index, prim.entity, prim.clip);
+            else
+                paintPrim(list, prim, prim.entity, prim.clip, list.points.data() + prim.first);
         }
         flush();
-        setClip(list, -1);
+        setClip(-1);
         leaveDirect();
     }
 
@@ -324,9 +166,365 @@ public:
     void setDraft(bool draft) { m_draft = draft; }
     // Highlighted paths the highlight pass also draws (besides the top-level entities of `only`).
     void setHighlightedPaths(const std::set<std::vector<OdDbObjectId>>* paths) { m_paths = paths; }
+    // Pictures placed by several references are drawn once into recordings that each placement paints
+    // (a vector surface then keeps one form of each).
+    void setForms(Forms* forms) { m_forms = forms; }
 
 private:
+    // Whether the top-level entity (an index into the painted list's entities) or a chain starting
+    // with it is among those the pass paints.
+    bool chosen(std::int32_t entity, const OdGiDisplayList& list, std::int32_t path) {
+        if (!m_only)
+            return true;
+        if (entity < 0)
+            return false;
+        const OdDbObjectId& top = m_top->entities[std::size_t(entity)];
+        if (m_only->count(top))
+            return true;
+        // Highlighted paths: the primitive's chain begins with one of them.
+        if (!m_paths || m_paths->empty())
+            return false;
+        const OdDbObjectId* chain = nullptr;
+        std::size_t chainSize = 0;
+        if (!m_at.empty()) {
+            double m[6];
+            if (m_at.chain(list, path, m_ids, m)) {
+                chain = m_ids.data();
+                chainSize = m_ids.size();
+            }
+        } else if (path >= 0) {
+            const OdGiPath& p = list.paths[std::size_t(path)];
+            chain = list.chainOf(p);
+            chainSize = p.idCount;
+        }
+        for (const auto& h : *m_paths) {
+            if (h.empty())
+                continue;
+            bool match = chainSize == 0 ? (h.size() == 1 && h[0] == top)
+                                        : h.size() <= chainSize && std::equal(h.begin(), h.end(), chain);
+            if (match)
+                return true;
+        }
+        return false;
+    }
+
+    // An instance of a block picture (the primitive index of list, which lies inside the placements
+    // of m_at): its primitives, placed, with the entity and clip of the top-level instance.
+    void paintInstance(const OdGiDisplayList& list, std::size_t index, std::int32_t entity, std::int32_t clip) {
+        const OdGiPrimitive& prim = list.prims[index];
+        if (prim.instance < 0 || list.bounds.size() != list.prims.size() * 4)
+            return;
+        const OdGiInstance& inst = list.instances[std::size_t(prim.instance)];
+        if (!inst.picture || (!m_paths && m_only && (entity < 0 || !m_only->count(m_top->entities[std::size_t(entity)]))))
+            return;
+        // Passed over when its box lies outside the view and the part painted.
+        const double* b = list.bounds.data() + index * 4;
+        OdGePoint2d corners[4] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
+        m_at.mapPoints(corners, 4, m_pts);
+        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+        for (const OdGePoint2d& q : m_pts) {
+            double x, y;
+            m_xf.apply(q, x, y);
+            bx0 = std::min(bx0, x);
+            by0 = std::min(by0, y);
+            bx1 = std::max(bx1, x);
+            by1 = std::max(by1, y);
+        }
+        double pad = 2 + (m_ppm > 0 ? 2000 / 100.0 * m_ppm : 1);
+        if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad ||
+            by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
+            return;
+        if (m_forms && m_at.empty() && !m_only && !m_forced && !m_dashed && !m_draft &&
+            paintForm(inst, clip, bx0, by0, bx1, by1))
+            return;
+        m_at.push(list, inst);
+        const OdGiDisplayList& picture = *inst.picture;
+        for (std::size_t i = 0; i < picture.prims.size(); ++i) {
+            const OdGiPrimitive& p = picture.prims[i];
+            if (p.kind == OdGiPrimitive::kInstance) {
+                paintInstance(picture, i, entity, clip);
+                continue;
+            }
+            m_at.mapPoints(picture.points.data() + p.first, p.count, m_placed);
+            paintPrim(picture, p, entity, clip, m_placed.data());
+        }
+        m_at.pop();
+    }
+
+    // The picture of the instance through a recording made once for its scale and handedness on this
+    // device; false when it is not drawn so: coordinates beyond what a recording keeps exactly, or a
+    // placement not wholly inside the part painted (whose analysis by a vector file would cost each
+    // further placement dearly).
+    bool paintForm(const OdGiInstance& inst, std::int32_t clip, double bx0, double by0, double bx1, double by1) {
+        const double* m = inst.m;
+        Affine t{m_xf.a * m[0] + m_xf.c * m[1], m_xf.b * m[0] + m_xf.d * m[1],
+                 m_xf.a * m[2] + m_xf.c * m[3], m_xf.b * m[2] + m_xf.d * m[3],
+                 m_xf.a * m[4] + m_xf.c * m[5] + m_xf.e, m_xf.b * m[4] + m_xf.d * m[5] + m_xf.f};
+        double det = t.a * t.d - t.b * t.c;
+        double k = std::sqrt(std::abs(det));
+        if (!(k > 0) || !std::isfinite(k))
+            return false;
+        // The recording is drawn at the device's scale (so line widths and text sizes are the device's),
+        // upright or mirrored as the placement is; what is left to each placement is a turn and a shift.
+        double ky = det < 0 ? -k : k;
+        const OdGiDisplayList& picture = *inst.picture;
+        double reach = 0;
+        for (const OdGePoint2d& q : picture.hull)
+            reach = std::max({reach, std::abs(q.x * k), std::abs(q.y * k)});
+        if (!(reach < kFar / 4))
+            return false;
+        // Keyed by the scale to about six digits (references of one look differ in the last bits).
+        int scaleKey = int(std::lround(std::log(k) * 1e6)) * 2 + (det < 0 ? 1 : 0);
+        auto key = std::make_pair(&picture, scaleKey);
+        auto it = m_forms->find(key);
+        if (it == m_forms->end()) {
+            cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+            cairo_t* rcr = cairo_create(rec);
+            cairo_set_antialias(rcr, cairo_get_antialias(m_cr));
+            cairo_set_line_cap(rcr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(rcr, CAIRO_LINE_JOIN_ROUND);
+            const long far = long(kFar);
+            Painter inner(rcr, m_dev, Affine{k, 0, 0, ky, 0, 0}, -kFar, -kFar, kFar, kFar,
+                          OdGsDCRect(-far, far, -far, far), 0);
+            inner.setForms(m_forms);
+            inner.paint(picture, nullptr, nullptr, false);
+            cairo_destroy(rcr);
+            Form form{rec, inner.m_widest};
+            if (cairo_surface_get_type(cairo_get_target(m_cr)) == CAIRO_SURFACE_TYPE_PDF)
+                form.standIn = standInOf(rec);
+            it = m_forms->emplace(key, form).first;
+        }
+        double pad = 2 + it->second.widest / 2;
+        if (bx0 < m_wx0 + pad || by0 < m_wy0 + pad || bx1 > m_wx1 - pad || by1 > m_wy1 - pad)
+            return false;
+        m_widest = std::max(m_widest, it->second.widest);
+        flush();
+        leaveDirect();
+        setClip(clip);
+        cairo_matrix_t place;
+        cairo_matrix_init(&place, t.a / k, t.b / k, t.c / ky, t.d / ky, t.e, t.f);
+        cairo_save(m_cr);
+        cairo_transform(m_cr, &place);
+        Form& form = it->second;
+        cairo_set_source_surface(m_cr, form.painted && form.standIn ? form.standIn : form.surface, 0, 0);
+        cairo_paint(m_cr);
+        cairo_restore(m_cr);
+        form.painted = true;
+        return true;
+    }
+
+    // A stand-in for a PDF file: the same name as the recording (both are given a name of their own in
+    // the process) and, as content, one clear rectangle about the recording's ink reaching far past any
+    // page. Its every placement then covers the page for the writer, which keeps the part of the page
+    // its pictures cover as one rectangle; placements covering little of it would make that part
+    // ever more ragged, and each further placement dearer.
+    static cairo_surface_t* standInOf(cairo_surface_t* rec) {
+        double x, y, w, h;
+        cairo_recording_surface_ink_extents(rec, &x, &y, &w, &h);
+        if (!(w > 0) || !(h > 0))
+            return nullptr;
+        constexpr double kReach = 2e5;
+        cairo_rectangle_t extents{x + w / 2 - kReach, y + h / 2 - kReach, 2 * kReach, 2 * kReach};
+        cairo_surface_t* standIn = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        cairo_t* cr = cairo_create(standIn);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_rectangle(cr, extents.x, extents.y, extents.width, extents.height);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        static std::atomic<unsigned long> serial{0};
+        const std::string name = "np-picture-" + std::to_string(++serial);
+        for (cairo_surface_t* s : {rec, standIn}) {
+            auto* data = static_cast<unsigned char*>(std::malloc(name.size()));
+            std::memcpy(data, name.data(), name.size());
+            cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, data, name.size(), std::free, data);
+        }
+        return standIn;
+    }
+
+    // One primitive of list (placed by m_at when it lies in a picture), its points pts in the painted
+    // list's coordinates.
+    void paintPrim(const OdGiDisplayList& list, const OdGiPrimitive& prim, std::int32_t entity, std::int32_t clip,
+                   const OdGePoint2d* pts) {
+        // Outlines only: the highlight trace, and draft frames (text as boxes, areas unfilled).
+        const bool outline = m_dashed || m_draft;
+        const bool dashed = m_dashed;
+        ODCOLORREF* forced = m_forced;
+        if (!chosen(entity, list, prim.path))
+            return;
+        // Cull what lies wholly outside the view.
+        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+        for (std::uint32_t i = 0; i < prim.count; ++i) {
+            double x, y;
+            m_xf.apply(pts[i], x, y);
+            bx0 = std::min(bx0, x);
+            by0 = std::min(by0, y);
+            bx1 = std::max(bx1, x);
+            by1 = std::max(by1, y);
+        }
+        double pad = 0.5 + (m_ppm > 0 ? prim.lineWeight / 100.0 * m_ppm : 1);
+        if (bx1 < m_x0 - pad || bx0 > m_x1 + pad || by1 < m_y0 - pad || by0 > m_y1 + pad)
+            return;
+        if (by1 < m_wy0 - pad || by0 > m_wy1 + pad || bx1 < m_wx0 - pad || bx0 > m_wx1 + pad)
+            return;
+        ODCOLORREF color = forced ? *forced : colorOf(prim.color);
+        m_alpha = forced ? 255 : prim.alpha;
+        double width = m_minWidth;
+        if (m_ppm > 0)
+            width = std::max(m_minWidth, prim.lineWeight / 100.0 * m_ppm);
+        m_widest = std::max(m_widest, width);
+        setClip(clip);
+        if (prim.kind == OdGiPrimitive::kText && !outline) {
+            const OdGiTextPlacement& tp = list.texts[std::size_t(prim.text)];
+            double tm[6];
+            std::copy(tp.m, tp.m + 6, tm);
+            m_at.mapAffine(tm);
+            double hpx = std::hypot(tm[2], tm[3]) * m_scale;
+            if (hpx >= 2.0) {
+                flush();
+                leaveDirect();
+                drawGlyphs(tp.run, tm, color);
+                return;
+            }
+            // Too small to read: the text's box stands for it (a stroke along it when it is that thin).
+            if (m_pixels && hpx < 1.5 && prim.count == 4 && m_alpha == 255 && directClip(clip)) {
+                flush();
+                goDirect();
+                std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
+                                     (std::uint32_t(ODGETGREEN(color)) << 8) | ODGETBLUE(color);
+                double ax, ay, bx, by;
+                m_xf.apply(OdGePoint2d((pts[0].x + pts[3].x) / 2, (pts[0].y + pts[3].y) / 2), ax, ay);
+                m_xf.apply(OdGePoint2d((pts[1].x + pts[2].x) / 2, (pts[1].y + pts[2].y) / 2), bx, by);
+                line(ax, ay, bx, by, argb);
+                return;
+            }
+            begin(true, color, width);
+        } else if (prim.kind == OdGiPrimitive::kImage && !outline && prim.image >= 0) {
+            flush();
+            leaveDirect();
+            const OdGiImagePlacement& ip = list.images[std::size_t(prim.image)];
+            double im[6];
+            std::copy(ip.m, ip.m + 6, im);
+            m_at.mapAffine(im);
+            drawImage(*ip.data, im, pts, prim.count);
+            return;
+        } else if (m_pixels && prim.kind == OdGiPrimitive::kPolyline && width <= 1 && !dashed &&
+                   m_alpha == 255 && directClip(clip)) {
+            flush();
+            goDirect();
+            std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
+                                 (std::uint32_t(ODGETGREEN(color)) << 8) | ODGETBLUE(color);
+            double ax, ay, bx, by;
+            m_xf.apply(pts[0], ax, ay);
+            if (prim.count == 1)
+                line(ax, ay, ax, ay, argb);
+            for (std::uint32_t i = 1; i < prim.count; ++i, ax = bx, ay = by) {
+                m_xf.apply(pts[i], bx, by);
+                line(ax, ay, bx, by, argb);
+            }
+            if (prim.closed && prim.count > 2) {
+                m_xf.apply(pts[0], bx, by);
+                line(ax, ay, bx, by, argb);
+            }
+            return;
+        } else if (prim.kind == OdGiPrimitive::kPolygon && (prim.rings >= 0 || prim.gradient >= 0) &&
+                   !outline) {
+            leaveDirect();
+            // Holes: its own even-odd fill, never merged with other areas.
+            flush();
+            std::uint32_t n = prim.rings >= 0 ? list.ringSizes[std::size_t(prim.rings)] : 1;
+            std::uint32_t at = 0;
+            for (std::uint32_t r = 0; r < n; ++r) {
+                std::uint32_t size =
+                    prim.rings >= 0 ? list.ringSizes[std::size_t(prim.rings) + 1 + r] : prim.count;
+                for (std::uint32_t i = 0; i < size && at + i < prim.count; ++i) {
+                    double x, y;
+                    m_xf.apply(pts[at + i], x, y);
+                    if (i == 0)
+                        cairo_move_to(m_cr, x, y);
+                    else
+                        cairo_line_to(m_cr, x, y);
+                }
+                cairo_close_path(m_cr);
+                at += size;
+            }
+            cairo_pattern_t* pattern = nullptr;
+            if (prim.gradient >= 0 && !forced) {
+                // Across the area's extent along the gradient's direction.
+                const OdGiGradient& g = list.gradients[std::size_t(prim.gradient)];
+                const double angle = m_at.empty() ? g.angle : g.angle + m_at.turn();
+                double ux = std::cos(angle) * m_xf.a + std::sin(angle) * m_xf.c;
+                double uy = std::cos(angle) * m_xf.b + std::sin(angle) * m_xf.d;
+                double len = std::hypot(ux, uy);
+                ux = len > 0 ? ux / len : 1;
+                uy = len > 0 ? uy / len : 0;
+                double lo = 1e300, hi = -1e300;
+                for (std::uint32_t i = 0; i < prim.count; ++i) {
+                    double x, y;
+                    m_xf.apply(pts[i], x, y);
+                    lo = std::min(lo, x * ux + y * uy);
+                    hi = std::max(hi, x * ux + y * uy);
+                }
+                pattern = cairo_pattern_create_linear(ux * lo, uy * lo, ux * hi, uy * hi);
+                ODCOLORREF c0 = colorOf(g.from), c1 = colorOf(g.to);
+                cairo_pattern_add_color_stop_rgb(pattern, 0, ODGETRED(c0) / 255.0, ODGETGREEN(c0) / 255.0,
+                                                 ODGETBLUE(c0) / 255.0);
+                cairo_pattern_add_color_stop_rgb(pattern, 1, ODGETRED(c1) / 255.0, ODGETGREEN(c1) / 255.0,
+                                                 ODGETBLUE(c1) / 255.0);
+                cairo_set_source(m_cr, pattern);
+            } else {
+                cairo_set_source_rgba(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
+                                      ODGETBLUE(color) / 255.0, m_alpha / 255.0);
+            }
+            cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(m_cr);
+            if (pattern)
+                cairo_pattern_destroy(pattern);
+            cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+            return;
+        } else {
+            bool fill =
+                prim.kind != OdGiPrimitive::kPolyline && prim.kind != OdGiPrimitive::kImage && !outline;
+            begin(fill, color, width);
+        }
+        double x, y;
+        // Far beyond the device Cairo's fixed-point coordinates overflow: cut long lines to the view.
+        bool huge = bx0 < -kFar || by0 < -kFar || bx1 > kFar || by1 > kFar;
+        if (huge && prim.kind == OdGiPrimitive::kPolyline) {
+            for (std::uint32_t i = 1; i < prim.count; ++i) {
+                double ax, ay, bx, by;
+                m_xf.apply(pts[i - 1], ax, ay);
+                m_xf.apply(pts[i], bx, by);
+                if (clipSegment(ax, ay, bx, by, m_x0 - pad, m_y0 - pad, m_x1 + pad, m_y1 + pad)) {
+                    cairo_move_to(m_cr, ax, ay);
+                    cairo_line_to(m_cr, bx, by);
+                }
+            }
+            ++m_pending;
+            return;
+        }
+        m_xf.apply(pts[0], x, y);
+        cairo_move_to(m_cr, x, y);
+        for (std::uint32_t i = 1; i < prim.count; ++i) {
+            m_xf.apply(pts[i], x, y);
+            cairo_line_to(m_cr, x, y);
+        }
+        if (prim.count == 1)
+            cairo_line_to(m_cr, x, y);
+        if (prim.closed || prim.kind != OdGiPrimitive::kPolyline)
+            cairo_close_path(m_cr);
+        ++m_pending;
+    }
+
     const std::set<std::vector<OdDbObjectId>>* m_paths = nullptr;
+    const OdGiDisplayList* m_top = nullptr;  // the list painted: the entities and clips of its primitives
+    const std::set<OdDbObjectId>* m_only = nullptr;
+    ODCOLORREF* m_forced = nullptr;
+    bool m_dashed = false;
+    OdGiPlacement m_at;  // the instances being painted, outermost first
+    std::vector<OdGePoint2d> m_pts, m_placed;
+    std::vector<OdDbObjectId> m_ids;
+    Forms* m_forms = nullptr;
+    double m_widest = 0;  // of the lines painted
     bool m_draft = false;
     ODCOLORREF colorOf(const OdCmEntityColor& c) {
         // Palette colours are few: each is worked out (converter, policy) once per frame.
@@ -350,7 +548,7 @@ private:
 
     // The pixel rectangle a direct line may touch: the view, narrowed by the primitive's clip when the
     // view is not turned (a turned clip is left to Cairo).
-    bool directClip(const OdGiDisplayList& list, std::int32_t clip) {
+    bool directClip(std::int32_t clip) {
         m_lx0 = m_cx0;
         m_ly0 = m_cy0;
         m_lx1 = m_cx1;
@@ -359,7 +557,7 @@ private:
             return true;
         if (m_xf.b != 0 || m_xf.c != 0)
             return false;
-        const OdGiClipRect& r = list.clips[std::size_t(clip)];
+        const OdGiClipRect& r = m_top->clips[std::size_t(clip)];
         double x0, y0, x1, y1;
         m_xf.apply(OdGePoint2d(r.xmin, r.ymin), x0, y0);
         m_xf.apply(OdGePoint2d(r.xmax, r.ymax), x1, y1);
@@ -451,7 +649,7 @@ private:
         m_pending = 0;
     }
 
-    void setClip(const OdGiDisplayList& list, std::int32_t clip) {
+    void setClip(std::int32_t clip) {
         if (clip == m_clip)
             return;
         flush();
@@ -461,7 +659,7 @@ private:
         m_clip = clip;
         if (clip < 0)
             return;
-        const OdGiClipRect& r = list.clips[std::size_t(clip)];
+        const OdGiClipRect& r = m_top->clips[std::size_t(clip)];
         double xs[4], ys[4];
         m_xf.apply(OdGePoint2d(r.xmin, r.ymin), xs[0], ys[0]);
         m_xf.apply(OdGePoint2d(r.xmax, r.ymin), xs[1], ys[1]);
@@ -476,15 +674,9 @@ private:
         cairo_clip(m_cr);
     }
 
-    void drawImage(const OdGiImagePlacement& ip, const OdGePoint2d* boundary, std::uint32_t n) {
-        const OdGiImageData& d = *ip.data;
-        cairo_matrix_t m;
-        m.xx = m_xf.a * ip.m[0] + m_xf.c * ip.m[1];
-        m.yx = m_xf.b * ip.m[0] + m_xf.d * ip.m[1];
-        m.xy = m_xf.a * ip.m[2] + m_xf.c * ip.m[3];
-        m.yy = m_xf.b * ip.m[2] + m_xf.d * ip.m[3];
-        m.x0 = m_xf.a * ip.m[4] + m_xf.c * ip.m[5] + m_xf.e;
-        m.y0 = m_xf.b * ip.m[4] + m_xf.d * ip.m[5] + m_xf.f;
+    // The image placed by place (pixels to layout units), inside the boundary.
+    void drawImage(const OdGiImageData& d, const double place[6], const OdGePoint2d* boundary, std::uint32_t n) {
+        cairo_matrix_t m = deviceMatrix(place);
         if (std::abs(m.xx * m.yy - m.xy * m.yx) < 1e-12)
             return;
         cairo_save(m_cr);
@@ -512,17 +704,23 @@ private:
         cairo_surface_destroy(img);
     }
 
-    void drawGlyphs(const OdGiTextPlacement& tp, ODCOLORREF color) {
-        const OdTextGlyphRun& run = tp.run;
+    // A map of layout units made one onto the device.
+    cairo_matrix_t deviceMatrix(const double p[6]) const {
+        cairo_matrix_t m;
+        m.xx = m_xf.a * p[0] + m_xf.c * p[1];
+        m.yx = m_xf.b * p[0] + m_xf.d * p[1];
+        m.xy = m_xf.a * p[2] + m_xf.c * p[3];
+        m.yy = m_xf.b * p[2] + m_xf.d * p[3];
+        m.x0 = m_xf.a * p[4] + m_xf.c * p[5] + m_xf.e;
+        m.y0 = m_xf.b * p[4] + m_xf.d * p[5] + m_xf.f;
+        return m;
+    }
+
+    // The run placed by place (text units to layout units).
+    void drawGlyphs(const OdTextGlyphRun& run, const double place[6], ODCOLORREF color) {
         if (!run.face || run.glyphs.empty())
             return;
-        cairo_matrix_t m;
-        m.xx = m_xf.a * tp.m[0] + m_xf.c * tp.m[1];
-        m.yx = m_xf.b * tp.m[0] + m_xf.d * tp.m[1];
-        m.xy = m_xf.a * tp.m[2] + m_xf.c * tp.m[3];
-        m.yy = m_xf.b * tp.m[2] + m_xf.d * tp.m[3];
-        m.x0 = m_xf.a * tp.m[4] + m_xf.c * tp.m[5] + m_xf.e;
-        m.y0 = m_xf.b * tp.m[4] + m_xf.d * tp.m[5] + m_xf.f;
+        cairo_matrix_t m = deviceMatrix(place);
         if (std::abs(m.xx * m.yy - m.xy * m.yx) < 1e-12)
             return;
         cairo_font_face_t* cf = cairoFaceFor(run.face);
@@ -912,6 +1110,20 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         Painter painter(cr, *this, xf, double(r.m_min.x), double(r.m_min.y), double(r.m_max.x),
                         double(r.m_max.y), write, originY);
         painter.setDraft(m_draftFrame);
+        // Recordings of the block pictures this view places, each drawn once.
+        Forms forms;
+        struct FormsGone {
+            Forms& forms;
+            ~FormsGone() {
+                for (auto& [key, form] : forms) {
+                    cairo_surface_destroy(form.surface);
+                    if (form.standIn)
+                        cairo_surface_destroy(form.standIn);
+                }
+            }
+        } formsGone{forms};
+        if (reusesBlockPictures())
+            painter.setForms(&forms);
         // Background layers, main drawing, then overlays in their render order, then the highlight.
         std::vector<OdGsView::Item> order = view->items();
         std::stable_sort(order.begin(), order.end(), [](const OdGsView::Item& a, const OdGsView::Item& b) {

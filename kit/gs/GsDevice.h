@@ -97,6 +97,9 @@ public:
     // Whether TrueType text is written as text (PDF, SVG) rather than filled glyph outlines (bitmaps,
     // whose pixels then do not depend on what a glyph cache rendered before).
     virtual bool textAsText() const { return false; }
+    // Whether a block picture placed by several references is drawn once and each placement paints
+    // that drawing (vector files keep it as one reusable form), rather than drawing it at each.
+    virtual bool reusesBlockPictures() const { return false; }
     // What a paint covers: the layers beneath and of the main drawing (the retained picture), the
     // overlays above it, or both.
     enum Layers { kBaseLayers = 1, kOverlayLayers = 2, kAllLayers = 3 };

@@ -693,6 +693,7 @@ void OdGsModel::refreshChunk(OdGsBlockCache& cache, std::uint32_t index, OdGiCon
     OdGiDbVectorizer v(ctx);
     v.setDeviation(deviation);
     v.setHiddenLayers(cache.hiddenLayers);
+    v.setInstanceRecords(true);
     remakeChunk(c, v, false, m_entitiesVectorized);
     // Where the redrawn entities are now (where they were was logged when they went stale).
     for (std::size_t s : redrawn)
@@ -800,6 +801,7 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
             OdGiDbVectorizer v(ctx);
             v.setDeviation(deviation);
             v.setHiddenLayers(cache.hiddenLayers);
+            v.setInstanceRecords(true);
             for (std::size_t k = next++; k < alone.size(); k = next++) {
                 remakeChunk(*cache.chunks[alone[k]], v, true, counts[t]);
                 done[alone[k]] = 1;
@@ -812,6 +814,7 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
     OdGiDbVectorizer v(ctx);
     v.setDeviation(deviation);
     v.setHiddenLayers(cache.hiddenLayers);
+    v.setInstanceRecords(true);
     for (std::size_t i = 0; i < cache.chunks.size(); ++i)
         if (!done[i])
             remakeChunk(*cache.chunks[i], v, true, m_entitiesVectorized);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
@@ -371,6 +372,7 @@ std::shared_ptr<OdGiDisplayList> OdGsView::displayList(const Item& item) {
     OdGiDbVectorizer v(ctx);
     v.setDeviation(dev);
     v.setHiddenLayers(m_frozen);
+    v.setInstanceRecords(true);
     OdDbObjectId id = item.drawable->id();
     OdDbObjectPtr obj = id.isNull() ? OdDbObjectPtr() : id.openObject();
     if (obj && OdDbBlockTableRecord::cast(obj.get())) {
@@ -511,37 +513,79 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         std::int32_t marker = 0;
         double best = 1e300;
         OdDbObjectId top;
-        const OdGiPath* chain = nullptr;  // in the display list that drew it; null for a whole entity
-        std::vector<OdDbObjectId> ids;    // the chain's entities
+        bool chained = false;           // false for a whole entity
+        std::vector<OdDbObjectId> ids;  // the chain's entities
+        double m[6] = {1, 0, 0, 1, 0, 0};  // the innermost entity's coordinates to the layout's
     };
     // States in the order their entities were met; whole entities found by id, chains by chain.
     std::vector<State> states;
     std::unordered_map<OdDbObjectId, std::size_t> byEntity;
     std::map<std::vector<OdDbObjectId>, std::size_t> byChain;
-    auto stateOf = [&](const OdDbObjectId& top, const OdGiPath* chain, const OdGiDisplayList& list) -> State& {
+    // ids and map: the primitive's chain, null for a whole entity.
+    auto stateOf = [&](const OdDbObjectId& top, const std::vector<OdDbObjectId>* ids, const double* map) -> State& {
         std::size_t index = states.size();
-        std::vector<OdDbObjectId> ids;
-        if (chain)
-            ids = list.chainIds(*chain);
-        std::size_t found = chain ? byChain.emplace(ids, index).first->second : byEntity.emplace(top, index).first->second;
+        std::size_t found = ids ? byChain.emplace(*ids, index).first->second : byEntity.emplace(top, index).first->second;
         if (found == index) {
             states.emplace_back();
             states.back().top = top;
-            states.back().chain = chain;
-            states.back().ids = std::move(ids);
+            if (ids) {
+                states.back().chained = true;
+                states.back().ids = *ids;
+                std::copy(map, map + 6, states.back().m);
+            }
         }
         return states[found];
     };
-    std::vector<OdGePoint2d> dev;
-    auto testPrims = [&](const OdGiDisplayList& list, std::size_t begin, std::size_t end) {
+    std::vector<OdGePoint2d> dev, placed;
+    std::vector<OdDbObjectId> chainIds;
+    double chainMap[6];
+    // The instances the primitives tested lie in, outermost first (their points placed through them).
+    OdGiPlacement at;
+    // top: the top-level entity the primitives of an instance belong to.
+    std::function<void(const OdGiDisplayList&, std::size_t, std::size_t, const OdDbObjectId*)> testPrims =
+        [&](const OdGiDisplayList& list, std::size_t begin, std::size_t end, const OdDbObjectId* top) {
         for (std::size_t pi = begin; pi < end; ++pi) {
             const OdGiPrimitive& prim = list.prims[pi];
-            if (prim.entity < 0 || list.entities[std::size_t(prim.entity)].isNull())
+            if (!top && (prim.entity < 0 || list.entities[std::size_t(prim.entity)].isNull()))
                 continue;
-            const OdGiPath* chain = prim.path >= 0 && !topLevel ? &list.paths[std::size_t(prim.path)] : nullptr;
+            const OdDbObjectId& entity = top ? *top : list.entities[std::size_t(prim.entity)];
+            if (prim.kind == OdGiPrimitive::kInstance) {
+                const OdGiInstance& inst = list.instances[std::size_t(prim.instance)];
+                if (!inst.picture)
+                    continue;
+                if (!top && list.bounds.size() == list.prims.size() * 4) {
+                    const double* b = list.bounds.data() + pi * 4;
+                    // Wholly outside the pick (a window still learns the entity reaches outside).
+                    if (!OdGsBox{b[0], b[1], b[2], b[3]}.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)) {
+                        if (mode == kWindow && topLevel)
+                            stateOf(entity, nullptr, nullptr).flags |= 2;
+                        continue;
+                    }
+                }
+                at.push(list, inst);
+                testPrims(*inst.picture, 0, inst.picture->prims.size(), &entity);
+                at.pop();
+                continue;
+            }
+            const std::vector<OdDbObjectId>* ids = nullptr;
+            if (!topLevel) {
+                if (at.empty() && prim.path >= 0) {
+                    const OdGiPath& path = list.paths[std::size_t(prim.path)];
+                    chainIds.assign(list.chainOf(path), list.chainOf(path) + path.idCount);
+                    std::copy(path.m, path.m + 6, chainMap);
+                    ids = &chainIds;
+                } else if (!at.empty() && at.chain(list, prim.path, chainIds, chainMap)) {
+                    ids = &chainIds;
+                }
+            }
+            const OdGePoint2d* pts = list.points.data() + prim.first;
+            if (!at.empty()) {
+                at.mapPoints(pts, prim.count, placed);
+                pts = placed.data();
+            }
             dev.clear();
             for (std::uint32_t i = 0; i < prim.count; ++i) {
-                OdGePoint3d q(list.points[prim.first + i].x, list.points[prim.first + i].y, 0);
+                OdGePoint3d q(pts[i].x, pts[i].y, 0);
                 q.transformBy(m);
                 dev.emplace_back(q.x, q.y);
             }
@@ -582,7 +626,7 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                     hit = hit || (prim.kind != OdGiPrimitive::kPolyline && dev.size() > 2 && pointInPolygon(rx0, ry0, dev));
                 }
             }
-            State& st = stateOf(list.entities[std::size_t(prim.entity)], chain, list);
+            State& st = stateOf(entity, ids, chainMap);
             if (mode == kWindow)
                 st.flags |= outside ? 2 : 1;
             else if (hit)
@@ -617,16 +661,16 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                         }
                         if (c->list.bounds.size() == c->list.prims.size() * 4 && bx0 > lx0 + slack &&
                             bx1 < lx1 - slack && by0 > ly0 + slack && by1 < ly1 - slack) {
-                            stateOf(c->ids[sIdx], nullptr, c->list).flags |= 1;
+                            stateOf(c->ids[sIdx], nullptr, nullptr).flags |= 1;
                             continue;
                         }
                     }
-                    testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1]);
+                    testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1], nullptr);
                 }
             continue;
         }
         auto list = displayList(item);
-        testPrims(*list, 0, list->prims.size());
+        testPrims(*list, 0, list->prims.size(), nullptr);
     }
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
     for (const State& st : states) {
@@ -637,7 +681,7 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
             continue;
         }
         OdGsPickPath pick;
-        if (!st.chain) {
+        if (!st.chained) {
             pick.ids.push_back(st.top);
         } else {
             const std::vector<OdDbObjectId>& key = st.ids;
@@ -651,7 +695,7 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
             for (std::size_t k = first; k < key.size(); ++k)
                 pick.ids.push_back(key[k]);
         }
-        const double* a = st.chain ? st.chain->m : identity;
+        const double* a = st.chained ? st.m : identity;
         pick.transform(0, 0) = a[0];
         pick.transform(1, 0) = a[1];
         pick.transform(0, 1) = a[2];

@@ -82,6 +82,7 @@ protected:
     void endFrame(cairo_t* cr) override;
     double devicePixelsPerMm() const override { return 72.0 / 25.4; }
     bool textAsText() const override { return true; }
+    bool reusesBlockPictures() const override { return true; }
 
 private:
     cairo_surface_t* m_surface = nullptr;
@@ -102,6 +103,7 @@ protected:
     void endFrame(cairo_t* cr) override;
     double devicePixelsPerMm() const override { return 72.0 / 25.4; }
     bool textAsText() const override { return true; }
+    bool reusesBlockPictures() const override { return true; }
 
 private:
     cairo_surface_t* m_surface = nullptr;

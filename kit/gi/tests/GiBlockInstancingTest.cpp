@@ -3,6 +3,7 @@
 // nested, on other layers and with other by-block properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -141,10 +142,12 @@ struct Drawing : GiTestDb {
         r->setRotation(rotation);
         return r;
     }
-    OdGiDisplayList drawModel(bool instancing, double deviation, std::size_t* pictures = nullptr) {
+    OdGiDisplayList drawModel(bool instancing, double deviation, std::size_t* pictures = nullptr,
+                              bool records = false) {
         ctx->setBlockInstancing(instancing);
         OdGiDbVectorizer v(ctx.get());
         v.setDeviation(deviation);
+        v.setInstanceRecords(records);
         OdGiDisplayList list;
         v.drawBlock(db->getModelSpaceId(), list);
         if (pictures)
@@ -214,8 +217,9 @@ std::string differences(const OdGiDisplayList& a, const OdGiDisplayList& b, doub
 
 }  // namespace
 
-TEST(BlockInstancing, PlacedPicturesEqualEachReferenceDrawingItsBlock) {
-    Drawing d;
+// References of CELL turned, scaled, mirrored, stretched, dashed, on other layers, in an array and out of
+// the drawing plane.
+void addReferenceCases(Drawing& d) {
     const OdDbObjectId ms = d.db->getModelSpaceId();
     struct Case {
         const char* name;
@@ -263,7 +267,11 @@ TEST(BlockInstancing, PlacedPicturesEqualEachReferenceDrawingItsBlock) {
     // Turned out of the drawing plane: drawn by itself, whatever the switch says.
     OdDbBlockReferencePtr tilted = d.reference(ms, d.cell, OdGePoint3d(0, 200, 0), 1, 0);
     tilted->setNormal(OdGeVector3d(0, 1, 1).normal());
+}
 
+TEST(BlockInstancing, PlacedPicturesEqualEachReferenceDrawingItsBlock) {
+    Drawing d;
+    addReferenceCases(d);
     for (double deviation : {0.0, 0.01, 0.5}) {
         SCOPED_TRACE("deviation " + std::to_string(deviation));
         std::size_t pictures = 0, none = 0;
@@ -277,6 +285,63 @@ TEST(BlockInstancing, PlacedPicturesEqualEachReferenceDrawingItsBlock) {
         EXPECT_GT(drawn.prims.size(), 200u);
         EXPECT_EQ("", differences(placed, drawn, 1e-7));
     }
+}
+
+// Kept as instance records, the pictures (CELL's with INNER's nested inside) place the same primitives
+// the copies held, with the same extents; the list holds each reference's record, not its copy.
+TEST(BlockInstancing, InstanceRecordsPlaceWhatTheCopiesHeld) {
+    Drawing d;
+    addReferenceCases(d);
+    for (double deviation : {0.0, 0.01, 0.5}) {
+        SCOPED_TRACE("deviation " + std::to_string(deviation));
+        OdGiDisplayList records = d.drawModel(true, deviation, nullptr, true);
+        OdGiDisplayList copies = d.drawModel(true, deviation);
+        OdGiDisplayList drawn = d.drawModel(false, deviation);
+        EXPECT_GE(records.instances.size(), 5u);
+        EXPECT_LT(records.prims.size(), copies.prims.size());
+        EXPECT_EQ("", differences(records.flattened(), copies, 0));
+        EXPECT_EQ("", differences(records.flattened(), drawn, 1e-7));
+    }
+}
+
+// A drawing of 3,000 references of a 50-entity block holds the block's primitives once (the first
+// reference draws it in place) and one record for each further reference, not 3,000 copies.
+TEST(BlockInstancing, ADrawingOfManyReferencesHoldsOnePictureAndARecordEach) {
+    Drawing d;
+    const OdDbObjectId part = d.block(L"PART");
+    for (int i = 0; i < 50; ++i) {
+        if (i % 2) {
+            d.add(part, Drawing::line(i * 0.2, 0, i * 0.2 + 1, 1).get());
+            continue;
+        }
+        OdDbArcPtr a = OdDbArc::createObject();
+        a->setCenter(OdGePoint3d(i * 0.2, 2, 0));
+        a->setRadius(0.5);
+        a->setStartAngle(0.1 * i);
+        a->setEndAngle(0.1 * i + 2);
+        d.add(part, a.get());
+    }
+    const OdDbObjectId ms = d.db->getModelSpaceId();
+    const int references = 3000;
+    for (int i = 0; i < references; ++i)
+        d.reference(ms, part, OdGePoint3d((i % 60) * 15.0, (i / 60) * 15.0, 0), 1, (i % 8) * kPi / 4);
+    std::size_t pictures = 0;
+    OdGiDisplayList records = d.drawModel(true, 0.01, &pictures, true);
+    OdGiDisplayList drawn = d.drawModel(false, 0.01);
+    EXPECT_EQ(1u, pictures);
+    ASSERT_EQ(references * 50u, drawn.prims.size());
+    // The first reference's 50 primitives in place, then one record a reference.
+    EXPECT_EQ(50u + references - 1, records.prims.size());
+    EXPECT_EQ(references - 1u, records.instances.size());
+    ASSERT_EQ(records.instances.size(), std::size_t(std::count_if(records.instances.begin(), records.instances.end(),
+                                                                   [&](const OdGiInstance& i) {
+                                                                       return i.picture == records.instances[0].picture;
+                                                                   })));
+    const OdGiDisplayList& picture = *records.instances[0].picture;
+    EXPECT_EQ(50u, picture.prims.size());
+    EXPECT_EQ(drawn.points.size() / references, picture.points.size());
+    EXPECT_EQ(picture.points.size(), records.points.size()) << "only the first reference's points are in the list";
+    EXPECT_EQ("", differences(records.flattened(), drawn, 1e-7));
 }
 
 // A reference drawn inside a block that holds itself sees the cycle cut where it was met; the picture
@@ -297,4 +362,21 @@ TEST(BlockInstancing, BlocksInACycleDrawAsTheyDidAlone) {
     OdGiDisplayList drawn = d.drawModel(false, 0.01);
     EXPECT_EQ(12u, drawn.prims.size()) << "each reference draws its block and the other once";
     EXPECT_EQ("", differences(placed, drawn, 1e-9));
+    EXPECT_EQ("", differences(d.drawModel(true, 0.01, nullptr, true).flattened(), drawn, 1e-9));
+
+    // Kept as instance records: a picture cut by the cycle is copied for each reference, with the
+    // instances of another block it holds.
+    Drawing e;
+    const OdDbObjectId c = e.block(L"C"), ea = e.block(L"A"), eb = e.block(L"B");
+    e.add(c, Drawing::line(0, 0, 1, 1).get());
+    for (int i = 0; i < 3; ++i)
+        e.reference(ea, c, OdGePoint3d(2 * i, 1, 0), 1, 0.5 * i);
+    e.reference(ea, eb, OdGePoint3d(0, 2, 0), 1, 0);
+    e.add(eb, Drawing::line(0, 0, 0, 5).get());
+    e.reference(eb, ea, OdGePoint3d(3, 0, 0), 1, 0);
+    for (int i = 0; i < 3; ++i)
+        e.reference(e.db->getModelSpaceId(), ea, OdGePoint3d(20 * i, 0, 0), 1, 0);
+    OdGiDisplayList records = e.drawModel(true, 0.01, nullptr, true);
+    EXPECT_GE(records.instances.size(), 3u);
+    EXPECT_EQ("", differences(records.flattened(), e.drawModel(false, 0.01), 1e-9));
 }

@@ -258,15 +258,14 @@ struct PixelDifference {
     std::size_t any = 0, beyond = 0, pixels = 0;
 };
 
-PixelDifference pixelDifference(const OdGiRasterImage& a, const OdGiRasterImage& b, int tol) {
+// Pixels of channels bytes each.
+PixelDifference pixelDifference(const unsigned char* pa, const unsigned char* pb, std::size_t bytes,
+                                std::size_t channels, int tol) {
     PixelDifference d;
-    const unsigned char* pa = a.scanLines();
-    const unsigned char* pb = b.scanLines();
-    std::size_t bytes = std::size_t(a.scanLineSize()) * a.pixelHeight();
-    d.pixels = bytes / 4;
-    for (std::size_t i = 0; i < bytes; i += 4) {
+    d.pixels = bytes / channels;
+    for (std::size_t i = 0; i + channels <= bytes; i += channels) {
         int worst = 0;
-        for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t c = 0; c < channels; ++c)
             worst = std::max(worst, std::abs(int(pa[i + c]) - int(pb[i + c])));
         d.any += worst > 0;
         d.beyond += worst > tol;
@@ -274,35 +273,71 @@ PixelDifference pixelDifference(const OdGiRasterImage& a, const OdGiRasterImage&
     return d;
 }
 
+PixelDifference pixelDifference(const OdGiRasterImage& a, const OdGiRasterImage& b, int tol) {
+    return pixelDifference(a.scanLines(), b.scanLines(), std::size_t(a.scanLineSize()) * a.pixelHeight(), 4, tol);
+}
+
+// The pixels of a PDF's first page as pdftoppm draws it at 72 dots to the inch without anti-aliasing
+// (three bytes each, rows top-down); empty when it cannot. (Its anti-aliasing counts sixteen samples a
+// pixel: a coordinate moved in its last bits can turn one sample and change an edge by a sixteenth.)
+std::string pagePixels(const fs::path& pdf) {
+    fs::path ppm = pdf;
+    ppm.replace_extension();
+    run("pdftoppm -r 72 -aa no -aaVector no -singlefile '" + pdf.string() + "' '" + ppm.string() + "' 2>&1");
+    std::string data = slurp(ppm.string() + ".ppm");
+    fs::remove(ppm.string() + ".ppm");
+    // "P6", width, height, 255, each followed by one white space, then the pixels.
+    std::size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string::npos; ++field)
+        at = data.find_first_of(" \n", at) + 1;
+    return data.rfind("P6", 0) == 0 && at > 0 ? data.substr(at) : std::string();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 // Block instancing against every reference drawing its block itself (the path kept behind the switch),
 // for every shared drawing, the project's samples and a generated drawing of many references: aliased
 // pictures equal pixel for pixel, except where a coordinate rounded in its last bits moves the end of a
 // line by a pixel (at most 1 in 2,000 pixels); anti-aliased ones as well, beyond a difference of 8 in
 // a channel (the coverage of an edge pixel may change by a shade).
-TEST(RenderFiles, BlockInstancingGivesTheSamePicturesAsEachReferenceDrawingItsBlock) {
-    SKIP_WITHOUT_DRAWINGS();
+// The drawings of the folders and a generated one of references of a 50-entity block, with hatches,
+// by name.
+std::vector<std::pair<std::string, OdDbDatabasePtr>> drawingsOf(const std::vector<fs::path>& folders,
+                                                                int references, int hatches) {
     std::vector<fs::path> files;
-    for (const fs::path& dir : {drawingsDir(), drawingsDir() / "entities-2000", drawingsDir() / "entities-2018",
-                                fs::path(NP_SOURCE_DIR) / "samples"}) {
+    for (const fs::path& dir : folders) {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec))
             if (e.path().extension() == ".dwg" || e.path().extension() == ".dxf")
                 files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
-    ASSERT_GT(files.size(), 30u);
     std::vector<std::pair<std::string, OdDbDatabasePtr>> drawings;
     for (const auto& f : files)
         drawings.emplace_back(f.filename().string(), load(f));
     OdLargeDrawingOptions generated;
     generated.lines = generated.texts = 0;
-    generated.blockReferences = 3000;
+    generated.blockReferences = references;
     generated.blockEntities = 50;
-    generated.hatches = 200;
+    generated.hatches = hatches;
     generated.hatchPattern = L"ANSI31";
     generated.width = 800;
     generated.height = 500;
     drawings.emplace_back("generated references", odGenerateLargeDrawing(generated));
+    return drawings;
+}
+
+TEST(RenderFiles, BlockInstancingGivesTheSamePicturesAsEachReferenceDrawingItsBlock) {
+    SKIP_WITHOUT_DRAWINGS();
+    auto drawings = drawingsOf({drawingsDir(), drawingsDir() / "entities-2000", drawingsDir() / "entities-2018",
+                                fs::path(NP_SOURCE_DIR) / "samples"},
+                               3000, 200);
+    ASSERT_GT(drawings.size(), 31u);
     for (auto& [name, db] : drawings) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(db.isNull()) << "read failed";
@@ -327,6 +362,57 @@ TEST(RenderFiles, BlockInstancingGivesTheSamePicturesAsEachReferenceDrawingItsBl
             }
         }
     }
+}
+
+// PDF and SVG files keep a block picture once: the references place one PDF form object, one SVG element
+// they each use. The PDF pages, rasterised, equal those of every reference drawing its block itself for
+// the shared drawings, the project's samples and a generated drawing of references, at the tolerance of
+// the aliased pictures above (at most 1 in 2,000 pixels differs, where a coordinate rounded in its last
+// bits moves the end of a line by a pixel).
+TEST(RenderFiles, PdfAndSvgFilesKeepABlockPictureOnceForItsReferences) {
+    SKIP_WITHOUT_DRAWINGS();
+    if (run("command -v pdftoppm").empty())
+        GTEST_SKIP() << "pdftoppm is not installed";
+    fs::path dir = tempDir();
+    auto drawings = drawingsOf({drawingsDir(), fs::path(NP_SOURCE_DIR) / "samples"}, 300, 20);
+    ASSERT_GT(drawings.size(), 11u);
+    for (auto& [name, db] : drawings) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(db.isNull()) << "read failed";
+        OdRenderOptions options;
+        fs::path placed = dir / "placed.pdf", drawn = dir / "drawn.pdf";
+        ASSERT_EQ(eOk, odRenderDatabaseToPdf(db.get(), placed.string(), 640, 480, options));
+        options.blockInstancing = false;
+        ASSERT_EQ(eOk, odRenderDatabaseToPdf(db.get(), drawn.string(), 640, 480, options));
+        std::string a = pagePixels(placed), b = pagePixels(drawn);
+        ASSERT_FALSE(a.empty());
+        ASSERT_EQ(a.size(), b.size());
+        PixelDifference d = pixelDifference(reinterpret_cast<const unsigned char*>(a.data()),
+                                            reinterpret_cast<const unsigned char*>(b.data()), a.size(), 3, 0);
+        if (d.any)
+            std::printf("[ PDF forms ] %s: %zu pixels differ\n", name.c_str(), d.any);
+        EXPECT_LE(d.beyond * 2000, d.pixels);
+        EXPECT_EQ(0u, occurrences(slurp(drawn), "/Subtype /Form")) << "drawn without instancing, no forms";
+    }
+    // The generated drawing: 300 references of one block in seven colours.
+    OdDbDatabase* db = drawings.back().second.get();
+    fs::path pdf = dir / "references.pdf", svg = dir / "references.svg";
+    fs::path flatPdf = dir / "flat.pdf", flatSvg = dir / "flat.svg";
+    OdRenderOptions options;
+    ASSERT_EQ(eOk, odRenderDatabaseToPdf(db, pdf.string(), 640, 480, options));
+    ASSERT_EQ(eOk, odRenderDatabaseToSvg(db, svg.string(), 640, 480, options));
+    options.blockInstancing = false;
+    ASSERT_EQ(eOk, odRenderDatabaseToPdf(db, flatPdf.string(), 640, 480, options));
+    ASSERT_EQ(eOk, odRenderDatabaseToSvg(db, flatSvg.string(), 640, 480, options));
+    // One form for each colour the block is drawn in by each vectorizing thread at most.
+    const std::size_t forms = occurrences(slurp(pdf), "/Subtype /Form");
+    EXPECT_GE(forms, 7u);
+    EXPECT_LE(forms, 7u * 64);
+    EXPECT_LT(fs::file_size(pdf) * 3, fs::file_size(flatPdf));
+    const std::string text = slurp(svg);
+    EXPECT_GE(occurrences(text, "<use"), 250u) << "most references use a picture kept once";
+    EXPECT_EQ(0u, occurrences(slurp(flatSvg), "<use"));
+    EXPECT_LT(fs::file_size(svg) * 3, fs::file_size(flatSvg));
 }
 
 // The PNG file holds the very pixels drawn (its quick compression loses nothing), aliased or smooth.

@@ -79,6 +79,66 @@ TEST(RenderPick, ANestedEntityIsAnsweredWithItsChainTransformAndSegment) {
     EXPECT_EQ((OdDbObjectIdArray{n.outerRef}), canvas.view()->select(&at, 1, OdGsView::kPoint, 2));
 }
 
+// References of one look share one picture, placed as an instance for all but the first: picks by
+// point, window and crossing (whole references and nested paths, with their chains, transforms and
+// markers) and the highlight of a nested path are what each reference drawing its block itself gives.
+TEST(RenderPick, PicksOfPlacedPicturesAnswerAsEachReferenceDrawnItself) {
+    Nested n;
+    const OdDbObjectId ms = n.db->getModelSpaceId();
+    std::vector<OdDbObjectId> outers = {n.outerRef};
+    for (double angle : {0.5, 2.0, 4.0})
+        outers.push_back(insert(ms, n.outer, OdGePoint3d(20 + 25 * angle, 75 - 10 * angle, 0), angle, 2));
+    for (int i = 0; i < 3; ++i)
+        insert(ms, n.inner, OdGePoint3d(5 + 30 * i, 90, 0), 0.3 * i);
+    struct Picked {
+        std::vector<OdGsPickPath> paths;
+        std::vector<OdDbObjectIdArray> tops;
+        std::vector<std::uint32_t> highlighted;
+    };
+    auto pickAll = [&](bool instancing) {
+        Canvas canvas(n.db.get());
+        canvas.ctx->setBlockInstancing(instancing);
+        canvas.update();
+        Picked got;
+        OdGsView* view = canvas.view();
+        for (long y = 3; y < 200; y += 7)
+            for (long x = 3; x < 200; x += 7) {
+                OdGsDCPoint at(x, y);
+                for (const OdGsPickPath& p : view->selectPaths(&at, 1, OdGsView::kPoint, 2))
+                    got.paths.push_back(p);
+                got.tops.push_back(view->select(&at, 1, OdGsView::kPoint, 2));
+            }
+        for (OdGsView::SelectionMode mode : {OdGsView::kWindow, OdGsView::kCrossing})
+            for (long x0 : {0L, 60L, 100L})
+                for (long y0 : {0L, 50L, 120L}) {
+                    OdGsDCPoint corners[2] = {OdGsDCPoint(x0, y0), OdGsDCPoint(x0 + 100, y0 + 80)};
+                    for (const OdGsPickPath& p : view->selectPaths(corners, 2, mode))
+                        got.paths.push_back(p);
+                    got.tops.push_back(view->select(corners, 2, mode));
+                }
+        // The line inside the third reference of OUTER, highlighted alone.
+        OdGsPickPath line;
+        line.ids = {outers[2], n.innerRef, n.line};
+        view->highlight(line);
+        canvas.update();
+        for (long y = 0; y < 200; ++y)
+            for (long x = 0; x < 200; ++x)
+                got.highlighted.push_back(canvas.pixel(int(x), int(y)));
+        return got;
+    };
+    Picked placed = pickAll(true), drawn = pickAll(false);
+    EXPECT_GT(drawn.paths.size(), 40u);
+    EXPECT_EQ(drawn.tops, placed.tops);
+    ASSERT_EQ(drawn.paths.size(), placed.paths.size());
+    for (std::size_t i = 0; i < drawn.paths.size(); ++i) {
+        EXPECT_EQ(drawn.paths[i], placed.paths[i]) << "pick " << i;
+        for (int r = 0; r < 2; ++r)
+            for (int c : {0, 1, 3})
+                EXPECT_NEAR(drawn.paths[i].transform(r, c), placed.paths[i].transform(r, c), 1e-9) << "pick " << i;
+    }
+    EXPECT_TRUE(drawn.highlighted == placed.highlighted) << "the highlight of a line inside a placed picture";
+}
+
 TEST(RenderPick, AWindowTakesTheNestedEntitiesWhollyInsideIt) {
     Nested n;
     Canvas canvas(n.db.get());
