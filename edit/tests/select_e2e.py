@@ -41,7 +41,7 @@ class Session:
         shutil.copyfile(drawing, self.drawing)
         os.chmod(self.drawing, 0o644)
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (W, H),
+        self.xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (W, H),
                                       "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:

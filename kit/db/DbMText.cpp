@@ -659,9 +659,21 @@ OdResult OdDbMText::moveGripPointsAt(const OdIntArray& indices, const OdGeVector
 }
 
 OdResult OdDbMText::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
-    if (code == 50 && subclass != L"AcDbEntity") {
-        setRotation(filer->rdAngle());
-        return eOk;
+    if (subclass != L"AcDbEntity") {
+        switch (code) {
+            case 75:
+                m_dxfColumnGroupsBegun = true;
+                filer->rdInt32();
+                return eOk;
+            case 50:
+                if (m_dxfColumnGroupsBegun)
+                    filer->rdDouble();  // a column's height: the columns of these releases are not kept
+                else
+                    setRotation(filer->rdAngle());
+                return eOk;
+            default:
+                break;
+        }
     }
     return OdDbEntity::dxfInGroup(filer, code, subclass);
 }

@@ -111,6 +111,9 @@ private:
     double m_bgScale = 1.5;
     OdCmColor m_bgColor;
     std::uint32_t m_bgTransparency = 0;
+    // A DXF of 2007 to 2013 gives a text's columns as plain groups (75 type, 76 count, 78, 79, 48, 49)
+    // and then a 50 for each column's height: once they have begun, 50 is no longer the rotation.
+    bool m_dxfColumnGroupsBegun = false;
     // The 2018 annotation and column block of DWG records, kept as read.
     struct Columns {
         bool present = false;

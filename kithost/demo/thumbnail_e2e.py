@@ -86,7 +86,7 @@ def main():
     names = sorted(n for n in os.listdir(copies))
     read_end, write_end = os.pipe()
     height = 40 + ROW_H * len(names)
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x%dx24" % height,
+    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1280x%dx24" % height,
                              "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
     os.close(write_end)
     number = b""

@@ -115,7 +115,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     # The server picks a free display number itself and tells it through a pipe.
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
                              "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
     os.close(write_end)
     number = b""

@@ -36,10 +36,12 @@ def check(ok, message):
 
 class Desktop:
     def __init__(self, dpi):
+        # Keys never repeat: under a loaded machine a key typed by xdotool can stay down past the
+        # repeat delay and type itself again ("ooooo/tmp/...").
         # The server picks a free display itself, so runs beside other X servers never share one (a
         # number chosen here could be taken, and set up, by another test at the same moment).
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+        self.xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
                                       "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
@@ -171,14 +173,19 @@ def save_with_ctrl_s(d, window, drawing, label="Ctrl+S"):
 
 
 def close_viewer(d, viewer, window):
-    """Alt+F4 on the main window; the viewer's exit code (killed after 30 s)."""
+    """Alt+F4 on the main window; the viewer's exit code (killed after 90 s: a loaded machine can take
+    long to end it). What happened is printed, for the failure the caller reports."""
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "--clearmodifiers", "alt+F4"])
     try:
-        viewer.wait(timeout=30)
+        viewer.wait(timeout=90)
     except subprocess.TimeoutExpired:
+        print("the viewer was still running 90 s after Alt+F4; open windows: " +
+              d.x(["search", "--onlyvisible", "--name", "."]).stdout.replace("\n", " "), flush=True)
         viewer.kill()
         viewer.wait()
+    if viewer.returncode != 0:
+        print(f"the viewer ended with {viewer.returncode}; the end of its log:\n" + d.log()[-1500:], flush=True)
     return viewer.returncode
 
 

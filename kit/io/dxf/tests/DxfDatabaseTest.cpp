@@ -11,6 +11,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbMText.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbSymbolTable.h"
@@ -565,6 +566,32 @@ TEST_F(DxfDatabase, DuplicateHandlesGiveTheLaterObjectANewOne) {
     EXPECT_EQ(lines[2], std::make_pair(std::uint64_t(0x30), 3.0));
     EXPECT_GT(lines[1].first, 0x30u);
     EXPECT_EQ(lines[1].second, 2.0);
+}
+
+// A DXF of 2007 to 2013 gives a text's columns as plain groups with a 50 for each column's height; the
+// text keeps the rotation its own 50 gave, wherever that stands.
+TEST_F(DxfDatabase, ColumnHeightsOfAnOlderTextAreNotItsRotation) {
+    const struct {
+        const char* name;
+        const char* groups;
+        double degrees;
+    } cases[] = {
+        {"rotation before the columns", "50\n30\n75\n2\n76\n2\n78\n0\n79\n0\n48\n13\n49\n1.5\n50\n5\n50\n4\n", 30},
+        {"rotation alone", "50\n30\n", 30},
+        {"columns and no rotation", "75\n2\n76\n2\n48\n13\n49\n1.5\n50\n5\n50\n4\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = std::string("0\nSECTION\n2\nENTITIES\n0\nMTEXT\n5\n2F\n100\nAcDbEntity\n8\n0\n"
+                                             "100\nAcDbMText\n10\n5\n20\n6\n30\n0\n40\n0.25\n41\n13\n71\n1\n1\na b c\n") +
+                                 c.groups + "0\nENDSEC\n0\nEOF\n";
+        OdDbDatabasePtr db = Read(data);
+        ASSERT_TRUE(db);
+        OdDbMTextPtr m = OdDbMText::cast(db->getOdDbObjectId(OdDbHandle(0x2F)).openObject().get());
+        ASSERT_TRUE(m);
+        EXPECT_NEAR(m->rotation(), c.degrees * std::acos(-1.0) / 180, 1e-12);
+        EXPECT_EQ(m->location(), OdGePoint3d(5, 6, 0));
+    }
 }
 
 TEST_F(DxfDatabase, HandlesStayAsInTheFile) {
