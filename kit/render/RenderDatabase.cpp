@@ -1,6 +1,7 @@
 #include "kit/render/RenderDatabase.h"
 
 #include <filesystem>
+#include <new>
 
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
@@ -31,6 +32,17 @@ OdGsLayoutHelperPtr setup(OdDbDatabase* db, OdGsDevice* device, long w, long h, 
     return helper;
 }
 
+// Drawing a large drawing can run out of memory after the load succeeded: that is the kit's
+// out-of-memory error for the caller, not an exception out of the kit.
+template <class TDraw>
+OdResult drawWithin(TDraw&& draw) {
+    try {
+        return draw();
+    } catch (const std::bad_alloc&) {
+        return eOutOfMemory;
+    }
+}
+
 }  // namespace
 
 OdGiRasterImagePtr odRenderDatabaseToImage(OdDbDatabase* db, int width, int height,
@@ -49,36 +61,42 @@ OdResult odRenderDatabaseToPng(OdDbDatabase* db, const std::string& path, int wi
                                const OdRenderOptions& options) {
     if (!db || width <= 0 || height <= 0)
         return eInvalidInput;
-    OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
-    if (!setup(db, device.get(), width, height, options))
-        return eNotApplicable;
-    device->update();
-    return device->writePng(path) ? eOk : eFileWriteError;
+    return drawWithin([&] {
+        OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
+        if (!setup(db, device.get(), width, height, options))
+            return eNotApplicable;
+        device->update();
+        return device->writePng(path) ? eOk : eFileWriteError;
+    });
 }
 
 OdResult odRenderDatabaseToPdf(OdDbDatabase* db, const std::string& path, double widthPt, double heightPt,
                                const OdRenderOptions& options) {
     if (!db || !(widthPt >= 1) || !(heightPt >= 1))
         return eInvalidInput;
-    OdGsPdfDevicePtr device = OdGsPdfDevice::createObject();
-    odGsSetProperty(device.get(), L"Output", OdString::fromUtf8(path));
-    if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
-        return eNotApplicable;
-    device->update();
-    return device->finish() ? eOk : eFileWriteError;
+    return drawWithin([&] {
+        OdGsPdfDevicePtr device = OdGsPdfDevice::createObject();
+        odGsSetProperty(device.get(), L"Output", OdString::fromUtf8(path));
+        if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
+            return eNotApplicable;
+        device->update();
+        return device->finish() ? eOk : eFileWriteError;
+    });
 }
 
 OdResult odRenderDatabaseToSvg(OdDbDatabase* db, const std::string& path, double widthPt, double heightPt,
                                const OdRenderOptions& options) {
     if (!db || !(widthPt >= 1) || !(heightPt >= 1))
         return eInvalidInput;
-    OdGsSvgDevicePtr device = OdGsSvgDevice::createObject();
-    odGsSetProperty(device.get(), L"Output", OdString::fromUtf8(path));
-    std::filesystem::path p(path);
-    odGsSetProperty(device.get(), L"ImageBase", OdString::fromUtf8(p.parent_path().string()));
-    if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
-        return eNotApplicable;
-    device->update();
-    std::error_code ec;
-    return std::filesystem::file_size(path, ec) > 0 && !ec ? eOk : eFileWriteError;
+    return drawWithin([&] {
+        OdGsSvgDevicePtr device = OdGsSvgDevice::createObject();
+        odGsSetProperty(device.get(), L"Output", OdString::fromUtf8(path));
+        std::filesystem::path p(path);
+        odGsSetProperty(device.get(), L"ImageBase", OdString::fromUtf8(p.parent_path().string()));
+        if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
+            return eNotApplicable;
+        device->update();
+        std::error_code ec;
+        return std::filesystem::file_size(path, ec) > 0 && !ec ? eOk : eFileWriteError;
+    });
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A drawing larger than the memory a process may use: the render tool, run under a row of address-space
 limits from too small to enough, either draws the picture or ends with the kit's "Out of memory" error
-(exit 1) — never a crash or an abort, whichever allocation of the read or the drawing runs out.
+(exit 1) — never a crash, an abort or a bare exception, whichever allocation of the read or the drawing runs out.
 
     out_of_memory_test.py <kit_render_tool> <kit_large_drawings_benchmark> <work folder>
 """
@@ -33,7 +33,8 @@ def main():
                     failures.append(what + " without a picture")
             elif r.returncode == 1:
                 out_of_memory += "Out of memory" in r.stderr
-                if "terminate called" in r.stderr:
+                # The kit reports running out as its own error, from the read and from the drawing alike.
+                if "terminate called" in r.stderr or "bad_alloc" in r.stderr:
                     failures.append(what + ": " + r.stderr[-300:])
             else:
                 failures.append(what + ": " + r.stderr[-300:])
