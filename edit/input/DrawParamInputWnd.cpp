@@ -578,7 +578,24 @@ void CDrawParamInputWndBase::MoveNearCursor(POINT p) {
     }
     RECT r{};
     ::GetWindowRect(m_hWnd, &r);
-    ::MoveWindow(m_hWnd, p.x + Scaled(20), p.y + Scaled(20), r.right - r.left, r.bottom - r.top, TRUE);
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    const int gap = Scaled(20);
+    int x = p.x + gap;
+    int y = p.y + gap;
+    // Near the view's right or bottom edge the window goes to the other side of the cursor, so that
+    // its fields are never hidden behind the status bar or off the screen.
+    RECT view{};
+    HWND viewWnd = m_view ? m_view->GetHwnd() : nullptr;
+    if (viewWnd && ::GetWindowRect(viewWnd, &view)) {
+        if (x + w > view.right && p.x - gap - w >= view.left) {
+            x = p.x - gap - w;
+        }
+        if (y + h > view.bottom && p.y - gap - h >= view.top) {
+            y = p.y - gap - h;
+        }
+    }
+    ::MoveWindow(m_hWnd, x, y, w, h, TRUE);
 }
 
 void CDrawParamInputWndBase::ShowAtCursor(POINT screen, const OdGePoint3d& world) {

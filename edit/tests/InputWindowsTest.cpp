@@ -142,6 +142,39 @@ TEST_F(InputWindowsTest, TheWindowShowsBesideTheCursorOnlyOverTheView) {
     EXPECT_DOUBLE_EQ(w->GetClampMax().y, 505);
 }
 
+// Near the view's right or bottom edge the window flips to the other side of the cursor; a view too
+// small for either side keeps it below and to the right.
+TEST_F(InputWindowsTest, NearTheViewsEdgeTheWindowGoesToTheOtherSideOfTheCursor) {
+    CDPICoordinateWnd* w = Make<CDPICoordinateWnd>();
+    w->Init(&m_view, L"指定点:");
+    Create(w);
+    td::MoveMouse(100, 100);
+    w->ShowAtCursor(POINT{100, 100}, OdGePoint3d(1, 2, 0));
+    ASSERT_TRUE(w->IsShown());
+    const RECT first = WindowRect(w);
+    const int width = first.right - first.left;
+    const int height = first.bottom - first.top;
+    ASSERT_LT(width + 40, 400);
+    ASSERT_LT(height + 40, 300);
+    struct TCase {
+        POINT cursor;
+        int left, top;
+    } cases[] = {
+        {{790, 100}, 790 - 20 - width, 120},
+        {{100, 590}, 120, 590 - 20 - height},
+        {{790, 590}, 790 - 20 - width, 590 - 20 - height},
+        {{400, 300}, 420, 320},
+    };
+    for (const TCase& c : cases) {
+        td::MoveMouse(c.cursor.x, c.cursor.y);
+        w->UpdateAtCursor(c.cursor, OdGePoint3d(1, 2, 0));
+        const RECT r = WindowRect(w);
+        EXPECT_EQ(r.left, c.left) << c.cursor.x << "," << c.cursor.y;
+        EXPECT_EQ(r.top, c.top) << c.cursor.x << "," << c.cursor.y;
+        EXPECT_EQ(r.right - r.left, width);
+    }
+}
+
 // At 150 % the gap to the cursor and the window's size grow with the UI scale.
 TEST_F(InputWindowsTest, AtOneHundredFiftyPercentTheWindowKeepsItsProportions) {
     TDpiScale* scale = GetDpiScale();
