@@ -1,9 +1,12 @@
 // Opening files in the viewer: a file that is no drawing shows the failure box with its path, loses the
 // recent record its opening made and its document, while a drawing that opens stays the most recent
-// one; a model layout spelled in capitals is the "模型" tab, never a layout tab of its own.
+// one; a damaged drawing opens with what its recovering read still finds; a model layout spelled in
+// capitals is the "模型" tab, never a layout tab of its own.
 #include <fstream>
 
 #include "app/CadFileMge.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbFileFormat.h"
 #include "kit/db/DbLayout.h"
 #include "platform/core/CrtString.h"
 #include "view/CadDrawingLoader.h"
@@ -49,6 +52,50 @@ TEST_F(DrawingLoadTest, AFileThatIsNoDrawingLosesItsRecordAndItsDocument) {
     EXPECT_EQ(recent.front()->GetPath(), good);
     ASSERT_EQ(docs->GetTabs().size(), 1u) << "the failed document was closed";
     EXPECT_EQ(docs->GetActiveDocument()->GetPath(), good);
+}
+
+// A DXF cut off in its entities (a copy that never finished) is refused by the strict read; the viewer
+// opens what the recovering read still finds instead of showing the failure box.
+TEST_F(DrawingLoadTest, ADrawingCutShortOpensWithWhatItStillHolds) {
+    ShowMainWindow();
+    const std::filesystem::path whole = std::filesystem::path(NP_SAMPLES_DIR) / "office_plan.dxf";
+    std::ifstream in(whole);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    std::size_t entities = 0;
+    while (entities < lines.size() && lines[entities] != "ENTITIES") {
+        ++entities;
+    }
+    ASSERT_LT(entities + 400, lines.size()) << "the sample has entities to cut through";
+    // Half way through the entities, in the middle of a group: a code with no value after it.
+    const std::size_t cut = entities + 2 + ((lines.size() - entities) / 4) * 2;
+    const std::filesystem::path path = m_dir / "Documents" / "cut short.dxf";
+    {
+        std::ofstream out(path);
+        for (std::size_t i = 0; i < cut; ++i) {
+            out << lines[i] << "\n";
+        }
+    }
+    bool strictRead = false;
+    try {
+        strictRead = odDbReadDrawingFile(odDbCreateDatabase(false).get(), OdString::fromUtf8(path.string())) == eOk;
+    } catch (const OdError&) {
+    }
+    EXPECT_FALSE(strictRead) << "the strict read takes the cut file: it shows nothing here";
+
+    CCadDoc* doc = OpenAndWait(path.wstring());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(m_boxes.empty()) << "the failure box for a drawing that could be recovered";
+    OdDbBlockTableRecordPtr model =
+        OdDbBlockTableRecord::cast(doc->GetDatabase()->getModelSpaceId().openObject().get());
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->entityIds().empty()) << "the entities before the cut";
+    EXPECT_TRUE(CCadFileMge::Existing()->IsInBrowseRecords(path.wstring()));
 }
 
 TEST_F(DrawingLoadTest, AModelLayoutInCapitalsIsTheModelTabNotALayoutTab) {
