@@ -20,6 +20,9 @@ namespace {
 // A flipped bit in a binary DXF number gives coordinates like these (found by the fuzzer).
 TEST(DxfFuzzStep, FarAndNonFiniteCoordinatesAreNoFinding) {
     odDbInitializeClasses();
+    // Earlier tests of this program leave the readers' worker threads running, which a forked child
+    // would not have: the step runs in a process started afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const double far[][3] = {{0, -3e21, 0}, {1e300, 5, 0}, {std::numeric_limits<double>::quiet_NaN(), 0, 0}};
     for (bool binary : {false, true}) {
         for (const auto& end : far) {
