@@ -774,6 +774,23 @@ private:
         return true;
     }
 
+    // Owned windows stay above their owner, as on Windows: with no window manager to read the
+    // transient-for hint, raising the owner (a click on it while its box is open) would bury the box
+    // beneath it, out of sight while it still holds the owner disabled.
+    void RaiseOwnedAbove(HWND owner, int depth) {
+        if (!owner || depth > 8) {
+            return;
+        }
+        for (auto& [hwnd, xw] : m_windows) {
+            if (hwnd == owner || !xw.mapped || !xw.xid || xw.clickThrough || !xw.owner ||
+                TopLevelOf(xw.owner) != owner) {
+                continue;
+            }
+            XRaiseWindow(m_display, xw.xid);
+            RaiseOwnedAbove(hwnd, depth + 1);
+        }
+    }
+
     // A shadow belongs beneath its window: its owner is raised, mapped and activated on its own
     // time, so after every round the shadow goes right below the owner's (framed) X window again.
     void KeepClickThroughBeneathOwners() {
@@ -1179,6 +1196,7 @@ private:
         }
         m_focusAsked = WindowOf(xw.xid);
         XRaiseWindow(m_display, xw.xid);
+        RaiseOwnedAbove(m_focusAsked, 0);
         KeepClickThroughBeneathOwners();
         // A window that is mapped but not yet viewable refuses (BadMatch); the error handler takes it.
         XSetInputFocus(m_display, xw.xid, RevertToParent, CurrentTime);

@@ -497,6 +497,43 @@ TEST_F(X11Display, AShadowStaysBeneathItsWindowAndLetsClicksThrough) {
     ASSERT_TRUE(SelectBackend(BackendKind::Headless));
 }
 
+// A box owned by a window (through a child of it, as a dialog of a drawing view is) stays above that
+// window when the window comes to the front: activated, or clicked while the box is open. With no
+// window manager on the server, nothing but the program keeps the box in sight.
+TEST_F(X11Display, AnOwnedBoxStaysAboveItsOwnerWhenTheOwnerComesToTheFront) {
+    ASSERT_TRUE(UseServer(m_display));
+    SetNextHandler(Filler(RGB(255, 0, 0)));
+    HWND main = CreateRecorder(WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0, L"主窗口");
+    SetNextHandler(nullptr);
+    HWND view = CreateRecorder(WS_CHILD | WS_VISIBLE, 0, 50, 400, 250, main);
+    SetNextHandler(Filler(RGB(0, 0, 255)));
+    HWND box = CreateRecorder(WS_POPUP | WS_VISIBLE, 100, 100, 150, 100, view, 0, L"对话框");
+    SetNextHandler(nullptr);
+    test::PumpUntilIdle();
+    Display* display = XOpenDisplay(m_display.c_str());
+    ASSERT_NE(display, nullptr);
+    const ::Window mainX = X11WindowOf(main);
+    const ::Window boxX = X11WindowOf(box);
+    ASSERT_NE(mainX, 0u);
+    ASSERT_NE(boxX, 0u);
+    auto expectAbove = [&](const char* what) {
+        test::PumpUntilIdle();
+        XSync(display, False);
+        EXPECT_GT(StackIndex(display, boxX), StackIndex(display, mainX)) << what;
+    };
+    expectAbove("shown");
+    SetForegroundWindow(main);
+    expectAbove("the owner activated");
+    ASSERT_TRUE(RunTool({kXdotool, "mousemove", "20", "280", "click", "1"}, m_display));
+    ASSERT_TRUE(test::PumpUntil([&] { return !Only(WM_LBUTTONDOWN, view).empty(); }));
+    expectAbove("the owner's child clicked");
+    XCloseDisplay(display);
+    DestroyWindow(box);
+    DestroyWindow(main);
+    test::PumpUntilIdle();
+    ASSERT_TRUE(SelectBackend(BackendKind::Headless));
+}
+
 TEST_F(X11Display, PaintsReachTheScreenWhileTheQueueNeverRunsDry) {
     ASSERT_TRUE(UseServer(m_display));
     // A window that keeps posting to itself, as an animation does, painting each step at once
