@@ -226,11 +226,21 @@ bool EncodePngQuick(const std::uint32_t* pixels, int width, int height, long str
         PackStrip(pixels, width, stride, withAlpha, height * s / strips, height * (s + 1) / strips,
                   s + 1 == strips, parts[static_cast<size_t>(s)]);
     };
+    // A band whose thread cannot be started (no memory left for its stack) is packed here.
     std::vector<std::thread> threads;
+    try {
+        threads.reserve(static_cast<size_t>(strips));
+    } catch (const std::bad_alloc&) {
+        threads.clear();
+    }
     for (int s = 1; s < strips; ++s) {
         try {
+            if (threads.size() == threads.capacity()) {
+                pack(s);
+                continue;
+            }
             threads.emplace_back(pack, s);
-        } catch (const std::system_error&) {
+        } catch (...) {
             pack(s);
         }
     }
