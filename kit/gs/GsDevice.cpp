@@ -573,6 +573,7 @@ private:
             return;
         cairo_surface_flush(m_target);
         m_direct = true;
+        m_lastPixelKept = false;
     }
 
     void leaveDirect() {
@@ -580,10 +581,16 @@ private:
             return;
         cairo_surface_mark_dirty(m_target);
         m_direct = false;
+        m_lastPixelKept = false;
     }
 
     // One-pixel line between pixel centres, cut to the current pixel rectangle.
     void line(double ax, double ay, double bx, double by, std::uint32_t argb) {
+        // A segment within the pixel written last, in its colour, changes nothing: the many short
+        // segments of curves seen from far away.
+        if (m_lastPixelKept && argb == m_lastArgb && std::floor(ax) == m_lastX && std::floor(bx) == m_lastX &&
+            std::floor(ay) == m_lastY && std::floor(by) == m_lastY)
+            return;
         if (m_lx0 >= m_lx1 || m_ly0 >= m_ly1 || std::max(ay, by) < m_wy0 - 1 ||
             std::min(ay, by) >= m_wy1 + 1 || std::max(ax, bx) < m_wx0 - 1 || std::min(ax, bx) >= m_wx1 + 1)
             return;
@@ -598,9 +605,14 @@ private:
         int err = dx + dy;
         for (;;) {
             if (x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1 && x >= m_wx0 && x < m_wx1 && y >= m_wy0 &&
-                y < m_wy1)
+                y < m_wy1) {
                 reinterpret_cast<std::uint32_t*>(m_pixels + std::ptrdiff_t(y - m_originY) * m_stride)[x] =
                     argb;
+                m_lastX = x;
+                m_lastY = y;
+                m_lastArgb = argb;
+                m_lastPixelKept = true;
+            }
             if (x == x1 && y == y1)
                 break;
             int e2 = 2 * err;
@@ -784,6 +796,10 @@ private:
     int m_originY = 0;
     int m_lx0 = 0, m_ly0 = 0, m_lx1 = 0, m_ly1 = 0;
     bool m_direct = false;
+    // The pixel line wrote last and its colour, while nothing else has painted since.
+    bool m_lastPixelKept = false;
+    double m_lastX = 0, m_lastY = 0;
+    std::uint32_t m_lastArgb = 0;
     bool m_haveLast = false;
     std::array<ODCOLORREF, 256> m_aci{};
     std::array<bool, 256> m_aciKnown{};
