@@ -588,8 +588,8 @@ private:
     void line(double ax, double ay, double bx, double by, std::uint32_t argb) {
         // A segment within the pixel written last, in its colour, changes nothing: the many short
         // segments of curves seen from far away.
-        if (m_lastPixelKept && argb == m_lastArgb && std::floor(ax) == m_lastX && std::floor(bx) == m_lastX &&
-            std::floor(ay) == m_lastY && std::floor(by) == m_lastY)
+        if (m_lastPixelKept && argb == m_lastArgb && std::min(ax, bx) >= m_lastX && std::max(ax, bx) < m_lastX + 1 &&
+            std::min(ay, by) >= m_lastY && std::max(ay, by) < m_lastY + 1)
             return;
         if (m_lx0 >= m_lx1 || m_ly0 >= m_ly1 || std::max(ay, by) < m_wy0 - 1 ||
             std::min(ay, by) >= m_wy1 + 1 || std::max(ax, bx) < m_wx0 - 1 || std::min(ax, bx) >= m_wx1 + 1)
