@@ -604,17 +604,19 @@ private:
         int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
         int err = dx + dy;
         for (;;) {
-            if (x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1 && x >= m_wx0 && x < m_wx1 && y >= m_wy0 &&
-                y < m_wy1) {
+            const bool in = x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1 && x >= m_wx0 && x < m_wx1 &&
+                            y >= m_wy0 && y < m_wy1;
+            if (in)
                 reinterpret_cast<std::uint32_t*>(m_pixels + std::ptrdiff_t(y - m_originY) * m_stride)[x] =
                     argb;
+            if (x == x1 && y == y1) {
+                // The end pixel, when written, is the last one written.
+                m_lastPixelKept = in;
                 m_lastX = x;
                 m_lastY = y;
                 m_lastArgb = argb;
-                m_lastPixelKept = true;
-            }
-            if (x == x1 && y == y1)
                 break;
+            }
             int e2 = 2 * err;
             if (e2 >= dy) {
                 err += dy;
@@ -796,7 +798,7 @@ private:
     int m_originY = 0;
     int m_lx0 = 0, m_ly0 = 0, m_lx1 = 0, m_ly1 = 0;
     bool m_direct = false;
-    // The pixel line wrote last and its colour, while nothing else has painted since.
+    // The pixel line wrote last and its colour, while nothing else has painted since (kept: known).
     bool m_lastPixelKept = false;
     double m_lastX = 0, m_lastY = 0;
     std::uint32_t m_lastArgb = 0;
