@@ -12,6 +12,7 @@
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/db/DbViewport.h"
+#include "kit/runtime/OdThreads.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -1519,7 +1520,7 @@ void OdGiDbVectorizer::drawDrawable(const OdGiDrawable* drawable, OdGiDisplayLis
     m_out = nullptr;
 }
 
-std::vector<OdDbObjectId> OdGiDbVectorizer::drawnEntities(const OdDbObjectId& blockId) {
+std::vector<OdDbObjectId> OdGiDbVectorizer::drawnEntities(const OdDbObjectId& blockId, unsigned threads) {
     std::vector<OdDbObjectId> ids;
     OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
     if (!block)
@@ -1530,11 +1531,32 @@ std::vector<OdDbObjectId> OdGiDbVectorizer::drawnEntities(const OdDbObjectId& bl
         if (!layout->getViewportArray().empty())
             overall = layout->getViewportArray().front();
     bool overallSeen = !block->isPaperSpace() || !overall.isNull();
-    ids.reserve(block->entityIds().size());
-    for (const OdDbObjectId& id : block->entityIds()) {
-        OdDbObjectPtr obj = id.openObject();
-        if (!obj)
+    const OdDbObjectIdArray& all = block->entityIds();
+    ids.reserve(all.size());
+    // What each entity is, found side by side (opening a million entities one after another is
+    // mostly waiting for memory): 0 none to draw, 1 drawn, 2 a viewport. Each opened by one thread.
+    enum : std::uint8_t { kNone, kDrawn, kViewport };
+    std::vector<std::uint8_t> kind(all.size(), kDrawn);
+    const unsigned parts = unsigned(std::min<std::size_t>(std::max(1u, threads), all.size() / 4096 + 1));
+    auto sort = [&](unsigned p) {
+        for (std::size_t i = all.size() * p / parts, end = all.size() * (p + 1) / parts; i < end; ++i) {
+            OdDbObjectPtr obj = all[i].openObject();
+            kind[i] = !obj ? kNone : obj->isKindOf(OdDbViewport::desc()) ? kViewport : kDrawn;
+        }
+    };
+    if (parts > 1)
+        odRunOnThreads(parts, sort);
+    else
+        sort(0);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const OdDbObjectId& id = all[i];
+        if (kind[i] == kNone)
             continue;
+        if (kind[i] == kDrawn) {
+            ids.push_back(id);
+            continue;
+        }
+        OdDbObjectPtr obj = id.openObject();
         if (OdDbViewport* vp = OdDbViewport::cast(obj.get()).get()) {
             bool isOverall = id == overall || !overallSeen || vp->number() == 1;
             overallSeen = true;

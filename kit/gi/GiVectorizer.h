@@ -51,7 +51,8 @@ public:
     void drawDrawable(const OdGiDrawable* drawable, OdGiDisplayList& out,
                       const OdGiViewport* viewport = nullptr);
     // The entities drawBlock draws, in drawing order (a layout's own overall viewport left out).
-    static std::vector<OdDbObjectId> drawnEntities(const OdDbObjectId& blockId);
+    // threads: how many may open the entities side by side (a block of many entities).
+    static std::vector<OdDbObjectId> drawnEntities(const OdDbObjectId& blockId, unsigned threads = 1);
 
     // OdGiWorldDraw
     OdGiWorldGeometry& geometry() const override { return const_cast<OdGiDbVectorizer&>(*this); }

@@ -573,6 +573,7 @@ private:
             return;
         cairo_surface_flush(m_target);
         m_direct = true;
+        m_lastPixelKept = false;
     }
 
     void leaveDirect() {
@@ -580,10 +581,16 @@ private:
             return;
         cairo_surface_mark_dirty(m_target);
         m_direct = false;
+        m_lastPixelKept = false;
     }
 
     // One-pixel line between pixel centres, cut to the current pixel rectangle.
     void line(double ax, double ay, double bx, double by, std::uint32_t argb) {
+        // A segment within the pixel written last, in its colour, changes nothing: the many short
+        // segments of curves seen from far away.
+        if (m_lastPixelKept && argb == m_lastArgb && std::min(ax, bx) >= m_lastX && std::max(ax, bx) < m_lastX + 1 &&
+            std::min(ay, by) >= m_lastY && std::max(ay, by) < m_lastY + 1)
+            return;
         if (m_lx0 >= m_lx1 || m_ly0 >= m_ly1 || std::max(ay, by) < m_wy0 - 1 ||
             std::min(ay, by) >= m_wy1 + 1 || std::max(ax, bx) < m_wx0 - 1 || std::min(ax, bx) >= m_wx1 + 1)
             return;
@@ -597,12 +604,19 @@ private:
         int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
         int err = dx + dy;
         for (;;) {
-            if (x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1 && x >= m_wx0 && x < m_wx1 && y >= m_wy0 &&
-                y < m_wy1)
+            const bool in = x >= m_lx0 && x < m_lx1 && y >= m_ly0 && y < m_ly1 && x >= m_wx0 && x < m_wx1 &&
+                            y >= m_wy0 && y < m_wy1;
+            if (in)
                 reinterpret_cast<std::uint32_t*>(m_pixels + std::ptrdiff_t(y - m_originY) * m_stride)[x] =
                     argb;
-            if (x == x1 && y == y1)
+            if (x == x1 && y == y1) {
+                // The end pixel, when written, is the last one written.
+                m_lastPixelKept = in;
+                m_lastX = x;
+                m_lastY = y;
+                m_lastArgb = argb;
                 break;
+            }
             int e2 = 2 * err;
             if (e2 >= dy) {
                 err += dy;
@@ -784,6 +798,10 @@ private:
     int m_originY = 0;
     int m_lx0 = 0, m_ly0 = 0, m_lx1 = 0, m_ly1 = 0;
     bool m_direct = false;
+    // The pixel line wrote last and its colour, while nothing else has painted since (kept: known).
+    bool m_lastPixelKept = false;
+    double m_lastX = 0, m_lastY = 0;
+    std::uint32_t m_lastArgb = 0;
     bool m_haveLast = false;
     std::array<ODCOLORREF, 256> m_aci{};
     std::array<bool, 256> m_aciKnown{};

@@ -617,16 +617,17 @@ namespace {
 
 // What an entity's picture depends on beyond itself.
 std::uint8_t classify(const OdDbEntity* ent, OdGsCacheChunk& c) {
-    bool viewport = OdDbViewport::cast(ent);
-    if (viewport || OdDbBlockReference::cast(ent) || OdDbDimension::cast(ent)) {
+    bool viewport = ent->isKindOf(OdDbViewport::desc());
+    if (viewport || ent->isKindOf(OdDbBlockReference::desc()) || ent->isKindOf(OdDbDimension::desc())) {
         c.dependsOnAll = true;
         c.curved = true;
         c.hasText = true;
         return std::uint8_t(viewport ? OdGsCacheChunk::kViewport : OdGsCacheChunk::kDrawsBlocks);
     }
-    bool text = OdDbText::cast(ent) || OdDbMText::cast(ent);
+    bool text = ent->isKindOf(OdDbText::desc()) || ent->isKindOf(OdDbMText::desc());
     c.hasText = c.hasText || text;
-    if (!text && !OdDbLine::cast(ent) && !OdDbPoint::cast(ent) && !OdDbSolid::cast(ent))
+    if (!text && !ent->isKindOf(OdDbLine::desc()) && !ent->isKindOf(OdDbPoint::desc()) &&
+        !ent->isKindOf(OdDbSolid::desc()))
         c.curved = true;
     c.records.insert(ent->layerId());
     c.records.insert(ent->linetypeId());
@@ -705,10 +706,14 @@ namespace {
 
 // Entities whose drawing reads nothing but themselves, their layer, linetype and text style and the
 // fonts: these may be vectorised on several threads at once.
+// (Kinds asked of the class: a cast would count a reference in and out, a million times.)
 bool drawsAlone(const OdDbEntity* e) {
-    return OdDbLine::cast(e) || OdDbPoint::cast(e) || OdDbSolid::cast(e) || OdDbText::cast(e) ||
-           OdDbCircle::cast(e) || OdDbArc::cast(e) || OdDbPolyline::cast(e) || OdDbEllipse::cast(e) ||
-           OdDbSpline::cast(e) || OdDbHatch::cast(e);
+    for (OdRxClass* c :
+         {OdDbLine::desc(), OdDbPoint::desc(), OdDbSolid::desc(), OdDbText::desc(), OdDbCircle::desc(),
+          OdDbArc::desc(), OdDbPolyline::desc(), OdDbEllipse::desc(), OdDbSpline::desc(), OdDbHatch::desc()})
+        if (e->isKindOf(c))
+            return true;
+    return false;
 }
 
 // 0: the chunk's entities draw alone; 1: they draw alone, some with text; 2: some draw other objects
@@ -721,11 +726,14 @@ int chunkKind(const OdGsCacheChunk& c, bool blocksHeld) {
         OdDbObjectPtr obj = id.openObject();
         if (!obj)
             continue;
-        const OdDbEntity* e = OdDbEntity::cast(obj.get()).get();
-        bool plainReference = blocksHeld && OdDbBlockReference::cast(e) && !OdDbDimension::cast(e);
-        if (!e || !(drawsAlone(e) || plainReference))
+        if (!obj->isKindOf(OdDbEntity::desc()))
             return 2;
-        if (OdDbText::cast(e))
+        const auto* e = static_cast<const OdDbEntity*>(obj.get());
+        bool plainReference =
+            blocksHeld && e->isKindOf(OdDbBlockReference::desc()) && !e->isKindOf(OdDbDimension::desc());
+        if (!(drawsAlone(e) || plainReference))
+            return 2;
+        if (e->isKindOf(OdDbText::desc()))
             kind = 1;
     }
     return kind;
@@ -735,10 +743,9 @@ int chunkKind(const OdGsCacheChunk& c, bool blocksHeld) {
 
 void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx, double deviation,
                            unsigned threads) {
-    std::vector<OdDbObjectId> ids = OdGiDbVectorizer::drawnEntities(cache.blockId);
+    std::vector<OdDbObjectId> ids = OdGiDbVectorizer::drawnEntities(cache.blockId, threads);
     cache.chunks.clear();
     cache.chunkOf.clear();
-    cache.chunkOf.reserve(ids.size());
     for (std::size_t at = 0; at < ids.size(); at += kChunkEntities) {
         auto c = std::make_unique<OdGsCacheChunk>();
         std::size_t end = std::min(ids.size(), at + kChunkEntities);
@@ -747,10 +754,14 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
         c->extents.assign(c->ids.size(), OdGsBox());
         c->stale.assign(c->ids.size(), 1);
         c->deviation = deviation;
-        for (const auto& id : c->ids)
-            cache.chunkOf[id] = std::uint32_t(cache.chunks.size());
         cache.chunks.push_back(std::move(c));
     }
+    auto mapChunks = [&cache, count = ids.size()] {
+        cache.chunkOf.reserve(count);
+        for (std::uint32_t i = 0; i < cache.chunks.size(); ++i)
+            for (const auto& id : cache.chunks[i]->ids)
+                cache.chunkOf[id] = i;
+    };
     std::vector<std::uint8_t> done(cache.chunks.size(), 0);
     OdDbDatabase* db = ctx ? ctx->getDatabase() : nullptr;
     threads = std::min<unsigned>(threads, unsigned(cache.chunks.size() / 4));
@@ -789,26 +800,30 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
         } else {
             blocksHeld = false;
         }
-        // Chunks whose entities draw alone go to the workers (text too: each vectorizer lays out a
-        // string once, so the fonts' locks are met once per different string).
-        std::vector<std::size_t> alone;
-        for (std::size_t i = 0; i < cache.chunks.size(); ++i)
-            if (chunkKind(*cache.chunks[i], blocksHeld) < 2)
-                alone.push_back(i);
+        // Chunks whose entities draw alone are vectorised by the workers, each worker looking at
+        // the next chunk (text too: each vectorizer lays out a string once, so the fonts' locks are
+        // met once per different string). One more part maps the entities to their chunks meanwhile.
         std::atomic<std::size_t> next{0};
         std::vector<unsigned long> counts(threads, 0);
-        odRunOnThreads(threads, [&](unsigned t) {
+        odRunOnThreads(threads + 1, [&](unsigned t) {
+            if (t == threads) {
+                mapChunks();
+                return;
+            }
             OdGiDbVectorizer v(ctx);
             v.setDeviation(deviation);
             v.setHiddenLayers(cache.hiddenLayers);
             v.setInstanceRecords(true);
-            for (std::size_t k = next++; k < alone.size(); k = next++) {
-                remakeChunk(*cache.chunks[alone[k]], v, true, counts[t]);
-                done[alone[k]] = 1;
-            }
+            for (std::size_t k = next++; k < cache.chunks.size(); k = next++)
+                if (chunkKind(*cache.chunks[k], blocksHeld) < 2) {
+                    remakeChunk(*cache.chunks[k], v, true, counts[t]);
+                    done[k] = 1;
+                }
         });
         for (unsigned long n : counts)
             m_entitiesVectorized += n;
+    } else {
+        mapChunks();
     }
     // One vectorizer for the rest: its layer, linetype and font look-ups are shared.
     OdGiDbVectorizer v(ctx);

@@ -28,6 +28,14 @@ std::string outputPath(const OdGsDevice* device) {
     }
 }
 
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
 
 OdSmartPtr<OdGsBitmapDevice> OdGsBitmapDevice::createObject() {
@@ -300,7 +308,23 @@ bool OdGsBitmapDevice::writePng(const std::string& path) const {
     if (!data || w <= 0 || h <= 0)
         return false;
     // The surface holds premultiplied pixels; the file takes them straight, as Cairo's writer does,
-    // but compressed at a fast level (Cairo's took longer than drawing a whole large drawing).
+    // but compressed quickly (Cairo's took longer than drawing a whole large drawing). A picture
+    // without partly transparent pixels (every frame of a drawing) is the same both ways.
+    bool opaque = true;
+    for (int y = 0; y < h && opaque; ++y) {
+        const std::uint32_t* row = data + std::size_t(y) * std::size_t(stride);
+        for (int x = 0; x < w; ++x)
+            if (std::uint32_t a = row[x] >> 24; a != 255 && (a != 0 || row[x] != 0)) {
+                opaque = false;
+                break;
+            }
+    }
+    std::vector<std::uint8_t> file;
+    if (opaque) {
+        if (!np::gdi::EncodePng(data, w, h, stride, true, file, true))
+            return false;
+        return writeFile(path, file);
+    }
     std::vector<std::uint32_t> straight(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -314,14 +338,9 @@ bool OdGsBitmapDevice::writePng(const std::string& path) const {
             }
             straight[std::size_t(y) * std::size_t(w) + std::size_t(x)] = v;
         }
-    std::vector<std::uint8_t> file;
     if (!np::gdi::EncodePng(straight.data(), w, h, w, true, file, true))
         return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && ok;
+    return writeFile(path, file);
 }
 
 OdSmartPtr<OdGsPdfDevice> OdGsPdfDevice::createObject() {

@@ -1,37 +1,27 @@
 #pragma once
-// Work split over threads of their own, as the graphics layers do it: every part runs, all threads are
-// joined before this returns, and the first exception a part threw (out of memory, say) is thrown here
-// afterwards, so a failure ends the work and never the program. A part whose thread cannot be started
-// runs on the calling thread.
+// Work split over threads, as the graphics layers do it: every part runs, all parts are over before
+// this returns, and the first exception a part threw (out of memory, say) is thrown here afterwards,
+// so a failure ends the work and never the program. The parts run on threads kept for the process
+// (started at the first call that needs them, not at every paint) and on the calling thread, which
+// takes parts too: a part no kept thread is free for, or whose thread cannot be started, runs there.
+// Parts must not wait for one another; a part may split its own work the same way.
 #include <exception>
-#include <thread>
+#include <functional>
 #include <vector>
+
+// Runs part(0) .. part(count - 1) as above; part itself must not throw.
+void odRunPartsOnPool(unsigned count, const std::function<void(unsigned)>& part);
 
 template <typename Part>
 void odRunOnThreads(unsigned count, Part part) {
     std::vector<std::exception_ptr> failures(count);
-    auto guarded = [&](unsigned i) {
+    odRunPartsOnPool(count, [&](unsigned i) {
         try {
             part(i);
         } catch (...) {
             failures[i] = std::current_exception();
         }
-    };
-    std::vector<std::thread> threads;
-    try {
-        threads.reserve(count);
-    } catch (...) {
-        // The threads are added one by one below.
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        try {
-            threads.emplace_back(guarded, i);
-        } catch (...) {
-            guarded(i);
-        }
-    }
-    for (auto& t : threads)
-        t.join();
+    });
     for (auto& f : failures)
         if (f)
             std::rethrow_exception(f);

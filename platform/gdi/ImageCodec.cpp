@@ -3,12 +3,14 @@
 #include <gif_lib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
@@ -123,6 +125,169 @@ void PngWrite(png_structp png, png_bytep data, png_size_t count) {
 }
 
 void PngFlush(png_structp) {}
+
+void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    const std::uint8_t b[4] = {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8),
+                               std::uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+// One band of rows, filtered and compressed apart from the others.
+struct PngStrip {
+    std::vector<std::uint8_t> packed;  // raw deflate data, ending on a byte boundary
+    uLong adler = 0;                   // of the filtered rows
+    uLong length = 0;                  // bytes of filtered rows
+    bool ok = false;
+};
+
+// Feeds the input to the stream, growing the output as it needs; true when the flush is complete.
+bool DeflateAll(z_stream& z, std::vector<std::uint8_t>& packed, int flush) {
+    for (;;) {
+        if (packed.size() - z.total_out < 64) {
+            packed.resize(packed.size() * 2 + 4096);
+        }
+        z.next_out = packed.data() + z.total_out;
+        z.avail_out = uInt(packed.size() - z.total_out);
+        const int rc = deflate(&z, flush);
+        if (rc == Z_STREAM_END) {
+            return true;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            return false;
+        }
+        if (z.avail_in == 0 && z.avail_out != 0 && flush != Z_FINISH) {
+            return true;
+        }
+    }
+}
+
+// Rows y0..y1 with the "up" filter (a drawing's rows repeat the row above), as raw deflate: the last
+// band finishes the stream, the others end with a sync flush so that the bands follow one another
+// as one stream.
+void PackStrip(const std::uint32_t* pixels, int width, long stride, bool withAlpha, int y0, int y1, bool last,
+               PngStrip& strip) {
+    try {
+        const std::size_t bpp = withAlpha ? 4 : 3, bytes = std::size_t(width) * bpp;
+        std::vector<std::uint8_t> prev(bytes, 0), cur(bytes), row(bytes + 1);
+        auto unpack = [&](int y, std::vector<std::uint8_t>& to) {
+            const std::uint32_t* src = pixels + static_cast<long>(y) * stride;
+            std::uint8_t* d = to.data();
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t v = src[x];
+                *d++ = static_cast<std::uint8_t>(v >> 16);
+                *d++ = static_cast<std::uint8_t>(v >> 8);
+                *d++ = static_cast<std::uint8_t>(v);
+                if (withAlpha) {
+                    *d++ = static_cast<std::uint8_t>(v >> 24);
+                }
+            }
+        };
+        if (y0 > 0) {
+            unpack(y0 - 1, prev);
+        }
+        z_stream z{};
+        // Level 2 with raw deflate: fast, and the filtered rows of a drawing are mostly zeros.
+        if (deflateInit2(&z, 2, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            return;
+        }
+        strip.packed.resize(bytes * std::size_t(y1 - y0) / 8 + 4096);
+        strip.adler = adler32(0, nullptr, 0);
+        bool ok = true;
+        row[0] = 2;  // up
+        for (int y = y0; y < y1 && ok; ++y) {
+            unpack(y, cur);
+            for (std::size_t i = 0; i < bytes; ++i) {
+                row[i + 1] = std::uint8_t(cur[i] - prev[i]);
+            }
+            cur.swap(prev);
+            strip.adler = adler32(strip.adler, row.data(), uInt(row.size()));
+            z.next_in = row.data();
+            z.avail_in = uInt(row.size());
+            const int flush = y + 1 < y1 ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
+            ok = DeflateAll(z, strip.packed, flush);
+        }
+        strip.packed.resize(z.total_out);
+        strip.length = uLong(row.size()) * uLong(y1 - y0);
+        deflateEnd(&z);
+        strip.ok = ok;
+    } catch (const std::bad_alloc&) {
+        strip.ok = false;
+    }
+}
+
+// The quick encoding: bands of rows compressed side by side on threads of their own and joined as
+// one zlib stream in one IDAT chunk (the file is an ordinary PNG; the same pixels as one pass).
+bool EncodePngQuick(const std::uint32_t* pixels, int width, int height, long stride, bool withAlpha,
+                    std::vector<std::uint8_t>& out) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency() / 2);
+    const int strips = std::clamp(height / 64, 1, int(std::min(8u, cores)));
+    std::vector<PngStrip> parts(static_cast<size_t>(strips));
+    auto pack = [&](int s) {
+        PackStrip(pixels, width, stride, withAlpha, height * s / strips, height * (s + 1) / strips,
+                  s + 1 == strips, parts[static_cast<size_t>(s)]);
+    };
+    // A band whose thread cannot be started (no memory left for its stack) is packed here.
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(static_cast<size_t>(strips));
+    } catch (const std::bad_alloc&) {
+        threads.clear();
+    }
+    for (int s = 1; s < strips; ++s) {
+        try {
+            if (threads.size() == threads.capacity()) {
+                pack(s);
+                continue;
+            }
+            threads.emplace_back(pack, s);
+        } catch (...) {
+            pack(s);
+        }
+    }
+    pack(0);
+    for (auto& t : threads) {
+        t.join();
+    }
+    uLong adler = adler32(0, nullptr, 0);
+    std::size_t packed = 0;
+    for (const PngStrip& s : parts) {
+        if (!s.ok) {
+            return false;
+        }
+        adler = adler32_combine(adler, s.adler, z_off_t(s.length));
+        packed += s.packed.size();
+    }
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.reserve(packed + 64);
+    out.assign(kSignature, kSignature + 8);
+    auto chunk = [&out](const char* type, auto&& body) {
+        const std::size_t at = out.size();
+        PutBe32(out, 0);
+        out.insert(out.end(), type, type + 4);
+        body();
+        const std::size_t length = out.size() - at - 8;
+        for (int i = 0; i < 4; ++i) {
+            out[at + std::size_t(i)] = std::uint8_t(length >> (24 - 8 * i));
+        }
+        PutBe32(out, std::uint32_t(crc32(0, out.data() + at + 4, uInt(length + 4))));
+    };
+    chunk("IHDR", [&] {
+        PutBe32(out, std::uint32_t(width));
+        PutBe32(out, std::uint32_t(height));
+        const std::uint8_t rest[5] = {8, std::uint8_t(withAlpha ? 6 : 2), 0, 0, 0};
+        out.insert(out.end(), rest, rest + 5);
+    });
+    chunk("IDAT", [&] {
+        const std::uint8_t header[2] = {0x78, 0x01};  // deflate, 32 KB window, fastest
+        out.insert(out.end(), header, header + 2);
+        for (const PngStrip& s : parts) {
+            out.insert(out.end(), s.packed.begin(), s.packed.end());
+        }
+        PutBe32(out, std::uint32_t(adler));
+    });
+    chunk("IEND", [] {});
+    return true;
+}
 
 // ---- JPEG -----------------------------------------------------------------------------------------
 
@@ -601,6 +766,13 @@ bool EncodePng(const std::uint32_t* pixels, int width, int height, long stride, 
     if (!pixels || !SizeAllowed(width, height) || stride < width) {
         return false;
     }
+    if (quick) {
+        if (!EncodePngQuick(pixels, width, height, stride, withAlpha, out)) {
+            out.clear();
+            return false;
+        }
+        return true;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngQuiet);
     if (!png) {
         return false;
@@ -616,12 +788,6 @@ bool EncodePng(const std::uint32_t* pixels, int width, int height, long stride, 
     png_set_write_fn(png, &writer, PngWrite, PngFlush);
     png_set_IHDR(png, info, width, height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (quick) {
-        // One filter for every row (trying all five per row costs more than the compression) and a
-        // fast level of zlib: about four times sooner, files about twice as large.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-        png_set_compression_level(png, 2);
-    }
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* src = pixels + static_cast<long>(y) * stride;

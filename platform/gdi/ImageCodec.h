@@ -35,8 +35,9 @@ ImageFileType DetectImageFileType(const void* data, std::size_t size);
 ImageStatus DecodeImage(const void* data, std::size_t size, DecodedImage& image);
 
 // Straight 0xAARRGGBB pixels (rows top-down, stride in pixels) to a PNG file image; RGB only when
-// withAlpha is false. quick: fast compression (a larger file, written several times sooner), for
-// pictures of whole drawings, whose compression at the default level took longer than drawing them.
+// withAlpha is false. quick: fast compression of bands of rows side by side on several threads (a
+// larger file, written many times sooner), for pictures of whole drawings, whose compression at the
+// default level took longer than drawing them.
 bool EncodePng(const std::uint32_t* pixels, int width, int height, long stride, bool withAlpha,
                std::vector<std::uint8_t>& out, bool quick = false);
 

@@ -7,15 +7,15 @@
 #include "kit/db/DbAlignedDimension.h"
 #include "kit/db/DbBlockReference.h"
 #include "kit/db/DbBlockTableRecord.h"
-#include "kit/db/DbLine.h"
-#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbHatch.h"
+#include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbPolyline.h"
 #include "kit/db/DbRasterImage.h"
+#include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
+#include "kit/db/DbViewport.h"
 #include "kit/gi/GiVectorizer.h"
-#include "kit/db/DbAlignedDimension.h"
 #include "kit/gi/tests/GiTestDb.h"
 
 namespace {
@@ -404,4 +404,39 @@ TEST(Vectorizer, AMovedCopyOfADimensionDrawsItsPictureWhereItWent) {
     }
     const OdGiDisplayList again = t.draw(dim.get());
     EXPECT_NEAR(original.xmin, again.xmin, 1e-9) << "the dimension in the drawing did not move";
+}
+
+// The entities a layout draws are sorted on several threads when there are many: the same ones in the
+// same order as on one, erased ones left out wherever they fall, and the layout's own viewport (the
+// first one on its paper) left out while the others stay.
+TEST(Vectorizer, DrawnEntitiesOfALargeLayoutAreTheSameOnSeveralThreads) {
+    Fixture f;
+    const OdDbObjectId paper = f.db->getPaperSpaceId();
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(paper.openObject(OdDb::kForWrite));
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(block->entityIds().empty()) << "a new drawing's paper holds nothing";
+    std::vector<OdDbObjectId> expected;
+    const std::size_t count = 20000, erased[] = {0, 4095, 4096, 12001, count - 1};
+    const std::size_t ownViewport = 9000, otherViewport = 15000;
+    for (std::size_t i = 0; i < count; ++i) {
+        OdDbEntityPtr e;
+        if (i == ownViewport || i == otherViewport) {
+            OdDbViewportPtr vp = OdDbViewport::createObject();
+            vp->setCenterPoint(OdGePoint3d(double(i), 0, 0));
+            e = vp;
+        } else {
+            e = OdDbLine::createObject();
+            OdDbLine::cast(e.get())->setEndPoint(OdGePoint3d(double(i), 1, 0));
+        }
+        e->setDatabaseDefaults(f.db.get());
+        const OdDbObjectId id = block->appendOdDbEntity(e.get());
+        if (std::find(std::begin(erased), std::end(erased), i) != std::end(erased))
+            ASSERT_EQ(e->erase(), eOk);
+        else if (i != ownViewport)
+            expected.push_back(id);
+    }
+    block.release();
+    EXPECT_EQ(OdGiDbVectorizer::drawnEntities(paper, 1), expected);
+    for (unsigned threads : {2u, 3u, 8u, 64u})
+        EXPECT_EQ(OdGiDbVectorizer::drawnEntities(paper, threads), expected) << threads << " threads";
 }

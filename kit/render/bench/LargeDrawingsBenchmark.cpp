@@ -5,7 +5,7 @@
 //     each in a process of its own so its peak memory is its own;
 //   - ezdxf's `readfile` of the same DXF, timed inside its Python process, with its peak memory;
 //   - our picture of the DXF at 1920 x 1080 to PNG and to PDF (whole process: start-up, read, drawing,
-//     writing), as the figures before were taken.
+//     writing), as the figures before were taken, and apart the drawing and writing after the read.
 // Medians of the runs are printed beside the figures measured before (the "before" columns) and the
 // targets. Not a test:
 //   kit_large_drawings_benchmark [--runs N] [--scale F] [--folder DIR] [--keep]
@@ -105,11 +105,14 @@ int ChildRead(const std::string& path) {
 }
 
 int ChildRender(const std::string& path, const std::string& out) {
+    const Clock::time_point start = Clock::now();
     OdDbDatabasePtr db = odDbCreateDatabase(false);
     if (db->readFile(OdString::fromUtf8(path)) != eOk) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 1;
     }
+    const double read = Since(start);
+    const Clock::time_point drawing = Clock::now();
     // 1920 x 1080 pixels; the PDF page has the same size at 96 pixels to the inch.
     const OdResult res = out.size() > 4 && out.substr(out.size() - 4) == ".pdf"
                              ? odRenderDatabaseToPdf(db.get(), out, 1440, 810)
@@ -118,7 +121,7 @@ int ChildRender(const std::string& path, const std::string& out) {
         std::fprintf(stderr, "cannot render %s\n", path.c_str());
         return 1;
     }
-    std::printf("peak=%f\n", PeakMegabytes());
+    std::printf("read=%f render=%f peak=%f\n", read, Since(drawing), PeakMegabytes());
     return 0;
 }
 
@@ -251,9 +254,11 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
             f.Add("dwg peak", dwgRead, "peak");
             const TRun toPng = Run(Quote(self) + " --child render " + Quote(dxf) + " " + Quote(png));
             f.AddWall("png", toPng);
+            f.Add("png drawing", toPng, "render");
             f.Add("png peak", toPng, "peak");
             const TRun toPdf = Run(Quote(self) + " --child render " + Quote(dxf) + " " + Quote(pdf));
             f.AddWall("pdf", toPdf);
+            f.Add("pdf drawing", toPdf, "render");
             f.Add("pdf peak", toPdf, "peak");
         }
         std::error_code ec;
@@ -272,8 +277,12 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
         std::printf("   %-34s %12s\n", "peak memory after the DWG read", Megabytes(f["dwg peak"]).c_str());
         std::printf("   %-34s %12s  (peak %s)\n", "PNG 1920 x 1080, whole process", Seconds(f["png"]).c_str(),
                     Megabytes(f["png peak"]).c_str());
+        std::printf("   %-34s %12s\n", "  drawing and writing, after read",
+                    Seconds(f["png drawing"]).c_str());
         std::printf("   %-34s %12s  (peak %s)\n", "PDF 1920 x 1080, whole process", Seconds(f["pdf"]).c_str(),
                     Megabytes(f["pdf peak"]).c_str());
+        std::printf("   %-34s %12s\n", "  drawing and writing, after read",
+                    Seconds(f["pdf drawing"]).c_str());
         const double peak = std::max({f["dxf peak"], f["png peak"], f["pdf peak"]});
         std::printf("   targets: reads < 1 s: %s; DWG read <= DXF read: %s; PNG < 1 s: %s; PDF < 3 s: %s; "
                     "peak < 400 MB and <= ezdxf / 5: %s\n\n",

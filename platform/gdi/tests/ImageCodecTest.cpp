@@ -125,6 +125,58 @@ TEST(ImageCodec, PngRoundTripKeepsPixelsAndAlpha) {
     }
 }
 
+// The quick encoding packs bands of rows apart and joins them: every band's first row is filtered
+// against the row above it in the band before, and the joined stream's checksum covers them all.
+TEST(ImageCodec, QuickPngKeepsEveryPixelAcrossBands) {
+    struct Case {
+        int width, height, pad;
+        bool alpha, noise;
+    };
+    const Case cases[] = {
+        {1, 1, 0, true, true},       {5, 63, 3, false, true},     {37, 64 * 3 + 5, 1, true, true},
+        {640, 1080, 0, false, true}, {300, 700, 11, true, false}, {1920, 200, 0, true, false},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        const long stride = c.width + c.pad;
+        std::vector<std::uint32_t> px(std::size_t(stride) * std::size_t(c.height));
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                // Noise (incompressible, so the output grows past any first guess) or a drawing's
+                // kind of picture: a background with a few lines that run on over band boundaries.
+                std::uint32_t v = c.noise ? std::uint32_t(random())
+                                          : ((x + y) % 97 == 0 || x == 150 ? 0xFFFF0000u : 0xFF212830u);
+                if (!c.alpha) {
+                    v |= 0xFF000000u;
+                }
+                px[std::size_t(y) * std::size_t(stride) + std::size_t(x)] = v;
+            }
+        }
+        std::vector<std::uint8_t> file;
+        ASSERT_TRUE(EncodePng(px.data(), c.width, c.height, stride, c.alpha, file, true))
+            << c.width << "x" << c.height;
+        DecodedImage img;
+        ASSERT_EQ(DecodeImage(file.data(), file.size(), img), ImageStatus::Ok) << c.width << "x" << c.height;
+        ASSERT_EQ(img.width, c.width);
+        ASSERT_EQ(img.height, c.height);
+        EXPECT_EQ(img.hasAlpha, c.alpha);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                wrong += img.pixels[std::size_t(y) * std::size_t(c.width) + std::size_t(x)] !=
+                         px[std::size_t(y) * std::size_t(stride) + std::size_t(x)];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.width << "x" << c.height;
+        // A damaged byte in the compressed rows is found by the reader's checksums.
+        if (file.size() > 200) {
+            file[file.size() / 2] ^= 0x5A;
+            EXPECT_NE(DecodeImage(file.data(), file.size(), img), ImageStatus::Ok)
+                << c.width << "x" << c.height;
+        }
+    }
+}
+
 TEST(ImageCodec, DamagedPngAndTruncatedJpegFailCleanly) {
     std::vector<std::uint32_t> px(64 * 64);
     for (size_t i = 0; i < px.size(); ++i) {
