@@ -1,0 +1,963 @@
+#include "kit/render/PdfFileWriter.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <map>
+#include <vector>
+
+#include "kit/fonts/TrueTypeFace.h"
+#include "platform/core/Utf8.h"
+
+namespace {
+
+// Page content is cut into chunks of about this size, each compressed on a thread of its own.
+constexpr std::size_t kChunkBytes = std::size_t(4) << 20;
+// Forms keep their coordinates within this reach of their origin (the painter sees to it).
+constexpr double kFormReach = 3e5;
+
+std::string deflated(const std::string& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    std::string out(size, '\0');
+    // The fastest level: about four times sooner than the default, the file a little larger.
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), Z_BEST_SPEED) != Z_OK)
+        return std::string();
+    out.resize(size);
+    return out;
+}
+
+// A coordinate on the grid of 1/256 point Cairo's paths keep (the pictures come out as Cairo's files
+// drew them), written to six decimals without the trailing zeros: much quicker than printf.
+struct Fractions {
+    char text[256][8];
+    unsigned char size[256];
+    Fractions() {
+        for (int k = 0; k < 256; ++k) {
+            long micro = std::lround(k * 1e6 / 256);
+            char* p = text[k];
+            *p++ = '.';
+            for (long div = 100000; div > 0; div /= 10)
+                *p++ = char('0' + micro / div % 10);
+            while (p[-1] == '0')
+                --p;
+            size[k] = (unsigned char)(p[-1] == '.' ? 0 : p - text[k]);
+        }
+    }
+};
+
+void appendCoord(std::string& s, double v) {
+    static const Fractions kFractions;
+    if (!(std::abs(v) < 1e12))
+        v = std::isnan(v) ? 0 : (v > 0 ? 1e12 : -1e12);
+    long long r = std::llround(v * 256);
+    char buf[40];
+    char* p = buf;
+    if (r < 0) {
+        *p++ = '-';
+        r = -r;
+    }
+    p = std::to_chars(p, buf + 24, r >> 8).ptr;
+    int frac = int(r & 255);
+    std::memcpy(p, kFractions.text[frac], kFractions.size[frac]);
+    p += kFractions.size[frac];
+    s.append(buf, std::size_t(p - buf));
+}
+
+// A matrix entry or another real whose size is not a page's: six significant digits at least, never in
+// the exponent form PDF does not read.
+void appendReal(std::string& s, double v) {
+    if (!std::isfinite(v) || std::abs(v) < 1e-30) {
+        s += '0';
+        return;
+    }
+    int digits = std::clamp(6 - int(std::floor(std::log10(std::abs(v)))), 0, 24);
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+    char* end = res.ptr;
+    if (std::find(buf, end, '.') != end) {
+        while (end[-1] == '0')
+            --end;
+        if (end[-1] == '.')
+            --end;
+    }
+    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
+        s += '0';
+    else
+        s.append(buf, std::size_t(end - buf));
+}
+
+void appendInt(std::string& s, long long v) {
+    char buf[24];
+    s.append(buf, std::size_t(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+}
+
+void appendMatrix(std::string& s, const double m[6]) {
+    for (int i = 0; i < 6; ++i) {
+        appendReal(s, m[i]);
+        s += ' ';
+    }
+}
+
+void appendColor(std::string& s, ODCOLORREF c, const char* op) {
+    for (unsigned v : {ODGETRED(c), ODGETGREEN(c), ODGETBLUE(c)}) {
+        appendCoord(s, v / 255.0);
+        s += ' ';
+    }
+    s += op;
+    s += '\n';
+}
+
+void appendHex(std::string& s, unsigned v, int digits) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i)
+        s += kHex[(v >> (4 * i)) & 0xF];
+}
+
+// The graphics state a content stream has set, as far as this writer knows it.
+struct State {
+    static constexpr std::int64_t kUnknown = -1;
+    std::int64_t stroke = kUnknown, fill = kUnknown, alpha = kUnknown;
+    double width = -1;
+};
+
+// A content stream being written: the page's or a form's.
+struct Stream {
+    int id = 0;  // the form's object (0 for the page)
+    std::string content;
+    std::vector<State> states{State{}};
+};
+
+// One glyph-procedure font of a face: up to 256 glyphs, with the characters they stand for.
+struct GlyphFont {
+    int id = 0;
+    std::vector<unsigned> glyphs;
+    std::vector<std::u32string> text;
+};
+
+struct FaceFonts {
+    OdTrueTypeFacePtr face;  // kept alive for its path
+    std::map<unsigned, std::pair<int, int>> codes;  // glyph -> (index into fonts, code)
+    std::vector<GlyphFont> fonts;
+};
+
+}  // namespace
+
+struct OdPdfFileWriter::Impl {
+    std::FILE* file = nullptr;
+    bool failed = false;
+    long long offset = 0;
+    std::vector<long long> offsets{0};  // by object number
+    std::vector<int> pages;
+    std::string creator;
+
+    // The page being drawn, and the forms open inside it (innermost last).
+    bool inPage = false;
+    double pageWidth = 0, pageHeight = 0;
+    std::vector<Stream> streams;
+    std::string path;  // the path being built
+    std::vector<std::future<std::string>> chunks;  // the page's content so far, compressed
+
+    // Named resources every page and form shares.
+    std::map<int, std::string> alphas;  // ExtGState by alpha
+    std::vector<int> xobjects, shadings;
+    std::map<std::pair<const OdGiImageData*, bool>, int> images;  // of the page being drawn
+    std::map<const OdTrueTypeFace*, FaceFonts> faces;
+    std::vector<std::pair<const OdTrueTypeFace*, int>> fontOrder;  // (face, font index) by creation
+
+    Stream& top() { return streams.back(); }
+    State& state() { return top().states.back(); }
+    std::string& out() { return top().content; }
+
+    void write(const char* data, std::size_t n) {
+        if (!file || failed)
+            return;
+        if (std::fwrite(data, 1, n, file) != n)
+            failed = true;
+        offset += static_cast<long long>(n);
+    }
+    void write(const std::string& s) { write(s.data(), s.size()); }
+
+    int newId() {
+        offsets.push_back(0);
+        return int(offsets.size() - 1);
+    }
+
+    void writeObject(int id, const std::string& dict, const std::string* stream = nullptr, bool compressed = false) {
+        offsets[std::size_t(id)] = offset;
+        std::string head;
+        appendInt(head, id);
+        head += " 0 obj\n";
+        if (!stream) {
+            head += dict;
+            head += "\nendobj\n";
+            write(head);
+            return;
+        }
+        head += "<< ";
+        head += dict;
+        head += " /Length ";
+        appendInt(head, static_cast<long long>(stream->size()));
+        if (compressed)
+            head += " /Filter /FlateDecode";
+        head += " >>\nstream\n";
+        write(head);
+        write(*stream);
+        write("\nendstream\nendobj\n");
+    }
+
+    void writeStream(int id, const std::string& dict, const std::string& data) {
+        std::string packed = deflated(data);
+        if (packed.empty() && !data.empty()) {
+            writeObject(id, dict, &data, false);
+            return;
+        }
+        writeObject(id, dict, &packed, true);
+    }
+
+    // The page content so far goes to a worker to be compressed.
+    void cutChunk() {
+        std::string data;
+        data.swap(out());
+        chunks.push_back(std::async(std::launch::async, [data = std::move(data)] { return deflated(data); }));
+    }
+
+    void painted() {
+        path.clear();
+        if (streams.size() == 1 && out().size() >= kChunkBytes)
+            cutChunk();
+    }
+
+    void setAlpha(std::uint8_t a) {
+        if (state().alpha == a)
+            return;
+        state().alpha = a;
+        std::string& s = out();
+        s += "/Ga";
+        appendInt(s, a);
+        s += " gs\n";
+        if (!alphas.count(a)) {
+            std::string d = "<< /CA ";
+            appendReal(d, a / 255.0);
+            d += " /ca ";
+            appendReal(d, a / 255.0);
+            d += " >>";
+            alphas[a] = d;
+        }
+    }
+    void setStroke(ODCOLORREF c) {
+        if (state().stroke == std::int64_t(c & 0xFFFFFF))
+            return;
+        state().stroke = std::int64_t(c & 0xFFFFFF);
+        appendColor(out(), c, "RG");
+    }
+    void setFill(ODCOLORREF c) {
+        if (state().fill == std::int64_t(c & 0xFFFFFF))
+            return;
+        state().fill = std::int64_t(c & 0xFFFFFF);
+        appendColor(out(), c, "rg");
+    }
+    void setWidth(double w) {
+        if (state().width == w)
+            return;
+        state().width = w;
+        appendCoord(out(), w);
+        out() += " w\n";
+    }
+
+    // The glyph-procedure font and code of a glyph of a face, made on first use.
+    std::pair<int, int> codeOf(const OdTrueTypeFacePtr& face, unsigned glyph, char32_t ch) {
+        FaceFonts& ff = faces[face.get()];
+        if (!ff.face)
+            ff.face = face;
+        auto it = ff.codes.find(glyph);
+        if (it != ff.codes.end())
+            return it->second;
+        if (ff.fonts.empty() || ff.fonts.back().glyphs.size() >= 256) {
+            ff.fonts.push_back(GlyphFont{newId(), {}, {}});
+            fontOrder.emplace_back(face.get(), int(ff.fonts.size() - 1));
+        }
+        GlyphFont& font = ff.fonts.back();
+        std::pair<int, int> code{int(ff.fonts.size() - 1), int(font.glyphs.size())};
+        font.glyphs.push_back(glyph);
+        font.text.push_back(ch ? std::u32string(1, ch) : std::u32string());
+        ff.codes.emplace(glyph, code);
+        return code;
+    }
+
+    void writeFonts();
+    void writeFont(FT_Face ft, const GlyphFont& font);
+};
+
+namespace {
+
+// A glyph's outline as PDF path operators in font units.
+struct OutlineText {
+    std::string s;
+    bool open = false;
+};
+
+int moveToCb(const FT_Vector* to, void* user) {
+    auto* o = static_cast<OutlineText*>(user);
+    if (o->open)
+        o->s += "h\n";
+    appendInt(o->s, to->x);
+    o->s += ' ';
+    appendInt(o->s, to->y);
+    o->s += " m\n";
+    o->open = true;
+    return 0;
+}
+
+int lineToCb(const FT_Vector* to, void* user) {
+    auto* o = static_cast<OutlineText*>(user);
+    appendInt(o->s, to->x);
+    o->s += ' ';
+    appendInt(o->s, to->y);
+    o->s += " l\n";
+    return 0;
+}
+
+int cubicToCb(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    auto* o = static_cast<OutlineText*>(user);
+    for (const FT_Vector* v : {c1, c2, to}) {
+        appendInt(o->s, v->x);
+        o->s += ' ';
+        appendInt(o->s, v->y);
+        o->s += ' ';
+    }
+    o->s += "c\n";
+    return 0;
+}
+
+// The current point of a conic is not handed on: the decomposer is run with cubics made from conics by
+// keeping the last point here.
+struct ConicOutline {
+    OutlineText text;
+    double x = 0, y = 0;
+};
+
+void appendPoint(std::string& s, double x, double y) {
+    appendCoord(s, x);
+    s += ' ';
+    appendCoord(s, y);
+    s += ' ';
+}
+
+int conicMoveCb(const FT_Vector* to, void* user) {
+    auto* o = static_cast<ConicOutline*>(user);
+    o->x = double(to->x);
+    o->y = double(to->y);
+    return moveToCb(to, &o->text);
+}
+
+int conicLineCb(const FT_Vector* to, void* user) {
+    auto* o = static_cast<ConicOutline*>(user);
+    o->x = double(to->x);
+    o->y = double(to->y);
+    return lineToCb(to, &o->text);
+}
+
+int conicConicCb(const FT_Vector* c, const FT_Vector* to, void* user) {
+    auto* o = static_cast<ConicOutline*>(user);
+    double cx = double(c->x), cy = double(c->y), tx = double(to->x), ty = double(to->y);
+    appendPoint(o->text.s, o->x + 2.0 / 3 * (cx - o->x), o->y + 2.0 / 3 * (cy - o->y));
+    appendPoint(o->text.s, tx + 2.0 / 3 * (cx - tx), ty + 2.0 / 3 * (cy - ty));
+    appendPoint(o->text.s, tx, ty);
+    o->text.s += "c\n";
+    o->x = tx;
+    o->y = ty;
+    return 0;
+}
+
+int conicCubicCb(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    auto* o = static_cast<ConicOutline*>(user);
+    o->x = double(to->x);
+    o->y = double(to->y);
+    return cubicToCb(c1, c2, to, &o->text);
+}
+
+void appendUtf16(std::string& s, const std::u32string& text) {
+    for (char32_t c : text) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            appendHex(s, unsigned(0xD800 + (c >> 10)), 4);
+            appendHex(s, unsigned(0xDC00 + (c & 0x3FF)), 4);
+        } else {
+            appendHex(s, unsigned(c), 4);
+        }
+    }
+}
+
+}  // namespace
+
+void OdPdfFileWriter::Impl::writeFont(FT_Face ft, const GlyphFont& font) {
+    double upem = ft && ft->units_per_EM > 0 ? double(ft->units_per_EM) : 1000.0;
+    std::string procs = "<<", widths = "[", differences = "[0";
+    long bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+        ConicOutline outline;
+        long advance = 0;
+        std::string proc;
+        if (ft && FT_Load_Glyph(ft, font.glyphs[i], FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+            ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            advance = ft->glyph->advance.x;
+            FT_Outline_Funcs funcs{conicMoveCb, conicLineCb, conicConicCb, conicCubicCb, 0, 0};
+            FT_Outline_Decompose(&ft->glyph->outline, &funcs, &outline);
+            if (outline.text.open)
+                outline.text.s += "h\n";
+            FT_BBox box;
+            FT_Outline_Get_CBox(&ft->glyph->outline, &box);
+            bx0 = std::min(bx0, long(box.xMin));
+            by0 = std::min(by0, long(box.yMin));
+            bx1 = std::max(bx1, long(box.xMax));
+            by1 = std::max(by1, long(box.yMax));
+            appendInt(proc, advance);
+            proc += " 0 ";
+            for (long v : {long(box.xMin), long(box.yMin), long(box.xMax), long(box.yMax)}) {
+                appendInt(proc, v);
+                proc += ' ';
+            }
+            proc += "d1\n";
+            if (!outline.text.s.empty()) {
+                proc += outline.text.s;
+                proc += "f\n";
+            }
+        } else {
+            proc = "0 0 0 0 0 0 d1\n";
+        }
+        int id = newId();
+        writeStream(id, "", proc);
+        procs += " /g";
+        appendInt(procs, static_cast<long long>(i));
+        procs += ' ';
+        appendInt(procs, id);
+        procs += " 0 R";
+        appendInt(widths, advance);
+        widths += ' ';
+        differences += " /g";
+        appendInt(differences, static_cast<long long>(i));
+    }
+    procs += " >>";
+    widths += "]";
+    differences += "]";
+    // The characters of the codes, so text is found and copied.
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    std::vector<std::size_t> mapped;
+    for (std::size_t i = 0; i < font.text.size(); ++i)
+        if (!font.text[i].empty())
+            mapped.push_back(i);
+    for (std::size_t at = 0; at < mapped.size(); at += 100) {
+        std::size_t n = std::min<std::size_t>(100, mapped.size() - at);
+        appendInt(cmap, static_cast<long long>(n));
+        cmap += " beginbfchar\n";
+        for (std::size_t k = at; k < at + n; ++k) {
+            cmap += '<';
+            appendHex(cmap, unsigned(mapped[k]), 2);
+            cmap += "> <";
+            appendUtf16(cmap, font.text[mapped[k]]);
+            cmap += ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    int cmapId = newId();
+    writeStream(cmapId, "", cmap);
+    int procsId = newId();
+    writeObject(procsId, procs);
+    std::string d = "<< /Type /Font /Subtype /Type3 /FontBBox [";
+    for (long v : {bx0, by0, bx1, by1}) {
+        appendInt(d, v);
+        d += ' ';
+    }
+    d += "] /FontMatrix [";
+    appendReal(d, 1 / upem);
+    d += " 0 0 ";
+    appendReal(d, 1 / upem);
+    d += " 0 0] /CharProcs ";
+    appendInt(d, procsId);
+    d += " 0 R /Encoding << /Type /Encoding /Differences " + differences + " >> /FirstChar 0 /LastChar ";
+    appendInt(d, static_cast<long long>(font.glyphs.size()) - 1);
+    d += " /Widths " + widths + " /ToUnicode ";
+    appendInt(d, cmapId);
+    d += " 0 R /Resources << >> >>";
+    writeObject(font.id, d);
+}
+
+void OdPdfFileWriter::Impl::writeFonts() {
+    if (faces.empty())
+        return;
+    // A FreeType face of its own for each font file: the painters' faces are set to sizes and
+    // transforms by whoever draws with them meanwhile.
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0)
+        lib = nullptr;
+    for (auto& [key, ff] : faces) {
+        FT_Face ft = nullptr;
+        if (lib && FT_New_Face(lib, ff.face->path().c_str(), ff.face->faceIndex(), &ft) != 0)
+            ft = nullptr;
+        for (const GlyphFont& font : ff.fonts)
+            writeFont(ft, font);
+        if (ft)
+            FT_Done_Face(ft);
+    }
+    if (lib)
+        FT_Done_FreeType(lib);
+}
+
+OdPdfFileWriter::OdPdfFileWriter() : m_impl(std::make_unique<Impl>()) {}
+
+OdPdfFileWriter::~OdPdfFileWriter() {
+    finish();
+}
+
+bool OdPdfFileWriter::open(const std::string& path, const std::string& creator) {
+    Impl& m = *m_impl;
+    if (m.file)
+        return false;
+    m.file = std::fopen(path.c_str(), "wb");
+    if (!m.file)
+        return false;
+    m.creator = creator;
+    // 1 the catalogue, 2 the page tree, 3 the shared resources, 4 the document information.
+    for (int i = 0; i < 4; ++i)
+        m.newId();
+    m.write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+    return !m.failed;
+}
+
+bool OdPdfFileWriter::isOpen() const {
+    return m_impl->file != nullptr;
+}
+
+void OdPdfFileWriter::beginPage(double width, double height) {
+    Impl& m = *m_impl;
+    if (m.inPage)
+        endPage();
+    m.inPage = true;
+    m.pageHeight = height;
+    m.streams.assign(1, Stream{});
+    m.path.clear();
+    // Device units: points, y down from the top-left corner; lines end and join round.
+    std::string& s = m.out();
+    s = "1 0 0 -1 0 ";
+    appendCoord(s, height);
+    s += " cm\n1 J 1 j\n";
+    State& st = m.state();
+    st.stroke = st.fill = 0;
+    st.alpha = 255;
+    st.width = 1;
+    m.pageWidth = width;
+}
+
+void OdPdfFileWriter::endPage() {
+    Impl& m = *m_impl;
+    if (!m.inPage)
+        return;
+    while (m.streams.size() > 1)
+        endForm();
+    m.cutChunk();
+    std::string contents = "[";
+    for (auto& chunk : m.chunks) {
+        std::string packed = chunk.get();
+        int id = m.newId();
+        m.writeObject(id, "", &packed, true);
+        appendInt(contents, id);
+        contents += " 0 R ";
+    }
+    contents += "]";
+    m.chunks.clear();
+    int page = m.newId();
+    std::string d = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+    appendCoord(d, m.pageWidth);
+    d += ' ';
+    appendCoord(d, m.pageHeight);
+    d += "] /Resources 3 0 R /Contents " + contents + " >>";
+    m.writeObject(page, d);
+    m.pages.push_back(page);
+    m.images.clear();
+    m.streams.clear();
+    m.inPage = false;
+}
+
+bool OdPdfFileWriter::finish() {
+    Impl& m = *m_impl;
+    if (!m.file)
+        return false;
+    endPage();
+    m.writeFonts();
+    std::string res = "<< /ExtGState <<";
+    for (const auto& [a, d] : m.alphas) {
+        res += " /Ga";
+        appendInt(res, a);
+        res += ' ' + d;
+    }
+    res += " >> /XObject <<";
+    for (int id : m.xobjects) {
+        res += " /X";
+        appendInt(res, id);
+        res += ' ';
+        appendInt(res, id);
+        res += " 0 R";
+    }
+    res += " >> /Shading <<";
+    for (int id : m.shadings) {
+        res += " /Sh";
+        appendInt(res, id);
+        res += ' ';
+        appendInt(res, id);
+        res += " 0 R";
+    }
+    res += " >> /Font <<";
+    for (const auto& [face, index] : m.fontOrder) {
+        int id = m.faces[face].fonts[std::size_t(index)].id;
+        res += " /T";
+        appendInt(res, id);
+        res += ' ';
+        appendInt(res, id);
+        res += " 0 R";
+    }
+    res += " >> >>";
+    m.writeObject(3, res);
+    std::string kids = "<< /Type /Pages /Kids [";
+    for (int p : m.pages) {
+        appendInt(kids, p);
+        kids += " 0 R ";
+    }
+    kids += "] /Count ";
+    appendInt(kids, static_cast<long long>(m.pages.size()));
+    kids += " >>";
+    m.writeObject(2, kids);
+    m.writeObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string creator;
+    for (char c : m.creator)
+        if (c != '(' && c != ')' && c != '\\')
+            creator += c;
+    m.writeObject(4, "<< /Creator (" + creator + ") /Producer (" + creator + ") >>");
+    long long xref = m.offset;
+    std::string x = "xref\n0 ";
+    appendInt(x, static_cast<long long>(m.offsets.size()));
+    x += "\n0000000000 65535 f \n";
+    for (std::size_t i = 1; i < m.offsets.size(); ++i) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%010lld 00000 n \n", m.offsets[i]);
+        x += buf;
+    }
+    x += "trailer\n<< /Size ";
+    appendInt(x, static_cast<long long>(m.offsets.size()));
+    x += " /Root 1 0 R /Info 4 0 R >>\nstartxref\n";
+    appendInt(x, xref);
+    x += "\n%%EOF\n";
+    m.write(x);
+    bool ok = !m.failed;
+    if (std::fclose(m.file) != 0)
+        ok = false;
+    m.file = nullptr;
+    m.faces.clear();
+    m.fontOrder.clear();
+    return ok;
+}
+
+void OdPdfFileWriter::save() {
+    Impl& m = *m_impl;
+    if (!m.inPage)
+        return;
+    m.top().states.push_back(m.state());
+    m.out() += "q\n";
+}
+
+void OdPdfFileWriter::restore() {
+    Impl& m = *m_impl;
+    if (!m.inPage || m.top().states.size() < 2)
+        return;
+    m.top().states.pop_back();
+    m.out() += "Q\n";
+}
+
+void OdPdfFileWriter::moveTo(double x, double y) {
+    std::string& p = m_impl->path;
+    appendCoord(p, x);
+    p += ' ';
+    appendCoord(p, y);
+    p += " m\n";
+}
+
+void OdPdfFileWriter::lineTo(double x, double y) {
+    std::string& p = m_impl->path;
+    appendCoord(p, x);
+    p += ' ';
+    appendCoord(p, y);
+    p += " l\n";
+}
+
+void OdPdfFileWriter::closePath() {
+    m_impl->path += "h\n";
+}
+
+void OdPdfFileWriter::rectangle(double x, double y, double w, double h) {
+    std::string& p = m_impl->path;
+    appendCoord(p, x);
+    p += ' ';
+    appendCoord(p, y);
+    p += ' ';
+    appendCoord(p, w);
+    p += ' ';
+    appendCoord(p, h);
+    p += " re\n";
+}
+
+void OdPdfFileWriter::stroke(ODCOLORREF color, std::uint8_t alpha, double width) {
+    Impl& m = *m_impl;
+    if (!m.inPage || m.path.empty()) {
+        m.path.clear();
+        return;
+    }
+    m.setAlpha(alpha);
+    m.setStroke(color);
+    m.setWidth(width);
+    m.out() += m.path;
+    m.out() += "S\n";
+    m.painted();
+}
+
+void OdPdfFileWriter::fill(ODCOLORREF color, std::uint8_t alpha, bool evenOdd, double outlineWidth) {
+    Impl& m = *m_impl;
+    if (!m.inPage || m.path.empty()) {
+        m.path.clear();
+        return;
+    }
+    m.setAlpha(alpha);
+    m.setFill(color);
+    if (outlineWidth > 0) {
+        m.setStroke(color);
+        m.setWidth(outlineWidth);
+    }
+    m.out() += m.path;
+    m.out() += outlineWidth > 0 ? (evenOdd ? "B*\n" : "B\n") : (evenOdd ? "f*\n" : "f\n");
+    m.painted();
+}
+
+void OdPdfFileWriter::fillGradient(double x0, double y0, double x1, double y1, ODCOLORREF from, ODCOLORREF to) {
+    Impl& m = *m_impl;
+    if (!m.inPage || m.path.empty()) {
+        m.path.clear();
+        return;
+    }
+    int id = m.newId();
+    std::string d = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [";
+    for (double v : {x0, y0, x1, y1}) {
+        appendCoord(d, v);
+        d += ' ';
+    }
+    d += "] /Function << /FunctionType 2 /Domain [0 1] /C0 [";
+    for (unsigned v : {ODGETRED(from), ODGETGREEN(from), ODGETBLUE(from)}) {
+        appendCoord(d, v / 255.0);
+        d += ' ';
+    }
+    d += "] /C1 [";
+    for (unsigned v : {ODGETRED(to), ODGETGREEN(to), ODGETBLUE(to)}) {
+        appendCoord(d, v / 255.0);
+        d += ' ';
+    }
+    d += "] /N 1 >> /Extend [true true] >>";
+    m.writeObject(id, d);
+    m.shadings.push_back(id);
+    m.setAlpha(255);
+    std::string& s = m.out();
+    s += "q\n";
+    s += m.path;
+    s += "W* n /Sh";
+    appendInt(s, id);
+    s += " sh\nQ\n";
+    m.painted();
+}
+
+void OdPdfFileWriter::clip() {
+    Impl& m = *m_impl;
+    if (!m.inPage || m.path.empty()) {
+        m.path.clear();
+        return;
+    }
+    m.out() += m.path;
+    m.out() += "W n\n";
+    m.path.clear();
+}
+
+void OdPdfFileWriter::setDash(const double* dashes, int count) {
+    Impl& m = *m_impl;
+    if (!m.inPage)
+        return;
+    std::string& s = m.out();
+    s += '[';
+    for (int i = 0; i < count; ++i) {
+        appendCoord(s, dashes[i]);
+        s += ' ';
+    }
+    s += "] 0 d\n";
+}
+
+void OdPdfFileWriter::drawImage(const OdGiImageData& image, const double m6[6], bool smooth) {
+    Impl& m = *m_impl;
+    if (!m.inPage || image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < std::size_t(image.width) * std::size_t(image.height))
+        return;
+    auto key = std::make_pair(&image, smooth);
+    auto it = m.images.find(key);
+    if (it == m.images.end()) {
+        // Straight colours beside their coverage, as the file keeps them (the pixels are premultiplied).
+        std::size_t n = std::size_t(image.width) * std::size_t(image.height);
+        std::string rgb(n * 3, '\0'), alpha(n, '\0');
+        bool opaque = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t px = image.pixels[i];
+            unsigned a = px >> 24;
+            auto un = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+            rgb[i * 3] = char(un((px >> 16) & 0xFF));
+            rgb[i * 3 + 1] = char(un((px >> 8) & 0xFF));
+            rgb[i * 3 + 2] = char(un(px & 0xFF));
+            alpha[i] = char(a);
+            opaque = opaque && a == 255;
+        }
+        std::string size = "/Width ";
+        appendInt(size, image.width);
+        size += " /Height ";
+        appendInt(size, image.height);
+        size += " /BitsPerComponent 8";
+        size += smooth ? " /Interpolate true" : " /Interpolate false";
+        std::string d = "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB";
+        if (!opaque) {
+            int mask = m.newId();
+            m.writeStream(mask, "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray", alpha);
+            d += " /SMask ";
+            appendInt(d, mask);
+            d += " 0 R";
+        }
+        int id = m.newId();
+        m.writeStream(id, d, rgb);
+        m.xobjects.push_back(id);
+        it = m.images.emplace(key, id).first;
+    }
+    m.path.clear();
+    m.setAlpha(255);
+    std::string& s = m.out();
+    s += "q\n";
+    appendMatrix(s, m6);
+    s += "cm\n";
+    appendInt(s, image.width);
+    s += " 0 0 ";
+    appendInt(s, -image.height);
+    s += " 0 ";
+    appendInt(s, image.height);
+    s += " cm\n/X";
+    appendInt(s, it->second);
+    s += " Do\nQ\n";
+    m.painted();
+}
+
+void OdPdfFileWriter::drawGlyphs(const OdTextGlyphRun& run, const double m6[6], ODCOLORREF color, std::uint8_t alpha) {
+    Impl& m = *m_impl;
+    if (!m.inPage || !run.face || run.glyphs.empty() || run.x.size() < run.glyphs.size())
+        return;
+    // One character per glyph when the run has as many; otherwise the glyphs carry no text.
+    std::vector<char32_t> chars;
+    for (std::size_t pos = 0; pos < run.utf8.size();) {
+        std::size_t n = np::Utf8SequenceLength(static_cast<unsigned char>(run.utf8[pos]));
+        if (n == 0 || pos + n > run.utf8.size())
+            break;
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(run.utf8.data() + pos);
+        char32_t c = n == 1 ? b[0]
+                     : n == 2 ? ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu)
+                     : n == 3 ? ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu)
+                              : ((b[0] & 0x07u) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu);
+        chars.push_back(c);
+        pos += n;
+    }
+    if (chars.size() != run.glyphs.size())
+        chars.assign(run.glyphs.size(), 0);
+    m.path.clear();
+    m.setAlpha(alpha);
+    m.setFill(color);
+    std::string& s = m.out();
+    s += "BT\n";
+    appendMatrix(s, m6);
+    s += "Tm\n";
+    int font = -1;
+    double x = 0;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        auto [index, code] = m.codeOf(run.face, run.glyphs[i], chars[i]);
+        int id = m.faces[run.face.get()].fonts[std::size_t(index)].id;
+        if (id != font) {
+            font = id;
+            s += "/T";
+            appendInt(s, id);
+            s += ' ';
+            appendReal(s, run.emScale);
+            s += " Tf\n";
+        }
+        appendReal(s, run.x[i] - x);
+        s += " 0 Td <";
+        appendHex(s, unsigned(code), 2);
+        s += "> Tj\n";
+        x = run.x[i];
+    }
+    s += "ET\n";
+    m.painted();
+}
+
+int OdPdfFileWriter::beginForm() {
+    Impl& m = *m_impl;
+    if (!m.inPage)
+        return 0;
+    m.path.clear();
+    Stream form;
+    form.id = m.newId();
+    // A form draws in the state of each place that paints it: nothing of it is known.
+    m.streams.push_back(std::move(form));
+    return m.top().id;
+}
+
+void OdPdfFileWriter::endForm() {
+    Impl& m = *m_impl;
+    if (m.streams.size() < 2)
+        return;
+    Stream form = std::move(m.streams.back());
+    m.streams.pop_back();
+    m.path.clear();
+    while (form.states.size() > 1) {
+        form.states.pop_back();
+        form.content += "Q\n";
+    }
+    std::string d = "/Type /XObject /Subtype /Form /BBox [";
+    for (double v : {-kFormReach, -kFormReach, kFormReach, kFormReach}) {
+        appendCoord(d, v);
+        d += ' ';
+    }
+    d += "] /Resources 3 0 R";
+    m.writeStream(form.id, d, form.content);
+    m.xobjects.push_back(form.id);
+}
+
+void OdPdfFileWriter::placeForm(int form, const double m6[6]) {
+    Impl& m = *m_impl;
+    if (!m.inPage || form <= 0)
+        return;
+    m.path.clear();
+    std::string& s = m.out();
+    s += "q\n";
+    appendMatrix(s, m6);
+    s += "cm /X";
+    appendInt(s, form);
+    s += " Do\nQ\n";
+    m.painted();
+}
