@@ -9,7 +9,6 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -79,12 +78,6 @@ bool clipSegment(double& ax, double& ay, double& bx, double& by, double x0, doub
 struct Form {
     cairo_surface_t* surface = nullptr;
     double widest = 0;  // the widest line drawn in it, device units
-    // For a PDF file: a stand-in of the same name painted by every placement but the first. The file
-    // keeps one form object for all surfaces of one name, the first one's, and the writer goes through
-    // the whole content of every recording painted before it writes a page: through the stand-in's one
-    // rectangle instead of the picture's every line.
-    cairo_surface_t* standIn = nullptr;
-    bool painted = false;
     int sinkForm = -1;  // the form of a device's own vector file
 };
 using Forms = std::map<std::pair<const OdGiDisplayList*, int>, Form>;
@@ -306,10 +299,7 @@ private:
             inner.setForms(m_forms);
             inner.paint(picture, nullptr, nullptr, false);
             cairo_destroy(rcr);
-            Form form{rec, inner.m_widest};
-            if (cairo_surface_get_type(cairo_get_target(m_cr)) == CAIRO_SURFACE_TYPE_PDF)
-                form.standIn = standInOf(rec);
-            it = m_forms->emplace(key, form).first;
+            it = m_forms->emplace(key, Form{rec, inner.m_widest}).first;
         }
         double pad = 2 + it->second.widest / 2;
         if (bx0 < m_wx0 + pad || by0 < m_wy0 + pad || bx1 > m_wx1 - pad || by1 > m_wy1 - pad)
@@ -321,47 +311,16 @@ private:
         if (m_sink) {
             const double place[6] = {t.a / k, t.b / k, t.c / ky, t.d / ky, t.e, t.f};
             m_sink->placeForm(it->second.sinkForm, place);
-            it->second.painted = true;
             return true;
         }
         cairo_matrix_t place;
         cairo_matrix_init(&place, t.a / k, t.b / k, t.c / ky, t.d / ky, t.e, t.f);
         cairo_save(m_cr);
         cairo_transform(m_cr, &place);
-        Form& form = it->second;
-        cairo_set_source_surface(m_cr, form.painted && form.standIn ? form.standIn : form.surface, 0, 0);
+        cairo_set_source_surface(m_cr, it->second.surface, 0, 0);
         cairo_paint(m_cr);
         cairo_restore(m_cr);
-        form.painted = true;
         return true;
-    }
-
-    // A stand-in for a PDF file: the same name as the recording (both are given a name of their own in
-    // the process) and, as content, one clear rectangle about the recording's ink reaching far past any
-    // page. Its every placement then covers the page for the writer, which keeps the part of the page
-    // its pictures cover as one rectangle; placements covering little of it would make that part
-    // ever more ragged, and each further placement dearer.
-    static cairo_surface_t* standInOf(cairo_surface_t* rec) {
-        double x, y, w, h;
-        cairo_recording_surface_ink_extents(rec, &x, &y, &w, &h);
-        if (!(w > 0) || !(h > 0))
-            return nullptr;
-        constexpr double kReach = 2e5;
-        cairo_rectangle_t extents{x + w / 2 - kReach, y + h / 2 - kReach, 2 * kReach, 2 * kReach};
-        cairo_surface_t* standIn = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        cairo_t* cr = cairo_create(standIn);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        cairo_rectangle(cr, extents.x, extents.y, extents.width, extents.height);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-        static std::atomic<unsigned long> serial{0};
-        const std::string name = "np-picture-" + std::to_string(++serial);
-        for (cairo_surface_t* s : {rec, standIn}) {
-            auto* data = static_cast<unsigned char*>(std::malloc(name.size()));
-            std::memcpy(data, name.data(), name.size());
-            cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, data, name.size(), std::free, data);
-        }
-        return standIn;
     }
 
     // One primitive of list (placed by m_at when it lies in a picture), its points pts in the painted
@@ -1226,11 +1185,8 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         struct FormsGone {
             Forms& forms;
             ~FormsGone() {
-                for (auto& [key, form] : forms) {
+                for (auto& [key, form] : forms)
                     cairo_surface_destroy(form.surface);
-                    if (form.standIn)
-                        cairo_surface_destroy(form.standIn);
-                }
             }
         } formsGone{forms};
         if (reusesBlockPictures())

@@ -136,7 +136,7 @@ struct Stream {
     std::vector<State> states{State{}};
 };
 
-// One glyph-procedure font of a face: up to 256 glyphs, with the characters they stand for.
+// One embedded font of a face: up to 256 of its glyphs, with the characters they stand for.
 struct GlyphFont {
     int id = 0;
     std::vector<unsigned> glyphs;
@@ -273,7 +273,7 @@ struct OdPdfFileWriter::Impl {
         out() += " w\n";
     }
 
-    // The glyph-procedure font and code of a glyph of a face, made on first use.
+    // The embedded font and code of a glyph of a face, made on first use.
     std::pair<int, int> codeOf(const OdTrueTypeFacePtr& face, unsigned glyph, char32_t ch) {
         FaceFonts& ff = faces[face.get()];
         if (!ff.face)
@@ -299,91 +299,176 @@ struct OdPdfFileWriter::Impl {
 
 namespace {
 
-// A glyph's outline as PDF path operators in font units.
-struct OutlineText {
-    std::string s;
-    bool open = false;
-};
+// A compact font of the glyphs of one font of a face, as readers draw embedded fonts: glyph outlines
+// as charstrings in units of a thousandth of an em, named g0, g1, ... after their codes.
+class CompactFont {
+public:
+    explicit CompactFont(double unitsPerEm) : m_scale(1000.0 / unitsPerEm) {}
 
-int moveToCb(const FT_Vector* to, void* user) {
-    auto* o = static_cast<OutlineText*>(user);
-    if (o->open)
-        o->s += "h\n";
-    appendInt(o->s, to->x);
-    o->s += ' ';
-    appendInt(o->s, to->y);
-    o->s += " m\n";
-    o->open = true;
-    return 0;
-}
-
-int lineToCb(const FT_Vector* to, void* user) {
-    auto* o = static_cast<OutlineText*>(user);
-    appendInt(o->s, to->x);
-    o->s += ' ';
-    appendInt(o->s, to->y);
-    o->s += " l\n";
-    return 0;
-}
-
-int cubicToCb(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-    auto* o = static_cast<OutlineText*>(user);
-    for (const FT_Vector* v : {c1, c2, to}) {
-        appendInt(o->s, v->x);
-        o->s += ' ';
-        appendInt(o->s, v->y);
-        o->s += ' ';
+    // The glyph's charstring from its outline (null for a glyph without one); its advance in font units.
+    void addGlyph(const FT_Outline* outline, long advance) {
+        m_cs.clear();
+        m_x = m_y = 0;
+        m_width = std::lround(double(advance) * m_scale);
+        m_widthPending = true;
+        if (outline) {
+            FT_Outline_Funcs funcs{moveCb, lineCb, conicCb, cubicCb, 0, 0};
+            FT_Outline_Decompose(const_cast<FT_Outline*>(outline), &funcs, this);
+        }
+        takeWidth();
+        m_cs += char(14);  // endchar
+        m_glyphs.push_back(m_cs);
+        m_widths.push_back(m_width);
     }
-    o->s += "c\n";
-    return 0;
-}
+    long width(std::size_t i) const { return m_widths[i]; }
+    // The box of every glyph, thousandths of an em.
+    long box(int i) const { return m_box[i]; }
 
-// The current point of a conic is not handed on: the decomposer is run with cubics made from conics by
-// keeping the last point here.
-struct ConicOutline {
-    OutlineText text;
-    double x = 0, y = 0;
+    std::string bytes(const std::string& name) const {
+        std::vector<std::string> names{name}, strings, glyphs{std::string(1, char(14))};
+        for (std::size_t i = 0; i < m_glyphs.size(); ++i) {
+            strings.push_back("g" + std::to_string(i));
+            glyphs.push_back(m_glyphs[i]);
+        }
+        std::string nameIndex = index(names), stringIndex = index(strings), globalSubrs = index({});
+        std::string charset(1, '\0');
+        for (std::size_t i = 0; i < m_glyphs.size(); ++i) {
+            unsigned sid = unsigned(391 + i);
+            charset += char(sid >> 8);
+            charset += char(sid & 0xFF);
+        }
+        std::string charStrings = index(glyphs);
+        // defaultWidthX 0, nominalWidthX 0: each glyph gives its width.
+        const std::string priv = {char(139), char(20), char(139), char(21)};
+        const std::size_t topSize = 4 * 5 + 1 + 6 + 6 + 11;
+        const std::size_t topIndexSize = 2 + 1 + 2 * 4 + topSize;
+        std::size_t at = 4 + nameIndex.size() + topIndexSize + stringIndex.size() + globalSubrs.size();
+        std::size_t charsetAt = at, charStringsAt = charsetAt + charset.size(),
+                    privateAt = charStringsAt + charStrings.size();
+        std::string top;
+        for (int i = 0; i < 4; ++i)
+            int32(top, m_box[i]);
+        top += char(5);  // FontBBox
+        int32(top, long(charsetAt));
+        top += char(15);
+        int32(top, long(charStringsAt));
+        top += char(17);
+        int32(top, long(priv.size()));
+        int32(top, long(privateAt));
+        top += char(18);
+        std::string out = {char(1), char(0), char(4), char(4)};
+        out += nameIndex;
+        out += index({top});
+        out += stringIndex;
+        out += globalSubrs;
+        out += charset;
+        out += charStrings;
+        out += priv;
+        return out;
+    }
+
+private:
+    static void int32(std::string& s, long v) {
+        s += char(29);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            s += char((static_cast<unsigned long>(v) >> shift) & 0xFF);
+    }
+    static std::string index(const std::vector<std::string>& items) {
+        std::string s;
+        s += char(items.size() >> 8);
+        s += char(items.size() & 0xFF);
+        if (items.empty())
+            return s;
+        s += char(4);
+        unsigned long offset = 1;
+        auto put = [&s](unsigned long v) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                s += char((v >> shift) & 0xFF);
+        };
+        put(offset);
+        for (const std::string& item : items) {
+            offset += item.size();
+            put(offset);
+        }
+        for (const std::string& item : items)
+            s += item;
+        return s;
+    }
+    // A 16.16 operand.
+    void fixed(long long v) {
+        m_cs += char(255);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            m_cs += char((static_cast<unsigned long long>(v) >> shift) & 0xFF);
+    }
+    void takeWidth() {
+        if (!m_widthPending)
+            return;
+        m_widthPending = false;
+        fixed(static_cast<long long>(m_width) * 65536);
+    }
+    // Points in 16.16 thousandths of an em; operands are what they move by from the last point.
+    long long toFixed(double v) const { return std::llround(v * m_scale * 65536); }
+    void point(double x, double y) {
+        long long fx = toFixed(x), fy = toFixed(y);
+        fixed(fx - m_x);
+        fixed(fy - m_y);
+        m_x = fx;
+        m_y = fy;
+        long bx = long(fx / 65536), by = long(fy / 65536);
+        m_box[0] = std::min(m_box[0], bx - 1);
+        m_box[1] = std::min(m_box[1], by - 1);
+        m_box[2] = std::max(m_box[2], bx + 1);
+        m_box[3] = std::max(m_box[3], by + 1);
+    }
+    static int moveCb(const FT_Vector* to, void* user) {
+        auto* f = static_cast<CompactFont*>(user);
+        f->takeWidth();
+        f->point(double(to->x), double(to->y));
+        f->m_cs += char(21);  // rmoveto
+        f->m_px = double(to->x);
+        f->m_py = double(to->y);
+        return 0;
+    }
+    static int lineCb(const FT_Vector* to, void* user) {
+        auto* f = static_cast<CompactFont*>(user);
+        f->point(double(to->x), double(to->y));
+        f->m_cs += char(5);  // rlineto
+        f->m_px = double(to->x);
+        f->m_py = double(to->y);
+        return 0;
+    }
+    static int conicCb(const FT_Vector* c, const FT_Vector* to, void* user) {
+        auto* f = static_cast<CompactFont*>(user);
+        double cx = double(c->x), cy = double(c->y), tx = double(to->x), ty = double(to->y);
+        f->point(f->m_px + 2.0 / 3 * (cx - f->m_px), f->m_py + 2.0 / 3 * (cy - f->m_py));
+        f->point(tx + 2.0 / 3 * (cx - tx), ty + 2.0 / 3 * (cy - ty));
+        f->point(tx, ty);
+        f->m_cs += char(8);  // rrcurveto
+        f->m_px = tx;
+        f->m_py = ty;
+        return 0;
+    }
+    static int cubicCb(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        auto* f = static_cast<CompactFont*>(user);
+        f->point(double(c1->x), double(c1->y));
+        f->point(double(c2->x), double(c2->y));
+        f->point(double(to->x), double(to->y));
+        f->m_cs += char(8);
+        f->m_px = double(to->x);
+        f->m_py = double(to->y);
+        return 0;
+    }
+
+    double m_scale;
+    std::string m_cs;
+    long long m_x = 0, m_y = 0;
+    double m_px = 0, m_py = 0;  // the last point in font units
+    long m_width = 0;
+    bool m_widthPending = false;
+    long m_box[4] = {0, 0, 0, 0};
+    std::vector<std::string> m_glyphs;
+    std::vector<long> m_widths;
 };
-
-void appendPoint(std::string& s, double x, double y) {
-    appendCoord(s, x);
-    s += ' ';
-    appendCoord(s, y);
-    s += ' ';
-}
-
-int conicMoveCb(const FT_Vector* to, void* user) {
-    auto* o = static_cast<ConicOutline*>(user);
-    o->x = double(to->x);
-    o->y = double(to->y);
-    return moveToCb(to, &o->text);
-}
-
-int conicLineCb(const FT_Vector* to, void* user) {
-    auto* o = static_cast<ConicOutline*>(user);
-    o->x = double(to->x);
-    o->y = double(to->y);
-    return lineToCb(to, &o->text);
-}
-
-int conicConicCb(const FT_Vector* c, const FT_Vector* to, void* user) {
-    auto* o = static_cast<ConicOutline*>(user);
-    double cx = double(c->x), cy = double(c->y), tx = double(to->x), ty = double(to->y);
-    appendPoint(o->text.s, o->x + 2.0 / 3 * (cx - o->x), o->y + 2.0 / 3 * (cy - o->y));
-    appendPoint(o->text.s, tx + 2.0 / 3 * (cx - tx), ty + 2.0 / 3 * (cy - ty));
-    appendPoint(o->text.s, tx, ty);
-    o->text.s += "c\n";
-    o->x = tx;
-    o->y = ty;
-    return 0;
-}
-
-int conicCubicCb(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-    auto* o = static_cast<ConicOutline*>(user);
-    o->x = double(to->x);
-    o->y = double(to->y);
-    return cubicToCb(c1, c2, to, &o->text);
-}
 
 void appendUtf16(std::string& s, const std::u32string& text) {
     for (char32_t c : text) {
@@ -400,55 +485,42 @@ void appendUtf16(std::string& s, const std::u32string& text) {
 }  // namespace
 
 void OdPdfFileWriter::Impl::writeFont(FT_Face ft, const GlyphFont& font) {
-    double upem = ft && ft->units_per_EM > 0 ? double(ft->units_per_EM) : 1000.0;
-    std::string procs = "<<", widths = "[", differences = "[0";
-    long bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    CompactFont cff(ft && ft->units_per_EM > 0 ? double(ft->units_per_EM) : 1000.0);
+    std::string widths = "[", differences = "[0";
     for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-        ConicOutline outline;
-        long advance = 0;
-        std::string proc;
         if (ft && FT_Load_Glyph(ft, font.glyphs[i], FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-            ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-            advance = ft->glyph->advance.x;
-            FT_Outline_Funcs funcs{conicMoveCb, conicLineCb, conicConicCb, conicCubicCb, 0, 0};
-            FT_Outline_Decompose(&ft->glyph->outline, &funcs, &outline);
-            if (outline.text.open)
-                outline.text.s += "h\n";
-            FT_BBox box;
-            FT_Outline_Get_CBox(&ft->glyph->outline, &box);
-            bx0 = std::min(bx0, long(box.xMin));
-            by0 = std::min(by0, long(box.yMin));
-            bx1 = std::max(bx1, long(box.xMax));
-            by1 = std::max(by1, long(box.yMax));
-            appendInt(proc, advance);
-            proc += " 0 ";
-            for (long v : {long(box.xMin), long(box.yMin), long(box.xMax), long(box.yMax)}) {
-                appendInt(proc, v);
-                proc += ' ';
-            }
-            proc += "d1\n";
-            if (!outline.text.s.empty()) {
-                proc += outline.text.s;
-                proc += "f\n";
-            }
-        } else {
-            proc = "0 0 0 0 0 0 d1\n";
-        }
-        int id = newId();
-        writeStream(id, "", proc);
-        procs += " /g";
-        appendInt(procs, static_cast<long long>(i));
-        procs += ' ';
-        appendInt(procs, id);
-        procs += " 0 R";
-        appendInt(widths, advance);
+            ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+            cff.addGlyph(&ft->glyph->outline, ft->glyph->advance.x);
+        else
+            cff.addGlyph(nullptr, 0);
+        appendInt(widths, cff.width(i));
         widths += ' ';
         differences += " /g";
         appendInt(differences, static_cast<long long>(i));
     }
-    procs += " >>";
     widths += "]";
     differences += "]";
+    std::string name = "NPF";
+    appendInt(name, font.id);
+    int fileId = newId();
+    writeStream(fileId, "/Subtype /Type1C", cff.bytes(name));
+    std::string box;
+    for (int i = 0; i < 4; ++i) {
+        appendInt(box, cff.box(i));
+        box += ' ';
+    }
+    int descriptor = newId();
+    std::string d = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [" + box +
+                    "] /ItalicAngle 0 /Ascent ";
+    appendInt(d, cff.box(3));
+    d += " /Descent ";
+    appendInt(d, cff.box(1));
+    d += " /CapHeight ";
+    appendInt(d, cff.box(3));
+    d += " /StemV 80 /FontFile3 ";
+    appendInt(d, fileId);
+    d += " 0 R >>";
+    writeObject(descriptor, d);
     // The characters of the codes, so text is found and copied.
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "
@@ -474,25 +546,14 @@ void OdPdfFileWriter::Impl::writeFont(FT_Face ft, const GlyphFont& font) {
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     int cmapId = newId();
     writeStream(cmapId, "", cmap);
-    int procsId = newId();
-    writeObject(procsId, procs);
-    std::string d = "<< /Type /Font /Subtype /Type3 /FontBBox [";
-    for (long v : {bx0, by0, bx1, by1}) {
-        appendInt(d, v);
-        d += ' ';
-    }
-    d += "] /FontMatrix [";
-    appendReal(d, 1 / upem);
-    d += " 0 0 ";
-    appendReal(d, 1 / upem);
-    d += " 0 0] /CharProcs ";
-    appendInt(d, procsId);
-    d += " 0 R /Encoding << /Type /Encoding /Differences " + differences + " >> /FirstChar 0 /LastChar ";
-    appendInt(d, static_cast<long long>(font.glyphs.size()) - 1);
-    d += " /Widths " + widths + " /ToUnicode ";
-    appendInt(d, cmapId);
-    d += " 0 R /Resources << >> >>";
-    writeObject(font.id, d);
+    std::string f = "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " /FirstChar 0 /LastChar ";
+    appendInt(f, static_cast<long long>(font.glyphs.size()) - 1);
+    f += " /Widths " + widths + " /Encoding << /Type /Encoding /Differences " + differences + " >> /FontDescriptor ";
+    appendInt(f, descriptor);
+    f += " 0 R /ToUnicode ";
+    appendInt(f, cmapId);
+    f += " 0 R >>";
+    writeObject(font.id, f);
 }
 
 void OdPdfFileWriter::Impl::writeFonts() {

@@ -1,10 +1,10 @@
 #pragma once
 // A PDF file written by the program itself from what the painter draws: pages of vector content in
-// compressed chunks (compressed on worker threads while painting goes on), reusable pictures as form
-// objects, images, gradients, and text as glyph procedures made from the fonts' outlines with a map
-// back to the characters, so readers find and copy the text. Cairo's writer formatted every
-// coordinate through printf and compressed at its slowest level: large drawings took many times
-// longer than their bitmaps.
+// chunks compressed on worker threads while painting goes on, reusable pictures as form objects,
+// images, gradients, and text in compact fonts of the glyphs used, made from the fonts' outlines,
+// with a map back to the characters so readers find and copy the text. Cairo's writer formatted
+// every coordinate through printf and compressed at its slowest level: large drawings took many
+// times longer than their bitmaps.
 #include <memory>
 #include <string>
 
