@@ -141,6 +141,7 @@ struct GlyphFont {
     int id = 0;
     std::vector<unsigned> glyphs;
     std::vector<std::u32string> text;
+    std::vector<long> widths;  // advances in whole thousandths of an em (cut, as Cairo's files did)
 };
 
 struct FaceFonts {
@@ -282,13 +283,14 @@ struct OdPdfFileWriter::Impl {
         if (it != ff.codes.end())
             return it->second;
         if (ff.fonts.empty() || ff.fonts.back().glyphs.size() >= 256) {
-            ff.fonts.push_back(GlyphFont{newId(), {}, {}});
+            ff.fonts.push_back(GlyphFont{newId(), {}, {}, {}});
             fontOrder.emplace_back(face.get(), int(ff.fonts.size() - 1));
         }
         GlyphFont& font = ff.fonts.back();
         std::pair<int, int> code{int(ff.fonts.size() - 1), int(font.glyphs.size())};
         font.glyphs.push_back(glyph);
         font.text.push_back(ch ? std::u32string(1, ch) : std::u32string());
+        font.widths.push_back(long(std::floor(face->advance(glyph) * 1000 + 1e-6)));
         ff.codes.emplace(glyph, code);
         return code;
     }
@@ -318,9 +320,7 @@ public:
         takeWidth();
         m_cs += char(14);  // endchar
         m_glyphs.push_back(m_cs);
-        m_widths.push_back(m_width);
     }
-    long width(std::size_t i) const { return m_widths[i]; }
     // The box of every glyph, thousandths of an em.
     long box(int i) const { return m_box[i]; }
 
@@ -467,7 +467,6 @@ private:
     bool m_widthPending = false;
     long m_box[4] = {0, 0, 0, 0};
     std::vector<std::string> m_glyphs;
-    std::vector<long> m_widths;
 };
 
 void appendUtf16(std::string& s, const std::u32string& text) {
@@ -493,7 +492,7 @@ void OdPdfFileWriter::Impl::writeFont(FT_Face ft, const GlyphFont& font) {
             cff.addGlyph(&ft->glyph->outline, ft->glyph->advance.x);
         else
             cff.addGlyph(nullptr, 0);
-        appendInt(widths, cff.width(i));
+        appendInt(widths, font.widths[i]);
         widths += ' ';
         differences += " /g";
         appendInt(differences, static_cast<long long>(i));
@@ -953,26 +952,46 @@ void OdPdfFileWriter::drawGlyphs(const OdTextGlyphRun& run, const double m6[6], 
     s += "BT\n";
     appendMatrix(s, m6);
     s += "Tm\n";
+    // A glyph goes where the last one's advance leaves it unless the run moves it a thousandth of an
+    // em or more from there (kerning, spacing), as Cairo's files placed them: readers snap glyphs to
+    // pixels from those places.
     int font = -1;
-    double x = 0;
+    const double em = run.emScale;
+    double pen = run.x[0];
+    appendReal(s, pen);
+    s += " 0 Td\n";
+    bool open = false;
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
         auto [index, code] = m.codeOf(run.face, run.glyphs[i], chars[i]);
-        int id = m.faces[run.face.get()].fonts[std::size_t(index)].id;
-        if (id != font) {
-            font = id;
+        const GlyphFont& glyphFont = m.faces[run.face.get()].fonts[std::size_t(index)];
+        if (glyphFont.id != font) {
+            if (open)
+                s += "] TJ\n";
+            font = glyphFont.id;
             s += "/T";
-            appendInt(s, id);
+            appendInt(s, font);
             s += ' ';
-            appendReal(s, run.emScale);
-            s += " Tf\n";
+            appendReal(s, em);
+            s += " Tf\n[";
+            open = true;
         }
-        appendReal(s, run.x[i] - x);
-        s += " 0 Td <";
+        s += '<';
         appendHex(s, unsigned(code), 2);
-        s += "> Tj\n";
-        x = run.x[i];
+        s += '>';
+        const double width = double(glyphFont.widths[std::size_t(code)]);
+        pen += width * em / 1000;
+        if (i + 1 < run.glyphs.size() && em != 0) {
+            const double apart = (run.x[i + 1] - run.x[i]) * 1000 / em - width;
+            const long long adjust = std::abs(apart) < 1 ? 0 : std::llround((pen - run.x[i + 1]) * 1000 / em);
+            if (adjust) {
+                s += ' ';
+                appendInt(s, adjust);
+                s += ' ';
+                pen -= double(adjust) * em / 1000;
+            }
+        }
     }
-    s += "ET\n";
+    s += "] TJ\nET\n";
     m.painted();
 }
 
