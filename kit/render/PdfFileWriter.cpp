@@ -663,31 +663,24 @@ bool OdPdfFileWriter::finish() {
         appendInt(res, a);
         res += ' ' + d;
     }
+    // Each named after its object: /X12 12 0 R.
+    auto named = [&res](const char* prefix, int id) {
+        res += " /";
+        res += prefix;
+        appendInt(res, id);
+        res += ' ';
+        appendInt(res, id);
+        res += " 0 R";
+    };
     res += " >> /XObject <<";
-    for (int id : m.xobjects) {
-        res += " /X";
-        appendInt(res, id);
-        res += ' ';
-        appendInt(res, id);
-        res += " 0 R";
-    }
+    for (int id : m.xobjects)
+        named("X", id);
     res += " >> /Shading <<";
-    for (int id : m.shadings) {
-        res += " /Sh";
-        appendInt(res, id);
-        res += ' ';
-        appendInt(res, id);
-        res += " 0 R";
-    }
+    for (int id : m.shadings)
+        named("Sh", id);
     res += " >> /Font <<";
-    for (const auto& [face, index] : m.fontOrder) {
-        int id = m.faces[face].fonts[std::size_t(index)].id;
-        res += " /T";
-        appendInt(res, id);
-        res += ' ';
-        appendInt(res, id);
-        res += " 0 R";
-    }
+    for (const auto& [face, index] : m.fontOrder)
+        named("T", m.faces[face].fonts[std::size_t(index)].id);
     res += " >> >>";
     m.writeObject(3, res);
     std::string kids = "<< /Type /Pages /Kids [";
