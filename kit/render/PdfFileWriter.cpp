@@ -231,6 +231,14 @@ struct OdPdfFileWriter::Impl {
         chunks.push_back(std::async(std::launch::async, [data = std::move(data)] { return deflated(data); }));
     }
 
+    // Whether there is a path to paint on a page; a path built outside one is dropped.
+    bool pathToPaint() {
+        if (inPage && !path.empty())
+            return true;
+        path.clear();
+        return false;
+    }
+
     void painted() {
         path.clear();
         if (streams.size() == 1 && out().size() >= kChunkBytes)
@@ -772,10 +780,8 @@ void OdPdfFileWriter::rectangle(double x, double y, double w, double h) {
 
 void OdPdfFileWriter::stroke(ODCOLORREF color, std::uint8_t alpha, double width) {
     Impl& m = *m_impl;
-    if (!m.inPage || m.path.empty()) {
-        m.path.clear();
+    if (!m.pathToPaint())
         return;
-    }
     m.setAlpha(alpha);
     m.setStroke(color);
     m.setWidth(width);
@@ -786,10 +792,8 @@ void OdPdfFileWriter::stroke(ODCOLORREF color, std::uint8_t alpha, double width)
 
 void OdPdfFileWriter::fill(ODCOLORREF color, std::uint8_t alpha, bool evenOdd, double outlineWidth) {
     Impl& m = *m_impl;
-    if (!m.inPage || m.path.empty()) {
-        m.path.clear();
+    if (!m.pathToPaint())
         return;
-    }
     m.setAlpha(alpha);
     m.setFill(color);
     if (outlineWidth > 0) {
@@ -803,10 +807,8 @@ void OdPdfFileWriter::fill(ODCOLORREF color, std::uint8_t alpha, bool evenOdd, d
 
 void OdPdfFileWriter::fillGradient(double x0, double y0, double x1, double y1, ODCOLORREF from, ODCOLORREF to) {
     Impl& m = *m_impl;
-    if (!m.inPage || m.path.empty()) {
-        m.path.clear();
+    if (!m.pathToPaint())
         return;
-    }
     int id = m.newId();
     std::string d = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [";
     for (double v : {x0, y0, x1, y1}) {
@@ -838,10 +840,8 @@ void OdPdfFileWriter::fillGradient(double x0, double y0, double x1, double y1, O
 
 void OdPdfFileWriter::clip() {
     Impl& m = *m_impl;
-    if (!m.inPage || m.path.empty()) {
-        m.path.clear();
+    if (!m.pathToPaint())
         return;
-    }
     m.out() += m.path;
     m.out() += "W n\n";
     m.path.clear();
