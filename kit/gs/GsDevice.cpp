@@ -1,5 +1,7 @@
 #include "kit/gs/GsDevice.h"
 
+#include "kit/gs/GsVectorSink.h"
+
 #include "kit/runtime/OdThreads.h"
 
 #include <cairo-ft.h>
@@ -7,7 +9,6 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -77,12 +78,7 @@ bool clipSegment(double& ax, double& ay, double& bx, double& by, double x0, doub
 struct Form {
     cairo_surface_t* surface = nullptr;
     double widest = 0;  // the widest line drawn in it, device units
-    // For a PDF file: a stand-in of the same name painted by every placement but the first. The file
-    // keeps one form object for all surfaces of one name, the first one's, and the writer goes through
-    // the whole content of every recording painted before it writes a page: through the stand-in's one
-    // rectangle instead of the picture's every line.
-    cairo_surface_t* standIn = nullptr;
-    bool painted = false;
+    int sinkForm = -1;  // the form of a device's own vector file
 };
 using Forms = std::map<std::pair<const OdGiDisplayList*, int>, Form>;
 
@@ -116,6 +112,7 @@ public:
             m_wx1 = std::min(m_wx1, cairo_image_surface_get_width(target));
             m_wy1 = std::min(m_wy1, originY + cairo_image_surface_get_height(target));
         }
+        m_sink = dev.vectorSink();
         m_ppm = dev.lineWeightPixelsPerMm();
         m_scale = std::sqrt(std::abs(xf.a * xf.d - xf.b * xf.c));
         m_minWidth = odGsGetDoubleProperty(&dev, L"MinimalWidth", 1.0);
@@ -277,7 +274,20 @@ private:
         int scaleKey = int(std::lround(std::log(k) * 1e6)) * 2 + (det < 0 ? 1 : 0);
         auto key = std::make_pair(&picture, scaleKey);
         auto it = m_forms->find(key);
-        if (it == m_forms->end()) {
+        if (it == m_forms->end() && m_sink) {
+            // Drawn into the file's own form, between what this painter has drawn and what follows.
+            flush();
+            const long far = long(kFar);
+            int id = m_sink->beginForm();
+            Painter inner(m_cr, m_dev, Affine{k, 0, 0, ky, 0, 0}, -kFar, -kFar, kFar, kFar,
+                          OdGsDCRect(-far, far, -far, far), 0);
+            inner.setForms(m_forms);
+            inner.paint(picture, nullptr, nullptr, false);
+            m_sink->endForm();
+            Form form{nullptr, inner.m_widest};
+            form.sinkForm = id;
+            it = m_forms->emplace(key, form).first;
+        } else if (it == m_forms->end()) {
             cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
             cairo_t* rcr = cairo_create(rec);
             cairo_set_antialias(rcr, cairo_get_antialias(m_cr));
@@ -289,10 +299,7 @@ private:
             inner.setForms(m_forms);
             inner.paint(picture, nullptr, nullptr, false);
             cairo_destroy(rcr);
-            Form form{rec, inner.m_widest};
-            if (cairo_surface_get_type(cairo_get_target(m_cr)) == CAIRO_SURFACE_TYPE_PDF)
-                form.standIn = standInOf(rec);
-            it = m_forms->emplace(key, form).first;
+            it = m_forms->emplace(key, Form{rec, inner.m_widest}).first;
         }
         double pad = 2 + it->second.widest / 2;
         if (bx0 < m_wx0 + pad || by0 < m_wy0 + pad || bx1 > m_wx1 - pad || by1 > m_wy1 - pad)
@@ -301,44 +308,19 @@ private:
         flush();
         leaveDirect();
         setClip(clip);
+        if (m_sink) {
+            const double place[6] = {t.a / k, t.b / k, t.c / ky, t.d / ky, t.e, t.f};
+            m_sink->placeForm(it->second.sinkForm, place);
+            return true;
+        }
         cairo_matrix_t place;
         cairo_matrix_init(&place, t.a / k, t.b / k, t.c / ky, t.d / ky, t.e, t.f);
         cairo_save(m_cr);
         cairo_transform(m_cr, &place);
-        Form& form = it->second;
-        cairo_set_source_surface(m_cr, form.painted && form.standIn ? form.standIn : form.surface, 0, 0);
+        cairo_set_source_surface(m_cr, it->second.surface, 0, 0);
         cairo_paint(m_cr);
         cairo_restore(m_cr);
-        form.painted = true;
         return true;
-    }
-
-    // A stand-in for a PDF file: the same name as the recording (both are given a name of their own in
-    // the process) and, as content, one clear rectangle about the recording's ink reaching far past any
-    // page. Its every placement then covers the page for the writer, which keeps the part of the page
-    // its pictures cover as one rectangle; placements covering little of it would make that part
-    // ever more ragged, and each further placement dearer.
-    static cairo_surface_t* standInOf(cairo_surface_t* rec) {
-        double x, y, w, h;
-        cairo_recording_surface_ink_extents(rec, &x, &y, &w, &h);
-        if (!(w > 0) || !(h > 0))
-            return nullptr;
-        constexpr double kReach = 2e5;
-        cairo_rectangle_t extents{x + w / 2 - kReach, y + h / 2 - kReach, 2 * kReach, 2 * kReach};
-        cairo_surface_t* standIn = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        cairo_t* cr = cairo_create(standIn);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        cairo_rectangle(cr, extents.x, extents.y, extents.width, extents.height);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-        static std::atomic<unsigned long> serial{0};
-        const std::string name = "np-picture-" + std::to_string(++serial);
-        for (cairo_surface_t* s : {rec, standIn}) {
-            auto* data = static_cast<unsigned char*>(std::malloc(name.size()));
-            std::memcpy(data, name.data(), name.size());
-            cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_UNIQUE_ID, data, name.size(), std::free, data);
-        }
-        return standIn;
     }
 
     // One primitive of list (placed by m_at when it lies in a picture), its points pts in the painted
@@ -440,11 +422,11 @@ private:
                     double x, y;
                     m_xf.apply(pts[at + i], x, y);
                     if (i == 0)
-                        cairo_move_to(m_cr, x, y);
+                        moveTo(x, y);
                     else
-                        cairo_line_to(m_cr, x, y);
+                        lineTo(x, y);
                 }
-                cairo_close_path(m_cr);
+                closePath();
                 at += size;
             }
             cairo_pattern_t* pattern = nullptr;
@@ -464,13 +446,20 @@ private:
                     lo = std::min(lo, x * ux + y * uy);
                     hi = std::max(hi, x * ux + y * uy);
                 }
-                pattern = cairo_pattern_create_linear(ux * lo, uy * lo, ux * hi, uy * hi);
                 ODCOLORREF c0 = colorOf(g.from), c1 = colorOf(g.to);
+                if (m_sink) {
+                    m_sink->fillGradient(ux * lo, uy * lo, ux * hi, uy * hi, c0, c1);
+                    return;
+                }
+                pattern = cairo_pattern_create_linear(ux * lo, uy * lo, ux * hi, uy * hi);
                 cairo_pattern_add_color_stop_rgb(pattern, 0, ODGETRED(c0) / 255.0, ODGETGREEN(c0) / 255.0,
                                                  ODGETBLUE(c0) / 255.0);
                 cairo_pattern_add_color_stop_rgb(pattern, 1, ODGETRED(c1) / 255.0, ODGETGREEN(c1) / 255.0,
                                                  ODGETBLUE(c1) / 255.0);
                 cairo_set_source(m_cr, pattern);
+            } else if (m_sink) {
+                m_sink->fill(color, m_alpha, true, 0);
+                return;
             } else {
                 cairo_set_source_rgba(m_cr, ODGETRED(color) / 255.0, ODGETGREEN(color) / 255.0,
                                       ODGETBLUE(color) / 255.0, m_alpha / 255.0);
@@ -495,24 +484,44 @@ private:
                 m_xf.apply(pts[i - 1], ax, ay);
                 m_xf.apply(pts[i], bx, by);
                 if (clipSegment(ax, ay, bx, by, m_x0 - pad, m_y0 - pad, m_x1 + pad, m_y1 + pad)) {
-                    cairo_move_to(m_cr, ax, ay);
-                    cairo_line_to(m_cr, bx, by);
+                    moveTo(ax, ay);
+                    lineTo(bx, by);
                 }
             }
             ++m_pending;
             return;
         }
         m_xf.apply(pts[0], x, y);
-        cairo_move_to(m_cr, x, y);
+        moveTo(x, y);
         for (std::uint32_t i = 1; i < prim.count; ++i) {
             m_xf.apply(pts[i], x, y);
-            cairo_line_to(m_cr, x, y);
+            lineTo(x, y);
         }
         if (prim.count == 1)
-            cairo_line_to(m_cr, x, y);
+            lineTo(x, y);
         if (prim.closed || prim.kind != OdGiPrimitive::kPolyline)
-            cairo_close_path(m_cr);
+            closePath();
         ++m_pending;
+    }
+
+    // The path being built, into the device's own file or Cairo.
+    void moveTo(double x, double y) {
+        if (m_sink)
+            m_sink->moveTo(x, y);
+        else
+            cairo_move_to(m_cr, x, y);
+    }
+    void lineTo(double x, double y) {
+        if (m_sink)
+            m_sink->lineTo(x, y);
+        else
+            cairo_line_to(m_cr, x, y);
+    }
+    void closePath() {
+        if (m_sink)
+            m_sink->closePath();
+        else
+            cairo_close_path(m_cr);
     }
 
     const std::set<std::vector<OdDbObjectId>>* m_paths = nullptr;
@@ -645,6 +654,14 @@ private:
     void flush() {
         if (!m_pending)
             return;
+        if (m_sink) {
+            if (m_fill)
+                m_sink->fill(m_color, m_batchAlpha, false, m_batchAlpha == 255 ? 1 : 0);
+            else
+                m_sink->stroke(m_color, m_batchAlpha, m_width);
+            m_pending = 0;
+            return;
+        }
         cairo_set_source_rgba(m_cr, ODGETRED(m_color) / 255.0, ODGETGREEN(m_color) / 255.0,
                               ODGETBLUE(m_color) / 255.0, m_batchAlpha / 255.0);
         if (m_fill) {
@@ -668,8 +685,12 @@ private:
             return;
         flush();
         leaveDirect();
-        if (m_clip >= 0)
-            cairo_restore(m_cr);
+        if (m_clip >= 0) {
+            if (m_sink)
+                m_sink->restore();
+            else
+                cairo_restore(m_cr);
+        }
         m_clip = clip;
         if (clip < 0)
             return;
@@ -679,6 +700,15 @@ private:
         m_xf.apply(OdGePoint2d(r.xmax, r.ymin), xs[1], ys[1]);
         m_xf.apply(OdGePoint2d(r.xmax, r.ymax), xs[2], ys[2]);
         m_xf.apply(OdGePoint2d(r.xmin, r.ymax), xs[3], ys[3]);
+        if (m_sink) {
+            m_sink->save();
+            m_sink->moveTo(xs[0], ys[0]);
+            for (int i = 1; i < 4; ++i)
+                m_sink->lineTo(xs[i], ys[i]);
+            m_sink->closePath();
+            m_sink->clip();
+            return;
+        }
         cairo_save(m_cr);
         cairo_new_path(m_cr);
         cairo_move_to(m_cr, xs[0], ys[0]);
@@ -693,6 +723,25 @@ private:
         cairo_matrix_t m = deviceMatrix(place);
         if (std::abs(m.xx * m.yy - m.xy * m.yx) < 1e-12)
             return;
+        // Enlarged images show their pixels as blocks, as drawing programs do; reduced ones are smoothed.
+        bool enlarged = std::abs(m.xx * m.yy - m.xy * m.yx) >= 1;
+        if (m_sink) {
+            m_sink->save();
+            for (std::uint32_t i = 0; i < n; ++i) {
+                double x, y;
+                m_xf.apply(boundary[i], x, y);
+                if (i == 0)
+                    m_sink->moveTo(x, y);
+                else
+                    m_sink->lineTo(x, y);
+            }
+            m_sink->closePath();
+            m_sink->clip();
+            const double placed[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+            m_sink->drawImage(d, placed, !enlarged);
+            m_sink->restore();
+            return;
+        }
         cairo_save(m_cr);
         for (std::uint32_t i = 0; i < n; ++i) {
             double x, y;
@@ -710,8 +759,6 @@ private:
         // On top of the current transformation: a band of rows is painted through a translated context.
         cairo_transform(m_cr, &m);
         cairo_set_source_surface(m_cr, img, 0, 0);
-        // Enlarged images show their pixels as blocks, as drawing programs do; reduced ones are smoothed.
-        bool enlarged = std::abs(m.xx * m.yy - m.xy * m.yx) >= 1;
         cairo_pattern_set_filter(cairo_get_source(m_cr), enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
         cairo_paint(m_cr);
         cairo_restore(m_cr);
@@ -737,6 +784,11 @@ private:
         cairo_matrix_t m = deviceMatrix(place);
         if (std::abs(m.xx * m.yy - m.xy * m.yx) < 1e-12)
             return;
+        if (m_sink) {
+            const double placed[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+            m_sink->drawGlyphs(run, placed, color, m_alpha);
+            return;
+        }
         cairo_font_face_t* cf = cairoFaceFor(run.face);
         if (!cf)
             return;
@@ -778,6 +830,7 @@ private:
     }
 
     cairo_t* m_cr;
+    OdGsVectorSink* m_sink = nullptr;
     const OdGsDevice& m_dev;
     Affine m_xf;
     double m_x0, m_y0, m_x1, m_y1;
@@ -1094,17 +1147,36 @@ OdGsBox layoutBoxOf(const Affine& xf, const OdGsDCRect& r, double pad) {
 
 void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, Layers layers) {
     const OdGsDCRect* area = &write;
-    cairo_save(cr);
-    if (area && !area->isNull()) {
-        cairo_rectangle(cr, double(std::min(area->m_min.x, area->m_max.x)),
-                        double(std::min(area->m_min.y, area->m_max.y)), double(area->width()),
-                        double(area->height()));
+    OdGsVectorSink* sink = vectorSink();
+    // The sink's clips and paints beside Cairo's (whose context then stands by).
+    auto clipTo = [&](const OdGsDCRect& r) {
+        if (sink)
+            sink->save();
+        cairo_save(cr);
+        if (r.isNull())
+            return;
+        double x = double(std::min(r.m_min.x, r.m_max.x)), y = double(std::min(r.m_min.y, r.m_max.y));
+        if (sink) {
+            sink->rectangle(x, y, double(r.width()), double(r.height()));
+            sink->clip();
+        }
+        cairo_rectangle(cr, x, y, double(r.width()), double(r.height()));
         cairo_clip(cr);
-    }
+    };
+    auto unclip = [&] {
+        if (sink)
+            sink->restore();
+        cairo_restore(cr);
+    };
+    clipTo(*area);
     cairo_set_antialias(cr, odGsGetBoolProperty(this, L"AntiAliasing", false) ? CAIRO_ANTIALIAS_DEFAULT
                                                                               : CAIRO_ANTIALIAS_NONE);
     ODCOLORREF bg = m_background;
-    if (layers & kBaseLayers) {
+    if ((layers & kBaseLayers) && sink) {
+        sink->rectangle(double(m_rect.m_min.x), double(m_rect.m_min.y), double(m_rect.width()),
+                        double(m_rect.height()));
+        sink->fill(bg, 255, false, 0);
+    } else if (layers & kBaseLayers) {
         cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
         cairo_paint(cr);
     }
@@ -1120,9 +1192,7 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         OdGsDCRect r = view->screenRect();
         if (r.isNull())
             continue;
-        cairo_save(cr);
-        cairo_rectangle(cr, double(r.m_min.x), double(r.m_min.y), double(r.width()), double(r.height()));
-        cairo_clip(cr);
+        clipTo(r);
         OdGeMatrix3d m = view->worldToDeviceMatrix();
         Affine xf{m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3)};
         Painter painter(cr, *this, xf, double(r.m_min.x), double(r.m_min.y), double(r.m_max.x),
@@ -1133,11 +1203,8 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         struct FormsGone {
             Forms& forms;
             ~FormsGone() {
-                for (auto& [key, form] : forms) {
+                for (auto& [key, form] : forms)
                     cairo_surface_destroy(form.surface);
-                    if (form.standIn)
-                        cairo_surface_destroy(form.standIn);
-                }
             }
         } formsGone{forms};
         if (reusesBlockPictures())
@@ -1202,24 +1269,32 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
                 (ODGETRED(bg) + ODGETGREEN(bg) + ODGETBLUE(bg)) > 384 ? ODRGB(0, 0, 255) : ODRGB(255, 255, 0);
             const double dash[2] = {4, 3};
             cairo_set_dash(cr, dash, 2, 0);
+            if (sink)
+                sink->setDash(dash, 2);
             for (const auto& item : order)
                 if (!item.model || !item.model->isOverlay())
                     paintItem(item, &tops, &hl, true, &view->highlighted());
             painter.setHighlightedPaths(nullptr);
             cairo_set_dash(cr, nullptr, 0, 0);
+            if (sink)
+                sink->setDash(nullptr, 0);
         }
         if ((layers & kOverlayLayers) && view->isViewportBorderVisible()) {
             ODCOLORREF bc;
             int bw;
             view->getViewportBorderProperties(bc, bw);
+            if (sink) {
+                sink->rectangle(r.m_min.x + bw / 2.0, r.m_min.y + bw / 2.0, r.width() - bw, r.height() - bw);
+                sink->stroke(bc, 255, bw);
+            }
             cairo_set_source_rgb(cr, ODGETRED(bc) / 255.0, ODGETGREEN(bc) / 255.0, ODGETBLUE(bc) / 255.0);
             cairo_set_line_width(cr, bw);
             cairo_rectangle(cr, r.m_min.x + bw / 2.0, r.m_min.y + bw / 2.0, r.width() - bw, r.height() - bw);
             cairo_stroke(cr);
         }
-        cairo_restore(cr);
+        unclip();
     }
-    cairo_restore(cr);
+    unclip();
 }
 
 OdGsDCRect OdGsDevice::render(const Frame& frame) {

@@ -15,6 +15,8 @@
 
 // Receives a device's messages, warnings and errors. A device is given one as the address of the
 // logger in its "Logger" property (a pointer-sized integer); the caller keeps the logger alive.
+class OdGsVectorSink;
+
 class OdLoggerBase {
 public:
     virtual ~OdLoggerBase() = default;
@@ -100,6 +102,9 @@ public:
     // Whether a block picture placed by several references is drawn once and each placement paints
     // that drawing (vector files keep it as one reusable form), rather than drawing it at each.
     virtual bool reusesBlockPictures() const { return false; }
+    // A device that writes its own vector file takes the painting from here instead of Cairo (its
+    // frame's Cairo context then only stands by); null for the rest.
+    virtual OdGsVectorSink* vectorSink() const { return nullptr; }
     // What a paint covers: the layers beneath and of the main drawing (the retained picture), the
     // overlays above it, or both.
     enum Layers { kBaseLayers = 1, kOverlayLayers = 2, kAllLayers = 3 };

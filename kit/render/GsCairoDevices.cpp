@@ -1,6 +1,7 @@
 #include "kit/render/GsCairoDevices.h"
 
-#include <cairo-pdf.h>
+#include "kit/render/PdfFileWriter.h"
+
 #include <cairo-svg.h>
 
 #include <algorithm>
@@ -351,41 +352,51 @@ OdGsPdfDevice::OdGsPdfDevice() = default;
 
 OdGsPdfDevice::~OdGsPdfDevice() {
     finish();
+    if (m_standBy)
+        cairo_surface_destroy(m_standBy);
+}
+
+OdGsVectorSink* OdGsPdfDevice::vectorSink() const {
+    return m_inPage ? m_writer.get() : nullptr;
 }
 
 bool OdGsPdfDevice::finish() {
-    if (!m_surface)
+    if (!m_writer)
         return false;
-    cairo_surface_finish(m_surface);
-    bool ok = cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(m_surface);
-    m_surface = nullptr;
+    bool ok = m_writer->finish();
+    m_writer.reset();
     return ok;
 }
 
 cairo_t* OdGsPdfDevice::beginFrame() {
     if (width() <= 0 || height() <= 0)
         return nullptr;
-    if (!m_surface) {
+    if (!m_writer) {
         std::string path = outputPath(this);
         if (path.empty())
             return nullptr;
-        m_surface = cairo_pdf_surface_create(path.c_str(), double(width()), double(height()));
-        if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(m_surface);
-            m_surface = nullptr;
+        auto writer = std::make_unique<OdPdfFileWriter>();
+        if (!writer->open(path, "NorvoPlanora"))
             return nullptr;
-        }
-        cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, "NorvoPlanora");
-    } else {
-        cairo_pdf_surface_set_size(m_surface, double(width()), double(height()));
+        m_writer = std::move(writer);
     }
-    return cairo_create(m_surface);
+    if (!m_standBy) {
+        cairo_rectangle_t one{0, 0, 1, 1};
+        m_standBy = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &one);
+    }
+    m_writer->beginPage(double(width()), double(height()));
+    m_inPage = true;
+    return cairo_create(m_standBy);
 }
 
 void OdGsPdfDevice::endFrame(cairo_t* cr) {
-    cairo_show_page(cr);
     cairo_destroy(cr);
+    m_inPage = false;
+    if (m_writer)
+        m_writer->endPage();
+    // The painter's stray Cairo calls are dropped with the recording.
+    cairo_surface_destroy(m_standBy);
+    m_standBy = nullptr;
 }
 
 OdSmartPtr<OdGsSvgDevice> OdGsSvgDevice::createObject() {

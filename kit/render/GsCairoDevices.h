@@ -6,6 +6,10 @@
 #include "kit/gi/GiRasterImage.h"
 #include "kit/gs/GsDevice.h"
 
+#include <memory>
+
+class OdPdfFileWriter;
+
 // Keeps a retained picture of the background layers and the main drawing beside the frame: overlays
 // are painted over a copy of it, a pan moves it and paints only the uncovered strips, and (with
 // "DrawDragging") a zoom step while its view is in interactivity shows it scaled at once, the next
@@ -69,12 +73,14 @@ private:
 using OdGsScreenDevicePtr = OdSmartPtr<OdGsScreenDevice>;
 
 // Writes one page per update to the file of its "Output" property; the page is the output rectangle
-// in points (1/72 inch). The file is complete when the device is released or finish() is called.
+// in points (1/72 inch). The file is complete when the device is released or finish() is called. The
+// file is written by the program's own writer (see PdfFileWriter.h), not by Cairo.
 class OdGsPdfDevice : public OdGsDevice {
 public:
     static OdSmartPtr<OdGsPdfDevice> createObject();
     ~OdGsPdfDevice() override;
     bool finish();
+    OdGsVectorSink* vectorSink() const override;
 
 protected:
     OdGsPdfDevice();
@@ -85,7 +91,10 @@ protected:
     bool reusesBlockPictures() const override { return true; }
 
 private:
-    cairo_surface_t* m_surface = nullptr;
+    std::unique_ptr<OdPdfFileWriter> m_writer;
+    // What the painter's Cairo calls go to meanwhile: a recording nobody reads.
+    cairo_surface_t* m_standBy = nullptr;
+    bool m_inPage = false;
 };
 using OdGsPdfDevicePtr = OdSmartPtr<OdGsPdfDevice>;
 
