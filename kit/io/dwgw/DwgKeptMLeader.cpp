@@ -1,7 +1,6 @@
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 
-#include <array>
-#include <memory>
+#include <string>
 
 #include "kit/db/DbDatabase.h"
 #include "kit/io/dwg/DwgBitReader.h"
@@ -22,6 +21,7 @@ constexpr int64_t kMaxItems = 100000;
 constexpr uint8_t kSoftPointer = 4;
 constexpr uint8_t kHardPointer = 5;
 
+// A colour by its method word alone, as files from 2004 on give BYLAYER and BYBLOCK.
 DwgColor colorOfMethod(uint32_t rgb) {
     DwgColor c;
     c.index = 0;
@@ -234,9 +234,17 @@ public:
         m_out.emplace_back(p.y);
         m_out.emplace_back(p.z);
     }
-    // Colours of files before 2004 are an index alone; they take the method word newer files give them.
+    // Colours of files before 2004 are an index alone; they take the method word newer files give them
+    // (no colour, index 257, as the bare word, as BYLAYER is).
     void color(int, In in, const DwgColor& def) {
-        m_out.emplace_back(storedIn(in, m_version) ? dwgKeptColorFor(m_data.readCMC(), DwgVersion::R2004) : def);
+        if (!storedIn(in, m_version)) {
+            m_out.emplace_back(def);
+            return;
+        }
+        DwgColor c = dwgKeptColorFor(m_data.readCMC(), DwgVersion::R2004);
+        if (c.rgb >> 24 == 0xC8)
+            c = colorOfMethod(0xC8000000u);
+        m_out.emplace_back(c);
     }
     void text(int, In in) { m_out.emplace_back(storedIn(in, m_version) ? m_data.readT() : std::wstring()); }
     void handle(int, uint8_t, In in) {

@@ -23,6 +23,7 @@
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
 #include "kit/io/dwgw/tests/RunPython.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
@@ -340,6 +341,75 @@ TEST(KeptMultileaders, DataThatAreNoWholeMultileaderAreKeptWhole) {
         kept->dwgDataBits -= 9;
         EXPECT_TRUE(odDbKeptDxfGroups(ml.get(), *kept).isNull());
         EXPECT_TRUE(odDbKeptGoesAsDxfProxy(ml.get()));
+    }
+}
+
+// Multileaders of another program's DXF (ezdxf's: one with a block for content, one with a text and two
+// leader roots, lines of several points), written into each release, read back to the fields they had
+// as far as the release stores them.
+TEST(KeptMultileaders, AnotherProgramsMultileadersGoIntoEveryRelease) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("np_mleader_ez_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    const std::string made = runPython(
+        "import ezdxf\n"
+        "from ezdxf.math import Vec2\n"
+        "from ezdxf.render import mleader\n"
+        "doc = ezdxf.new('R2018')\n"
+        "msp = doc.modelspace()\n"
+        "doc.blocks.new('MARK').add_circle((0, 0), 1)\n"
+        "b = msp.add_multileader_block(style='Standard')\n"
+        "b.set_content(name='MARK', alignment=mleader.BlockAlignment.center_extents)\n"
+        "b.add_leader_line(mleader.ConnectionSide.left, [Vec2(-10, 5), Vec2(-20, 10)])\n"
+        "b.build(insert=Vec2(5, 2))\n"
+        "t = msp.add_multileader_mtext('Standard')\n"
+        "t.set_content('Hello\\\\Pworld')\n"
+        "t.add_leader_line(mleader.ConnectionSide.right, [Vec2(30, 5)])\n"
+        "t.add_leader_line(mleader.ConnectionSide.left, [Vec2(-3, -5), Vec2(-6, -8)])\n"
+        "t.build(insert=Vec2(15, 0))\n"
+        "doc.saveas('" + file.string() + "')\n"
+        "print(len(doc.modelspace().query('MULTILEADER')))\n");
+    if (made.empty())
+        GTEST_SKIP() << "ezdxf is not installed";
+    ASSERT_EQ(made, "2\n");
+    OdDbDatabasePtr db = readDxf(file.string());
+    std::filesystem::remove(file);
+    ASSERT_TRUE(db);
+    std::vector<OdDbObjectId> ids;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        if (!OdDbMLeader::cast(id.openObject()).isNull())
+            ids.push_back(id);
+    });
+    ASSERT_EQ(ids.size(), 2u);
+    for (OdDb::DwgVersion release : {OdDb::vAC32, OdDb::vAC24, OdDb::vAC21, OdDb::vAC15}) {
+        SCOPED_TRACE(int(release));
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), release, back));
+        DwgVersion v;
+        ASSERT_TRUE(dwgVersionOfDb(release, v));
+        for (const OdDbObjectId& id : ids) {
+            OdDbObjectPtr a = id.openObject(), b = back->getOdDbObjectId(id.getHandle()).openObject();
+            ASSERT_FALSE(b.isNull());
+            ASSERT_EQ(odDbKeptDataOf(b.get())->dwgVersion, release);
+            std::vector<DwgKeptValue> fa, stored, fb;
+            ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *odDbKeptDataOf(a.get()), fa));
+            ASSERT_TRUE(dwgMLeaderFieldsAsStoredIn(fa, v, stored));
+            ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *odDbKeptDataOf(b.get()), fb));
+            ASSERT_EQ(stored.size(), fb.size());
+            for (size_t i = 0; i < fb.size(); ++i) {
+                ASSERT_EQ(stored[i].index(), fb[i].index()) << "field " << i;
+                const DwgColor* ca = std::get_if<DwgColor>(&stored[i]);
+                const bool same = ca ? ca->rgb == std::get<DwgColor>(fb[i]).rgb : std::visit(
+                    [&](const auto& x) {
+                        using T = std::decay_t<decltype(x)>;
+                        if constexpr (std::is_same_v<T, DwgColor>)
+                            return false;
+                        else
+                            return x == std::get<T>(fb[i]);
+                    },
+                    stored[i]);
+                EXPECT_TRUE(same) << "field " << i;
+            }
+        }
     }
 }
 
