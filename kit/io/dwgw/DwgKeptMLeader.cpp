@@ -534,8 +534,12 @@ public:
         for (const OdResBuf* rb = groups; rb; rb = rb->next().get()) {
             const int code = rb->restype();
             const size_t depth = open.size();
-            if (code == 100 && depth == 0)
+            // Groups before the multileader's own marker are not its own.
+            if (code == 100 && depth == 0) {
+                if (rb->getString() == OdString(L"AcDbMLeader"))
+                    m_scopes[0].items.clear();
                 continue;
+            }
             if (code == 300 && depth == 0 && !context) {
                 context = true;
                 open.push_back(1);
