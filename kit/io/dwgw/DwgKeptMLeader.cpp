@@ -444,8 +444,8 @@ public:
     }
     void leave(Scope s) {
         if (s == Scope::Line) {
-            for (OdResBufPtr& rb : m_lineOwn)
-                if (m_lineOwnSet)
+            if (m_lineOwnSet)
+                for (OdResBufPtr& rb : m_lineOwn)
                     m_roots.push_back(std::move(rb));
             m_lineOwn.clear();
             m_lineOwnSet = false;

@@ -413,6 +413,55 @@ TEST(KeptMultileaders, AnotherProgramsMultileadersGoIntoEveryRelease) {
     }
 }
 
+// A leader line's own colour (which DXF gives only where a line has properties of its own) goes into
+// 2010 and later with the line and comes back out with the line's other own properties beside it; 2007
+// has no place for it and the line takes its style's again.
+TEST(KeptMultileaders, ALeaderLinesOwnColourGoesWhereTheReleaseKeepsIt) {
+    OdDbDatabasePtr db = readDxf(test::drawingsDir() + "/example_2018.dxf");
+    if (!db)
+        GTEST_SKIP() << "the shared drawings are missing";
+    OdDbObjectPtr ml = multileaderOf(db.get());
+    ASSERT_FALSE(ml.isNull());
+    OdResBuf* index = odDbKeptDataOf(ml.get())->dxfGroups.get();
+    while (index && !(index->restype() == 91 && index->next() && index->next()->restype() == 305))
+        index = index->next().get();
+    ASSERT_NE(index, nullptr) << "the line's index before its end";
+    constexpr int64_t kRed = int64_t{static_cast<int32_t>(0xC3000001u)};
+    OdResBufPtr colour = OdResBuf::newRb(92, kRed);
+    colour->setNext(index->next().get());
+    index->setNext(colour.get());
+    // The line's groups from its opening brace to its closing one, as codes; the colour it names.
+    auto lineOf = [](const OdResBuf* rb, int64_t& named) {
+        std::vector<int> codes;
+        named = 0;
+        while (rb && !(rb->restype() == 304 && rb->getString() == OdString(L"LEADER_LINE{")))
+            rb = rb->next().get();
+        for (rb = rb ? rb->next().get() : nullptr; rb && rb->restype() != 305; rb = rb->next().get()) {
+            codes.push_back(rb->restype());
+            if (rb->restype() == 92)
+                named = rb->getInt64();
+        }
+        return codes;
+    };
+    for (OdDb::DwgVersion release : {OdDb::vAC32, OdDb::vAC24, OdDb::vAC21}) {
+        SCOPED_TRACE(int(release));
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), release, back));
+        OdDbObjectPtr b = multileaderOf(back.get());
+        ASSERT_FALSE(b.isNull());
+        OdResBufPtr groups = odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get()));
+        ASSERT_FALSE(groups.isNull());
+        int64_t named = 0;
+        const std::vector<int> codes = lineOf(groups.get(), named);
+        if (release == OdDb::vAC21) {
+            EXPECT_EQ(codes, (std::vector<int>{10, 91}));
+        } else {
+            EXPECT_EQ(codes, (std::vector<int>{10, 91, 170, 92, 171, 40, 93}));
+            EXPECT_EQ(named, kRed);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kit::dwg
 
