@@ -16,6 +16,7 @@
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
+#include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptMline.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
@@ -68,6 +69,10 @@ const Layout* layoutOf(const OdDbObject* obj) {
 
 bool isMline(const OdDbObject* obj) {
     return obj->isA()->name() == OdString(L"AcDbMline");
+}
+
+bool isMLeader(const OdDbObject* obj) {
+    return obj->isA()->name() == OdString(L"AcDbMLeader");
 }
 
 uint64_t handleOf(const OdDbObjectId& id) {
@@ -369,6 +374,10 @@ void writeDxfGroups(const OdResBuf* groups, DwgBitWriter& data, DwgBitWriter& ha
 
 }  // namespace
 
+DwgColor dwgKeptColorFor(const DwgColor& c, DwgVersion version) {
+    return colorFor(c, version);
+}
+
 bool dwgKeptDataFitsEveryRelease(const OdDbObject* obj, const OdDbProxyData& kept) {
     return kept.dwgVersion >= OdDb::vAC15 && kept.dwgStringBits == 0 &&
            obj->isA()->name() == OdString(L"AcDbMline");
@@ -438,15 +447,17 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 }
 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
-    return layoutOf(obj) != nullptr || isMline(obj);
+    return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
     out.clear();
     const Layout* layout = layoutOf(obj);
     OdDbDatabase* db = obj->database();
-    if ((!layout && !isMline(obj)) || !db)
+    if ((!layout && !isMline(obj) && !isMLeader(obj)) || !db)
         return false;
+    if (isMLeader(obj) && kept.dwgVersion == OdDb::kDHL_Unknown)
+        return dwgMLeaderFieldsFromDxf(kept.dxfGroups.get(), out);
     if (kept.dwgVersion == OdDb::kDHL_Unknown)
         return layout ? decodeDxf(*layout, db, kept.dxfGroups.get(), out)
                       : dwgMlineFieldsFromDxf(kept.dxfGroups.get(), out);
@@ -454,13 +465,16 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
     DwgVersion version;
     if (!releaseOfKept(kept, version))
         return false;
+    if (isMLeader(obj))
+        return dwgMLeaderFieldsFromDwg(kept, version, dwgCodePageOfDb(db), out);
     return layout ? decodeDwg(*layout, db, kept, version, out) : dwgMlineFieldsFromDwg(kept, version, out);
 }
 
 bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion version,
                         DwgBitWriter& data, DwgBitWriter& handles, std::string& error) {
-    if (isMline(obj)) {
-        if (dwgWriteMlineFields(fields, data, handles))
+    if (isMline(obj) || isMLeader(obj)) {
+        if (isMline(obj) ? dwgWriteMlineFields(fields, data, handles)
+                         : dwgWriteMLeaderFields(fields, version, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
@@ -648,6 +662,11 @@ OdResBufPtr mlineAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
 OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
     if (obj->isA()->name() == OdString(L"AcDbMline"))
         return mlineAsDxf(obj, kept);
+    if (DwgVersion release; isMLeader(obj) && releaseOfKept(kept, release)) {
+        std::vector<DwgKeptValue> fields;
+        return dwgDecodeKeptFields(obj, kept, fields) ? dwgMLeaderFieldsAsDxf(fields, release, obj->database())
+                                                      : OdResBufPtr();
+    }
     const Layout* layout = layoutOf(obj);
     const DxfForm* form = dxfFormOf(obj);
     std::vector<DwgKeptValue> values;

@@ -22,7 +22,7 @@ using DwgKeptValue = std::variant<int64_t, double, std::wstring, DwgColor, uint6
 
 // Whether the own data of objects of this class (the kit's class name) can be decoded from any
 // release's DWG data or from DXF and written into any release: MLINESTYLE, DICTIONARYVAR, SCALE,
-// WIPEOUTVARIABLES and MLINE, whose layouts are known.
+// WIPEOUTVARIABLES, MLINE and MULTILEADER, whose layouts are known.
 bool dwgKeptClassIsConvertible(const OdDbObject* obj);
 
 // The fields of such an object from the form it was kept in (DWG data of its release, or its DXF
@@ -47,6 +47,9 @@ bool dwgKeptDataFitsEveryRelease(const OdDbObject* obj, const OdDbProxyData& kep
 // release, or DXF groups, of a class whose layout the kit does not know (placeholders, which have no
 // data of their own, never are).
 bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version);
+
+// A colour in the form of `version`: an index alone before 2004, with its method word from 2004 on.
+DwgColor dwgKeptColorFor(const DwgColor& c, DwgVersion version);
 
 // Writes a proxy's own part (the form is described beside the reader, DwgProxyData.h) for the kept
 // data of `obj` under `classId`: the header fields and data into `data`, 2007-or-later strings of

@@ -36,6 +36,7 @@
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
+#include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
@@ -577,14 +578,22 @@ TEST(DwgDatabaseWriter, DrawingsChangeReleaseAndBack) {
     EXPECT_GT(roundTrips, 150u);
 }
 
-// Decoded fields of two kept objects agree; colours by what they mean.
-void expectSameKeptFields(const OdDbObject* a, const OdDbObject* b, size_t& compared) {
+// Decoded fields of two kept objects agree; colours by what they mean. When `b` was written into
+// `written`, a multileader's fields that release does not store are expected at their defaults.
+void expectSameKeptFields(const OdDbObject* a, const OdDbObject* b, size_t& compared,
+                          OdDb::DwgVersion written = OdDb::kDHL_Unknown) {
     const OdDbProxyData* ka = odDbKeptDataOf(a);
     const OdDbProxyData* kb = odDbKeptDataOf(b);
     ASSERT_TRUE(ka && kb);
     std::vector<DwgKeptValue> fa, fb;
     ASSERT_TRUE(dwgDecodeKeptFields(a, *ka, fa)) << a->isA()->name().toUtf8();
     ASSERT_TRUE(dwgDecodeKeptFields(b, *kb, fb)) << b->isA()->name().toUtf8();
+    if (DwgVersion v; written != OdDb::kDHL_Unknown && dwgVersionOfDb(written, v) &&
+                      a->isA()->name() == OdString(L"AcDbMLeader")) {
+        std::vector<DwgKeptValue> stored;
+        ASSERT_TRUE(dwgMLeaderFieldsAsStoredIn(fa, v, stored));
+        fa = std::move(stored);
+    }
     ASSERT_EQ(fa.size(), fb.size()) << a->isA()->name().toUtf8();
     for (size_t i = 0; i < fa.size(); ++i) {
         const DwgColor* ca = std::get_if<DwgColor>(&fa[i]);
@@ -642,8 +651,9 @@ void eraseKeptVerbatimExceptConvertible(OdDbDatabase* db) {
         id.openObject(OdDb::kForWrite)->erase();
 }
 
-// Multiline styles, dictionary variables, scales and wipeout variables kept from one release are
-// rewritten field by field into every other: their fields read back equal.
+// Multiline styles, dictionary variables, scales, wipeout variables, multilines and multileaders kept
+// from one release are rewritten field by field into every other: their fields read back equal (a
+// multileader's as far as the release stores them).
 TEST(DwgDatabaseWriter, KeptObjectsOfKnownLayoutChangeRelease) {
     const auto paths = allDwgDrawings();
     if (paths.empty())
@@ -669,7 +679,7 @@ TEST(DwgDatabaseWriter, KeptObjectsOfKnownLayoutChangeRelease) {
                     return;
                 OdDbObjectPtr b = back->getOdDbObjectId(id.getHandle()).openObject();
                 ASSERT_FALSE(b.isNull());
-                expectSameKeptFields(a.get(), b.get(), compared);
+                expectSameKeptFields(a.get(), b.get(), compared, release);
             });
         }
     }
@@ -739,7 +749,7 @@ TEST(DwgDatabaseWriter, DxfDrawingsWrittenAsDwg) {
                     return;
                 OdDbObjectPtr b = back->getOdDbObjectId(id.getHandle()).openObject();
                 ASSERT_FALSE(b.isNull());
-                expectSameKeptFields(a.get(), b.get(), compared);
+                expectSameKeptFields(a.get(), b.get(), compared, release);
             });
         }
     }

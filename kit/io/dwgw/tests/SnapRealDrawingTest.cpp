@@ -18,12 +18,12 @@
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbCurve.h"
 #include "kit/db/DbDatabase.h"
-#include "kit/db/DbMLeader.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbViewport.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwgw/DwgDatabaseWriter.h"
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 #include "kit/io/dxf/DxfFileFormat.h"
 #endif
@@ -32,7 +32,10 @@ namespace {
 
 class Classes : public ::testing::Environment {
 public:
-    void SetUp() override { odDbInitializeClasses(); }
+    void SetUp() override {
+        odDbInitializeClasses();
+        odRegisterDwgWriteFormat();  // installs the translation of kept DWG data, which snaps go by
+    }
 };
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new Classes);
 
@@ -217,9 +220,8 @@ TEST(SnapRealDrawing, ModelEntitiesSnapThroughPaperViewports) {
 }
 
 // The multiline and the multileader of the drawing snap at the ends of the lines they draw exactly
-// where ezdxf, reading the DXF twin, puts those lines: both as our reader reads the DXF, and the
-// multiline as read from the DWG (the multileader's DWG data is kept but not taken apart, so it has no
-// lines of its own there).
+// where ezdxf, reading the DXF twin, puts those lines: both as our reader reads the DXF and as it reads
+// the DWG.
 TEST(SnapRealDrawing, MultilinesAndMultileadersSnapWhereEzdxfDrawsThem) {
     const std::string dxf = std::string(NP_TEST_DATA_DIR) + "/drawings/example_2018.dxf";
     OdDbDatabasePtr fromDwg = example2018();
@@ -249,8 +251,6 @@ TEST(SnapRealDrawing, MultilinesAndMultileadersSnapWhereEzdxfDrawsThem) {
             SCOPED_TRACE(std::string(name) + " " + h);
             OdDbEntityPtr e = OdDbEntity::cast(db->getOdDbObjectId(OdDbHandle(h.c_str())).openObject());
             ASSERT_TRUE(e);
-            if (std::string(name) == "DWG" && OdDbMLeader::cast(e))
-                continue;
             OdGePoint3dArray got;
             ASSERT_EQ(e->getOsnapPoints(OdDb::kOsModeEnd, OdGePoint3d(), OdGePoint3d(), got), eOk);
             OdGePoint3dArray distinct;
