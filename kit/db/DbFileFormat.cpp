@@ -10,6 +10,9 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbReadProgress.h"
 #include "kit/runtime/OdError.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/KernelObjects.h"
+#include "platform/core/Path.h"
 
 namespace {
 
@@ -30,6 +33,14 @@ std::string nativePath(const OdString& path) {
 }
 
 }  // namespace
+
+OdResult OdDbFileFormat::readView(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                                  const std::function<void(std::size_t, std::size_t)>&, const OdString& path,
+                                  OdDbAuditInfo* audit) {
+    OdBinaryData bytes;
+    bytes.assign(data, data + size);
+    return read(db, bytes, path, audit);
+}
 
 void odDbRegisterFileFormat(OdDbFileFormat* format) {
     if (!format)
@@ -108,22 +119,28 @@ bool recognised(const std::uint8_t* head, std::size_t size, bool recover) {
     return false;
 }
 
-// Only a regular file is opened (a pipe or a device would block or never end); its type is told
-// from its first bytes, and only then is the whole read, in large blocks into one buffer of its known
-// size; each block is a step of the read's first phase for the host's progress.
-OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, bool recover) {
-    const std::string native = nativePath(path);
+// The size of a file that may be read: only a regular file is opened (a pipe or a device would block
+// or never end), and none larger than any drawing.
+OdResult readableSize(const std::string& native, std::uintmax_t& size) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(native, ec);
     if (ec || !std::filesystem::is_regular_file(status))
         return eCantOpenFile;
-    const std::uintmax_t size = std::filesystem::file_size(native, ec);
+    size = std::filesystem::file_size(native, ec);
     if (ec)
         return eFileAccessErr;
     if (size == 0)
         return eNotADrawingFile;
-    if (size > kMaxDrawingFileBytes)
-        return eOutOfMemory;
+    return size > kMaxDrawingFileBytes ? eOutOfMemory : eOk;
+}
+
+// The file's type is told from its first bytes, and only then is the whole read, in large blocks into
+// one buffer of its known size; each block is a step of the read's first phase for the host's progress.
+OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, bool recover) {
+    const std::string native = nativePath(path);
+    std::uintmax_t size = 0;
+    if (OdResult res = readableSize(native, size); res != eOk)
+        return res;
     std::ifstream in(native, std::ios::binary);
     if (!in)
         return eCantOpenFile;
@@ -156,9 +173,60 @@ OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, 
     return eOk;
 }
 
+// A regular file's view, for the formats that read from one (readsViews): its bytes are fetched as
+// the read gets to them, and those it is done with are given back as it goes, so that the file never
+// takes its whole size in memory. False, with nothing done, when the file is none such or its format
+// reads from memory; the caller reads it the usual way then, and reports what is wrong with it.
+// (A file cut short by another program while mapped would end the program; drawings are saved
+// beside and renamed, as our own saves are.)
+bool readMapped(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit, OdResult& result) {
+    const std::string native = nativePath(path);
+    std::uintmax_t size = 0;
+    if (readableSize(native, size) != eOk || size < kFormatProbeBytes)
+        return false;  // small files are read at once
+    const std::wstring wide = np::WidePath(native);
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    CloseHandle(file);
+    if (!mapping)
+        return false;
+    const auto* view = static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    CloseHandle(mapping);  // the view stays
+    if (!view)
+        return false;
+    struct TUnmap {
+        const std::uint8_t* view;
+        ~TUnmap() { UnmapViewOfFile(view); }
+    } unmap{view};
+    const auto bytes = static_cast<std::size_t>(size);
+    OdDbFileFormatPtr format = odDbFindFileFormat(view, kFormatProbeBytes);
+    if (!format || !format->readsViews())
+        return false;
+    {
+        // The file's phase of the host's progress: a single step, as nothing is read ahead of the format.
+        OdDbReadProgress progress(db, OdString(L"Loading handles from ") + path, 1);
+        progress.step();
+    }
+    auto release = [view](std::size_t from, std::size_t to) { np::DiscardViewPages(view + from, to - from); };
+    db->setFilename(path);
+    try {
+        result = format->readView(db, view, bytes, release, path, audit);
+    } catch (const std::bad_alloc&) {
+        result = eOutOfMemory;
+    }
+    return true;
+}
+
 }  // namespace
 
 OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
+    if (!db)
+        return eNullObjectPointer;
+    if (OdResult res = eOk; readMapped(db, path, audit, res))
+        return res;
     OdBinaryData bytes;
     OdResult res = readWhole(db, path, bytes, false);
     return res == eOk ? odDbReadDrawingBuffer(db, bytes, path, audit) : res;

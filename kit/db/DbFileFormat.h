@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "kit/db/Db.h"
 #include "kit/runtime/OdArray.h"
@@ -29,6 +30,15 @@ public:
                              OdDbAuditInfo* audit) {
         return read(db, file, path, audit);
     }
+    // Whether readView() takes a file's bytes as they are mapped from it: a file read by path is then
+    // mapped, never read into memory first.
+    virtual bool readsViews() const { return false; }
+    // As read(), from bytes that stay valid for the read. `release` tells that the read is done with
+    // bytes [from, to) and looks at them no more: the caller may give their memory back. Without
+    // readsViews(), the bytes are copied and read().
+    virtual OdResult readView(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                              const std::function<void(std::size_t from, std::size_t to)>& release,
+                              const OdString& path, OdDbAuditInfo* audit);
     virtual bool canWrite(OdDb::DwgVersion version) const = 0;
     virtual OdResult write(const OdDbDatabase* db, OdBinaryData& out, OdDb::DwgVersion version) = 0;
 };

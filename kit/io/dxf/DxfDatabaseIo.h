@@ -4,7 +4,9 @@
 // writer files a database in a chosen version, ASCII or binary.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "kit/db/Db.h"
 #include "kit/io/dxf/DxfDocument.h"
@@ -30,12 +32,17 @@ struct TDxfReadStats {
     std::size_t readAhead = 0;  // records read into objects on the worker threads
 };
 
+// Told that a read is done with bytes [from, to) of its data: a caller that mapped the file may give
+// their memory back (the read may still look at them, which must then fetch them again).
+using TDxfRelease = std::function<void(std::size_t from, std::size_t to)>;
+
 // Fills an empty database. On failure `message` names the line of the record that failed.
 OdResult DxfReadDatabase(OdDbDatabase* db, const CDxfDocument& doc, std::string& message,
                          EDxfReadThreads threads = EDxfReadThreads::kAuto, TDxfReadStats* stats = nullptr);
 // Reads DXF data (ASCII or binary) into an empty database.
 OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& message,
-                         EDxfReadThreads threads = EDxfReadThreads::kAuto, TDxfReadStats* stats = nullptr);
+                         EDxfReadThreads threads = EDxfReadThreads::kAuto, TDxfReadStats* stats = nullptr,
+                         const TDxfRelease& release = TDxfRelease());
 
 // Files the database as DXF of `version` (R12, 2000 to 2018).
 OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,

@@ -8,7 +8,6 @@
 #include "kit/db/Db2dPolyline.h"
 #include "kit/db/Db3dPolyline.h"
 #include "kit/db/DbBlockReference.h"
-#include "kit/db/DbReadProgress.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbDictionary.h"
@@ -19,6 +18,7 @@
 #include "kit/db/DbPolygonMesh.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbReadProgress.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/io/dxf/DxfClassMap.h"
@@ -246,12 +246,13 @@ bool KeepsSubEntitiesOfClass(const OdRxClass* cls) {
 
 class CReader {
 public:
-    CReader(OdDbDatabase* db, const CDxfFlatDocument& doc, EDxfReadThreads threads)
+    CReader(OdDbDatabase* db, CDxfFlatDocument& doc, EDxfReadThreads threads, const TDxfRelease& release)
         : m_db(db),
           m_doc(doc),
           m_version(DxfToDwgVersion(doc.Version())),
           m_filer(db, m_version),
-          m_threads(threads) {}
+          m_threads(threads),
+          m_release(release) {}
 
     OdResult Run(std::string& message);
     const TDxfReadStats& Stats() const { return m_stats; }
@@ -285,7 +286,14 @@ private:
     // non-proxy classes; not the sub-entities that follow a polyline or insert) into new objects on
     // the kept worker threads, ahead of the in-order pass that adds them (see TakePrepared).
     // `blocksKnown`: every block named in the records has its block record already.
-    void Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown);
+    // `owner` follows which entity sub-entities belong to from one call to the next, over the
+    // stretches of a section read one after another.
+    enum class EOwner { kNone, kModelled, kProxy };
+    struct TOwner {
+        EOwner kind = EOwner::kNone;
+        std::string_view className;
+    };
+    void Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner);
     struct TRecordClass {
         std::string_view className;  // the kit class; empty or `cls` null: a proxy
         OdRxClass* cls;
@@ -299,7 +307,8 @@ private:
     // The object read ahead for a record and where its parts are, handed over once; a null object
     // when there is none or it was read for another owner's class.
     TPrepared TakePrepared(const TDxfRecordView& r, bool entity, std::string_view parentClass);
-    std::vector<TPrepared> m_prepared;  // by index in the document's records
+    std::vector<TPrepared> m_prepared;  // by index in the records of the last Prepare
+    const TDxfRecordView* m_preparedFirst = nullptr;
     OdDbObjectId AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner);
     OdDbObjectId Added(const OdDbObjectId& id) {
         m_added.push_back(id);
@@ -343,7 +352,7 @@ private:
     }
 
     OdDbDatabase* m_db;
-    const CDxfFlatDocument& m_doc;
+    CDxfFlatDocument& m_doc;
     OdDb::DwgVersion m_version;
     CDxfInFiler m_filer;
     std::size_t m_line = 0;  // of the record being read
@@ -356,6 +365,7 @@ private:
     CHandleSet m_fileHandles;           // handles of the file's objects added so far
     std::vector<OdDbObjectId> m_added;  // every object the reader added
     EDxfReadThreads m_threads;
+    const TDxfRelease& m_release;
     TDxfReadStats m_stats;
 };
 
@@ -431,7 +441,9 @@ OdRxClass* CReader::ClassNamed(std::string_view className) {
     return cached->second;
 }
 
-void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown) {
+void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner) {
+    m_prepared.clear();
+    m_preparedFirst = nullptr;
     // Worth the threads only for files of some size: waking them costs tens of microseconds.
     constexpr std::size_t kMinGroups = 4000;
     constexpr std::size_t kChunkGroups = 500;
@@ -451,37 +463,34 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     std::size_t total = 0;
     // Follows which entity VERTEX, ATTRIB and SEQEND records belong to as the in-order pass will
     // (ReadEntityInto): a vertex's class depends on its polyline's.
-    enum class EOwner { kNone, kModelled, kProxy };
-    EOwner owner = EOwner::kNone;
-    std::string_view ownerClass;
     for (const auto& r : records) {
         if (r.headless) {
             continue;
         }
         if (r.type == "BLOCK" || r.type == "ENDBLK") {
-            owner = EOwner::kNone;
+            owner.kind = EOwner::kNone;
             continue;
         }
         std::string_view parentClass;
-        if (entity && IsSubEntity(r.type) && owner != EOwner::kNone) {
-            bool ofProxy = owner == EOwner::kProxy;  // kept inside the proxy, not read on its own
+        if (entity && IsSubEntity(r.type) && owner.kind != EOwner::kNone) {
+            bool ofProxy = owner.kind == EOwner::kProxy;  // kept inside the proxy, not read on its own
             if (r.type == "SEQEND") {
-                owner = EOwner::kNone;
+                owner.kind = EOwner::kNone;
             }
             if (ofProxy) {
                 continue;
             }
-            parentClass = ownerClass;
+            parentClass = owner.className;
         }
         std::string_view className = KitClassName(r, parentClass);
         OdRxClass* cls = className.empty() ? nullptr : ClassNamed(className);
         if (entity && parentClass.empty()) {
             bool proxy = !cls || cls->isDerivedFrom(OdDbProxyEntity::desc());
-            owner = !HasFollowers(r)               ? EOwner::kNone
-                    : proxy                        ? EOwner::kProxy
-                    : KeepsSubEntitiesOfClass(cls) ? EOwner::kModelled
-                                                   : EOwner::kNone;
-            ownerClass = className;
+            owner.kind = !HasFollowers(r)               ? EOwner::kNone
+                         : proxy                        ? EOwner::kProxy
+                         : KeepsSubEntitiesOfClass(cls) ? EOwner::kModelled
+                                                        : EOwner::kNone;
+            owner.className = className;
         }
         // Inserts and dimensions name their block: before every block has its record, only those
         // made before them may be found, which only the in-order pass knows.
@@ -517,9 +526,8 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             }
         }
     }
-    if (m_prepared.size() != m_doc.Records().size()) {
-        m_prepared.assign(m_doc.Records().size(), TPrepared());
-    }
+    m_preparedFirst = records.data();
+    m_prepared.assign(records.size(), TPrepared());
     // The longest tasks first, so that a long record (a table, a polyline of thousands of vertices)
     // does not start last and keep the others waiting.
     std::sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) { return a.groups > b.groups; });
@@ -536,7 +544,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
                 // A record its class cannot take is read again in order, where it becomes a proxy.
                 TRecordLayout layout = LayoutOf(r, entity);
                 if (ReadObject(r, layout, obj.get(), filer) == eOk) {
-                    m_prepared[task.first + k] = TPrepared{std::move(obj), layout, c.parentClass};
+                    m_prepared[&r - m_preparedFirst] = TPrepared{std::move(obj), layout, c.parentClass};
                     ++readAhead;
                 }
             }
@@ -555,9 +563,9 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
 }
 
 CReader::TPrepared CReader::TakePrepared(const TDxfRecordView& r, bool entity, std::string_view parentClass) {
-    auto index = static_cast<std::size_t>(&r - m_doc.Records().data());
-    if (index >= m_prepared.size() || m_prepared[index].object.isNull() ||
-        m_prepared[index].parentClass != parentClass) {
+    auto index = static_cast<std::size_t>(&r - m_preparedFirst);
+    if (m_preparedFirst == nullptr || &r < m_preparedFirst || index >= m_prepared.size() ||
+        m_prepared[index].object.isNull() || m_prepared[index].parentClass != parentClass) {
         return TPrepared{OdDbObjectPtr(), LayoutOf(r, entity), {}};
     }
     return std::move(m_prepared[index]);
@@ -980,15 +988,54 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
     OdDbObjectPtr lastMain;
     OdDbObjectId lastMainId;
     OdDbReadProgress progress(m_db, L"Loading from DXF", section.records.size());
-    for (const auto& r : section.records) {
-        progress.step();
-        if (r.headless) {
-            continue;
+    TOwner owner;
+    auto readInOrder = [&](std::span<const TDxfRecordView> records) {
+        for (const auto& r : records) {
+            progress.step();
+            if (r.headless) {
+                continue;
+            }
+            m_line = r.line;
+            // Model space or the active paper space, by the entity's paper-space flag.
+            bool paper = r.Integer(67) == 1;
+            ReadEntityInto(r, paper ? m_paperSpace : m_modelSpace, lastMain, lastMainId);
         }
-        m_line = r.line;
-        // Model space or the active paper space, by the entity's paper-space flag.
-        bool paper = r.Integer(67) == 1;
-        ReadEntityInto(r, paper ? m_paperSpace : m_modelSpace, lastMain, lastMainId);
+        m_prepared.clear();
+        m_preparedFirst = nullptr;
+    };
+    if (!m_doc.IsDeferred(section)) {
+        Prepare(section.records, true, true, owner);
+        readInOrder(section.records);
+        return;
+    }
+    // The groups of a stretch of records at a time: those of a large drawing's entities would take
+    // several times the memory of the file, and far more than the objects made of them. The next
+    // stretch's groups are read on the kept threads while this one's objects are added in order.
+    constexpr std::size_t kStretchBytes = 8u << 20;
+    const auto first = static_cast<std::size_t>(section.records.data() - m_doc.Records().data());
+    const std::size_t count = section.records.size();
+    auto stretchEnd = [&](std::size_t i) {
+        const std::size_t begin = m_doc.BytesOf(first + i).first;
+        std::size_t end = i + 1;
+        while (end < count && m_doc.BytesOf(first + end).second - begin < kStretchBytes) {
+            ++end;
+        }
+        return end;
+    };
+    std::size_t end = count > 0 ? stretchEnd(0) : 0;
+    for (std::size_t i = 0; i < count;) {
+        m_doc.LoadGroups(first + i, end - i);
+        const auto stretch = section.records.subspan(i, end - i);
+        Prepare(stretch, true, true, owner);
+        const std::size_t next = end < count ? stretchEnd(end) : end;
+        m_doc.LoadGroupsAhead(first + end, next - end);
+        readInOrder(stretch);
+        m_doc.DropLoadedGroups();
+        if (m_release) {
+            m_release(m_doc.BytesOf(first + i).first, m_doc.BytesOf(first + end - 1).second);
+        }
+        i = end;
+        end = next;
     }
 }
 
@@ -1219,6 +1266,7 @@ OdResult CReader::Run(std::string& message) {
             }
         }
         EnsureTables();
+        TOwner blockOwner;
         if (const TDxfSectionView* s = m_doc.FindSection("BLOCKS")) {
             // Every block has its record before any entity is read, also in files without a
             // BLOCK_RECORD table (R12): an insert may name a block defined after it, as a dimension's
@@ -1228,15 +1276,15 @@ OdResult CReader::Run(std::string& message) {
                     BlockFor(DxfBlockName(r.Text(2)), true);
                 }
             }
-            Prepare(s->records, true, true);
+            Prepare(s->records, true, true, blockOwner);
             ReadBlocks(*s);
         }
         if (const TDxfSectionView* s = m_doc.FindSection("ENTITIES")) {
-            Prepare(s->records, true, true);
             ReadEntities(*s);
         }
         if (const TDxfSectionView* s = m_doc.FindSection("OBJECTS")) {
-            Prepare(s->records, false, true);
+            TOwner none;
+            Prepare(s->records, false, true, none);
             ReadObjects(*s);
         }
         if (const TDxfSectionView* s = m_doc.FindSection("HEADER")) {
@@ -1361,7 +1409,7 @@ OdResult DxfReadDatabase(OdDbDatabase* db, const CDxfDocument& doc, std::string&
                          EDxfReadThreads threads, TDxfReadStats* stats) {
     CDxfFlatDocument flat;
     flat.Assign(doc);
-    CReader reader(db, flat, threads);
+    CReader reader(db, flat, threads, TDxfRelease());
     OdResult res = reader.Run(message);
     if (stats) {
         *stats = reader.Stats();
@@ -1370,14 +1418,14 @@ OdResult DxfReadDatabase(OdDbDatabase* db, const CDxfDocument& doc, std::string&
 }
 
 OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& message,
-                         EDxfReadThreads threads, TDxfReadStats* stats) {
+                         EDxfReadThreads threads, TDxfReadStats* stats, const TDxfRelease& release) {
     CDxfFlatDocument flat;
     TDxfError error;
-    if (!flat.Read(data, error, threads == EDxfReadThreads::kInOrder ? 1 : 0)) {
+    if (!flat.Read(data, error, threads == EDxfReadThreads::kInOrder ? 1 : 0, true)) {
         message = error.message;
         return DxfResultOf(error.status);
     }
-    CReader reader(db, flat, threads);
+    CReader reader(db, flat, threads, release);
     OdResult res = reader.Run(message);
     if (stats) {
         *stats = reader.Stats();

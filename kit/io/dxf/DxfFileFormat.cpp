@@ -1,6 +1,7 @@
 #include "kit/io/dxf/DxfFileFormat.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "kit/db/DbDatabase.h"
@@ -43,6 +44,22 @@ public:
         std::string message;
         OdResult res = DxfReadDatabase(
             db, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), message);
+        if (res != eOk) {
+            throw OdError(res, OdString::fromUtf8(path.toUtf8() + ": " + message));
+        }
+        db->setFilename(path);
+        return eOk;
+    }
+
+    // The file's bytes as mapped: the entities' bytes are handed back as their objects are made.
+    bool readsViews() const override { return true; }
+
+    OdResult readView(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                      const std::function<void(std::size_t, std::size_t)>& release, const OdString& path,
+                      OdDbAuditInfo*) override {
+        std::string message;
+        OdResult res = DxfReadDatabase(db, std::string_view(reinterpret_cast<const char*>(data), size),
+                                       message, EDxfReadThreads::kAuto, nullptr, release);
         if (res != eOk) {
             throw OdError(res, OdString::fromUtf8(path.toUtf8() + ": " + message));
         }

@@ -40,14 +40,28 @@ const TDxfSectionView* CDxfFlatDocument::FindSection(std::string_view name) cons
     return nullptr;
 }
 
+CDxfFlatDocument::~CDxfFlatDocument() {
+    try {
+        FinishAhead(false);
+    } catch (...) {
+        // Dropped with the document: whoever failed first has told.
+    }
+}
+
 void CDxfFlatDocument::Clear() {
+    FinishAhead(false);
+    m_data = {};
     m_groups.clear();
     m_records.clear();
+    m_bytes.clear();
     m_sections.clear();
+    m_deferredSection = SIZE_MAX;
+    m_stores.clear();
+    m_loaded.clear();
+    m_loadedFirst = m_loadedEnd = 0;
+    m_ahead.clear();
+    m_aheadFirst = m_aheadEnd = 0;
     m_texts.clear();
-    m_partBytes.clear();
-    m_partGroups.clear();
-    m_joinedGroups.clear();
     m_groupCount = 0;
     m_maxHandle = 0;
 }
@@ -121,6 +135,9 @@ namespace {
 // There are more parts than threads: a thread that starts late (waking one takes tens of
 // microseconds, more on a busy machine) then reads fewer of them instead of holding up the others,
 // and the calling thread takes those no thread has started.
+//
+// The parts keep only what the sections and records are found by; the records' groups are read
+// again from where each record starts, once its section is known (see ReadGroups).
 constexpr std::size_t kOnePartBytes = 128 * 1024;  // below it, waking a thread costs more than it saves
 constexpr std::size_t kPartBytes = 48 * 1024;
 constexpr std::size_t kPartsPerThread = 3;
@@ -130,76 +147,107 @@ constexpr std::size_t kMaxParts = 24;
 constexpr std::size_t kRecordSnapBytes = 4096;
 constexpr std::size_t kGuessLines = 64;
 constexpr int kGuessGroups = 8;
+// The groups a part keeps from its start: a section's name and first group may open the next part.
+constexpr std::uint32_t kKeptAtStart = 3;
+// Records whose groups are read again together on one thread, by the bytes they span.
+constexpr std::size_t kGroupJobBytes = 256 * 1024;
 
 // A group with code 0 (where a record starts): what the reader of the whole file needs of it, kept
-// together so that it need not look at the group itself, which another thread wrote.
+// together so that it need not look at the group itself, which another thread read.
 enum class EZeroKind : std::uint8_t { kRecord, kSection, kEndSection, kEnd };
 struct TZero {
-    std::uint32_t index;  // in the part's groups
+    std::uint32_t index;  // among the part's groups
     EZeroKind kind;
     bool plain;             // its text needs no decoding
     std::size_t where;      // as read
+    std::size_t start;      // the byte its code starts at
+    std::size_t after;      // the byte the group after it starts at: the record's groups
     std::string_view text;  // the record type
 };
 
-// The groups of one part, with the line (ASCII) or byte offset (binary) of each.
+// A group the reader of the whole file looks at: the first ones of a part and those after a section's
+// start or end.
+struct TKept {
+    std::uint32_t index;
+    std::size_t where;
+    std::size_t start;
+    TDxfGroupView group;
+};
+
+// What one part holds of its groups, with the line (ASCII) or byte offset (binary) of each kept.
 struct TPart {
     std::size_t begin = 0;
-    std::size_t limit = 0;  // the next part's start
-    std::vector<TDxfGroupView> groups;
-    std::vector<std::size_t> where;       // as read; add `shift` for the line in the file
-    std::size_t shift = 0;                // lines before the part that its reading did not count
-    std::deque<std::string> bytes;        // binary groups of ASCII files, decoded from hexadecimal
-    std::size_t lineBase = 0;             // lines before `begin` the part was read with
-    std::size_t end = 0;                  // where the part's reading stopped
-    std::size_t linesEnd = 0;             // lines before `end`
-    std::vector<TZero> zeros;             // groups with code 0: where records start
-    std::vector<std::uint32_t> notPlain;  // text groups that need decoding
-    std::uint64_t maxHandle = 0;          // the largest handle its groups name
+    std::size_t limit = 0;             // the next part's start
+    std::uint32_t count = 0;           // groups other than comments
+    std::size_t lastWhere = 0;         // of its last group, as read
+    std::size_t shift = 0;             // lines before the part that its reading did not count
+    std::deque<std::string> bytes;     // binary groups kept of ASCII files, decoded from hexadecimal
+    std::size_t lineBase = 0;          // lines before `begin` the part was read with
+    std::size_t end = 0;               // where the part's reading stopped
+    std::size_t linesEnd = 0;          // lines before `end`
+    std::vector<TZero> zeros;          // groups with code 0: where records start
+    std::vector<TKept> kept;           // by index
+    std::uint64_t maxHandle = 0;       // the largest handle its groups name
+    std::uint64_t maxHandleToEnd = 0;  // the same up to its first EOF
+    bool sawEnd = false;
     TDxfError error;
     bool read = false;
 };
 
 // Reads the groups of a part, leaving out comments (999), which carry nothing the drawing needs, and
-// notes where records start and which text needs decoding, so that the reader of the whole file
-// need not look at every group again.
-void ReadPart(CDxfTokenizer& tokenizer, TPart& part, std::size_t size) {
-    part.groups.clear();
-    part.where.clear();
+// notes where records start and the handles named, so that the reader of the whole file need not
+// look at every group again.
+void ReadPart(CDxfTokenizer& tokenizer, TPart& part) {
+    part.count = 0;
     part.bytes.clear();
     part.zeros.clear();
-    part.notPlain.clear();
+    part.kept.clear();
     part.maxHandle = 0;
-    // A text group takes some fifteen bytes, a binary one about ten.
-    part.groups.reserve((std::min(part.limit, size) - std::min(part.begin, size)) / 10 + 16);
-    part.where.reserve(part.groups.capacity());
+    part.maxHandleToEnd = 0;
+    part.sawEnd = false;
     const bool binary = tokenizer.IsBinary();
     TDxfGroupView g;
-    while (tokenizer.Next(g)) {
+    int follow = 0;  // groups still to keep after a section's start or end
+    bool afterVariable = false;
+    for (;;) {
+        const std::size_t start = tokenizer.Position();
+        if (!tokenizer.Next(g)) {
+            break;
+        }
         if (g.code == 999) {
             continue;
         }
-        if (g.type == EDxfValueType::kBinary && !binary) {
-            g.text = part.bytes.emplace_back(tokenizer.TakeBinaryBytes());  // the tokenizer reuses its buffer
-        }
-        auto index = static_cast<std::uint32_t>(part.groups.size());
+        const std::uint32_t index = part.count++;
         const std::size_t where = binary ? tokenizer.Offset() : tokenizer.Line();
+        const bool keep = index < kKeptAtStart || follow > 0;
+        follow = std::max(0, follow - 1);
         if (g.code == 0) {
             const EZeroKind kind = g.text == "SECTION"  ? EZeroKind::kSection
                                    : g.text == "ENDSEC" ? EZeroKind::kEndSection
                                    : g.text == "EOF"    ? EZeroKind::kEnd
                                                         : EZeroKind::kRecord;
-            part.zeros.push_back(TZero{index, kind, DxfIsPlainText(g.text, !binary), where, g.text});
+            part.zeros.push_back(TZero{index, kind, DxfIsPlainText(g.text, !binary), where, start,
+                                       tokenizer.Position(), g.text});
+            follow = kind == EZeroKind::kSection ? 2 : kind == EZeroKind::kEndSection ? 1 : 0;
+            if (kind == EZeroKind::kEnd && !part.sawEnd) {
+                part.sawEnd = true;
+                part.maxHandleToEnd = part.maxHandle;
+            }
         }
-        if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text, !binary)) {
-            part.notPlain.push_back(index);
-        } else if (std::uint64_t h = 0; g.type == EDxfValueType::kHandle && DxfParseHandle(g.text, h) &&
-                                        (part.groups.empty() || part.groups.back().code != 9)) {
-            // (A header variable's value, such as $HANDSEED's next free handle, names no object.)
+        if (keep) {
+            if (g.type == EDxfValueType::kBinary && !binary) {
+                g.text =
+                    part.bytes.emplace_back(tokenizer.TakeBinaryBytes());  // the tokenizer reuses its buffer
+            }
+            part.kept.push_back(TKept{index, where, start, g});
+        }
+        // (A header variable's value, such as $HANDSEED's next free handle, names no object.)
+        if (std::uint64_t h = 0;
+            g.type == EDxfValueType::kHandle && !afterVariable && DxfParseHandle(g.text, h)) {
             part.maxHandle = std::max(part.maxHandle, h);
         }
-        part.groups.push_back(g);
-        part.where.push_back(where);
+        afterVariable = g.code == 9;
+        part.lastWhere = where;
     }
     part.error = tokenizer.Error();
     part.end = tokenizer.Position();
@@ -212,7 +260,7 @@ void ReadPartFrom(std::string_view data, TPart& part, std::size_t begin, std::si
     part.lineBase = lineBase;
     part.shift = 0;
     CDxfTokenizer tokenizer(data, begin, lineBase, part.limit);
-    ReadPart(tokenizer, part, data.size());
+    ReadPart(tokenizer, part);
 }
 
 // The start of a line "0" followed by a line that begins like a record type, after `from` and before
@@ -294,7 +342,7 @@ std::vector<TPart> ReadParts(std::string_view data, std::size_t requested) {
     std::vector<std::function<void()>> jobs;
     jobs.push_back([&] {
         CDxfTokenizer tokenizer(data, first.Position(), 0, parts[0].limit);
-        ReadPart(first.IsBinary() ? first : tokenizer, parts[0], data.size());
+        ReadPart(first.IsBinary() ? first : tokenizer, parts[0]);
     });
     for (std::size_t k = 1; k < parts.size(); ++k) {
         jobs.push_back([&data, &part = parts[k]] { ReadPartFrom(data, part, part.begin, 0); });
@@ -337,25 +385,32 @@ std::size_t OffsetOfLine(std::string_view data, std::size_t line) {
 
 }  // namespace
 
-bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t partCount) {
+bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t partCount,
+                            bool deferEntities) {
     Clear();
     error = TDxfError();
+    m_data = data;
     m_binary = data.substr(0, kDxfBinarySentinel.size()) == kDxfBinarySentinel;
     std::vector<TPart> parts = ReadParts(data, partCount);
     const TDxfError streamError = parts.back().error;
     std::vector<TPart*> live;  // the parts that hold groups, in file order
     std::size_t total = 0;
     for (auto& p : parts) {
-        if (!p.groups.empty()) {
+        if (p.count > 0) {
             live.push_back(&p);
-            total += p.groups.size();
+            total += p.count;
         }
     }
-    m_records.reserve(total / 8 + 16);
-    // The records whose type is text to decode, with its group.
-    std::vector<std::pair<std::size_t, const TDxfGroupView*>> typesToDecode;
-    std::vector<const TDxfGroupView*> nameGroups;  // the name group of each section
+    std::size_t zeroCount = 0;
+    for (const auto* p : live) {
+        zeroCount += p->zeros.size();
+    }
+    m_records.reserve(zeroCount + 16);
+    m_bytes.reserve(zeroCount + 16);
+    // The records whose type is text to decode.
+    std::vector<std::size_t> typesToDecode;
     std::vector<std::uint32_t> sectionFirst;
+    std::vector<bool> namePlain;  // of each section
 
     // A position in the stream of groups; past the end when `part` reaches live.size(). `zero` is the
     // first of the part's zeros at or after `index`.
@@ -366,13 +421,28 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
     };
     std::vector<std::size_t> partStart(live.size(), 0);  // groups before each part
     for (std::size_t k = 1; k < live.size(); ++k) {
-        partStart[k] = partStart[k - 1] + live[k - 1]->groups.size();
+        partStart[k] = partStart[k - 1] + live[k - 1]->count;
     }
     auto atEnd = [&](const TCursor& c) { return c.part >= live.size(); };
-    auto at = [&](const TCursor& c) -> const TDxfGroupView& { return live[c.part]->groups[c.index]; };
-    auto whereOf = [&](const TCursor& c) { return live[c.part]->where[c.index] + live[c.part]->shift; };
+    // The zero `c` is at, or null.
+    auto zeroAt = [&](const TCursor& c) -> const TZero* {
+        const auto& zeros = live[c.part]->zeros;
+        return c.zero < zeros.size() && zeros[c.zero].index == c.index ? &zeros[c.zero] : nullptr;
+    };
+    // The group `c` is at, which the walk below only asks for where its part kept it.
+    auto keptAt = [&](const TCursor& c) -> const TKept& {
+        const auto& kept = live[c.part]->kept;
+        auto i = std::lower_bound(kept.begin(), kept.end(), c.index,
+                                  [](const TKept& k, std::size_t index) { return k.index < index; });
+        return *i;
+    };
+    auto at = [&](const TCursor& c) -> const TDxfGroupView& { return keptAt(c).group; };
+    auto whereOf = [&](const TCursor& c) {
+        const TZero* zero = zeroAt(c);
+        return (zero ? zero->where : keptAt(c).where) + live[c.part]->shift;
+    };
     auto step = [&](TCursor& c) {
-        if (++c.index >= live[c.part]->groups.size()) {
+        if (++c.index >= live[c.part]->count) {
             ++c.part;
             c.index = 0;
             c.zero = 0;
@@ -380,11 +450,6 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
                    c.zero < zeros.size() && zeros[c.zero].index < c.index) {
             ++c.zero;
         }
-    };
-    // The zero `c` is at, or null.
-    auto zeroAt = [&](const TCursor& c) -> const TZero* {
-        const auto& zeros = live[c.part]->zeros;
-        return c.zero < zeros.size() && zeros[c.zero].index == c.index ? &zeros[c.zero] : nullptr;
     };
     // The first group with code 0 after `c`, or the end.
     auto nextZero = [&](TCursor& c) {
@@ -407,70 +472,6 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
             }
         }
     };
-    // A record that runs on into the next part has its groups copied together (see JoinRecords).
-    struct TJoin {
-        std::size_t record;
-        TCursor from;
-        TCursor to;
-    };
-    std::vector<TJoin> joins;
-    // The groups from `from` up to the group `to` points at.
-    auto span = [&](const TCursor& from, const TCursor& to) {
-        const auto& groups = live[from.part]->groups;
-        if (to.part == from.part || (to.part == from.part + 1 && to.index == 0)) {
-            std::size_t end = to.part == from.part ? to.index : groups.size();
-            return std::span<const TDxfGroupView>(groups.data() + from.index, end - from.index);
-        }
-        joins.push_back(TJoin{m_records.size() - 1, from, to});
-        return std::span<const TDxfGroupView>();
-    };
-    // Copies the groups of the records that run on into the next part, a job for the groups of each part,
-    // or with `decodedOnly` only the text of their groups that was decoded since.
-    std::vector<TDxfGroupView*> joined;
-    auto joinRecords = [&](bool decodedOnly) {
-        std::vector<std::function<void()>> copies;
-        for (std::size_t j = 0; j < joins.size(); ++j) {
-            const TCursor& to = joins[j].to;
-            auto eachPart = [&](auto&& with) {
-                std::size_t offset = 0;  // of the part's first group in the copy
-                for (TCursor c = joins[j].from; c.part <= to.part && c.part < live.size();
-                     ++c.part, c.index = 0) {
-                    const TPart& part = *live[c.part];
-                    const std::size_t end = c.part == to.part ? to.index : part.groups.size();
-                    with(part, c.index, end, offset);
-                    offset += end - c.index;
-                }
-                return offset;
-            };
-            if (decodedOnly) {
-                eachPart([&](const TPart& part, std::size_t begin, std::size_t end, std::size_t offset) {
-                    auto i = std::lower_bound(part.notPlain.begin(), part.notPlain.end(), begin);
-                    for (; i != part.notPlain.end() && *i < end; ++i) {
-                        joined[j][offset + *i - begin].text = part.groups[*i].text;
-                    }
-                });
-                continue;
-            }
-            const std::size_t size = eachPart([](const TPart&, std::size_t, std::size_t, std::size_t) {});
-            TDxfGroupView* copy = m_joinedGroups
-                                      .emplace_back(static_cast<TDxfGroupView*>(::operator new(
-                                          std::max<std::size_t>(size, 1) * sizeof(TDxfGroupView))))
-                                      .get();
-            joined.push_back(copy);
-            eachPart([&](const TPart& part, std::size_t begin, std::size_t end, std::size_t offset) {
-                const TDxfGroupView* from = part.groups.data();
-                copies.push_back([from, begin, end, to = copy + offset] {
-                    std::uninitialized_copy(from + begin, from + end, to);
-                });
-            });
-            m_records[joins[j].record].groups = std::span<const TDxfGroupView>(copy, size);
-        }
-        if (copies.size() == 1) {
-            copies.front()();
-        } else if (!copies.empty()) {
-            CDxfWorkers::Instance().RunAll(copies);
-        }
-    };
     // Failures name the group read last: at the end of the data, the last group of the file.
     std::size_t where = 0;
     auto whereText = [&]() {
@@ -490,7 +491,7 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
             Clear();
             return false;
         }
-        where = live.back()->where.back() + live.back()->shift;
+        where = live.back()->lastWhere + live.back()->shift;
         return fail(EDxfStatus::kTruncated, "the file ends " + what);
     };
 
@@ -533,14 +534,14 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
         std::string_view sectionName = name.text;
         sectionFirst.push_back(static_cast<std::uint32_t>(m_records.size()));
         m_sections.push_back(TDxfSectionView{sectionName, {}, sectionLine});
-        nameGroups.push_back(&name);
+        namePlain.push_back(name.type != EDxfValueType::kString || DxfIsPlainText(name.text, !m_binary));
         step(c);
         if (atEnd(c)) {
             return failEnd("inside section " + std::string(sectionName));
         }
         bool ended = false;
         while (!atEnd(c)) {
-            TCursor from = c;
+            std::size_t begin = 0;
             if (const TZero* zero = zeroAt(c)) {
                 where = zero->where + live[c.part]->shift;
                 if (zero->kind == EZeroKind::kEndSection) {
@@ -550,20 +551,21 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
                 if (zero->kind != EZeroKind::kRecord) {
                     return fail(EDxfStatus::kBadStructure, "section " + std::string(sectionName) +
                                                                " has no ENDSEC before " +
-                                                               std::string(at(c).text));
+                                                               std::string(zero->text));
                 }
                 if (!zero->plain) {
-                    typesToDecode.emplace_back(m_records.size(), &at(c));
+                    typesToDecode.push_back(m_records.size());
                 }
-                step(from);  // the record's groups follow its 0-group
-                nextZero(c);
+                begin = zero->after;  // the record's groups follow its 0-group
                 m_records.push_back(TDxfRecordView{zero->text, false, {}, where});
             } else {
                 where = whereOf(c);
-                nextZero(c);
+                begin = keptAt(c).start;
                 m_records.push_back(TDxfRecordView{{}, true, {}, where});
             }
-            m_records.back().groups = atEnd(from) ? std::span<const TDxfGroupView>() : span(from, c);
+            nextZero(c);
+            const TZero* next = atEnd(c) ? nullptr : zeroAt(c);
+            m_bytes.emplace_back(begin, next ? next->start : data.size());
         }
         if (!ended) {
             return failEnd("inside section " + std::string(sectionName) + " (no ENDSEC)");
@@ -576,75 +578,249 @@ bool CDxfFlatDocument::Read(std::string_view data, TDxfError& error, std::size_t
         if (at(c).Is(0, "EOF")) {
             sawEof = true;
             m_groupCount = partStart[c.part] + c.index + 1;
-            // The parts' handles are those of the records unless groups follow the end of the file.
-            if (m_groupCount == total) {
-                for (const auto* p : live) {
-                    m_maxHandle = std::max(m_maxHandle, p->maxHandle);
-                }
-            } else {
-                m_maxHandle = ScanMaxHandle();
+            // The handles named before the end of the file are those of the records.
+            for (std::size_t k = 0; k < c.part; ++k) {
+                m_maxHandle = std::max(m_maxHandle, live[k]->maxHandle);
             }
+            m_maxHandle = std::max(m_maxHandle, live[c.part]->maxHandleToEnd);
         } else if (!at(c).Is(0, "SECTION")) {
             return fail(EDxfStatus::kBadStructure, "expected SECTION or EOF after ENDSEC");
         }
     }
-    for (auto& p : parts) {
-        if (!p.bytes.empty()) {
-            m_partBytes.push_back(std::move(p.bytes));  // the groups point into these
-        }
-    }
-    joinRecords(false);
     LinkSections(sectionFirst);
-    DetectVersionAndCodePage();
-    // Text in the file's code page (or with escapes) to UTF-8; record types and section names are the
-    // text of their groups.
-    CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage, !m_binary);
-    bool decoded = false;
-    for (auto* p : live) {
-        for (auto i : p->notPlain) {
-            p->groups[i].text = Keep(codec.Decode(p->groups[i].text));
-            decoded = true;
+    parts.clear();  // the kept groups go; the text they point at is the data's
+
+    // The header first: it tells how text is encoded. A file without a version in its header tells
+    // it by its records, which then are all read before it is known.
+    const TDxfSectionView* header = FindSection("HEADER");
+    auto readSection = [&](const TDxfSectionView& s, bool decode) {
+        const auto first = static_cast<std::size_t>(s.records.data() - m_records.data());
+        ReadGroups(first, first + s.records.size(), decode, m_stores);
+    };
+    if (header) {
+        readSection(*header, false);
+    }
+    const bool versioned = HasVersion();
+    if (deferEntities && versioned) {
+        if (const TDxfSectionView* s = FindSection("ENTITIES")) {
+            m_deferredSection = static_cast<std::size_t>(s - m_sections.data());
         }
     }
-    if (decoded) {
-        joinRecords(true);
+    auto readOthers = [&](bool decode) {
+        for (std::size_t i = 0; i < m_sections.size(); ++i) {
+            if (&m_sections[i] != header && i != m_deferredSection) {
+                readSection(m_sections[i], decode);
+            }
+        }
+    };
+    if (!versioned) {
+        readOthers(false);
     }
-    for (const auto& [record, group] : typesToDecode) {
-        m_records[record].type = group->text;
+    DetectVersionAndCodePage();
+    Decode(m_stores);
+    if (versioned) {
+        readOthers(true);
     }
-    for (std::size_t i = 0; i < m_sections.size(); ++i) {
-        m_sections[i].name = nameGroups[i]->text;
-    }
-    for (auto* p : live) {
-        m_partGroups.push_back(std::move(p->groups));  // the records' spans point into these
+    // Record types and section names in the file's code page (or with escapes) to UTF-8.
+    if (!typesToDecode.empty() || std::find(namePlain.begin(), namePlain.end(), false) != namePlain.end()) {
+        CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage, !m_binary);
+        for (auto record : typesToDecode) {
+            m_records[record].type = Keep(codec.Decode(m_records[record].type));
+        }
+        for (std::size_t i = 0; i < m_sections.size(); ++i) {
+            if (!namePlain[i]) {
+                m_sections[i].name = Keep(codec.Decode(m_sections[i].name));
+            }
+        }
     }
     return true;
+}
+
+std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(std::size_t first, std::size_t end,
+                                                               bool decode, std::deque<TGroupStore>& into) {
+    std::vector<std::function<void()>> jobs;
+    if (first >= end) {
+        return jobs;
+    }
+    // Jobs of records that span some kGroupJobBytes each.
+    const std::size_t bytes = m_bytes[end - 1].second - m_bytes[first].first;
+    const std::size_t width = CDxfWorkers::Instance().Width();
+    const std::size_t jobCount =
+        std::clamp<std::size_t>(bytes / kGroupJobBytes, 1, width < 2 ? 1 : kPartsPerThread * width);
+    std::vector<std::size_t> cuts{first};
+    for (std::size_t k = 1; k < jobCount; ++k) {
+        const std::size_t target = m_bytes[first].first + bytes * k / jobCount;
+        auto i = std::lower_bound(m_bytes.begin() + static_cast<std::ptrdiff_t>(cuts.back()),
+                                  m_bytes.begin() + static_cast<std::ptrdiff_t>(end), target,
+                                  [](const auto& b, std::size_t t) { return b.first < t; });
+        const auto cut = static_cast<std::size_t>(i - m_bytes.begin());
+        if (cut > cuts.back() && cut < end) {
+            cuts.push_back(cut);
+        }
+    }
+    cuts.push_back(end);
+    std::vector<TGroupStore*> stores;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        stores.push_back(&into.emplace_back());
+    }
+    const bool utf8 = m_version >= EDxfVersion::k2007;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        jobs.push_back([this, decode, utf8, &store = *stores[k], from = cuts[k], to = cuts[k + 1]] {
+            CDxfTokenizer tokenizer(m_data);
+            const bool binary = tokenizer.IsBinary();
+            std::unique_ptr<CDxfTextCodec> codec;
+            if (decode) {
+                codec = std::make_unique<CDxfTextCodec>(utf8, m_codePage, !binary);
+            }
+            // A text group takes some fifteen bytes.
+            store.groups.reserve((m_bytes[to - 1].second - m_bytes[from].first) / 12 + 16);
+            std::vector<std::size_t> firstGroup;
+            firstGroup.reserve(to - from + 1);
+            TDxfGroupView g;
+            for (std::size_t r = from; r < to; ++r) {
+                firstGroup.push_back(store.groups.size());
+                tokenizer.Seek(m_bytes[r].first, m_bytes[r].second);
+                while (tokenizer.Next(g)) {
+                    if (g.code == 999) {
+                        continue;
+                    }
+                    if (g.type == EDxfValueType::kBinary && !binary) {
+                        g.text = store.texts.emplace_back(tokenizer.TakeBinaryBytes());
+                    } else if (codec && g.type == EDxfValueType::kString &&
+                               !DxfIsPlainText(g.text, !binary)) {
+                        g.text = store.texts.emplace_back(codec->Decode(g.text));
+                    }
+                    store.groups.push_back(g);
+                }
+            }
+            firstGroup.push_back(store.groups.size());
+            for (std::size_t r = from; r < to; ++r) {
+                const std::size_t i = firstGroup[r - from];
+                m_records[r].groups =
+                    std::span<const TDxfGroupView>(store.groups.data() + i, firstGroup[r - from + 1] - i);
+            }
+        });
+    }
+    return jobs;
+}
+
+void CDxfFlatDocument::ReadGroups(std::size_t first, std::size_t end, bool decode,
+                                  std::deque<TGroupStore>& into) {
+    std::vector<std::function<void()>> jobs = GroupJobs(first, end, decode, into);
+    if (jobs.size() == 1) {
+        jobs.front()();
+    } else if (!jobs.empty()) {
+        CDxfWorkers::Instance().RunAll(jobs);
+    }
+}
+
+void CDxfFlatDocument::Decode(std::deque<TGroupStore>& stores) {
+    CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage, !m_binary);
+    for (auto& store : stores) {
+        for (auto& g : store.groups) {
+            if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text, !m_binary)) {
+                g.text = store.texts.emplace_back(codec.Decode(g.text));
+            }
+        }
+    }
+}
+
+bool CDxfFlatDocument::IsDeferred(const TDxfSectionView& section) const {
+    return m_deferredSection < m_sections.size() && &m_sections[m_deferredSection] == &section;
+}
+
+std::pair<std::size_t, std::size_t> CDxfFlatDocument::DeferredAmong(std::size_t first,
+                                                                    std::size_t count) const {
+    if (m_deferredSection >= m_sections.size()) {
+        return {0, 0};
+    }
+    const auto& records = m_sections[m_deferredSection].records;
+    const auto deferredFirst = static_cast<std::size_t>(records.data() - m_records.data());
+    const std::size_t from = std::max(first, deferredFirst);
+    const std::size_t to = std::min(first + count, deferredFirst + records.size());
+    return {from, std::max(from, to)};
+}
+
+void CDxfFlatDocument::FinishAhead(bool keep) {
+    auto drop = [&] {
+        for (std::size_t r = m_aheadFirst; r < m_aheadEnd; ++r) {
+            m_records[r].groups = {};
+        }
+        m_ahead.clear();
+        m_aheadFirst = m_aheadEnd = 0;
+    };
+    try {
+        CDxfWorkers::Instance().Finish(m_aheadBatch);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    if (!keep) {
+        drop();
+    }
+}
+
+void CDxfFlatDocument::LoadGroups(std::size_t first, std::size_t count) {
+    DropLoadedGroups();
+    const auto [from, to] = DeferredAmong(first, count);
+    const bool ahead = from < to && from == m_aheadFirst && to == m_aheadEnd;
+    FinishAhead(ahead);
+    if (ahead) {
+        m_loaded.swap(m_ahead);
+        m_ahead.clear();
+        m_aheadFirst = m_aheadEnd = 0;
+    } else {
+        ReadGroups(from, to, true, m_loaded);
+    }
+    m_loadedFirst = from;
+    m_loadedEnd = to;
+}
+
+void CDxfFlatDocument::LoadGroupsAhead(std::size_t first, std::size_t count) {
+    FinishAhead(false);
+    const auto [from, to] = DeferredAmong(first, count);
+    if (from >= to || (from < m_loadedEnd && m_loadedFirst < to)) {
+        return;  // nothing deferred, or groups LoadGroups holds now
+    }
+    m_aheadFirst = from;
+    m_aheadEnd = to;
+    CDxfWorkers::Instance().Start(m_aheadBatch, GroupJobs(from, to, true, m_ahead));
+}
+
+void CDxfFlatDocument::DropLoadedGroups() {
+    for (std::size_t r = m_loadedFirst; r < m_loadedEnd; ++r) {
+        m_records[r].groups = {};
+    }
+    m_loadedFirst = m_loadedEnd = 0;
+    m_loaded.clear();
+}
+
+bool CDxfFlatDocument::HasVersion() const {
+    const TDxfGroupView* v = HeaderValue("$ACADVER");
+    return v && v->IsText();
+}
+
+const TDxfGroupView* CDxfFlatDocument::HeaderValue(std::string_view name) const {
+    const TDxfSectionView* s = FindSection("HEADER");
+    if (!s || s->records.empty() || !s->records.front().headless) {
+        return nullptr;
+    }
+    // The first value after the 9-group naming the variable.
+    const auto& groups = s->records.front().groups;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i].code == 9 && groups[i].IsText() && groups[i].text == name) {
+            return i + 1 < groups.size() && groups[i + 1].code != 9 ? &groups[i + 1] : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 void CDxfFlatDocument::DetectVersionAndCodePage() {
     // Version and code page come from the header; text of files before 2007 is in the code page.
     m_version = EDxfVersion::kR12;
     m_codePage = "ANSI_1252";
-    const TDxfRecordView* header = nullptr;
-    if (const TDxfSectionView* s = FindSection("HEADER");
-        s && !s->records.empty() && s->records.front().headless) {
-        header = &s->records.front();
-    }
-    // The first value after the 9-group naming a variable.
-    auto variable = [&](std::string_view name) -> const TDxfGroupView* {
-        if (!header) {
-            return nullptr;
-        }
-        const auto& groups = header->groups;
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            if (groups[i].code == 9 && groups[i].IsText() && groups[i].text == name) {
-                return i + 1 < groups.size() && groups[i + 1].code != 9 ? &groups[i + 1] : nullptr;
-            }
-        }
-        return nullptr;
-    };
     bool haveVersion = false;
-    if (const TDxfGroupView* v = variable("$ACADVER"); v && v->IsText()) {
+    if (const TDxfGroupView* v = HeaderValue("$ACADVER"); v && v->IsText()) {
         haveVersion = DxfVersionFromName(v->text, m_version);
         if (!haveVersion) {
             // Newer versions keep the 2018 layout so far; older unknown ones are read as R12.
@@ -661,7 +837,7 @@ void CDxfFlatDocument::DetectVersionAndCodePage() {
             }
         }
     }
-    if (const TDxfGroupView* v = variable("$DWGCODEPAGE"); v && v->IsText()) {
+    if (const TDxfGroupView* v = HeaderValue("$DWGCODEPAGE"); v && v->IsText()) {
         m_codePage = std::string(v->text);
     }
 }

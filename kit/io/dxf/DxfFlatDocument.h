@@ -1,19 +1,24 @@
 #pragma once
-// A DXF file read in one pass into flat tables of groups whose text points into the file's bytes: what
-// loading a drawing reads from, without an allocation per group. The document form (DxfDocument.h)
-// is built from it when a caller wants groups of its own to edit and write.
+// A DXF file read into flat tables of groups whose text points into the file's bytes: what loading a
+// drawing reads from, without an allocation per group. The document form (DxfDocument.h) is built
+// from it when a caller wants groups of its own to edit and write. A first pass over the file finds
+// its sections and records; the groups of the records are read then, or, for the entities of a large
+// drawing, a stretch of records at a time as the caller asks for them.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kit/io/dxf/DxfDocument.h"
 #include "kit/io/dxf/DxfGroup.h"
+#include "kit/io/dxf/DxfWorkers.h"
 
 namespace dxf {
 
@@ -40,6 +45,7 @@ struct TDxfSectionView {
 class CDxfFlatDocument {
 public:
     CDxfFlatDocument() = default;
+    ~CDxfFlatDocument();
     CDxfFlatDocument(const CDxfFlatDocument&) = delete;
     CDxfFlatDocument& operator=(const CDxfFlatDocument&) = delete;
 
@@ -47,7 +53,24 @@ public:
     // that needed decoding is kept by the document). On failure `error` names the line (or byte
     // offset) and the document is left empty. Large ASCII files are read in parts side by side;
     // `parts` fixes their number (1: in one pass), 0 leaves it to the size of the file.
-    bool Read(std::string_view data, TDxfError& error, std::size_t parts = 0);
+    // With `deferEntities`, the records of the ENTITIES section, most of a large drawing, get their
+    // groups only from LoadGroups, so that the groups of the whole file are never held at once.
+    bool Read(std::string_view data, TDxfError& error, std::size_t parts = 0, bool deferEntities = false);
+    // Whether the records of `section` have groups only while LoadGroups holds them.
+    bool IsDeferred(const TDxfSectionView& section) const;
+    // Reads the groups of records [first, first + count) of Records() that were deferred, in place of
+    // those it read before (those records have no groups afterwards); other records keep theirs.
+    void LoadGroups(std::size_t first, std::size_t count);
+    // Starts reading the groups LoadGroups will be asked for next on the kept threads, while the caller
+    // goes on with the records loaded now; LoadGroups of the same records then waits for them.
+    void LoadGroupsAhead(std::size_t first, std::size_t count);
+    // Drops the groups LoadGroups read last.
+    void DropLoadedGroups();
+    // The bytes of the data a record's groups were read from (after its 0-group): [first, second).
+    // (Nothing for a document assigned.)
+    std::pair<std::size_t, std::size_t> BytesOf(std::size_t record) const {
+        return record < m_bytes.size() ? m_bytes[record] : std::pair<std::size_t, std::size_t>();
+    }
     // Views of the groups of a document, which must outlive this one and stay unchanged.
     void Assign(const CDxfDocument& doc);
 
@@ -71,24 +94,45 @@ private:
     void DetectVersionAndCodePage();
     std::uint64_t ScanMaxHandle() const;
     std::string_view Keep(std::string text);
-
-    std::vector<TDxfGroupView> m_groups;                  // of a document assigned
-    std::deque<std::vector<TDxfGroupView>> m_partGroups;  // of a file read, by part
-    // The groups of records that run on from one part into the next, copied together: storage that
-    // is filled side by side, not set to zero first.
-    struct TFreeGroups {
-        void operator()(TDxfGroupView* groups) const { ::operator delete(groups); }
+    // The groups of some records read from the data, with the decoded text and bytes they point at.
+    struct TGroupStore {
+        std::vector<TDxfGroupView> groups;
+        std::deque<std::string> texts;
     };
-    std::deque<std::unique_ptr<TDxfGroupView, TFreeGroups>> m_joinedGroups;
+    // Reads the groups of records [first, end) from the data into new stores of `into`, side by
+    // side, decoding their text when `decode` (the code page must be known by then).
+    void ReadGroups(std::size_t first, std::size_t end, bool decode, std::deque<TGroupStore>& into);
+    std::vector<std::function<void()>> GroupJobs(std::size_t first, std::size_t end, bool decode,
+                                                 std::deque<TGroupStore>& into);
+    // The deferred records among [first, first + count).
+    std::pair<std::size_t, std::size_t> DeferredAmong(std::size_t first, std::size_t count) const;
+    // Waits for the groups read ahead, and drops them unless they are to be kept.
+    void FinishAhead(bool keep);
+    void Decode(std::deque<TGroupStore>& stores);
+    // The first value of a header variable, or null.
+    const TDxfGroupView* HeaderValue(std::string_view name) const;
+    bool HasVersion() const;
+
+    std::string_view m_data;
+    std::vector<TDxfGroupView> m_groups;  // of a document assigned
     std::vector<TDxfRecordView> m_records;
+    std::vector<std::pair<std::size_t, std::size_t>> m_bytes;  // of each record of a file read
     std::vector<TDxfSectionView> m_sections;
-    std::deque<std::string> m_texts;                  // decoded text and bytes the groups point at
-    std::deque<std::deque<std::string>> m_partBytes;  // binary groups of ASCII files, by part read
+    std::size_t m_deferredSection = SIZE_MAX;
+    std::deque<TGroupStore> m_stores;  // the groups of the records read with the document
+    std::deque<TGroupStore> m_loaded;  // the groups of deferred records LoadGroups read last
+    std::size_t m_loadedFirst = 0;     // and the records they are of
+    std::size_t m_loadedEnd = 0;
+    std::deque<TGroupStore> m_ahead;  // the groups LoadGroupsAhead reads, of records [first, end)
+    std::size_t m_aheadFirst = 0;
+    std::size_t m_aheadEnd = 0;
+    std::deque<std::string> m_texts;  // decoded text the records and sections point at
     EDxfVersion m_version = EDxfVersion::k2018;
     std::string m_codePage = "ANSI_1252";
     bool m_binary = false;
     std::size_t m_groupCount = 0;
     std::uint64_t m_maxHandle = 0;
+    CDxfWorkers::CBatch m_aheadBatch;  // last: it goes first, once its jobs are done with the rest
 };
 
 }  // namespace dxf

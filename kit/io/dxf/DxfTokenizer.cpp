@@ -338,6 +338,13 @@ CDxfTokenizer::CDxfTokenizer(std::string_view data) : m_data(data) {
 CDxfTokenizer::CDxfTokenizer(std::string_view data, std::size_t pos, std::size_t lines, std::size_t limit)
     : m_data(data), m_pos(std::min(pos, data.size())), m_limit(limit), m_line(lines) {}
 
+void CDxfTokenizer::Seek(std::size_t pos, std::size_t limit) {
+    m_pos = std::min(pos, m_data.size());
+    m_limit = limit;
+    m_line = 0;
+    m_error = TDxfError();
+}
+
 std::string CDxfTokenizer::Where() const {
     return m_binary ? "byte offset " + std::to_string(m_groupOffset) : "line " + std::to_string(m_groupLine);
 }

@@ -27,6 +27,10 @@ public:
     // Lets parts of one file be read side by side.
     CDxfTokenizer(std::string_view data, std::size_t pos, std::size_t lines, std::size_t limit);
 
+    // Reads on from `pos`, the first byte of a group, up to `limit` as the constructor above does, in
+    // data of the same form (ASCII or binary) as before: how the groups of one record are read again.
+    void Seek(std::size_t pos, std::size_t limit);
+
     bool IsBinary() const { return m_binary; }
     // Binary files before R13 write group codes in one byte.
     bool HasShortCodes() const { return m_shortCodes; }

@@ -1,13 +1,10 @@
 #include "kit/io/dxf/DxfWorkers.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <system_error>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/core/Process.h"
 
 namespace dxf {
 
@@ -16,42 +13,14 @@ namespace {
 // Beyond some eight threads a load of a few megabytes gains nothing: the parts get too small.
 constexpr std::size_t kMaxKeptThreads = 7;
 
-// The steps of one load (the parts of the file, then its records) follow each other within
-// microseconds, and waking a sleeping thread takes tens of them: after a job, a kept thread looks for
-// the next one this long before it sleeps, and the caller waits for its jobs as long before it does.
-constexpr auto kLookFor = std::chrono::microseconds(1000);
-
-void Pause() {
-#if defined(__SSE2__)
-    _mm_pause();
-#endif
-}
-
-// Calls `done` until it is true or kLookFor has passed; true when it became true. Gives the processor
-// up now and then, so that on a busy machine looking does not keep the thread it waits for from
-// running.
-template <typename F>
-bool LookFor(F done) {
-    const auto until = std::chrono::steady_clock::now() + kLookFor;
-    for (unsigned round = 1;; ++round) {
-        if (done()) {
-            return true;
-        }
-        if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        if (round % 1024 == 0) {
-            std::this_thread::yield();
-        }
-        Pause();
-    }
-}
-
 }  // namespace
 
 CDxfWorkers& CDxfWorkers::Instance() {
-    static CDxfWorkers workers;
-    return workers;
+    // Never destroyed: the kept threads wait for work until the process ends, and a child process
+    // forked from this one must not wait at its end for threads it does not have (destroying a
+    // condition that the parent's threads were waiting on would never return there).
+    static CDxfWorkers* workers = new CDxfWorkers();
+    return *workers;
 }
 
 CDxfWorkers::CDxfWorkers() {
@@ -61,6 +30,7 @@ CDxfWorkers::CDxfWorkers() {
 
 void CDxfWorkers::StartThreads() {
     std::call_once(m_started, [this] {
+        m_process = GetCurrentProcessId();
         for (std::size_t i = 0; i < m_planned; ++i) {
             try {
                 m_threads.emplace_back([this] { Loop(); });
@@ -71,14 +41,75 @@ void CDxfWorkers::StartThreads() {
     });
 }
 
-CDxfWorkers::~CDxfWorkers() {
+void CDxfWorkers::Run(CBatch& batch, std::size_t i) {
+    try {
+        batch.m_jobs[i]();
+    } catch (...) {
+        batch.m_failures[i] = std::current_exception();  // the other jobs still use the batch
+    }
+}
+
+void CDxfWorkers::Offer(CBatch& batch, std::function<void()>* jobs, std::size_t count) {
+    batch.m_jobs = jobs;
+    batch.m_failures.assign(count, nullptr);
+    batch.m_left.store(count, std::memory_order_relaxed);
+    batch.m_pending = true;
+    if (count == 0 || Forked() || m_planned == 0) {
+        return;  // Finish runs them
+    }
+    StartThreads();
     {
         std::lock_guard lock(m_mutex);
-        m_stop = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            m_queue.push_back(TJob{&batch, i});
+        }
     }
-    m_wake.notify_all();
-    for (auto& t : m_threads) {
-        t.join();
+    if (count > 1) {
+        m_wake.notify_all();
+    } else {
+        m_wake.notify_one();
+    }
+}
+
+void CDxfWorkers::Start(CBatch& batch, std::vector<std::function<void()>> jobs) {
+    batch.m_owned = std::move(jobs);
+    Offer(batch, batch.m_owned.data(), batch.m_owned.size());
+}
+
+void CDxfWorkers::Finish(CBatch& batch) {
+    if (!batch.m_pending) {
+        return;
+    }
+    batch.m_pending = false;
+    if (Forked() || m_planned == 0) {
+        for (std::size_t i = 0; i < batch.m_failures.size(); ++i) {
+            Run(batch, i);
+        }
+        batch.m_left.store(0);
+    } else {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                auto mine = std::find_if(m_queue.begin(), m_queue.end(),
+                                         [&](const TJob& j) { return j.batch == &batch; });
+                if (mine == m_queue.end()) {
+                    break;
+                }
+                index = mine->index;
+                m_queue.erase(mine);
+            }
+            Run(batch, index);
+            batch.m_left.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&] { return batch.m_left.load(std::memory_order_acquire) == 0; });
+    }
+    batch.m_owned.clear();
+    for (const auto& failure : batch.m_failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
 }
 
@@ -86,65 +117,42 @@ void CDxfWorkers::RunAll(std::vector<std::function<void()>>& jobs) {
     if (jobs.empty()) {
         return;
     }
-    // Jobs still to run. A kept thread counts its job down last of all it does with this frame.
-    std::atomic<std::size_t> left{jobs.size() - 1};
-    std::vector<std::exception_ptr> failures(jobs.size());  // a job that throws (out of memory)
-    auto run = [&](std::size_t i) {
+    CBatch batch;
+    Offer(batch, jobs.data() + 1, jobs.size() - 1);
+    std::exception_ptr first;
+    try {
+        jobs[0]();
+    } catch (...) {
+        first = std::current_exception();  // the offered jobs still use this frame
+    }
+    try {
+        Finish(batch);
+    } catch (...) {
+        if (!first) {
+            throw;
+        }
+    }
+    if (first) {
+        std::rethrow_exception(first);
+    }
+}
+
+CDxfWorkers::CBatch::~CBatch() {
+    if (m_pending) {
         try {
-            jobs[i]();
+            Instance().Finish(*this);
         } catch (...) {
-            failures[i] = std::current_exception();  // the other jobs still use this frame
-        }
-    };
-    if (jobs.size() > 1) {
-        StartThreads();
-        bool sleepers = false;
-        {
-            std::lock_guard lock(m_mutex);
-            for (std::size_t i = 1; i < jobs.size(); ++i) {
-                m_queue.push_back(TJob{&left, [this, &run, &left, i] {
-                                           run(i);
-                                           Done(left);
-                                       }});
-            }
-            m_queued.store(m_queue.size(), std::memory_order_release);
-            sleepers = m_sleeping > 0;
-        }
-        // Threads still looking for work take the jobs without being woken.
-        if (sleepers) {
-            m_wake.notify_all();
-        }
-    }
-    run(0);
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::lock_guard lock(m_mutex);
-            auto mine =
-                std::find_if(m_queue.begin(), m_queue.end(), [&](const TJob& j) { return j.batch == &left; });
-            if (mine == m_queue.end()) {
-                break;
-            }
-            job = std::move(mine->run);
-            m_queue.erase(mine);
-            m_queued.store(m_queue.size(), std::memory_order_release);
-        }
-        job();
-    }
-    auto allDone = [&] { return left.load(std::memory_order_acquire) == 0; };
-    if (!LookFor(allDone)) {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, allDone);
-    }
-    for (const auto& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
+            // Going because of an earlier failure: that one is told.
         }
     }
 }
 
-void CDxfWorkers::Done(std::atomic<std::size_t>& left) {
-    if (left.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+bool CDxfWorkers::Forked() const {
+    return m_process != 0 && m_process != GetCurrentProcessId();
+}
+
+void CDxfWorkers::Done(CBatch& batch) {
+    if (batch.m_left.fetch_sub(1, std::memory_order_acq_rel) != 1) {
         return;
     }
     // The last job: the caller may be waiting. Taking the lock orders this after its look at `left`.
@@ -152,46 +160,16 @@ void CDxfWorkers::Done(std::atomic<std::size_t>& left) {
     m_done.notify_all();
 }
 
-std::function<void()> CDxfWorkers::TakeLocked() {
-    std::function<void()> job = std::move(m_queue.front().run);
-    m_queue.pop_front();
-    m_queued.store(m_queue.size(), std::memory_order_release);
-    return job;
-}
-
 void CDxfWorkers::Loop() {
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        std::function<void()> job;
-        // While looking, a thread only tries the lock: one that waited for it would sleep, and the
-        // kept threads all reach for the jobs of a call at once.
-        const bool taken = LookFor([&] {
-            if (m_queued.load(std::memory_order_acquire) == 0 || !m_mutex.try_lock()) {
-                return false;
-            }
-            std::lock_guard lock(m_mutex, std::adopt_lock);
-            if (m_queue.empty()) {
-                return false;
-            }
-            job = TakeLocked();
-            return true;
-        });
-        if (taken) {
-            job();
-            continue;
-        }
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_queue.empty() && !m_stop) {
-                ++m_sleeping;
-                m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-                --m_sleeping;
-            }
-            if (m_queue.empty()) {
-                return;
-            }
-            job = TakeLocked();
-        }
-        job();
+        m_wake.wait(lock, [this] { return !m_queue.empty(); });
+        const TJob job = m_queue.front();
+        m_queue.pop_front();
+        lock.unlock();
+        Run(*job.batch, job.index);
+        Done(*job.batch);
+        lock.lock();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -19,12 +20,34 @@ public:
 
     CDxfWorkers(const CDxfWorkers&) = delete;
     CDxfWorkers& operator=(const CDxfWorkers&) = delete;
-    ~CDxfWorkers();
 
     // Runs the first job on the caller's thread and offers the others to the kept threads; the caller
     // then runs those no thread has taken yet (on a busy machine the kept threads may not get to
     // them soon), and returns once all have run. The first exception a job throws is rethrown.
+    // Kept threads without work sleep on a condition: an idle process costs no processor time.
     void RunAll(std::vector<std::function<void()>>& jobs);
+
+    // Jobs offered to the kept threads while the caller goes on with other work; Finish runs those
+    // no thread has taken, waits for the others and rethrows the first exception a job threw. A
+    // batch must be finished before what its jobs use goes.
+    class CBatch {
+    public:
+        CBatch() = default;
+        ~CBatch();  // finishes a batch still pending, its exceptions dropped
+        CBatch(const CBatch&) = delete;
+        CBatch& operator=(const CBatch&) = delete;
+        bool Pending() const { return m_pending; }
+
+    private:
+        friend class CDxfWorkers;
+        std::vector<std::function<void()>> m_owned;
+        std::function<void()>* m_jobs = nullptr;
+        std::vector<std::exception_ptr> m_failures;
+        std::atomic<std::size_t> m_left{0};  // a kept thread counts its job down last of all
+        bool m_pending = false;
+    };
+    void Start(CBatch& batch, std::vector<std::function<void()>> jobs);
+    void Finish(CBatch& batch);
 
     // Kept threads plus the caller: how many jobs can run at once. The threads start with the first
     // call that offers them jobs: a process that only reads small files never starts them.
@@ -34,25 +57,27 @@ private:
     CDxfWorkers();
     void StartThreads();
     void Loop();
-    // The first job of the queue, which is not empty; under m_mutex.
-    std::function<void()> TakeLocked();
-    void Done(std::atomic<std::size_t>& left);
+    // Offers jobs [0, count) of a batch (without kept threads, Finish runs them all).
+    void Offer(CBatch& batch, std::function<void()>* jobs, std::size_t count);
+    static void Run(CBatch& batch, std::size_t i);
+    void Done(CBatch& batch);
+    // A child process forked from one with kept threads has none of them, and the waits and locks of
+    // those threads it copied may never be undone there: it runs the jobs itself, one after another.
+    bool Forked() const;
 
     struct TJob {
-        const void* batch;  // the call that offered it
-        std::function<void()> run;
+        CBatch* batch;
+        std::size_t index;
     };
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::deque<TJob> m_queue;
-    std::atomic<std::size_t> m_queued{0};  // m_queue's size, for threads looking without the lock
-    std::size_t m_sleeping = 0;            // kept threads waiting on m_wake
     std::size_t m_planned = 0;  // kept threads to start
     std::once_flag m_started;
+    unsigned long m_process = 0;  // that started the threads
     std::vector<std::thread> m_threads;
-    bool m_stop = false;
 };
 
 }  // namespace dxf

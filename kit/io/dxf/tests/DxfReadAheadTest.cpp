@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <iterator>
 #include <set>
 #include <string>
@@ -61,6 +66,31 @@ TEST_F(DxfReadAhead, SmallFilesStartNoThreads) {
     OdDbDatabasePtr db = odDbCreateDatabase(false);
     ASSERT_EQ(DxfReadDatabase(db.get(), data, message, EDxfReadThreads::kAuto, nullptr), eOk) << message;
     EXPECT_EQ(ThreadsOfThisProcess(), before);
+}
+
+// Between the steps of a load, and once it is done, the kept threads wait for work without taking the
+// processor: a viewer that loaded one large drawing must not keep cores busy, nor slow the loads of
+// other programs on the machine.
+TEST_F(DxfReadAhead, IdleWorkersTakeNoProcessorTime) {
+    if (!HasWorkers()) {
+        GTEST_SKIP() << "one core: no kept threads";
+    }
+    auto& workers = CDxfWorkers::Instance();
+    std::atomic<std::size_t> ran{0};
+    std::clock_t idle = 0;
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::function<void()>> jobs(workers.Width() * 2, [&] { ++ran; });
+        workers.RunAll(jobs);
+        const std::clock_t before = std::clock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        idle += std::clock() - before;
+    }
+    EXPECT_EQ(ran.load(), workers.Width() * 2 * kRounds);
+    // Threads that looked for work for a millisecond after each job would take several milliseconds of
+    // processor time a round; sleeping ones take next to none.
+    const double idleMs = 1000.0 * static_cast<double>(idle) / CLOCKS_PER_SEC;
+    EXPECT_LT(idleMs, 20.0) << "processor time while idle over " << kRounds << " rounds";
 }
 
 TEST_F(DxfReadAhead, RealFilesGiveTheSameDrawingAsAnInOrderRead) {

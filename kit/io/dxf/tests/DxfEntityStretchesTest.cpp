@@ -1,0 +1,112 @@
+// The entities of a large drawing are read a stretch of records at a time, each stretch's groups
+// dropped and its bytes handed back before the next: the drawing must be the one a reading of all
+// groups at once gives, across polylines whose vertices run on into the next stretch and text that
+// needs decoding, and nothing may look at bytes once they are handed back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfDocument.h"
+
+namespace dxf {
+namespace {
+
+// Some sixteen megabytes of entities: lines, 2-D polylines of 25 vertices and texts in the file's
+// code page and with escapes, in a 2000 file.
+std::string LargeDrawing() {
+    std::string data =
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n";
+    unsigned handle = 0x100;
+    char hex[16];
+    auto next = [&] {
+        std::snprintf(hex, sizeof hex, "%X", handle++);
+        return std::string(hex);
+    };
+    for (int i = 0; i < 45000; ++i) {
+        const std::string x = std::to_string(i);
+        data += "0\nLINE\n5\n" + next() + "\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n" + x +
+                "\n20\n0.5\n30\n0\n11\n" + x + ".25\n21\n-2.75\n31\n0\n";
+        if (i % 10 == 0) {
+            data += "0\nPOLYLINE\n5\n" + next() +
+                    "\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDb2dPolyline\n66\n1\n"
+                    "10\n0\n20\n0\n30\n0\n70\n1\n";
+            for (int v = 0; v < 25; ++v) {
+                data += "0\nVERTEX\n5\n" + next() + "\n330\n" + hex +
+                        "\n100\nAcDbEntity\n8\n0\n100\nAcDbVertex\n"
+                        "100\nAcDb2dVertex\n10\n" +
+                        std::to_string(v) + "\n20\n" + x + "\n30\n0\n";
+            }
+            data += "0\nSEQEND\n5\n" + next() + "\n100\nAcDbEntity\n8\n0\n";
+        }
+        if (i % 7 == 0) {
+            data += "0\nTEXT\n5\n" + next() + "\n330\n1F\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n" + x +
+                    "\n20\n3\n30\n0\n40\n2.5\n1\ncaf\xE9 \\U+4E2D " + x + "\n100\nAcDbText\n";
+        }
+    }
+    data += "0\nENDSEC\n0\nEOF\n";
+    return data;
+}
+
+std::string WriteBack(OdDbDatabase* db) {
+    std::string out, message;
+    EXPECT_EQ(DxfWriteDatabase(db, OdDb::vAC32, false, out, message), eOk) << message;
+    return out;
+}
+
+TEST(DxfEntityStretches, GiveTheDrawingOfAReadingOfAllGroupsAtOnce) {
+    odDbInitializeClasses();
+    const std::string original = LargeDrawing();
+
+    // All groups at once: through the document form, which holds every group.
+    CDxfDocument doc;
+    TDxfError error;
+    ASSERT_TRUE(doc.Read(original, error)) << error.message;
+    OdDbDatabasePtr whole = odDbCreateDatabase(false);
+    std::string message;
+    ASSERT_EQ(DxfReadDatabase(whole.get(), doc, message), eOk) << message;
+    const std::string expected = WriteBack(whole.get());
+
+    // In stretches, with every byte handed back overwritten at once: a later look at one reads
+    // rubbish.
+    std::string data = original;
+    std::vector<std::pair<std::size_t, std::size_t>> released;
+    TDxfRelease release = [&](std::size_t from, std::size_t to) {
+        released.emplace_back(from, to);
+        ASSERT_LE(from, to);
+        ASSERT_LE(to, data.size());
+        std::fill(data.begin() + static_cast<std::ptrdiff_t>(from),
+                  data.begin() + static_cast<std::ptrdiff_t>(to), '#');
+    };
+    OdDbDatabasePtr stretched = odDbCreateDatabase(false);
+    ASSERT_EQ(DxfReadDatabase(stretched.get(), data, message, EDxfReadThreads::kAuto, nullptr, release), eOk)
+        << message;
+    EXPECT_TRUE(WriteBack(stretched.get()) == expected);
+
+    // The stretches follow each other and cover the entities, from the first after the section's
+    // name to its ENDSEC.
+    ASSERT_GE(released.size(), 2u);
+    const std::size_t entities = original.find("ENTITIES\n") + 9;
+    const std::size_t end = original.rfind("0\nENDSEC\n");
+    EXPECT_EQ(released.front().first, original.find("LINE\n", entities) + 5);
+    EXPECT_EQ(released.back().second, end);
+    // Between two stretches lies only the 0-group of the record that opens the second.
+    for (std::size_t i = 1; i < released.size(); ++i) {
+        ASSERT_LT(released[i - 1].second, released[i].first) << i;
+        const std::string between =
+            original.substr(released[i - 1].second, released[i].first - released[i - 1].second);
+        EXPECT_EQ(between.rfind("0\n", 0), 0u) << between;
+        EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 2) << between;
+    }
+}
+
+}  // namespace
+}  // namespace dxf
