@@ -11,8 +11,7 @@
 #include "kit/db/DbReadProgress.h"
 #include "kit/runtime/OdError.h"
 #include "platform/core/FileSystem.h"
-#include "platform/core/KernelObjects.h"
-#include "platform/core/Path.h"
+#include "platform/core/PageBuffer.h"
 
 namespace {
 
@@ -173,47 +172,58 @@ OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, 
     return eOk;
 }
 
-// A regular file's view, for the formats that read from one (readsViews): its bytes are fetched as
-// the read gets to them, and those it is done with are given back as it goes, so that the file never
-// takes its whole size in memory. False, with nothing done, when the file is none such or its format
-// reads from memory; the caller reads it the usual way then, and reports what is wrong with it.
-// (A file cut short by another program while mapped would end the program; drawings are saved
-// beside and renamed, as our own saves are.)
-bool readMapped(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit, OdResult& result) {
+// A large file of a format that reads from a view (readsViews): read into pages of its own, which are
+// given back to the system as the format is done with them, so that the file never holds its whole
+// size in memory for the whole read. (The file is read, not mapped: a mapped file that another
+// program cuts short while we read it would end this program.) False, with nothing done, when the
+// file is none such or its format reads from memory; the caller reads it the usual way then, and
+// reports what is wrong with it.
+bool readIntoPages(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit, OdResult& result) {
     const std::string native = nativePath(path);
     std::uintmax_t size = 0;
     if (readableSize(native, size) != eOk || size < kFormatProbeBytes)
         return false;  // small files are read at once
-    const std::wstring wide = np::WidePath(native);
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    std::ifstream in(native, std::ios::binary);
+    if (!in)
         return false;
-    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    CloseHandle(file);
-    if (!mapping)
+    std::uint8_t head[kFormatProbeBytes];
+    in.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(kFormatProbeBytes));
+    if (in.gcount() != static_cast<std::streamsize>(kFormatProbeBytes))
         return false;
-    const auto* view = static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-    CloseHandle(mapping);  // the view stays
-    if (!view)
-        return false;
-    struct TUnmap {
-        const std::uint8_t* view;
-        ~TUnmap() { UnmapViewOfFile(view); }
-    } unmap{view};
-    const auto bytes = static_cast<std::size_t>(size);
-    OdDbFileFormatPtr format = odDbFindFileFormat(view, kFormatProbeBytes);
+    OdDbFileFormatPtr format = odDbFindFileFormat(head, kFormatProbeBytes);
     if (!format || !format->readsViews())
         return false;
-    {
-        // The file's phase of the host's progress: a single step, as nothing is read ahead of the format.
-        OdDbReadProgress progress(db, OdString(L"Loading handles from ") + path, 1);
-        progress.step();
+    np::PageBuffer pages(static_cast<std::size_t>(size));
+    if (pages.empty()) {
+        result = eOutOfMemory;
+        return true;
     }
-    auto release = [view](std::size_t from, std::size_t to) { np::DiscardViewPages(view + from, to - from); };
+    std::copy(head, head + kFormatProbeBytes, pages.data());
+    constexpr std::size_t kBlock = 8u << 20;
+    std::size_t got = kFormatProbeBytes;
+    {
+        OdDbReadProgress progress(db, OdString(L"Loading handles from ") + path,
+                                  1 + static_cast<std::size_t>((pages.size() - got + kBlock - 1) / kBlock));
+        progress.step();
+        while (got < pages.size() && in) {
+            in.read(reinterpret_cast<char*>(pages.data() + got),
+                    static_cast<std::streamsize>(std::min(kBlock, pages.size() - got)));
+            const auto n = static_cast<std::size_t>(in.gcount());
+            progress.step();
+            if (n == 0)
+                break;
+            got += n;
+        }
+    }
+    if (in.bad()) {
+        result = eFileAccessErr;
+        return true;
+    }
+    // A file that shrank while read gives what it held.
+    auto release = [&pages](std::size_t from, std::size_t to) { pages.Release(from, to); };
     db->setFilename(path);
     try {
-        result = format->readView(db, view, bytes, release, path, audit);
+        result = format->readView(db, pages.data(), got, release, path, audit);
     } catch (const std::bad_alloc&) {
         result = eOutOfMemory;
     }
@@ -225,7 +235,7 @@ bool readMapped(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit, Od
 OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit) {
     if (!db)
         return eNullObjectPointer;
-    if (OdResult res = eOk; readMapped(db, path, audit, res))
+    if (OdResult res = eOk; readIntoPages(db, path, audit, res))
         return res;
     OdBinaryData bytes;
     OdResult res = readWhole(db, path, bytes, false);

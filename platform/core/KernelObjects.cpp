@@ -338,7 +338,6 @@ private:
 // unmapped, while a named mapping's name goes with its last handle, as on Windows.
 struct View {
     std::size_t length;
-    bool shared = false;  // of the file itself, not a copy: its pages can always be fetched again
 };
 
 std::mutex& ViewLock() {
@@ -721,7 +720,7 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(ViewLock());
-    Views()[reinterpret_cast<std::uintptr_t>(p)] = View{length, !copy};
+    Views()[reinterpret_cast<std::uintptr_t>(p)] = View{length};
     SetLastError(ERROR_SUCCESS);
     return p;
 }
@@ -741,41 +740,6 @@ BOOL UnmapViewOfFile(LPCVOID base) {
     munmap(const_cast<void*>(base), view.length);
     return TRUE;
 }
-
-namespace np {
-
-BOOL DiscardViewPages(LPCVOID address, std::size_t bytes) {
-    const auto p = reinterpret_cast<std::uintptr_t>(address);
-    {
-        std::lock_guard<std::mutex> guard(ViewLock());
-        auto it = Views().upper_bound(p);
-        if (it == Views().begin()) {
-            SetLastError(ERROR_INVALID_ADDRESS);
-            return FALSE;
-        }
-        --it;
-        if (p + bytes > it->first + it->second.length || p + bytes < p) {
-            SetLastError(ERROR_INVALID_ADDRESS);
-            return FALSE;
-        }
-        if (!it->second.shared) {
-            SetLastError(ERROR_ACCESS_DENIED);  // a copy's written pages would be lost
-            return FALSE;
-        }
-    }
-    // Only whole pages: those the range shares with its neighbours stay.
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (p + page - 1) / page * page;
-    const std::uintptr_t end = (p + bytes) / page * page;
-    if (end > first && madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) != 0) {
-        SetLastErrorFromErrno(errno);
-        return FALSE;
-    }
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
-}
-
-}  // namespace np
 
 BOOL FlushViewOfFile(LPCVOID base, std::size_t bytes) {
     std::size_t length;

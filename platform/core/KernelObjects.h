@@ -101,12 +101,6 @@ BOOL FlushViewOfFile(LPCVOID base, std::size_t bytes);
 
 namespace np {
 
-// Gives back the memory of the whole pages of [address, address + bytes), a range of one view of a
-// file (not a copy-on-write view): the process's memory shrinks, and a later read of those bytes
-// fetches them from the file again. Fails with ERROR_INVALID_ADDRESS for a range outside a view and
-// ERROR_ACCESS_DENIED for a copy-on-write view, whose written pages would be lost.
-BOOL DiscardViewPages(LPCVOID address, std::size_t bytes);
-
 // The core of a wait for objects or something else, such as a message queue: as
 // WaitForMultipleObjects (count may be 0), but also checks woken() after the objects in every
 // round and returns WAIT_OBJECT_0 + count when it says true. Whoever makes woken() true must call

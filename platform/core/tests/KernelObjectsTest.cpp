@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,70 +315,6 @@ TEST_F(KernelObjects, FileBackedMappingGrowsTheFileAndWritesThrough) {
     EXPECT_EQ(MapViewOfFile(ro, FILE_MAP_WRITE, 0, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     CloseHandle(ro);
-    CloseHandle(file);
-}
-
-// The resident size of the mapping that starts at `base`, from the process's own account of it.
-std::size_t ResidentKilobytes(const void* base) {
-    std::ifstream smaps("/proc/self/smaps");
-    const auto start = reinterpret_cast<std::uintptr_t>(base);
-    std::string line;
-    bool inView = false;
-    while (std::getline(smaps, line)) {
-        std::uintptr_t from = 0;
-        if (std::sscanf(line.c_str(), "%" SCNxPTR "-", &from) == 1 && line.find(' ') != std::string::npos &&
-            line.find('-') < line.find(' ')) {
-            inView = from == start;
-        } else if (inView && line.rfind("Rss:", 0) == 0) {
-            return std::stoul(line.substr(4));
-        }
-    }
-    return SIZE_MAX;
-}
-
-// A large file read through a view gives back the memory of the part read, and still reads the same.
-TEST_F(KernelObjects, DiscardedPagesOfAFileViewReadAgainFromTheFile) {
-    np::test::TempDir dir;
-    std::wstring path = np::WidePath(dir / "data.bin");
-    constexpr std::size_t kSize = 1 << 20;
-    std::string bytes(kSize, '\0');
-    for (std::size_t i = 0; i < kSize; ++i) {
-        bytes[i] = static_cast<char>('a' + i % 23);
-    }
-    {
-        std::ofstream out(dir.path() + "/data.bin", std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    HANDLE m = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    ASSERT_NE(m, nullptr);
-    const auto* view = static_cast<const char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(std::string(view, kSize), bytes);
-    EXPECT_EQ(ResidentKilobytes(view), kSize / 1024);
-
-    // The middle half, not on page bounds: the pages it covers go, those it shares stay.
-    ASSERT_TRUE(np::DiscardViewPages(view + kSize / 4 + 100, kSize / 2));
-    EXPECT_EQ(ResidentKilobytes(view), kSize / 1024 - kSize / 2048 + 4);
-    EXPECT_EQ(std::string(view, kSize), bytes);
-
-    // Outside the view, and in a copy whose written pages would be lost.
-    EXPECT_FALSE(np::DiscardViewPages(view + kSize - 10, 20));
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
-    HANDLE cm = CreateFileMappingW(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
-    ASSERT_NE(cm, nullptr);
-    auto* copy = static_cast<char*>(MapViewOfFile(cm, FILE_MAP_COPY, 0, 0, 0));
-    ASSERT_NE(copy, nullptr);
-    copy[0] = '!';
-    EXPECT_FALSE(np::DiscardViewPages(copy, kSize));
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(copy[0], '!');
-    EXPECT_TRUE(UnmapViewOfFile(copy));
-    EXPECT_TRUE(UnmapViewOfFile(view));
-    CloseHandle(cm);
-    CloseHandle(m);
     CloseHandle(file);
 }
 
