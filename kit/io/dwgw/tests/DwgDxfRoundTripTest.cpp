@@ -1,7 +1,6 @@
 // A DWG drawing taken through DXF 2018 and written back as DWG in its own release is the drawing it
 // was, object by object: handles, classes, owners, links, every row of the field tables, extended
-// data and what the kit keeps as read. What DXF cannot carry, and what the kit does not take back yet,
-// is named below by kind with the reason.
+// data and what the kit keeps as read. What DXF cannot carry is named below by kind with the reason.
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <span>
 #include <sstream>
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -237,10 +235,15 @@ void compareKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Diffe
         return;
     }
     if (ka->dwgDataBits != kb->dwgDataBits || !(ka->dwgData == kb->dwgData)) {
-        // A solid's record of its own release holds the modeler data and the wireframe drawn from them.
+        // A solid's record of its own release holds the modeler data, the wireframe drawn from them and
+        // (2013 on) the revision of the data: only the wireframe may differ.
         const std::string sat = odDbSatTextOfKept(*ka);
-        const bool sameModeler =
-            int(ka->dwgVersion) == int(kb->dwgVersion) && !sat.empty() && sat == odDbSatTextOfKept(*kb);
+        OdDbModelerRecord ra, rb;
+        const bool sameModeler = int(ka->dwgVersion) == int(kb->dwgVersion) && !sat.empty() &&
+                                 (sat == odDbSatTextOfKept(*kb) || sat + "\n" == odDbSatTextOfKept(*kb)) &&
+                                 odDbDecodeModelerRecord(*ka, ra) && odDbDecodeModelerRecord(*kb, rb) &&
+                                 ra.revisionFlag == rb.revisionFlag && ra.revision == rb.revision &&
+                                 ra.trailer == rb.trailer && ra.trailerBits == rb.trailerBits;
         diff.add(a, h, sameModeler ? "kept wireframe" : "kept data bits");
     }
     if (ka->dwgStringBits != kb->dwgStringBits || !(ka->dwgStrings == kb->dwgStrings))
@@ -454,30 +457,10 @@ const KnownDifference kDxfCannotCarry[] = {
     {"AcDbLinetypeTableRecord dashes",
      "the shape scale of a dash without a shape: DXF gives a scale (46) only to dashes with a shape or text"},
     {"AcDbRegion kept wireframe",
-     "an R14 or 2000 solid's record beside its SAT text (which comes back the same): the wireframe drawn "
-     "from it (isolines, silhouettes), which DXF has no groups for"},
+     "a solid's record beside its modeler data and their revision (which come back the same): the "
+     "wireframe drawn from them (isolines, silhouettes), which DXF has no groups for"},
     {"AcDb3dSolid kept wireframe", "as above"},
 };
-// Our own gaps, still open: DXF carries the data, the kit does not yet take it back.
-const KnownDifference kNotYetMended[] = {
-    // Solids go to DXF with their modeler data as other programs read it (SAT text, or SAB in the
-    // ACDSDATA section). A solid read from DXF goes into R14 and 2000 as its own record with its SAT
-    // text, as those releases' files hold it; into 2004 and later, whose records hold SAB beside data
-    // whose layout we do not know well enough to make, it goes as a proxy record carrying that data: it
-    // draws the same (RenderKeptEntities.SolidsSavedInAnyReleaseReadBackToTheSameEdges) but is not yet
-    // the DWG record it came from.
-    {"AcDbRegion kept type number", "solids through DXF into 2004 and later, as above"},
-    {"AcDbRegion kept type name", "as above"},
-    {"AcDbRegion kept release", "as above"},
-    {"AcDbRegion kept data bits", "as above"},
-    {"AcDb3dSolid kept type number", "as above"},
-    {"AcDb3dSolid kept type name", "as above"},
-    {"AcDb3dSolid kept release", "as above"},
-    {"AcDb3dSolid kept data bits", "as above"},
-    {"AcDb3dSolid kept references", "as above"},
-};
-
-
 // A shared DWG drawing as read (`source`), and as read from the DXF 2018 it is saved as (`fromDxf`).
 ::testing::AssertionResult readThroughDxf(const std::string& path, OdDbDatabasePtr& source,
                                           OdDbDatabasePtr& fromDxf) {
@@ -519,10 +502,8 @@ TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
         ++drawings;
     }
     std::map<std::string, size_t> unexpected = diff.counts();
-    for (std::span<const KnownDifference> table :
-         {std::span<const KnownDifference>(kDxfCannotCarry), std::span<const KnownDifference>(kNotYetMended)})
-        for (const KnownDifference& known : table)
-            unexpected.erase(known.kind);
+    for (const KnownDifference& known : kDxfCannotCarry)
+        unexpected.erase(known.kind);
     EXPECT_TRUE(unexpected.empty()) << "of " << compared << " objects in " << drawings << " drawings:\n"
                                     << diff.report(unexpected);
     EXPECT_EQ(drawings, files.size() - 1) << "every drawing but the R13 one, a release we read, not write";
