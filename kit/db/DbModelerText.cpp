@@ -113,7 +113,7 @@ enum SabTag : unsigned char {
     kSabSubtypeStart = 0x0F,
     kSabSubtypeEnd = 0x10,
     kSabRecordEnd = 0x11,
-    kSabLiteral = 0x12,  // byte length
+    kSabLiteral = 0x12,  // 32-bit length: values in their text form, as they stand in SAT
     kSabPosition = 0x13,
     kSabVector = 0x14,
     kSabEnum = 0x15,
@@ -326,10 +326,16 @@ std::string odDbSatTextOfSab(const unsigned char* data, std::size_t size) {
             case kSabString1:
             case kSabString2:
             case kSabString4:
-            case kSabLiteral:
                 ok = r.text(tag == kSabString2 ? 2 : tag == kSabString4 ? 4 : 1, sv);
                 if (ok)
                     token([&] { appendString(record, sv); });
+                break;
+            case kSabLiteral:
+                ok = r.text(4, sv);
+                while (ok && !sv.empty() && sv.back() == ' ')
+                    sv.remove_suffix(1);
+                if (ok && !sv.empty())
+                    token([&] { record.append(sv); });
                 break;
             case kSabTrue:
             case kSabFalse: {

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "kit/db/Db3dSolid.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
@@ -738,6 +739,100 @@ TEST(DwgDatabaseWriter, DxfSolidsGoIntoR14And2000AsTheirRecords) {
         }
     }
     EXPECT_EQ(compared, 12u);
+}
+
+// Solids made by another program (ezdxf: a cube as SAT text in DXF 2000, as SAB in DXF 2013) go into
+// every release as their own records, holding SAT text before 2004 and from then on SAB where the DXF
+// gave SAB, and read back with the same modeler data; saved from there as DXF, ezdxf finds the same cube
+// in them.
+TEST(DwgDatabaseWriter, MadeSolidsGoIntoEveryReleaseAsTheirRecords) {
+    const auto dir = std::filesystem::temp_directory_path() / ("np_solids_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(dir);
+    const std::string made = runPython(
+        "import ezdxf\n"
+        "from ezdxf.acis import api as acis\n"
+        "from ezdxf.render import forms\n"
+        "body = acis.body_from_mesh(forms.cube().scale_uniform(2).translate(5, 6, 0))\n"
+        "for release, binary in (('R2000', False), ('R2013', True)):\n"
+        "    doc = ezdxf.new(release)\n"
+        "    s = doc.modelspace().add_3dsolid()\n"
+        "    if binary:\n"
+        "        s.sab = acis.export_sab([body])\n"
+        "    else:\n"
+        "        s.sat = acis.export_sat([body])\n"
+        "    doc.saveas('" + dir.string() + "/' + release + '.dxf')\n"
+        "    print(s.dxf.handle)\n");
+    if (made.empty()) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "ezdxf is not installed";
+    }
+    // Each solid saved as DXF: its kind, and the corners of the mesh of its body.
+    const std::string cube = "3DSOLID 8 4,5,-1 6,7,1\n";
+    auto probe = [](const std::filesystem::path& file) {
+        return runPython(
+            "import ezdxf\n"
+            "from ezdxf.acis import api as acis\n"
+            "doc = ezdxf.readfile('" + file.string() + "')\n"
+            "for e in doc.modelspace().query('3DSOLID'):\n"
+            "    data = e.sab if e.sab else e.sat\n"
+            "    v = acis.mesh_from_body(acis.load(data)[0])[0].vertices\n"
+            "    lo = [min(p[i] for p in v) for i in range(3)]\n"
+            "    hi = [max(p[i] for p in v) for i in range(3)]\n"
+            "    print('3DSOLID %d %s %s' % (len(v), ','.join('%g' % c for c in lo), ','.join('%g' % c for c in hi)))\n");
+    };
+    size_t compared = 0;
+    for (const char* name : {"R2000", "R2013"}) {
+        SCOPED_TRACE(name);
+        const bool sab = std::string(name) == "R2013";
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(test::loadFile((dir / (std::string(name) + ".dxf")).string(), bytes));
+        OdDbDatabasePtr dxf = OdDbDatabase::createObject();
+        std::string message;
+        ASSERT_EQ(dxf::DxfReadDatabase(dxf.get(), std::string(bytes.begin(), bytes.end()), message), eOk) << message;
+        OdDbObjectId solid;
+        dxf->forEachObject([&](const OdDbObjectId& id) {
+            if (!OdDb3dSolid::cast(id.openObject().get()).isNull())
+                solid = id;
+        });
+        ASSERT_FALSE(solid.isNull());
+        const OdDbProxyData& source = *odDbKeptDataOf(solid.openObject().get());
+        const std::string sat = odDbSatTextOfKept(source);
+        ASSERT_FALSE(sat.empty());
+        for (OdDb::DwgVersion release :
+             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+            SCOPED_TRACE(int(release));
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), release, back));
+            OdDbObjectPtr b = back->getOdDbObjectId(solid.getHandle()).openObject();
+            ASSERT_FALSE(OdDb3dSolid::cast(b.get()).isNull()) << b->isA()->name().toUtf8();
+            const OdDbProxyData& kept = *odDbKeptDataOf(b.get());
+            EXPECT_EQ(int(kept.dwgVersion), int(release));
+            EXPECT_EQ(kept.dwgClassNumber, 38);
+            OdDbModelerRecord record;
+            ASSERT_TRUE(odDbDecodeModelerRecord(kept, record));
+            if (sab && release >= OdDb::vAC18) {
+                EXPECT_EQ(record.form, 2u);
+                EXPECT_TRUE(odDbSabOfKept(kept) == source.modelerData);
+            } else {
+                EXPECT_EQ(record.form, 1u);
+                EXPECT_EQ(odDbSatTextOfKept(kept), sat.back() == '\n' ? sat : sat + "\n");
+            }
+            ++compared;
+            // SAT text goes into DXF 2013 and later in the record, where ezdxf does not look for it; SAB goes
+            // into their data store. SAB made into SAT text for R14 and 2000 is left to our own reader: its
+            // logical values come out as T and F, not as the words each kind of record has for them.
+            if (sab && release < OdDb::vAC18)
+                continue;
+            std::string text;
+            ASSERT_EQ(dxf::DxfWriteDatabase(back.get(), sab ? OdDb::vAC32 : OdDb::vAC15, false, text, message), eOk)
+                << message;
+            const auto saved = dir / ("back_" + std::to_string(int(release)) + ".dxf");
+            std::ofstream(saved) << text;
+            EXPECT_EQ(probe(saved), cube);
+        }
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(compared, 14u);
 }
 
 }  // namespace
