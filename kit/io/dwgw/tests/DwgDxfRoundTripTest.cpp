@@ -835,6 +835,96 @@ TEST(DwgDatabaseWriter, MadeSolidsGoIntoEveryReleaseAsTheirRecords) {
     EXPECT_EQ(compared, 14u);
 }
 
+// A text in columns of a DXF of 2007 to 2013 (plain groups from 75 on, a 50 for each column's height)
+// keeps its columns: saved as DXF of those releases it gives the same groups back, its rotation kept;
+// saved as DWG 2018 and read back it has them as the record's column block, and ezdxf finds them in
+// the DXF 2018 saved from there, with the text's place and heights.
+TEST(DwgDatabaseWriter, ColumnsOfAnOlderDxfTextAreKept) {
+    const std::string columns = "75\n2\n76\n2\n78\n0\n79\n0\n48\n13\n49\n1.5\n50\n5\n50\n4\n";
+    const std::string data =
+        "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n5\n2F\n100\nAcDbEntity\n8\n0\n100\nAcDbMText\n10\n5\n20\n6\n30\n0\n"
+        "40\n0.25\n41\n13\n46\n9\n71\n1\n1\na b c\n50\n30\n" + columns + "0\nENDSEC\n0\nEOF\n";
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    std::string message;
+    ASSERT_EQ(dxf::DxfReadDatabase(db.get(), data, message), eOk) << message;
+    const OdDbObjectId id = db->getOdDbObjectId(OdDbHandle(0x2F));
+    auto columnItems = [](const OdDbObjectId& text) {
+        OdDbMTextPtr m = OdDbMText::cast(text.openObject().get());
+        return m.isNull() ? std::deque<ListDwgFiler::Item>()
+                          : customRowValues(m.get(), m->fieldDef(OdDbMText::kColumns), OdDb::vAC32);
+    };
+    const auto items = columnItems(id);
+    ASSERT_EQ(items.size(), 18u) << itemsText(items);
+    // The frame repeats the text's place and size; then type, count, width, gutter, auto height, flow
+    // reversed and the heights.
+    EXPECT_EQ(items[5].value, ListDwgFiler::Value(OdGePoint3d(5, 6, 0)));
+    EXPECT_EQ(items[6].value, ListDwgFiler::Value(13.0));
+    EXPECT_EQ(items[7].value, ListDwgFiler::Value(9.0));
+    EXPECT_EQ(items[10].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[11].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[12].value, ListDwgFiler::Value(13.0));
+    EXPECT_EQ(items[13].value, ListDwgFiler::Value(1.5));
+    EXPECT_EQ(items[16].value, ListDwgFiler::Value(5.0));
+    EXPECT_EQ(items[17].value, ListDwgFiler::Value(4.0));
+    OdDbMTextPtr text = OdDbMText::cast(id.openObject().get());
+    EXPECT_NEAR(text->rotation(), std::acos(-1.0) / 6, 1e-12);
+    for (OdDb::DwgVersion release : {OdDb::vAC21, OdDb::vAC24, OdDb::vAC27}) {
+        SCOPED_TRACE(int(release));
+        std::string out;
+        ASSERT_EQ(dxf::DxfWriteDatabase(db.get(), release, false, out, message), eOk) << message;
+        // The text's groups as "code=value", as the writer formats the values.
+        std::istringstream lines(out);
+        std::vector<std::string> pairs;
+        bool inText = false;
+        auto trim = [](std::string v) {
+            v.erase(0, v.find_first_not_of(' '));
+            while (!v.empty() && (v.back() == '\r' || v.back() == ' '))
+                v.pop_back();
+            return v;
+        };
+        for (std::string code, value; std::getline(lines, code) && std::getline(lines, value);) {
+            const std::string pair = trim(code) + "=" + trim(value);
+            if (trim(code) == "0") {
+                if (inText)
+                    break;
+                inText = pair == "0=MTEXT";
+            }
+            if (inText)
+                pairs.push_back(pair);
+        }
+        const auto at = std::find(pairs.begin(), pairs.end(), "75=2");
+        ASSERT_NE(at, pairs.end());
+        const std::vector<std::string> tail(at, pairs.end());
+        EXPECT_EQ(tail, (std::vector<std::string>{"75=2", "76=2", "78=0", "79=0", "48=13.0", "49=1.5", "50=5.0",
+                                                   "50=4.0"}));
+        OdDbDatabasePtr again = OdDbDatabase::createObject();
+        ASSERT_EQ(dxf::DxfReadDatabase(again.get(), out, message), eOk) << message;
+        EXPECT_TRUE(sameItems(columnItems(again->getOdDbObjectId(OdDbHandle(0x2F))), items));
+        OdDbMTextPtr reread = OdDbMText::cast(again->getOdDbObjectId(OdDbHandle(0x2F)).openObject().get());
+        ASSERT_FALSE(reread.isNull());
+        EXPECT_NEAR(reread->rotation(), std::acos(-1.0) / 6, 1e-12);
+    }
+    OdDbDatabasePtr back;
+    ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), OdDb::vAC32, back));
+    EXPECT_TRUE(sameItems(columnItems(back->getOdDbObjectId(OdDbHandle(0x2F))), items))
+        << itemsText(columnItems(back->getOdDbObjectId(OdDbHandle(0x2F))));
+    std::string out;
+    ASSERT_EQ(dxf::DxfWriteDatabase(back.get(), OdDb::vAC32, false, out, message), eOk) << message;
+    const auto file = std::filesystem::temp_directory_path() / ("np_old_columns_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    std::ofstream(file) << out;
+    const std::string seen = runPython(
+        "import ezdxf\n"
+        "doc = ezdxf.readfile('" + file.string() + "')\n"
+        "for m in doc.modelspace().query('MTEXT'):\n"
+        "    c = m.columns\n"
+        "    print(m.dxf.handle, m.dxf.insert.x, m.dxf.insert.y, c.column_type, c.count, c.width, c.gutter_width, "
+        "list(c.heights))\n");
+    std::filesystem::remove(file);
+    if (seen.empty())
+        GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(seen, "2F 5.0 6.0 2 2 13.0 1.5 [5.0, 4.0]\n");
+}
+
 }  // namespace
 }  // namespace kit::dwg
 
