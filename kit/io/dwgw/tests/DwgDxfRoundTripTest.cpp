@@ -462,6 +462,16 @@ const KnownDifference kDxfCannotCarry[] = {
      "wireframe drawn from them (isolines, silhouettes), which DXF has no groups for"},
     {"AcDb3dSolid kept wireframe", "as above"},
 };
+// What a script prints of DXF `text`, read by ezdxf as `doc`; empty when ezdxf is missing.
+std::string ezdxfSays(const std::string& text, const std::string& script) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("np_ezdxf_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    std::ofstream(file) << text;
+    const std::string seen = runPython("import ezdxf\ndoc = ezdxf.readfile('" + file.string() + "')\n" + script);
+    std::filesystem::remove(file);
+    return seen;
+}
+
 // A shared DWG drawing as read (`source`), and as read from the DXF 2018 it is saved as (`fromDxf`).
 ::testing::AssertionResult readThroughDxf(const std::string& path, OdDbDatabasePtr& source,
                                           OdDbDatabasePtr& fromDxf) {
@@ -647,21 +657,29 @@ TEST(DwgDatabaseWriter, TextColumnsGoToDxfAsTheEmbeddedObject) {
     ASSERT_FALSE(expected.str().empty()) << "the drawing has a text in columns";
     std::string text, message;
     ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message), eOk) << message;
-    const auto file = std::filesystem::temp_directory_path() / ("np_columns_" + std::to_string(GetCurrentProcessId()) + ".dxf");
-    std::ofstream(file) << text;
-    const std::string seen = runPython(
-        "import ezdxf\n"
-        "doc = ezdxf.readfile('" + file.string() + "')\n"
+    const std::string seen = ezdxfSays(
+        text,
         "for m in doc.modelspace().query('MTEXT'):\n"
         "    if m.has_columns:\n"
         "        c = m.columns\n"
         "        print('%s %.12g %.12g %s %.12g %.12g %.12g %.12g' % (m.dxf.handle, m.dxf.insert.x, "
         "m.dxf.insert.y, m.dxf.style, c.column_type, c.count, c.width, c.gutter_width))\n"
         "print('done')\n");
-    std::filesystem::remove(file);
     if (seen.empty())
         GTEST_SKIP() << "ezdxf is not installed";
     EXPECT_EQ(seen, expected.str() + "done\n");
+}
+
+// The 2018 column block of the texts the column tests make: two columns of manual height, 13 wide with a
+// gutter of 1.5, of heights 5 and 4 (type, count, width, gutter, auto height, flow reversed, the heights).
+void expectTwoColumnsOfManualHeight(const std::deque<ListDwgFiler::Item>& items) {
+    ASSERT_EQ(items.size(), 18u) << itemsText(items);
+    EXPECT_EQ(items[10].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[11].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[12].value, ListDwgFiler::Value(13.0));
+    EXPECT_EQ(items[13].value, ListDwgFiler::Value(1.5));
+    EXPECT_EQ(items[16].value, ListDwgFiler::Value(5.0));
+    EXPECT_EQ(items[17].value, ListDwgFiler::Value(4.0));
 }
 
 // The other way: a text in columns of another program's DXF 2018 reads with its place, its columns and
@@ -689,14 +707,7 @@ TEST(DwgDatabaseWriter, TextColumnsReadFromTheEmbeddedObject) {
     EXPECT_EQ(m->location(), OdGePoint3d(5, 6, 0));
     EXPECT_EQ(m->fieldDouble(OdDbMText::kWidth), 13.0);
     const auto items = customRowValues(m.get(), m->fieldDef(OdDbMText::kColumns), OdDb::vAC32);
-    ASSERT_EQ(items.size(), 18u) << itemsText(items);
-    // Type, count, width, gutter, auto height, flow reversed, then the heights.
-    EXPECT_EQ(items[10].value, ListDwgFiler::Value(std::int64_t{2}));
-    EXPECT_EQ(items[11].value, ListDwgFiler::Value(std::int64_t{2}));
-    EXPECT_EQ(items[12].value, ListDwgFiler::Value(13.0));
-    EXPECT_EQ(items[13].value, ListDwgFiler::Value(1.5));
-    EXPECT_EQ(items[16].value, ListDwgFiler::Value(5.0));
-    EXPECT_EQ(items[17].value, ListDwgFiler::Value(4.0));
+    expectTwoColumnsOfManualHeight(items);
 }
 
 // Solids, regions and bodies read from DXF go into R14 and 2000 as their own records, holding their SAT
@@ -768,17 +779,16 @@ TEST(DwgDatabaseWriter, MadeSolidsGoIntoEveryReleaseAsTheirRecords) {
     }
     // Each solid saved as DXF: its kind, and the corners of the mesh of its body.
     const std::string cube = "3DSOLID 8 4,5,-1 6,7,1\n";
-    auto probe = [](const std::filesystem::path& file) {
-        return runPython(
-            "import ezdxf\n"
-            "from ezdxf.acis import api as acis\n"
-            "doc = ezdxf.readfile('" + file.string() + "')\n"
-            "for e in doc.modelspace().query('3DSOLID'):\n"
-            "    data = e.sab if e.sab else e.sat\n"
-            "    v = acis.mesh_from_body(acis.load(data)[0])[0].vertices\n"
-            "    lo = [min(p[i] for p in v) for i in range(3)]\n"
-            "    hi = [max(p[i] for p in v) for i in range(3)]\n"
-            "    print('3DSOLID %d %s %s' % (len(v), ','.join('%g' % c for c in lo), ','.join('%g' % c for c in hi)))\n");
+    auto probe = [](const std::string& text) {
+        return ezdxfSays(text,
+                         "from ezdxf.acis import api as acis\n"
+                         "for e in doc.modelspace().query('3DSOLID'):\n"
+                         "    data = e.sab if e.sab else e.sat\n"
+                         "    v = acis.mesh_from_body(acis.load(data)[0])[0].vertices\n"
+                         "    lo = [min(p[i] for p in v) for i in range(3)]\n"
+                         "    hi = [max(p[i] for p in v) for i in range(3)]\n"
+                         "    print('3DSOLID %d %s %s' % (len(v), ','.join('%g' % c for c in lo), "
+                         "','.join('%g' % c for c in hi)))\n");
     };
     size_t compared = 0;
     for (const char* name : {"R2000", "R2013"}) {
@@ -826,9 +836,7 @@ TEST(DwgDatabaseWriter, MadeSolidsGoIntoEveryReleaseAsTheirRecords) {
             std::string text;
             ASSERT_EQ(dxf::DxfWriteDatabase(back.get(), sab ? OdDb::vAC32 : OdDb::vAC15, false, text, message), eOk)
                 << message;
-            const auto saved = dir / ("back_" + std::to_string(int(release)) + ".dxf");
-            std::ofstream(saved) << text;
-            EXPECT_EQ(probe(saved), cube);
+            EXPECT_EQ(probe(text), cube);
         }
     }
     std::filesystem::remove_all(dir);
@@ -854,18 +862,11 @@ TEST(DwgDatabaseWriter, ColumnsOfAnOlderDxfTextAreKept) {
                           : customRowValues(m.get(), m->fieldDef(OdDbMText::kColumns), OdDb::vAC32);
     };
     const auto items = columnItems(id);
-    ASSERT_EQ(items.size(), 18u) << itemsText(items);
-    // The frame repeats the text's place and size; then type, count, width, gutter, auto height, flow
-    // reversed and the heights.
+    expectTwoColumnsOfManualHeight(items);
+    // The frame repeats the text's place and size.
     EXPECT_EQ(items[5].value, ListDwgFiler::Value(OdGePoint3d(5, 6, 0)));
     EXPECT_EQ(items[6].value, ListDwgFiler::Value(13.0));
     EXPECT_EQ(items[7].value, ListDwgFiler::Value(9.0));
-    EXPECT_EQ(items[10].value, ListDwgFiler::Value(std::int64_t{2}));
-    EXPECT_EQ(items[11].value, ListDwgFiler::Value(std::int64_t{2}));
-    EXPECT_EQ(items[12].value, ListDwgFiler::Value(13.0));
-    EXPECT_EQ(items[13].value, ListDwgFiler::Value(1.5));
-    EXPECT_EQ(items[16].value, ListDwgFiler::Value(5.0));
-    EXPECT_EQ(items[17].value, ListDwgFiler::Value(4.0));
     OdDbMTextPtr text = OdDbMText::cast(id.openObject().get());
     EXPECT_NEAR(text->rotation(), std::acos(-1.0) / 6, 1e-12);
     for (OdDb::DwgVersion release : {OdDb::vAC21, OdDb::vAC24, OdDb::vAC27}) {
@@ -910,16 +911,12 @@ TEST(DwgDatabaseWriter, ColumnsOfAnOlderDxfTextAreKept) {
         << itemsText(columnItems(back->getOdDbObjectId(OdDbHandle(0x2F))));
     std::string out;
     ASSERT_EQ(dxf::DxfWriteDatabase(back.get(), OdDb::vAC32, false, out, message), eOk) << message;
-    const auto file = std::filesystem::temp_directory_path() / ("np_old_columns_" + std::to_string(GetCurrentProcessId()) + ".dxf");
-    std::ofstream(file) << out;
-    const std::string seen = runPython(
-        "import ezdxf\n"
-        "doc = ezdxf.readfile('" + file.string() + "')\n"
+    const std::string seen = ezdxfSays(
+        out,
         "for m in doc.modelspace().query('MTEXT'):\n"
         "    c = m.columns\n"
         "    print(m.dxf.handle, m.dxf.insert.x, m.dxf.insert.y, c.column_type, c.count, c.width, c.gutter_width, "
         "list(c.heights))\n");
-    std::filesystem::remove(file);
     if (seen.empty())
         GTEST_SKIP() << "ezdxf is not installed";
     EXPECT_EQ(seen, "2F 5.0 6.0 2 2 13.0 1.5 [5.0, 4.0]\n");
