@@ -155,8 +155,8 @@ struct OdDbMTextIo {
             f->wrB(c.autoHeight);
             f->wrB(c.flowReversed);
             if (c.type == 2 && !c.autoHeight) {
-                for (double h : c.heights)
-                    f->wrBD(h);
+                for (int i = 0; i < c.count; ++i)
+                    f->wrBD(i < int(c.heights.size()) ? c.heights[std::size_t(i)] : 0.0);
             }
         }
     }
@@ -240,8 +240,22 @@ struct OdDbMTextIo {
     }
     static void dxfOutColumns(const OdDbObject* o, OdDbDxfFiler* f) {
         const auto& c = self(o)->m_columns;
-        if (!c.present || c.type == 0 || f->dwgVersion() < OdDb::vAC32)
+        if (!c.present || c.type == 0 || f->dwgVersion() < OdDb::vAC21)
             return;
+        const bool manualHeights = c.type == 2 && !c.autoHeight;
+        auto height = [&](int i) { return i < int(c.heights.size()) ? c.heights[std::size_t(i)] : 0.0; };
+        if (f->dwgVersion() < OdDb::vAC32) {
+            // 2007 to 2013: plain groups after the text's own, the heights after any rotation (50).
+            f->wrInt16(75, std::int16_t(c.type));
+            f->wrInt16(76, std::int16_t(c.count));
+            f->wrInt16(78, std::int16_t(c.flowReversed));
+            f->wrInt16(79, std::int16_t(c.autoHeight));
+            f->wrDouble(48, c.columnWidth);
+            f->wrDouble(49, c.gutter);
+            for (int i = 0; manualHeights && i < c.count; ++i)
+                f->wrDouble(50, height(i));
+            return;
+        }
         f->wrString(101, L"Embedded Object");
         f->wrInt16(70, std::int16_t(c.attachment));
         f->wrVector3d(10, c.xDir);
@@ -256,8 +270,8 @@ struct OdDbMTextIo {
         f->wrDouble(45, c.gutter);
         f->wrInt16(73, std::int16_t(c.autoHeight));
         f->wrInt16(74, std::int16_t(c.flowReversed));
-        for (double h : c.heights)
-            f->wrDouble(46, h);
+        for (int i = 0; manualHeights && i < c.count; ++i)
+            f->wrDouble(46, height(i));
     }
 };
 
@@ -659,21 +673,60 @@ OdResult OdDbMText::moveGripPointsAt(const OdIntArray& indices, const OdGeVector
 }
 
 OdResult OdDbMText::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) {
-    if (subclass != L"AcDbEntity") {
-        switch (code) {
-            case 75:
-                m_dxfColumnGroupsBegun = true;
-                filer->rdInt32();
-                return eOk;
-            case 50:
-                if (m_dxfColumnGroupsBegun)
-                    filer->rdDouble();  // a column's height: the columns of these releases are not kept
-                else
-                    setRotation(filer->rdAngle());
-                return eOk;
-            default:
+    if (subclass == L"AcDbEntity")
+        return OdDbEntity::dxfInGroup(filer, code, subclass);
+    // The columns of a DXF of 2007 to 2013, from their type (75) on: count (76), flow reversed (78),
+    // auto height (79), width (48), gutter (49) and a height (50) for each column of manual height. The
+    // frame the 2018 block repeats is the text's own, given before them.
+    auto begin = [&] {
+        if (m_dxfColumnGroupsBegun)
+            return;
+        m_dxfColumnGroupsBegun = true;
+        m_columns = Columns();
+        m_columns.present = true;
+        m_columns.version = 4;
+        m_columns.isDefault = true;
+        m_columns.attachment = int(fieldInt(kAttachment));
+        m_columns.xDir = fieldVector(kDirection);
+        m_columns.insertion = location();
+        m_columns.rectWidth = fieldDouble(kWidth);
+        m_columns.rectHeight = fieldDouble(kRectHeight);
+        m_columns.extWidth = fieldDouble(kActualWidth);
+        m_columns.extHeight = fieldDouble(kActualHeight);
+    };
+    switch (code) {
+        case 75:
+            begin();
+            m_columns.type = filer->rdInt32();
+            return eOk;
+        case 50:
+            if (!m_dxfColumnGroupsBegun)
+                setRotation(filer->rdAngle());
+            else if (m_columns.heights.size() < OdDbMTextIo::kMaxColumns)
+                m_columns.heights.push_back(filer->rdDouble());
+            else
+                filer->rdDouble();
+            return eOk;
+        case 76:
+        case 78:
+        case 79:
+        case 48:
+        case 49:
+            if (!m_dxfColumnGroupsBegun)
                 break;
-        }
+            if (code == 76)
+                m_columns.count = std::clamp(filer->rdInt32(), 0, int(OdDbMTextIo::kMaxColumns));
+            else if (code == 78)
+                m_columns.flowReversed = filer->rdInt32() != 0;
+            else if (code == 79)
+                m_columns.autoHeight = filer->rdInt32() != 0;
+            else if (code == 48)
+                m_columns.columnWidth = filer->rdDouble();
+            else
+                m_columns.gutter = filer->rdDouble();
+            return eOk;
+        default:
+            break;
     }
     return OdDbEntity::dxfInGroup(filer, code, subclass);
 }

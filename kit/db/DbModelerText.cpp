@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -64,7 +66,23 @@ public:
             default: m_ok = false; return 0;
         }
     }
+    // A bit-coded double, skipped.
+    void skipBd() {
+        switch (code()) {
+            case 0: m_pos += 64; break;
+            case 3: m_ok = false; break;
+            default: break;
+        }
+        if (m_pos > m_bits)
+            m_ok = false;
+    }
     std::uint64_t left() const { return m_ok && m_pos <= m_bits ? m_bits - m_pos : 0; }
+    std::uint64_t position() const { return m_pos; }
+    void seek(std::uint64_t pos) {
+        m_pos = pos;
+        if (m_pos > m_bits)
+            m_ok = false;
+    }
 
 private:
     const unsigned char* m_data;
@@ -95,7 +113,7 @@ enum SabTag : unsigned char {
     kSabSubtypeStart = 0x0F,
     kSabSubtypeEnd = 0x10,
     kSabRecordEnd = 0x11,
-    kSabLiteral = 0x12,  // byte length
+    kSabLiteral = 0x12,  // 32-bit length: values in their text form, as they stand in SAT
     kSabPosition = 0x13,
     kSabVector = 0x14,
     kSabEnum = 0x15,
@@ -308,10 +326,16 @@ std::string odDbSatTextOfSab(const unsigned char* data, std::size_t size) {
             case kSabString1:
             case kSabString2:
             case kSabString4:
-            case kSabLiteral:
                 ok = r.text(tag == kSabString2 ? 2 : tag == kSabString4 ? 4 : 1, sv);
                 if (ok)
                     token([&] { appendString(record, sv); });
+                break;
+            case kSabLiteral:
+                ok = r.text(4, sv);
+                while (ok && !sv.empty() && sv.back() == ' ')
+                    sv.remove_suffix(1);
+                if (ok && !sv.empty())
+                    token([&] { record.append(sv); });
                 break;
             case kSabTrue:
             case kSabFalse: {
@@ -376,24 +400,173 @@ std::vector<unsigned char> restOf(BitReader& r) {
     return sab;
 }
 
-}  // namespace
-
-OdBinaryData odDbSabOfKept(const OdDbProxyData& kept) {
-    if (!kept.modelerData.empty() || kept.dwgData.empty())
-        return kept.modelerData;
-    BitReader r(kept.dwgData.data(), kept.dwgData.size(), kept.dwgDataBits);
-    if (dwgModelerForm(r) != 2)
-        return OdBinaryData();
-    const std::vector<unsigned char> rest = restOf(r);
-    // Up to the end record ("End", "of", "ASM" or "ACIS", then "data" as the last part of the name).
+// The bytes of the binary form up to and with its end record ("End", "of", "ASM" or "ACIS", then "data"
+// as the last part of the name); empty when they hold no end record.
+std::size_t sabSize(const std::vector<unsigned char>& rest) {
     static constexpr std::string_view kEnd = "\x0E\x03" "End" "\x0E\x02" "of" "\x0E";
     static constexpr std::string_view kData = "\x0D\x04" "data";
     const std::string_view bytes(reinterpret_cast<const char*>(rest.data()), rest.size());
     const std::size_t end = bytes.find(kEnd);
     const std::size_t data = end == std::string_view::npos ? end : bytes.find(kData, end + kEnd.size());
-    if (data == std::string_view::npos)
+    return data == std::string_view::npos ? 0 : data + kData.size();
+}
+
+// A line of the wireframe: its kind, selection marker, colour, modeler index, points and the transform
+// that places them.
+void skipWire(BitReader& r, bool longColour) {
+    r.byte();
+    r.bl();
+    if (longColour)
+        r.bl();
+    else
+        r.bs();
+    r.bl();
+    const std::uint32_t points = r.bl();
+    for (std::uint32_t i = 0; i < points && r.ok(); ++i)
+        for (int k = 0; k < 3; ++k)
+            r.skipBd();
+    if (r.bit()) {
+        // Its three axes, translation and scale; whether it rotates, reflects, shears.
+        for (int k = 0; k < 13; ++k)
+            r.skipBd();
+        r.bit();
+        r.bit();
+        r.bit();
+    }
+}
+
+// The wireframe drawn from the modeler data (a point, the isoline count, the wires and the silhouettes of
+// each view), and the flag that closes it; true when it holds any wire.
+bool skipWireframe(BitReader& r, bool longColour) {
+    bool any = false;
+    if (r.bit()) {
+        if (r.bit())
+            for (int k = 0; k < 3; ++k)
+                r.skipBd();
+        r.bl();
+        if (r.bit()) {
+            const std::uint32_t wires = r.bl();
+            any = wires > 0;
+            for (std::uint32_t i = 0; i < wires && r.ok(); ++i)
+                skipWire(r, longColour);
+            const std::uint32_t silhouettes = r.bl();
+            for (std::uint32_t i = 0; i < silhouettes && r.ok(); ++i) {
+                r.bl();
+                for (int k = 0; k < 9; ++k)
+                    r.skipBd();
+                r.bit();
+                if (r.bit()) {
+                    const std::uint32_t n = r.bl();
+                    any = any || n > 0;
+                    for (std::uint32_t j = 0; j < n && r.ok(); ++j)
+                        skipWire(r, longColour);
+                }
+            }
+        }
+    }
+    r.bit();
+    return any;
+}
+
+}  // namespace
+
+OdBinaryData odDbSabOfKept(const OdDbProxyData& kept) {
+    if (!kept.modelerData.empty() || kept.dwgData.empty() || kept.modelerDataApart)
+        return kept.modelerData;
+    BitReader r(kept.dwgData.data(), kept.dwgData.size(), kept.dwgDataBits);
+    if (dwgModelerForm(r) != 2)
         return OdBinaryData();
-    return OdBinaryData(rest.begin(), rest.begin() + std::ptrdiff_t(data + kData.size()));
+    const std::vector<unsigned char> rest = restOf(r);
+    const std::size_t size = sabSize(rest);
+    return OdBinaryData(rest.begin(), rest.begin() + std::ptrdiff_t(size));
+}
+
+bool odDbDecodeModelerRecord(const OdDbProxyData& kept, OdDbModelerRecord& out) {
+    out = OdDbModelerRecord();
+    if (kept.dwgVersion == OdDb::kDHL_Unknown || kept.dwgVersion < OdDb::vAC14 || kept.dwgData.empty())
+        return false;
+    BitReader r(kept.dwgData.data(), kept.dwgData.size(), kept.dwgDataBits);
+    // A record whose modeler data are in the data store begins with the wireframe.
+    if (!kept.modelerDataApart) {
+        out.form = dwgModelerForm(r);
+        if (out.form == 1) {
+            while (r.ok()) {
+                const std::uint32_t size = r.bl();
+                if (size == 0)
+                    break;
+                if (size > r.left() / 8)
+                    return false;
+                r.seek(r.position() + std::uint64_t(size) * 8);
+            }
+        } else if (out.form == 2) {
+            const std::uint64_t at = r.position();
+            const std::size_t size = sabSize(restOf(r));
+            if (size == 0)
+                return false;
+            r.seek(at + std::uint64_t(size) * 8);
+        } else if (out.form != 0) {
+            return false;
+        }
+    }
+    out.wireframeBegin = r.position();
+    out.wireframeHasWires = skipWireframe(r, kept.dwgVersion >= OdDb::vAC18);
+    out.wireframeEnd = r.position();
+    if (kept.dwgVersion >= OdDb::vAC21) {
+        // Materials by face: we have met only records that list none, and do not guess at the layout.
+        if (r.bl() != 0)
+            return false;
+    }
+    if (kept.dwgVersion >= OdDb::vAC27) {
+        out.revisionFlag = r.bit() != 0;
+        out.revision.data1 = r.bl();
+        out.revision.data2 = static_cast<std::uint16_t>(r.bs());
+        out.revision.data3 = static_cast<std::uint16_t>(r.bs());
+        for (unsigned char& b : out.revision.data4)
+            b = static_cast<unsigned char>(r.byte());
+    }
+    if (!r.ok() || r.left() > 8)
+        return false;
+    out.trailerBits = static_cast<unsigned>(r.left());
+    for (unsigned i = 0; i < out.trailerBits; ++i)
+        out.trailer = out.trailer << 1 | r.bit();
+    out.ok = r.ok();
+    return out.ok;
+}
+
+std::string odDbModelerRevisionText(const OdDbModelerRevision& revision) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", unsigned(revision.data1),
+                  unsigned(revision.data2), unsigned(revision.data3), revision.data4[0], revision.data4[1],
+                  revision.data4[2], revision.data4[3], revision.data4[4], revision.data4[5], revision.data4[6],
+                  revision.data4[7]);
+    return text;
+}
+
+bool odDbParseModelerRevision(const std::string& text, OdDbModelerRevision& revision) {
+    // {8-4-4-4-12} hexadecimal digits.
+    std::string digits;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if ((i == 0 && c != '{') || (i == 37 && c != '}') || (dash && c != '-'))
+            return false;
+        if (i > 0 && i < 37 && !dash) {
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                return false;
+            digits.push_back(c);
+        }
+    }
+    if (text.size() != 38 || digits.size() != 32)
+        return false;
+    auto hex = [&](std::size_t at, std::size_t n) {
+        return static_cast<std::uint32_t>(std::stoul(digits.substr(at, n), nullptr, 16));
+    };
+    revision.data1 = hex(0, 8);
+    revision.data2 = static_cast<std::uint16_t>(hex(8, 4));
+    revision.data3 = static_cast<std::uint16_t>(hex(12, 4));
+    for (std::size_t i = 0; i < 8; ++i)
+        revision.data4[i] = static_cast<unsigned char>(hex(16 + 2 * i, 2));
+    return true;
 }
 
 std::string odDbSatTextOfDwgData(const unsigned char* bits, std::size_t bytes, std::uint64_t bitCount) {
@@ -481,16 +654,51 @@ OdResBufPtr tailOf(const OdDbEntity* ent, const OdDbProxyData& kept) {
         }
         return OdResBufPtr();
     }
-    if (!OdDb3dSolid::cast(ent).isNull())
-        return OdResBuf::newRb(100, OdString(L"AcDb3dSolid"));
-    return OdResBufPtr();
+    if (OdDb3dSolid::cast(ent).isNull())
+        return OdResBufPtr();
+    OdResBufPtr head = OdResBuf::newRb(100, OdString(L"AcDb3dSolid"));
+    // From 2007 on the record's one reference is the solid's history.
+    if (kept.dwgVersion >= OdDb::vAC21 && !kept.dwgHandles.empty() && !kept.dwgHandles.front().isNull())
+        head->setNext(OdResBuf::newRb(350, kept.dwgHandles.front()).get());
+    return head;
+}
+
+// The groups of the modeler part (after its subclass marker, up to the next), or null.
+const OdResBuf* modelerGroup(const OdResBuf* groups, int code) {
+    bool inModeler = false;
+    for (const OdResBuf* p = groups; p; p = p->next().get()) {
+        if (p->restype() == 100) {
+            if (inModeler)
+                return nullptr;
+            inModeler = p->getString() == OdString(kModelerMarker);
+        } else if (inModeler && p->restype() == code) {
+            return p;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
+void odDbModelerRevisionOf(const OdDbProxyData& kept, bool& flag, OdDbModelerRevision& revision) {
+    flag = false;
+    revision = OdDbModelerRevision();
+    OdDbModelerRecord record;
+    if (odDbDecodeModelerRecord(kept, record)) {
+        flag = record.revisionFlag;
+        revision = record.revision;
+        return;
+    }
+    const OdResBuf* f = modelerGroup(kept.dxfGroups.get(), 290);
+    const OdResBuf* t = modelerGroup(kept.dxfGroups.get(), 2);
+    flag = f && f->getBool();
+    if (t && !odDbParseModelerRevision(t->getString().toUtf8(), revision))
+        revision = OdDbModelerRevision();
+}
+
 std::string odDbSatTextOfKept(const OdDbProxyData& kept) {
     std::string sat = odDbSatTextOfGroups(kept.dxfGroups.get());
-    if (sat.empty())
+    if (sat.empty() && !kept.modelerDataApart)
         sat = odDbSatTextOfDwgData(kept.dwgData.data(), kept.dwgData.size(), kept.dwgDataBits);
     if (sat.empty())
         sat = odDbSatTextOfSab(kept.modelerData.data(), kept.modelerData.size());
@@ -513,8 +721,11 @@ OdResBufPtr odDbModelerGroups(const OdDbEntity* ent, const OdDbProxyData& kept, 
     OdResBuf* tail = nullptr;
     append(head, tail, OdResBuf::newRb(100, OdString(kModelerMarker)));
     if (apart) {
-        append(head, tail, OdResBuf::newRb(290, false));
-        append(head, tail, OdResBuf::newRb(2, OdString(L"{00000000-0000-0000-0000-000000000000}")));
+        bool flag = false;
+        OdDbModelerRevision revision;
+        odDbModelerRevisionOf(kept, flag, revision);
+        append(head, tail, OdResBuf::newRb(290, flag));
+        append(head, tail, OdResBuf::newRb(2, OdString::fromUtf8(odDbModelerRevisionText(revision))));
     } else {
         append(head, tail, OdResBuf::newRb(70, std::int16_t(1)));
         std::string_view text(sat);

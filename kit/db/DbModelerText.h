@@ -23,6 +23,37 @@ std::string odDbSatTextOfSab(const unsigned char* data, std::size_t size);
 struct OdDbProxyData;
 class OdDbEntity;
 
+// The revision of a solid's modeler data (2013 on), a GUID: DXF gives it as text in group 2.
+struct OdDbModelerRevision {
+    std::uint32_t data1 = 0;
+    std::uint16_t data2 = 0, data3 = 0;
+    unsigned char data4[8] = {};
+    bool operator==(const OdDbModelerRevision&) const = default;
+};
+// "{7cf5f000-46fc-4a48-beef-14b47a01fb47}", as the files write it.
+std::string odDbModelerRevisionText(const OdDbModelerRevision& revision);
+bool odDbParseModelerRevision(const std::string& text, OdDbModelerRevision& revision);
+
+// The parts of a solid's, region's or body's DWG record (of the release it was read from) beside its
+// modeler data: the wireframe drawn from them (a range of bits of the data), and what follows it (2007
+// on an empty list of materials; 2013 on the revision and its flag, DXF groups 290 and 2, and the two
+// bits that end the record).
+struct OdDbModelerRecord {
+    bool ok = false;
+    unsigned form = 0;  // 1 SAT text, 2 SAB, 0 none in the record
+    std::uint64_t wireframeBegin = 0, wireframeEnd = 0;
+    bool wireframeHasWires = false;  // lines, whose colours DWG gives as shorts before 2004 and longs after
+    bool revisionFlag = false;
+    OdDbModelerRevision revision;
+    std::uint64_t trailer = 0;
+    unsigned trailerBits = 0;
+};
+// False when the kept data are no such record of a DWG file, or do not decode exactly to their end.
+bool odDbDecodeModelerRecord(const OdDbProxyData& kept, OdDbModelerRecord& out);
+// The revision of a solid's modeler data and its flag: those of its DWG record, or of the DXF groups it
+// was read with; a null revision and a clear flag where neither gives them.
+void odDbModelerRevisionOf(const OdDbProxyData& kept, bool& flag, OdDbModelerRevision& revision);
+
 // The SAT text of a solid, region or body from whatever form it keeps: the groups of a DXF record, the
 // data of a DWG record, or the SAB kept apart; empty when it holds none.
 std::string odDbSatTextOfKept(const OdDbProxyData& kept);

@@ -30,6 +30,9 @@ struct OdDbProxyData {
     // The modeler data (SAB) files of 2013 and later keep apart from a solid, region or body, in the
     // drawing's data store under the entity's handle; empty otherwise.
     OdBinaryData modelerData;
+    // The DWG record (2013 and later) says its modeler data are in the data store: the record then
+    // holds none of them, not even the empty flag and form that lead them otherwise.
+    bool modelerDataApart = false;
     // DWG class record fields.
     int classVersion = 0;
     int maintenanceVersion = 0;

@@ -217,7 +217,7 @@ DwgError DwgObjectRecord::readCommonEntity() {
     if (m_version <= DwgVersion::R2000)
         c.noLinks = d.readB();
     if (m_version >= DwgVersion::R2013)
-        d.readB();
+        c.dataStoreData = d.readB();
     c.color = d.readENC();
     c.linetypeScale = d.readBD();
     if (m_version >= DwgVersion::R2000) {

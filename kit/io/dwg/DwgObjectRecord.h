@@ -90,6 +90,7 @@ struct DwgEntityCommon {
     int lineweight = -1;  // DXF 370 value
     bool noLinks = true;
     bool linetypeByLayer = true;  // R13-R14
+    bool dataStoreData = false;   // 2013+: the entity's own data (a solid's modeler data) are in the data store
 
     // Handles, absolute; 0 when absent.
     uint64_t owner = 0;

@@ -388,7 +388,7 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
     if (!kept || kept->dwgVersion == dwgDbVersion(version) ||
         obj->isA()->name() == OdString(L"AcDbPlaceHolder"))
         return false;
-    if (dwgKeptModelerDataFits(obj, *kept, version))
+    if (dwgMakesModelerRecord(obj, *kept, version))
         return false;
     if (dwgKeptDataFitsEveryRelease(obj, *kept))
         return false;
@@ -423,7 +423,8 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
         writeDxfGroups(modeler ? modeler.get() : kept->dxfGroups.get(), data, handles);
         return true;
     }
-    dwgAppendKeptData(data, *kept);
+    data.appendBits(std::vector<uint8_t>(kept->dwgData.begin(), kept->dwgData.end()),
+                    static_cast<size_t>(kept->dwgDataBits));
     if (kept->dwgVersion >= OdDb::vAC21) {
         DwgBitWriter keptStrings(DwgVersion::R2007);
         if (kept->dwgStringBits > 0)

@@ -1,8 +1,8 @@
 #pragma once
-// A solid, region or body read from a 2013+ drawing keeps its record's own data with the modeler data
-// left out: the record says it holds none, and the drawing's data store holds them. The files we write
-// carry no data store, so the modeler data go into the record itself, as SAB, the form the record has
-// for them.
+// Solids, regions and bodies are written as their own records in every release, made from whatever
+// form their modeler data were kept in: the SAT text or SAB of a DXF file, the record of a DWG file of
+// another release, or one of 2013 on whose modeler data were in the drawing's data store. The files we
+// write carry no data store, so the modeler data always go into the record itself.
 #include "kit/db/DbKeptData.h"
 #include "kit/io/dwg/DwgVersion.h"
 
@@ -10,13 +10,16 @@ namespace kit::dwg {
 
 class DwgBitWriter;
 
-// Appends the kept own data of an object, those of such an entity with its modeler data put in (or,
-// kept as DXF groups, its record made from their SAT text).
-void dwgAppendKeptData(DwgBitWriter& data, const OdDbProxyData& kept);
+// Whether `obj` is a solid, region or body whose record for `version` is made here rather than copied
+// as it was read: one read from DXF, from a DWG file of another release, or with its modeler data in
+// the data store.
+bool dwgMakesModelerRecord(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version);
 
-// Whether the kept data of `obj` are those of a solid, region or body of 2013 or later, whose layout
-// 2013 and 2018 share: they go into either release as they are; or those of one read from DXF, which
-// go into R14 and 2000 as the record with its SAT text.
-bool dwgKeptModelerDataFits(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version);
+// That record's own data and references for `version`: the modeler data (SAB from 2004 on where they are
+// kept as SAB, else SAT text), the wireframe the record was read with where its layout fits the release
+// (else the empty one the CAD program's files hold), and the fields of the later releases (materials, the
+// history of a 3-D solid, the revision of the modeler data) as kept or empty.
+void dwgWriteModelerRecord(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version, DwgBitWriter& data,
+                           DwgBitWriter& handles);
 
 }  // namespace kit::dwg

@@ -325,9 +325,9 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
     // class's layout is known; other data only goes back into the release it came from.
     std::vector<DwgKeptValue> convertedFields;
     const bool asProxy = kept && proxyClassId != 0;
-    const bool convert =
-        !asProxy && kept && kept->dwgVersion != dwgDbVersion(v) && !dwgKeptDataFitsEveryRelease(obj, *kept) &&
-        !dwgKeptModelerDataFits(obj, *kept, v);
+    const bool modelerRecord = !asProxy && kept && dwgMakesModelerRecord(obj, *kept, v);
+    const bool convert = !asProxy && !modelerRecord && kept && kept->dwgVersion != dwgDbVersion(v) &&
+                         !dwgKeptDataFitsEveryRelease(obj, *kept);
     if (convert && !dwgKeptClassIsConvertible(obj)) {
         error = std::string("data kept from another release cannot be written as ") + dwgVersionTag(v);
         return false;
@@ -497,11 +497,14 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
     if (asProxy) {
         if (!dwgWriteProxyData(obj, proxyClassId, v, data, strings, handles, error))
             return false;
+    } else if (modelerRecord) {
+        dwgWriteModelerRecord(obj, *kept, v, data, handles);
     } else if (convert) {
         if (!dwgWriteKeptFields(obj, convertedFields, v, data, handles, error))
             return false;
     } else if (kept) {
-        dwgAppendKeptData(data, *kept);
+        data.appendBits(std::vector<uint8_t>(kept->dwgData.begin(), kept->dwgData.end()),
+                        static_cast<size_t>(kept->dwgDataBits));
         if (streams && kept->dwgStringBits > 0)
             strings.appendBits(std::vector<uint8_t>(kept->dwgStrings.begin(), kept->dwgStrings.end()),
                                static_cast<size_t>(kept->dwgStringBits));

@@ -456,8 +456,10 @@ void Reader::keepAsProxy(DwgObjectRecord& r, OdDbProxyData& data) const {
         data.dwgClassNumber = r.type();
     }
     data.wasEntity = r.isEntity();
-    if (r.isEntity())
+    if (r.isEntity()) {
         data.graphics.assign(r.entity().graphics.begin(), r.entity().graphics.end());
+        data.modelerDataApart = r.entity().dataStoreData;
+    }
     data.dwgVersion = dwgDbVersion(r.version());
     const size_t from = r.data().position(), to = r.dataEnd();
     std::vector<uint8_t> bits = r.copyBits(from, to);

@@ -111,10 +111,73 @@ void expectSameXData(const OdDbObject* a, const OdDbObject* b, uint64_t h, size_
     }
 }
 
+DwgVersion dwgVersionOf(OdDb::DwgVersion v) {
+    DwgVersion out = DwgVersion::R2018;
+    dwgVersionOfDb(v, out);
+    return out;
+}
+
+// A solid, region or body whose record the writer made reads back as a whole record of the release it
+// is in (decoding to its end, its modeler data in the record) with the modeler data it had, so far as
+// every release it went through (`weakest` the oldest of them) holds them: SAB where it had SAB and they
+// all hold it (2004 on), else the same SAT text (its last line ended as the others are); a 3-D solid's
+// history where they all have one (2007 on), and the revision of the modeler data (2013 on).
+void expectSameModelerRecord(const OdDbObject* a, const OdDbProxyData& ka, const OdDbProxyData& kb, uint64_t h,
+                             OdDb::DwgVersion weakest) {
+    const std::string kind = a->isA()->name().toUtf8();
+    EXPECT_EQ(kb.dwgClassNumber, kind == "AcDbRegion" ? 37 : kind == "AcDb3dSolid" ? 38 : 39) << h;
+    EXPECT_FALSE(kb.modelerDataApart) << h;
+    OdDbModelerRecord rb;
+    ASSERT_TRUE(odDbDecodeModelerRecord(kb, rb)) << h << " " << kind;
+    const OdBinaryData sab = odDbSabOfKept(ka);
+    if (!sab.empty() && weakest >= OdDb::vAC18) {
+        EXPECT_EQ(rb.form, 2u) << h;
+        EXPECT_TRUE(sab == odDbSabOfKept(kb)) << h;
+    } else {
+        EXPECT_EQ(rb.form, 1u) << h;
+        const std::string sat = odDbSatTextOfKept(ka);
+        ASSERT_FALSE(sat.empty()) << h;
+        EXPECT_EQ(odDbSatTextOfKept(kb), sat.back() == '\n' ? sat : sat + "\n") << h;
+    }
+    // The wireframe a DWG record had goes with it where its wires fit the release (no wires, or the
+    // colours of the same width), bit for bit.
+    if (OdDbModelerRecord ra; odDbDecodeModelerRecord(ka, ra) &&
+                              (!ra.wireframeHasWires || (ka.dwgVersion >= OdDb::vAC18) == (weakest >= OdDb::vAC18))) {
+        auto bits = [](const OdDbProxyData& k, const OdDbModelerRecord& r) {
+            std::vector<bool> out;
+            for (uint64_t i = r.wireframeBegin; i < r.wireframeEnd; ++i)
+                out.push_back(((k.dwgData[i / 8] >> (7 - i % 8)) & 1) != 0);
+            return out;
+        };
+        EXPECT_EQ(bits(ka, ra), bits(kb, rb)) << h << " wireframe";
+    }
+    if (kb.dwgVersion >= OdDb::vAC27) {
+        bool fa = false, fb = false;
+        OdDbModelerRevision ra, rv;
+        if (weakest >= OdDb::vAC27)
+            odDbModelerRevisionOf(ka, fa, ra);
+        odDbModelerRevisionOf(kb, fb, rv);
+        EXPECT_EQ(fa, fb) << h;
+        EXPECT_TRUE(ra == rv) << h << " " << odDbModelerRevisionText(ra) << " read back as " << odDbModelerRevisionText(rv);
+    }
+    if (kind == "AcDb3dSolid" && kb.dwgVersion >= OdDb::vAC21) {
+        ASSERT_EQ(kb.dwgHandles.size(), 1u) << h;
+        uint64_t history = 0;
+        if (ka.dwgVersion == OdDb::kDHL_Unknown) {
+            const OdResBuf* group = OdDbKeptDataEntity::cast(a)->keptGroup(350);
+            history = group ? handleOf(group->getObjectId()) : 0;
+        } else if (weakest >= OdDb::vAC21 && ka.dwgVersion >= OdDb::vAC21 && !ka.dwgHandles.empty()) {
+            history = handleOf(ka.dwgHandles.front());
+        }
+        EXPECT_EQ(history, handleOf(kb.dwgHandles.front())) << h;
+    }
+}
+
 // Data an object keeps as read are the same in both: the class it stands for, and its DWG data of
 // their release (bits, strings, references) or its DXF groups. Classes the writer rewrites field by
 // field and placeholders (no data of their own) are compared by their fields elsewhere.
-void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, size_t* keptCompared) {
+void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, size_t* keptCompared,
+                        OdDb::DwgVersion through) {
     const OdDbProxyData* ka = odDbKeptDataOf(a);
     if (!ka || dwgKeptClassIsConvertible(a) || a->isA()->name() == OdString(L"AcDbPlaceHolder"))
         return;
@@ -128,21 +191,19 @@ void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, si
         EXPECT_EQ(ka->originalClassName.toUtf8(), kb->originalClassName.toUtf8()) << h;
         EXPECT_EQ(ka->applicationName.toUtf8(), kb->applicationName.toUtf8()) << h;
     }
-    // A solid read from DXF goes into R14 and 2000 as its own record, holding its SAT text (its last line
-    // ended as the others are).
-    if (ka->dwgVersion == OdDb::kDHL_Unknown && kb->dwgVersion != OdDb::kDHL_Unknown) {
-        ASSERT_LE(int(kb->dwgVersion), int(OdDb::vAC15)) << h << " " << a->isA()->name().toUtf8();
-        ASSERT_TRUE(dwgKeptModelerDataFits(a, *ka, DwgVersion::R2000)) << h;
-        const std::string sat = odDbSatTextOfKept(*ka);
-        EXPECT_EQ(odDbSatTextOfKept(*kb), sat.back() == '\n' ? sat : sat + "\n") << h;
+    // Solids, regions and bodies read from DXF, from another release or with their modeler data in the
+    // data store are written as the record of the release written; so are they when they come back into
+    // their own release from another (`through`).
+    if (DwgVersion written; dwgVersionOfDb(kb->dwgVersion, written) &&
+                            (dwgMakesModelerRecord(a, *ka, written) ||
+                             (through != OdDb::kDHL_Unknown && dwgMakesModelerRecord(a, *ka, dwgVersionOf(through))))) {
+        expectSameModelerRecord(a, *ka, *kb, h, through == OdDb::kDHL_Unknown ? kb->dwgVersion : std::min(through, kb->dwgVersion));
         if (keptCompared)
             ++*keptCompared;
         return;
     }
-    // Data the same in every release go into another one as they are, and read back as its data; so do
-    // those of solids between 2013 and later releases.
-    const bool modelerFits = dwgKeptModelerDataFits(a, *ka, DwgVersion::R2013) && kb->dwgVersion >= OdDb::vAC27;
-    if (!dwgKeptDataFitsEveryRelease(a, *ka) && !modelerFits) {
+    // Data the same in every release go into another one as they are, and read back as its data.
+    if (!dwgKeptDataFitsEveryRelease(a, *ka)) {
         ASSERT_EQ(int(ka->dwgVersion), int(kb->dwgVersion)) << h << " " << a->isA()->name().toUtf8();
     }
     if (ka->dwgVersion == OdDb::kDHL_Unknown) {
@@ -163,11 +224,8 @@ void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, si
             EXPECT_EQ(ka->dwgClassNumber, kb->dwgClassNumber) << h;
         }
         EXPECT_EQ(ka->wasEntity, kb->wasEntity) << h;
-        // A solid's modeler data kept apart (the data store of 2013 and later) come back in its record.
-        DwgBitWriter own;
-        dwgAppendKeptData(own, *ka);
-        EXPECT_EQ(own.position(), kb->dwgDataBits) << h << " " << a->isA()->name().toUtf8();
-        EXPECT_TRUE(own.bytes() == std::vector<uint8_t>(kb->dwgData.begin(), kb->dwgData.end())) << h;
+        EXPECT_EQ(ka->dwgDataBits, kb->dwgDataBits) << h << " " << a->isA()->name().toUtf8();
+        EXPECT_TRUE(ka->dwgData == kb->dwgData) << h;
         EXPECT_EQ(ka->dwgStringBits, kb->dwgStringBits) << h;
         EXPECT_TRUE(ka->dwgStrings == kb->dwgStrings) << h;
         EXPECT_EQ(liveHandles(ka->dwgHandles).size(), liveHandles(kb->dwgHandles).size()) << h;
@@ -215,7 +273,7 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, size_t* xdataItems = n
         EXPECT_EQ(handleOf(oa->extensionDictionary()), handleOf(ob->extensionDictionary())) << h;
         EXPECT_EQ(liveHandles(oa->getPersistentReactors()), liveHandles(ob->getPersistentReactors())) << h;
         expectSameXData(oa.get(), ob.get(), h, items);
-        expectSameKeptData(oa.get(), ob.get(), h, keptCompared);
+        expectSameKeptData(oa.get(), ob.get(), h, keptCompared, release);
         const bool tableRecord = !OdDbSymbolTableRecord::cast(oa.get()).isNull();
         for (unsigned row = 0; row < oa->numFields(); ++row) {
             if (release != OdDb::kDHL_Unknown && !rowInRelease(oa->fieldDef(row), release))

@@ -1,7 +1,6 @@
 // A DWG drawing taken through DXF 2018 and written back as DWG in its own release is the drawing it
 // was, object by object: handles, classes, owners, links, every row of the field tables, extended
-// data and what the kit keeps as read. What DXF cannot carry, and what the kit does not take back yet,
-// is named below by kind with the reason.
+// data and what the kit keeps as read. What DXF cannot carry is named below by kind with the reason.
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
@@ -12,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <span>
 #include <sstream>
 
+#include "kit/db/Db3dSolid.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
@@ -237,10 +236,15 @@ void compareKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Diffe
         return;
     }
     if (ka->dwgDataBits != kb->dwgDataBits || !(ka->dwgData == kb->dwgData)) {
-        // A solid's record of its own release holds the modeler data and the wireframe drawn from them.
+        // A solid's record of its own release holds the modeler data, the wireframe drawn from them and
+        // (2013 on) the revision of the data: only the wireframe may differ.
         const std::string sat = odDbSatTextOfKept(*ka);
-        const bool sameModeler =
-            int(ka->dwgVersion) == int(kb->dwgVersion) && !sat.empty() && sat == odDbSatTextOfKept(*kb);
+        OdDbModelerRecord ra, rb;
+        const bool sameModeler = int(ka->dwgVersion) == int(kb->dwgVersion) && !sat.empty() &&
+                                 (sat == odDbSatTextOfKept(*kb) || sat + "\n" == odDbSatTextOfKept(*kb)) &&
+                                 odDbDecodeModelerRecord(*ka, ra) && odDbDecodeModelerRecord(*kb, rb) &&
+                                 ra.revisionFlag == rb.revisionFlag && ra.revision == rb.revision &&
+                                 ra.trailer == rb.trailer && ra.trailerBits == rb.trailerBits;
         diff.add(a, h, sameModeler ? "kept wireframe" : "kept data bits");
     }
     if (ka->dwgStringBits != kb->dwgStringBits || !(ka->dwgStrings == kb->dwgStrings))
@@ -454,29 +458,19 @@ const KnownDifference kDxfCannotCarry[] = {
     {"AcDbLinetypeTableRecord dashes",
      "the shape scale of a dash without a shape: DXF gives a scale (46) only to dashes with a shape or text"},
     {"AcDbRegion kept wireframe",
-     "an R14 or 2000 solid's record beside its SAT text (which comes back the same): the wireframe drawn "
-     "from it (isolines, silhouettes), which DXF has no groups for"},
+     "a solid's record beside its modeler data and their revision (which come back the same): the "
+     "wireframe drawn from them (isolines, silhouettes), which DXF has no groups for"},
     {"AcDb3dSolid kept wireframe", "as above"},
 };
-// Our own gaps, still open: DXF carries the data, the kit does not yet take it back.
-const KnownDifference kNotYetMended[] = {
-    // Solids go to DXF with their modeler data as other programs read it (SAT text, or SAB in the
-    // ACDSDATA section). A solid read from DXF goes into R14 and 2000 as its own record with its SAT
-    // text, as those releases' files hold it; into 2004 and later, whose records hold SAB beside data
-    // whose layout we do not know well enough to make, it goes as a proxy record carrying that data: it
-    // draws the same (RenderKeptEntities.SolidsSavedInAnyReleaseReadBackToTheSameEdges) but is not yet
-    // the DWG record it came from.
-    {"AcDbRegion kept type number", "solids through DXF into 2004 and later, as above"},
-    {"AcDbRegion kept type name", "as above"},
-    {"AcDbRegion kept release", "as above"},
-    {"AcDbRegion kept data bits", "as above"},
-    {"AcDb3dSolid kept type number", "as above"},
-    {"AcDb3dSolid kept type name", "as above"},
-    {"AcDb3dSolid kept release", "as above"},
-    {"AcDb3dSolid kept data bits", "as above"},
-    {"AcDb3dSolid kept references", "as above"},
-};
-
+// What a script prints of DXF `text`, read by ezdxf as `doc`; empty when ezdxf is missing.
+std::string ezdxfSays(const std::string& text, const std::string& script) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("np_ezdxf_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    std::ofstream(file) << text;
+    const std::string seen = runPython("import ezdxf\ndoc = ezdxf.readfile('" + file.string() + "')\n" + script);
+    std::filesystem::remove(file);
+    return seen;
+}
 
 // A shared DWG drawing as read (`source`), and as read from the DXF 2018 it is saved as (`fromDxf`).
 ::testing::AssertionResult readThroughDxf(const std::string& path, OdDbDatabasePtr& source,
@@ -519,10 +513,8 @@ TEST(DwgDatabaseWriter, DrawingsThroughDxfAndBackAreTheSame) {
         ++drawings;
     }
     std::map<std::string, size_t> unexpected = diff.counts();
-    for (std::span<const KnownDifference> table :
-         {std::span<const KnownDifference>(kDxfCannotCarry), std::span<const KnownDifference>(kNotYetMended)})
-        for (const KnownDifference& known : table)
-            unexpected.erase(known.kind);
+    for (const KnownDifference& known : kDxfCannotCarry)
+        unexpected.erase(known.kind);
     EXPECT_TRUE(unexpected.empty()) << "of " << compared << " objects in " << drawings << " drawings:\n"
                                     << diff.report(unexpected);
     EXPECT_EQ(drawings, files.size() - 1) << "every drawing but the R13 one, a release we read, not write";
@@ -665,21 +657,29 @@ TEST(DwgDatabaseWriter, TextColumnsGoToDxfAsTheEmbeddedObject) {
     ASSERT_FALSE(expected.str().empty()) << "the drawing has a text in columns";
     std::string text, message;
     ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), OdDb::vAC32, false, text, message), eOk) << message;
-    const auto file = std::filesystem::temp_directory_path() / ("np_columns_" + std::to_string(GetCurrentProcessId()) + ".dxf");
-    std::ofstream(file) << text;
-    const std::string seen = runPython(
-        "import ezdxf\n"
-        "doc = ezdxf.readfile('" + file.string() + "')\n"
+    const std::string seen = ezdxfSays(
+        text,
         "for m in doc.modelspace().query('MTEXT'):\n"
         "    if m.has_columns:\n"
         "        c = m.columns\n"
         "        print('%s %.12g %.12g %s %.12g %.12g %.12g %.12g' % (m.dxf.handle, m.dxf.insert.x, "
         "m.dxf.insert.y, m.dxf.style, c.column_type, c.count, c.width, c.gutter_width))\n"
         "print('done')\n");
-    std::filesystem::remove(file);
     if (seen.empty())
         GTEST_SKIP() << "ezdxf is not installed";
     EXPECT_EQ(seen, expected.str() + "done\n");
+}
+
+// The 2018 column block of the texts the column tests make: two columns of manual height, 13 wide with a
+// gutter of 1.5, of heights 5 and 4 (type, count, width, gutter, auto height, flow reversed, the heights).
+void expectTwoColumnsOfManualHeight(const std::deque<ListDwgFiler::Item>& items) {
+    ASSERT_EQ(items.size(), 18u) << itemsText(items);
+    EXPECT_EQ(items[10].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[11].value, ListDwgFiler::Value(std::int64_t{2}));
+    EXPECT_EQ(items[12].value, ListDwgFiler::Value(13.0));
+    EXPECT_EQ(items[13].value, ListDwgFiler::Value(1.5));
+    EXPECT_EQ(items[16].value, ListDwgFiler::Value(5.0));
+    EXPECT_EQ(items[17].value, ListDwgFiler::Value(4.0));
 }
 
 // The other way: a text in columns of another program's DXF 2018 reads with its place, its columns and
@@ -707,14 +707,7 @@ TEST(DwgDatabaseWriter, TextColumnsReadFromTheEmbeddedObject) {
     EXPECT_EQ(m->location(), OdGePoint3d(5, 6, 0));
     EXPECT_EQ(m->fieldDouble(OdDbMText::kWidth), 13.0);
     const auto items = customRowValues(m.get(), m->fieldDef(OdDbMText::kColumns), OdDb::vAC32);
-    ASSERT_EQ(items.size(), 18u) << itemsText(items);
-    // Type, count, width, gutter, auto height, flow reversed, then the heights.
-    EXPECT_EQ(items[10].value, ListDwgFiler::Value(std::int64_t{2}));
-    EXPECT_EQ(items[11].value, ListDwgFiler::Value(std::int64_t{2}));
-    EXPECT_EQ(items[12].value, ListDwgFiler::Value(13.0));
-    EXPECT_EQ(items[13].value, ListDwgFiler::Value(1.5));
-    EXPECT_EQ(items[16].value, ListDwgFiler::Value(5.0));
-    EXPECT_EQ(items[17].value, ListDwgFiler::Value(4.0));
+    expectTwoColumnsOfManualHeight(items);
 }
 
 // Solids, regions and bodies read from DXF go into R14 and 2000 as their own records, holding their SAT
@@ -757,6 +750,176 @@ TEST(DwgDatabaseWriter, DxfSolidsGoIntoR14And2000AsTheirRecords) {
         }
     }
     EXPECT_EQ(compared, 12u);
+}
+
+// Solids made by another program (ezdxf: a cube as SAT text in DXF 2000, as SAB in DXF 2013) go into
+// every release as their own records, holding SAT text before 2004 and from then on SAB where the DXF
+// gave SAB, and read back with the same modeler data; saved from there as DXF, ezdxf finds the same cube
+// in them.
+TEST(DwgDatabaseWriter, MadeSolidsGoIntoEveryReleaseAsTheirRecords) {
+    const auto dir = std::filesystem::temp_directory_path() / ("np_solids_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(dir);
+    const std::string made = runPython(
+        "import ezdxf\n"
+        "from ezdxf.acis import api as acis\n"
+        "from ezdxf.render import forms\n"
+        "body = acis.body_from_mesh(forms.cube().scale_uniform(2).translate(5, 6, 0))\n"
+        "for release, binary in (('R2000', False), ('R2013', True)):\n"
+        "    doc = ezdxf.new(release)\n"
+        "    s = doc.modelspace().add_3dsolid()\n"
+        "    if binary:\n"
+        "        s.sab = acis.export_sab([body])\n"
+        "    else:\n"
+        "        s.sat = acis.export_sat([body])\n"
+        "    doc.saveas('" + dir.string() + "/' + release + '.dxf')\n"
+        "    print(s.dxf.handle)\n");
+    if (made.empty()) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "ezdxf is not installed";
+    }
+    // Each solid saved as DXF: its kind, and the corners of the mesh of its body.
+    const std::string cube = "3DSOLID 8 4,5,-1 6,7,1\n";
+    auto probe = [](const std::string& text) {
+        return ezdxfSays(text,
+                         "from ezdxf.acis import api as acis\n"
+                         "for e in doc.modelspace().query('3DSOLID'):\n"
+                         "    data = e.sab if e.sab else e.sat\n"
+                         "    v = acis.mesh_from_body(acis.load(data)[0])[0].vertices\n"
+                         "    lo = [min(p[i] for p in v) for i in range(3)]\n"
+                         "    hi = [max(p[i] for p in v) for i in range(3)]\n"
+                         "    print('3DSOLID %d %s %s' % (len(v), ','.join('%g' % c for c in lo), "
+                         "','.join('%g' % c for c in hi)))\n");
+    };
+    size_t compared = 0;
+    for (const char* name : {"R2000", "R2013"}) {
+        SCOPED_TRACE(name);
+        const bool sab = std::string(name) == "R2013";
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(test::loadFile((dir / (std::string(name) + ".dxf")).string(), bytes));
+        OdDbDatabasePtr dxf = OdDbDatabase::createObject();
+        std::string message;
+        ASSERT_EQ(dxf::DxfReadDatabase(dxf.get(), std::string(bytes.begin(), bytes.end()), message), eOk) << message;
+        OdDbObjectId solid;
+        dxf->forEachObject([&](const OdDbObjectId& id) {
+            if (!OdDb3dSolid::cast(id.openObject().get()).isNull())
+                solid = id;
+        });
+        ASSERT_FALSE(solid.isNull());
+        const OdDbProxyData& source = *odDbKeptDataOf(solid.openObject().get());
+        const std::string sat = odDbSatTextOfKept(source);
+        ASSERT_FALSE(sat.empty());
+        for (OdDb::DwgVersion release :
+             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+            SCOPED_TRACE(int(release));
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), release, back));
+            OdDbObjectPtr b = back->getOdDbObjectId(solid.getHandle()).openObject();
+            ASSERT_FALSE(OdDb3dSolid::cast(b.get()).isNull()) << b->isA()->name().toUtf8();
+            const OdDbProxyData& kept = *odDbKeptDataOf(b.get());
+            EXPECT_EQ(int(kept.dwgVersion), int(release));
+            EXPECT_EQ(kept.dwgClassNumber, 38);
+            OdDbModelerRecord record;
+            ASSERT_TRUE(odDbDecodeModelerRecord(kept, record));
+            if (sab && release >= OdDb::vAC18) {
+                EXPECT_EQ(record.form, 2u);
+                EXPECT_TRUE(odDbSabOfKept(kept) == source.modelerData);
+            } else {
+                EXPECT_EQ(record.form, 1u);
+                EXPECT_EQ(odDbSatTextOfKept(kept), sat.back() == '\n' ? sat : sat + "\n");
+            }
+            ++compared;
+            // SAT text goes into DXF 2013 and later in the record, where ezdxf does not look for it; SAB goes
+            // into their data store. SAB made into SAT text for R14 and 2000 is left to our own reader: its
+            // logical values come out as T and F, not as the words each kind of record has for them.
+            if (sab && release < OdDb::vAC18)
+                continue;
+            std::string text;
+            ASSERT_EQ(dxf::DxfWriteDatabase(back.get(), sab ? OdDb::vAC32 : OdDb::vAC15, false, text, message), eOk)
+                << message;
+            EXPECT_EQ(probe(text), cube);
+        }
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(compared, 14u);
+}
+
+// A text in columns of a DXF of 2007 to 2013 (plain groups from 75 on, a 50 for each column's height)
+// keeps its columns: saved as DXF of those releases it gives the same groups back, its rotation kept;
+// saved as DWG 2018 and read back it has them as the record's column block, and ezdxf finds them in
+// the DXF 2018 saved from there, with the text's place and heights.
+TEST(DwgDatabaseWriter, ColumnsOfAnOlderDxfTextAreKept) {
+    const std::string columns = "75\n2\n76\n2\n78\n0\n79\n0\n48\n13\n49\n1.5\n50\n5\n50\n4\n";
+    const std::string data =
+        "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n5\n2F\n100\nAcDbEntity\n8\n0\n100\nAcDbMText\n10\n5\n20\n6\n30\n0\n"
+        "40\n0.25\n41\n13\n46\n9\n71\n1\n1\na b c\n50\n30\n" + columns + "0\nENDSEC\n0\nEOF\n";
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    std::string message;
+    ASSERT_EQ(dxf::DxfReadDatabase(db.get(), data, message), eOk) << message;
+    const OdDbObjectId id = db->getOdDbObjectId(OdDbHandle(0x2F));
+    auto columnItems = [](const OdDbObjectId& text) {
+        OdDbMTextPtr m = OdDbMText::cast(text.openObject().get());
+        return m.isNull() ? std::deque<ListDwgFiler::Item>()
+                          : customRowValues(m.get(), m->fieldDef(OdDbMText::kColumns), OdDb::vAC32);
+    };
+    const auto items = columnItems(id);
+    expectTwoColumnsOfManualHeight(items);
+    // The frame repeats the text's place and size.
+    EXPECT_EQ(items[5].value, ListDwgFiler::Value(OdGePoint3d(5, 6, 0)));
+    EXPECT_EQ(items[6].value, ListDwgFiler::Value(13.0));
+    EXPECT_EQ(items[7].value, ListDwgFiler::Value(9.0));
+    OdDbMTextPtr text = OdDbMText::cast(id.openObject().get());
+    EXPECT_NEAR(text->rotation(), std::acos(-1.0) / 6, 1e-12);
+    for (OdDb::DwgVersion release : {OdDb::vAC21, OdDb::vAC24, OdDb::vAC27}) {
+        SCOPED_TRACE(int(release));
+        std::string out;
+        ASSERT_EQ(dxf::DxfWriteDatabase(db.get(), release, false, out, message), eOk) << message;
+        // The text's groups as "code=value", as the writer formats the values.
+        std::istringstream lines(out);
+        std::vector<std::string> pairs;
+        bool inText = false;
+        auto trim = [](std::string v) {
+            v.erase(0, v.find_first_not_of(' '));
+            while (!v.empty() && (v.back() == '\r' || v.back() == ' '))
+                v.pop_back();
+            return v;
+        };
+        for (std::string code, value; std::getline(lines, code) && std::getline(lines, value);) {
+            const std::string pair = trim(code) + "=" + trim(value);
+            if (trim(code) == "0") {
+                if (inText)
+                    break;
+                inText = pair == "0=MTEXT";
+            }
+            if (inText)
+                pairs.push_back(pair);
+        }
+        const auto at = std::find(pairs.begin(), pairs.end(), "75=2");
+        ASSERT_NE(at, pairs.end());
+        const std::vector<std::string> tail(at, pairs.end());
+        EXPECT_EQ(tail, (std::vector<std::string>{"75=2", "76=2", "78=0", "79=0", "48=13.0", "49=1.5", "50=5.0",
+                                                   "50=4.0"}));
+        OdDbDatabasePtr again = OdDbDatabase::createObject();
+        ASSERT_EQ(dxf::DxfReadDatabase(again.get(), out, message), eOk) << message;
+        EXPECT_TRUE(sameItems(columnItems(again->getOdDbObjectId(OdDbHandle(0x2F))), items));
+        OdDbMTextPtr reread = OdDbMText::cast(again->getOdDbObjectId(OdDbHandle(0x2F)).openObject().get());
+        ASSERT_FALSE(reread.isNull());
+        EXPECT_NEAR(reread->rotation(), std::acos(-1.0) / 6, 1e-12);
+    }
+    OdDbDatabasePtr back;
+    ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), OdDb::vAC32, back));
+    EXPECT_TRUE(sameItems(columnItems(back->getOdDbObjectId(OdDbHandle(0x2F))), items))
+        << itemsText(columnItems(back->getOdDbObjectId(OdDbHandle(0x2F))));
+    std::string out;
+    ASSERT_EQ(dxf::DxfWriteDatabase(back.get(), OdDb::vAC32, false, out, message), eOk) << message;
+    const std::string seen = ezdxfSays(
+        out,
+        "for m in doc.modelspace().query('MTEXT'):\n"
+        "    c = m.columns\n"
+        "    print(m.dxf.handle, m.dxf.insert.x, m.dxf.insert.y, c.column_type, c.count, c.width, c.gutter_width, "
+        "list(c.heights))\n");
+    if (seen.empty())
+        GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(seen, "2F 5.0 6.0 2 2 13.0 1.5 [5.0, 4.0]\n");
 }
 
 }  // namespace
