@@ -31,7 +31,7 @@ class OdDbEntity : public OdDbObject {
     // By name in the entity's database; a missing layer gives eKeyNotFound.
     OdResult setLayer(const OdString& name);
 
-    OdCmColor color() const { return m_color; }
+    OdCmColor color() const;
     void setColor(const OdCmColor& c);
     std::int16_t colorIndex() const { return m_color.colorIndex(); }
     void setColorIndex(std::int16_t aci);
@@ -43,15 +43,15 @@ class OdDbEntity : public OdDbObject {
     double linetypeScale() const { return m_linetypeScale; }
     void setLinetypeScale(double s);
 
-    OdDb::LineWeight lineWeight() const { return m_lineWeight; }
+    OdDb::LineWeight lineWeight() const { return OdDb::LineWeight(m_lineWeight); }
     void setLineWeight(OdDb::LineWeight w);
-    OdDb::Visibility visibility() const { return m_visibility; }
+    OdDb::Visibility visibility() const { return OdDb::Visibility(m_visibility); }
     void setVisibility(OdDb::Visibility v);
     OdCmTransparency transparency() const { return m_transparency; }
     void setTransparency(const OdCmTransparency& t);
-    OdString plotStyleName() const { return m_plotStyleName; }
+    OdString plotStyleName() const { return m_rare ? m_rare->plotStyleName : OdString(); }
     void setPlotStyleName(const OdString& name);
-    OdDbObjectId materialId() const { return m_materialId; }
+    OdDbObjectId materialId() const { return m_rare ? m_rare->materialId : OdDbObjectId(); }
     void setMaterial(const OdDbObjectId& id);
     // DWG entity mode of paper-space entities; kept for round trips.
     bool isInPaperSpace() const;
@@ -127,17 +127,32 @@ protected:
     void dxfOutEntityGroups(OdDbDxfFiler* filer) const;
 
 private:
+    // Properties few entities set, in a block made when one is: a plain line carries a pointer for them.
+    struct RareProperties {
+        OdDbObjectId materialId;
+        OdString plotStyleName;
+        OdString pendingLayer;  // layer name read from a file that does not define it
+        OdString colorName;     // the colour's name in its colour book
+        OdString bookName;
+        bool isEmpty() const {
+            return materialId.isNull() && plotStyleName.isEmpty() && pendingLayer.isEmpty() &&
+                   colorName.isEmpty() && bookName.isEmpty();
+        }
+    };
+    RareProperties& rare();
+    void dropEmptyRare();
+    void setColorNames(const OdString& colorName, const OdString& bookName);
+    const OdString& pendingLayer() const;
+
     OdDbObjectId m_layerId;
     OdDbObjectId m_linetypeId;
-    OdDbObjectId m_materialId;
-    OdCmColor m_color;
     double m_linetypeScale = 1.0;
-    OdDb::LineWeight m_lineWeight = OdDb::kLnWtByLayer;
-    OdDb::Visibility m_visibility = OdDb::kVisible;
+    OdCmEntityColor m_color;
     OdCmTransparency m_transparency;
-    OdString m_plotStyleName;
+    std::int16_t m_lineWeight = OdDb::kLnWtByLayer;
+    std::uint8_t m_visibility = OdDb::kVisible;
     bool m_paperSpace = false;
-    OdString m_pendingLayer;  // layer name read from a file that does not define it
+    std::unique_ptr<RareProperties> m_rare;
 
 public:
     // Readers set what the file says before the entity has an owner.

@@ -84,11 +84,32 @@ OdDbObjectId resolveSymbol(OdDbDatabase* db, OdDbField::Table table, const OdStr
 
 }  // namespace
 
+const OdDbObject::Extras OdDbObject::kNoExtras;
+
 OdDbObject::OdDbObject() = default;
 
 OdDbObject::~OdDbObject() {
-    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(m_reactors))
+    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(reactorsForNotify()))
         r->goodbye(this);
+}
+
+OdDbObject::Extras& OdDbObject::extras() {
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+void OdDbObject::dropEmptyExtras() {
+    if (m_extras && m_extras->extDictId.isNull() && m_extras->xdata.empty() && m_extras->reactors.empty() &&
+        m_extras->persistentReactors.empty())
+        m_extras.reset();
+}
+
+void OdDbObject::setExtensionDictionary(const OdDbObjectId& id) {
+    if (id.isNull() && !m_extras)
+        return;
+    extras().extDictId = id;
+    dropEmptyExtras();
 }
 
 void OdDbObject::release() {
@@ -134,7 +155,7 @@ void OdDbObject::upgradeOpen() {
             r->objectOpenedForModify(db, this);
         }
     }
-    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(m_reactors))
+    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(reactorsForNotify()))
         r->openedForModify(this);
 }
 
@@ -182,7 +203,7 @@ OdResult OdDbObject::erase(bool erasing) {
 OdResBufPtr OdDbObject::xData(const OdString& regappName) const {
     if (regappName.isEmpty()) {
         OdResBufPtr head, tail;
-        for (const auto& chain : m_xdata) {
+        for (const auto& chain : xDataChains()) {
             OdResBufPtr copy = odResBufCopyChain(chain.get());
             if (!head)
                 head = copy;
@@ -192,7 +213,7 @@ OdResBufPtr OdDbObject::xData(const OdString& regappName) const {
         }
         return head;
     }
-    for (const auto& chain : m_xdata) {
+    for (const auto& chain : xDataChains()) {
         if (chain->getString().iCompare(regappName) == 0)
             return odResBufCopyChain(chain.get());
     }
@@ -225,21 +246,23 @@ OdResult OdDbObject::setXData(const OdResBuf* rb) {
         }
     }
     assertWriteEnabled();
+    std::vector<OdResBufPtr>& xdata = extras().xdata;
     for (auto& chain : chains) {
-        auto it = std::find_if(m_xdata.begin(), m_xdata.end(), [&](const OdResBufPtr& c) {
+        auto it = std::find_if(xdata.begin(), xdata.end(), [&](const OdResBufPtr& c) {
             return c->getString().iCompare(chain->getString()) == 0;
         });
         bool remove = !chain->next();
-        if (it != m_xdata.end()) {
+        if (it != xdata.end()) {
             if (remove)
-                m_xdata.erase(it);
+                xdata.erase(it);
             else
                 *it = chain;
         } else if (!remove) {
-            m_xdata.push_back(chain);
+            xdata.push_back(chain);
         }
     }
-    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(m_reactors))
+    dropEmptyExtras();
+    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(reactorsForNotify()))
         r->modifiedXData(this);
     return eOk;
 }
@@ -247,7 +270,8 @@ OdResult OdDbObject::setXData(const OdResBuf* rb) {
 // Extension dictionary.
 
 bool OdDbObject::createExtensionDictionary() {
-    if (!m_extDictId.isNull() && m_extDictId.isValid() && !m_extDictId.isErased())
+    OdDbObjectId existing = extensionDictionary();
+    if (!existing.isNull() && existing.isValid() && !existing.isErased())
         return false;
     OdDbDatabase* db = database();
     if (!db)
@@ -255,45 +279,55 @@ bool OdDbObject::createExtensionDictionary() {
     assertWriteEnabled();
     OdDbDictionaryPtr dict = OdDbDictionary::createObject();
     dict->setTreatElementsAsHard(true);
-    m_extDictId = db->addOdDbObject(dict, m_id);
+    OdDbObjectId dictId = db->addOdDbObject(dict, m_id);
+    extras().extDictId = dictId;
     return true;
 }
 
 OdResult OdDbObject::releaseExtensionDictionary() {
-    if (m_extDictId.isNull())
+    OdDbObjectId dictId = extensionDictionary();
+    if (dictId.isNull())
         return eOk;
-    OdDbDictionaryPtr dict = OdDbDictionary::cast(m_extDictId.openObject(OdDb::kForWrite));
+    OdDbDictionaryPtr dict = OdDbDictionary::cast(dictId.openObject(OdDb::kForWrite));
     if (dict && dict->numEntries() != 0)
         return eContainerNotEmpty;
     assertWriteEnabled();
     if (dict)
         dict->erase();
-    m_extDictId = OdDbObjectId();
+    setExtensionDictionary(OdDbObjectId());
     return eOk;
 }
 
 // Reactors.
 
 void OdDbObject::addReactor(OdDbObjectReactor* reactor) {
-    if (reactor && std::find(m_reactors.begin(), m_reactors.end(), reactor) == m_reactors.end())
-        m_reactors.push_back(reactor);
+    if (!reactor)
+        return;
+    std::vector<OdDbObjectReactor*>& reactors = extras().reactors;
+    if (std::find(reactors.begin(), reactors.end(), reactor) == reactors.end())
+        reactors.push_back(reactor);
 }
 
 void OdDbObject::removeReactor(OdDbObjectReactor* reactor) {
-    m_reactors.erase(std::remove(m_reactors.begin(), m_reactors.end(), reactor), m_reactors.end());
+    if (!m_extras)
+        return;
+    std::vector<OdDbObjectReactor*>& reactors = m_extras->reactors;
+    reactors.erase(std::remove(reactors.begin(), reactors.end(), reactor), reactors.end());
+    dropEmptyExtras();
 }
 
 void OdDbObject::addPersistentReactor(const OdDbObjectId& id) {
-    if (!m_persistentReactors.contains(id)) {
+    if (!hasPersistentReactor(id)) {
         assertWriteEnabled();
-        m_persistentReactors.push_back(id);
+        extras().persistentReactors.push_back(id);
     }
 }
 
 void OdDbObject::removePersistentReactor(const OdDbObjectId& id) {
-    if (m_persistentReactors.contains(id)) {
+    if (hasPersistentReactor(id)) {
         assertWriteEnabled();
-        m_persistentReactors.remove(id);
+        m_extras->persistentReactors.remove(id);
+        dropEmptyExtras();
     }
 }
 
@@ -412,11 +446,22 @@ void OdDbObject::copyFrom(const OdRxObject* source) {
         throw OdError_NotThatKindOfClass();
     assertWriteEnabled();
     m_values = src->values();
-    m_xdata.clear();
-    for (const auto& chain : src->m_xdata)
-        m_xdata.push_back(odResBufCopyChain(chain.get()));
-    m_extDictId = src->m_extDictId;
-    m_persistentReactors = src->m_persistentReactors;
+    // Transient reactors stay with the object; the rest is the source's.
+    std::vector<OdDbObjectReactor*> reactors;
+    if (m_extras)
+        reactors = std::move(m_extras->reactors);
+    m_extras.reset();
+    if (src->m_extras || !reactors.empty()) {
+        Extras& mine = extras();
+        mine.reactors = std::move(reactors);
+        if (src->m_extras) {
+            for (const auto& chain : src->m_extras->xdata)
+                mine.xdata.push_back(odResBufCopyChain(chain.get()));
+            mine.extDictId = src->m_extras->extDictId;
+            mine.persistentReactors = src->m_extras->persistentReactors;
+        }
+        dropEmptyExtras();
+    }
 }
 
 void OdDbObject::translateIds(const OdDbIdMapping& idMap) {
@@ -426,10 +471,12 @@ void OdDbObject::translateIds(const OdDbIdMapping& idMap) {
             idMap.translate(*id);
         }
     }
-    for (auto& id : m_persistentReactors) {
+    if (!m_extras)
+        return;
+    for (auto& id : m_extras->persistentReactors) {
         idMap.translate(id);
     }
-    for (auto& chain : m_xdata) {
+    for (auto& chain : m_extras->xdata) {
         for (OdResBuf* p = chain.get(); p; p = p->next().get()) {
             if (p->restype() == OdResBuf::kDxfXdHandle) {
                 OdDbObjectId mapped = idMap.lookup(p->getObjectId());
@@ -454,8 +501,8 @@ void OdDbObject::getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& 
         else if (def.handleCode == 5 || def.type == OdDbField::kSymbolRef)
             pointers.push_back(id);
     }
-    if (!m_extDictId.isNull())
-        owned.push_back(m_extDictId);
+    if (OdDbObjectId dict = extensionDictionary(); !dict.isNull())
+        owned.push_back(dict);
 }
 
 OdResult OdDbObject::audit(OdDbAuditInfo* info) {
@@ -489,12 +536,12 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
             OdString group = filer->rdString();
             if (group == L"{ACAD_REACTORS") {
                 while (filer->nextItem() == 330)
-                    m_persistentReactors.push_back(filer->rdObjectId());
+                    extras().persistentReactors.push_back(filer->rdObjectId());
                 if (filer->rdString() != L"}")
                     filer->pushBackItem();
             } else if (group == L"{ACAD_XDICTIONARY") {
                 while (filer->nextItem() == 360)
-                    m_extDictId = filer->rdObjectId();
+                    setExtensionDictionary(filer->rdObjectId());
                 if (filer->rdString() != L"}")
                     filer->pushBackItem();
             } else if (group.getLength() > 1 && group.getAt(0) == L'{') {
@@ -542,7 +589,7 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
                 tail = odResBufLink(tail, std::move(item));
             }
             filer->pushBackItem();
-            m_xdata.push_back(std::move(head));
+            extras().xdata.push_back(std::move(head));
             return true;
         }
         default:
@@ -657,15 +704,15 @@ void OdDbObject::dxfOutObjectHeader(OdDbDxfFiler* filer, int handleCode) const {
     filer->wrHandle(handleCode, getDbHandle());
     if (r12)
         return;
-    if (!m_persistentReactors.isEmpty()) {
+    if (!getPersistentReactors().isEmpty()) {
         filer->wrString(102, L"{ACAD_REACTORS");
-        for (const auto& id : m_persistentReactors)
+        for (const auto& id : getPersistentReactors())
             filer->wrObjectId(330, id);
         filer->wrString(102, L"}");
     }
-    if (!m_extDictId.isNull() && !m_extDictId.isErased()) {
+    if (OdDbObjectId dict = extensionDictionary(); !dict.isNull() && !dict.isErased()) {
         filer->wrString(102, L"{ACAD_XDICTIONARY");
-        filer->wrObjectId(360, m_extDictId);
+        filer->wrObjectId(360, dict);
         filer->wrString(102, L"}");
     }
     filer->wrObjectId(330, m_ownerId);
@@ -770,7 +817,7 @@ void OdDbObject::dxfOut(OdDbDxfFiler* filer) const {
 }
 
 void OdDbObject::dxfOutXData(OdDbDxfFiler* filer) const {
-    for (const auto& chain : m_xdata) {
+    for (const auto& chain : xDataChains()) {
         for (const OdResBuf* p = chain.get(); p; p = p->next().get()) {
             int c = p->restype();
             switch (OdDxfCode::_getType(c)) {
@@ -957,15 +1004,18 @@ OdDbObjectPtr OdDbObject::deepClone(OdDbIdMapping& idMap, OdDbObject* owner, boo
     if (!dest)
         dest = database();
     // Extension dictionaries are deep-cloned with their object.
-    OdDbObjectId extDict = m_extDictId;
-    copy->m_extDictId = OdDbObjectId();
-    copy->m_persistentReactors.clear();
+    OdDbObjectId extDict = extensionDictionary();
+    copy->setExtensionDictionary(OdDbObjectId());
+    if (copy->m_extras) {
+        copy->m_extras->persistentReactors.clear();
+        copy->dropEmptyExtras();
+    }
     OdDbObjectId newId = dest->addOdDbObject(copy, owner ? owner->objectId() : OdDbObjectId());
     idMap.assign(OdDbIdPair(m_id, newId, true, isPrimary, owner != nullptr));
     if (!extDict.isNull() && extDict.isValid() && !extDict.isErased()) {
         OdDbObjectPtr dict = extDict.openObject();
         OdDbObjectPtr dictCopy = dict->deepClone(idMap, copy.get(), false);
-        copy->m_extDictId = dictCopy->objectId();
+        copy->setExtensionDictionary(dictCopy->objectId());
     }
     return copy;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kit/db/Db.h"
@@ -51,7 +52,7 @@ class OdDbObject : public OdRxObject {
     void setPendingHandle(OdDbHandle h) { m_pendingHandle = h; }
 
     // Open state.
-    OdDb::OpenMode openMode() const { return m_openMode; }
+    OdDb::OpenMode openMode() const { return OdDb::OpenMode(m_openMode); }
     bool isReadEnabled() const { return true; }
     bool isWriteEnabled() const { return m_openMode == OdDb::kForWrite || m_id.isNull(); }
     bool isModified() const { return m_modified; }
@@ -76,11 +77,11 @@ class OdDbObject : public OdRxObject {
     // eRegappIdNotFound, a chain that does not start with an application item eInvalidInput; nothing
     // changes then.
     OdResult setXData(const OdResBuf* rb);
-    const std::vector<OdResBufPtr>& xDataChains() const { return m_xdata; }
+    const std::vector<OdResBufPtr>& xDataChains() const { return m_extras ? m_extras->xdata : kNoExtras.xdata; }
 
     // Extension dictionary (created on demand, owned by the object).
-    OdDbObjectId extensionDictionary() const { return m_extDictId; }
-    void setExtensionDictionary(const OdDbObjectId& id) { m_extDictId = id; }
+    OdDbObjectId extensionDictionary() const { return m_extras ? m_extras->extDictId : OdDbObjectId(); }
+    void setExtensionDictionary(const OdDbObjectId& id);
     bool createExtensionDictionary();
     OdResult releaseExtensionDictionary();
 
@@ -89,8 +90,10 @@ class OdDbObject : public OdRxObject {
     void removeReactor(OdDbObjectReactor* reactor);
     void addPersistentReactor(const OdDbObjectId& id);
     void removePersistentReactor(const OdDbObjectId& id);
-    const OdDbObjectIdArray& getPersistentReactors() const { return m_persistentReactors; }
-    bool hasPersistentReactor(const OdDbObjectId& id) const { return m_persistentReactors.contains(id); }
+    const OdDbObjectIdArray& getPersistentReactors() const {
+        return m_extras ? m_extras->persistentReactors : kNoExtras.persistentReactors;
+    }
+    bool hasPersistentReactor(const OdDbObjectId& id) const { return getPersistentReactors().contains(id); }
 
     // Generic field access by table row.
     virtual const OdDbFieldTable* fieldTable() const { return nullptr; }
@@ -170,7 +173,9 @@ class OdDbObject : public OdRxObject {
     void setFieldId(unsigned row, const OdDbObjectId& v) { setChecked(row, OdDbFieldValue(v)); }
 
     // Machinery of the database and the readers; not for other callers.
-    const std::vector<OdDbObjectReactor*>& reactorsForNotify() const { return m_reactors; }
+    const std::vector<OdDbObjectReactor*>& reactorsForNotify() const {
+        return m_extras ? m_extras->reactors : kNoExtras.reactors;
+    }
     void clearUndoRecorded() { m_undoRecorded = false; }
     void setErasedFlag(bool erased) { m_erased = erased; }
 
@@ -196,16 +201,26 @@ private:
     void setChecked(unsigned row, const OdDbFieldValue& v);
     std::vector<OdDbFieldValue>& values() const;
 
+    // What few objects have (an extension dictionary, extended data, reactors) lives in one block
+    // made on first use: a drawing of a million plain entities pays a pointer each for it.
+    struct Extras {
+        OdDbObjectId extDictId;
+        std::vector<OdResBufPtr> xdata;  // one chain per application, each starting with its 1001 item
+        std::vector<OdDbObjectReactor*> reactors;
+        OdDbObjectIdArray persistentReactors;
+    };
+    static const Extras kNoExtras;
+    Extras& extras();
+    // Gives the block back once it holds nothing.
+    void dropEmptyExtras();
+
     OdDbObjectId m_id;
     OdDbObjectId m_ownerId;
-    OdDbObjectId m_extDictId;
     OdDbHandle m_pendingHandle;
-    OdDb::OpenMode m_openMode = OdDb::kNotOpen;
+    std::unique_ptr<Extras> m_extras;
+    mutable std::vector<OdDbFieldValue> m_values;
+    std::int8_t m_openMode = OdDb::kNotOpen;
     bool m_erased = false;
     bool m_modified = false;
     bool m_undoRecorded = false;
-    mutable std::vector<OdDbFieldValue> m_values;
-    std::vector<OdResBufPtr> m_xdata;  // one chain per application, each starting with its 1001 item
-    std::vector<OdDbObjectReactor*> m_reactors;
-    OdDbObjectIdArray m_persistentReactors;
 };
