@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
-const OdDbFieldValue& emptyValue() {
-    static const OdDbFieldValue v;
-    return v;
-}
-
 // Converts a value to the kind a row stores; monostate when it cannot.
 OdDbFieldValue coerce(const OdDbFieldDef& def, const OdDbFieldValue& v) {
     using namespace OdDbField;
@@ -333,16 +328,6 @@ void OdDbObject::removePersistentReactor(const OdDbObjectId& id) {
 
 // Fields.
 
-std::vector<OdDbFieldValue>& OdDbObject::values() const {
-    const OdDbFieldTable* t = fieldTable();
-    unsigned n = t ? t->size() : 0;
-    if (m_values.size() < n) {
-        const std::vector<OdDbFieldValue>& defaults = t->defaultValues();
-        m_values.insert(m_values.end(), defaults.begin() + std::ptrdiff_t(m_values.size()), defaults.end());
-    }
-    return m_values;
-}
-
 unsigned OdDbObject::numFields() const {
     const OdDbFieldTable* t = fieldTable();
     return t ? t->size() : 0;
@@ -360,9 +345,14 @@ int OdDbObject::findField(std::string_view name) const {
     return t ? t->find(name) : -1;
 }
 
-const OdDbFieldValue& OdDbObject::getField(unsigned row) const {
-    auto& v = values();
-    return row < v.size() ? v[row] : emptyValue();
+OdDbFieldValue OdDbObject::getField(unsigned row) const {
+    const OdDbFieldLayout* l = layout();
+    return l ? l->value(m_values.read(*l), row) : OdDbFieldValue();
+}
+
+void OdDbObject::put(unsigned row, const OdDbFieldValue& v) {
+    if (const OdDbFieldLayout* l = layout())
+        l->store(m_values.write(*l), row, v);
 }
 
 OdResult OdDbObject::setField(unsigned row, const OdDbFieldValue& value) {
@@ -372,7 +362,7 @@ OdResult OdDbObject::setField(unsigned row, const OdDbFieldValue& value) {
     if (std::holds_alternative<std::monostate>(v))
         return eInvalidInput;
     assertWriteEnabled();
-    values()[row] = std::move(v);
+    put(row, v);
     return eOk;
 }
 
@@ -383,47 +373,30 @@ void OdDbObject::setChecked(unsigned row, const OdDbFieldValue& v) {
 }
 
 bool OdDbObject::fieldBool(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* b = std::get_if<bool>(&v))
-        return *b;
-    if (auto* i = std::get_if<std::int64_t>(&v))
-        return *i != 0;
-    return false;
+    const OdDbFieldLayout* l = layout();
+    return l && l->getBool(m_values.read(*l), row);
 }
 
 std::int64_t OdDbObject::fieldInt(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* i = std::get_if<std::int64_t>(&v))
-        return *i;
-    if (auto* b = std::get_if<bool>(&v))
-        return *b;
-    if (auto* d = std::get_if<double>(&v))
-        return std::int64_t(*d);
-    return 0;
+    const OdDbFieldLayout* l = layout();
+    return l ? l->getInt(m_values.read(*l), row) : 0;
 }
 
 double OdDbObject::fieldDouble(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* d = std::get_if<double>(&v))
-        return *d;
-    if (auto* i = std::get_if<std::int64_t>(&v))
-        return double(*i);
-    return 0.0;
+    const OdDbFieldLayout* l = layout();
+    return l ? l->getDouble(m_values.read(*l), row) : 0.0;
 }
 
 const OdString& OdDbObject::fieldString(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* s = std::get_if<OdString>(&v))
-        return *s;
+    if (const OdDbFieldLayout* l = layout())
+        return l->getString(m_values.read(*l), row);
     static const OdString kEmpty;
     return kEmpty;
 }
 
 OdGePoint3d OdDbObject::fieldPoint(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* p = std::get_if<OdGePoint3d>(&v))
-        return *p;
-    return OdGePoint3d();
+    const OdDbFieldLayout* l = layout();
+    return l ? l->getPoint(m_values.read(*l), row) : OdGePoint3d();
 }
 
 OdGeVector3d OdDbObject::fieldVector(unsigned row) const {
@@ -432,10 +405,8 @@ OdGeVector3d OdDbObject::fieldVector(unsigned row) const {
 }
 
 OdDbObjectId OdDbObject::fieldId(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* id = std::get_if<OdDbObjectId>(&v))
-        return *id;
-    return OdDbObjectId();
+    const OdDbFieldLayout* l = layout();
+    return l ? l->getId(m_values.read(*l), row) : OdDbObjectId();
 }
 
 // Copying.
@@ -445,7 +416,7 @@ void OdDbObject::copyFrom(const OdRxObject* source) {
     if (!src || src->isA() != isA())
         throw OdError_NotThatKindOfClass();
     assertWriteEnabled();
-    m_values = src->values();
+    m_values.assign(src->m_values);
     // Transient reactors stay with the object; the rest is the source's.
     std::vector<OdDbObjectReactor*> reactors;
     if (m_extras)
@@ -465,10 +436,11 @@ void OdDbObject::copyFrom(const OdRxObject* source) {
 }
 
 void OdDbObject::translateIds(const OdDbIdMapping& idMap) {
-    auto& v = values();
-    for (auto& value : v) {
-        if (auto* id = std::get_if<OdDbObjectId>(&value)) {
-            idMap.translate(*id);
+    if (const OdDbFieldLayout* l = layout(); l && m_values.read(*l) != l->defaults()) {
+        std::byte* block = m_values.write(*l);
+        for (unsigned row = 0; row < l->numRows(); ++row) {
+            if (OdDbObjectId* id = l->idSlot(block, row))
+                idMap.translate(*id);
         }
     }
     if (!m_extras)
@@ -642,25 +614,24 @@ OdResult OdDbObject::dxfInUnknownGroup(OdDbDxfFiler*, int) {
 OdResult OdDbObject::dxfInRow(OdDbDxfFiler* filer, unsigned row, int code) {
     using namespace OdDbField;
     const OdDbFieldDef& def = fieldDef(row);
-    auto& v = values();
     switch (def.type) {
         case kBool:
-            v[row] = filer->rdInt32() != 0;
+            put(row, OdDbFieldValue(filer->rdInt32() != 0));
             break;
         case kInt8:
         case kInt16:
         case kInt32:
         case kInt64:
-            v[row] = filer->rdInt64();
+            put(row, OdDbFieldValue(filer->rdInt64()));
             break;
         case kDouble:
-            v[row] = filer->rdDouble();
+            put(row, OdDbFieldValue(filer->rdDouble()));
             break;
         case kAngle:
-            v[row] = filer->rdAngle();
+            put(row, OdDbFieldValue(filer->rdAngle()));
             break;
         case kString:
-            v[row] = filer->rdString();
+            put(row, OdDbFieldValue(filer->rdString()));
             break;
         case kPoint2d:
         case kPoint3d:
@@ -668,7 +639,7 @@ OdResult OdDbObject::dxfInRow(OdDbDxfFiler* filer, unsigned row, int code) {
             // A whole 3-D point replaces the value; only a lone y or z, or a 2-D point's x and y, keep
             // the rest of what was there.
             if (code == def.dxf && def.type != kPoint2d) {
-                v[row] = filer->rdPoint3d(code);
+                put(row, OdDbFieldValue(filer->rdPoint3d(code)));
                 break;
             }
             OdGePoint3d p = fieldPoint(row);
@@ -681,16 +652,16 @@ OdResult OdDbObject::dxfInRow(OdDbDxfFiler* filer, unsigned row, int code) {
             } else {
                 p.z = filer->rdDouble();
             }
-            v[row] = p;
+            put(row, OdDbFieldValue(p));
             break;
         }
         case kObjectId:
-            v[row] = filer->rdObjectId();
+            put(row, OdDbFieldValue(filer->rdObjectId()));
             break;
         case kSymbolRef: {
             OdString name = filer->rdString();
             OdDbObjectId id = resolveSymbol(filer->database(), def.table, name);
-            v[row] = id;
+            put(row, OdDbFieldValue(id));
             break;
         }
         case kCustom:
@@ -855,7 +826,6 @@ OdResult OdDbObject::dwgInRow(OdDbDwgFiler* filer, unsigned row) {
     if (def.type == kCustom)
         return def.io && def.io->dwgIn ? def.io->dwgIn(this, filer) : eOk;
     std::string_view code = def.dwg;
-    auto& v = values();
     OdDbFieldValue value;
     if (code == "B")
         value = filer->rdB();
@@ -913,7 +883,7 @@ OdResult OdDbObject::dwgInRow(OdDbDwgFiler* filer, unsigned row) {
     OdDbFieldValue coerced = coerce(def, value);
     if (std::holds_alternative<std::monostate>(coerced))
         return eDwgObjectImproperlyRead;
-    v[row] = std::move(coerced);
+    put(row, coerced);
     return eOk;
 }
 

@@ -6,6 +6,7 @@
 
 #include "kit/db/Db.h"
 #include "kit/db/DbField.h"
+#include "kit/db/DbFieldStore.h"
 #include "kit/db/DbObjectId.h"
 #include "kit/db/ResBuf.h"
 #include "kit/runtime/RxObject.h"
@@ -100,7 +101,7 @@ class OdDbObject : public OdRxObject {
     unsigned numFields() const;
     const OdDbFieldDef& fieldDef(unsigned row) const;
     int findField(std::string_view name) const;
-    const OdDbFieldValue& getField(unsigned row) const;
+    OdDbFieldValue getField(unsigned row) const;
     // Converts between number kinds (an integer for a double row and the reverse); a value of another
     // kind gives eInvalidInput.
     OdResult setField(unsigned row, const OdDbFieldValue& value);
@@ -199,7 +200,12 @@ private:
     friend class OdDbDatabase;
     friend class OdDbObjectId;
     void setChecked(unsigned row, const OdDbFieldValue& v);
-    std::vector<OdDbFieldValue>& values() const;
+    const OdDbFieldLayout* layout() const {
+        const OdDbFieldTable* t = fieldTable();
+        return t ? &t->layout() : nullptr;
+    }
+    // Stores a value of the row's kind without the write checks (readers and set).
+    void put(unsigned row, const OdDbFieldValue& v);
 
     // What few objects have (an extension dictionary, extended data, reactors) lives in one block
     // made on first use: a drawing of a million plain entities pays a pointer each for it.
@@ -218,7 +224,7 @@ private:
     OdDbObjectId m_ownerId;
     OdDbHandle m_pendingHandle;
     std::unique_ptr<Extras> m_extras;
-    mutable std::vector<OdDbFieldValue> m_values;
+    OdDbFieldStore m_values;
     std::int8_t m_openMode = OdDb::kNotOpen;
     bool m_erased = false;
     bool m_modified = false;
