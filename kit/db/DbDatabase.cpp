@@ -221,8 +221,9 @@ OdDbDatabase::~OdDbDatabase() {
     m_impl->recorded.clear();
     // Objects first, while every stub still exists (destructors may look at ids).
     std::vector<OdDbObjectPtr> objects;
-    for (auto& [h, stub] : m_impl->stubs) {
-        if (stub && stub->object)
+    objects.reserve(m_impl->stubs.size());
+    for (OdDbStub* stub : m_impl->stubs.inHandleOrder()) {
+        if (stub->object)
             objects.push_back(std::move(stub->object));
     }
     // Objects a caller still holds outlive their database: they forget it, so a late release touches
@@ -243,31 +244,19 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
         handle = obj->m_pendingHandle;
     if (handle.isNull()) {
         handle = m_handseed;
-        while (m_impl->stubs.count(handle.value()))
+        while (m_impl->stubs.find(handle.value()))
             ++handle;
     }
-    // Readers add objects mostly in rising handle order: past the last handle, append at the end
-    // instead of searching the map.
-    auto& stubs = m_impl->stubs;
-    const bool append = !stubs.empty() && stubs.rbegin()->first < handle.value();
-    auto existing = append ? stubs.end() : stubs.find(handle.value());
-    if (existing != stubs.end() && existing->second && existing->second->object)
+    OdDbStubTable& stubs = m_impl->stubs;
+    OdDbStub* slot = stubs.find(handle.value());
+    if (slot && slot->object)
         throw OdError(eHandleExists, handle.ascii());
-    if (existing == stubs.end() || !existing->second) {
-        // The stub is made before the map holds its place: running out of memory here leaves no empty
-        // entry behind for the destructor to trip over.
-        auto stub = std::make_unique<OdDbStub>();
-        stub->handle = handle;
-        stub->db = this;
-        if (existing != stubs.end())
-            existing->second = std::move(stub);
-        else
-            existing = stubs.emplace_hint(append ? stubs.end() : stubs.lower_bound(handle.value()), handle.value(),
-                                          std::move(stub));
+    if (!slot) {
+        slot = stubs.newStub(handle.value(), this);
+        stubs.add(slot);
     }
-    auto& slot = existing->second;
     slot->object = obj;
-    obj->m_id = OdDbObjectId(slot.get());
+    obj->m_id = OdDbObjectId(slot);
     obj->m_pendingHandle = OdDbHandle();
     if (!ownerId.isNull())
         obj->m_ownerId = ownerId;
@@ -291,43 +280,40 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
 OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool createIfNotFound) {
     if (handle.isNull())
         return OdDbObjectId();
-    auto it = m_impl->stubs.find(handle.value());
-    if (it != m_impl->stubs.end())
-        return OdDbObjectId(it->second.get());
+    if (OdDbStub* stub = m_impl->stubs.find(handle.value()))
+        return OdDbObjectId(stub);
     // A placeholder for a handle not met yet; while reading concurrently it waits in lateStubs.
-    auto placeholder = [&](std::map<std::uint64_t, std::unique_ptr<OdDbStub>>& into) {
-        auto stub = std::make_unique<OdDbStub>();
-        stub->handle = handle;
-        stub->db = this;
-        OdDbObjectId id(stub.get());
-        into[handle.value()] = std::move(stub);
-        return id;
-    };
     if (m_impl->concurrentNames) {
         std::lock_guard lock(m_impl->stubsMutex);
         auto late = m_impl->lateStubs.find(handle.value());
         if (late != m_impl->lateStubs.end())
-            return OdDbObjectId(late->second.get());
-        return createIfNotFound ? placeholder(m_impl->lateStubs) : OdDbObjectId();
+            return OdDbObjectId(late->second);
+        if (!createIfNotFound)
+            return OdDbObjectId();
+        OdDbStub* stub = m_impl->stubs.newStub(handle.value(), this);
+        m_impl->lateStubs.emplace(handle.value(), stub);
+        return OdDbObjectId(stub);
     }
     if (!createIfNotFound)
         return OdDbObjectId();
     if (handle.value() >= m_handseed.value())
         m_handseed = OdDbHandle(handle.value() + 1);
-    return placeholder(m_impl->stubs);
+    OdDbStub* stub = m_impl->stubs.newStub(handle.value(), this);
+    m_impl->stubs.add(stub);
+    return OdDbObjectId(stub);
 }
 
 void OdDbDatabase::setHandseed(OdDbHandle h) {
     // Never below a handle in use: new objects must not collide with read ones.
-    std::uint64_t minimum = m_impl->stubs.empty() ? 1 : m_impl->stubs.rbegin()->first + 1;
+    std::uint64_t minimum = m_impl->stubs.empty() ? 1 : m_impl->stubs.maxHandle() + 1;
     m_handseed = OdDbHandle(std::max(h.value(), minimum));
 }
 
 void OdDbDatabase::forEachObject(const std::function<void(const OdDbObjectId&)>& f) const {
     std::vector<OdDbObjectId> ids;
-    for (auto& [h, stub] : m_impl->stubs) {
+    for (OdDbStub* stub : m_impl->stubs.inHandleOrder()) {
         if (stub->object)
-            ids.emplace_back(stub.get());
+            ids.emplace_back(stub);
     }
     for (auto& id : ids)
         f(id);
@@ -335,8 +321,7 @@ void OdDbDatabase::forEachObject(const std::function<void(const OdDbObjectId&)>&
 
 unsigned OdDbDatabase::numObjects() const {
     unsigned n = 0;
-    for (auto& [h, stub] : m_impl->stubs)
-        n += stub->object ? 1 : 0;
+    m_impl->stubs.forEach([&n](const OdDbStub* stub) { n += stub->object ? 1 : 0; });
     return n;
 }
 
@@ -409,7 +394,8 @@ void OdDbDatabase::setConcurrentReading(bool on) {
         for (auto& [handle, stub] : m_impl->lateStubs) {
             if (handle >= m_handseed.value())
                 m_handseed = OdDbHandle(handle + 1);
-            m_impl->stubs.emplace(handle, std::move(stub));
+            if (!m_impl->stubs.find(handle))
+                m_impl->stubs.add(stub);
         }
         m_impl->lateStubs.clear();
         return;
