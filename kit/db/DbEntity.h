@@ -144,10 +144,11 @@ private:
     void setColorNames(const OdString& colorName, const OdString& bookName);
     const OdString& pendingLayer() const;
 
+    // The colour first: it fits in the four bytes the object's own members leave at their end.
+    OdCmEntityColor m_color;
     OdDbObjectId m_layerId;
     OdDbObjectId m_linetypeId;
     double m_linetypeScale = 1.0;
-    OdCmEntityColor m_color;
     OdCmTransparency m_transparency;
     std::int16_t m_lineWeight = OdDb::kLnWtByLayer;
     std::uint8_t m_visibility = OdDb::kVisible;
