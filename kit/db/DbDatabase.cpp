@@ -230,7 +230,7 @@ OdDbDatabase::~OdDbDatabase() {
     // nothing of it.
     for (auto& obj : objects) {
         obj->m_openMode = OdDb::kNotOpen;
-        obj->m_id = OdDbObjectId();
+        obj->setObjectId(OdDbObjectId());
     }
     objects.clear();
 }
@@ -238,10 +238,10 @@ OdDbDatabase::~OdDbDatabase() {
 OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ownerId, OdDbHandle handle) {
     if (!obj)
         throw OdError(eNullObjectPointer);
-    if (!obj->m_id.isNull())
+    if (obj->m_inDatabase)
         throw OdError(eAlreadyInDb);
     if (handle.isNull())
-        handle = obj->m_pendingHandle;
+        handle = OdDbHandle(obj->m_pendingHandle);
     if (handle.isNull()) {
         handle = m_handseed;
         while (m_impl->stubs.find(handle.value()))
@@ -256,8 +256,7 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
         stubs.add(slot);
     }
     slot->object = obj;
-    obj->m_id = OdDbObjectId(slot);
-    obj->m_pendingHandle = OdDbHandle();
+    obj->setObjectId(OdDbObjectId(slot));
     if (!ownerId.isNull())
         obj->m_ownerId = ownerId;
     obj->m_openMode = OdDb::kForWrite;
@@ -267,14 +266,14 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
     if (m_impl->recording()) {
         OdDbUndoOp op;
         op.kind = OdDbUndoOp::kAppend;
-        op.id = obj->m_id;
+        op.id = obj->objectId();
         m_impl->record(op);
         // A new object needs no state recorded before its first change: undo removes it whole.
         obj->m_undoRecorded = true;
         m_impl->recorded.push_back(obj);
     }
     odDbNotifyAppended(this, obj);
-    return obj->m_id;
+    return obj->objectId();
 }
 
 OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool createIfNotFound) {

@@ -29,34 +29,23 @@ OdResult OdDbEntity::setLayer(const OdString& name) {
     return eOk;
 }
 
-OdDbEntity::RareProperties& OdDbEntity::rare() {
-    if (!m_rare)
-        m_rare = std::make_unique<RareProperties>();
-    return *m_rare;
-}
-
-void OdDbEntity::dropEmptyRare() {
-    if (m_rare && m_rare->isEmpty())
-        m_rare.reset();
-}
-
 const OdString& OdDbEntity::pendingLayer() const {
     static const OdString kNone;
-    return m_rare ? m_rare->pendingLayer : kNone;
+    return entityRare() ? entityRare()->pendingLayer : kNone;
 }
 
 void OdDbEntity::setColorNames(const OdString& colorName, const OdString& bookName) {
-    if (!m_rare && colorName.isEmpty() && bookName.isEmpty())
+    if (!entityRare() && colorName.isEmpty() && bookName.isEmpty())
         return;
-    rare().colorName = colorName;
-    m_rare->bookName = bookName;
-    dropEmptyRare();
+    makeEntityRare().colorName = colorName;
+    entityRare()->bookName = bookName;
+    dropEntityRare();
 }
 
 OdCmColor OdDbEntity::color() const {
     OdCmColor c(m_color);
-    if (m_rare)
-        c.setNames(m_rare->colorName, m_rare->bookName);
+    if (entityRare())
+        c.setNames(entityRare()->colorName, entityRare()->bookName);
     return c;
 }
 
@@ -120,18 +109,18 @@ void OdDbEntity::setTransparency(const OdCmTransparency& t) {
 
 void OdDbEntity::setPlotStyleName(const OdString& name) {
     assertWriteEnabled();
-    if (!m_rare && name.isEmpty())
+    if (!entityRare() && name.isEmpty())
         return;
-    rare().plotStyleName = name;
-    dropEmptyRare();
+    makeEntityRare().plotStyleName = name;
+    dropEntityRare();
 }
 
 void OdDbEntity::setMaterial(const OdDbObjectId& id) {
     assertWriteEnabled();
-    if (!m_rare && id.isNull())
+    if (!entityRare() && id.isNull())
         return;
-    rare().materialId = id;
-    dropEmptyRare();
+    makeEntityRare().materialId = id;
+    dropEntityRare();
 }
 
 bool OdDbEntity::isInPaperSpace() const {
@@ -164,8 +153,8 @@ void OdDbEntity::setPropertiesFrom(const OdDbEntity* other) {
     m_layerId = other->m_layerId;
     m_linetypeId = other->m_linetypeId;
     m_color = other->m_color;
-    setColorNames(other->m_rare ? other->m_rare->colorName : OdString(),
-                  other->m_rare ? other->m_rare->bookName : OdString());
+    setColorNames(other->entityRare() ? other->entityRare()->colorName : OdString(),
+                  other->entityRare() ? other->entityRare()->bookName : OdString());
     m_linetypeScale = other->m_linetypeScale;
     m_lineWeight = other->m_lineWeight;
     m_visibility = other->m_visibility;
@@ -263,7 +252,7 @@ bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {
             m_layerId = db ? db->symbolIdByName(OdDbField::kLayerTable, name) : OdDbObjectId();
             // An entity on a layer the file does not define keeps the name until audit creates it.
             if (m_layerId.isNull() && !name.isEmpty())
-                rare().pendingLayer = name;
+                makeEntityRare().pendingLayer = name;
             return true;
         }
         case 6: {
@@ -311,8 +300,8 @@ bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {
             m_transparency.serializeIn(std::uint32_t(filer->rdInt32()));
             return true;
         case 347:
-            if (OdDbObjectId material = filer->rdObjectId(); !material.isNull() || m_rare)
-                rare().materialId = material;
+            if (OdDbObjectId material = filer->rdObjectId(); !material.isNull() || entityRare())
+                makeEntityRare().materialId = material;
             return true;
         case 390:
             filer->rdObjectId();
@@ -386,7 +375,9 @@ void OdDbEntity::copyFrom(const OdRxObject* source) {
     m_visibility = src->m_visibility;
     m_transparency = src->m_transparency;
     m_paperSpace = src->m_paperSpace;
-    m_rare = src->m_rare ? std::make_unique<RareProperties>(*src->m_rare) : nullptr;
+    // The object part gave up its rare block; the source's rare properties come back into it.
+    if (const OdDbEntityRare* rare = src->entityRare())
+        makeEntityRare() = *rare;
 }
 
 void OdDbEntity::translateIds(const OdDbIdMapping& idMap) {
@@ -394,8 +385,8 @@ void OdDbEntity::translateIds(const OdDbIdMapping& idMap) {
     for (OdDbObjectId* id : {&m_layerId, &m_linetypeId}) {
         idMap.translate(*id);
     }
-    if (m_rare)
-        idMap.translate(m_rare->materialId);
+    if (OdDbEntityRare* rare = entityRare())
+        idMap.translate(rare->materialId);
 }
 
 void OdDbEntity::getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const {

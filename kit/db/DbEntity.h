@@ -16,6 +16,20 @@ using OdDbEntityPtr = OdSmartPtr<OdDbEntity>;
 using OdRxObjectPtrArray = OdArray<OdRxObjectPtr>;
 class OdDbBlockTableRecord;
 
+// Properties few entities set, kept with the object's other rare data when one is: a plain line pays
+// nothing for them.
+struct OdDbEntityRare {
+    OdDbObjectId materialId;
+    OdString plotStyleName;
+    OdString pendingLayer;  // layer name read from a file that does not define it
+    OdString colorName;     // the colour's name in its colour book
+    OdString bookName;
+    bool isEmpty() const {
+        return materialId.isNull() && plotStyleName.isEmpty() && pendingLayer.isEmpty() && colorName.isEmpty() &&
+               bookName.isEmpty();
+    }
+};
+
 // A drawable object of a block: the properties every entity has, and the geometric operations.
 class OdDbEntity : public OdDbObject {
     ODRX_DECLARE_MEMBERS(OdDbEntity);
@@ -49,9 +63,9 @@ class OdDbEntity : public OdDbObject {
     void setVisibility(OdDb::Visibility v);
     OdCmTransparency transparency() const { return m_transparency; }
     void setTransparency(const OdCmTransparency& t);
-    OdString plotStyleName() const { return m_rare ? m_rare->plotStyleName : OdString(); }
+    OdString plotStyleName() const { return entityRare() ? entityRare()->plotStyleName : OdString(); }
     void setPlotStyleName(const OdString& name);
-    OdDbObjectId materialId() const { return m_rare ? m_rare->materialId : OdDbObjectId(); }
+    OdDbObjectId materialId() const { return entityRare() ? entityRare()->materialId : OdDbObjectId(); }
     void setMaterial(const OdDbObjectId& id);
     // DWG entity mode of paper-space entities; kept for round trips.
     bool isInPaperSpace() const;
@@ -127,33 +141,18 @@ protected:
     void dxfOutEntityGroups(OdDbDxfFiler* filer) const;
 
 private:
-    // Properties few entities set, in a block made when one is: a plain line carries a pointer for them.
-    struct RareProperties {
-        OdDbObjectId materialId;
-        OdString plotStyleName;
-        OdString pendingLayer;  // layer name read from a file that does not define it
-        OdString colorName;     // the colour's name in its colour book
-        OdString bookName;
-        bool isEmpty() const {
-            return materialId.isNull() && plotStyleName.isEmpty() && pendingLayer.isEmpty() &&
-                   colorName.isEmpty() && bookName.isEmpty();
-        }
-    };
-    RareProperties& rare();
-    void dropEmptyRare();
     void setColorNames(const OdString& colorName, const OdString& bookName);
     const OdString& pendingLayer() const;
 
-    // The colour first: it fits in the four bytes the object's own members leave at their end.
+    // Members by size, so a plain line fits the allocator's 96-byte size.
     OdCmEntityColor m_color;
+    OdCmTransparency m_transparency;
     OdDbObjectId m_layerId;
     OdDbObjectId m_linetypeId;
     double m_linetypeScale = 1.0;
-    OdCmTransparency m_transparency;
     std::int16_t m_lineWeight = OdDb::kLnWtByLayer;
     std::uint8_t m_visibility = OdDb::kVisible;
     bool m_paperSpace = false;
-    std::unique_ptr<RareProperties> m_rare;
 
 public:
     // Readers set what the file says before the entity has an owner.

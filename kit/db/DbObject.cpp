@@ -8,6 +8,7 @@
 #include "kit/db/DbDatabaseImpl.h"
 #include "kit/db/DbDatabaseReactor.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbEntity.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbObjectReactor.h"
@@ -96,8 +97,22 @@ OdDbObject::Extras& OdDbObject::extras() {
 
 void OdDbObject::dropEmptyExtras() {
     if (m_extras && m_extras->extDictId.isNull() && m_extras->xdata.empty() && m_extras->reactors.empty() &&
-        m_extras->persistentReactors.empty())
+        m_extras->persistentReactors.empty() && !m_extras->entity)
         m_extras.reset();
+}
+
+OdDbEntityRare& OdDbObject::makeEntityRare() {
+    Extras& x = extras();
+    if (!x.entity)
+        x.entity = std::make_unique<OdDbEntityRare>();
+    return *x.entity;
+}
+
+void OdDbObject::dropEntityRare() {
+    if (m_extras && m_extras->entity && m_extras->entity->isEmpty()) {
+        m_extras->entity.reset();
+        dropEmptyExtras();
+    }
 }
 
 void OdDbObject::setExtensionDictionary(const OdDbObjectId& id) {
@@ -109,13 +124,13 @@ void OdDbObject::setExtensionDictionary(const OdDbObjectId& id) {
 
 void OdDbObject::release() {
     // The database's stub holds one reference; the caller dropping the last other one closes the object.
-    if (!m_id.isNull() && numRefs() == 2 && m_openMode != OdDb::kNotOpen)
+    if (m_inDatabase && numRefs() == 2 && m_openMode != OdDb::kNotOpen)
         close();
     OdRxObject::release();
 }
 
 OdDbDatabase* OdDbObject::database() const {
-    return m_id.database();
+    return objectId().database();
 }
 
 void OdDbObject::setOwnerId(const OdDbObjectId& owner) {
@@ -123,7 +138,7 @@ void OdDbObject::setOwnerId(const OdDbObjectId& owner) {
 }
 
 void OdDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
-    if (m_id.isNull())
+    if (!m_inDatabase)
         return;
     if (m_openMode != OdDb::kForWrite)
         throw OdError(eNotOpenForWrite);
@@ -131,7 +146,7 @@ void OdDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
     if (autoUndo && !m_undoRecorded && db && db->impl()->recording()) {
         OdDbUndoOp op;
         op.kind = OdDbUndoOp::kModify;
-        op.id = m_id;
+        op.id = objectId();
         op.snapshot = odDbSnapshot(this);
         db->impl()->record(op);
         m_undoRecorded = true;
@@ -176,13 +191,13 @@ void OdDbObject::close() {
 OdResult OdDbObject::erase(bool erasing) {
     if (erasing == m_erased)
         return erasing ? eWasErased : eWasNotErased;
-    if (!m_id.isNull() && m_openMode != OdDb::kForWrite)
+    if (m_inDatabase && m_openMode != OdDb::kForWrite)
         return eNotOpenForWrite;
     OdDbDatabase* db = database();
     if (db && db->impl()->recording()) {
         OdDbUndoOp op;
         op.kind = OdDbUndoOp::kErase;
-        op.id = m_id;
+        op.id = objectId();
         op.erasing = erasing;
         db->impl()->record(op);
     }
@@ -274,7 +289,7 @@ bool OdDbObject::createExtensionDictionary() {
     assertWriteEnabled();
     OdDbDictionaryPtr dict = OdDbDictionary::createObject();
     dict->setTreatElementsAsHard(true);
-    OdDbObjectId dictId = db->addOdDbObject(dict, m_id);
+    OdDbObjectId dictId = db->addOdDbObject(dict, objectId());
     extras().extDictId = dictId;
     return true;
 }
@@ -499,7 +514,7 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
     switch (code) {
         case 5:
         case 105:
-            m_pendingHandle = filer->rdHandle();
+            setPendingHandle(filer->rdHandle());
             return true;
         case 330:
             m_ownerId = filer->rdObjectId();
@@ -981,7 +996,7 @@ OdDbObjectPtr OdDbObject::deepClone(OdDbIdMapping& idMap, OdDbObject* owner, boo
         copy->dropEmptyExtras();
     }
     OdDbObjectId newId = dest->addOdDbObject(copy, owner ? owner->objectId() : OdDbObjectId());
-    idMap.assign(OdDbIdPair(m_id, newId, true, isPrimary, owner != nullptr));
+    idMap.assign(OdDbIdPair(objectId(), newId, true, isPrimary, owner != nullptr));
     if (!extDict.isNull() && extDict.isValid() && !extDict.isErased()) {
         OdDbObjectPtr dict = extDict.openObject();
         OdDbObjectPtr dictCopy = dict->deepClone(idMap, copy.get(), false);

@@ -18,6 +18,7 @@ class OdDbObjectReactor;
 class OdDbIdMapping;
 class OdDbAuditInfo;
 class OdDbObject;
+struct OdDbEntityRare;
 using OdDbObjectPtr = OdSmartPtr<OdDbObject>;
 
 // Declares the field table of a class that has rows of its own.
@@ -43,19 +44,24 @@ class OdDbObject : public OdRxObject {
     void release() override;
 
     // Identity.
-    OdDbObjectId objectId() const { return m_id; }
-    OdDbHandle getDbHandle() const { return m_id.isNull() ? m_pendingHandle : m_id.getHandle(); }
+    OdDbObjectId objectId() const { return m_inDatabase ? OdDbObjectId(m_stub) : OdDbObjectId(); }
+    OdDbHandle getDbHandle() const {
+        return m_inDatabase ? objectId().getHandle() : OdDbHandle(m_pendingHandle);
+    }
     OdDbDatabase* database() const;
     OdDbObjectId ownerId() const { return m_ownerId; }
     void setOwnerId(const OdDbObjectId& owner);
-    bool isDBRO() const { return !m_id.isNull(); }
+    bool isDBRO() const { return m_inDatabase; }
     // The handle a reader found for the object before it is added (DXF group 5).
-    void setPendingHandle(OdDbHandle h) { m_pendingHandle = h; }
+    void setPendingHandle(OdDbHandle h) {
+        if (!m_inDatabase)
+            m_pendingHandle = h.value();
+    }
 
     // Open state.
     OdDb::OpenMode openMode() const { return OdDb::OpenMode(m_openMode); }
     bool isReadEnabled() const { return true; }
-    bool isWriteEnabled() const { return m_openMode == OdDb::kForWrite || m_id.isNull(); }
+    bool isWriteEnabled() const { return m_openMode == OdDb::kForWrite || !m_inDatabase; }
     bool isModified() const { return m_modified; }
     void assertReadEnabled() const {}
     // Raises eNotOpenForWrite when the object is in a database and open for read; the first call of a
@@ -181,6 +187,12 @@ class OdDbObject : public OdRxObject {
     void setErasedFlag(bool erased) { m_erased = erased; }
 
 protected:
+    // The rare properties of an entity: null while it has none, made on demand; dropEntityRare gives
+    // them back once they are all empty.
+    OdDbEntityRare* entityRare() const { return m_extras ? m_extras->entity.get() : nullptr; }
+    OdDbEntityRare& makeEntityRare();
+    void dropEntityRare();
+
     // Reads and writes one row (used by the generic filing and by classes that file rows in their own
     // order).
     OdResult dxfInRow(OdDbDxfFiler* filer, unsigned row, int code);
@@ -214,19 +226,34 @@ private:
         std::vector<OdResBufPtr> xdata;  // one chain per application, each starting with its 1001 item
         std::vector<OdDbObjectReactor*> reactors;
         OdDbObjectIdArray persistentReactors;
+        std::unique_ptr<OdDbEntityRare> entity;  // an entity's rare properties, in the same block
     };
     static const Extras kNoExtras;
     Extras& extras();
     // Gives the block back once it holds nothing.
     void dropEmptyExtras();
 
-    OdDbObjectId m_id;
+    void setObjectId(const OdDbObjectId& id) {
+        m_inDatabase = !id.isNull();
+        if (m_inDatabase)
+            m_stub = id.stub();
+        else
+            m_pendingHandle = 0;
+    }
+
+    // Small members first: they share the word of the reference count.
+    std::int8_t m_openMode = OdDb::kNotOpen;
+    bool m_erased : 1 = false;
+    bool m_modified : 1 = false;
+    bool m_undoRecorded : 1 = false;
+    bool m_inDatabase : 1 = false;
+    // The stub of the object in its database, or before it is added the handle a reader found for it:
+    // an object is only ever one of the two.
+    union {
+        OdDbStub* m_stub;
+        std::uint64_t m_pendingHandle = 0;
+    };
     OdDbObjectId m_ownerId;
-    OdDbHandle m_pendingHandle;
     std::unique_ptr<Extras> m_extras;
     OdDbFieldStore m_values;
-    std::int8_t m_openMode = OdDb::kNotOpen;
-    bool m_erased = false;
-    bool m_modified = false;
-    bool m_undoRecorded = false;
 };

@@ -294,6 +294,40 @@ TEST_P(CompactStorage, ClearedRarePropertiesLeaveAPlainEntity) {
 INSTANTIATE_TEST_SUITE_P(PlainKinds, CompactStorage, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
+// Before it is added an object is named by the handle a reader found for it, after by its id; the two
+// share one place in the object, so neither may leak into the other.
+TEST(DbObjectIdentity, APendingHandleNamesTheObjectUntilItIsAddedUnderIt) {
+    odDbInitializeClasses();
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbLinePtr line = newLine(OdGePoint3d(0, 0, 0), OdGePoint3d(1, 0, 0));
+    line->setPendingHandle(OdDbHandle(0x4F2));
+    EXPECT_EQ(line->getDbHandle(), OdDbHandle(0x4F2));
+    EXPECT_TRUE(line->objectId().isNull());
+    EXPECT_FALSE(line->isDBRO());
+    EXPECT_TRUE(line->isWriteEnabled());
+    OdDbObjectId id = addToModel(db, line);
+    EXPECT_EQ(id.getHandle(), OdDbHandle(0x4F2));
+    EXPECT_EQ(line->objectId(), id);
+    EXPECT_TRUE(line->isDBRO());
+    line->setPendingHandle(OdDbHandle(0x77));
+    EXPECT_EQ(line->getDbHandle(), OdDbHandle(0x4F2));
+    EXPECT_EQ(line->objectId(), id);
+    EXPECT_EQ(db->getOdDbObjectId(OdDbHandle(0x4F2)), id);
+    // The same handle twice is refused and leaves the first object where it is.
+    OdDbLinePtr twin = newLine(OdGePoint3d(0, 0, 0), OdGePoint3d(2, 0, 0));
+    twin->setPendingHandle(OdDbHandle(0x4F2));
+    EXPECT_THROW(db->addOdDbObject(twin), OdError);
+    EXPECT_FALSE(twin->isDBRO());
+    EXPECT_EQ(twin->getDbHandle(), OdDbHandle(0x4F2));
+    EXPECT_EQ(OdDbLine::cast(id.openObject())->endPoint(), OdGePoint3d(1, 0, 0));
+    // An object held past its database forgets it.
+    line->close();
+    db = OdDbDatabasePtr();
+    EXPECT_TRUE(line->objectId().isNull());
+    EXPECT_FALSE(line->isDBRO());
+    EXPECT_TRUE(line->getDbHandle().isNull());
+}
+
 // Stubs made in any order are found by their handles, keep their addresses as the index grows, and
 // list in rising handle order; handles never added are not found.
 TEST(DbStubTable, FindsEveryStubByHandleAndKeepsItsAddress) {
