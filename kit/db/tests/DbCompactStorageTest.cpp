@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <ostream>
 #include <random>
@@ -293,6 +294,38 @@ TEST_P(CompactStorage, ClearedRarePropertiesLeaveAPlainEntity) {
 
 INSTANTIATE_TEST_SUITE_P(PlainKinds, CompactStorage, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+
+// Rows seldom away from their default (a line's thickness and normal) live in a second block made when
+// one changes: it reads as the defaults until then, a copy gets its own, and a row set back reads back.
+TEST(DbFieldStore, SeldomRowsReadTheirDefaultsAndCopyApart) {
+    OdDbLinePtr line = newLine(OdGePoint3d(1, 2, 3), OdGePoint3d(4, 5, 6));
+    EXPECT_EQ(line->thickness(), 0.0);
+    EXPECT_EQ(line->normal(), OdGeVector3d(0, 0, 1));
+    line->setThickness(2.5);
+    EXPECT_EQ(line->thickness(), 2.5);
+    EXPECT_EQ(line->normal(), OdGeVector3d(0, 0, 1));
+    OdDbLinePtr copy = OdDbLine::cast(line->clone());
+    copy->setThickness(7);
+    copy->setNormal(OdGeVector3d(0, 1, 0));
+    EXPECT_EQ(line->thickness(), 2.5);
+    EXPECT_EQ(line->normal(), OdGeVector3d(0, 0, 1));
+    EXPECT_EQ(copy->thickness(), 7.0);
+    EXPECT_EQ(copy->normal(), OdGeVector3d(0, 1, 0));
+    EXPECT_EQ(copy->startPoint(), OdGePoint3d(1, 2, 3));
+    EXPECT_EQ(copy->endPoint(), OdGePoint3d(4, 5, 6));
+    line->setThickness(0);
+    EXPECT_EQ(line->thickness(), 0.0);
+    EXPECT_EQ(line->getField(OdDbLine::kThickness), OdDbFieldValue(0.0));
+    // A negative zero is a value of its own for the files that keep its sign.
+    OdDbLinePtr signedZero = OdDbLine::createObject();
+    signedZero->setThickness(-0.0);
+    EXPECT_TRUE(std::signbit(signedZero->thickness()));
+    // A fresh line reads the defaults even after others changed theirs.
+    OdDbLinePtr fresh = OdDbLine::createObject();
+    EXPECT_EQ(fresh->thickness(), 0.0);
+    EXPECT_EQ(fresh->normal(), OdGeVector3d(0, 0, 1));
+    EXPECT_EQ(fresh->startPoint(), OdGePoint3d());
+}
 
 // Before it is added an object is named by the handle a reader found for it, after by its id; the two
 // share one place in the object, so neither may leak into the other.

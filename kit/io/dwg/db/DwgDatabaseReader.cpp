@@ -202,9 +202,9 @@ private:
     // bytes an entity of a drawing's million).
     using EntityList = std::vector<std::pair<uint64_t, EntityLinks>>;
     EntityList m_entities;
+    static bool handleBelow(const EntityList::value_type& e, uint64_t h) { return e.first < h; }
     EntityList::const_iterator findEntity(uint64_t handle) const {
-        auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle,
-                                   [](const auto& e, uint64_t h) { return e.first < h; });
+        auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle, handleBelow);
         return it != m_entities.end() && it->first == handle ? it : m_entities.end();
     }
     void noteEntity(uint64_t handle, const EntityLinks& links) {
@@ -212,8 +212,7 @@ private:
             m_entities.emplace_back(handle, links);
             return;
         }
-        auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle,
-                                   [](const auto& e, uint64_t h) { return e.first < h; });
+        auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle, handleBelow);
         if (it != m_entities.end() && it->first == handle)
             it->second = links;
         else
