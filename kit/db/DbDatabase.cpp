@@ -8,6 +8,7 @@
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbObjectReactor.h"
 #include "kit/db/DbSymbolTable.h"
+#include "platform/core/GlobalMemory.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdDbDatabase, OdRxObject)
 
@@ -210,6 +211,11 @@ OdDbObjectPtr odDbSnapshot(const OdDbObject* obj) {
 
 // The database.
 
+namespace {
+// Objects past which closing a database hands the allocator's free memory back to the system.
+constexpr std::size_t kLargeDrawingObjects = 100000;
+}  // namespace
+
 OdDbDatabase::OdDbDatabase() : m_impl(std::make_unique<Impl>()) {}
 
 OdDbDatabase::~OdDbDatabase() {
@@ -233,6 +239,11 @@ OdDbDatabase::~OdDbDatabase() {
         obj->setObjectId(OdDbObjectId());
     }
     objects.clear();
+    // A large drawing's objects leave their memory free in the allocator; the system gets it back.
+    const bool large = m_impl->stubs.size() >= kLargeDrawingObjects;
+    m_impl.reset();
+    if (large)
+        HeapCompact(GetProcessHeap(), 0);
 }
 
 OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ownerId, OdDbHandle handle) {
