@@ -240,13 +240,14 @@ OdDbDatabasePtr OdDbDatabase::wblock() const {
     idMap.setOrigDb(const_cast<OdDbDatabase*>(this));
     idMap.setDestDb(copy);
     std::vector<std::pair<OdDbObjectId, OdDbObjectPtr>> objects;
-    for (auto& [h, stub] : m_impl->stubs) {
+    for (OdDbStub* stub : m_impl->stubs.inHandleOrder()) {
         if (!stub->object || stub->object->isErased())
             continue;
+        std::uint64_t h = stub->handle.value();
         OdDbObjectPtr clone = odDbSnapshot(stub->object.get());
         clone->setOwnerId(stub->object->ownerId());
         clone->setExtensionDictionary(stub->object->extensionDictionary());
-        OdDbObjectId srcId(stub.get());
+        OdDbObjectId srcId(stub);
         objects.emplace_back(srcId, clone);
         idMap.assign(OdDbIdPair(srcId, copy->getOdDbObjectId(OdDbHandle(h), true), true));
     }

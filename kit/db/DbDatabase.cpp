@@ -8,6 +8,7 @@
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbObjectReactor.h"
 #include "kit/db/DbSymbolTable.h"
+#include "platform/core/GlobalMemory.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdDbDatabase, OdRxObject)
 
@@ -210,6 +211,11 @@ OdDbObjectPtr odDbSnapshot(const OdDbObject* obj) {
 
 // The database.
 
+namespace {
+// Objects past which closing a database hands the allocator's free memory back to the system.
+constexpr std::size_t kLargeDrawingObjects = 100000;
+}  // namespace
+
 OdDbDatabase::OdDbDatabase() : m_impl(std::make_unique<Impl>()) {}
 
 OdDbDatabase::~OdDbDatabase() {
@@ -221,54 +227,47 @@ OdDbDatabase::~OdDbDatabase() {
     m_impl->recorded.clear();
     // Objects first, while every stub still exists (destructors may look at ids).
     std::vector<OdDbObjectPtr> objects;
-    for (auto& [h, stub] : m_impl->stubs) {
-        if (stub && stub->object)
+    objects.reserve(m_impl->stubs.size());
+    for (OdDbStub* stub : m_impl->stubs.inHandleOrder()) {
+        if (stub->object)
             objects.push_back(std::move(stub->object));
     }
     // Objects a caller still holds outlive their database: they forget it, so a late release touches
     // nothing of it.
     for (auto& obj : objects) {
         obj->m_openMode = OdDb::kNotOpen;
-        obj->m_id = OdDbObjectId();
+        obj->setObjectId(OdDbObjectId());
     }
     objects.clear();
+    // A large drawing's objects leave their memory free in the allocator; the system gets it back.
+    const bool large = m_impl->stubs.size() >= kLargeDrawingObjects;
+    m_impl.reset();
+    if (large)
+        HeapCompact(GetProcessHeap(), 0);
 }
 
 OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ownerId, OdDbHandle handle) {
     if (!obj)
         throw OdError(eNullObjectPointer);
-    if (!obj->m_id.isNull())
+    if (obj->m_inDatabase)
         throw OdError(eAlreadyInDb);
     if (handle.isNull())
-        handle = obj->m_pendingHandle;
+        handle = OdDbHandle(obj->m_pendingHandle);
     if (handle.isNull()) {
         handle = m_handseed;
-        while (m_impl->stubs.count(handle.value()))
+        while (m_impl->stubs.find(handle.value()))
             ++handle;
     }
-    // Readers add objects mostly in rising handle order: past the last handle, append at the end
-    // instead of searching the map.
-    auto& stubs = m_impl->stubs;
-    const bool append = !stubs.empty() && stubs.rbegin()->first < handle.value();
-    auto existing = append ? stubs.end() : stubs.find(handle.value());
-    if (existing != stubs.end() && existing->second && existing->second->object)
+    OdDbStubTable& stubs = m_impl->stubs;
+    OdDbStub* slot = stubs.find(handle.value());
+    if (slot && slot->object)
         throw OdError(eHandleExists, handle.ascii());
-    if (existing == stubs.end() || !existing->second) {
-        // The stub is made before the map holds its place: running out of memory here leaves no empty
-        // entry behind for the destructor to trip over.
-        auto stub = std::make_unique<OdDbStub>();
-        stub->handle = handle;
-        stub->db = this;
-        if (existing != stubs.end())
-            existing->second = std::move(stub);
-        else
-            existing = stubs.emplace_hint(append ? stubs.end() : stubs.lower_bound(handle.value()), handle.value(),
-                                          std::move(stub));
+    if (!slot) {
+        slot = stubs.newStub(handle.value(), this);
+        stubs.add(slot);
     }
-    auto& slot = existing->second;
     slot->object = obj;
-    obj->m_id = OdDbObjectId(slot.get());
-    obj->m_pendingHandle = OdDbHandle();
+    obj->setObjectId(OdDbObjectId(slot));
     if (!ownerId.isNull())
         obj->m_ownerId = ownerId;
     obj->m_openMode = OdDb::kForWrite;
@@ -278,56 +277,53 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
     if (m_impl->recording()) {
         OdDbUndoOp op;
         op.kind = OdDbUndoOp::kAppend;
-        op.id = obj->m_id;
+        op.id = obj->objectId();
         m_impl->record(op);
         // A new object needs no state recorded before its first change: undo removes it whole.
         obj->m_undoRecorded = true;
         m_impl->recorded.push_back(obj);
     }
     odDbNotifyAppended(this, obj);
-    return obj->m_id;
+    return obj->objectId();
 }
 
 OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool createIfNotFound) {
     if (handle.isNull())
         return OdDbObjectId();
-    auto it = m_impl->stubs.find(handle.value());
-    if (it != m_impl->stubs.end())
-        return OdDbObjectId(it->second.get());
+    if (OdDbStub* stub = m_impl->stubs.find(handle.value()))
+        return OdDbObjectId(stub);
     // A placeholder for a handle not met yet; while reading concurrently it waits in lateStubs.
-    auto placeholder = [&](std::map<std::uint64_t, std::unique_ptr<OdDbStub>>& into) {
-        auto stub = std::make_unique<OdDbStub>();
-        stub->handle = handle;
-        stub->db = this;
-        OdDbObjectId id(stub.get());
-        into[handle.value()] = std::move(stub);
-        return id;
-    };
     if (m_impl->concurrentNames) {
         std::lock_guard lock(m_impl->stubsMutex);
         auto late = m_impl->lateStubs.find(handle.value());
         if (late != m_impl->lateStubs.end())
-            return OdDbObjectId(late->second.get());
-        return createIfNotFound ? placeholder(m_impl->lateStubs) : OdDbObjectId();
+            return OdDbObjectId(late->second);
+        if (!createIfNotFound)
+            return OdDbObjectId();
+        OdDbStub* stub = m_impl->stubs.newStub(handle.value(), this);
+        m_impl->lateStubs.emplace(handle.value(), stub);
+        return OdDbObjectId(stub);
     }
     if (!createIfNotFound)
         return OdDbObjectId();
     if (handle.value() >= m_handseed.value())
         m_handseed = OdDbHandle(handle.value() + 1);
-    return placeholder(m_impl->stubs);
+    OdDbStub* stub = m_impl->stubs.newStub(handle.value(), this);
+    m_impl->stubs.add(stub);
+    return OdDbObjectId(stub);
 }
 
 void OdDbDatabase::setHandseed(OdDbHandle h) {
     // Never below a handle in use: new objects must not collide with read ones.
-    std::uint64_t minimum = m_impl->stubs.empty() ? 1 : m_impl->stubs.rbegin()->first + 1;
+    std::uint64_t minimum = m_impl->stubs.empty() ? 1 : m_impl->stubs.maxHandle() + 1;
     m_handseed = OdDbHandle(std::max(h.value(), minimum));
 }
 
 void OdDbDatabase::forEachObject(const std::function<void(const OdDbObjectId&)>& f) const {
     std::vector<OdDbObjectId> ids;
-    for (auto& [h, stub] : m_impl->stubs) {
+    for (OdDbStub* stub : m_impl->stubs.inHandleOrder()) {
         if (stub->object)
-            ids.emplace_back(stub.get());
+            ids.emplace_back(stub);
     }
     for (auto& id : ids)
         f(id);
@@ -335,8 +331,7 @@ void OdDbDatabase::forEachObject(const std::function<void(const OdDbObjectId&)>&
 
 unsigned OdDbDatabase::numObjects() const {
     unsigned n = 0;
-    for (auto& [h, stub] : m_impl->stubs)
-        n += stub->object ? 1 : 0;
+    m_impl->stubs.forEach([&n](const OdDbStub* stub) { n += stub->object ? 1 : 0; });
     return n;
 }
 
@@ -409,7 +404,8 @@ void OdDbDatabase::setConcurrentReading(bool on) {
         for (auto& [handle, stub] : m_impl->lateStubs) {
             if (handle >= m_handseed.value())
                 m_handseed = OdDbHandle(handle + 1);
-            m_impl->stubs.emplace(handle, std::move(stub));
+            if (!m_impl->stubs.find(handle))
+                m_impl->stubs.add(stub);
         }
         m_impl->lateStubs.clear();
         return;

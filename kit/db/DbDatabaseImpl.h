@@ -9,15 +9,7 @@
 
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbObject.h"
-
-// What an id points at: the handle, the database and the object (null for a placeholder a reader made
-// for a handle it has not met yet).
-class OdDbStub {
-public:
-    OdDbHandle handle;
-    OdDbDatabase* db = nullptr;
-    OdDbObjectPtr object;
-};
+#include "kit/db/DbStubTable.h"
 
 // One recorded change for undo and for transactions.
 struct OdDbUndoOp {
@@ -29,12 +21,12 @@ struct OdDbUndoOp {
 };
 
 struct OdDbDatabase::Impl {
-    std::map<std::uint64_t, std::unique_ptr<OdDbStub>> stubs;
+    OdDbStubTable stubs;
     // Concurrent reading (setConcurrentReading): `stubs` only looked up; placeholders for handles not
-    // in it are made in `lateStubs` under the lock and join `stubs` when it ends. The names of records
-    // and dictionary entries by table as they were when it began.
+    // in it are made (in the table's blocks) under the lock, wait in `lateStubs` and join `stubs` when
+    // it ends. The names of records and dictionary entries by table as they were when it began.
     std::mutex stubsMutex;
-    std::map<std::uint64_t, std::unique_ptr<OdDbStub>> lateStubs;
+    std::map<std::uint64_t, OdDbStub*> lateStubs;
     using NameIndex = std::map<OdString, OdDbObjectId, OdStringLessNoCase>;
     std::unique_ptr<std::map<int, NameIndex>> concurrentNames;
 

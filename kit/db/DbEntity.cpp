@@ -29,9 +29,30 @@ OdResult OdDbEntity::setLayer(const OdString& name) {
     return eOk;
 }
 
+const OdString& OdDbEntity::pendingLayer() const {
+    static const OdString kNone;
+    return entityRare() ? entityRare()->pendingLayer : kNone;
+}
+
+void OdDbEntity::setColorNames(const OdString& colorName, const OdString& bookName) {
+    if (!entityRare() && colorName.isEmpty() && bookName.isEmpty())
+        return;
+    makeEntityRare().colorName = colorName;
+    entityRare()->bookName = bookName;
+    dropEntityRare();
+}
+
+OdCmColor OdDbEntity::color() const {
+    OdCmColor c(m_color);
+    if (entityRare())
+        c.setNames(entityRare()->colorName, entityRare()->bookName);
+    return c;
+}
+
 void OdDbEntity::setColor(const OdCmColor& c) {
     assertWriteEnabled();
-    m_color = c;
+    m_color = c.entityColor();
+    setColorNames(c.colorName(), c.bookName());
 }
 
 void OdDbEntity::setColorIndex(std::int16_t aci) {
@@ -88,12 +109,18 @@ void OdDbEntity::setTransparency(const OdCmTransparency& t) {
 
 void OdDbEntity::setPlotStyleName(const OdString& name) {
     assertWriteEnabled();
-    m_plotStyleName = name;
+    if (!entityRare() && name.isEmpty())
+        return;
+    makeEntityRare().plotStyleName = name;
+    dropEntityRare();
 }
 
 void OdDbEntity::setMaterial(const OdDbObjectId& id) {
     assertWriteEnabled();
-    m_materialId = id;
+    if (!entityRare() && id.isNull())
+        return;
+    makeEntityRare().materialId = id;
+    dropEntityRare();
 }
 
 bool OdDbEntity::isInPaperSpace() const {
@@ -114,7 +141,8 @@ void OdDbEntity::setDatabaseDefaults(OdDbDatabase* db) {
     m_layerId = layer.isNull() ? db->getLayerZeroId() : layer;
     OdDbObjectId ltype = db->getCELTYPE();
     m_linetypeId = ltype.isNull() ? db->getLinetypeByLayerId() : ltype;
-    m_color = OdCmColor(OdCmEntityColor::kByLayer);
+    m_color = OdCmEntityColor(OdCmEntityColor::kByLayer);
+    setColorNames(OdString(), OdString());
     m_lineWeight = OdDb::kLnWtByLayer;
 }
 
@@ -125,12 +153,14 @@ void OdDbEntity::setPropertiesFrom(const OdDbEntity* other) {
     m_layerId = other->m_layerId;
     m_linetypeId = other->m_linetypeId;
     m_color = other->m_color;
+    setColorNames(other->entityRare() ? other->entityRare()->colorName : OdString(),
+                  other->entityRare() ? other->entityRare()->bookName : OdString());
     m_linetypeScale = other->m_linetypeScale;
     m_lineWeight = other->m_lineWeight;
     m_visibility = other->m_visibility;
     m_transparency = other->m_transparency;
-    m_plotStyleName = other->m_plotStyleName;
-    m_materialId = other->m_materialId;
+    setPlotStyleName(other->plotStyleName());
+    setMaterial(other->materialId());
 }
 
 OdResult OdDbEntity::getGeomExtents(OdGeExtents3d&) const {
@@ -221,8 +251,8 @@ bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {
             OdString name = filer->rdString();
             m_layerId = db ? db->symbolIdByName(OdDbField::kLayerTable, name) : OdDbObjectId();
             // An entity on a layer the file does not define keeps the name until audit creates it.
-            if (m_layerId.isNull())
-                m_pendingLayer = name;
+            if (m_layerId.isNull() && !name.isEmpty())
+                makeEntityRare().pendingLayer = name;
             return true;
         }
         case 6: {
@@ -247,9 +277,9 @@ bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {
             OdString name = filer->rdString();
             int bar = name.find(L'$');
             if (bar >= 0)
-                m_color.setNames(name.mid(bar + 1), name.left(bar));
+                setColorNames(name.mid(bar + 1), name.left(bar));
             else
-                m_color.setNames(name);
+                setColorNames(name, OdString());
             return true;
         }
         case 48:
@@ -263,14 +293,15 @@ bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {
             return true;
         case 370: {
             int w = filer->rdInt32();
-            m_lineWeight = OdDb::isValidLineWeight(w) ? OdDb::LineWeight(w) : OdDb::kLnWtByLayer;
+            m_lineWeight = std::int16_t(OdDb::isValidLineWeight(w) ? w : int(OdDb::kLnWtByLayer));
             return true;
         }
         case 440:
             m_transparency.serializeIn(std::uint32_t(filer->rdInt32()));
             return true;
         case 347:
-            m_materialId = filer->rdObjectId();
+            if (OdDbObjectId material = filer->rdObjectId(); !material.isNull() || entityRare())
+                makeEntityRare().materialId = material;
             return true;
         case 390:
             filer->rdObjectId();
@@ -302,7 +333,7 @@ void OdDbEntity::dxfOutEntityGroups(OdDbDxfFiler* filer) const {
     OdDbDatabase* db = database() ? database() : filer->database();
     OdString layerName = db ? db->symbolName(m_layerId) : OdString();
     filer->wrString(
-        8, layerName.isEmpty() ? (m_pendingLayer.isEmpty() ? OdString(L"0") : m_pendingLayer) : layerName);
+        8, layerName.isEmpty() ? (pendingLayer().isEmpty() ? OdString(L"0") : pendingLayer()) : layerName);
     if (!m_linetypeId.isNull() && db) {
         OdString lt = db->symbolName(m_linetypeId);
         if (!lt.isEmpty() && lt.iCompare(L"ByLayer") != 0)
@@ -338,27 +369,29 @@ void OdDbEntity::copyFrom(const OdRxObject* source) {
     auto* src = static_cast<const OdDbEntity*>(source);
     m_layerId = src->m_layerId;
     m_linetypeId = src->m_linetypeId;
-    m_materialId = src->m_materialId;
     m_color = src->m_color;
     m_linetypeScale = src->m_linetypeScale;
     m_lineWeight = src->m_lineWeight;
     m_visibility = src->m_visibility;
     m_transparency = src->m_transparency;
-    m_plotStyleName = src->m_plotStyleName;
     m_paperSpace = src->m_paperSpace;
-    m_pendingLayer = src->m_pendingLayer;
+    // The object part gave up its rare block; the source's rare properties come back into it.
+    if (const OdDbEntityRare* rare = src->entityRare())
+        makeEntityRare() = *rare;
 }
 
 void OdDbEntity::translateIds(const OdDbIdMapping& idMap) {
     OdDbObject::translateIds(idMap);
-    for (OdDbObjectId* id : {&m_layerId, &m_linetypeId, &m_materialId}) {
+    for (OdDbObjectId* id : {&m_layerId, &m_linetypeId}) {
         idMap.translate(*id);
     }
+    if (OdDbEntityRare* rare = entityRare())
+        idMap.translate(rare->materialId);
 }
 
 void OdDbEntity::getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const {
     OdDbObject::getHardReferences(owned, pointers);
-    for (const OdDbObjectId& id : {m_layerId, m_linetypeId, m_materialId}) {
+    for (const OdDbObjectId& id : {m_layerId, m_linetypeId, materialId()}) {
         if (!id.isNull())
             pointers.push_back(id);
     }
@@ -374,7 +407,7 @@ OdResult OdDbEntity::audit(OdDbAuditInfo* info) {
     if (m_layerId.isNull() || !m_layerId.isValid() || m_layerId.isErased()) {
         info->errorsFound(1);
         info->printError(
-            this, L"Layer " + (m_pendingLayer.isEmpty() ? m_layerId.getHandle().ascii() : m_pendingLayer),
+            this, L"Layer " + (pendingLayer().isEmpty() ? m_layerId.getHandle().ascii() : pendingLayer()),
             L"existing layer", L"0");
         if (info->fixErrors()) {
             m_layerId = db->getLayerZeroId();

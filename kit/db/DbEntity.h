@@ -16,6 +16,20 @@ using OdDbEntityPtr = OdSmartPtr<OdDbEntity>;
 using OdRxObjectPtrArray = OdArray<OdRxObjectPtr>;
 class OdDbBlockTableRecord;
 
+// Properties few entities set, kept with the object's other rare data when one is: a plain line pays
+// nothing for them.
+struct OdDbEntityRare {
+    OdDbObjectId materialId;
+    OdString plotStyleName;
+    OdString pendingLayer;  // layer name read from a file that does not define it
+    OdString colorName;     // the colour's name in its colour book
+    OdString bookName;
+    bool isEmpty() const {
+        return materialId.isNull() && plotStyleName.isEmpty() && pendingLayer.isEmpty() && colorName.isEmpty() &&
+               bookName.isEmpty();
+    }
+};
+
 // A drawable object of a block: the properties every entity has, and the geometric operations.
 class OdDbEntity : public OdDbObject {
     ODRX_DECLARE_MEMBERS(OdDbEntity);
@@ -31,7 +45,7 @@ class OdDbEntity : public OdDbObject {
     // By name in the entity's database; a missing layer gives eKeyNotFound.
     OdResult setLayer(const OdString& name);
 
-    OdCmColor color() const { return m_color; }
+    OdCmColor color() const;
     void setColor(const OdCmColor& c);
     std::int16_t colorIndex() const { return m_color.colorIndex(); }
     void setColorIndex(std::int16_t aci);
@@ -43,15 +57,15 @@ class OdDbEntity : public OdDbObject {
     double linetypeScale() const { return m_linetypeScale; }
     void setLinetypeScale(double s);
 
-    OdDb::LineWeight lineWeight() const { return m_lineWeight; }
+    OdDb::LineWeight lineWeight() const { return OdDb::LineWeight(m_lineWeight); }
     void setLineWeight(OdDb::LineWeight w);
-    OdDb::Visibility visibility() const { return m_visibility; }
+    OdDb::Visibility visibility() const { return OdDb::Visibility(m_visibility); }
     void setVisibility(OdDb::Visibility v);
     OdCmTransparency transparency() const { return m_transparency; }
     void setTransparency(const OdCmTransparency& t);
-    OdString plotStyleName() const { return m_plotStyleName; }
+    OdString plotStyleName() const { return entityRare() ? entityRare()->plotStyleName : OdString(); }
     void setPlotStyleName(const OdString& name);
-    OdDbObjectId materialId() const { return m_materialId; }
+    OdDbObjectId materialId() const { return entityRare() ? entityRare()->materialId : OdDbObjectId(); }
     void setMaterial(const OdDbObjectId& id);
     // DWG entity mode of paper-space entities; kept for round trips.
     bool isInPaperSpace() const;
@@ -127,17 +141,18 @@ protected:
     void dxfOutEntityGroups(OdDbDxfFiler* filer) const;
 
 private:
+    void setColorNames(const OdString& colorName, const OdString& bookName);
+    const OdString& pendingLayer() const;
+
+    // Members by size, so a plain line fits the allocator's 96-byte size.
+    OdCmEntityColor m_color;
+    OdCmTransparency m_transparency;
     OdDbObjectId m_layerId;
     OdDbObjectId m_linetypeId;
-    OdDbObjectId m_materialId;
-    OdCmColor m_color;
     double m_linetypeScale = 1.0;
-    OdDb::LineWeight m_lineWeight = OdDb::kLnWtByLayer;
-    OdDb::Visibility m_visibility = OdDb::kVisible;
-    OdCmTransparency m_transparency;
-    OdString m_plotStyleName;
+    std::int16_t m_lineWeight = OdDb::kLnWtByLayer;
+    std::uint8_t m_visibility = OdDb::kVisible;
     bool m_paperSpace = false;
-    OdString m_pendingLayer;  // layer name read from a file that does not define it
 
 public:
     // Readers set what the file says before the entity has an owner.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "kit/db/DbFieldStore.h"
+
 OdDbFieldValue OdDbFieldDef::defaultValue() const {
     using namespace OdDbField;
     switch (type) {
@@ -45,6 +47,7 @@ struct OdDbFieldIndex {
     // The subclass marker each row is under (UTF-8; null before the first row that names one).
     std::vector<const char*> subclass;
     std::vector<OdDbFieldValue> defaults;
+    std::unique_ptr<OdDbFieldLayout> layout;
     // False when the table does not fit the index (very many rows, or codes beyond kMaxCode); look-ups
     // then scan the rows.
     bool complete = true;
@@ -152,6 +155,7 @@ const OdDbFieldIndex& OdDbFieldTable::buildIndex() const {
             rowsByCode[unsigned(code)].push_back(std::uint16_t(i));
         }
     }
+    built->layout = std::make_unique<OdDbFieldLayout>(*this);
     built->codes.assign(rowsByCode.size(), OdDbFieldIndex::kNone);
     for (std::size_t code = 0; code < rowsByCode.size(); ++code) {
         const auto& rows = rowsByCode[code];
@@ -178,6 +182,10 @@ const OdDbFieldIndex& OdDbFieldTable::buildIndex() const {
 
 const std::vector<OdDbFieldValue>& OdDbFieldTable::defaultValues() const {
     return index().defaults;
+}
+
+const OdDbFieldLayout& OdDbFieldTable::layout() const {
+    return *index().layout;
 }
 
 int OdDbFieldTable::findDxf(int code, const OdString& currentSubclass) const {

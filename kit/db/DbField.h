@@ -126,6 +126,7 @@ constexpr bool rowsFollowEnum(std::span<const OdDbFieldDef> rows, int first, int
                   #ClassName ": the rows of " #Rows " do not follow the class's field enum")
 
 struct OdDbFieldIndex;
+class OdDbFieldLayout;
 
 // A class's rows after those of its parent class's table, so a parent's row numbers stay valid in
 // every derived class.
@@ -148,6 +149,8 @@ public:
     int findDxf(int code, const OdString& currentSubclass) const;
     // Every row's default value, in row order (what a new object holds).
     const std::vector<OdDbFieldValue>& defaultValues() const;
+    // Where the rows sit in an object's block of values.
+    const OdDbFieldLayout& layout() const;
 
 private:
     // Built on first use and never changed after: readers look a row up for every group they read,

@@ -8,6 +8,7 @@
 #include "kit/db/DbDatabaseImpl.h"
 #include "kit/db/DbDatabaseReactor.h"
 #include "kit/db/DbDictionary.h"
+#include "kit/db/DbEntity.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbObjectReactor.h"
@@ -18,11 +19,6 @@ ODRX_NO_CONS_DEFINE_MEMBERS2(OdDbObject, OdRxObject, L"AcDbObject")
 namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
-
-const OdDbFieldValue& emptyValue() {
-    static const OdDbFieldValue v;
-    return v;
-}
 
 // Converts a value to the kind a row stores; monostate when it cannot.
 OdDbFieldValue coerce(const OdDbFieldDef& def, const OdDbFieldValue& v) {
@@ -84,22 +80,57 @@ OdDbObjectId resolveSymbol(OdDbDatabase* db, OdDbField::Table table, const OdStr
 
 }  // namespace
 
+const OdDbObject::Extras OdDbObject::kNoExtras;
+
 OdDbObject::OdDbObject() = default;
 
 OdDbObject::~OdDbObject() {
-    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(m_reactors))
+    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(reactorsForNotify()))
         r->goodbye(this);
+}
+
+OdDbObject::Extras& OdDbObject::extras() {
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+void OdDbObject::dropEmptyExtras() {
+    if (m_extras && m_extras->extDictId.isNull() && m_extras->xdata.empty() && m_extras->reactors.empty() &&
+        m_extras->persistentReactors.empty() && !m_extras->entity)
+        m_extras.reset();
+}
+
+OdDbEntityRare& OdDbObject::makeEntityRare() {
+    Extras& x = extras();
+    if (!x.entity)
+        x.entity = std::make_unique<OdDbEntityRare>();
+    return *x.entity;
+}
+
+void OdDbObject::dropEntityRare() {
+    if (m_extras && m_extras->entity && m_extras->entity->isEmpty()) {
+        m_extras->entity.reset();
+        dropEmptyExtras();
+    }
+}
+
+void OdDbObject::setExtensionDictionary(const OdDbObjectId& id) {
+    if (id.isNull() && !m_extras)
+        return;
+    extras().extDictId = id;
+    dropEmptyExtras();
 }
 
 void OdDbObject::release() {
     // The database's stub holds one reference; the caller dropping the last other one closes the object.
-    if (!m_id.isNull() && numRefs() == 2 && m_openMode != OdDb::kNotOpen)
+    if (m_inDatabase && numRefs() == 2 && m_openMode != OdDb::kNotOpen)
         close();
     OdRxObject::release();
 }
 
 OdDbDatabase* OdDbObject::database() const {
-    return m_id.database();
+    return objectId().database();
 }
 
 void OdDbObject::setOwnerId(const OdDbObjectId& owner) {
@@ -107,7 +138,7 @@ void OdDbObject::setOwnerId(const OdDbObjectId& owner) {
 }
 
 void OdDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
-    if (m_id.isNull())
+    if (!m_inDatabase)
         return;
     if (m_openMode != OdDb::kForWrite)
         throw OdError(eNotOpenForWrite);
@@ -115,7 +146,7 @@ void OdDbObject::assertWriteEnabled(bool autoUndo, bool recordModified) {
     if (autoUndo && !m_undoRecorded && db && db->impl()->recording()) {
         OdDbUndoOp op;
         op.kind = OdDbUndoOp::kModify;
-        op.id = m_id;
+        op.id = objectId();
         op.snapshot = odDbSnapshot(this);
         db->impl()->record(op);
         m_undoRecorded = true;
@@ -134,7 +165,7 @@ void OdDbObject::upgradeOpen() {
             r->objectOpenedForModify(db, this);
         }
     }
-    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(m_reactors))
+    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(reactorsForNotify()))
         r->openedForModify(this);
 }
 
@@ -160,13 +191,13 @@ void OdDbObject::close() {
 OdResult OdDbObject::erase(bool erasing) {
     if (erasing == m_erased)
         return erasing ? eWasErased : eWasNotErased;
-    if (!m_id.isNull() && m_openMode != OdDb::kForWrite)
+    if (m_inDatabase && m_openMode != OdDb::kForWrite)
         return eNotOpenForWrite;
     OdDbDatabase* db = database();
     if (db && db->impl()->recording()) {
         OdDbUndoOp op;
         op.kind = OdDbUndoOp::kErase;
-        op.id = m_id;
+        op.id = objectId();
         op.erasing = erasing;
         db->impl()->record(op);
     }
@@ -182,7 +213,7 @@ OdResult OdDbObject::erase(bool erasing) {
 OdResBufPtr OdDbObject::xData(const OdString& regappName) const {
     if (regappName.isEmpty()) {
         OdResBufPtr head, tail;
-        for (const auto& chain : m_xdata) {
+        for (const auto& chain : xDataChains()) {
             OdResBufPtr copy = odResBufCopyChain(chain.get());
             if (!head)
                 head = copy;
@@ -192,7 +223,7 @@ OdResBufPtr OdDbObject::xData(const OdString& regappName) const {
         }
         return head;
     }
-    for (const auto& chain : m_xdata) {
+    for (const auto& chain : xDataChains()) {
         if (chain->getString().iCompare(regappName) == 0)
             return odResBufCopyChain(chain.get());
     }
@@ -225,21 +256,23 @@ OdResult OdDbObject::setXData(const OdResBuf* rb) {
         }
     }
     assertWriteEnabled();
+    std::vector<OdResBufPtr>& xdata = extras().xdata;
     for (auto& chain : chains) {
-        auto it = std::find_if(m_xdata.begin(), m_xdata.end(), [&](const OdResBufPtr& c) {
+        auto it = std::find_if(xdata.begin(), xdata.end(), [&](const OdResBufPtr& c) {
             return c->getString().iCompare(chain->getString()) == 0;
         });
         bool remove = !chain->next();
-        if (it != m_xdata.end()) {
+        if (it != xdata.end()) {
             if (remove)
-                m_xdata.erase(it);
+                xdata.erase(it);
             else
                 *it = chain;
         } else if (!remove) {
-            m_xdata.push_back(chain);
+            xdata.push_back(chain);
         }
     }
-    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(m_reactors))
+    dropEmptyExtras();
+    for (OdDbObjectReactor* r : std::vector<OdDbObjectReactor*>(reactorsForNotify()))
         r->modifiedXData(this);
     return eOk;
 }
@@ -247,7 +280,8 @@ OdResult OdDbObject::setXData(const OdResBuf* rb) {
 // Extension dictionary.
 
 bool OdDbObject::createExtensionDictionary() {
-    if (!m_extDictId.isNull() && m_extDictId.isValid() && !m_extDictId.isErased())
+    OdDbObjectId existing = extensionDictionary();
+    if (!existing.isNull() && existing.isValid() && !existing.isErased())
         return false;
     OdDbDatabase* db = database();
     if (!db)
@@ -255,59 +289,59 @@ bool OdDbObject::createExtensionDictionary() {
     assertWriteEnabled();
     OdDbDictionaryPtr dict = OdDbDictionary::createObject();
     dict->setTreatElementsAsHard(true);
-    m_extDictId = db->addOdDbObject(dict, m_id);
+    OdDbObjectId dictId = db->addOdDbObject(dict, objectId());
+    extras().extDictId = dictId;
     return true;
 }
 
 OdResult OdDbObject::releaseExtensionDictionary() {
-    if (m_extDictId.isNull())
+    OdDbObjectId dictId = extensionDictionary();
+    if (dictId.isNull())
         return eOk;
-    OdDbDictionaryPtr dict = OdDbDictionary::cast(m_extDictId.openObject(OdDb::kForWrite));
+    OdDbDictionaryPtr dict = OdDbDictionary::cast(dictId.openObject(OdDb::kForWrite));
     if (dict && dict->numEntries() != 0)
         return eContainerNotEmpty;
     assertWriteEnabled();
     if (dict)
         dict->erase();
-    m_extDictId = OdDbObjectId();
+    setExtensionDictionary(OdDbObjectId());
     return eOk;
 }
 
 // Reactors.
 
 void OdDbObject::addReactor(OdDbObjectReactor* reactor) {
-    if (reactor && std::find(m_reactors.begin(), m_reactors.end(), reactor) == m_reactors.end())
-        m_reactors.push_back(reactor);
+    if (!reactor)
+        return;
+    std::vector<OdDbObjectReactor*>& reactors = extras().reactors;
+    if (std::find(reactors.begin(), reactors.end(), reactor) == reactors.end())
+        reactors.push_back(reactor);
 }
 
 void OdDbObject::removeReactor(OdDbObjectReactor* reactor) {
-    m_reactors.erase(std::remove(m_reactors.begin(), m_reactors.end(), reactor), m_reactors.end());
+    if (!m_extras)
+        return;
+    std::vector<OdDbObjectReactor*>& reactors = m_extras->reactors;
+    reactors.erase(std::remove(reactors.begin(), reactors.end(), reactor), reactors.end());
+    dropEmptyExtras();
 }
 
 void OdDbObject::addPersistentReactor(const OdDbObjectId& id) {
-    if (!m_persistentReactors.contains(id)) {
+    if (!hasPersistentReactor(id)) {
         assertWriteEnabled();
-        m_persistentReactors.push_back(id);
+        extras().persistentReactors.push_back(id);
     }
 }
 
 void OdDbObject::removePersistentReactor(const OdDbObjectId& id) {
-    if (m_persistentReactors.contains(id)) {
+    if (hasPersistentReactor(id)) {
         assertWriteEnabled();
-        m_persistentReactors.remove(id);
+        m_extras->persistentReactors.remove(id);
+        dropEmptyExtras();
     }
 }
 
 // Fields.
-
-std::vector<OdDbFieldValue>& OdDbObject::values() const {
-    const OdDbFieldTable* t = fieldTable();
-    unsigned n = t ? t->size() : 0;
-    if (m_values.size() < n) {
-        const std::vector<OdDbFieldValue>& defaults = t->defaultValues();
-        m_values.insert(m_values.end(), defaults.begin() + std::ptrdiff_t(m_values.size()), defaults.end());
-    }
-    return m_values;
-}
 
 unsigned OdDbObject::numFields() const {
     const OdDbFieldTable* t = fieldTable();
@@ -326,9 +360,14 @@ int OdDbObject::findField(std::string_view name) const {
     return t ? t->find(name) : -1;
 }
 
-const OdDbFieldValue& OdDbObject::getField(unsigned row) const {
-    auto& v = values();
-    return row < v.size() ? v[row] : emptyValue();
+OdDbFieldValue OdDbObject::getField(unsigned row) const {
+    const OdDbFieldLayout* l = layout();
+    return l ? l->value(m_values.read(*l), row) : OdDbFieldValue();
+}
+
+void OdDbObject::put(unsigned row, const OdDbFieldValue& v) {
+    if (const OdDbFieldLayout* l = layout())
+        l->store(m_values.write(*l), row, v);
 }
 
 OdResult OdDbObject::setField(unsigned row, const OdDbFieldValue& value) {
@@ -338,7 +377,7 @@ OdResult OdDbObject::setField(unsigned row, const OdDbFieldValue& value) {
     if (std::holds_alternative<std::monostate>(v))
         return eInvalidInput;
     assertWriteEnabled();
-    values()[row] = std::move(v);
+    put(row, v);
     return eOk;
 }
 
@@ -349,47 +388,30 @@ void OdDbObject::setChecked(unsigned row, const OdDbFieldValue& v) {
 }
 
 bool OdDbObject::fieldBool(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* b = std::get_if<bool>(&v))
-        return *b;
-    if (auto* i = std::get_if<std::int64_t>(&v))
-        return *i != 0;
-    return false;
+    const OdDbFieldLayout* l = layout();
+    return l && l->getBool(m_values.read(*l), row);
 }
 
 std::int64_t OdDbObject::fieldInt(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* i = std::get_if<std::int64_t>(&v))
-        return *i;
-    if (auto* b = std::get_if<bool>(&v))
-        return *b;
-    if (auto* d = std::get_if<double>(&v))
-        return std::int64_t(*d);
-    return 0;
+    const OdDbFieldLayout* l = layout();
+    return l ? l->getInt(m_values.read(*l), row) : 0;
 }
 
 double OdDbObject::fieldDouble(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* d = std::get_if<double>(&v))
-        return *d;
-    if (auto* i = std::get_if<std::int64_t>(&v))
-        return double(*i);
-    return 0.0;
+    const OdDbFieldLayout* l = layout();
+    return l ? l->getDouble(m_values.read(*l), row) : 0.0;
 }
 
 const OdString& OdDbObject::fieldString(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* s = std::get_if<OdString>(&v))
-        return *s;
+    if (const OdDbFieldLayout* l = layout())
+        return l->getString(m_values.read(*l), row);
     static const OdString kEmpty;
     return kEmpty;
 }
 
 OdGePoint3d OdDbObject::fieldPoint(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* p = std::get_if<OdGePoint3d>(&v))
-        return *p;
-    return OdGePoint3d();
+    const OdDbFieldLayout* l = layout();
+    return l ? l->getPoint(m_values.read(*l), row) : OdGePoint3d();
 }
 
 OdGeVector3d OdDbObject::fieldVector(unsigned row) const {
@@ -398,10 +420,8 @@ OdGeVector3d OdDbObject::fieldVector(unsigned row) const {
 }
 
 OdDbObjectId OdDbObject::fieldId(unsigned row) const {
-    const auto& v = getField(row);
-    if (auto* id = std::get_if<OdDbObjectId>(&v))
-        return *id;
-    return OdDbObjectId();
+    const OdDbFieldLayout* l = layout();
+    return l ? l->getId(m_values.read(*l), row) : OdDbObjectId();
 }
 
 // Copying.
@@ -411,25 +431,39 @@ void OdDbObject::copyFrom(const OdRxObject* source) {
     if (!src || src->isA() != isA())
         throw OdError_NotThatKindOfClass();
     assertWriteEnabled();
-    m_values = src->values();
-    m_xdata.clear();
-    for (const auto& chain : src->m_xdata)
-        m_xdata.push_back(odResBufCopyChain(chain.get()));
-    m_extDictId = src->m_extDictId;
-    m_persistentReactors = src->m_persistentReactors;
+    m_values.assign(src->m_values);
+    // Transient reactors stay with the object; the rest is the source's.
+    std::vector<OdDbObjectReactor*> reactors;
+    if (m_extras)
+        reactors = std::move(m_extras->reactors);
+    m_extras.reset();
+    if (src->m_extras || !reactors.empty()) {
+        Extras& mine = extras();
+        mine.reactors = std::move(reactors);
+        if (src->m_extras) {
+            for (const auto& chain : src->m_extras->xdata)
+                mine.xdata.push_back(odResBufCopyChain(chain.get()));
+            mine.extDictId = src->m_extras->extDictId;
+            mine.persistentReactors = src->m_extras->persistentReactors;
+        }
+        dropEmptyExtras();
+    }
 }
 
 void OdDbObject::translateIds(const OdDbIdMapping& idMap) {
-    auto& v = values();
-    for (auto& value : v) {
-        if (auto* id = std::get_if<OdDbObjectId>(&value)) {
-            idMap.translate(*id);
+    if (const OdDbFieldLayout* l = layout(); l && m_values.read(*l) != l->defaults()) {
+        std::byte* block = m_values.write(*l);
+        for (unsigned row = 0; row < l->numRows(); ++row) {
+            if (OdDbObjectId* id = l->idSlot(block, row))
+                idMap.translate(*id);
         }
     }
-    for (auto& id : m_persistentReactors) {
+    if (!m_extras)
+        return;
+    for (auto& id : m_extras->persistentReactors) {
         idMap.translate(id);
     }
-    for (auto& chain : m_xdata) {
+    for (auto& chain : m_extras->xdata) {
         for (OdResBuf* p = chain.get(); p; p = p->next().get()) {
             if (p->restype() == OdResBuf::kDxfXdHandle) {
                 OdDbObjectId mapped = idMap.lookup(p->getObjectId());
@@ -454,8 +488,8 @@ void OdDbObject::getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& 
         else if (def.handleCode == 5 || def.type == OdDbField::kSymbolRef)
             pointers.push_back(id);
     }
-    if (!m_extDictId.isNull())
-        owned.push_back(m_extDictId);
+    if (OdDbObjectId dict = extensionDictionary(); !dict.isNull())
+        owned.push_back(dict);
 }
 
 OdResult OdDbObject::audit(OdDbAuditInfo* info) {
@@ -480,7 +514,7 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
     switch (code) {
         case 5:
         case 105:
-            m_pendingHandle = filer->rdHandle();
+            setPendingHandle(filer->rdHandle());
             return true;
         case 330:
             m_ownerId = filer->rdObjectId();
@@ -489,12 +523,12 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
             OdString group = filer->rdString();
             if (group == L"{ACAD_REACTORS") {
                 while (filer->nextItem() == 330)
-                    m_persistentReactors.push_back(filer->rdObjectId());
+                    extras().persistentReactors.push_back(filer->rdObjectId());
                 if (filer->rdString() != L"}")
                     filer->pushBackItem();
             } else if (group == L"{ACAD_XDICTIONARY") {
                 while (filer->nextItem() == 360)
-                    m_extDictId = filer->rdObjectId();
+                    setExtensionDictionary(filer->rdObjectId());
                 if (filer->rdString() != L"}")
                     filer->pushBackItem();
             } else if (group.getLength() > 1 && group.getAt(0) == L'{') {
@@ -542,7 +576,7 @@ bool OdDbObject::dxfInCommonGroup(OdDbDxfFiler* filer, int code, OdResult& res) 
                 tail = odResBufLink(tail, std::move(item));
             }
             filer->pushBackItem();
-            m_xdata.push_back(std::move(head));
+            extras().xdata.push_back(std::move(head));
             return true;
         }
         default:
@@ -595,25 +629,24 @@ OdResult OdDbObject::dxfInUnknownGroup(OdDbDxfFiler*, int) {
 OdResult OdDbObject::dxfInRow(OdDbDxfFiler* filer, unsigned row, int code) {
     using namespace OdDbField;
     const OdDbFieldDef& def = fieldDef(row);
-    auto& v = values();
     switch (def.type) {
         case kBool:
-            v[row] = filer->rdInt32() != 0;
+            put(row, OdDbFieldValue(filer->rdInt32() != 0));
             break;
         case kInt8:
         case kInt16:
         case kInt32:
         case kInt64:
-            v[row] = filer->rdInt64();
+            put(row, OdDbFieldValue(filer->rdInt64()));
             break;
         case kDouble:
-            v[row] = filer->rdDouble();
+            put(row, OdDbFieldValue(filer->rdDouble()));
             break;
         case kAngle:
-            v[row] = filer->rdAngle();
+            put(row, OdDbFieldValue(filer->rdAngle()));
             break;
         case kString:
-            v[row] = filer->rdString();
+            put(row, OdDbFieldValue(filer->rdString()));
             break;
         case kPoint2d:
         case kPoint3d:
@@ -621,7 +654,7 @@ OdResult OdDbObject::dxfInRow(OdDbDxfFiler* filer, unsigned row, int code) {
             // A whole 3-D point replaces the value; only a lone y or z, or a 2-D point's x and y, keep
             // the rest of what was there.
             if (code == def.dxf && def.type != kPoint2d) {
-                v[row] = filer->rdPoint3d(code);
+                put(row, OdDbFieldValue(filer->rdPoint3d(code)));
                 break;
             }
             OdGePoint3d p = fieldPoint(row);
@@ -634,16 +667,16 @@ OdResult OdDbObject::dxfInRow(OdDbDxfFiler* filer, unsigned row, int code) {
             } else {
                 p.z = filer->rdDouble();
             }
-            v[row] = p;
+            put(row, OdDbFieldValue(p));
             break;
         }
         case kObjectId:
-            v[row] = filer->rdObjectId();
+            put(row, OdDbFieldValue(filer->rdObjectId()));
             break;
         case kSymbolRef: {
             OdString name = filer->rdString();
             OdDbObjectId id = resolveSymbol(filer->database(), def.table, name);
-            v[row] = id;
+            put(row, OdDbFieldValue(id));
             break;
         }
         case kCustom:
@@ -657,15 +690,15 @@ void OdDbObject::dxfOutObjectHeader(OdDbDxfFiler* filer, int handleCode) const {
     filer->wrHandle(handleCode, getDbHandle());
     if (r12)
         return;
-    if (!m_persistentReactors.isEmpty()) {
+    if (!getPersistentReactors().isEmpty()) {
         filer->wrString(102, L"{ACAD_REACTORS");
-        for (const auto& id : m_persistentReactors)
+        for (const auto& id : getPersistentReactors())
             filer->wrObjectId(330, id);
         filer->wrString(102, L"}");
     }
-    if (!m_extDictId.isNull() && !m_extDictId.isErased()) {
+    if (OdDbObjectId dict = extensionDictionary(); !dict.isNull() && !dict.isErased()) {
         filer->wrString(102, L"{ACAD_XDICTIONARY");
-        filer->wrObjectId(360, m_extDictId);
+        filer->wrObjectId(360, dict);
         filer->wrString(102, L"}");
     }
     filer->wrObjectId(330, m_ownerId);
@@ -770,7 +803,7 @@ void OdDbObject::dxfOut(OdDbDxfFiler* filer) const {
 }
 
 void OdDbObject::dxfOutXData(OdDbDxfFiler* filer) const {
-    for (const auto& chain : m_xdata) {
+    for (const auto& chain : xDataChains()) {
         for (const OdResBuf* p = chain.get(); p; p = p->next().get()) {
             int c = p->restype();
             switch (OdDxfCode::_getType(c)) {
@@ -808,7 +841,6 @@ OdResult OdDbObject::dwgInRow(OdDbDwgFiler* filer, unsigned row) {
     if (def.type == kCustom)
         return def.io && def.io->dwgIn ? def.io->dwgIn(this, filer) : eOk;
     std::string_view code = def.dwg;
-    auto& v = values();
     OdDbFieldValue value;
     if (code == "B")
         value = filer->rdB();
@@ -866,7 +898,7 @@ OdResult OdDbObject::dwgInRow(OdDbDwgFiler* filer, unsigned row) {
     OdDbFieldValue coerced = coerce(def, value);
     if (std::holds_alternative<std::monostate>(coerced))
         return eDwgObjectImproperlyRead;
-    v[row] = std::move(coerced);
+    put(row, coerced);
     return eOk;
 }
 
@@ -957,15 +989,18 @@ OdDbObjectPtr OdDbObject::deepClone(OdDbIdMapping& idMap, OdDbObject* owner, boo
     if (!dest)
         dest = database();
     // Extension dictionaries are deep-cloned with their object.
-    OdDbObjectId extDict = m_extDictId;
-    copy->m_extDictId = OdDbObjectId();
-    copy->m_persistentReactors.clear();
+    OdDbObjectId extDict = extensionDictionary();
+    copy->setExtensionDictionary(OdDbObjectId());
+    if (copy->m_extras) {
+        copy->m_extras->persistentReactors.clear();
+        copy->dropEmptyExtras();
+    }
     OdDbObjectId newId = dest->addOdDbObject(copy, owner ? owner->objectId() : OdDbObjectId());
-    idMap.assign(OdDbIdPair(m_id, newId, true, isPrimary, owner != nullptr));
+    idMap.assign(OdDbIdPair(objectId(), newId, true, isPrimary, owner != nullptr));
     if (!extDict.isNull() && extDict.isValid() && !extDict.isErased()) {
         OdDbObjectPtr dict = extDict.openObject();
         OdDbObjectPtr dictCopy = dict->deepClone(idMap, copy.get(), false);
-        copy->m_extDictId = dictCopy->objectId();
+        copy->setExtensionDictionary(dictCopy->objectId());
     }
     return copy;
 }

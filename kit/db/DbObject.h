@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kit/db/Db.h"
 #include "kit/db/DbField.h"
+#include "kit/db/DbFieldStore.h"
 #include "kit/db/DbObjectId.h"
 #include "kit/db/ResBuf.h"
 #include "kit/runtime/RxObject.h"
@@ -16,6 +18,7 @@ class OdDbObjectReactor;
 class OdDbIdMapping;
 class OdDbAuditInfo;
 class OdDbObject;
+struct OdDbEntityRare;
 using OdDbObjectPtr = OdSmartPtr<OdDbObject>;
 
 // Declares the field table of a class that has rows of its own.
@@ -41,19 +44,24 @@ class OdDbObject : public OdRxObject {
     void release() override;
 
     // Identity.
-    OdDbObjectId objectId() const { return m_id; }
-    OdDbHandle getDbHandle() const { return m_id.isNull() ? m_pendingHandle : m_id.getHandle(); }
+    OdDbObjectId objectId() const { return m_inDatabase ? OdDbObjectId(m_stub) : OdDbObjectId(); }
+    OdDbHandle getDbHandle() const {
+        return m_inDatabase ? objectId().getHandle() : OdDbHandle(m_pendingHandle);
+    }
     OdDbDatabase* database() const;
     OdDbObjectId ownerId() const { return m_ownerId; }
     void setOwnerId(const OdDbObjectId& owner);
-    bool isDBRO() const { return !m_id.isNull(); }
+    bool isDBRO() const { return m_inDatabase; }
     // The handle a reader found for the object before it is added (DXF group 5).
-    void setPendingHandle(OdDbHandle h) { m_pendingHandle = h; }
+    void setPendingHandle(OdDbHandle h) {
+        if (!m_inDatabase)
+            m_pendingHandle = h.value();
+    }
 
     // Open state.
-    OdDb::OpenMode openMode() const { return m_openMode; }
+    OdDb::OpenMode openMode() const { return OdDb::OpenMode(m_openMode); }
     bool isReadEnabled() const { return true; }
-    bool isWriteEnabled() const { return m_openMode == OdDb::kForWrite || m_id.isNull(); }
+    bool isWriteEnabled() const { return m_openMode == OdDb::kForWrite || !m_inDatabase; }
     bool isModified() const { return m_modified; }
     void assertReadEnabled() const {}
     // Raises eNotOpenForWrite when the object is in a database and open for read; the first call of a
@@ -76,11 +84,11 @@ class OdDbObject : public OdRxObject {
     // eRegappIdNotFound, a chain that does not start with an application item eInvalidInput; nothing
     // changes then.
     OdResult setXData(const OdResBuf* rb);
-    const std::vector<OdResBufPtr>& xDataChains() const { return m_xdata; }
+    const std::vector<OdResBufPtr>& xDataChains() const { return m_extras ? m_extras->xdata : kNoExtras.xdata; }
 
     // Extension dictionary (created on demand, owned by the object).
-    OdDbObjectId extensionDictionary() const { return m_extDictId; }
-    void setExtensionDictionary(const OdDbObjectId& id) { m_extDictId = id; }
+    OdDbObjectId extensionDictionary() const { return m_extras ? m_extras->extDictId : OdDbObjectId(); }
+    void setExtensionDictionary(const OdDbObjectId& id);
     bool createExtensionDictionary();
     OdResult releaseExtensionDictionary();
 
@@ -89,15 +97,17 @@ class OdDbObject : public OdRxObject {
     void removeReactor(OdDbObjectReactor* reactor);
     void addPersistentReactor(const OdDbObjectId& id);
     void removePersistentReactor(const OdDbObjectId& id);
-    const OdDbObjectIdArray& getPersistentReactors() const { return m_persistentReactors; }
-    bool hasPersistentReactor(const OdDbObjectId& id) const { return m_persistentReactors.contains(id); }
+    const OdDbObjectIdArray& getPersistentReactors() const {
+        return m_extras ? m_extras->persistentReactors : kNoExtras.persistentReactors;
+    }
+    bool hasPersistentReactor(const OdDbObjectId& id) const { return getPersistentReactors().contains(id); }
 
     // Generic field access by table row.
     virtual const OdDbFieldTable* fieldTable() const { return nullptr; }
     unsigned numFields() const;
     const OdDbFieldDef& fieldDef(unsigned row) const;
     int findField(std::string_view name) const;
-    const OdDbFieldValue& getField(unsigned row) const;
+    OdDbFieldValue getField(unsigned row) const;
     // Converts between number kinds (an integer for a double row and the reverse); a value of another
     // kind gives eInvalidInput.
     OdResult setField(unsigned row, const OdDbFieldValue& value);
@@ -170,11 +180,19 @@ class OdDbObject : public OdRxObject {
     void setFieldId(unsigned row, const OdDbObjectId& v) { setChecked(row, OdDbFieldValue(v)); }
 
     // Machinery of the database and the readers; not for other callers.
-    const std::vector<OdDbObjectReactor*>& reactorsForNotify() const { return m_reactors; }
+    const std::vector<OdDbObjectReactor*>& reactorsForNotify() const {
+        return m_extras ? m_extras->reactors : kNoExtras.reactors;
+    }
     void clearUndoRecorded() { m_undoRecorded = false; }
     void setErasedFlag(bool erased) { m_erased = erased; }
 
 protected:
+    // The rare properties of an entity: null while it has none, made on demand; dropEntityRare gives
+    // them back once they are all empty.
+    OdDbEntityRare* entityRare() const { return m_extras ? m_extras->entity.get() : nullptr; }
+    OdDbEntityRare& makeEntityRare();
+    void dropEntityRare();
+
     // Reads and writes one row (used by the generic filing and by classes that file rows in their own
     // order).
     OdResult dxfInRow(OdDbDxfFiler* filer, unsigned row, int code);
@@ -194,18 +212,48 @@ private:
     friend class OdDbDatabase;
     friend class OdDbObjectId;
     void setChecked(unsigned row, const OdDbFieldValue& v);
-    std::vector<OdDbFieldValue>& values() const;
+    const OdDbFieldLayout* layout() const {
+        const OdDbFieldTable* t = fieldTable();
+        return t ? &t->layout() : nullptr;
+    }
+    // Stores a value of the row's kind without the write checks (readers and set).
+    void put(unsigned row, const OdDbFieldValue& v);
 
-    OdDbObjectId m_id;
+    // What few objects have (an extension dictionary, extended data, reactors) lives in one block
+    // made on first use: a drawing of a million plain entities pays a pointer each for it.
+    struct Extras {
+        OdDbObjectId extDictId;
+        std::vector<OdResBufPtr> xdata;  // one chain per application, each starting with its 1001 item
+        std::vector<OdDbObjectReactor*> reactors;
+        OdDbObjectIdArray persistentReactors;
+        std::unique_ptr<OdDbEntityRare> entity;  // an entity's rare properties, in the same block
+    };
+    static const Extras kNoExtras;
+    Extras& extras();
+    // Gives the block back once it holds nothing.
+    void dropEmptyExtras();
+
+    void setObjectId(const OdDbObjectId& id) {
+        m_inDatabase = !id.isNull();
+        if (m_inDatabase)
+            m_stub = id.stub();
+        else
+            m_pendingHandle = 0;
+    }
+
+    // Small members first: they share the word of the reference count.
+    std::int8_t m_openMode = OdDb::kNotOpen;
+    bool m_erased : 1 = false;
+    bool m_modified : 1 = false;
+    bool m_undoRecorded : 1 = false;
+    bool m_inDatabase : 1 = false;
+    // The stub of the object in its database, or before it is added the handle a reader found for it:
+    // an object is only ever one of the two.
+    union {
+        OdDbStub* m_stub;
+        std::uint64_t m_pendingHandle = 0;
+    };
     OdDbObjectId m_ownerId;
-    OdDbObjectId m_extDictId;
-    OdDbHandle m_pendingHandle;
-    OdDb::OpenMode m_openMode = OdDb::kNotOpen;
-    bool m_erased = false;
-    bool m_modified = false;
-    bool m_undoRecorded = false;
-    mutable std::vector<OdDbFieldValue> m_values;
-    std::vector<OdResBufPtr> m_xdata;  // one chain per application, each starting with its 1001 item
-    std::vector<OdDbObjectReactor*> m_reactors;
-    OdDbObjectIdArray m_persistentReactors;
+    std::unique_ptr<Extras> m_extras;
+    OdDbFieldStore m_values;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -105,7 +106,8 @@ public:
     virtual void copyFrom(const OdRxObject* source);
 
 private:
-    std::atomic<long> m_refs{0};
+    // Four bytes: derived classes' small members fill the rest of the word.
+    std::atomic<std::int32_t> m_refs{0};
 };
 
 // Class descriptor: registered name, parent, constructor, DXF and application names, and the

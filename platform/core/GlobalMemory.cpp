@@ -1,5 +1,7 @@
 #include "platform/core/GlobalMemory.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -117,4 +119,19 @@ HLOCAL LocalAlloc(UINT flags, std::size_t bytes) {
 
 HLOCAL LocalFree(HLOCAL block) {
     return GlobalFree(block);
+}
+
+HANDLE GetProcessHeap() {
+    static int heap;
+    return &heap;
+}
+
+std::size_t HeapCompact(HANDLE heap, DWORD) {
+    if (heap != GetProcessHeap()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    malloc_trim(0);
+    SetLastError(NO_ERROR);
+    return 0;
 }

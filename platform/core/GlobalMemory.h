@@ -26,3 +26,9 @@ std::size_t GlobalSize(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
 HLOCAL LocalAlloc(UINT flags, std::size_t bytes);
 HLOCAL LocalFree(HLOCAL block);
+
+// The process's heap. HeapCompact hands the memory its allocator keeps free back to the system (a
+// large drawing closed leaves hundreds of megabytes free but resident otherwise); it answers 0 for
+// the largest free block, which this allocator does not tell.
+HANDLE GetProcessHeap();
+std::size_t HeapCompact(HANDLE heap, DWORD flags);

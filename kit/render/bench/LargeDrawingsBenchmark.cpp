@@ -38,16 +38,21 @@ double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The process's peak resident memory in MB, as the kernel counts it.
-double PeakMegabytes() {
+// One of the process's memory figures in MB (VmHWM: the peak; VmRSS: now), as the kernel counts it.
+double StatusMegabytes(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t n = std::strlen(key);
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.compare(0, n, key) == 0) {
+            return std::atof(line.c_str() + n) / 1024.0;
         }
     }
     return -1;
+}
+
+double PeakMegabytes() {
+    return StatusMegabytes("VmHWM:");
 }
 
 struct TDrawing {
@@ -100,7 +105,8 @@ int ChildRead(const std::string& path) {
     const double peak = PeakMegabytes();
     const Clock::time_point freeing = Clock::now();
     db.release();
-    std::printf("read=%f free=%f peak=%f\n", read, Since(freeing), peak);
+    const double freed = Since(freeing);
+    std::printf("read=%f free=%f peak=%f left=%f\n", read, freed, peak, StatusMegabytes("VmRSS:"));
     return 0;
 }
 
@@ -241,6 +247,7 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
             f.Add("dxf read", dxfRead, "read");
             f.Add("dxf free", dxfRead, "free");
             f.Add("dxf peak", dxfRead, "peak");
+            f.Add("dxf left", dxfRead, "left");
             f.AddWall("dxf process", dxfRead);
             const TRun ez = Run("/usr/bin/python3 -c " + Quote(kEzdxf) + " " + Quote(dxf));
             f.Add("ezdxf read", ez, "read");
@@ -252,6 +259,7 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
             f.Add("dwg read", dwgRead, "read");
             f.Add("dwg free", dwgRead, "free");
             f.Add("dwg peak", dwgRead, "peak");
+            f.Add("dwg left", dwgRead, "left");
             const TRun toPng = Run(Quote(self) + " --child render " + Quote(dxf) + " " + Quote(png));
             f.AddWall("png", toPng);
             f.Add("png drawing", toPng, "render");
@@ -275,6 +283,8 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
         std::printf("   %-34s %12s %12s\n", "peak memory after the DXF read", Megabytes(f["dxf peak"]).c_str(),
                     Megabytes(f["ezdxf peak"]).c_str());
         std::printf("   %-34s %12s\n", "peak memory after the DWG read", Megabytes(f["dwg peak"]).c_str());
+        std::printf("   %-34s %12s\n", "resident once the DXF's is freed", Megabytes(f["dxf left"]).c_str());
+        std::printf("   %-34s %12s\n", "resident once the DWG's is freed", Megabytes(f["dwg left"]).c_str());
         std::printf("   %-34s %12s  (peak %s)\n", "PNG 1920 x 1080, whole process", Seconds(f["png"]).c_str(),
                     Megabytes(f["png peak"]).c_str());
         std::printf("   %-34s %12s\n", "  drawing and writing, after read",

@@ -198,7 +198,26 @@ private:
     std::vector<std::string> m_problems;
     std::vector<ControlEntries> m_controls;
     std::vector<BlockEntities> m_blocks;
-    std::map<uint64_t, EntityLinks> m_entities;  // by handle, in handle order
+    // By handle, in handle order: a flat list, as records come in rising handle order (a tree took 64
+    // bytes an entity of a drawing's million).
+    using EntityList = std::vector<std::pair<uint64_t, EntityLinks>>;
+    EntityList m_entities;
+    static bool handleBelow(const EntityList::value_type& e, uint64_t h) { return e.first < h; }
+    EntityList::const_iterator findEntity(uint64_t handle) const {
+        auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle, handleBelow);
+        return it != m_entities.end() && it->first == handle ? it : m_entities.end();
+    }
+    void noteEntity(uint64_t handle, const EntityLinks& links) {
+        if (m_entities.empty() || m_entities.back().first < handle) {
+            m_entities.emplace_back(handle, links);
+            return;
+        }
+        auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle, handleBelow);
+        if (it != m_entities.end() && it->first == handle)
+            it->second = links;
+        else
+            m_entities.emplace(it, handle, links);
+    }
     std::vector<std::pair<OdDbObjectId, std::vector<DwgEedBlock>>> m_xdata;
     uint64_t m_modelSpace = 0, m_paperSpace = 0;
     uint64_t m_byLayer = 0, m_byBlock = 0, m_continuous = 0;  // the standard linetypes
@@ -729,9 +748,8 @@ bool Reader::take(const DwgObjectLocation& loc, Decoded& out) {
         m_controls.push_back(std::move(c));
     for (BlockEntities& b : out.blocks)
         m_blocks.push_back(std::move(b));
-    // Records come in rising handle order: the end is the place to look first.
     for (const auto& [handle, links] : out.entities)
-        m_entities.insert_or_assign(m_entities.end(), handle, links);
+        noteEntity(handle, links);
     if (out.threw)
         return rescue(loc, out.proxy, out.unwrapped, out.typeName, out.error);
     if (out.obj.isNull())
@@ -794,7 +812,7 @@ std::vector<uint64_t> Reader::chainOf(uint64_t first, uint64_t last) const {
         list.push_back(h);
         if (h == last)
             break;
-        auto it = m_entities.find(h);
+        auto it = findEntity(h);
         if (it == m_entities.end())
             break;
         if (it->second.noLinks) {
@@ -833,7 +851,7 @@ void Reader::fillSubentityChains() {
             continue;  // a broken chain keeps what the owner names
         ids->clear();
         for (uint64_t h : chain)
-            if (auto it = m_entities.find(h); it != m_entities.end() && it->second.owner == owner)
+            if (auto it = findEntity(h); it != m_entities.end() && it->second.owner == owner)
                 ids->push_back(idOf(h));
         if (!insert.isNull())
             insert->setLoadedAttributes(attributes);
@@ -878,7 +896,7 @@ void Reader::link() {
         std::unordered_set<uint64_t> added;
         added.reserve(list.size());
         for (uint64_t h : list) {
-            auto it = m_entities.find(h);
+            auto it = findEntity(h);
             if (it == m_entities.end() || it->second.owner != blockHandle || !added.insert(h).second)
                 continue;
             OdDbObjectId id = idOf(h);
@@ -940,6 +958,8 @@ size_t Reader::readObjects() {
     const std::vector<DwgObjectLocation>& map = m_file.objectMap();
     OdDbReadProgress progress(m_db, L"Loading from DWG", map.size());
     size_t read = 0;
+    // At most one entry an object: the list never grows past this by doubling.
+    m_entities.reserve(map.size());
     auto& workers = dxf::CDxfWorkers::Instance();
     // Waking the kept threads costs tens of microseconds: objects of a few kilobytes in all read
     // sooner on this thread alone. Decoding takes time by the byte (a few records of extended
