@@ -13,30 +13,12 @@
 #include "kit/fonts/TrueTypeFace.h"
 #include "kit/render/PdfFileWriter.h"
 #include "kit/testdata/ScratchFolder.h"
+#include "kit/testdata/TestFiles.h"
 #include "platform/core/Utf8.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // A page as pdftoppm draws it at 72 dots to the inch without anti-aliasing: one pixel a point.
 struct Page {
@@ -54,9 +36,9 @@ struct Page {
 Page draw(const fs::path& pdf, int page = 1) {
     fs::path ppm = pdf.parent_path() / "page";
     Page out;
-    out.messages = run("pdftoppm -r 72 -aa no -aaVector no -f " + std::to_string(page) + " -l " +
+    out.messages = np::test::CommandOutput("pdftoppm -r 72 -aa no -aaVector no -f " + std::to_string(page) + " -l " +
                        std::to_string(page) + " -singlefile '" + pdf.string() + "' '" + ppm.string() + "' 2>&1");
-    std::string data = slurp(ppm.string() + ".ppm");
+    std::string data = np::test::FileBytes(ppm.string() + ".ppm");
     fs::remove(ppm.string() + ".ppm");
     std::istringstream head(data);
     std::string magic;
@@ -69,7 +51,7 @@ Page draw(const fs::path& pdf, int page = 1) {
 }
 
 bool havePoppler() {
-    return !run("command -v pdftoppm").empty() && !run("command -v pdftotext").empty();
+    return !np::test::CommandOutput("command -v pdftoppm").empty() && !np::test::CommandOutput("command -v pdftotext").empty();
 }
 
 #define SKIP_WITHOUT_POPPLER() \
@@ -217,7 +199,7 @@ TEST(PdfFileWriter, TextIsFoundAgainAcrossTheGlyphFontsOfAFace) {
         w.endPage();
         ASSERT_TRUE(w.finish());
     }
-    std::string text = run("pdftotext -layout '" + pdf.string() + "' - 2>&1");
+    std::string text = np::test::CommandOutput("pdftotext -layout '" + pdf.string() + "' - 2>&1");
     std::string expected;
     for (char32_t c : many)
         np::AppendUtf8(expected, c);
@@ -267,7 +249,7 @@ TEST(PdfFileWriter, APageOfManyChunksDrawsAllOfThem) {
         w.endPage();
         ASSERT_TRUE(w.finish());
     }
-    std::string file = slurp(pdf);
+    std::string file = np::test::FileBytes(pdf);
     std::size_t contents = file.find("/Contents [");
     ASSERT_NE(std::string::npos, contents);
     std::string list = file.substr(contents, file.find(']', contents) - contents);
@@ -299,7 +281,7 @@ TEST(PdfFileWriter, EachPageHasItsOwnSizeAndContent) {
         w.endPage();
         ASSERT_TRUE(w.finish());
     }
-    std::string info = run("pdfinfo -f 1 -l 2 '" + pdf.string() + "' 2>&1");
+    std::string info = np::test::CommandOutput("pdfinfo -f 1 -l 2 '" + pdf.string() + "' 2>&1");
     EXPECT_NE(std::string::npos, info.find("Pages:           2")) << info;
     EXPECT_NE(std::string::npos, info.find("Creator:         NorvoPlanora")) << info;
     Page first = draw(pdf, 1), second = draw(pdf, 2);

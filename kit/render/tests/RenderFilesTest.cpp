@@ -23,6 +23,7 @@
 #include "kit/render/tests/RenderInk.h"
 #include "kit/testdata/LargeDrawing.h"
 #include "kit/testdata/ScratchFolder.h"
+#include "kit/testdata/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -57,25 +58,6 @@ fs::path tempDir() {
     return np::test::ScratchFolder("kgfx_");
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 #define SKIP_WITHOUT_DRAWINGS()           \
     if (!fs::is_directory(drawingsDir())) \
         GTEST_SKIP() << "shared drawings not found at " << drawingsDir().string();
@@ -99,11 +81,11 @@ TEST(RenderFiles, EveryDrawingRendersToPngPdfAndSvg) {
         EXPECT_GT(std::count(ink.cells.begin(), ink.cells.end(), 1), 100) << "the picture shows the drawing";
         ASSERT_EQ(eOk, odRenderDatabaseToPdf(db.get(), pdf.string(), 842, 595));
         fs::path ppm = dir / "page";
-        run("pdftoppm -r 10 -png -singlefile '" + pdf.string() + "' '" + ppm.string() + "' 2>&1");
+        np::test::CommandOutput("pdftoppm -r 10 -png -singlefile '" + pdf.string() + "' '" + ppm.string() + "' 2>&1");
         EXPECT_TRUE(fs::exists(ppm.string() + ".png")) << "pdftoppm opens the PDF";
         fs::remove(ppm.string() + ".png");
         ASSERT_EQ(eOk, odRenderDatabaseToSvg(db.get(), svg.string(), 842, 595));
-        std::string text = slurp(svg);
+        std::string text = np::test::FileBytes(svg);
         EXPECT_NE(std::string::npos, text.find("<svg"));
         EXPECT_NE(std::string::npos, text.find("<path"));
     }
@@ -183,7 +165,7 @@ TEST(RenderFiles, PdfKeepsTheDrawingsTextAsText) {
         ASSERT_FALSE(expected.empty());
         fs::path pdf = dir / (std::string(name) + ".pdf");
         ASSERT_EQ(eOk, odRenderDatabaseToPdf(db.get(), pdf.string(), 842, 595));
-        std::string text = run("pdftotext '" + pdf.string() + "' - 2>/dev/null");
+        std::string text = np::test::CommandOutput("pdftotext '" + pdf.string() + "' - 2>/dev/null");
         // pdftotext may break lines differently; compare the first word.
         std::string word = OdString(expected.substr(0, expected.find(L' '))).toUtf8();
         EXPECT_NE(std::string::npos, text.find(word)) << "pdftotext gave: " << text;
@@ -283,8 +265,8 @@ PixelDifference pixelDifference(const OdGiRasterImage& a, const OdGiRasterImage&
 std::string pagePixels(const fs::path& pdf) {
     fs::path ppm = pdf;
     ppm.replace_extension();
-    run("pdftoppm -r 72 -aa no -aaVector no -singlefile '" + pdf.string() + "' '" + ppm.string() + "' 2>&1");
-    std::string data = slurp(ppm.string() + ".ppm");
+    np::test::CommandOutput("pdftoppm -r 72 -aa no -aaVector no -singlefile '" + pdf.string() + "' '" + ppm.string() + "' 2>&1");
+    std::string data = np::test::FileBytes(ppm.string() + ".ppm");
     fs::remove(ppm.string() + ".ppm");
     // "P6", width, height, 255, each followed by one white space, then the pixels.
     std::size_t at = 0;
@@ -371,7 +353,7 @@ TEST(RenderFiles, BlockInstancingGivesTheSamePicturesAsEachReferenceDrawingItsBl
 // bits moves the end of a line by a pixel).
 TEST(RenderFiles, PdfAndSvgFilesKeepABlockPictureOnceForItsReferences) {
     SKIP_WITHOUT_DRAWINGS();
-    if (run("command -v pdftoppm").empty())
+    if (np::test::CommandOutput("command -v pdftoppm").empty())
         GTEST_SKIP() << "pdftoppm is not installed";
     fs::path dir = tempDir();
     auto drawings = drawingsOf({drawingsDir(), fs::path(NP_SOURCE_DIR) / "samples"}, 300, 20);
@@ -392,7 +374,7 @@ TEST(RenderFiles, PdfAndSvgFilesKeepABlockPictureOnceForItsReferences) {
         if (d.any)
             std::printf("[ PDF forms ] %s: %zu pixels differ\n", name.c_str(), d.any);
         EXPECT_LE(d.beyond * 2000, d.pixels);
-        EXPECT_EQ(0u, occurrences(slurp(drawn), "/Subtype /Form")) << "drawn without instancing, no forms";
+        EXPECT_EQ(0u, occurrences(np::test::FileBytes(drawn), "/Subtype /Form")) << "drawn without instancing, no forms";
     }
     // The generated drawing: 300 references of one block in seven colours.
     OdDbDatabase* db = drawings.back().second.get();
@@ -405,13 +387,13 @@ TEST(RenderFiles, PdfAndSvgFilesKeepABlockPictureOnceForItsReferences) {
     ASSERT_EQ(eOk, odRenderDatabaseToPdf(db, flatPdf.string(), 640, 480, options));
     ASSERT_EQ(eOk, odRenderDatabaseToSvg(db, flatSvg.string(), 640, 480, options));
     // One form for each colour the block is drawn in by each vectorizing thread at most.
-    const std::size_t forms = occurrences(slurp(pdf), "/Subtype /Form");
+    const std::size_t forms = occurrences(np::test::FileBytes(pdf), "/Subtype /Form");
     EXPECT_GE(forms, 7u);
     EXPECT_LE(forms, 7u * 64);
     EXPECT_LT(fs::file_size(pdf) * 3, fs::file_size(flatPdf));
-    const std::string text = slurp(svg);
+    const std::string text = np::test::FileBytes(svg);
     EXPECT_GE(occurrences(text, "<use"), 250u) << "most references use a picture kept once";
-    EXPECT_EQ(0u, occurrences(slurp(flatSvg), "<use"));
+    EXPECT_EQ(0u, occurrences(np::test::FileBytes(flatSvg), "<use"));
     EXPECT_LT(fs::file_size(svg) * 3, fs::file_size(flatSvg));
 }
 
@@ -444,7 +426,7 @@ TEST(RenderFiles, PngFilesHoldThePixelsDrawn) {
 TEST(RenderReference, PicturesLookLikeEzdxfsRendering) {
     SKIP_WITHOUT_DRAWINGS();
     if (!fs::exists("/usr/bin/python3") ||
-        run("/usr/bin/python3 -c 'import ezdxf, matplotlib; print(1)' 2>/dev/null").find('1') ==
+        np::test::CommandOutput("/usr/bin/python3 -c 'import ezdxf, matplotlib; print(1)' 2>/dev/null").find('1') ==
             std::string::npos)
         GTEST_SKIP() << "python3 with ezdxf and matplotlib is needed for the reference rendering";
     fs::path dir = tempDir();
@@ -456,7 +438,7 @@ TEST(RenderReference, PicturesLookLikeEzdxfsRendering) {
         "/usr/bin/python3 '" + script.string() + "' " + std::to_string(kW) + " " + std::to_string(kH);
     for (const auto& f : drawings(".dxf"))
         command += " '" + f.string() + "' '" + (dir / (f.stem().string() + "_ref.png")).string() + "'";
-    run(command + " 2>/dev/null");
+    np::test::CommandOutput(command + " 2>/dev/null");
     for (const auto& f : drawings(".dxf")) {
         SCOPED_TRACE(f.filename().string());
         fs::path ref = dir / (f.stem().string() + "_ref.png");
