@@ -10,12 +10,29 @@
 #include "kit/runtime/RxModule.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/KitDebugLog.h"
+#include "kithost/QZAuditInfo.h"
 #include "platform/core/Path.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CQZDbHostAppServices, ExHostAppServices)
 
 OdSmartPtr<CQZDbHostAppServices> CQZDbHostAppServices::CreateObject() {
     return odrxCreateObjectAs<CQZDbHostAppServices>(L"CQZDbHostAppServices");
+}
+
+OdDbDatabasePtr CQZDbHostAppServices::ReadOrRecoverFile(const OdString& path) {
+    try {
+        return readFile(path);
+    } catch (const OdError& error) {
+        const OdResult code = error.code();
+        if (code == eCantOpenFile || code == eFileAccessErr || code == eOutOfMemory) {
+            throw;
+        }
+        LogDebug(L"Load cad error:%s", error.description().c_str());
+    }
+    std::shared_ptr<CQZAuditInfo> audit = CreateAuditInfo();
+    OdDbDatabasePtr db = recoverFile(path, audit.get());
+    LogDebug(L"Drawing recovered with %d repairs: %s", audit->numFixes(), path.c_str());
+    return db;
 }
 
 namespace {

@@ -35,6 +35,12 @@ class CQZDbHostAppServices : public ExHostAppServices {
     void meterProgress() override;
     void setLimit(int max) override;
 
+    // The drawing at path; one the strict read refuses is taken by the recovering read, as a person
+    // opening a damaged drawing expects of a CAD viewer. A missing or unreadable file and a lack of
+    // memory are not retried (the recovering read would fail the same way, or worse): their OdError
+    // goes on, as does the recovering read's. Each read's outcome goes to the debug log.
+    OdDbDatabasePtr ReadOrRecoverFile(const OdString& path);
+
     // A new bitmap device of the graphics module the flags choose, or null.
     OdGsDevicePtr gsBitmapDevice(OdRxObject* view, OdDbDatabase* db, std::uint32_t flags);
 

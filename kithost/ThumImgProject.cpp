@@ -110,7 +110,7 @@ void MakeThumnailImage(const std::wstring& drawing, const std::wstring& output, 
     OdDbDatabasePtr db;
     try {
         services = CQZDbHostAppServices::CreateObject();
-        db = services->readFile(OdString::fromUtf8(np::ResolvePath(drawing)));
+        db = services->ReadOrRecoverFile(OdString::fromUtf8(np::ResolvePath(drawing)));
     } catch (const OdError& error) {
         ReportFailure(L"drawing cannot be read: " + std::wstring(error.description().c_str()));
     } catch (...) {

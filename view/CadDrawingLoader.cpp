@@ -40,13 +40,6 @@ std::function<void(HWND, const std::wstring&)>& FailureBox() {
     return box;
 }
 
-// A drawing the strict read refuses may still be opened by the recovering read, as a person opening a
-// damaged drawing expects of a CAD viewer; a missing or unreadable file and a lack of memory are not
-// retried (the recovering read would fail the same way, or worse).
-bool WorthRecovering(OdResult code) {
-    return code != eCantOpenFile && code != eFileAccessErr && code != eOutOfMemory;
-}
-
 }  // namespace
 
 TLoadCADThreadData::~TLoadCADThreadData() {
@@ -76,17 +69,7 @@ void ReadDrawingFile(TLoadCADThreadData& load, const std::function<void(float)>&
             return;
         }
         const OdString path = OdString::fromUtf8(np::ResolvePath(load.path));
-        try {
-            load.database = load.services->readFile(path);
-        } catch (const OdError& error) {
-            if (!WorthRecovering(error.code())) {
-                throw;
-            }
-            LogDebug(L"Load cad error:%s", error.description().c_str());
-            std::shared_ptr<CQZAuditInfo> audit = CreateAuditInfo();
-            load.database = load.services->recoverFile(path, audit.get());
-            LogDebug(L"Drawing recovered with %d repairs: %s", audit->numFixes(), path.c_str());
-        }
+        load.database = load.services->ReadOrRecoverFile(path);
     } catch (const OdError& error) {
         load.database.release();
         LogDebug(L"Load cad error:%s", error.description().c_str());

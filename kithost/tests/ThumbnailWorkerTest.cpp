@@ -317,6 +317,25 @@ TEST_F(ThumbnailWorker, DamagedDrawingLeavesFlagOneAndTheOldPictureAsItWas) {
         << "a failed request replaces nothing";
 }
 
+// A drawing cut short (a copy broken off, a download stopped) opens in the viewer with what it still
+// holds; its picture in the recent list shows that much too.
+TEST_F(ThumbnailWorker, ADrawingCutShortGetsAPictureOfWhatItStillHolds) {
+    std::ifstream whole(fs::path(NP_SOURCE_DIR) / "samples" / "office_plan.dxf", std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(whole), {});
+    const std::size_t entities = text.find("ENTITIES");
+    ASSERT_NE(entities, std::string::npos);
+    // Three quarters on, just after a group code, so that its value is missing.
+    const std::size_t cut = text.find("\n 10\r\n", entities + (text.size() - entities) * 3 / 4);
+    ASSERT_NE(cut, std::string::npos);
+    const fs::path drawing = m_dir / "cut short.dxf";
+    std::ofstream(drawing, std::ios::binary) << text.substr(0, cut + 6);
+    const fs::path png = m_dir / "cut.png";
+    CResultBlock block;
+    ASSERT_EQ(RunWorker(Wide(drawing), Wide(png), 160, 120, block.Name()), 0);
+    EXPECT_EQ(block.Flag(), 0) << "the recovering read took what the strict one refused";
+    EXPECT_GT(InkOf(png, 4).Count(), 20) << "the picture shows the drawing's first part";
+}
+
 // The worker started from an argument list with its standard error read back; gives up (and ends
 // the worker) after 30 s so that a worker stuck on an endless input fails the test instead of hanging.
 struct TWorkerRun {
