@@ -4,6 +4,7 @@ kit's own rendering, and loose golden pictures. Failures are collected, not rais
 reports every check."""
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -186,7 +187,51 @@ def close_viewer(d, viewer, window):
         viewer.wait()
     if viewer.returncode != 0:
         print(f"the viewer ended with {viewer.returncode}; the end of its log:\n" + d.log()[-1500:], flush=True)
+        for frame in crash_frames(d.tmp):
+            print("  " + frame, flush=True)
     return viewer.returncode
+
+
+def crash_frames(folder):
+    """The crashing thread's frames, as function and source line, from the crash dumps the program
+    wrote under folder (its data folder's "Dump"), so that a crash seen once in a loaded run says where."""
+    frames = []
+    for top, _, names in os.walk(folder):
+        if os.path.basename(top) != "Dump":
+            continue
+        for name in names:
+            try:
+                data = open(os.path.join(top, name), "rb").read()
+            except OSError:
+                continue
+            pos, addresses, modules = 48, [], []
+            while pos + 16 <= len(data):
+                kind, _, length = struct.unpack_from("<IIQ", data, pos)
+                body = data[pos + 16:pos + 16 + length]
+                if kind == 2:
+                    addresses = list(struct.unpack_from(f"<{len(body) // 8}Q", body))
+                elif kind == 4:
+                    modules = body.decode(errors="replace").splitlines()
+                pos += 16 + length
+            for address in addresses:
+                frames.append(symbolise(address, modules))
+    return frames
+
+
+def symbolise(address, modules):
+    """'function at file:line' for an address of the crashed process, from its executable mappings."""
+    for line in modules:
+        parts = line.split()
+        if len(parts) < 6:
+            continue
+        start, end = (int(x, 16) for x in parts[0].split("-"))
+        if start <= address < end:
+            offset = address - start + int(parts[2], 16)
+            out = subprocess.run(["addr2line", "-f", "-C", "-i", "-e", parts[5], hex(offset)],
+                                 capture_output=True, text=True)
+            where = " / ".join(out.stdout.split("\n")[:4]).strip(" /")
+            return f"{hex(address)} {os.path.basename(parts[5])}: {where}"
+    return hex(address)
 
 
 def save_as(d, percent, name):
