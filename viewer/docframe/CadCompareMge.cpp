@@ -41,6 +41,12 @@ HWND FindCompareWindow(HANDLE process) {
 
 CCadCompareCouple::~CCadCompareCouple() {
     EndProcess();
+    // The copies were made for this comparer alone: once it has ended nothing reads them, and left
+    // behind they would fill the temporary folder with drawings.
+    if (m_request) {
+        DeleteFileW(m_request->real1.c_str());
+        DeleteFileW(m_request->real2.c_str());
+    }
 }
 
 bool CCadCompareCouple::IsAlive() {

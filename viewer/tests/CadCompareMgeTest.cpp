@@ -67,15 +67,19 @@ TEST_F(CompareMgeTest, AStartThatFailsIsReportedRecordsNothingAndDeletesTheCopie
 
 TEST_F(CompareMgeTest, ALiveCompareIsFoundFromBothDocumentsAndEndedByClearAll) {
     LongRunningProgram();
-    ASSERT_TRUE(CCadCompareMge::GetInstance().StartCompare(Request(1, 2), false, nullptr));
+    auto request = Request(1, 2);
+    ASSERT_TRUE(CCadCompareMge::GetInstance().StartCompare(request, false, nullptr));
     EXPECT_EQ(CCadCompareMge::GetInstance().CountCouples(1), 1u);
     EXPECT_EQ(CCadCompareMge::GetInstance().CountCouples(2), 1u);
     EXPECT_TRUE(CCadCompareMge::GetInstance().ActivateDocCouple(2));
     EXPECT_TRUE(CCadCompareMge::GetInstance().ActivateCouple(1, 2));
     EXPECT_FALSE(CCadCompareMge::GetInstance().ActivateCouple(1, 3));
+    EXPECT_TRUE(fs::exists(fs::path(request->real1))) << "the running comparer reads its copies";
     CCadCompareMge::GetInstance().ClearAll();
     EXPECT_EQ(CCadCompareMge::GetInstance().CountCouples(1), 0u);
     EXPECT_FALSE(CCadCompareMge::GetInstance().ActivateDocCouple(1));
+    EXPECT_FALSE(fs::exists(fs::path(request->real1))) << "an ended comparer's copies go with it";
+    EXPECT_FALSE(fs::exists(fs::path(request->real2)));
 }
 
 TEST_F(CompareMgeTest, AnEndedCompareIsForgottenWhenAsked) {
@@ -83,11 +87,14 @@ TEST_F(CompareMgeTest, AnEndedCompareIsForgottenWhenAsked) {
     std::ofstream(script) << "#!/bin/sh\nexit 2\n";
     fs::permissions(script, fs::perms::owner_all);
     SetOwnProgramPathForTest(script.wstring());
-    ASSERT_TRUE(CCadCompareMge::GetInstance().StartCompare(Request(5, 6), true, nullptr));
+    auto request = Request(5, 6);
+    ASSERT_TRUE(CCadCompareMge::GetInstance().StartCompare(request, true, nullptr));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(CCadCompareMge::GetInstance().ActivateCouple(5, 6));
     EXPECT_EQ(CCadCompareMge::GetInstance().CountCouples(5), 0u);
     EXPECT_EQ(CCadCompareMge::GetInstance().CountCouples(6), 0u);
+    EXPECT_FALSE(fs::exists(fs::path(request->real1)));
+    EXPECT_FALSE(fs::exists(fs::path(request->real2)));
 }
 
 TEST_F(CompareMgeTest, TheBlockCarriesTheRequestSigned) {
