@@ -362,7 +362,10 @@ void DwgBitWriter::writeTV(const std::wstring& s) {
     writeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-void DwgBitWriter::writeTU(const std::wstring& s) {
+namespace {
+
+// A text as UTF-16 units, characters past the basic plane as surrogate pairs.
+std::u16string utf16Of(const std::wstring& s) {
     std::u16string units;
     for (wchar_t ch : s) {
         uint32_t c = static_cast<uint32_t>(ch);
@@ -374,11 +377,37 @@ void DwgBitWriter::writeTU(const std::wstring& s) {
             units.push_back(static_cast<char16_t>(c));
         }
     }
+    return units;
+}
+
+}  // namespace
+
+void DwgBitWriter::writeTU(const std::wstring& s) {
+    std::u16string units = utf16Of(s);
     if (units.empty()) {
         writeBS(0);
         return;
     }
     units.push_back(u'\0');
+    if (units.size() > 0xFFFF) {
+        units.resize(0xFFFF);
+        m_textCut = true;
+    }
+    writeBS(static_cast<uint16_t>(units.size()));
+    for (char16_t u : units)
+        writeRS(static_cast<uint16_t>(u));
+}
+
+void DwgBitWriter::writeTUnterminated(const std::wstring& s) {
+    if (m_version < DwgVersion::R2007) {
+        writeTV(s);
+        return;
+    }
+    if (m_strings) {
+        m_strings->writeTUnterminated(s);
+        return;
+    }
+    std::u16string units = utf16Of(s);
     if (units.size() > 0xFFFF) {
         units.resize(0xFFFF);
         m_textCut = true;
