@@ -384,30 +384,21 @@ std::u16string utf16Of(const std::wstring& s) {
 
 void DwgBitWriter::writeTU(const std::wstring& s) {
     std::u16string units = utf16Of(s);
-    if (units.empty()) {
-        writeBS(0);
-        return;
-    }
-    units.push_back(u'\0');
-    if (units.size() > 0xFFFF) {
-        units.resize(0xFFFF);
-        m_textCut = true;
-    }
-    writeBS(static_cast<uint16_t>(units.size()));
-    for (char16_t u : units)
-        writeRS(static_cast<uint16_t>(u));
+    if (!units.empty())
+        units.push_back(u'\0');
+    writeUnits(units);
 }
 
 void DwgBitWriter::writeTUnterminated(const std::wstring& s) {
-    if (m_version < DwgVersion::R2007) {
+    if (m_version < DwgVersion::R2007)
         writeTV(s);
-        return;
-    }
-    if (m_strings) {
+    else if (m_strings)
         m_strings->writeTUnterminated(s);
-        return;
-    }
-    std::u16string units = utf16Of(s);
+    else
+        writeUnits(utf16Of(s));
+}
+
+void DwgBitWriter::writeUnits(std::u16string units) {
     if (units.size() > 0xFFFF) {
         units.resize(0xFFFF);
         m_textCut = true;

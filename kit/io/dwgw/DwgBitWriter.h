@@ -103,6 +103,8 @@ public:
 
 private:
     void putBits(uint64_t value, unsigned count);
+    // UTF-16 units after their count (cut to what the count holds).
+    void writeUnits(std::u16string units);
     // Moves the bits held in the word into m_bytes, the last byte zero-padded.
     void flush() const;
 

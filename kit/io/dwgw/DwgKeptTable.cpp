@@ -232,33 +232,14 @@ bool writeOverride(DwgBitWriter& d, const Group* g, int expectedCode) {
     return true;
 }
 
-// A cell's value (2007 on): from its groups when the cell has them, else made of the cell's text.
-bool writeValue(DwgBitWriter& d, Reader& r, std::size_t from, std::size_t to, const std::wstring& text) {
-    const Group* start = nullptr;
+// A cell's value (2007 on) from its groups (the fields give every cell one, the old form's text made
+// a string value); false when the cell has none.
+bool writeValue(DwgBitWriter& d, Reader& r, std::size_t from, std::size_t to) {
     std::size_t s = from;
-    for (; s < to; ++s)
-        if (r[s].code == 301) {
-            start = &r[s];
-            break;
-        }
-    if (!start) {
-        d.writeBL(0);
-        d.writeBL(text.empty() ? 7 : 6);
-        d.writeBL(text.empty() ? 0 : 4);
-        if (!text.empty()) {
-            d.writeBL(static_cast<uint32_t>((text.size() + 1) * 2));
-            for (wchar_t ch : text) {
-                d.writeRC(static_cast<uint8_t>(ch & 0xFF));
-                d.writeRC(static_cast<uint8_t>((ch >> 8) & 0xFF));
-            }
-            d.writeRC(0);
-            d.writeRC(0);
-        }
-        d.writeBL(0);
-        d.writeTUnterminated(L"");
-        d.writeTUnterminated(text);
-        return true;
-    }
+    while (s < to && r[s].code != 301)
+        ++s;
+    if (s == to)
+        return false;
     std::size_t end = s;
     while (end < to && r[end].code != 304)
         ++end;
@@ -367,7 +348,7 @@ bool writeCell(DwgBitWriter& d, DwgBitWriter& h, Reader& r, std::size_t from, st
             if ((overrides & o.bit) && !writeOverride(d, cellGroup(o.code), o.code))
                 return false;
     }
-    if (v >= DwgVersion::R2007 && !writeValue(d, r, from, to, text))
+    if (v >= DwgVersion::R2007 && !writeValue(d, r, from, to))
         return false;
     h.writeH(5, referenceOf(cellGroup(type == 2 ? 340 : 344)));
     for (const auto& [ref, value] : attributes)

@@ -252,7 +252,7 @@ const Source kSources[] = {{"example_2000", false}, {"example_2004", false}, {"e
                            {"example_2007", true},  {"example_2018", true},  {"ezdxf", true}};
 
 TEST(KeptTables, WrittenIntoEachReleaseTheyReadBackAsTheSource) {
-    const OdDb::DwgVersion releases[] = {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21,
+    const OdDb::DwgVersion releases[] = {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21,
                                          OdDb::vAC24, OdDb::vAC27, OdDb::vAC32};
     for (const Source& s : kSources) {
         OdDbDatabasePtr source = readSource(s);
@@ -266,7 +266,7 @@ TEST(KeptTables, WrittenIntoEachReleaseTheyReadBackAsTheSource) {
             ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
             OdDbObjectPtr t = tableOf(back.get());
             ASSERT_FALSE(t.isNull());
-            // Up to 2007 as the release's own table record; later releases keep what the table was read
+            // R14 to 2007 as the release's own table record; later releases keep what the table was read
             // from in a proxy record.
             if (release <= OdDb::vAC21) {
                 EXPECT_EQ(odDbKeptDataOf(t.get())->dwgVersion, release);
@@ -303,7 +303,7 @@ for e in doc.modelspace():
             cells[-1] = v
     print(' '.join(out) + ' cells ' + '|'.join(cells))
 )";
-    const OdDb::DwgVersion versions[] = {OdDb::vAC15, OdDb::vAC21, OdDb::vAC32};
+    const OdDb::DwgVersion versions[] = {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32};
     for (const Source& s : kSources) {
         OdDbDatabasePtr source = readSource(s);
         if (!source)
