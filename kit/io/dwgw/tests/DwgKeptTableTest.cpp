@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -334,39 +335,127 @@ for e in doc.modelspace():
     }
 }
 
+// The group of `code` in the table's own part, before its cells (or in the first cell), or null.
+OdResBuf* tableGroup(OdResBuf* rb, int code, bool inCell) {
+    bool inTable = false;
+    for (; rb; rb = rb->next().get()) {
+        if (rb->restype() == 100)
+            inTable = rb->getString() == L"AcDbTable";
+        if (!inTable)
+            continue;
+        if (rb->restype() == 171) {
+            if (!inCell)
+                return nullptr;
+            inCell = false;
+            for (rb = rb->next().get(); rb && rb->restype() != 171; rb = rb->next().get())
+                if (rb->restype() == code)
+                    return rb;
+            return nullptr;
+        }
+        if (!inCell && rb->restype() == code)
+            return rb;
+    }
+    return nullptr;
+}
+
+// Takes out the group after `before`.
+void dropAfter(OdResBuf* before) {
+    before->setNext(before->next()->next().get());
+}
+
 TEST(KeptTables, WhatIsNoWholeTableIsKeptWhole) {
     const std::string dir = test::drawingsDir() + "/";
-    OdDbDatabasePtr fromDxf = readDxf(dir + "example_2007.dxf"), from2010 = readDwg(dir + "example_2010.dwg");
-    if (!fromDxf || !from2010)
+    if (!readDxf(dir + "example_2007.dxf"))
         GTEST_SKIP() << "the shared drawings are missing";
-    {
-        // A cell fewer than rows times columns: not written as a record, the groups go in a proxy.
+    struct Case {
+        const char* damage;
+        std::function<bool(OdResBuf* groups)> apply;
+    };
+    const Case cases[] = {
+        {"a cell fewer than rows times columns",
+         [](OdResBuf* g) {
+             OdResBuf* last = nullptr;
+             for (OdResBuf* rb = g; rb; rb = rb->next().get())
+                 if (rb->next() && rb->next()->restype() == 171)
+                     last = rb;
+             if (last)
+                 last->setNext(nullptr);
+             return last != nullptr;
+         }},
+        {"a row height more than rows",
+         [](OdResBuf* g) {
+             OdResBuf* h = tableGroup(g, 141, false);
+             if (h)
+                 h->insert(OdResBuf::newRb(141, 4.5).get());
+             return h != nullptr;
+         }},
+        {"no picture block",
+         [](OdResBuf* g) {
+             for (OdResBuf* rb = g; rb && rb->next(); rb = rb->next().get())
+                 if (rb->next()->restype() == 343) {
+                     dropAfter(rb);
+                     return true;
+                 }
+             return false;
+         }},
+        {"no rows",
+         [](OdResBuf* g) {
+             OdResBuf* rows = tableGroup(g, 91, false);
+             if (rows)
+                 rows->setValue(std::int64_t{0});
+             return rows != nullptr;
+         }},
+        {"a cell's alignment overridden without its value",
+         [](OdResBuf* g) {
+             OdResBuf* flags = tableGroup(g, 91, true);
+             if (flags)
+                 flags->setValue(flags->getInt64() | 0x01);
+             return flags != nullptr;
+         }},
+        {"the table's flow direction overridden without its value",
+         [](OdResBuf* g) {
+             OdResBuf* flags = tableGroup(g, 93, false);
+             if (flags)
+                 flags->setValue(std::int64_t{0x04});
+             return flags != nullptr;
+         }},
+        {"a value of a kind DXF gives no groups for (a date)",
+         [](OdResBuf* g) {
+             OdResBuf* type = tableGroup(g, 90, true);
+             if (type)
+                 type->setValue(std::int64_t{8});
+             return type != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        OdDbDatabasePtr fromDxf = readDxf(dir + "example_2007.dxf");
         OdDbObjectPtr t = tableOf(fromDxf.get());
         ASSERT_FALSE(t.isNull());
         OdDbProxyData* kept = odDbKeptDataOf(t.get());
-        OdResBuf* last = nullptr;
-        for (OdResBuf* rb = kept->dxfGroups.get(); rb; rb = rb->next().get())
-            if (rb->next() && rb->next()->restype() == 171)
-                last = rb;
-        ASSERT_NE(last, nullptr);
-        last->setNext(nullptr);
+        ASSERT_TRUE(c.apply(kept->dxfGroups.get()));
+        // Not written as a record: the groups go whole in a proxy record and come back as they were.
         std::vector<DwgKeptValue> fields;
         EXPECT_FALSE(dwgDecodeKeptFields(t.get(), *kept, fields));
         EXPECT_TRUE(dwgKeptGoesAsProxy(t.get(), DwgVersion::R2000));
-        const std::string groups = factsOf(kept->dxfGroups.get());
         OdDbDatabasePtr back;
         ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), OdDb::vAC15, back));
         OdDbObjectPtr b = tableOf(back.get());
         ASSERT_FALSE(b.isNull());
         EXPECT_EQ(odDbKeptDataOf(b.get())->dwgVersion, OdDb::kDHL_Unknown) << "the groups, not a record";
-        EXPECT_EQ(factsOfTable(back.get()), groups);
+        EXPECT_TRUE(sameGroups(kept->dxfGroups.get(), odDbKeptDataOf(b.get())->dxfGroups.get()));
     }
-    {
-        // A 2010 record holds no cells: its DXF is the proxy record, which carries the data whole.
-        OdDbObjectPtr t = tableOf(from2010.get());
-        ASSERT_FALSE(t.isNull());
-        EXPECT_TRUE(odDbKeptGoesAsDxfProxy(t.get()));
-    }
+}
+
+TEST(KeptTables, RecordsOf2010AndLaterGoToDxfAsProxyRecords) {
+    OdDbDatabasePtr from2010 = readDwg(test::drawingsDir() + "/example_2010.dwg");
+    if (!from2010)
+        GTEST_SKIP() << "the shared drawings are missing";
+    // Their cells are not in the record: the proxy record carries its data whole.
+    OdDbObjectPtr t = tableOf(from2010.get());
+    ASSERT_FALSE(t.isNull());
+    EXPECT_TRUE(odDbKeptGoesAsDxfProxy(t.get()));
+    EXPECT_FALSE(dwgKeptClassIsConvertible(t.get()));
 }
 
 }  // namespace
