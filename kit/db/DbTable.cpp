@@ -154,10 +154,14 @@ OdResBufPtr odDbTableGroupsForVersion(const OdResBuf* groups, OdDb::DwgVersion v
         return head;
     tail = append(head, tail, rb);
     rb = rb->next().get();
-    if (rb && rb->restype() == 280)
+    // The table data's version, which DXF has from 2010 on.
+    std::int64_t dataVersion = 0;
+    if (rb && rb->restype() == 280) {
+        dataVersion = rb->getInt64();
         rb = rb->next().get();
+    }
     if (version >= OdDb::vAC24)
-        tail = appendNew(head, tail, 280, std::int64_t{0});
+        tail = appendNew(head, tail, 280, dataVersion);
     for (; rb && rb->restype() != 171; rb = rb->next().get())
         tail = append(head, tail, rb);
     while (rb) {
