@@ -10,30 +10,13 @@
 
 namespace {
 
-// A table's own groups as "code=value" items, one after the other.
+// A table's own groups as "code=value" items, one after the other (numbers as reals: an integer group
+// and a real one of the same code and value are told apart by their code's kind anyway).
 std::string text(const OdResBuf* rb) {
     std::string out;
     for (; rb; rb = rb->next().get()) {
-        const int c = rb->restype();
-        out += std::to_string(c) + "=";
-        switch (OdDxfCode::_getType(c)) {
-            case OdDxfCode::Double:
-            case OdDxfCode::Angle:
-            case OdDxfCode::Point:
-                out += std::to_string(rb->getDouble());
-                break;
-            case OdDxfCode::Bool:
-            case OdDxfCode::Integer8:
-            case OdDxfCode::Integer16:
-            case OdDxfCode::Integer32:
-            case OdDxfCode::Integer64:
-                out += std::to_string(rb->getInt64());
-                break;
-            default:
-                out += rb->getString().toUtf8();
-                break;
-        }
-        out += " ";
+        const std::string s = rb->getString().toUtf8();
+        out += std::to_string(rb->restype()) + "=" + (s.empty() ? std::to_string(rb->getDouble()) : s) + " ";
     }
     return out;
 }
