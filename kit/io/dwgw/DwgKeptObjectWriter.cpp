@@ -19,6 +19,7 @@
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptMline.h"
 #include "kit/io/dwgw/DwgKeptTable.h"
+#include "kit/io/dwgw/DwgKeptTableGeometry.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 
@@ -78,6 +79,10 @@ bool isMLeader(const OdDbObject* obj) {
 
 bool isTable(const OdDbObject* obj) {
     return obj->isA()->name() == OdString(L"AcDbTable");
+}
+
+bool isTableGeometry(const OdDbObject* obj) {
+    return obj->isA()->name() == OdString(L"AcDbTableGeometry");
 }
 
 uint64_t handleOf(const OdDbObjectId& id) {
@@ -455,13 +460,18 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 }
 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
-    return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj));
+    return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
+           isTableGeometry(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
     out.clear();
     if (isTable(obj))
         return obj->database() && dwgTableFieldsFromKept(obj, kept, out);
+    if (DwgVersion release; isTableGeometry(obj))
+        return kept.dwgVersion == OdDb::kDHL_Unknown
+                   ? dwgTableGeometryFieldsFromDxf(kept.dxfGroups.get(), out)
+                   : releaseOfKept(kept, release) && dwgTableGeometryFieldsFromDwg(kept, release, out);
     const Layout* layout = layoutOf(obj);
     OdDbDatabase* db = obj->database();
     if ((!layout && !isMline(obj) && !isMLeader(obj)) || !db)
@@ -482,6 +492,12 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
 
 bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion version,
                         DwgBitWriter& data, DwgBitWriter& handles, std::string& error) {
+    if (isTableGeometry(obj)) {
+        if (dwgWriteTableGeometryFields(fields, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
     if (isTable(obj)) {
         if (dwgWriteTableFields(obj, fields, version, data, handles))
             return true;
@@ -680,6 +696,9 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept)
         return mlineAsDxf(obj, kept);
     if (isTable(obj))
         return dwgTableAsDxf(obj, kept);
+    if (std::vector<DwgKeptValue> fields; isTableGeometry(obj))
+        return dwgDecodeKeptFields(obj, kept, fields) ? dwgTableGeometryFieldsAsDxf(fields, obj->database())
+                                                      : OdResBufPtr();
     if (DwgVersion release; isMLeader(obj) && releaseOfKept(kept, release)) {
         std::vector<DwgKeptValue> fields;
         return dwgDecodeKeptFields(obj, kept, fields) ? dwgMLeaderFieldsAsDxf(fields, release, obj->database())

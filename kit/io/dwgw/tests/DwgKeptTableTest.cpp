@@ -17,11 +17,13 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbTable.h"
+#include "kit/db/DbTableGeometry.h"
 #include "kit/db/ResBuf.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgKeptTable.h"
+#include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
 #include "kit/io/dwgw/tests/KeptGroups.h"
 #include "kit/io/dwgw/tests/RunPython.h"
@@ -456,6 +458,81 @@ TEST(KeptTables, RecordsOf2010AndLaterGoToDxfAsProxyRecords) {
     ASSERT_FALSE(t.isNull());
     EXPECT_TRUE(odDbKeptGoesAsDxfProxy(t.get()));
     EXPECT_FALSE(dwgKeptClassIsConvertible(t.get()));
+}
+
+// The drawing's table geometry (2007 and later), or null.
+OdDbObjectPtr geometryOf(OdDbDatabase* db) {
+    OdDbObjectPtr found;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        if (OdDbObjectPtr o = id.openObject(); found.isNull() && !OdDbTableGeometry::cast(o).isNull())
+            found = o;
+    });
+    return found;
+}
+
+const char* const kGeometryTwins[] = {"example_2007", "example_2010", "example_2013", "example_2018"};
+
+TEST(KeptTables, GeometryRecordsTranslateToTheirTwinsGroupsAndBackToTheBit) {
+    for (const char* name : kGeometryTwins) {
+        SCOPED_TRACE(name);
+        const std::string base = test::drawingsDir() + "/" + name;
+        OdDbDatabasePtr dwg = readDwg(base + ".dwg"), dxf = readDxf(base + ".dxf");
+        if (!dwg || !dxf)
+            GTEST_SKIP() << base << " not found";
+        OdDbObjectPtr a = geometryOf(dwg.get()), b = geometryOf(dxf.get());
+        ASSERT_FALSE(a.isNull());
+        ASSERT_FALSE(b.isNull());
+        const OdDbProxyData& kept = *odDbKeptDataOf(a.get());
+        EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
+        OdResBufPtr translated = odDbKeptDxfGroups(a.get(), kept);
+        ASSERT_FALSE(translated.isNull());
+        EXPECT_TRUE(sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
+        // Written back into the release it came from, bit for bit.
+        std::vector<DwgKeptValue> fields;
+        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), kept, fields));
+        DwgVersion release;
+        ASSERT_TRUE(dwgVersionOfDb(kept.dwgVersion, release));
+        DwgBitWriter data(release), handles(release);
+        std::string error;
+        ASSERT_TRUE(dwgWriteKeptFields(a.get(), fields, release, data, handles, error)) << error;
+        ASSERT_EQ(data.position(), kept.dwgDataBits);
+        std::vector<uint8_t> want(kept.dwgData.begin(), kept.dwgData.end());
+        want.resize(data.bytes().size());
+        EXPECT_EQ(data.bytes(), want);
+    }
+}
+
+TEST(KeptTables, GeometryGoesIntoEveryReleaseAsItsRecord) {
+    const std::string dir = test::drawingsDir() + "/";
+    for (const Source& s : {Source{"example_2018", true}, Source{"example_2010", false}, Source{"example_2007", false}}) {
+        OdDbDatabasePtr source = readSource(s);
+        if (!source)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbObjectPtr a = geometryOf(source.get());
+        ASSERT_FALSE(a.isNull());
+        std::vector<DwgKeptValue> want;
+        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *odDbKeptDataOf(a.get()), want));
+        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+            SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
+            OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+            ASSERT_FALSE(OdDbTableGeometry::cast(b).isNull());
+            const OdDbProxyData* kept = odDbKeptDataOf(b.get());
+            EXPECT_EQ(kept->dwgVersion, release) << "the release's own record";
+            std::vector<DwgKeptValue> got;
+            ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *kept, got));
+            // Numbers and references only: equal as they are.
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].index(), want[i].index()) << i;
+                EXPECT_TRUE(std::get_if<double>(&got[i]) ? std::get<double>(got[i]) == std::get<double>(want[i])
+                            : std::get_if<int64_t>(&got[i]) ? std::get<int64_t>(got[i]) == std::get<int64_t>(want[i])
+                                                            : std::get<uint64_t>(got[i]) == std::get<uint64_t>(want[i]))
+                    << i;
+            }
+        }
+    }
 }
 
 }  // namespace
