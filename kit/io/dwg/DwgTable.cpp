@@ -129,8 +129,9 @@ void readEdge(Source& s, Groups& g, std::uint32_t flags, std::uint32_t colorBit,
 }
 
 // The value of a cell (2007 on) as its groups: the cell's extended flags, then between its start and end
-// the value's flags, its data by type, units, format and the text it shows. False for data of a type
-// DXF has no group for (dates, points, buffers).
+// the value's flags, its data by type, units, format and the text it shows. Data of other types (dates,
+// points, buffers) are their bytes as a binary group, for the text beside them to be drawn: no DXF
+// groups we know of stand for them, so such a table goes to files as it was read.
 bool readValue(Source& s, Groups& g) {
     DwgBitReader& d = s.d();
     g.addInt(92, d.readBL());
@@ -156,7 +157,15 @@ bool readValue(Source& s, Groups& g) {
             g.add(1, data);
             break;
         }
-        default: return false;
+        default: {
+            const std::uint32_t n = d.readBL();
+            if (!d.ok() || std::size_t(n) * 8 > d.remainingBits())
+                return false;
+            OdBinaryData bytes(n);
+            for (std::uint8_t& byte : bytes)
+                byte = d.readRC();
+            g.add(310, bytes);
+        }
     }
     g.addInt(94, d.readBL());
     g.add(300, s.text());

@@ -375,22 +375,22 @@ bool dwgTableRecordFits(DwgVersion version) {
 
 bool dwgTableFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
     out.clear();
+    OdResBufPtr decoded;
+    const OdResBuf* groups = nullptr;
     if (kept.dwgVersion == OdDb::kDHL_Unknown) {
-        const OdResBuf* groups = fromBlockReference(kept.dxfGroups.get());
-        if (!groups || !fieldsOfGroups(odDbTableGroupsForVersion(groups, kFieldsForm).get(), obj->database(), out))
-            return false;
-        // Groups of another program are only a table when they make a whole record; a trial write
-        // tells, so a file is never left half written by them.
-        DwgBitWriter data(DwgVersion::R2007), strings(DwgVersion::R2007), handles(DwgVersion::R2007);
-        data.setStringStream(&strings);
-        return dwgWriteTableFields(obj, out, DwgVersion::R2007, data, handles);
+        groups = fromBlockReference(kept.dxfGroups.get());
+    } else if (kept.dwgVersion <= OdDb::vAC21) {
+        // From 2010 on the record holds the placement alone; its cells are elsewhere.
+        decoded = dwgTableGroups(obj, kept);
+        groups = decoded.get();
     }
-    // From 2010 on the record holds the placement alone; its cells are elsewhere.
-    if (kept.dwgVersion > OdDb::vAC21)
+    if (!groups || !fieldsOfGroups(odDbTableGroupsForVersion(groups, kFieldsForm).get(), obj->database(), out))
         return false;
-    OdResBufPtr groups = dwgTableGroups(obj, kept);
-    return !groups.isNull() &&
-           fieldsOfGroups(odDbTableGroupsForVersion(groups.get(), kFieldsForm).get(), obj->database(), out);
+    // The groups are only a table when they make a whole record (another program's may not; values of
+    // kinds we have no groups for do not): a trial write tells, so a file is never left half written.
+    DwgBitWriter data(DwgVersion::R2007), strings(DwgVersion::R2007), handles(DwgVersion::R2007);
+    data.setStringStream(&strings);
+    return dwgWriteTableFields(obj, out, DwgVersion::R2007, data, handles);
 }
 
 bool dwgWriteTableFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion v,
@@ -523,6 +523,10 @@ bool dwgWriteTableFields(const OdDbObject* obj, const std::vector<DwgKeptValue>&
 
 OdResBufPtr dwgTableAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
     if (kept.dwgVersion == OdDb::kDHL_Unknown || kept.dwgVersion > OdDb::vAC21)
+        return OdResBufPtr();
+    // Only what makes a whole record goes as its groups (the rest as the proxy record).
+    std::vector<DwgKeptValue> fields;
+    if (!dwgTableFieldsFromKept(obj, kept, fields))
         return OdResBufPtr();
     OdResBufPtr groups = dwgTableGroups(obj, kept);
     OdDbSymbolTablePtr styles = textStyles(obj->database());
