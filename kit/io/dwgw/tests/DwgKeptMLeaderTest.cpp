@@ -37,14 +37,7 @@ using test::readDwg;
 using test::readDxf;
 using test::sameGroups;
 
-class MLeaderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        odDbInitializeClasses();
-        odRegisterDwgWriteFormat();  // installs the translation of kept DWG data to DXF groups
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MLeaderEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::KeptEnvironment);
 
 // The twins' multileader.
 constexpr uint64_t kHandle = 0x640;

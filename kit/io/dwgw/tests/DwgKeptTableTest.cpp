@@ -37,14 +37,7 @@ using test::readDwg;
 using test::readDxf;
 using test::sameGroups;
 
-class TableEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        odDbInitializeClasses();
-        odRegisterDwgWriteFormat();  // installs the translation of kept DWG data to DXF groups
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TableEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::KeptEnvironment);
 
 // A table made with ezdxf as another program would write it: its picture block of lines and texts,
 // two rows of three cells, one of them empty, and no table style.

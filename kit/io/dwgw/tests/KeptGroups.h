@@ -1,7 +1,7 @@
 #pragma once
 // The tests' way to compare an object's DXF groups: each group as a comparable value (a point's
-// coordinates as groups of their own, references by the handle they name), and the drawings read
-// from DWG and DXF to take them from.
+// coordinates as groups of their own, references by the handle they name), the drawings read from DWG
+// and DXF to take them from, and the environment the kept objects' tests run in.
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
@@ -12,13 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/ResBuf.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwg/tests/DwgTestData.h"
+#include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 
 namespace kit::dwg::test {
+
+// The kit's classes and the translation of kept DWG data to DXF groups, for the tests of kept objects.
+class KeptEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        odDbInitializeClasses();
+        odRegisterDwgWriteFormat();
+    }
+};
 
 // One DXF group as a comparable value: a point's coordinates as groups of their own, references by
 // the handle they name.
