@@ -65,6 +65,7 @@
 #include "kit/db/DbSurface.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTable.h"
+#include "kit/db/DbTableGeometry.h"
 #include "kit/db/DbTableStyle.h"
 #include "kit/db/DbText.h"
 #include "kit/db/DbTextStyleTableRecord.h"
@@ -181,6 +182,7 @@ std::vector<OdRxClass*> buildList() {
         OdDbMLineStyle::desc(),
         OdDbMLeaderStyle::desc(),
         OdDbTableStyle::desc(),
+        OdDbTableGeometry::desc(),
         OdDbVisualStyle::desc(),
         OdDbMaterial::desc(),
         OdDbScale::desc(),

@@ -13,6 +13,7 @@
 #include "kit/db/DbScale.h"
 #include "kit/db/DbSurface.h"
 #include "kit/db/DbTable.h"
+#include "kit/db/DbTableGeometry.h"
 #include "kit/db/DbTableStyle.h"
 #include "kit/db/DbVisualStyle.h"
 #include "kit/db/DbWipeoutVariables.h"
@@ -28,6 +29,8 @@ ODRX_DEFINE_MEMBERS2(OdDbMLineStyle, OdDbKeptDataObject, L"AcDbMlineStyle", L"ML
 ODRX_DEFINE_MEMBERS2(OdDbMLeaderStyle, OdDbKeptDataObject, L"AcDbMLeaderStyle", L"MLEADERSTYLE",
                      L"ACDB_MLEADERSTYLE_CLASS")
 ODRX_DEFINE_MEMBERS2(OdDbTableStyle, OdDbKeptDataObject, L"AcDbTableStyle", L"TABLESTYLE",
+                     L"ObjectDBX Classes")
+ODRX_DEFINE_MEMBERS2(OdDbTableGeometry, OdDbKeptDataObject, L"AcDbTableGeometry", L"TABLEGEOMETRY",
                      L"ObjectDBX Classes")
 ODRX_DEFINE_MEMBERS2(OdDbVisualStyle, OdDbKeptDataObject, L"AcDbVisualStyle", L"VISUALSTYLE",
                      L"ObjectDBX Classes")

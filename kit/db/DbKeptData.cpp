@@ -93,7 +93,11 @@ void OdDbKeptDataEntity::dxfOutFields(OdDbDxfFiler* filer) const {
     if (record)
         odDbWriteDxfProxyRecord(filer, m_kept, true);
     else
-        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_kept).get());
+        odDbWriteDxfGroups(filer, keptDxfGroupsFor(filer).get());
+}
+
+OdResBufPtr OdDbKeptDataEntity::keptDxfGroupsFor(const OdDbDxfFiler*) const {
+    return odDbKeptDxfGroups(this, m_kept);
 }
 
 OdResult OdDbKeptDataEntity::getGeomExtents(OdGeExtents3d& extents) const {

@@ -17,6 +17,9 @@ class OdDbKeptDataEntity : public OdDbEntity {
 
     OdResult dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& subclass) override;
     void dxfOutFields(OdDbDxfFiler* filer) const override;
+    // The kept DXF groups in the form of the DXF version `filer` writes (as kept, unless a class's
+    // groups differ by version).
+    virtual OdResBufPtr keptDxfGroupsFor(const OdDbDxfFiler* filer) const;
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
     void copyFrom(const OdRxObject* source) override;
     void translateIds(const OdDbIdMapping& idMap) override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbCodePages.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
@@ -127,42 +128,56 @@ void readEdge(Source& s, Groups& g, std::uint32_t flags, std::uint32_t colorBit,
         g.addInt(visibleCode, s.d().readBSd());
 }
 
-// The value of a cell (2007 on): its data by type, units, format and the text it shows.
-bool readValue(Source& s, OdString& shown) {
+// The value of a cell (2007 on) as its groups: the cell's extended flags, then between its start and end
+// the value's flags, its data by type, units, format and the text it shows. Data of other types (dates,
+// points, buffers) are their bytes as a binary group, for the text beside them to be drawn: no DXF
+// groups we know of stand for them, so such a table goes to files as it was read.
+bool readValue(Source& s, Groups& g) {
     DwgBitReader& d = s.d();
-    d.readBL();  // always 0 in the files we have
-    d.readBL();  // flags
+    g.addInt(92, d.readBL());
+    g.add(301, OdString(L"CELL_VALUE"));
+    g.addInt(93, d.readBL());
     const std::uint32_t type = d.readBL();
-    OdString data;
+    g.addInt(90, type);
     switch (type) {
         case 0: break;
-        case 1: data.format(L"%d", int(d.readBLd())); break;
-        case 2: data.format(L"%g", d.readBD()); break;
+        case 1: g.addInt(91, d.readBLd()); break;
+        case 2: g.add(140, d.readBD()); break;
+        case 4: {
+            // A byte count, then the text as UTF-16 with its closing zero.
+            const std::uint32_t n = d.readBL();
+            if (!d.ok() || n % 2 || std::size_t(n) * 8 > d.remainingBits())
+                return false;
+            OdString data;
+            for (std::uint32_t i = 0; i < n; i += 2) {
+                const std::uint8_t lo = d.readRC(), hi = d.readRC();
+                if (lo || hi)
+                    data += wchar_t(lo | (hi << 8));
+            }
+            g.add(1, data);
+            break;
+        }
         default: {
-            // Strings, dates, points, buffers: a byte count, then the bytes (UTF-16 for strings).
             const std::uint32_t n = d.readBL();
             if (!d.ok() || std::size_t(n) * 8 > d.remainingBits())
                 return false;
-            std::u16string units;
-            for (std::uint32_t i = 0; i + 1 < n; i += 2) {
-                const std::uint8_t lo = d.readRC(), hi = d.readRC();
-                units.push_back(char16_t(lo | (hi << 8)));
-            }
-            if (n % 2)
-                d.readRC();
-            if (type == 4) {
-                while (!units.empty() && units.back() == u'\0')
-                    units.pop_back();
-                for (char16_t u : units)
-                    data += wchar_t(u);
-            }
+            OdBinaryData bytes(n);
+            for (std::uint8_t& byte : bytes)
+                byte = d.readRC();
+            g.add(310, bytes);
         }
     }
-    d.readBL();  // units
-    s.text();    // format
-    const OdString value = s.text();
-    shown = value.isEmpty() ? data : value;
+    g.addInt(94, d.readBL());
+    g.add(300, s.text());
+    g.add(302, s.text());
+    g.add(304, OdString(L"ACVALUE_END"));
     return d.ok();
+}
+
+// The name of the table's picture block, as the DXF block reference names it.
+OdString blockName(const OdDbObjectId& block) {
+    OdDbBlockTableRecordPtr rec = OdDbBlockTableRecord::cast(block.openObject());
+    return rec.isNull() ? OdString() : rec->getName();
 }
 
 OdResBufPtr tableGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version) {
@@ -196,12 +211,18 @@ OdResBufPtr tableGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVer
     const OdDbObjectId block = s.handle();
     const OdDbObjectId style = s.handle();
     g.add(100, OdString(L"AcDbBlockReference"));
+    if (const OdString name = blockName(block); !name.isEmpty())
+        g.add(2, name);
     g.add(10, OdGePoint3d(at.x, at.y, at.z));
-    g.add(41, scale.x);
-    g.add(42, scale.y);
-    g.add(43, scale.z);
-    g.add(50, rotation * 180 / kPi);
-    g.add(210, OdGePoint3d(normal.x, normal.y, normal.z));
+    // Scales of one, no rotation and the world's normal are the groups' defaults, left out as DXF does.
+    const double scales[3] = {scale.x, scale.y, scale.z};
+    for (int i = 0; i < 3; ++i)
+        if (scales[i] != 1)
+            g.add(41 + i, scales[i]);
+    if (rotation != 0)
+        g.add(50, rotation * 180 / kPi);
+    if (normal.x != 0 || normal.y != 0 || normal.z != 1)
+        g.add(210, OdGePoint3d(normal.x, normal.y, normal.z));
     g.add(100, OdString(L"AcDbTable"));
     if (version >= DwgVersion::R2010) {
         // From 2010 on the cells are kept in the table-content form, which we do not decode: the
@@ -214,7 +235,8 @@ OdResBufPtr tableGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVer
         g.add(11, OdGePoint3d(x.x, x.y, x.z));
         return d.ok() ? g.take() : OdResBufPtr();
     }
-    g.add(342, style);
+    if (!style.isNull())
+        g.add(342, style);
     g.add(343, block);
     const std::int64_t flags = d.readBS();
     const DwgPoint3 dir = d.read3BD();
@@ -285,12 +307,17 @@ OdResBufPtr tableGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVer
             readEdge(s, props, overrides, 0x100, 0x1000, 0x10000, 66, 276, 286);
             readEdge(s, props, overrides, 0x200, 0x2000, 0x20000, 68, 278, 288);
         }
-        if (version >= DwgVersion::R2007 && !readValue(s, text))
-            return OdResBufPtr();
-        cellGroups.addInt(177, overrides);
+        // From 2007 on the overrides are group 91 and the text is the cell's value.
+        cellGroups.addInt(version >= DwgVersion::R2007 ? 91 : 177, overrides);
         cellGroups.addInt(178, virtualEdge);
         cellGroups.add(145, cellRotation);
-        // References of the cell: its block (or field), the attribute definitions, its text style.
+        if (version >= DwgVersion::R2007) {
+            Groups value;
+            if (!readValue(s, value))
+                return OdResBufPtr();
+            cellGroups.append(value);
+        }
+        // References of the cell: its block (or a text's field), the attribute definitions, its text style.
         const OdDbObjectId cellRef = s.handle();
         if (type == 2) {
             cellGroups.add(340, cellRef);
@@ -301,7 +328,10 @@ OdResBufPtr tableGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVer
                 cellGroups.add(300, value);
             }
         } else {
-            cellGroups.add(1, text);
+            if (version < DwgVersion::R2007)
+                cellGroups.add(1, text);
+            if (!cellRef.isNull())
+                cellGroups.add(344, cellRef);
         }
         if (overrides & 0x10)
             cellGroups.add(7, s.handle());

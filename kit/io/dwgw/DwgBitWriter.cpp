@@ -362,7 +362,10 @@ void DwgBitWriter::writeTV(const std::wstring& s) {
     writeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-void DwgBitWriter::writeTU(const std::wstring& s) {
+namespace {
+
+// A text as UTF-16 units, characters past the basic plane as surrogate pairs.
+std::u16string utf16Of(const std::wstring& s) {
     std::u16string units;
     for (wchar_t ch : s) {
         uint32_t c = static_cast<uint32_t>(ch);
@@ -374,11 +377,28 @@ void DwgBitWriter::writeTU(const std::wstring& s) {
             units.push_back(static_cast<char16_t>(c));
         }
     }
-    if (units.empty()) {
-        writeBS(0);
-        return;
-    }
-    units.push_back(u'\0');
+    return units;
+}
+
+}  // namespace
+
+void DwgBitWriter::writeTU(const std::wstring& s) {
+    std::u16string units = utf16Of(s);
+    if (!units.empty())
+        units.push_back(u'\0');
+    writeUnits(units);
+}
+
+void DwgBitWriter::writeTUnterminated(const std::wstring& s) {
+    if (m_version < DwgVersion::R2007)
+        writeTV(s);
+    else if (m_strings)
+        m_strings->writeTUnterminated(s);
+    else
+        writeUnits(utf16Of(s));
+}
+
+void DwgBitWriter::writeUnits(std::u16string units) {
     if (units.size() > 0xFFFF) {
         units.resize(0xFFFF);
         m_textCut = true;

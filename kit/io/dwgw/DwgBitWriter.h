@@ -83,6 +83,9 @@ public:
     void writeTV(const std::wstring& s);
     void writeTU(const std::wstring& s);
     void writeT(const std::wstring& s);
+    // A 2007-and-later text without its terminator (its length counts the characters alone), as
+    // table cell values keep theirs; before 2007 the same as writeT.
+    void writeTUnterminated(const std::wstring& s);
     void setStringStream(DwgBitWriter* strings) { m_strings = strings; }
     // Whether a text was too long for its length word (65534 units and a terminator) and was cut:
     // a writer must not hand such data out as complete.
@@ -100,6 +103,8 @@ public:
 
 private:
     void putBits(uint64_t value, unsigned count);
+    // UTF-16 units after their count (cut to what the count holds).
+    void writeUnits(std::u16string units);
     // Moves the bits held in the word into m_bytes, the last byte zero-padded.
     void flush() const;
 

@@ -18,6 +18,8 @@
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptMline.h"
+#include "kit/io/dwgw/DwgKeptTable.h"
+#include "kit/io/dwgw/DwgKeptTableGeometry.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 
@@ -73,6 +75,14 @@ bool isMline(const OdDbObject* obj) {
 
 bool isMLeader(const OdDbObject* obj) {
     return obj->isA()->name() == OdString(L"AcDbMLeader");
+}
+
+bool isTable(const OdDbObject* obj) {
+    return obj->isA()->name() == OdString(L"AcDbTable");
+}
+
+bool isTableGeometry(const OdDbObject* obj) {
+    return obj->isA()->name() == OdString(L"AcDbTableGeometry");
 }
 
 uint64_t handleOf(const OdDbObjectId& id) {
@@ -392,6 +402,8 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
         return false;
     if (dwgKeptDataFitsEveryRelease(obj, *kept))
         return false;
+    if (isTable(obj) && !dwgTableRecordFits(version))
+        return true;
     // Data of a known layout that do not decode to it (a DXF multiline whose counts do not match its
     // vertices) are kept whole in a proxy rather than failing the file.
     std::vector<DwgKeptValue> fields;
@@ -448,11 +460,18 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 }
 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
-    return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj);
+    return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
+           isTableGeometry(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
     out.clear();
+    if (isTable(obj))
+        return obj->database() && dwgTableFieldsFromKept(obj, kept, out);
+    if (DwgVersion release; isTableGeometry(obj))
+        return kept.dwgVersion == OdDb::kDHL_Unknown
+                   ? dwgTableGeometryFieldsFromDxf(kept.dxfGroups.get(), out)
+                   : releaseOfKept(kept, release) && dwgTableGeometryFieldsFromDwg(kept, release, out);
     const Layout* layout = layoutOf(obj);
     OdDbDatabase* db = obj->database();
     if ((!layout && !isMline(obj) && !isMLeader(obj)) || !db)
@@ -473,6 +492,18 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
 
 bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion version,
                         DwgBitWriter& data, DwgBitWriter& handles, std::string& error) {
+    if (isTableGeometry(obj)) {
+        if (dwgWriteTableGeometryFields(fields, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
+    if (isTable(obj)) {
+        if (dwgWriteTableFields(obj, fields, version, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
     if (isMline(obj) || isMLeader(obj)) {
         if (isMline(obj) ? dwgWriteMlineFields(fields, data, handles)
                          : dwgWriteMLeaderFields(fields, version, data, handles))
@@ -663,6 +694,11 @@ OdResBufPtr mlineAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
 OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
     if (obj->isA()->name() == OdString(L"AcDbMline"))
         return mlineAsDxf(obj, kept);
+    if (isTable(obj))
+        return dwgTableAsDxf(obj, kept);
+    if (std::vector<DwgKeptValue> fields; isTableGeometry(obj))
+        return dwgDecodeKeptFields(obj, kept, fields) ? dwgTableGeometryFieldsAsDxf(fields, obj->database())
+                                                      : OdResBufPtr();
     if (DwgVersion release; isMLeader(obj) && releaseOfKept(kept, release)) {
         std::vector<DwgKeptValue> fields;
         return dwgDecodeKeptFields(obj, kept, fields) ? dwgMLeaderFieldsAsDxf(fields, release, obj->database())

@@ -19,6 +19,7 @@
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbFileFormat.h"
 #include "kit/db/DbKeptData.h"
+#include "kit/db/DbTable.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbModelerText.h"
@@ -769,7 +770,16 @@ TEST(DwgDatabaseWriter, KeptFieldsFromDxfAgreeWithTheDwgTwin) {
             OdDbObjectPtr b = dxf->getOdDbObjectId(id.getHandle()).openObject();
             if (b.isNull() || b->isA() != a->isA())
                 return;
+            OdDbProxyData* ka = odDbKeptDataOf(a.get());
+            const OdDbProxyData asRead = *ka;
+            if (!OdDbTable::cast(a).isNull()) {
+                // The twin holds a table as DXF of its version can: before 2007 a cell's overrides in 16 bits.
+                ka->dxfGroups =
+                    odDbTableGroupsForVersion(odDbKeptDxfGroups(a.get(), asRead).get(), dxf->originalFileVersion());
+                ka->dwgVersion = OdDb::kDHL_Unknown;
+            }
             expectSameKeptFields(a.get(), b.get(), compared);
+            *ka = asRead;
         });
     }
     EXPECT_GT(compared, 300u);

@@ -1,0 +1,544 @@
+#include "kit/io/dwgw/DwgKeptTable.h"
+
+#include <numbers>
+#include <optional>
+
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbKeptData.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbSymbolTableRecord.h"
+#include "kit/db/DbTable.h"
+#include "kit/io/dwg/DwgTable.h"
+#include "kit/io/dwgw/DwgBitWriter.h"
+
+namespace kit::dwg {
+namespace {
+
+// The fields are the groups in the form DXF of 2007 gives them, whatever the table was read from: its
+// cells' overrides whole (32 bits) and their texts as values.
+constexpr OdDb::DwgVersion kFieldsForm = OdDb::vAC21;
+// Text styles are references in the record and names in DXF.
+constexpr int kTextStyle = 7;
+// Cells, rows and columns past these are damage, not a table.
+constexpr std::int64_t kMostRowsOrColumns = 100000;
+constexpr std::int64_t kMostCells = 1000000;
+
+bool isReference(int code) {
+    switch (OdDxfCode::_getType(code)) {
+        case OdDxfCode::SoftPointerId:
+        case OdDxfCode::HardPointerId:
+        case OdDxfCode::SoftOwnershipId:
+        case OdDxfCode::HardOwnershipId:
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint64_t handleOf(const OdResBuf* rb) {
+    const OdDbObjectId id = rb->getObjectId();
+    return static_cast<uint64_t>(id.isNull() ? rb->getHandle() : id.getHandle());
+}
+
+OdDbSymbolTablePtr textStyles(OdDbDatabase* db) {
+    return db ? OdDbSymbolTable::cast(db->getTextStyleTableId().openObject()) : OdDbSymbolTablePtr();
+}
+
+// The groups as fields: the code, then its value. The block reference's name is left out: the record
+// names the block by its reference, and DXF writers rename anonymous blocks as they please.
+bool fieldsOfGroups(const OdResBuf* rb, OdDbDatabase* db, std::vector<DwgKeptValue>& out) {
+    bool inTable = false;
+    for (; rb; rb = rb->next().get()) {
+        const int c = rb->restype();
+        if (c == 100)
+            inTable = rb->getString() == L"AcDbTable";
+        if (c == 2 && !inTable)
+            continue;
+        if (rb->holdsPoint()) {
+            const OdGePoint3d p = rb->getPoint3d();
+            for (int i = 0; i < 3; ++i) {
+                out.emplace_back(int64_t{c + 10 * i});
+                out.emplace_back(i == 0 ? p.x : i == 1 ? p.y : p.z);
+            }
+            continue;
+        }
+        out.emplace_back(int64_t{c});
+        if (c == kTextStyle) {
+            // A reference as decoded from DWG, a name as read from DXF.
+            uint64_t h = static_cast<uint64_t>(rb->getObjectId().getHandle());
+            if (!h) {
+                OdDbSymbolTablePtr styles = textStyles(db);
+                h = styles.isNull() ? 0 : static_cast<uint64_t>(styles->getAt(rb->getString()).getHandle());
+            }
+            if (!h)
+                return false;
+            out.emplace_back(h);
+            continue;
+        }
+        if (isReference(c)) {
+            out.emplace_back(handleOf(rb));
+            continue;
+        }
+        switch (OdDxfCode::_getType(c)) {
+            case OdDxfCode::Double:
+            case OdDxfCode::Angle:
+            case OdDxfCode::Point:
+                out.emplace_back(rb->getDouble());
+                break;
+            case OdDxfCode::Bool:
+            case OdDxfCode::Integer8:
+            case OdDxfCode::Integer16:
+            case OdDxfCode::Integer32:
+            case OdDxfCode::Integer64:
+                out.emplace_back(rb->getInt64());
+                break;
+            default:
+                out.emplace_back(std::wstring(rb->getString().c_str()));
+                break;
+        }
+    }
+    return true;
+}
+
+// A table's DXF groups from the block reference's marker on, whatever the source put before it.
+const OdResBuf* fromBlockReference(const OdResBuf* rb) {
+    for (; rb; rb = rb->next().get())
+        if (rb->restype() == 100 && rb->getString() == L"AcDbBlockReference")
+            return rb;
+    return nullptr;
+}
+
+struct Group {
+    int code = 0;
+    const DwgKeptValue* value = nullptr;
+};
+
+// Reads the fields back as groups, in order, and hands them out as the record's layout asks for them.
+class Reader {
+public:
+    explicit Reader(const std::vector<DwgKeptValue>& fields) {
+        for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+            const int64_t* code = std::get_if<int64_t>(&fields[i]);
+            if (!code) {
+                m_ok = false;
+                return;
+            }
+            m_groups.push_back({static_cast<int>(*code), &fields[i + 1]});
+        }
+        m_ok = fields.size() % 2 == 0;
+    }
+    bool ok() const { return m_ok; }
+    std::size_t size() const { return m_groups.size(); }
+    std::size_t at() const { return m_at; }
+    void seek(std::size_t i) { m_at = i; }
+    const Group* peek() const { return m_at < m_groups.size() ? &m_groups[m_at] : nullptr; }
+    const Group& operator[](std::size_t i) const { return m_groups[i]; }
+
+    // The first group of `code` in [from, to), or null.
+    const Group* find(int code, std::size_t from, std::size_t to) const {
+        for (std::size_t i = from; i < to && i < m_groups.size(); ++i)
+            if (m_groups[i].code == code)
+                return &m_groups[i];
+        return nullptr;
+    }
+    // The next group when it is of `code`; otherwise nothing is taken.
+    const Group* take(int code) {
+        if (m_at < m_groups.size() && m_groups[m_at].code == code)
+            return &m_groups[m_at++];
+        return nullptr;
+    }
+
+private:
+    std::vector<Group> m_groups;
+    std::size_t m_at = 0;
+    bool m_ok = true;
+};
+
+std::optional<int64_t> intOf(const Group* g) {
+    if (!g)
+        return std::nullopt;
+    if (auto* i = std::get_if<int64_t>(g->value))
+        return *i;
+    return std::nullopt;
+}
+
+std::optional<double> realOf(const Group* g) {
+    if (!g)
+        return std::nullopt;
+    if (auto* d = std::get_if<double>(g->value))
+        return *d;
+    if (auto* i = std::get_if<int64_t>(g->value))
+        return double(*i);
+    return std::nullopt;
+}
+
+std::wstring textOf(const Group* g) {
+    if (g)
+        if (auto* s = std::get_if<std::wstring>(g->value))
+            return *s;
+    return std::wstring();
+}
+
+uint64_t referenceOf(const Group* g) {
+    if (g)
+        if (auto* h = std::get_if<uint64_t>(g->value))
+            return *h;
+    return 0;
+}
+
+// Table colours are filed with their method in every release: by layer, by block, or an index.
+void writeColor(DwgBitWriter& d, int64_t index) {
+    uint32_t rgb = 0xC3000000u | static_cast<uint32_t>(index & 0xFF);
+    if (index == 256)
+        rgb = 0xC0000000u;
+    else if (index == 0)
+        rgb = 0xC1000000u;
+    d.writeBS(static_cast<uint16_t>(index));
+    d.writeBL(rgb);
+    d.writeRC(0);
+}
+
+// One override's value, by the kind its group code says: a colour, a real or a short.
+bool writeOverride(DwgBitWriter& d, const Group* g, int expectedCode) {
+    if (!g || g->code != expectedCode)
+        return false;
+    const int c = g->code;
+    if ((c >= 62 && c <= 69)) {
+        auto v = intOf(g);
+        if (!v)
+            return false;
+        writeColor(d, *v);
+    } else if (c == 40 || c == 41 || c == 140) {
+        auto v = realOf(g);
+        if (!v)
+            return false;
+        d.writeBD(*v);
+    } else if (c == 280 || c == 281) {
+        auto v = intOf(g);
+        if (!v)
+            return false;
+        d.writeB(*v != 0);
+    } else if (c == 283) {
+        auto v = intOf(g);
+        if (!v)
+            return false;
+        d.writeB(*v == 0);  // stored as "no fill"
+    } else {
+        auto v = intOf(g);
+        if (!v)
+            return false;
+        d.writeBS(static_cast<uint16_t>(*v));
+    }
+    return true;
+}
+
+// A cell's value (2007 on) from its groups (the fields give every cell one, the old form's text made
+// a string value); false when the cell has none.
+bool writeValue(DwgBitWriter& d, Reader& r, std::size_t from, std::size_t to) {
+    std::size_t s = from;
+    while (s < to && r[s].code != 301)
+        ++s;
+    if (s == to)
+        return false;
+    std::size_t end = s;
+    while (end < to && r[end].code != 304)
+        ++end;
+    d.writeBL(static_cast<uint32_t>(intOf(r.find(92, from, s)).value_or(0)));
+    d.writeBL(static_cast<uint32_t>(intOf(r.find(93, s, end)).value_or(0)));
+    const int64_t type = intOf(r.find(90, s, end)).value_or(0);
+    d.writeBL(static_cast<uint32_t>(type));
+    switch (type) {
+        case 0:
+            break;
+        case 1:
+            d.writeBL(static_cast<uint32_t>(intOf(r.find(91, s, end)).value_or(0)));
+            break;
+        case 2:
+            d.writeBD(realOf(r.find(140, s, end)).value_or(0));
+            break;
+        case 4: {
+            const std::wstring data = textOf(r.find(1, s, end));
+            d.writeBL(static_cast<uint32_t>((data.size() + 1) * 2));
+            for (wchar_t ch : data) {
+                d.writeRC(static_cast<uint8_t>(ch & 0xFF));
+                d.writeRC(static_cast<uint8_t>((ch >> 8) & 0xFF));
+            }
+            d.writeRC(0);
+            d.writeRC(0);
+            break;
+        }
+        default:
+            return false;
+    }
+    d.writeBL(static_cast<uint32_t>(intOf(r.find(94, s, end)).value_or(0)));
+    d.writeTUnterminated(textOf(r.find(300, s, end)));
+    d.writeTUnterminated(textOf(r.find(302, s, end)));
+    return true;
+}
+
+// The override bits of a cell with the group of each, in the order the record holds their values.
+struct OverrideBit {
+    uint32_t bit;
+    int code;
+};
+constexpr OverrideBit kCellOverrides[] = {
+    {0x01, 170},    {0x02, 283},    {0x04, 63},     {0x08, 64},     {0x20, 140},    {0x40, 69},
+    {0x400, 279},   {0x4000, 289},  {0x80, 65},     {0x800, 275},   {0x8000, 285},  {0x100, 66},
+    {0x1000, 276},  {0x10000, 286}, {0x200, 68},    {0x2000, 278},  {0x20000, 288},
+};
+
+bool writeCell(DwgBitWriter& d, DwgBitWriter& h, Reader& r, std::size_t from, std::size_t to, DwgVersion v) {
+    const int64_t type = intOf(&r[from]).value_or(0);
+    d.writeBS(static_cast<uint16_t>(type));
+    d.writeRC(static_cast<uint8_t>(intOf(r.find(172, from, to)).value_or(0)));
+    d.writeB(intOf(r.find(173, from, to)).value_or(0) != 0);
+    d.writeB(intOf(r.find(174, from, to)).value_or(0) != 0);
+    d.writeBL(static_cast<uint32_t>(intOf(r.find(175, from, to)).value_or(1)));
+    d.writeBL(static_cast<uint32_t>(intOf(r.find(176, from, to)).value_or(1)));
+    d.writeBD(realOf(r.find(145, from, to)).value_or(0));
+    // The value's own groups are not the cell's: the cell's are looked for outside them.
+    std::size_t valueStart = to, valueEnd = to;
+    for (std::size_t i = from; i < to; ++i)
+        if (r[i].code == 301) {
+            valueStart = i;
+            valueEnd = i;
+            while (valueEnd < to && r[valueEnd].code != 304)
+                ++valueEnd;
+            break;
+        }
+    auto cellGroup = [&](int code) -> const Group* {
+        if (const Group* g = r.find(code, from, valueStart))
+            return g;
+        return valueEnd < to ? r.find(code, valueEnd + 1, to) : nullptr;
+    };
+    // The text the cell shows: its own group before 2007, the value's from 2007 on.
+    std::wstring text = textOf(cellGroup(1));
+    if (const Group* shown = valueStart < to ? r.find(302, valueStart, valueEnd) : nullptr;
+        text.empty() && shown)
+        text = textOf(shown);
+    if (type == 1 && v < DwgVersion::R2007)
+        d.writeT(text);
+    std::vector<std::pair<uint64_t, std::wstring>> attributes;
+    if (type == 2) {
+        d.writeBD(realOf(cellGroup(144)).value_or(1));
+        for (std::size_t i = from; i < to; ++i)
+            if (r[i].code == 331) {
+                const Group* value = i + 1 < to && r[i + 1].code == 300 ? &r[i + 1] : nullptr;
+                attributes.emplace_back(referenceOf(&r[i]), textOf(value));
+            }
+        d.writeB(!attributes.empty());
+        if (!attributes.empty()) {
+            d.writeBS(static_cast<uint16_t>(attributes.size()));
+            for (std::size_t k = 0; k < attributes.size(); ++k) {
+                d.writeBS(static_cast<uint16_t>(k + 1));
+                d.writeT(attributes[k].second);
+            }
+        }
+    }
+    const Group* flagsGroup = cellGroup(177);
+    if (!flagsGroup)
+        flagsGroup = cellGroup(91);
+    const uint32_t overrides = static_cast<uint32_t>(intOf(flagsGroup).value_or(0));
+    const int64_t virtualEdge = intOf(cellGroup(178)).value_or(0);
+    d.writeB(overrides != 0 || virtualEdge != 0);
+    if (overrides != 0 || virtualEdge != 0) {
+        d.writeBL(overrides);
+        d.writeRC(static_cast<uint8_t>(virtualEdge));
+        for (const OverrideBit& o : kCellOverrides)
+            if ((overrides & o.bit) && !writeOverride(d, cellGroup(o.code), o.code))
+                return false;
+    }
+    if (v >= DwgVersion::R2007 && !writeValue(d, r, from, to))
+        return false;
+    h.writeH(5, referenceOf(cellGroup(type == 2 ? 340 : 344)));
+    for (const auto& [ref, value] : attributes)
+        h.writeH(5, ref);
+    if (overrides & 0x10) {
+        const Group* style = cellGroup(kTextStyle);
+        if (!style)
+            return false;
+        h.writeH(5, referenceOf(style));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool dwgTableIsConvertible(const OdDbObject* obj) {
+    const OdDbProxyData* kept = odDbKeptDataOf(obj);
+    return kept && (kept->dwgVersion == OdDb::kDHL_Unknown || kept->dwgVersion <= OdDb::vAC21);
+}
+
+bool dwgTableRecordFits(DwgVersion version) {
+    return version <= DwgVersion::R2007;
+}
+
+bool dwgTableFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
+    out.clear();
+    OdResBufPtr decoded;
+    const OdResBuf* groups = nullptr;
+    if (kept.dwgVersion == OdDb::kDHL_Unknown) {
+        groups = fromBlockReference(kept.dxfGroups.get());
+    } else if (kept.dwgVersion <= OdDb::vAC21) {
+        // From 2010 on the record holds the placement alone; its cells are elsewhere.
+        decoded = dwgTableGroups(obj, kept);
+        groups = decoded.get();
+    }
+    if (!groups || !fieldsOfGroups(odDbTableGroupsForVersion(groups, kFieldsForm).get(), obj->database(), out))
+        return false;
+    // The groups are only a table when they make a whole record (another program's may not; values of
+    // kinds we have no groups for do not): a trial write tells, so a file is never left half written.
+    DwgBitWriter data(DwgVersion::R2007), strings(DwgVersion::R2007), handles(DwgVersion::R2007);
+    data.setStringStream(&strings);
+    return dwgWriteTableFields(obj, out, DwgVersion::R2007, data, handles);
+}
+
+bool dwgWriteTableFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion v,
+                         DwgBitWriter& data, DwgBitWriter& handles) {
+    Reader r(fields);
+    if (!r.ok() || !dwgTableRecordFits(v) || !obj)
+        return false;
+    std::size_t tableAt = r.size();
+    for (std::size_t i = 0; i < r.size(); ++i)
+        if (r[i].code == 100 && textOf(&r[i]) == L"AcDbTable") {
+            tableAt = i;
+            break;
+        }
+    if (tableAt == r.size())
+        return false;
+    // The block reference part.
+    auto ref = [&](int code, double def) { return realOf(r.find(code, 0, tableAt)).value_or(def); };
+    data.write3BD({ref(10, 0), ref(20, 0), ref(30, 0)});
+    const double sx = ref(41, 1), sy = ref(42, 1), sz = ref(43, 1);
+    if (v < DwgVersion::R2000) {
+        data.write3BD({sx, sy, sz});
+    } else if (sx == 1 && sy == 1 && sz == 1) {
+        data.writeBB(3);
+    } else if (sx == 1) {
+        data.writeBB(1);
+        data.writeDD(sy, 1);
+        data.writeDD(sz, 1);
+    } else if (sx == sy && sx == sz) {
+        data.writeBB(2);
+        data.writeRD(sx);
+    } else {
+        data.writeBB(0);
+        data.writeRD(sx);
+        data.writeDD(sy, sx);
+        data.writeDD(sz, sx);
+    }
+    data.writeBD(ref(50, 0) * std::numbers::pi / 180.0);
+    data.write3BD({ref(210, 0), ref(220, 0), ref(230, 1)});
+    data.writeB(false);  // a table owns no attributes
+
+    // The table's head runs up to its first row height; its overrides follow the last border flags.
+    std::size_t headEnd = tableAt + 1;
+    while (headEnd < r.size() && r[headEnd].code != 141 && r[headEnd].code != 171)
+        ++headEnd;
+    const uint64_t block = referenceOf(r.find(343, tableAt, headEnd));
+    if (!block)
+        return false;
+    handles.writeH(5, block);
+    handles.writeH(5, referenceOf(r.find(342, tableAt, headEnd)));
+    std::size_t overridesAt = tableAt + 1;
+    for (std::size_t i = tableAt + 1; i < headEnd; ++i)
+        if (r[i].code >= 90 && r[i].code <= 96)
+            overridesAt = i + 1;
+    auto head = [&](int code) { return r.find(code, tableAt, overridesAt); };
+    const auto rows = intOf(head(91)), cols = intOf(head(92));
+    if (!rows || !cols || *rows <= 0 || *cols <= 0 || *rows > kMostRowsOrColumns || *cols > kMostRowsOrColumns ||
+        *rows * *cols > kMostCells)
+        return false;
+    data.writeBS(static_cast<uint16_t>(intOf(head(90)).value_or(0)));
+    data.write3BD({realOf(head(11)).value_or(1), realOf(head(21)).value_or(0), realOf(head(31)).value_or(0)});
+    data.writeBL(static_cast<uint32_t>(*cols));
+    data.writeBL(static_cast<uint32_t>(*rows));
+    // Row heights and column widths, then the cells, one after the other.
+    std::vector<double> heights, widths;
+    std::size_t at = headEnd;
+    for (; at < r.size() && (r[at].code == 141 || r[at].code == 142); ++at)
+        (r[at].code == 141 ? heights : widths).push_back(realOf(&r[at]).value_or(0));
+    if (heights.size() != std::size_t(*rows) || widths.size() != std::size_t(*cols))
+        return false;
+    for (double w : widths)
+        data.writeBD(w);
+    for (double hgt : heights)
+        data.writeBD(hgt);
+    std::vector<std::size_t> cellStarts;
+    for (std::size_t i = at; i < r.size(); ++i)
+        if (r[i].code == 171)
+            cellStarts.push_back(i);
+    if (cellStarts.size() != std::size_t(*rows * *cols) || (cellStarts.empty() ? r.size() : cellStarts[0]) != at)
+        return false;
+    for (std::size_t k = 0; k < cellStarts.size(); ++k)
+        if (!writeCell(data, handles, r, cellStarts[k], k + 1 < cellStarts.size() ? cellStarts[k + 1] : r.size(),
+                       v))
+            return false;
+
+    // Overrides of the whole table, their groups in the order of their flags (the rows go title,
+    // header, data), then the border colours, lineweights and visibility of each row kind.
+    r.seek(overridesAt);
+    const uint32_t t = static_cast<uint32_t>(intOf(head(93)).value_or(0));
+    data.writeB(t != 0);
+    if (t)
+        data.writeBL(t);
+    struct TableBit {
+        uint32_t bit;
+        int code;
+    };
+    static constexpr TableBit kTableOverrides[] = {
+        {0x01, 280},     {0x02, 281},     {0x04, 70},      {0x08, 40},      {0x10, 41},      {0x20, 64},
+        {0x40, 64},      {0x80, 64},      {0x100, 283},    {0x200, 283},    {0x400, 283},    {0x800, 63},
+        {0x1000, 63},    {0x2000, 63},    {0x4000, 170},   {0x8000, 170},   {0x10000, 170},  {0x100000, 140},
+        {0x200000, 140}, {0x400000, 140},
+    };
+    for (const TableBit& b : kTableOverrides)
+        if ((t & b.bit) && !writeOverride(data, r.take(b.code), b.code))
+            return false;
+    std::vector<uint64_t> rowStyles;
+    for (uint32_t row = 0; row < 3; ++row)
+        if (t & (0x20000u << row)) {
+            const Group* style = r.take(kTextStyle);
+            if (!style)
+                return false;
+            rowStyles.push_back(referenceOf(style));
+        }
+    for (int kind = 0; kind < 3; ++kind) {
+        const uint32_t b = static_cast<uint32_t>(intOf(head(94 + kind)).value_or(0));
+        data.writeB(b != 0);
+        if (!b)
+            continue;
+        data.writeBL(b);
+        for (int bit = 0; bit < 18; ++bit)
+            if ((b & (1u << bit)) && !writeOverride(data, r.take((kind == 0 ? 64 : kind == 1 ? 274 : 284) + bit % 6),
+                                                    (kind == 0 ? 64 : kind == 1 ? 274 : 284) + bit % 6))
+                return false;
+    }
+    if (r.at() != headEnd)
+        return false;
+    for (uint64_t style : rowStyles)
+        handles.writeH(5, style);
+    return true;
+}
+
+OdResBufPtr dwgTableAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+    if (kept.dwgVersion == OdDb::kDHL_Unknown || kept.dwgVersion > OdDb::vAC21)
+        return OdResBufPtr();
+    // Only what makes a whole record goes as its groups (the rest as the proxy record).
+    std::vector<DwgKeptValue> fields;
+    if (!dwgTableFieldsFromKept(obj, kept, fields))
+        return OdResBufPtr();
+    OdResBufPtr groups = dwgTableGroups(obj, kept);
+    OdDbSymbolTablePtr styles = textStyles(obj->database());
+    for (OdResBuf* rb = groups.get(); rb; rb = rb->next().get()) {
+        if (rb->restype() != kTextStyle)
+            continue;
+        OdString name = L"Standard";
+        if (auto rec = OdDbSymbolTableRecord::cast(rb->getObjectId().openObject()); !rec.isNull())
+            name = rec->getName();
+        rb->setString(name);
+    }
+    return groups;
+}
+
+}  // namespace kit::dwg

@@ -1,0 +1,534 @@
+// Tables between DWG and DXF as tables: the record of each release up to 2007 translates to the groups the
+// CAD program wrote in the drawing's DXF twin and is written back to the bit; a table read from DWG or DXF
+// (the twins, one made with ezdxf) goes into DWG and DXF with its rows, columns, cell texts and style; and
+// what we cannot write as a table record (2010 and later, damaged groups) is kept whole.
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbKeptData.h"
+#include "kit/db/DbTable.h"
+#include "kit/db/DbTableGeometry.h"
+#include "kit/db/ResBuf.h"
+#include "kit/io/dwgw/DwgBitWriter.h"
+#include "kit/io/dwgw/DwgDatabaseWriter.h"
+#include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/DwgKeptTable.h"
+#include "kit/io/dwgw/DwgOutFiler.h"
+#include "kit/io/dwgw/tests/DwgReadBack.h"
+#include "kit/io/dwgw/tests/KeptGroups.h"
+#include "kit/io/dwgw/tests/RunPython.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "platform/core/Process.h"
+
+namespace kit::dwg {
+namespace {
+
+using test::readDwg;
+using test::readDxf;
+using test::sameGroups;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::KeptEnvironment);
+
+// A table made with ezdxf as another program would write it: its picture block of lines and texts,
+// two rows of three cells, one of them empty, and no table style.
+const char* const kEzdxfTable = R"(
+import ezdxf, sys
+from ezdxf.lldxf.extendedtags import ExtendedTags
+from ezdxf.entities.acad_table import AcadTableBlockContent
+from ezdxf.entities import factory
+doc = ezdxf.new('R2018')
+msp = doc.modelspace()
+blk = doc.blocks.new_anonymous_block(type_char='T')
+rows, cols, w, h = 2, 3, 20.0, 8.0
+texts = [['A1', 'B1', 'C1'], ['A2', '', 'C2']]
+for r in range(rows + 1):
+    blk.add_line((0, -r * h), (cols * w, -r * h))
+for c in range(cols + 1):
+    blk.add_line((c * w, 0), (c * w, -rows * h))
+for r in range(rows):
+    for c in range(cols):
+        if texts[r][c]:
+            blk.add_mtext(texts[r][c], dxfattribs={'insert': (c * w + w / 2, -r * h - h / 2), 'char_height': 2.5})
+g = ['0', 'ACAD_TABLE', '5', doc.entitydb.next_handle(), '330', msp.block_record_handle, '100', 'AcDbEntity',
+     '8', '0', '100', 'AcDbBlockReference', '2', blk.name, '10', '5.0', '20', '40.0', '30', '0.0',
+     '100', 'AcDbTable', '280', '0', '343', blk.block_record_handle, '11', '1.0', '21', '0.0', '31', '0.0',
+     '90', '22', '91', str(rows), '92', str(cols), '93', '0', '94', '0', '95', '0', '96', '0']
+g += sum((['141', str(h)] for r in range(rows)), []) + sum((['142', str(w)] for c in range(cols)), [])
+for r in range(rows):
+    for c in range(cols):
+        t = texts[r][c]
+        g += ['171', '1', '172', '0', '173', '0', '174', '0', '175', '1', '176', '1', '91', '262144' if t else '0',
+              '178', '0', '145', '0.0', '92', '0', '301', 'CELL_VALUE', '93', '6' if t else '7', '90', '4' if t else '0']
+        g += (['1', t] if t else []) + ['94', '0', '300', '', '302', t, '304', 'ACVALUE_END']
+e = AcadTableBlockContent.load(ExtendedTags.from_text('\n'.join(g) + '\n'), doc)
+factory.bind(e, doc)
+msp.add_entity(e)
+doc.saveas(sys.argv[1])
+)";
+
+// The shared drawings' table.
+constexpr uint64_t kTwinTable = 0x4F2;
+
+std::string tempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("np_table_" + std::to_string(GetCurrentProcessId()) + "_" + name))
+        .string();
+}
+
+// The drawing ezdxf makes with the table above; null without ezdxf.
+OdDbDatabasePtr ezdxfDrawing() {
+    const std::string file = tempPath("ez.dxf");
+    runPython("import sys\nsys.argv = ['x', '" + file + "']\n" + kEzdxfTable);
+    OdDbDatabasePtr db = std::filesystem::exists(file) ? readDxf(file) : OdDbDatabasePtr();
+    std::filesystem::remove(file);
+    return db;
+}
+
+OdDbObjectPtr tableOf(OdDbDatabase* db) {
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    for (const OdDbObjectId& id : ms->entityIds())
+        if (OdDbObjectPtr e = id.openObject(); !OdDbTable::cast(e).isNull())
+            return e;
+    return OdDbObjectPtr();
+}
+
+// What a reader makes of a table: its size, its rows and columns, each cell's type, span and text, and
+// whether it names a style.
+std::string factsOf(const OdResBuf* rb) {
+    std::string out, cells;
+    bool inTable = false, inValue = false;
+    std::string cellText;
+    auto closeCell = [&] {
+        if (!cells.empty() || !cellText.empty())
+            cells += "[" + cellText + "]";
+        cellText.clear();
+    };
+    for (; rb; rb = rb->next().get()) {
+        const int code = rb->restype();
+        if (code == 100)
+            inTable = rb->getString() == L"AcDbTable";
+        if (!inTable)
+            continue;
+        if (code == 301)
+            inValue = true;
+        if (code == 304)
+            inValue = false;
+        if (code == 171) {
+            closeCell();
+            cells += "t" + std::to_string(rb->getInt64());
+        } else if (code == 91 && cells.empty()) {
+            out += "rows " + std::to_string(rb->getInt64()) + " ";
+        } else if (code == 92 && cells.empty()) {
+            out += "columns " + std::to_string(rb->getInt64()) + " ";
+        } else if (code == 141 || code == 142) {
+            out += std::to_string(code) + "=" + std::to_string(rb->getDouble()) + " ";
+        } else if (code == 175 || code == 176) {
+            cells += "/" + std::to_string(rb->getInt64());
+        } else if ((code == 1 && !inValue) || (code == 302 && inValue)) {
+            cellText = rb->getString().toUtf8();
+        } else if (code == 342 && cells.empty()) {
+            out += rb->getObjectId().isNull() ? "no style " : "style ";
+        }
+    }
+    closeCell();
+    return out + cells;
+}
+
+// The table's DXF groups as we would write them, from whatever it was read from.
+std::string factsOfTable(OdDbDatabase* db) {
+    OdDbObjectPtr t = tableOf(db);
+    if (t.isNull())
+        return "no table";
+    const OdDbProxyData* kept = odDbKeptDataOf(t.get());
+    return kept ? factsOf(odDbKeptDxfGroups(t.get(), *kept).get()) : "nothing kept";
+}
+
+// The table's own groups from the block reference's marker on.
+const OdResBuf* ownGroups(const OdResBuf* rb) {
+    while (rb && !(rb->restype() == 100 && rb->getString() == L"AcDbBlockReference"))
+        rb = rb->next().get();
+    return rb;
+}
+
+const char* const kRecordTwins[] = {"example_2000", "example_2004", "example_2007"};
+
+TEST(KeptTables, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
+    for (const char* name : kRecordTwins) {
+        SCOPED_TRACE(name);
+        const std::string base = test::drawingsDir() + "/" + name;
+        OdDbDatabasePtr dwg = readDwg(base + ".dwg"), dxf = readDxf(base + ".dxf");
+        if (!dwg || !dxf)
+            GTEST_SKIP() << base << " not found";
+        OdDbObjectPtr a = dwg->getOdDbObjectId(OdDbHandle(kTwinTable)).openObject();
+        OdDbObjectPtr b = dxf->getOdDbObjectId(OdDbHandle(kTwinTable)).openObject();
+        ASSERT_FALSE(OdDbTable::cast(a).isNull());
+        ASSERT_FALSE(OdDbTable::cast(b).isNull());
+        EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
+        OdResBufPtr translated = odDbKeptDxfGroups(a.get(), *odDbKeptDataOf(a.get()));
+        ASSERT_FALSE(translated.isNull());
+        ASSERT_EQ(translated->restype(), 100);
+        // The twin renumbered the anonymous picture block as its DXF writer does: ours keeps its name,
+        // the name of the block the table refers to.
+        OdResBuf* blockName = translated->next().get();
+        ASSERT_EQ(blockName->restype(), 2);
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(dwg->getOdDbObjectId(OdDbHandle(0x4F3)).openObject());
+        ASSERT_FALSE(block.isNull());
+        EXPECT_EQ(blockName->getString(), block->getName());
+        blockName->setString(ownGroups(odDbKeptDataOf(b.get())->dxfGroups.get())->next()->getString());
+        // As written to a DXF of the twin's version, and as the fields every form decodes to.
+        EXPECT_TRUE(sameGroups(ownGroups(odDbKeptDataOf(b.get())->dxfGroups.get()),
+                               odDbTableGroupsForVersion(translated.get(), dxf->originalFileVersion()).get()));
+        std::vector<DwgKeptValue> fa, fb;
+        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *odDbKeptDataOf(a.get()), fa));
+        ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *odDbKeptDataOf(b.get()), fb));
+        EXPECT_EQ(fa.size(), fb.size());
+    }
+}
+
+TEST(KeptTables, DecodedRecordsAreWrittenBackToTheBit) {
+    const std::pair<const char*, DwgVersion> releases[] = {
+        {"example_2000", DwgVersion::R2000}, {"example_2004", DwgVersion::R2004}, {"example_2007", DwgVersion::R2007}};
+    for (const auto& [name, release] : releases) {
+        SCOPED_TRACE(name);
+        OdDbDatabasePtr dwg = readDwg(test::drawingsDir() + "/" + name + ".dwg");
+        if (!dwg)
+            GTEST_SKIP() << name << " not found";
+        OdDbObjectPtr t = dwg->getOdDbObjectId(OdDbHandle(kTwinTable)).openObject();
+        ASSERT_FALSE(t.isNull());
+        const OdDbProxyData& kept = *odDbKeptDataOf(t.get());
+        std::vector<DwgKeptValue> fields;
+        ASSERT_TRUE(dwgDecodeKeptFields(t.get(), kept, fields));
+        DwgBitWriter data(release), strings(release), handles(release);
+        if (release >= DwgVersion::R2007)
+            data.setStringStream(&strings);
+        std::string error;
+        ASSERT_TRUE(dwgWriteKeptFields(t.get(), fields, release, data, handles, error)) << error;
+        ASSERT_EQ(data.position(), kept.dwgDataBits);
+        ASSERT_EQ(strings.position(), kept.dwgStringBits);
+        auto bitsOf = [](const std::vector<uint8_t>& bytes, size_t n) {
+            std::vector<uint8_t> out(bytes.begin(), bytes.begin() + long((n + 7) / 8));
+            if (n % 8)
+                out.back() &= uint8_t(0xFF << (8 - n % 8));
+            return out;
+        };
+        EXPECT_EQ(bitsOf(data.bytes(), data.position()),
+                  bitsOf(std::vector<uint8_t>(kept.dwgData.begin(), kept.dwgData.end()), data.position()));
+        EXPECT_EQ(bitsOf(strings.bytes(), strings.position()),
+                  bitsOf(std::vector<uint8_t>(kept.dwgStrings.begin(), kept.dwgStrings.end()), strings.position()));
+        // The references: the picture block, the style, then each cell's (none here).
+        DwgBitWriter expected(release);
+        for (const OdDbObjectId& id : kept.dwgHandles)
+            expected.writeH(5, static_cast<uint64_t>(id.getHandle()));
+        EXPECT_EQ(handles.bytes(), expected.bytes());
+    }
+}
+
+struct Source {
+    const char* name;
+    bool fromDxf;
+};
+
+OdDbDatabasePtr readSource(const Source& s) {
+    if (std::string(s.name) == "ezdxf")
+        return ezdxfDrawing();
+    const std::string base = test::drawingsDir() + "/" + s.name;
+    return s.fromDxf ? readDxf(base + ".dxf") : readDwg(base + ".dwg");
+}
+
+const Source kSources[] = {{"example_2000", false}, {"example_2004", false}, {"example_2007", false},
+                           {"example_2007", true},  {"example_2018", true},  {"ezdxf", true}};
+
+TEST(KeptTables, WrittenIntoEachReleaseTheyReadBackAsTheSource) {
+    const OdDb::DwgVersion releases[] = {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21,
+                                         OdDb::vAC24, OdDb::vAC27, OdDb::vAC32};
+    for (const Source& s : kSources) {
+        OdDbDatabasePtr source = readSource(s);
+        if (!source)
+            GTEST_SKIP() << s.name << " could not be had (the shared drawings or ezdxf are missing)";
+        const std::string want = factsOfTable(source.get());
+        ASSERT_NE(want.find("rows "), std::string::npos) << s.name << ": " << want;
+        for (OdDb::DwgVersion release : releases) {
+            SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
+            OdDbObjectPtr t = tableOf(back.get());
+            ASSERT_FALSE(t.isNull());
+            // R14 to 2007 as the release's own table record; later releases keep what the table was read
+            // from in a proxy record.
+            if (release <= OdDb::vAC21) {
+                EXPECT_EQ(odDbKeptDataOf(t.get())->dwgVersion, release);
+            }
+            EXPECT_EQ(factsOfTable(back.get()), want);
+        }
+    }
+}
+
+TEST(KeptTables, SavedAsDxfTheyLoadInEzdxfAsTheSourceHasThem) {
+    const std::string script = R"(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print('errors %d' % len(doc.audit().errors))
+for e in doc.modelspace():
+    if e.dxftype() != 'ACAD_TABLE':
+        continue
+    tags = [t for sub in e.xtags.subclasses for t in sub if sub[0].value == 'AcDbTable' or sub[0].value == 'AcDbBlockReference']
+    out, cells, text, value = [], [], None, False
+    for code, v in tags:
+        if code == 2 and not cells:
+            out.append('block %s' % (v in doc.blocks))
+        elif code == 342 and not cells:
+            out.append('style %s' % (v in doc.entitydb))
+        elif code in (91, 92) and not cells:
+            out.append('%d=%s' % (code, v))
+        elif code == 171:
+            cells.append('')
+        elif code == 301:
+            value = True
+        elif code == 304:
+            value = False
+        elif cells and ((code == 1 and not value) or (code == 302 and value)):
+            cells[-1] = v
+    print(' '.join(out) + ' cells ' + '|'.join(cells))
+)";
+    const OdDb::DwgVersion versions[] = {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32};
+    for (const Source& s : kSources) {
+        OdDbDatabasePtr source = readSource(s);
+        if (!source)
+            GTEST_SKIP() << s.name << " could not be had (the shared drawings or ezdxf are missing)";
+        std::string want;
+        for (OdDb::DwgVersion version : versions) {
+            SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as DXF " + std::to_string(int(version)));
+            std::string text, message;
+            ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), version, false, text, message), eOk) << message;
+            const std::string file = tempPath("out.dxf");
+            std::ofstream(file) << text;
+            const std::string seen = runPython("import sys\nsys.argv = ['x', '" + file + "']\n" + script);
+            std::filesystem::remove(file);
+            if (seen.empty())
+                GTEST_SKIP() << "ezdxf is not installed";
+            ASSERT_EQ(seen.rfind("errors 0\n", 0), 0u) << seen;
+            EXPECT_NE(seen.find("block True"), std::string::npos) << seen;
+            EXPECT_NE(seen.find("cells "), std::string::npos) << "an ACAD_TABLE, not a proxy: " << seen;
+            // Every DXF version gives the same table.
+            if (want.empty())
+                want = seen;
+            EXPECT_EQ(seen, want);
+        }
+        if (std::string(s.name) == "ezdxf")
+            EXPECT_NE(want.find("91=2 92=3 cells A1|B1|C1|A2||C2"), std::string::npos) << want;
+        else
+            EXPECT_NE(want.find("style True 91=20 92=9 cells test|"), std::string::npos) << want;
+    }
+}
+
+// The group of `code` in the table's own part, before its cells (or in the first cell), or null.
+OdResBuf* tableGroup(OdResBuf* rb, int code, bool inCell) {
+    bool inTable = false;
+    for (; rb; rb = rb->next().get()) {
+        if (rb->restype() == 100)
+            inTable = rb->getString() == L"AcDbTable";
+        if (!inTable)
+            continue;
+        if (rb->restype() == 171) {
+            if (!inCell)
+                return nullptr;
+            inCell = false;
+            for (rb = rb->next().get(); rb && rb->restype() != 171; rb = rb->next().get())
+                if (rb->restype() == code)
+                    return rb;
+            return nullptr;
+        }
+        if (!inCell && rb->restype() == code)
+            return rb;
+    }
+    return nullptr;
+}
+
+// Takes out the group after `before`.
+void dropAfter(OdResBuf* before) {
+    before->setNext(before->next()->next().get());
+}
+
+TEST(KeptTables, WhatIsNoWholeTableIsKeptWhole) {
+    const std::string dir = test::drawingsDir() + "/";
+    if (!readDxf(dir + "example_2007.dxf"))
+        GTEST_SKIP() << "the shared drawings are missing";
+    struct Case {
+        const char* damage;
+        std::function<bool(OdResBuf* groups)> apply;
+    };
+    const Case cases[] = {
+        {"a cell fewer than rows times columns",
+         [](OdResBuf* g) {
+             OdResBuf* last = nullptr;
+             for (OdResBuf* rb = g; rb; rb = rb->next().get())
+                 if (rb->next() && rb->next()->restype() == 171)
+                     last = rb;
+             if (last)
+                 last->setNext(nullptr);
+             return last != nullptr;
+         }},
+        {"a row height more than rows",
+         [](OdResBuf* g) {
+             OdResBuf* h = tableGroup(g, 141, false);
+             if (h)
+                 h->insert(OdResBuf::newRb(141, 4.5).get());
+             return h != nullptr;
+         }},
+        {"no picture block",
+         [](OdResBuf* g) {
+             for (OdResBuf* rb = g; rb && rb->next(); rb = rb->next().get())
+                 if (rb->next()->restype() == 343) {
+                     dropAfter(rb);
+                     return true;
+                 }
+             return false;
+         }},
+        {"no rows",
+         [](OdResBuf* g) {
+             OdResBuf* rows = tableGroup(g, 91, false);
+             if (rows)
+                 rows->setValue(std::int64_t{0});
+             return rows != nullptr;
+         }},
+        {"a cell's alignment overridden without its value",
+         [](OdResBuf* g) {
+             OdResBuf* flags = tableGroup(g, 91, true);
+             if (flags)
+                 flags->setValue(flags->getInt64() | 0x01);
+             return flags != nullptr;
+         }},
+        {"the table's flow direction overridden without its value",
+         [](OdResBuf* g) {
+             OdResBuf* flags = tableGroup(g, 93, false);
+             if (flags)
+                 flags->setValue(std::int64_t{0x04});
+             return flags != nullptr;
+         }},
+        {"a value of a kind DXF gives no groups for (a date)",
+         [](OdResBuf* g) {
+             OdResBuf* type = tableGroup(g, 90, true);
+             if (type)
+                 type->setValue(std::int64_t{8});
+             return type != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        OdDbDatabasePtr fromDxf = readDxf(dir + "example_2007.dxf");
+        OdDbObjectPtr t = tableOf(fromDxf.get());
+        ASSERT_FALSE(t.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(t.get());
+        ASSERT_TRUE(c.apply(kept->dxfGroups.get()));
+        // Not written as a record: the groups go whole in a proxy record and come back as they were.
+        std::vector<DwgKeptValue> fields;
+        EXPECT_FALSE(dwgDecodeKeptFields(t.get(), *kept, fields));
+        EXPECT_TRUE(dwgKeptGoesAsProxy(t.get(), DwgVersion::R2000));
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), OdDb::vAC15, back));
+        OdDbObjectPtr b = tableOf(back.get());
+        ASSERT_FALSE(b.isNull());
+        EXPECT_EQ(odDbKeptDataOf(b.get())->dwgVersion, OdDb::kDHL_Unknown) << "the groups, not a record";
+        EXPECT_TRUE(sameGroups(kept->dxfGroups.get(), odDbKeptDataOf(b.get())->dxfGroups.get()));
+    }
+}
+
+TEST(KeptTables, RecordsOf2010AndLaterGoToDxfAsProxyRecords) {
+    OdDbDatabasePtr from2010 = readDwg(test::drawingsDir() + "/example_2010.dwg");
+    if (!from2010)
+        GTEST_SKIP() << "the shared drawings are missing";
+    // Their cells are not in the record: the proxy record carries its data whole.
+    OdDbObjectPtr t = tableOf(from2010.get());
+    ASSERT_FALSE(t.isNull());
+    EXPECT_TRUE(odDbKeptGoesAsDxfProxy(t.get()));
+    EXPECT_FALSE(dwgKeptClassIsConvertible(t.get()));
+}
+
+// The drawing's table geometry (2007 and later), or null.
+OdDbObjectPtr geometryOf(OdDbDatabase* db) {
+    OdDbObjectPtr found;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        if (OdDbObjectPtr o = id.openObject(); found.isNull() && !OdDbTableGeometry::cast(o).isNull())
+            found = o;
+    });
+    return found;
+}
+
+const char* const kGeometryTwins[] = {"example_2007", "example_2010", "example_2013", "example_2018"};
+
+TEST(KeptTables, GeometryRecordsTranslateToTheirTwinsGroupsAndBackToTheBit) {
+    for (const char* name : kGeometryTwins) {
+        SCOPED_TRACE(name);
+        const std::string base = test::drawingsDir() + "/" + name;
+        OdDbDatabasePtr dwg = readDwg(base + ".dwg"), dxf = readDxf(base + ".dxf");
+        if (!dwg || !dxf)
+            GTEST_SKIP() << base << " not found";
+        OdDbObjectPtr a = geometryOf(dwg.get()), b = geometryOf(dxf.get());
+        ASSERT_FALSE(a.isNull());
+        ASSERT_FALSE(b.isNull());
+        const OdDbProxyData& kept = *odDbKeptDataOf(a.get());
+        EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
+        OdResBufPtr translated = odDbKeptDxfGroups(a.get(), kept);
+        ASSERT_FALSE(translated.isNull());
+        EXPECT_TRUE(sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
+        // Written back into the release it came from, bit for bit.
+        std::vector<DwgKeptValue> fields;
+        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), kept, fields));
+        DwgVersion release;
+        ASSERT_TRUE(dwgVersionOfDb(kept.dwgVersion, release));
+        DwgBitWriter data(release), handles(release);
+        std::string error;
+        ASSERT_TRUE(dwgWriteKeptFields(a.get(), fields, release, data, handles, error)) << error;
+        ASSERT_EQ(data.position(), kept.dwgDataBits);
+        std::vector<uint8_t> want(kept.dwgData.begin(), kept.dwgData.end());
+        want.resize(data.bytes().size());
+        EXPECT_EQ(data.bytes(), want);
+    }
+}
+
+TEST(KeptTables, GeometryGoesIntoEveryReleaseAsItsRecord) {
+    const std::string dir = test::drawingsDir() + "/";
+    for (const Source& s : {Source{"example_2018", true}, Source{"example_2010", false}, Source{"example_2007", false}}) {
+        OdDbDatabasePtr source = readSource(s);
+        if (!source)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbObjectPtr a = geometryOf(source.get());
+        ASSERT_FALSE(a.isNull());
+        std::vector<DwgKeptValue> want;
+        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *odDbKeptDataOf(a.get()), want));
+        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+            SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
+            OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+            ASSERT_FALSE(OdDbTableGeometry::cast(b).isNull());
+            const OdDbProxyData* kept = odDbKeptDataOf(b.get());
+            EXPECT_EQ(kept->dwgVersion, release) << "the release's own record";
+            std::vector<DwgKeptValue> got;
+            ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *kept, got));
+            // Numbers and references only: equal as they are.
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].index(), want[i].index()) << i;
+                EXPECT_TRUE(std::get_if<double>(&got[i]) ? std::get<double>(got[i]) == std::get<double>(want[i])
+                            : std::get_if<int64_t>(&got[i]) ? std::get<int64_t>(got[i]) == std::get<int64_t>(want[i])
+                                                            : std::get<uint64_t>(got[i]) == std::get<uint64_t>(want[i]))
+                    << i;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kit::dwg
+
+#endif
