@@ -18,6 +18,7 @@
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptMline.h"
+#include "kit/io/dwgw/DwgKeptStyles.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 
@@ -392,6 +393,8 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
         return false;
     if (dwgKeptDataFitsEveryRelease(obj, *kept))
         return false;
+    if (dwgIsKeptStyle(obj) && !dwgKeptStyleHasLayoutIn(obj, version))
+        return true;
     // Data of a known layout that do not decode to it (a DXF multiline whose counts do not match its
     // vertices) are kept whole in a proxy rather than failing the file.
     std::vector<DwgKeptValue> fields;
@@ -448,13 +451,18 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 }
 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
-    return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj);
+    return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || dwgIsKeptStyle(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
     out.clear();
     const Layout* layout = layoutOf(obj);
     OdDbDatabase* db = obj->database();
+    if (DwgVersion release; dwgIsKeptStyle(obj) && db)
+        return kept.dwgVersion == OdDb::kDHL_Unknown
+                   ? dwgKeptStyleFieldsFromDxf(obj, kept.dxfGroups.get(), db, out)
+                   : releaseOfKept(kept, release) &&
+                         dwgKeptStyleFieldsFromDwg(obj, kept, release, dwgCodePageOfDb(db), out);
     if ((!layout && !isMline(obj) && !isMLeader(obj)) || !db)
         return false;
     if (isMLeader(obj) && kept.dwgVersion == OdDb::kDHL_Unknown)
@@ -473,6 +481,12 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
 
 bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion version,
                         DwgBitWriter& data, DwgBitWriter& handles, std::string& error) {
+    if (dwgIsKeptStyle(obj)) {
+        if (dwgWriteKeptStyleFields(obj, fields, version, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
     if (isMline(obj) || isMLeader(obj)) {
         if (isMline(obj) ? dwgWriteMlineFields(fields, data, handles)
                          : dwgWriteMLeaderFields(fields, version, data, handles))
@@ -601,7 +615,8 @@ const DxfForm* dxfFormOf(const OdDbObject* obj) {
 }
 
 // The groups of one field's value.
-void appendGroups(OdResBufPtr& head, OdResBuf*& tail, OdDbDatabase* db, const Field& f, const DwgKeptValue& v) {
+void appendGroups(OdResBufPtr& head, OdResBuf*& tail, OdDbDatabase* db, const Field& f,
+                  const DwgKeptValue& v) {
     auto add = [&](OdResBufPtr rb) {
         if (tail)
             tail = odResBufLink(tail, std::move(rb));
@@ -663,10 +678,17 @@ OdResBufPtr mlineAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
 OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
     if (obj->isA()->name() == OdString(L"AcDbMline"))
         return mlineAsDxf(obj, kept);
+    if (DwgVersion release; dwgIsKeptStyle(obj) && releaseOfKept(kept, release)) {
+        std::vector<DwgKeptValue> fields;
+        return dwgDecodeKeptFields(obj, kept, fields)
+                   ? dwgKeptStyleFieldsAsDxf(obj, fields, release, obj->database())
+                   : OdResBufPtr();
+    }
     if (DwgVersion release; isMLeader(obj) && releaseOfKept(kept, release)) {
         std::vector<DwgKeptValue> fields;
-        return dwgDecodeKeptFields(obj, kept, fields) ? dwgMLeaderFieldsAsDxf(fields, release, obj->database())
-                                                      : OdResBufPtr();
+        return dwgDecodeKeptFields(obj, kept, fields)
+                   ? dwgMLeaderFieldsAsDxf(fields, release, obj->database())
+                   : OdResBufPtr();
     }
     const Layout* layout = layoutOf(obj);
     const DxfForm* form = dxfFormOf(obj);
