@@ -451,7 +451,7 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 }
 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
-    return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || dwgIsKeptStyle(obj);
+    return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || dwgKeptStyleIsConvertible(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
@@ -615,8 +615,7 @@ const DxfForm* dxfFormOf(const OdDbObject* obj) {
 }
 
 // The groups of one field's value.
-void appendGroups(OdResBufPtr& head, OdResBuf*& tail, OdDbDatabase* db, const Field& f,
-                  const DwgKeptValue& v) {
+void appendGroups(OdResBufPtr& head, OdResBuf*& tail, OdDbDatabase* db, const Field& f, const DwgKeptValue& v) {
     auto add = [&](OdResBufPtr rb) {
         if (tail)
             tail = odResBufLink(tail, std::move(rb));
@@ -680,15 +679,13 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept)
         return mlineAsDxf(obj, kept);
     if (DwgVersion release; dwgIsKeptStyle(obj) && releaseOfKept(kept, release)) {
         std::vector<DwgKeptValue> fields;
-        return dwgDecodeKeptFields(obj, kept, fields)
-                   ? dwgKeptStyleFieldsAsDxf(obj, fields, release, obj->database())
-                   : OdResBufPtr();
+        return dwgDecodeKeptFields(obj, kept, fields) ? dwgKeptStyleFieldsAsDxf(obj, fields, release, obj->database())
+                                                      : OdResBufPtr();
     }
     if (DwgVersion release; isMLeader(obj) && releaseOfKept(kept, release)) {
         std::vector<DwgKeptValue> fields;
-        return dwgDecodeKeptFields(obj, kept, fields)
-                   ? dwgMLeaderFieldsAsDxf(fields, release, obj->database())
-                   : OdResBufPtr();
+        return dwgDecodeKeptFields(obj, kept, fields) ? dwgMLeaderFieldsAsDxf(fields, release, obj->database())
+                                                      : OdResBufPtr();
     }
     const Layout* layout = layoutOf(obj);
     const DxfForm* form = dxfFormOf(obj);

@@ -3,11 +3,13 @@
 #include <string>
 
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbObject.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/io/dwg/DwgBitReader.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
+#include "kit/io/dwgw/DwgOutFiler.h"
 
 namespace kit::dwg {
 
@@ -309,6 +311,16 @@ bool dwgIsKeptStyle(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr;
 }
 
+bool dwgKeptStyleIsConvertible(const OdDbObject* obj) {
+    const Layout* layout = layoutOf(obj);
+    const OdDbProxyData* kept = layout ? odDbKeptDataOf(obj) : nullptr;
+    if (!kept)
+        return false;
+    DwgVersion version;
+    return kept->dwgVersion == OdDb::kDHL_Unknown || !dwgVersionOfDb(kept->dwgVersion, version) ||
+           version <= layout->newest;
+}
+
 bool dwgKeptStyleHasLayoutIn(const OdDbObject* obj, DwgVersion version) {
     const Layout* layout = layoutOf(obj);
     return layout && version <= layout->newest;
@@ -376,7 +388,10 @@ bool dwgKeptStyleFieldsFromDxf(const OdDbObject* obj, const OdResBuf* groups, Od
                 break;
             }
             case Kind::IndexColor: {
+                // Table records give a colour by index in the method word alone, the index field 0.
                 DwgColor c = colorOfIndex(rb->getInt64());
+                if (c.rgb >> 24 == 0xC3)
+                    c.index = 0;
                 if (at < items.size() && items[at]->restype() == 420) {
                     c.rgb = 0xC2000000u | (static_cast<uint32_t>(items[at]->getInt64()) & 0xFFFFFF);
                     ++at;
@@ -467,6 +482,21 @@ bool dwgWriteKeptStyleFields(const OdDbObject* obj, const std::vector<DwgKeptVal
                 break;
         }
     }
+    return true;
+}
+
+bool dwgKeptStyleFieldsAsStoredIn(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields,
+                                  DwgVersion version, std::vector<DwgKeptValue>& out) {
+    const Layout* layout = layoutOf(obj);
+    if (!layout || fields.size() != layout->fields.size())
+        return false;
+    const int64_t* classVersion = layout->classVersionLeads ? std::get_if<int64_t>(&fields[0]) : nullptr;
+    if (layout->classVersionLeads && !classVersion)
+        return false;
+    out = fields;
+    for (size_t i = layout->classVersionLeads ? 1 : 0; i < fields.size(); ++i)
+        if (!stored(layout->fields[i], version, classVersion ? *classVersion : 0))
+            out[i] = defaultOf(layout->fields[i]);
     return true;
 }
 

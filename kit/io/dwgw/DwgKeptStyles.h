@@ -18,6 +18,10 @@ class DwgBitWriter;
 // Whether `obj` is of a style class filed here (the kit's multileader and table styles).
 bool dwgIsKeptStyle(const OdDbObject* obj);
 
+// Whether the style's kept data decode to its fields: kept from DXF, or from a release whose layout
+// is known.
+bool dwgKeptStyleIsConvertible(const OdDbObject* obj);
+
 // Whether records of `version` have a layout the kit knows for the style's class: table styles are
 // known up to 2007 only (later files file them with their cell styles, a layout not known here).
 bool dwgKeptStyleHasLayoutIn(const OdDbObject* obj, DwgVersion version);
@@ -35,6 +39,11 @@ bool dwgKeptStyleFieldsFromDxf(const OdDbObject* obj, const OdResBuf* groups, Od
 // the release has no layout known.
 bool dwgWriteKeptStyleFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields,
                              DwgVersion version, DwgBitWriter& data, DwgBitWriter& handles);
+
+// The fields as a record of `version` keeps them: what it does not store has its default (the class
+// version, which a record says by its layout, excepted); false when the fields are not that form.
+bool dwgKeptStyleFieldsAsStoredIn(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields,
+                                  DwgVersion version, std::vector<DwgKeptValue>& out);
 
 // The DXF groups (subclass marker on) of the fields as the CAD program writes them for data of
 // `version`: groups of what that release does not store are left out, and so are references to nothing.

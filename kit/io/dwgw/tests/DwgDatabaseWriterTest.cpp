@@ -37,6 +37,7 @@
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
+#include "kit/io/dwgw/DwgKeptStyles.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
@@ -647,9 +648,10 @@ void expectSameKeptFields(const OdDbObject* a, const OdDbObject* b, size_t& comp
     ASSERT_TRUE(dwgDecodeKeptFields(a, *ka, fa)) << a->isA()->name().toUtf8();
     ASSERT_TRUE(dwgDecodeKeptFields(b, *kb, fb)) << b->isA()->name().toUtf8();
     if (DwgVersion v; written != OdDb::kDHL_Unknown && dwgVersionOfDb(written, v) &&
-                      a->isA()->name() == OdString(L"AcDbMLeader")) {
+                      (a->isA()->name() == OdString(L"AcDbMLeader") || dwgIsKeptStyle(a))) {
         std::vector<DwgKeptValue> stored;
-        ASSERT_TRUE(dwgMLeaderFieldsAsStoredIn(fa, v, stored));
+        ASSERT_TRUE(dwgIsKeptStyle(a) ? dwgKeptStyleFieldsAsStoredIn(a, fa, v, stored)
+                                      : dwgMLeaderFieldsAsStoredIn(fa, v, stored));
         fa = std::move(stored);
     }
     ASSERT_EQ(fa.size(), fb.size()) << a->isA()->name().toUtf8();
@@ -709,9 +711,9 @@ void eraseKeptVerbatimExceptConvertible(OdDbDatabase* db) {
         id.openObject(OdDb::kForWrite)->erase();
 }
 
-// Multiline styles, dictionary variables, scales, wipeout variables, multilines and multileaders kept
-// from one release are rewritten field by field into every other: their fields read back equal (a
-// multileader's as far as the release stores them).
+// Multiline styles, dictionary variables, scales, wipeout variables, multilines, multileaders, their
+// styles and table styles kept from one release are rewritten field by field into every other: their
+// fields read back equal (a multileader's and a style's as far as the release stores them).
 TEST(DwgDatabaseWriter, KeptObjectsOfKnownLayoutChangeRelease) {
     const auto paths = allDwgDrawings();
     if (paths.empty())
