@@ -1,5 +1,6 @@
 #include "kit/io/dwgw/DwgKeptStyles.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/db/DbDatabase.h"
@@ -38,6 +39,10 @@ struct Layout {
     // The first field is the class version, stored from `from` on; older records are read as either
     // version, newest first, and the one their data fits is taken.
     bool classVersionLeads;
+    // Whether DXF readers need the groups in their order, each field being the next group of its code
+    // (a layout that repeats codes); otherwise a field is the first group of its code wherever it is,
+    // as other programs order these groups their own way.
+    bool dxfOrdered;
     // In the order of the DXF groups; `streamOrder` gives the order the DWG record has them in, where
     // it differs (empty: the same).
     std::vector<Field> fields;
@@ -79,7 +84,7 @@ void addTableStyleFields(std::vector<Field>& f, std::vector<size_t>& order) {
 }
 
 Layout tableStyleLayout() {
-    Layout l{L"AcDbTableStyle", L"AcDbTableStyle", DwgVersion::R2007, false, {}, {}};
+    Layout l{L"AcDbTableStyle", L"AcDbTableStyle", DwgVersion::R2007, false, true, {}, {}};
     addTableStyleFields(l.fields, l.streamOrder);
     return l;
 }
@@ -103,6 +108,7 @@ const std::vector<Layout>& layouts() {
              L"AcDbMLeaderStyle",
              DwgVersion::R2018,
              true,
+             false,
              {{Kind::BS, 179, 2, DwgVersion::R2010},
               {Kind::BS, 170, 2},
               {Kind::BS, 171, 1},
@@ -352,20 +358,23 @@ bool dwgKeptStyleFieldsFromDxf(const OdDbObject* obj, const OdResBuf* groups, Od
         else if (own)
             items.push_back(rb);
     }
-    // The groups come in stream order: each field is the next group of its code; a field whose code
-    // does not come again (a reference to nothing, a release that does not store it) has its default.
+    // A field whose group is not there (a reference to nothing, a release that does not store it) has
+    // its default.
+    std::vector<bool> taken(items.size(), false);
     size_t at = 0;
-    auto take = [&](int code) -> const OdResBuf* {
-        for (size_t i = at; i < items.size(); ++i)
-            if (items[i]->restype() == code) {
+    auto take = [&](int code) -> size_t {
+        for (size_t i = layout->dxfOrdered ? at : 0; i < items.size(); ++i)
+            if (!taken[i] && items[i]->restype() == code) {
+                taken[i] = true;
                 at = i + 1;
-                return items[i];
+                return i;
             }
-        return nullptr;
+        return items.size();
     };
     bool classVersionGiven = false;
     for (const Field& f : layout->fields) {
-        const OdResBuf* rb = take(f.dxf);
+        const size_t where = take(f.dxf);
+        const OdResBuf* rb = where < items.size() ? items[where] : nullptr;
         if (!rb) {
             out.push_back(defaultOf(f));
             continue;
@@ -392,9 +401,11 @@ bool dwgKeptStyleFieldsFromDxf(const OdDbObject* obj, const OdResBuf* groups, Od
                 DwgColor c = colorOfIndex(rb->getInt64());
                 if (c.rgb >> 24 == 0xC3)
                     c.index = 0;
-                if (at < items.size() && items[at]->restype() == 420) {
-                    c.rgb = 0xC2000000u | (static_cast<uint32_t>(items[at]->getInt64()) & 0xFFFFFF);
-                    ++at;
+                // A true colour follows its index as group 420.
+                if (const size_t next = where + 1; next < items.size() && !taken[next] && items[next]->restype() == 420) {
+                    c.rgb = 0xC2000000u | (static_cast<uint32_t>(items[next]->getInt64()) & 0xFFFFFF);
+                    taken[next] = true;
+                    at = std::max(at, next + 1);
                 }
                 out.emplace_back(c);
                 break;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,79 @@ print('\n'.join(got))
             EXPECT_EQ(want, got) << seen;
         }
     }
+}
+
+// A multileader style another program made (ezdxf orders the groups its own way) goes into every
+// release as its record: saved from there as DXF, ezdxf reads it back as it wrote it.
+TEST(KeptStyles, AnotherProgramsMultileaderStyleGoesIntoEveryRelease) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string pid = std::to_string(GetCurrentProcessId());
+    const std::string made = (dir / ("np_styles_made_" + pid + ".dxf")).string();
+    const std::string saved = (dir / ("np_styles_saved_" + pid + ".dxf")).string();
+    const std::string describe = R"(
+def describe(path, drop=()):
+    import ezdxf
+    doc = ezdxf.readfile(path)
+    s = doc.mleader_styles.get('Mine')
+    a = s.dxf.all_existing_dxf_attribs()
+    return ' '.join('%s=%s' % (k, ('%.9g' % v) if isinstance(v, float) else v) for k, v in sorted(a.items())
+                    if k not in ('owner', 'handle') + drop and not (k.endswith('handle') and v == '0'))
+)";
+    const std::string made2018 = runPython("import ezdxf\n" + describe +
+                                       "d = ezdxf.new('R2018')\n"
+                                       "s = d.mleader_styles.duplicate_entry('Standard', 'Mine')\n"
+                                       "s.dxf.char_height = 2.5\n"
+                                       "s.dxf.arrow_head_size = 1.25\n"
+                                       "s.dxf.landing_gap_size = 0.7\n"
+                                       "s.dxf.text_left_attachment_type = 3\n"
+                                       "s.dxf.text_right_attachment_type = 5\n"
+                                       "s.dxf.text_angle_type = 2\n"
+                                       "s.dxf.text_alignment_type = 2\n"
+                                       "s.dxf.text_color = -1023410175\n"
+                                       "s.dxf.has_block_scaling = 0\n"
+                                       "s.dxf.unknown2 = 0\n"
+                                       "s.dxf.block_scale_y = 2.0\n"
+                                       "s.dxf.break_gap_size = 0.5\n"
+                                       "d.saveas('" + made + "')\n"
+                                       "print(describe('" + made + "'))\n");
+    if (made2018.empty())
+        GTEST_SKIP() << "ezdxf is not installed";
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    std::string message;
+    {
+        std::ifstream in(made, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(dxf::DxfReadDatabase(db.get(), text, message), eOk) << message;
+    }
+    // Releases before 2010 store neither the class version nor the attachment direction and the
+    // attachments above and below; releases before 2013 not the flag after them (ezdxf's unknown2).
+    struct Case {
+        OdDb::DwgVersion release;
+        const char* notStored;
+    };
+    const Case cases[] = {
+        {OdDb::vAC15, "'unknown1', 'text_attachment_direction', 'text_bottom_attachment_type', "
+                      "'text_top_attachment_type', 'unknown2'"},
+        {OdDb::vAC21, "'unknown1', 'text_attachment_direction', 'text_bottom_attachment_type', "
+                      "'text_top_attachment_type', 'unknown2'"},
+        {OdDb::vAC24, "'unknown2',"},
+        {OdDb::vAC32, ""},
+    };
+    for (const Case& c : cases) {
+        const OdDb::DwgVersion release = c.release;
+        SCOPED_TRACE(int(release));
+        const std::string want = runPython("import ezdxf\n" + describe + "print(describe('" + made + "', (" +
+                                           c.notStored + ")))\n");
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), release, back));
+        std::string text;
+        ASSERT_EQ(dxf::DxfWriteDatabase(back.get(), OdDb::vAC32, false, text, message), eOk) << message;
+        std::ofstream(saved, std::ios::binary) << text;
+        const std::string got = runPython("import ezdxf\n" + describe + "print(describe('" + saved + "'))\n");
+        EXPECT_EQ(got, want);
+    }
+    std::filesystem::remove(made);
+    std::filesystem::remove(saved);
 }
 
 }  // namespace
