@@ -157,6 +157,14 @@ const std::vector<Layout>& layouts() {
               {Kind::B, 298, 1, DwgVersion::R2013}},
              {}},
             tableStyleLayout(),
+            // Raster variables: class version, frame display, image quality, units.
+            {L"AcDbRasterVariables",
+             L"AcDbRasterVariables",
+             DwgVersion::R2018,
+             false,
+             false,
+             {{Kind::BL, 90}, {Kind::BS, 70, 1}, {Kind::BS, 71, 1}, {Kind::BS, 72}},
+             {}},
         };
         l[0].streamOrder = mleaderStyleStreamOrder(l[0].fields);
         return l;

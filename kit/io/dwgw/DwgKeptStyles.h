@@ -1,7 +1,7 @@
 #pragma once
-// Multileader styles and table styles in the one form their DWG record and their DXF groups both
-// decode to, so that a style kept in either goes to DXF as its own record and into another release as
-// that release's record. The fields are those of the newest layout the kit knows, in the order of
+// Multileader styles, table styles and raster variables in the one form their DWG record and their
+// DXF groups both decode to, so that an object kept in either goes to DXF as its own record and into
+// another release as that release's record. The fields are those of the newest layout the kit knows, in the order of
 // their DXF groups; fields a release does not store take the values newer files give them.
 #include <vector>
 
@@ -15,7 +15,7 @@ namespace kit::dwg {
 
 class DwgBitWriter;
 
-// Whether `obj` is of a style class filed here (the kit's multileader and table styles).
+// Whether `obj` is of a class filed here (the kit's multileader and table styles, raster variables).
 bool dwgIsKeptStyle(const OdDbObject* obj);
 
 // Whether the style's kept data decode to its fields: kept from DXF, or from a release whose layout

@@ -40,6 +40,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new StylesE
 // The twins' styles.
 constexpr uint64_t kMLeaderStyle = 0x2AF;
 constexpr uint64_t kTableStyle = 0x29B;
+constexpr uint64_t kRasterVariables = 0x80E;  // the leader drawings'
 
 OdDbDatabasePtr readDrawing(const std::string& name) {
     std::vector<uint8_t> bytes;
@@ -65,13 +66,13 @@ struct Translated {
 };
 
 // Every release's record of the twins' styles (and a style that is annotative, whose flags the record
-// orders its own way) translates to the twin's groups exactly, and both forms decode alike.
+// orders its own way) and raster variables translates to the twin's groups exactly, and both forms decode alike.
 TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
     const Translated cases[] = {
         {"example_2000", kMLeaderStyle}, {"example_2004", kMLeaderStyle}, {"example_2007", kMLeaderStyle},
         {"example_2010", kMLeaderStyle}, {"example_2013", kMLeaderStyle}, {"example_2018", kMLeaderStyle},
         {"sample_2018", 0xE5},           {"example_2000", kTableStyle},   {"example_2004", kTableStyle},
-        {"example_2007", kTableStyle},
+        {"example_2007", kTableStyle},   {"entities-2018/Leader", kRasterVariables},
     };
     for (const Translated& c : cases) {
         SCOPED_TRACE(std::string(c.drawing) + " #" + std::to_string(c.handle));
@@ -148,6 +149,8 @@ TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
         {"example_2000.dwg", kTableStyle, OdDb::vAC21, "example_2007"},
         {"example_2007.dwg", kTableStyle, OdDb::vAC18, "example_2004"},
         {"example_2004.dxf", kTableStyle, OdDb::vAC14, "example_2000"},
+        {"entities-2018/Leader.dxf", kRasterVariables, OdDb::vAC15, "entities-2018/Leader"},
+        {"entities-2000/Leader.dwg", kRasterVariables, OdDb::vAC32, "entities-2018/Leader"},
     };
     for (const Written& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " #" + std::to_string(c.handle) + " as " +
