@@ -121,14 +121,10 @@ bool releaseOfKept(const OdDbProxyData& kept, DwgVersion& version) {
 // Reads the fields from DWG data of `version`; handles are taken in order from `handles`.
 bool decodeDwg(const Layout& layout, OdDbDatabase* db, const OdDbProxyData& kept, DwgVersion version,
                std::vector<DwgKeptValue>& out) {
-    DwgBitReader data(kept.dwgData.data(), kept.dwgData.size(), version);
-    data.setEnd(static_cast<size_t>(kept.dwgDataBits));
     // Texts before 2007 are in the code page of the file the data came from, which the drawing kept.
-    data.setCodePage(dwgCodePageOfDb(db));
-    DwgBitReader strings(kept.dwgStrings.data(), kept.dwgStrings.size(), version);
-    strings.setEnd(static_cast<size_t>(kept.dwgStringBits));
-    if (version >= DwgVersion::R2007)
-        data.setStringStream(&strings);
+    DwgKeptStreams streams(kept, version, dwgCodePageOfDb(db));
+    DwgBitReader& data = streams.data;
+    DwgBitReader& strings = streams.strings;
     size_t nextHandle = 0;
     auto readOne = [&](const Field& f) -> bool {
         switch (f.kind) {
@@ -175,11 +171,9 @@ bool decodeDwg(const Layout& layout, OdDbDatabase* db, const OdDbProxyData& kept
                         return false;
         }
     }
-    // The layout has to account for all of the data (up to the byte padding files before 2007 may
-    // leave), the texts and the references; anything else means the data is not what the layout
-    // says, and converting it would lose or garble it.
-    const bool exact = version >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
-    return exact && strings.remainingBits() == 0 && nextHandle == kept.dwgHandles.size();
+    // The layout has to account for all of the data, the texts and the references; anything else
+    // means the data is not what the layout says, and converting it would lose or garble it.
+    return streams.exact() && nextHandle == kept.dwgHandles.size();
 }
 
 DwgColor colorOfIndex(int64_t index) {
@@ -374,6 +368,28 @@ void writeDxfGroups(const OdResBuf* groups, DwgBitWriter& data, DwgBitWriter& ha
 }
 
 }  // namespace
+
+DwgKeptStreams::DwgKeptStreams(const OdDbProxyData& kept, DwgVersion version, int codePage)
+    : data(kept.dwgData.data(), kept.dwgData.size(), version),
+      strings(kept.dwgStrings.data(), kept.dwgStrings.size(), version) {
+    data.setEnd(static_cast<size_t>(kept.dwgDataBits));
+    data.setCodePage(codePage);
+    strings.setEnd(static_cast<size_t>(kept.dwgStringBits));
+    if (version >= DwgVersion::R2007)
+        data.setStringStream(&strings);
+}
+
+bool DwgKeptStreams::exact() const {
+    const bool whole = data.version() >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
+    return whole && strings.remainingBits() == 0;
+}
+
+OdString dwgKeptRecordName(OdDbDatabase* db, uint64_t handle, const OdString& fallback) {
+    if (!db)
+        return fallback;
+    auto rec = OdDbSymbolTableRecord::cast(db->getOdDbObjectId(OdDbHandle(handle)).openObject());
+    return rec.isNull() ? fallback : rec->getName();
+}
 
 DwgColor dwgKeptColorFor(const DwgColor& c, DwgVersion version) {
     return colorFor(c, version);
@@ -642,14 +658,9 @@ void appendGroups(OdResBufPtr& head, OdResBuf*& tail, OdDbDatabase* db, const Fi
                 add(OdResBuf::newRb(420, std::int64_t{(cm.red() << 16) | (cm.green() << 8) | cm.blue()}));
             break;
         }
-        case Kind::Linetype: {
-            OdString name = L"BYLAYER";
-            OdDbObjectId id = db->getOdDbObjectId(OdDbHandle(std::get<uint64_t>(v)));
-            if (auto rec = OdDbSymbolTableRecord::cast(id.openObject()); !rec.isNull())
-                name = rec->getName();
-            add(OdResBuf::newRb(f.dxf, name));
+        case Kind::Linetype:
+            add(OdResBuf::newRb(f.dxf, dwgKeptRecordName(db, std::get<uint64_t>(v), L"BYLAYER")));
             break;
-        }
         default:
             add(OdResBuf::newRb(f.dxf, std::get<int64_t>(v)));
             break;

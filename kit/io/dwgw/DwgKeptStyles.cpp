@@ -7,7 +7,6 @@
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbObject.h"
 #include "kit/db/DbSymbolTable.h"
-#include "kit/db/DbSymbolTableRecord.h"
 #include "kit/io/dwg/DwgBitReader.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
@@ -257,13 +256,9 @@ DwgKeptValue defaultOf(const Field& f) {
 bool readDwg(const Layout& layout, const OdDbProxyData& kept, DwgVersion version, int codePage,
              int64_t classVersion, std::vector<DwgKeptValue>& out) {
     out.clear();
-    DwgBitReader data(kept.dwgData.data(), kept.dwgData.size(), version);
-    data.setEnd(static_cast<size_t>(kept.dwgDataBits));
-    data.setCodePage(codePage);
-    DwgBitReader strings(kept.dwgStrings.data(), kept.dwgStrings.size(), version);
-    strings.setEnd(static_cast<size_t>(kept.dwgStringBits));
-    if (version >= DwgVersion::R2007)
-        data.setStringStream(&strings);
+    DwgKeptStreams streams(kept, version, codePage);
+    DwgBitReader& data = streams.data;
+    DwgBitReader& strings = streams.strings;
     size_t nextHandle = 0;
     out.assign(layout.fields.size(), int64_t{0});
     for (size_t k = 0; k < layout.fields.size(); ++k) {
@@ -309,10 +304,9 @@ bool readDwg(const Layout& layout, const OdDbProxyData& kept, DwgVersion version
         if (i == 0 && layout.classVersionLeads)
             classVersion = std::get<int64_t>(v);
     }
-    // The layout has to account for all of the data (up to the byte padding files before 2007 may
-    // leave), the texts and the references; anything else means the data is not this layout.
-    const bool exact = version >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
-    return exact && strings.remainingBits() == 0 && nextHandle == kept.dwgHandles.size();
+    // The layout has to account for all of the data, the texts and the references; anything else
+    // means the data is not this layout.
+    return streams.exact() && nextHandle == kept.dwgHandles.size();
 }
 
 OdDbSymbolTablePtr textStyles(OdDbDatabase* db) {
@@ -557,16 +551,9 @@ OdResBufPtr dwgKeptStyleFieldsAsDxf(const OdDbObject* obj, const std::vector<Dwg
                 if (const uint64_t h = std::get<uint64_t>(v); h && db)
                     add(OdResBuf::newRb(f.dxf, db->getOdDbObjectId(OdDbHandle(h))));
                 break;
-            case Kind::TextStyle: {
-                OdString name = L"Standard";
-                if (db)
-                    if (auto rec = OdDbSymbolTableRecord::cast(
-                            db->getOdDbObjectId(OdDbHandle(std::get<uint64_t>(v))).openObject());
-                        !rec.isNull())
-                        name = rec->getName();
-                add(OdResBuf::newRb(f.dxf, name));
+            case Kind::TextStyle:
+                add(OdResBuf::newRb(f.dxf, dwgKeptRecordName(db, std::get<uint64_t>(v), L"Standard")));
                 break;
-            }
             default:
                 add(OdResBuf::newRb(f.dxf, std::get<int64_t>(v)));
                 break;
