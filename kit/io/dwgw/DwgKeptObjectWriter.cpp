@@ -380,7 +380,8 @@ DwgKeptStreams::DwgKeptStreams(const OdDbProxyData& kept, DwgVersion version, in
 }
 
 bool DwgKeptStreams::exact() const {
-    const bool whole = data.version() >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
+    const bool whole =
+        data.version() >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
     return whole && strings.remainingBits() == 0;
 }
 
@@ -690,8 +691,9 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept)
         return mlineAsDxf(obj, kept);
     if (DwgVersion release; dwgIsKeptStyle(obj) && releaseOfKept(kept, release)) {
         std::vector<DwgKeptValue> fields;
-        return dwgDecodeKeptFields(obj, kept, fields) ? dwgKeptStyleFieldsAsDxf(obj, fields, release, obj->database())
-                                                      : OdResBufPtr();
+        if (!dwgDecodeKeptFields(obj, kept, fields))
+            return OdResBufPtr();
+        return dwgKeptStyleFieldsAsDxf(obj, fields, release, obj->database());
     }
     if (DwgVersion release; isMLeader(obj) && releaseOfKept(kept, release)) {
         std::vector<DwgKeptValue> fields;

@@ -23,7 +23,8 @@ using DwgKeptValue = std::variant<int64_t, double, std::wstring, DwgColor, uint6
 // Whether the own data of objects of this class (the kit's class name) can be decoded from any
 // release's DWG data or from DXF and written into any release: MLINESTYLE, DICTIONARYVAR, SCALE,
 // WIPEOUTVARIABLES, MLINE and MULTILEADER, whose layouts are known; MLEADERSTYLE, RASTERVARIABLES, and
-// TABLESTYLE kept from DXF or a release up to 2007 (into later releases it goes as a proxy).
+// TABLESTYLE and VISUALSTYLE kept from DXF or a release up to 2007 (into later releases they go as
+// proxies).
 bool dwgKeptClassIsConvertible(const OdDbObject* obj);
 
 // The fields of such an object from the form it was kept in (DWG data of its release, or its DXF

@@ -1,6 +1,7 @@
 #include "kit/io/dwgw/DwgKeptStyles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "kit/db/DbDatabase.h"
@@ -16,10 +17,13 @@ namespace kit::dwg {
 namespace {
 
 // How a field is filed. Colours go to DXF either as their raw 32-bit value (multileader styles) or
-// as an index with the true colour beside it (table styles, whose records give colours the form of
-// 2004, with the method word, in every release); a text style reference is a handle in DWG and the
-// style's name in DXF.
-enum class Kind : uint8_t { B, BS, BL, BD, T, RawColor, IndexColor, Handle, TextStyle };
+// as an index with the true colour beside it (the other layouts; table records give colours the form
+// of 2004, with the method word, in every release); a text style reference is a handle in DWG and
+// the style's name in DXF. Some integers of the record are reals in DXF; a constant is a group DXF
+// always gives that no record stores.
+enum class Kind : uint8_t {
+    B, BS, BL, BD, RC, T, RawColor, IndexColor, TableColor, Handle, TextStyle, BLReal, DxfConstant
+};
 
 struct Field {
     Kind kind;
@@ -42,10 +46,17 @@ struct Layout {
     // (a layout that repeats codes); otherwise a field is the first group of its code wherever it is,
     // as other programs order these groups their own way.
     bool dxfOrdered;
+    // Whether DXF gives every field whichever release the data are of (or only those it stores).
+    bool dxfGivesEveryField;
+    // Whether a true colour goes beside its index as group 420 plus the index's code less 62 (421
+    // beside 63, ...), or always as 420.
+    bool trueColorByCode;
     // In the order of the DXF groups; `streamOrder` gives the order the DWG record has them in, where
     // it differs (empty: the same).
     std::vector<Field> fields;
     std::vector<size_t> streamOrder;
+    // A group only the later form of the DXF records has (0: none): groups with it are not this layout.
+    int laterFormCode = 0;
 };
 
 constexpr uint8_t kHardPointer = 5;
@@ -62,8 +73,8 @@ void addTableStyleFields(std::vector<Field>& f, std::vector<size_t>& order) {
         f.insert(f.end(), {{Kind::TextStyle, 7},
                            {Kind::BD, 140, row == 1 ? 6.0 : 4.5},
                            {Kind::BS, 170, row == 0 ? 2.0 : 5.0},
-                           {Kind::IndexColor, 62, 0},
-                           {Kind::IndexColor, 63, 7},
+                           {Kind::TableColor, 62, 0},
+                           {Kind::TableColor, 63, 7},
                            {Kind::B, 283}});
         const size_t format = f.size();
         f.insert(f.end(), {{Kind::BL, 90, 512, DwgVersion::R2007},
@@ -72,7 +83,7 @@ void addTableStyleFields(std::vector<Field>& f, std::vector<size_t>& order) {
         for (int border = 0; border < 6; ++border)
             f.insert(f.end(), {{Kind::BS, 274 + border, -2},
                                {Kind::B, 284 + border, 1},
-                               {Kind::IndexColor, 64 + border, 0}});
+                               {Kind::TableColor, 64 + border, 0}});
         for (size_t i = start; i < format; ++i)
             order.push_back(i);
         for (size_t i = format + 3; i < f.size(); ++i)
@@ -83,8 +94,68 @@ void addTableStyleFields(std::vector<Field>& f, std::vector<size_t>& order) {
 }
 
 Layout tableStyleLayout() {
-    Layout l{L"AcDbTableStyle", L"AcDbTableStyle", DwgVersion::R2007, false, true, {}, {}};
+    Layout l{L"AcDbTableStyle", L"AcDbTableStyle", DwgVersion::R2007, false, true, false, false, {}, {}};
     addTableStyleFields(l.fields, l.streamOrder);
+    return l;
+}
+
+// The indices of `fields` in the order of the codes `stream` lists, those it leaves out after them.
+std::vector<size_t> orderOfCodes(const std::vector<Field>& fields, std::initializer_list<int> stream) {
+    std::vector<size_t> order;
+    for (int code : stream)
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].dxf == code)
+                order.push_back(i);
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (std::find(order.begin(), order.end(), i) == order.end())
+            order.push_back(i);
+    return order;
+}
+
+// Visual styles up to 2007 (2010 on file them as a list of properties, a layout not known here). DXF
+// gives the face colour mode first and the edge properties in an order of its own, a face colour (62)
+// that is always 5, and the value 2007 adds (45, before the internal-use flag in the record) for
+// older data too.
+Layout visualStyleLayout() {
+    Layout l{L"AcDbVisualStyle", L"AcDbVisualStyle", DwgVersion::R2007, false, false, true, true, {}, {}};
+    l.fields = {{Kind::T, 2},
+                {Kind::BS, 70},
+                {Kind::BS, 71, 2},
+                {Kind::BS, 72, 1},
+                {Kind::BS, 73, 1},
+                {Kind::BL, 90, 2},
+                {Kind::BD, 40, -0.6},
+                {Kind::BD, 41, 30},
+                {Kind::DxfConstant, 62, 5},
+                {Kind::IndexColor, 63, 7},
+                {Kind::BS, 74},
+                {Kind::BL, 91},
+                {Kind::IndexColor, 64, 7},
+                {Kind::IndexColor, 65, 257},
+                {Kind::BS, 75, 1},
+                {Kind::BS, 175, 1},
+                {Kind::BD, 42, 1},
+                {Kind::BL, 92, 8},
+                {Kind::IndexColor, 66, 7},
+                {Kind::BD, 43, 1},
+                {Kind::BS, 76, 1},
+                {Kind::BS, 77, 6},
+                {Kind::BS, 78, 2},
+                {Kind::IndexColor, 67, 7},
+                {Kind::BS, 79, 5},
+                {Kind::RC, 170},
+                {Kind::BS, 171},
+                {Kind::B, 290},
+                {Kind::BS, 174},
+                {Kind::BL, 93, 13},
+                {Kind::BLReal, 44},
+                {Kind::BS, 173},
+                {Kind::B, 291, 1},
+                {Kind::BD, 45, 0, DwgVersion::R2007}};
+    l.streamOrder = orderOfCodes(l.fields, {2,   70,  71,  72,  73,  40, 41, 63,  90,  74, 91, 64,
+                                            65,  75,  42,  92,  66,  43, 76, 77,  78,  67, 79, 170,
+                                            171, 290, 174, 175, 93,  44, 173, 45,  291});
+    l.laterFormCode = 177;  // the record's version, which the list of properties leads with
     return l;
 }
 
@@ -107,6 +178,8 @@ const std::vector<Layout>& layouts() {
              L"AcDbMLeaderStyle",
              DwgVersion::R2018,
              true,
+             false,
+             false,
              false,
              {{Kind::BS, 179, 2, DwgVersion::R2010},
               {Kind::BS, 170, 2},
@@ -156,10 +229,13 @@ const std::vector<Layout>& layouts() {
               {Kind::B, 298, 1, DwgVersion::R2013}},
              {}},
             tableStyleLayout(),
+            visualStyleLayout(),
             // Raster variables: class version, frame display, image quality, units.
             {L"AcDbRasterVariables",
              L"AcDbRasterVariables",
              DwgVersion::R2018,
+             false,
+             false,
              false,
              false,
              {{Kind::BL, 90}, {Kind::BS, 70, 1}, {Kind::BS, 71, 1}, {Kind::BS, 72}},
@@ -234,6 +310,19 @@ void writeFullColor(DwgBitWriter& data, const DwgColor& c) {
         data.writeT(c.bookName);
 }
 
+// A colour of the records that give an index colour by its method word alone, the index field 0.
+DwgColor recordColor(const DwgColor& c) {
+    DwgColor out = withMethod(c);
+    if (out.rgb >> 24 == 0xC3)
+        out.index = 0;
+    return out;
+}
+
+// The group a true colour goes in beside the index of field `f`.
+int trueColorCode(const Layout& layout, const Field& f) {
+    return layout.trueColorByCode ? 420 + (f.dxf - 62) : 420;
+}
+
 DwgKeptValue defaultOf(const Field& f) {
     switch (f.kind) {
         case Kind::BD:
@@ -243,7 +332,8 @@ DwgKeptValue defaultOf(const Field& f) {
         case Kind::RawColor:
             return colorOfIndex(0);
         case Kind::IndexColor:
-            return colorOfIndex(static_cast<int64_t>(f.def));
+        case Kind::TableColor:
+            return recordColor(colorOfIndex(static_cast<int64_t>(f.def)));
         case Kind::Handle:
         case Kind::TextStyle:
             return uint64_t{0};
@@ -265,7 +355,7 @@ bool readDwg(const Layout& layout, const OdDbProxyData& kept, DwgVersion version
         const size_t i = streamIndex(layout, k);
         const Field& f = layout.fields[i];
         DwgKeptValue& v = out[i];
-        if (!stored(f, version, classVersion)) {
+        if (!stored(f, version, classVersion) || f.kind == Kind::DxfConstant) {
             v = i == 0 && layout.classVersionLeads ? DwgKeptValue(classVersion) : defaultOf(f);
             continue;
         }
@@ -277,7 +367,11 @@ bool readDwg(const Layout& layout, const OdDbProxyData& kept, DwgVersion version
                 v = int64_t{data.readBSd()};
                 break;
             case Kind::BL:
+            case Kind::BLReal:
                 v = int64_t{data.readBLd()};
+                break;
+            case Kind::RC:
+                v = int64_t{data.readRC()};
                 break;
             case Kind::BD:
                 v = data.readBD();
@@ -289,7 +383,12 @@ bool readDwg(const Layout& layout, const OdDbProxyData& kept, DwgVersion version
                 v = withMethod(data.readCMC());
                 break;
             case Kind::IndexColor:
-                v = withMethod(readFullColor(data));
+                v = recordColor(data.readCMC());
+                break;
+            case Kind::TableColor:
+                v = recordColor(readFullColor(data));
+                break;
+            case Kind::DxfConstant:
                 break;
             case Kind::Handle:
             case Kind::TextStyle:
@@ -324,9 +423,11 @@ bool dwgKeptStyleIsConvertible(const OdDbObject* obj) {
     const OdDbProxyData* kept = layout ? odDbKeptDataOf(obj) : nullptr;
     if (!kept)
         return false;
+    std::vector<DwgKeptValue> fields;
+    if (kept->dwgVersion == OdDb::kDHL_Unknown)
+        return dwgKeptStyleFieldsFromDxf(obj, kept->dxfGroups.get(), obj->database(), fields);
     DwgVersion version;
-    return kept->dwgVersion == OdDb::kDHL_Unknown || !dwgVersionOfDb(kept->dwgVersion, version) ||
-           version <= layout->newest;
+    return !dwgVersionOfDb(kept->dwgVersion, version) || version <= layout->newest;
 }
 
 bool dwgKeptStyleHasLayoutIn(const OdDbObject* obj, DwgVersion version) {
@@ -357,6 +458,8 @@ bool dwgKeptStyleFieldsFromDxf(const OdDbObject* obj, const OdResBuf* groups, Od
     for (const OdResBuf* rb = groups; rb; rb = rb->next().get()) {
         if (rb->restype() == 100)
             own = rb->getString() == OdString(layout->marker);
+        else if (own && layout->laterFormCode && rb->restype() == layout->laterFormCode)
+            return false;
         else if (own)
             items.push_back(rb);
     }
@@ -398,13 +501,18 @@ bool dwgKeptStyleFieldsFromDxf(const OdDbObject* obj, const OdResBuf* groups, Od
                 out.emplace_back(c);
                 break;
             }
-            case Kind::IndexColor: {
-                // Table records give a colour by index in the method word alone, the index field 0.
-                DwgColor c = colorOfIndex(rb->getInt64());
-                if (c.rgb >> 24 == 0xC3)
-                    c.index = 0;
-                // A true colour follows its index as group 420.
-                if (const size_t next = where + 1; next < items.size() && !taken[next] && items[next]->restype() == 420) {
+            case Kind::BLReal:
+                out.emplace_back(static_cast<int64_t>(std::llround(rb->getDouble())));
+                break;
+            case Kind::DxfConstant:
+                out.push_back(defaultOf(f));
+                break;
+            case Kind::IndexColor:
+            case Kind::TableColor: {
+                DwgColor c = recordColor(colorOfIndex(rb->getInt64()));
+                // A true colour follows its index.
+                if (const size_t next = where + 1; next < items.size() && !taken[next] &&
+                                                   items[next]->restype() == trueColorCode(*layout, f)) {
                     c.rgb = 0xC2000000u | (static_cast<uint32_t>(items[next]->getInt64()) & 0xFFFFFF);
                     taken[next] = true;
                     at = std::max(at, next + 1);
@@ -452,21 +560,27 @@ bool dwgWriteKeptStyleFields(const OdDbObject* obj, const std::vector<DwgKeptVal
         const size_t i = streamIndex(*layout, k);
         const Field& f = layout->fields[i];
         const DwgKeptValue& v = fields[i];
-        if (!stored(f, version, classVersion ? *classVersion : 0))
+        if (!stored(f, version, classVersion ? *classVersion : 0) || f.kind == Kind::DxfConstant)
             continue;
         const int64_t* n = std::get_if<int64_t>(&v);
         switch (f.kind) {
             case Kind::B:
             case Kind::BS:
             case Kind::BL:
+            case Kind::BLReal:
+            case Kind::RC:
                 if (!n)
                     return false;
                 if (f.kind == Kind::B)
                     data.writeB(*n != 0);
                 else if (f.kind == Kind::BS)
                     data.writeBS(static_cast<uint16_t>(*n));
+                else if (f.kind == Kind::RC)
+                    data.writeRC(static_cast<uint8_t>(*n));
                 else
                     data.writeBL(static_cast<uint32_t>(*n));
+                break;
+            case Kind::DxfConstant:
                 break;
             case Kind::BD:
                 if (!std::holds_alternative<double>(v))
@@ -480,12 +594,13 @@ bool dwgWriteKeptStyleFields(const OdDbObject* obj, const std::vector<DwgKeptVal
                 break;
             case Kind::RawColor:
             case Kind::IndexColor:
+            case Kind::TableColor:
                 if (!std::holds_alternative<DwgColor>(v))
                     return false;
-                if (f.kind == Kind::RawColor)
-                    data.writeCMC(dwgKeptColorFor(std::get<DwgColor>(v), version));
-                else
+                if (f.kind == Kind::TableColor)
                     writeFullColor(data, std::get<DwgColor>(v));
+                else
+                    data.writeCMC(dwgKeptColorFor(std::get<DwgColor>(v), version));
                 break;
             case Kind::Handle:
             case Kind::TextStyle:
@@ -527,11 +642,17 @@ OdResBufPtr dwgKeptStyleFieldsAsDxf(const OdDbObject* obj, const std::vector<Dwg
     for (size_t i = 0; i < fields.size(); ++i) {
         const Field& f = layout->fields[i];
         const DwgKeptValue& v = fields[i];
-        if (!stored(f, version, classVersion ? *classVersion : 0))
+        if (!layout->dxfGivesEveryField && !stored(f, version, classVersion ? *classVersion : 0))
             continue;
         switch (f.kind) {
             case Kind::BD:
                 add(OdResBuf::newRb(f.dxf, std::get<double>(v)));
+                break;
+            case Kind::BLReal:
+                add(OdResBuf::newRb(f.dxf, static_cast<double>(std::get<int64_t>(v))));
+                break;
+            case Kind::DxfConstant:
+                add(OdResBuf::newRb(f.dxf, static_cast<int64_t>(f.def)));
                 break;
             case Kind::T:
                 add(OdResBuf::newRb(f.dxf, OdString(std::get<std::wstring>(v).c_str())));
@@ -539,12 +660,13 @@ OdResBufPtr dwgKeptStyleFieldsAsDxf(const OdDbObject* obj, const std::vector<Dwg
             case Kind::RawColor:
                 add(OdResBuf::newRb(f.dxf, int64_t{static_cast<int32_t>(std::get<DwgColor>(v).rgb)}));
                 break;
-            case Kind::IndexColor: {
+            case Kind::IndexColor:
+            case Kind::TableColor: {
                 const DwgColor& c = std::get<DwgColor>(v);
                 add(OdResBuf::newRb(f.dxf, int64_t{dwgKeptColorFor(c, DwgVersion::R2000).index}));
                 // A true colour gives its nearest index too, as DXF wants both.
                 if (c.rgb >> 24 == 0xC2)
-                    add(OdResBuf::newRb(420, int64_t{c.rgb & 0xFFFFFF}));
+                    add(OdResBuf::newRb(trueColorCode(*layout, f), int64_t{c.rgb & 0xFFFFFF}));
                 break;
             }
             case Kind::Handle:

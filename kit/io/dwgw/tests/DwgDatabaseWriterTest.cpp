@@ -659,20 +659,27 @@ void expectSameKeptFields(const OdDbObject* a, const OdDbObject* b, size_t& comp
         const DwgColor* ca = std::get_if<DwgColor>(&fa[i]);
         const DwgColor* cb = std::get_if<DwgColor>(&fb[i]);
         if (ca && cb) {
-            // By what they mean: BYLAYER, BYBLOCK or the index (files before 2004 give the index alone).
+            // By what they mean: BYLAYER, BYBLOCK, the index (files before 2004 give the index alone) or
+            // the true colour.
             auto meaning = [](const DwgColor& c) {
                 switch (c.rgb >> 24) {
                     case 0xC0:
                         return 256;
                     case 0xC1:
                         return 0;
+                    case 0xC2:
+                        return int(0x1000000 | (c.rgb & 0xFFFFFF));
                     case 0xC3:
                         return int(c.rgb & 0xFF);
                     default:
                         return int(c.index);
                 }
             };
-            EXPECT_EQ(meaning(*ca), meaning(*cb)) << i;
+            // Releases before 2004 keep a true colour as its nearest index.
+            const bool older = written != OdDb::kDHL_Unknown && written < OdDb::vAC18;
+            const bool trueColor = ca->rgb >> 24 == 0xC2;
+            const DwgColor want = older && trueColor ? dwgKeptColorFor(*ca, DwgVersion::R2000) : *ca;
+            EXPECT_EQ(meaning(want), meaning(*cb)) << i;
         } else if (const double* da = std::get_if<double>(&fa[i])) {
             const double* db = std::get_if<double>(&fb[i]);
             ASSERT_NE(db, nullptr) << i;
@@ -770,6 +777,13 @@ TEST(DwgDatabaseWriter, KeptFieldsFromDxfAgreeWithTheDwgTwin) {
                 return;
             OdDbObjectPtr b = dxf->getOdDbObjectId(id.getHandle()).openObject();
             if (b.isNull() || b->isA() != a->isA())
+                return;
+            // The twins of 2004 and 2007 give the Realistic visual style's lighting quality as 3 where
+            // its record (and the 2000 twin) give 2: there the drawings themselves differ.
+            const std::string drawing = name;
+            const bool realistic = static_cast<uint64_t>(id.getHandle()) == 0x28B;
+            if (a->isA()->name() == OdString(L"AcDbVisualStyle") && realistic &&
+                (drawing == "example_2004" || drawing == "example_2007"))
                 return;
             expectSameKeptFields(a.get(), b.get(), compared);
         });

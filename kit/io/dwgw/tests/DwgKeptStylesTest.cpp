@@ -41,6 +41,11 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new StylesE
 constexpr uint64_t kMLeaderStyle = 0x2AF;
 constexpr uint64_t kTableStyle = 0x29B;
 constexpr uint64_t kRasterVariables = 0x80E;  // the leader drawings'
+// Visual styles: a plain one, one whose edge setting is negative, ones with true colours (of 2004 on).
+constexpr uint64_t kFlat = 0x282;
+constexpr uint64_t kDim = 0x28C;
+constexpr uint64_t kColorChange = 0x291;
+constexpr uint64_t kShaded = 0x296;
 
 OdDbDatabasePtr readDrawing(const std::string& name) {
     std::vector<uint8_t> bytes;
@@ -73,6 +78,8 @@ TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
         {"example_2010", kMLeaderStyle}, {"example_2013", kMLeaderStyle}, {"example_2018", kMLeaderStyle},
         {"sample_2018", 0xE5},           {"example_2000", kTableStyle},   {"example_2004", kTableStyle},
         {"example_2007", kTableStyle},   {"entities-2018/Leader", kRasterVariables},
+        {"example_2000", kFlat},         {"example_2000", kDim},          {"example_2004", kFlat},
+        {"example_2004", kColorChange},  {"example_2007", kShaded},       {"example_2007", kDim},
     };
     for (const Translated& c : cases) {
         SCOPED_TRACE(std::string(c.drawing) + " #" + std::to_string(c.handle));
@@ -151,6 +158,10 @@ TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
         {"example_2004.dxf", kTableStyle, OdDb::vAC14, "example_2000"},
         {"entities-2018/Leader.dxf", kRasterVariables, OdDb::vAC15, "entities-2018/Leader"},
         {"entities-2000/Leader.dwg", kRasterVariables, OdDb::vAC32, "entities-2018/Leader"},
+        {"example_2007.dxf", kShaded, OdDb::vAC15, "example_2000"},
+        {"example_2004.dwg", kColorChange, OdDb::vAC21, "example_2007"},
+        {"example_2007.dwg", kDim, OdDb::vAC18, "example_2004"},
+        {"example_2000.dwg", kDim, OdDb::vAC14, "example_2000"},
     };
     for (const Written& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " #" + std::to_string(c.handle) + " as " +
@@ -195,16 +206,44 @@ TEST(KeptStyles, TableStylesGoIntoNewerReleasesAsProxiesAndComeBackWhole) {
                                  odDbKeptDxfGroups(b.get(), *kept).get()));
 }
 
+// Visual styles of 2010 on are a list of properties, a form not known here: one kept in it, from DWG or
+// DXF, is no visual style to convert, and goes into an older release whole, reading back to the same
+// groups, rather than as a record made of a few of its groups.
+TEST(KeptStyles, VisualStylesOfTheListFormStayWhole) {
+    OdDbDatabasePtr dxf = readDrawing("example_2018.dxf");
+    OdDbDatabasePtr dwg = readDrawing("example_2013.dwg");
+    if (!dxf || !dwg)
+        GTEST_SKIP() << "the shared drawings are missing";
+    OdDbObjectPtr fromDwg = objectOf(dwg.get(), kFlat);
+    ASSERT_FALSE(fromDwg.isNull());
+    EXPECT_FALSE(dwgKeptClassIsConvertible(fromDwg.get()));
+    EXPECT_TRUE(odDbKeptGoesAsDxfProxy(fromDwg.get()));
+    OdDbObjectPtr a = objectOf(dxf.get(), kFlat);
+    ASSERT_FALSE(a.isNull());
+    EXPECT_FALSE(dwgKeptClassIsConvertible(a.get()));
+    OdDbDatabasePtr back;
+    ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC15, back));
+    OdDbObjectPtr b = objectOf(back.get(), kFlat);
+    ASSERT_FALSE(b.isNull());
+    EXPECT_EQ(b->isA(), a->isA());
+    EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(a.get())->dxfGroups.get(),
+                                 odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
+}
+
 // Saved as DXF of the twin's release and of 2018, each drawing's styles are what ezdxf reads of the
-// twin's: the multileader style's attributes, the table style's own groups; the file passes ezdxf's audit.
+// twin's: the multileader and visual styles' attributes, the table style's own groups; the file passes
+// ezdxf's audit. (The twins of 2004 and 2007 differ from their drawings in the Realistic visual style.)
 TEST(KeptStyles, SavedAsDxfEzdxfReadsTheStylesOfTheTwin) {
     const std::string script = R"(
 import sys, ezdxf
 def describe(path):
     doc = ezdxf.readfile(path)
     out = []
-    for e in sorted((e for e in doc.objects if e.dxftype() in ('MLEADERSTYLE', 'TABLESTYLE')), key=lambda e: (e.dxftype(), e.dxf.handle)):
-        if e.dxftype() == 'MLEADERSTYLE':
+    kinds = ('MLEADERSTYLE', 'TABLESTYLE', 'VISUALSTYLE')
+    for e in sorted((e for e in doc.objects if e.dxftype() in kinds), key=lambda e: (e.dxftype(), e.dxf.handle)):
+        if e.dxf.handle in sys.argv[3].split(','):
+            continue
+        if e.dxftype() != 'TABLESTYLE':
             a = e.dxf.all_existing_dxf_attribs()
             # References to nothing are left out or given as 0, the same either way.
             items = ['%s=%s' % (k, ('%.9g' % v) if isinstance(v, float) else v) for k, v in sorted(a.items())
@@ -223,11 +262,12 @@ print('\n'.join(got))
     struct Case {
         const char* drawing;
         OdDb::DwgVersion release;
+        const char* leftOut;  // handles
     };
-    const Case cases[] = {{"example_2000", OdDb::vAC15}, {"example_2004", OdDb::vAC18},
-                          {"example_2007", OdDb::vAC21}, {"example_2010", OdDb::vAC24},
-                          {"example_2013", OdDb::vAC27}, {"example_2018", OdDb::vAC32},
-                          {"example_2000", OdDb::vAC32}, {"sample_2018", OdDb::vAC32}};
+    const Case cases[] = {{"example_2000", OdDb::vAC15, ""},    {"example_2004", OdDb::vAC18, "28B"},
+                          {"example_2007", OdDb::vAC21, "28B"}, {"example_2010", OdDb::vAC24, ""},
+                          {"example_2013", OdDb::vAC27, ""},    {"example_2018", OdDb::vAC32, ""},
+                          {"example_2000", OdDb::vAC32, ""},    {"sample_2018", OdDb::vAC32, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawing) + " as " + std::to_string(int(c.release)));
         const std::string base = test::drawingsDir() + "/" + c.drawing;
@@ -243,8 +283,8 @@ print('\n'.join(got))
         std::ofstream(scriptFile) << script;
         std::ofstream(dxfFile) << text;
         const std::string seen =
-            runPython("import runpy, sys\nsys.argv = ['x', '" + base + ".dxf', '" + dxfFile.string() +
-                      "']\nrunpy.run_path('" + scriptFile.string() + "')\n");
+            runPython("import runpy, sys\nsys.argv = ['x', '" + base + ".dxf', '" + dxfFile.string() + "', '" +
+                      c.leftOut + "']\nrunpy.run_path('" + scriptFile.string() + "')\n");
         std::filesystem::remove(scriptFile);
         std::filesystem::remove(dxfFile);
         if (seen.empty())
@@ -253,10 +293,12 @@ print('\n'.join(got))
         const std::size_t split = seen.find("\n--\n");
         ASSERT_NE(split, std::string::npos) << seen;
         const std::string want = seen.substr(9, split - 9 + 1), got = seen.substr(split + 4);
-        // Table styles of 2010 on go as proxies, which ezdxf does not read as styles.
+        // Table and visual styles of 2010 on go as proxies, which ezdxf does not read as styles.
         if (c.release >= OdDb::vAC24 && std::string(c.drawing) != "example_2000") {
             EXPECT_NE(want.find("TABLESTYLE"), std::string::npos);
+            EXPECT_NE(want.find("VISUALSTYLE"), std::string::npos);
             EXPECT_EQ(got.find("TABLESTYLE"), std::string::npos);
+            EXPECT_EQ(got.find("VISUALSTYLE"), std::string::npos);
             EXPECT_EQ(want.substr(0, want.find("TABLESTYLE")), got) << seen;
         } else {
             EXPECT_EQ(want, got) << seen;
