@@ -687,19 +687,11 @@ private:
 bool dwgMLeaderFieldsFromDwg(const OdDbProxyData& kept, DwgVersion version, int codePage,
                              std::vector<DwgKeptValue>& out) {
     out.clear();
-    DwgBitReader data(kept.dwgData.data(), kept.dwgData.size(), version);
-    data.setEnd(static_cast<size_t>(kept.dwgDataBits));
-    data.setCodePage(codePage);
-    DwgBitReader strings(kept.dwgStrings.data(), kept.dwgStrings.size(), version);
-    strings.setEnd(static_cast<size_t>(kept.dwgStringBits));
-    if (version >= DwgVersion::R2007)
-        data.setStringStream(&strings);
-    FromDwg v(data, kept, version, out);
+    DwgKeptStreams streams(kept, version, codePage);
+    FromDwg v(streams.data, kept, version, out);
     walk(v);
     // The layout must account for the data, the texts and the references exactly.
-    const bool exact = version >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
-    return v.ok() && strings.ok() && exact && strings.remainingBits() == 0 &&
-           v.handlesTaken() == kept.dwgHandles.size();
+    return v.ok() && streams.strings.ok() && streams.exact() && v.handlesTaken() == kept.dwgHandles.size();
 }
 
 bool dwgMLeaderFieldsFromDxf(const OdResBuf* groups, std::vector<DwgKeptValue>& out) {

@@ -20,6 +20,7 @@
 #include "kit/io/dwgw/DwgKeptMline.h"
 #include "kit/io/dwgw/DwgKeptTable.h"
 #include "kit/io/dwgw/DwgKeptTableGeometry.h"
+#include "kit/io/dwgw/DwgKeptStyles.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 
@@ -130,14 +131,10 @@ bool releaseOfKept(const OdDbProxyData& kept, DwgVersion& version) {
 // Reads the fields from DWG data of `version`; handles are taken in order from `handles`.
 bool decodeDwg(const Layout& layout, OdDbDatabase* db, const OdDbProxyData& kept, DwgVersion version,
                std::vector<DwgKeptValue>& out) {
-    DwgBitReader data(kept.dwgData.data(), kept.dwgData.size(), version);
-    data.setEnd(static_cast<size_t>(kept.dwgDataBits));
     // Texts before 2007 are in the code page of the file the data came from, which the drawing kept.
-    data.setCodePage(dwgCodePageOfDb(db));
-    DwgBitReader strings(kept.dwgStrings.data(), kept.dwgStrings.size(), version);
-    strings.setEnd(static_cast<size_t>(kept.dwgStringBits));
-    if (version >= DwgVersion::R2007)
-        data.setStringStream(&strings);
+    DwgKeptStreams streams(kept, version, dwgCodePageOfDb(db));
+    DwgBitReader& data = streams.data;
+    DwgBitReader& strings = streams.strings;
     size_t nextHandle = 0;
     auto readOne = [&](const Field& f) -> bool {
         switch (f.kind) {
@@ -184,11 +181,9 @@ bool decodeDwg(const Layout& layout, OdDbDatabase* db, const OdDbProxyData& kept
                         return false;
         }
     }
-    // The layout has to account for all of the data (up to the byte padding files before 2007 may
-    // leave), the texts and the references; anything else means the data is not what the layout
-    // says, and converting it would lose or garble it.
-    const bool exact = version >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
-    return exact && strings.remainingBits() == 0 && nextHandle == kept.dwgHandles.size();
+    // The layout has to account for all of the data, the texts and the references; anything else
+    // means the data is not what the layout says, and converting it would lose or garble it.
+    return streams.exact() && nextHandle == kept.dwgHandles.size();
 }
 
 DwgColor colorOfIndex(int64_t index) {
@@ -384,6 +379,29 @@ void writeDxfGroups(const OdResBuf* groups, DwgBitWriter& data, DwgBitWriter& ha
 
 }  // namespace
 
+DwgKeptStreams::DwgKeptStreams(const OdDbProxyData& kept, DwgVersion version, int codePage)
+    : data(kept.dwgData.data(), kept.dwgData.size(), version),
+      strings(kept.dwgStrings.data(), kept.dwgStrings.size(), version) {
+    data.setEnd(static_cast<size_t>(kept.dwgDataBits));
+    data.setCodePage(codePage);
+    strings.setEnd(static_cast<size_t>(kept.dwgStringBits));
+    if (version >= DwgVersion::R2007)
+        data.setStringStream(&strings);
+}
+
+bool DwgKeptStreams::exact() const {
+    const bool whole =
+        data.version() >= DwgVersion::R2007 ? data.remainingBits() == 0 : data.remainingBits() < 8;
+    return whole && strings.remainingBits() == 0;
+}
+
+OdString dwgKeptRecordName(OdDbDatabase* db, uint64_t handle, const OdString& fallback) {
+    if (!db)
+        return fallback;
+    auto rec = OdDbSymbolTableRecord::cast(db->getOdDbObjectId(OdDbHandle(handle)).openObject());
+    return rec.isNull() ? fallback : rec->getName();
+}
+
 DwgColor dwgKeptColorFor(const DwgColor& c, DwgVersion version) {
     return colorFor(c, version);
 }
@@ -402,7 +420,8 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
         return false;
     if (dwgKeptDataFitsEveryRelease(obj, *kept))
         return false;
-    if (isTable(obj) && !dwgTableRecordFits(version))
+    if ((isTable(obj) && !dwgTableRecordFits(version)) ||
+        (dwgIsKeptStyle(obj) && !dwgKeptStyleHasLayoutIn(obj, version)))
         return true;
     // Data of a known layout that do not decode to it (a DXF multiline whose counts do not match its
     // vertices) are kept whole in a proxy rather than failing the file.
@@ -461,7 +480,7 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
-           isTableGeometry(obj);
+           isTableGeometry(obj) || dwgKeptStyleIsConvertible(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
@@ -474,6 +493,11 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
                    : releaseOfKept(kept, release) && dwgTableGeometryFieldsFromDwg(kept, release, out);
     const Layout* layout = layoutOf(obj);
     OdDbDatabase* db = obj->database();
+    if (DwgVersion release; dwgIsKeptStyle(obj) && db)
+        return kept.dwgVersion == OdDb::kDHL_Unknown
+                   ? dwgKeptStyleFieldsFromDxf(obj, kept.dxfGroups.get(), db, out)
+                   : releaseOfKept(kept, release) &&
+                         dwgKeptStyleFieldsFromDwg(obj, kept, release, dwgCodePageOfDb(db), out);
     if ((!layout && !isMline(obj) && !isMLeader(obj)) || !db)
         return false;
     if (isMLeader(obj) && kept.dwgVersion == OdDb::kDHL_Unknown)
@@ -500,6 +524,12 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
     }
     if (isTable(obj)) {
         if (dwgWriteTableFields(obj, fields, version, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
+    if (dwgIsKeptStyle(obj)) {
+        if (dwgWriteKeptStyleFields(obj, fields, version, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
@@ -659,14 +689,9 @@ void appendGroups(OdResBufPtr& head, OdResBuf*& tail, OdDbDatabase* db, const Fi
                 add(OdResBuf::newRb(420, std::int64_t{(cm.red() << 16) | (cm.green() << 8) | cm.blue()}));
             break;
         }
-        case Kind::Linetype: {
-            OdString name = L"BYLAYER";
-            OdDbObjectId id = db->getOdDbObjectId(OdDbHandle(std::get<uint64_t>(v)));
-            if (auto rec = OdDbSymbolTableRecord::cast(id.openObject()); !rec.isNull())
-                name = rec->getName();
-            add(OdResBuf::newRb(f.dxf, name));
+        case Kind::Linetype:
+            add(OdResBuf::newRb(f.dxf, dwgKeptRecordName(db, std::get<uint64_t>(v), L"BYLAYER")));
             break;
-        }
         default:
             add(OdResBuf::newRb(f.dxf, std::get<int64_t>(v)));
             break;
@@ -699,6 +724,12 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept)
     if (std::vector<DwgKeptValue> fields; isTableGeometry(obj))
         return dwgDecodeKeptFields(obj, kept, fields) ? dwgTableGeometryFieldsAsDxf(fields, obj->database())
                                                       : OdResBufPtr();
+    if (DwgVersion release; dwgIsKeptStyle(obj) && releaseOfKept(kept, release)) {
+        std::vector<DwgKeptValue> fields;
+        if (!dwgDecodeKeptFields(obj, kept, fields))
+            return OdResBufPtr();
+        return dwgKeptStyleFieldsAsDxf(obj, fields, release, obj->database());
+    }
     if (DwgVersion release; isMLeader(obj) && releaseOfKept(kept, release)) {
         std::vector<DwgKeptValue> fields;
         return dwgDecodeKeptFields(obj, kept, fields) ? dwgMLeaderFieldsAsDxf(fields, release, obj->database())

@@ -22,8 +22,9 @@ using DwgKeptValue = std::variant<int64_t, double, std::wstring, DwgColor, uint6
 
 // Whether the own data of objects of this class (the kit's class name) can be decoded from any
 // release's DWG data or from DXF and written into any release: MLINESTYLE, DICTIONARYVAR, SCALE,
-// WIPEOUTVARIABLES, MLINE, MULTILEADER, TABLEGEOMETRY and ACAD_TABLE (kept from DXF or a file up to 2007),
-// whose layouts are known.
+// WIPEOUTVARIABLES, MLINE and MULTILEADER, whose layouts are known; TABLEGEOMETRY and ACAD_TABLE kept
+// from DXF or a file up to 2007; MLEADERSTYLE, RASTERVARIABLES, and TABLESTYLE and VISUALSTYLE kept from
+// DXF or a release up to 2007 (into later releases they go as proxies).
 bool dwgKeptClassIsConvertible(const OdDbObject* obj);
 
 // The fields of such an object from the form it was kept in (DWG data of its release, or its DXF
@@ -48,6 +49,23 @@ bool dwgKeptDataFitsEveryRelease(const OdDbObject* obj, const OdDbProxyData& kep
 // release, or DXF groups, of a class whose layout the kit does not know (placeholders, which have no
 // data of their own, never are).
 bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version);
+
+// Readers of an object's kept DWG data of `version`: its data, whose texts from 2007 on come from the
+// string stream read by `strings`, and before 2007 are in `codePage`. Neither copied nor moved, as
+// the one refers to the other.
+struct DwgKeptStreams {
+    DwgKeptStreams(const OdDbProxyData& kept, DwgVersion version, int codePage);
+    DwgKeptStreams(const DwgKeptStreams&) = delete;
+    DwgKeptStreams& operator=(const DwgKeptStreams&) = delete;
+    // Whether the reading accounted for all of the data (up to the byte padding files before 2007
+    // may leave) and of the texts.
+    bool exact() const;
+
+    DwgBitReader data, strings;
+};
+
+// The name of the symbol table record under `handle` in `db`, or `fallback`.
+OdString dwgKeptRecordName(OdDbDatabase* db, uint64_t handle, const OdString& fallback);
 
 // A colour in the form of `version`: an index alone before 2004, with its method word from 2004 on.
 DwgColor dwgKeptColorFor(const DwgColor& c, DwgVersion version);

@@ -38,6 +38,7 @@
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
+#include "kit/io/dwgw/DwgKeptStyles.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgModelerData.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
@@ -648,9 +649,10 @@ void expectSameKeptFields(const OdDbObject* a, const OdDbObject* b, size_t& comp
     ASSERT_TRUE(dwgDecodeKeptFields(a, *ka, fa)) << a->isA()->name().toUtf8();
     ASSERT_TRUE(dwgDecodeKeptFields(b, *kb, fb)) << b->isA()->name().toUtf8();
     if (DwgVersion v; written != OdDb::kDHL_Unknown && dwgVersionOfDb(written, v) &&
-                      a->isA()->name() == OdString(L"AcDbMLeader")) {
+                      (a->isA()->name() == OdString(L"AcDbMLeader") || dwgIsKeptStyle(a))) {
         std::vector<DwgKeptValue> stored;
-        ASSERT_TRUE(dwgMLeaderFieldsAsStoredIn(fa, v, stored));
+        ASSERT_TRUE(dwgIsKeptStyle(a) ? dwgKeptStyleFieldsAsStoredIn(a, fa, v, stored)
+                                      : dwgMLeaderFieldsAsStoredIn(fa, v, stored));
         fa = std::move(stored);
     }
     ASSERT_EQ(fa.size(), fb.size()) << a->isA()->name().toUtf8();
@@ -658,20 +660,27 @@ void expectSameKeptFields(const OdDbObject* a, const OdDbObject* b, size_t& comp
         const DwgColor* ca = std::get_if<DwgColor>(&fa[i]);
         const DwgColor* cb = std::get_if<DwgColor>(&fb[i]);
         if (ca && cb) {
-            // By what they mean: BYLAYER, BYBLOCK or the index (files before 2004 give the index alone).
+            // By what they mean: BYLAYER, BYBLOCK, the index (files before 2004 give the index alone) or
+            // the true colour.
             auto meaning = [](const DwgColor& c) {
                 switch (c.rgb >> 24) {
                     case 0xC0:
                         return 256;
                     case 0xC1:
                         return 0;
+                    case 0xC2:
+                        return int(0x1000000 | (c.rgb & 0xFFFFFF));
                     case 0xC3:
                         return int(c.rgb & 0xFF);
                     default:
                         return int(c.index);
                 }
             };
-            EXPECT_EQ(meaning(*ca), meaning(*cb)) << i;
+            // Releases before 2004 keep a true colour as its nearest index.
+            const bool older = written != OdDb::kDHL_Unknown && written < OdDb::vAC18;
+            const bool trueColor = ca->rgb >> 24 == 0xC2;
+            const DwgColor want = older && trueColor ? dwgKeptColorFor(*ca, DwgVersion::R2000) : *ca;
+            EXPECT_EQ(meaning(want), meaning(*cb)) << i;
         } else if (const double* da = std::get_if<double>(&fa[i])) {
             const double* db = std::get_if<double>(&fb[i]);
             ASSERT_NE(db, nullptr) << i;
@@ -710,9 +719,9 @@ void eraseKeptVerbatimExceptConvertible(OdDbDatabase* db) {
         id.openObject(OdDb::kForWrite)->erase();
 }
 
-// Multiline styles, dictionary variables, scales, wipeout variables, multilines and multileaders kept
-// from one release are rewritten field by field into every other: their fields read back equal (a
-// multileader's as far as the release stores them).
+// Multiline styles, dictionary variables, scales, wipeout variables, multilines, multileaders, their
+// styles and table styles kept from one release are rewritten field by field into every other: their
+// fields read back equal (a multileader's and a style's as far as the release stores them).
 TEST(DwgDatabaseWriter, KeptObjectsOfKnownLayoutChangeRelease) {
     const auto paths = allDwgDrawings();
     if (paths.empty())
@@ -769,6 +778,13 @@ TEST(DwgDatabaseWriter, KeptFieldsFromDxfAgreeWithTheDwgTwin) {
                 return;
             OdDbObjectPtr b = dxf->getOdDbObjectId(id.getHandle()).openObject();
             if (b.isNull() || b->isA() != a->isA())
+                return;
+            // The twins of 2004 and 2007 give the Realistic visual style's lighting quality as 3 where
+            // its record (and the 2000 twin) give 2: there the drawings themselves differ.
+            const std::string drawing = name;
+            const bool realistic = static_cast<uint64_t>(id.getHandle()) == 0x28B;
+            if (a->isA()->name() == OdString(L"AcDbVisualStyle") && realistic &&
+                (drawing == "example_2004" || drawing == "example_2007"))
                 return;
             OdDbProxyData* ka = odDbKeptDataOf(a.get());
             const OdDbProxyData asRead = *ka;

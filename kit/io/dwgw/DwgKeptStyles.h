@@ -1,0 +1,56 @@
+#pragma once
+// Multileader styles, table styles, visual styles and raster variables in the one form their DWG
+// record and their DXF groups both decode to, so that an object kept in either goes to DXF as its own
+// record and into another release as that release's record. The fields are those of the newest layout
+// the kit knows, in the order of their DXF groups; fields a release does not store take the values
+// newer files give them.
+#include <vector>
+
+#include "kit/db/ResBuf.h"
+#include "kit/io/dwgw/DwgKeptObjectWriter.h"
+
+class OdDbDatabase;
+class OdDbObject;
+
+namespace kit::dwg {
+
+class DwgBitWriter;
+
+// Whether `obj` is of a class filed here (the kit's multileader, table and visual styles, raster
+// variables).
+bool dwgIsKeptStyle(const OdDbObject* obj);
+
+// Whether the style's kept data decode to its fields: DXF groups of the form known, or DWG data of a
+// release whose layout is known.
+bool dwgKeptStyleIsConvertible(const OdDbObject* obj);
+
+// Whether records of `version` have a layout the kit knows for the style's class: table styles are
+// known up to 2007 only (later files file them with their cell styles, a layout not known here), and
+// so are visual styles (later files file them as a list of properties).
+bool dwgKeptStyleHasLayoutIn(const OdDbObject* obj, DwgVersion version);
+
+// The fields from the record's data of `version`, texts before 2007 in `codePage`; false when the
+// data are not the layout to the bit, or the release has none known.
+bool dwgKeptStyleFieldsFromDwg(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version,
+                               int codePage, std::vector<DwgKeptValue>& out);
+
+// The fields from the DXF groups (subclass marker on); references by name are looked up in `db`.
+bool dwgKeptStyleFieldsFromDxf(const OdDbObject* obj, const OdResBuf* groups, OdDbDatabase* db,
+                               std::vector<DwgKeptValue>& out);
+
+// Writes the record's data and references for `version`; false when the fields are not that form or
+// the release has no layout known.
+bool dwgWriteKeptStyleFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields,
+                             DwgVersion version, DwgBitWriter& data, DwgBitWriter& handles);
+
+// The fields as a record of `version` keeps them: what it does not store has its default (the class
+// version, which a record says by its layout, excepted); false when the fields are not that form.
+bool dwgKeptStyleFieldsAsStoredIn(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields,
+                                  DwgVersion version, std::vector<DwgKeptValue>& out);
+
+// The DXF groups (subclass marker on) of the fields as the CAD program writes them for data of
+// `version`: groups of what that release does not store are left out, and so are references to nothing.
+OdResBufPtr dwgKeptStyleFieldsAsDxf(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields,
+                                    DwgVersion version, OdDbDatabase* db);
+
+}  // namespace kit::dwg

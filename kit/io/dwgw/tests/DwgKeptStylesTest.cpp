@@ -1,0 +1,378 @@
+// Multileader styles and table styles between DWG and DXF as their own records: the record of each
+// shared DWG translates to the groups the CAD program wrote in the drawing's DXF twin, ezdxf reads the
+// DXF save as it reads the twin, and a style read from DXF or from DWG of another release goes into
+// each release as that release's record, reading back as that release's twin.
+#ifdef NP_KIT_DWGW_TESTS_WITH_DXF
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kit/db/DbClasses.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbKeptData.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwg/tests/DwgTestData.h"
+#include "kit/io/dwgw/DwgDatabaseWriter.h"
+#include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/tests/DwgReadBack.h"
+#include "kit/io/dwgw/tests/RunPython.h"
+#include "kit/io/dwgw/tests/KeptGroups.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "platform/core/Process.h"
+
+namespace kit::dwg {
+namespace {
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::KeptEnvironment);
+
+// The twins' styles.
+constexpr uint64_t kMLeaderStyle = 0x2AF;
+constexpr uint64_t kTableStyle = 0x29B;
+constexpr uint64_t kRasterVariables = 0x80E;  // the leader drawings'
+// Visual styles: a plain one, one whose edge setting is negative, ones with true colours (of 2004 on).
+constexpr uint64_t kFlat = 0x282;
+constexpr uint64_t kDim = 0x28C;
+constexpr uint64_t kColorChange = 0x291;
+constexpr uint64_t kShaded = 0x296;
+
+OdDbDatabasePtr readDrawing(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    if (!test::loadFile(test::drawingsDir() + "/" + name, bytes))
+        return OdDbDatabasePtr();
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    if (name.ends_with(".dwg"))
+        return odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr) == eOk ? db
+                                                                                       : OdDbDatabasePtr();
+    std::string message;
+    return dxf::DxfReadDatabase(db.get(), std::string(bytes.begin(), bytes.end()), message) == eOk
+               ? db
+               : OdDbDatabasePtr();
+}
+
+OdDbObjectPtr objectOf(OdDbDatabase* db, uint64_t handle) {
+    return db->getOdDbObjectId(OdDbHandle(handle)).openObject();
+}
+
+struct Translated {
+    const char* drawing;
+    uint64_t handle;
+};
+
+// Every release's record of the twins' styles (and a style that is annotative, whose flags the record
+// orders its own way) and raster variables translates to the twin's groups exactly, and both forms decode alike.
+TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
+    const Translated cases[] = {
+        {"example_2000", kMLeaderStyle}, {"example_2004", kMLeaderStyle}, {"example_2007", kMLeaderStyle},
+        {"example_2010", kMLeaderStyle}, {"example_2013", kMLeaderStyle}, {"example_2018", kMLeaderStyle},
+        {"sample_2018", 0xE5},           {"example_2000", kTableStyle},   {"example_2004", kTableStyle},
+        {"example_2007", kTableStyle},   {"entities-2018/Leader", kRasterVariables},
+        {"example_2000", kFlat},         {"example_2000", kDim},          {"example_2004", kFlat},
+        {"example_2004", kColorChange},  {"example_2007", kShaded},       {"example_2007", kDim},
+    };
+    for (const Translated& c : cases) {
+        SCOPED_TRACE(std::string(c.drawing) + " #" + std::to_string(c.handle));
+        OdDbDatabasePtr dwg = readDrawing(std::string(c.drawing) + ".dwg");
+        OdDbDatabasePtr dxf = readDrawing(std::string(c.drawing) + ".dxf");
+        if (!dwg || !dxf)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbObjectPtr a = objectOf(dwg.get(), c.handle), b = objectOf(dxf.get(), c.handle);
+        ASSERT_FALSE(a.isNull());
+        ASSERT_FALSE(b.isNull());
+        EXPECT_EQ(a->isA(), b->isA());
+        const OdDbProxyData* kept = odDbKeptDataOf(a.get());
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(kept->dwgVersion, OdDb::kDHL_Unknown);
+        EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
+        OdResBufPtr translated = odDbKeptDxfGroups(a.get(), *kept);
+        ASSERT_FALSE(translated.isNull());
+        EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
+        std::vector<DwgKeptValue> fa, fb;
+        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *kept, fa));
+        ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *odDbKeptDataOf(b.get()), fb));
+        EXPECT_EQ(fa.size(), fb.size());
+    }
+}
+
+// A record whose data are not the layout to the bit is no style to translate: it stays whole, as a proxy.
+TEST(KeptStyles, DataThatAreNoWholeStyleGoAsAProxy) {
+    OdDbDatabasePtr dwg = readDrawing("example_2000.dwg");
+    if (!dwg)
+        GTEST_SKIP() << "the shared drawings are missing";
+    for (uint64_t handle : {kMLeaderStyle, kTableStyle}) {
+        SCOPED_TRACE(handle);
+        OdDbObjectPtr obj = objectOf(dwg.get(), handle);
+        ASSERT_FALSE(obj.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(obj.get());
+        ASSERT_NE(kept, nullptr);
+        ASSERT_FALSE(odDbKeptGoesAsDxfProxy(obj.get()));
+        // One byte short, and one reference too many.
+        OdDbProxyData cut = *kept;
+        cut.dwgData.resize(cut.dwgData.size() - 1);
+        cut.dwgDataBits = cut.dwgData.size() * 8;
+        OdDbProxyData more = *kept;
+        more.dwgHandles.push_back(dwg->getLayerZeroId());
+        more.dwgHandleCodes.push_back(5);
+        for (const OdDbProxyData* bad : {&cut, &more}) {
+            std::vector<DwgKeptValue> fields;
+            EXPECT_FALSE(dwgDecodeKeptFields(obj.get(), *bad, fields));
+            EXPECT_TRUE(odDbKeptDxfGroups(obj.get(), *bad).isNull());
+        }
+    }
+}
+
+struct Written {
+    const char* source;  // a drawing's DWG or DXF
+    uint64_t handle;
+    OdDb::DwgVersion release;
+    const char* expected;  // the twin of that release
+};
+
+// A style from a twin's DXF, or from the DWG of another release, written into a release and read back
+// translates to the groups of that release's twin: the drawing is the same in every twin. Going up, the
+// fields newer releases add take the values the CAD program gave them.
+TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
+    const Written cases[] = {
+        {"example_2018.dxf", kMLeaderStyle, OdDb::vAC32, "example_2018"},
+        {"example_2018.dxf", kMLeaderStyle, OdDb::vAC15, "example_2000"},
+        {"example_2007.dxf", kMLeaderStyle, OdDb::vAC24, "example_2010"},
+        {"example_2000.dwg", kMLeaderStyle, OdDb::vAC32, "example_2018"},
+        {"example_2018.dwg", kMLeaderStyle, OdDb::vAC18, "example_2004"},
+        {"example_2013.dwg", kMLeaderStyle, OdDb::vAC21, "example_2007"},
+        {"sample_2018.dxf", 0xE5, OdDb::vAC27, "sample_2018"},
+        {"example_2018.dxf", kTableStyle, OdDb::vAC15, "example_2000"},
+        {"example_2018.dxf", kTableStyle, OdDb::vAC21, "example_2007"},
+        {"example_2000.dwg", kTableStyle, OdDb::vAC21, "example_2007"},
+        {"example_2007.dwg", kTableStyle, OdDb::vAC18, "example_2004"},
+        {"example_2004.dxf", kTableStyle, OdDb::vAC14, "example_2000"},
+        {"entities-2018/Leader.dxf", kRasterVariables, OdDb::vAC15, "entities-2018/Leader"},
+        {"entities-2000/Leader.dwg", kRasterVariables, OdDb::vAC32, "entities-2018/Leader"},
+        {"example_2007.dxf", kShaded, OdDb::vAC15, "example_2000"},
+        {"example_2004.dwg", kColorChange, OdDb::vAC21, "example_2007"},
+        {"example_2007.dwg", kDim, OdDb::vAC18, "example_2004"},
+        {"example_2000.dwg", kDim, OdDb::vAC14, "example_2000"},
+    };
+    for (const Written& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " #" + std::to_string(c.handle) + " as " +
+                     std::to_string(int(c.release)));
+        OdDbDatabasePtr source = readDrawing(c.source);
+        OdDbDatabasePtr twin = readDrawing(std::string(c.expected) + ".dxf");
+        if (!source || !twin)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.release, back));
+        OdDbObjectPtr b = objectOf(back.get(), c.handle);
+        ASSERT_FALSE(b.isNull());
+        EXPECT_EQ(b->isA(), objectOf(source.get(), c.handle)->isA());
+        const OdDbProxyData* kept = odDbKeptDataOf(b.get());
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->dwgVersion, c.release) << "read back as the release's own record";
+        OdResBufPtr groups = odDbKeptDxfGroups(b.get(), *kept);
+        ASSERT_FALSE(groups.isNull());
+        EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(objectOf(twin.get(), c.handle).get())->dxfGroups.get(),
+                                     groups.get()));
+    }
+}
+
+// Table styles of 2010 on file their rows as cell styles, a layout not known here: one kept from an
+// older release, or from DXF, goes into those releases whole as a proxy, and reads back to the same
+// groups again when the file is saved in a release that has its layout.
+TEST(KeptStyles, TableStylesGoIntoNewerReleasesAsProxiesAndComeBackWhole) {
+    OdDbDatabasePtr source = readDrawing("example_2000.dwg");
+    OdDbDatabasePtr twin = readDrawing("example_2000.dxf");
+    if (!source || !twin)
+        GTEST_SKIP() << "the shared drawings are missing";
+    OdDbDatabasePtr newer, older;
+    ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), OdDb::vAC32, newer));
+    OdDbObjectPtr proxy = objectOf(newer.get(), kTableStyle);
+    ASSERT_FALSE(proxy.isNull());
+    ASSERT_TRUE(test::writeAndReadBackDwg(newer.get(), OdDb::vAC15, older));
+    OdDbObjectPtr b = objectOf(older.get(), kTableStyle);
+    ASSERT_FALSE(b.isNull());
+    const OdDbProxyData* kept = odDbKeptDataOf(b.get());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(objectOf(twin.get(), kTableStyle).get())->dxfGroups.get(),
+                                 odDbKeptDxfGroups(b.get(), *kept).get()));
+}
+
+// Visual styles of 2010 on are a list of properties, a form not known here: one kept in it, from DWG or
+// DXF, is no visual style to convert, and goes into an older release whole, reading back to the same
+// groups, rather than as a record made of a few of its groups.
+TEST(KeptStyles, VisualStylesOfTheListFormStayWhole) {
+    OdDbDatabasePtr dxf = readDrawing("example_2018.dxf");
+    OdDbDatabasePtr dwg = readDrawing("example_2013.dwg");
+    if (!dxf || !dwg)
+        GTEST_SKIP() << "the shared drawings are missing";
+    OdDbObjectPtr fromDwg = objectOf(dwg.get(), kFlat);
+    ASSERT_FALSE(fromDwg.isNull());
+    EXPECT_FALSE(dwgKeptClassIsConvertible(fromDwg.get()));
+    EXPECT_TRUE(odDbKeptGoesAsDxfProxy(fromDwg.get()));
+    OdDbObjectPtr a = objectOf(dxf.get(), kFlat);
+    ASSERT_FALSE(a.isNull());
+    EXPECT_FALSE(dwgKeptClassIsConvertible(a.get()));
+    OdDbDatabasePtr back;
+    ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC15, back));
+    OdDbObjectPtr b = objectOf(back.get(), kFlat);
+    ASSERT_FALSE(b.isNull());
+    EXPECT_EQ(b->isA(), a->isA());
+    EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(a.get())->dxfGroups.get(),
+                                 odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
+}
+
+// Saved as DXF of the twin's release and of 2018, each drawing's styles are what ezdxf reads of the
+// twin's: the multileader and visual styles' attributes, the table style's own groups; the file passes
+// ezdxf's audit. (The twins of 2004 and 2007 differ from their drawings in the Realistic visual style.)
+TEST(KeptStyles, SavedAsDxfEzdxfReadsTheStylesOfTheTwin) {
+    const std::string script = R"(
+import sys, ezdxf
+def describe(path):
+    doc = ezdxf.readfile(path)
+    out = []
+    kinds = ('MLEADERSTYLE', 'TABLESTYLE', 'VISUALSTYLE')
+    for e in sorted((e for e in doc.objects if e.dxftype() in kinds), key=lambda e: (e.dxftype(), e.dxf.handle)):
+        if e.dxf.handle in sys.argv[3].split(','):
+            continue
+        if e.dxftype() != 'TABLESTYLE':
+            a = e.dxf.all_existing_dxf_attribs()
+            # References to nothing are left out or given as 0, the same either way.
+            items = ['%s=%s' % (k, ('%.9g' % v) if isinstance(v, float) else v) for k, v in sorted(a.items())
+                     if k not in ('owner', 'handle') and not (k.endswith('handle') and v == '0')]
+        else:
+            items = ['%d=%s' % (t.code, t.value) for t in e.xtags.get_subclass('AcDbTableStyle')]
+        out.append(e.dxftype() + ' ' + ' '.join(items))
+    return doc, out
+twin, want = describe(sys.argv[1])
+ours, got = describe(sys.argv[2])
+print('errors %d' % len(ours.audit().errors))
+print('\n'.join(want))
+print('--')
+print('\n'.join(got))
+)";
+    struct Case {
+        const char* drawing;
+        OdDb::DwgVersion release;
+        const char* leftOut;  // handles
+    };
+    const Case cases[] = {{"example_2000", OdDb::vAC15, ""},    {"example_2004", OdDb::vAC18, "28B"},
+                          {"example_2007", OdDb::vAC21, "28B"}, {"example_2010", OdDb::vAC24, ""},
+                          {"example_2013", OdDb::vAC27, ""},    {"example_2018", OdDb::vAC32, ""},
+                          {"example_2000", OdDb::vAC32, ""},    {"sample_2018", OdDb::vAC32, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drawing) + " as " + std::to_string(int(c.release)));
+        const std::string base = test::drawingsDir() + "/" + c.drawing;
+        OdDbDatabasePtr dwg = readDrawing(std::string(c.drawing) + ".dwg");
+        if (!dwg)
+            GTEST_SKIP() << "the shared drawings are missing";
+        std::string text, message;
+        ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), c.release, false, text, message), eOk) << message;
+        const auto dir = std::filesystem::temp_directory_path();
+        const std::string pid = std::to_string(GetCurrentProcessId());
+        const auto scriptFile = dir / ("np_styles_" + pid + ".py");
+        const auto dxfFile = dir / ("np_styles_" + pid + ".dxf");
+        std::ofstream(scriptFile) << script;
+        std::ofstream(dxfFile) << text;
+        const std::string seen =
+            runPython("import runpy, sys\nsys.argv = ['x', '" + base + ".dxf', '" + dxfFile.string() + "', '" +
+                      c.leftOut + "']\nrunpy.run_path('" + scriptFile.string() + "')\n");
+        std::filesystem::remove(scriptFile);
+        std::filesystem::remove(dxfFile);
+        if (seen.empty())
+            GTEST_SKIP() << "ezdxf is not installed";
+        ASSERT_EQ(seen.rfind("errors 0\n", 0), 0u) << seen;
+        const std::size_t split = seen.find("\n--\n");
+        ASSERT_NE(split, std::string::npos) << seen;
+        const std::string want = seen.substr(9, split - 9 + 1), got = seen.substr(split + 4);
+        // Table and visual styles of 2010 on go as proxies, which ezdxf does not read as styles.
+        if (c.release >= OdDb::vAC24 && std::string(c.drawing) != "example_2000") {
+            EXPECT_NE(want.find("TABLESTYLE"), std::string::npos);
+            EXPECT_NE(want.find("VISUALSTYLE"), std::string::npos);
+            EXPECT_EQ(got.find("TABLESTYLE"), std::string::npos);
+            EXPECT_EQ(got.find("VISUALSTYLE"), std::string::npos);
+            EXPECT_EQ(want.substr(0, want.find("TABLESTYLE")), got) << seen;
+        } else {
+            EXPECT_EQ(want, got) << seen;
+        }
+    }
+}
+
+// A multileader style another program made (ezdxf orders the groups its own way) goes into every
+// release as its record: saved from there as DXF, ezdxf reads it back as it wrote it.
+TEST(KeptStyles, AnotherProgramsMultileaderStyleGoesIntoEveryRelease) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string pid = std::to_string(GetCurrentProcessId());
+    const std::string made = (dir / ("np_styles_made_" + pid + ".dxf")).string();
+    const std::string saved = (dir / ("np_styles_saved_" + pid + ".dxf")).string();
+    const std::string describe = R"(
+def describe(path, drop=()):
+    import ezdxf
+    doc = ezdxf.readfile(path)
+    s = doc.mleader_styles.get('Mine')
+    a = s.dxf.all_existing_dxf_attribs()
+    return ' '.join('%s=%s' % (k, ('%.9g' % v) if isinstance(v, float) else v) for k, v in sorted(a.items())
+                    if k not in ('owner', 'handle') + drop and not (k.endswith('handle') and v == '0'))
+)";
+    const std::string made2018 = runPython("import ezdxf\n" + describe +
+                                       "d = ezdxf.new('R2018')\n"
+                                       "s = d.mleader_styles.duplicate_entry('Standard', 'Mine')\n"
+                                       "s.dxf.char_height = 2.5\n"
+                                       "s.dxf.arrow_head_size = 1.25\n"
+                                       "s.dxf.landing_gap_size = 0.7\n"
+                                       "s.dxf.text_left_attachment_type = 3\n"
+                                       "s.dxf.text_right_attachment_type = 5\n"
+                                       "s.dxf.text_angle_type = 2\n"
+                                       "s.dxf.text_alignment_type = 2\n"
+                                       "s.dxf.text_color = -1023410175\n"
+                                       "s.dxf.has_block_scaling = 0\n"
+                                       "s.dxf.unknown2 = 0\n"
+                                       "s.dxf.block_scale_y = 2.0\n"
+                                       "s.dxf.break_gap_size = 0.5\n"
+                                       "d.saveas('" + made + "')\n"
+                                       "print(describe('" + made + "'))\n");
+    if (made2018.empty())
+        GTEST_SKIP() << "ezdxf is not installed";
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    std::string message;
+    {
+        std::ifstream in(made, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(dxf::DxfReadDatabase(db.get(), text, message), eOk) << message;
+    }
+    // Releases before 2010 store neither the class version nor the attachment direction and the
+    // attachments above and below; releases before 2013 not the flag after them (ezdxf's unknown2).
+    struct Case {
+        OdDb::DwgVersion release;
+        const char* notStored;
+    };
+    const Case cases[] = {
+        {OdDb::vAC15, "'unknown1', 'text_attachment_direction', 'text_bottom_attachment_type', "
+                      "'text_top_attachment_type', 'unknown2'"},
+        {OdDb::vAC21, "'unknown1', 'text_attachment_direction', 'text_bottom_attachment_type', "
+                      "'text_top_attachment_type', 'unknown2'"},
+        {OdDb::vAC24, "'unknown2',"},
+        {OdDb::vAC32, ""},
+    };
+    for (const Case& c : cases) {
+        const OdDb::DwgVersion release = c.release;
+        SCOPED_TRACE(int(release));
+        const std::string want = runPython("import ezdxf\n" + describe + "print(describe('" + made + "', (" +
+                                           c.notStored + ")))\n");
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), release, back));
+        std::string text;
+        ASSERT_EQ(dxf::DxfWriteDatabase(back.get(), OdDb::vAC32, false, text, message), eOk) << message;
+        std::ofstream(saved, std::ios::binary) << text;
+        const std::string got = runPython("import ezdxf\n" + describe + "print(describe('" + saved + "'))\n");
+        EXPECT_EQ(got, want);
+    }
+    std::filesystem::remove(made);
+    std::filesystem::remove(saved);
+}
+
+}  // namespace
+}  // namespace kit::dwg
+
+#endif
