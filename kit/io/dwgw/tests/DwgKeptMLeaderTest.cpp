@@ -25,6 +25,7 @@
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
+#include "kit/io/dwgw/tests/KeptGroups.h"
 #include "kit/io/dwgw/tests/RunPython.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "platform/core/Process.h"
@@ -43,97 +44,6 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MLeader
 
 // The twins' multileader.
 constexpr uint64_t kHandle = 0x640;
-
-// One DXF group as a comparable value: a point's coordinates as groups of their own, references by
-// the handle they name.
-struct Group {
-    int code = 0;
-    bool real = false;
-    double number = 0;
-    std::string text;  // an integer, a text or a reference ("#1F")
-};
-
-Group realGroup(int code, double v) {
-    Group g;
-    g.code = code;
-    g.real = true;
-    g.number = v;
-    return g;
-}
-
-Group textGroup(int code, std::string v) {
-    Group g;
-    g.code = code;
-    g.text = std::move(v);
-    return g;
-}
-
-std::vector<Group> flatten(const OdResBuf* rb) {
-    std::vector<Group> out;
-    for (; rb; rb = rb->next().get()) {
-        const int c = rb->restype();
-        if (rb->holdsPoint()) {
-            const OdGePoint3d p = rb->getPoint3d();
-            out.push_back(realGroup(c, p.x));
-            out.push_back(realGroup(c + 10, p.y));
-            out.push_back(realGroup(c + 20, p.z));
-            continue;
-        }
-        switch (OdDxfCode::_getType(c)) {
-            case OdDxfCode::Double:
-            case OdDxfCode::Angle:
-            case OdDxfCode::Point:
-                out.push_back(realGroup(c, rb->getDouble()));
-                break;
-            case OdDxfCode::Bool:
-            case OdDxfCode::Integer8:
-            case OdDxfCode::Integer16:
-            case OdDxfCode::Integer32:
-            case OdDxfCode::Integer64:
-                out.push_back(textGroup(c, std::to_string(rb->getInt64())));
-                break;
-            case OdDxfCode::SoftPointerId:
-            case OdDxfCode::HardPointerId:
-            case OdDxfCode::SoftOwnershipId:
-            case OdDxfCode::HardOwnershipId:
-                out.push_back(textGroup(c, "#" + std::to_string(static_cast<uint64_t>(rb->getObjectId().getHandle()))));
-                break;
-            default:
-                out.push_back(textGroup(c, rb->getString().toUtf8()));
-                break;
-        }
-    }
-    return out;
-}
-
-std::string text(const Group& g) {
-    std::ostringstream out;
-    out.precision(17);
-    out << g.code << "=";
-    if (g.real)
-        out << g.number;
-    else
-        out << g.text;
-    return out.str();
-}
-
-// Codes in the same order, numbers within 1e-9, texts and references the same.
-::testing::AssertionResult sameGroups(const OdResBuf* want, const OdResBuf* got) {
-    const std::vector<Group> a = flatten(want), b = flatten(got);
-    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        if (i >= a.size() || i >= b.size())
-            return ::testing::AssertionFailure()
-                   << "group " << i << ": " << (i < a.size() ? text(a[i]) : "nothing") << " wanted, "
-                   << (i < b.size() ? text(b[i]) : "nothing") << " given";
-        const bool same = a[i].code == b[i].code && a[i].real == b[i].real &&
-                          (a[i].real ? std::fabs(a[i].number - b[i].number) <= 1e-9 * std::max(1.0, std::fabs(a[i].number))
-                                     : a[i].text == b[i].text);
-        if (!same)
-            return ::testing::AssertionFailure() << "group " << i << ": " << text(a[i]) << " wanted, "
-                                                 << text(b[i]) << " given";
-    }
-    return ::testing::AssertionSuccess();
-}
 
 OdDbDatabasePtr readDwg(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -181,7 +91,7 @@ TEST(KeptMultileaders, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
         EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
         OdResBufPtr translated = odDbKeptDxfGroups(a.get(), *kept);
         ASSERT_FALSE(translated.isNull());
-        EXPECT_TRUE(sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
+        EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
         // Both forms decode to the same fields.
         std::vector<DwgKeptValue> fa, fb;
         ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *kept, fa));
@@ -227,7 +137,7 @@ TEST(KeptMultileaders, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
         EXPECT_EQ(kept->originalDxfName, OdString(L"MULTILEADER"));
         OdResBufPtr groups = odDbKeptDxfGroups(b.get(), *kept);
         ASSERT_FALSE(groups.isNull());
-        EXPECT_TRUE(sameGroups(odDbKeptDataOf(multileaderOf(twin.get()).get())->dxfGroups.get(), groups.get()));
+        EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(multileaderOf(twin.get()).get())->dxfGroups.get(), groups.get()));
     }
 }
 
@@ -331,7 +241,7 @@ TEST(KeptMultileaders, DataThatAreNoWholeMultileaderAreKeptWhole) {
         const OdDbProxyData* kb = odDbKeptDataOf(b.get());
         EXPECT_EQ(kb->dwgVersion, OdDb::kDHL_Unknown) << "the groups, not a record";
         EXPECT_EQ(odResBufChainLength(kb->dxfGroups.get()), groups);
-        EXPECT_TRUE(sameGroups(kept->dxfGroups.get(), kb->dxfGroups.get()));
+        EXPECT_TRUE(test::sameGroups(kept->dxfGroups.get(), kb->dxfGroups.get()));
     }
     {
         OdDbObjectPtr ml = multileaderOf(fromDwg.get());
