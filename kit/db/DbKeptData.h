@@ -67,8 +67,8 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber);
 // fields whose layout we do not know, so it stays whole in a proxy record.
 bool odDbKeepsModelerData(const OdDbObject* obj);
 
-// Gives the entity under `handle` that keeps modeler data the modeler data a 2013+ file keeps for it in its data
-// store; false, and nothing changed, when the handle names no such entity.
+// Gives the entity under `handle` (one that keeps modeler data, as above) the modeler data a 2013+ file
+// keeps for it in its data store; false, and nothing changed, when the handle names no such entity.
 bool odDbAttachModelerData(OdDbDatabase* db, const OdDbHandle& handle, const OdBinaryData& data);
 
 // The data an object keeps as read (a proxy's, or a kept object's), or null for a modelled object.

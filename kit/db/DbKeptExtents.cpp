@@ -64,6 +64,9 @@ OdResult helixExtents(const OdResBuf* rb, OdGeExtents3d& extents) {
     }
     if (weights.size() != ctrl.size())
         weights.clear();
+    for (const OdGePoint3d& p : ctrl)
+        if (!finite(p))
+            return eInvalidExtents;
     OdDbSplinePtr spline = OdDbSpline::createObject();
     if (degree < 1 || degree > 25 || ctrl.size() < 2 ||
         spline->setNurbsData(degree, (flags & 4) != 0 && !weights.empty(), (flags & 1) != 0, (flags & 2) != 0,
