@@ -46,7 +46,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Geometr
 // format with a clip boundary; extruded, lofted, revolved and swept surfaces with their modeler data as
 // SAT text (a 2010 drawing) and as SAB (a 2018 drawing, in its ACDSDATA section).
 const char* const kMakeScript = R"(
-import sys, math, ezdxf
+import io, re, sys, math, ezdxf
 from ezdxf.math import Vec3, global_bspline_interpolation
 from ezdxf.acis import api as acis
 from ezdxf.render import forms
@@ -90,6 +90,19 @@ for ver, name in (('R2010', 'surfaces_sat'), ('R2018', 'surfaces_sab')):
     msp[2].dxf.revolve_angle = 1.25
     msp[3].dxf.twist_angle = 0.75
     doc.saveas(out + '/' + name + '.dxf')
+# Plane and NURBS surfaces, which ezdxf does not make: extruded surfaces of a 2010 drawing renamed, their
+# own part the subclass marker alone.
+doc = ezdxf.new('R2010')
+for i in range(2):
+    doc.modelspace().add_extruded_surface().sat = acis.export_sat([acis.body_from_mesh(forms.cube())])
+text = io.StringIO()
+doc.write(text)
+kinds = iter((('PLANESURFACE', 'AcDbPlaneSurface'), ('NURBSURFACE', 'AcDbNurbSurface')))
+def rename(m):
+    kind, marker = next(kinds)
+    return '  0\n' + kind + '\n' + m.group(1) + '100\n' + marker + '\n'
+text = re.sub(r'  0\nEXTRUDEDSURFACE\n(.*?)100\nAcDbExtrudedSurface\n.*?(?=  0\n)', rename, text.getvalue(), flags=re.S)
+open(out + '/planes.dxf', 'w').write(text)
 print('made')
 )";
 
@@ -132,7 +145,7 @@ for path in sys.argv[1:]:
         elif t.endswith('UNDERLAY'):
             d = doc.entitydb.get(e.dxf.underlay_def_handle)
             print('  clip', f(list(e.boundary_path)), 'definition', d.dxftype() if d else None, attribs(d) if d else '')
-        elif t.endswith('SURFACE'):
+        elif t.endswith('SURFACE') and hasattr(e, 'sat'):
             data = bytes(e.sab) if e.sab else '\n'.join(e.sat)
             try:
                 bodies = acis.load(data) if data else []
@@ -145,16 +158,22 @@ for path in sys.argv[1:]:
             print(name, ' '.join('%s:%s' % (k, v.dxftype()) for k, v in sorted(d.items())))
 )";
 
+enum class Modeler { kNone, kSat, kSab };
+
 struct Source {
     const char* name;
     std::vector<const char*> types;  // the classes of the objects it was made for
+    Modeler modeler;                 // the form its modeler data are in
 };
 
 const Source kSources[] = {
     {"shapes", {"AcDbHelix", "AcDbSubDMesh", "AcDbPdfReference", "AcDbDwfReference", "AcDbDgnReference",
-                "AcDbPdfDefinition", "AcDbDwfDefinition", "AcDbDgnDefinition"}},
-    {"surfaces_sat", {"AcDbExtrudedSurface", "AcDbLoftedSurface", "AcDbRevolvedSurface", "AcDbSweptSurface"}},
-    {"surfaces_sab", {"AcDbExtrudedSurface", "AcDbLoftedSurface", "AcDbRevolvedSurface", "AcDbSweptSurface"}},
+                "AcDbPdfDefinition", "AcDbDwfDefinition", "AcDbDgnDefinition"}, Modeler::kNone},
+    {"surfaces_sat", {"AcDbExtrudedSurface", "AcDbLoftedSurface", "AcDbRevolvedSurface", "AcDbSweptSurface"},
+     Modeler::kSat},
+    {"surfaces_sab", {"AcDbExtrudedSurface", "AcDbLoftedSurface", "AcDbRevolvedSurface", "AcDbSweptSurface"},
+     Modeler::kSab},
+    {"planes", {"AcDbPlaneSurface", "AcDbNurbSurface"}, Modeler::kSat},
 };
 
 const OdDb::DwgVersion kReleases[] = {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32};
@@ -304,7 +323,7 @@ TEST(KeptGeometry, SavedAsDxfOfEveryReleaseTheyLoadInEzdxfWithTheirData) {
         ASSERT_TRUE(db) << from;
         for (OdDb::DwgVersion release : kReleases) {
             // SAT text goes into 2013 and later as it is, where ezdxf looks for SAB only.
-            if (std::string(source.name) == "surfaces_sat" && release >= OdDb::vAC27)
+            if (source.modeler == Modeler::kSat && release >= OdDb::vAC27)
                 continue;
             const std::string tag = std::string(source.name) + "_" + std::to_string(int(release));
             const std::string straight = dir / (tag + ".dxf"), through = dir / (tag + "_dwg.dxf");
@@ -312,7 +331,7 @@ TEST(KeptGeometry, SavedAsDxfOfEveryReleaseTheyLoadInEzdxfWithTheirData) {
             OdDbDatabasePtr back;
             ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), release, back)) << tag;
             ASSERT_TRUE(writeDxf(back.get(), release, through));
-            const bool sab = std::string(source.name) == "surfaces_sab";
+            const bool sab = source.modeler == Modeler::kSab;
             saved.push_back({straight, from, !sab || release >= OdDb::vAC27});
             saved.push_back({through, from, !sab});
             paths.push_back(straight);
@@ -348,6 +367,9 @@ TEST(KeptGeometry, DwgOfEveryReleaseReadsBackObjectByObjectAndThroughDxfAgain) {
         ASSERT_TRUE(db);
         const std::map<uint64_t, OdDbObjectPtr> original = objectsOf(db.get(), source);
         ASSERT_EQ(original.size(), source.types.size()) << source.name;
+        for (const auto& [handle, obj] : original)
+            ASSERT_TRUE(source.modeler == Modeler::kNone || !satLines(*odDbKeptDataOf(obj.get())).empty())
+                << source.name << " " << obj->isA()->name().toUtf8() << ": the modeler data as read";
         for (OdDb::DwgVersion release : kReleases) {
             const std::string tag = std::string(source.name) + "_" + std::to_string(int(release));
             SCOPED_TRACE(tag);
