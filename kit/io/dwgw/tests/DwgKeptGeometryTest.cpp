@@ -22,9 +22,9 @@
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/ResBuf.h"
-#include "kit/io/dwg/tests/DwgTestData.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
+#include "kit/io/dwgw/tests/DxfReadFile.h"
 #include "kit/io/dwgw/tests/KeptGroups.h"
 #include "kit/io/dwgw/tests/RunPython.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
@@ -191,17 +191,6 @@ std::filesystem::path madeDrawings() {
     return folder;
 }
 
-OdDbDatabasePtr readDxf(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!test::loadFile(path, bytes))
-        return OdDbDatabasePtr();
-    OdDbDatabasePtr db = OdDbDatabase::createObject();
-    std::string message;
-    if (dxf::DxfReadDatabase(db.get(), std::string(bytes.begin(), bytes.end()), message) != eOk)
-        return OdDbDatabasePtr();
-    return db;
-}
-
 ::testing::AssertionResult writeDxf(OdDbDatabase* db, OdDb::DwgVersion release, const std::string& path) {
     std::string text, message;
     if (dxf::DxfWriteDatabase(db, release, false, text, message) != eOk)
@@ -319,7 +308,7 @@ TEST(KeptGeometry, SavedAsDxfOfEveryReleaseTheyLoadInEzdxfWithTheirData) {
     for (const Source& source : kSources) {
         const std::string from = dir / (std::string(source.name) + ".dxf");
         paths.push_back(from);
-        OdDbDatabasePtr db = readDxf(from);
+        OdDbDatabasePtr db = test::readDxfFile(from);
         ASSERT_TRUE(db) << from;
         for (OdDb::DwgVersion release : kReleases) {
             // SAT text goes into 2013 and later as it is, where ezdxf looks for SAB only.
@@ -363,7 +352,7 @@ TEST(KeptGeometry, DwgOfEveryReleaseReadsBackObjectByObjectAndThroughDxfAgain) {
     if (dir.empty())
         GTEST_SKIP() << "ezdxf is not installed";
     for (const Source& source : kSources) {
-        OdDbDatabasePtr db = readDxf(dir / (std::string(source.name) + ".dxf"));
+        OdDbDatabasePtr db = test::readDxfFile(dir / (std::string(source.name) + ".dxf"));
         ASSERT_TRUE(db);
         const std::map<uint64_t, OdDbObjectPtr> original = objectsOf(db.get(), source);
         ASSERT_EQ(original.size(), source.types.size()) << source.name;
@@ -377,7 +366,7 @@ TEST(KeptGeometry, DwgOfEveryReleaseReadsBackObjectByObjectAndThroughDxfAgain) {
             ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), release, back));
             const std::string dxf = dir / (tag + "_again.dxf");
             ASSERT_TRUE(writeDxf(back.get(), release, dxf));
-            OdDbDatabasePtr fromDxf = readDxf(dxf), again;
+            OdDbDatabasePtr fromDxf = test::readDxfFile(dxf), again;
             ASSERT_TRUE(fromDxf);
             ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), release, again));
             const std::map<uint64_t, OdDbObjectPtr> read = objectsOf(back.get(), source);
@@ -417,7 +406,7 @@ TEST(KeptGeometry, HelixesAndMeshesHaveTheExtentsEzdxfFinds) {
             lines >> c;
     }
     ASSERT_EQ(want.size(), 2u) << boxes;
-    OdDbDatabasePtr dxf = readDxf(from);
+    OdDbDatabasePtr dxf = test::readDxfFile(from);
     ASSERT_TRUE(dxf);
     OdDbDatabasePtr dwgOld, dwgNew;
     ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC15, dwgOld));

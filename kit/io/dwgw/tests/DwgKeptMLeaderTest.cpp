@@ -25,6 +25,7 @@
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
+#include "kit/io/dwgw/tests/DxfReadFile.h"
 #include "kit/io/dwgw/tests/KeptGroups.h"
 #include "kit/io/dwgw/tests/RunPython.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
@@ -55,17 +56,6 @@ OdDbDatabasePtr readDwg(const std::string& path) {
     return db;
 }
 
-OdDbDatabasePtr readDxf(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!test::loadFile(path, bytes))
-        return OdDbDatabasePtr();
-    OdDbDatabasePtr db = OdDbDatabase::createObject();
-    std::string message;
-    if (dxf::DxfReadDatabase(db.get(), std::string(bytes.begin(), bytes.end()), message) != eOk)
-        return OdDbDatabasePtr();
-    return db;
-}
-
 OdDbObjectPtr multileaderOf(OdDbDatabase* db) {
     OdDbObjectPtr obj = db->getOdDbObjectId(OdDbHandle(kHandle)).openObject();
     return OdDbMLeader::cast(obj).isNull() ? OdDbObjectPtr() : obj;
@@ -80,7 +70,7 @@ TEST(KeptMultileaders, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
     for (const char* name : kTwins) {
         SCOPED_TRACE(name);
         const std::string base = test::drawingsDir() + "/" + name;
-        OdDbDatabasePtr dwg = readDwg(base + ".dwg"), dxf = readDxf(base + ".dxf");
+        OdDbDatabasePtr dwg = readDwg(base + ".dwg"), dxf = test::readDxfFile(base + ".dxf");
         if (!dwg || !dxf)
             GTEST_SKIP() << base << " not found";
         OdDbObjectPtr a = multileaderOf(dwg.get()), b = multileaderOf(dxf.get());
@@ -124,8 +114,8 @@ TEST(KeptMultileaders, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + (c.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(c.release)));
         const std::string dir = test::drawingsDir() + "/";
-        OdDbDatabasePtr source = c.fromDxf ? readDxf(dir + c.source + ".dxf") : readDwg(dir + c.source + ".dwg");
-        OdDbDatabasePtr twin = readDxf(dir + c.expected + ".dxf");
+        OdDbDatabasePtr source = c.fromDxf ? test::readDxfFile(dir + c.source + ".dxf") : readDwg(dir + c.source + ".dwg");
+        OdDbDatabasePtr twin = test::readDxfFile(dir + c.expected + ".dxf");
         if (!source || !twin)
             GTEST_SKIP() << "the shared drawings are missing";
         OdDbDatabasePtr back;
@@ -219,7 +209,7 @@ print('\n'.join(got))
 // short translate to no groups and go to DXF in the proxy record.
 TEST(KeptMultileaders, DataThatAreNoWholeMultileaderAreKeptWhole) {
     const std::string dir = test::drawingsDir() + "/";
-    OdDbDatabasePtr fromDxf = readDxf(dir + "example_2018.dxf"), fromDwg = readDwg(dir + "example_2018.dwg");
+    OdDbDatabasePtr fromDxf = test::readDxfFile(dir + "example_2018.dxf"), fromDwg = readDwg(dir + "example_2018.dwg");
     if (!fromDxf || !fromDwg)
         GTEST_SKIP() << "the shared drawings are missing";
     {
@@ -281,7 +271,7 @@ TEST(KeptMultileaders, AnotherProgramsMultileadersGoIntoEveryRelease) {
     if (made.empty())
         GTEST_SKIP() << "ezdxf is not installed";
     ASSERT_EQ(made, "2\n");
-    OdDbDatabasePtr db = readDxf(file.string());
+    OdDbDatabasePtr db = test::readDxfFile(file.string());
     std::filesystem::remove(file);
     ASSERT_TRUE(db);
     std::vector<OdDbObjectId> ids;
@@ -327,7 +317,7 @@ TEST(KeptMultileaders, AnotherProgramsMultileadersGoIntoEveryRelease) {
 // 2010 and later with the line and comes back out with the line's other own properties beside it; 2007
 // has no place for it and the line takes its style's again.
 TEST(KeptMultileaders, ALeaderLinesOwnColourGoesWhereTheReleaseKeepsIt) {
-    OdDbDatabasePtr db = readDxf(test::drawingsDir() + "/example_2018.dxf");
+    OdDbDatabasePtr db = test::readDxfFile(test::drawingsDir() + "/example_2018.dxf");
     if (!db)
         GTEST_SKIP() << "the shared drawings are missing";
     OdDbObjectPtr ml = multileaderOf(db.get());
