@@ -24,6 +24,7 @@
 #include "kit/db/DbDictionaryVar.h"
 #include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbEllipse.h"
+#include "kit/db/DbExtrudedSurface.h"
 #include "kit/db/DbFace.h"
 #include "kit/db/DbFcf.h"
 #include "kit/db/DbGroup.h"
@@ -34,6 +35,7 @@
 #include "kit/db/DbLeader.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbLinetypeTableRecord.h"
+#include "kit/db/DbLoftedSurface.h"
 #include "kit/db/DbMInsertBlock.h"
 #include "kit/db/DbMLeader.h"
 #include "kit/db/DbMLeaderStyle.h"
@@ -41,10 +43,12 @@
 #include "kit/db/DbMText.h"
 #include "kit/db/DbMaterial.h"
 #include "kit/db/DbMline.h"
+#include "kit/db/DbNurbSurface.h"
 #include "kit/db/DbObjectReactor.h"
 #include "kit/db/DbOle2Frame.h"
 #include "kit/db/DbOrdinateDimension.h"
 #include "kit/db/DbPlaceHolder.h"
+#include "kit/db/DbPlaneSurface.h"
 #include "kit/db/DbPoint.h"
 #include "kit/db/DbPolyFaceMesh.h"
 #include "kit/db/DbPolygonMesh.h"
@@ -57,12 +61,14 @@
 #include "kit/db/DbRasterVariables.h"
 #include "kit/db/DbRay.h"
 #include "kit/db/DbRegion.h"
+#include "kit/db/DbRevolvedSurface.h"
 #include "kit/db/DbRotatedDimension.h"
 #include "kit/db/DbScale.h"
 #include "kit/db/DbSequenceEnd.h"
 #include "kit/db/DbSolid.h"
 #include "kit/db/DbSpline.h"
 #include "kit/db/DbSurface.h"
+#include "kit/db/DbSweptSurface.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbTable.h"
 #include "kit/db/DbTableGeometry.h"
@@ -179,6 +185,12 @@ std::vector<OdRxClass*> buildList() {
         OdDbMLeader::desc(),
         OdDbTable::desc(),
         OdDbSurface::desc(),
+        OdDbExtrudedSurface::desc(),
+        OdDbLoftedSurface::desc(),
+        OdDbRevolvedSurface::desc(),
+        OdDbSweptSurface::desc(),
+        OdDbPlaneSurface::desc(),
+        OdDbNurbSurface::desc(),
         OdDbMLineStyle::desc(),
         OdDbMLeaderStyle::desc(),
         OdDbTableStyle::desc(),

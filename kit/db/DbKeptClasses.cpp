@@ -2,16 +2,22 @@
 #include "kit/db/Db3dSolid.h"
 #include "kit/db/DbBody.h"
 #include "kit/db/DbDictionaryVar.h"
+#include "kit/db/DbExtrudedSurface.h"
+#include "kit/db/DbLoftedSurface.h"
 #include "kit/db/DbMLeader.h"
 #include "kit/db/DbMLeaderStyle.h"
 #include "kit/db/DbMLineStyle.h"
 #include "kit/db/DbMaterial.h"
 #include "kit/db/DbMline.h"
+#include "kit/db/DbNurbSurface.h"
 #include "kit/db/DbPlaceHolder.h"
+#include "kit/db/DbPlaneSurface.h"
 #include "kit/db/DbRasterVariables.h"
 #include "kit/db/DbRegion.h"
+#include "kit/db/DbRevolvedSurface.h"
 #include "kit/db/DbScale.h"
 #include "kit/db/DbSurface.h"
+#include "kit/db/DbSweptSurface.h"
 #include "kit/db/DbTable.h"
 #include "kit/db/DbTableGeometry.h"
 #include "kit/db/DbTableStyle.h"
@@ -25,6 +31,12 @@ ODRX_DEFINE_MEMBERS2(OdDbMline, OdDbKeptDataEntity, L"AcDbMline", L"MLINE", L"")
 ODRX_DEFINE_MEMBERS2(OdDbMLeader, OdDbKeptDataEntity, L"AcDbMLeader", L"MULTILEADER", L"ObjectDBX Classes")
 ODRX_DEFINE_MEMBERS2(OdDbTable, OdDbKeptDataEntity, L"AcDbTable", L"ACAD_TABLE", L"ObjectDBX Classes")
 ODRX_DEFINE_MEMBERS2(OdDbSurface, OdDbKeptDataEntity, L"AcDbSurface", L"SURFACE", L"ObjectDBX Classes")
+ODRX_DEFINE_MEMBERS2(OdDbExtrudedSurface, OdDbSurface, L"AcDbExtrudedSurface", L"EXTRUDEDSURFACE", L"ObjectDBX Classes")
+ODRX_DEFINE_MEMBERS2(OdDbLoftedSurface, OdDbSurface, L"AcDbLoftedSurface", L"LOFTEDSURFACE", L"ObjectDBX Classes")
+ODRX_DEFINE_MEMBERS2(OdDbRevolvedSurface, OdDbSurface, L"AcDbRevolvedSurface", L"REVOLVEDSURFACE", L"ObjectDBX Classes")
+ODRX_DEFINE_MEMBERS2(OdDbSweptSurface, OdDbSurface, L"AcDbSweptSurface", L"SWEPTSURFACE", L"ObjectDBX Classes")
+ODRX_DEFINE_MEMBERS2(OdDbPlaneSurface, OdDbSurface, L"AcDbPlaneSurface", L"PLANESURFACE", L"ObjectDBX Classes")
+ODRX_DEFINE_MEMBERS2(OdDbNurbSurface, OdDbSurface, L"AcDbNurbSurface", L"NURBSURFACE", L"ObjectDBX Classes")
 ODRX_DEFINE_MEMBERS2(OdDbMLineStyle, OdDbKeptDataObject, L"AcDbMlineStyle", L"MLINESTYLE", L"")
 ODRX_DEFINE_MEMBERS2(OdDbMLeaderStyle, OdDbKeptDataObject, L"AcDbMLeaderStyle", L"MLEADERSTYLE",
                      L"ACDB_MLEADERSTYLE_CLASS")

@@ -7,6 +7,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbRegion.h"
+#include "kit/db/DbSurface.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbProxyEntity.h"
 
@@ -170,12 +171,19 @@ const OdDbProxyData* odDbKeptDataOf(const OdDbObject* obj) {
     return nullptr;
 }
 
+bool odDbKeepsModelerData(const OdDbObject* obj) {
+    if (!OdDb3dSolid::cast(obj).isNull() || !OdDbRegion::cast(obj).isNull() || !OdDbBody::cast(obj).isNull())
+        return true;
+    const OdDbProxyData* kept = odDbKeptDataOf(obj);
+    return !OdDbSurface::cast(obj).isNull() && kept && kept->dwgVersion == OdDb::kDHL_Unknown;
+}
+
 bool odDbAttachModelerData(OdDbDatabase* db, const OdDbHandle& handle, const OdBinaryData& data) {
     if (!db || handle.isNull())
         return false;
     OdDbObjectId id = db->getOdDbObjectId(handle, false);
     OdDbObjectPtr obj = id.isNull() ? OdDbObjectPtr() : id.openObject(OdDb::kForWrite);
-    if (obj.isNull() || (OdDb3dSolid::cast(obj).isNull() && OdDbRegion::cast(obj).isNull() && OdDbBody::cast(obj).isNull()))
+    if (obj.isNull() || !odDbKeepsModelerData(obj.get()))
         return false;
     OdDbKeptDataEntity::cast(obj)->keptData().modelerData = data;
     return true;

@@ -65,8 +65,13 @@ void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, boo
 // the record names. False, and `data` untouched, when the groups are not a record of DWG data.
 bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber);
 
-// Gives the solid, region or body under `handle` the modeler data a 2013+ file keeps for it in its data
-// store; false, and nothing changed, when the handle names no such entity.
+// Whether `obj` keeps its shape as modeler data that either form of a DXF record carries: solids,
+// regions and bodies, and surfaces read from DXF. A surface read from DWG keeps, after its modeler data,
+// fields whose layout we do not know, so it stays whole in a proxy record.
+bool odDbKeepsModelerData(const OdDbObject* obj);
+
+// Gives the entity under `handle` (one that keeps modeler data, as above) the modeler data a 2013+ file
+// keeps for it in its data store; false, and nothing changed, when the handle names no such entity.
 bool odDbAttachModelerData(OdDbDatabase* db, const OdDbHandle& handle, const OdBinaryData& data);
 
 // The data an object keeps as read (a proxy's, or a kept object's), or null for a modelled object.

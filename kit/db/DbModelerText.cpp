@@ -11,6 +11,7 @@
 
 #include "kit/db/Db3dSolid.h"
 #include "kit/db/DbBody.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbRegion.h"
 #include "kit/db/ResBuf.h"
@@ -706,7 +707,7 @@ std::string odDbSatTextOfKept(const OdDbProxyData& kept) {
 }
 
 OdResBufPtr odDbModelerGroups(const OdDbEntity* ent, const OdDbProxyData& kept, bool sabApart, OdBinaryData* sab) {
-    if (!ent || (OdDb3dSolid::cast(ent).isNull() && OdDbRegion::cast(ent).isNull() && OdDbBody::cast(ent).isNull()))
+    if (!ent || !odDbKeepsModelerData(ent))
         return OdResBufPtr();
     // SAB goes apart where the release keeps it so; a drawing of an older release has only SAT, which
     // stays in the record.

@@ -2,6 +2,7 @@
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbKeptData.h"
+#include "kit/db/DbKeptExtents.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
 
@@ -161,8 +162,8 @@ void OdDbProxyEntity::copyFrom(const OdRxObject* source) {
     m_data.dxfGroups = odResBufCopyChain(m_data.dxfGroups.get());
 }
 
-OdResult OdDbProxyEntity::getGeomExtents(OdGeExtents3d&) const {
-    return eInvalidExtents;
+OdResult OdDbProxyEntity::getGeomExtents(OdGeExtents3d& extents) const {
+    return odDbKeptShapeExtents(this, m_data, extents);
 }
 
 // Object: everything after the common groups is kept.

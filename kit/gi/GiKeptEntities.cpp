@@ -4,15 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "kit/db/Db3dSolid.h"
-#include "kit/db/DbBody.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbMLeader.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbMline.h"
 #include "kit/db/DbOcs.h"
-#include "kit/db/DbRegion.h"
 #include "kit/db/DbSpline.h"
 #include "kit/db/DbTable.h"
 #include "kit/db/DbSymbolTable.h"
@@ -769,7 +766,7 @@ bool odGiDrawKeptEntity(OdGiDbVectorizer* v, const OdDbEntity* e) {
         return true;
     if (OdDbTable::cast(e))
         return odGiDrawTable(v, e);
-    if (OdDb3dSolid::cast(e) || OdDbRegion::cast(e) || OdDbBody::cast(e)) {
+    if (odDbKeepsModelerData(e)) {
         const std::string sat = odDbSatTextOfKept(*kept);
         return !sat.empty() && odGiDrawAcisWireframe(v, sat);
     }

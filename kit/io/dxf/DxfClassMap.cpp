@@ -56,6 +56,12 @@ constexpr TDxfClassInfo kClasses[] = {
     {"LIGHT", "AcDbLight", "SCENEOE", 1025, true, false},
     {"MESH", "AcDbSubDMesh", kDbx, 0, true, false},
     {"SURFACE", "AcDbSurface", kDbx, 0, true, false},
+    {"EXTRUDEDSURFACE", "AcDbExtrudedSurface", kDbx, 0, true, false},
+    {"LOFTEDSURFACE", "AcDbLoftedSurface", kDbx, 0, true, false},
+    {"REVOLVEDSURFACE", "AcDbRevolvedSurface", kDbx, 0, true, false},
+    {"SWEPTSURFACE", "AcDbSweptSurface", kDbx, 0, true, false},
+    {"PLANESURFACE", "AcDbPlaneSurface", kDbx, 0, true, false},
+    {"NURBSURFACE", "AcDbNurbSurface", kDbx, 0, true, false},
     {"UNDERLAY", "AcDbUnderlayReference", kDbx, 1153, true, false},
     {"ACAD_PROXY_ENTITY", "AcDbProxyEntity", nullptr, 0, true, false},
     // objects

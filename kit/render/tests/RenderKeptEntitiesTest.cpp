@@ -24,6 +24,7 @@
 #include "kit/db/DbRegion.h"
 #include "kit/db/Db3dSolid.h"
 #include "kit/db/DbBody.h"
+#include "kit/db/DbSurface.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
@@ -244,9 +245,9 @@ TEST(RenderKeptEntities, SolidsAndRegionsDrawTheirEdges) {
         SCOPED_TRACE(s.what);
         std::vector<OdDbEntityPtr> shapes;
         for (const auto& e : entitiesOf<OdDbEntity>(s.db.get()))
-            if (OdDbRegion::cast(e.get()) || OdDb3dSolid::cast(e.get()))
+            if (OdDbRegion::cast(e.get()) || OdDb3dSolid::cast(e.get()) || OdDbSurface::cast(e.get()))
                 shapes.push_back(e);
-        ASSERT_EQ(2u, shapes.size());
+        ASSERT_EQ(3u, shapes.size());
         for (const auto& e : shapes) {
             SCOPED_TRACE(e->isA()->name().toUtf8());
             OdGiDisplayList l = drawn(s.db.get(), e.get());

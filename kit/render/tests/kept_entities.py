@@ -85,7 +85,8 @@ End-of-ACIS-data #"""
 def solids(folder):
     doc = ezdxf.new("R2010")
     msp = doc.modelspace()
-    for make in (msp.add_region, msp.add_3dsolid):
+    # the same face as a region, a solid and a surface (its own groups say how it was extruded)
+    for make in (msp.add_region, msp.add_3dsolid, msp.add_extruded_surface):
         entity = make()
         entity.sat = REGION_SAT.splitlines()
     doc.saveas(f"{folder}/solids.dxf")

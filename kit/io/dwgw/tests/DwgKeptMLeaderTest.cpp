@@ -67,7 +67,7 @@ TEST(KeptMultileaders, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
         EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
         OdResBufPtr translated = odDbKeptDxfGroups(a.get(), *kept);
         ASSERT_FALSE(translated.isNull());
-        EXPECT_TRUE(sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
+        EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
         // Both forms decode to the same fields.
         std::vector<DwgKeptValue> fa, fb;
         ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *kept, fa));
@@ -113,7 +113,7 @@ TEST(KeptMultileaders, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
         EXPECT_EQ(kept->originalDxfName, OdString(L"MULTILEADER"));
         OdResBufPtr groups = odDbKeptDxfGroups(b.get(), *kept);
         ASSERT_FALSE(groups.isNull());
-        EXPECT_TRUE(sameGroups(odDbKeptDataOf(multileaderOf(twin.get()).get())->dxfGroups.get(), groups.get()));
+        EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(multileaderOf(twin.get()).get())->dxfGroups.get(), groups.get()));
     }
 }
 
@@ -217,7 +217,7 @@ TEST(KeptMultileaders, DataThatAreNoWholeMultileaderAreKeptWhole) {
         const OdDbProxyData* kb = odDbKeptDataOf(b.get());
         EXPECT_EQ(kb->dwgVersion, OdDb::kDHL_Unknown) << "the groups, not a record";
         EXPECT_EQ(odResBufChainLength(kb->dxfGroups.get()), groups);
-        EXPECT_TRUE(sameGroups(kept->dxfGroups.get(), kb->dxfGroups.get()));
+        EXPECT_TRUE(test::sameGroups(kept->dxfGroups.get(), kb->dxfGroups.get()));
     }
     {
         OdDbObjectPtr ml = multileaderOf(fromDwg.get());
