@@ -24,10 +24,16 @@ std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>>& QueueTable() {
     return *table;
 }
 
+// Set once a thread's queue is gone (a plain flag outlives the holder): what a thread still does
+// after that, such as a window held in a static that is destroyed at process exit killing its
+// timer, works on a queue of its own instead of on the destroyed holder.
+thread_local bool t_queueGone = false;
+
 struct QueueHolder {
     QueuePtr queue;
     ~QueueHolder() {
         if (!queue) {
+            t_queueGone = true;
             return;
         }
         // A thread that ends takes its windows with it, as on Windows. The main thread ends with the
@@ -55,6 +61,8 @@ struct QueueHolder {
                 s->sender->Wake();
             }
         }
+        t_queueGone = true;
+        queue.reset();
     }
 };
 thread_local QueueHolder t_queue;
@@ -346,6 +354,9 @@ void ThreadQueue::Wake() {
 }
 
 QueuePtr CurrentQueue() {
+    if (t_queueGone) {
+        return std::make_shared<ThreadQueue>();
+    }
     if (!t_queue.queue) {
         t_queue.queue = std::make_shared<ThreadQueue>();
         std::lock_guard<std::mutex> lock(g_queuesMutex);

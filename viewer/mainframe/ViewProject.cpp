@@ -13,6 +13,7 @@
 #include "app/ProjectBase.h"
 #include "app/ProjectCmdLine.h"
 #include "app/windows/NormalMsgBox.h"
+#include "app/windows/OperateHintBox.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ODAContext.h"
@@ -229,6 +230,12 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
         ::ShowWindow(frame->m_hWnd, SW_HIDE);
     }
     Step(L"hide main window");
+    // Windows held in statics go while the window system they live in still runs: left to the exit,
+    // they would end after it (a hint still showing killed its timer on the destroyed message queue).
+    COperateHintBox::CloseCurrent();
+    CRotateViewWnd::Close();
+    CCloudLineCfgWnd::Close();
+    Step(L"floating windows closed");
     Step(L"stop backups");
     PurgeConvertedDrawings();
     Step(L"purge T3 records");

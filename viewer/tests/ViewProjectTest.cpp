@@ -5,6 +5,7 @@
 
 #include "app/CadFileMge.h"
 #include "app/ProjectBase.h"
+#include "app/windows/OperateHintBox.h"
 #include "app/StringHelpers.h"
 #include "platform/core/ChildProcess.h"
 #include "kit/runtime/OdError.h"
@@ -72,6 +73,7 @@ TEST_F(ViewProjectTest, StartAndShutDownRunInTheirOrder) {
                                                 L"main window",
                                                 L"message loop",
                                                 L"hide main window",
+                                                L"floating windows closed",
                                                 L"stop backups",
                                                 L"purge T3 records",
                                                 L"clear compare pairs",
@@ -92,6 +94,26 @@ TEST_F(ViewProjectTest, StartAndShutDownRunInTheirOrder) {
                                                 L"kit closed"};
     EXPECT_EQ(ViewProjectTrace(), expected);
     EXPECT_EQ(CPVMainFrame::PeekInstance(), nullptr);
+}
+
+// A hint still showing when the viewer ends (a "saved" hint, Alt+F4 at once) goes with the windows,
+// not at the process's exit after the window system.
+TEST_F(ViewProjectTest, AHintStillShowingAtTheEndGoesWithTheWindows) {
+    HWND hint = nullptr;
+    SetViewProjectLoop([&] {
+        CPVMainFrame* frame = CPVMainFrame::PeekInstance();
+        COperateHintBox::Show(frame ? frame->m_hWnd : nullptr, L"保存成功", PackHintPoint(200, 200), 0);
+        if (COperateHintBox* box = COperateHintBox::Current()) {
+            hint = box->m_hWnd;
+        }
+        td::PumpUntilIdle();
+        return 0;
+    });
+    TestProject project;
+    EXPECT_EQ(RunViewProject(project, L"--WorkMode=start"), 0);
+    ASSERT_NE(hint, nullptr) << "the hint was shown";
+    EXPECT_EQ(COperateHintBox::Current(), nullptr);
+    EXPECT_FALSE(::IsWindow(hint)) << "the hint's window is gone before the exit";
 }
 
 // The viewer makes the record store at its start and closes it at its end; on the way out the

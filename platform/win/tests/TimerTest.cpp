@@ -1,5 +1,8 @@
 #include "WinTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 namespace np::win::testing {
 namespace {
 
@@ -101,6 +104,30 @@ TEST_F(Timers, TimersComeAfterPostedMessagesAndPaint) {
     Log().clear();
     test::PumpUntilIdle();
     EXPECT_EQ(Kinds(w, {WM_APP, WM_PAINT, WM_TIMER}), (std::vector<UINT>{WM_APP, WM_PAINT, WM_TIMER}));
+}
+
+// Made on a thread before its message queue, so destroyed after it when the thread ends, as a window
+// held in a static is destroyed after the main thread's queue at process exit.
+struct TLateTimerKiller {
+    UINT_PTR id = 0;
+    std::atomic<int>* killed = nullptr;
+    ~TLateTimerKiller() {
+        if (id && killed) {
+            killed->store(KillTimer(nullptr, id) ? 1 : 0);
+        }
+    }
+};
+thread_local TLateTimerKiller t_lateKiller;
+
+TEST_F(Timers, ATimerKilledAfterItsThreadsQueueIsGoneIsNoLongerThere) {
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> killed{-1};
+        std::thread([&killed] {
+            t_lateKiller.killed = &killed;
+            t_lateKiller.id = SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR, DWORD) {});
+        }).join();
+        EXPECT_EQ(killed.load(), 0) << "the timer went with the queue; killing it finds nothing";
+    }
 }
 
 }  // namespace
