@@ -1,5 +1,6 @@
 #include "kit/io/dwg/DwgFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -16,8 +17,39 @@ DwgError DwgFile::readPath(const std::string& path) {
 DwgError DwgFile::read(const uint8_t* data, size_t size, bool verifyChecksums) {
     *this = DwgFile{};
     m_image.assign(data, data + size);
-    if (DwgError e = readDwgFileSections(m_image.data(), m_image.size(), m_sections, verifyChecksums);
-        !e.ok())
+    DwgError e = parse(m_image.data(), m_image.size(), verifyChecksums);
+    // From 2004 on every section is unpacked into memory of its own: the image is not needed.
+    if (m_sections.version >= DwgVersion::R2004)
+        std::vector<uint8_t>().swap(m_image);
+    return e;
+}
+
+DwgError DwgFile::readView(const uint8_t* data, size_t size, DwgImageRelease release, bool verifyChecksums) {
+    *this = DwgFile{};
+    DwgError e = parse(data, size, verifyChecksums);
+    if (m_sections.version >= DwgVersion::R2004) {
+        if (release)
+            release(0, size);
+    } else {
+        m_release = std::move(release);
+    }
+    return e;
+}
+
+void DwgFile::releaseRecordsBefore(uint64_t offset) {
+    m_sections.objects.releaseBefore(offset);
+    if (m_release)
+        m_release(0, std::min<uint64_t>(offset, m_sections.objects.size));
+}
+
+void DwgFile::releaseRecords() {
+    releaseRecordsBefore(m_sections.objects.size);
+    m_sections.objects = DwgSection{};
+    std::vector<DwgObjectLocation>().swap(m_map);
+}
+
+DwgError DwgFile::parse(const uint8_t* data, size_t size, bool verifyChecksums) {
+    if (DwgError e = readDwgFileSections(data, size, m_sections, verifyChecksums); !e.ok())
         return e;
     if (DwgError e = readDwgHeaderVars(m_sections, m_header); !e.ok())
         return e;
@@ -27,6 +59,8 @@ DwgError DwgFile::read(const uint8_t* data, size_t size, bool verifyChecksums) {
     DwgError mapError = readDwgObjectMap(m_sections, m_map, &damagedPages);
     for (std::string& page : damagedPages)
         m_issues.push_back(DwgIssue{0, std::move(page)});
+    // The map is read: its pages are looked at no more.
+    m_sections.handles = DwgSection{};
     if (DwgError e = mapError; !e.ok())
         return e;
     if (m_map.empty())

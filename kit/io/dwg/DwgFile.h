@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,12 @@ struct DwgIssue {
     std::string message;
 };
 
+// Tells the owner of a file image that bytes [from, to) of it are looked at no more.
+using DwgImageRelease = std::function<void(size_t from, size_t to)>;
+
 // A DWG file taken apart into the format's own structures: sections, header variables, classes
-// and the object map, with access to each object record. The file image is copied in, so the
-// caller's buffer may go away.
+// and the object map, with access to each object record. read() copies the file image in, so the
+// caller's buffer may go away; readView() reads the caller's image in place.
 class DwgFile {
 public:
     DwgFile() = default;
@@ -31,6 +35,15 @@ public:
 
     DwgError read(const uint8_t* data, size_t size, bool verifyChecksums = true);
     DwgError readPath(const std::string& path);
+    // As read(), from an image that stays valid while this file is read. `release` hears of the parts
+    // of the image no longer looked at: all of it once the sections are unpacked (2004 and later), or
+    // the records as releaseRecordsBefore() gives them up (before 2004, when they are the image).
+    DwgError readView(const uint8_t* data, size_t size, DwgImageRelease release, bool verifyChecksums = true);
+
+    // Records at offsets below `offset` of the object area are opened no more: their memory goes back.
+    void releaseRecordsBefore(uint64_t offset);
+    // No record is opened any more: the object area and the object map go.
+    void releaseRecords();
 
     DwgVersion version() const { return m_sections.version; }
     const DwgFileSections& sections() const { return m_sections; }
@@ -47,7 +60,10 @@ public:
     const std::vector<DwgIssue>& issues() const { return m_issues; }
 
 private:
+    DwgError parse(const uint8_t* data, size_t size, bool verifyChecksums);
+
     std::vector<uint8_t> m_image;
+    DwgImageRelease m_release;  // of a viewed image whose object area is the image itself
     DwgFileSections m_sections;
     DwgHeaderVars m_header;
     std::vector<DwgClass> m_classes;

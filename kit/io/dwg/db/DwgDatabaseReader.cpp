@@ -8,7 +8,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "kit/db/CmColor.h"
@@ -130,6 +129,7 @@ struct EntityLinks {
     uint64_t owner = 0;  // the block (or polyline/insert) that owns the entity
     uint64_t next = 0;
     bool noLinks = true;
+    bool listed = false;  // already in its block's list (a damaged file may list an entity twice)
 };
 
 // What decoding one record gives: the object, and what the read notes of it, in the order a read
@@ -204,6 +204,10 @@ private:
     EntityList m_entities;
     static bool handleBelow(const EntityList::value_type& e, uint64_t h) { return e.first < h; }
     EntityList::const_iterator findEntity(uint64_t handle) const {
+        auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle, handleBelow);
+        return it != m_entities.end() && it->first == handle ? it : m_entities.end();
+    }
+    EntityList::iterator findEntity(uint64_t handle) {
         auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle, handleBelow);
         return it != m_entities.end() && it->first == handle ? it : m_entities.end();
     }
@@ -883,22 +887,19 @@ void Reader::link() {
             block->setBlockBeginId(idOf(b.blockBegin));
         if (b.blockEnd)
             block->setBlockEndId(idOf(b.blockEnd));
-        std::vector<uint64_t> list;
-        if (b.hasOwnedList) {
-            list = b.owned;
-        } else {
-            list = chainOf(b.first, b.last);
-        }
+        std::vector<uint64_t> chain;
+        if (!b.hasOwnedList)
+            chain = chainOf(b.first, b.last);
+        const std::vector<uint64_t>& list = b.hasOwnedList ? b.owned : chain;
         const uint64_t blockHandle = b.block.getHandle();
-        // A damaged file may list an entity twice; a set keeps each once without searching the
-        // block's list per entity, which made large blocks load in quadratic time.
+        // An entity has one owner, so a mark on its links keeps each once in its block's list without
+        // searching the list per entity (quadratic for large blocks) or a set beside it.
         const bool startsEmpty = block->entityIds().empty();
-        std::unordered_set<uint64_t> added;
-        added.reserve(list.size());
         for (uint64_t h : list) {
             auto it = findEntity(h);
-            if (it == m_entities.end() || it->second.owner != blockHandle || !added.insert(h).second)
+            if (it == m_entities.end() || it->second.owner != blockHandle || it->second.listed)
                 continue;
+            it->second.listed = true;
             OdDbObjectId id = idOf(h);
             if (!id.isValid())
                 continue;
@@ -969,18 +970,29 @@ size_t Reader::readObjects() {
         workers.Width() > 1 && m_db->numObjects() == 0 &&
         (m_threads == DwgReadThreads::kAlways ||
          (m_threads == DwgReadThreads::kAuto && m_file.sections().objects.size >= kMinObjectBytes));
+    // Objects are decoded a batch at a time and taken in, in map order, between batches; the records
+    // every later batch lies beyond are given back after each, so the object area shrinks as the
+    // database grows (records usually lie in map order, but the map does not promise it).
+    constexpr size_t kBatch = 4096;
+    const size_t batches = (map.size() + kBatch - 1) / kBatch;
+    std::vector<uint64_t> lowestFrom(batches + 1, m_file.sections().objects.size);
+    for (size_t b = batches; b-- > 0;) {
+        lowestFrom[b] = lowestFrom[b + 1];
+        for (size_t i = b * kBatch; i < std::min(map.size(), (b + 1) * kBatch); ++i)
+            lowestFrom[b] = std::min(lowestFrom[b], map[i].offset);
+    }
     if (!sideBySide) {
-        for (const DwgObjectLocation& loc : map) {
-            if (readObject(loc))
+        for (size_t i = 0; i < map.size(); ++i) {
+            if (readObject(map[i]))
                 ++read;
             progress.step();
+            if ((i + 1) % kBatch == 0)
+                m_file.releaseRecordsBefore(lowestFrom[(i + 1) / kBatch]);
         }
         return read;
     }
-    // Objects are decoded a batch at a time on the kept threads and taken in, in map order, by this
-    // one between batches (the database is read concurrently only while no object is added), so
-    // that progress moves while the drawing loads.
-    constexpr size_t kBatch = 4096;
+    // On the kept threads, the database is read concurrently only while no object is added, and
+    // progress moves while the drawing loads.
     constexpr size_t kChunk = 32;  // objects a thread takes at a time
     std::vector<Decoded> decoded;
     for (size_t first = 0; first < map.size(); first += kBatch) {
@@ -1009,6 +1021,7 @@ size_t Reader::readObjects() {
                 ++read;
             progress.step();
         }
+        m_file.releaseRecordsBefore(lowestFrom[first / kBatch + 1]);
     }
     return read;
 }
@@ -1019,6 +1032,7 @@ OdResult Reader::run(OdString* message) {
     readHeaderVariables();
     findKitClasses();
     const size_t read = readObjects();
+    m_file.releaseRecords();
     if (m_report)
         m_report->objects = read;
     if (read == 0) {
@@ -1054,11 +1068,12 @@ OdResult Reader::run(OdString* message) {
 
 }  // namespace kit::dwg
 
-OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size_t size, OdDbAuditInfo* audit,
-                           OdString* message, kit::dwg::DwgReadReport* report, kit::dwg::DwgReadThreads threads) {
-    using namespace kit::dwg;
-    DwgFile file;
-    DwgError e = file.read(data, size);
+namespace kit::dwg {
+
+namespace {
+
+OdResult readDatabase(OdDbDatabase* db, DwgFile& file, DwgError e, OdDbAuditInfo* audit, OdString* message,
+                      DwgReadReport* report, DwgReadThreads threads) {
     if (!e.ok()) {
         if (message)
             *message = OdString::fromUtf8(std::string(dwgStatusName(e.status)) + ": " + e.message);
@@ -1086,6 +1101,25 @@ OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size
     }
 }
 
+}  // namespace
+
+}  // namespace kit::dwg
+
+OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size_t size, OdDbAuditInfo* audit,
+                           OdString* message, kit::dwg::DwgReadReport* report, kit::dwg::DwgReadThreads threads) {
+    kit::dwg::DwgFile file;
+    kit::dwg::DwgError e = file.read(data, size);
+    return kit::dwg::readDatabase(db, file, e, audit, message, report, threads);
+}
+
+OdResult odDwgReadDatabaseView(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                               const std::function<void(std::size_t, std::size_t)>& release, OdDbAuditInfo* audit,
+                               OdString* message, kit::dwg::DwgReadReport* report) {
+    kit::dwg::DwgFile file;
+    kit::dwg::DwgError e = file.readView(data, size, release);
+    return kit::dwg::readDatabase(db, file, e, audit, message, report, kit::dwg::DwgReadThreads::kAuto);
+}
+
 namespace {
 
 class OdDwgFileFormat : public OdDbFileFormat {
@@ -1099,6 +1133,12 @@ public:
                   OdDbAuditInfo* audit) override {
         (void)path;
         return odDwgReadDatabase(db, file.data(), file.size(), audit);
+    }
+    bool readsViews() const override { return true; }
+    OdResult readView(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                      const std::function<void(std::size_t, std::size_t)>& release, const OdString&,
+                      OdDbAuditInfo* audit) override {
+        return odDwgReadDatabaseView(db, data, size, release, audit);
     }
     bool canWrite(OdDb::DwgVersion) const override { return false; }
     OdResult write(const OdDbDatabase*, OdBinaryData&, OdDb::DwgVersion) override {
