@@ -1,8 +1,10 @@
 #include "kit/io/dwg/DwgFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace kit::dwg {
 
@@ -45,7 +47,8 @@ void DwgFile::releaseRecordsBefore(uint64_t offset) {
 void DwgFile::releaseRecords() {
     releaseRecordsBefore(m_sections.objects.size);
     m_sections.objects = DwgSection{};
-    std::vector<DwgObjectLocation>().swap(m_map);
+    m_map = np::PageBuffer();
+    m_mapSize = 0;
 }
 
 DwgError DwgFile::parse(const uint8_t* data, size_t size, bool verifyChecksums) {
@@ -56,14 +59,22 @@ DwgError DwgFile::parse(const uint8_t* data, size_t size, bool verifyChecksums) 
     if (DwgError e = readDwgClasses(m_sections, m_classes); !e.ok())
         return e;
     std::vector<std::string> damagedPages;
-    DwgError mapError = readDwgObjectMap(m_sections, m_map, &damagedPages);
+    std::vector<DwgObjectLocation> map;
+    DwgError mapError = readDwgObjectMap(m_sections, map, &damagedPages);
     for (std::string& page : damagedPages)
         m_issues.push_back(DwgIssue{0, std::move(page)});
     // The map is read: its pages are looked at no more.
     m_sections.handles = DwgSection{};
     if (DwgError e = mapError; !e.ok())
         return e;
-    if (m_map.empty())
+    if (!map.empty()) {
+        m_map = np::PageBuffer(map.size() * sizeof(DwgObjectLocation));
+        if (m_map.empty())
+            throw std::bad_alloc();
+        std::memcpy(m_map.data(), map.data(), map.size() * sizeof(DwgObjectLocation));
+        m_mapSize = map.size();
+    }
+    if (m_mapSize == 0)
         return DwgError::make(DwgStatus::Damaged, "the object map is empty");
     return {};
 }

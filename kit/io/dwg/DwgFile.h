@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "kit/io/dwg/DwgHeaderVars.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/DwgStatus.h"
+#include "platform/core/PageBuffer.h"
 
 namespace kit::dwg {
 
@@ -42,6 +45,8 @@ public:
 
     // Records at offsets below `offset` of the object area are opened no more: their memory goes back.
     void releaseRecordsBefore(uint64_t offset);
+    // Map entries below `index` are looked at no more: their memory goes back.
+    void releaseMapBefore(size_t index) { m_map.Release(0, std::min(index, m_mapSize) * sizeof(DwgObjectLocation)); }
     // No record is opened any more: the object area and the object map go.
     void releaseRecords();
 
@@ -49,7 +54,9 @@ public:
     const DwgFileSections& sections() const { return m_sections; }
     const DwgHeaderVars& header() const { return m_header; }
     const std::vector<DwgClass>& classes() const { return m_classes; }
-    const std::vector<DwgObjectLocation>& objectMap() const { return m_map; }
+    std::span<const DwgObjectLocation> objectMap() const {
+        return {reinterpret_cast<const DwgObjectLocation*>(m_map.data()), m_mapSize};
+    }
 
     // Opens the record of one map entry.
     DwgError openRecord(const DwgObjectLocation& location, DwgObjectRecord& record) const {
@@ -67,7 +74,8 @@ private:
     DwgFileSections m_sections;
     DwgHeaderVars m_header;
     std::vector<DwgClass> m_classes;
-    std::vector<DwgObjectLocation> m_map;
+    np::PageBuffer m_map;  // the object map's entries, in pages of its own to give back as the read goes
+    size_t m_mapSize = 0;
     std::vector<DwgIssue> m_issues;
 };
 
