@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -172,7 +173,7 @@ struct Decoded {
     std::vector<std::pair<uint64_t, std::string>> skipped;
     std::vector<ControlEntries> controls;
     std::vector<BlockEntities> blocks;
-    std::vector<std::pair<uint64_t, EntityLinks>> entities;
+    std::optional<std::pair<uint64_t, EntityLinks>> entity;  // the record's own handle and links, for an entity
 };
 
 class Reader {
@@ -668,7 +669,7 @@ void Reader::applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent, Decoded& out
     links.owner = c.mode == 0 ? c.owner : (c.mode == 1 ? m_paperSpace : m_modelSpace);
     links.next = c.nextEntity;
     links.noLinks = c.noLinks;
-    out.entities.emplace_back(r.handle(), links);
+    out.entity.emplace(r.handle(), links);
 }
 
 bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
@@ -780,8 +781,8 @@ bool Reader::take(const DwgObjectLocation& loc, Decoded& out) {
         m_blocks.push_back(std::move(b));
     // From 2004 on blocks list their entities, and the linking asks the database for their owners.
     if (m_file.version() < DwgVersion::R2004) {
-        for (const auto& [handle, links] : out.entities)
-            noteEntity(handle, links);
+        if (out.entity)
+            noteEntity(out.entity->first, out.entity->second);
     }
     if (out.threw)
         return rescue(loc, out.proxy, out.unwrapped, out.typeName, out.error);
