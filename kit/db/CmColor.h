@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kit/runtime/OdString.h"
 
@@ -95,6 +96,17 @@ public:
     OdCmColor() = default;
     explicit OdCmColor(ColorMethod m) : OdCmEntityColor(m) {}
     OdCmColor(const OdCmEntityColor& c) : OdCmEntityColor(c) {}  // NOLINT(google-explicit-constructor)
+    OdCmColor(const OdCmColor& o) : OdCmEntityColor(o), m_names(o.m_names ? std::make_unique<Names>(*o.m_names) : nullptr) {}
+    OdCmColor(OdCmColor&&) noexcept = default;
+    OdCmColor& operator=(const OdCmColor& o) {
+        if (this != &o) {
+            OdCmEntityColor::operator=(o);
+            m_names = o.m_names ? std::make_unique<Names>(*o.m_names) : nullptr;
+        }
+        return *this;
+    }
+    OdCmColor& operator=(OdCmColor&&) noexcept = default;
+    ~OdCmColor() = default;
 
     static OdCmColor fromACI(std::int16_t aci) {
         OdCmColor c;
@@ -107,23 +119,33 @@ public:
         return c;
     }
 
-    const OdString& colorName() const { return m_colorName; }
-    const OdString& bookName() const { return m_bookName; }
+    const OdString& colorName() const { return m_names ? m_names->color : noName(); }
+    const OdString& bookName() const { return m_names ? m_names->book : noName(); }
     void setNames(const OdString& colorName, const OdString& bookName = OdString()) {
-        m_colorName = colorName;
-        m_bookName = bookName;
+        if (colorName.isEmpty() && bookName.isEmpty())
+            m_names.reset();
+        else
+            m_names = std::make_unique<Names>(Names{colorName, bookName});
     }
     OdCmEntityColor entityColor() const { return *this; }
     // "BYLAYER", "BYBLOCK", "1" .. "255" or "r,g,b", as property panels show a colour.
     OdString colorNameForDisplay() const;
 
     bool operator==(const OdCmColor& o) const {
-        return color() == o.color() && m_colorName == o.m_colorName && m_bookName == o.m_bookName;
+        return color() == o.color() && colorName() == o.colorName() && bookName() == o.bookName();
     }
 
 private:
-    OdString m_colorName;
-    OdString m_bookName;
+    // Only colour-book colours have names: they are kept out of line, and a plain colour is its value.
+    struct Names {
+        OdString color;
+        OdString book;
+    };
+    static const OdString& noName() {
+        static const OdString kNone;
+        return kNone;
+    }
+    std::unique_ptr<Names> m_names;
 };
 
 // The transparency of an entity or layer: ByLayer, ByBlock or an alpha (255 opaque).

@@ -35,8 +35,11 @@ DwgVersion versionFromAcadVer(const OdString& acadVer) {
 }
 
 bool isValidLineWeight(int v) {
+    // By layer, by block and by default: what almost every entity has, asked of every entity read.
+    if (v < 0)
+        return v >= -3;
     static constexpr int kValid[] = {0,  5,  9,  13,  15,  18,  20,  25,  30,  35,  40, 50, 53, 60,
-                                     70, 80, 90, 100, 106, 120, 140, 158, 200, 211, -1, -2, -3};
+                                     70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
     for (int w : kValid) {
         if (w == v)
             return true;

@@ -71,6 +71,8 @@ class OdDbBlockTableRecord : public OdDbSymbolTableRecord {
         if (!id.isNull())
             m_entities.push_back(id);
     }
+    // Readers: room for `count` more entities, so that a list of a million does not grow by doubling.
+    void reserveLoadedEntities(std::size_t count) { m_entities.reserve(m_entities.size() + count); }
     void removeEntityId(const OdDbObjectId& id);
     bool hasEntities() const;
 

@@ -33,47 +33,45 @@ struct OdDbPolylineIo {
         if (n < 0 || n > kLimit || nBulges < 0 || nBulges > kLimit || nIds < 0 || nIds > kLimit ||
             nWidths < 0 || nWidths > kLimit || f->isError())
             return eDwgObjectImproperlyRead;
-        std::vector<OdDbPolyline::Vertex> v(static_cast<std::size_t>(n));
+        OdDbPolylineVertices& v = pl->m_vertices;
+        v.clear();
+        v.resize(static_cast<std::size_t>(n));
         if (f->dwgVersion() < OdDb::vAC15) {
-            for (auto& vx : v)
-                vx.point = f->rd2RD();
+            for (std::size_t i = 0; i < v.size(); ++i)
+                v.setPoint(i, f->rd2RD());
         } else if (n > 0) {
-            v[0].point = f->rd2RD();
+            v.setPoint(0, f->rd2RD());
             for (std::size_t i = 1; i < v.size(); ++i) {
-                v[i].point.x = f->rdDD(v[i - 1].point.x);
-                v[i].point.y = f->rdDD(v[i - 1].point.y);
+                const double x = f->rdDD(v.point(i - 1).x);
+                const double y = f->rdDD(v.point(i - 1).y);
+                v.setPoint(i, OdGePoint2d(x, y));
             }
         }
         for (std::int32_t i = 0; i < nBulges; ++i) {
             double b = f->rdBD();
             if (std::size_t(i) < v.size())
-                v[std::size_t(i)].bulge = b;
+                v.setBulge(std::size_t(i), b);
         }
         for (std::int32_t i = 0; i < nIds; ++i) {
             std::int32_t id = f->rdBL();
             if (std::size_t(i) < v.size())
-                v[std::size_t(i)].id = id;
+                v.setId(std::size_t(i), id);
         }
         for (std::int32_t i = 0; i < nWidths; ++i) {
             double s = f->rdBD(), e = f->rdBD();
-            if (std::size_t(i) < v.size()) {
-                v[std::size_t(i)].startWidth = s;
-                v[std::size_t(i)].endWidth = e;
-            }
+            if (std::size_t(i) < v.size())
+                v.setWidths(std::size_t(i), s, e);
         }
         int dxfFlags = ((flags & 0x200) ? 1 : 0) | ((flags & 0x100) ? 128 : 0);
         pl->setFieldInt(OdDbPolyline::kFlags, dxfFlags);
-        pl->m_vertices = std::move(v);
         return f->isError() ? eDwgObjectImproperlyRead : eOk;
     }
 
     static void dwgOut(const OdDbObject* o, OdDbDwgFiler* f) {
         auto* pl = self(o);
         bool ids = false, widths = false;
-        for (const auto& v : pl->m_vertices) {
-            ids = ids || v.id != 0;
-            widths = widths || v.startWidth != 0 || v.endWidth != 0;
-        }
+        ids = pl->m_vertices.anyId();
+        widths = pl->m_vertices.anyWidth();
         ids = ids && f->dwgVersion() >= OdDb::vAC24;
         OdGeVector3d n = pl->normal();
         int flags = (n != OdGeVector3d(0, 0, 1) ? 1 : 0) | (pl->thickness() != 0 ? 2 : 0) |
@@ -101,10 +99,10 @@ struct OdDbPolylineIo {
             for (const auto& v : pl->m_vertices)
                 f->wr2RD(v.point);
         } else if (count > 0) {
-            f->wr2RD(pl->m_vertices[0].point);
+            f->wr2RD(pl->m_vertices.point(0));
             for (std::size_t i = 1; i < pl->m_vertices.size(); ++i) {
-                f->wrDD(pl->m_vertices[i].point.x, pl->m_vertices[i - 1].point.x);
-                f->wrDD(pl->m_vertices[i].point.y, pl->m_vertices[i - 1].point.y);
+                f->wrDD(pl->m_vertices.point(i).x, pl->m_vertices.point(i - 1).x);
+                f->wrDD(pl->m_vertices.point(i).y, pl->m_vertices.point(i - 1).y);
             }
         }
         if (flags & 0x10) {
@@ -126,6 +124,7 @@ struct OdDbPolylineIo {
     // DXF: 90 count, then per vertex 10/20 and optional 40, 41, 42, 91.
     static OdResult dxfIn(OdDbObject* o, OdDbDxfFiler* f) {
         auto* pl = self(o);
+        auto last = [pl] { return pl->m_vertices.size() - 1; };
         f->pushBackItem();
         for (;;) {
             int code = f->nextItem();
@@ -146,29 +145,30 @@ struct OdDbPolylineIo {
                     // never end.
                     if (pl->m_vertices.empty())
                         return eBadDxfSequence;
-                    pl->m_vertices.back().point.y = f->rdDouble();
+                    pl->m_vertices.setPoint(last(), OdGePoint2d(pl->m_vertices.back().point.x, f->rdDouble()));
                     break;
                 case 40:
                     if (pl->m_vertices.empty())
                         return eBadDxfSequence;
-                    pl->m_vertices.back().startWidth = f->rdDouble();
+                    pl->m_vertices.setWidths(last(), f->rdDouble(), pl->m_vertices.back().endWidth);
                     break;
                 case 41:
                     if (pl->m_vertices.empty())
                         return eBadDxfSequence;
-                    pl->m_vertices.back().endWidth = f->rdDouble();
+                    pl->m_vertices.setWidths(last(), pl->m_vertices.back().startWidth, f->rdDouble());
                     break;
                 case 42:
                     if (pl->m_vertices.empty())
                         return eBadDxfSequence;
-                    pl->m_vertices.back().bulge = f->rdDouble();
+                    pl->m_vertices.setBulge(last(), f->rdDouble());
                     break;
                 case 91:
                     if (pl->m_vertices.empty())
                         return eBadDxfSequence;
-                    pl->m_vertices.back().id = f->rdInt32();
+                    pl->m_vertices.setId(last(), f->rdInt32());
                     break;
                 default:
+                    pl->m_vertices.shrinkToFit();
                     f->pushBackItem();
                     return eOk;
             }
@@ -274,13 +274,13 @@ void OdDbPolyline::addVertexAt(unsigned index, const OdGePoint2d& pt, double bul
     v.endWidth = endWidth < 0 ? 0 : endWidth;
     if (index > m_vertices.size())
         index = unsigned(m_vertices.size());
-    m_vertices.insert(m_vertices.begin() + index, v);
+    m_vertices.insert(index, v);
 }
 
 void OdDbPolyline::removeVertexAt(unsigned index) {
     checkIndex(index);
     assertWriteEnabled();
-    m_vertices.erase(m_vertices.begin() + index);
+    m_vertices.erase(index);
 }
 
 void OdDbPolyline::reset(bool reuse, unsigned numVerts) {
@@ -293,36 +293,37 @@ void OdDbPolyline::reset(bool reuse, unsigned numVerts) {
 
 void OdDbPolyline::getPointAt(unsigned index, OdGePoint2d& pt) const {
     checkIndex(index);
-    pt = m_vertices[index].point;
+    pt = m_vertices.point(index);
 }
 
 void OdDbPolyline::getPointAt(unsigned index, OdGePoint3d& pt) const {
     checkIndex(index);
-    pt = OdGePoint3d(m_vertices[index].point.x, m_vertices[index].point.y, 0.0);
+    pt = OdGePoint3d(m_vertices.point(index).x, m_vertices.point(index).y, 0.0);
     pt.transformBy(planeToWorld());
 }
 
 void OdDbPolyline::setPointAt(unsigned index, const OdGePoint2d& pt) {
     checkIndex(index);
     assertWriteEnabled();
-    m_vertices[index].point = pt;
+    m_vertices.setPoint(index, pt);
 }
 
 double OdDbPolyline::getBulgeAt(unsigned index) const {
     checkIndex(index);
-    return m_vertices[index].bulge;
+    return m_vertices.bulge(index);
 }
 
 void OdDbPolyline::setBulgeAt(unsigned index, double bulge) {
     checkIndex(index);
     assertWriteEnabled();
-    m_vertices[index].bulge = bulge;
+    m_vertices.setBulge(index, bulge);
 }
 
 void OdDbPolyline::getWidthsAt(unsigned index, double& startWidth, double& endWidth) const {
     checkIndex(index);
-    startWidth = m_vertices[index].startWidth;
-    endWidth = m_vertices[index].endWidth;
+    const Vertex v = m_vertices[index];
+    startWidth = v.startWidth;
+    endWidth = v.endWidth;
 }
 
 void OdDbPolyline::setWidthsAt(unsigned index, double startWidth, double endWidth) {
@@ -330,8 +331,7 @@ void OdDbPolyline::setWidthsAt(unsigned index, double startWidth, double endWidt
     if (startWidth < 0 || endWidth < 0)
         throw OdError(eInvalidInput);
     assertWriteEnabled();
-    m_vertices[index].startWidth = startWidth;
-    m_vertices[index].endWidth = endWidth;
+    m_vertices.setWidths(index, startWidth, endWidth);
 }
 
 void OdDbPolyline::setClosed(bool v) {
@@ -345,21 +345,11 @@ void OdDbPolyline::setPlinegen(bool v) {
 }
 
 bool OdDbPolyline::hasWidth() const {
-    if (getConstantWidth() != 0.0)
-        return true;
-    for (const auto& v : m_vertices) {
-        if (v.startWidth != 0.0 || v.endWidth != 0.0)
-            return true;
-    }
-    return false;
+    return getConstantWidth() != 0.0 || m_vertices.anyWidth();
 }
 
 bool OdDbPolyline::hasBulges() const {
-    for (const auto& v : m_vertices) {
-        if (v.bulge != 0.0)
-            return true;
-    }
-    return false;
+    return m_vertices.anyBulge();
 }
 
 void OdDbPolyline::setConstantWidth(double w) {
@@ -367,8 +357,7 @@ void OdDbPolyline::setConstantWidth(double w) {
         throw OdError(eInvalidInput);
     assertWriteEnabled();
     setFieldDouble(kConstantWidth, w);
-    for (auto& v : m_vertices)
-        v.startWidth = v.endWidth = 0.0;
+    m_vertices.clearWidths();
 }
 
 void OdDbPolyline::setNormal(const OdGeVector3d& n) {
@@ -498,16 +487,16 @@ OdResult OdDbPolyline::transformBy(const OdGeMatrix3d& xform) {
         return eCannotScaleNonUniformly;
     OdGeVector3d newN = odDbSafeNormal(x.crossProduct(y));
     OdGeMatrix3d toNewPlane = odDbWcsToOcs(newN);
-    std::vector<Vertex> v = m_vertices;
+    OdDbPolylineVertices v = m_vertices;
     double elev = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
-        OdGePoint3d p(v[i].point.x, v[i].point.y, 0);
+        const Vertex before = v[i];
+        OdGePoint3d p(before.point.x, before.point.y, 0);
         p.transformBy(m);
         p.transformBy(toNewPlane);
-        v[i].point = OdGePoint2d(p.x, p.y);
+        v.setPoint(i, OdGePoint2d(p.x, p.y));
         elev = p.z;
-        v[i].startWidth *= sx;
-        v[i].endWidth *= sx;
+        v.setWidths(i, before.startWidth * sx, before.endWidth * sx);
     }
     if (v.empty()) {
         OdGePoint3d p = m.getCsOrigin();
@@ -537,7 +526,7 @@ OdResult OdDbPolyline::moveGripPointsAt(const OdIntArray& indices, const OdGeVec
     for (int i : indices) {
         if (i < 0 || unsigned(i) >= m_vertices.size())
             return eInvalidIndex;
-        OdGePoint2d p = m_vertices[std::size_t(i)].point;
+        OdGePoint2d p = m_vertices.point(std::size_t(i));
         setPointAt(unsigned(i), OdGePoint2d(p.x + local.x, p.y + local.y));
     }
     return eOk;
@@ -745,7 +734,7 @@ OdResult OdDbPolyline::setFromOdGeCurve(const OdGeCurve3d& curve, const OdGeVect
         n = OdGeVector3d(0, 0, 1);
     n = odDbSafeNormal(n);
     OdGeMatrix3d toPlane = odDbWcsToOcs(n);
-    std::vector<Vertex> verts;
+    OdDbPolylineVertices verts;
     double elevation = 0;
     for (const OdGeCurve3d* c : pieces) {
         OdGeInterval iv = c->getInterval();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kit/db/DbCurve.h"
+#include "kit/db/DbPolylineVertices.h"
 #include "kit/ge/GeCircArc3d.h"
 #include "kit/ge/GeCurve3d.h"
 #include "kit/ge/GeLineSeg3d.h"
@@ -17,14 +18,7 @@ class OdDbPolyline : public OdDbCurve {
     enum { kDwgData, kVertices, kFlags, kConstantWidth, kElevation, kThickness, kNormal, kFieldCount };
     enum SegType { kLine, kArc, kCoincident, kPoint, kEmpty };
 
-    struct Vertex {
-        OdGePoint2d point;
-        double bulge = 0;
-        double startWidth = 0;
-        double endWidth = 0;
-        std::int32_t id = 0;
-        bool operator==(const Vertex&) const = default;
-    };
+    using Vertex = OdDbPolylineVertex;
 
     OdDbPolyline() = default;
 
@@ -41,7 +35,7 @@ class OdDbPolyline : public OdDbCurve {
     void setBulgeAt(unsigned index, double bulge);
     void getWidthsAt(unsigned index, double& startWidth, double& endWidth) const;
     void setWidthsAt(unsigned index, double startWidth, double endWidth);
-    const std::vector<Vertex>& vertices() const { return m_vertices; }
+    const OdDbPolylineVertices& vertices() const { return m_vertices; }
 
     bool isClosed() const override { return (fieldInt(kFlags) & 1) != 0; }
     void setClosed(bool v);
@@ -102,6 +96,6 @@ private:
     // The world transform of the polyline's plane (OCS with the elevation).
     OdGeMatrix3d planeToWorld() const;
     double segmentLength(unsigned i) const;
-    std::vector<Vertex> m_vertices;
+    OdDbPolylineVertices m_vertices;
 };
 using OdDbPolylinePtr = OdSmartPtr<OdDbPolyline>;

@@ -59,6 +59,15 @@ void OdDbStubTable::grow() {
 }
 
 std::vector<OdDbStub*> OdDbStubTable::inHandleOrder() const {
+    // Handles run nearly without gaps: each stub goes straight to its place among all handles, and the
+    // gaps close up after. Sorting the stubs by their handles instead took a third of a second for a
+    // million (each comparison reads two stubs from anywhere in memory).
+    if (m_maxHandle < 2 * std::uint64_t(m_count) + 64) {
+        std::vector<OdDbStub*> byHandle(std::size_t(m_maxHandle) + 1, nullptr);
+        forEach([&byHandle](OdDbStub* s) { byHandle[std::size_t(s->handle.value())] = s; });
+        std::erase(byHandle, nullptr);
+        return byHandle;
+    }
     std::vector<OdDbStub*> all;
     all.reserve(m_count);
     forEach([&all](OdDbStub* s) { all.push_back(s); });

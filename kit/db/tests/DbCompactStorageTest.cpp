@@ -395,6 +395,43 @@ TEST(DbStubTable, FindsEveryStubByHandleAndKeepsItsAddress) {
         ASSERT_EQ(ordered[i]->handle.value(), handles[i]);
 }
 
+// Listed by handle, the stubs come out each once and in order, whether the handles run nearly without
+// gaps (as a drawing's do) or lie far apart.
+TEST(DbStubTable, InHandleOrderListsEveryStubOnceInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> handles;
+    };
+    std::vector<Case> cases(3);
+    cases[0].what = "every handle but each third";
+    for (std::uint64_t h = 1; h < 30000; ++h)
+        if (h % 3 != 0)
+            cases[0].handles.push_back(h);
+    cases[1].what = "from zero without gaps";
+    cases[1].handles.resize(5000);
+    std::iota(cases[1].handles.begin(), cases[1].handles.end(), 0);
+    cases[2].what = "far apart";
+    for (std::uint64_t i = 0; i < 3000; ++i)
+        cases[2].handles.push_back(0x40 + i * 4099);
+    std::mt19937 random(11);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdDbStubTable table;
+        std::vector<std::uint64_t> shuffled = c.handles;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        for (std::uint64_t h : shuffled)
+            table.add(table.newStub(h, nullptr));
+        // A stub made but not added is no part of the list.
+        table.newStub(c.handles.back() + 1, nullptr);
+        std::vector<OdDbStub*> ordered = table.inHandleOrder();
+        ASSERT_EQ(ordered.size(), c.handles.size());
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            ASSERT_EQ(ordered[i]->handle.value(), c.handles[i]) << i;
+            ASSERT_EQ(table.find(c.handles[i]), ordered[i]);
+        }
+    }
+}
+
 // A stub made but not added (a placeholder waiting elsewhere) is not found until it is added.
 TEST(DbStubTable, AStubIsFoundOnlyOnceAdded) {
     OdDbStubTable table;

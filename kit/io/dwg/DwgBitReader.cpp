@@ -91,22 +91,34 @@ void DwgBitReader::readBytes(uint8_t* out, size_t n) {
         out[i] = readRC();
 }
 
+uint64_t DwgBitReader::readRawBytes(unsigned n) {
+    if (!need(8 * size_t(n)))
+        return 0;
+    // Whole values at once: raw numbers and doubles are most of what records hold.
+    const uint8_t* p = m_data + (m_bit >> 3);
+    const unsigned k = m_bit & 7;
+    uint64_t v = 0;
+    if (k == 0) {
+        for (unsigned i = 0; i < n; ++i)
+            v |= uint64_t(p[i]) << (8 * i);
+    } else {
+        for (unsigned i = 0; i < n; ++i)
+            v |= uint64_t(uint8_t((p[i] << k) | (p[i + 1] >> (8 - k)))) << (8 * i);
+    }
+    m_bit += 8 * size_t(n);
+    return v;
+}
+
 uint16_t DwgBitReader::readRS() {
-    uint16_t lo = readRC();
-    uint16_t hi = readRC();
-    return static_cast<uint16_t>(lo | (hi << 8));
+    return static_cast<uint16_t>(readRawBytes(2));
 }
 
 uint32_t DwgBitReader::readRL() {
-    uint32_t lo = readRS();
-    uint32_t hi = readRS();
-    return lo | (hi << 16);
+    return static_cast<uint32_t>(readRawBytes(4));
 }
 
 uint64_t DwgBitReader::readRLL() {
-    uint64_t lo = readRL();
-    uint64_t hi = readRL();
-    return lo | (hi << 32);
+    return readRawBytes(8);
 }
 
 double DwgBitReader::readRD() {

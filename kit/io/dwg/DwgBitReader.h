@@ -125,6 +125,8 @@ public:
 
 private:
     size_t m_dataBits() const { return m_capacityBits; }
+    // n (at most 8) raw bytes as a little-endian number; 0 and a failed read when fewer are left.
+    uint64_t readRawBytes(unsigned n);
     bool need(size_t bits) {
         if (m_bit + bits > m_endBit) {
             m_overrun = true;

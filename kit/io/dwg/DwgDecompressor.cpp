@@ -25,28 +25,34 @@ struct Input {
 };
 
 struct Output {
-    std::vector<uint8_t>& buf;
+    uint8_t* buf;
+    size_t size;
     size_t pos = 0;
     bool failed = false;
 
     bool copyLiteral(Input& in, size_t n) {
-        if (n > in.size - in.pos || n > buf.size() - pos) {
+        if (n > in.size - in.pos || n > size - pos) {
             failed = true;
             return false;
         }
         if (n)
-            std::memcpy(buf.data() + pos, in.p + in.pos, n);
+            std::memcpy(buf + pos, in.p + in.pos, n);
         in.pos += n;
         pos += n;
         return true;
     }
     bool copyMatch(size_t offset, size_t length) {
-        if (offset == 0 || offset > pos || length > buf.size() - pos) {
+        if (offset == 0 || offset > pos || length > size - pos) {
             failed = true;
             return false;
         }
+        uint8_t* d = buf;
+        if (offset >= length) {
+            std::memcpy(d + pos, d + pos - offset, length);
+            pos += length;
+            return true;
+        }
         // Overlapping copies repeat the most recent bytes, so go byte by byte.
-        uint8_t* d = buf.data();
         for (size_t i = 0; i < length; ++i, ++pos)
             d[pos] = d[pos - offset];
         return true;
@@ -82,8 +88,12 @@ size_t longLength2004(uint8_t op, unsigned mask, Input& in) {
 }  // namespace
 
 bool dwgDecompress2004(const uint8_t* src, size_t srcSize, std::vector<uint8_t>& dst) {
+    return dwgDecompress2004(src, srcSize, dst.data(), dst.size());
+}
+
+bool dwgDecompress2004(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstSize) {
     Input in{src, srcSize};
-    Output out{dst};
+    Output out{dst, dstSize};
     uint8_t op = in.next();
     if ((op & 0xF0) == 0) {
         if (!out.copyLiteral(in, literalLength2004(op, in)))
@@ -179,12 +189,12 @@ const uint8_t* remainderPermutation(size_t r) {
 }
 
 bool copyLiterals2007(Input& in, Output& out, size_t n) {
-    if (n > in.size - in.pos || n > out.buf.size() - out.pos) {
+    if (n > in.size - in.pos || n > out.size - out.pos) {
         out.failed = true;
         return false;
     }
     const uint8_t* s = in.p + in.pos;
-    uint8_t* d = out.buf.data() + out.pos;
+    uint8_t* d = out.buf + out.pos;
     size_t done = 0;
     while (n - done >= 32) {
         for (int g = 0; g < 4; ++g)
@@ -262,7 +272,7 @@ void instruction2007(uint8_t& op, Input& in, size_t& offset, size_t& length) {
 
 bool dwgDecompress2007(const uint8_t* src, size_t srcSize, std::vector<uint8_t>& dst) {
     Input in{src, srcSize};
-    Output out{dst};
+    Output out{dst.data(), dst.size()};
     uint8_t op = in.next();
     size_t litLength = 0;
     if ((op & 0xF0) == 0x20) {

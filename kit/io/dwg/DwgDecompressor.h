@@ -10,6 +10,8 @@ namespace kit::dwg {
 // Returns false when the stream is malformed (a reference before the start, reading past the
 // input); the output is then only partly filled. Never writes outside `out`.
 bool dwgDecompress2004(const uint8_t* in, size_t inSize, std::vector<uint8_t>& out);
+// The same into `outSize` bytes at `out` (a page's place inside its section).
+bool dwgDecompress2004(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
 
 // The same for the 2007 LZ77 variant with its permuted literal runs.
 bool dwgDecompress2007(const uint8_t* in, size_t inSize, std::vector<uint8_t>& out);

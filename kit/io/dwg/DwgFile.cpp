@@ -1,7 +1,10 @@
 #include "kit/io/dwg/DwgFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace kit::dwg {
 
@@ -16,20 +19,62 @@ DwgError DwgFile::readPath(const std::string& path) {
 DwgError DwgFile::read(const uint8_t* data, size_t size, bool verifyChecksums) {
     *this = DwgFile{};
     m_image.assign(data, data + size);
-    if (DwgError e = readDwgFileSections(m_image.data(), m_image.size(), m_sections, verifyChecksums);
-        !e.ok())
+    DwgError e = parse(m_image.data(), m_image.size(), verifyChecksums);
+    // From 2004 on every section is unpacked into memory of its own: the image is not needed.
+    if (m_sections.version >= DwgVersion::R2004)
+        std::vector<uint8_t>().swap(m_image);
+    return e;
+}
+
+DwgError DwgFile::readView(const uint8_t* data, size_t size, DwgImageRelease release, bool verifyChecksums) {
+    *this = DwgFile{};
+    DwgError e = parse(data, size, verifyChecksums);
+    if (m_sections.version >= DwgVersion::R2004) {
+        if (release)
+            release(0, size);
+    } else {
+        m_release = std::move(release);
+    }
+    return e;
+}
+
+void DwgFile::releaseRecordsBefore(uint64_t offset) {
+    m_sections.objects.releaseBefore(offset);
+    if (m_release)
+        m_release(0, std::min<uint64_t>(offset, m_sections.objects.size));
+}
+
+void DwgFile::releaseRecords() {
+    releaseRecordsBefore(m_sections.objects.size);
+    m_sections.objects = DwgSection{};
+    m_map = np::PageBuffer();
+    m_mapSize = 0;
+}
+
+DwgError DwgFile::parse(const uint8_t* data, size_t size, bool verifyChecksums) {
+    if (DwgError e = readDwgFileSections(data, size, m_sections, verifyChecksums); !e.ok())
         return e;
     if (DwgError e = readDwgHeaderVars(m_sections, m_header); !e.ok())
         return e;
     if (DwgError e = readDwgClasses(m_sections, m_classes); !e.ok())
         return e;
     std::vector<std::string> damagedPages;
-    DwgError mapError = readDwgObjectMap(m_sections, m_map, &damagedPages);
+    std::vector<DwgObjectLocation> map;
+    DwgError mapError = readDwgObjectMap(m_sections, map, &damagedPages);
     for (std::string& page : damagedPages)
         m_issues.push_back(DwgIssue{0, std::move(page)});
+    // The map is read: its pages are looked at no more.
+    m_sections.handles = DwgSection{};
     if (DwgError e = mapError; !e.ok())
         return e;
-    if (m_map.empty())
+    if (!map.empty()) {
+        m_map = np::PageBuffer(map.size() * sizeof(DwgObjectLocation));
+        if (m_map.empty())
+            throw std::bad_alloc();
+        std::memcpy(m_map.data(), map.data(), map.size() * sizeof(DwgObjectLocation));
+        m_mapSize = map.size();
+    }
+    if (m_mapSize == 0)
         return DwgError::make(DwgStatus::Damaged, "the object map is empty");
     return {};
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "kit/io/dwg/DwgHeaderVars.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
 #include "kit/io/dwg/DwgStatus.h"
+#include "platform/core/PageBuffer.h"
 
 namespace kit::dwg {
 
@@ -18,9 +22,12 @@ struct DwgIssue {
     std::string message;
 };
 
+// Tells the owner of a file image that bytes [from, to) of it are looked at no more.
+using DwgImageRelease = std::function<void(size_t from, size_t to)>;
+
 // A DWG file taken apart into the format's own structures: sections, header variables, classes
-// and the object map, with access to each object record. The file image is copied in, so the
-// caller's buffer may go away.
+// and the object map, with access to each object record. read() copies the file image in, so the
+// caller's buffer may go away; readView() reads the caller's image in place.
 class DwgFile {
 public:
     DwgFile() = default;
@@ -31,12 +38,25 @@ public:
 
     DwgError read(const uint8_t* data, size_t size, bool verifyChecksums = true);
     DwgError readPath(const std::string& path);
+    // As read(), from an image that stays valid while this file is read. `release` hears of the parts
+    // of the image no longer looked at: all of it once the sections are unpacked (2004 and later), or
+    // the records as releaseRecordsBefore() gives them up (before 2004, when they are the image).
+    DwgError readView(const uint8_t* data, size_t size, DwgImageRelease release, bool verifyChecksums = true);
+
+    // Records at offsets below `offset` of the object area are opened no more: their memory goes back.
+    void releaseRecordsBefore(uint64_t offset);
+    // Map entries below `index` are looked at no more: their memory goes back.
+    void releaseMapBefore(size_t index) { m_map.Release(0, std::min(index, m_mapSize) * sizeof(DwgObjectLocation)); }
+    // No record is opened any more: the object area and the object map go.
+    void releaseRecords();
 
     DwgVersion version() const { return m_sections.version; }
     const DwgFileSections& sections() const { return m_sections; }
     const DwgHeaderVars& header() const { return m_header; }
     const std::vector<DwgClass>& classes() const { return m_classes; }
-    const std::vector<DwgObjectLocation>& objectMap() const { return m_map; }
+    std::span<const DwgObjectLocation> objectMap() const {
+        return {reinterpret_cast<const DwgObjectLocation*>(m_map.data()), m_mapSize};
+    }
 
     // Opens the record of one map entry.
     DwgError openRecord(const DwgObjectLocation& location, DwgObjectRecord& record) const {
@@ -47,11 +67,15 @@ public:
     const std::vector<DwgIssue>& issues() const { return m_issues; }
 
 private:
+    DwgError parse(const uint8_t* data, size_t size, bool verifyChecksums);
+
     std::vector<uint8_t> m_image;
+    DwgImageRelease m_release;  // of a viewed image whose object area is the image itself
     DwgFileSections m_sections;
     DwgHeaderVars m_header;
     std::vector<DwgClass> m_classes;
-    std::vector<DwgObjectLocation> m_map;
+    np::PageBuffer m_map;  // the object map's entries, in pages of its own to give back as the read goes
+    size_t m_mapSize = 0;
     std::vector<DwgIssue> m_issues;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <string_view>
 
 #include "kit/io/dwg/DwgChecksum.h"
@@ -53,7 +54,7 @@ DwgError fail(DwgStatus s, std::string msg) {
 }
 
 void assignSection(DwgSection& s, const uint8_t* data, size_t size) {
-    s.owned.clear();
+    s.owned = np::PageBuffer();
     s.data = data;
     s.size = size;
 }
@@ -186,7 +187,7 @@ DwgSection* sectionNamed(DwgFileSections& out, const std::string& name) {
 }
 
 // Walks the section map of a paged file (2004 and later): `next(entry, more)` reads the next entry
-// of the layout's map (more = false at its end), `readPages(entry, content)` copies that entry's
+// of the layout's map (more = false at its end), `readPages(entry, content, size)` copies that entry's
 // pages into content. The walker lists every named section, reads the ones the reader keeps, and
 // checks what both layouts check alike: encryption, plausible sizes, the required sections.
 template <class NextEntry, class ReadPages>
@@ -217,16 +218,20 @@ DwgError walkSections(DwgFileSections& out, NextEntry next, ReadPages readPages)
                 continue;
             return fail(DwgStatus::Damaged, "section " + entry.name + " announces an implausible size");
         }
-        std::vector<uint8_t> content(std::max(entry.pagesSpan, entry.dataSize), 0);
-        if (auto e = readPages(entry, content); !e.ok()) {
+        const size_t span = std::max(entry.pagesSpan, entry.dataSize);
+        np::PageBuffer content(span);
+        if (span && content.empty())
+            throw std::bad_alloc();
+        if (auto e = readPages(entry, content.data(), span); !e.ok()) {
             if (optional)
                 continue;
             return e;
         }
-        content.resize(entry.dataSize);
+        // What the pages cover past the section's size is never read.
+        content.Release(entry.dataSize, span);
         target->owned = std::move(content);
         target->data = target->owned.data();
-        target->size = target->owned.size();
+        target->size = entry.dataSize;
         if (target->data == nullptr)
             target->data = reinterpret_cast<const uint8_t*>("");
     }
@@ -322,7 +327,7 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
         p += static_cast<size_t>(pageCount) * 16;
         return {};
     };
-    auto readPages = [&](const TSectionEntry& entry, std::vector<uint8_t>& content) -> DwgError {
+    auto readPages = [&](const TSectionEntry& entry, uint8_t* content, size_t contentSize) -> DwgError {
         for (uint32_t i = 0; i < pageCount; ++i) {
             const uint8_t* e = pageList + 16 * i;
             uint32_t pageId = rl(e);
@@ -348,16 +353,14 @@ DwgError readR2004(const uint8_t* file, size_t size, DwgFileSections& out) {
             const uint8_t* pdata = file + at + 32;
             if (out.verifyChecksums && dwgPageChecksum(0, pdata, c) != rl(ph + 0x1C))
                 return fail(DwgStatus::Damaged, what + " fails its checksum");
-            if (start > content.size() || content.size() - start < maxPageSize)
+            if (start > contentSize || contentSize - start < maxPageSize)
                 return fail(DwgStatus::Damaged, what + " lies outside its section");
             if (compression == 2) {
                 // A page never unpacks past its bound; one that would is refused by the decompressor.
-                std::vector<uint8_t> buf(std::min<uint64_t>(maxPageSize, maxUnpacked2004(c)), 0);
-                if (!dwgDecompress2004(pdata, c, buf))
+                if (!dwgDecompress2004(pdata, c, content + start, std::min<uint64_t>(maxPageSize, maxUnpacked2004(c))))
                     return fail(DwgStatus::Damaged, what + " does not decompress");
-                copyBytes(content.data() + start, buf.data(), buf.size());
             } else {
-                copyBytes(content.data() + start, pdata, std::min<size_t>(c, maxPageSize));
+                copyBytes(content + start, pdata, std::min<size_t>(c, maxPageSize));
             }
         }
         return {};
@@ -476,7 +479,7 @@ DwgError readR2007(const uint8_t* file, size_t size, DwgFileSections& out) {
         p += pageCount * 56;
         return {};
     };
-    auto readPages = [&](const TSectionEntry& entry, std::vector<uint8_t>& content) -> DwgError {
+    auto readPages = [&](const TSectionEntry& entry, uint8_t* content, size_t) -> DwgError {
         const uint64_t dataSize = entry.dataSize;
         for (uint64_t i = 0; i < pageCount; ++i) {
             const uint8_t* e = pageList + 56 * i;
@@ -509,7 +512,7 @@ DwgError readR2007(const uint8_t* file, size_t size, DwgFileSections& out) {
                 copyBytes(buf.data(), file + at, uncomp);
             }
             size_t n = std::min<uint64_t>(uncomp, dataSize - start);
-            copyBytes(content.data() + start, buf.data(), n);
+            copyBytes(content + start, buf.data(), n);
         }
         return {};
     };

@@ -1,21 +1,28 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "kit/io/dwg/DwgStatus.h"
 #include "kit/io/dwg/DwgVersion.h"
+#include "platform/core/PageBuffer.h"
 
 namespace kit::dwg {
 
 // One logical section of a DWG file as plain bytes.
 struct DwgSection {
-    std::vector<uint8_t> owned;     // decompressed content (2004+)
+    // Decompressed content (2004+), in pages of its own so that a large section's records can be
+    // given back while the rest of it is still read.
+    np::PageBuffer owned;
     const uint8_t* data = nullptr;  // points into `owned` or into the file image (R13-R2000)
     size_t size = 0;
     bool present() const { return data != nullptr; }
+    // The bytes before `offset` are looked at no more: the pages of `owned` they fill go back to the
+    // system (a section inside the file image is the file's to give back).
+    void releaseBefore(size_t offset) { owned.Release(0, std::min(offset, size)); }
 };
 
 // The container of a DWG file taken apart: the version, the code page and the bytes of the

@@ -349,6 +349,12 @@ public:
                   OdDbAuditInfo* audit) override {
         return odDwgReadDatabase(db, file.data(), file.size(), audit);
     }
+    bool readsViews() const override { return true; }
+    OdResult readView(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                      const std::function<void(std::size_t, std::size_t)>& release, const OdString&,
+                      OdDbAuditInfo* audit) override {
+        return odDwgReadDatabaseView(db, data, size, release, audit);
+    }
     bool canWrite(OdDb::DwgVersion version) const override {
         DwgVersion release;
         return dwgVersionOfDb(version, release);

@@ -5,10 +5,11 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "kit/db/CmColor.h"
@@ -132,6 +133,29 @@ struct EntityLinks {
     bool noLinks = true;
 };
 
+// What the linking needs of each entity; next links (R13-R2000 only) are kept apart.
+struct KnownEntity {
+    uint64_t owner = 0;
+    bool noLinks = true;
+    bool listed = false;  // already in its block's list (a damaged file may list an entity twice)
+};
+
+// Sets the value of `handle` in a list by rising handle; records mostly come in that order, so this
+// appends.
+template <class T>
+void noteByHandle(std::vector<std::pair<uint64_t, T>>& list, uint64_t handle, const T& value) {
+    if (list.empty() || list.back().first < handle) {
+        list.emplace_back(handle, value);
+        return;
+    }
+    auto it = std::lower_bound(list.begin(), list.end(), handle,
+                               [](const std::pair<uint64_t, T>& e, uint64_t h) { return e.first < h; });
+    if (it != list.end() && it->first == handle)
+        it->second = value;
+    else
+        list.emplace(it, handle, value);
+}
+
 // What decoding one record gives: the object, and what the read notes of it, in the order a read
 // one record after the other notes it. Records are decoded side by side and taken in map order.
 struct Decoded {
@@ -149,7 +173,7 @@ struct Decoded {
     std::vector<std::pair<uint64_t, std::string>> skipped;
     std::vector<ControlEntries> controls;
     std::vector<BlockEntities> blocks;
-    std::vector<std::pair<uint64_t, EntityLinks>> entities;
+    std::optional<std::pair<uint64_t, EntityLinks>> entity;  // the record's own handle and links, for an entity
 };
 
 class Reader {
@@ -188,6 +212,8 @@ private:
     void applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent, Decoded& out) const;
     void link();
     std::vector<uint64_t> chainOf(uint64_t first, uint64_t last) const;
+    // Whether the database holds an entity under `handle` that `owner` owns.
+    bool ownedEntity(uint64_t handle, const OdDbObjectId& owner) const;
     void fillSubentityChains();
     void nameBlocks(const ControlEntries& c);
 
@@ -200,23 +226,27 @@ private:
     std::vector<BlockEntities> m_blocks;
     // By handle, in handle order: a flat list, as records come in rising handle order (a tree took 64
     // bytes an entity of a drawing's million).
-    using EntityList = std::vector<std::pair<uint64_t, EntityLinks>>;
+    using EntityList = std::vector<std::pair<uint64_t, KnownEntity>>;
     EntityList m_entities;
+    std::vector<std::pair<uint64_t, uint64_t>> m_nextEntity;  // by handle, where the file names one
     static bool handleBelow(const EntityList::value_type& e, uint64_t h) { return e.first < h; }
     EntityList::const_iterator findEntity(uint64_t handle) const {
         auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle, handleBelow);
         return it != m_entities.end() && it->first == handle ? it : m_entities.end();
     }
-    void noteEntity(uint64_t handle, const EntityLinks& links) {
-        if (m_entities.empty() || m_entities.back().first < handle) {
-            m_entities.emplace_back(handle, links);
-            return;
-        }
+    EntityList::iterator findEntity(uint64_t handle) {
         auto it = std::lower_bound(m_entities.begin(), m_entities.end(), handle, handleBelow);
-        if (it != m_entities.end() && it->first == handle)
-            it->second = links;
-        else
-            m_entities.emplace(it, handle, links);
+        return it != m_entities.end() && it->first == handle ? it : m_entities.end();
+    }
+    uint64_t nextEntityOf(uint64_t handle) const {
+        auto it = std::lower_bound(m_nextEntity.begin(), m_nextEntity.end(), handle,
+                                   [](const std::pair<uint64_t, uint64_t>& e, uint64_t h) { return e.first < h; });
+        return it != m_nextEntity.end() && it->first == handle ? it->second : 0;
+    }
+    void noteEntity(uint64_t handle, const EntityLinks& links) {
+        noteByHandle(m_entities, handle, KnownEntity{links.owner, links.noLinks, false});
+        if (links.next || !m_nextEntity.empty())
+            noteByHandle(m_nextEntity, handle, links.next);
     }
     std::vector<std::pair<OdDbObjectId, std::vector<DwgEedBlock>>> m_xdata;
     uint64_t m_modelSpace = 0, m_paperSpace = 0;
@@ -584,6 +614,7 @@ OdResult Reader::readBlockHeader(DwgObjectRecord& r, OdDbObject* obj, Decoded& o
         b.hasOwnedList = true;
         if (owned > r.handleEnd() / 8)
             return eDwgObjectImproperlyRead;
+        b.owned.reserve(owned);
         for (uint32_t i = 0; i < owned; ++i)
             b.owned.push_back(r.readHandle());
     }
@@ -638,7 +669,7 @@ void Reader::applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent, Decoded& out
     links.owner = c.mode == 0 ? c.owner : (c.mode == 1 ? m_paperSpace : m_modelSpace);
     links.next = c.nextEntity;
     links.noLinks = c.noLinks;
-    out.entities.emplace_back(r.handle(), links);
+    out.entity.emplace(r.handle(), links);
 }
 
 bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
@@ -748,8 +779,11 @@ bool Reader::take(const DwgObjectLocation& loc, Decoded& out) {
         m_controls.push_back(std::move(c));
     for (BlockEntities& b : out.blocks)
         m_blocks.push_back(std::move(b));
-    for (const auto& [handle, links] : out.entities)
-        noteEntity(handle, links);
+    // From 2004 on blocks list their entities, and the linking asks the database for their owners.
+    if (m_file.version() < DwgVersion::R2004) {
+        if (out.entity)
+            noteEntity(out.entity->first, out.entity->second);
+    }
     if (out.threw)
         return rescue(loc, out.proxy, out.unwrapped, out.typeName, out.error);
     if (out.obj.isNull())
@@ -803,6 +837,24 @@ void Reader::nameBlocks(const ControlEntries& c) {
     }
 }
 
+// The handles a list names more than once; a list in rising order (as files write them) has none.
+std::set<uint64_t> repeatedHandles(const std::vector<uint64_t>& list) {
+    if (std::adjacent_find(list.begin(), list.end(), std::greater_equal<uint64_t>()) == list.end())
+        return {};
+    std::vector<uint64_t> sorted = list;
+    std::sort(sorted.begin(), sorted.end());
+    std::set<uint64_t> repeated;
+    for (auto it = std::adjacent_find(sorted.begin(), sorted.end()); it != sorted.end();
+         it = std::adjacent_find(it + 1, sorted.end()))
+        repeated.insert(*it);
+    return repeated;
+}
+
+bool Reader::ownedEntity(uint64_t handle, const OdDbObjectId& owner) const {
+    OdDbObjectPtr obj = idOf(handle).openObject();
+    return !obj.isNull() && OdDbEntity::cast(obj.get()).get() != nullptr && obj->ownerId() == owner;
+}
+
 // R13-R2000: the entities of a block, the vertices of a polyline and the attributes of an insert form
 // a chain from first to last (by next links, or by handle order among the owner's entities).
 std::vector<uint64_t> Reader::chainOf(uint64_t first, uint64_t last) const {
@@ -821,7 +873,7 @@ std::vector<uint64_t> Reader::chainOf(uint64_t first, uint64_t last) const {
                 ++nx;
             h = nx == m_entities.end() ? 0 : nx->first;
         } else {
-            h = it->second.next;
+            h = nextEntityOf(h);
         }
     }
     return list;
@@ -875,7 +927,7 @@ void Reader::link() {
             table->addLoadedRecord(id);
         }
     }
-    for (const BlockEntities& b : m_blocks) {
+    for (BlockEntities& b : m_blocks) {
         OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(b.block.openObject(OdDb::kForWrite).get());
         if (block.isNull())
             continue;
@@ -883,22 +935,31 @@ void Reader::link() {
             block->setBlockBeginId(idOf(b.blockBegin));
         if (b.blockEnd)
             block->setBlockEndId(idOf(b.blockEnd));
-        std::vector<uint64_t> list;
-        if (b.hasOwnedList) {
-            list = b.owned;
-        } else {
-            list = chainOf(b.first, b.last);
-        }
+        std::vector<uint64_t> chain;
+        if (!b.hasOwnedList)
+            chain = chainOf(b.first, b.last);
+        const std::vector<uint64_t>& list = b.hasOwnedList ? b.owned : chain;
         const uint64_t blockHandle = b.block.getHandle();
-        // A damaged file may list an entity twice; a set keeps each once without searching the
-        // block's list per entity, which made large blocks load in quadratic time.
+        // A damaged file may list an entity twice, or one the block does not own. Before 2004 a mark
+        // on the entity's links keeps each once; from 2004 on the few handles a list repeats are found
+        // first, and the database tells the owner. Neither searches the block's list per entity
+        // (quadratic for large blocks) or keeps a set of a million handles beside it.
+        const std::set<uint64_t> repeated = b.hasOwnedList ? repeatedHandles(list) : std::set<uint64_t>();
+        std::set<uint64_t> taken;
         const bool startsEmpty = block->entityIds().empty();
-        std::unordered_set<uint64_t> added;
-        added.reserve(list.size());
+        block->reserveLoadedEntities(list.size());
         for (uint64_t h : list) {
-            auto it = findEntity(h);
-            if (it == m_entities.end() || it->second.owner != blockHandle || !added.insert(h).second)
-                continue;
+            if (b.hasOwnedList) {
+                if (!repeated.empty() && repeated.count(h) && !taken.insert(h).second)
+                    continue;
+                if (!ownedEntity(h, b.block))
+                    continue;
+            } else {
+                auto it = findEntity(h);
+                if (it == m_entities.end() || it->second.owner != blockHandle || it->second.listed)
+                    continue;
+                it->second.listed = true;
+            }
             OdDbObjectId id = idOf(h);
             if (!id.isValid())
                 continue;
@@ -907,6 +968,7 @@ void Reader::link() {
             else
                 block->addLoadedEntity(id);
         }
+        std::vector<uint64_t>().swap(b.owned);
     }
     fillSubentityChains();
     for (auto& [id, blocks] : m_xdata) {
@@ -952,14 +1014,21 @@ void Reader::link() {
         if (!head.isNull())
             obj->setXData(head.get());
     }
+    // All is linked: what the linking needed goes before the objects are composed.
+    EntityList().swap(m_entities);
+    std::vector<std::pair<uint64_t, uint64_t>>().swap(m_nextEntity);
+    std::vector<BlockEntities>().swap(m_blocks);
+    std::vector<ControlEntries>().swap(m_controls);
+    std::vector<std::pair<OdDbObjectId, std::vector<DwgEedBlock>>>().swap(m_xdata);
 }
 
 size_t Reader::readObjects() {
-    const std::vector<DwgObjectLocation>& map = m_file.objectMap();
+    const std::span<const DwgObjectLocation> map = m_file.objectMap();
     OdDbReadProgress progress(m_db, L"Loading from DWG", map.size());
     size_t read = 0;
     // At most one entry an object: the list never grows past this by doubling.
-    m_entities.reserve(map.size());
+    if (m_file.version() < DwgVersion::R2004)
+        m_entities.reserve(map.size());
     auto& workers = dxf::CDxfWorkers::Instance();
     // Waking the kept threads costs tens of microseconds: objects of a few kilobytes in all read
     // sooner on this thread alone. Decoding takes time by the byte (a few records of extended
@@ -969,18 +1038,31 @@ size_t Reader::readObjects() {
         workers.Width() > 1 && m_db->numObjects() == 0 &&
         (m_threads == DwgReadThreads::kAlways ||
          (m_threads == DwgReadThreads::kAuto && m_file.sections().objects.size >= kMinObjectBytes));
+    // Objects are decoded a batch at a time and taken in, in map order, between batches; the records
+    // every later batch lies beyond are given back after each, so the object area shrinks as the
+    // database grows (records usually lie in map order, but the map does not promise it).
+    constexpr size_t kBatch = 4096;
+    const size_t batches = (map.size() + kBatch - 1) / kBatch;
+    std::vector<uint64_t> lowestFrom(batches + 1, m_file.sections().objects.size);
+    for (size_t b = batches; b-- > 0;) {
+        lowestFrom[b] = lowestFrom[b + 1];
+        for (size_t i = b * kBatch; i < std::min(map.size(), (b + 1) * kBatch); ++i)
+            lowestFrom[b] = std::min(lowestFrom[b], map[i].offset);
+    }
     if (!sideBySide) {
-        for (const DwgObjectLocation& loc : map) {
-            if (readObject(loc))
+        for (size_t i = 0; i < map.size(); ++i) {
+            if (readObject(map[i]))
                 ++read;
             progress.step();
+            if ((i + 1) % kBatch == 0) {
+                m_file.releaseRecordsBefore(lowestFrom[(i + 1) / kBatch]);
+                m_file.releaseMapBefore(i + 1);
+            }
         }
         return read;
     }
-    // Objects are decoded a batch at a time on the kept threads and taken in, in map order, by this
-    // one between batches (the database is read concurrently only while no object is added), so
-    // that progress moves while the drawing loads.
-    constexpr size_t kBatch = 4096;
+    // On the kept threads, the database is read concurrently only while no object is added, and
+    // progress moves while the drawing loads.
     constexpr size_t kChunk = 32;  // objects a thread takes at a time
     std::vector<Decoded> decoded;
     for (size_t first = 0; first < map.size(); first += kBatch) {
@@ -1009,6 +1091,8 @@ size_t Reader::readObjects() {
                 ++read;
             progress.step();
         }
+        m_file.releaseRecordsBefore(lowestFrom[first / kBatch + 1]);
+        m_file.releaseMapBefore(first + count);
     }
     return read;
 }
@@ -1019,6 +1103,7 @@ OdResult Reader::run(OdString* message) {
     readHeaderVariables();
     findKitClasses();
     const size_t read = readObjects();
+    m_file.releaseRecords();
     if (m_report)
         m_report->objects = read;
     if (read == 0) {
@@ -1054,11 +1139,12 @@ OdResult Reader::run(OdString* message) {
 
 }  // namespace kit::dwg
 
-OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size_t size, OdDbAuditInfo* audit,
-                           OdString* message, kit::dwg::DwgReadReport* report, kit::dwg::DwgReadThreads threads) {
-    using namespace kit::dwg;
-    DwgFile file;
-    DwgError e = file.read(data, size);
+namespace kit::dwg {
+
+namespace {
+
+OdResult readDatabase(OdDbDatabase* db, DwgFile& file, DwgError e, OdDbAuditInfo* audit, OdString* message,
+                      DwgReadReport* report, DwgReadThreads threads) {
     if (!e.ok()) {
         if (message)
             *message = OdString::fromUtf8(std::string(dwgStatusName(e.status)) + ": " + e.message);
@@ -1086,6 +1172,25 @@ OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size
     }
 }
 
+}  // namespace
+
+}  // namespace kit::dwg
+
+OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size_t size, OdDbAuditInfo* audit,
+                           OdString* message, kit::dwg::DwgReadReport* report, kit::dwg::DwgReadThreads threads) {
+    kit::dwg::DwgFile file;
+    kit::dwg::DwgError e = file.read(data, size);
+    return kit::dwg::readDatabase(db, file, e, audit, message, report, threads);
+}
+
+OdResult odDwgReadDatabaseView(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                               const std::function<void(std::size_t, std::size_t)>& release, OdDbAuditInfo* audit,
+                               OdString* message, kit::dwg::DwgReadReport* report) {
+    kit::dwg::DwgFile file;
+    kit::dwg::DwgError e = file.readView(data, size, release);
+    return kit::dwg::readDatabase(db, file, e, audit, message, report, kit::dwg::DwgReadThreads::kAuto);
+}
+
 namespace {
 
 class OdDwgFileFormat : public OdDbFileFormat {
@@ -1099,6 +1204,12 @@ public:
                   OdDbAuditInfo* audit) override {
         (void)path;
         return odDwgReadDatabase(db, file.data(), file.size(), audit);
+    }
+    bool readsViews() const override { return true; }
+    OdResult readView(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                      const std::function<void(std::size_t, std::size_t)>& release, const OdString&,
+                      OdDbAuditInfo* audit) override {
+        return odDwgReadDatabaseView(db, data, size, release, audit);
     }
     bool canWrite(OdDb::DwgVersion) const override { return false; }
     OdResult write(const OdDbDatabase*, OdBinaryData&, OdDb::DwgVersion) override {

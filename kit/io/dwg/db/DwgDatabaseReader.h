@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ enum class DwgReadThreads {
 OdResult odDwgReadDatabase(OdDbDatabase* db, const std::uint8_t* data, std::size_t size, OdDbAuditInfo* audit,
                            OdString* message = nullptr, kit::dwg::DwgReadReport* report = nullptr,
                            kit::dwg::DwgReadThreads threads = kit::dwg::DwgReadThreads::kAuto);
+
+// As odDwgReadDatabase(), from a file image that stays valid for the read and is not copied: `release`
+// hears of the parts of it the read looks at no more, whose memory the caller may give back.
+OdResult odDwgReadDatabaseView(OdDbDatabase* db, const std::uint8_t* data, std::size_t size,
+                               const std::function<void(std::size_t from, std::size_t to)>& release,
+                               OdDbAuditInfo* audit, OdString* message = nullptr,
+                               kit::dwg::DwgReadReport* report = nullptr);
 
 // The kit's DWG file format in the format registry (reading; writing is not offered).
 void odRegisterDwgFormat();
