@@ -32,19 +32,22 @@ def check(ok, message):
         failures.append(message)
 
 
-def free_display():
-    for n in range(400, 500):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            return f":{n}"
-    raise RuntimeError("no free display")
+def start_xvfb():
+    """An X server on a display it picks itself (a number chosen here could be taken by another test at
+    the same moment, or be held by a stale lock of a server that was killed): (process, display)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                             "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        return xvfb, ":" + pipe.readline().strip()
 
 
 def main():
     os.makedirs(OUT, exist_ok=True)
     tmp = tempfile.mkdtemp(prefix="np-import-e2e-")
-    display = os.environ.get("NP_E2E_DISPLAY") or free_display()
-    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb()
     env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(tmp, "config"),
                XDG_DATA_HOME=os.path.join(tmp, "data"), NP_REGISTRY_DIR=os.path.join(tmp, "reg"),
                XDG_RUNTIME_DIR=os.path.join(tmp, "run"), NP_DEBUG_OUTPUT=os.path.join(tmp, "log"))
@@ -150,7 +153,8 @@ def main():
         if viewer:
             viewer.kill()
             viewer.wait()
-        xvfb.kill()
+        # Ended, not killed: the server removes its lock file.
+        xvfb.terminate()
         xvfb.wait()
         if made_marker:
             os.remove(marker)

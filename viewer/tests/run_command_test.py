@@ -96,13 +96,15 @@ def main():
         check("Load cad error:" in log, "bad file: no load error in the log")
 
     # With a display: the viewer stays open until it is closed like a user closes it.
-    display = None
-    for n in range(191, 260):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            display = f":{n}"
-            break
-    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", display, "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The server picks a free display itself: a number chosen here could be taken by another test, or be
+    # held by the stale lock of a server that was killed.
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1400x900x24",
+                             "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        display = ":" + pipe.readline().strip()
     try:
         env = dict(os.environ, DISPLAY=display)
         for _ in range(100):
