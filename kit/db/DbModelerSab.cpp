@@ -492,6 +492,79 @@ bool fromLayout(std::vector<Record>& records, std::deque<std::string>& made) {
     return true;
 }
 
+// How many numbers of geometry a record of the first releases has before its logical values, which
+// those releases give as numbers: the fields of later releases (an edge's parameters, the numbers of
+// coedges and vertices) are not there yet.
+std::size_t geometryNumbers(const Kind& kind) {
+    if (kind.type == "transform")
+        return 13;
+    if (kind.type == "edge" || kind.type == "coedge" || kind.type == "vertex")
+        return 0;
+    std::size_t n = 0;
+    for (const char* c = kind.numbers; c && *c; ++c)
+        n += *c == 'P' || *c == 'V' ? 3 : *c == 'D' ? 1 : 0;
+    return n;
+}
+
+// Text of the first releases (R13's and R14's 106) as release 400: its logical values as words, the
+// shell's reference to its wires, the one attribute those releases name otherwise, and the product and
+// units lines they do not have (no product; millimetres and the modeler's usual tolerances).
+bool fromFirstReleases(SatText& text, std::deque<std::string>& made) {
+    static constexpr std::string_view kNoReference = "$-1";
+    for (Record& r : text.records) {
+        if (r.type == "persubent-acadsolidhistory-attrib")
+            r.type = "persubent-acadSolidHistory-attrib";
+        if (isAttribute(r.type))
+            continue;
+        const Kind* kind = kindOf(r.type);
+        if (!kind || !kind->numbers)
+            return false;
+        if (r.type == "shell") {
+            if (r.values.size() < 2)
+                return false;
+            r.values.insert(r.values.end() - 1, Token{kNoReference, false});
+        }
+        // Some of the CAD program's R14 files give some of the values as words already.
+        std::size_t numbers = 0;
+        unsigned logical = 0;
+        bool bound = false;
+        for (Token& t : r.values) {
+            double d = 0;
+            if (t.string || isPointer(t))
+                continue;
+            const bool number = isReal(t.text, d);
+            if (number && numbers++ < geometryNumbers(*kind))
+                continue;
+            if (number && bound) {
+                bound = false;
+                continue;
+            }
+            if (logical >= kind->logicalCount || bound)
+                return false;
+            const Logical& slot = kind->logicals[logical++];
+            bool yes = false;
+            if (number && (t.text == "0" || t.text == "1"))
+                yes = t.text == "1";
+            else if (!number && (t.text == slot.no || t.text == slot.yes))
+                yes = t.text == slot.yes;
+            else
+                return false;
+            made.emplace_back(yes ? slot.yes : slot.no);
+            bound = yes && std::strcmp(slot.no, kBound.no) == 0;
+            t = Token{made.back(), false};
+        }
+        if (bound)
+            return false;
+    }
+    text.head[0] = 400;
+    if (!text.header) {
+        text.header = true;
+        text.strings.assign(3, std::string_view());
+        text.units = "1 9.9999999999999995e-07 1e-10";
+    }
+    return true;
+}
+
 // A transform: its attributes, its history, and the rest (the matrix, scale and the words saying what
 // it does) as one literal, each value followed by a blank, as the binary form holds it.
 bool encodeTransform(const std::vector<Token>& values, SabOut& out) {
@@ -619,8 +692,10 @@ OdBinaryData odDbSabOfSatText(std::string_view sat) {
     SatText text;
     if (!parseSat(sat, text))
         return OdBinaryData();
-    const std::int64_t version = text.head[0];
     std::deque<std::string> made;
+    if (text.head[0] < 400 && !fromFirstReleases(text, made))
+        return OdBinaryData();
+    const std::int64_t version = text.head[0];
     if (version < kLayoutRelease) {
         if (!toLayout(text.records, text.strings, version, made))
             return OdBinaryData();
@@ -673,11 +748,20 @@ std::string odDbSatTextForRelease(std::string_view sat, OdDb::DwgVersion release
                                                    : Layout{21500, " 2 24"};
     SatText text;
     std::deque<std::string> made;
-    // Text of an older release than the file's is what the CAD program reads too, and stays as it is.
-    if (release >= OdDb::vAC27 || !parseSat(sat, text) || text.head[0] <= layout.version ||
-        !toLayout(text.records, text.strings, text.head[0], made))
+    if (release >= OdDb::vAC27 || !parseSat(sat, text))
         return std::string(sat);
-    if (layout.version == 400) {
+    // Text of an older release than the file's is what the CAD program reads too, and stays as it is; but
+    // that of the first releases goes from 2000 on in the release of 2000's files, which readers of DXF
+    // (ezdxf among them) take.
+    const bool first = text.head[0] < 400 && release >= OdDb::vAC15;
+    if (first && !fromFirstReleases(text, made))
+        return std::string(sat);
+    if (text.head[0] <= layout.version) {
+        if (!first)
+            return std::string(sat);
+    } else if (!toLayout(text.records, text.strings, text.head[0], made)) {
+        return std::string(sat);
+    } else if (layout.version == 400) {
         if (!fromLayout(text.records, made))
             return std::string(sat);
     } else {
@@ -686,7 +770,9 @@ std::string odDbSatTextForRelease(std::string_view sat, OdDb::DwgVersion release
             if ((r.type == "coedge" || (r.type == "vertex" && layout.version < 21200)) && hasNumber(r))
                 r.values.erase(r.values.end() - 2);
     }
-    std::string out = std::to_string(layout.version) + " " + std::to_string(text.records.size()) + layout.counts + "\n";
+    const std::int64_t written = std::min(text.head[0], layout.version);
+    std::string out = std::to_string(written) + " " + std::to_string(text.records.size()) +
+                      (written == 400 ? " 1 0" : layout.counts) + "\n";
     if (text.header) {
         // The product, the modeler's release and the date, empty again where the binary form's needed one.
         for (std::size_t i = 0; i < text.strings.size(); ++i) {

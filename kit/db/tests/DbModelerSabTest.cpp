@@ -160,6 +160,43 @@ TEST(DbModelerSab, OldestLayoutGainsTheFieldsOfTheNewerAndBack) {
               "coedge $-1 -1 $-1 $-1 $-1 $-1 $-1 forward $-1 0 $-1 #\n");
 }
 
+// Text of the first releases (R13's and R14's) goes from 2000 on as release 400: its logical values as
+// words (a bound given as 1 and its value), the shell's reference to its wires, the product and units
+// lines those releases lack, the history attribute as the later releases name it. R14 keeps it as it is.
+TEST(DbModelerSab, FirstReleasesTextBecomesThatOf2000) {
+    const std::string first =
+        "106 5 1 0\n"
+        "body $-1 $1 $-1 $-1 #\n"
+        "shell $-1 $-1 $-1 $2 $0 #\n"
+        "face $3 $-1 $-1 $1 $-1 $4 1 1 0 #\n"
+        "persubent-acadsolidhistory-attrib $-1 $-1 $-1 $2 1 2 1000000000 1001 #\n"
+        "plane-surface $-1 0 0 0 0 0 1 1 0 0 1 0 0 1 -2 1 5 #\n"
+        "End-of-ACIS-data\n";
+    const std::string of2000 =
+        "400 5 1 0\n"
+        "0 0 0\n"
+        "1 9.9999999999999995e-07 1e-10\n"
+        "body $-1 $1 $-1 $-1 #\n"
+        "shell $-1 $-1 $-1 $2 $-1 $0 #\n"
+        "face $3 $-1 $-1 $1 $-1 $4 reversed double out #\n"
+        "persubent-acadSolidHistory-attrib $-1 $-1 $-1 $2 1 2 1000000000 1001 #\n"
+        "plane-surface $-1 0 0 0 0 0 1 1 0 0 reverse_v I I F -2 F 5 #\n";
+    for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC24}) {
+        SCOPED_TRACE(int(release));
+        EXPECT_EQ(odDbSatTextForRelease(first, release), of2000);
+    }
+    EXPECT_EQ(odDbSatTextForRelease(first, OdDb::vAC14), first);
+    // The CAD program's R14 files give some of the logical values as words already.
+    std::string mixed = first;
+    mixed.replace(mixed.find("1 1 0 #"), 7, "reversed double out #");
+    mixed.replace(mixed.find("1 0 0 1 -2 1 5"), 14, "1 I I F -2 1 5");
+    EXPECT_EQ(odDbSatTextForRelease(mixed, OdDb::vAC15), of2000);
+    // And into SAB by way of it.
+    EXPECT_EQ(textOf(odDbSabOfSatText(first)), textOf(odDbSabOfSatText(of2000)));
+    EXPECT_NE(textOf(odDbSabOfSatText(first)).find("plane-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 reverse_v I I F -2 F 5 #"),
+              std::string::npos);
+}
+
 TEST(DbModelerSab, TextWeCannotTypeIsRefused) {
     const std::string head = "21800 0 1 0\n4 test 0 0\n1 1e-06 1e-10\n";
     struct Case {
@@ -180,9 +217,10 @@ TEST(DbModelerSab, TextWeCannotTypeIsRefused) {
         {"a record not ended", head + "point $-1 -1 $-1 1 2 3\n"},
         {"a string longer than the text", head + "asmheader $-1 -1 @40 223 #\n"},
         {"a reference out of range", head + "body $99999999999 -1 $-1 $-1 $-1 $-1 #\n"},
-        // The oldest releases give logical values as numbers; an old edge on a curve not straight has no
+        // The first releases give logical values as 0 and 1; an old edge on a curve not straight has no
         // parameters we could give.
-        {"logical values as numbers", "106 2 1 0\nface $-1 $-1 $-1 $-1 $-1 $-1 0 0 #\n"},
+        {"a logical value of the first releases neither 0 nor 1", "106 1 1 0\nface $-1 $-1 $-1 $-1 $-1 $-1 0 2 #\n"},
+        {"a bound of the first releases with no value", "106 1 1 0\nstraight-curve $-1 0 0 0 1 0 0 0 1 #\n"},
         {"an old edge on an ellipse",
          "400 4 1 0\n0\n1 1e-06 1e-10\nedge $-1 $1 $1 $-1 $3 forward #\nvertex $-1 $0 $2 #\npoint $-1 1 0 0 #\n"
          "ellipse-curve $-1 0 0 0 0 0 1 1 0 0 1 I I #\n"},

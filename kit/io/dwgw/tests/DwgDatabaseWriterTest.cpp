@@ -119,31 +119,6 @@ DwgVersion dwgVersionOf(OdDb::DwgVersion v) {
     return out;
 }
 
-// The modeler data's text as tokens, numbers as their values, the product line (whose date a change of
-// form may fill or empty) left out.
-std::vector<std::string> satTokens(const std::string& sat) {
-    std::istringstream in(sat);
-    std::vector<std::string> out;
-    std::string line;
-    for (int i = 0; std::getline(in, line); ++i) {
-        if (i == 1)
-            continue;
-        std::istringstream words(line);
-        for (std::string t; words >> t;) {
-            char* end = nullptr;
-            const double d = std::strtod(t.c_str(), &end);
-            if (end && *end == 0 && !t.empty()) {
-                std::ostringstream n;
-                n.precision(17);
-                n << d;
-                t = n.str();
-            }
-            out.push_back(t);
-        }
-    }
-    return out;
-}
-
 // The oldest file release whose modeler data the text's holds all of: 2000 for the modeler's release 400,
 // 2004 for 20800, 2007 for 21200, 2010 for 21500, else 2013.
 OdDb::DwgVersion releaseHolding(const std::string& sat) {
@@ -167,21 +142,15 @@ void expectSameModelerRecord(const OdDbObject* a, const OdDbProxyData& ka, const
     OdDbModelerRecord rb;
     ASSERT_TRUE(odDbDecodeModelerRecord(kb, rb)) << h << " " << kind;
     const OdBinaryData sab = odDbSabOfKept(ka);
-    // Text of the first modeler releases (R13's and R14's 106, logical values as numbers) is not made into
-    // SAB.
-    const bool firstReleases = std::strtol(odDbSatTextOfKept(ka).c_str(), nullptr, 10) < 400;
-    EXPECT_EQ(rb.form, (kb.dwgVersion >= OdDb::vAC27 && !firstReleases) || (!sab.empty() && weakest >= OdDb::vAC18)
-                           ? 2u
-                           : 1u)
-        << h;
+    EXPECT_EQ(rb.form, kb.dwgVersion >= OdDb::vAC27 || (!sab.empty() && weakest >= OdDb::vAC18) ? 2u : 1u) << h;
     if (!sab.empty() && weakest >= OdDb::vAC18) {
         EXPECT_TRUE(sab == odDbSabOfKept(kb)) << h;
     } else {
         const std::string sat = odDbSatTextOfKept(ka);
         ASSERT_FALSE(sat.empty()) << h;
         const OdDb::DwgVersion oldest = std::min(releaseHolding(sat), weakest);
-        EXPECT_EQ(satTokens(odDbSatTextForRelease(odDbSatTextOfKept(kb), oldest)),
-                  satTokens(odDbSatTextForRelease(sat, oldest)))
+        EXPECT_EQ(test::modelerTextTokens(odDbSatTextForRelease(odDbSatTextOfKept(kb), oldest)),
+                  test::modelerTextTokens(odDbSatTextForRelease(sat, oldest)))
             << h;
     }
     // The wireframe a DWG record had goes with it where its wires fit the release (no wires, or the

@@ -21,6 +21,7 @@
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbModelerSab.h"
 #include "kit/db/DbModelerText.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
@@ -194,35 +195,9 @@ std::string keptValueText(const DwgKeptValue& v) {
     return out.str();
 }
 
-// The modeler data of a solid as tokens of their text form, numbers as their values: the same data
-// whichever form (SAT text, SAB) and spelling of numbers they went through. The end marker is left out
-// (the binary form always has one, the text form of the CAD program's files none), and so is the
-// product line, whose empty date the binary form fills.
+// The modeler data of a solid as tokens of their text form.
 std::vector<std::string> modelerTokens(const OdDbProxyData& kept) {
-    std::istringstream in(odDbSatTextOfKept(kept));
-    std::vector<std::string> out;
-    std::string line;
-    std::getline(in, line);
-    std::istringstream first(line);
-    for (std::string t; first >> t;)
-        out.push_back(t);
-    if (out.size() != 4)
-        return out;
-    std::getline(in, line);
-    for (std::string t; in >> t;) {
-        if (t.rfind("End-of-", 0) == 0)
-            break;
-        char* end = nullptr;
-        const double d = std::strtod(t.c_str(), &end);
-        if (end && *end == 0 && !t.empty()) {
-            std::ostringstream n;
-            n.precision(17);
-            n << d;
-            t = n.str();
-        }
-        out.push_back(t);
-    }
-    return out;
+    return test::modelerTextTokens(odDbSatTextOfKept(kept));
 }
 
 void compareKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Differences& diff) {
@@ -270,12 +245,15 @@ void compareKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Diffe
     }
     if (ka->dwgDataBits != kb->dwgDataBits || !(ka->dwgData == kb->dwgData)) {
         // A solid's record of its own release holds the modeler data, the wireframe drawn from them and
-        // (2013 on) the revision of the data: only the wireframe may differ, and the spelling of the
-        // modeler data's numbers where they went through SAB (DXF 2013 on).
+        // (2013 on) the revision of the data: only the wireframe may differ, and where the modeler data
+        // went through SAB (DXF 2013 on) the spelling of their numbers, and for R14's text of the first
+        // modeler releases the release (it comes back as 2000's, with the same values).
         const std::string sat = odDbSatTextOfKept(*ka);
         OdDbModelerRecord ra, rb;
         const bool sameModeler = int(ka->dwgVersion) == int(kb->dwgVersion) && !sat.empty() &&
-                                 modelerTokens(*ka) == modelerTokens(*kb) &&
+                                 (modelerTokens(*ka) == modelerTokens(*kb) ||
+                                  test::modelerTextTokens(odDbSatTextForRelease(sat, OdDb::vAC15)) ==
+                                      test::modelerTextTokens(odDbSatTextForRelease(odDbSatTextOfKept(*kb), OdDb::vAC15))) &&
                                  odDbDecodeModelerRecord(*ka, ra) && odDbDecodeModelerRecord(*kb, rb) &&
                                  ra.revisionFlag == rb.revisionFlag && ra.revision == rb.revision &&
                                  ra.trailer == rb.trailer && ra.trailerBits == rb.trailerBits;
@@ -776,9 +754,10 @@ std::string facesAndEdges(const std::map<uint64_t, std::vector<std::string>>& da
     return out.str();
 }
 
-// What modeler data made into another layout (SAT text into SAB of the newer releases, with the fields
-// they add; newer text into the oldest, without them) keep of the source, by solid: where its vertices lie and the planes of its faces (the last numbers of each
-// point and plane record, after whatever fields a release puts first), and its faces and edges.
+// What modeler data made into another modeler release (SAT text into SAB of the newer releases, with the
+// fields they add; newer text into an older one, without them) keep of the source, by solid: where its
+// vertices lie and the planes of its faces (the numbers of each point and plane record after its
+// references and history), and its faces and edges.
 std::map<uint64_t, std::vector<std::string>> shapeOf(const std::map<uint64_t, std::vector<std::string>>& data) {
     std::map<uint64_t, std::vector<std::string>> out;
     for (const auto& [handle, tokens] : data) {
@@ -789,15 +768,15 @@ std::map<uint64_t, std::vector<std::string>> shapeOf(const std::map<uint64_t, st
             size_t end = i;
             while (end < tokens.size() && tokens[end] != "#")
                 ++end;
-            std::vector<std::string> numbers;
-            for (size_t k = i + 1; k < end; ++k)
-                if (tokens[k][0] != '$' && (std::isdigit(static_cast<unsigned char>(tokens[k][0])) || tokens[k][0] == '-'))
-                    numbers.push_back(tokens[k]);
+            // Past the references first and the history between them.
+            size_t k = i + 1;
+            while (k < end && (tokens[k][0] == '$' || (k + 1 < end && tokens[k + 1][0] == '$')))
+                ++k;
             const size_t keep = tokens[i] == "point" ? 3 : 9;
-            if (numbers.size() < keep)
+            if (end - k < keep)
                 return {};
             shape.push_back(tokens[i]);
-            shape.insert(shape.end(), numbers.end() - std::ptrdiff_t(keep), numbers.end());
+            shape.insert(shape.end(), tokens.begin() + std::ptrdiff_t(k), tokens.begin() + std::ptrdiff_t(k + keep));
         }
     }
     return out;
@@ -895,8 +874,8 @@ TEST(DwgDatabaseWriter, SolidsGoIntoEveryReleaseAsTheirRecords) {
         int release;   // of the modeler data
     };
     std::vector<Source> sources;
-    for (auto [name, release] : {std::pair{"example_2000", 400}, {"example_2004", 20800}, {"example_2007", 21200},
-                                 {"example_2010", 21500}})
+    for (auto [name, release] : {std::pair{"example_r13", 106}, {"example_r14", 106}, {"example_2000", 400},
+                                 {"example_2004", 20800}, {"example_2007", 21200}, {"example_2010", 21500}})
         sources.push_back({test::drawingsDir() + "/" + name + ".dxf", false, release});
     for (const char* name : {"example_2013", "example_2018"})
         sources.push_back({test::drawingsDir() + "/" + name + ".dxf", true, 21800});
@@ -909,6 +888,11 @@ TEST(DwgDatabaseWriter, SolidsGoIntoEveryReleaseAsTheirRecords) {
         return release <= OdDb::vAC15 ? 400 : release == OdDb::vAC18 ? 20800 : release == OdDb::vAC21 ? 21200
                                                                        : release == OdDb::vAC24 ? 21500
                                                                                                 : 21800;
+    };
+    // Whether SAT text of the modeler release `modeler` is made into another for a file of `release`: a
+    // newer one into the release's, the first releases' (R13's and R14's) from 2000 on into 2000's.
+    auto madeInto = [&](int modeler, OdDb::DwgVersion release) {
+        return modeler > modelerRelease(release) || (modeler < 400 && release >= OdDb::vAC15);
     };
     size_t compared = 0;
     for (const Source& from : sources) {
@@ -942,8 +926,7 @@ TEST(DwgDatabaseWriter, SolidsGoIntoEveryReleaseAsTheirRecords) {
             OdDbDatabasePtr back;
             ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), release, back));
             const bool sab = release >= OdDb::vAC27 || (from.sab && release >= OdDb::vAC18);
-            expectSameModelerData(modelerDataOf(back.get()),
-                                  sab ? !from.sab : from.release > modelerRelease(release));
+            expectSameModelerData(modelerDataOf(back.get()), sab ? !from.sab : madeInto(from.release, release));
             for (const auto& [handle, tokens] : data) {
                 OdDbObjectPtr b = back->getOdDbObjectId(OdDbHandle(handle)).openObject();
                 ASSERT_FALSE(b.isNull());
@@ -963,9 +946,8 @@ TEST(DwgDatabaseWriter, SolidsGoIntoEveryReleaseAsTheirRecords) {
                 ASSERT_EQ(dxf::DxfWriteDatabase(dxf.get(), release, binary, text, message), eOk) << message;
                 OdDbDatabasePtr again = OdDbDatabase::createObject();
                 ASSERT_EQ(dxf::DxfReadDatabase(again.get(), text, message), eOk) << message;
-                expectSameModelerData(modelerDataOf(again.get()), release >= OdDb::vAC27
-                                                                      ? !from.sab
-                                                                      : from.release > modelerRelease(release));
+                expectSameModelerData(modelerDataOf(again.get()),
+                                      release >= OdDb::vAC27 ? !from.sab : madeInto(from.release, release));
                 ++compared;
                 // ezdxf's text reader takes the modeler data of releases up to 2004's. It reads the carets of
                 // binary files as those of text files: SAT text, in which 'A' is held as '^', it then reads
