@@ -738,7 +738,7 @@ std::map<uint64_t, std::vector<std::string>> modelerDataOf(OdDbDatabase* db) {
 
 // Each solid's faces and edges as "HANDLE faces edges" lines in the order of handles: counted on its
 // records, or as ezdxf finds them when it loads the body from a DXF file ("HANDLE refused" when it
-// does not).
+// does not), followed there by the number of errors its audit of the file finds.
 std::string facesAndEdges(const std::map<uint64_t, std::vector<std::string>>& data) {
     std::ostringstream out;
     for (const auto& [handle, tokens] : data) {
@@ -838,7 +838,7 @@ const char* const kEzdxfFacesAndEdges =
     "        print(e.dxf.handle, len(faces), len(edges))\n"
     "    except Exception:\n"
     "        print(e.dxf.handle, 'refused')\n"
-    "print('done')\n";
+    "print('audit errors', len(doc.audit().errors))\n";
 
 // Solids, regions and bodies, of the shared drawings (SAT text of 2000 to 2010, SAB of 2013 on) and made
 // by another program (ezdxf: a cube as SAT text in DXF 2000, as SAB in DXF 2013), go into every release
@@ -955,7 +955,7 @@ TEST(DwgDatabaseWriter, SolidsGoIntoEveryReleaseAsTheirRecords) {
                 const bool ezdxfTakesTheText = std::min(from.release, modelerRelease(release)) <= 20800;
                 if (!haveEzdxf || (release < OdDb::vAC27 && (!ezdxfTakesTheText || binary)))
                     continue;
-                EXPECT_EQ(ezdxfSays(text, kEzdxfFacesAndEdges), counts + "done\n");
+                EXPECT_EQ(ezdxfSays(text, kEzdxfFacesAndEdges), counts + "audit errors 0\n");
             }
     }
     std::filesystem::remove_all(dir);
