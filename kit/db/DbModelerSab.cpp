@@ -146,6 +146,16 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
+// The word at or after `at` (blanks skipped), `at` left on its end; empty at the end of the text.
+std::string_view wordAt(std::string_view s, std::size_t& at) {
+    while (at < s.size() && isBlank(s[at]))
+        ++at;
+    const std::size_t from = at;
+    while (at < s.size() && !isBlank(s[at]))
+        ++at;
+    return s.substr(from, at - from);
+}
+
 // A value of the text form: a word or number, or a string of the length it was marked with.
 struct Token {
     std::string_view text;
@@ -157,10 +167,6 @@ struct Token {
 class SatIn {
 public:
     explicit SatIn(std::string_view s) : m_s(s) {}
-    bool atEnd() {
-        skipBlanks();
-        return m_at >= m_s.size();
-    }
     // The rest of the current line, leaving the reader at the next.
     std::string_view line() {
         const std::size_t nl = m_s.find('\n', m_at);
@@ -174,13 +180,11 @@ public:
         return m_s.substr(m_at, (nl == std::string_view::npos ? m_s.size() : nl) - m_at);
     }
     bool next(Token& t) {
-        skipBlanks();
-        if (m_at >= m_s.size())
-            return false;
         std::size_t end = m_at;
-        while (end < m_s.size() && !isBlank(m_s[end]))
-            ++end;
-        std::string_view word = m_s.substr(m_at, end - m_at);
+        std::string_view word = wordAt(m_s, end);
+        if (word.empty())
+            return false;
+        m_at = end - word.size();
         std::int64_t n = 0;
         if (word.size() > 1 && word[0] == '@' && isInteger(word.substr(1), n)) {
             if (n < 0 || std::uint64_t(n) > m_s.size() - end - (n > 0 ? 1 : 0))
@@ -198,10 +202,6 @@ public:
     }
 
 private:
-    void skipBlanks() {
-        while (m_at < m_s.size() && isBlank(m_s[m_at]))
-            ++m_at;
-    }
     std::string_view m_s;
     std::size_t m_at = 0;
 };
@@ -209,17 +209,12 @@ private:
 // The header's strings ("16 Autodesk AutoCAD", with or without '@'): the product, the modeler's release
 // and the date.
 bool headerStrings(std::string_view line, std::vector<std::string_view>& out) {
-    std::size_t at = 0;
+    std::size_t end = 0;
     for (;;) {
-        while (at < line.size() && isBlank(line[at]))
-            ++at;
-        if (at >= line.size())
+        std::string_view count = wordAt(line, end);
+        if (count.empty())
             return true;
-        std::size_t end = at;
-        while (end < line.size() && !isBlank(line[end]))
-            ++end;
-        std::string_view count = line.substr(at, end - at);
-        if (!count.empty() && count[0] == '@')
+        if (count[0] == '@')
             count.remove_prefix(1);
         std::int64_t n = 0;
         if (!isInteger(count, n) || n < 0)
@@ -228,7 +223,7 @@ bool headerStrings(std::string_view line, std::vector<std::string_view>& out) {
         if (from + std::size_t(n) > line.size())
             return false;
         out.push_back(line.substr(from, std::size_t(n)));
-        at = from + std::size_t(n);
+        end = from + std::size_t(n);
     }
 }
 
