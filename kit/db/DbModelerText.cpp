@@ -12,6 +12,7 @@
 #include "kit/db/Db3dSolid.h"
 #include "kit/db/DbBody.h"
 #include "kit/db/DbKeptData.h"
+#include "kit/db/DbModelerSab.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/db/DbRegion.h"
 #include "kit/db/ResBuf.h"
@@ -186,21 +187,25 @@ void appendNumber(std::string& out, std::int64_t v) {
 }
 
 // A string value as one SAT token: the text form separates tokens by blanks and ends records at '#'.
-// In records the length is marked by '@', in the header it stands bare.
-void appendString(std::string& out, std::string_view s, bool marked = true) {
-    if (marked)
-        out.push_back('@');
+void appendString(std::string& out, std::string_view s) {
+    out.push_back('@');
     appendNumber(out, std::int64_t(s.size()));
+    if (s.empty())
+        return;
     out.push_back(' ');
     for (char c : s)
         out.push_back(c > ' ' && c != '#' && static_cast<unsigned char>(c) < 127 ? c : '_');
-    if (s.empty())
-        out.push_back('_');
 }
 
-// The first logical of these records is their sense, written as the text form writes it.
-bool senseFirst(std::string_view type) {
-    return type == "edge" || type == "coedge" || type == "face" || type == "intcurve-curve";
+// A string of the header: its length, a blank and the text as it stands (the header is read by lines,
+// so blanks do not end it); an empty one as its length alone.
+void appendHeaderString(std::string& out, std::string_view s) {
+    appendNumber(out, std::int64_t(s.size()));
+    if (s.empty())
+        return;
+    out.push_back(' ');
+    for (char c : s)
+        out.push_back(c == '\n' || c == '\r' ? ' ' : c);
 }
 
 }  // namespace
@@ -230,7 +235,7 @@ std::string odDbSatTextOfSab(const unsigned char* data, std::size_t size) {
     std::string strings, numbers;
     std::string record, name;
     bool named = false;  // the record's type name is complete
-    int logicals = 0;
+    unsigned logicals = 0;
     auto token = [&](auto&& append) {
         record.push_back(' ');
         append();
@@ -254,7 +259,7 @@ std::string odDbSatTextOfSab(const unsigned char* data, std::size_t size) {
                 if (ok) {
                     if (!strings.empty())
                         strings.push_back(' ');
-                    appendString(strings, sv, false);
+                    appendHeaderString(strings, sv);
                 }
             } else if (tag == kSabDouble || tag == kSabLong) {
                 ok = tag == kSabDouble ? r.real(8, dv) : r.integer(width, iv);
@@ -340,8 +345,8 @@ std::string odDbSatTextOfSab(const unsigned char* data, std::size_t size) {
                 break;
             case kSabTrue:
             case kSabFalse: {
-                const bool sense = logicals++ == 0 && senseFirst(record.substr(0, record.find(' ')));
-                const char* word = sense ? (tag == kSabTrue ? "reversed" : "forward") : (tag == kSabTrue ? "T" : "F");
+                const char* word = odDbSatLogicalWord(std::string_view(record).substr(0, record.find(' ')),
+                                                      logicals++, tag == kSabTrue);
                 token([&] { record += word; });
                 break;
             }
@@ -706,16 +711,19 @@ std::string odDbSatTextOfKept(const OdDbProxyData& kept) {
     return sat;
 }
 
-OdResBufPtr odDbModelerGroups(const OdDbEntity* ent, const OdDbProxyData& kept, bool sabApart, OdBinaryData* sab) {
+OdResBufPtr odDbModelerGroups(const OdDbEntity* ent, const OdDbProxyData& kept, bool sabApart, OdBinaryData* sab,
+                              OdDb::DwgVersion release) {
     if (!ent || !odDbKeepsModelerData(ent))
         return OdResBufPtr();
     // SAB goes apart where the release keeps it so; a drawing of an older release has only SAT, which
     // stays in the record.
-    OdBinaryData binary = sabApart ? odDbSabOfKept(kept) : OdBinaryData();
+    OdBinaryData binary = sabApart ? odDbSabForKept(kept) : OdBinaryData();
     const bool apart = !binary.empty();
     if (sab)
         *sab = std::move(binary);
-    const std::string sat = apart ? std::string() : odDbSatTextOfKept(kept);
+    std::string sat = apart ? std::string() : odDbSatTextOfKept(kept);
+    if (release != OdDb::kDHL_Unknown && !sat.empty())
+        sat = odDbSatTextForRelease(sat, release);
     if (!apart && sat.empty())
         return OdResBufPtr();
     OdResBufPtr head;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/db/Db.h"
 #include "kit/db/ResBuf.h"
 
 // The SAT text of the modeler groups of an entity (the lines of groups 1, continued by groups 3), with
@@ -66,6 +67,7 @@ OdBinaryData odDbSabOfKept(const OdDbProxyData& kept);
 // the record (`sabApart` false: SAT text in groups 1 and 3) or apart, as SAB (`sabApart` true: the record
 // keeps only a marker of it); then its other groups (the subclass of 3-D solids and its history) as it
 // keeps them. Null when `ent` is no such entity, or holds no modeler data in a form the release carries.
-// `sab` (when given) receives the SAB that goes apart, empty when none does.
+// `sab` (when given) receives the SAB that goes apart, empty when none does. `release` (when given): the
+// SAT text goes in the layout of that release's files where it is of a newer one.
 OdResBufPtr odDbModelerGroups(const OdDbEntity* ent, const OdDbProxyData& kept, bool sabApart,
-                              OdBinaryData* sab = nullptr);
+                              OdBinaryData* sab = nullptr, OdDb::DwgVersion release = OdDb::kDHL_Unknown);

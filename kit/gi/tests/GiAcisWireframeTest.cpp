@@ -364,7 +364,9 @@ TEST(GiAcisWireframe, BinaryDataDrawsTheEdgesItsTextDraws) {
         put(c, 8);
     put(5, 3);
     EXPECT_EQ(sab.text(), odDbSatTextOfDwgData(record.data(), record.size(), bits));
-    EXPECT_NE(std::string::npos, sab.text().find("ellipse-curve $-1 -1 $-1 5 10 0 0 0 1 5 0 0 1 F F #"));
+    // Logical values read as the words of the text form: unbounded ends of a curve, what a transform does.
+    EXPECT_NE(std::string::npos, sab.text().find("ellipse-curve $-1 -1 $-1 5 10 0 0 0 1 5 0 0 1 I I #"));
+    EXPECT_NE(std::string::npos, sab.text().find(" 100 0 0 1 no_rotate no_reflect no_shear #"));
 }
 
 TEST(GiAcisWireframe, EachKindOfBinaryValueReadsAsItsTextToken) {

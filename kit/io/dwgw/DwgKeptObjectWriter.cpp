@@ -450,7 +450,8 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
     data.writeB(fromDxf);
     if (fromDxf) {
         // A solid's SAB kept apart goes in the groups as SAT text: a proxy has no data store either.
-        OdResBufPtr modeler = odDbModelerGroups(OdDbEntity::cast(obj).get(), *kept, false);
+        OdResBufPtr modeler =
+            odDbModelerGroups(OdDbEntity::cast(obj).get(), *kept, false, nullptr, dwgDbVersion(version));
         writeDxfGroups(modeler ? modeler.get() : kept->dxfGroups.get(), data, handles);
         return true;
     }

@@ -9,6 +9,7 @@
 #include "kit/db/Db3dSolid.h"
 #include "kit/db/DbBody.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbModelerSab.h"
 #include "kit/db/DbModelerText.h"
 #include "kit/db/DbRegion.h"
 #include "kit/io/dwg/DwgBitReader.h"
@@ -52,7 +53,10 @@ void appendSatBlocks(DwgBitWriter& data, std::string sat) {
 // The modeler data: not empty, the flag the CAD program's files set beside SAT text and clear beside
 // SAB, the form, the data; or empty.
 void appendModelerData(DwgBitWriter& data, const OdDbProxyData& kept, DwgVersion version) {
-    const OdBinaryData sab = version >= DwgVersion::R2004 ? odDbSabOfKept(kept) : OdBinaryData();
+    // From 2013 on the CAD program's files hold only SAB; SAT text kept from an older file is made into it.
+    const OdBinaryData sab = version >= DwgVersion::R2013   ? odDbSabForKept(kept)
+                             : version >= DwgVersion::R2004 ? odDbSabOfKept(kept)
+                                                            : OdBinaryData();
     if (isWholeSab(sab)) {
         data.writeB(false);
         data.writeB(false);
@@ -60,7 +64,7 @@ void appendModelerData(DwgBitWriter& data, const OdDbProxyData& kept, DwgVersion
         data.writeBytes(sab.data(), sab.size());
         return;
     }
-    const std::string sat = odDbSatTextOfKept(kept);
+    const std::string sat = odDbSatTextForRelease(odDbSatTextOfKept(kept), dwgDbVersion(version));
     if (sat.empty()) {
         data.writeB(true);
         return;

@@ -15,8 +15,9 @@ class DwgBitWriter;
 // the data store.
 bool dwgMakesModelerRecord(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version);
 
-// That record's own data and references for `version`: the modeler data (SAB from 2004 on where they are
-// kept as SAB, else SAT text), the wireframe the record was read with where its layout fits the release
+// That record's own data and references for `version`: the modeler data (SAB from 2013 on, and from 2004
+// where they are kept as SAB; else SAT text, of the modeler release the release's files hold where it was
+// of a newer one), the wireframe the record was read with where its layout fits the release
 // (else the empty one the CAD program's files hold), and the fields of the later releases (materials, the
 // history of a 3-D solid, the revision of the modeler data) as kept or empty.
 void dwgWriteModelerRecord(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version, DwgBitWriter& data,

@@ -13,7 +13,7 @@ bool CDxfModelerFiler::BeginEntity(const OdDbEntity* ent) {
     if (!kept)
         return false;
     OdBinaryData sab;
-    m_groups = odDbModelerGroups(ent, *kept, dwgVersion() >= OdDb::vAC27, &sab);
+    m_groups = odDbModelerGroups(ent, *kept, dwgVersion() >= OdDb::vAC27, &sab, dwgVersion());
     if (m_groups.isNull())
         return false;
     if (!sab.empty())

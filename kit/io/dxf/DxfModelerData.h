@@ -1,7 +1,8 @@
 #pragma once
 // Solids, regions and bodies carry their modeler data in the entity record as SAT text up to DXF 2010,
 // and from 2013 on as SAB in the ACDSDATA section, the record keeping only a marker of it. Whatever
-// form the drawing was read in, the record and the section get the form of the release written.
+// form the drawing was read in, the record and the section get the form of the release written, the text
+// in the modeler release that release's files hold.
 #include <cstdint>
 #include <vector>
 

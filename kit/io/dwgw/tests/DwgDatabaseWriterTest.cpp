@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <tuple>
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -22,6 +23,7 @@
 #include "kit/db/DbTable.h"
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbLine.h"
+#include "kit/db/DbModelerSab.h"
 #include "kit/db/DbModelerText.h"
 #include "kit/db/DbMLineStyle.h"
 #include "kit/db/DbMText.h"
@@ -119,11 +121,21 @@ DwgVersion dwgVersionOf(OdDb::DwgVersion v) {
     return out;
 }
 
+// The oldest file release whose modeler data the text's holds all of: 2000 for the modeler's release 400,
+// 2004 for 20800, 2007 for 21200, 2010 for 21500, else 2013.
+OdDb::DwgVersion releaseHolding(const std::string& sat) {
+    const long modeler = std::strtol(sat.c_str(), nullptr, 10);
+    return modeler < 20800 ? OdDb::vAC15 : modeler < 21200 ? OdDb::vAC18 : modeler < 21500 ? OdDb::vAC21
+                                          : modeler < 21800 ? OdDb::vAC24
+                                                            : OdDb::vAC27;
+}
+
 // A solid, region or body whose record the writer made reads back as a whole record of the release it
 // is in (decoding to its end, its modeler data in the record) with the modeler data it had, so far as
 // every release it went through (`weakest` the oldest of them) holds them: SAB where it had SAB and they
-// all hold it (2004 on), else the same SAT text (its last line ended as the others are); a 3-D solid's
-// history where they all have one (2007 on), and the revision of the modeler data (2013 on).
+// all hold it (2004 on), SAB too in 2013 and later; else SAT text: the same values, where the text went
+// through a release of another modeler release the same in the oldest of those; a 3-D solid's history
+// where they all have one (2007 on), and the revision of the modeler data (2013 on).
 void expectSameModelerRecord(const OdDbObject* a, const OdDbProxyData& ka, const OdDbProxyData& kb, uint64_t h,
                              OdDb::DwgVersion weakest) {
     const std::string kind = a->isA()->name().toUtf8();
@@ -132,14 +144,16 @@ void expectSameModelerRecord(const OdDbObject* a, const OdDbProxyData& ka, const
     OdDbModelerRecord rb;
     ASSERT_TRUE(odDbDecodeModelerRecord(kb, rb)) << h << " " << kind;
     const OdBinaryData sab = odDbSabOfKept(ka);
+    EXPECT_EQ(rb.form, kb.dwgVersion >= OdDb::vAC27 || (!sab.empty() && weakest >= OdDb::vAC18) ? 2u : 1u) << h;
     if (!sab.empty() && weakest >= OdDb::vAC18) {
-        EXPECT_EQ(rb.form, 2u) << h;
         EXPECT_TRUE(sab == odDbSabOfKept(kb)) << h;
     } else {
-        EXPECT_EQ(rb.form, 1u) << h;
         const std::string sat = odDbSatTextOfKept(ka);
         ASSERT_FALSE(sat.empty()) << h;
-        EXPECT_EQ(odDbSatTextOfKept(kb), sat.back() == '\n' ? sat : sat + "\n") << h;
+        const OdDb::DwgVersion oldest = std::min(releaseHolding(sat), weakest);
+        EXPECT_EQ(test::modelerTextTokens(odDbSatTextForRelease(odDbSatTextOfKept(kb), oldest)),
+                  test::modelerTextTokens(odDbSatTextForRelease(sat, oldest)))
+            << h;
     }
     // The wireframe a DWG record had goes with it where its wires fit the release (no wires, or the
     // colours of the same width), bit for bit.

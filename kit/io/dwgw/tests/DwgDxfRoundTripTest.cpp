@@ -7,6 +7,7 @@
 #include "kit/io/dwg/DwgBitReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +21,11 @@
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbMText.h"
+#include "kit/db/DbModelerSab.h"
 #include "kit/db/DbModelerText.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbRegion.h"
 #include "kit/db/DbSpline.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
@@ -192,6 +195,11 @@ std::string keptValueText(const DwgKeptValue& v) {
     return out.str();
 }
 
+// The modeler data of a solid as tokens of their text form.
+std::vector<std::string> modelerTokens(const OdDbProxyData& kept) {
+    return test::modelerTextTokens(odDbSatTextOfKept(kept));
+}
+
 void compareKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Differences& diff) {
     const OdDbProxyData* ka = odDbKeptDataOf(a);
     if (!ka)
@@ -237,11 +245,15 @@ void compareKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Diffe
     }
     if (ka->dwgDataBits != kb->dwgDataBits || !(ka->dwgData == kb->dwgData)) {
         // A solid's record of its own release holds the modeler data, the wireframe drawn from them and
-        // (2013 on) the revision of the data: only the wireframe may differ.
+        // (2013 on) the revision of the data: only the wireframe may differ, and where the modeler data
+        // went through SAB (DXF 2013 on) the spelling of their numbers, and for R14's text of the first
+        // modeler releases the release (it comes back as 2000's, with the same values).
         const std::string sat = odDbSatTextOfKept(*ka);
         OdDbModelerRecord ra, rb;
         const bool sameModeler = int(ka->dwgVersion) == int(kb->dwgVersion) && !sat.empty() &&
-                                 (sat == odDbSatTextOfKept(*kb) || sat + "\n" == odDbSatTextOfKept(*kb)) &&
+                                 (modelerTokens(*ka) == modelerTokens(*kb) ||
+                                  test::modelerTextTokens(odDbSatTextForRelease(sat, OdDb::vAC15)) ==
+                                      test::modelerTextTokens(odDbSatTextForRelease(odDbSatTextOfKept(*kb), OdDb::vAC15))) &&
                                  odDbDecodeModelerRecord(*ka, ra) && odDbDecodeModelerRecord(*kb, rb) &&
                                  ra.revisionFlag == rb.revisionFlag && ra.revision == rb.revision &&
                                  ra.trailer == rb.trailer && ra.trailerBits == rb.trailerBits;
@@ -710,53 +722,135 @@ TEST(DwgDatabaseWriter, TextColumnsReadFromTheEmbeddedObject) {
     expectTwoColumnsOfManualHeight(items);
 }
 
+// The solids, regions and bodies of a drawing with their modeler data, by handle.
+std::map<uint64_t, std::vector<std::string>> modelerDataOf(OdDbDatabase* db) {
+    std::map<uint64_t, std::vector<std::string>> out;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        const OdString kind = obj->isA()->name();
+        if (kind != OdString(L"AcDbRegion") && kind != OdString(L"AcDb3dSolid") && kind != OdString(L"AcDbBody"))
+            return;
+        const OdDbProxyData* kept = odDbKeptDataOf(obj.get());
+        out[handleOf(id)] = kept ? modelerTokens(*kept) : std::vector<std::string>();
+    });
+    return out;
+}
+
+// Each solid's faces and edges as "HANDLE faces edges" lines in the order of handles: counted on its
+// records, or as ezdxf finds them when it loads the body from a DXF file ("HANDLE refused" when it
+// does not), followed there by the number of errors its audit of the file finds.
+std::string facesAndEdges(const std::map<uint64_t, std::vector<std::string>>& data) {
+    std::ostringstream out;
+    for (const auto& [handle, tokens] : data) {
+        size_t faces = 0, edges = 0;
+        for (size_t i = 1; i < tokens.size(); ++i) {
+            if (tokens[i - 1] == "#") {
+                faces += tokens[i] == "face";
+                edges += tokens[i] == "edge";
+            }
+        }
+        out << std::hex << std::uppercase << handle << std::dec << " " << faces << " " << edges << "\n";
+    }
+    return out.str();
+}
+
+// What modeler data made into another modeler release (SAT text into SAB of the newer releases, with the
+// fields they add; newer text into an older one, without them) keep of the source, by solid: where its
+// vertices lie and the planes of its faces (the numbers of each point and plane record after its
+// references and history), and its faces and edges.
+std::map<uint64_t, std::vector<std::string>> shapeOf(const std::map<uint64_t, std::vector<std::string>>& data) {
+    std::map<uint64_t, std::vector<std::string>> out;
+    for (const auto& [handle, tokens] : data) {
+        std::vector<std::string>& shape = out[handle];
+        for (size_t i = 1; i < tokens.size(); ++i) {
+            if (tokens[i - 1] != "#" || (tokens[i] != "point" && tokens[i] != "plane-surface"))
+                continue;
+            size_t end = i;
+            while (end < tokens.size() && tokens[end] != "#")
+                ++end;
+            // Past the references first and the history between them.
+            size_t k = i + 1;
+            while (k < end && (tokens[k][0] == '$' || (k + 1 < end && tokens[k + 1][0] == '$')))
+                ++k;
+            const size_t keep = tokens[i] == "point" ? 3 : 9;
+            if (end - k < keep)
+                return {};
+            shape.push_back(tokens[i]);
+            shape.insert(shape.end(), tokens.begin() + std::ptrdiff_t(k), tokens.begin() + std::ptrdiff_t(k + keep));
+        }
+    }
+    return out;
+}
+
 // Solids, regions and bodies read from DXF go into R14 and 2000 as their own records, holding their SAT
-// text as those releases' files do, whichever form the DXF gave it in (SAT text, or SAB in the data
-// store of 2013 on): they read back as the entity they are, with the modeler data they had.
+// text as those releases' files do, whichever form the DXF gave it in (SAT text of 2000, or SAB in the
+// data store of 2018): they read back as the entity they are, with the text the CAD program itself wrote
+// for each into its DXF 2000 of the same drawing.
 TEST(DwgDatabaseWriter, DxfSolidsGoIntoR14And2000AsTheirRecords) {
+    auto read = [](const char* name, OdDbDatabasePtr& db) {
+        std::vector<uint8_t> bytes;
+        if (!test::loadFile(test::drawingsDir() + "/" + name, bytes))
+            return false;
+        db = OdDbDatabase::createObject();
+        std::string message;
+        return dxf::DxfReadDatabase(db.get(), std::string(bytes.begin(), bytes.end()), message) == eOk;
+    };
+    OdDbDatabasePtr own;
+    if (!read("example_2000.dxf", own))
+        GTEST_SKIP() << "example_2000.dxf not found";
+    const auto expected = modelerDataOf(own.get());
+    ASSERT_EQ(expected.size(), 3u);
     size_t compared = 0;
     for (const char* name : {"example_2000.dxf", "example_2018.dxf"}) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> bytes;
-        if (!test::loadFile(test::drawingsDir() + "/" + name, bytes))
-            GTEST_SKIP() << name << " not found";
-        OdDbDatabasePtr dxf = OdDbDatabase::createObject();
-        std::string message;
-        ASSERT_EQ(dxf::DxfReadDatabase(dxf.get(), std::string(bytes.begin(), bytes.end()), message), eOk)
-            << message;
+        OdDbDatabasePtr dxf;
+        ASSERT_TRUE(read(name, dxf));
         for (OdDb::DwgVersion release : {OdDb::vAC14, OdDb::vAC15}) {
             SCOPED_TRACE(int(release));
             OdDbDatabasePtr back;
             ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), release, back));
-            dxf->forEachObject([&](const OdDbObjectId& id) {
-                OdDbObjectPtr a = id.openObject();
-                const OdString kind = a->isA()->name();
-                if (kind != OdString(L"AcDbRegion") && kind != OdString(L"AcDb3dSolid") &&
-                    kind != OdString(L"AcDbBody"))
-                    return;
-                OdDbObjectPtr b = back->getOdDbObjectId(id.getHandle()).openObject();
+            EXPECT_EQ(modelerDataOf(back.get()), expected);
+            for (const auto& [handle, tokens] : expected) {
+                OdDbObjectPtr a = dxf->getOdDbObjectId(OdDbHandle(handle)).openObject();
+                OdDbObjectPtr b = back->getOdDbObjectId(OdDbHandle(handle)).openObject();
                 ASSERT_FALSE(b.isNull());
+                const OdString kind = a->isA()->name();
                 EXPECT_EQ(b->isA()->name().toUtf8(), kind.toUtf8());
                 const OdDbProxyData* kb = odDbKeptDataOf(b.get());
                 ASSERT_NE(kb, nullptr);
                 EXPECT_EQ(int(kb->dwgVersion), int(release));
                 EXPECT_EQ(kb->dwgClassNumber, kind == OdString(L"AcDbRegion") ? 37 : 38);
-                const std::string sat = odDbSatTextOfKept(*odDbKeptDataOf(a.get()));
-                ASSERT_FALSE(sat.empty());
                 // The record ends the last line too.
-                EXPECT_EQ(odDbSatTextOfKept(*kb), sat.back() == '\n' ? sat : sat + "\n");
+                EXPECT_EQ(odDbSatTextOfKept(*kb).back(), '\n');
                 ++compared;
-            });
+            }
         }
     }
     EXPECT_EQ(compared, 12u);
 }
 
-// Solids made by another program (ezdxf: a cube as SAT text in DXF 2000, as SAB in DXF 2013) go into
-// every release as their own records, holding SAT text before 2004 and from then on SAB where the DXF
-// gave SAB, and read back with the same modeler data; saved from there as DXF, ezdxf finds the same cube
-// in them.
-TEST(DwgDatabaseWriter, MadeSolidsGoIntoEveryReleaseAsTheirRecords) {
+const char* const kEzdxfFacesAndEdges =
+    "from ezdxf.acis import api as acis\n"
+    "for e in sorted(doc.modelspace().query('3DSOLID REGION BODY'), key=lambda e: int(e.dxf.handle, 16)):\n"
+    "    try:\n"
+    "        faces = [f for b in acis.load_dxf(e) for l in b.lumps() for s in l.shells() for f in s.faces()]\n"
+    "        edges = set(id(c.edge) for f in faces for lo in f.loops() for c in lo.coedges())\n"
+    "        print(e.dxf.handle, len(faces), len(edges))\n"
+    "    except Exception:\n"
+    "        print(e.dxf.handle, 'refused')\n"
+    "print('audit errors', len(doc.audit().errors))\n";
+
+// Solids, regions and bodies, of the shared drawings (SAT text of 2000 to 2010, SAB of 2013 on) and made
+// by another program (ezdxf: a cube as SAT text in DXF 2000, as SAB in DXF 2013), go into every release
+// as their own records: into DWG holding SAT text before 2004, SAB from 2013 on, and in between the form
+// the DXF gave; into DXF as SAT text in the record up to 2010 and as SAB in the data store from 2013 on.
+// SAT text of a newer modeler release than the file's goes in that of the file's, SAB in the one of 2013
+// and 2018. They read back with the modeler data of the source, or where these were made into another
+// release's with its vertices, planes, faces and edges. Every saved DXF gives ezdxf each body with the
+// faces and edges of its source, where it holds SAB or SAT text of a release up to 2004's (the later ones
+// give vertices a number its text reader does not expect, the CAD program's own files of 2007 and 2010 as
+// much as ours).
+TEST(DwgDatabaseWriter, SolidsGoIntoEveryReleaseAsTheirRecords) {
     const auto dir = std::filesystem::temp_directory_path() / ("np_solids_" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(dir);
     const std::string made = runPython(
@@ -773,74 +867,99 @@ TEST(DwgDatabaseWriter, MadeSolidsGoIntoEveryReleaseAsTheirRecords) {
         "        s.sat = acis.export_sat([body])\n"
         "    doc.saveas('" + dir.string() + "/' + release + '.dxf')\n"
         "    print(s.dxf.handle)\n");
-    if (made.empty()) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "ezdxf is not installed";
+    const bool haveEzdxf = !made.empty();
+    struct Source {
+        std::string path;
+        bool sab;      // the DXF gives SAB (else SAT text)
+        int release;   // of the modeler data
+    };
+    std::vector<Source> sources;
+    for (auto [name, release] : {std::pair{"example_r13", 106}, {"example_r14", 106}, {"example_2000", 400},
+                                 {"example_2004", 20800}, {"example_2007", 21200}, {"example_2010", 21500}})
+        sources.push_back({test::drawingsDir() + "/" + name + ".dxf", false, release});
+    for (const char* name : {"example_2013", "example_2018"})
+        sources.push_back({test::drawingsDir() + "/" + name + ".dxf", true, 21800});
+    if (haveEzdxf) {
+        sources.push_back({(dir / "R2000.dxf").string(), false, 700});
+        sources.push_back({(dir / "R2013.dxf").string(), true, 21800});
     }
-    // Each solid saved as DXF: its kind, and the corners of the mesh of its body.
-    const std::string cube = "3DSOLID 8 4,5,-1 6,7,1\n";
-    auto probe = [](const std::string& text) {
-        return ezdxfSays(text,
-                         "from ezdxf.acis import api as acis\n"
-                         "for e in doc.modelspace().query('3DSOLID'):\n"
-                         "    data = e.sab if e.sab else e.sat\n"
-                         "    v = acis.mesh_from_body(acis.load(data)[0])[0].vertices\n"
-                         "    lo = [min(p[i] for p in v) for i in range(3)]\n"
-                         "    hi = [max(p[i] for p in v) for i in range(3)]\n"
-                         "    print('3DSOLID %d %s %s' % (len(v), ','.join('%g' % c for c in lo), "
-                         "','.join('%g' % c for c in hi)))\n");
+    // The release of the modeler data the CAD program's files of each release hold.
+    auto modelerRelease = [](OdDb::DwgVersion release) {
+        return release <= OdDb::vAC15 ? 400 : release == OdDb::vAC18 ? 20800 : release == OdDb::vAC21 ? 21200
+                                                                       : release == OdDb::vAC24 ? 21500
+                                                                                                : 21800;
+    };
+    // Whether SAT text of the modeler release `modeler` is made into another for a file of `release`: a
+    // newer one into the release's, the first releases' (R13's and R14's) from 2000 on into 2000's.
+    auto madeInto = [&](int modeler, OdDb::DwgVersion release) {
+        return modeler > modelerRelease(release) || (modeler < 400 && release >= OdDb::vAC15);
     };
     size_t compared = 0;
-    for (const char* name : {"R2000", "R2013"}) {
-        SCOPED_TRACE(name);
-        const bool sab = std::string(name) == "R2013";
+    for (const Source& from : sources) {
+        SCOPED_TRACE(from.path);
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(test::loadFile((dir / (std::string(name) + ".dxf")).string(), bytes));
+        if (!test::loadFile(from.path, bytes))
+            continue;
         OdDbDatabasePtr dxf = OdDbDatabase::createObject();
         std::string message;
         ASSERT_EQ(dxf::DxfReadDatabase(dxf.get(), std::string(bytes.begin(), bytes.end()), message), eOk) << message;
-        OdDbObjectId solid;
-        dxf->forEachObject([&](const OdDbObjectId& id) {
-            if (!OdDb3dSolid::cast(id.openObject().get()).isNull())
-                solid = id;
-        });
-        ASSERT_FALSE(solid.isNull());
-        const OdDbProxyData& source = *odDbKeptDataOf(solid.openObject().get());
-        const std::string sat = odDbSatTextOfKept(source);
-        ASSERT_FALSE(sat.empty());
+        const auto data = modelerDataOf(dxf.get());
+        ASSERT_FALSE(data.empty());
+        for (const auto& [handle, tokens] : data)
+            ASSERT_GT(tokens.size(), 20u) << std::hex << handle;
+        const std::string counts = facesAndEdges(data);
+        const auto shape = shapeOf(data);
+        ASSERT_FALSE(shape.begin()->second.empty());
+        // The modeler data read back: those of the source, or where they were made into another layout
+        // (SAT text into SAB, newer text or SAB into the oldest text), its shape.
+        auto expectSameModelerData = [&](const std::map<uint64_t, std::vector<std::string>>& seen, bool made) {
+            if (!made) {
+                EXPECT_EQ(seen, data);
+                return;
+            }
+            EXPECT_EQ(shapeOf(seen), shape);
+            EXPECT_EQ(facesAndEdges(seen), counts);
+        };
         for (OdDb::DwgVersion release :
              {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
-            SCOPED_TRACE(int(release));
+            SCOPED_TRACE("DWG " + std::to_string(int(release)));
             OdDbDatabasePtr back;
             ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), release, back));
-            OdDbObjectPtr b = back->getOdDbObjectId(solid.getHandle()).openObject();
-            ASSERT_FALSE(OdDb3dSolid::cast(b.get()).isNull()) << b->isA()->name().toUtf8();
-            const OdDbProxyData& kept = *odDbKeptDataOf(b.get());
-            EXPECT_EQ(int(kept.dwgVersion), int(release));
-            EXPECT_EQ(kept.dwgClassNumber, 38);
-            OdDbModelerRecord record;
-            ASSERT_TRUE(odDbDecodeModelerRecord(kept, record));
-            if (sab && release >= OdDb::vAC18) {
-                EXPECT_EQ(record.form, 2u);
-                EXPECT_TRUE(odDbSabOfKept(kept) == source.modelerData);
-            } else {
-                EXPECT_EQ(record.form, 1u);
-                EXPECT_EQ(odDbSatTextOfKept(kept), sat.back() == '\n' ? sat : sat + "\n");
+            const bool sab = release >= OdDb::vAC27 || (from.sab && release >= OdDb::vAC18);
+            expectSameModelerData(modelerDataOf(back.get()), sab ? !from.sab : madeInto(from.release, release));
+            for (const auto& [handle, tokens] : data) {
+                OdDbObjectPtr b = back->getOdDbObjectId(OdDbHandle(handle)).openObject();
+                ASSERT_FALSE(b.isNull());
+                const OdDbProxyData& kept = *odDbKeptDataOf(b.get());
+                EXPECT_EQ(int(kept.dwgVersion), int(release));
+                EXPECT_EQ(kept.dwgClassNumber, OdDbRegion::cast(b.get()).isNull() ? 38 : 37);
+                OdDbModelerRecord record;
+                ASSERT_TRUE(odDbDecodeModelerRecord(kept, record));
+                EXPECT_EQ(record.form, sab ? 2u : 1u);
             }
             ++compared;
-            // SAT text goes into DXF 2013 and later in the record, where ezdxf does not look for it; SAB goes
-            // into their data store. SAB made into SAT text for R14 and 2000 is left to our own reader: its
-            // logical values come out as T and F, not as the words each kind of record has for them.
-            if (sab && release < OdDb::vAC18)
-                continue;
-            std::string text;
-            ASSERT_EQ(dxf::DxfWriteDatabase(back.get(), sab ? OdDb::vAC32 : OdDb::vAC15, false, text, message), eOk)
-                << message;
-            EXPECT_EQ(probe(text), cube);
         }
+        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32})
+            for (bool binary : {false, true}) {
+                SCOPED_TRACE("DXF " + std::to_string(int(release)) + (binary ? " binary" : ""));
+                std::string text;
+                ASSERT_EQ(dxf::DxfWriteDatabase(dxf.get(), release, binary, text, message), eOk) << message;
+                OdDbDatabasePtr again = OdDbDatabase::createObject();
+                ASSERT_EQ(dxf::DxfReadDatabase(again.get(), text, message), eOk) << message;
+                expectSameModelerData(modelerDataOf(again.get()),
+                                      release >= OdDb::vAC27 ? !from.sab : madeInto(from.release, release));
+                ++compared;
+                // ezdxf's text reader takes the modeler data of releases up to 2004's. It reads the carets of
+                // binary files as those of text files: SAT text, in which 'A' is held as '^', it then reads
+                // otherwise than we wrote it.
+                const bool ezdxfTakesTheText = std::min(from.release, modelerRelease(release)) <= 20800;
+                if (!haveEzdxf || (release < OdDb::vAC27 && (!ezdxfTakesTheText || binary)))
+                    continue;
+                EXPECT_EQ(ezdxfSays(text, kEzdxfFacesAndEdges), counts + "audit errors 0\n");
+            }
     }
     std::filesystem::remove_all(dir);
-    EXPECT_EQ(compared, 14u);
+    EXPECT_EQ(compared, sources.size() * 19);
 }
 
 // A text in columns of a DXF of 2007 to 2013 (plain groups from 75 on, a 50 for each column's height)

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
@@ -28,6 +32,35 @@ inline ::testing::AssertionResult writeAndReadBackDwg(OdDbDatabase* db, OdDb::Dw
     if (!report.inexact.empty())
         return ::testing::AssertionFailure() << "inexact: " << report.inexact.front();
     return ::testing::AssertionSuccess();
+}
+
+// Modeler data's text as tokens, numbers as their values: the same data whichever form (SAT text, SAB)
+// and spelling of numbers they went through. The product line (whose date a change of form may fill or
+// empty) and the end marker (the binary form always has one, the text of the CAD program's files none)
+// are left out.
+inline std::vector<std::string> modelerTextTokens(const std::string& sat) {
+    std::istringstream in(sat);
+    std::vector<std::string> out;
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i) {
+        if (i == 1 && !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '@'))
+            continue;
+        std::istringstream words(line);
+        for (std::string t; words >> t;) {
+            if (t.rfind("End-of-", 0) == 0)
+                return out;
+            char* end = nullptr;
+            const double d = std::strtod(t.c_str(), &end);
+            if (end && *end == 0 && !t.empty()) {
+                std::ostringstream n;
+                n.precision(17);
+                n << d;
+                t = n.str();
+            }
+            out.push_back(t);
+        }
+    }
+    return out;
 }
 
 }  // namespace kit::dwg::test
