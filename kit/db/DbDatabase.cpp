@@ -313,6 +313,18 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool create
     return OdDbObjectId(stub);
 }
 
+void OdDbDatabase::makeOdDbObjectIds(std::span<const std::uint64_t> handles) {
+    if (m_impl->concurrentNames) {
+        for (std::uint64_t h : handles)
+            getOdDbObjectId(OdDbHandle(h), true);
+        return;
+    }
+    m_impl->stubs.addAll(handles, this);
+    const std::uint64_t top = m_impl->stubs.maxHandle();
+    if (top >= m_handseed.value())
+        m_handseed = OdDbHandle(top + 1);
+}
+
 void OdDbDatabase::setHandseed(OdDbHandle h) {
     // Never below a handle in use: new objects must not collide with read ones.
     std::uint64_t minimum = m_impl->stubs.empty() ? 1 : m_impl->stubs.maxHandle() + 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,10 @@ class OdDbDatabase : public OdRxObject {
     // The id for a handle; with createIfNotFound a placeholder id that a later addOdDbObject with that
     // handle fills (readers resolve forward references this way).
     OdDbObjectId getOdDbObjectId(const OdDbHandle& handle, bool createIfNotFound = false);
+    // Placeholder ids for many handles at once, as getOdDbObjectId(h, true) makes each (null handles
+    // and those with ids skipped): a reader makes those of a stretch of records before it reads them
+    // side by side.
+    void makeOdDbObjectIds(std::span<const std::uint64_t> handles);
     OdDbHandle handseed() const { return m_handseed; }
     void setHandseed(OdDbHandle h);
     // Calls f for every object in handle order (erased ones too).

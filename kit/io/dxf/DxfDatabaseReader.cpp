@@ -125,53 +125,6 @@ std::string_view KitClassName(const TDxfRecordView& r, std::string_view parentCl
     return info->className;
 }
 
-// A set of non-zero handles in one table, open addressing: a load adds one per object, and a node
-// allocation each would cost more than the test it serves.
-class CHandleSet {
-public:
-    void Reserve(std::size_t count) {
-        std::size_t size = 16;
-        while (size < count * 2) {
-            size *= 2;
-        }
-        m_slots.assign(size, 0);
-        m_count = 0;
-    }
-    // False when the handle was in the set already.
-    bool Insert(std::uint64_t handle) {
-        if ((m_count + 1) * 2 > m_slots.size()) {
-            Grow();
-        }
-        std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = Hash(handle) & mask;; i = (i + 1) & mask) {
-            if (m_slots[i] == handle) {
-                return false;
-            }
-            if (m_slots[i] == 0) {
-                m_slots[i] = handle;
-                ++m_count;
-                return true;
-            }
-        }
-    }
-
-private:
-    static std::size_t Hash(std::uint64_t h) {
-        return static_cast<std::size_t>(h * 0x9E3779B97F4A7C15ull >> 20);
-    }
-    void Grow() {
-        std::vector<std::uint64_t> old = std::move(m_slots);
-        Reserve(std::max<std::size_t>(old.size(), 8));
-        for (std::uint64_t h : old) {
-            if (h != 0) {
-                Insert(h);
-            }
-        }
-    }
-    std::vector<std::uint64_t> m_slots;
-    std::size_t m_count = 0;
-};
-
 // Where the parts of a record are: the common groups up to the first subclass marker (the owner is
 // the 330 among them; later 330 groups are the class's own references), the class's groups, and the
 // extended data from the first 1001 on.
@@ -310,10 +263,6 @@ private:
     std::vector<TPrepared> m_prepared;  // by index in the records of the last Prepare
     const TDxfRecordView* m_preparedFirst = nullptr;
     OdDbObjectId AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner);
-    OdDbObjectId Added(const OdDbObjectId& id) {
-        m_added.push_back(id);
-        return id;
-    }
     OdDbObjectId BlockFor(const std::string& name, bool create);
     // Reads an entity record of a block; VERTEX, ATTRIB and SEQEND records go to the entity before them.
     void ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block, OdDbObjectPtr& lastMain,
@@ -362,8 +311,6 @@ private:
     OdDbObjectId m_paperSpace;
     std::unordered_map<std::string, OdDbObjectId> m_blocksByUpperName;
     bool m_startedEmpty = false;        // the database held no object before the read
-    CHandleSet m_fileHandles;           // handles of the file's objects added so far
-    std::vector<OdDbObjectId> m_added;  // every object the reader added
     EDxfReadThreads m_threads;
     const TDxfRelease& m_release;
     TDxfReadStats m_stats;
@@ -510,8 +457,10 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     if (total < kMinGroups) {
         return;
     }
-    // The records' own handles get their ids now: references between the records read side by side
-    // then find ids made already, and the threads seldom need to make one (under a lock).
+    // The records' own handles get their ids now, all in one go: references between the records read
+    // side by side then find ids made already, and the threads seldom need to make one (under a lock).
+    std::vector<std::uint64_t> handles;
+    handles.reserve(records.size());
     for (const auto& task : tasks) {
         for (std::size_t k = 0; k < task.count; ++k) {
             for (const auto& g : base[task.first + k].groups) {
@@ -519,13 +468,14 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
                 if (g.code == 100) {
                     break;
                 }
-                if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h) && h != 0) {
-                    m_db->getOdDbObjectId(OdDbHandle(h), true);
+                if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h)) {
+                    handles.push_back(h);
                     break;
                 }
             }
         }
     }
+    m_db->makeOdDbObjectIds(handles);
     m_preparedFirst = records.data();
     m_prepared.assign(records.size(), TPrepared());
     // The longest tasks first, so that a long record (a table, a polyline of thousands of vertices)
@@ -573,23 +523,13 @@ CReader::TPrepared CReader::TakePrepared(const TDxfRecordView& r, bool entity, s
 
 OdDbObjectId CReader::AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner) {
     OdDbHandle handle = obj->getDbHandle();
-    if (!handle.isNull()) {
-        // A duplicate handle in the file: the later object takes a new one. Objects the reader makes
-        // itself take handles above every handle of the file, so in a database that started empty
-        // the file's own handles are all there is to check.
-        bool taken = false;
-        if (m_startedEmpty) {
-            taken = !m_fileHandles.Insert(handle.value());
-        } else {
-            OdDbObjectId existing = m_db->getOdDbObjectId(handle, false);
-            taken = !existing.isNull() && existing.openObject().get() != nullptr;
-        }
-        if (taken) {
-            handle = OdDbHandle();
-            obj->setPendingHandle(handle);  // else the database would take the file's handle again
-        }
+    // A duplicate handle in the file: the later object takes a new one. An id without an object is
+    // a placeholder a reference made, which the object fills.
+    if (!handle.isNull() && m_db->getOdDbObjectId(handle, false).isValid()) {
+        handle = OdDbHandle();
+        obj->setPendingHandle(handle);  // else the database would take the file's handle again
     }
-    return Added(m_db->addOdDbObject(obj, owner, handle));
+    return m_db->addOdDbObject(obj, owner, handle);
 }
 
 OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& owner,
@@ -809,7 +749,7 @@ OdDbObjectId CReader::BlockFor(const std::string& name, bool create) {
     }
     OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::createObject();
     btr->setName(OdString::fromUtf8(name));
-    OdDbObjectId id = Added(m_db->addOdDbObject(btr.get(), m_blockTable));
+    OdDbObjectId id = m_db->addOdDbObject(btr.get(), m_blockTable);
     OdDbSymbolTablePtr table = OdDbSymbolTable::cast(m_blockTable.openObject(OdDb::kForWrite));
     table->addLoadedRecord(id);
     m_blocksByUpperName[Upper(name)] = id;
@@ -871,7 +811,7 @@ void CReader::EnsureTables() {
     for (const auto& k : kTables) {
         if (m_db->getSymbolTableId(k.table).isNull()) {
             OdDbSymbolTablePtr table = NewTable(k.table);
-            OdDbObjectId id = Added(m_db->addOdDbObject(table.get()));
+            OdDbObjectId id = m_db->addOdDbObject(table.get());
             m_db->setSymbolTableId(k.table, id);
             if (k.table == OdDbField::kBlockTable) {
                 m_blockTable = id;
@@ -1235,14 +1175,6 @@ OdResult CReader::Run(std::string& message) {
     try {
         m_db->setOriginalFileVersion(m_version);
         m_startedEmpty = m_db->numObjects() == 0;
-        std::size_t records = 0;
-        for (const auto& s : m_doc.Sections()) {
-            records += s.records.size();
-        }
-        m_added.reserve(records + 16);
-        if (m_startedEmpty) {
-            m_fileHandles.Reserve(records);
-        }
         ScanHandles();
         if (const TDxfSectionView* s = m_doc.FindSection("CLASSES")) {
             for (const auto& r : s->records) {
@@ -1303,22 +1235,7 @@ OdResult CReader::Run(std::string& message) {
                 obj->composeForLoad(OdDb::kDxf, m_version);
             }
         };
-        if (m_startedEmpty) {
-            // Every object of the database is one the reader added: visit those, in handle order,
-            // rather than walk the database's handle map with its placeholders.
-            std::vector<std::pair<std::uint64_t, OdDbObjectId>> byHandle;
-            byHandle.reserve(m_added.size());
-            for (const auto& id : m_added) {
-                byHandle.emplace_back(id.getHandle().value(), id);
-            }
-            std::sort(byHandle.begin(), byHandle.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& [handle, id] : byHandle) {
-                compose(id);
-            }
-        } else {
-            m_db->forEachObject(compose);
-        }
+        m_db->forEachObject(compose);
     } catch (const OdError& e) {
         message = e.description().toUtf8();
         if (message.find("line ") == std::string::npos && message.find("byte offset ") == std::string::npos) {
