@@ -266,12 +266,7 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
         slot = stubs.newStub(handle.value(), this);
         stubs.add(slot);
     }
-    slot->object = obj;
-    obj->setObjectId(OdDbObjectId(slot));
-    if (!ownerId.isNull())
-        obj->m_ownerId = ownerId;
-    obj->m_openMode = OdDb::kForWrite;
-    obj->m_modified = false;
+    attach(slot, obj, ownerId);
     if (handle.value() >= m_handseed.value())
         m_handseed = OdDbHandle(handle.value() + 1);
     if (m_impl->recording()) {
@@ -285,6 +280,24 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
     }
     odDbNotifyAppended(this, obj);
     return obj->objectId();
+}
+
+void OdDbDatabase::attach(OdDbStub* stub, OdDbObject* obj, const OdDbObjectId& ownerId) {
+    stub->object = obj;
+    obj->setObjectId(OdDbObjectId(stub));
+    if (!ownerId.isNull())
+        obj->m_ownerId = ownerId;
+    obj->m_openMode = OdDb::kForWrite;
+    obj->m_modified = false;
+}
+
+bool OdDbDatabase::addOdDbObjectAt(OdDbObject* obj, const OdDbObjectId& placeholder, const OdDbObjectId& ownerId) {
+    OdDbStub* stub = placeholder.stub();
+    if (!obj || obj->m_inDatabase || !stub || stub->db != this || stub->object ||
+        stub->handle.value() >= m_handseed.value() || m_impl->recording() || !m_reactors.empty())
+        return false;
+    attach(stub, obj, ownerId);
+    return true;
 }
 
 OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool createIfNotFound) {

@@ -238,7 +238,9 @@ private:
     // Reads the records of a section whose reading needs nothing the records before them add (modelled,
     // non-proxy classes; not the sub-entities that follow a polyline or insert) into new objects on
     // the kept worker threads, ahead of the in-order pass that adds them (see TakePrepared).
-    // `blocksKnown`: every block named in the records has its block record already.
+    // `blocksKnown`: every block named in the records has its block record already. `addAhead`: the
+    // records are entities of model and paper space, which the threads may add to the database
+    // themselves where the in-order pass would add them as they stand (see AppendAddedAhead).
     // `owner` follows which entity sub-entities belong to from one call to the next, over the
     // stretches of a section read one after another.
     enum class EOwner { kNone, kModelled, kProxy };
@@ -246,17 +248,28 @@ private:
         EOwner kind = EOwner::kNone;
         std::string_view className;
     };
-    void Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner);
+    void Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner,
+                 bool addAhead = false);
     struct TRecordClass {
         std::string_view className;  // the kit class; empty or `cls` null: a proxy
         OdRxClass* cls;
         std::string_view parentClass;  // of the entity a sub-entity belongs to
+        bool addAhead;
     };
     struct TPrepared {
         OdDbObjectPtr object;
         TRecordLayout layout;
         std::string_view parentClass;
+        OdDbObjectId added;  // when a thread added the object already (`object` then only kept for
+        OdDbObjectId block;  // the records after it), and the block it went to
     };
+    // Adds an entity read ahead to its space under its file handle, on the thread that read it; null
+    // when that is left to the in-order pass.
+    OdDbObjectId AddAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                          OdDbObjectId& block) const;
+    // The in-order pass's part for a record whose object a thread added: the object joins its block's
+    // list of entities and may own the records after it. False for a record not added ahead.
+    bool AppendAddedAhead(const TDxfRecordView& r, OdDbObjectPtr& lastMain, OdDbObjectId& lastMainId);
     // The object read ahead for a record and where its parts are, handed over once; a null object
     // when there is none or it was read for another owner's class.
     TPrepared TakePrepared(const TDxfRecordView& r, bool entity, std::string_view parentClass);
@@ -388,7 +401,8 @@ OdRxClass* CReader::ClassNamed(std::string_view className) {
     return cached->second;
 }
 
-void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner) {
+void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner,
+                      bool addAhead) {
     m_prepared.clear();
     m_preparedFirst = nullptr;
     // Worth the threads only for files of some size: waking them costs tens of microseconds.
@@ -451,7 +465,9 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         }
         tasks.back().count += 1;
         tasks.back().groups += r.groups.size() + 1;
-        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass});
+        // Sub-entities go to their owner's list and proxies may be unwrapped: those stay in order.
+        const bool ahead = addAhead && cls && !IsSubEntity(r.type) && !cls->isDerivedFrom(OdDbProxyEntity::desc());
+        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead});
         total += r.groups.size() + 1;
     }
     if (total < kMinGroups) {
@@ -476,6 +492,18 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         }
     }
     m_db->makeOdDbObjectIds(handles);
+    // Two records of one handle: the in-order pass gives the later one a new handle.
+    if (addAhead && !std::is_sorted(handles.begin(), handles.end(), std::less_equal<>())) {
+        std::sort(handles.begin(), handles.end());
+        addAhead = std::adjacent_find(handles.begin(), handles.end()) == handles.end();
+        if (!addAhead) {
+            for (auto& task : tasks) {
+                for (auto& c : task.classes) {
+                    c.addAhead = false;
+                }
+            }
+        }
+    }
     m_preparedFirst = records.data();
     m_prepared.assign(records.size(), TPrepared());
     // The longest tasks first, so that a long record (a table, a polyline of thousands of vertices)
@@ -483,6 +511,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     std::sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) { return a.groups > b.groups; });
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> readAhead{0};
+    std::atomic<std::size_t> addedAhead{0};
     auto work = [&] {
         CDxfInFiler filer(m_db, m_version);
         for (std::size_t t = next++; t < tasks.size(); t = next++) {
@@ -494,7 +523,15 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
                 // A record its class cannot take is read again in order, where it becomes a proxy.
                 TRecordLayout layout = LayoutOf(r, entity);
                 if (ReadObject(r, layout, obj.get(), filer) == eOk) {
-                    m_prepared[&r - m_preparedFirst] = TPrepared{std::move(obj), layout, c.parentClass};
+                    TPrepared& p = m_prepared[&r - m_preparedFirst];
+                    p.added = c.addAhead ? AddAhead(r, layout, obj.get(), p.block) : OdDbObjectId();
+                    addedAhead += p.added.isNull() ? 0 : 1;
+                    // An entity added here is closed here too, unless records after it join it.
+                    if (p.added.isNull() || (HasFollowers(r) && KeepsSubEntitiesOfClass(obj->isA()))) {
+                        p.object = std::move(obj);
+                    }
+                    p.layout = layout;
+                    p.parentClass = c.parentClass;
                     ++readAhead;
                 }
             }
@@ -510,13 +547,43 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     }
     m_db->setConcurrentReading(false);
     m_stats.readAhead += readAhead;
+    m_stats.addedAhead += addedAhead;
+}
+
+OdDbObjectId CReader::AddAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                               OdDbObjectId& block) const {
+    // As AddRecord would add it: the class took the record, under the file's handle and into the
+    // space its paper-space flag names.
+    const OdDbHandle handle = obj->getDbHandle();
+    if (IsProxy(obj) || layout.fileHandle.isNull() || (!handle.isNull() && handle != layout.fileHandle)) {
+        return OdDbObjectId();
+    }
+    block = r.Integer(67) == 1 ? m_paperSpace : m_modelSpace;
+    const OdDbObjectId id = m_db->getOdDbObjectId(layout.fileHandle, false);
+    if (block.isNull() || !m_db->addOdDbObjectAt(obj, id, block)) {
+        return OdDbObjectId();
+    }
+    return id;
+}
+
+bool CReader::AppendAddedAhead(const TDxfRecordView& r, OdDbObjectPtr& lastMain, OdDbObjectId& lastMainId) {
+    auto index = static_cast<std::size_t>(&r - m_preparedFirst);
+    if (m_preparedFirst == nullptr || &r < m_preparedFirst || index >= m_prepared.size() ||
+        m_prepared[index].added.isNull()) {
+        return false;
+    }
+    TPrepared& p = m_prepared[index];
+    OpenBlock(p.block)->appendLoadedEntity(p.added);
+    lastMain = std::move(p.object);  // null unless the records after it join it
+    lastMainId = p.added;
+    return true;
 }
 
 CReader::TPrepared CReader::TakePrepared(const TDxfRecordView& r, bool entity, std::string_view parentClass) {
     auto index = static_cast<std::size_t>(&r - m_preparedFirst);
     if (m_preparedFirst == nullptr || &r < m_preparedFirst || index >= m_prepared.size() ||
         m_prepared[index].object.isNull() || m_prepared[index].parentClass != parentClass) {
-        return TPrepared{OdDbObjectPtr(), LayoutOf(r, entity), {}};
+        return TPrepared{OdDbObjectPtr(), LayoutOf(r, entity), {}, {}, {}};
     }
     return std::move(m_prepared[index]);
 }
@@ -536,7 +603,7 @@ OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& own
                                 std::string_view parentClass, bool entity, OdDbObjectPtr* created) {
     m_line = r.line;
     const auto& groups = r.groups;
-    auto [obj, layout, readFor] = TakePrepared(r, entity, parentClass);  // read ahead, or null
+    auto [obj, layout, readFor, added, block] = TakePrepared(r, entity, parentClass);  // read ahead, or null
     OdResult res = eOk;
     if (obj.isNull()) {
         obj = NewObject(r, parentClass, entity);
@@ -936,6 +1003,9 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
                 continue;
             }
             m_line = r.line;
+            if (AppendAddedAhead(r, lastMain, lastMainId)) {
+                continue;
+            }
             // Model space or the active paper space, by the entity's paper-space flag.
             bool paper = r.Integer(67) == 1;
             ReadEntityInto(r, paper ? m_paperSpace : m_modelSpace, lastMain, lastMainId);
@@ -944,13 +1014,13 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
         m_preparedFirst = nullptr;
     };
     if (!m_doc.IsDeferred(section)) {
-        Prepare(section.records, true, true, owner);
+        Prepare(section.records, true, true, owner, true);
         readInOrder(section.records);
         return;
     }
     // The groups of a stretch of records at a time: those of a large drawing's entities would take
     // several times the memory of the file, and far more than the objects made of them. The next
-    // stretch's groups are read on the kept threads while this one's objects are added in order.
+    // stretch's groups are read on the kept threads while this one's objects are made and added.
     constexpr std::size_t kStretchBytes = 8u << 20;
     const auto first = static_cast<std::size_t>(section.records.data() - m_doc.Records().data());
     const std::size_t count = section.records.size();
@@ -966,9 +1036,9 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
     for (std::size_t i = 0; i < count;) {
         m_doc.LoadGroups(first + i, end - i);
         const auto stretch = section.records.subspan(i, end - i);
-        Prepare(stretch, true, true, owner);
         const std::size_t next = end < count ? stretchEnd(end) : end;
         m_doc.LoadGroupsAhead(first + end, next - end);
+        Prepare(stretch, true, true, owner, true);
         readInOrder(stretch);
         m_doc.DropLoadedGroups();
         if (m_release) {
