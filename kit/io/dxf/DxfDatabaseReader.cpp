@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -422,6 +423,36 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     };
     std::vector<TTask> tasks;
     std::size_t total = 0;
+    // The class of most records follows from their type alone, and a stretch holds few types: those
+    // met last are remembered rather than looked up for each of a hundred thousand records.
+    struct TTypeClass {
+        std::string_view type;
+        std::string_view className;
+        OdRxClass* cls = nullptr;
+        bool proxy = false;
+    };
+    std::array<TTypeClass, 8> recent;
+    std::size_t recentNext = 0;
+    auto classOf = [&](const TDxfRecordView& r, std::string_view parentClass) {
+        const bool byType = parentClass.empty() && r.type != "DIMENSION" && r.type != "POLYLINE" &&
+                            r.type != "VERTEX" && r.type != "INSERT";
+        if (byType) {
+            for (const TTypeClass& t : recent) {
+                if (!t.type.empty() && t.type == r.type) {
+                    return t;
+                }
+            }
+        }
+        TTypeClass t;
+        t.type = r.type;
+        t.className = KitClassName(r, parentClass);
+        t.cls = t.className.empty() ? nullptr : ClassNamed(t.className);
+        t.proxy = !t.cls || t.cls->isDerivedFrom(OdDbProxyEntity::desc());
+        if (byType) {
+            recent[recentNext++ % recent.size()] = t;
+        }
+        return t;
+    };
     // Follows which entity VERTEX, ATTRIB and SEQEND records belong to as the in-order pass will
     // (ReadEntityInto): a vertex's class depends on its polyline's.
     for (const auto& r : records) {
@@ -443,10 +474,11 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             }
             parentClass = owner.className;
         }
-        std::string_view className = KitClassName(r, parentClass);
-        OdRxClass* cls = className.empty() ? nullptr : ClassNamed(className);
+        const TTypeClass known = classOf(r, parentClass);
+        const std::string_view className = known.className;
+        OdRxClass* const cls = known.cls;
+        const bool proxy = known.proxy;
         if (entity && parentClass.empty()) {
-            bool proxy = !cls || cls->isDerivedFrom(OdDbProxyEntity::desc());
             owner.kind = !HasFollowers(r)               ? EOwner::kNone
                          : proxy                        ? EOwner::kProxy
                          : KeepsSubEntitiesOfClass(cls) ? EOwner::kModelled
@@ -462,11 +494,12 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         if (tasks.empty() || tasks.back().first + tasks.back().count != index ||
             tasks.back().groups >= kChunkGroups) {
             tasks.push_back(TTask{index, 0, 0, {}});
+            tasks.back().classes.reserve(64);
         }
         tasks.back().count += 1;
         tasks.back().groups += r.groups.size() + 1;
         // Sub-entities go to their owner's list and proxies may be unwrapped: those stay in order.
-        const bool ahead = addAhead && cls && !IsSubEntity(r.type) && !cls->isDerivedFrom(OdDbProxyEntity::desc());
+        const bool ahead = addAhead && !proxy && !IsSubEntity(r.type);
         tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead});
         total += r.groups.size() + 1;
     }
