@@ -198,6 +198,103 @@ bool KeepsSubEntitiesOfClass(const OdRxClass* cls) {
            cls->isDerivedFrom(OdDbBlockReference::desc());
 }
 
+// A record's kit class as far as its own groups tell it.
+struct TTypeClass {
+    std::string_view type;
+    std::string_view className;  // empty or `cls` null: a proxy
+    OdRxClass* cls = nullptr;
+    bool proxy = true;
+};
+
+// Kit classes of records for one thread. The class of most records follows from their type alone and
+// a stretch holds few types: those met last are remembered rather than looked up for each record.
+class CRecordClasses {
+public:
+    TTypeClass Of(const TDxfRecordView& r, std::string_view parentClass) {
+        const bool byType = parentClass.empty() && r.type != "DIMENSION" && r.type != "POLYLINE" &&
+                            r.type != "VERTEX" && r.type != "INSERT";
+        if (byType) {
+            for (const TTypeClass& t : m_recent) {
+                if (!t.type.empty() && t.type == r.type) {
+                    return t;
+                }
+            }
+        }
+        TTypeClass t;
+        t.type = r.type;
+        t.className = KitClassName(r, parentClass);
+        t.cls = t.className.empty() ? nullptr : Named(t.className);
+        t.proxy = !t.cls || t.cls->isDerivedFrom(OdDbProxyEntity::desc());
+        if (byType) {
+            m_recent[m_next++ % m_recent.size()] = t;
+        }
+        return t;
+    }
+
+private:
+    // Class names come from static tables: their text tells them apart.
+    OdRxClass* Named(std::string_view className) {
+        for (const auto& [name, cls] : m_byName) {
+            if (name == className.data()) {
+                return cls;
+            }
+        }
+        OdRxClass* cls = odrxGetClass(OdString::fromUtf8(className));
+        m_byName.emplace_back(className.data(), cls);
+        return cls;
+    }
+    std::array<TTypeClass, 8> m_recent;
+    std::size_t m_next = 0;
+    std::vector<std::pair<const char*, OdRxClass*>> m_byName;
+};
+
+// What the reader makes of a record before reading it, in the order the checks go.
+enum class ERecordKind : std::uint8_t {
+    kNone,           // headless: no object
+    kBlockBoundary,  // BLOCK, ENDBLK
+    kOther,
+    kNamesBlock,  // INSERT, DIMENSION
+    kSubEntity,   // VERTEX, ATTRIB
+    kSeqend,
+};
+
+struct TRecordFacts {
+    TTypeClass known;      // its class when it belongs to no other entity
+    std::uint64_t handle;  // its own, 0 for none
+    ERecordKind kind;
+    bool hasFollowers;
+};
+
+TRecordFacts RecordFacts(const TDxfRecordView& r, bool entity, CRecordClasses& classes) {
+    TRecordFacts f{};
+    if (r.headless) {
+        f.kind = ERecordKind::kNone;
+        return f;
+    }
+    if (r.type == "BLOCK" || r.type == "ENDBLK") {
+        f.kind = ERecordKind::kBlockBoundary;
+        return f;
+    }
+    if (entity && IsSubEntity(r.type)) {
+        f.kind = r.type == "SEQEND" ? ERecordKind::kSeqend : ERecordKind::kSubEntity;
+    } else {
+        f.kind = r.type == "INSERT" || r.type == "DIMENSION" ? ERecordKind::kNamesBlock : ERecordKind::kOther;
+    }
+    f.known = classes.Of(r, {});
+    f.hasFollowers = HasFollowers(r);
+    for (const auto& g : r.groups) {
+        std::uint64_t h = 0;
+        if (g.code == 100) {
+            break;
+        }
+        if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h)) {
+            f.handle = h;
+            break;
+        }
+    }
+    return f;
+}
+
 class CReader {
 public:
     CReader(OdDbDatabase* db, CDxfFlatDocument& doc, EDxfReadThreads threads, const TDxfRelease& release)
@@ -423,50 +520,44 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     };
     std::vector<TTask> tasks;
     std::size_t total = 0;
-    // The class of most records follows from their type alone, and a stretch holds few types: those
-    // met last are remembered rather than looked up for each of a hundred thousand records.
-    struct TTypeClass {
-        std::string_view type;
-        std::string_view className;
-        OdRxClass* cls = nullptr;
-        bool proxy = false;
-    };
-    std::array<TTypeClass, 8> recent;
-    std::size_t recentNext = 0;
-    auto classOf = [&](const TDxfRecordView& r, std::string_view parentClass) {
-        const bool byType = parentClass.empty() && r.type != "DIMENSION" && r.type != "POLYLINE" &&
-                            r.type != "VERTEX" && r.type != "INSERT";
-        if (byType) {
-            for (const TTypeClass& t : recent) {
-                if (!t.type.empty() && t.type == r.type) {
-                    return t;
-                }
-            }
+    // What each record tells of itself, worked out side by side: over a large drawing's stretch of a
+    // hundred thousand records it costs more than the pass below that needs it.
+    std::vector<TRecordFacts> facts(records.size());
+    auto factsOf = [&](std::size_t from, std::size_t to) {
+        CRecordClasses classes;
+        for (std::size_t i = from; i < to; ++i) {
+            facts[i] = RecordFacts(records[i], entity, classes);
         }
-        TTypeClass t;
-        t.type = r.type;
-        t.className = KitClassName(r, parentClass);
-        t.cls = t.className.empty() ? nullptr : ClassNamed(t.className);
-        t.proxy = !t.cls || t.cls->isDerivedFrom(OdDbProxyEntity::desc());
-        if (byType) {
-            recent[recentNext++ % recent.size()] = t;
-        }
-        return t;
     };
+    constexpr std::size_t kFactsChunk = 4096;
+    if (records.size() <= kFactsChunk) {
+        factsOf(0, records.size());
+    } else {
+        std::vector<std::function<void()>> jobs;
+        for (std::size_t from = 0; from < records.size(); from += kFactsChunk) {
+            jobs.push_back([&factsOf, &records, from] { factsOf(from, std::min(records.size(), from + kFactsChunk)); });
+        }
+        CDxfWorkers::Instance().RunAll(jobs);
+    }
+    CRecordClasses subEntityClasses;
+    std::vector<std::uint64_t> handles;
+    handles.reserve(records.size());
     // Follows which entity VERTEX, ATTRIB and SEQEND records belong to as the in-order pass will
     // (ReadEntityInto): a vertex's class depends on its polyline's.
-    for (const auto& r : records) {
-        if (r.headless) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TDxfRecordView& r = records[i];
+        const TRecordFacts& f = facts[i];
+        if (f.kind == ERecordKind::kNone) {
             continue;
         }
-        if (r.type == "BLOCK" || r.type == "ENDBLK") {
+        if (f.kind == ERecordKind::kBlockBoundary) {
             owner.kind = EOwner::kNone;
             continue;
         }
         std::string_view parentClass;
-        if (entity && IsSubEntity(r.type) && owner.kind != EOwner::kNone) {
+        if (f.kind >= ERecordKind::kSubEntity && owner.kind != EOwner::kNone) {
             bool ofProxy = owner.kind == EOwner::kProxy;  // kept inside the proxy, not read on its own
-            if (r.type == "SEQEND") {
+            if (f.kind == ERecordKind::kSeqend) {
                 owner.kind = EOwner::kNone;
             }
             if (ofProxy) {
@@ -474,12 +565,12 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             }
             parentClass = owner.className;
         }
-        const TTypeClass known = classOf(r, parentClass);
+        const TTypeClass known = parentClass.empty() ? f.known : subEntityClasses.Of(r, parentClass);
         const std::string_view className = known.className;
         OdRxClass* const cls = known.cls;
         const bool proxy = known.proxy;
         if (entity && parentClass.empty()) {
-            owner.kind = !HasFollowers(r)               ? EOwner::kNone
+            owner.kind = !f.hasFollowers                ? EOwner::kNone
                          : proxy                        ? EOwner::kProxy
                          : KeepsSubEntitiesOfClass(cls) ? EOwner::kModelled
                                                         : EOwner::kNone;
@@ -487,7 +578,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         }
         // Inserts and dimensions name their block: before every block has its record, only those
         // made before them may be found, which only the in-order pass knows.
-        if (!blocksKnown && (r.type == "INSERT" || r.type == "DIMENSION")) {
+        if (!blocksKnown && f.kind == ERecordKind::kNamesBlock) {
             continue;
         }
         auto index = static_cast<std::size_t>(&r - base);
@@ -499,31 +590,18 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         tasks.back().count += 1;
         tasks.back().groups += r.groups.size() + 1;
         // Sub-entities go to their owner's list and proxies may be unwrapped: those stay in order.
-        const bool ahead = addAhead && !proxy && !IsSubEntity(r.type);
+        const bool ahead = addAhead && !proxy && f.kind < ERecordKind::kSubEntity;
         tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead});
         total += r.groups.size() + 1;
+        if (f.handle != 0) {
+            handles.push_back(f.handle);
+        }
     }
     if (total < kMinGroups) {
         return;
     }
     // The records' own handles get their ids now, all in one go: references between the records read
     // side by side then find ids made already, and the threads seldom need to make one (under a lock).
-    std::vector<std::uint64_t> handles;
-    handles.reserve(records.size());
-    for (const auto& task : tasks) {
-        for (std::size_t k = 0; k < task.count; ++k) {
-            for (const auto& g : base[task.first + k].groups) {
-                std::uint64_t h = 0;
-                if (g.code == 100) {
-                    break;
-                }
-                if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h)) {
-                    handles.push_back(h);
-                    break;
-                }
-            }
-        }
-    }
     m_db->makeOdDbObjectIds(handles);
     // Two records of one handle: the in-order pass gives the later one a new handle.
     if (addAhead && !std::is_sorted(handles.begin(), handles.end(), std::less_equal<>())) {
