@@ -259,9 +259,11 @@ enum class ERecordKind : std::uint8_t {
 };
 
 struct TRecordFacts {
-    TTypeClass known;      // its class when it belongs to no other entity
+    std::string_view className;  // its class when it belongs to no other entity, as TTypeClass
+    OdRxClass* cls;
     std::uint64_t handle;  // its own, 0 for none
     ERecordKind kind;
+    bool proxy;
     bool hasFollowers;
 };
 
@@ -280,7 +282,10 @@ TRecordFacts RecordFacts(const TDxfRecordView& r, bool entity, CRecordClasses& c
     } else {
         f.kind = r.type == "INSERT" || r.type == "DIMENSION" ? ERecordKind::kNamesBlock : ERecordKind::kOther;
     }
-    f.known = classes.Of(r, {});
+    const TTypeClass known = classes.Of(r, {});
+    f.className = known.className;
+    f.cls = known.cls;
+    f.proxy = known.proxy;
     f.hasFollowers = HasFollowers(r);
     for (const auto& g : r.groups) {
         std::uint64_t h = 0;
@@ -565,7 +570,8 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             }
             parentClass = owner.className;
         }
-        const TTypeClass known = parentClass.empty() ? f.known : subEntityClasses.Of(r, parentClass);
+        const TTypeClass known =
+            parentClass.empty() ? TTypeClass{r.type, f.className, f.cls, f.proxy} : subEntityClasses.Of(r, parentClass);
         const std::string_view className = known.className;
         OdRxClass* const cls = known.cls;
         const bool proxy = known.proxy;
@@ -597,6 +603,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             handles.push_back(f.handle);
         }
     }
+    facts = std::vector<TRecordFacts>();  // before the objects take their memory
     if (total < kMinGroups) {
         return;
     }
