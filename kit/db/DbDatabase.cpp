@@ -228,10 +228,10 @@ OdDbDatabase::~OdDbDatabase() {
     // Objects first, while every stub still exists (destructors may look at ids).
     std::vector<OdDbObjectPtr> objects;
     objects.reserve(m_impl->stubs.size());
-    for (OdDbStub* stub : m_impl->stubs.inHandleOrder()) {
+    m_impl->stubs.forEachInHandleOrder([&objects](OdDbStub* stub) {
         if (stub->object)
             objects.push_back(std::move(stub->object));
-    }
+    });
     // Objects a caller still holds outlive their database: they forget it, so a late release touches
     // nothing of it.
     for (auto& obj : objects) {
@@ -345,11 +345,13 @@ void OdDbDatabase::setHandseed(OdDbHandle h) {
 }
 
 void OdDbDatabase::forEachObject(const std::function<void(const OdDbObjectId&)>& f) const {
+    // The ids first: f may add objects.
     std::vector<OdDbObjectId> ids;
-    for (OdDbStub* stub : m_impl->stubs.inHandleOrder()) {
+    ids.reserve(m_impl->stubs.size());
+    m_impl->stubs.forEachInHandleOrder([&ids](OdDbStub* stub) {
         if (stub->object)
             ids.emplace_back(stub);
-    }
+    });
     for (auto& id : ids)
         f(id);
 }

@@ -107,7 +107,7 @@ void OdDbStubTable::addAll(std::span<const std::uint64_t> handles, OdDbDatabase*
     }
 }
 
-std::vector<OdDbStub*> OdDbStubTable::inHandleOrder() const {
+std::vector<OdDbStubTable::TPageSlot> OdDbStubTable::pagesInOrder() const {
     std::vector<TPageSlot> pages;
     pages.reserve(m_pageCount);
     for (const TPageSlot& slot : m_pageSlots) {
@@ -116,13 +116,12 @@ std::vector<OdDbStub*> OdDbStubTable::inHandleOrder() const {
     }
     std::sort(pages.begin(), pages.end(),
               [](const TPageSlot& a, const TPageSlot& b) { return a.number < b.number; });
+    return pages;
+}
+
+std::vector<OdDbStub*> OdDbStubTable::inHandleOrder() const {
     std::vector<OdDbStub*> all;
     all.reserve(m_count);
-    for (const TPageSlot& slot : pages) {
-        for (OdDbStub* s : slot.page->stubs) {
-            if (s)
-                all.push_back(s);
-        }
-    }
+    forEachInHandleOrder([&all](OdDbStub* s) { all.push_back(s); });
     return all;
 }

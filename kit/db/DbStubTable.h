@@ -50,6 +50,17 @@ public:
     std::uint64_t maxHandle() const { return m_maxHandle; }
     // Every indexed stub in rising handle order.
     std::vector<OdDbStub*> inHandleOrder() const;
+    // Calls f with every indexed stub in rising handle order, without a list of them all; f must not
+    // add stubs.
+    template <class F>
+    void forEachInHandleOrder(F&& f) const {
+        for (const TPageSlot& slot : pagesInOrder()) {
+            for (OdDbStub* s : slot.page->stubs) {
+                if (s)
+                    f(s);
+            }
+        }
+    }
     // Every indexed stub, in no particular order.
     template <class F>
     void forEach(F&& f) const {
@@ -77,6 +88,7 @@ private:
     };
 
     TPage* pageOf(std::uint64_t number) const;
+    std::vector<TPageSlot> pagesInOrder() const;
     // The page of the number, made when there is none.
     TPage& makePage(std::uint64_t number);
     void growPageSlots();
