@@ -228,10 +228,10 @@ OdDbDatabase::~OdDbDatabase() {
     // Objects first, while every stub still exists (destructors may look at ids).
     std::vector<OdDbObjectPtr> objects;
     objects.reserve(m_impl->stubs.size());
-    for (OdDbStub* stub : m_impl->stubs.inHandleOrder()) {
+    m_impl->stubs.forEachInHandleOrder([&objects](OdDbStub* stub) {
         if (stub->object)
             objects.push_back(std::move(stub->object));
-    }
+    });
     // Objects a caller still holds outlive their database: they forget it, so a late release touches
     // nothing of it.
     for (auto& obj : objects) {
@@ -266,12 +266,7 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
         slot = stubs.newStub(handle.value(), this);
         stubs.add(slot);
     }
-    slot->object = obj;
-    obj->setObjectId(OdDbObjectId(slot));
-    if (!ownerId.isNull())
-        obj->m_ownerId = ownerId;
-    obj->m_openMode = OdDb::kForWrite;
-    obj->m_modified = false;
+    attach(slot, obj, ownerId);
     if (handle.value() >= m_handseed.value())
         m_handseed = OdDbHandle(handle.value() + 1);
     if (m_impl->recording()) {
@@ -285,6 +280,24 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
     }
     odDbNotifyAppended(this, obj);
     return obj->objectId();
+}
+
+void OdDbDatabase::attach(OdDbStub* stub, OdDbObject* obj, const OdDbObjectId& ownerId) {
+    stub->object = obj;
+    obj->setObjectId(OdDbObjectId(stub));
+    if (!ownerId.isNull())
+        obj->m_ownerId = ownerId;
+    obj->m_openMode = OdDb::kForWrite;
+    obj->m_modified = false;
+}
+
+bool OdDbDatabase::addOdDbObjectAt(OdDbObject* obj, const OdDbObjectId& placeholder, const OdDbObjectId& ownerId) {
+    OdDbStub* stub = placeholder.stub();
+    if (!obj || obj->m_inDatabase || !stub || stub->db != this || stub->object ||
+        stub->handle.value() >= m_handseed.value() || m_impl->recording() || !m_reactors.empty())
+        return false;
+    attach(stub, obj, ownerId);
+    return true;
 }
 
 OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool createIfNotFound) {
@@ -313,6 +326,18 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool create
     return OdDbObjectId(stub);
 }
 
+void OdDbDatabase::makeOdDbObjectIds(std::span<const std::uint64_t> handles) {
+    if (m_impl->concurrentNames) {
+        for (std::uint64_t h : handles)
+            getOdDbObjectId(OdDbHandle(h), true);
+        return;
+    }
+    m_impl->stubs.addAll(handles, this);
+    const std::uint64_t top = m_impl->stubs.maxHandle();
+    if (top >= m_handseed.value())
+        m_handseed = OdDbHandle(top + 1);
+}
+
 void OdDbDatabase::setHandseed(OdDbHandle h) {
     // Never below a handle in use: new objects must not collide with read ones.
     std::uint64_t minimum = m_impl->stubs.empty() ? 1 : m_impl->stubs.maxHandle() + 1;
@@ -320,13 +345,15 @@ void OdDbDatabase::setHandseed(OdDbHandle h) {
 }
 
 void OdDbDatabase::forEachObject(const std::function<void(const OdDbObjectId&)>& f) const {
-    // The stubs as they are now (`f` may add objects); only those that hold an object then are visited.
-    // One list of the stubs, not a second of ids beside it: for a drawing of a million objects that
-    // was 25 MB more at the end of its load.
-    std::vector<OdDbStub*> stubs = m_impl->stubs.inHandleOrder();
-    std::erase_if(stubs, [](const OdDbStub* stub) { return !stub->object; });
-    for (OdDbStub* stub : stubs)
-        f(OdDbObjectId(stub));
+    // The ids first: f may add objects.
+    std::vector<OdDbObjectId> ids;
+    ids.reserve(m_impl->stubs.size());
+    m_impl->stubs.forEachInHandleOrder([&ids](OdDbStub* stub) {
+        if (stub->object)
+            ids.emplace_back(stub);
+    });
+    for (auto& id : ids)
+        f(id);
 }
 
 unsigned OdDbDatabase::numObjects() const {

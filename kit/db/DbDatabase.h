@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,16 @@ class OdDbDatabase : public OdRxObject {
     // The id for a handle; with createIfNotFound a placeholder id that a later addOdDbObject with that
     // handle fills (readers resolve forward references this way).
     OdDbObjectId getOdDbObjectId(const OdDbHandle& handle, bool createIfNotFound = false);
+    // Placeholder ids for many handles at once, as getOdDbObjectId(h, true) makes each (null handles
+    // and those with ids skipped): a reader makes those of a stretch of records before it reads them
+    // side by side.
+    void makeOdDbObjectIds(std::span<const std::uint64_t> handles);
+    // Puts a new object in the database under a placeholder id made before, as addOdDbObject does
+    // under its handle, on any thread while reading concurrently: the caller sees to it that no other
+    // thread adds under the same id meanwhile. False, with nothing done, when the id has an object
+    // already or the addition needs this thread alone (the database records undo or has reactors, or
+    // the handle is not below the handseed); addOdDbObject then adds the object in order.
+    bool addOdDbObjectAt(OdDbObject* obj, const OdDbObjectId& placeholder, const OdDbObjectId& ownerId);
     OdDbHandle handseed() const { return m_handseed; }
     void setHandseed(OdDbHandle h);
     // Calls f for every object in handle order (erased ones too).
@@ -242,6 +253,8 @@ class OdDbDatabase : public OdRxObject {
 private:
     friend class OdDbObject;
     friend class OdDbObjectId;
+    // Makes the stub's object `obj`, open for write and not modified.
+    void attach(OdDbStub* stub, OdDbObject* obj, const OdDbObjectId& ownerId);
 
     std::unique_ptr<Impl> m_impl;
     OdDbHostAppServices* m_services = nullptr;

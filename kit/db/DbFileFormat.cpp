@@ -1,10 +1,14 @@
 #include "kit/db/DbFileFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
@@ -172,6 +176,76 @@ OdResult readWhole(OdDbDatabase* db, const OdString& path, OdBinaryData& bytes, 
     return eOk;
 }
 
+constexpr std::size_t kReadBlock = 8u << 20;
+
+std::size_t blocksOf(std::size_t bytes) {
+    return (bytes + kReadBlock - 1) / kReadBlock;
+}
+
+// Reads bytes [from, to) of the file into `into` in blocks, calling `afterBlock` after each; the end
+// of what it read, short of `to` only for a file that shrank. `bad` tells a failed read.
+std::size_t readPart(const std::string& native, std::uint8_t* into, std::size_t from, std::size_t to,
+                     const std::function<void()>& afterBlock, bool& bad) {
+    std::ifstream in(native, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::size_t got = from;
+    while (got < to && in) {
+        in.read(reinterpret_cast<char*>(into + got), static_cast<std::streamsize>(std::min(kReadBlock, to - got)));
+        const auto n = static_cast<std::size_t>(in.gcount());
+        afterBlock();
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bad = !in.is_open() || in.bad();
+    return got;
+}
+
+// Reads bytes [from, to) of the file into `into`: a large file in parts side by side, as copying it
+// out of the system's cache into fresh pages takes a good part of a large drawing's read on one
+// thread. A step of `progress` for each block, all on this thread. The end of what it read: a file
+// that shrank while read gives what it held up to the first part that fell short.
+std::size_t readParts(const std::string& native, std::uint8_t* into, std::size_t from, std::size_t to,
+                      OdDbReadProgress& progress, bool& bad) {
+    constexpr std::size_t kPartMinimum = 32u << 20;
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const std::size_t parts = std::clamp<std::size_t>((to - from) / kPartMinimum, 1, threads);
+    // Parts of whole blocks, so that their steps add up to the blocks of the whole.
+    const std::size_t partBytes = (blocksOf(to - from) + parts - 1) / parts * kReadBlock;
+    std::vector<std::size_t> starts;
+    for (std::size_t at = from; at < to; at += partBytes)
+        starts.push_back(at);
+    starts.push_back(to);
+    const std::size_t count = starts.size() - 1;
+    std::vector<std::size_t> ends(count, 0);
+    std::unique_ptr<bool[]> failed(new bool[count]());
+    std::atomic<std::size_t> blocksDone{0};
+    const std::function<void()> count1 = [&blocksDone] { ++blocksDone; };
+    std::vector<std::thread> others;
+    for (std::size_t k = 1; k < count; ++k) {
+        others.emplace_back(
+            [&, k] { ends[k] = readPart(native, into, starts[k], starts[k + 1], count1, failed[k]); });
+    }
+    // The first part here, stepping the progress as the blocks of every part come in.
+    std::size_t stepped = 0;
+    auto stepUp = [&] {
+        for (const std::size_t done = blocksDone; stepped < done; ++stepped)
+            progress.step();
+    };
+    ends[0] = readPart(native, into, starts[0], starts[1], [&] { count1(); stepUp(); }, failed[0]);
+    for (std::thread& t : others)
+        t.join();
+    stepUp();
+    std::size_t got = from;
+    for (std::size_t k = 0; k < count; ++k) {
+        bad = bad || failed[k];
+        got = ends[k];
+        if (ends[k] < starts[k + 1])
+            break;
+    }
+    return got;
+}
+
 // A large file of a format that reads from a view (readsViews): read into pages of its own, which are
 // given back to the system as the format is done with them, so that the file never holds its whole
 // size in memory for the whole read. (The file is read, not mapped: a mapped file that another
@@ -199,25 +273,18 @@ bool readIntoPages(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit,
         return true;
     }
     std::copy(head, head + kFormatProbeBytes, pages.data());
-    constexpr std::size_t kBlock = 8u << 20;
+    in.close();
     std::size_t got = kFormatProbeBytes;
     {
         OdDbReadProgress progress(db, OdString(L"Loading handles from ") + path,
-                                  1 + static_cast<std::size_t>((pages.size() - got + kBlock - 1) / kBlock));
+                                  1 + blocksOf(pages.size() - kFormatProbeBytes));
         progress.step();
-        while (got < pages.size() && in) {
-            in.read(reinterpret_cast<char*>(pages.data() + got),
-                    static_cast<std::streamsize>(std::min(kBlock, pages.size() - got)));
-            const auto n = static_cast<std::size_t>(in.gcount());
-            progress.step();
-            if (n == 0)
-                break;
-            got += n;
+        bool bad = false;
+        got = readParts(native, pages.data(), kFormatProbeBytes, pages.size(), progress, bad);
+        if (bad) {
+            result = eFileAccessErr;
+            return true;
         }
-    }
-    if (in.bad()) {
-        result = eFileAccessErr;
-        return true;
     }
     // A file that shrank while read gives what it held.
     auto release = [&pages](std::size_t from, std::size_t to) { pages.Release(from, to); };

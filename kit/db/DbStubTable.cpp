@@ -5,25 +5,65 @@
 
 namespace {
 
-// Handles run in sequence; the multiplication spreads neighbours over the whole table.
-std::size_t spread(std::uint64_t handle, unsigned bits) {
-    return std::size_t((handle * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+// Page numbers run in sequence; the multiplication spreads neighbours over the whole hash.
+std::size_t spread(std::uint64_t number, unsigned bits) {
+    return std::size_t((number * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
 }  // namespace
 
-std::size_t OdDbStubTable::slotOf(std::uint64_t handle) const {
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = spread(handle, unsigned(std::countr_zero(m_slots.size())));
-    while (m_slots[i] && m_slots[i]->handle.value() != handle)
+OdDbStubTable::TPage* OdDbStubTable::pageOf(std::uint64_t number) const {
+    if (m_pageSlots.empty())
+        return nullptr;
+    const std::size_t mask = m_pageSlots.size() - 1;
+    for (std::size_t i = spread(number, unsigned(std::countr_zero(m_pageSlots.size())));; i = (i + 1) & mask) {
+        const TPageSlot& slot = m_pageSlots[i];
+        if (!slot.page)
+            return nullptr;
+        if (slot.number == number)
+            return slot.page;
+    }
+}
+
+OdDbStubTable::TPage& OdDbStubTable::makePage(std::uint64_t number) {
+    // At most half full: the slots hold their keys, so a probe reads no page.
+    if ((m_pageCount + 1) * 2 > m_pageSlots.size())
+        growPageSlots();
+    const std::size_t mask = m_pageSlots.size() - 1;
+    std::size_t i = spread(number, unsigned(std::countr_zero(m_pageSlots.size())));
+    while (m_pageSlots[i].page && m_pageSlots[i].number != number)
         i = (i + 1) & mask;
-    return i;
+    TPageSlot& slot = m_pageSlots[i];
+    if (!slot.page) {
+        if (m_pagesUsedInLast == kBlockPages) {
+            m_pageBlocks.push_back(std::make_unique<TPage[]>(kBlockPages));
+            m_pagesUsedInLast = 0;
+        }
+        slot.number = number;
+        slot.page = &m_pageBlocks.back()[m_pagesUsedInLast++];
+        ++m_pageCount;
+    }
+    return *slot.page;
+}
+
+void OdDbStubTable::growPageSlots() {
+    std::vector<TPageSlot> old(std::max<std::size_t>(16, m_pageSlots.size() * 2));
+    old.swap(m_pageSlots);
+    const std::size_t mask = m_pageSlots.size() - 1;
+    const auto bits = unsigned(std::countr_zero(m_pageSlots.size()));
+    for (const TPageSlot& slot : old) {
+        if (!slot.page)
+            continue;
+        std::size_t i = spread(slot.number, bits);
+        while (m_pageSlots[i].page)
+            i = (i + 1) & mask;
+        m_pageSlots[i] = slot;
+    }
 }
 
 OdDbStub* OdDbStubTable::find(std::uint64_t handle) const {
-    if (m_slots.empty())
-        return nullptr;
-    return m_slots[slotOf(handle)];
+    const TPage* page = pageOf(handle >> kPageBits);
+    return page ? page->stubs[handle & (kPageStubs - 1)] : nullptr;
 }
 
 OdDbStub* OdDbStubTable::newStub(std::uint64_t handle, OdDbDatabase* db) {
@@ -38,40 +78,50 @@ OdDbStub* OdDbStubTable::newStub(std::uint64_t handle, OdDbDatabase* db) {
 }
 
 void OdDbStubTable::add(OdDbStub* stub) {
-    // At most three quarters full, so a look-up probes few slots.
-    if ((m_count + 1) * 4 > m_slots.size() * 3)
-        grow();
-    std::size_t i = slotOf(stub->handle.value());
-    if (m_slots[i])
+    const std::uint64_t handle = stub->handle.value();
+    OdDbStub*& entry = makePage(handle >> kPageBits).stubs[handle & (kPageStubs - 1)];
+    if (entry)
         return;
-    m_slots[i] = stub;
+    entry = stub;
     ++m_count;
-    m_maxHandle = std::max(m_maxHandle, stub->handle.value());
+    m_maxHandle = std::max(m_maxHandle, handle);
 }
 
-void OdDbStubTable::grow() {
-    std::vector<OdDbStub*> old(std::max<std::size_t>(16, m_slots.size() * 2), nullptr);
-    old.swap(m_slots);
-    for (OdDbStub* s : old) {
-        if (s)
-            m_slots[slotOf(s->handle.value())] = s;
+void OdDbStubTable::addAll(std::span<const std::uint64_t> handles, OdDbDatabase* db) {
+    // Neighbouring handles share a page: look it up once for the run of them.
+    TPage* page = nullptr;
+    std::uint64_t number = 0;
+    for (std::uint64_t handle : handles) {
+        if (handle == 0)
+            continue;
+        if (!page || handle >> kPageBits != number) {
+            number = handle >> kPageBits;
+            page = &makePage(number);
+        }
+        OdDbStub*& entry = page->stubs[handle & (kPageStubs - 1)];
+        if (entry)
+            continue;
+        entry = newStub(handle, db);
+        ++m_count;
+        m_maxHandle = std::max(m_maxHandle, handle);
     }
+}
+
+std::vector<OdDbStubTable::TPageSlot> OdDbStubTable::pagesInOrder() const {
+    std::vector<TPageSlot> pages;
+    pages.reserve(m_pageCount);
+    for (const TPageSlot& slot : m_pageSlots) {
+        if (slot.page)
+            pages.push_back(slot);
+    }
+    std::sort(pages.begin(), pages.end(),
+              [](const TPageSlot& a, const TPageSlot& b) { return a.number < b.number; });
+    return pages;
 }
 
 std::vector<OdDbStub*> OdDbStubTable::inHandleOrder() const {
-    // Handles run nearly without gaps: each stub goes straight to its place among all handles, and the
-    // gaps close up after. Sorting the stubs by their handles instead took a third of a second for a
-    // million (each comparison reads two stubs from anywhere in memory).
-    if (m_maxHandle < 2 * std::uint64_t(m_count) + 64) {
-        std::vector<OdDbStub*> byHandle(std::size_t(m_maxHandle) + 1, nullptr);
-        forEach([&byHandle](OdDbStub* s) { byHandle[std::size_t(s->handle.value())] = s; });
-        std::erase(byHandle, nullptr);
-        return byHandle;
-    }
     std::vector<OdDbStub*> all;
     all.reserve(m_count);
-    forEach([&all](OdDbStub* s) { all.push_back(s); });
-    std::sort(all.begin(), all.end(),
-              [](const OdDbStub* a, const OdDbStub* b) { return a->handle.value() < b->handle.value(); });
+    forEachInHandleOrder([&all](OdDbStub* s) { all.push_back(s); });
     return all;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <ostream>
 #include <random>
@@ -18,6 +19,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDatabaseReactor.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbPolyline.h"
@@ -441,6 +443,132 @@ TEST(DbStubTable, AStubIsFoundOnlyOnceAdded) {
     table.add(waiting);
     EXPECT_EQ(table.find(0x42), waiting);
     EXPECT_EQ(table.size(), 1u);
+}
+
+// Stubs made for a list of handles in one go: one for each handle not indexed yet, whatever the
+// order, across pages and far apart; handles met twice or indexed already keep their one stub.
+TEST(DbStubTable, StubsMadeInOneGoGoOnlyToHandlesWithoutOne) {
+    const struct {
+        const char* what;
+        std::vector<std::uint64_t> handles;
+        std::size_t made;
+    } cases[] = {
+        {"a run over several pages", [] {
+             std::vector<std::uint64_t> h(200);
+             std::iota(h.begin(), h.end(), 0x7F0);
+             return h;
+         }(), 200},
+        {"falling, with a null handle", {0x905, 0x904, 0, 0x903, 0x902}, 4},
+        {"twice the same, and one indexed before", {0x42, 0xA00, 0xA00, 0x42}, 1},
+        {"far apart", {0x1, 0xFFFFFFFFFFull, 0x123456789ABull}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdDbStubTable table;
+        OdDbStub* before = table.newStub(0x42, nullptr);
+        table.add(before);
+        table.addAll(c.handles, nullptr);
+        EXPECT_EQ(table.size(), 1 + c.made);
+        EXPECT_EQ(table.find(0x42), before);
+        for (std::uint64_t h : c.handles) {
+            if (h != 0) {
+                ASSERT_NE(table.find(h), nullptr) << std::hex << h;
+                EXPECT_EQ(table.find(h)->handle.value(), h);
+            }
+        }
+        EXPECT_EQ(table.find(0), nullptr);
+        EXPECT_EQ(table.maxHandle(), std::max<std::uint64_t>(0x42, *std::max_element(c.handles.begin(), c.handles.end())));
+        const std::vector<OdDbStub*> ordered = table.inHandleOrder();
+        ASSERT_EQ(ordered.size(), table.size());
+        EXPECT_TRUE(std::is_sorted(ordered.begin(), ordered.end(), [](const OdDbStub* a, const OdDbStub* b) {
+            return a->handle.value() <= b->handle.value();
+        }));
+    }
+}
+
+// Ids a reader makes in one go are the ones it finds by handle afterwards, and new objects take
+// handles above them.
+TEST(DbStubTable, IdsMadeInOneGoAreFoundAndKeepNewHandlesAbove) {
+    odDbInitializeClasses();
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    const OdDbObjectId early = db->getOdDbObjectId(OdDbHandle(0x30), true);
+    const std::vector<std::uint64_t> handles = {0x30, 0x31, 0x5000, 0x32};
+    db->makeOdDbObjectIds(handles);
+    EXPECT_EQ(db->getOdDbObjectId(OdDbHandle(0x30)), early);
+    for (std::uint64_t h : handles) {
+        const OdDbObjectId id = db->getOdDbObjectId(OdDbHandle(h));
+        ASSERT_FALSE(id.isNull()) << std::hex << h;
+        EXPECT_FALSE(id.isValid()) << "a placeholder until its object comes";
+    }
+    EXPECT_GT(db->handseed().value(), 0x5000u);
+    OdDbLinePtr line = OdDbLine::createObject();
+    const OdDbObjectId placeholder = db->getOdDbObjectId(OdDbHandle(0x31));
+    EXPECT_EQ(db->addOdDbObject(line.get(), OdDbObjectId(), OdDbHandle(0x31)), placeholder);
+    OdDbLinePtr later = OdDbLine::createObject();
+    EXPECT_GT(db->addOdDbObject(later.get()).getHandle().value(), 0x5000u);
+}
+
+// An object goes under a placeholder id on a reader's thread only where addOdDbObject would do no more
+// than fill the id: not when undo records, a reactor listens, the id has its object or its handle
+// would move the handseed. Refused, nothing changes and addOdDbObject adds it as ever.
+TEST(DbStubTable, AnObjectGoesUnderAPlaceholderOnlyWhereNothingMoreIsDue) {
+    odDbInitializeClasses();
+    class CListener : public OdDbDatabaseReactor {};
+    CListener listener;
+    // Each case arranges the database and gives the placeholder, of handle 0x40, to fill.
+    auto placeholder = [](OdDbDatabase* db) { return db->getOdDbObjectId(OdDbHandle(0x40), true); };
+    const struct {
+        const char* what;
+        std::function<OdDbObjectId(OdDbDatabase*)> arrange;
+        bool taken;
+    } cases[] = {
+        {"a quiet database", placeholder, true},
+        {"undo recording",
+         [&](OdDbDatabase* db) {
+             db->startUndoRecord();
+             return placeholder(db);
+         },
+         false},
+        {"a reactor listening",
+         [&](OdDbDatabase* db) {
+             db->addReactor(&listener);
+             return placeholder(db);
+         },
+         false},
+        {"the id filled already",
+         [&](OdDbDatabase* db) {
+             OdDbLinePtr first = OdDbLine::createObject();
+             db->addOdDbObject(first.get(), OdDbObjectId(), OdDbHandle(0x40));
+             return placeholder(db);
+         },
+         false},
+        {"the handle above the handseed (made while reading concurrently)",
+         [&](OdDbDatabase* db) {
+             db->setConcurrentReading(true);
+             return placeholder(db);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        const OdDbObjectId owner = db->getOdDbObjectId(OdDbHandle(0x1F), true);
+        const OdDbObjectId id = c.arrange(db.get());
+        const OdDbObjectPtr before = id.openObject();
+        OdDbLinePtr line = OdDbLine::createObject();
+        EXPECT_EQ(db->addOdDbObjectAt(line.get(), id, owner), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(id.openObject().get(), line.get());
+            EXPECT_EQ(line->objectId(), id);
+            EXPECT_EQ(line->ownerId(), owner);
+            EXPECT_TRUE(line->isWriteEnabled());
+        } else {
+            EXPECT_EQ(id.openObject().get(), before.get());
+            EXPECT_FALSE(line->isDBRO());
+        }
+        db->setConcurrentReading(false);
+        db->removeReactor(&listener);
+    }
 }
 
 // Ids handed out for a database's objects keep naming them while many more objects arrive.

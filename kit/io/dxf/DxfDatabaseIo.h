@@ -29,7 +29,8 @@ enum class EDxfReadThreads {
 
 // What a read did beyond filling the database.
 struct TDxfReadStats {
-    std::size_t readAhead = 0;  // records read into objects on the worker threads
+    std::size_t readAhead = 0;   // records read into objects on the worker threads
+    std::size_t addedAhead = 0;  // of those, entities the threads added to the database themselves
 };
 
 // Told that a read is done with bytes [from, to) of its data: a caller that mapped the file may give

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -125,53 +126,6 @@ std::string_view KitClassName(const TDxfRecordView& r, std::string_view parentCl
     return info->className;
 }
 
-// A set of non-zero handles in one table, open addressing: a load adds one per object, and a node
-// allocation each would cost more than the test it serves.
-class CHandleSet {
-public:
-    void Reserve(std::size_t count) {
-        std::size_t size = 16;
-        while (size < count * 2) {
-            size *= 2;
-        }
-        m_slots.assign(size, 0);
-        m_count = 0;
-    }
-    // False when the handle was in the set already.
-    bool Insert(std::uint64_t handle) {
-        if ((m_count + 1) * 2 > m_slots.size()) {
-            Grow();
-        }
-        std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = Hash(handle) & mask;; i = (i + 1) & mask) {
-            if (m_slots[i] == handle) {
-                return false;
-            }
-            if (m_slots[i] == 0) {
-                m_slots[i] = handle;
-                ++m_count;
-                return true;
-            }
-        }
-    }
-
-private:
-    static std::size_t Hash(std::uint64_t h) {
-        return static_cast<std::size_t>(h * 0x9E3779B97F4A7C15ull >> 20);
-    }
-    void Grow() {
-        std::vector<std::uint64_t> old = std::move(m_slots);
-        Reserve(std::max<std::size_t>(old.size(), 8));
-        for (std::uint64_t h : old) {
-            if (h != 0) {
-                Insert(h);
-            }
-        }
-    }
-    std::vector<std::uint64_t> m_slots;
-    std::size_t m_count = 0;
-};
-
 // Where the parts of a record are: the common groups up to the first subclass marker (the owner is
 // the 330 among them; later 330 groups are the class's own references), the class's groups, and the
 // extended data from the first 1001 on.
@@ -244,6 +198,108 @@ bool KeepsSubEntitiesOfClass(const OdRxClass* cls) {
            cls->isDerivedFrom(OdDbBlockReference::desc());
 }
 
+// A record's kit class as far as its own groups tell it.
+struct TTypeClass {
+    std::string_view type;
+    std::string_view className;  // empty or `cls` null: a proxy
+    OdRxClass* cls = nullptr;
+    bool proxy = true;
+};
+
+// Kit classes of records for one thread. The class of most records follows from their type alone and
+// a stretch holds few types: those met last are remembered rather than looked up for each record.
+class CRecordClasses {
+public:
+    TTypeClass Of(const TDxfRecordView& r, std::string_view parentClass) {
+        const bool byType = parentClass.empty() && r.type != "DIMENSION" && r.type != "POLYLINE" &&
+                            r.type != "VERTEX" && r.type != "INSERT";
+        if (byType) {
+            for (const TTypeClass& t : m_recent) {
+                if (!t.type.empty() && t.type == r.type) {
+                    return t;
+                }
+            }
+        }
+        TTypeClass t;
+        t.type = r.type;
+        t.className = KitClassName(r, parentClass);
+        t.cls = t.className.empty() ? nullptr : Named(t.className);
+        t.proxy = !t.cls || t.cls->isDerivedFrom(OdDbProxyEntity::desc());
+        if (byType) {
+            m_recent[m_next++ % m_recent.size()] = t;
+        }
+        return t;
+    }
+
+private:
+    // Class names come from static tables: their text tells them apart.
+    OdRxClass* Named(std::string_view className) {
+        for (const auto& [name, cls] : m_byName) {
+            if (name == className.data()) {
+                return cls;
+            }
+        }
+        OdRxClass* cls = odrxGetClass(OdString::fromUtf8(className));
+        m_byName.emplace_back(className.data(), cls);
+        return cls;
+    }
+    std::array<TTypeClass, 8> m_recent;
+    std::size_t m_next = 0;
+    std::vector<std::pair<const char*, OdRxClass*>> m_byName;
+};
+
+// What the reader makes of a record before reading it, in the order the checks go.
+enum class ERecordKind : std::uint8_t {
+    kNone,           // headless: no object
+    kBlockBoundary,  // BLOCK, ENDBLK
+    kOther,
+    kNamesBlock,  // INSERT, DIMENSION
+    kSubEntity,   // VERTEX, ATTRIB
+    kSeqend,
+};
+
+struct TRecordFacts {
+    std::string_view className;  // its class when it belongs to no other entity, as TTypeClass
+    OdRxClass* cls;
+    std::uint64_t handle;  // its own, 0 for none
+    ERecordKind kind;
+    bool proxy;
+    bool hasFollowers;
+};
+
+TRecordFacts RecordFacts(const TDxfRecordView& r, bool entity, CRecordClasses& classes) {
+    TRecordFacts f{};
+    if (r.headless) {
+        f.kind = ERecordKind::kNone;
+        return f;
+    }
+    if (r.type == "BLOCK" || r.type == "ENDBLK") {
+        f.kind = ERecordKind::kBlockBoundary;
+        return f;
+    }
+    if (entity && IsSubEntity(r.type)) {
+        f.kind = r.type == "SEQEND" ? ERecordKind::kSeqend : ERecordKind::kSubEntity;
+    } else {
+        f.kind = r.type == "INSERT" || r.type == "DIMENSION" ? ERecordKind::kNamesBlock : ERecordKind::kOther;
+    }
+    const TTypeClass known = classes.Of(r, {});
+    f.className = known.className;
+    f.cls = known.cls;
+    f.proxy = known.proxy;
+    f.hasFollowers = HasFollowers(r);
+    for (const auto& g : r.groups) {
+        std::uint64_t h = 0;
+        if (g.code == 100) {
+            break;
+        }
+        if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h)) {
+            f.handle = h;
+            break;
+        }
+    }
+    return f;
+}
+
 class CReader {
 public:
     CReader(OdDbDatabase* db, CDxfFlatDocument& doc, EDxfReadThreads threads, const TDxfRelease& release)
@@ -285,7 +341,9 @@ private:
     // Reads the records of a section whose reading needs nothing the records before them add (modelled,
     // non-proxy classes; not the sub-entities that follow a polyline or insert) into new objects on
     // the kept worker threads, ahead of the in-order pass that adds them (see TakePrepared).
-    // `blocksKnown`: every block named in the records has its block record already.
+    // `blocksKnown`: every block named in the records has its block record already. `addAhead`: the
+    // records are entities of model and paper space, which the threads may add to the database
+    // themselves where the in-order pass would add them as they stand (see AppendAddedAhead).
     // `owner` follows which entity sub-entities belong to from one call to the next, over the
     // stretches of a section read one after another.
     enum class EOwner { kNone, kModelled, kProxy };
@@ -293,27 +351,34 @@ private:
         EOwner kind = EOwner::kNone;
         std::string_view className;
     };
-    void Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner);
+    void Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner,
+                 bool addAhead = false);
     struct TRecordClass {
         std::string_view className;  // the kit class; empty or `cls` null: a proxy
         OdRxClass* cls;
         std::string_view parentClass;  // of the entity a sub-entity belongs to
+        bool addAhead;
     };
     struct TPrepared {
         OdDbObjectPtr object;
         TRecordLayout layout;
         std::string_view parentClass;
+        OdDbObjectId added;  // when a thread added the object already (`object` then only kept for
+        OdDbObjectId block;  // the records after it), and the block it went to
     };
+    // Adds an entity read ahead to its space under its file handle, on the thread that read it; null
+    // when that is left to the in-order pass.
+    OdDbObjectId AddAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                          OdDbObjectId& block) const;
+    // The in-order pass's part for a record whose object a thread added: the object joins its block's
+    // list of entities and may own the records after it. False for a record not added ahead.
+    bool AppendAddedAhead(const TDxfRecordView& r, OdDbObjectPtr& lastMain, OdDbObjectId& lastMainId);
     // The object read ahead for a record and where its parts are, handed over once; a null object
     // when there is none or it was read for another owner's class.
     TPrepared TakePrepared(const TDxfRecordView& r, bool entity, std::string_view parentClass);
     std::vector<TPrepared> m_prepared;  // by index in the records of the last Prepare
     const TDxfRecordView* m_preparedFirst = nullptr;
     OdDbObjectId AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner);
-    OdDbObjectId Added(const OdDbObjectId& id) {
-        m_added.push_back(id);
-        return id;
-    }
     OdDbObjectId BlockFor(const std::string& name, bool create);
     // Reads an entity record of a block; VERTEX, ATTRIB and SEQEND records go to the entity before them.
     void ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block, OdDbObjectPtr& lastMain,
@@ -362,8 +427,6 @@ private:
     OdDbObjectId m_paperSpace;
     std::unordered_map<std::string, OdDbObjectId> m_blocksByUpperName;
     bool m_startedEmpty = false;        // the database held no object before the read
-    CHandleSet m_fileHandles;           // handles of the file's objects added so far
-    std::vector<OdDbObjectId> m_added;  // every object the reader added
     EDxfReadThreads m_threads;
     const TDxfRelease& m_release;
     TDxfReadStats m_stats;
@@ -441,7 +504,8 @@ OdRxClass* CReader::ClassNamed(std::string_view className) {
     return cached->second;
 }
 
-void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner) {
+void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool blocksKnown, TOwner& owner,
+                      bool addAhead) {
     m_prepared.clear();
     m_preparedFirst = nullptr;
     // Worth the threads only for files of some size: waking them costs tens of microseconds.
@@ -461,20 +525,44 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     };
     std::vector<TTask> tasks;
     std::size_t total = 0;
+    // What each record tells of itself, worked out side by side: over a large drawing's stretch of a
+    // hundred thousand records it costs more than the pass below that needs it.
+    std::vector<TRecordFacts> facts(records.size());
+    auto factsOf = [&](std::size_t from, std::size_t to) {
+        CRecordClasses classes;
+        for (std::size_t i = from; i < to; ++i) {
+            facts[i] = RecordFacts(records[i], entity, classes);
+        }
+    };
+    constexpr std::size_t kFactsChunk = 4096;
+    if (records.size() <= kFactsChunk) {
+        factsOf(0, records.size());
+    } else {
+        std::vector<std::function<void()>> jobs;
+        for (std::size_t from = 0; from < records.size(); from += kFactsChunk) {
+            jobs.push_back([&factsOf, &records, from] { factsOf(from, std::min(records.size(), from + kFactsChunk)); });
+        }
+        CDxfWorkers::Instance().RunAll(jobs);
+    }
+    CRecordClasses subEntityClasses;
+    std::vector<std::uint64_t> handles;
+    handles.reserve(records.size());
     // Follows which entity VERTEX, ATTRIB and SEQEND records belong to as the in-order pass will
     // (ReadEntityInto): a vertex's class depends on its polyline's.
-    for (const auto& r : records) {
-        if (r.headless) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TDxfRecordView& r = records[i];
+        const TRecordFacts& f = facts[i];
+        if (f.kind == ERecordKind::kNone) {
             continue;
         }
-        if (r.type == "BLOCK" || r.type == "ENDBLK") {
+        if (f.kind == ERecordKind::kBlockBoundary) {
             owner.kind = EOwner::kNone;
             continue;
         }
         std::string_view parentClass;
-        if (entity && IsSubEntity(r.type) && owner.kind != EOwner::kNone) {
+        if (f.kind >= ERecordKind::kSubEntity && owner.kind != EOwner::kNone) {
             bool ofProxy = owner.kind == EOwner::kProxy;  // kept inside the proxy, not read on its own
-            if (r.type == "SEQEND") {
+            if (f.kind == ERecordKind::kSeqend) {
                 owner.kind = EOwner::kNone;
             }
             if (ofProxy) {
@@ -482,11 +570,13 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
             }
             parentClass = owner.className;
         }
-        std::string_view className = KitClassName(r, parentClass);
-        OdRxClass* cls = className.empty() ? nullptr : ClassNamed(className);
+        const TTypeClass known =
+            parentClass.empty() ? TTypeClass{r.type, f.className, f.cls, f.proxy} : subEntityClasses.Of(r, parentClass);
+        const std::string_view className = known.className;
+        OdRxClass* const cls = known.cls;
+        const bool proxy = known.proxy;
         if (entity && parentClass.empty()) {
-            bool proxy = !cls || cls->isDerivedFrom(OdDbProxyEntity::desc());
-            owner.kind = !HasFollowers(r)               ? EOwner::kNone
+            owner.kind = !f.hasFollowers                ? EOwner::kNone
                          : proxy                        ? EOwner::kProxy
                          : KeepsSubEntitiesOfClass(cls) ? EOwner::kModelled
                                                         : EOwner::kNone;
@@ -494,34 +584,40 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
         }
         // Inserts and dimensions name their block: before every block has its record, only those
         // made before them may be found, which only the in-order pass knows.
-        if (!blocksKnown && (r.type == "INSERT" || r.type == "DIMENSION")) {
+        if (!blocksKnown && f.kind == ERecordKind::kNamesBlock) {
             continue;
         }
         auto index = static_cast<std::size_t>(&r - base);
         if (tasks.empty() || tasks.back().first + tasks.back().count != index ||
             tasks.back().groups >= kChunkGroups) {
             tasks.push_back(TTask{index, 0, 0, {}});
+            tasks.back().classes.reserve(64);
         }
         tasks.back().count += 1;
         tasks.back().groups += r.groups.size() + 1;
-        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass});
+        // Sub-entities go to their owner's list and proxies may be unwrapped: those stay in order.
+        const bool ahead = addAhead && !proxy && f.kind < ERecordKind::kSubEntity;
+        tasks.back().classes.push_back(TRecordClass{className, cls, parentClass, ahead});
         total += r.groups.size() + 1;
+        if (f.handle != 0) {
+            handles.push_back(f.handle);
+        }
     }
+    facts = std::vector<TRecordFacts>();  // before the objects take their memory
     if (total < kMinGroups) {
         return;
     }
-    // The records' own handles get their ids now: references between the records read side by side
-    // then find ids made already, and the threads seldom need to make one (under a lock).
-    for (const auto& task : tasks) {
-        for (std::size_t k = 0; k < task.count; ++k) {
-            for (const auto& g : base[task.first + k].groups) {
-                std::uint64_t h = 0;
-                if (g.code == 100) {
-                    break;
-                }
-                if ((g.code == 5 || g.code == 105) && DxfParseHandle(g.text, h) && h != 0) {
-                    m_db->getOdDbObjectId(OdDbHandle(h), true);
-                    break;
+    // The records' own handles get their ids now, all in one go: references between the records read
+    // side by side then find ids made already, and the threads seldom need to make one (under a lock).
+    m_db->makeOdDbObjectIds(handles);
+    // Two records of one handle: the in-order pass gives the later one a new handle.
+    if (addAhead && !std::is_sorted(handles.begin(), handles.end(), std::less_equal<>())) {
+        std::sort(handles.begin(), handles.end());
+        addAhead = std::adjacent_find(handles.begin(), handles.end()) == handles.end();
+        if (!addAhead) {
+            for (auto& task : tasks) {
+                for (auto& c : task.classes) {
+                    c.addAhead = false;
                 }
             }
         }
@@ -533,6 +629,7 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     std::sort(tasks.begin(), tasks.end(), [](const TTask& a, const TTask& b) { return a.groups > b.groups; });
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> readAhead{0};
+    std::atomic<std::size_t> addedAhead{0};
     auto work = [&] {
         CDxfInFiler filer(m_db, m_version);
         for (std::size_t t = next++; t < tasks.size(); t = next++) {
@@ -544,7 +641,15 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
                 // A record its class cannot take is read again in order, where it becomes a proxy.
                 TRecordLayout layout = LayoutOf(r, entity);
                 if (ReadObject(r, layout, obj.get(), filer) == eOk) {
-                    m_prepared[&r - m_preparedFirst] = TPrepared{std::move(obj), layout, c.parentClass};
+                    TPrepared& p = m_prepared[&r - m_preparedFirst];
+                    p.added = c.addAhead ? AddAhead(r, layout, obj.get(), p.block) : OdDbObjectId();
+                    addedAhead += p.added.isNull() ? 0 : 1;
+                    // An entity added here is closed here too, unless records after it join it.
+                    if (p.added.isNull() || (HasFollowers(r) && KeepsSubEntitiesOfClass(obj->isA()))) {
+                        p.object = std::move(obj);
+                    }
+                    p.layout = layout;
+                    p.parentClass = c.parentClass;
                     ++readAhead;
                 }
             }
@@ -560,43 +665,63 @@ void CReader::Prepare(std::span<const TDxfRecordView> records, bool entity, bool
     }
     m_db->setConcurrentReading(false);
     m_stats.readAhead += readAhead;
+    m_stats.addedAhead += addedAhead;
+}
+
+OdDbObjectId CReader::AddAhead(const TDxfRecordView& r, const TRecordLayout& layout, OdDbObject* obj,
+                               OdDbObjectId& block) const {
+    // As AddRecord would add it: the class took the record, under the file's handle and into the
+    // space its paper-space flag names.
+    const OdDbHandle handle = obj->getDbHandle();
+    if (IsProxy(obj) || layout.fileHandle.isNull() || (!handle.isNull() && handle != layout.fileHandle)) {
+        return OdDbObjectId();
+    }
+    block = r.Integer(67) == 1 ? m_paperSpace : m_modelSpace;
+    const OdDbObjectId id = m_db->getOdDbObjectId(layout.fileHandle, false);
+    if (block.isNull() || !m_db->addOdDbObjectAt(obj, id, block)) {
+        return OdDbObjectId();
+    }
+    return id;
+}
+
+bool CReader::AppendAddedAhead(const TDxfRecordView& r, OdDbObjectPtr& lastMain, OdDbObjectId& lastMainId) {
+    auto index = static_cast<std::size_t>(&r - m_preparedFirst);
+    if (m_preparedFirst == nullptr || &r < m_preparedFirst || index >= m_prepared.size() ||
+        m_prepared[index].added.isNull()) {
+        return false;
+    }
+    TPrepared& p = m_prepared[index];
+    OpenBlock(p.block)->appendLoadedEntity(p.added);
+    lastMain = std::move(p.object);  // null unless the records after it join it
+    lastMainId = p.added;
+    return true;
 }
 
 CReader::TPrepared CReader::TakePrepared(const TDxfRecordView& r, bool entity, std::string_view parentClass) {
     auto index = static_cast<std::size_t>(&r - m_preparedFirst);
     if (m_preparedFirst == nullptr || &r < m_preparedFirst || index >= m_prepared.size() ||
         m_prepared[index].object.isNull() || m_prepared[index].parentClass != parentClass) {
-        return TPrepared{OdDbObjectPtr(), LayoutOf(r, entity), {}};
+        return TPrepared{OdDbObjectPtr(), LayoutOf(r, entity), {}, {}, {}};
     }
     return std::move(m_prepared[index]);
 }
 
 OdDbObjectId CReader::AddToDatabase(OdDbObject* obj, const OdDbObjectId& owner) {
     OdDbHandle handle = obj->getDbHandle();
-    if (!handle.isNull()) {
-        // A duplicate handle in the file: the later object takes a new one. Objects the reader makes
-        // itself take handles above every handle of the file, so in a database that started empty
-        // the file's own handles are all there is to check.
-        bool taken = false;
-        if (m_startedEmpty) {
-            taken = !m_fileHandles.Insert(handle.value());
-        } else {
-            OdDbObjectId existing = m_db->getOdDbObjectId(handle, false);
-            taken = !existing.isNull() && existing.openObject().get() != nullptr;
-        }
-        if (taken) {
-            handle = OdDbHandle();
-            obj->setPendingHandle(handle);  // else the database would take the file's handle again
-        }
+    // A duplicate handle in the file: the later object takes a new one. An id without an object is
+    // a placeholder a reference made, which the object fills.
+    if (!handle.isNull() && m_db->getOdDbObjectId(handle, false).isValid()) {
+        handle = OdDbHandle();
+        obj->setPendingHandle(handle);  // else the database would take the file's handle again
     }
-    return Added(m_db->addOdDbObject(obj, owner, handle));
+    return m_db->addOdDbObject(obj, owner, handle);
 }
 
 OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& owner,
                                 std::string_view parentClass, bool entity, OdDbObjectPtr* created) {
     m_line = r.line;
     const auto& groups = r.groups;
-    auto [obj, layout, readFor] = TakePrepared(r, entity, parentClass);  // read ahead, or null
+    auto [obj, layout, readFor, added, block] = TakePrepared(r, entity, parentClass);  // read ahead, or null
     OdResult res = eOk;
     if (obj.isNull()) {
         obj = NewObject(r, parentClass, entity);
@@ -809,7 +934,7 @@ OdDbObjectId CReader::BlockFor(const std::string& name, bool create) {
     }
     OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::createObject();
     btr->setName(OdString::fromUtf8(name));
-    OdDbObjectId id = Added(m_db->addOdDbObject(btr.get(), m_blockTable));
+    OdDbObjectId id = m_db->addOdDbObject(btr.get(), m_blockTable);
     OdDbSymbolTablePtr table = OdDbSymbolTable::cast(m_blockTable.openObject(OdDb::kForWrite));
     table->addLoadedRecord(id);
     m_blocksByUpperName[Upper(name)] = id;
@@ -871,7 +996,7 @@ void CReader::EnsureTables() {
     for (const auto& k : kTables) {
         if (m_db->getSymbolTableId(k.table).isNull()) {
             OdDbSymbolTablePtr table = NewTable(k.table);
-            OdDbObjectId id = Added(m_db->addOdDbObject(table.get()));
+            OdDbObjectId id = m_db->addOdDbObject(table.get());
             m_db->setSymbolTableId(k.table, id);
             if (k.table == OdDbField::kBlockTable) {
                 m_blockTable = id;
@@ -996,6 +1121,9 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
                 continue;
             }
             m_line = r.line;
+            if (AppendAddedAhead(r, lastMain, lastMainId)) {
+                continue;
+            }
             // Model space or the active paper space, by the entity's paper-space flag.
             bool paper = r.Integer(67) == 1;
             ReadEntityInto(r, paper ? m_paperSpace : m_modelSpace, lastMain, lastMainId);
@@ -1004,13 +1132,13 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
         m_preparedFirst = nullptr;
     };
     if (!m_doc.IsDeferred(section)) {
-        Prepare(section.records, true, true, owner);
+        Prepare(section.records, true, true, owner, true);
         readInOrder(section.records);
         return;
     }
     // The groups of a stretch of records at a time: those of a large drawing's entities would take
     // several times the memory of the file, and far more than the objects made of them. The next
-    // stretch's groups are read on the kept threads while this one's objects are added in order.
+    // stretch's groups are read on the kept threads while this one's objects are made and added.
     constexpr std::size_t kStretchBytes = 8u << 20;
     const auto first = static_cast<std::size_t>(section.records.data() - m_doc.Records().data());
     const std::size_t count = section.records.size();
@@ -1026,9 +1154,9 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
     for (std::size_t i = 0; i < count;) {
         m_doc.LoadGroups(first + i, end - i);
         const auto stretch = section.records.subspan(i, end - i);
-        Prepare(stretch, true, true, owner);
         const std::size_t next = end < count ? stretchEnd(end) : end;
         m_doc.LoadGroupsAhead(first + end, next - end);
+        Prepare(stretch, true, true, owner, true);
         readInOrder(stretch);
         m_doc.DropLoadedGroups();
         if (m_release) {
@@ -1235,14 +1363,6 @@ OdResult CReader::Run(std::string& message) {
     try {
         m_db->setOriginalFileVersion(m_version);
         m_startedEmpty = m_db->numObjects() == 0;
-        std::size_t records = 0;
-        for (const auto& s : m_doc.Sections()) {
-            records += s.records.size();
-        }
-        m_added.reserve(records + 16);
-        if (m_startedEmpty) {
-            m_fileHandles.Reserve(records);
-        }
         ScanHandles();
         if (const TDxfSectionView* s = m_doc.FindSection("CLASSES")) {
             for (const auto& r : s->records) {
@@ -1303,22 +1423,7 @@ OdResult CReader::Run(std::string& message) {
                 obj->composeForLoad(OdDb::kDxf, m_version);
             }
         };
-        if (m_startedEmpty) {
-            // Every object of the database is one the reader added: visit those, in handle order,
-            // rather than walk the database's handle map with its placeholders.
-            std::vector<std::pair<std::uint64_t, OdDbObjectId>> byHandle;
-            byHandle.reserve(m_added.size());
-            for (const auto& id : m_added) {
-                byHandle.emplace_back(id.getHandle().value(), id);
-            }
-            std::sort(byHandle.begin(), byHandle.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& [handle, id] : byHandle) {
-                compose(id);
-            }
-        } else {
-            m_db->forEachObject(compose);
-        }
+        m_db->forEachObject(compose);
     } catch (const OdError& e) {
         message = e.description().toUtf8();
         if (message.find("line ") == std::string::npos && message.find("byte offset ") == std::string::npos) {

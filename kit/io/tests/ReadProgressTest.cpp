@@ -3,7 +3,9 @@
 // a read without host services reports nothing and reads the same drawing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,54 @@ TEST(ReadProgress, BothFormatsReportTheFileThenTheObjects) {
         OdDbDatabasePtr plain = odDbCreateDatabase(false);
         ASSERT_EQ(plain->readFile(path), eOk);
         EXPECT_EQ(LinesOf(plain.get()), 2000u);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// A file of over a hundred megabytes is read in parts side by side: every record comes from its own
+// place (lines strewn over the file between long comments), and the file's phase still steps once a
+// block, up to its limit.
+TEST(ReadProgress, ALargeFileReadInPartsKeepsEveryRecordInItsPlace) {
+    odKitInitialize();
+    const std::string padding = "999\n" + std::string(1u << 20, 'c') + "\n";
+    std::string data = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    constexpr int kLines = 110;
+    for (int i = 0; i < kLines; ++i) {
+        const std::string x = std::to_string(i);
+        char handle[16];
+        std::snprintf(handle, sizeof handle, "%X", 0x100 + i);
+        data += padding + "0\nLINE\n5\n" + handle + "\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n" +
+                x + "\n20\n0\n30\n0\n11\n" + x + "\n21\n-7\n31\n0\n";
+    }
+    data += "0\nENDSEC\n0\nEOF\n";
+    const fs::path dir = fs::temp_directory_path() / ("np-read-parts-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "large.dxf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    }
+    data.clear();
+    OdSmartPtr<CRecordingServices> services(new CRecordingServices);
+    OdDbDatabasePtr db = services->readFile(OdString::fromUtf8(file.string()));
+    ASSERT_FALSE(db.isNull());
+    ASSERT_FALSE(services->phases.empty());
+    const TPhase& phase = services->phases.front();
+    EXPECT_EQ(phase.name.rfind("Loading handles", 0), 0u) << phase.name;
+    EXPECT_GT(phase.limit, 12) << "a step for each block of the file";
+    EXPECT_EQ(phase.steps, phase.limit);
+    std::vector<double> xs;
+    for (const auto& id : OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject())->entityIds()) {
+        OdDbLinePtr line = OdDbLine::cast(id.openObject());
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->getDbHandle().value(), std::uint64_t(0x100 + line->startPoint().x));
+        EXPECT_EQ(line->endPoint(), OdGePoint3d(line->startPoint().x, -7, 0));
+        xs.push_back(line->startPoint().x);
+    }
+    ASSERT_EQ(xs.size(), std::size_t(kLines));
+    for (int i = 0; i < kLines; ++i) {
+        EXPECT_EQ(xs[std::size_t(i)], i);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -568,6 +568,40 @@ TEST_F(DxfDatabase, DuplicateHandlesGiveTheLaterObjectANewOne) {
     EXPECT_EQ(lines[1].second, 2.0);
 }
 
+// Read into a database that holds objects already, a record whose handle an erased object keeps takes
+// a new handle, as one whose handle a live object holds does; a handle only referred to so far is the
+// record's own.
+TEST_F(DxfDatabase, HandlesHeldInTheDatabaseGoToNoRecordOfTheFile) {
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    OdDbLinePtr erased = OdDbLine::createObject();
+    OdDbLinePtr live = OdDbLine::createObject();
+    db->addOdDbObject(erased.get(), OdDbObjectId(), OdDbHandle(0x2A));
+    db->addOdDbObject(live.get(), OdDbObjectId(), OdDbHandle(0x2B));
+    erased->erase();
+    const OdDbObjectId referred = db->getOdDbObjectId(OdDbHandle(0x2C), true);
+    std::string data = "0\nSECTION\n2\nENTITIES\n";
+    for (const char* handle : {"2A", "2B", "2C"}) {
+        data += std::string("0\nLINE\n5\n") + handle +
+                "\n100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n7\n20\n0\n30\n0\n11\n9\n21\n9\n31\n0\n";
+    }
+    data += "0\nENDSEC\n0\nEOF\n";
+    std::string message;
+    ASSERT_EQ(DxfReadDatabase(db.get(), data, message), eOk) << message;
+    EXPECT_EQ(db->getOdDbObjectId(OdDbHandle(0x2A)).openObject(OdDb::kForRead, true).get(), erased.get());
+    EXPECT_EQ(db->getOdDbObjectId(OdDbHandle(0x2B)).openObject().get(), live.get());
+    OdDbLinePtr own = OdDbLine::cast(referred.openObject());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->startPoint(), OdGePoint3d(7, 0, 0));
+    int read = 0;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        if (auto l = OdDbLine::cast(id.openObject()); l && l->startPoint() == OdGePoint3d(7, 0, 0)) {
+            ++read;
+            EXPECT_GE(id.getHandle().value(), 0x2Cu);
+        }
+    });
+    EXPECT_EQ(read, 3);
+}
+
 // A DXF of 2007 to 2013 gives a text's columns as plain groups with a 50 for each column's height; the
 // text keeps the rotation its own 50 gave, wherever that stands.
 TEST_F(DxfDatabase, ColumnHeightsOfAnOlderTextAreNotItsRotation) {

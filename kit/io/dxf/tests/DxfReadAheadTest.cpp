@@ -162,5 +162,48 @@ TEST_F(DxfReadAhead, AwkwardRecordsGiveTheSameDrawingAsAnInOrderRead) {
     EXPECT_EQ(renumbered, 120u);
 }
 
+// Entities the threads add to the database themselves: lines of model and paper space among 2-D
+// polylines whose vertices join them and types the kit does not model, under rising and under falling
+// handles. The drawing must be the in-order read's, each space listing its entities in file order.
+TEST_F(DxfReadAhead, EntitiesAddedOnTheThreadsGiveTheDrawingOfAnInOrderRead) {
+    for (const bool rising : {true, false}) {
+        SCOPED_TRACE(rising ? "rising handles" : "falling handles");
+        std::string data = "0\nSECTION\n2\nENTITIES\n";
+        int handle = rising ? 0x100 : 0x4000;
+        auto next = [&] {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%X", rising ? handle++ : handle--);
+            return std::string(hex);
+        };
+        for (int i = 0; i < 1500; ++i) {
+            const std::string x = std::to_string(i);
+            if (i % 20 == 0) {
+                const std::string polyline = next();
+                data += "0\nPOLYLINE\n5\n" + polyline +
+                        "\n100\nAcDbEntity\n8\n0\n100\nAcDb2dPolyline\n66\n1\n10\n0\n20\n0\n30\n0\n";
+                for (int v = 0; v < 3; ++v) {
+                    data += "0\nVERTEX\n5\n" + next() + "\n330\n" + polyline +
+                            "\n100\nAcDbEntity\n8\n0\n100\nAcDbVertex\n100\nAcDb2dVertex\n10\n" +
+                            std::to_string(v) + "\n20\n" + x + "\n30\n0\n";
+                }
+                data += "0\nSEQEND\n5\n" + next() + "\n100\nAcDbEntity\n8\n0\n";
+            } else if (i % 50 == 1) {
+                data += "0\nNP_WIDGET\n5\n" + next() + "\n100\nAcDbEntity\n8\n0\n100\nNpWidget\n90\n" + x + "\n";
+            } else {
+                data += "0\nLINE\n5\n" + next() + "\n100\nAcDbEntity\n" + (i % 5 == 2 ? "67\n1\n" : "") +
+                        "8\n0\n100\nAcDbLine\n10\n" + x + "\n20\n0.5\n30\n0\n11\n" + x + "\n21\n4\n31\n0\n";
+            }
+        }
+        data += "0\nENDSEC\n0\nEOF\n";
+
+        const std::string inOrder = ReadAndWrite(data, EDxfReadThreads::kInOrder, nullptr);
+        TDxfReadStats stats;
+        EXPECT_TRUE(ReadAndWrite(data, EDxfReadThreads::kAuto, &stats) == inOrder);
+        if (HasWorkers()) {
+            EXPECT_GT(stats.addedAhead, 1000u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dxf
