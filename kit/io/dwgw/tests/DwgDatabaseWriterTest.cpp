@@ -121,15 +121,6 @@ DwgVersion dwgVersionOf(OdDb::DwgVersion v) {
     return out;
 }
 
-// The oldest file release whose modeler data the text's holds all of: 2000 for the modeler's release 400,
-// 2004 for 20800, 2007 for 21200, 2010 for 21500, else 2013.
-OdDb::DwgVersion releaseHolding(const std::string& sat) {
-    const long modeler = std::strtol(sat.c_str(), nullptr, 10);
-    return modeler < 20800 ? OdDb::vAC15 : modeler < 21200 ? OdDb::vAC18 : modeler < 21500 ? OdDb::vAC21
-                                          : modeler < 21800 ? OdDb::vAC24
-                                                            : OdDb::vAC27;
-}
-
 // A solid, region or body whose record the writer made reads back as a whole record of the release it
 // is in (decoding to its end, its modeler data in the record) with the modeler data it had, so far as
 // every release it went through (`weakest` the oldest of them) holds them: SAB where it had SAB and they
@@ -150,7 +141,7 @@ void expectSameModelerRecord(const OdDbObject* a, const OdDbProxyData& ka, const
     } else {
         const std::string sat = odDbSatTextOfKept(ka);
         ASSERT_FALSE(sat.empty()) << h;
-        const OdDb::DwgVersion oldest = std::min(releaseHolding(sat), weakest);
+        const OdDb::DwgVersion oldest = std::min(test::releaseHolding(sat), weakest);
         EXPECT_EQ(test::modelerTextTokens(odDbSatTextForRelease(odDbSatTextOfKept(kb), oldest)),
                   test::modelerTextTokens(odDbSatTextForRelease(sat, oldest)))
             << h;

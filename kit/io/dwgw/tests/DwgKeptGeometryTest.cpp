@@ -18,6 +18,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbEntity.h"
 #include "kit/db/DbKeptData.h"
+#include "kit/db/DbModelerSab.h"
 #include "kit/db/DbModelerText.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
@@ -263,9 +264,9 @@ std::string satLines(const OdDbProxyData& kept) {
     return sat;
 }
 
-// `b` is the object `a` was: its class, the class it stands for, its DXF groups, its modeler data and
-// its extents.
-::testing::AssertionResult sameObject(const OdDbObject* a, const OdDbObject* b) {
+// `b` is the object `a` was after a trip through `release`: its class, the class it stands for, its DXF
+// groups, its modeler data (by value, in the modeler release the file release holds) and its extents.
+::testing::AssertionResult sameObject(const OdDbObject* a, const OdDbObject* b, OdDb::DwgVersion release) {
     if (!b)
         return ::testing::AssertionFailure() << "missing";
     if (a->isA()->name() != b->isA()->name())
@@ -280,8 +281,18 @@ std::string satLines(const OdDbProxyData& kept) {
     OdResBufPtr ga = odDbKeptDxfGroups(a, *ka), gb = odDbKeptDxfGroups(b, *kb);
     if (::testing::AssertionResult same = test::sameGroups(ownPart(ga.get()), ownPart(gb.get())); !same)
         return same;
-    if (satLines(*ka) != satLines(*kb))
-        return ::testing::AssertionFailure() << "other modeler data";
+    // Compared in the oldest modeler release the data went through.
+    const OdDb::DwgVersion oldest = std::min(test::releaseHolding(satLines(*ka)), release);
+    const std::vector<std::string> ta = test::modelerTextTokens(odDbSatTextForRelease(satLines(*ka), oldest));
+    const std::vector<std::string> tb = test::modelerTextTokens(odDbSatTextForRelease(satLines(*kb), oldest));
+    if (ta != tb) {
+        std::size_t i = 0;
+        while (i < ta.size() && i < tb.size() && ta[i] == tb[i])
+            ++i;
+        return ::testing::AssertionFailure() << "other modeler data from token " << i << " of " << ta.size() << ": "
+                                             << (i < ta.size() ? ta[i] : "end") << " wanted, "
+                                             << (i < tb.size() ? tb[i] : "end") << " given";
+    }
     if (auto ea = OdDbEntity::cast(a); !ea.isNull()) {
         OdGeExtents3d xa, xb;
         const OdResult ra = ea->getGeomExtents(xa), rb = OdDbEntity::cast(b)->getGeomExtents(xb);
@@ -373,8 +384,8 @@ TEST(KeptGeometry, DwgOfEveryReleaseReadsBackObjectByObjectAndThroughDxfAgain) {
             for (const auto& [handle, obj] : original) {
                 SCOPED_TRACE(obj->isA()->name().toUtf8());
                 auto b = read.find(handle), c = readAgain.find(handle);
-                EXPECT_TRUE(sameObject(obj.get(), b == read.end() ? nullptr : b->second.get()));
-                EXPECT_TRUE(sameObject(obj.get(), c == readAgain.end() ? nullptr : c->second.get()));
+                EXPECT_TRUE(sameObject(obj.get(), b == read.end() ? nullptr : b->second.get(), release));
+                EXPECT_TRUE(sameObject(obj.get(), c == readAgain.end() ? nullptr : c->second.get(), release));
             }
         }
     }

@@ -34,6 +34,15 @@ inline ::testing::AssertionResult writeAndReadBackDwg(OdDbDatabase* db, OdDb::Dw
     return ::testing::AssertionSuccess();
 }
 
+// The oldest file release whose modeler data the text's holds all of: 2000 for the modeler's release 400,
+// 2004 for 20800, 2007 for 21200, 2010 for 21500, else 2013.
+inline OdDb::DwgVersion releaseHolding(const std::string& sat) {
+    const long modeler = std::strtol(sat.c_str(), nullptr, 10);
+    return modeler < 20800 ? OdDb::vAC15 : modeler < 21200 ? OdDb::vAC18 : modeler < 21500 ? OdDb::vAC21
+                                          : modeler < 21800 ? OdDb::vAC24
+                                                            : OdDb::vAC27;
+}
+
 // Modeler data's text as tokens, numbers as their values: the same data whichever form (SAT text, SAB)
 // and spelling of numbers they went through. The product line (whose date a change of form may fill or
 // empty) and the end marker (the binary form always has one, the text of the CAD program's files none)
