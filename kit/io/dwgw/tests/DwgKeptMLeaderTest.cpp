@@ -62,17 +62,7 @@ TEST(KeptMultileaders, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
         OdDbObjectPtr a = multileaderOf(dwg.get()), b = multileaderOf(dxf.get());
         ASSERT_FALSE(a.isNull());
         ASSERT_FALSE(b.isNull());
-        const OdDbProxyData* kept = odDbKeptDataOf(a.get());
-        ASSERT_NE(kept->dwgVersion, OdDb::kDHL_Unknown);
-        EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
-        OdResBufPtr translated = odDbKeptDxfGroups(a.get(), *kept);
-        ASSERT_FALSE(translated.isNull());
-        EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
-        // Both forms decode to the same fields.
-        std::vector<DwgKeptValue> fa, fb;
-        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *kept, fa));
-        ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *odDbKeptDataOf(b.get()), fb));
-        EXPECT_EQ(fa.size(), fb.size());
+        test::expectTranslatesToTwin(a.get(), b.get());
     }
 }
 

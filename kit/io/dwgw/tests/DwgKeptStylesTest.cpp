@@ -84,17 +84,7 @@ TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
         ASSERT_FALSE(a.isNull());
         ASSERT_FALSE(b.isNull());
         EXPECT_EQ(a->isA(), b->isA());
-        const OdDbProxyData* kept = odDbKeptDataOf(a.get());
-        ASSERT_NE(kept, nullptr);
-        ASSERT_NE(kept->dwgVersion, OdDb::kDHL_Unknown);
-        EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
-        OdResBufPtr translated = odDbKeptDxfGroups(a.get(), *kept);
-        ASSERT_FALSE(translated.isNull());
-        EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
-        std::vector<DwgKeptValue> fa, fb;
-        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *kept, fa));
-        ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *odDbKeptDataOf(b.get()), fb));
-        EXPECT_EQ(fa.size(), fb.size());
+        test::expectTranslatesToTwin(a.get(), b.get());
     }
 }
 

@@ -14,10 +14,12 @@
 
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/ResBuf.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwg/tests/DwgTestData.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
+#include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 
 namespace kit::dwg::test {
@@ -120,6 +122,22 @@ inline ::testing::AssertionResult sameGroups(const OdResBuf* want, const OdResBu
                                                  << text(b[i]) << " given";
     }
     return ::testing::AssertionSuccess();
+}
+
+// An object kept as DWG data (`a`) goes to DXF as the groups its DXF twin (`b`) was read with, not as a
+// proxy, and both forms decode to as many fields.
+inline void expectTranslatesToTwin(const OdDbObject* a, const OdDbObject* b) {
+    const OdDbProxyData* kept = odDbKeptDataOf(a);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->dwgVersion, OdDb::kDHL_Unknown);
+    EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a));
+    OdResBufPtr translated = odDbKeptDxfGroups(a, *kept);
+    ASSERT_FALSE(translated.isNull());
+    EXPECT_TRUE(sameGroups(odDbKeptDataOf(b)->dxfGroups.get(), translated.get()));
+    std::vector<DwgKeptValue> fa, fb;
+    ASSERT_TRUE(dwgDecodeKeptFields(a, *kept, fa));
+    ASSERT_TRUE(dwgDecodeKeptFields(b, *odDbKeptDataOf(b), fb));
+    EXPECT_EQ(fa.size(), fb.size());
 }
 
 inline OdDbDatabasePtr readDwg(const std::string& path) {
