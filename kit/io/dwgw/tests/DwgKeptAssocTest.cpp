@@ -55,6 +55,7 @@ const std::map<std::string, int> kClasses = {
     {"ACDBPERSSUBENTMANAGER", 1},
     {"ACAD_EVALUATION_GRAPH", 1},
     {"ACSH_HISTORY_CLASS", 1},
+    {"ACSH_SWEEP_CLASS", 1},
 };
 
 OdDbDatabasePtr readDrawing(const std::string& name) {
@@ -139,7 +140,7 @@ TEST(KeptAssoc, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
             OdDbObjectPtr a = objectOf(dwg.get(), handle), b = objectOf(dxf.get(), handle);
             // DXF files before 2007 have no solids' history: the twins of 2000 and 2004 leave it out.
             if (b.isNull() && s.release <= OdDb::vAC18 &&
-                (cls == "ACAD_EVALUATION_GRAPH" || cls == "ACSH_HISTORY_CLASS"))
+                (cls == "ACAD_EVALUATION_GRAPH" || cls == "ACSH_HISTORY_CLASS" || cls == "ACSH_SWEEP_CLASS"))
                 continue;
             ASSERT_FALSE(b.isNull());
             EXPECT_EQ(classOf(b.get()), cls);
@@ -284,8 +285,8 @@ TEST(KeptAssoc, DataOfAnotherFormStayAWholeProxy) {
                  k.dwgHandleCodes.front() = 2;
          }},
     };
-    // A dimension association, a network, a dependency, the evaluation graph, the history.
-    for (uint64_t handle : {0x3B4u, 0x38Eu, 0x397u, 0x2E3u, 0x2E4u}) {
+    // A dimension association, a network, a dependency, the evaluation graph, the history, the sweep.
+    for (uint64_t handle : {0x3B4u, 0x38Eu, 0x397u, 0x2E3u, 0x2E4u, 0x2E2u}) {
         OdDbObjectPtr obj = objectOf(dwg.get(), handle);
         ASSERT_FALSE(obj.isNull());
         ASSERT_FALSE(odDbKeptGoesAsDxfProxy(obj.get()));
@@ -338,6 +339,67 @@ TEST(KeptAssoc, DxfGroupsOfAnotherOrderGoIntoDwgWhole) {
     ASSERT_FALSE(b.isNull());
     EXPECT_EQ(classOf(b.get()), "ACSH_HISTORY_CLASS");
     EXPECT_TRUE(test::sameGroups(groups.get(), odDbKeptDataOf(b.get())->dxfGroups.get()));
+}
+
+// A sweep's bit blocks come from DXF by their count of bits, whatever groups carry them (another program
+// may split them otherwise, or leave out the byte the CAD program adds after them): the record made is
+// the one the twin's own groups make. Groups holding fewer bytes than the bits need are no sweep: it goes
+// whole.
+TEST(KeptAssoc, SweepBitBlocksComeFromTheirCountWhateverGroupsCarryThem) {
+    OdDbDatabasePtr twin = readDrawing("example_2018.dxf"), reference;
+    if (!twin)
+        GTEST_SKIP() << "the shared drawings are missing";
+    ASSERT_TRUE(test::writeAndReadBackDwg(twin.get(), OdDb::vAC32, reference));
+    const OdDbProxyData& made = *odDbKeptDataOf(objectOf(reference.get(), 0x2E2).get());
+    ASSERT_EQ(made.dwgVersion, OdDb::vAC32);
+    struct Change {
+        const char* what;
+        bool whole;  // still a sweep
+        void (*apply)(OdResBuf* firstBlock);
+    };
+    const Change changes[] = {
+        {"split in two groups", true,
+         [](OdResBuf* g) {
+             const OdBinaryData all = g->getBinaryChunk();
+             g->setValue(OdBinaryData(all.begin(), all.begin() + 40));
+             g->insert(OdResBuf::newRb(310, OdBinaryData(all.begin() + 40, all.end())).get());
+         }},
+        {"without the byte after the bits", true,
+         [](OdResBuf* g) {
+             OdBinaryData all = g->getBinaryChunk();
+             all.pop_back();
+             g->setValue(all);
+         }},
+        {"a byte short of the bits", false,
+         [](OdResBuf* g) {
+             OdBinaryData all = g->getBinaryChunk();
+             all.resize(all.size() - 2);
+             g->setValue(all);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        OdDbDatabasePtr dxf = readDrawing("example_2018.dxf");
+        OdDbObjectPtr obj = objectOf(dxf.get(), 0x2E2);
+        ASSERT_EQ(classOf(obj.get()), "ACSH_SWEEP_CLASS");
+        OdDbProxyData& kept = *odDbKeptDataOf(obj.get());
+        OdResBuf* g = kept.dxfGroups.get();
+        while (g && g->restype() != 310)
+            g = g->next().get();
+        ASSERT_NE(g, nullptr);
+        c.apply(g);
+        const OdResBufPtr groups = odResBufCopyChain(kept.dxfGroups.get());
+        std::vector<DwgKeptValue> fields;
+        EXPECT_EQ(dwgDecodeKeptFields(obj.get(), kept, fields), c.whole);
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC32, back));
+        OdDbObjectPtr b = objectOf(back.get(), 0x2E2);
+        ASSERT_EQ(classOf(b.get()), "ACSH_SWEEP_CLASS");
+        if (c.whole)
+            EXPECT_TRUE(sameRecord(made, *odDbKeptDataOf(b.get())));
+        else
+            EXPECT_TRUE(test::sameGroups(groups.get(), odDbKeptDataOf(b.get())->dxfGroups.get()));
+    }
 }
 
 // Saved as DXF of 2000 and 2018, ezdxf finds the records of each class as often as the drawing has
