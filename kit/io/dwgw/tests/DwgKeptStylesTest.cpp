@@ -363,6 +363,40 @@ TEST(KeptStyles, ObjectsOfLaterReleasesGoIntoOlderOnesAsTheirRecordsOrWhole) {
     EXPECT_TRUE(test::sameGroups(fromFile.get(), odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
 }
 
+// A drawing saved as DXF of 2000 and of 2018, and that DXF saved as DWG of the drawing's release: its
+// materials, sun and light are the records the drawing had, to the bit (a light's colour going through
+// either form of its DXF groups).
+TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
+    for (const char* drawing : {"example_r14", "example_2000", "example_2004", "example_2018"}) {
+        SCOPED_TRACE(drawing);
+        OdDbDatabasePtr dwg = readDrawing(std::string(drawing) + ".dwg");
+        if (!dwg)
+            GTEST_SKIP() << "the shared drawings are missing";
+        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32}) {
+            SCOPED_TRACE(int(dxfRelease));
+            std::string text, message;
+            ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, false, text, message), eOk) << message;
+            OdDbDatabasePtr viaDxf = OdDbDatabase::createObject();
+            ASSERT_EQ(dxf::DxfReadDatabase(viaDxf.get(), text, message), eOk) << message;
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), dwg->originalFileVersion(), back));
+            std::vector<uint64_t> handles(std::begin(kMaterials), std::end(kMaterials));
+            handles.insert(handles.end(), {kSun, kLight});
+            for (uint64_t h : handles) {
+                SCOPED_TRACE(h);
+                const OdDbProxyData* ka = odDbKeptDataOf(objectOf(dwg.get(), h).get());
+                const OdDbProxyData* km = odDbKeptDataOf(objectOf(viaDxf.get(), h).get());
+                const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), h).get());
+                ASSERT_TRUE(ka && km && kb);
+                EXPECT_EQ(km->dwgVersion, OdDb::kDHL_Unknown) << "read from DXF groups";
+                EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
+                EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+                EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+            }
+        }
+    }
+}
+
 // Table styles of 2010 on file their rows as cell styles, a layout not known here: one kept from an
 // older release, or from DXF, goes into those releases whole as a proxy, and reads back to the same
 // groups again when the file is saved in a release that has its layout.
