@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <numbers>
 #include <string>
@@ -798,7 +799,7 @@ public:
     }
     bool bits(const Step&, int64_t& n, std::wstring& hex) override {
         std::vector<uint8_t> bytes;
-        if (!bytesOf(hex, bytes) || n < 0 || static_cast<uint64_t>(n) > bytes.size() * 8)
+        if (!bytesOf(hex, bytes) || n < 0 || n > INT32_MAX || static_cast<uint64_t>(n) > bytes.size() * 8)
             return false;
         m_data.writeBL(static_cast<uint32_t>(n));
         m_data.appendBits(bytes, static_cast<size_t>(n));

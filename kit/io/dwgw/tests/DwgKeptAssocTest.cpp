@@ -96,8 +96,8 @@ std::string describe(const std::vector<DwgKeptValue>& values) {
             out << "t'" << OdString(t->c_str()).toUtf8() << "' ";
         else if (const auto* h = std::get_if<uint64_t>(&v))
             out << "#" << std::hex << *h << std::dec << " ";
-        else
-            out << "colour ";
+        else if (const auto* c = std::get_if<DwgColor>(&v))
+            out << "c" << std::hex << c->rgb << std::dec << "/" << c->index << " ";
     }
     return out.str();
 }
