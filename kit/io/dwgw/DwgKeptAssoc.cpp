@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
@@ -39,6 +40,8 @@ enum class Op : uint8_t {
     Color,      // CMC of the release; DXF 62 (BYLAYER, BYBLOCK or an index: nothing else seen)
     Bits,       // BL count of bits, then the bits; DXF the count in 90, the bits in binary groups 310
     Reordered,  // the body's leaves in the order of `order` in DWG, in their own order in DXF
+    Constant,   // DXF group `dxf` of value `arg`, which the record does not store
+    Since,      // the body in records of release `arg` on; in DXF when its first group is there
     EachBit,    // the body once for each of the low `arg` bits set in the value of group `ref`
     IfAtLeast,  // the body when the part's version is at least `arg`
     IfBelow,    // the body when the part's version is below `arg`
@@ -120,6 +123,12 @@ Step color(int dxf) {
 }
 Step bits() {
     return make(Op::Bits, 90);
+}
+Step constant(int dxf, int value) {
+    return make(Op::Constant, dxf, value);
+}
+Step since(DwgVersion release, std::vector<Step> body) {
+    return make(Op::Since, 0, static_cast<int>(release), 0, std::move(body));
 }
 Step reordered(std::vector<Step> body, std::vector<size_t> dwgOrder) {
     Step s = make(Op::Reordered, 0, 0, 0, std::move(body));
@@ -237,6 +246,58 @@ std::vector<Step> sweepSteps() {
     return out;
 }
 
+// The common part of the detail and section view styles: class version, name, a flag; from 2018 on the
+// name shown and a value.
+std::vector<Step> viewStylePart() {
+    return {marker(L"AcDbModelDocViewStyle"), bs(70), text(3), b(290), since(DwgVersion::R2018, {text(300), bl(90)})};
+}
+
+// Detail view styles: class version, flags; the identifier (its text style, colour and height), the arrows
+// (symbol, colour, size), the excluded characters, an offset and the placement, which the record gives
+// before the arrows; the boundary (linetype, lineweight, colour); the view label (text style, colour,
+// height, attachment, offset, placement, pattern); the connection line (linetype, lineweight, colour) and
+// the border's (the same), and a flag. DXF numbers the five parts with a group 71 of their own. Verified on
+// the 2000-2018 samples against their twins (those of 2000 give no colours).
+std::vector<Step> detailViewStyleSteps() {
+    std::vector<Step> out = viewStylePart();
+    const std::vector<Step> tail = {
+        marker(L"AcDbDetailViewStyle"), bs(70), constant(71, 0), bl(90),
+        reordered({constant(71, 1), ref(340, kHardPointer), color(62), bd(40), ref(340, kHardPointer), color(62),
+                   bd(40), text(300), bd(40), rc(280)},
+                  {0, 1, 2, 3, 7, 8, 9, 4, 5, 6}),
+        constant(71, 2), ref(340, kHardPointer), bl(90), color(62), constant(71, 3), ref(340, kHardPointer),
+        color(62), bd(40), bl(90), bd(40), bl(90), text(300), constant(71, 4), ref(340, kHardPointer), bl(90),
+        color(62), ref(340, kHardPointer), bl(90), color(62), rc(280)};
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+// Section view styles: class version, flags; the identifier (text style, colour, height), the arrows (start
+// and end symbols, colour, size), excluded characters, offsets and positions; the plane and bend lines
+// (linetype, lineweight, colour), the bend and end lengths; the view label (text style, colour, height,
+// attachment, offset, placement, pattern); the hatch (colour, background colour, pattern, scale,
+// transparency, two flags) and its angles. The record gives the identifier's positions and the bend's
+// middle length after the hatch's flags. Verified on the 2000-2018 samples against their twins (those of
+// 2000 give no colours).
+std::vector<Step> sectionViewStyleSteps() {
+    std::vector<Step> out = viewStylePart();
+    std::vector<Step> body = {constant(71, 1), ref(340, kHardPointer), color(62), bd(40), ref(340, kHardPointer),
+                              ref(340, kHardPointer), color(62), bd(40), text(300), bd(40), bl(90), bd(40), bl(90),
+                              constant(71, 2), ref(340, kHardPointer), bl(90), color(62), ref(340, kHardPointer),
+                              bl(90), color(62), bd(40), bd(40), bd(40), constant(71, 3), ref(340, kHardPointer),
+                              color(62), bd(40), bl(90), bd(40), bl(90), text(300), constant(71, 4), color(62),
+                              color(62), text(300), bd(40), bl(90), b(290), b(290)};
+    std::vector<size_t> order;
+    for (size_t i = 0; i < body.size(); ++i)
+        if (i != 10 && i != 11 && i != 12 && i != 21)
+            order.push_back(i);
+    order.insert(order.end(), {10, 11, 12, 21});
+    const std::vector<Step> tail = {marker(L"AcDbSectionViewStyle"), bs(70), constant(71, 0), bl(90),
+                                    reordered(std::move(body), std::move(order)), count(90, {bd(40)})};
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
 struct AssocClass {
     const wchar_t* dxfName;
     std::vector<Step> steps;
@@ -289,6 +350,8 @@ const std::vector<AssocClass>& classes() {
         {L"ACSH_HISTORY_CLASS",
          {marker(L"AcDbShHistory"), bl(90), bl(91), ref(360, kHardOwner), bl(92), b(280), b(281)}},
         {L"ACSH_SWEEP_CLASS", sweepSteps()},
+        {L"ACDBDETAILVIEWSTYLE", detailViewStyleSteps()},
+        {L"ACDBSECTIONVIEWSTYLE", sectionViewStyleSteps()},
     };
     return kClasses;
 }
@@ -334,6 +397,10 @@ public:
     virtual bool bits(const Step& s, int64_t& n, std::wstring& hex) = 0;
     // Whether a record of the release written holds parts of version `v` (a writer of DWG knows).
     virtual bool fits(const Step&, int64_t) { return true; }
+    // Whether the part of a Since step is there (a reader tells; a writer of DWG checks that its
+    // release has it).
+    virtual bool since(const Step& s, int64_t& present) = 0;
+    virtual bool constant(const Step& s) = 0;
     // Whether the filer takes the values in the order of the DWG record.
     virtual bool dwgOrder() const { return false; }
 };
@@ -363,23 +430,27 @@ bool bytesOf(const std::wstring& hex, std::vector<uint8_t>& out) {
     return true;
 }
 
-// The colours these records are seen with: BYLAYER, BYBLOCK, an index, no names.
+// The colours these records are seen with: BYLAYER, BYBLOCK, an index, none (257), no names.
 bool plainColor(const DwgColor& c) {
     const uint32_t method = c.rgb >> 24;
-    return (method == 0xC0 || method == 0xC1 || method == 0xC3) && c.name.empty() && c.bookName.empty();
+    return (method == 0xC0 || method == 0xC1 || method == 0xC3 || method == 0xC8) && c.name.empty() &&
+           c.bookName.empty();
 }
 
 // The colour of DXF group 62's index in the form colours are kept in.
 DwgColor colorOfDxfIndex(int64_t index) {
     DwgColor c;
     c.index = 0;
-    c.rgb = index == 256 ? 0xC0000000u : index == 0 ? 0xC1000000u : 0xC3000000u | static_cast<uint32_t>(index & 0xFF);
+    c.rgb = index == 256   ? 0xC0000000u
+            : index == 257 ? 0xC8000000u
+            : index == 0   ? 0xC1000000u
+                           : 0xC3000000u | static_cast<uint32_t>(index & 0xFF);
     return c;
 }
 
 int64_t dxfIndexOf(const DwgColor& c) {
     const uint32_t method = c.rgb >> 24;
-    return method == 0xC0 ? 256 : method == 0xC1 ? 0 : static_cast<int64_t>(c.rgb & 0xFF);
+    return method == 0xC0 ? 256 : method == 0xC8 ? 257 : method == 0xC1 ? 0 : static_cast<int64_t>(c.rgb & 0xFF);
 }
 
 // How many values a step of a reordered part stands for; -1 for a step that cannot be one (a list).
@@ -387,6 +458,7 @@ int valuesOf(const Step& s) {
     switch (s.op) {
         case Op::Marker:
         case Op::Fixed:
+        case Op::Constant:
             return 0;
         case Op::Point:
             return 3;
@@ -550,6 +622,15 @@ private:
             }
             case Op::Reordered:
                 return m_filer.dwgOrder() ? reordered(s) : steps(s.body);
+            case Op::Constant:
+                return m_filer.constant(s);
+            case Op::Since: {
+                int64_t present = 0;
+                if (!value(present) || !m_filer.since(s, present))
+                    return false;
+                keep(present);
+                return !present || steps(s.body);
+            }
             case Op::EachBit: {
                 const int64_t flags = m_last[s.ref % m_last.size()];
                 if (flags < 0 || (flags >> s.arg) != 0)
@@ -680,8 +761,10 @@ public:
     }
     bool marker(const Step&) override { return true; }
     bool color(const Step&, DwgColor& c) override {
-        c = dwgKeptColorFor(m_streams.data.readCMC(), DwgVersion::R2004);
-        if (c.rgb >> 24 == 0xC3)
+        const DwgColor raw = m_streams.data.readCMC();
+        // No colour (257) is the bare method word, as BYLAYER is.
+        c = raw.rgb == 0 && raw.index == 257 ? colorOfDxfIndex(257) : dwgKeptColorFor(raw, DwgVersion::R2004);
+        if (c.rgb >> 24 == 0xC3 || c.rgb >> 24 == 0xC8)
             c.index = 0;
         return ok();
     }
@@ -698,6 +781,11 @@ public:
         return ok();
     }
     bool dwgOrder() const override { return true; }
+    bool since(const Step& s, int64_t& present) override {
+        present = m_version >= static_cast<DwgVersion>(s.arg) ? 1 : 0;
+        return true;
+    }
+    bool constant(const Step&) override { return true; }
     bool subentId(const Step&, std::wstring& name) override {
         if (m_version < DwgVersion::R2013) {
             name = m_streams.data.readT();
@@ -806,6 +894,10 @@ public:
         return true;
     }
     bool dwgOrder() const override { return true; }
+    bool since(const Step& s, int64_t& present) override {
+        return present == (m_version >= static_cast<DwgVersion>(s.arg) ? 1 : 0);
+    }
+    bool constant(const Step&) override { return true; }
     bool fits(const Step& s, int64_t v) override {
         return v == (m_version >= DwgVersion::R2013 ? s.newer : s.older);
     }
@@ -903,7 +995,7 @@ public:
         const OdResBuf* rb = next(s.dxf);
         if (rb)
             c = colorOfDxfIndex(rb->getInt64());
-        return rb && rb->getInt64() >= 0 && rb->getInt64() <= 256;
+        return rb && rb->getInt64() >= 0 && rb->getInt64() <= 257;
     }
     bool bits(const Step& s, int64_t& n, std::wstring& hex) override {
         const OdResBuf* count = next(s.dxf);
@@ -926,6 +1018,15 @@ public:
         return true;
     }
     bool subentId(const Step& s, std::wstring& name) override { return text(s, name); }
+
+    bool since(const Step& s, int64_t& present) override {
+        present = m_at < m_items.size() && m_items[m_at]->restype() == s.body.front().dxf ? 1 : 0;
+        return true;
+    }
+    bool constant(const Step& s) override {
+        const OdResBuf* rb = next(s.dxf);
+        return rb && rb->getInt64() == s.arg;
+    }
 
     bool whole() const { return m_at == m_items.size(); }
 
@@ -985,6 +1086,9 @@ public:
     }
     bool subentId(const Step& s, std::wstring& name) override { return text(s, name); }
 
+    bool since(const Step&, int64_t&) override { return true; }
+    bool constant(const Step& s) override { return add(OdResBuf::newRb(s.dxf, int64_t{s.arg})); }
+
     OdResBufPtr groups() const { return m_head; }
 
 private:
@@ -1005,6 +1109,12 @@ private:
 
 bool dwgIsKeptAssoc(const OdDbObject* obj) {
     return classOf(obj) != nullptr;
+}
+
+bool dwgKeptAssocIsConvertible(const OdDbObject* obj) {
+    const OdDbProxyData* kept = dwgIsKeptAssoc(obj) ? odDbKeptDataOf(obj) : nullptr;
+    std::vector<DwgKeptValue> fields;
+    return kept && dwgKeptAssocFields(obj, *kept, fields);
 }
 
 bool dwgKeptAssocFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {

@@ -838,6 +838,9 @@ TEST(DwgDatabaseWriter, KeptFieldsFromDxfAgreeWithTheDwgTwin) {
                 (drawing == "example_2004" || drawing == "example_2007" || drawing == "example_2018"))
                 return;
             OdDbProxyData* ka = odDbKeptDataOf(a.get());
+            // The twin of 2000 gives the view styles no colours: its groups make no fields to compare.
+            if (drawing == "example_2000" && ka->originalDxfName.right(9) == OdString(L"VIEWSTYLE"))
+                return;
             const OdDbProxyData asRead = *ka;
             if (!OdDbTable::cast(a).isNull()) {
                 // The twin holds a table as DXF of its version can: before 2007 a cell's overrides in 16 bits.

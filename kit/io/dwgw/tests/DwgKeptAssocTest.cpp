@@ -56,7 +56,15 @@ const std::map<std::string, int> kClasses = {
     {"ACAD_EVALUATION_GRAPH", 1},
     {"ACSH_HISTORY_CLASS", 1},
     {"ACSH_SWEEP_CLASS", 1},
+    {"ACDBDETAILVIEWSTYLE", 1},
+    {"ACDBSECTIONVIEWSTYLE", 1},
 };
+
+// The view styles, whose records of 2018 hold a part older ones do not, and whose DXF of 2000 gives no
+// colours (nothing to make a record of).
+bool viewStyle(const std::string& cls) {
+    return cls == "ACDBDETAILVIEWSTYLE" || cls == "ACDBSECTIONVIEWSTYLE";
+}
 
 OdDbDatabasePtr readDrawing(const std::string& name) {
     const std::string path = test::drawingsDir() + "/" + name;
@@ -144,6 +152,11 @@ TEST(KeptAssoc, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
                 continue;
             ASSERT_FALSE(b.isNull());
             EXPECT_EQ(classOf(b.get()), cls);
+            if (viewStyle(cls) && s.release == OdDb::vAC15) {
+                std::vector<DwgKeptValue> fields;
+                EXPECT_FALSE(dwgDecodeKeptFields(b.get(), *odDbKeptDataOf(b.get()), fields)) << "no colours";
+                continue;
+            }
             test::expectTranslatesToTwin(a.get(), b.get());
         }
         EXPECT_EQ(seen, kClasses);
@@ -186,7 +199,15 @@ TEST(KeptAssoc, WrittenIntoEachReleaseTheyAreThatReleasesRecords) {
                     ASSERT_FALSE(b.isNull());
                     const bool newer = to.release >= OdDb::vAC27;
                     const bool noNumber = handle == 0x396 && newer && from.release <= OdDb::vAC24;
-                    const bool whole = noNumber || (versioned(cls) && newer != (from.release >= OdDb::vAC27));
+                    if (viewStyle(cls) && from.release == OdDb::vAC15 && std::string(form) == ".dxf") {
+                        if (to.release == OdDb::vAC14)
+                            EXPECT_EQ(classOf(b.get()), "ACAD_PROXY_OBJECT");
+                        else
+                            EXPECT_EQ(odDbKeptDataOf(b.get())->dwgVersion, OdDb::kDHL_Unknown) << "kept whole";
+                        continue;
+                    }
+                    const bool whole = noNumber || (versioned(cls) && newer != (from.release >= OdDb::vAC27)) ||
+                                       (viewStyle(cls) && (to.release >= OdDb::vAC32) != (from.release >= OdDb::vAC32));
                     // A proxy record of R14 cannot say the release of its data: it stays a proxy record.
                     if (whole && to.release == OdDb::vAC14) {
                         EXPECT_EQ(classOf(b.get()), "ACAD_PROXY_OBJECT");
@@ -285,8 +306,9 @@ TEST(KeptAssoc, DataOfAnotherFormStayAWholeProxy) {
                  k.dwgHandleCodes.front() = 2;
          }},
     };
-    // A dimension association, a network, a dependency, the evaluation graph, the history, the sweep.
-    for (uint64_t handle : {0x3B4u, 0x38Eu, 0x397u, 0x2E3u, 0x2E4u, 0x2E2u}) {
+    // A dimension association, a network, a dependency, the evaluation graph, the history, the sweep, a
+    // section view style.
+    for (uint64_t handle : {0x3B4u, 0x38Eu, 0x397u, 0x2E3u, 0x2E4u, 0x2E2u, 0x2B1u}) {
         OdDbObjectPtr obj = objectOf(dwg.get(), handle);
         ASSERT_FALSE(obj.isNull());
         ASSERT_FALSE(odDbKeptGoesAsDxfProxy(obj.get()));
