@@ -1,11 +1,15 @@
 #include "kit/io/dwgw/DwgKeptAssoc.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <utility>
 
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyObject.h"
 #include "kit/io/dwg/db/DwgInFiler.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
@@ -30,7 +34,14 @@ enum class Op : uint8_t {
     Count,      // BL count of the body, a group of its own in DXF
     Hidden,     // BL count of the body in DWG; DXF only repeats the body
     Run,        // the body repeated up to the last `arg` bits of the record; neither form counts it
-    Zero,       // BL that is 0 in every record seen, with no DXF group
+    Fixed,      // BL (`ref` 0) or BS (`ref` 1) that is `arg` in every record seen, with no DXF group
+    BS,
+    Angle,      // BD; radians in DWG, degrees in DXF
+    Color,      // CMC of the release; DXF 62 (BYLAYER, BYBLOCK or an index: nothing else seen)
+    Bits,       // BL count of bits, then the bits; DXF the count in 90, the bits in binary groups 310
+    Reordered,  // the body's leaves in the order of `order` in DWG, in their own order in DXF
+    Constant,   // DXF group `dxf` of value `arg`, which the record does not store
+    Since,      // the body in records of release `arg` on; in DXF when its first group is there
     EachBit,    // the body once for each of the low `arg` bits set in the value of group `ref`
     IfAtLeast,  // the body when the part's version is at least `arg`
     IfBelow,    // the body when the part's version is below `arg`
@@ -47,10 +58,11 @@ struct Step {
     std::vector<Step> body;
     bool zeroOnly = false;  // a value other than 0 means a form not seen (data of it would follow)
     int older = 0, newer = 0;
+    std::vector<size_t> order;  // Reordered: the DWG order of the body's steps
 };
 
 Step make(Op op, int dxf = 0, int arg = 0, int of = 0, std::vector<Step> body = {}) {
-    Step s{op, 0, 0, 0, nullptr, {}, false, 0, 0};
+    Step s{op, 0, 0, 0, nullptr, {}, false, 0, 0, {}};
     s.dxf = dxf;
     s.arg = arg;
     s.ref = of;
@@ -91,8 +103,37 @@ Step hidden(std::vector<Step> body) {
 Step run(Step item, int bitsAfter) {
     return make(Op::Run, 0, bitsAfter, 0, {std::move(item)});
 }
+Step fixedLong(int value) {
+    return make(Op::Fixed, 0, value, 0);
+}
+Step fixedShort(int value) {
+    return make(Op::Fixed, 0, value, 1);
+}
 Step zero() {
-    return make(Op::Zero);
+    return fixedLong(0);
+}
+Step bs(int dxf) {
+    return make(Op::BS, dxf);
+}
+Step angle(int dxf) {
+    return make(Op::Angle, dxf);
+}
+Step color(int dxf) {
+    return make(Op::Color, dxf);
+}
+Step bits() {
+    return make(Op::Bits, 90);
+}
+Step constant(int dxf, int value) {
+    return make(Op::Constant, dxf, value);
+}
+Step since(DwgVersion release, std::vector<Step> body) {
+    return make(Op::Since, 0, static_cast<int>(release), 0, std::move(body));
+}
+Step reordered(std::vector<Step> body, std::vector<size_t> dwgOrder) {
+    Step s = make(Op::Reordered, 0, 0, 0, std::move(body));
+    s.order = std::move(dwgOrder);
+    return s;
 }
 Step eachBit(int of, int bits, std::vector<Step> body) {
     return make(Op::EachBit, 0, bits, of, std::move(body));
@@ -124,6 +165,7 @@ Step zeroOnly(Step s) {
 
 constexpr int kSoftPointer = 4;
 constexpr int kHardOwner = 3;
+constexpr int kHardPointer = 5;
 
 std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
     std::vector<Step> out;
@@ -169,6 +211,91 @@ std::vector<Step> dependencyPart() {
             ref(330, kSoftPointer),
             ref(360, kHardOwner),
             bl(90)};
+}
+
+// A solid's sweep in its history: the expression node (DXF gives its own value before the two it shares
+// with the history; the record leads with -1 and puts -9999, the type of no value, before it), the
+// history node (its ids, its matrix, whose last six cells DXF gives as angles, colour, a value and the
+// material), then the sweep: ids, a point, six reals, the flags with the second point among them, the
+// two matrices, and last the two bit blocks of its profile and path (each a number and the block),
+// which DXF gives before the reals. Verified on the R14 and 2000-2018 samples against the twins of
+// 2007 on (those of 2000 and 2004 leave the solids' history out); the same in every release but for
+// the colour's form.
+std::vector<Step> sweepSteps() {
+    std::vector<Step> node = {marker(L"AcDbShHistoryNode"), bl(90), bl(91)};
+    for (int code = 40; code <= 55; ++code)
+        node.push_back(code < 50 ? bd(code) : angle(code));
+    node.insert(node.end(), {color(62), bl(92), ref(347, kHardPointer), marker(L"AcDbShPrimitive"),
+                             marker(L"AcDbShSweepBase")});
+    std::vector<Step> sweep = {bl(90), bl(91), point(10), bl(92), bits(), bl(93), bits()};
+    for (int code : {42, 43, 44, 45, 48, 49})
+        sweep.push_back(bd(code));
+    for (int code : {46, 47})
+        for (int i = 0; i < 16; ++i)
+            sweep.push_back(bd(code));
+    sweep.insert(sweep.end(), {b(290), bs(70), bs(71), b(292), b(293), b(294), b(295), b(296), point(11)});
+    std::vector<size_t> order = {0, 1, 2, 7, 8, 9, 10, 11, 12, 45, 46, 47, 48, 49, 50, 53, 51, 52};
+    for (size_t i = 13; i < 45; ++i)
+        order.push_back(i);
+    order.insert(order.end(), {3, 4, 5, 6});
+    std::vector<Step> out = {marker(L"AcDbEvalExpr"),
+                             reordered({bl(90), bl(98), bl(99), fixedLong(-1), fixedShort(-9999)}, {3, 1, 2, 4, 0})};
+    out.insert(out.end(), node.begin(), node.end());
+    out.push_back(reordered(std::move(sweep), std::move(order)));
+    out.push_back(marker(L"AcDbShSweep"));
+    return out;
+}
+
+// The common part of the detail and section view styles: class version, name, a flag; from 2018 on the
+// name shown and a value.
+std::vector<Step> viewStylePart() {
+    return {marker(L"AcDbModelDocViewStyle"), bs(70), text(3), b(290), since(DwgVersion::R2018, {text(300), bl(90)})};
+}
+
+// Detail view styles: class version, flags; the identifier (its text style, colour and height), the arrows
+// (symbol, colour, size), the excluded characters, an offset and the placement, which the record gives
+// before the arrows; the boundary (linetype, lineweight, colour); the view label (text style, colour,
+// height, attachment, offset, placement, pattern); the connection line (linetype, lineweight, colour) and
+// the border's (the same), and a flag. DXF numbers the five parts with a group 71 of their own. Verified on
+// the 2000-2018 samples against their twins (those of 2000 give no colours).
+std::vector<Step> detailViewStyleSteps() {
+    std::vector<Step> out = viewStylePart();
+    const std::vector<Step> tail = {
+        marker(L"AcDbDetailViewStyle"), bs(70), constant(71, 0), bl(90),
+        reordered({constant(71, 1), ref(340, kHardPointer), color(62), bd(40), ref(340, kHardPointer), color(62),
+                   bd(40), text(300), bd(40), rc(280)},
+                  {0, 1, 2, 3, 7, 8, 9, 4, 5, 6}),
+        constant(71, 2), ref(340, kHardPointer), bl(90), color(62), constant(71, 3), ref(340, kHardPointer),
+        color(62), bd(40), bl(90), bd(40), bl(90), text(300), constant(71, 4), ref(340, kHardPointer), bl(90),
+        color(62), ref(340, kHardPointer), bl(90), color(62), rc(280)};
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+// Section view styles: class version, flags; the identifier (text style, colour, height), the arrows (start
+// and end symbols, colour, size), excluded characters, offsets and positions; the plane and bend lines
+// (linetype, lineweight, colour), the bend and end lengths; the view label (text style, colour, height,
+// attachment, offset, placement, pattern); the hatch (colour, background colour, pattern, scale,
+// transparency, two flags) and its angles. The record gives the identifier's positions and the bend's
+// middle length after the hatch's flags. Verified on the 2000-2018 samples against their twins (those of
+// 2000 give no colours).
+std::vector<Step> sectionViewStyleSteps() {
+    std::vector<Step> out = viewStylePart();
+    std::vector<Step> body = {constant(71, 1), ref(340, kHardPointer), color(62), bd(40), ref(340, kHardPointer),
+                              ref(340, kHardPointer), color(62), bd(40), text(300), bd(40), bl(90), bd(40), bl(90),
+                              constant(71, 2), ref(340, kHardPointer), bl(90), color(62), ref(340, kHardPointer),
+                              bl(90), color(62), bd(40), bd(40), bd(40), constant(71, 3), ref(340, kHardPointer),
+                              color(62), bd(40), bl(90), bd(40), bl(90), text(300), constant(71, 4), color(62),
+                              color(62), text(300), bd(40), bl(90), b(290), b(290)};
+    std::vector<size_t> order;
+    for (size_t i = 0; i < body.size(); ++i)
+        if (i != 10 && i != 11 && i != 12 && i != 21)
+            order.push_back(i);
+    order.insert(order.end(), {10, 11, 12, 21});
+    const std::vector<Step> tail = {marker(L"AcDbSectionViewStyle"), bs(70), constant(71, 0), bl(90),
+                                    reordered(std::move(body), std::move(order)), count(90, {bd(40)})};
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
 }
 
 struct AssocClass {
@@ -222,6 +349,9 @@ const std::vector<AssocClass>& classes() {
           hidden({bl(91), bl(93), bl(95), ref(360, kHardOwner), bl(92), bl(92), bl(92), bl(92)}), zero()}},
         {L"ACSH_HISTORY_CLASS",
          {marker(L"AcDbShHistory"), bl(90), bl(91), ref(360, kHardOwner), bl(92), b(280), b(281)}},
+        {L"ACSH_SWEEP_CLASS", sweepSteps()},
+        {L"ACDBDETAILVIEWSTYLE", detailViewStyleSteps()},
+        {L"ACDBSECTIONVIEWSTYLE", sectionViewStyleSteps()},
     };
     return kClasses;
 }
@@ -258,12 +388,99 @@ public:
     // asked item by item through another().
     virtual bool count(const Step& s, int64_t& n) = 0;
     virtual bool another(const Step& s) = 0;
-    virtual bool zero() = 0;
+    virtual bool fixed(const Step& s) = 0;
     virtual bool marker(const Step& s) = 0;
     virtual bool subentId(const Step& s, std::wstring& name) = 0;
+    // A colour in the form of release 2004 on (the method word; an index colour's index field 0).
+    virtual bool color(const Step& s, DwgColor& c) = 0;
+    // A block of `n` bits, as hexadecimal digits of its bytes (the last byte's unused bits clear).
+    virtual bool bits(const Step& s, int64_t& n, std::wstring& hex) = 0;
     // Whether a record of the release written holds parts of version `v` (a writer of DWG knows).
     virtual bool fits(const Step&, int64_t) { return true; }
+    // Whether the part of a Since step is there (a reader tells; a writer of DWG checks that its
+    // release has it).
+    virtual bool since(const Step& s, int64_t& present) = 0;
+    virtual bool constant(const Step& s) = 0;
+    // Whether the filer takes the values in the order of the DWG record.
+    virtual bool dwgOrder() const { return false; }
 };
+
+std::wstring hexOf(const std::vector<uint8_t>& bytes) {
+    static const wchar_t kDigits[] = L"0123456789ABCDEF";
+    std::wstring out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 15]);
+    }
+    return out;
+}
+
+bool bytesOf(const std::wstring& hex, std::vector<uint8_t>& out) {
+    auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1; };
+    if (hex.size() % 2)
+        return false;
+    out.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return true;
+}
+
+// The colours these records are seen with: BYLAYER, BYBLOCK, an index, none (257), no names.
+bool plainColor(const DwgColor& c) {
+    const uint32_t method = c.rgb >> 24;
+    return (method == 0xC0 || method == 0xC1 || method == 0xC3 || method == 0xC8) && c.name.empty() &&
+           c.bookName.empty();
+}
+
+// The colour of DXF group 62's index in the form colours are kept in.
+DwgColor colorOfDxfIndex(int64_t index) {
+    DwgColor c;
+    c.index = 0;
+    c.rgb = index == 256   ? 0xC0000000u
+            : index == 257 ? 0xC8000000u
+            : index == 0   ? 0xC1000000u
+                           : 0xC3000000u | static_cast<uint32_t>(index & 0xFF);
+    return c;
+}
+
+int64_t dxfIndexOf(const DwgColor& c) {
+    const uint32_t method = c.rgb >> 24;
+    return method == 0xC0 ? 256 : method == 0xC8 ? 257 : method == 0xC1 ? 0 : static_cast<int64_t>(c.rgb & 0xFF);
+}
+
+// How many values a step of a reordered part stands for; -1 for a step that cannot be one (a list).
+int valuesOf(const Step& s) {
+    switch (s.op) {
+        case Op::Marker:
+        case Op::Fixed:
+        case Op::Constant:
+            return 0;
+        case Op::Point:
+            return 3;
+        case Op::OwnedRef:
+        case Op::Bits:
+            return 2;
+        case Op::BL:
+        case Op::Version:
+        case Op::RC:
+        case Op::B:
+        case Op::BS:
+        case Op::BD:
+        case Op::Angle:
+        case Op::Text:
+        case Op::Ref:
+        case Op::Color:
+        case Op::SubentId:
+            return 1;
+        default:
+            return -1;
+    }
+}
 
 class Walk {
 public:
@@ -314,6 +531,7 @@ private:
             case Op::Version:
             case Op::RC:
             case Op::B:
+            case Op::BS:
             case Op::Count: {
                 int64_t v = 0;
                 if (!value(v) || !m_filer.integer(s, v) || (s.zeroOnly && v != 0) ||
@@ -325,7 +543,8 @@ private:
                     m_version = v;
                 return s.op != Op::Count || repeat(s.body, v);
             }
-            case Op::BD: {
+            case Op::BD:
+            case Op::Angle: {
                 double v = 0;
                 if (!value(v) || !m_filer.real(s, v))
                     return false;
@@ -383,8 +602,35 @@ private:
                 m_fields[slot] = n;
                 return true;
             }
-            case Op::Zero:
-                return m_filer.zero();
+            case Op::Fixed:
+                return m_filer.fixed(s);
+            case Op::Color: {
+                DwgColor c;
+                if (!value(c) || (m_writing && !plainColor(c)) || !m_filer.color(s, c) || !plainColor(c))
+                    return false;
+                keep(c);
+                return true;
+            }
+            case Op::Bits: {
+                int64_t n = 0;
+                std::wstring hex;
+                if (!value(n) || !value(hex) || !m_filer.bits(s, n, hex))
+                    return false;
+                keep(n);
+                keep(hex);
+                return true;
+            }
+            case Op::Reordered:
+                return m_filer.dwgOrder() ? reordered(s) : steps(s.body);
+            case Op::Constant:
+                return m_filer.constant(s);
+            case Op::Since: {
+                int64_t present = 0;
+                if (!value(present) || !m_filer.since(s, present))
+                    return false;
+                keep(present);
+                return !present || steps(s.body);
+            }
             case Op::EachBit: {
                 const int64_t flags = m_last[s.ref % m_last.size()];
                 if (flags < 0 || (flags >> s.arg) != 0)
@@ -402,6 +648,43 @@ private:
                 return m_filer.marker(s);
         }
         return false;
+    }
+
+    // A part whose DWG order differs from its DXF order: its steps walked in DWG order, on values kept
+    // in DXF order.
+    bool reordered(const Step& s) {
+        std::vector<size_t> first(s.body.size() + 1, 0);
+        for (size_t i = 0; i < s.body.size(); ++i) {
+            const int n = valuesOf(s.body[i]);
+            if (n < 0)
+                return false;
+            first[i + 1] = first[i] + static_cast<size_t>(n);
+        }
+        const size_t total = first.back();
+        std::vector<DwgKeptValue> part;
+        if (m_writing) {
+            if (m_at + total > m_fields.size())
+                return false;
+            for (size_t i : s.order)
+                part.insert(part.end(), m_fields.begin() + static_cast<std::ptrdiff_t>(m_at + first[i]),
+                            m_fields.begin() + static_cast<std::ptrdiff_t>(m_at + first[i + 1]));
+            m_at += total;
+        }
+        Walk inner(m_filer, part, m_writing);
+        std::vector<size_t> at(s.body.size(), 0);
+        for (size_t i : s.order) {
+            at[i] = part.size();
+            if (!inner.step(s.body[i]))
+                return false;
+        }
+        if (m_writing)
+            return inner.finished();
+        if (part.size() != total)
+            return false;
+        for (size_t i = 0; i < s.body.size(); ++i)
+            m_fields.insert(m_fields.end(), part.begin() + static_cast<std::ptrdiff_t>(at[i]),
+                            part.begin() + static_cast<std::ptrdiff_t>(at[i] + first[i + 1] - first[i]));
+        return true;
     }
 
     Filer& m_filer;
@@ -436,6 +719,9 @@ public:
             case Op::B:
                 v = d.readB() ? 1 : 0;
                 break;
+            case Op::BS:
+                v = d.readBSd();
+                break;
             default:
                 v = d.readBLd();
                 break;
@@ -468,8 +754,38 @@ public:
         return ok();
     }
     bool another(const Step& s) override { return m_streams.data.remainingBits() > size_t(s.arg); }
-    bool zero() override { return m_streams.data.readBL() == 0 && ok(); }
+    bool fixed(const Step& s) override {
+        DwgBitReader& d = m_streams.data;
+        const int64_t v = s.ref ? int64_t{d.readBSd()} : int64_t{d.readBLd()};
+        return v == s.arg && ok();
+    }
     bool marker(const Step&) override { return true; }
+    bool color(const Step&, DwgColor& c) override {
+        const DwgColor raw = m_streams.data.readCMC();
+        // No colour (257) is the bare method word, as BYLAYER is.
+        c = raw.rgb == 0 && raw.index == 257 ? colorOfDxfIndex(257) : dwgKeptColorFor(raw, DwgVersion::R2004);
+        if (c.rgb >> 24 == 0xC3 || c.rgb >> 24 == 0xC8)
+            c.index = 0;
+        return ok();
+    }
+    bool bits(const Step&, int64_t& n, std::wstring& hex) override {
+        DwgBitReader& d = m_streams.data;
+        n = d.readBLd();
+        if (!ok() || n < 0 || static_cast<uint64_t>(n) > d.remainingBits())
+            return false;
+        std::vector<uint8_t> bytes(static_cast<size_t>((n + 7) / 8), 0);
+        for (int64_t i = 0; i < n; ++i)
+            if (d.readB())
+                bytes[static_cast<size_t>(i / 8)] |= static_cast<uint8_t>(0x80 >> (i % 8));
+        hex = hexOf(bytes);
+        return ok();
+    }
+    bool dwgOrder() const override { return true; }
+    bool since(const Step& s, int64_t& present) override {
+        present = m_version >= static_cast<DwgVersion>(s.arg) ? 1 : 0;
+        return true;
+    }
+    bool constant(const Step&) override { return true; }
     bool subentId(const Step&, std::wstring& name) override {
         if (m_version < DwgVersion::R2013) {
             name = m_streams.data.readT();
@@ -521,6 +837,9 @@ public:
             case Op::B:
                 m_data.writeB(v != 0);
                 break;
+            case Op::BS:
+                m_data.writeBS(static_cast<uint16_t>(v));
+                break;
             default:
                 m_data.writeBL(static_cast<uint32_t>(v));
                 break;
@@ -555,10 +874,30 @@ public:
         return true;
     }
     bool another(const Step&) override { return false; }
-    bool zero() override {
-        m_data.writeBL(0);
+    bool fixed(const Step& s) override {
+        if (s.ref)
+            m_data.writeBS(static_cast<uint16_t>(s.arg));
+        else
+            m_data.writeBL(static_cast<uint32_t>(s.arg));
         return true;
     }
+    bool color(const Step&, DwgColor& c) override {
+        m_data.writeCMC(dwgKeptColorFor(c, m_version));
+        return true;
+    }
+    bool bits(const Step&, int64_t& n, std::wstring& hex) override {
+        std::vector<uint8_t> bytes;
+        if (!bytesOf(hex, bytes) || n < 0 || n > INT32_MAX || static_cast<uint64_t>(n) > bytes.size() * 8)
+            return false;
+        m_data.writeBL(static_cast<uint32_t>(n));
+        m_data.appendBits(bytes, static_cast<size_t>(n));
+        return true;
+    }
+    bool dwgOrder() const override { return true; }
+    bool since(const Step& s, int64_t& present) override {
+        return present == (m_version >= static_cast<DwgVersion>(s.arg) ? 1 : 0);
+    }
+    bool constant(const Step&) override { return true; }
     bool fits(const Step& s, int64_t v) override {
         return v == (m_version >= DwgVersion::R2013 ? s.newer : s.older);
     }
@@ -599,7 +938,7 @@ public:
     bool real(const Step& s, double& v) override {
         const OdResBuf* rb = next(s.dxf);
         if (rb)
-            v = rb->getDouble();
+            v = s.op == Op::Angle ? rb->getDouble() * std::numbers::pi / 180 : rb->getDouble();
         return rb != nullptr;
     }
     bool point(const Step& s, DwgPoint3& p) override {
@@ -647,12 +986,47 @@ public:
         const Step& first = s.body.front();
         return m_at < m_items.size() && m_items[m_at]->restype() == first.dxf;
     }
-    bool zero() override { return true; }
+    bool fixed(const Step&) override { return true; }
     bool marker(const Step& s) override {
         const OdResBuf* rb = next(100);
         return rb && rb->getString().iCompare(s.name) == 0;
     }
+    bool color(const Step& s, DwgColor& c) override {
+        const OdResBuf* rb = next(s.dxf);
+        if (rb)
+            c = colorOfDxfIndex(rb->getInt64());
+        return rb && rb->getInt64() >= 0 && rb->getInt64() <= 257;
+    }
+    bool bits(const Step& s, int64_t& n, std::wstring& hex) override {
+        const OdResBuf* count = next(s.dxf);
+        if (!count || count->getInt64() < 0)
+            return false;
+        n = count->getInt64();
+        std::vector<uint8_t> bytes;
+        while (m_at < m_items.size() && m_items[m_at]->restype() == 310) {
+            const OdBinaryData& chunk = m_items[m_at++]->getBinaryChunk();
+            bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        }
+        const size_t used = static_cast<size_t>((n + 7) / 8);
+        if (bytes.size() < used)
+            return false;
+        // What follows the bits (the byte the CAD program adds) is not theirs.
+        bytes.resize(used);
+        if (n % 8)
+            bytes.back() &= static_cast<uint8_t>(0xFF << (8 - n % 8));
+        hex = hexOf(bytes);
+        return true;
+    }
     bool subentId(const Step& s, std::wstring& name) override { return text(s, name); }
+
+    bool since(const Step& s, int64_t& present) override {
+        present = m_at < m_items.size() && m_items[m_at]->restype() == s.body.front().dxf ? 1 : 0;
+        return true;
+    }
+    bool constant(const Step& s) override {
+        const OdResBuf* rb = next(s.dxf);
+        return rb && rb->getInt64() == s.arg;
+    }
 
     bool whole() const { return m_at == m_items.size(); }
 
@@ -676,7 +1050,9 @@ public:
     explicit DxfWriter(OdDbDatabase* db) : m_db(db) {}
 
     bool integer(const Step& s, int64_t& v) override { return add(OdResBuf::newRb(s.dxf, v)); }
-    bool real(const Step& s, double& v) override { return add(OdResBuf::newRb(s.dxf, v)); }
+    bool real(const Step& s, double& v) override {
+        return add(OdResBuf::newRb(s.dxf, s.op == Op::Angle ? v * 180 / std::numbers::pi : v));
+    }
     bool point(const Step& s, DwgPoint3& p) override {
         return add(OdResBuf::newRb(s.dxf, OdGePoint3d(p.x, p.y, p.z)));
     }
@@ -691,9 +1067,27 @@ public:
     }
     bool count(const Step&, int64_t&) override { return true; }
     bool another(const Step&) override { return false; }
-    bool zero() override { return true; }
+    bool fixed(const Step&) override { return true; }
     bool marker(const Step& s) override { return add(OdResBuf::newRb(100, OdString(s.name))); }
+    bool color(const Step& s, DwgColor& c) override { return add(OdResBuf::newRb(s.dxf, dxfIndexOf(c))); }
+    bool bits(const Step& s, int64_t& n, std::wstring& hex) override {
+        std::vector<uint8_t> bytes;
+        if (!bytesOf(hex, bytes))
+            return false;
+        // The CAD program gives a byte more than the bits fill, 0xCC where they fill whole bytes (verified
+        // on the samples), in groups of 127 bytes.
+        if (n % 8 == 0)
+            bytes.push_back(0xCC);
+        add(OdResBuf::newRb(s.dxf, n));
+        for (size_t at = 0; at < bytes.size(); at += 127)
+            add(OdResBuf::newRb(310, OdBinaryData(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                   bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), at + 127)))));
+        return true;
+    }
     bool subentId(const Step& s, std::wstring& name) override { return text(s, name); }
+
+    bool since(const Step&, int64_t&) override { return true; }
+    bool constant(const Step& s) override { return add(OdResBuf::newRb(s.dxf, int64_t{s.arg})); }
 
     OdResBufPtr groups() const { return m_head; }
 
@@ -715,6 +1109,12 @@ private:
 
 bool dwgIsKeptAssoc(const OdDbObject* obj) {
     return classOf(obj) != nullptr;
+}
+
+bool dwgKeptAssocIsConvertible(const OdDbObject* obj) {
+    const OdDbProxyData* kept = dwgIsKeptAssoc(obj) ? odDbKeptDataOf(obj) : nullptr;
+    std::vector<DwgKeptValue> fields;
+    return kept && dwgKeptAssocFields(obj, *kept, fields);
 }
 
 bool dwgKeptAssocFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {

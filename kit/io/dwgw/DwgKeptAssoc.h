@@ -1,7 +1,8 @@
 #pragma once
 // The objects of the associative framework and of the solids' history (dimension associations, the
 // associative networks with their actions, action bodies, action parameters and dependencies, the
-// persistent subentity managers, the evaluation graph and the history object) in the one form their
+// persistent subentity managers, the evaluation graph, the history object and its sweeps) and the section
+// and detail view styles in the one form their
 // DWG record of any release and their DXF groups both decode to: the values in the order of their DXF
 // groups, references as handles. So an object read from DWG goes to DXF with its own groups, one read
 // from DXF goes into DWG as its record, and one of another release as the record of the release written.
@@ -19,6 +20,10 @@ class DwgBitWriter;
 
 // Whether `obj` keeps the data of a class filed here.
 bool dwgIsKeptAssoc(const OdDbObject* obj);
+
+// Whether `obj` keeps the data of a class filed here in a form that decodes (DXF of 2000, for one, gives
+// the view styles no colours: those groups make no record).
+bool dwgKeptAssocIsConvertible(const OdDbObject* obj);
 
 // The fields from the kept data: the DWG record of its release, or the DXF groups (subclass marker
 // on); false when the data are not the class's layout to the bit (or group for group).

@@ -20,7 +20,10 @@ namespace {
 // (DXF gives it before the specular colour), the opacity and the refraction index before their maps; then
 // translucence, a real that is 0 in every file seen, reflectivity, the illumination model, the channel
 // flags and two bits (1 and 0 in every file seen). Texts go without a terminating zero. DXF leaves out a value at its default and a matrix that
-// is the identity, and gives the refraction map no source.
+// is the identity, and gives the refraction map no source. Records of R13 to 2004 (verified on the R14,
+// 2000 and 2004 samples against the twins of 2000 and 2004) end after the refraction map, their texts in
+// the file's code page with the terminating zero: what 2007 added has its default there, and a material
+// whose added values are not at their defaults goes into those releases whole.
 enum class Kind : uint8_t { Text, Byte, Real, Long, Bit, Color, Cell };
 enum class Dxf : uint8_t { Always, UnlessDefault, None };
 
@@ -33,6 +36,8 @@ struct Field {
     bool fixed = false;
     // A colour: its method's field; a matrix cell: the matrix's first cell.
     size_t group = 0;
+    // Stored from 2007 on only.
+    bool later = false;
 };
 
 struct Table {
@@ -86,6 +91,7 @@ const Table& table() {
         addMap(143, 179, 144);
         addReal(145, 1);
         addMap(146, 0, 147);
+        const size_t later = t.fields.size();
         addReal(148, 0);
         addReal(0, 0, Dxf::None);
         addReal(468, 0);
@@ -93,6 +99,8 @@ const Table& table() {
         t.stream.push_back(add(Kind::Long, 94, 127, Dxf::UnlessDefault));
         t.stream.push_back(add(Kind::Bit, 0, 1, Dxf::None, true));
         t.stream.push_back(add(Kind::Bit, 0, 0, Dxf::None, true));
+        for (size_t i = later; i < t.fields.size(); ++i)
+            t.fields[i].later = true;
         return t;
     }();
     return kTable;
@@ -147,26 +155,41 @@ bool colorGiven(const Field& f, const std::vector<DwgKeptValue>& fields) {
     return std::get<int64_t>(fields[f.group]) == 1;
 }
 
+bool storedIn(const Field& f, DwgVersion version) {
+    return !f.later || version >= DwgVersion::R2007;
+}
+
 }  // namespace
 
 bool dwgIsKeptMaterial(const OdDbObject* obj) {
     return obj && obj->isA()->name() == OdString(L"AcDbMaterial");
 }
 
-bool dwgKeptMaterialHasLayoutIn(DwgVersion version) {
-    return version >= DwgVersion::R2007;
-}
-
-bool dwgKeptMaterialFieldsFromDwg(const OdDbProxyData& kept, DwgVersion version, std::vector<DwgKeptValue>& out) {
-    out.clear();
-    if (!dwgKeptMaterialHasLayoutIn(version) || !kept.dwgHandles.empty())
+bool dwgKeptMaterialFitsIn(const std::vector<DwgKeptValue>& fields, DwgVersion version) {
+    if (!sound(fields))
         return false;
     const Table& t = table();
-    DwgKeptStreams streams(kept, version, 0);
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (!storedIn(t.fields[i], version) && !isDefault(t.fields[i], fields[i]))
+            return false;
+    return true;
+}
+
+bool dwgKeptMaterialFieldsFromDwg(const OdDbProxyData& kept, DwgVersion version, int codePage,
+                                  std::vector<DwgKeptValue>& out) {
+    out.clear();
+    if (!kept.dwgHandles.empty())
+        return false;
+    const Table& t = table();
+    DwgKeptStreams streams(kept, version, codePage);
     DwgBitReader& data = streams.data;
     out.resize(t.fields.size());
     for (size_t i : t.stream) {
         const Field& f = t.fields[i];
+        if (!storedIn(f, version)) {
+            out[i] = defaultOf(f);
+            continue;
+        }
         switch (f.kind) {
             case Kind::Text:
                 out[i] = data.readT();
@@ -256,12 +279,14 @@ bool dwgKeptMaterialFieldsFromDxf(const OdResBuf* groups, std::vector<DwgKeptVal
 }
 
 bool dwgWriteKeptMaterialFields(const std::vector<DwgKeptValue>& fields, DwgVersion version, DwgBitWriter& data) {
-    if (!dwgKeptMaterialHasLayoutIn(version) || !sound(fields))
+    if (!dwgKeptMaterialFitsIn(fields, version))
         return false;
     const Table& t = table();
     for (size_t i : t.stream) {
         const Field& f = t.fields[i];
         const DwgKeptValue& v = fields[i];
+        if (!storedIn(f, version))
+            continue;
         switch (f.kind) {
             case Kind::Text:
                 data.writeTUnterminated(std::get<std::wstring>(v));

@@ -79,6 +79,9 @@ struct Layout {
     DwgVersion laterDxfFrom = DwgVersion::R13;
     // Whether the record's texts go without the terminating zero most records give theirs.
     bool textsUnterminated = false;
+    // Whether a true colour (or a named one) goes into releases before 2004, which give a colour as its
+    // index alone, whole rather than as its nearest index.
+    bool keepsTrueColors = false;
 };
 
 constexpr uint8_t kHardPointer = 5;
@@ -255,8 +258,8 @@ Layout visualStyleListLayout() {
 
 Layout lightLayout() {
     Layout l{L"AcDbLight", L"AcDbLight", DwgVersion::R2018, false, false, false, true, {}, {}};
-    l.oldest = DwgVersion::R2007;
     l.textsUnterminated = true;
+    l.keepsTrueColors = true;
     l.fields = {{Kind::BL, 90, 1},   {Kind::T, 1},        {Kind::BS, 70, 2},
                 {Kind::B, 290, 1},   {Kind::IndexColor, 63, 7}, {Kind::B, 291},
                 {Kind::BD, 40, 1},   {Kind::BD, 10},      {Kind::BD, 20},
@@ -270,7 +273,7 @@ Layout lightLayout() {
 
 Layout sunLayout() {
     Layout l{L"AcDbSun", L"AcDbSun", DwgVersion::R2018, false, false, false, true, {}, {}};
-    l.oldest = DwgVersion::R2007;
+    l.keepsTrueColors = true;
     l.fields = {{Kind::BL, 90, 1},  {Kind::B, 290, 1}, {Kind::IndexColor, 63, 7}, {Kind::BD, 40, 1},
                 {Kind::B, 291, 1},  {Kind::BL, 91},    {Kind::BL, 92},            {Kind::B, 292},
                 {Kind::BS, 70},     {Kind::BS, 71, 256}, {Kind::RC, 280, 1}};
@@ -349,13 +352,14 @@ const std::vector<Layout>& layouts() {
             tableStyleLayout(),
             visualStyleLayout(),
             visualStyleListLayout(),
-            // The sun (2007 on, verified on the 2007-2018 samples): class version, status, colour,
-            // intensity, shadows, the Julian day and the time in milliseconds, daylight saving, shadow
-            // type, map size and softness.
+            // The sun (verified on the R14 and 2000-2018 samples, and against the twins of 2007 on: those
+            // of 2000 and 2004 leave it out): class version, status, colour, intensity, shadows, the
+            // Julian day and the time in milliseconds, daylight saving, shadow type, map size and softness.
             sunLayout(),
-            // Lights (2007 on, verified on the 2007-2018 samples): class version, name, type, status,
-            // colour, whether the glyph plots, intensity, position and target, attenuation and its
-            // limits, the spot's hotspot and falloff angles, shadows, their type, map size and softness.
+            // Lights (verified on the R14 and 2000-2018 samples against their twins; before 2007 the name
+            // has its terminating zero): class version, name, type, status, colour, whether the glyph
+            // plots, intensity, position and target, attenuation and its limits, the spot's hotspot and
+            // falloff angles, shadows, their type, map size and softness.
             lightLayout(),
             // Raster variables: class version, frame display, image quality, units.
             {L"AcDbRasterVariables",
@@ -569,6 +573,16 @@ bool readDwg(const Layout& layout, const OdDbProxyData& kept, DwgVersion version
     return streams.exact() && nextHandle == kept.dwgHandles.size();
 }
 
+// Whether the colours of `fields` can be said in a record of `version`.
+bool colorsFit(const Layout& layout, const std::vector<DwgKeptValue>& fields, DwgVersion version) {
+    if (!layout.keepsTrueColors || version >= DwgVersion::R2004)
+        return true;
+    for (const DwgKeptValue& v : fields)
+        if (const DwgColor* c = std::get_if<DwgColor>(&v); c && (c->rgb >> 24 == 0xC2 || !c->name.empty()))
+            return false;
+    return true;
+}
+
 OdDbSymbolTablePtr textStyles(OdDbDatabase* db) {
     return db ? OdDbSymbolTable::cast(db->getTextStyleTableId().openObject().get()) : OdDbSymbolTablePtr();
 }
@@ -586,9 +600,9 @@ bool dwgKeptStyleIsConvertible(const OdDbObject* obj) {
     std::vector<DwgKeptValue> fields;
     if (kept->dwgVersion == OdDb::kDHL_Unknown)
         return dwgKeptStyleFieldsFromDxf(obj, kept->dxfGroups.get(), obj->database(), fields);
-    DwgVersion version;
     if (dwgIsKeptMaterial(obj))
-        return dwgVersionOfDb(kept->dwgVersion, version) && dwgKeptMaterialFieldsFromDwg(*kept, version, fields);
+        return dwgDecodeKeptFields(obj, *kept, fields);
+    DwgVersion version;
     // R13 data, which no release written takes as they are, have the layouts of R13.
     if (!dwgVersionOfDb(kept->dwgVersion, version))
         version = DwgVersion::R13;
@@ -596,21 +610,22 @@ bool dwgKeptStyleIsConvertible(const OdDbObject* obj) {
 }
 
 bool dwgKeptStyleHasLayoutIn(const OdDbObject* obj, DwgVersion version) {
-    if (dwgIsKeptMaterial(obj))
-        return dwgKeptMaterialHasLayoutIn(version);
-    const Layout* to = layoutIn(obj, version);
-    const OdDbProxyData* kept = to ? odDbKeptDataOf(obj) : nullptr;
-    if (!kept)
-        return to != nullptr;
-    // The kept data have to be of the layout of that release's records.
+    const OdDbProxyData* kept = odDbKeptDataOf(obj);
     std::vector<DwgKeptValue> fields;
-    return dwgDecodeKeptFields(obj, *kept, fields) && layoutOfFields(obj, fields) == to;
+    if (dwgIsKeptMaterial(obj))
+        return !kept || (dwgDecodeKeptFields(obj, *kept, fields) && dwgKeptMaterialFitsIn(fields, version));
+    const Layout* to = layoutIn(obj, version);
+    if (!kept || !to)
+        return to != nullptr;
+    // The kept data have to be of the layout of that release's records, and say nothing it cannot hold.
+    return dwgDecodeKeptFields(obj, *kept, fields) && layoutOfFields(obj, fields) == to &&
+           colorsFit(*to, fields, version);
 }
 
 bool dwgKeptStyleFieldsFromDwg(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version,
                                int codePage, std::vector<DwgKeptValue>& out) {
     if (dwgIsKeptMaterial(obj))
-        return dwgKeptMaterialFieldsFromDwg(kept, version, out);
+        return dwgKeptMaterialFieldsFromDwg(kept, version, codePage, out);
     const Layout* layout = layoutIn(obj, version);
     if (!layout)
         return false;
@@ -761,7 +776,7 @@ bool dwgWriteKeptStyleFields(const OdDbObject* obj, const std::vector<DwgKeptVal
     if (dwgIsKeptMaterial(obj))
         return dwgWriteKeptMaterialFields(fields, version, data);
     const Layout* layout = layoutIn(obj, version);
-    if (!layout || layout != layoutOfFields(obj, fields))
+    if (!layout || layout != layoutOfFields(obj, fields) || !colorsFit(*layout, fields, version))
         return false;
     const int64_t* classVersion = layout->classVersionLeads ? std::get_if<int64_t>(&fields[0]) : nullptr;
     if (layout->classVersionLeads && !classVersion)
@@ -830,7 +845,7 @@ bool dwgWriteKeptStyleFields(const OdDbObject* obj, const std::vector<DwgKeptVal
 
 bool dwgKeptStyleFieldsAsStoredIn(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields,
                                   DwgVersion version, std::vector<DwgKeptValue>& out) {
-    // A material's one layout stores all of it; releases without it take it whole.
+    // A material goes into a release as a record holding all of it, or whole.
     if (dwgIsKeptMaterial(obj)) {
         out = fields;
         return true;

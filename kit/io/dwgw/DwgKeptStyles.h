@@ -28,7 +28,8 @@ bool dwgKeptStyleIsConvertible(const OdDbObject* obj);
 // Whether records of `version` have the layout of the style's data: table styles are known up to 2007
 // only (later files file them with their cell styles, a layout not known here); visual styles of 2007
 // and before go into those releases, lists of properties into 2010 on; the sun, lights and materials
-// have records from 2007 on.
+// have records in every release, but go whole into one that cannot hold their values (a true colour
+// before 2004, a material's values of 2007 before 2007).
 bool dwgKeptStyleHasLayoutIn(const OdDbObject* obj, DwgVersion version);
 
 // The fields from the record's data of `version`, texts before 2007 in `codePage`; false when the

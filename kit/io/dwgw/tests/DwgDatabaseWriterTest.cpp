@@ -197,16 +197,19 @@ void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, si
         return;
     const OdDbProxyData* kb = odDbKeptDataOf(b);
     ASSERT_NE(kb, nullptr) << h;
-    // The associative objects hold numbers, texts and references alone: their values come back exactly,
-    // in any release.
+    // The associative objects hold numbers, texts, references and colours kept in one form: their values
+    // come back exactly, in any release.
     if (dwgKeptClassIsConvertible(a) && dwgIsKeptAssoc(a)) {
         std::vector<DwgKeptValue> fa, fb;
         ASSERT_TRUE(dwgDecodeKeptFields(a, *ka, fa)) << h;
         ASSERT_TRUE(dwgDecodeKeptFields(b, *kb, fb)) << h;
         ASSERT_EQ(fa.size(), fb.size()) << h;
         for (size_t i = 0; i < fa.size(); ++i)
-            EXPECT_TRUE(fa[i].index() == fb[i].index() && !std::holds_alternative<DwgColor>(fa[i]) &&
-                        (std::get_if<int64_t>(&fa[i]) ? std::get<int64_t>(fa[i]) == std::get<int64_t>(fb[i])
+            EXPECT_TRUE(fa[i].index() == fb[i].index() &&
+                        (std::get_if<DwgColor>(&fa[i])
+                             ? std::get<DwgColor>(fa[i]).rgb == std::get<DwgColor>(fb[i]).rgb &&
+                                   std::get<DwgColor>(fa[i]).index == std::get<DwgColor>(fb[i]).index
+                         : std::get_if<int64_t>(&fa[i]) ? std::get<int64_t>(fa[i]) == std::get<int64_t>(fb[i])
                          : std::get_if<double>(&fa[i]) ? std::get<double>(fa[i]) == std::get<double>(fb[i])
                          : std::get_if<uint64_t>(&fa[i]) ? std::get<uint64_t>(fa[i]) == std::get<uint64_t>(fb[i])
                                                          : std::get<std::wstring>(fa[i]) == std::get<std::wstring>(fb[i])))
@@ -835,6 +838,9 @@ TEST(DwgDatabaseWriter, KeptFieldsFromDxfAgreeWithTheDwgTwin) {
                 (drawing == "example_2004" || drawing == "example_2007" || drawing == "example_2018"))
                 return;
             OdDbProxyData* ka = odDbKeptDataOf(a.get());
+            // The twin of 2000 gives the view styles no colours: its groups make no fields to compare.
+            if (drawing == "example_2000" && ka->originalDxfName.right(9) == OdString(L"VIEWSTYLE"))
+                return;
             const OdDbProxyData asRead = *ka;
             if (!OdDbTable::cast(a).isNull()) {
                 // The twin holds a table as DXF of its version can: before 2007 a cell's overrides in 16 bits.

@@ -55,7 +55,16 @@ const std::map<std::string, int> kClasses = {
     {"ACDBPERSSUBENTMANAGER", 1},
     {"ACAD_EVALUATION_GRAPH", 1},
     {"ACSH_HISTORY_CLASS", 1},
+    {"ACSH_SWEEP_CLASS", 1},
+    {"ACDBDETAILVIEWSTYLE", 1},
+    {"ACDBSECTIONVIEWSTYLE", 1},
 };
+
+// The view styles, whose records of 2018 hold a part older ones do not, and whose DXF of 2000 gives no
+// colours (nothing to make a record of).
+bool viewStyle(const std::string& cls) {
+    return cls == "ACDBDETAILVIEWSTYLE" || cls == "ACDBSECTIONVIEWSTYLE";
+}
 
 OdDbDatabasePtr readDrawing(const std::string& name) {
     const std::string path = test::drawingsDir() + "/" + name;
@@ -95,8 +104,8 @@ std::string describe(const std::vector<DwgKeptValue>& values) {
             out << "t'" << OdString(t->c_str()).toUtf8() << "' ";
         else if (const auto* h = std::get_if<uint64_t>(&v))
             out << "#" << std::hex << *h << std::dec << " ";
-        else
-            out << "colour ";
+        else if (const auto* c = std::get_if<DwgColor>(&v))
+            out << "c" << std::hex << c->rgb << std::dec << "/" << c->index << " ";
     }
     return out.str();
 }
@@ -139,10 +148,15 @@ TEST(KeptAssoc, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
             OdDbObjectPtr a = objectOf(dwg.get(), handle), b = objectOf(dxf.get(), handle);
             // DXF files before 2007 have no solids' history: the twins of 2000 and 2004 leave it out.
             if (b.isNull() && s.release <= OdDb::vAC18 &&
-                (cls == "ACAD_EVALUATION_GRAPH" || cls == "ACSH_HISTORY_CLASS"))
+                (cls == "ACAD_EVALUATION_GRAPH" || cls == "ACSH_HISTORY_CLASS" || cls == "ACSH_SWEEP_CLASS"))
                 continue;
             ASSERT_FALSE(b.isNull());
             EXPECT_EQ(classOf(b.get()), cls);
+            if (viewStyle(cls) && s.release == OdDb::vAC15) {
+                std::vector<DwgKeptValue> fields;
+                EXPECT_FALSE(dwgDecodeKeptFields(b.get(), *odDbKeptDataOf(b.get()), fields)) << "no colours";
+                continue;
+            }
             test::expectTranslatesToTwin(a.get(), b.get());
         }
         EXPECT_EQ(seen, kClasses);
@@ -185,7 +199,15 @@ TEST(KeptAssoc, WrittenIntoEachReleaseTheyAreThatReleasesRecords) {
                     ASSERT_FALSE(b.isNull());
                     const bool newer = to.release >= OdDb::vAC27;
                     const bool noNumber = handle == 0x396 && newer && from.release <= OdDb::vAC24;
-                    const bool whole = noNumber || (versioned(cls) && newer != (from.release >= OdDb::vAC27));
+                    if (viewStyle(cls) && from.release == OdDb::vAC15 && std::string(form) == ".dxf") {
+                        if (to.release == OdDb::vAC14)
+                            EXPECT_EQ(classOf(b.get()), "ACAD_PROXY_OBJECT");
+                        else
+                            EXPECT_EQ(odDbKeptDataOf(b.get())->dwgVersion, OdDb::kDHL_Unknown) << "kept whole";
+                        continue;
+                    }
+                    const bool whole = noNumber || (versioned(cls) && newer != (from.release >= OdDb::vAC27)) ||
+                                       (viewStyle(cls) && (to.release >= OdDb::vAC32) != (from.release >= OdDb::vAC32));
                     // A proxy record of R14 cannot say the release of its data: it stays a proxy record.
                     if (whole && to.release == OdDb::vAC14) {
                         EXPECT_EQ(classOf(b.get()), "ACAD_PROXY_OBJECT");
@@ -284,8 +306,9 @@ TEST(KeptAssoc, DataOfAnotherFormStayAWholeProxy) {
                  k.dwgHandleCodes.front() = 2;
          }},
     };
-    // A dimension association, a network, a dependency, the evaluation graph, the history.
-    for (uint64_t handle : {0x3B4u, 0x38Eu, 0x397u, 0x2E3u, 0x2E4u}) {
+    // A dimension association, a network, a dependency, the evaluation graph, the history, the sweep, a
+    // section view style.
+    for (uint64_t handle : {0x3B4u, 0x38Eu, 0x397u, 0x2E3u, 0x2E4u, 0x2E2u, 0x2B1u}) {
         OdDbObjectPtr obj = objectOf(dwg.get(), handle);
         ASSERT_FALSE(obj.isNull());
         ASSERT_FALSE(odDbKeptGoesAsDxfProxy(obj.get()));
@@ -338,6 +361,67 @@ TEST(KeptAssoc, DxfGroupsOfAnotherOrderGoIntoDwgWhole) {
     ASSERT_FALSE(b.isNull());
     EXPECT_EQ(classOf(b.get()), "ACSH_HISTORY_CLASS");
     EXPECT_TRUE(test::sameGroups(groups.get(), odDbKeptDataOf(b.get())->dxfGroups.get()));
+}
+
+// A sweep's bit blocks come from DXF by their count of bits, whatever groups carry them (another program
+// may split them otherwise, or leave out the byte the CAD program adds after them): the record made is
+// the one the twin's own groups make. Groups holding fewer bytes than the bits need are no sweep: it goes
+// whole.
+TEST(KeptAssoc, SweepBitBlocksComeFromTheirCountWhateverGroupsCarryThem) {
+    OdDbDatabasePtr twin = readDrawing("example_2018.dxf"), reference;
+    if (!twin)
+        GTEST_SKIP() << "the shared drawings are missing";
+    ASSERT_TRUE(test::writeAndReadBackDwg(twin.get(), OdDb::vAC32, reference));
+    const OdDbProxyData& made = *odDbKeptDataOf(objectOf(reference.get(), 0x2E2).get());
+    ASSERT_EQ(made.dwgVersion, OdDb::vAC32);
+    struct Change {
+        const char* what;
+        bool whole;  // still a sweep
+        void (*apply)(OdResBuf* firstBlock);
+    };
+    const Change changes[] = {
+        {"split in two groups", true,
+         [](OdResBuf* g) {
+             const OdBinaryData all = g->getBinaryChunk();
+             g->setValue(OdBinaryData(all.begin(), all.begin() + 40));
+             g->insert(OdResBuf::newRb(310, OdBinaryData(all.begin() + 40, all.end())).get());
+         }},
+        {"without the byte after the bits", true,
+         [](OdResBuf* g) {
+             OdBinaryData all = g->getBinaryChunk();
+             all.pop_back();
+             g->setValue(all);
+         }},
+        {"a byte short of the bits", false,
+         [](OdResBuf* g) {
+             OdBinaryData all = g->getBinaryChunk();
+             all.resize(all.size() - 2);
+             g->setValue(all);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        OdDbDatabasePtr dxf = readDrawing("example_2018.dxf");
+        OdDbObjectPtr obj = objectOf(dxf.get(), 0x2E2);
+        ASSERT_EQ(classOf(obj.get()), "ACSH_SWEEP_CLASS");
+        OdDbProxyData& kept = *odDbKeptDataOf(obj.get());
+        OdResBuf* g = kept.dxfGroups.get();
+        while (g && g->restype() != 310)
+            g = g->next().get();
+        ASSERT_NE(g, nullptr);
+        c.apply(g);
+        const OdResBufPtr groups = odResBufCopyChain(kept.dxfGroups.get());
+        std::vector<DwgKeptValue> fields;
+        EXPECT_EQ(dwgDecodeKeptFields(obj.get(), kept, fields), c.whole);
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC32, back));
+        OdDbObjectPtr b = objectOf(back.get(), 0x2E2);
+        ASSERT_EQ(classOf(b.get()), "ACSH_SWEEP_CLASS");
+        if (c.whole)
+            EXPECT_TRUE(sameRecord(made, *odDbKeptDataOf(b.get())));
+        else
+            EXPECT_TRUE(test::sameGroups(groups.get(), odDbKeptDataOf(b.get())->dxfGroups.get()));
+    }
 }
 
 // Saved as DXF of 2000 and 2018, ezdxf finds the records of each class as often as the drawing has

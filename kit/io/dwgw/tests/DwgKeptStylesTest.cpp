@@ -41,7 +41,7 @@ constexpr uint64_t kFlat = 0x282;
 constexpr uint64_t kDim = 0x28C;
 constexpr uint64_t kColorChange = 0x291;
 constexpr uint64_t kShaded = 0x296;
-// Materials of 2007 on: ByLayer, ByBlock and Global (maps scaled), one with colours of its own.
+// Materials: ByLayer, ByBlock and Global (maps scaled), one with colours of its own.
 constexpr uint64_t kMaterials[] = {0x269, 0x271, 0x279, 0x765};
 constexpr uint64_t kGoldenSand = 0x765;
 constexpr uint64_t kSun = 0x761;  // a true colour, the date and time of the drawing's sun
@@ -110,10 +110,13 @@ TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
     };
     const std::vector<Translated> lists = visualStyleLists();
     cases.insert(cases.end(), lists.begin(), lists.end());
-    for (const char* drawing : {"example_2007", "example_2010", "example_2013", "example_2018"}) {
+    // The twins of 2000 and 2004 leave the sun out.
+    for (const char* drawing :
+         {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013", "example_2018"}) {
         for (uint64_t h : kMaterials)
             cases.push_back({drawing, h});
-        cases.push_back({drawing, kSun});
+        if (std::string(drawing) > "example_2004")
+            cases.push_back({drawing, kSun});
         cases.push_back({drawing, kLight});
     }
     for (const Translated& c : cases) {
@@ -201,6 +204,16 @@ TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
         {"example_2018.dxf", kGoldenSand, OdDb::vAC21, "example_2007"},
         {"example_2007.dwg", 0x279, OdDb::vAC32, "example_2018"},
         {"example_2013.dwg", kGoldenSand, OdDb::vAC24, "example_2010"},
+        // Materials and lights of 2000 and 2004 records, going up and coming down (those of 2000 and R14
+        // hold no values of their own where later records have them).
+        {"example_2000.dwg", 0x279, OdDb::vAC32, "example_2018"},
+        {"example_r14.dwg", kLight, OdDb::vAC21, "example_2007"},
+        {"example_2018.dxf", 0x271, OdDb::vAC15, "example_2000"},
+        {"example_2007.dwg", 0x279, OdDb::vAC18, "example_2004"},
+        {"example_2000.dwg", kLight, OdDb::vAC27, "example_2013"},
+        {"example_2004.dwg", kLight, OdDb::vAC15, "example_2000"},
+        {"example_2018.dxf", kLight, OdDb::vAC18, "example_2004"},
+        {"example_2010.dwg", kLight, OdDb::vAC14, "example_2000"},
         {"example_2018.dxf", kSun, OdDb::vAC21, "example_2007"},
         {"example_2007.dwg", kSun, OdDb::vAC32, "example_2018"},
         {"example_2018.dxf", kLight, OdDb::vAC24, "example_2010"},
@@ -234,10 +247,12 @@ TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
 // precision, in a record of as many bits.)
 TEST(KeptStyles, FromTheTwinsTheyAreTheDrawingsRecordsToTheBit) {
     std::vector<Translated> cases = visualStyleLists();
-    for (const char* drawing : {"example_2007", "example_2010", "example_2013", "example_2018"}) {
+    for (const char* drawing :
+         {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013", "example_2018"}) {
         for (uint64_t h : kMaterials)
             cases.push_back({drawing, h});
-        cases.push_back({drawing, kSun});
+        if (std::string(drawing) > "example_2004")
+            cases.push_back({drawing, kSun});
         cases.push_back({drawing, kLight});
     }
     std::string last;
@@ -283,31 +298,52 @@ TEST(KeptStyles, FromTheTwinsTheyAreTheDrawingsRecordsToTheBit) {
     }
 }
 
-// Materials, the sun and lights have no record before 2007: they go into 2000 and 2004 whole, and come
-// back from there as the records they were. One whose DXF groups hold a value no sample shows the record of (a map from a file)
-// is no material to convert: it stays whole, as its groups, in every release.
-TEST(KeptStyles, ObjectsOfLaterReleasesGoWholeIntoOlderOnes) {
+// Materials, the sun and lights of 2007 on go into 2000 and 2004 as those releases' records, the records
+// of those releases' drawings to the bit, where the records can hold them; where they cannot (a material
+// with values 2007 added, a true colour before 2004) they go whole. Either way they come back from there as
+// the records they were. One whose DXF groups hold a value no sample shows the record of (a map from a
+// file) is no material to convert: it stays whole, as its groups, in every release.
+TEST(KeptStyles, ObjectsOfLaterReleasesGoIntoOlderOnesAsTheirRecordsOrWhole) {
     OdDbDatabasePtr dwg = readDrawing("example_2018.dwg");
     OdDbDatabasePtr dxf = readDrawing("example_2018.dxf");
     if (!dwg || !dxf)
         GTEST_SKIP() << "the shared drawings are missing";
-    for (OdDb::DwgVersion older : {OdDb::vAC15, OdDb::vAC18}) {
-        SCOPED_TRACE(int(older));
+    struct Case {
+        uint64_t handle;
+        OdDb::DwgVersion older;
+        const char* sample;  // whose record it is there; null: it goes whole
+    };
+    const Case cases[] = {
+        {kGoldenSand, OdDb::vAC15, nullptr},         {kGoldenSand, OdDb::vAC18, nullptr},
+        {0x269, OdDb::vAC15, "example_2000"},        {0x279, OdDb::vAC18, "example_2004"},
+        {kSun, OdDb::vAC15, nullptr},                {kSun, OdDb::vAC18, "example_2004"},
+        {kLight, OdDb::vAC15, "example_2000"},       {kLight, OdDb::vAC18, "example_2004"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.handle) + " into " + std::to_string(int(c.older)));
         DwgVersion v;
-        ASSERT_TRUE(dwgVersionOfDb(older, v));
+        ASSERT_TRUE(dwgVersionOfDb(c.older, v));
+        EXPECT_EQ(dwgKeptGoesAsProxy(objectOf(dwg.get(), c.handle).get(), v), c.sample == nullptr);
         OdDbDatabasePtr middle, back;
-        ASSERT_TRUE(test::writeAndReadBackDwg(dwg.get(), older, middle));
+        ASSERT_TRUE(test::writeAndReadBackDwg(dwg.get(), c.older, middle));
         ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(), OdDb::vAC32, back));
-        for (uint64_t h : {kGoldenSand, kSun, kLight}) {
-            SCOPED_TRACE(h);
-            EXPECT_TRUE(dwgKeptGoesAsProxy(objectOf(dwg.get(), h).get(), v));
-            const OdDbProxyData* ka = odDbKeptDataOf(objectOf(dwg.get(), h).get());
-            const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), h).get());
-            ASSERT_TRUE(ka && kb);
-            EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
-            EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
-            EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+        const OdDbProxyData* ka = odDbKeptDataOf(objectOf(dwg.get(), c.handle).get());
+        const OdDbProxyData* km = odDbKeptDataOf(objectOf(middle.get(), c.handle).get());
+        const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), c.handle).get());
+        ASSERT_TRUE(ka && km && kb);
+        if (c.sample) {
+            EXPECT_EQ(km->dwgVersion, c.older);
+            OdDbDatabasePtr sample = readDrawing(std::string(c.sample) + ".dwg");
+            ASSERT_FALSE(sample.isNull());
+            const OdDbProxyData* ks = odDbKeptDataOf(objectOf(sample.get(), c.handle).get());
+            ASSERT_NE(ks, nullptr);
+            EXPECT_TRUE(sameBits(ks->dwgData, ks->dwgDataBits, km->dwgData, km->dwgDataBits));
+        } else {
+            EXPECT_EQ(km->dwgVersion, ka->dwgVersion) << "kept whole";
         }
+        EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
+        EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+        EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
     }
     OdDbObjectPtr material = objectOf(dxf.get(), kGoldenSand);
     ASSERT_FALSE(material.isNull());
@@ -325,6 +361,40 @@ TEST(KeptStyles, ObjectsOfLaterReleasesGoWholeIntoOlderOnes) {
     ASSERT_FALSE(b.isNull());
     EXPECT_EQ(b->isA(), material->isA());
     EXPECT_TRUE(test::sameGroups(fromFile.get(), odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
+}
+
+// A drawing saved as DXF of 2000 and of 2018, and that DXF saved as DWG of the drawing's release: its
+// materials, sun and light are the records the drawing had, to the bit (a light's colour going through
+// either form of its DXF groups).
+TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
+    for (const char* drawing : {"example_r14", "example_2000", "example_2004", "example_2018"}) {
+        SCOPED_TRACE(drawing);
+        OdDbDatabasePtr dwg = readDrawing(std::string(drawing) + ".dwg");
+        if (!dwg)
+            GTEST_SKIP() << "the shared drawings are missing";
+        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32}) {
+            SCOPED_TRACE(int(dxfRelease));
+            std::string text, message;
+            ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, false, text, message), eOk) << message;
+            OdDbDatabasePtr viaDxf = OdDbDatabase::createObject();
+            ASSERT_EQ(dxf::DxfReadDatabase(viaDxf.get(), text, message), eOk) << message;
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), dwg->originalFileVersion(), back));
+            std::vector<uint64_t> handles(std::begin(kMaterials), std::end(kMaterials));
+            handles.insert(handles.end(), {kSun, kLight});
+            for (uint64_t h : handles) {
+                SCOPED_TRACE(h);
+                const OdDbProxyData* ka = odDbKeptDataOf(objectOf(dwg.get(), h).get());
+                const OdDbProxyData* km = odDbKeptDataOf(objectOf(viaDxf.get(), h).get());
+                const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), h).get());
+                ASSERT_TRUE(ka && km && kb);
+                EXPECT_EQ(km->dwgVersion, OdDb::kDHL_Unknown) << "read from DXF groups";
+                EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
+                EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+                EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+            }
+        }
+    }
 }
 
 // Table styles of 2010 on file their rows as cell styles, a layout not known here: one kept from an
@@ -390,7 +460,8 @@ TEST(KeptStyles, VisualStylesGoWholeIntoReleasesOfAnotherForm) {
 // Saved as DXF of the twin's release and of 2018, each drawing's styles, materials, sun and light are what ezdxf
 // reads of the twin's: the multileader and visual styles' and materials' attributes (a visual style's
 // list of properties, a material's matrices), the table style's own groups; the file passes ezdxf's audit.
-// (DWG files before 2007 hold no materials, sun or light, which their DXF twins have.) (The twins of 2004, 2007 and 2018 differ from
+// (The twins of 2000 and 2004 leave out the sun their drawings hold; DXF of 2000 gives a light's colour in a
+// group of its own, which ezdxf reads as the light's version, so a save of 2018 is not compared there.) (The twins of 2004, 2007 and 2018 differ from
 // their drawings in the Realistic visual style.)
 TEST(KeptStyles, SavedAsDxfEzdxfReadsTheStylesOfTheTwin) {
     const std::string script = R"(
@@ -440,7 +511,7 @@ print('\n'.join(got))
     const Case cases[] = {{"example_2000", OdDb::vAC15, ""},    {"example_2004", OdDb::vAC18, "28B"},
                           {"example_2007", OdDb::vAC21, "28B"}, {"example_2010", OdDb::vAC24, ""},
                           {"example_2013", OdDb::vAC27, ""},    {"example_2018", OdDb::vAC32, "28B"},
-                          {"example_2000", OdDb::vAC32, ""},    {"sample_2018", OdDb::vAC32, ""}};
+                          {"example_2000", OdDb::vAC32, "75E"}, {"sample_2018", OdDb::vAC32, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawing) + " as " + std::to_string(int(c.release)));
         const std::string base = test::drawingsDir() + "/" + c.drawing;
@@ -457,7 +528,7 @@ print('\n'.join(got))
         std::ofstream(dxfFile) << text;
         const std::string seen =
             runPython("import runpy, sys\nsys.argv = ['x', '" + base + ".dxf', '" + dxfFile.string() + "', '" +
-                      c.leftOut + "'" + (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'LIGHT', 'MATERIAL', 'SUN'" : "") +
+                      c.leftOut + "'" + (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'SUN'" : "") +
                       "]\nrunpy.run_path('" + scriptFile.string() + "')\n");
         std::filesystem::remove(scriptFile);
         std::filesystem::remove(dxfFile);

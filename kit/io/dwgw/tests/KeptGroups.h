@@ -81,6 +81,16 @@ inline std::vector<Group> flatten(const OdResBuf* rb) {
             case OdDxfCode::Integer64:
                 out.push_back(textGroup(c, std::to_string(rb->getInt64())));
                 break;
+            case OdDxfCode::BinaryChunk: {
+                // As DXF writes it: hexadecimal digits.
+                std::string hex;
+                for (uint8_t byte : rb->getBinaryChunk()) {
+                    hex.push_back("0123456789ABCDEF"[byte >> 4]);
+                    hex.push_back("0123456789ABCDEF"[byte & 15]);
+                }
+                out.push_back(textGroup(c, hex));
+                break;
+            }
             case OdDxfCode::SoftPointerId:
             case OdDxfCode::HardPointerId:
             case OdDxfCode::SoftOwnershipId:
