@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <future>
 #include <map>
 #include <thread>
@@ -19,6 +18,7 @@
 
 #include "kit/fonts/TrueTypeFace.h"
 #include "kit/render/VectorFileText.h"
+#include "kit/render/VectorOutputFile.h"
 #include "platform/core/Utf8.h"
 
 namespace {
@@ -150,9 +150,7 @@ struct FaceFonts {
 }  // namespace
 
 struct OdPdfFileWriter::Impl {
-    std::FILE* file = nullptr;
-    bool failed = false;
-    long long offset = 0;
+    OdVectorOutputFile file;
     std::vector<long long> offsets{0};  // by object number
     std::vector<int> pages;
     std::string creator;
@@ -167,8 +165,6 @@ struct OdPdfFileWriter::Impl {
     std::vector<std::unique_ptr<Chunk>> spare;  // written chunks whose buffers serve again
     std::vector<int> contents;  // the page's content objects written so far
     std::size_t maxPending = 2;
-    std::string filePath;
-    bool regularFile = false;  // the output is a file of its own, taken away when writing fails
 
     // Named resources every page and form shares.
     std::map<int, std::string> alphas;  // ExtGState by alpha
@@ -181,14 +177,7 @@ struct OdPdfFileWriter::Impl {
     State& state() { return top().states.back(); }
     std::string& out() { return top().content; }
 
-    void write(const char* data, std::size_t n) {
-        if (!file || failed)
-            return;
-        if (std::fwrite(data, 1, n, file) != n)
-            failed = true;
-        offset += static_cast<long long>(n);
-    }
-    void write(const std::string& s) { write(s.data(), s.size()); }
+    void write(const std::string& s) { file.write(s); }
 
     int newId() {
         offsets.push_back(0);
@@ -196,7 +185,7 @@ struct OdPdfFileWriter::Impl {
     }
 
     void writeObject(int id, const std::string& dict, const std::string* stream = nullptr, bool compressed = false) {
-        offsets[std::size_t(id)] = offset;
+        offsets[std::size_t(id)] = file.offset();
         std::string head;
         odAppendInt(head, id);
         head += " 0 obj\n";
@@ -221,7 +210,7 @@ struct OdPdfFileWriter::Impl {
     void writeStream(int id, const std::string& dict, const std::string& data) {
         std::string packed;
         if (!deflateInto(data, packed)) {
-            failed = true;
+            file.fail();
             return;
         }
         writeObject(id, dict, &packed, true);
@@ -232,7 +221,7 @@ struct OdPdfFileWriter::Impl {
         auto& [chunk, done] = pending.front();
         done.get();
         if (!chunk->packedOk) {
-            failed = true;
+            file.fail();
         } else {
             int id = newId();
             writeObject(id, "", &chunk->packed, true);
@@ -273,7 +262,7 @@ struct OdPdfFileWriter::Impl {
         if (!form.packer)
             form.packer = std::make_unique<StreamPacker>();
         if (!form.packer->add(form.content, false))
-            failed = true;
+            file.fail();
     }
 
     // Whether there is a path to paint on a page; a path built outside one is dropped.
@@ -641,14 +630,8 @@ OdPdfFileWriter::~OdPdfFileWriter() {
 
 bool OdPdfFileWriter::open(const std::string& path, const std::string& creator) {
     Impl& m = *m_impl;
-    if (m.file)
+    if (!m.file.open(path))
         return false;
-    m.file = std::fopen(path.c_str(), "wb");
-    if (!m.file)
-        return false;
-    std::error_code ec;
-    m.filePath = path;
-    m.regularFile = std::filesystem::is_regular_file(path, ec);
     // Enough workers to keep up with the painting thread on most machines, few enough chunks held.
     m.maxPending = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 6);
     m.creator = creator;
@@ -656,11 +639,11 @@ bool OdPdfFileWriter::open(const std::string& path, const std::string& creator) 
     for (int i = 0; i < 4; ++i)
         m.newId();
     m.write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
-    return !m.failed;
+    return !m.file.failed();
 }
 
 bool OdPdfFileWriter::isOpen() const {
-    return m_impl->file != nullptr;
+    return m_impl->file.isOpen();
 }
 
 void OdPdfFileWriter::beginPage(double width, double height) {
@@ -716,7 +699,7 @@ void OdPdfFileWriter::endPage() {
 
 bool OdPdfFileWriter::finish() {
     Impl& m = *m_impl;
-    if (!m.file)
+    if (!m.file.isOpen())
         return false;
     endPage();
     m.writeFonts();
@@ -761,7 +744,7 @@ bool OdPdfFileWriter::finish() {
         if (c != '(' && c != ')' && c != '\\')
             creator += c;
     m.writeObject(4, "<< /Creator (" + creator + ") /Producer (" + creator + ") >>");
-    long long xref = m.offset;
+    long long xref = m.file.offset();
     std::string x = "xref\n0 ";
     odAppendInt(x, static_cast<long long>(m.offsets.size()));
     x += "\n0000000000 65535 f \n";
@@ -780,15 +763,7 @@ bool OdPdfFileWriter::finish() {
     odAppendInt(x, xref);
     x += "\n%%EOF\n";
     m.write(x);
-    bool ok = !m.failed;
-    if (std::fclose(m.file) != 0)
-        ok = false;
-    m.file = nullptr;
-    // A file cut short is no picture: it is not left behind to be taken for one.
-    if (!ok && m.regularFile) {
-        std::error_code ec;
-        std::filesystem::remove(m.filePath, ec);
-    }
+    bool ok = m.file.close();
     m.faces.clear();
     m.fontOrder.clear();
     return ok;
@@ -1086,7 +1061,7 @@ void OdPdfFileWriter::endForm() {
     } else if (form.packer->add(form.content, true)) {
         m.writeObject(form.id, d, &form.packer->packed(), true);
     } else {
-        m.failed = true;
+        m.file.fail();
     }
     m.xobjects.push_back(form.id);
 }

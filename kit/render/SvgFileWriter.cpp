@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <map>
 #include <vector>
 
 #include "kit/fonts/TrueTypeFace.h"
 #include "kit/render/VectorFileText.h"
+#include "kit/render/VectorOutputFile.h"
 #include "platform/gdi/ImageCodec.h"
 
 namespace {
@@ -113,10 +112,7 @@ struct State {
 }  // namespace
 
 struct OdSvgFileWriter::Impl {
-    std::FILE* file = nullptr;
-    bool failed = false;
-    std::string filePath;
-    bool regularFile = false;  // the output is a file of its own, taken away when writing fails
+    OdVectorOutputFile file;
     std::string out;    // written, not yet in the file
     std::string path;   // path data being built
     // The path's pen on the grid its data is written on, where its figure began, and the last line
@@ -149,8 +145,7 @@ struct OdSvgFileWriter::Impl {
     State& state() { return states().back(); }
 
     void flush() {
-        if (file && !failed && !out.empty() && std::fwrite(out.data(), 1, out.size(), file) != out.size())
-            failed = true;
+        file.write(out);
         out.clear();
     }
     void written() {
@@ -161,7 +156,7 @@ struct OdSvgFileWriter::Impl {
 
     // Whether there is a path to paint in an open picture; a path built outside one is dropped.
     bool pathToPaint() {
-        if (file && !streams.empty() && !path.empty())
+        if (!streams.empty() && !path.empty())
             return true;
         path.clear();
         return false;
@@ -237,6 +232,11 @@ struct OdSvgFileWriter::Impl {
         for (; st.groups > 0; --st.groups)
             out += "</g>\n";
     }
+    // Every clip group of the picture or form being drawn, innermost first.
+    void closeAllGroups() {
+        for (auto it = states().rbegin(); it != states().rend(); ++it)
+            closeGroups(*it);
+    }
 
     // The element of a glyph of a face, written on first use; 0 for a glyph without an outline.
     int glyphId(const OdTrueTypeFacePtr& face, unsigned glyph) {
@@ -287,15 +287,8 @@ OdSvgFileWriter::~OdSvgFileWriter() {
 
 bool OdSvgFileWriter::open(const std::string& path, double width, double height) {
     Impl& m = *m_impl;
-    if (m.file)
+    if (!m.file.open(path))
         return false;
-    m.file = std::fopen(path.c_str(), "wb");
-    if (!m.file)
-        return false;
-    std::error_code ec;
-    m.filePath = path;
-    m.regularFile = std::filesystem::is_regular_file(path, ec);
-    m.failed = false;
     m.streams.assign(1, std::vector<State>(1));
     std::string& s = m.out;
     s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -310,42 +303,33 @@ bool OdSvgFileWriter::open(const std::string& path, double width, double height)
     // Lines end and join round, as on the screen.
     s += "\" version=\"1.1\">\n<g stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-miterlimit=\"10\">\n";
     m.flush();
-    return !m.failed;
+    return !m.file.failed();
 }
 
 bool OdSvgFileWriter::isOpen() const {
-    return m_impl->file != nullptr;
+    return m_impl->file.isOpen();
 }
 
 bool OdSvgFileWriter::finish() {
     Impl& m = *m_impl;
-    if (!m.file)
+    if (!m.file.isOpen())
         return false;
     while (m.streams.size() > 1)
         endForm();
-    for (auto it = m.states().rbegin(); it != m.states().rend(); ++it)
-        m.closeGroups(*it);
+    m.closeAllGroups();
     m.out += "</g>\n</svg>\n";
     m.flush();
-    bool ok = !m.failed;
-    if (std::fclose(m.file) != 0)
-        ok = false;
-    m.file = nullptr;
+    bool ok = m.file.close();
     m.streams.clear();
     m.images.clear();
     m.closeFaces();
     m.ftTried = false;
-    // A file cut short is no picture: it is not left behind to be taken for one.
-    if (!ok && m.regularFile) {
-        std::error_code ec;
-        std::filesystem::remove(m.filePath, ec);
-    }
     return ok;
 }
 
 void OdSvgFileWriter::save() {
     Impl& m = *m_impl;
-    if (!m.file || m.streams.empty())
+    if (m.streams.empty())
         return;
     State st;
     st.dash = m.state().dash;
@@ -354,7 +338,7 @@ void OdSvgFileWriter::save() {
 
 void OdSvgFileWriter::restore() {
     Impl& m = *m_impl;
-    if (!m.file || m.streams.empty() || m.states().size() < 2)
+    if (m.streams.empty() || m.states().size() < 2)
         return;
     m.closeGroups(m.state());
     m.states().pop_back();
@@ -464,7 +448,7 @@ void OdSvgFileWriter::clip() {
 
 void OdSvgFileWriter::setDash(const double* dashes, int count) {
     Impl& m = *m_impl;
-    if (!m.file || m.streams.empty())
+    if (m.streams.empty())
         return;
     std::string& dash = m.state().dash;
     dash.clear();
@@ -478,7 +462,7 @@ void OdSvgFileWriter::setDash(const double* dashes, int count) {
 void OdSvgFileWriter::drawImage(const OdGiImageData& image, const double m6[6], bool smooth) {
     Impl& m = *m_impl;
     m.path.clear();
-    if (!m.file || m.streams.empty() || image.width <= 0 || image.height <= 0 ||
+    if (m.streams.empty() || image.width <= 0 || image.height <= 0 ||
         image.pixels.size() < std::size_t(image.width) * std::size_t(image.height))
         return;
     auto key = std::make_pair(&image, smooth);
@@ -498,7 +482,7 @@ void OdSvgFileWriter::drawImage(const OdGiImageData& image, const double m6[6], 
         }
         std::vector<std::uint8_t> png;
         if (!np::gdi::EncodePng(straight.data(), image.width, image.height, image.width, true, png, true)) {
-            m.failed = true;
+            m.file.fail();
             return;
         }
         int id = ++m.lastId;
@@ -527,7 +511,7 @@ void OdSvgFileWriter::drawImage(const OdGiImageData& image, const double m6[6], 
 void OdSvgFileWriter::drawGlyphs(const OdTextGlyphRun& run, const double m6[6], ODCOLORREF color, std::uint8_t alpha) {
     Impl& m = *m_impl;
     m.path.clear();
-    if (!m.file || m.streams.empty() || !run.face || run.glyphs.empty() || run.x.size() < run.glyphs.size() ||
+    if (m.streams.empty() || !run.face || run.glyphs.empty() || run.x.size() < run.glyphs.size() ||
         !(run.emScale != 0))
         return;
     // The outlines first (each written once), then the run: its glyphs in thousandths of an em.
@@ -565,7 +549,7 @@ void OdSvgFileWriter::drawGlyphs(const OdTextGlyphRun& run, const double m6[6], 
 int OdSvgFileWriter::beginForm() {
     Impl& m = *m_impl;
     m.path.clear();
-    if (!m.file || m.streams.empty())
+    if (m.streams.empty())
         return 0;
     int id = ++m.lastId;
     // A form draws in the state of each place that uses it: nothing of this one's applies inside.
@@ -581,8 +565,7 @@ void OdSvgFileWriter::endForm() {
     m.path.clear();
     if (m.streams.size() < 2)
         return;
-    for (auto it = m.states().rbegin(); it != m.states().rend(); ++it)
-        m.closeGroups(*it);
+    m.closeAllGroups();
     m.streams.pop_back();
     m.out += "</g></defs>\n";
     m.written();
@@ -591,7 +574,7 @@ void OdSvgFileWriter::endForm() {
 void OdSvgFileWriter::placeForm(int form, const double m6[6]) {
     Impl& m = *m_impl;
     m.path.clear();
-    if (!m.file || m.streams.empty() || form <= 0)
+    if (m.streams.empty() || form <= 0)
         return;
     std::string& s = m.out;
     s += "<use xlink:href=\"#f";
