@@ -18,6 +18,10 @@ namespace {
 
 // What is written goes to the file in pieces of about this size.
 constexpr std::size_t kFlushBytes = std::size_t(256) << 10;
+// Opaque strokes of longer path data are written as several elements, each of whole figures: librsvg
+// (libxml2 underneath) stops reading a file at an attribute of a few hundred kilobytes once some 10 MB
+// are read, and at any of more than 10 MB.
+constexpr std::size_t kLongPath = std::size_t(64) << 10;
 
 void appendColor(std::string& s, ODCOLORREF c) {
     s += '#';
@@ -166,7 +170,8 @@ struct OdSvgFileWriter::Impl {
         out += " stroke=\"";
         appendColor(out, color);
         out += "\" stroke-width=\"";
-        odAppendCoord(out, width);
+        // As given, not on the coordinates' grid: a width rounded to nothing is no stroke at all.
+        odAppendReal(out, width);
         out += '"';
         if (alpha != 255) {
             out += " stroke-opacity=\"";
@@ -370,11 +375,21 @@ void OdSvgFileWriter::stroke(ODCOLORREF color, std::uint8_t alpha, double width)
     Impl& m = *m_impl;
     if (!m.pathToPaint())
         return;
-    m.out += "<path fill=\"none\"";
-    m.strokeAttributes(color, alpha, width);
-    m.out += " d=\"";
-    m.out += m.path;
-    m.out += "\"/>\n";
+    // Figures of one opaque stroke drawn apart are the same picture; see-through ones would overlap.
+    for (std::size_t from = 0; from < m.path.size();) {
+        std::size_t to = alpha == 255 && m.path.size() - from > kLongPath ? m.path.find('M', from + kLongPath)
+                                                                         : std::string::npos;
+        if (to == std::string::npos)
+            to = m.path.size();
+        m.out += "<path fill=\"none\"";
+        m.strokeAttributes(color, alpha, width);
+        m.out += " d=\"";
+        m.out.append(m.path, from, to - from);
+        m.out += "\"/>\n";
+        if (m.out.size() >= kFlushBytes)
+            m.flush();
+        from = to;
+    }
     m.written();
 }
 

@@ -184,6 +184,48 @@ TEST(SvgFileWriter, ThePictureIsWrittenWhileItIsDrawn) {
     EXPECT_EQ(kWhite, p.at(100, 150));
 }
 
+// An opaque stroke of very many figures (the painter's batch of a colour) is written as several
+// elements, each short enough for librsvg, which stops at long attributes in a large file; a
+// see-through one stays one element, as its figures must not darken where they cross.
+TEST(SvgFileWriter, AStrokeOfVeryManyFiguresIsReadable) {
+    SKIP_WITHOUT_RSVG();
+    fs::path dir = np::test::ScratchFolder("ksvg_");
+    for (std::uint8_t alpha : {std::uint8_t(255), std::uint8_t(128)}) {
+        SCOPED_TRACE(int(alpha));
+        fs::path svg = dir / "long.svg";
+        {
+            OdSvgFileWriter w;
+            ASSERT_TRUE(w.open(svg.string(), 400, 300));
+            w.rectangle(0, 0, 400, 300);
+            w.fill(kWhite, 255, false, 0);
+            w.moveTo(10, 150);
+            w.lineTo(390, 150);
+            // One figure over and over beside the picture: librsvg's Cairo is quick with figures that
+            // neither cross nor show.
+            for (int i = 0; i < 700000; ++i) {
+                w.moveTo(-50.125, -50.5);
+                w.lineTo(-45.5, -45.25);
+            }
+            w.moveTo(200, 20);
+            w.lineTo(200, 280);
+            w.stroke(kBlack, alpha, 3);
+            ASSERT_TRUE(w.finish());
+        }
+        const std::string text = np::test::FileBytes(svg);
+        ASSERT_GT(text.size(), std::size_t(12) << 20);
+        if (alpha != 255) {
+            EXPECT_EQ(1u, np::test::Occurrences(text, "<path fill=\"none\""));
+            continue;
+        }
+        EXPECT_GE(np::test::Occurrences(text, "<path fill=\"none\""), 10u);
+        Picture p = draw(svg);
+        EXPECT_EQ("", p.messages);
+        EXPECT_EQ(kBlack, p.at(50, 150)) << "the first figure";
+        EXPECT_EQ(kBlack, p.at(200, 100)) << "the last figure";
+        EXPECT_EQ(kWhite, p.at(50, 100));
+    }
+}
+
 // A file that cannot be made, or whose writes fail (a full disk), is reported, never a success.
 TEST(SvgFileWriter, FailedWritesAreReported) {
     fs::path dir = np::test::ScratchFolder("ksvg_");
