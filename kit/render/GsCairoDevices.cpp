@@ -1,8 +1,7 @@
 #include "kit/render/GsCairoDevices.h"
 
 #include "kit/render/PdfFileWriter.h"
-
-#include <cairo-svg.h>
+#include "kit/render/SvgFileWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +26,22 @@ std::string outputPath(const OdGsDevice* device) {
     } catch (const OdError&) {
         return {};
     }
+}
+
+// What the painter's Cairo calls go to while a vector device's writer takes the picture: a recording
+// nobody reads, dropped with the painter's stray calls at the end of the frame.
+cairo_t* standByContext(cairo_surface_t*& standBy) {
+    if (!standBy) {
+        cairo_rectangle_t one{0, 0, 1, 1};
+        standBy = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &one);
+    }
+    return cairo_create(standBy);
+}
+
+void dropStandBy(cairo_t* cr, cairo_surface_t*& standBy) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(standBy);
+    standBy = nullptr;
 }
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -380,23 +395,16 @@ cairo_t* OdGsPdfDevice::beginFrame() {
             return nullptr;
         m_writer = std::move(writer);
     }
-    if (!m_standBy) {
-        cairo_rectangle_t one{0, 0, 1, 1};
-        m_standBy = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &one);
-    }
     m_writer->beginPage(double(width()), double(height()));
     m_inPage = true;
-    return cairo_create(m_standBy);
+    return standByContext(m_standBy);
 }
 
 void OdGsPdfDevice::endFrame(cairo_t* cr) {
-    cairo_destroy(cr);
     m_inPage = false;
     if (m_writer)
         m_writer->endPage();
-    // The painter's stray Cairo calls are dropped with the recording.
-    cairo_surface_destroy(m_standBy);
-    m_standBy = nullptr;
+    dropStandBy(cr, m_standBy);
 }
 
 OdSmartPtr<OdGsSvgDevice> OdGsSvgDevice::createObject() {
@@ -410,26 +418,33 @@ OdGsSvgDevice::OdGsSvgDevice() {
     m_props->putAt(L"ImageUrl", OdRxVariantValue(L"./"));
 }
 
+OdGsSvgDevice::~OdGsSvgDevice() {
+    if (m_standBy)
+        cairo_surface_destroy(m_standBy);
+}
+
+OdGsVectorSink* OdGsSvgDevice::vectorSink() const {
+    return m_writer && m_writer->isOpen() ? m_writer.get() : nullptr;
+}
+
 cairo_t* OdGsSvgDevice::beginFrame() {
+    m_written = false;
     if (width() <= 0 || height() <= 0)
         return nullptr;
     std::string path = outputPath(this);
     if (path.empty())
         return nullptr;
-    m_surface = cairo_svg_surface_create(path.c_str(), double(width()), double(height()));
-    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(m_surface);
-        m_surface = nullptr;
+    auto writer = std::make_unique<OdSvgFileWriter>();
+    if (!writer->open(path, double(width()), double(height())))
         return nullptr;
-    }
-    return cairo_create(m_surface);
+    m_writer = std::move(writer);
+    return standByContext(m_standBy);
 }
 
 void OdGsSvgDevice::endFrame(cairo_t* cr) {
-    cairo_destroy(cr);
-    cairo_surface_finish(m_surface);
-    cairo_surface_destroy(m_surface);
-    m_surface = nullptr;
+    m_written = m_writer && m_writer->finish();
+    m_writer.reset();
+    dropStandBy(cr, m_standBy);
 }
 
 OdSmartPtr<OdGsScreenDevice> OdGsScreenDevice::createObject() {

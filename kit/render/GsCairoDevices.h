@@ -9,6 +9,7 @@
 #include <memory>
 
 class OdPdfFileWriter;
+class OdSvgFileWriter;
 
 // Keeps a retained picture of the background layers and the main drawing beside the frame: overlays
 // are painted over a copy of it, a pan moves it and paints only the uncovered strips, and (with
@@ -98,13 +99,17 @@ private:
 };
 using OdGsPdfDevicePtr = OdSmartPtr<OdGsPdfDevice>;
 
-// Writes the drawing as SVG to the file of its "Output" property at each update. Properties as the
-// export sets them: "LineWeightScale", "MinimalWidth" (thinnest line in output units), "ColorPolicy"
-// (0 colours as drawn, 1 monochrome, 2 grey shades), "PlotLineweights", "ImageBase",
-// "DefaultImageExt", "ImageUrl".
+// Writes the drawing as SVG to the file of its "Output" property at each update, by the program's own
+// writer (see SvgFileWriter.h). Properties as the export sets them: "LineWeightScale", "MinimalWidth"
+// (thinnest line in output units), "ColorPolicy" (0 colours as drawn, 1 monochrome, 2 grey shades),
+// "PlotLineweights", "ImageBase", "DefaultImageExt", "ImageUrl".
 class OdGsSvgDevice : public OdGsDevice {
 public:
     static OdSmartPtr<OdGsSvgDevice> createObject();
+    ~OdGsSvgDevice() override;
+    // Whether the last update's file was written whole (a file that failed is not left behind).
+    bool lastFileWritten() const { return m_written; }
+    OdGsVectorSink* vectorSink() const override;
 
 protected:
     OdGsSvgDevice();
@@ -115,6 +120,8 @@ protected:
     bool reusesBlockPictures() const override { return true; }
 
 private:
-    cairo_surface_t* m_surface = nullptr;
+    std::unique_ptr<OdSvgFileWriter> m_writer;
+    cairo_surface_t* m_standBy = nullptr;
+    bool m_written = false;
 };
 using OdGsSvgDevicePtr = OdSmartPtr<OdGsSvgDevice>;

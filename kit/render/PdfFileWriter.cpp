@@ -10,116 +10,56 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "kit/fonts/TrueTypeFace.h"
+#include "kit/render/VectorFileText.h"
+#include "kit/render/VectorOutputFile.h"
 #include "platform/core/Utf8.h"
 
 namespace {
 
-// Page content is cut into chunks of about this size, each compressed on a thread of its own.
-constexpr std::size_t kChunkBytes = std::size_t(4) << 20;
+// Page content is cut into chunks of about this size, each compressed on a thread of its own and
+// written as soon as it and those before it are done: the file grows as the page is painted, and what
+// is held meanwhile is a few chunks, never the page.
+constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 // Forms keep their coordinates within this reach of their origin (the painter sees to it).
 constexpr double kFormReach = 3e5;
 
-std::string deflated(const std::string& data) {
+// The fastest level: about four times sooner than the default, the file a little larger.
+constexpr int kLevel = Z_BEST_SPEED;
+
+// data compressed into out (whose room is kept for the next use); false when zlib refused.
+bool deflateInto(const std::string& data, std::string& out) {
     uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    // The fastest level: about four times sooner than the default, the file a little larger.
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), Z_BEST_SPEED) != Z_OK)
-        return std::string();
     out.resize(size);
-    return out;
-}
-
-// A coordinate on the grid of 1/256 point Cairo's paths keep (the pictures come out as Cairo's files
-// drew them), written to six decimals without the trailing zeros: much quicker than printf.
-struct Fractions {
-    char text[256][8];
-    unsigned char size[256];
-    Fractions() {
-        for (int k = 0; k < 256; ++k) {
-            long micro = std::lround(k * 1e6 / 256);
-            char* p = text[k];
-            *p++ = '.';
-            for (long div = 100000; div > 0; div /= 10)
-                *p++ = char('0' + micro / div % 10);
-            while (p[-1] == '0')
-                --p;
-            size[k] = (unsigned char)(p[-1] == '.' ? 0 : p - text[k]);
-        }
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), kLevel) != Z_OK) {
+        out.clear();
+        return false;
     }
-};
-
-void appendCoord(std::string& s, double v) {
-    static const Fractions kFractions;
-    if (!(std::abs(v) < 1e12))
-        v = std::isnan(v) ? 0 : (v > 0 ? 1e12 : -1e12);
-    long long r = std::llround(v * 256);
-    char buf[40];
-    char* p = buf;
-    if (r < 0) {
-        *p++ = '-';
-        r = -r;
-    }
-    p = std::to_chars(p, buf + 24, r >> 8).ptr;
-    int frac = int(r & 255);
-    std::memcpy(p, kFractions.text[frac], kFractions.size[frac]);
-    p += kFractions.size[frac];
-    s.append(buf, std::size_t(p - buf));
-}
-
-// A matrix entry or another real whose size is not a page's: six significant digits at least, never in
-// the exponent form PDF does not read.
-void appendReal(std::string& s, double v) {
-    if (!std::isfinite(v) || std::abs(v) < 1e-30) {
-        s += '0';
-        return;
-    }
-    int digits = std::clamp(6 - int(std::floor(std::log10(std::abs(v)))), 0, 24);
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
-    char* end = res.ptr;
-    if (std::find(buf, end, '.') != end) {
-        while (end[-1] == '0')
-            --end;
-        if (end[-1] == '.')
-            --end;
-    }
-    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
-        s += '0';
-    else
-        s.append(buf, std::size_t(end - buf));
-}
-
-void appendInt(std::string& s, long long v) {
-    char buf[24];
-    s.append(buf, std::size_t(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+    out.resize(size);
+    return true;
 }
 
 void appendMatrix(std::string& s, const double m[6]) {
     for (int i = 0; i < 6; ++i) {
-        appendReal(s, m[i]);
+        odAppendReal(s, m[i]);
         s += ' ';
     }
 }
 
 void appendColor(std::string& s, ODCOLORREF c, const char* op) {
     for (unsigned v : {ODGETRED(c), ODGETGREEN(c), ODGETBLUE(c)}) {
-        appendCoord(s, v / 255.0);
+        odAppendCoord(s, v / 255.0);
         s += ' ';
     }
     s += op;
     s += '\n';
-}
-
-void appendHex(std::string& s, unsigned v, int digits) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (int i = digits - 1; i >= 0; --i)
-        s += kHex[(v >> (4 * i)) & 0xF];
 }
 
 // The graphics state a content stream has set, as far as this writer knows it.
@@ -129,11 +69,68 @@ struct State {
     double width = -1;
 };
 
+// Content that must end up as one stream object (a form's), compressed a stretch at a time as it
+// grows: what is held is its compressed part and the stretch being written.
+class StreamPacker {
+public:
+    StreamPacker() = default;
+    ~StreamPacker() {
+        if (m_open)
+            deflateEnd(&m_z);
+    }
+    // Never moved: zlib's state points back at its stream.
+    StreamPacker(const StreamPacker&) = delete;
+    StreamPacker& operator=(const StreamPacker&) = delete;
+
+    // data compressed onto what came before it and emptied; last: the stream ends with it. False when
+    // zlib refused (then and ever after).
+    bool add(std::string& data, bool last) {
+        if (!m_open && !m_failed) {
+            m_open = deflateInit(&m_z, kLevel) == Z_OK;
+            m_failed = !m_open;
+        }
+        if (m_failed)
+            return false;
+        m_z.next_in = reinterpret_cast<Bytef*>(data.data());
+        m_z.avail_in = uInt(data.size());
+        for (;;) {
+            std::size_t at = m_packed.size();
+            std::size_t room = std::max<std::size_t>(std::size_t(1) << 16, deflateBound(&m_z, m_z.avail_in));
+            m_packed.resize(at + room);
+            m_z.next_out = reinterpret_cast<Bytef*>(m_packed.data() + at);
+            m_z.avail_out = uInt(room);
+            int res = deflate(&m_z, last ? Z_FINISH : Z_NO_FLUSH);
+            m_packed.resize(at + room - m_z.avail_out);
+            if (res == Z_STREAM_END || (!last && res == Z_OK && m_z.avail_in == 0 && m_z.avail_out > 0))
+                break;
+            if (res != Z_OK && res != Z_BUF_ERROR) {
+                m_failed = true;
+                return false;
+            }
+        }
+        data.clear();
+        return true;
+    }
+    const std::string& packed() const { return m_packed; }
+
+private:
+    z_stream m_z{};
+    bool m_open = false, m_failed = false;
+    std::string m_packed;
+};
+
 // A content stream being written: the page's or a form's.
 struct Stream {
     int id = 0;  // the form's object (0 for the page)
     std::string content;
     std::vector<State> states{State{}};
+    std::unique_ptr<StreamPacker> packer;  // a form's content compressed so far, once it is large
+};
+
+// A stretch of page content on its way to the file: compressed on a worker, then written.
+struct Chunk {
+    std::string raw, packed;
+    bool packedOk = false;
 };
 
 // One embedded font of a face: up to 256 of its glyphs, with the characters they stand for.
@@ -153,9 +150,7 @@ struct FaceFonts {
 }  // namespace
 
 struct OdPdfFileWriter::Impl {
-    std::FILE* file = nullptr;
-    bool failed = false;
-    long long offset = 0;
+    OdVectorOutputFile file;
     std::vector<long long> offsets{0};  // by object number
     std::vector<int> pages;
     std::string creator;
@@ -165,7 +160,11 @@ struct OdPdfFileWriter::Impl {
     double pageWidth = 0, pageHeight = 0;
     std::vector<Stream> streams;
     std::string path;  // the path being built
-    std::vector<std::future<std::string>> chunks;  // the page's content so far, compressed
+    // The page's chunks being compressed, oldest first; finished ones go to the file in this order.
+    std::deque<std::pair<std::unique_ptr<Chunk>, std::future<void>>> pending;
+    std::vector<std::unique_ptr<Chunk>> spare;  // written chunks whose buffers serve again
+    std::vector<int> contents;  // the page's content objects written so far
+    std::size_t maxPending = 2;
 
     // Named resources every page and form shares.
     std::map<int, std::string> alphas;  // ExtGState by alpha
@@ -178,14 +177,7 @@ struct OdPdfFileWriter::Impl {
     State& state() { return top().states.back(); }
     std::string& out() { return top().content; }
 
-    void write(const char* data, std::size_t n) {
-        if (!file || failed)
-            return;
-        if (std::fwrite(data, 1, n, file) != n)
-            failed = true;
-        offset += static_cast<long long>(n);
-    }
-    void write(const std::string& s) { write(s.data(), s.size()); }
+    void write(const std::string& s) { file.write(s); }
 
     int newId() {
         offsets.push_back(0);
@@ -193,9 +185,9 @@ struct OdPdfFileWriter::Impl {
     }
 
     void writeObject(int id, const std::string& dict, const std::string* stream = nullptr, bool compressed = false) {
-        offsets[std::size_t(id)] = offset;
+        offsets[std::size_t(id)] = file.offset();
         std::string head;
-        appendInt(head, id);
+        odAppendInt(head, id);
         head += " 0 obj\n";
         if (!stream) {
             head += dict;
@@ -206,7 +198,7 @@ struct OdPdfFileWriter::Impl {
         head += "<< ";
         head += dict;
         head += " /Length ";
-        appendInt(head, static_cast<long long>(stream->size()));
+        odAppendInt(head, static_cast<long long>(stream->size()));
         if (compressed)
             head += " /Filter /FlateDecode";
         head += " >>\nstream\n";
@@ -216,19 +208,61 @@ struct OdPdfFileWriter::Impl {
     }
 
     void writeStream(int id, const std::string& dict, const std::string& data) {
-        std::string packed = deflated(data);
-        if (packed.empty() && !data.empty()) {
-            writeObject(id, dict, &data, false);
+        std::string packed;
+        if (!deflateInto(data, packed)) {
+            file.fail();
             return;
         }
         writeObject(id, dict, &packed, true);
     }
 
-    // The page content so far goes to a worker to be compressed.
+    // The oldest chunk, once compressed, written as a content object of the page.
+    void writeOldestChunk() {
+        auto& [chunk, done] = pending.front();
+        done.get();
+        if (!chunk->packedOk) {
+            file.fail();
+        } else {
+            int id = newId();
+            writeObject(id, "", &chunk->packed, true);
+            contents.push_back(id);
+        }
+        chunk->raw.clear();
+        chunk->packed.clear();
+        spare.push_back(std::move(chunk));
+        pending.pop_front();
+    }
+
+    // The page content so far goes to a worker to be compressed; what the workers have finished, in
+    // order, goes to the file. Painting waits while as many chunks as there are workers for are open.
     void cutChunk() {
-        std::string data;
-        data.swap(out());
-        chunks.push_back(std::async(std::launch::async, [data = std::move(data)] { return deflated(data); }));
+        while (!pending.empty() && pending.front().second.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            writeOldestChunk();
+        while (pending.size() >= maxPending)
+            writeOldestChunk();
+        std::unique_ptr<Chunk> chunk;
+        if (spare.empty()) {
+            chunk = std::make_unique<Chunk>();
+            chunk->raw.reserve(kChunkBytes + kChunkBytes / 4);
+        } else {
+            chunk = std::move(spare.back());
+            spare.pop_back();
+        }
+        chunk->raw.swap(out());
+        Chunk* c = chunk.get();
+        // Without a thread to start, the chunk is compressed where it is waited for.
+        std::future<void> done = std::async(std::launch::async | std::launch::deferred,
+                                            [c] { c->packedOk = deflateInto(c->raw, c->packed); });
+        pending.emplace_back(std::move(chunk), std::move(done));
+    }
+
+    // A form's content, once large, is compressed as it grows.
+    void packForm() {
+        Stream& form = top();
+        if (!form.packer)
+            form.packer = std::make_unique<StreamPacker>();
+        if (!form.packer->add(form.content, false))
+            file.fail();
     }
 
     // Whether there is a path to paint on a page; a path built outside one is dropped.
@@ -241,8 +275,12 @@ struct OdPdfFileWriter::Impl {
 
     void painted() {
         path.clear();
-        if (streams.size() == 1 && out().size() >= kChunkBytes)
+        if (out().size() < kChunkBytes)
+            return;
+        if (streams.size() == 1)
             cutChunk();
+        else
+            packForm();
     }
 
     void setAlpha(std::uint8_t a) {
@@ -251,13 +289,13 @@ struct OdPdfFileWriter::Impl {
         state().alpha = a;
         std::string& s = out();
         s += "/Ga";
-        appendInt(s, a);
+        odAppendInt(s, a);
         s += " gs\n";
         if (!alphas.count(a)) {
             std::string d = "<< /CA ";
-            appendReal(d, a / 255.0);
+            odAppendReal(d, a / 255.0);
             d += " /ca ";
-            appendReal(d, a / 255.0);
+            odAppendReal(d, a / 255.0);
             d += " >>";
             alphas[a] = d;
         }
@@ -278,7 +316,7 @@ struct OdPdfFileWriter::Impl {
         if (state().width == w)
             return;
         state().width = w;
-        appendCoord(out(), w);
+        odAppendCoord(out(), w);
         out() += " w\n";
     }
 
@@ -481,10 +519,10 @@ void appendUtf16(std::string& s, const std::u32string& text) {
     for (char32_t c : text) {
         if (c >= 0x10000) {
             c -= 0x10000;
-            appendHex(s, unsigned(0xD800 + (c >> 10)), 4);
-            appendHex(s, unsigned(0xDC00 + (c & 0x3FF)), 4);
+            odAppendHex(s, unsigned(0xD800 + (c >> 10)), 4);
+            odAppendHex(s, unsigned(0xDC00 + (c & 0x3FF)), 4);
         } else {
-            appendHex(s, unsigned(c), 4);
+            odAppendHex(s, unsigned(c), 4);
         }
     }
 }
@@ -500,32 +538,32 @@ void OdPdfFileWriter::Impl::writeFont(FT_Face ft, const GlyphFont& font) {
             cff.addGlyph(&ft->glyph->outline, ft->glyph->advance.x);
         else
             cff.addGlyph(nullptr, 0);
-        appendInt(widths, font.widths[i]);
+        odAppendInt(widths, font.widths[i]);
         widths += ' ';
         differences += " /g";
-        appendInt(differences, static_cast<long long>(i));
+        odAppendInt(differences, static_cast<long long>(i));
     }
     widths += "]";
     differences += "]";
     std::string name = "NPF";
-    appendInt(name, font.id);
+    odAppendInt(name, font.id);
     int fileId = newId();
     writeStream(fileId, "/Subtype /Type1C", cff.bytes(name));
     std::string box;
     for (int i = 0; i < 4; ++i) {
-        appendInt(box, cff.box(i));
+        odAppendInt(box, cff.box(i));
         box += ' ';
     }
     int descriptor = newId();
     std::string d = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [" + box +
                     "] /ItalicAngle 0 /Ascent ";
-    appendInt(d, cff.box(3));
+    odAppendInt(d, cff.box(3));
     d += " /Descent ";
-    appendInt(d, cff.box(1));
+    odAppendInt(d, cff.box(1));
     d += " /CapHeight ";
-    appendInt(d, cff.box(3));
+    odAppendInt(d, cff.box(3));
     d += " /StemV 80 /FontFile3 ";
-    appendInt(d, fileId);
+    odAppendInt(d, fileId);
     d += " 0 R >>";
     writeObject(descriptor, d);
     // The characters of the codes, so text is found and copied.
@@ -539,11 +577,11 @@ void OdPdfFileWriter::Impl::writeFont(FT_Face ft, const GlyphFont& font) {
             mapped.push_back(i);
     for (std::size_t at = 0; at < mapped.size(); at += 100) {
         std::size_t n = std::min<std::size_t>(100, mapped.size() - at);
-        appendInt(cmap, static_cast<long long>(n));
+        odAppendInt(cmap, static_cast<long long>(n));
         cmap += " beginbfchar\n";
         for (std::size_t k = at; k < at + n; ++k) {
             cmap += '<';
-            appendHex(cmap, unsigned(mapped[k]), 2);
+            odAppendHex(cmap, unsigned(mapped[k]), 2);
             cmap += "> <";
             appendUtf16(cmap, font.text[mapped[k]]);
             cmap += ">\n";
@@ -554,11 +592,11 @@ void OdPdfFileWriter::Impl::writeFont(FT_Face ft, const GlyphFont& font) {
     int cmapId = newId();
     writeStream(cmapId, "", cmap);
     std::string f = "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " /FirstChar 0 /LastChar ";
-    appendInt(f, static_cast<long long>(font.glyphs.size()) - 1);
+    odAppendInt(f, static_cast<long long>(font.glyphs.size()) - 1);
     f += " /Widths " + widths + " /Encoding << /Type /Encoding /Differences " + differences + " >> /FontDescriptor ";
-    appendInt(f, descriptor);
+    odAppendInt(f, descriptor);
     f += " 0 R /ToUnicode ";
-    appendInt(f, cmapId);
+    odAppendInt(f, cmapId);
     f += " 0 R >>";
     writeObject(font.id, f);
 }
@@ -592,21 +630,20 @@ OdPdfFileWriter::~OdPdfFileWriter() {
 
 bool OdPdfFileWriter::open(const std::string& path, const std::string& creator) {
     Impl& m = *m_impl;
-    if (m.file)
+    if (!m.file.open(path))
         return false;
-    m.file = std::fopen(path.c_str(), "wb");
-    if (!m.file)
-        return false;
+    // Enough workers to keep up with the painting thread on most machines, few enough chunks held.
+    m.maxPending = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 6);
     m.creator = creator;
     // 1 the catalogue, 2 the page tree, 3 the shared resources, 4 the document information.
     for (int i = 0; i < 4; ++i)
         m.newId();
     m.write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
-    return !m.failed;
+    return !m.file.failed();
 }
 
 bool OdPdfFileWriter::isOpen() const {
-    return m_impl->file != nullptr;
+    return m_impl->file.isOpen();
 }
 
 void OdPdfFileWriter::beginPage(double width, double height) {
@@ -615,12 +652,13 @@ void OdPdfFileWriter::beginPage(double width, double height) {
         endPage();
     m.inPage = true;
     m.pageHeight = height;
-    m.streams.assign(1, Stream{});
+    m.streams.clear();
+    m.streams.emplace_back();
     m.path.clear();
     // Device units: points, y down from the top-left corner; lines end and join round.
     std::string& s = m.out();
     s = "1 0 0 -1 0 ";
-    appendCoord(s, height);
+    odAppendCoord(s, height);
     s += " cm\n1 J 1 j\n";
     State& st = m.state();
     st.stroke = st.fill = 0;
@@ -636,21 +674,21 @@ void OdPdfFileWriter::endPage() {
     while (m.streams.size() > 1)
         endForm();
     m.cutChunk();
+    while (!m.pending.empty())
+        m.writeOldestChunk();
+    m.spare.clear();
     std::string contents = "[";
-    for (auto& chunk : m.chunks) {
-        std::string packed = chunk.get();
-        int id = m.newId();
-        m.writeObject(id, "", &packed, true);
-        appendInt(contents, id);
+    for (int id : m.contents) {
+        odAppendInt(contents, id);
         contents += " 0 R ";
     }
     contents += "]";
-    m.chunks.clear();
+    m.contents.clear();
     int page = m.newId();
     std::string d = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
-    appendCoord(d, m.pageWidth);
+    odAppendCoord(d, m.pageWidth);
     d += ' ';
-    appendCoord(d, m.pageHeight);
+    odAppendCoord(d, m.pageHeight);
     d += "] /Resources 3 0 R /Contents " + contents + " >>";
     m.writeObject(page, d);
     m.pages.push_back(page);
@@ -661,23 +699,23 @@ void OdPdfFileWriter::endPage() {
 
 bool OdPdfFileWriter::finish() {
     Impl& m = *m_impl;
-    if (!m.file)
+    if (!m.file.isOpen())
         return false;
     endPage();
     m.writeFonts();
     std::string res = "<< /ExtGState <<";
     for (const auto& [a, d] : m.alphas) {
         res += " /Ga";
-        appendInt(res, a);
+        odAppendInt(res, a);
         res += ' ' + d;
     }
     // Each named after its object: /X12 12 0 R.
     auto named = [&res](const char* prefix, int id) {
         res += " /";
         res += prefix;
-        appendInt(res, id);
+        odAppendInt(res, id);
         res += ' ';
-        appendInt(res, id);
+        odAppendInt(res, id);
         res += " 0 R";
     };
     res += " >> /XObject <<";
@@ -693,11 +731,11 @@ bool OdPdfFileWriter::finish() {
     m.writeObject(3, res);
     std::string kids = "<< /Type /Pages /Kids [";
     for (int p : m.pages) {
-        appendInt(kids, p);
+        odAppendInt(kids, p);
         kids += " 0 R ";
     }
     kids += "] /Count ";
-    appendInt(kids, static_cast<long long>(m.pages.size()));
+    odAppendInt(kids, static_cast<long long>(m.pages.size()));
     kids += " >>";
     m.writeObject(2, kids);
     m.writeObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -706,25 +744,26 @@ bool OdPdfFileWriter::finish() {
         if (c != '(' && c != ')' && c != '\\')
             creator += c;
     m.writeObject(4, "<< /Creator (" + creator + ") /Producer (" + creator + ") >>");
-    long long xref = m.offset;
+    long long xref = m.file.offset();
     std::string x = "xref\n0 ";
-    appendInt(x, static_cast<long long>(m.offsets.size()));
+    odAppendInt(x, static_cast<long long>(m.offsets.size()));
     x += "\n0000000000 65535 f \n";
     for (std::size_t i = 1; i < m.offsets.size(); ++i) {
         char buf[24];
         std::snprintf(buf, sizeof buf, "%010lld 00000 n \n", m.offsets[i]);
         x += buf;
+        if (x.size() >= kChunkBytes) {
+            m.write(x);
+            x.clear();
+        }
     }
     x += "trailer\n<< /Size ";
-    appendInt(x, static_cast<long long>(m.offsets.size()));
+    odAppendInt(x, static_cast<long long>(m.offsets.size()));
     x += " /Root 1 0 R /Info 4 0 R >>\nstartxref\n";
-    appendInt(x, xref);
+    odAppendInt(x, xref);
     x += "\n%%EOF\n";
     m.write(x);
-    bool ok = !m.failed;
-    if (std::fclose(m.file) != 0)
-        ok = false;
-    m.file = nullptr;
+    bool ok = m.file.close();
     m.faces.clear();
     m.fontOrder.clear();
     return ok;
@@ -748,17 +787,17 @@ void OdPdfFileWriter::restore() {
 
 void OdPdfFileWriter::moveTo(double x, double y) {
     std::string& p = m_impl->path;
-    appendCoord(p, x);
+    odAppendCoord(p, x);
     p += ' ';
-    appendCoord(p, y);
+    odAppendCoord(p, y);
     p += " m\n";
 }
 
 void OdPdfFileWriter::lineTo(double x, double y) {
     std::string& p = m_impl->path;
-    appendCoord(p, x);
+    odAppendCoord(p, x);
     p += ' ';
-    appendCoord(p, y);
+    odAppendCoord(p, y);
     p += " l\n";
 }
 
@@ -768,13 +807,13 @@ void OdPdfFileWriter::closePath() {
 
 void OdPdfFileWriter::rectangle(double x, double y, double w, double h) {
     std::string& p = m_impl->path;
-    appendCoord(p, x);
+    odAppendCoord(p, x);
     p += ' ';
-    appendCoord(p, y);
+    odAppendCoord(p, y);
     p += ' ';
-    appendCoord(p, w);
+    odAppendCoord(p, w);
     p += ' ';
-    appendCoord(p, h);
+    odAppendCoord(p, h);
     p += " re\n";
 }
 
@@ -812,17 +851,17 @@ void OdPdfFileWriter::fillGradient(double x0, double y0, double x1, double y1, O
     int id = m.newId();
     std::string d = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [";
     for (double v : {x0, y0, x1, y1}) {
-        appendCoord(d, v);
+        odAppendCoord(d, v);
         d += ' ';
     }
     d += "] /Function << /FunctionType 2 /Domain [0 1] /C0 [";
     for (unsigned v : {ODGETRED(from), ODGETGREEN(from), ODGETBLUE(from)}) {
-        appendCoord(d, v / 255.0);
+        odAppendCoord(d, v / 255.0);
         d += ' ';
     }
     d += "] /C1 [";
     for (unsigned v : {ODGETRED(to), ODGETGREEN(to), ODGETBLUE(to)}) {
-        appendCoord(d, v / 255.0);
+        odAppendCoord(d, v / 255.0);
         d += ' ';
     }
     d += "] /N 1 >> /Extend [true true] >>";
@@ -833,7 +872,7 @@ void OdPdfFileWriter::fillGradient(double x0, double y0, double x1, double y1, O
     s += "q\n";
     s += m.path;
     s += "W* n /Sh";
-    appendInt(s, id);
+    odAppendInt(s, id);
     s += " sh\nQ\n";
     m.painted();
 }
@@ -854,7 +893,7 @@ void OdPdfFileWriter::setDash(const double* dashes, int count) {
     std::string& s = m.out();
     s += '[';
     for (int i = 0; i < count; ++i) {
-        appendCoord(s, dashes[i]);
+        odAppendCoord(s, dashes[i]);
         s += ' ';
     }
     s += "] 0 d\n";
@@ -883,9 +922,9 @@ void OdPdfFileWriter::drawImage(const OdGiImageData& image, const double m6[6], 
             opaque = opaque && a == 255;
         }
         std::string size = "/Width ";
-        appendInt(size, image.width);
+        odAppendInt(size, image.width);
         size += " /Height ";
-        appendInt(size, image.height);
+        odAppendInt(size, image.height);
         size += " /BitsPerComponent 8";
         size += smooth ? " /Interpolate true" : " /Interpolate false";
         std::string d = "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceRGB";
@@ -893,7 +932,7 @@ void OdPdfFileWriter::drawImage(const OdGiImageData& image, const double m6[6], 
             int mask = m.newId();
             m.writeStream(mask, "/Type /XObject /Subtype /Image " + size + " /ColorSpace /DeviceGray", alpha);
             d += " /SMask ";
-            appendInt(d, mask);
+            odAppendInt(d, mask);
             d += " 0 R";
         }
         int id = m.newId();
@@ -907,13 +946,13 @@ void OdPdfFileWriter::drawImage(const OdGiImageData& image, const double m6[6], 
     s += "q\n";
     appendMatrix(s, m6);
     s += "cm\n";
-    appendInt(s, image.width);
+    odAppendInt(s, image.width);
     s += " 0 0 ";
-    appendInt(s, -image.height);
+    odAppendInt(s, -image.height);
     s += " 0 ";
-    appendInt(s, image.height);
+    odAppendInt(s, image.height);
     s += " cm\n/X";
-    appendInt(s, it->second);
+    odAppendInt(s, it->second);
     s += " Do\nQ\n";
     m.painted();
 }
@@ -951,7 +990,7 @@ void OdPdfFileWriter::drawGlyphs(const OdTextGlyphRun& run, const double m6[6], 
     int font = -1;
     const double em = run.emScale;
     double pen = run.x[0];
-    appendReal(s, pen);
+    odAppendReal(s, pen);
     s += " 0 Td\n";
     bool open = false;
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
@@ -962,14 +1001,14 @@ void OdPdfFileWriter::drawGlyphs(const OdTextGlyphRun& run, const double m6[6], 
                 s += "] TJ\n";
             font = glyphFont.id;
             s += "/T";
-            appendInt(s, font);
+            odAppendInt(s, font);
             s += ' ';
-            appendReal(s, em);
+            odAppendReal(s, em);
             s += " Tf\n[";
             open = true;
         }
         s += '<';
-        appendHex(s, unsigned(code), 2);
+        odAppendHex(s, unsigned(code), 2);
         s += '>';
         const double width = double(glyphFont.widths[std::size_t(code)]);
         pen += width * em / 1000;
@@ -978,7 +1017,7 @@ void OdPdfFileWriter::drawGlyphs(const OdTextGlyphRun& run, const double m6[6], 
             const long long adjust = std::abs(apart) < 1 ? 0 : std::llround((pen - run.x[i + 1]) * 1000 / em);
             if (adjust) {
                 s += ' ';
-                appendInt(s, adjust);
+                odAppendInt(s, adjust);
                 s += ' ';
                 pen -= double(adjust) * em / 1000;
             }
@@ -1013,11 +1052,17 @@ void OdPdfFileWriter::endForm() {
     }
     std::string d = "/Type /XObject /Subtype /Form /BBox [";
     for (double v : {-kFormReach, -kFormReach, kFormReach, kFormReach}) {
-        appendCoord(d, v);
+        odAppendCoord(d, v);
         d += ' ';
     }
     d += "] /Resources 3 0 R";
-    m.writeStream(form.id, d, form.content);
+    if (!form.packer) {
+        m.writeStream(form.id, d, form.content);
+    } else if (form.packer->add(form.content, true)) {
+        m.writeObject(form.id, d, &form.packer->packed(), true);
+    } else {
+        m.file.fail();
+    }
     m.xobjects.push_back(form.id);
 }
 
@@ -1030,7 +1075,7 @@ void OdPdfFileWriter::placeForm(int form, const double m6[6]) {
     s += "q\n";
     appendMatrix(s, m6);
     s += "cm /X";
-    appendInt(s, form);
+    odAppendInt(s, form);
     s += " Do\nQ\n";
     m.painted();
 }

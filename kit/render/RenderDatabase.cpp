@@ -102,8 +102,7 @@ OdResult odRenderDatabaseToSvg(OdDbDatabase* db, const std::string& path, double
         if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
             return eNotApplicable;
         device->update();
-        std::error_code ec;
-        return std::filesystem::file_size(path, ec) > 0 && !ec ? eOk : eFileWriteError;
+        return device->lastFileWritten() ? eOk : eFileWriteError;
     });
 }
 

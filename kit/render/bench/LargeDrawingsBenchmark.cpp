@@ -4,8 +4,8 @@
 //   - our read of the DXF and of the DWG from the file on disk (`readFile`), freeing the database apart,
 //     each in a process of its own so its peak memory is its own;
 //   - ezdxf's `readfile` of the same DXF, timed inside its Python process, with its peak memory;
-//   - our picture of the DXF at 1920 x 1080 to PNG and to PDF (whole process: start-up, read, drawing,
-//     writing), as the figures before were taken, and apart the drawing and writing after the read.
+//   - our picture of the DXF at 1920 x 1080 to PNG, to PDF and to SVG (whole process: start-up, read,
+//     drawing, writing), as the figures before were taken, and apart the drawing and writing after the read.
 // Medians of the runs are printed beside the figures measured before (the "before" columns) and the
 // targets. Not a test:
 //   kit_large_drawings_benchmark [--runs N] [--scale F] [--folder DIR] [--keep]
@@ -119,10 +119,11 @@ int ChildRender(const std::string& path, const std::string& out) {
     }
     const double read = Since(start);
     const Clock::time_point drawing = Clock::now();
-    // 1920 x 1080 pixels; the PDF page has the same size at 96 pixels to the inch.
-    const OdResult res = out.size() > 4 && out.substr(out.size() - 4) == ".pdf"
-                             ? odRenderDatabaseToPdf(db.get(), out, 1440, 810)
-                             : odRenderDatabaseToPng(db.get(), out, 1920, 1080);
+    // 1920 x 1080 pixels; the PDF page and the SVG picture have the same size at 96 pixels to the inch.
+    const std::string ext = out.size() > 4 ? out.substr(out.size() - 4) : std::string();
+    const OdResult res = ext == ".pdf"   ? odRenderDatabaseToPdf(db.get(), out, 1440, 810)
+                         : ext == ".svg" ? odRenderDatabaseToSvg(db.get(), out, 1440, 810)
+                                         : odRenderDatabaseToPng(db.get(), out, 1920, 1080);
     if (res != eOk) {
         std::fprintf(stderr, "cannot render %s\n", path.c_str());
         return 1;
@@ -234,6 +235,7 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
         const std::string dwg = (folder / (std::string(d.name) + ".dwg")).string();
         const std::string png = (folder / (std::string(d.name) + ".png")).string();
         const std::string pdf = (folder / (std::string(d.name) + ".pdf")).string();
+        const std::string svg = (folder / (std::string(d.name) + ".svg")).string();
         const TRun made = Run(Quote(self) + " --child generate " + d.name + " " + Quote(dxf) + " " + Quote(dwg) +
                               " --scale " + std::to_string(scale));
         if (!made.ok) {
@@ -269,6 +271,10 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
             f.AddWall("pdf", toPdf);
             f.Add("pdf drawing", toPdf, "render");
             f.Add("pdf peak", toPdf, "peak");
+            const TRun toSvg = Run(Quote(self) + " --child render " + Quote(dxf) + " " + Quote(svg));
+            f.AddWall("svg", toSvg);
+            f.Add("svg drawing", toSvg, "render");
+            f.Add("svg peak", toSvg, "peak");
         }
         std::error_code ec;
         std::printf("== %s: DXF %.0f MB, DWG %.0f MB, %.0f entities in model space (ezdxf)\n", d.name,
@@ -294,6 +300,10 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
                     Megabytes(f["pdf peak"]).c_str());
         std::printf("   %-34s %12s\n", "  drawing and writing, after read",
                     Seconds(f["pdf drawing"]).c_str());
+        std::printf("   %-34s %12s  (peak %s)\n", "SVG 1920 x 1080, whole process", Seconds(f["svg"]).c_str(),
+                    Megabytes(f["svg peak"]).c_str());
+        std::printf("   %-34s %12s\n", "  drawing and writing, after read",
+                    Seconds(f["svg drawing"]).c_str());
         const double peak = std::max({f["dxf peak"], f["png peak"], f["pdf peak"]});
         std::printf("   targets: reads < 1 s: %s; DWG read <= DXF read: %s; PNG < 1 s: %s; PDF < 3 s: %s; "
                     "peak < 400 MB and <= ezdxf / 5: %s\n\n",
@@ -303,7 +313,7 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
                     Verdict(peak >= 0 && peak < 400 && f["ezdxf peak"] > 0 && peak <= f["ezdxf peak"] / 5).c_str());
         std::fflush(stdout);
         if (!keep) {
-            for (const std::string& p : {dxf, dwg, png, pdf}) {
+            for (const std::string& p : {dxf, dwg, png, pdf, svg}) {
                 fs::remove(p, ec);
             }
         }

@@ -12,6 +12,7 @@
 #include "kit/fonts/FontLibrary.h"
 #include "kit/fonts/TrueTypeFace.h"
 #include "kit/render/PdfFileWriter.h"
+#include "kit/render/tests/VectorSinkCalls.h"
 #include "kit/testdata/ScratchFolder.h"
 #include "kit/testdata/TestFiles.h"
 #include "platform/core/Utf8.h"
@@ -58,16 +59,11 @@ bool havePoppler() {
     if (!havePoppler())        \
         GTEST_SKIP() << "poppler's tools are not installed";
 
-const ODCOLORREF kWhite = ODRGB(255, 255, 255), kRed = ODRGB(255, 0, 0), kBlue = ODRGB(0, 0, 255),
-                 kGreen = ODRGB(0, 255, 0), kBlack = ODRGB(0, 0, 0);
-
-void box(OdPdfFileWriter& w, double x, double y, double width, double height) {
-    w.moveTo(x, y);
-    w.lineTo(x + width, y);
-    w.lineTo(x + width, y + height);
-    w.lineTo(x, y + height);
-    w.closePath();
-}
+using np::test::kBlack;
+using np::test::kBlue;
+using np::test::kGreen;
+using np::test::kRed;
+using np::test::kWhite;
 
 // A run of a face's glyphs for the characters, em em, from x = 0.
 OdTextGlyphRun runOf(const OdTrueTypeFacePtr& face, const std::u32string& text, double em) {
@@ -93,49 +89,7 @@ TEST(PdfFileWriter, EachDrawingCallLeavesItsMarkOnThePage) {
         OdPdfFileWriter w;
         ASSERT_TRUE(w.open(pdf.string(), "NorvoPlanora"));
         w.beginPage(200, 100);
-        w.rectangle(0, 0, 200, 100);
-        w.fill(kWhite, 255, false, 0);
-        // A thick red line along y = 10 (device units are points, y down).
-        w.moveTo(10, 10);
-        w.lineTo(190, 10);
-        w.stroke(kRed, 255, 4);
-        // A blue area with a hole (even-odd): the hole stays white.
-        box(w, 10, 30, 40, 40);
-        box(w, 20, 40, 20, 20);
-        w.fill(kBlue, 255, true, 0);
-        // A big green area inside a clip: green only inside it, white past it after the restore.
-        w.save();
-        w.rectangle(60, 30, 20, 20);
-        w.clip();
-        box(w, 0, 0, 200, 100);
-        w.fill(kGreen, 255, false, 0);
-        w.restore();
-        box(w, 60, 60, 20, 10);
-        w.fill(kBlack, 255, false, 0);
-        // Half see-through red over white.
-        box(w, 90, 30, 20, 20);
-        w.fill(kRed, 128, false, 0);
-        // A gradient from black to white along x.
-        box(w, 120, 30, 60, 20);
-        w.fillGradient(120, 0, 180, 0, kBlack, kWhite);
-        // A form of a black 6 x 6 square placed twice.
-        int form = w.beginForm();
-        box(w, 0, 0, 6, 6);
-        w.fill(kBlack, 255, false, 0);
-        w.endForm();
-        const double at1[6] = {1, 0, 0, 1, 120, 70}, at2[6] = {2, 0, 0, 2, 150, 70};
-        w.placeForm(form, at1);
-        w.placeForm(form, at2);
-        // A 2 x 2 image enlarged to 20 x 20: red, green over blue, white.
-        OdGiImageData image;
-        image.width = image.height = 2;
-        image.pixels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
-        w.save();
-        w.rectangle(10, 75, 20, 20);
-        w.clip();
-        const double place[6] = {10, 0, 0, 10, 10, 75};
-        w.drawImage(image, place, false);
-        w.restore();
+        np::test::DrawEachVectorCall(w);
         w.endPage();
         ASSERT_TRUE(w.finish());
     }
@@ -143,31 +97,7 @@ TEST(PdfFileWriter, EachDrawingCallLeavesItsMarkOnThePage) {
     ASSERT_EQ(200, p.width);
     ASSERT_EQ(100, p.height);
     EXPECT_EQ("", p.messages) << "poppler reads the file without complaint";
-    EXPECT_EQ(kRed, p.at(100, 10));
-    EXPECT_EQ(kRed, p.at(100, 8));
-    EXPECT_EQ(kWhite, p.at(100, 14)) << "the line is 4 points wide, no more";
-    EXPECT_EQ(kWhite, p.at(5, 10)) << "the line begins at x = 10";
-    EXPECT_EQ(kBlue, p.at(15, 35));
-    EXPECT_EQ(kWhite, p.at(30, 50)) << "the hole";
-    EXPECT_EQ(kGreen, p.at(70, 40));
-    EXPECT_EQ(kWhite, p.at(85, 40)) << "the clip ends at x = 80";
-    EXPECT_EQ(kWhite, p.at(55, 20)) << "nothing green above the clip";
-    EXPECT_EQ(kBlack, p.at(70, 65)) << "drawn after the restore, outside the old clip";
-    ODCOLORREF half = p.at(100, 40);
-    EXPECT_EQ(255u, ODGETRED(half));
-    EXPECT_NEAR(127, int(ODGETGREEN(half)), 2);
-    EXPECT_NEAR(127, int(ODGETBLUE(half)), 2);
-    int left = ODGETRED(p.at(125, 40)), middle = ODGETRED(p.at(150, 40)), right = ODGETRED(p.at(175, 40));
-    EXPECT_LT(left, 40);
-    EXPECT_NEAR(127, middle, 20);
-    EXPECT_GT(right, 215);
-    EXPECT_EQ(kBlack, p.at(123, 73));
-    EXPECT_EQ(kWhite, p.at(128, 73)) << "the form is 6 points wide at scale 1";
-    EXPECT_EQ(kBlack, p.at(160, 80)) << "and 12 at scale 2";
-    EXPECT_EQ(kRed, p.at(15, 80));
-    EXPECT_EQ(kGreen, p.at(25, 80));
-    EXPECT_EQ(kBlue, p.at(15, 90));
-    EXPECT_EQ(kWhite, p.at(25, 90));
+    np::test::ExpectEachVectorCallsMark([&p](int x, int y) { return p.at(x, y); });
 }
 
 // Text is drawn with glyph fonts of up to 256 glyphs each; readers get the characters back through
@@ -238,14 +168,11 @@ TEST(PdfFileWriter, APageOfManyChunksDrawsAllOfThem) {
         w.moveTo(10, 150);
         w.lineTo(390, 150);
         w.stroke(kRed, 255, 3);
-        for (int i = 0; i < 400000; ++i) {
-            w.moveTo(0.123 + (i % 7) * 0.01, 0.5);
-            w.lineTo(5.5, 5.25 + (i % 5) * 0.001);
-            w.stroke(i % 2 ? kBlue : kGreen, 255, 1);
-        }
+        np::test::DrawPiledStrokes(w, 400000, 0, 0);
         w.moveTo(200, 20);
         w.lineTo(200, 280);
         w.stroke(kBlack, 255, 3);
+        EXPECT_GT(fs::file_size(pdf), 10000u) << "most chunks are in the file before the page ends";
         w.endPage();
         ASSERT_TRUE(w.finish());
     }
@@ -262,6 +189,44 @@ TEST(PdfFileWriter, APageOfManyChunksDrawsAllOfThem) {
     EXPECT_EQ(kRed, p.at(50, 150)) << "the first stroke";
     EXPECT_EQ(kBlack, p.at(200, 100)) << "the last stroke";
     EXPECT_EQ(kWhite, p.at(50, 100));
+}
+
+// A form's content larger than a chunk is compressed as it grows into one stream: every placement
+// draws all of it.
+TEST(PdfFileWriter, AFormLargerThanAChunkDrawsWhole) {
+    SKIP_WITHOUT_POPPLER();
+    fs::path dir = np::test::ScratchFolder("kpdf_");
+    fs::path pdf = dir / "form.pdf";
+    {
+        OdPdfFileWriter w;
+        ASSERT_TRUE(w.open(pdf.string(), "NorvoPlanora"));
+        w.beginPage(400, 300);
+        w.rectangle(0, 0, 400, 300);
+        w.fill(kWhite, 255, false, 0);
+        // A red stroke first and a black one last, 200,000 short ones piled up in between.
+        int form = w.beginForm();
+        w.moveTo(0, 0);
+        w.lineTo(100, 0);
+        w.stroke(kRed, 255, 3);
+        np::test::DrawPiledStrokes(w, 200000, 50, 50);
+        w.moveTo(0, 20);
+        w.lineTo(100, 20);
+        w.stroke(kBlack, 255, 3);
+        w.endForm();
+        const double at1[6] = {1, 0, 0, 1, 20, 20}, at2[6] = {1, 0, 0, 1, 20, 200};
+        w.placeForm(form, at1);
+        w.placeForm(form, at2);
+        w.endPage();
+        ASSERT_TRUE(w.finish());
+    }
+    EXPECT_EQ(1u, np::test::Occurrences(np::test::FileBytes(pdf), "/Subtype /Form"));
+    Page p = draw(pdf);
+    EXPECT_EQ("", p.messages);
+    for (int y : {20, 200}) {
+        EXPECT_EQ(kRed, p.at(70, y)) << "the first stroke of the placement at " << y;
+        EXPECT_EQ(kBlack, p.at(70, y + 20)) << "the last stroke of the placement at " << y;
+        EXPECT_EQ(kWhite, p.at(70, y + 10));
+    }
 }
 
 TEST(PdfFileWriter, EachPageHasItsOwnSizeAndContent) {
@@ -308,6 +273,7 @@ TEST(PdfFileWriter, FailedWritesAreReported) {
     full.fill(kRed, 255, false, 0);
     full.endPage();
     EXPECT_FALSE(full.finish());
+    EXPECT_TRUE(fs::exists("/dev/full")) << "what is not a file of its own is never taken away";
 }
 
 }  // namespace

@@ -275,6 +275,25 @@ std::string pagePixels(const fs::path& pdf) {
     return data.rfind("P6", 0) == 0 && at > 0 ? data.substr(at) : std::string();
 }
 
+// The pixels of an SVG picture as librsvg draws it at 72 dots to the inch (four bytes each, Cairo's
+// premultiplied ARGB rows); empty when it cannot.
+std::string svgPixels(const fs::path& svg) {
+    fs::path png = svg;
+    png.replace_extension(".svg.png");
+    np::test::CommandOutput("rsvg-convert --dpi-x 72 --dpi-y 72 -f png -o '" + png.string() + "' '" + svg.string() +
+                            "' 2>&1");
+    std::string pixels;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.string().c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        pixels.assign(reinterpret_cast<const char*>(cairo_image_surface_get_data(s)),
+                      std::size_t(cairo_image_surface_get_stride(s)) * std::size_t(cairo_image_surface_get_height(s)));
+    }
+    cairo_surface_destroy(s);
+    fs::remove(png);
+    return pixels;
+}
+
 std::size_t occurrences(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -395,6 +414,16 @@ TEST(RenderFiles, PdfAndSvgFilesKeepABlockPictureOnceForItsReferences) {
     EXPECT_GE(occurrences(text, "<use"), 250u) << "most references use a picture kept once";
     EXPECT_EQ(0u, occurrences(np::test::FileBytes(flatSvg), "<use"));
     EXPECT_LT(fs::file_size(svg) * 3, fs::file_size(flatSvg));
+    // And the pictures they use are drawn: the SVG shows what the references drawn one by one show.
+    if (!np::test::CommandOutput("command -v rsvg-convert").empty()) {
+        std::string a = svgPixels(svg), b = svgPixels(flatSvg);
+        ASSERT_FALSE(a.empty());
+        ASSERT_EQ(a.size(), b.size());
+        PixelDifference d = pixelDifference(reinterpret_cast<const unsigned char*>(a.data()),
+                                            reinterpret_cast<const unsigned char*>(b.data()), a.size(), 4, 64);
+        std::printf("[ SVG uses ] %zu of %zu pixels differ, %zu by more than 64\n", d.any, d.pixels, d.beyond);
+        EXPECT_LE(d.beyond * 2000, d.pixels);
+    }
 }
 
 // The PNG file holds the very pixels drawn (its quick compression loses nothing), aliased or smooth.

@@ -52,3 +52,18 @@ execute_process(COMMAND "${TOOL}" "${WORK}/missing.dxf" "${WORK}/out.png" RESULT
 if(NOT rc EQUAL 1 OR err MATCHES "terminate called")
   message(FATAL_ERROR "a missing file: exit ${rc}: ${err}")
 endif()
+
+# A vector file the disk has no room for (the file size limit stands for a full disk) is the tool's
+# failure, and what was written of it is not left behind.
+foreach(ext pdf svg)
+  file(REMOVE "${WORK}/full.${ext}")
+  execute_process(COMMAND sh -c "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"" "${TOOL}" "${WORK}/damaged.dxf"
+                          "${WORK}/full.${ext}" 200 150 --recover
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "cannot render")
+    message(FATAL_ERROR "a ${ext} file cut short: exit ${rc}: ${err}")
+  endif()
+  if(EXISTS "${WORK}/full.${ext}")
+    message(FATAL_ERROR "a ${ext} file cut short is left behind")
+  endif()
+endforeach()
