@@ -449,6 +449,13 @@ TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
     one->update();
     many->update();
     EXPECT_EQ(before + edited.size(), b->gsModel()->entitiesVectorized());
+    // The edited pictures (partly repainted, in bands on the many) are the picture of the edited
+    // drawing: the same as each other and as one made afresh.
+    EXPECT_EQ(0, differing(one.get(), many.get()));
+    OdGsBitmapDevicePtr fresh;
+    OdGsLayoutHelperPtr f = picture(1, fresh);
+    EXPECT_EQ(0, differing(fresh.get(), one.get()));
+    EXPECT_EQ(0, differing(fresh.get(), many.get()));
     // Each entity still once in the cache: an edit the map misses would place its entity a second time.
     for (const OdGsLayoutHelperPtr& helper : {a, b}) {
         const OdGsBlockCache* cache = helper->gsModel()->peekBlockCache(helper->activeView()->items()[0].drawable.get());
