@@ -351,7 +351,13 @@ OdSmartPtr<OdGsPdfDevice> OdGsPdfDevice::createObject() {
 OdGsPdfDevice::OdGsPdfDevice() = default;
 
 OdGsPdfDevice::~OdGsPdfDevice() {
-    finish();
+    // A device dropped while memory runs out (an update that failed) must not throw from here: the
+    // writer then takes its unfinished file away.
+    try {
+        finish();
+    } catch (...) {
+        m_writer.reset();
+    }
     if (m_standBy)
         cairo_surface_destroy(m_standBy);
 }
@@ -411,25 +417,39 @@ OdGsSvgDevice::OdGsSvgDevice() {
 }
 
 cairo_t* OdGsSvgDevice::beginFrame() {
+    m_result = eOk;
     if (width() <= 0 || height() <= 0)
         return nullptr;
-    std::string path = outputPath(this);
-    if (path.empty())
+    m_path = outputPath(this);
+    if (m_path.empty())
         return nullptr;
-    m_surface = cairo_svg_surface_create(path.c_str(), double(width()), double(height()));
-    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+    m_surface = cairo_svg_surface_create(m_path.c_str(), double(width()), double(height()));
+    if (cairo_status_t status = cairo_surface_status(m_surface); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(m_surface);
         m_surface = nullptr;
+        noteFailure(status);
         return nullptr;
     }
     return cairo_create(m_surface);
 }
 
 void OdGsSvgDevice::endFrame(cairo_t* cr) {
+    // Cairo keeps a failure (memory run out while the document grew) as the status of the context
+    // and the surface, and writes what it still holds, which may be the header alone.
+    cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_finish(m_surface);
+    if (status == CAIRO_STATUS_SUCCESS)
+        status = cairo_surface_status(m_surface);
     cairo_surface_destroy(m_surface);
     m_surface = nullptr;
+    if (status != CAIRO_STATUS_SUCCESS)
+        noteFailure(status);
+}
+
+void OdGsSvgDevice::noteFailure(cairo_status_t status) {
+    m_result = status == CAIRO_STATUS_NO_MEMORY ? eOutOfMemory : eFileWriteError;
+    std::remove(m_path.c_str());
 }
 
 OdSmartPtr<OdGsScreenDevice> OdGsScreenDevice::createObject() {

@@ -7,6 +7,7 @@
 #include "kit/gs/GsDevice.h"
 
 #include <memory>
+#include <string>
 
 class OdPdfFileWriter;
 
@@ -105,6 +106,10 @@ using OdGsPdfDevicePtr = OdSmartPtr<OdGsPdfDevice>;
 class OdGsSvgDevice : public OdGsDevice {
 public:
     static OdSmartPtr<OdGsSvgDevice> createObject();
+    // How the file of the last update came out: eOk; eOutOfMemory when Cairo ran out of memory making
+    // it, eFileWriteError when it could not be written. A file that failed is removed, never left
+    // behind cut short.
+    OdResult frameResult() const { return m_result; }
 
 protected:
     OdGsSvgDevice();
@@ -115,6 +120,9 @@ protected:
     bool reusesBlockPictures() const override { return true; }
 
 private:
+    void noteFailure(cairo_status_t status);
     cairo_surface_t* m_surface = nullptr;
+    std::string m_path;
+    OdResult m_result = eOk;
 };
 using OdGsSvgDevicePtr = OdSmartPtr<OdGsSvgDevice>;

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "kit/fonts/TrueTypeFace.h"
@@ -154,6 +157,7 @@ struct FaceFonts {
 
 struct OdPdfFileWriter::Impl {
     std::FILE* file = nullptr;
+    std::string fileName;
     bool failed = false;
     long long offset = 0;
     std::vector<long long> offsets{0};  // by object number
@@ -224,11 +228,18 @@ struct OdPdfFileWriter::Impl {
         writeObject(id, dict, &packed, true);
     }
 
-    // The page content so far goes to a worker to be compressed.
+    // The page content so far goes to a worker to be compressed, or is compressed here when no thread
+    // can be started (no memory left for its stack).
     void cutChunk() {
-        std::string data;
-        data.swap(out());
-        chunks.push_back(std::async(std::launch::async, [data = std::move(data)] { return deflated(data); }));
+        auto data = std::make_shared<std::string>();
+        data->swap(out());
+        try {
+            chunks.push_back(std::async(std::launch::async, [data] { return deflated(*data); }));
+        } catch (const std::system_error&) {
+            std::promise<std::string> packed;
+            packed.set_value(deflated(*data));
+            chunks.push_back(packed.get_future());
+        }
     }
 
     // Whether there is a path to paint on a page; a path built outside one is dropped.
@@ -587,7 +598,17 @@ void OdPdfFileWriter::Impl::writeFonts() {
 OdPdfFileWriter::OdPdfFileWriter() : m_impl(std::make_unique<Impl>()) {}
 
 OdPdfFileWriter::~OdPdfFileWriter() {
-    finish();
+    try {
+        finish();
+    } catch (...) {
+        // Memory ran out finishing it: the file is no PDF, and goes.
+        Impl& m = *m_impl;
+        if (m.file) {
+            std::fclose(m.file);
+            m.file = nullptr;
+            std::remove(m.fileName.c_str());
+        }
+    }
 }
 
 bool OdPdfFileWriter::open(const std::string& path, const std::string& creator) {
@@ -597,6 +618,7 @@ bool OdPdfFileWriter::open(const std::string& path, const std::string& creator) 
     m.file = std::fopen(path.c_str(), "wb");
     if (!m.file)
         return false;
+    m.fileName = path;
     m.creator = creator;
     // 1 the catalogue, 2 the page tree, 3 the shared resources, 4 the document information.
     for (int i = 0; i < 4; ++i)

@@ -102,6 +102,8 @@ OdResult odRenderDatabaseToSvg(OdDbDatabase* db, const std::string& path, double
         if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
             return eNotApplicable;
         device->update();
+        if (device->frameResult() != eOk)
+            return device->frameResult();
         std::error_code ec;
         return std::filesystem::file_size(path, ec) > 0 && !ec ? eOk : eFileWriteError;
     });
