@@ -727,12 +727,14 @@ private:
 
     void begin(bool fill, ODCOLORREF color, double width) {
         leaveDirect();
-        // Outlines of opaque areas go into the pixels: Cairo strokes one-pixel outlines of several
-        // areas together over the gaps between them, which no area's own outline covers.
+        // Without anti-aliasing Cairo strokes the lines of several subpaths together over pixels that
+        // none of them covers alone, so a batch would show what met in it (what a band of rows
+        // culled, the colour an edit gave a neighbour). On pixels, wide lines are stroked one by one
+        // and the one-pixel outlines of opaque areas go into the pixels as thin lines do.
         const bool outlines = fill && m_pixels && !m_sink && m_alpha == 255 && directClip(m_clip);
         // Transparent shapes are painted one by one: batched, their overlaps would not show.
         if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096 &&
-            m_alpha == 255 && m_batchAlpha == 255 && outlines == m_batchOutlines)
+            m_alpha == 255 && m_batchAlpha == 255 && outlines == m_batchOutlines && (fill || !m_pixels))
             return;
         flush();
         m_fill = fill;

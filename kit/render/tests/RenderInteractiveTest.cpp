@@ -406,7 +406,8 @@ TEST(RenderCache, ZoomedInPaintingFollowsWhatIsVisible) {
 
 namespace {
 
-TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
+// Lineweights shown: the lines are wide, stroked by Cairo rather than drawn into the pixels.
+void checkPicturesOnOneAndEightThreads(bool lineWeights) {
     OdLargeDrawingOptions o;
     o.lines = 20000;
     o.texts = 3000;
@@ -415,11 +416,15 @@ TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
     o.width = 1000;
     o.height = 600;
     OdDbDatabasePtr db = odGenerateLargeDrawing(o);
+    if (lineWeights)
+        for (const OdDbObjectId& id : OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject())->entityIds())
+            OdDbEntity::cast(id.openObject(OdDb::kForWrite))->setLineWeight(OdDb::kLnWt050);
     auto picture = [&](int threads, OdGsBitmapDevicePtr& device) {
         OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
         ctx->setDatabase(db.get());
         device = OdGsBitmapDevice::createObject();
         odGsSetProperty(device.get(), L"MaxRegenThreads", std::int16_t(threads));
+        odGsSetProperty(device.get(), L"PlotLineweights", lineWeights);
         device->onSize(OdGsDCRect(0, 640, 0, 400));
         OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
         helper->activeView()->setView(OdGePoint3d(500, 300, 1), OdGePoint3d(500, 300, 0), OdGeVector3d(0, 1, 0),
@@ -466,6 +471,13 @@ TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
         EXPECT_EQ(ids.size(), held);
     }
     EXPECT_EQ(a->gsModel()->entitiesVectorized(), b->gsModel()->entitiesVectorized());
+}
+
+TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
+    for (bool lineWeights : {false, true}) {
+        SCOPED_TRACE(lineWeights ? "lineweights shown" : "thin lines");
+        checkPicturesOnOneAndEightThreads(lineWeights);
+    }
 }
 
 }  // namespace
