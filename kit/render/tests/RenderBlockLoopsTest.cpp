@@ -19,6 +19,7 @@
 #include "kit/render/GsLayoutHelper.h"
 #include "kit/render/RenderDatabase.h"
 #include "kit/render/tests/RenderInk.h"
+#include "kit/testdata/ScratchFolder.h"
 #include "platform/core/Process.h"
 
 namespace fs = std::filesystem;
@@ -173,17 +174,27 @@ int differingPixels(OdGsBitmapDevice* a, OdGsBitmapDevice* b) {
     return n;
 }
 
+// The drawing written to file by our writer of `type` and read back; null (and a failure) when either
+// went wrong.
+OdDbDatabasePtr writtenAndRead(OdDbDatabase* made, const fs::path& file, OdDb::SaveType type) {
+    const OdString path = OdString::fromUtf8(file.string());
+    EXPECT_EQ(eOk, made->writeFile(path, type, OdDb::vAC32));
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    if (db->readFile(path) != eOk) {
+        ADD_FAILURE() << "cannot read " << file;
+        return OdDbDatabasePtr();
+    }
+    return db;
+}
+
 // Enough references that the view's cache is made on several workers, which then draw the loops too.
 TEST(RenderBlockLoops, TenThousandReferencesToBlocksInLoopsReadDrawAndAudit) {
     odKitInitialize();
-    const fs::path dir = fs::temp_directory_path() / ("np-many-loops-" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(dir);
+    const fs::path dir = np::test::ScratchFolder("np-many-loops-");
     for (const auto& [type, name] : {std::pair{OdDb::kDxf, "many.dxf"}, std::pair{OdDb::kDwg, "many.dwg"}}) {
         SCOPED_TRACE(name);
-        const std::string path = (dir / name).string();
-        ASSERT_EQ(makeManyLoopReferences()->writeFile(OdString::fromUtf8(path), type, OdDb::vAC32), eOk);
-        OdDbDatabasePtr db = odDbCreateDatabase(false);
-        ASSERT_EQ(db->readFile(OdString::fromUtf8(path)), eOk);
+        OdDbDatabasePtr db = writtenAndRead(makeManyLoopReferences().get(), dir / name, type);
+        ASSERT_FALSE(db.isNull());
         OdGiRasterImagePtr placed = odRenderDatabaseToImage(db.get(), 500, 500);
         OdRenderOptions each;
         each.blockInstancing = false;
@@ -204,8 +215,6 @@ TEST(RenderBlockLoops, TenThousandReferencesToBlocksInLoopsReadDrawAndAudit) {
         db->auditDatabase(&report);
         EXPECT_EQ(2u, loopErrors(report.found)) << "A in A, and A in C; the references do not close loops";
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 // A loop through 100,000 blocks, as a damaged file may hold: B0 holds a line and B1, each block the
@@ -230,9 +239,7 @@ void writeLongLoop(const fs::path& path, int blocks) {
 
 TEST(RenderBlockLoops, ALoopThroughAHundredThousandBlocksIsDrawnAndAuditedWithoutRunningTheStackOut) {
     odKitInitialize();
-    const fs::path dir = fs::temp_directory_path() / ("np-long-loop-" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(dir);
-    const fs::path path = dir / "long.dxf";
+    const fs::path path = np::test::ScratchFolder("np-long-loop-") / "long.dxf";
     writeLongLoop(path, 100000);
     OdDbDatabasePtr db = odDbCreateDatabase(false);
     ASSERT_EQ(db->readFile(OdString::fromUtf8(path.string())), eOk);
@@ -241,8 +248,6 @@ TEST(RenderBlockLoops, ALoopThroughAHundredThousandBlocksIsDrawnAndAuditedWithou
     report.setFixErrors(false);
     db->auditDatabase(&report);
     EXPECT_EQ(1u, loopErrors(report.found)) << "the one insert that closes the loop";
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace
