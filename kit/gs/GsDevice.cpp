@@ -113,6 +113,7 @@ public:
             m_wy1 = std::min(m_wy1, originY + cairo_image_surface_get_height(target));
         }
         m_sink = dev.vectorSink();
+        m_raster = !m_sink && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
         m_ppm = dev.lineWeightPixelsPerMm();
         m_scale = std::sqrt(std::abs(xf.a * xf.d - xf.b * xf.c));
         m_minWidth = odGsGetDoubleProperty(&dev, L"MinimalWidth", 1.0);
@@ -610,6 +611,7 @@ private:
     std::vector<OdGePoint2d> m_pts, m_placed, m_area;
     // The batch's areas have their outlines drawn into the pixels (device points, points per area).
     bool m_batchOutlines = false;
+    bool m_raster = false;  // painting into an image surface's pixels
     std::vector<OdGePoint2d> m_outlines;
     std::vector<std::uint32_t> m_outlineSizes;
     std::vector<OdDbObjectId> m_ids;
@@ -727,14 +729,17 @@ private:
 
     void begin(bool fill, ODCOLORREF color, double width) {
         leaveDirect();
-        // Without anti-aliasing Cairo strokes the lines of several subpaths together over pixels that
-        // none of them covers alone, so a batch would show what met in it (what a band of rows
-        // culled, the colour an edit gave a neighbour). On pixels, wide lines are stroked one by one
-        // and the one-pixel outlines of opaque areas go into the pixels as thin lines do.
+        // Cairo paints several subpaths together otherwise than one by one on pixels (without
+        // anti-aliasing it strokes lines over pixels none of them covers alone; with it, edges that
+        // meet blend once, not twice), so a batch would show what met in it: what a band of rows
+        // culled, the colour an edit gave a neighbour. On pixels shapes are painted one by one, but
+        // for opaque areas without anti-aliasing, whose one-pixel outlines go into the pixels as thin
+        // lines do.
         const bool outlines = fill && m_pixels && !m_sink && m_alpha == 255 && directClip(m_clip);
+        const bool batched = !m_raster || outlines;
         // Transparent shapes are painted one by one: batched, their overlaps would not show.
         if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096 &&
-            m_alpha == 255 && m_batchAlpha == 255 && outlines == m_batchOutlines && (fill || !m_pixels))
+            m_alpha == 255 && m_batchAlpha == 255 && outlines == m_batchOutlines && batched)
             return;
         flush();
         m_fill = fill;

@@ -406,8 +406,8 @@ TEST(RenderCache, ZoomedInPaintingFollowsWhatIsVisible) {
 
 namespace {
 
-// Lineweights shown: the lines are wide, stroked by Cairo rather than drawn into the pixels.
-void checkPicturesOnOneAndEightThreads(bool lineWeights) {
+// Lineweights shown, or anti-aliasing: the lines are stroked by Cairo rather than drawn into the pixels.
+void checkPicturesOnOneAndEightThreads(bool lineWeights, bool smooth) {
     OdLargeDrawingOptions o;
     o.lines = 20000;
     o.texts = 3000;
@@ -425,6 +425,7 @@ void checkPicturesOnOneAndEightThreads(bool lineWeights) {
         device = OdGsBitmapDevice::createObject();
         odGsSetProperty(device.get(), L"MaxRegenThreads", std::int16_t(threads));
         odGsSetProperty(device.get(), L"PlotLineweights", lineWeights);
+        odGsSetProperty(device.get(), L"AntiAliasing", smooth);
         device->onSize(OdGsDCRect(0, 640, 0, 400));
         OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
         helper->activeView()->setView(OdGePoint3d(500, 300, 1), OdGePoint3d(500, 300, 0), OdGeVector3d(0, 1, 0),
@@ -474,9 +475,14 @@ void checkPicturesOnOneAndEightThreads(bool lineWeights) {
 }
 
 TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
-    for (bool lineWeights : {false, true}) {
-        SCOPED_TRACE(lineWeights ? "lineweights shown" : "thin lines");
-        checkPicturesOnOneAndEightThreads(lineWeights);
+    struct Case {
+        const char* name;
+        bool lineWeights, smooth;
+    };
+    for (const Case& c : {Case{"thin lines", false, false}, Case{"lineweights shown", true, false},
+                          Case{"anti-aliased", false, true}}) {
+        SCOPED_TRACE(c.name);
+        checkPicturesOnOneAndEightThreads(c.lineWeights, c.smooth);
     }
 }
 
