@@ -512,6 +512,8 @@ private:
     // in a batch (what a band of rows culled, the colour an edit gave a neighbour) would show. Convex
     // areas are turned one way; any other is filled on its own.
     void addArea(const OdGePoint2d* pts, std::uint32_t count) {
+        if (count == 0)
+            return;
         m_area.resize(count);
         for (std::uint32_t i = 0; i < count; ++i)
             m_xf.apply(pts[i], m_area[i].x, m_area[i].y);
