@@ -1,8 +1,8 @@
 // Checking and repairing a drawing.
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbBlockReference.h"
@@ -143,40 +143,57 @@ void auditLayouts(OdDbDatabase* db, OdDbAuditInfo* info, const OdDbSymbolTablePt
 }
 
 // A block may not hold itself, directly or through other blocks: the insert that closes such a loop
-// goes.
+// goes. The blocks being walked are a stack of its own, not the thread's: a damaged file may chain a
+// hundred thousand blocks.
 void auditBlockLoops(OdDbAuditInfo* info, const OdDbSymbolTablePtr& blocks) {
     std::map<OdDbObjectId, int> state;  // 1 being walked, 2 done
-    std::function<void(const OdDbObjectId&)> walk = [&](const OdDbObjectId& blockId) {
+    struct Walked {
+        OdDbObjectId id;
+        OdDbBlockTableRecordPtr block;
+        OdDbObjectIdArray ids;
+        std::size_t next = 0;
+    };
+    std::vector<Walked> walking;
+    auto enter = [&](const OdDbObjectId& blockId) {
         state[blockId] = 1;
-        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(blockId.openObject());
-        if (block) {
-            OdDbObjectIdArray ids = block->entityIds();
-            for (const auto& id : ids) {
-                OdDbBlockReferencePtr ref = OdDbBlockReference::cast(id.openObject());
-                if (!ref)
-                    continue;
-                OdDbObjectId target = ref->blockTableRecord();
-                if (state[target] == 1) {
-                    info->errorsFound(1);
-                    info->printError(ref.get(), L"block " + handleOf(target), L"a block that does not hold itself",
-                                     L"erased");
-                    if (info->fixErrors()) {
-                        ref->upgradeOpen();
-                        ref->erase();
-                        block->upgradeOpen();
-                        block->removeEntityId(id);
-                        info->errorsFixed(1);
-                    }
-                } else if (state[target] == 0 && usable(target)) {
-                    walk(target);
+        Walked w;
+        w.id = blockId;
+        w.block = OdDbBlockTableRecord::cast(blockId.openObject());
+        if (w.block)
+            w.ids = w.block->entityIds();
+        walking.push_back(std::move(w));
+    };
+    for (const auto& root : blocks->recordIds()) {
+        if (state[root] != 0)
+            continue;
+        enter(root);
+        while (!walking.empty()) {
+            Walked& w = walking.back();
+            if (w.next == w.ids.size()) {
+                state[w.id] = 2;
+                walking.pop_back();
+                continue;
+            }
+            const OdDbObjectId id = w.ids[w.next++];
+            OdDbBlockReferencePtr ref = OdDbBlockReference::cast(id.openObject());
+            if (!ref)
+                continue;
+            const OdDbObjectId target = ref->blockTableRecord();
+            if (state[target] == 1) {
+                info->errorsFound(1);
+                info->printError(ref.get(), L"block " + handleOf(target), L"a block that does not hold itself",
+                                 L"erased");
+                if (info->fixErrors()) {
+                    ref->upgradeOpen();
+                    ref->erase();
+                    w.block->upgradeOpen();
+                    w.block->removeEntityId(id);
+                    info->errorsFixed(1);
                 }
+            } else if (state[target] == 0 && usable(target)) {
+                enter(target);
             }
         }
-        state[blockId] = 2;
-    };
-    for (const auto& id : blocks->recordIds()) {
-        if (state[id] == 0)
-            walk(id);
     }
 }
 

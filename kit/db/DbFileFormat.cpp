@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -232,9 +233,16 @@ std::size_t readParts(const std::string& native, std::uint8_t* into, std::size_t
     std::atomic<std::size_t> blocksDone{0};
     const std::function<void()> count1 = [&blocksDone] { ++blocksDone; };
     std::vector<std::thread> others;
+    others.reserve(count);
     for (std::size_t k = 1; k < count; ++k) {
-        others.emplace_back(
-            [&, k] { ends[k] = readPart(native, into, starts[k], starts[k + 1], count1, failed[k]); });
+        auto part = [&, k] { ends[k] = readPart(native, into, starts[k], starts[k + 1], count1, failed[k]); };
+        // A part whose thread cannot be started (no memory left for its stack) is read here: a thread
+        // left unjoined as the error went up would end the program.
+        try {
+            others.emplace_back(part);
+        } catch (const std::system_error&) {
+            part();
+        }
     }
     // The first part here, stepping the progress as the blocks of every part come in.
     std::size_t stepped = 0;

@@ -113,6 +113,7 @@ public:
             m_wy1 = std::min(m_wy1, originY + cairo_image_surface_get_height(target));
         }
         m_sink = dev.vectorSink();
+        m_raster = !m_sink && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
         m_ppm = dev.lineWeightPixelsPerMm();
         m_scale = std::sqrt(std::abs(xf.a * xf.d - xf.b * xf.c));
         m_minWidth = odGsGetDoubleProperty(&dev, L"MinimalWidth", 1.0);
@@ -371,8 +372,7 @@ private:
             if (m_pixels && hpx < 1.5 && prim.count == 4 && m_alpha == 255 && directClip(clip)) {
                 flush();
                 goDirect();
-                std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
-                                     (std::uint32_t(ODGETGREEN(color)) << 8) | ODGETBLUE(color);
+                const std::uint32_t argb = opaquePixel(color);
                 double ax, ay, bx, by;
                 m_xf.apply(OdGePoint2d((pts[0].x + pts[3].x) / 2, (pts[0].y + pts[3].y) / 2), ax, ay);
                 m_xf.apply(OdGePoint2d((pts[1].x + pts[2].x) / 2, (pts[1].y + pts[2].y) / 2), bx, by);
@@ -393,8 +393,7 @@ private:
                    m_alpha == 255 && directClip(clip)) {
             flush();
             goDirect();
-            std::uint32_t argb = 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) |
-                                 (std::uint32_t(ODGETGREEN(color)) << 8) | ODGETBLUE(color);
+            const std::uint32_t argb = opaquePixel(color);
             double ax, ay, bx, by;
             m_xf.apply(pts[0], ax, ay);
             if (prim.count == 1)
@@ -475,6 +474,10 @@ private:
                 prim.kind != OdGiPrimitive::kPolyline && prim.kind != OdGiPrimitive::kImage && !outline;
             begin(fill, color, width);
         }
+        if (m_fill) {
+            addArea(pts, prim.count);
+            return;
+        }
         double x, y;
         // Far beyond the device Cairo's fixed-point coordinates overflow: cut long lines to the view.
         bool huge = bx0 < -kFar || by0 < -kFar || bx1 > kFar || by1 > kFar;
@@ -504,6 +507,83 @@ private:
         ++m_pending;
     }
 
+    // An area joins the batch of its colour, filled in one go by the non-zero rule: an area running
+    // the other way round than the rest would cut its overlap with them out of the fill, so what met
+    // in a batch (what a band of rows culled, the colour an edit gave a neighbour) would show. Convex
+    // areas are turned one way; any other is filled on its own.
+    void addArea(const OdGePoint2d* pts, std::uint32_t count) {
+        if (count == 0)
+            return;
+        m_area.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            m_xf.apply(pts[i], m_area[i].x, m_area[i].y);
+        const int turn = convexTurn(m_area);
+        if (turn == 0)
+            flush();
+        if (turn < 0)
+            std::reverse(m_area.begin(), m_area.end());
+        moveTo(m_area[0].x, m_area[0].y);
+        for (std::uint32_t i = 1; i < count; ++i)
+            lineTo(m_area[i].x, m_area[i].y);
+        if (count == 1)
+            lineTo(m_area[0].x, m_area[0].y);
+        closePath();
+        if (m_batchOutlines) {
+            m_outlines.insert(m_outlines.end(), m_area.begin(), m_area.end());
+            m_outlineSizes.push_back(count);
+        }
+        ++m_pending;
+        if (turn == 0)
+            flush();
+    }
+
+    // 1 or -1 (the sign of its turns) for a convex polygon (a degenerate one counts as convex: it
+    // encloses nothing), 0 for any other: turning both ways, or one way round more than once.
+    static int convexTurn(const std::vector<OdGePoint2d>& p) {
+        const std::size_t n = p.size();
+        int sign = 0, flips = 0, firstDx = 0, lastDx = 0;
+        double fx = 0, fy = 0, px = 0, py = 0;
+        bool have = false;
+        auto sameTurn = [&sign](double ax, double ay, double bx, double by) {
+            const double c = ax * by - ay * bx;
+            if (c == 0)
+                return true;
+            const int s = c > 0 ? 1 : -1;
+            if (sign != 0 && s != sign)
+                return false;
+            sign = s;
+            return true;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const OdGePoint2d& b = p[i + 1 < n ? i + 1 : 0];
+            const double ex = b.x - p[i].x, ey = b.y - p[i].y;
+            if (ex == 0 && ey == 0)
+                continue;
+            if (!have) {
+                fx = ex;
+                fy = ey;
+            } else if (!sameTurn(px, py, ex, ey)) {
+                return 0;
+            }
+            // Once round heads right and left once each: more reversals wind round again.
+            const int dx = ex > 0 ? 1 : ex < 0 ? -1 : 0;
+            if (dx != 0) {
+                flips += lastDx != 0 && dx != lastDx;
+                lastDx = dx;
+                firstDx = firstDx != 0 ? firstDx : dx;
+            }
+            px = ex;
+            py = ey;
+            have = true;
+        }
+        if (have && !sameTurn(px, py, fx, fy))
+            return 0;
+        flips += firstDx != 0 && lastDx != 0 && firstDx != lastDx;
+        if (flips > 2)
+            return 0;
+        return sign < 0 ? -1 : 1;
+    }
+
     // The path being built, into the device's own file or Cairo.
     void moveTo(double x, double y) {
         if (m_sink)
@@ -530,7 +610,12 @@ private:
     ODCOLORREF* m_forced = nullptr;
     bool m_dashed = false;
     OdGiPlacement m_at;  // the instances being painted, outermost first
-    std::vector<OdGePoint2d> m_pts, m_placed;
+    std::vector<OdGePoint2d> m_pts, m_placed, m_area;
+    // The batch's areas have their outlines drawn into the pixels (device points, points per area).
+    bool m_batchOutlines = false;
+    bool m_raster = false;  // painting into an image surface's pixels
+    std::vector<OdGePoint2d> m_outlines;
+    std::vector<std::uint32_t> m_outlineSizes;
     std::vector<OdDbObjectId> m_ids;
     Forms* m_forms = nullptr;
     double m_widest = 0;  // of the lines painted
@@ -575,6 +660,12 @@ private:
         m_ly0 = std::max(m_ly0, int(std::ceil(std::min(y0, y1))));
         m_ly1 = std::min(m_ly1, int(std::floor(std::max(y0, y1))));
         return true;
+    }
+
+    // The image surface's pixel of an opaque colour.
+    static std::uint32_t opaquePixel(ODCOLORREF color) {
+        return 0xFF000000u | (std::uint32_t(ODGETRED(color)) << 16) | (std::uint32_t(ODGETGREEN(color)) << 8) |
+               ODGETBLUE(color);
     }
 
     void goDirect() {
@@ -640,15 +731,24 @@ private:
 
     void begin(bool fill, ODCOLORREF color, double width) {
         leaveDirect();
+        // Cairo paints several subpaths together otherwise than one by one on pixels (without
+        // anti-aliasing it strokes lines over pixels none of them covers alone; with it, edges that
+        // meet blend once, not twice), so a batch would show what met in it: what a band of rows
+        // culled, the colour an edit gave a neighbour. On pixels shapes are painted one by one, but
+        // for opaque areas without anti-aliasing, whose one-pixel outlines go into the pixels as thin
+        // lines do.
+        const bool outlines = fill && m_pixels && !m_sink && m_alpha == 255 && directClip(m_clip);
+        const bool batched = !m_raster || outlines;
         // Transparent shapes are painted one by one: batched, their overlaps would not show.
         if (m_pending && fill == m_fill && color == m_color && width == m_width && m_pending < 4096 &&
-            m_alpha == 255 && m_batchAlpha == 255)
+            m_alpha == 255 && m_batchAlpha == 255 && outlines == m_batchOutlines && batched)
             return;
         flush();
         m_fill = fill;
         m_color = color;
         m_width = width;
         m_batchAlpha = m_alpha;
+        m_batchOutlines = outlines;
     }
 
     void flush() {
@@ -664,7 +764,25 @@ private:
         }
         cairo_set_source_rgba(m_cr, ODGETRED(m_color) / 255.0, ODGETGREEN(m_color) / 255.0,
                               ODGETBLUE(m_color) / 255.0, m_batchAlpha / 255.0);
-        if (m_fill) {
+        if (m_fill && m_batchOutlines) {
+            cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+            cairo_fill(m_cr);
+            goDirect();
+            directClip(m_clip);
+            const std::uint32_t argb = opaquePixel(m_color);
+            std::size_t at = 0;
+            for (std::uint32_t size : m_outlineSizes) {
+                const OdGePoint2d* q = m_outlines.data() + at;
+                for (std::uint32_t i = 0; i < size; ++i) {
+                    const OdGePoint2d& b = q[i + 1 < size ? i + 1 : 0];
+                    line(q[i].x, q[i].y, b.x, b.y, argb);
+                }
+                at += size;
+            }
+            m_outlines.clear();
+            m_outlineSizes.clear();
+            leaveDirect();
+        } else if (m_fill) {
             cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
             if (m_batchAlpha == 255) {
                 cairo_fill_preserve(m_cr);

@@ -366,7 +366,16 @@ OdSmartPtr<OdGsPdfDevice> OdGsPdfDevice::createObject() {
 OdGsPdfDevice::OdGsPdfDevice() = default;
 
 OdGsPdfDevice::~OdGsPdfDevice() {
-    finish();
+    // A page that never ended was cut off (memory ran out while it was drawn): no file is left of it.
+    // Finishing may need memory too; a destructor lets nothing out.
+    try {
+        if (m_inPage && m_writer)
+            m_writer->abandon();
+        finish();
+    } catch (...) {
+        if (m_writer)
+            m_writer->abandon();
+    }
     if (m_standBy)
         cairo_surface_destroy(m_standBy);
 }
@@ -419,6 +428,9 @@ OdGsSvgDevice::OdGsSvgDevice() {
 }
 
 OdGsSvgDevice::~OdGsSvgDevice() {
+    // A writer still held here belongs to a frame that never ended: its file is no picture.
+    if (m_writer)
+        m_writer->abandon();
     if (m_standBy)
         cairo_surface_destroy(m_standBy);
 }

@@ -642,6 +642,16 @@ bool OdPdfFileWriter::open(const std::string& path, const std::string& creator) 
     return !m.file.failed();
 }
 
+void OdPdfFileWriter::abandon() {
+    Impl& m = *m_impl;
+    // The workers still hold chunks of the page: they end before the file goes.
+    for (auto& p : m.pending)
+        p.second.wait();
+    m.pending.clear();
+    m.file.fail();
+    m.file.close();
+}
+
 bool OdPdfFileWriter::isOpen() const {
     return m_impl->file.isOpen();
 }

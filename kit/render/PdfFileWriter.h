@@ -23,6 +23,8 @@ public:
     void endPage();
     // Writes what every page shares and closes the file; false when anything failed to be written.
     bool finish();
+    // Gives up the file of a picture that could not be drawn whole (taken away, never finished).
+    void abandon();
 
     void save() override;
     void restore() override;

@@ -311,6 +311,11 @@ bool OdSvgFileWriter::open(const std::string& path, double width, double height)
     return !m.file.failed();
 }
 
+void OdSvgFileWriter::abandon() {
+    m_impl->file.fail();
+    m_impl->file.close();
+}
+
 bool OdSvgFileWriter::isOpen() const {
     return m_impl->file.isOpen();
 }

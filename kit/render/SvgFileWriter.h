@@ -21,6 +21,8 @@ public:
     // Ends the picture and closes the file; false when anything failed to be written (the file is then
     // taken away).
     bool finish();
+    // Gives up the file of a picture that could not be drawn whole (taken away, never finished).
+    void abandon();
 
     void save() override;
     void restore() override;

@@ -406,7 +406,8 @@ TEST(RenderCache, ZoomedInPaintingFollowsWhatIsVisible) {
 
 namespace {
 
-TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
+// Lineweights shown, or anti-aliasing: the lines are stroked by Cairo rather than drawn into the pixels.
+void checkPicturesOnOneAndEightThreads(bool lineWeights, bool smooth) {
     OdLargeDrawingOptions o;
     o.lines = 20000;
     o.texts = 3000;
@@ -415,11 +416,16 @@ TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
     o.width = 1000;
     o.height = 600;
     OdDbDatabasePtr db = odGenerateLargeDrawing(o);
+    if (lineWeights)
+        for (const OdDbObjectId& id : OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject())->entityIds())
+            OdDbEntity::cast(id.openObject(OdDb::kForWrite))->setLineWeight(OdDb::kLnWt050);
     auto picture = [&](int threads, OdGsBitmapDevicePtr& device) {
         OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
         ctx->setDatabase(db.get());
         device = OdGsBitmapDevice::createObject();
         odGsSetProperty(device.get(), L"MaxRegenThreads", std::int16_t(threads));
+        odGsSetProperty(device.get(), L"PlotLineweights", lineWeights);
+        odGsSetProperty(device.get(), L"AntiAliasing", smooth);
         device->onSize(OdGsDCRect(0, 640, 0, 400));
         OdGsLayoutHelperPtr helper = OdDbGsManager::setupLayoutViews(db->getModelSpaceId(), device.get(), ctx.get());
         helper->activeView()->setView(OdGePoint3d(500, 300, 1), OdGePoint3d(500, 300, 0), OdGeVector3d(0, 1, 0),
@@ -449,6 +455,13 @@ TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
     one->update();
     many->update();
     EXPECT_EQ(before + edited.size(), b->gsModel()->entitiesVectorized());
+    // The edited pictures (partly repainted, in bands on the many) are the picture of the edited
+    // drawing: the same as each other and as one made afresh.
+    EXPECT_EQ(0, differing(one.get(), many.get()));
+    OdGsBitmapDevicePtr fresh;
+    OdGsLayoutHelperPtr f = picture(1, fresh);
+    EXPECT_EQ(0, differing(fresh.get(), one.get()));
+    EXPECT_EQ(0, differing(fresh.get(), many.get()));
     // Each entity still once in the cache: an edit the map misses would place its entity a second time.
     for (const OdGsLayoutHelperPtr& helper : {a, b}) {
         const OdGsBlockCache* cache = helper->gsModel()->peekBlockCache(helper->activeView()->items()[0].drawable.get());
@@ -459,6 +472,18 @@ TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
         EXPECT_EQ(ids.size(), held);
     }
     EXPECT_EQ(a->gsModel()->entitiesVectorized(), b->gsModel()->entitiesVectorized());
+}
+
+TEST(RenderCache, APictureMadeOnSeveralThreadsEqualsOneMadeOnOne) {
+    struct Case {
+        const char* name;
+        bool lineWeights, smooth;
+    };
+    for (const Case& c : {Case{"thin lines", false, false}, Case{"lineweights shown", true, false},
+                          Case{"anti-aliased", false, true}}) {
+        SCOPED_TRACE(c.name);
+        checkPicturesOnOneAndEightThreads(c.lineWeights, c.smooth);
+    }
 }
 
 }  // namespace
