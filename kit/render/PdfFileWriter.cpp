@@ -645,8 +645,10 @@ bool OdPdfFileWriter::open(const std::string& path, const std::string& creator) 
 void OdPdfFileWriter::abandon() {
     Impl& m = *m_impl;
     // The workers still hold chunks of the page: they end before the file goes.
+    // (One already taken may be left when memory ran out while it was written.)
     for (auto& p : m.pending)
-        p.second.wait();
+        if (p.second.valid())
+            p.second.wait();
     m.pending.clear();
     m.file.fail();
     m.file.close();
