@@ -26,4 +26,13 @@ OdResBufPtr dwgTableRecordGroups(const OdDbObject* obj, const OdDbProxyData& kep
 // data or data that do not decode to their end.
 OdResBufPtr dwgTableContentGroups(const OdDbObject* obj, const OdDbProxyData& kept);
 
+// The groups of a cell style map (2000 on) from its marker on, as the layout of DwgTableContent.h walks
+// them and DXF gives them; null for data that do not decode to their end.
+OdResBufPtr dwgCellStyleMapGroups(const OdDbObject* obj, const OdDbProxyData& kept);
+
+// The groups of a table style of 2010 and later from its marker on, as the layout of DwgTableContent.h
+// walks its record (codes of its own for what DXF does not give); null for other data or data that do
+// not decode to their end.
+OdResBufPtr dwgTableStyleRecordGroups(const OdDbObject* obj, const OdDbProxyData& kept);
+
 }  // namespace kit::dwg

@@ -35,6 +35,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::K
 // The twins' styles.
 constexpr uint64_t kMLeaderStyle = 0x2AF;
 constexpr uint64_t kTableStyle = 0x29B;
+constexpr uint64_t kCellStyleMap2000 = 0xAD9;  // example_2000.dwg's
 constexpr uint64_t kRasterVariables = 0x80E;  // the leader drawings'
 // Visual styles: a plain one, one whose edge setting is negative, ones with true colours (of 2004 on).
 constexpr uint64_t kFlat = 0x282;
@@ -131,11 +132,12 @@ TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
 }
 
 // A record whose data are not the layout to the bit is no style to translate: it stays whole, as a proxy.
+// So does the table style's cell style map.
 TEST(KeptStyles, DataThatAreNoWholeStyleGoAsAProxy) {
     OdDbDatabasePtr dwg = readDrawing("example_2000.dwg");
     if (!dwg)
         GTEST_SKIP() << "the shared drawings are missing";
-    for (uint64_t handle : {kMLeaderStyle, kTableStyle}) {
+    for (uint64_t handle : {kMLeaderStyle, kTableStyle, kCellStyleMap2000}) {
         SCOPED_TRACE(handle);
         OdDbObjectPtr obj = objectOf(dwg.get(), handle);
         ASSERT_FALSE(obj.isNull());
