@@ -486,7 +486,7 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
            isTableGeometry(obj) || (dwgIsTableContent(obj) && dwgTableContentIsConvertible(obj)) ||
-           dwgIsCellStyleMap(obj) ||
+           dwgCellStyleMapIsConvertible(obj) ||
            dwgKeptStyleIsConvertible(obj) || dwgIsKeptAssoc(obj);
 }
 

@@ -1173,9 +1173,9 @@ bool walkedFields(const OdResBuf* groups, OdDbDatabase* db, Walk walk, std::vect
     out.clear();
     if (!groups || !fieldsOfGroups(groups, db, out))
         return false;
-    DwgBitWriter data(DwgVersion::R2007), strings(DwgVersion::R2007), handles(DwgVersion::R2007);
+    DwgBitWriter data(DwgVersion::R2010), strings(DwgVersion::R2010), handles(DwgVersion::R2010);
     data.setStringStream(&strings);
-    return walk(out, DwgVersion::R2007, data, handles);
+    return walk(out, DwgVersion::R2010, data, handles);
 }
 
 template <class WalkOf>
@@ -1195,6 +1195,12 @@ bool writeWalked(const std::vector<DwgKeptValue>& fields, DwgBitWriter& data, Dw
 bool dwgIsCellStyleMap(const OdDbObject* obj) {
     const OdDbProxyObject* proxy = OdDbProxyObject::cast(obj).get();
     return proxy && proxy->proxyData().originalDxfName == OdString(L"CELLSTYLEMAP");
+}
+
+bool dwgCellStyleMapIsConvertible(const OdDbObject* obj) {
+    const OdDbProxyData* kept = dwgIsCellStyleMap(obj) ? odDbKeptDataOf(obj) : nullptr;
+    std::vector<DwgKeptValue> fields;
+    return kept && obj->database() && dwgCellStyleMapFieldsFromKept(obj, *kept, fields);
 }
 
 bool dwgCellStyleMapFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {

@@ -835,6 +835,14 @@ TEST(DwgDatabaseWriter, KeptFieldsFromDxfAgreeWithTheDwgTwin) {
                 (drawing == "example_2004" || drawing == "example_2007" || drawing == "example_2018"))
                 return;
             OdDbProxyData* ka = odDbKeptDataOf(a.get());
+            // The twins give a table style of 2010 on in the older form: made into the record of the
+            // drawing's release it is the drawing's record, but for the 2018 example's, whose table has a
+            // cell style of its own that DXF does not give.
+            if (a->isA()->name() == OdString(L"AcDbTableStyle") && ka->dwgVersion >= OdDb::vAC24) {
+                if (drawing != "example_2018")
+                    expectSameKeptFields(b.get(), a.get(), compared, ka->dwgVersion);
+                return;
+            }
             const OdDbProxyData asRead = *ka;
             if (!OdDbTable::cast(a).isNull()) {
                 // The twin holds a table as DXF of its version can: before 2007 a cell's overrides in 16 bits.

@@ -18,6 +18,7 @@
 #include "kit/db/DbKeptData.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwg/tests/DwgTestData.h"
+#include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
@@ -36,6 +37,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::K
 constexpr uint64_t kMLeaderStyle = 0x2AF;
 constexpr uint64_t kTableStyle = 0x29B;
 constexpr uint64_t kCellStyleMap2000 = 0xAD9;  // example_2000.dwg's
+constexpr uint64_t kSampleTableStyle = 0xD1;
 constexpr uint64_t kRasterVariables = 0x80E;  // the leader drawings'
 // Visual styles: a plain one, one whose edge setting is negative, ones with true colours (of 2004 on).
 constexpr uint64_t kFlat = 0x282;
@@ -105,7 +107,8 @@ TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
         {"example_2000", kMLeaderStyle}, {"example_2004", kMLeaderStyle}, {"example_2007", kMLeaderStyle},
         {"example_2010", kMLeaderStyle}, {"example_2013", kMLeaderStyle}, {"example_2018", kMLeaderStyle},
         {"sample_2018", 0xE5},           {"example_2000", kTableStyle},   {"example_2004", kTableStyle},
-        {"example_2007", kTableStyle},   {"entities-2018/Leader", kRasterVariables},
+        {"example_2007", kTableStyle},   {"example_2010", kTableStyle},   {"example_2013", kTableStyle},
+        {"sample_2018", kSampleTableStyle}, {"entities-2018/Leader", kRasterVariables},
         {"example_2000", kFlat},         {"example_2000", kDim},          {"example_2004", kFlat},
         {"example_2004", kColorChange},  {"example_2007", kShaded},       {"example_2007", kDim},
     };
@@ -183,6 +186,13 @@ TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
         {"example_2000.dwg", kTableStyle, OdDb::vAC21, "example_2007"},
         {"example_2007.dwg", kTableStyle, OdDb::vAC18, "example_2004"},
         {"example_2004.dxf", kTableStyle, OdDb::vAC14, "example_2000"},
+        // Table styles between the older form and the record of 2010 on, with its cell styles.
+        {"example_2000.dwg", kTableStyle, OdDb::vAC32, "example_2018"},
+        {"example_2018.dxf", kTableStyle, OdDb::vAC24, "example_2010"},
+        {"example_2010.dwg", kTableStyle, OdDb::vAC21, "example_2007"},
+        {"example_2013.dwg", kTableStyle, OdDb::vAC15, "example_2000"},
+        {"sample_2018.dwg", kSampleTableStyle, OdDb::vAC27, "sample_2018"},
+        {"example_2010.dwg", kTableStyle, OdDb::vAC32, "example_2018"},
         {"entities-2018/Leader.dxf", kRasterVariables, OdDb::vAC15, "entities-2018/Leader"},
         {"entities-2000/Leader.dwg", kRasterVariables, OdDb::vAC32, "entities-2018/Leader"},
         {"example_2007.dxf", kShaded, OdDb::vAC15, "example_2000"},
@@ -230,12 +240,16 @@ TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
     }
 }
 
-// The visual styles, materials, sun and light of each twin, written into the twin's own release, are the
-// records of its drawing to the bit: DXF to DWG gives what the CAD program wrote. (The twins print some
+// The visual styles, materials, sun and light of each twin, and the table styles of 2010 on (their cell
+// styles made from the older form DXF gives), written into the twin's own release, are the records of its
+// drawing to the bit: DXF to DWG gives what the CAD program wrote. (The twins print some
 // reals of a material and a light to 15 or 16 digits, short of what the record holds: those match to that
 // precision, in a record of as many bits.)
 TEST(KeptStyles, FromTheTwinsTheyAreTheDrawingsRecordsToTheBit) {
-    std::vector<Translated> cases = visualStyleLists();
+    std::vector<Translated> cases = {
+        {"example_2010", kTableStyle}, {"example_2013", kTableStyle}, {"sample_2018", kSampleTableStyle}};
+    const std::vector<Translated> lists = visualStyleLists();
+    cases.insert(cases.end(), lists.begin(), lists.end());
     for (const char* drawing : {"example_2007", "example_2010", "example_2013", "example_2018"}) {
         for (uint64_t h : kMaterials)
             cases.push_back({drawing, h});
@@ -329,25 +343,72 @@ TEST(KeptStyles, ObjectsOfLaterReleasesGoWholeIntoOlderOnes) {
     EXPECT_TRUE(test::sameGroups(fromFile.get(), odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
 }
 
-// Table styles of 2010 on file their rows as cell styles, a layout not known here: one kept from an
-// older release, or from DXF, goes into those releases whole as a proxy, and reads back to the same
-// groups again when the file is saved in a release that has its layout.
-TEST(KeptStyles, TableStylesGoIntoNewerReleasesAsProxiesAndComeBackWhole) {
-    OdDbDatabasePtr source = readDrawing("example_2000.dwg");
-    OdDbDatabasePtr twin = readDrawing("example_2000.dxf");
-    if (!source || !twin)
-        GTEST_SKIP() << "the shared drawings are missing";
-    OdDbDatabasePtr newer, older;
-    ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), OdDb::vAC32, newer));
-    OdDbObjectPtr proxy = objectOf(newer.get(), kTableStyle);
-    ASSERT_FALSE(proxy.isNull());
-    ASSERT_TRUE(test::writeAndReadBackDwg(newer.get(), OdDb::vAC15, older));
-    OdDbObjectPtr b = objectOf(older.get(), kTableStyle);
-    ASSERT_FALSE(b.isNull());
-    const OdDbProxyData* kept = odDbKeptDataOf(b.get());
-    ASSERT_NE(kept, nullptr);
-    EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(objectOf(twin.get(), kTableStyle).get())->dxfGroups.get(),
-                                 odDbKeptDxfGroups(b.get(), *kept).get()));
+// A table style that one form cannot hold without loss goes into releases of that form whole, as a
+// proxy, and comes back from there as it was: the 2018 example's record (its table has a cell style of its
+// own, which the older form has no place for) through 2007, and an older style with its title suppressed
+// (where a record of 2010 on keeps that is not known) through 2018. Neither goes into a typed record
+// of the other form, nor to DXF as anything but what it is.
+TEST(KeptStyles, TableStylesTheOtherFormCannotHoldGoWholeAndComeBack) {
+    struct Case {
+        const char* source;
+        OdDb::DwgVersion through, back;
+        bool suppressTitle;
+    };
+    const Case cases[] = {{"example_2018.dwg", OdDb::vAC21, OdDb::vAC32, false},
+                          {"example_2000.dwg", OdDb::vAC32, OdDb::vAC15, true},
+                          {"example_2004.dxf", OdDb::vAC24, OdDb::vAC18, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        OdDbDatabasePtr source = readDrawing(c.source);
+        if (!source)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbObjectPtr a = objectOf(source.get(), kTableStyle);
+        ASSERT_FALSE(a.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(a.get());
+        ASSERT_NE(kept, nullptr);
+        if (c.suppressTitle) {
+            // The title's flag is the group 280 after the margins (DXF), or the record's bit after them.
+            if (kept->dwgVersion == OdDb::kDHL_Unknown) {
+                for (OdResBuf* rb = kept->dxfGroups.get(); rb; rb = rb->next().get())
+                    if (rb->restype() == 280) {
+                        rb->setValue(std::int64_t{1});
+                        break;
+                    }
+            } else {
+                std::vector<DwgKeptValue> fields;
+                ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *kept, fields));
+                fields[5] = int64_t{1};
+                DwgVersion v;
+                ASSERT_TRUE(dwgVersionOfDb(kept->dwgVersion, v));
+                DwgBitWriter data(v), handles(v);
+                std::string error;
+                ASSERT_TRUE(dwgWriteKeptFields(a.get(), fields, v, data, handles, error)) << error;
+                kept->dwgData.assign(data.bytes().begin(), data.bytes().end());
+                kept->dwgDataBits = data.position();
+            }
+        }
+        // The 2018 example's style goes to DXF as a proxy record too; the others as the older form.
+        const OdResBufPtr want = odDbKeptDxfGroups(a.get(), *kept);
+        EXPECT_EQ(odDbKeptGoesAsDxfProxy(a.get()), std::string(c.source) == "example_2018.dwg");
+        DwgVersion through;
+        ASSERT_TRUE(dwgVersionOfDb(c.through, through));
+        EXPECT_TRUE(dwgKeptGoesAsProxy(a.get(), through));
+        OdDbDatabasePtr middle, home;
+        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.through, middle));
+        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(), c.back, home));
+        OdDbObjectPtr b = objectOf(home.get(), kTableStyle);
+        ASSERT_FALSE(b.isNull());
+        EXPECT_EQ(b->isA(), a->isA());
+        const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+        ASSERT_NE(kb, nullptr);
+        if (!want.isNull()) {
+            EXPECT_TRUE(test::sameGroups(want.get(), odDbKeptDxfGroups(b.get(), *kb).get()));
+        }
+        if (kept->dwgVersion != OdDb::kDHL_Unknown && kept->dwgVersion == c.back) {
+            EXPECT_TRUE(sameBits(kept->dwgData, kept->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+            EXPECT_TRUE(sameBits(kept->dwgStrings, kept->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+        }
+    }
 }
 
 // Visual styles of 2010 on are lists of properties, the older ones records of fixed fields: a style
@@ -405,13 +466,13 @@ def fmt(v):
 def describe(path):
     doc = ezdxf.readfile(path)
     out = []
-    kinds = [k for k in ('LIGHT', 'MATERIAL', 'MLEADERSTYLE', 'SUN', 'TABLESTYLE', 'VISUALSTYLE')
+    kinds = [k for k in ('CELLSTYLEMAP', 'LIGHT', 'MATERIAL', 'MLEADERSTYLE', 'SUN', 'TABLESTYLE', 'VISUALSTYLE')
              if k not in sys.argv[4:]]
     found = list(doc.objects) + list(doc.modelspace().query('LIGHT'))
     for e in sorted((e for e in found if e.dxftype() in kinds), key=lambda e: (e.dxftype(), e.dxf.handle)):
         if e.dxf.handle in sys.argv[3].split(','):
             continue
-        if e.dxftype() != 'TABLESTYLE':
+        if e.dxftype() not in ('TABLESTYLE', 'CELLSTYLEMAP'):
             a = e.dxf.all_existing_dxf_attribs()
             # References to nothing are left out or given as 0, the same either way.
             items = ['%s=%s' % (k, fmt(v)) for k, v in sorted(a.items())
@@ -424,7 +485,8 @@ def describe(path):
                 if matrix is not None:
                     items.append(m + '=' + ','.join('%.9g' % v for v in matrix))
         else:
-            items = ['%d=%s' % (t.code, t.value) for t in e.xtags.get_subclass('AcDbTableStyle')]
+            marker = 'AcDbTableStyle' if e.dxftype() == 'TABLESTYLE' else 'AcDbCellStyleMap'
+            items = ['%d=%s' % (t.code, t.value) for t in e.xtags.get_subclass(marker)]
         out.append(e.dxftype() + ' ' + ' '.join(items))
     return doc, out
 twin, want = describe(sys.argv[1])
@@ -460,6 +522,8 @@ print('\n'.join(got))
         const std::string seen =
             runPython("import runpy, sys\nsys.argv = ['x', '" + base + ".dxf', '" + dxfFile.string() + "', '" +
                       c.leftOut + "'" + (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'LIGHT', 'MATERIAL', 'SUN'" : "") +
+                      // Files of 2010 on keep the cell styles in the table style, which has no map of its own.
+                      (dwg->originalFileVersion() >= OdDb::vAC24 ? ", 'CELLSTYLEMAP'" : "") +
                       "]\nrunpy.run_path('" + scriptFile.string() + "')\n");
         std::filesystem::remove(scriptFile);
         std::filesystem::remove(dxfFile);
@@ -469,8 +533,9 @@ print('\n'.join(got))
         const std::size_t split = seen.find("\n--\n");
         ASSERT_NE(split, std::string::npos) << seen;
         const std::string want = seen.substr(9, split - 9 + 1), got = seen.substr(split + 4);
-        // Table styles of 2010 on go as proxies, which ezdxf does not read as styles.
-        if (c.release >= OdDb::vAC24 && std::string(c.drawing) != "example_2000") {
+        // The table style of the 2018 example has a cell style of the table's own that the groups DXF gives
+        // have no place for: it goes as a proxy, which ezdxf does not read as a style.
+        if (std::string(c.drawing) == "example_2018") {
             const std::size_t table = want.find("TABLESTYLE");
             ASSERT_NE(table, std::string::npos);
             EXPECT_EQ(got.find("TABLESTYLE"), std::string::npos);

@@ -1,0 +1,599 @@
+#include "kit/io/dwgw/DwgKeptTableStyle.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "kit/io/dwg/DwgTableContent.h"
+
+namespace kit::dwg {
+namespace {
+
+// The older form's fields, in the order DwgKeptStyles lays them out: description, flow direction,
+// flags, the two margins, whether title and header are suppressed, then the data, title and header rows,
+// each its text style, height, alignment, text and fill colour, whether it is filled, its data type,
+// unit type and format, and six borders (lineweight, visible, colour).
+constexpr std::size_t kRowsAt = 7, kRowFields = 27, kBordersAt = 9, kOldFields = kRowsAt + 3 * kRowFields;
+constexpr int kBorders = 6;
+
+// Colours as the older form keeps them (with their method word) and as the record's groups give them
+// (an index: 256 by layer, 0 by block, 257 none; a true colour beside its index as group 420).
+struct GroupColor {
+    int64_t index = 257;
+    int64_t rgb = -1;  // the true colour, or none
+};
+
+bool groupColorOf(const DwgColor& c, GroupColor& out) {
+    if (!c.name.empty() || !c.bookName.empty())
+        return false;
+    out.rgb = -1;
+    switch (c.rgb >> 24) {
+        case 0xC0: out.index = 256; return true;
+        case 0xC1: out.index = 0; return true;
+        case 0xC8: out.index = 257; return true;
+        case 0xC3: out.index = c.rgb & 0xFF; return true;
+        case 0xC2:
+            out.index = c.index;
+            out.rgb = c.rgb & 0xFFFFFF;
+            return true;
+        default: return false;
+    }
+}
+
+DwgColor colorOfGroup(const GroupColor& g) {
+    DwgColor c;
+    c.index = 0;
+    if (g.rgb >= 0) {
+        c.index = static_cast<int16_t>(g.index);
+        c.rgb = 0xC2000000u | static_cast<uint32_t>(g.rgb & 0xFFFFFF);
+    } else if (g.index == 256) {
+        c.rgb = 0xC0000000u;
+    } else if (g.index == 0) {
+        c.rgb = 0xC1000000u;
+    } else if (g.index == 257) {
+        c.rgb = 0xC8000000u;
+    } else {
+        c.rgb = 0xC3000000u | static_cast<uint32_t>(g.index & 0xFF);
+    }
+    return c;
+}
+
+struct Border {
+    int64_t kind = 0, overrides = 1;
+    GroupColor color{0};
+    int64_t lineweight = -2;
+    uint64_t linetype = 0;
+    // Which of the two longs says the border is hidden the samples do not show (every border there is
+    // visible, its first long 1 and its second 0): the second is taken for it.
+    int64_t hidden = 0;
+    double spacing = 1.125;
+};
+
+// A cell style with the values the CAD program's records give those of a table style made without them
+// (verified on the 2010, 2013 and 2018 samples, but for the table's own style of the 2018 example).
+struct CellStyle {
+    int64_t kind = 5, hasProperties = 1, format91 = 0, flags = 0;
+    GroupColor fill{257};
+    int64_t format93 = 1;
+    int64_t content90 = 0, content91 = 0, dataType = 512, unitType = 0;
+    std::wstring format;
+    double rotation = 0, scale = 1;
+    int64_t alignment = 1;
+    GroupColor text{0};
+    uint64_t textStyle = 0;
+    double height = 4.5;
+    int64_t marginFlags = 1;
+    std::array<double, 6> margins{1.5, 1.5, 1.5, 1.5, 4.5, 4.5};
+    std::vector<Border> borders = std::vector<Border>(kBorders);
+    int64_t id = 4, type = 2;
+    std::wstring name = L"Table";
+};
+
+// The record: version, description, two longs, what it owns, the table's cell style and those of the
+// rows under their keys.
+struct Record {
+    int64_t version = 0;
+    std::wstring description;
+    int64_t head1 = 0, head2 = 101;
+    uint64_t owned = 0;
+    CellStyle table;
+    std::vector<std::pair<int64_t, CellStyle>> rows;
+};
+
+// Walks the record's fields (groups as the walk gives them) into a Record: the walk says which value is
+// which, the marks seen so far where in a cell style it is.
+class Picker {
+public:
+    explicit Picker(const std::vector<DwgKeptValue>& fields) : m_fields(fields) {
+        if (!takeCode(100) || !isText(L"AcDbTableStyle"))
+            m_ok = false;
+    }
+    bool ok() const { return m_ok; }
+    bool whole() const { return m_ok && m_at == m_fields.size(); }
+    void fail() { m_ok = false; }
+    Record& record() { return m_record; }
+
+    std::uint32_t rc(int code) { return static_cast<std::uint32_t>(store(code, integer(code))); }
+    std::uint32_t bs(int code) { return static_cast<std::uint32_t>(store(code, integer(code))); }
+    std::uint32_t bl(int code) { return static_cast<std::uint32_t>(store(code, integer(code))); }
+    std::uint32_t count(int code) {
+        const int64_t n = integer(code);
+        if (n < 0 || static_cast<std::size_t>(n) > m_fields.size())
+            fail();
+        if (m_ok && m_part == Part::Head && code == 90)
+            m_inRows = true;
+        return m_ok ? static_cast<std::uint32_t>(n) : 0;
+    }
+    std::uint32_t valueFlags() {
+        fail();
+        return 0;
+    }
+    void headFlag(bool) { fail(); }
+    void valueText() { fail(); }
+    void valueBytes() { fail(); }
+    void bd(int code) {
+        const double* d = next<double>(code);
+        if (!d)
+            return;
+        CellStyle& s = style();
+        if (m_part == Part::Margins && m_margin < 6)
+            s.margins[m_margin++] = *d;
+        else if (m_part == Part::Border)
+            s.borders.back().spacing = *d;
+        else if (m_part == Part::Content && code == 40)
+            s.rotation = *d;
+        else if (m_part == Part::Content && code == 140)
+            s.scale = *d;
+        else if (m_part == Part::Content && code == 144)
+            s.height = *d;
+        else
+            fail();
+    }
+    void text(int code) {
+        const std::wstring* t = next<std::wstring>(code);
+        if (!t)
+            return;
+        if (code == 3 && m_part == Part::Head)
+            m_record.description = *t;
+        else if (code == 300 && m_part == Part::Content)
+            style().format = *t;
+        else if (code == 300 && m_part == Part::Tail)
+            style().name = *t;
+        else
+            fail();
+    }
+    void mark(int code, const wchar_t* name) {
+        const std::wstring* t = next<std::wstring>(code);
+        if (!t || *t != name) {
+            fail();
+            return;
+        }
+        const std::wstring n = name;
+        if (n == L"CELLSTYLE") {
+            if (m_inRows)
+                m_record.rows.back().second.borders.clear();
+            else
+                m_record.table.borders.clear();
+            m_part = Part::Format;
+        } else if (n == L"CONTENTFORMAT_BEGIN") {
+            m_part = Part::Content;
+        } else if (n == L"CONTENTFORMAT_END" || n == L"CELLMARGIN_END" || n == L"GRIDFORMAT_END") {
+            m_part = Part::Format;
+        } else if (n == L"CELLMARGIN_BEGIN") {
+            m_part = Part::Margins;
+            m_margin = 0;
+        } else if (n == L"GRIDFORMAT_BEGIN") {
+            m_part = Part::Border;
+        } else if (n == L"CELLSTYLE_BEGIN") {
+            m_part = Part::Tail;
+        } else if (n == L"CELLSTYLE_END") {
+            m_part = Part::Head;
+        }
+    }
+    void color(int code) {
+        const int64_t index = integer(code);
+        GroupColor c{index};
+        if (m_at + 1 < m_fields.size() && codeAt(m_at) == 420) {
+            c.rgb = integer(420);
+        }
+        CellStyle& s = style();
+        if (m_part == Part::Format)
+            s.fill = c;
+        else if (m_part == Part::Content)
+            s.text = c;
+        else if (m_part == Part::Border)
+            s.borders.back().color = c;
+        else
+            fail();
+    }
+    void handle(int code, int) {
+        const uint64_t* h = next<uint64_t>(code);
+        if (!h)
+            return;
+        if (m_part == Part::Head)
+            m_record.owned = *h;
+        else if (m_part == Part::Content)
+            style().textStyle = *h;
+        else if (m_part == Part::Border)
+            style().borders.back().linetype = *h;
+        else
+            fail();
+    }
+
+private:
+    enum class Part { Head, Format, Content, Margins, Border, Tail };
+
+    int64_t codeAt(std::size_t i) const {
+        const int64_t* c = i < m_fields.size() ? std::get_if<int64_t>(&m_fields[i]) : nullptr;
+        return c ? *c : -1;
+    }
+    bool takeCode(int code) {
+        if (!m_ok || codeAt(m_at) != code || m_at + 1 >= m_fields.size()) {
+            m_ok = false;
+            return false;
+        }
+        ++m_at;
+        return true;
+    }
+    bool isText(const wchar_t* want) {
+        const std::wstring* t = std::get_if<std::wstring>(&m_fields[m_at]);
+        ++m_at;
+        return t && *t == want;
+    }
+    template <class T>
+    const T* next(int code) {
+        if (!takeCode(code))
+            return nullptr;
+        const T* v = std::get_if<T>(&m_fields[m_at++]);
+        if (!v)
+            m_ok = false;
+        return v;
+    }
+    int64_t integer(int code) {
+        const int64_t* v = next<int64_t>(code);
+        return v ? *v : 0;
+    }
+    CellStyle& style() {
+        if (m_inRows && m_record.rows.empty())
+            fail();
+        return m_inRows && !m_record.rows.empty() ? m_record.rows.back().second : m_record.table;
+    }
+    int64_t store(int code, int64_t v) {
+        if (!m_ok)
+            return 0;
+        if (m_part == Part::Head) {
+            if (code == 280)
+                m_record.version = v;
+            else if (code == table_style::kHeadFirst && !m_inRows)
+                m_record.head1 = v;
+            else if (code == table_style::kHeadSecond && !m_inRows)
+                m_record.head2 = v;
+            else if (code == table_style::kKey && m_inRows)
+                m_record.rows.push_back({v, CellStyle()});
+            else
+                fail();
+            return v;
+        }
+        CellStyle& s = style();
+        switch (m_part) {
+            case Part::Format:
+                switch (code) {
+                    case 90: s.kind = v; break;
+                    case 170: s.hasProperties = v; break;
+                    case 91: s.format91 = v; break;
+                    case 92: s.flags = v; break;
+                    case 93: s.format93 = v; break;
+                    case 171: s.marginFlags = v; break;
+                    case 94: break;  // the count of borders, which the list has
+                    case 95:
+                        s.borders.emplace_back();
+                        s.borders.back().kind = -1;
+                        m_bit = v;
+                        break;
+                    default: fail();
+                }
+                break;
+            case Part::Content:
+                switch (code) {
+                    case 90: s.content90 = v; break;
+                    case 91: s.content91 = v; break;
+                    case 92: s.dataType = v; break;
+                    case 93: s.unitType = v; break;
+                    case 94: s.alignment = v; break;
+                    default: fail();
+                }
+                break;
+            case Part::Border: {
+                Border& b = s.borders.back();
+                switch (code) {
+                    case 90: b.kind = v; break;
+                    case 91: b.overrides = v; break;
+                    case 92: b.lineweight = v; break;
+                    case 93: b.hidden = v; break;
+                    default: fail();
+                }
+                // The border's bit is its place among the six: the n-th border has bit 1 << n.
+                if (m_bit != (int64_t{1} << (s.borders.size() - 1)))
+                    fail();
+                break;
+            }
+            case Part::Tail:
+                if (code == 90)
+                    s.id = v;
+                else if (code == 91)
+                    s.type = v;
+                else
+                    fail();
+                break;
+            default: fail();
+        }
+        return v;
+    }
+
+    const std::vector<DwgKeptValue>& m_fields;
+    std::size_t m_at = 0;
+    bool m_ok = true;
+    bool m_inRows = false;
+    Part m_part = Part::Head;
+    std::size_t m_margin = 0;
+    int64_t m_bit = 0;
+    Record m_record;
+};
+
+// The fields of a Record, as the walk lays them out.
+class Emitter {
+public:
+    explicit Emitter(std::vector<DwgKeptValue>& out) : m_out(out) {}
+    void add(int code, DwgKeptValue v) {
+        m_out.emplace_back(int64_t{code});
+        m_out.push_back(std::move(v));
+    }
+    void color(int code, const GroupColor& c) {
+        add(code, c.index);
+        if (c.rgb >= 0)
+            add(420, c.rgb);
+    }
+    void style(const CellStyle& s) {
+        add(300, std::wstring(L"CELLSTYLE"));
+        add(1, std::wstring(L"TABLEFORMAT_BEGIN"));
+        add(90, s.kind);
+        add(170, s.hasProperties);
+        add(91, s.format91);
+        add(92, s.flags);
+        color(62, s.fill);
+        add(93, s.format93);
+        add(300, std::wstring(L"CONTENTFORMAT"));
+        add(1, std::wstring(L"CONTENTFORMAT_BEGIN"));
+        add(90, s.content90);
+        add(91, s.content91);
+        add(92, s.dataType);
+        add(93, s.unitType);
+        add(300, s.format);
+        add(40, s.rotation);
+        add(140, s.scale);
+        add(94, s.alignment);
+        color(62, s.text);
+        add(340, s.textStyle);
+        add(144, s.height);
+        add(309, std::wstring(L"CONTENTFORMAT_END"));
+        add(171, s.marginFlags);
+        if (s.marginFlags & 1) {
+            add(301, std::wstring(L"MARGIN"));
+            add(1, std::wstring(L"CELLMARGIN_BEGIN"));
+            for (double m : s.margins)
+                add(40, m);
+            add(309, std::wstring(L"CELLMARGIN_END"));
+        }
+        add(94, static_cast<int64_t>(s.borders.size()));
+        for (std::size_t i = 0; i < s.borders.size(); ++i) {
+            const Border& b = s.borders[i];
+            add(95, int64_t{1} << i);
+            add(302, std::wstring(L"GRIDFORMAT"));
+            add(1, std::wstring(L"GRIDFORMAT_BEGIN"));
+            add(90, b.kind);
+            add(91, b.overrides);
+            color(62, b.color);
+            add(92, b.lineweight);
+            add(340, b.linetype);
+            add(93, b.hidden);
+            add(40, b.spacing);
+            add(309, std::wstring(L"GRIDFORMAT_END"));
+        }
+        add(309, std::wstring(L"TABLEFORMAT_END"));
+        add(1, std::wstring(L"CELLSTYLE_BEGIN"));
+        add(90, s.id);
+        add(91, s.type);
+        add(300, s.name);
+        add(309, std::wstring(L"CELLSTYLE_END"));
+    }
+    void record(const Record& r) {
+        add(100, std::wstring(L"AcDbTableStyle"));
+        add(280, r.version);
+        add(3, r.description);
+        add(table_style::kHeadFirst, r.head1);
+        add(table_style::kHeadSecond, r.head2);
+        add(table_style::kOwned, r.owned);
+        style(r.table);
+        add(90, static_cast<int64_t>(r.rows.size()));
+        for (const auto& [key, s] : r.rows) {
+            add(table_style::kKey, key);
+            style(s);
+        }
+    }
+
+private:
+    std::vector<DwgKeptValue>& m_out;
+};
+
+// The rows of the older form (data, title, header) and the cell styles that stand for them, in the
+// order the record lists those: title, header, data, each with its id and kind.
+struct RowStyle {
+    std::size_t oldRow;
+    const wchar_t* name;
+    int64_t id, type, flags;
+};
+constexpr RowStyle kRowStyles[] = {{1, L"_TITLE", 1, 1, 0x8000}, {2, L"_HEADER", 2, 1, 0}, {0, L"_DATA", 3, 2, 0}};
+
+// The first long of the record's head: 8 in the 2018 samples, 0 in those of 2010 and 2013.
+int64_t headFor(DwgVersion release) {
+    return release >= DwgVersion::R2018 ? 8 : 0;
+}
+
+const int64_t* intAt(const std::vector<DwgKeptValue>& f, std::size_t i) {
+    return std::get_if<int64_t>(&f[i]);
+}
+
+bool recordOfOld(const std::vector<DwgKeptValue>& old, int64_t head1, Record& r) {
+    if (old.size() != kOldFields)
+        return false;
+    const std::wstring* description = std::get_if<std::wstring>(&old[0]);
+    const double* horizontal = std::get_if<double>(&old[3]);
+    const double* vertical = std::get_if<double>(&old[4]);
+    if (!description || !horizontal || !vertical)
+        return false;
+    // Flow direction, flags and the suppressed title and header: the samples' records have none of
+    // them set, and where a record keeps them is not known. Styles that set them are not made.
+    for (std::size_t i : {1, 2, 5, 6})
+        if (const int64_t* v = intAt(old, i); !v || *v != 0)
+            return false;
+    r = Record();
+    r.description = *description;
+    r.head1 = head1;
+    // The margins: vertical ones first (the samples' are all alike, so their order is not shown).
+    r.table.margins = {*vertical, *horizontal, *vertical, *horizontal, 4.5, 4.5};
+    for (const RowStyle& rs : kRowStyles) {
+        const std::size_t at = kRowsAt + rs.oldRow * kRowFields;
+        CellStyle s;
+        const uint64_t* textStyle = std::get_if<uint64_t>(&old[at]);
+        const double* height = std::get_if<double>(&old[at + 1]);
+        const int64_t* alignment = intAt(old, at + 2);
+        const DwgColor* text = std::get_if<DwgColor>(&old[at + 3]);
+        const DwgColor* fill = std::get_if<DwgColor>(&old[at + 4]);
+        const int64_t* filled = intAt(old, at + 5);
+        const int64_t* dataType = intAt(old, at + 6);
+        const int64_t* unitType = intAt(old, at + 7);
+        const std::wstring* format = std::get_if<std::wstring>(&old[at + 8]);
+        if (!textStyle || !height || !alignment || !text || !fill || !filled || !dataType || !unitType || !format)
+            return false;
+        s.textStyle = *textStyle;
+        s.height = *height;
+        s.alignment = *alignment;
+        if (!groupColorOf(*text, s.text))
+            return false;
+        if (*filled && !groupColorOf(*fill, s.fill))
+            return false;
+        s.dataType = *dataType;
+        s.unitType = *unitType;
+        s.format = *format;
+        s.margins = r.table.margins;
+        for (int b = 0; b < kBorders; ++b) {
+            const std::size_t bat = at + kBordersAt + 3 * b;
+            const int64_t* lineweight = intAt(old, bat);
+            const int64_t* visible = intAt(old, bat + 1);
+            const DwgColor* color = std::get_if<DwgColor>(&old[bat + 2]);
+            if (!lineweight || !visible || !color || !groupColorOf(*color, s.borders[b].color))
+                return false;
+            s.borders[b].lineweight = *lineweight;
+            s.borders[b].hidden = *visible ? 0 : 1;
+        }
+        s.flags = rs.flags;
+        s.id = rs.id;
+        s.type = rs.type;
+        s.name = rs.name;
+        r.rows.push_back({rs.id, s});
+    }
+    return true;
+}
+
+bool oldOfRecord(const Record& r, std::vector<DwgKeptValue>& old) {
+    if (r.rows.size() != std::size(kRowStyles))
+        return false;
+    old.assign(kOldFields, int64_t{0});
+    old[0] = r.description;
+    old[3] = r.table.margins[1];
+    old[4] = r.table.margins[0];
+    for (std::size_t k = 0; k < r.rows.size(); ++k) {
+        const CellStyle& s = r.rows[k].second;
+        const RowStyle& rs = kRowStyles[k];
+        if (s.name != rs.name || s.borders.size() != kBorders)
+            return false;
+        const std::size_t at = kRowsAt + rs.oldRow * kRowFields;
+        old[at] = s.textStyle;
+        old[at + 1] = s.height;
+        old[at + 2] = s.alignment;
+        old[at + 3] = colorOfGroup(s.text);
+        // No fill is the older form's fill colour 7, not set.
+        const bool filled = s.fill.index != 257 || s.fill.rgb >= 0;
+        old[at + 4] = filled ? colorOfGroup(s.fill) : colorOfGroup(GroupColor{7});
+        old[at + 5] = int64_t{filled};
+        old[at + 6] = s.dataType;
+        old[at + 7] = s.unitType;
+        old[at + 8] = s.format;
+        for (int b = 0; b < kBorders; ++b) {
+            const std::size_t bat = at + kBordersAt + 3 * b;
+            old[bat] = s.borders[b].lineweight;
+            old[bat + 1] = int64_t{s.borders[b].hidden == 0};
+            old[bat + 2] = colorOfGroup(s.borders[b].color);
+        }
+    }
+    return true;
+}
+
+bool sameValue(const DwgKeptValue& a, const DwgKeptValue& b) {
+    if (a.index() != b.index())
+        return false;
+    if (const DwgColor* ca = std::get_if<DwgColor>(&a)) {
+        const DwgColor& cb = std::get<DwgColor>(b);
+        return ca->index == cb.index && ca->rgb == cb.rgb && ca->name == cb.name && ca->bookName == cb.bookName;
+    }
+    if (const double* d = std::get_if<double>(&a))
+        return *d == std::get<double>(b);
+    if (const int64_t* n = std::get_if<int64_t>(&a))
+        return *n == std::get<int64_t>(b);
+    if (const uint64_t* h = std::get_if<uint64_t>(&a))
+        return *h == std::get<uint64_t>(b);
+    return std::get<std::wstring>(a) == std::get<std::wstring>(b);
+}
+
+bool sameFields(const std::vector<DwgKeptValue>& a, const std::vector<DwgKeptValue>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!sameValue(a[i], b[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool dwgTableStyleFieldsAreRecord(const std::vector<DwgKeptValue>& fields) {
+    return fields.size() >= 2 && std::holds_alternative<int64_t>(fields[0]) && std::get<int64_t>(fields[0]) == 100;
+}
+
+bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, std::vector<DwgKeptValue>& old) {
+    Picker picker(record);
+    dwgWalkTableStyle(picker);
+    const int64_t head1 = picker.record().head1;
+    if (!picker.whole() || (head1 != headFor(DwgVersion::R2010) && head1 != headFor(DwgVersion::R2018)) ||
+        !oldOfRecord(picker.record(), old))
+        return false;
+    Record again;
+    std::vector<DwgKeptValue> fields;
+    if (!recordOfOld(old, head1, again))
+        return false;
+    Emitter(fields).record(again);
+    return sameFields(fields, record);
+}
+
+bool dwgTableStyleRecordFromOld(const std::vector<DwgKeptValue>& old, DwgVersion release,
+                                std::vector<DwgKeptValue>& record) {
+    Record r;
+    if (release < DwgVersion::R2010 || !recordOfOld(old, headFor(release), r))
+        return false;
+    record.clear();
+    Emitter(record).record(r);
+    std::vector<DwgKeptValue> back;
+    return oldOfRecord(r, back) && sameFields(back, old);
+}
+
+}  // namespace kit::dwg
