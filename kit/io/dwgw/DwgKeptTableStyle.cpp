@@ -69,8 +69,9 @@ struct Border {
     double spacing = 1.125;
 };
 
-// A cell style with the values the CAD program's records give those of a table style made without them
-// (verified on the 2010, 2013 and 2018 samples, but for the table's own style of the 2018 example).
+// A cell style with the values the CAD program's records give those the older form does not hold
+// (verified on the records of the 2010, 2013 and 2018 samples; the 2018 example's table style, whose
+// table has a cell style of its own, and one of the leader drawing's, without margins, excepted).
 struct CellStyle {
     int64_t kind = 5, hasProperties = 1, format91 = 0, flags = 0;
     GroupColor fill{257};
@@ -460,7 +461,15 @@ bool recordOfOld(const std::vector<DwgKeptValue>& old, int64_t head1, Record& r)
     r.description = *description;
     r.head1 = head1;
     // The margins: vertical ones first (the samples' are all alike, so their order is not shown).
-    r.table.margins = {*vertical, *horizontal, *vertical, *horizontal, 4.5, 4.5};
+    // The table's own cell style, the last two margins of every style and the borders' spacing follow
+    // the data row's text height in the samples' records (4.5 in the metric ones, 0.18 in the imperial).
+    const double* dataHeight = std::get_if<double>(&old[kRowsAt + 1]);
+    if (!dataHeight)
+        return false;
+    r.table.height = *dataHeight;
+    r.table.margins = {*vertical, *horizontal, *vertical, *horizontal, *dataHeight, *dataHeight};
+    for (Border& b : r.table.borders)
+        b.spacing = *dataHeight / 4;
     for (const RowStyle& rs : kRowStyles) {
         const std::size_t at = kRowsAt + rs.oldRow * kRowFields;
         CellStyle s;
@@ -486,6 +495,7 @@ bool recordOfOld(const std::vector<DwgKeptValue>& old, int64_t head1, Record& r)
         s.unitType = *unitType;
         s.format = *format;
         s.margins = r.table.margins;
+        s.borders = r.table.borders;
         for (int b = 0; b < kBorders; ++b) {
             const std::size_t bat = at + kBordersAt + 3 * b;
             const int64_t* lineweight = intAt(old, bat);
