@@ -101,28 +101,44 @@ struct Record {
     std::vector<std::pair<int64_t, CellStyle>> rows;
 };
 
-// Walks the record's fields (groups as the walk gives them) into a Record: the walk says which value is
-// which, the marks seen so far where in a cell style it is.
-class Picker {
+// Binds a Record to the record's fields (the groups of the walk of DwgTableContent.h) as that walk
+// visits them: reading, each group goes into the part of the Record the walk is at; writing, each part
+// goes out as its group. The marks seen so far say where in a cell style the walk is.
+class Binder {
 public:
-    explicit Picker(const std::vector<DwgKeptValue>& fields) : m_fields(fields) {
-        if (!takeCode(100) || !isText(L"AcDbTableStyle"))
-            m_ok = false;
+    // Reads `fields` into `record`.
+    Binder(const std::vector<DwgKeptValue>& fields, Record& record) : m_in(&fields), m_record(record) {
+        const std::wstring marker = L"AcDbTableStyle";
+        std::wstring given;
+        exchange(100, given);
+        if (given != marker)
+            fail();
+    }
+    // Writes `record` into `out`.
+    Binder(Record& record, std::vector<DwgKeptValue>& out) : m_out(&out), m_record(record) {
+        std::wstring marker = L"AcDbTableStyle";
+        exchange(100, marker);
     }
     bool ok() const { return m_ok; }
-    bool whole() const { return m_ok && m_at == m_fields.size(); }
+    bool whole() const { return m_ok && (!m_in || m_at == m_in->size()); }
     void fail() { m_ok = false; }
-    Record& record() { return m_record; }
 
-    std::uint32_t rc(int code) { return static_cast<std::uint32_t>(store(code, integer(code))); }
-    std::uint32_t bs(int code) { return static_cast<std::uint32_t>(store(code, integer(code))); }
-    std::uint32_t bl(int code) { return static_cast<std::uint32_t>(store(code, integer(code))); }
+    std::uint32_t rc(int code) { return integer(code); }
+    std::uint32_t bs(int code) { return integer(code); }
+    std::uint32_t bl(int code) { return integer(code); }
     std::uint32_t count(int code) {
-        const int64_t n = integer(code);
-        if (n < 0 || static_cast<std::size_t>(n) > m_fields.size())
-            fail();
-        if (m_ok && m_part == Part::Head && code == 90)
+        int64_t n = 0;
+        if (m_part == Part::Format && code == 94) {
+            n = static_cast<int64_t>(style().borders.size());
+        } else if (m_part == Part::Head && code == 90 && !m_inRows) {
+            n = static_cast<int64_t>(m_record.rows.size());
             m_inRows = true;
+        } else {
+            fail();
+        }
+        exchange(code, n);
+        if (n < 0 || (m_in && static_cast<std::size_t>(n) > m_in->size()))
+            fail();
         return m_ok ? static_cast<std::uint32_t>(n) : 0;
     }
     std::uint32_t valueFlags() {
@@ -133,48 +149,48 @@ public:
     void valueText() { fail(); }
     void valueBytes() { fail(); }
     void bd(int code) {
-        const double* d = next<double>(code);
-        if (!d)
-            return;
+        double spare = 0;
+        double* slot = &spare;
         CellStyle& s = style();
-        if (m_part == Part::Margins && m_margin < 6)
-            s.margins[m_margin++] = *d;
-        else if (m_part == Part::Border)
-            s.borders.back().spacing = *d;
+        if (m_part == Part::Margins && m_margin < s.margins.size())
+            slot = &s.margins[m_margin++];
+        else if (m_part == Part::Border && code == 40)
+            slot = &border().spacing;
         else if (m_part == Part::Content && code == 40)
-            s.rotation = *d;
+            slot = &s.rotation;
         else if (m_part == Part::Content && code == 140)
-            s.scale = *d;
+            slot = &s.scale;
         else if (m_part == Part::Content && code == 144)
-            s.height = *d;
+            slot = &s.height;
         else
             fail();
+        exchange(code, *slot);
     }
     void text(int code) {
-        const std::wstring* t = next<std::wstring>(code);
-        if (!t)
-            return;
+        std::wstring spare;
+        std::wstring* slot = &spare;
         if (code == 3 && m_part == Part::Head)
-            m_record.description = *t;
+            slot = &m_record.description;
         else if (code == 300 && m_part == Part::Content)
-            style().format = *t;
+            slot = &style().format;
         else if (code == 300 && m_part == Part::Tail)
-            style().name = *t;
+            slot = &style().name;
         else
             fail();
+        exchange(code, *slot);
     }
     void mark(int code, const wchar_t* name) {
-        const std::wstring* t = next<std::wstring>(code);
-        if (!t || *t != name) {
+        std::wstring given = name;
+        exchange(code, given);
+        if (given != name) {
             fail();
             return;
         }
         const std::wstring n = name;
         if (n == L"CELLSTYLE") {
-            if (m_inRows)
-                m_record.rows.back().second.borders.clear();
-            else
-                m_record.table.borders.clear();
+            if (m_in)
+                style().borders.clear();
+            m_border = -1;
             m_part = Part::Format;
         } else if (n == L"CONTENTFORMAT_BEGIN") {
             m_part = Part::Content;
@@ -192,238 +208,178 @@ public:
         }
     }
     void color(int code) {
-        const int64_t index = integer(code);
-        GroupColor c{index};
-        if (m_at + 1 < m_fields.size() && codeAt(m_at) == 420) {
-            c.rgb = integer(420);
-        }
-        CellStyle& s = style();
+        GroupColor spare;
+        GroupColor* slot = &spare;
         if (m_part == Part::Format)
-            s.fill = c;
+            slot = &style().fill;
         else if (m_part == Part::Content)
-            s.text = c;
+            slot = &style().text;
         else if (m_part == Part::Border)
-            s.borders.back().color = c;
+            slot = &border().color;
         else
             fail();
+        exchange(code, slot->index);
+        // A true colour follows its index.
+        if (m_in ? codeAt(m_at) == 420 : slot->rgb >= 0)
+            exchange(420, slot->rgb);
+        else if (m_in)
+            slot->rgb = -1;
     }
     void handle(int code, int) {
-        const uint64_t* h = next<uint64_t>(code);
-        if (!h)
-            return;
+        uint64_t spare = 0;
+        uint64_t* slot = &spare;
         if (m_part == Part::Head)
-            m_record.owned = *h;
+            slot = &m_record.owned;
         else if (m_part == Part::Content)
-            style().textStyle = *h;
+            slot = &style().textStyle;
         else if (m_part == Part::Border)
-            style().borders.back().linetype = *h;
+            slot = &border().linetype;
         else
             fail();
+        exchange(code, *slot);
     }
 
 private:
     enum class Part { Head, Format, Content, Margins, Border, Tail };
 
     int64_t codeAt(std::size_t i) const {
-        const int64_t* c = i < m_fields.size() ? std::get_if<int64_t>(&m_fields[i]) : nullptr;
+        const int64_t* c = i < m_in->size() ? std::get_if<int64_t>(&(*m_in)[i]) : nullptr;
         return c ? *c : -1;
     }
-    bool takeCode(int code) {
-        if (!m_ok || codeAt(m_at) != code || m_at + 1 >= m_fields.size()) {
-            m_ok = false;
-            return false;
-        }
-        ++m_at;
-        return true;
-    }
-    bool isText(const wchar_t* want) {
-        const std::wstring* t = std::get_if<std::wstring>(&m_fields[m_at]);
-        ++m_at;
-        return t && *t == want;
-    }
+    // Reads the next group, which has to be of `code` and of the slot's type, into the slot; or writes
+    // the slot as that group.
     template <class T>
-    const T* next(int code) {
-        if (!takeCode(code))
-            return nullptr;
-        const T* v = std::get_if<T>(&m_fields[m_at++]);
-        if (!v)
-            m_ok = false;
-        return v;
-    }
-    int64_t integer(int code) {
-        const int64_t* v = next<int64_t>(code);
-        return v ? *v : 0;
-    }
-    CellStyle& style() {
-        if (m_inRows && m_record.rows.empty())
-            fail();
-        return m_inRows && !m_record.rows.empty() ? m_record.rows.back().second : m_record.table;
-    }
-    int64_t store(int code, int64_t v) {
+    void exchange(int code, T& slot) {
         if (!m_ok)
-            return 0;
-        if (m_part == Part::Head) {
-            if (code == 280)
-                m_record.version = v;
-            else if (code == table_style::kHeadFirst && !m_inRows)
-                m_record.head1 = v;
-            else if (code == table_style::kHeadSecond && !m_inRows)
-                m_record.head2 = v;
-            else if (code == table_style::kKey && m_inRows)
-                m_record.rows.push_back({v, CellStyle()});
-            else
-                fail();
-            return v;
+            return;
+        if (m_out) {
+            m_out->emplace_back(int64_t{code});
+            m_out->emplace_back(slot);
+            return;
         }
+        const T* v = codeAt(m_at) == code && m_at + 1 < m_in->size() ? std::get_if<T>(&(*m_in)[m_at + 1]) : nullptr;
+        if (!v) {
+            fail();
+            return;
+        }
+        slot = *v;
+        m_at += 2;
+    }
+    std::uint32_t integer(int code) {
+        int64_t spare = 0;
+        int64_t* slot = &spare;
+        if (m_part == Part::Head)
+            slot = headSlot(code);
+        else if (m_part == Part::Format && code == 95)
+            slot = newBorder();
+        else
+            slot = styleSlot(code);
+        if (!slot) {
+            fail();
+            slot = &spare;
+        }
+        exchange(code, *slot);
+        // The border's bit is its place among the six: the n-th has bit 1 << n.
+        if (m_part == Part::Format && code == 95 && *slot != (int64_t{1} << m_border))
+            fail();
+        return m_ok ? static_cast<std::uint32_t>(*slot) : 0;
+    }
+    int64_t* headSlot(int code) {
+        if (code == 280 && !m_inRows)
+            return &m_record.version;
+        if (code == table_style::kHeadFirst && !m_inRows)
+            return &m_record.head1;
+        if (code == table_style::kHeadSecond && !m_inRows)
+            return &m_record.head2;
+        if (code != table_style::kKey || !m_inRows)
+            return nullptr;
+        // A row's cell style starts with its key.
+        if (m_in)
+            m_record.rows.push_back({0, CellStyle()});
+        else if (++m_row >= m_record.rows.size())
+            return nullptr;
+        return &m_record.rows[m_in ? m_record.rows.size() - 1 : m_row].first;
+    }
+    int64_t* newBorder() {
+        CellStyle& s = style();
+        ++m_border;
+        if (m_in)
+            s.borders.emplace_back();
+        else if (static_cast<std::size_t>(m_border) >= s.borders.size())
+            return nullptr;
+        m_bit = int64_t{1} << m_border;
+        return &m_bit;
+    }
+    int64_t* styleSlot(int code) {
         CellStyle& s = style();
         switch (m_part) {
             case Part::Format:
                 switch (code) {
-                    case 90: s.kind = v; break;
-                    case 170: s.hasProperties = v; break;
-                    case 91: s.format91 = v; break;
-                    case 92: s.flags = v; break;
-                    case 93: s.format93 = v; break;
-                    case 171: s.marginFlags = v; break;
-                    case 94: break;  // the count of borders, which the list has
-                    case 95:
-                        s.borders.emplace_back();
-                        s.borders.back().kind = -1;
-                        m_bit = v;
-                        break;
-                    default: fail();
+                    case 90: return &s.kind;
+                    case 170: return &s.hasProperties;
+                    case 91: return &s.format91;
+                    case 92: return &s.flags;
+                    case 93: return &s.format93;
+                    case 171: return &s.marginFlags;
+                    default: return nullptr;
                 }
-                break;
             case Part::Content:
                 switch (code) {
-                    case 90: s.content90 = v; break;
-                    case 91: s.content91 = v; break;
-                    case 92: s.dataType = v; break;
-                    case 93: s.unitType = v; break;
-                    case 94: s.alignment = v; break;
-                    default: fail();
+                    case 90: return &s.content90;
+                    case 91: return &s.content91;
+                    case 92: return &s.dataType;
+                    case 93: return &s.unitType;
+                    case 94: return &s.alignment;
+                    default: return nullptr;
                 }
-                break;
             case Part::Border: {
-                Border& b = s.borders.back();
+                Border& b = border();
                 switch (code) {
-                    case 90: b.kind = v; break;
-                    case 91: b.overrides = v; break;
-                    case 92: b.lineweight = v; break;
-                    case 93: b.hidden = v; break;
-                    default: fail();
+                    case 90: return &b.kind;
+                    case 91: return &b.overrides;
+                    case 92: return &b.lineweight;
+                    case 93: return &b.hidden;
+                    default: return nullptr;
                 }
-                // The border's bit is its place among the six: the n-th border has bit 1 << n.
-                if (m_bit != (int64_t{1} << (s.borders.size() - 1)))
-                    fail();
-                break;
             }
             case Part::Tail:
-                if (code == 90)
-                    s.id = v;
-                else if (code == 91)
-                    s.type = v;
-                else
-                    fail();
-                break;
-            default: fail();
+                return code == 90 ? &s.id : code == 91 ? &s.type : nullptr;
+            default:
+                return nullptr;
         }
-        return v;
+    }
+    CellStyle& style() {
+        if (!m_inRows)
+            return m_record.table;
+        const std::size_t row = m_in ? m_record.rows.size() - 1 : m_row;
+        if (m_record.rows.empty() || row >= m_record.rows.size()) {
+            fail();
+            return m_spareStyle;
+        }
+        return m_record.rows[row].second;
+    }
+    Border& border() {
+        CellStyle& s = style();
+        if (m_border < 0 || static_cast<std::size_t>(m_border) >= s.borders.size()) {
+            fail();
+            return m_spareBorder;
+        }
+        return s.borders[static_cast<std::size_t>(m_border)];
     }
 
-    const std::vector<DwgKeptValue>& m_fields;
+    const std::vector<DwgKeptValue>* m_in = nullptr;
+    std::vector<DwgKeptValue>* m_out = nullptr;
+    Record& m_record;
     std::size_t m_at = 0;
     bool m_ok = true;
     bool m_inRows = false;
     Part m_part = Part::Head;
     std::size_t m_margin = 0;
+    std::size_t m_row = static_cast<std::size_t>(-1);
+    int m_border = -1;
     int64_t m_bit = 0;
-    Record m_record;
-};
-
-// The fields of a Record, as the walk lays them out.
-class Emitter {
-public:
-    explicit Emitter(std::vector<DwgKeptValue>& out) : m_out(out) {}
-    void add(int code, DwgKeptValue v) {
-        m_out.emplace_back(int64_t{code});
-        m_out.push_back(std::move(v));
-    }
-    void color(int code, const GroupColor& c) {
-        add(code, c.index);
-        if (c.rgb >= 0)
-            add(420, c.rgb);
-    }
-    void style(const CellStyle& s) {
-        add(300, std::wstring(L"CELLSTYLE"));
-        add(1, std::wstring(L"TABLEFORMAT_BEGIN"));
-        add(90, s.kind);
-        add(170, s.hasProperties);
-        add(91, s.format91);
-        add(92, s.flags);
-        color(62, s.fill);
-        add(93, s.format93);
-        add(300, std::wstring(L"CONTENTFORMAT"));
-        add(1, std::wstring(L"CONTENTFORMAT_BEGIN"));
-        add(90, s.content90);
-        add(91, s.content91);
-        add(92, s.dataType);
-        add(93, s.unitType);
-        add(300, s.format);
-        add(40, s.rotation);
-        add(140, s.scale);
-        add(94, s.alignment);
-        color(62, s.text);
-        add(340, s.textStyle);
-        add(144, s.height);
-        add(309, std::wstring(L"CONTENTFORMAT_END"));
-        add(171, s.marginFlags);
-        if (s.marginFlags & 1) {
-            add(301, std::wstring(L"MARGIN"));
-            add(1, std::wstring(L"CELLMARGIN_BEGIN"));
-            for (double m : s.margins)
-                add(40, m);
-            add(309, std::wstring(L"CELLMARGIN_END"));
-        }
-        add(94, static_cast<int64_t>(s.borders.size()));
-        for (std::size_t i = 0; i < s.borders.size(); ++i) {
-            const Border& b = s.borders[i];
-            add(95, int64_t{1} << i);
-            add(302, std::wstring(L"GRIDFORMAT"));
-            add(1, std::wstring(L"GRIDFORMAT_BEGIN"));
-            add(90, b.kind);
-            add(91, b.overrides);
-            color(62, b.color);
-            add(92, b.lineweight);
-            add(340, b.linetype);
-            add(93, b.hidden);
-            add(40, b.spacing);
-            add(309, std::wstring(L"GRIDFORMAT_END"));
-        }
-        add(309, std::wstring(L"TABLEFORMAT_END"));
-        add(1, std::wstring(L"CELLSTYLE_BEGIN"));
-        add(90, s.id);
-        add(91, s.type);
-        add(300, s.name);
-        add(309, std::wstring(L"CELLSTYLE_END"));
-    }
-    void record(const Record& r) {
-        add(100, std::wstring(L"AcDbTableStyle"));
-        add(280, r.version);
-        add(3, r.description);
-        add(table_style::kHeadFirst, r.head1);
-        add(table_style::kHeadSecond, r.head2);
-        add(table_style::kOwned, r.owned);
-        style(r.table);
-        add(90, static_cast<int64_t>(r.rows.size()));
-        for (const auto& [key, s] : r.rows) {
-            add(table_style::kKey, key);
-            style(s);
-        }
-    }
-
-private:
-    std::vector<DwgKeptValue>& m_out;
+    CellStyle m_spareStyle;
+    Border m_spareBorder;
 };
 
 // The rows of the older form (data, title, header) and the cell styles that stand for them, in the
@@ -549,6 +505,13 @@ bool oldOfRecord(const Record& r, std::vector<DwgKeptValue>& old) {
     return true;
 }
 
+bool fieldsOfRecord(Record& r, std::vector<DwgKeptValue>& out) {
+    out.clear();
+    Binder writer(r, out);
+    dwgWalkTableStyle(writer);
+    return writer.ok();
+}
+
 bool sameValue(const DwgKeptValue& a, const DwgKeptValue& b) {
     if (a.index() != b.index())
         return false;
@@ -581,17 +544,16 @@ bool dwgTableStyleFieldsAreRecord(const std::vector<DwgKeptValue>& fields) {
 }
 
 bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, std::vector<DwgKeptValue>& old) {
-    Picker picker(record);
-    dwgWalkTableStyle(picker);
-    const int64_t head1 = picker.record().head1;
-    if (!picker.whole() || (head1 != headFor(DwgVersion::R2010) && head1 != headFor(DwgVersion::R2018)) ||
-        !oldOfRecord(picker.record(), old))
+    Record r;
+    Binder reader(record, r);
+    dwgWalkTableStyle(reader);
+    if (!reader.whole() || (r.head1 != headFor(DwgVersion::R2010) && r.head1 != headFor(DwgVersion::R2018)) ||
+        !oldOfRecord(r, old))
         return false;
     Record again;
     std::vector<DwgKeptValue> fields;
-    if (!recordOfOld(old, head1, again))
+    if (!recordOfOld(old, r.head1, again) || !fieldsOfRecord(again, fields))
         return false;
-    Emitter(fields).record(again);
     return sameFields(fields, record);
 }
 
@@ -600,10 +562,8 @@ bool dwgTableStyleRecordFromOld(const std::vector<DwgKeptValue>& old, DwgVersion
     Record r;
     if (release < DwgVersion::R2010 || !recordOfOld(old, headFor(release), r))
         return false;
-    record.clear();
-    Emitter(record).record(r);
     std::vector<DwgKeptValue> back;
-    return oldOfRecord(r, back) && sameFields(back, old);
+    return fieldsOfRecord(r, record) && oldOfRecord(r, back) && sameFields(back, old);
 }
 
 }  // namespace kit::dwg
