@@ -1,5 +1,6 @@
 #include "kit/io/dwg/DwgTable.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -715,9 +716,13 @@ OdResBufPtr tableGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVer
     return g.take();
 }
 
+std::atomic<DwgTableStyleRecordReader> g_styleRecordReader{nullptr};
+
 OdResBufPtr styleGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version) {
-    if (version >= DwgVersion::R2010)
-        return OdResBufPtr();  // cell styles, a form we do not decode
+    if (version >= DwgVersion::R2010) {
+        const DwgTableStyleRecordReader read = g_styleRecordReader;
+        return read ? read(obj, kept) : OdResBufPtr();
+    }
     Source s(obj, kept, version);
     DwgBitReader& d = s.d();
     Groups g;
@@ -828,6 +833,10 @@ OdResBufPtr dwgTableRecordGroups(const OdDbObject* obj, const OdDbProxyData& kep
         tail = tail->next().get();
     odResBufLink(tail, OdResBuf::newRb(342, style));
     return record;
+}
+
+void dwgSetTableStyleRecordReader(DwgTableStyleRecordReader reader) {
+    g_styleRecordReader = reader;
 }
 
 OdResBufPtr dwgTableGroups(const OdDbObject* obj, const OdDbProxyData& kept) {

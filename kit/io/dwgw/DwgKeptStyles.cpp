@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDictionary.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbObject.h"
 #include "kit/db/DbSymbolTable.h"
@@ -579,15 +580,31 @@ bool isTableStyle(const OdDbObject* obj) {
     return obj && obj->isA()->name() == OdString(L"AcDbTableStyle");
 }
 
+// The fields of the cell style map in the table style's extension dictionary; false when it has none
+// that decodes.
+bool cellStyleMapOf(const OdDbObject* style, std::vector<DwgKeptValue>& out) {
+    OdDbDictionaryPtr dict = OdDbDictionary::cast(style->extensionDictionary().openObject());
+    if (dict.isNull())
+        return false;
+    for (OdDbDictionaryIteratorPtr it = dict->newIterator(); !it->done(); it->next())
+        if (OdDbObjectPtr o = it->getObject(); dwgIsCellStyleMap(o.get()))
+            return dwgCellStyleMapFieldsFromKept(o.get(), *odDbKeptDataOf(o.get()), out);
+    return false;
+}
+
 // A table style's fields in the form a record of `version` takes: the record of 2010 on, or the older
 // form; false when the one cannot be made from the other without loss.
-bool tableStyleFieldsFor(const std::vector<DwgKeptValue>& fields, DwgVersion version, std::vector<DwgKeptValue>& out) {
+bool tableStyleFieldsFor(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion version,
+                         std::vector<DwgKeptValue>& out) {
     const bool record = dwgTableStyleFieldsAreRecord(fields);
     if (record == (version >= DwgVersion::R2010)) {
         out = fields;
         return true;
     }
-    return record ? dwgTableStyleOldFromRecord(fields, out) : dwgTableStyleRecordFromOld(fields, version, out);
+    std::vector<DwgKeptValue> map;
+    const std::vector<DwgKeptValue>* withMap = cellStyleMapOf(obj, map) ? &map : nullptr;
+    return record ? dwgTableStyleOldFromRecord(fields, withMap, out)
+                  : dwgTableStyleRecordFromOld(fields, version, withMap, out);
 }
 
 }  // namespace
@@ -619,7 +636,7 @@ bool dwgKeptStyleHasLayoutIn(const OdDbObject* obj, DwgVersion version) {
         return dwgKeptMaterialHasLayoutIn(version);
     if (const OdDbProxyData* kept = odDbKeptDataOf(obj); kept && isTableStyle(obj)) {
         std::vector<DwgKeptValue> fields, converted;
-        return dwgDecodeKeptFields(obj, *kept, fields) && tableStyleFieldsFor(fields, version, converted);
+        return dwgDecodeKeptFields(obj, *kept, fields) && tableStyleFieldsFor(obj, fields, version, converted);
     }
     const Layout* to = layoutIn(obj, version);
     const OdDbProxyData* kept = to ? odDbKeptDataOf(obj) : nullptr;
@@ -786,7 +803,7 @@ bool dwgWriteKeptStyleFields(const OdDbObject* obj, const std::vector<DwgKeptVal
     if (dwgIsKeptMaterial(obj))
         return dwgWriteKeptMaterialFields(fields, version, data);
     if (std::vector<DwgKeptValue> converted; isTableStyle(obj)) {
-        if (!tableStyleFieldsFor(fields, version, converted))
+        if (!tableStyleFieldsFor(obj, fields, version, converted))
             return false;
         if (version >= DwgVersion::R2010)
             return dwgWriteTableStyleRecordFields(converted, version, data, handles);
@@ -870,7 +887,7 @@ bool dwgKeptStyleFieldsAsStoredIn(const OdDbObject* obj, const std::vector<DwgKe
     }
     if (std::vector<DwgKeptValue> converted; isTableStyle(obj)) {
         // A style that does not go into the other form without loss goes whole, and comes back as it was.
-        if (!tableStyleFieldsFor(fields, version, converted)) {
+        if (!tableStyleFieldsFor(obj, fields, version, converted)) {
             out = fields;
             return true;
         }
@@ -906,7 +923,7 @@ OdResBufPtr dwgKeptStyleFieldsAsDxf(const OdDbObject* obj, const std::vector<Dwg
         return dwgKeptMaterialFieldsAsDxf(fields);
     // A record of 2010 on goes as the older form, which DXF gives with the record's version first.
     if (std::vector<DwgKeptValue> old; isTableStyle(obj) && dwgTableStyleFieldsAreRecord(fields)) {
-        if (!dwgTableStyleOldFromRecord(fields, old))
+        if (!tableStyleFieldsFor(obj, fields, DwgVersion::R2007, old))
             return OdResBufPtr();
         OdResBufPtr head = dwgKeptStyleFieldsAsDxf(obj, old, version, db);
         if (head.isNull())

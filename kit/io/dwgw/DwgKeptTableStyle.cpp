@@ -106,9 +106,11 @@ struct Record {
 // goes out as its group. The marks seen so far say where in a cell style the walk is.
 class Binder {
 public:
-    // Reads `fields` into `record`.
-    Binder(const std::vector<DwgKeptValue>& fields, Record& record) : m_in(&fields), m_record(record) {
-        const std::wstring marker = L"AcDbTableStyle";
+    // Reads `fields` into `record`: a table style's, or (`map`) a cell style map's, whose cell styles
+    // have no keys and go into the record's rows.
+    Binder(const std::vector<DwgKeptValue>& fields, Record& record, bool map = false)
+        : m_in(&fields), m_record(record), m_map(map) {
+        const std::wstring marker = map ? L"AcDbCellStyleMap" : L"AcDbTableStyle";
         std::wstring given;
         exchange(100, given);
         if (given != marker)
@@ -188,6 +190,8 @@ public:
         }
         const std::wstring n = name;
         if (n == L"CELLSTYLE") {
+            if (m_map && m_inRows)
+                m_record.rows.push_back({0, CellStyle()});
             if (m_in)
                 style().borders.clear();
             m_border = -1;
@@ -370,6 +374,7 @@ private:
     const std::vector<DwgKeptValue>* m_in = nullptr;
     std::vector<DwgKeptValue>* m_out = nullptr;
     Record& m_record;
+    const bool m_map = false;
     std::size_t m_at = 0;
     bool m_ok = true;
     bool m_inRows = false;
@@ -400,7 +405,10 @@ const int64_t* intAt(const std::vector<DwgKeptValue>& f, std::size_t i) {
     return std::get_if<int64_t>(&f[i]);
 }
 
-bool recordOfOld(const std::vector<DwgKeptValue>& old, int64_t head1, Record& r) {
+// The record from the older form's fields; the row cell styles start from those of `map` (the cell style
+// map of the style, as files up to 2007 and DXF files keep it) where it has them, from the values the
+// samples' records have otherwise.
+bool recordOfOld(const std::vector<DwgKeptValue>& old, int64_t head1, const Record* map, Record& r) {
     if (old.size() != kOldFields)
         return false;
     const std::wstring* description = std::get_if<std::wstring>(&old[0]);
@@ -428,7 +436,11 @@ bool recordOfOld(const std::vector<DwgKeptValue>& old, int64_t head1, Record& r)
         b.spacing = *dataHeight / 4;
     for (const RowStyle& rs : kRowStyles) {
         const std::size_t at = kRowsAt + rs.oldRow * kRowFields;
-        CellStyle s;
+        const CellStyle* mapped = nullptr;
+        for (std::size_t k = 0; map && k < map->rows.size() && !mapped; ++k)
+            if (map->rows[k].second.name == rs.name && map->rows[k].second.borders.size() == kBorders)
+                mapped = &map->rows[k].second;
+        CellStyle s = mapped ? *mapped : CellStyle();
         const uint64_t* textStyle = std::get_if<uint64_t>(&old[at]);
         const double* height = std::get_if<double>(&old[at + 1]);
         const int64_t* alignment = intAt(old, at + 2);
@@ -450,8 +462,13 @@ bool recordOfOld(const std::vector<DwgKeptValue>& old, int64_t head1, Record& r)
         s.dataType = *dataType;
         s.unitType = *unitType;
         s.format = *format;
-        s.margins = r.table.margins;
-        s.borders = r.table.borders;
+        if (mapped) {
+            for (std::size_t m = 0; m < 4; ++m)
+                s.margins[m] = r.table.margins[m];
+        } else {
+            s.margins = r.table.margins;
+            s.borders = r.table.borders;
+            }
         for (int b = 0; b < kBorders; ++b) {
             const std::size_t bat = at + kBordersAt + 3 * b;
             const int64_t* lineweight = intAt(old, bat);
@@ -505,6 +522,13 @@ bool oldOfRecord(const Record& r, std::vector<DwgKeptValue>& old) {
     return true;
 }
 
+// A cell style map's cell styles, as the rows of `map`.
+bool mapOf(const std::vector<DwgKeptValue>& fields, Record& map) {
+    Binder reader(fields, map, true);
+    dwgWalkCellStyleMap(reader);
+    return reader.whole();
+}
+
 bool fieldsOfRecord(Record& r, std::vector<DwgKeptValue>& out) {
     out.clear();
     Binder writer(r, out);
@@ -543,7 +567,11 @@ bool dwgTableStyleFieldsAreRecord(const std::vector<DwgKeptValue>& fields) {
     return fields.size() >= 2 && std::holds_alternative<int64_t>(fields[0]) && std::get<int64_t>(fields[0]) == 100;
 }
 
-bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, std::vector<DwgKeptValue>& old) {
+bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, const std::vector<DwgKeptValue>* cellStyleMap,
+                                std::vector<DwgKeptValue>& old) {
+    Record map;
+    if (cellStyleMap && !mapOf(*cellStyleMap, map))
+        return false;
     Record r;
     Binder reader(record, r);
     dwgWalkTableStyle(reader);
@@ -552,15 +580,18 @@ bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, std::ve
         return false;
     Record again;
     std::vector<DwgKeptValue> fields;
-    if (!recordOfOld(old, r.head1, again) || !fieldsOfRecord(again, fields))
+    if (!recordOfOld(old, r.head1, cellStyleMap ? &map : nullptr, again) || !fieldsOfRecord(again, fields))
         return false;
     return sameFields(fields, record);
 }
 
 bool dwgTableStyleRecordFromOld(const std::vector<DwgKeptValue>& old, DwgVersion release,
-                                std::vector<DwgKeptValue>& record) {
+                                const std::vector<DwgKeptValue>* cellStyleMap, std::vector<DwgKeptValue>& record) {
+    Record map;
+    if (cellStyleMap && !mapOf(*cellStyleMap, map))
+        return false;
     Record r;
-    if (release < DwgVersion::R2010 || !recordOfOld(old, headFor(release), r))
+    if (release < DwgVersion::R2010 || !recordOfOld(old, headFor(release), cellStyleMap ? &map : nullptr, r))
         return false;
     std::vector<DwgKeptValue> back;
     return fieldsOfRecord(r, record) && oldOfRecord(r, back) && sameFields(back, old);

@@ -13,13 +13,16 @@ namespace kit::dwg {
 // Whether the fields are those of a record of 2010 on (groups: a code, then its value), not the older form.
 bool dwgTableStyleFieldsAreRecord(const std::vector<DwgKeptValue>& fields);
 
-// The older form's fields from a record's; false when the record holds anything the older form has no
-// place for (the record made again from them differs).
-bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, std::vector<DwgKeptValue>& old);
+// The older form's fields from a record's; false when the record holds anything that neither the older
+// form nor the style's cell style map (its fields, or null) has a place for (the record made again from
+// them differs).
+bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, const std::vector<DwgKeptValue>* cellStyleMap,
+                                std::vector<DwgKeptValue>& old);
 
 // The record of `release` (2010 on) from the older form's fields, the parts the older form does not hold
-// as the CAD program's records have them; false when the older form holds what such a record does not.
+// from the style's cell style map (its fields, or null) or as the CAD program's records have them; false
+// when the older form holds what such a record does not, or the map is none.
 bool dwgTableStyleRecordFromOld(const std::vector<DwgKeptValue>& old, DwgVersion release,
-                                std::vector<DwgKeptValue>& record);
+                                const std::vector<DwgKeptValue>* cellStyleMap, std::vector<DwgKeptValue>& record);
 
 }  // namespace kit::dwg

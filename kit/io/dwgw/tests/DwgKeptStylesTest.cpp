@@ -21,6 +21,7 @@
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/DwgKeptTable.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
 #include "kit/io/dwgw/tests/RunPython.h"
@@ -409,6 +410,41 @@ TEST(KeptStyles, TableStylesTheOtherFormCannotHoldGoWholeAndComeBack) {
             EXPECT_TRUE(sameBits(kept->dwgStrings, kept->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
         }
     }
+}
+
+// A table style of the older form made into the record of 2010 on takes the cell styles' parts that
+// form does not hold (here a border's spacing, changed in the DXF twin) from the style's cell style map.
+TEST(KeptStyles, TableStylesMadeIntoTheRecordTakeTheRestFromTheirCellStyleMap) {
+    OdDbDatabasePtr dxf = readDrawing("example_2010.dxf");
+    if (!dxf)
+        GTEST_SKIP() << "the shared drawings are missing";
+    OdDbObjectPtr style = objectOf(dxf.get(), kTableStyle);
+    ASSERT_FALSE(style.isNull());
+    OdDbObjectPtr map = objectOf(dxf.get(), 0xE5B);
+    ASSERT_TRUE(dwgIsCellStyleMap(map.get()));
+    std::size_t changed = 0;
+    for (OdResBuf* rb = odDbKeptDataOf(map.get())->dxfGroups.get(); rb && !changed; rb = rb->next().get())
+        if (rb->restype() == 40 && rb->getDouble() == 1.125) {
+            rb->setDouble(2.5);
+            ++changed;
+        }
+    ASSERT_EQ(changed, 1u);
+    OdDbDatabasePtr back;
+    ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC24, back));
+    OdDbObjectPtr b = objectOf(back.get(), kTableStyle);
+    ASSERT_FALSE(b.isNull());
+    const OdDbProxyData* kept = odDbKeptDataOf(b.get());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->dwgVersion, OdDb::vAC24);
+    std::vector<DwgKeptValue> fields;
+    ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *kept, fields));
+    std::size_t spaced = 0;
+    for (const DwgKeptValue& v : fields)
+        if (const double* d = std::get_if<double>(&v); d && *d == 2.5)
+            ++spaced;
+    EXPECT_EQ(spaced, 1u);
+    // The older form DXF gives is the same: the spacing is no part of it.
+    EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(style.get())->dxfGroups.get(), odDbKeptDxfGroups(b.get(), *kept).get()));
 }
 
 // Visual styles of 2010 on are lists of properties, the older ones records of fixed fields: a style
