@@ -87,6 +87,27 @@ struct Translated {
     uint64_t handle;
 };
 
+// The object under `handle` goes into `through` whole, as a proxy, and the drawing comes back from there
+// into `back` (`home`), where the object (`b`) is of its class again.
+::testing::AssertionResult wholeThroughAndBack(OdDbDatabase* source, uint64_t handle, OdDb::DwgVersion through,
+                                               OdDb::DwgVersion back, OdDbDatabasePtr& home, OdDbObjectPtr& b) {
+    OdDbObjectPtr a = objectOf(source, handle);
+    DwgVersion release;
+    if (a.isNull() || !dwgVersionOfDb(through, release))
+        return ::testing::AssertionFailure() << "no object to take through";
+    if (!dwgKeptGoesAsProxy(a.get(), release))
+        return ::testing::AssertionFailure() << "not a proxy in " << int(through);
+    OdDbDatabasePtr middle;
+    if (auto written = test::writeAndReadBackDwg(source, through, middle); !written)
+        return written;
+    if (auto written = test::writeAndReadBackDwg(middle.get(), back, home); !written)
+        return written;
+    b = objectOf(home.get(), handle);
+    if (b.isNull() || b->isA() != a->isA())
+        return ::testing::AssertionFailure() << "read back as another class";
+    return ::testing::AssertionSuccess();
+}
+
 // Visual styles the drawings of 2010 on hold (the first of the sample's is its 0xB8), as lists of
 // properties; the twin of 2018 gives the Realistic style (0x28B) a value its drawing does not have.
 std::vector<Translated> visualStyleLists() {
@@ -391,15 +412,9 @@ TEST(KeptStyles, TableStylesTheOtherFormCannotHoldGoWholeAndComeBack) {
         // The 2018 example's style goes to DXF as a proxy record too; the others as the older form.
         const OdResBufPtr want = odDbKeptDxfGroups(a.get(), *kept);
         EXPECT_EQ(odDbKeptGoesAsDxfProxy(a.get()), std::string(c.source) == "example_2018.dwg");
-        DwgVersion through;
-        ASSERT_TRUE(dwgVersionOfDb(c.through, through));
-        EXPECT_TRUE(dwgKeptGoesAsProxy(a.get(), through));
-        OdDbDatabasePtr middle, home;
-        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.through, middle));
-        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(), c.back, home));
-        OdDbObjectPtr b = objectOf(home.get(), kTableStyle);
-        ASSERT_FALSE(b.isNull());
-        EXPECT_EQ(b->isA(), a->isA());
+        OdDbDatabasePtr home;
+        OdDbObjectPtr b;
+        ASSERT_TRUE(wholeThroughAndBack(source.get(), kTableStyle, c.through, c.back, home, b));
         const OdDbProxyData* kb = odDbKeptDataOf(b.get());
         ASSERT_NE(kb, nullptr);
         if (!want.isNull()) {
@@ -472,15 +487,9 @@ TEST(KeptStyles, VisualStylesGoWholeIntoReleasesOfAnotherForm) {
         ASSERT_FALSE(a.isNull());
         EXPECT_TRUE(dwgKeptClassIsConvertible(a.get()));
         EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
-        DwgVersion through;
-        ASSERT_TRUE(dwgVersionOfDb(c.through, through));
-        EXPECT_TRUE(dwgKeptGoesAsProxy(a.get(), through));
-        OdDbDatabasePtr middle, back;
-        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.through, middle));
-        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(), c.back, back));
-        OdDbObjectPtr b = objectOf(back.get(), kDim);
-        ASSERT_FALSE(b.isNull());
-        EXPECT_EQ(b->isA(), a->isA());
+        OdDbDatabasePtr back;
+        OdDbObjectPtr b;
+        ASSERT_TRUE(wholeThroughAndBack(source.get(), kDim, c.through, c.back, back, b));
         EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(objectOf(twin.get(), kDim).get())->dxfGroups.get(),
                                      odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
     }
