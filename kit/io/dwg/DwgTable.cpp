@@ -1,5 +1,6 @@
 #include "kit/io/dwg/DwgTable.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -202,9 +203,10 @@ public:
     ContentReader(Source& s, Groups& g) : m_s(s), m_d(s.d()), m_g(g) {}
     bool ok() const { return m_ok && m_d.ok(); }
     void fail() { m_ok = false; }
+    // DXF gives longs signed (a border's lineweight by layer is -2).
     std::uint32_t bl(int code) {
         const std::uint32_t v = m_d.readBL();
-        m_g.addInt(code, v);
+        m_g.addInt(code, static_cast<std::int32_t>(v));
         return ok() ? v : 0;
     }
     std::uint32_t valueFlags() { return bl(93); }
@@ -714,9 +716,13 @@ OdResBufPtr tableGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVer
     return g.take();
 }
 
+std::atomic<DwgTableStyleRecordReader> g_styleRecordReader{nullptr};
+
 OdResBufPtr styleGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version) {
-    if (version >= DwgVersion::R2010)
-        return OdResBufPtr();  // cell styles, a form we do not decode
+    if (version >= DwgVersion::R2010) {
+        const DwgTableStyleRecordReader read = g_styleRecordReader;
+        return read ? read(obj, kept) : OdResBufPtr();
+    }
     Source s(obj, kept, version);
     DwgBitReader& d = s.d();
     Groups g;
@@ -773,6 +779,41 @@ OdResBufPtr dwgTableContentGroups(const OdDbObject* obj, const OdDbProxyData& ke
     return g.take();
 }
 
+namespace {
+
+// The groups of a record the walk `walk` lays out, from `marker` on; null when the data are not that
+// layout to their last bit, string and reference.
+template <class Walk>
+OdResBufPtr walkedGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVersion version, const wchar_t* marker,
+                         Walk walk) {
+    Source s(obj, kept, version);
+    Groups g;
+    g.add(100, OdString(marker));
+    ContentReader reader(s, g);
+    walk(reader);
+    if (!reader.ok() || !s.handlesUsed() || !s.endsWhole())
+        return OdResBufPtr();
+    return g.take();
+}
+
+}  // namespace
+
+OdResBufPtr dwgCellStyleMapGroups(const OdDbObject* obj, const OdDbProxyData& kept) {
+    DwgVersion version;
+    if (!obj || !releaseOf(kept.dwgVersion, version) || version < DwgVersion::R2000 || kept.dwgData.empty())
+        return OdResBufPtr();
+    return walkedGroups(obj, kept, version, L"AcDbCellStyleMap",
+                        [](ContentReader& r) { dwgWalkCellStyleMap(r); });
+}
+
+OdResBufPtr dwgTableStyleRecordGroups(const OdDbObject* obj, const OdDbProxyData& kept) {
+    DwgVersion version;
+    if (!obj || !OdDbTableStyle::cast(obj) || !releaseOf(kept.dwgVersion, version) ||
+        version < DwgVersion::R2010 || kept.dwgData.empty())
+        return OdResBufPtr();
+    return walkedGroups(obj, kept, version, L"AcDbTableStyle", [](ContentReader& r) { dwgWalkTableStyle(r); });
+}
+
 OdResBufPtr dwgTableRecordGroups(const OdDbObject* obj, const OdDbProxyData& kept) {
     DwgVersion version;
     if (!obj || !OdDbTable::cast(obj) || !releaseOf(kept.dwgVersion, version) || version < DwgVersion::R2010 ||
@@ -792,6 +833,10 @@ OdResBufPtr dwgTableRecordGroups(const OdDbObject* obj, const OdDbProxyData& kep
         tail = tail->next().get();
     odResBufLink(tail, OdResBuf::newRb(342, style));
     return record;
+}
+
+void dwgSetTableStyleRecordReader(DwgTableStyleRecordReader reader) {
+    g_styleRecordReader = reader;
 }
 
 OdResBufPtr dwgTableGroups(const OdDbObject* obj, const OdDbProxyData& kept) {

@@ -32,6 +32,8 @@ constexpr std::uint32_t kMostItems = 1000000;
 
 // The DWG codes of the references in the content: soft pointers, but the cells' own hard one.
 constexpr int kContentSoftPointer = 5, kContentHardPointer = 4;
+// A table style's reference to what it owns.
+constexpr int kContentOwner = 3;
 
 // A value (the content of a cell, a custom data item): its flags, its type and the data the flags say
 // it holds, units, format and the text it shows.
@@ -97,12 +99,18 @@ void dwgWalkTableFormat(V& v, const wchar_t* name) {
         v.color(62);
         v.bl(93);
         dwgWalkContentFormat(v);
-        if (v.bs(171) & 1)
+        if (v.bs(171) & 1) {
+            v.mark(301, L"MARGIN");
+            v.mark(1, L"CELLMARGIN_BEGIN");
             for (int i = 0; i < 6; ++i)
                 v.bd(40);
+            v.mark(309, L"CELLMARGIN_END");
+        }
         const std::uint32_t borders = v.count(94);
         for (std::uint32_t i = 0; i < borders && v.ok(); ++i)
             if (v.bl(95)) {
+                v.mark(302, L"GRIDFORMAT");
+                v.mark(1, L"GRIDFORMAT_BEGIN");
                 v.bl(90);
                 v.bl(91);
                 v.color(62);
@@ -110,9 +118,58 @@ void dwgWalkTableFormat(V& v, const wchar_t* name) {
                 v.handle(340, kContentSoftPointer);
                 v.bl(93);
                 v.bd(40);
+                v.mark(309, L"GRIDFORMAT_END");
             }
     }
     v.mark(309, L"TABLEFORMAT_END");
+}
+
+// A cell style: its format, then its id, its kind and its name.
+template <class V>
+void dwgWalkCellStyle(V& v) {
+    dwgWalkTableFormat(v, L"CELLSTYLE");
+    v.mark(1, L"CELLSTYLE_BEGIN");
+    v.bl(90);
+    v.bl(91);
+    v.text(300);
+    v.mark(309, L"CELLSTYLE_END");
+}
+
+// A cell style map (its own object up to 2007, in the extension dictionary of a table style): the
+// count of its cell styles and each of them. Verified on the 2000, 2004 and 2007 samples: each record
+// decodes to its last bit, string and reference, as the DXF twins of every release give its groups.
+template <class V>
+void dwgWalkCellStyleMap(V& v) {
+    const std::uint32_t n = v.count(90);
+    for (std::uint32_t i = 0; i < n && v.ok(); ++i)
+        dwgWalkCellStyle(v);
+}
+
+// Codes for the parts of a table style of 2010 on that DXF does not give (its fields only, never a file).
+namespace table_style {
+// The record's two longs after its description (0 and 101 in the records of 2010 and 2013, 8 and 101
+// in those of 2018), the hard owner it names (none in the samples) and each row cell style's key in the
+// record's list (its id in the samples).
+constexpr int kHeadFirst = 90, kHeadSecond = 91, kOwned = 360, kKey = 92;
+}  // namespace table_style
+
+// A table style of 2010 on: its version (DXF 280) and description, two longs, a hard owner, the
+// table's cell style, then the cell styles of its rows, each under its key. Verified on the 2010, 2013
+// and 2018 samples: every record decodes to its last bit, string and reference.
+template <class V>
+void dwgWalkTableStyle(V& v) {
+    namespace ts = table_style;
+    v.rc(280);
+    v.text(3);
+    v.bl(ts::kHeadFirst);
+    v.bl(ts::kHeadSecond);
+    v.handle(ts::kOwned, kContentOwner);
+    dwgWalkCellStyle(v);
+    const std::uint32_t n = v.count(90);
+    for (std::uint32_t i = 0; i < n && v.ok(); ++i) {
+        v.bl(ts::kKey);
+        dwgWalkCellStyle(v);
+    }
 }
 
 template <class V>

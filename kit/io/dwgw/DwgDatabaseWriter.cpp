@@ -17,6 +17,7 @@
 #include "kit/db/DbVertexList.h"
 #include "kit/io/dwg/DwgCodePage.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
+#include "kit/io/dwg/DwgTable.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwgw/DwgFileWriter.h"
 #include "kit/io/dwgw/DwgHeaderWriter.h"
@@ -381,4 +382,6 @@ void odRegisterDwgWriteFormat() {
     OdSmartPtr<OdDbFileFormat> format(new OdDwgReadWriteFormat);
     odDbRegisterFileFormat(format.get());
     odDbSetKeptDxfTranslator(&kit::dwg::dwgKeptFieldsAsDxf);
+    // Table styles of 2010 on are drawn by the older form this layer makes of them.
+    kit::dwg::dwgSetTableStyleRecordReader(&kit::dwg::dwgKeptFieldsAsDxf);
 }

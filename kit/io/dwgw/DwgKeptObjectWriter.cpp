@@ -423,6 +423,7 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
         return false;
     if ((isTable(obj) && !dwgTableRecordFits(obj, version)) ||
         (dwgIsTableContent(obj) && !dwgTableContentRecordFits(version)) ||
+        (dwgIsCellStyleMap(obj) && version < DwgVersion::R2000) ||
         (dwgIsKeptStyle(obj) && !dwgKeptStyleHasLayoutIn(obj, version)) ||
         (dwgIsKeptAssoc(obj) && !dwgKeptAssocWritesInto(obj, version)))
         return true;
@@ -485,7 +486,7 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
            isTableGeometry(obj) || (dwgIsTableContent(obj) && dwgTableContentIsConvertible(obj)) ||
-           dwgKeptStyleIsConvertible(obj) || dwgKeptAssocIsConvertible(obj);
+           dwgCellStyleMapIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) || dwgKeptAssocIsConvertible(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
@@ -496,6 +497,8 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
         return obj->database() && dwgTableFieldsFromKept(obj, kept, out);
     if (dwgIsTableContent(obj))
         return obj->database() && dwgTableContentFieldsFromKept(obj, kept, out);
+    if (dwgIsCellStyleMap(obj))
+        return obj->database() && dwgCellStyleMapFieldsFromKept(obj, kept, out);
     if (DwgVersion release; isTableGeometry(obj))
         return kept.dwgVersion == OdDb::kDHL_Unknown
                    ? dwgTableGeometryFieldsFromDxf(kept.dxfGroups.get(), out)
@@ -545,6 +548,12 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
     }
     if (dwgIsTableContent(obj)) {
         if (dwgTableContentRecordFits(version) && dwgWriteTableContentFields(fields, version, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
+    if (dwgIsCellStyleMap(obj)) {
+        if (dwgWriteCellStyleMapFields(fields, version, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
@@ -746,6 +755,8 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept)
         return dwgTableAsDxf(obj, kept);
     if (dwgIsTableContent(obj))
         return dwgTableContentAsDxf(obj, kept);
+    if (dwgIsCellStyleMap(obj))
+        return dwgCellStyleMapAsDxf(obj, kept);
     if (std::vector<DwgKeptValue> fields; isTableGeometry(obj))
         return dwgDecodeKeptFields(obj, kept, fields) ? dwgTableGeometryFieldsAsDxf(fields, obj->database())
                                                       : OdResBufPtr();

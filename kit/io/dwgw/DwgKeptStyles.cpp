@@ -6,12 +6,15 @@
 #include <string>
 
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDictionary.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbObject.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/io/dwg/DwgBitReader.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgKeptMaterial.h"
+#include "kit/io/dwgw/DwgKeptTable.h"
+#include "kit/io/dwgw/DwgKeptTableStyle.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 
 namespace kit::dwg {
@@ -587,6 +590,37 @@ OdDbSymbolTablePtr textStyles(OdDbDatabase* db) {
     return db ? OdDbSymbolTable::cast(db->getTextStyleTableId().openObject().get()) : OdDbSymbolTablePtr();
 }
 
+bool isTableStyle(const OdDbObject* obj) {
+    return obj && obj->isA()->name() == OdString(L"AcDbTableStyle");
+}
+
+// The fields of the cell style map in the table style's extension dictionary; false when it has none
+// that decodes.
+bool cellStyleMapOf(const OdDbObject* style, std::vector<DwgKeptValue>& out) {
+    OdDbDictionaryPtr dict = OdDbDictionary::cast(style->extensionDictionary().openObject());
+    if (dict.isNull())
+        return false;
+    for (OdDbDictionaryIteratorPtr it = dict->newIterator(); !it->done(); it->next())
+        if (OdDbObjectPtr o = it->getObject(); dwgIsCellStyleMap(o.get()))
+            return dwgCellStyleMapFieldsFromKept(o.get(), *odDbKeptDataOf(o.get()), out);
+    return false;
+}
+
+// A table style's fields in the form a record of `version` takes: the record of 2010 on, or the older
+// form; false when the one cannot be made from the other without loss.
+bool tableStyleFieldsFor(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion version,
+                         std::vector<DwgKeptValue>& out) {
+    const bool record = dwgTableStyleFieldsAreRecord(fields);
+    if (record == (version >= DwgVersion::R2010)) {
+        out = fields;
+        return true;
+    }
+    std::vector<DwgKeptValue> map;
+    const std::vector<DwgKeptValue>* withMap = cellStyleMapOf(obj, map) ? &map : nullptr;
+    return record ? dwgTableStyleOldFromRecord(fields, withMap, out)
+                  : dwgTableStyleRecordFromOld(fields, version, withMap, out);
+}
+
 }  // namespace
 
 bool dwgIsKeptStyle(const OdDbObject* obj) {
@@ -606,11 +640,17 @@ bool dwgKeptStyleIsConvertible(const OdDbObject* obj) {
     // R13 data, which no release written takes as they are, have the layouts of R13.
     if (!dwgVersionOfDb(kept->dwgVersion, version))
         version = DwgVersion::R13;
+    if (isTableStyle(obj) && version >= DwgVersion::R2010)
+        return dwgTableStyleRecordFieldsFromKept(obj, *kept, fields);
     return layoutIn(obj, version) != nullptr;
 }
 
 bool dwgKeptStyleHasLayoutIn(const OdDbObject* obj, DwgVersion version) {
     const OdDbProxyData* kept = odDbKeptDataOf(obj);
+    if (kept && isTableStyle(obj)) {
+        std::vector<DwgKeptValue> fields, converted;
+        return dwgDecodeKeptFields(obj, *kept, fields) && tableStyleFieldsFor(obj, fields, version, converted);
+    }
     std::vector<DwgKeptValue> fields;
     if (dwgIsKeptMaterial(obj))
         return !kept || (dwgDecodeKeptFields(obj, *kept, fields) && dwgKeptMaterialFitsIn(fields, version));
@@ -626,6 +666,8 @@ bool dwgKeptStyleFieldsFromDwg(const OdDbObject* obj, const OdDbProxyData& kept,
                                int codePage, std::vector<DwgKeptValue>& out) {
     if (dwgIsKeptMaterial(obj))
         return dwgKeptMaterialFieldsFromDwg(kept, version, codePage, out);
+    if (isTableStyle(obj) && version >= DwgVersion::R2010)
+        return dwgTableStyleRecordFieldsFromKept(obj, kept, out);
     const Layout* layout = layoutIn(obj, version);
     if (!layout)
         return false;
@@ -775,6 +817,14 @@ bool dwgWriteKeptStyleFields(const OdDbObject* obj, const std::vector<DwgKeptVal
                              DwgVersion version, DwgBitWriter& data, DwgBitWriter& handles) {
     if (dwgIsKeptMaterial(obj))
         return dwgWriteKeptMaterialFields(fields, version, data);
+    if (std::vector<DwgKeptValue> converted; isTableStyle(obj)) {
+        if (!tableStyleFieldsFor(obj, fields, version, converted))
+            return false;
+        if (version >= DwgVersion::R2010)
+            return dwgWriteTableStyleRecordFields(converted, version, data, handles);
+        if (dwgTableStyleFieldsAreRecord(fields))
+            return dwgWriteKeptStyleFields(obj, converted, version, data, handles);
+    }
     const Layout* layout = layoutIn(obj, version);
     if (!layout || layout != layoutOfFields(obj, fields) || !colorsFit(*layout, fields, version))
         return false;
@@ -850,6 +900,20 @@ bool dwgKeptStyleFieldsAsStoredIn(const OdDbObject* obj, const std::vector<DwgKe
         out = fields;
         return true;
     }
+    if (std::vector<DwgKeptValue> converted; isTableStyle(obj)) {
+        // A style that does not go into the other form without loss goes whole, and comes back as it was.
+        if (!tableStyleFieldsFor(obj, fields, version, converted)) {
+            out = fields;
+            return true;
+        }
+        if (version >= DwgVersion::R2010 || dwgTableStyleFieldsAreRecord(fields)) {
+            if (version >= DwgVersion::R2010) {
+                out = std::move(converted);
+                return true;
+            }
+            return dwgKeptStyleFieldsAsStoredIn(obj, converted, version, out);
+        }
+    }
     const Layout* layout = layoutOfFields(obj, fields);
     if (!layout)
         return false;
@@ -872,6 +936,17 @@ OdResBufPtr dwgKeptStyleFieldsAsDxf(const OdDbObject* obj, const std::vector<Dwg
                                     DwgVersion version, OdDbDatabase* db) {
     if (dwgIsKeptMaterial(obj))
         return dwgKeptMaterialFieldsAsDxf(fields);
+    // A record of 2010 on goes as the older form, which DXF gives with the record's version first.
+    if (std::vector<DwgKeptValue> old; isTableStyle(obj) && dwgTableStyleFieldsAreRecord(fields)) {
+        if (!tableStyleFieldsFor(obj, fields, DwgVersion::R2007, old))
+            return OdResBufPtr();
+        OdResBufPtr head = dwgKeptStyleFieldsAsDxf(obj, old, version, db);
+        if (head.isNull())
+            return head;
+        const OdResBufPtr recordVersion = OdResBuf::newRb(280, std::get<int64_t>(fields[3]));
+        head->insert(recordVersion.get());
+        return head;
+    }
     const Layout* layout = layoutOfFields(obj, fields);
     if (!layout)
         return OdResBufPtr();

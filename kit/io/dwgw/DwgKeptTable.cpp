@@ -9,6 +9,7 @@
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/DbTable.h"
 #include "kit/db/DbTableContent.h"
+#include "kit/db/DbTableStyle.h"
 #include "kit/io/dwg/DwgTable.h"
 #include "kit/io/dwg/DwgTableContent.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
@@ -1158,6 +1159,81 @@ OdResBufPtr dwgTableContentAsDxf(const OdDbObject* obj, const OdDbProxyData& kep
     // Values of 2018's form carried into a record of another release are given as 2018's are.
     valuesAsDxf2018(groups.get());
     return groups;
+}
+
+}  // namespace kit::dwg
+
+namespace kit::dwg {
+namespace {
+
+// The fields of a record of the walk `walk` from its groups, checked by writing them back: groups that
+// do not walk to their end are no such record.
+template <class Walk>
+bool walkedFields(const OdResBuf* groups, OdDbDatabase* db, Walk walk, std::vector<DwgKeptValue>& out) {
+    out.clear();
+    if (!groups || !fieldsOfGroups(groups, db, out))
+        return false;
+    DwgBitWriter data(DwgVersion::R2010), strings(DwgVersion::R2010), handles(DwgVersion::R2010);
+    data.setStringStream(&strings);
+    return walk(out, DwgVersion::R2010, data, handles);
+}
+
+template <class WalkOf>
+bool writeWalked(const std::vector<DwgKeptValue>& fields, DwgBitWriter& data, DwgBitWriter& handles,
+                 const wchar_t* marker, WalkOf walk) {
+    Reader r(fields);
+    if (!r.ok())
+        return false;
+    ContentWriter w(r, data, handles);
+    w.mark(100, marker);
+    walk(w);
+    return w.ok() && !r.peek();
+}
+
+}  // namespace
+
+bool dwgIsCellStyleMap(const OdDbObject* obj) {
+    const OdDbProxyObject* proxy = OdDbProxyObject::cast(obj).get();
+    return proxy && proxy->proxyData().originalDxfName == OdString(L"CELLSTYLEMAP");
+}
+
+bool dwgCellStyleMapIsConvertible(const OdDbObject* obj) {
+    const OdDbProxyData* kept = dwgIsCellStyleMap(obj) ? odDbKeptDataOf(obj) : nullptr;
+    std::vector<DwgKeptValue> fields;
+    return kept && obj->database() && dwgCellStyleMapFieldsFromKept(obj, *kept, fields);
+}
+
+bool dwgCellStyleMapFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
+    OdResBufPtr decoded;
+    const OdResBuf* groups = keptGroups(obj, kept, L"AcDbCellStyleMap", &dwgCellStyleMapGroups, decoded);
+    return walkedFields(groups, obj->database(), &dwgWriteCellStyleMapFields, out);
+}
+
+bool dwgWriteCellStyleMapFields(const std::vector<DwgKeptValue>& fields, DwgVersion version, DwgBitWriter& data,
+                                DwgBitWriter& handles) {
+    return version >= DwgVersion::R2000 &&
+           writeWalked(fields, data, handles, L"AcDbCellStyleMap",
+                       [](ContentWriter& w) { dwgWalkCellStyleMap(w); });
+}
+
+OdResBufPtr dwgCellStyleMapAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+    std::vector<DwgKeptValue> fields;
+    if (kept.dwgVersion == OdDb::kDHL_Unknown || !dwgCellStyleMapFieldsFromKept(obj, kept, fields))
+        return OdResBufPtr();
+    return dwgCellStyleMapGroups(obj, kept);
+}
+
+bool dwgTableStyleRecordFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept,
+                                       std::vector<DwgKeptValue>& out) {
+    const OdResBufPtr groups = dwgTableStyleRecordGroups(obj, kept);
+    return walkedFields(groups.get(), obj->database(), &dwgWriteTableStyleRecordFields, out);
+}
+
+bool dwgWriteTableStyleRecordFields(const std::vector<DwgKeptValue>& fields, DwgVersion version,
+                                    DwgBitWriter& data, DwgBitWriter& handles) {
+    return version >= DwgVersion::R2010 &&
+           writeWalked(fields, data, handles, L"AcDbTableStyle",
+                       [](ContentWriter& w) { dwgWalkTableStyle(w); });
 }
 
 }  // namespace kit::dwg

@@ -48,4 +48,23 @@ bool dwgTableContentFieldsAsStoredIn(const std::vector<DwgKeptValue>& fields, Dw
 // The DXF groups of a content kept from DWG; null when the data do not decode.
 OdResBufPtr dwgTableContentAsDxf(const OdDbObject* obj, const OdDbProxyData& kept);
 
+// A cell style map (a proxy of the kit, CELLSTYLEMAP): its fields are its groups from its marker on, as
+// DXF gives them and as the layout of its record walks them; one layout in every release from 2000 on.
+bool dwgIsCellStyleMap(const OdDbObject* obj);
+// Whether its kept data decode: DXF groups, or a record of 2000 on.
+bool dwgCellStyleMapIsConvertible(const OdDbObject* obj);
+bool dwgCellStyleMapFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out);
+bool dwgWriteCellStyleMapFields(const std::vector<DwgKeptValue>& fields, DwgVersion version, DwgBitWriter& data,
+                                DwgBitWriter& handles);
+// The DXF groups of a map kept from DWG; null when the data do not decode.
+OdResBufPtr dwgCellStyleMapAsDxf(const OdDbObject* obj, const OdDbProxyData& kept);
+
+// A table style's record of 2010 on as its fields: the groups its layout walks (DwgTableContent.h), from
+// the style's marker on; false for other data or data that do not decode to their end.
+bool dwgTableStyleRecordFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept,
+                                       std::vector<DwgKeptValue>& out);
+// Writes such fields as the record of `version` (2010 on); false when they are no such record.
+bool dwgWriteTableStyleRecordFields(const std::vector<DwgKeptValue>& fields, DwgVersion version,
+                                    DwgBitWriter& data, DwgBitWriter& handles);
+
 }  // namespace kit::dwg

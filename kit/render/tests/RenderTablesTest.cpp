@@ -337,28 +337,31 @@ TEST(RenderTables, NewerDwgTablesDrawTheirBlockWithoutGraphics) {
     }
 }
 
-// The kit's own files keep a DWG table's data as read (DXF and other releases carry it as a proxy record):
-// read back, the table still draws its cells.
+// The kit's own files keep a DWG table's data and its style's (DXF and other releases carry them as the
+// records of that form, or as proxy records): read back, the table still draws its cells with the
+// style's text heights, its own release's style and the other form's alike.
 TEST(RenderTables, DwgTablesKeepTheirCellsThroughTheKitsOwnFiles) {
     if (!fs::exists(sharedDir() / "example_2004.dwg"))
         GTEST_SKIP() << "shared drawings not found";
-    auto [db, table] = loadTable(sharedDir() / "example_2004.dwg");
-    ASSERT_FALSE(table.isNull());
-    const OdGiDisplayList original = drawnBy(db.get(), table.get(), true);
-    ASSERT_FALSE(segmentsOf(original).empty());
-    for (auto [format, release, name] : {std::tuple{OdDb::kDxf, OdDb::vAC32, "saved.dxf"},
-                                         std::tuple{OdDb::kDwg, OdDb::vAC32, "saved_2018.dwg"},
-                                         std::tuple{OdDb::kDwg, OdDb::vAC15, "saved_2000.dwg"}}) {
-        SCOPED_TRACE(name);
-        const fs::path path = tempDir() / name;
-        ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(path.string()), format, release));
-        OdDbDatabasePtr back = load(path);
-        ASSERT_FALSE(back.isNull());
-        OdDbTablePtr again = firstTable(back.get());
-        ASSERT_FALSE(again.isNull());
-        const OdGiDisplayList l = drawnBy(back.get(), again.get(), true);
-        EXPECT_EQ(segmentsOf(original), segmentsOf(l));
-        EXPECT_EQ(textBoxesOf(original), textBoxesOf(l));
+    for (const char* source : {"example_2004.dwg", "example_2013.dwg"}) {
+        auto [db, table] = loadTable(sharedDir() / source);
+        ASSERT_FALSE(table.isNull());
+        const OdGiDisplayList original = drawnBy(db.get(), table.get(), true);
+        ASSERT_FALSE(segmentsOf(original).empty());
+        for (auto [format, release, name] : {std::tuple{OdDb::kDxf, OdDb::vAC32, "saved.dxf"},
+                                             std::tuple{OdDb::kDwg, OdDb::vAC32, "saved_2018.dwg"},
+                                             std::tuple{OdDb::kDwg, OdDb::vAC15, "saved_2000.dwg"}}) {
+            SCOPED_TRACE(std::string(source) + " " + name);
+            const fs::path path = tempDir() / name;
+            ASSERT_EQ(eOk, db->writeFile(OdString::fromUtf8(path.string()), format, release));
+            OdDbDatabasePtr back = load(path);
+            ASSERT_FALSE(back.isNull());
+            OdDbTablePtr again = firstTable(back.get());
+            ASSERT_FALSE(again.isNull());
+            const OdGiDisplayList l = drawnBy(back.get(), again.get(), true);
+            EXPECT_EQ(segmentsOf(original), segmentsOf(l));
+            EXPECT_EQ(textBoxesOf(original), textBoxesOf(l));
+        }
     }
 }
 

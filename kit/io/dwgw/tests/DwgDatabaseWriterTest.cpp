@@ -574,7 +574,8 @@ TEST(DwgDatabaseWriter, DrawingsWrittenInEachReleaseReadBackEqual) {
     // Every drawing whose own release we write went back into it.
     EXPECT_GT(ownReleaseWritable, 30u);
     EXPECT_EQ(inOwnRelease, ownReleaseWritable);
-    EXPECT_GT(keptCompared, 5000u);
+    // (Classes the writer converts into other releases are compared by their fields elsewhere.)
+    EXPECT_GT(keptCompared, 4000u);
 }
 
 // Every multi-line text of the shared drawings has its text style, as read and after a save in each
@@ -841,6 +842,14 @@ TEST(DwgDatabaseWriter, KeptFieldsFromDxfAgreeWithTheDwgTwin) {
             // The twin of 2000 gives the view styles no colours: its groups make no fields to compare.
             if (drawing == "example_2000" && ka->originalDxfName.right(9) == OdString(L"VIEWSTYLE"))
                 return;
+            // The twins give a table style of 2010 on in the older form: made into the record of the
+            // drawing's release it is the drawing's record, but for the 2018 example's, whose table has a
+            // cell style of its own that DXF does not give.
+            if (a->isA()->name() == OdString(L"AcDbTableStyle") && ka->dwgVersion >= OdDb::vAC24) {
+                if (drawing != "example_2018")
+                    expectSameKeptFields(b.get(), a.get(), compared, ka->dwgVersion);
+                return;
+            }
             const OdDbProxyData asRead = *ka;
             if (!OdDbTable::cast(a).isNull()) {
                 // The twin holds a table as DXF of its version can: before 2007 a cell's overrides in 16 bits.

@@ -18,8 +18,10 @@
 #include "kit/db/DbKeptData.h"
 #include "kit/io/dwg/db/DwgDatabaseReader.h"
 #include "kit/io/dwg/tests/DwgTestData.h"
+#include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/DwgKeptTable.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
 #include "kit/io/dwgw/tests/RunPython.h"
@@ -35,6 +37,8 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::K
 // The twins' styles.
 constexpr uint64_t kMLeaderStyle = 0x2AF;
 constexpr uint64_t kTableStyle = 0x29B;
+constexpr uint64_t kCellStyleMap2000 = 0xAD9;  // example_2000.dwg's
+constexpr uint64_t kSampleTableStyle = 0xD1;
 constexpr uint64_t kRasterVariables = 0x80E;  // the leader drawings'
 // Visual styles: a plain one, one whose edge setting is negative, ones with true colours (of 2004 on).
 constexpr uint64_t kFlat = 0x282;
@@ -83,6 +87,27 @@ struct Translated {
     uint64_t handle;
 };
 
+// The object under `handle` goes into `through` whole, as a proxy, and the drawing comes back from there
+// into `back` (`home`), where the object (`b`) is of its class again.
+::testing::AssertionResult wholeThroughAndBack(OdDbDatabase* source, uint64_t handle, OdDb::DwgVersion through,
+                                               OdDb::DwgVersion back, OdDbDatabasePtr& home, OdDbObjectPtr& b) {
+    OdDbObjectPtr a = objectOf(source, handle);
+    DwgVersion release;
+    if (a.isNull() || !dwgVersionOfDb(through, release))
+        return ::testing::AssertionFailure() << "no object to take through";
+    if (!dwgKeptGoesAsProxy(a.get(), release))
+        return ::testing::AssertionFailure() << "not a proxy in " << int(through);
+    OdDbDatabasePtr middle;
+    if (auto written = test::writeAndReadBackDwg(source, through, middle); !written)
+        return written;
+    if (auto written = test::writeAndReadBackDwg(middle.get(), back, home); !written)
+        return written;
+    b = objectOf(home.get(), handle);
+    if (b.isNull() || b->isA() != a->isA())
+        return ::testing::AssertionFailure() << "read back as another class";
+    return ::testing::AssertionSuccess();
+}
+
 // Visual styles the drawings of 2010 on hold (the first of the sample's is its 0xB8), as lists of
 // properties; the twin of 2018 gives the Realistic style (0x28B) a value its drawing does not have.
 std::vector<Translated> visualStyleLists() {
@@ -104,7 +129,8 @@ TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
         {"example_2000", kMLeaderStyle}, {"example_2004", kMLeaderStyle}, {"example_2007", kMLeaderStyle},
         {"example_2010", kMLeaderStyle}, {"example_2013", kMLeaderStyle}, {"example_2018", kMLeaderStyle},
         {"sample_2018", 0xE5},           {"example_2000", kTableStyle},   {"example_2004", kTableStyle},
-        {"example_2007", kTableStyle},   {"entities-2018/Leader", kRasterVariables},
+        {"example_2007", kTableStyle},   {"example_2010", kTableStyle},   {"example_2013", kTableStyle},
+        {"sample_2018", kSampleTableStyle}, {"entities-2018/Leader", kRasterVariables},
         {"example_2000", kFlat},         {"example_2000", kDim},          {"example_2004", kFlat},
         {"example_2004", kColorChange},  {"example_2007", kShaded},       {"example_2007", kDim},
     };
@@ -134,11 +160,12 @@ TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
 }
 
 // A record whose data are not the layout to the bit is no style to translate: it stays whole, as a proxy.
+// So does the table style's cell style map.
 TEST(KeptStyles, DataThatAreNoWholeStyleGoAsAProxy) {
     OdDbDatabasePtr dwg = readDrawing("example_2000.dwg");
     if (!dwg)
         GTEST_SKIP() << "the shared drawings are missing";
-    for (uint64_t handle : {kMLeaderStyle, kTableStyle}) {
+    for (uint64_t handle : {kMLeaderStyle, kTableStyle, kCellStyleMap2000}) {
         SCOPED_TRACE(handle);
         OdDbObjectPtr obj = objectOf(dwg.get(), handle);
         ASSERT_FALSE(obj.isNull());
@@ -184,6 +211,13 @@ TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
         {"example_2000.dwg", kTableStyle, OdDb::vAC21, "example_2007"},
         {"example_2007.dwg", kTableStyle, OdDb::vAC18, "example_2004"},
         {"example_2004.dxf", kTableStyle, OdDb::vAC14, "example_2000"},
+        // Table styles between the older form and the record of 2010 on, with its cell styles.
+        {"example_2000.dwg", kTableStyle, OdDb::vAC32, "example_2018"},
+        {"example_2018.dxf", kTableStyle, OdDb::vAC24, "example_2010"},
+        {"example_2010.dwg", kTableStyle, OdDb::vAC21, "example_2007"},
+        {"example_2013.dwg", kTableStyle, OdDb::vAC15, "example_2000"},
+        {"sample_2018.dwg", kSampleTableStyle, OdDb::vAC27, "sample_2018"},
+        {"example_2010.dwg", kTableStyle, OdDb::vAC32, "example_2018"},
         {"entities-2018/Leader.dxf", kRasterVariables, OdDb::vAC15, "entities-2018/Leader"},
         {"entities-2000/Leader.dwg", kRasterVariables, OdDb::vAC32, "entities-2018/Leader"},
         {"example_2007.dxf", kShaded, OdDb::vAC15, "example_2000"},
@@ -241,12 +275,16 @@ TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
     }
 }
 
-// The visual styles, materials, sun and light of each twin, written into the twin's own release, are the
-// records of its drawing to the bit: DXF to DWG gives what the CAD program wrote. (The twins print some
+// The visual styles, materials, sun and light of each twin, and the table styles of 2010 on (their cell
+// styles made from the older form DXF gives), written into the twin's own release, are the records of its
+// drawing to the bit: DXF to DWG gives what the CAD program wrote. (The twins print some
 // reals of a material and a light to 15 or 16 digits, short of what the record holds: those match to that
 // precision, in a record of as many bits.)
 TEST(KeptStyles, FromTheTwinsTheyAreTheDrawingsRecordsToTheBit) {
-    std::vector<Translated> cases = visualStyleLists();
+    std::vector<Translated> cases = {
+        {"example_2010", kTableStyle}, {"example_2013", kTableStyle}, {"sample_2018", kSampleTableStyle}};
+    const std::vector<Translated> lists = visualStyleLists();
+    cases.insert(cases.end(), lists.begin(), lists.end());
     for (const char* drawing :
          {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013", "example_2018"}) {
         for (uint64_t h : kMaterials)
@@ -397,25 +435,101 @@ TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
     }
 }
 
-// Table styles of 2010 on file their rows as cell styles, a layout not known here: one kept from an
-// older release, or from DXF, goes into those releases whole as a proxy, and reads back to the same
-// groups again when the file is saved in a release that has its layout.
-TEST(KeptStyles, TableStylesGoIntoNewerReleasesAsProxiesAndComeBackWhole) {
-    OdDbDatabasePtr source = readDrawing("example_2000.dwg");
-    OdDbDatabasePtr twin = readDrawing("example_2000.dxf");
-    if (!source || !twin)
+// A table style that one form cannot hold without loss goes into releases of that form whole, as a
+// proxy, and comes back from there as it was: the 2018 example's record (its table has a cell style of its
+// own, which the older form has no place for) through 2007, and an older style with its title suppressed
+// (where a record of 2010 on keeps that is not known) through 2018. Neither goes into a typed record
+// of the other form, nor to DXF as anything but what it is.
+TEST(KeptStyles, TableStylesTheOtherFormCannotHoldGoWholeAndComeBack) {
+    struct Case {
+        const char* source;
+        OdDb::DwgVersion through, back;
+        bool suppressTitle;
+    };
+    const Case cases[] = {{"example_2018.dwg", OdDb::vAC21, OdDb::vAC32, false},
+                          {"example_2000.dwg", OdDb::vAC32, OdDb::vAC15, true},
+                          {"example_2004.dxf", OdDb::vAC24, OdDb::vAC18, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        OdDbDatabasePtr source = readDrawing(c.source);
+        if (!source)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbObjectPtr a = objectOf(source.get(), kTableStyle);
+        ASSERT_FALSE(a.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(a.get());
+        ASSERT_NE(kept, nullptr);
+        if (c.suppressTitle) {
+            // The title's flag is the group 280 after the margins (DXF), or the record's bit after them.
+            if (kept->dwgVersion == OdDb::kDHL_Unknown) {
+                for (OdResBuf* rb = kept->dxfGroups.get(); rb; rb = rb->next().get())
+                    if (rb->restype() == 280) {
+                        rb->setValue(std::int64_t{1});
+                        break;
+                    }
+            } else {
+                std::vector<DwgKeptValue> fields;
+                ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *kept, fields));
+                fields[5] = int64_t{1};
+                DwgVersion v;
+                ASSERT_TRUE(dwgVersionOfDb(kept->dwgVersion, v));
+                DwgBitWriter data(v), handles(v);
+                std::string error;
+                ASSERT_TRUE(dwgWriteKeptFields(a.get(), fields, v, data, handles, error)) << error;
+                kept->dwgData.assign(data.bytes().begin(), data.bytes().end());
+                kept->dwgDataBits = data.position();
+            }
+        }
+        // The 2018 example's style goes to DXF as a proxy record too; the others as the older form.
+        const OdResBufPtr want = odDbKeptDxfGroups(a.get(), *kept);
+        EXPECT_EQ(odDbKeptGoesAsDxfProxy(a.get()), std::string(c.source) == "example_2018.dwg");
+        OdDbDatabasePtr home;
+        OdDbObjectPtr b;
+        ASSERT_TRUE(wholeThroughAndBack(source.get(), kTableStyle, c.through, c.back, home, b));
+        const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+        ASSERT_NE(kb, nullptr);
+        if (!want.isNull()) {
+            EXPECT_TRUE(test::sameGroups(want.get(), odDbKeptDxfGroups(b.get(), *kb).get()));
+        }
+        if (kept->dwgVersion != OdDb::kDHL_Unknown && kept->dwgVersion == c.back) {
+            EXPECT_TRUE(sameBits(kept->dwgData, kept->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+            EXPECT_TRUE(sameBits(kept->dwgStrings, kept->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+        }
+    }
+}
+
+// A table style of the older form made into the record of 2010 on takes the cell styles' parts that
+// form does not hold (here a border's spacing, changed in the DXF twin) from the style's cell style map.
+TEST(KeptStyles, TableStylesMadeIntoTheRecordTakeTheRestFromTheirCellStyleMap) {
+    OdDbDatabasePtr dxf = readDrawing("example_2010.dxf");
+    if (!dxf)
         GTEST_SKIP() << "the shared drawings are missing";
-    OdDbDatabasePtr newer, older;
-    ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), OdDb::vAC32, newer));
-    OdDbObjectPtr proxy = objectOf(newer.get(), kTableStyle);
-    ASSERT_FALSE(proxy.isNull());
-    ASSERT_TRUE(test::writeAndReadBackDwg(newer.get(), OdDb::vAC15, older));
-    OdDbObjectPtr b = objectOf(older.get(), kTableStyle);
+    OdDbObjectPtr style = objectOf(dxf.get(), kTableStyle);
+    ASSERT_FALSE(style.isNull());
+    OdDbObjectPtr map = objectOf(dxf.get(), 0xE5B);
+    ASSERT_TRUE(dwgIsCellStyleMap(map.get()));
+    std::size_t changed = 0;
+    for (OdResBuf* rb = odDbKeptDataOf(map.get())->dxfGroups.get(); rb && !changed; rb = rb->next().get())
+        if (rb->restype() == 40 && rb->getDouble() == 1.125) {
+            rb->setDouble(2.5);
+            ++changed;
+        }
+    ASSERT_EQ(changed, 1u);
+    OdDbDatabasePtr back;
+    ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC24, back));
+    OdDbObjectPtr b = objectOf(back.get(), kTableStyle);
     ASSERT_FALSE(b.isNull());
     const OdDbProxyData* kept = odDbKeptDataOf(b.get());
     ASSERT_NE(kept, nullptr);
-    EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(objectOf(twin.get(), kTableStyle).get())->dxfGroups.get(),
-                                 odDbKeptDxfGroups(b.get(), *kept).get()));
+    EXPECT_EQ(kept->dwgVersion, OdDb::vAC24);
+    std::vector<DwgKeptValue> fields;
+    ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *kept, fields));
+    std::size_t spaced = 0;
+    for (const DwgKeptValue& v : fields)
+        if (const double* d = std::get_if<double>(&v); d && *d == 2.5)
+            ++spaced;
+    EXPECT_EQ(spaced, 1u);
+    // The older form DXF gives is the same: the spacing is no part of it.
+    EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(style.get())->dxfGroups.get(), odDbKeptDxfGroups(b.get(), *kept).get()));
 }
 
 // Visual styles of 2010 on are lists of properties, the older ones records of fixed fields: a style
@@ -443,15 +557,9 @@ TEST(KeptStyles, VisualStylesGoWholeIntoReleasesOfAnotherForm) {
         ASSERT_FALSE(a.isNull());
         EXPECT_TRUE(dwgKeptClassIsConvertible(a.get()));
         EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
-        DwgVersion through;
-        ASSERT_TRUE(dwgVersionOfDb(c.through, through));
-        EXPECT_TRUE(dwgKeptGoesAsProxy(a.get(), through));
-        OdDbDatabasePtr middle, back;
-        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.through, middle));
-        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(), c.back, back));
-        OdDbObjectPtr b = objectOf(back.get(), kDim);
-        ASSERT_FALSE(b.isNull());
-        EXPECT_EQ(b->isA(), a->isA());
+        OdDbDatabasePtr back;
+        OdDbObjectPtr b;
+        ASSERT_TRUE(wholeThroughAndBack(source.get(), kDim, c.through, c.back, back, b));
         EXPECT_TRUE(test::sameGroups(odDbKeptDataOf(objectOf(twin.get(), kDim).get())->dxfGroups.get(),
                                      odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
     }
@@ -474,13 +582,13 @@ def fmt(v):
 def describe(path):
     doc = ezdxf.readfile(path)
     out = []
-    kinds = [k for k in ('LIGHT', 'MATERIAL', 'MLEADERSTYLE', 'SUN', 'TABLESTYLE', 'VISUALSTYLE')
+    kinds = [k for k in ('CELLSTYLEMAP', 'LIGHT', 'MATERIAL', 'MLEADERSTYLE', 'SUN', 'TABLESTYLE', 'VISUALSTYLE')
              if k not in sys.argv[4:]]
     found = list(doc.objects) + list(doc.modelspace().query('LIGHT'))
     for e in sorted((e for e in found if e.dxftype() in kinds), key=lambda e: (e.dxftype(), e.dxf.handle)):
         if e.dxf.handle in sys.argv[3].split(','):
             continue
-        if e.dxftype() != 'TABLESTYLE':
+        if e.dxftype() not in ('TABLESTYLE', 'CELLSTYLEMAP'):
             a = e.dxf.all_existing_dxf_attribs()
             # References to nothing are left out or given as 0, the same either way.
             items = ['%s=%s' % (k, fmt(v)) for k, v in sorted(a.items())
@@ -493,7 +601,8 @@ def describe(path):
                 if matrix is not None:
                     items.append(m + '=' + ','.join('%.9g' % v for v in matrix))
         else:
-            items = ['%d=%s' % (t.code, t.value) for t in e.xtags.get_subclass('AcDbTableStyle')]
+            marker = 'AcDbTableStyle' if e.dxftype() == 'TABLESTYLE' else 'AcDbCellStyleMap'
+            items = ['%d=%s' % (t.code, t.value) for t in e.xtags.get_subclass(marker)]
         out.append(e.dxftype() + ' ' + ' '.join(items))
     return doc, out
 twin, want = describe(sys.argv[1])
@@ -529,6 +638,8 @@ print('\n'.join(got))
         const std::string seen =
             runPython("import runpy, sys\nsys.argv = ['x', '" + base + ".dxf', '" + dxfFile.string() + "', '" +
                       c.leftOut + "'" + (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'SUN'" : "") +
+                      // Files of 2010 on keep the cell styles in the table style, which has no map of its own.
+                      (dwg->originalFileVersion() >= OdDb::vAC24 ? ", 'CELLSTYLEMAP'" : "") +
                       "]\nrunpy.run_path('" + scriptFile.string() + "')\n");
         std::filesystem::remove(scriptFile);
         std::filesystem::remove(dxfFile);
@@ -538,8 +649,9 @@ print('\n'.join(got))
         const std::size_t split = seen.find("\n--\n");
         ASSERT_NE(split, std::string::npos) << seen;
         const std::string want = seen.substr(9, split - 9 + 1), got = seen.substr(split + 4);
-        // Table styles of 2010 on go as proxies, which ezdxf does not read as styles.
-        if (c.release >= OdDb::vAC24 && std::string(c.drawing) != "example_2000") {
+        // The table style of the 2018 example has a cell style of the table's own that the groups DXF gives
+        // have no place for: it goes as a proxy, which ezdxf does not read as a style.
+        if (std::string(c.drawing) == "example_2018") {
             const std::size_t table = want.find("TABLESTYLE");
             ASSERT_NE(table, std::string::npos);
             EXPECT_EQ(got.find("TABLESTYLE"), std::string::npos);

@@ -558,50 +558,102 @@ OdDbObjectPtr contentOf(OdDbDatabase* db) {
     return firstOf<OdDbTableContent>(db);
 }
 
-const char* const kObjectTwins[] = {"example_2007", "example_2010", "example_2013", "example_2018"};
+// The cell style map of the drawing's table style (a proxy of the kit), or null.
+OdDbObjectPtr cellStyleMapOf(OdDbDatabase* db) {
+    OdDbObjectPtr found;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        if (OdDbObjectPtr o = id.openObject(); found.isNull() && dwgIsCellStyleMap(o.get()))
+            found = o;
+    });
+    return found;
+}
 
-// The table's geometry and content objects (2007 and later) translate to their twins' groups and are
-// written back into the release they came from, bit for bit, texts and references too.
+const char* const kObjectTwins[] = {"example_2007", "example_2010", "example_2013", "example_2018"};
+// The DWG files that hold a cell style map of its own (later ones keep the cell styles in the style).
+const char* const kCellStyleMapTwins[] = {"example_2000", "example_2004", "example_2007"};
+
+// The table's geometry and content objects (2007 and later) and the table style's cell style map
+// translate to their twins' groups and are written back into the release they came from, bit for bit,
+// texts and references too.
 TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
-    const std::pair<const char*, OdDbObjectPtr (*)(OdDbDatabase*)> kinds[] = {{"geometry", &geometryOf},
-                                                                             {"content", &contentOf}};
+    struct Kind {
+        const char* name;
+        OdDbObjectPtr (*find)(OdDbDatabase*);
+        const char* drawing;
+    };
+    std::vector<Kind> kinds;
     for (const char* name : kObjectTwins) {
-        const std::string base = test::drawingsDir() + "/" + name;
+        kinds.push_back({"geometry", &geometryOf, name});
+        kinds.push_back({"content", &contentOf, name});
+    }
+    for (const char* name : kCellStyleMapTwins)
+        kinds.push_back({"cell style map", &cellStyleMapOf, name});
+    for (const Kind& k : kinds) {
+        const std::string base = test::drawingsDir() + "/" + k.drawing;
         OdDbDatabasePtr dwg = readDwg(base + ".dwg"), dxf = readDxf(base + ".dxf");
         if (!dwg || !dxf)
             GTEST_SKIP() << base << " not found";
-        for (const auto& [kind, find] : kinds) {
-            SCOPED_TRACE(std::string(name) + " " + kind);
-            OdDbObjectPtr a = find(dwg.get()), b = find(dxf.get());
-            ASSERT_FALSE(a.isNull());
-            ASSERT_FALSE(b.isNull());
-            const OdDbProxyData& kept = *odDbKeptDataOf(a.get());
-            EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
-            OdResBufPtr translated = odDbKeptDxfGroups(a.get(), kept);
-            ASSERT_FALSE(translated.isNull());
-            EXPECT_TRUE(sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
-            std::vector<DwgKeptValue> fields;
-            ASSERT_TRUE(dwgDecodeKeptFields(a.get(), kept, fields));
-            DwgVersion release;
-            ASSERT_TRUE(dwgVersionOfDb(kept.dwgVersion, release));
-            DwgBitWriter data(release), strings(release), handles(release);
-            data.setStringStream(&strings);
-            std::string error;
-            ASSERT_TRUE(dwgWriteKeptFields(a.get(), fields, release, data, handles, error)) << error;
-            ASSERT_EQ(data.position(), kept.dwgDataBits);
-            ASSERT_EQ(strings.position(), kept.dwgStringBits);
-            auto keptBytes = [](const OdBinaryData& d, std::size_t n) {
-                std::vector<uint8_t> out(d.begin(), d.end());
-                out.resize(n);
-                return out;
-            };
-            EXPECT_EQ(data.bytes(), keptBytes(kept.dwgData, data.bytes().size()));
-            EXPECT_EQ(strings.bytes(), keptBytes(kept.dwgStrings, strings.bytes().size()));
-            DwgBitWriter expected(release);
-            for (std::size_t i = 0; i < kept.dwgHandles.size(); ++i)
-                expected.writeH(static_cast<uint8_t>(std::min(kept.dwgHandleCodes[i], 5)),
-                                static_cast<uint64_t>(kept.dwgHandles[i].getHandle()));
-            EXPECT_EQ(handles.bytes(), expected.bytes());
+        SCOPED_TRACE(std::string(k.drawing) + " " + k.name);
+        OdDbObjectPtr a = k.find(dwg.get()), b = k.find(dxf.get());
+        ASSERT_FALSE(a.isNull());
+        ASSERT_FALSE(b.isNull());
+        const OdDbProxyData& kept = *odDbKeptDataOf(a.get());
+        EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
+        OdResBufPtr translated = odDbKeptDxfGroups(a.get(), kept);
+        ASSERT_FALSE(translated.isNull());
+        EXPECT_TRUE(sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
+        std::vector<DwgKeptValue> fields;
+        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), kept, fields));
+        DwgVersion release;
+        ASSERT_TRUE(dwgVersionOfDb(kept.dwgVersion, release));
+        DwgBitWriter data(release), strings(release), handles(release);
+        data.setStringStream(&strings);
+        std::string error;
+        ASSERT_TRUE(dwgWriteKeptFields(a.get(), fields, release, data, handles, error)) << error;
+        ASSERT_EQ(data.position(), kept.dwgDataBits);
+        ASSERT_EQ(strings.position(), kept.dwgStringBits);
+        auto keptBytes = [](const OdBinaryData& d, std::size_t n) {
+            std::vector<uint8_t> out(d.begin(), d.end());
+            out.resize(n);
+            return out;
+        };
+        EXPECT_EQ(data.bytes(), keptBytes(kept.dwgData, data.bytes().size()));
+        EXPECT_EQ(strings.bytes(), keptBytes(kept.dwgStrings, strings.bytes().size()));
+        DwgBitWriter expected(release);
+        for (std::size_t i = 0; i < kept.dwgHandles.size(); ++i)
+            expected.writeH(static_cast<uint8_t>(std::min(kept.dwgHandleCodes[i], 5)),
+                            static_cast<uint64_t>(kept.dwgHandles[i].getHandle()));
+        EXPECT_EQ(handles.bytes(), expected.bytes());
+    }
+}
+
+// A cell style map read from DWG or DXF goes into every release from 2000 on as its own record, and
+// reads back to the groups its twins give it (the same in every twin).
+TEST(KeptTables, CellStyleMapsGoIntoEveryReleaseAsTheirRecord) {
+    for (const Source& s : {Source{"example_2007", false}, Source{"example_2000", false}, Source{"example_2018", true},
+                            Source{"example_2010", true}}) {
+        OdDbDatabasePtr source = readSource(s);
+        OdDbDatabasePtr twin = readDxf(test::drawingsDir() + "/example_2007.dxf");
+        if (!source || !twin)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbObjectPtr a = cellStyleMapOf(source.get());
+        ASSERT_FALSE(a.isNull());
+        const OdResBuf* want = odDbKeptDataOf(cellStyleMapOf(twin.get()).get())->dxfGroups.get();
+        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+            SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
+            DwgVersion v;
+            ASSERT_TRUE(dwgVersionOfDb(release, v));
+            EXPECT_FALSE(dwgKeptGoesAsProxy(a.get(), v));
+            OdDbDatabasePtr back;
+            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
+            OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+            ASSERT_TRUE(dwgIsCellStyleMap(b.get()));
+            const OdDbProxyData* kept = odDbKeptDataOf(b.get());
+            EXPECT_EQ(kept->dwgVersion, release) << "the release's own record";
+            EXPECT_FALSE(odDbKeptGoesAsDxfProxy(b.get()));
+            OdResBufPtr got = odDbKeptDxfGroups(b.get(), *kept);
+            ASSERT_FALSE(got.isNull());
+            EXPECT_TRUE(sameGroups(want, got.get()));
         }
     }
 }

@@ -20,6 +20,8 @@
 #include "kit/io/dwg/tests/DwgTestData.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/DwgKeptStyles.h"
+#include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 
 namespace kit::dwg::test {
@@ -147,6 +149,13 @@ inline void expectTranslatesToTwin(const OdDbObject* a, const OdDbObject* b) {
     std::vector<DwgKeptValue> fa, fb;
     ASSERT_TRUE(dwgDecodeKeptFields(a, *kept, fa));
     ASSERT_TRUE(dwgDecodeKeptFields(b, *odDbKeptDataOf(b), fb));
+    // A style whose DXF groups are of another form than its record (table styles of 2010 on) is
+    // compared in the record's form.
+    if (DwgVersion release; dwgIsKeptStyle(b) && dwgVersionOfDb(kept->dwgVersion, release)) {
+        std::vector<DwgKeptValue> stored;
+        ASSERT_TRUE(dwgKeptStyleFieldsAsStoredIn(b, fb, release, stored));
+        fb = std::move(stored);
+    }
     EXPECT_EQ(fa.size(), fb.size());
 }
 
