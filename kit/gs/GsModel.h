@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kit/gi/GiDisplayList.h"
@@ -53,7 +54,10 @@ struct OdGsCacheChunk {
     OdGiDisplayList list;
     std::vector<OdDbObjectId> ids;
     std::vector<std::uint32_t> firstPrim;  // per entity its first primitive; one more at the end
-    std::vector<OdGsBox> extents;          // per entity (empty: draws nothing or erased)
+    // Per entity its box in the drawing's extents (empty: draws nothing or erased) is the box of its
+    // primitives' points; the few whose box is another (construction lines, block pictures, absurd
+    // coordinates) keep theirs here, by slot, ascending.
+    std::vector<std::pair<std::uint32_t, OdGsBox>> ownBoxes;
     std::vector<std::uint8_t> stale;       // per entity: to be vectorised again
     // Per entity what else its picture depends on (OdGsCacheChunk::k...).
     std::vector<std::uint8_t> kinds;
@@ -73,6 +77,7 @@ struct OdGsCacheChunk {
     std::vector<std::uint32_t> cellStart;  // gnx * gny + 1
     std::vector<std::uint32_t> cellPrims;
     std::vector<std::uint32_t> wide;  // primitives too large for the grid, always candidates
+    OdGsBox extentsOf(std::size_t slot) const;
     void buildGrid();
     // Indices of the primitives whose boxes may meet the rectangle, ascending; false when the whole
     // chunk is better painted without the grid (the rectangle covers most of it).
@@ -108,7 +113,15 @@ private:
 struct OdGsBlockCache {
     OdDbObjectId blockId;
     std::vector<std::unique_ptr<OdGsCacheChunk>> chunks;
-    OdGsChunkMap chunkOf;  // entity -> chunk
+    // Notes that the chunk holds id, once the map is made.
+    void noteChunk(const OdDbObjectId& id, std::uint32_t chunk) {
+        if (m_mapped)
+            m_chunkOf.set(id, chunk);
+    }
+    void forgetChunks() {
+        m_chunkOf.clear();
+        m_mapped = false;
+    }
     std::set<OdDbObjectId> hiddenLayers;
     // Entities reported new (their block may list them only once the report is over): placed at the
     // next refresh when the block holds them by then.
@@ -117,6 +130,13 @@ struct OdGsBlockCache {
     OdGsBox extents() const;
     // The chunk and slot of an entity; false when the cache does not hold it.
     bool find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const;
+
+private:
+    void mapChunks() const;
+    // entity -> chunk, made at the first look-up: a picture drawn once (an export, a thumbnail)
+    // never asks, and a map of a million entities is a large part of the cache.
+    mutable OdGsChunkMap m_chunkOf;
+    mutable bool m_mapped = false;
 };
 
 class OdGsModel : public OdRxObject {

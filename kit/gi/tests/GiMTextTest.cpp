@@ -99,7 +99,7 @@ struct Fixture {
         for (const auto& p : out.list.prims) {
             const OdGePoint2d* pts = out.list.points.data() + p.first;
             if (p.kind == OdGiPrimitive::kText) {
-                const OdGiTextPlacement& t = out.list.texts[std::size_t(p.text)];
+                const OdGiTextPlacement& t = out.list.texts[std::size_t(out.list.linksOf(p).text)];
                 Run r;
                 r.text = t.run.utf8;
                 double x0 = t.run.x.front();
@@ -421,7 +421,8 @@ TEST(MTextLayout, BackgroundMaskIsDrawnFirstAroundTheText) {
         } else {
             EXPECT_EQ(3, mask.color.colorIndex());
         }
-        const double* b = o.list.bounds.data();
+        double b[4];
+        ASSERT_TRUE(o.list.primBox(0, b));
         EXPECT_NEAR(-5, b[0], 1e-6) << "half a height of border";
         EXPECT_NEAR(85, b[1], 1e-6);
         EXPECT_NEAR(w + 5, b[2], 1e-6);

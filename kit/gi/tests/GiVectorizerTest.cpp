@@ -207,8 +207,8 @@ TEST(Vectorizer, SolidHatchWithAHoleIsOneEvenOddArea) {
     OdGiDisplayList list = f.draw(h.get());
     ASSERT_EQ(1u, list.prims.size());
     EXPECT_EQ(OdGiPrimitive::kPolygon, list.prims[0].kind);
-    ASSERT_GE(list.prims[0].rings, 0);
-    EXPECT_EQ(2u, list.ringSizes[std::size_t(list.prims[0].rings)]);
+    ASSERT_GE(list.linksOf(list.prims[0]).rings, 0);
+    EXPECT_EQ(2u, list.ringSizes[std::size_t(list.linksOf(list.prims[0]).rings)]);
 }
 
 }  // namespace

@@ -376,8 +376,9 @@ TEST(RenderCache, TheGridAnswersEveryPrimitiveThatMeetsAWindow) {
             ASSERT_TRUE(used) << "a small window uses the grid";
             tested += found.size();
             for (std::size_t i = 0; i < c->list.prims.size(); ++i) {
-                const double* b = c->list.bounds.data() + i * 4;
-                bool meets = b[2] >= w.x0 && b[0] <= w.x1 && b[3] >= w.y0 && b[1] <= w.y1;
+                double b[4];
+                // A primitive without a box is a candidate everywhere.
+                bool meets = !c->list.primBox(i, b) || (b[2] >= w.x0 && b[0] <= w.x1 && b[3] >= w.y0 && b[1] <= w.y1);
                 if (meets) {
                     EXPECT_TRUE(std::binary_search(found.begin(), found.end(), std::uint32_t(i)));
                 }
