@@ -113,15 +113,17 @@ void OdDwfExport::exportDwf(const DwExportParams& params) {
     };
     const OdGiPrimitive* pending = nullptr;
     OdGiTextPlacement pendingText;
+    std::string pendingUtf8;  // the characters of the runs gathered into the pending text
     auto flushText = [&] {
         if (!pending)
             return;
         const OdGiTextPlacement& t = pendingText;
-        const double x0 = t.run.x.empty() ? 0 : t.run.x.front();
+        const OdTextGlyphRun& run = *t.run;
+        const double x0 = run.x.empty() ? 0 : run.x.front();
         const W2dPoint at{t.m[0] * x0 + t.m[4], t.m[1] * x0 + t.m[5]};
         const double height = std::hypot(t.m[2], t.m[3]);
         const double along = std::hypot(t.m[0], t.m[1]);
-        w2d.text(at, t.run.utf8, t.run.face ? t.run.face->familyName() : std::string(), height, std::atan2(t.m[1], t.m[0]),
+        w2d.text(at, pendingUtf8, run.face ? run.face->familyName() : std::string(), height, std::atan2(t.m[1], t.m[0]),
                  height > 0 ? along / height : 1.0);
         pending = nullptr;
     };
@@ -167,19 +169,20 @@ void OdDwfExport::exportDwf(const DwExportParams& params) {
                 if (links.text < 0 || std::size_t(links.text) >= list.texts.size())
                     break;
                 const OdGiTextPlacement& t = list.texts[std::size_t(links.text)];
-                if (t.run.utf8.empty())
+                if (!t.run || t.run->utf8.empty())
                     break;
                 // A text whose characters come from several faces arrives as several runs: they go
                 // out as the one text they are.
                 if (pending && pending->entity == p.entity && list.linksOf(*pending).path == links.path &&
                     std::equal(t.m, t.m + 4, pendingText.m)) {
-                    pendingText.run.utf8 += t.run.utf8;
+                    pendingUtf8 += t.run->utf8;
                     break;
                 }
                 flushText();
                 setColor(p);
                 pending = &p;
                 pendingText = t;
+                pendingUtf8 = t.run->utf8;
                 break;
             }
             case OdGiPrimitive::kImage:

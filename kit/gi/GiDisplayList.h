@@ -77,8 +77,9 @@ struct OdGiGradient {
 };
 
 // A run of TrueType glyphs placed by an affine map from text units (x right, y up) to layout units.
+// Placements of the same text laid out in the same fonts share their run (never null).
 struct OdGiTextPlacement {
-    OdTextGlyphRun run;
+    std::shared_ptr<const OdTextGlyphRun> run;
     double m[6] = {1, 0, 0, 1, 0, 0};  // x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5
 };
 

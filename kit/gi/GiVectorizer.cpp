@@ -23,6 +23,15 @@ constexpr std::size_t kMaxDashes = 20000;
 // Points all block pictures of one vectorizer may hold; past it references are drawn one by one.
 constexpr std::size_t kMaxPicturePoints = std::size_t(1) << 21;
 
+// The runs of a layout, each shared by the lists that place it.
+std::vector<std::shared_ptr<const OdTextGlyphRun>> sharedRuns(const OdTextLayout& layout) {
+    std::vector<std::shared_ptr<const OdTextGlyphRun>> runs;
+    runs.reserve(layout.runs.size());
+    for (const OdTextGlyphRun& run : layout.runs)
+        runs.push_back(std::make_shared<const OdTextGlyphRun>(run));
+    return runs;
+}
+
 // The points' convex hull (collinear points on its edges kept): what bounds them under any affine map.
 std::vector<OdGePoint2d> convexHull(std::vector<OdGePoint2d> pts) {
     std::sort(pts.begin(), pts.end(), [](const OdGePoint2d& a, const OdGePoint2d& b) {
@@ -541,6 +550,7 @@ const OdGiDbVectorizer::LinePattern* OdGiDbVectorizer::patternOf(const OdDbObjec
                     e.shapeNumber = unsigned(d.shapeNumber);
                 } else if (!d.isShape && !d.text.isEmpty() && d.text.str() != L" ") {
                     e.text = odLayoutText(fontsOf(d.shapeStyle), odTextDecodeSpecials(d.text.str()));
+                    e.runs = sharedRuns(e.text);
                     // A fixed height in the style is what the scale multiplies.
                     if (style->textSize() > 0)
                         e.scale *= style->textSize();
@@ -600,8 +610,7 @@ void OdGiDbVectorizer::drawPatternElement(const LinePattern::Element& e, const O
     m(1, 1) = c * h + s * h * sh;
     m(0, 3) = o.x;
     m(1, 3) = o.y;
-    OdTextLayout layout = e.text;  // the runs move into the display list
-    emitTextLayout(m, layout, plain);
+    emitTextLayout(m, e.text, e.runs, plain);
 }
 
 OdGiDbVectorizer::Resolved OdGiDbVectorizer::resolve() {
@@ -961,15 +970,20 @@ double OdGiDbVectorizer::textWidth(const OdDbObjectId& styleId, const OdString& 
 }
 
 OdTextLayout OdGiDbVectorizer::layoutText(const OdTextFonts& fonts, std::wstring_view text) {
+    return sharedLayout(fonts, text).layout;
+}
+
+const OdGiDbVectorizer::SharedLayout& OdGiDbVectorizer::sharedLayout(const OdTextFonts& fonts,
+                                                                      std::wstring_view text) {
     LayoutKey key{fonts.shx.get(), fonts.bigFont.get(), fonts.ttf.get(), std::wstring(text)};
     auto it = m_layouts.find(key);
     if (it != m_layouts.end())
-        return it->second.second;
+        return it->second;
     if (m_layouts.size() > 20000)
         m_layouts.clear();
-    OdTextLayout layout = odLayoutText(fonts, text);
-    m_layouts.emplace(std::move(key), std::make_pair(fonts, layout));
-    return layout;
+    SharedLayout made{fonts, odLayoutText(fonts, text), {}};
+    made.runs = sharedRuns(made.layout);
+    return m_layouts.emplace(std::move(key), std::move(made)).first->second;
 }
 
 const OdTextFonts& OdGiDbVectorizer::fontsOfFace(const std::wstring& typeface, bool bold, bool italic) {
@@ -1010,13 +1024,13 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
                                   const OdString& msg, double* layoutWidth) {
     const OdTextFonts& fonts = fontsOf(styleId);
     std::wstring decoded = odTextDecodeSpecials(msg.str());
-    OdTextLayout layout = layoutText(fonts, decoded);
+    const SharedLayout& laid = sharedLayout(fonts, decoded);
     if (layoutWidth)
-        *layoutWidth = layout.width;
+        *layoutWidth = laid.layout.width;
     Resolved r = resolve();
     r.pattern = nullptr;  // text never takes the entity's linetype
     OdGeMatrix3d m = m_xforms.back() * textToWorld;
-    emitTextLayout(m, layout, r);
+    emitTextLayout(m, laid.layout, laid.runs, r);
     // %%u, %%o and %%k lines under, over and through the stretches they enclose.
     for (const OdTextDecoration& d : odTextDecorations(msg.str())) {
         double x0 = odLayoutText(fonts, std::wstring_view(decoded).substr(0, d.from)).width;
@@ -1033,10 +1047,10 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
 
 void OdGiDbVectorizer::fontText(const OdGeMatrix3d& textToWorld, const OdTextFonts& fonts,
                                 std::wstring_view text) {
-    OdTextLayout layout = layoutText(fonts, text);
+    const SharedLayout& laid = sharedLayout(fonts, text);
     Resolved r = resolve();
     r.pattern = nullptr;
-    emitTextLayout(m_xforms.back() * textToWorld, layout, r);
+    emitTextLayout(m_xforms.back() * textToWorld, laid.layout, laid.runs, r);
 }
 
 void OdGiDbVectorizer::textLine(const OdGePoint3d& from, const OdGePoint3d& to) {
@@ -1058,7 +1072,9 @@ void OdGiDbVectorizer::maskArea(std::int32_t n, const OdGePoint3d* points) {
     emitRaw(OdGiPrimitive::kPolygon, pts, true, r);
 }
 
-void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, OdTextLayout& layout, const Resolved& r) {
+void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, const OdTextLayout& layout,
+                                      const std::vector<std::shared_ptr<const OdTextGlyphRun>>& runs,
+                                      const Resolved& r) {
     auto map = [&](double x, double y) {
         OdGePoint3d p(x, y, 0);
         p.transformBy(m);
@@ -1074,7 +1090,8 @@ void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, OdTextLayout& layou
         emitRaw(OdGiPrimitive::kPolyline, pts, false, r);
     }
     OdGePoint2d o = map(0, 0), ex = map(1, 0), ey = map(0, 1);
-    for (auto& run : layout.runs) {
+    for (std::size_t k = 0; k < layout.runs.size() && k < runs.size(); ++k) {
+        const OdTextGlyphRun& run = layout.runs[k];
         if (run.glyphs.empty() || !m_out)
             continue;
         OdGiTextPlacement place;
@@ -1087,7 +1104,7 @@ void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, OdTextLayout& layou
         double x0 = run.x.front();
         double x1 =
             run.x.back() + (layout.width - run.x.back()) / std::max<std::size_t>(1, run.glyphs.size());
-        place.run = std::move(run);
+        place.run = runs[k];
         // Descenders and accents reach past the capital height; the box covers them.
         std::vector<OdGePoint2d> box = {map(x0, -0.4), map(x1, -0.4), map(x1, 1.3), map(x0, 1.3)};
         std::size_t before = m_out->prims.size();

@@ -365,7 +365,7 @@ private:
             if (hpx >= 2.0) {
                 flush();
                 leaveDirect();
-                drawGlyphs(tp.run, tm, color);
+                drawGlyphs(*tp.run, tm, color);
                 return;
             }
             // Too small to read: the text's box stands for it (a stroke along it when it is that thin).

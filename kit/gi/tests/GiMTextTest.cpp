@@ -101,14 +101,14 @@ struct Fixture {
             if (p.kind == OdGiPrimitive::kText) {
                 const OdGiTextPlacement& t = out.list.texts[std::size_t(out.list.linksOf(p).text)];
                 Run r;
-                r.text = t.run.utf8;
-                double x0 = t.run.x.front();
+                r.text = t.run->utf8;
+                double x0 = t.run->x.front();
                 r.x = t.m[4] + t.m[0] * x0;
                 r.y = t.m[5] + t.m[1] * x0;
                 r.height = t.m[3];
                 r.place = &t;
                 r.color = p.color;
-                r.facePath = t.run.face ? t.run.face->path() : "";
+                r.facePath = t.run->face ? t.run->face->path() : "";
                 out.runs.push_back(r);
             } else if (p.kind == OdGiPrimitive::kPolyline && p.count == 2) {
                 out.lines.push_back({pts[0], pts[1], p.color});
