@@ -145,7 +145,32 @@ struct OdGiDisplayList {
     // The primitive's box in layout units (xmin, ymin, xmax, ymax), so painters can skip what lies
     // outside their part of the device without transforming points: its points' box, a placed
     // picture's box under its map. False when it has no points.
-    bool primBox(std::size_t index, double b[4]) const;
+    bool primBox(std::size_t index, double b[4]) const {
+        const OdGiPrimitive& p = prims[index];
+        if (p.kind == OdGiPrimitive::kInstance) {
+            const std::int32_t at = linksOf(p).instance;
+            if (at < 0)
+                return false;
+            const double* box = instances[std::size_t(at)].box;
+            b[0] = box[0];
+            b[1] = box[1];
+            b[2] = box[2];
+            b[3] = box[3];
+            return true;
+        }
+        if (p.count == 0)
+            return false;
+        const OdGePoint2d* q = points.data() + p.first;
+        b[0] = b[2] = q[0].x;
+        b[1] = b[3] = q[0].y;
+        for (std::uint32_t k = 1; k < p.count; ++k) {
+            b[0] = q[k].x < b[0] ? q[k].x : b[0];
+            b[1] = q[k].y < b[1] ? q[k].y : b[1];
+            b[2] = q[k].x > b[2] ? q[k].x : b[2];
+            b[3] = q[k].y > b[3] ? q[k].y : b[3];
+        }
+        return true;
+    }
     // The chain of entities of a path, outermost first.
     const OdDbObjectId* chainOf(const OdGiPath& path) const { return pathIds.data() + path.firstId; }
     std::vector<OdDbObjectId> chainIds(const OdGiPath& path) const {

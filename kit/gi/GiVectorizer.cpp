@@ -225,28 +225,6 @@ void OdGiDisplayList::shrinkToFit() {
     shrinkVector(links);
 }
 
-bool OdGiDisplayList::primBox(std::size_t index, double b[4]) const {
-    const OdGiPrimitive& p = prims[index];
-    if (p.kind == OdGiPrimitive::kInstance) {
-        const std::int32_t at = linksOf(p).instance;
-        if (at < 0)
-            return false;
-        std::copy(instances[std::size_t(at)].box, instances[std::size_t(at)].box + 4, b);
-        return true;
-    }
-    if (p.count == 0)
-        return false;
-    const OdGePoint2d* q = points.data() + p.first;
-    b[0] = b[2] = q[0].x;
-    b[1] = b[3] = q[0].y;
-    for (std::uint32_t k = 1; k < p.count; ++k) {
-        b[0] = std::min(b[0], q[k].x);
-        b[1] = std::min(b[1], q[k].y);
-        b[2] = std::max(b[2], q[k].x);
-        b[3] = std::max(b[3], q[k].y);
-    }
-    return true;
-}
 
 void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begin, std::size_t end) {
     end = std::min(end, other.prims.size());

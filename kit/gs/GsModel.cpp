@@ -181,30 +181,93 @@ OdGsBox OdGsBlockCache::extents() const {
     return b;
 }
 
-OdGsBox OdGsCacheChunk::extentsOf(std::size_t slot) const {
+const OdGsBox* OdGsCacheChunk::ownBoxOf(std::size_t slot) const {
     auto own = std::lower_bound(ownBoxes.begin(), ownBoxes.end(), slot,
                                 [](const auto& entry, std::size_t s) { return entry.first < s; });
-    if (own != ownBoxes.end() && own->first == slot)
-        return own->second;
+    return own != ownBoxes.end() && own->first == slot ? &own->second : nullptr;
+}
+
+OdGsBox OdGsCacheChunk::extentsOf(std::size_t slot) const {
+    if (const OdGsBox* own = ownBoxOf(slot))
+        return *own;
     OdGsBox box;
     if (slot + 1 < firstPrim.size())
         boxOfPoints(list, firstPrim[slot], firstPrim[slot + 1], box);
     return box;
 }
 
+const std::uint32_t* OdGsChunkMap::Part::find(const OdDbObjectId& id) const {
+    if (m_slots.empty() || id.isNull())
+        return nullptr;
+    for (std::size_t at = slotIn(id.stub(), m_slots.size());; at = (at + 1) & (m_slots.size() - 1)) {
+        const Slot& slot = m_slots[at];
+        if (slot.key == id.stub())
+            return &slot.chunk;
+        if (!slot.key)
+            return nullptr;
+    }
+}
+
+void OdGsChunkMap::Part::reserve(std::size_t n) {
+    std::size_t size = 16;
+    while (size * 7 < n * 10)
+        size *= 2;
+    if (size <= m_slots.size())
+        return;
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.resize(size);
+    for (const Slot& slot : old)
+        if (slot.key)
+            for (std::size_t at = slotIn(slot.key, size);; at = (at + 1) & (size - 1))
+                if (!m_slots[at].key) {
+                    m_slots[at] = slot;
+                    break;
+                }
+}
+
+void OdGsChunkMap::Part::set(const OdDbObjectId& id, std::uint32_t chunk) {
+    if (id.isNull())
+        return;
+    if ((m_used + 1) * 10 > m_slots.size() * 7)
+        reserve(m_used + 1 > 8 ? (m_used + 1) * 2 : 16);
+    for (std::size_t at = slotIn(id.stub(), m_slots.size());; at = (at + 1) & (m_slots.size() - 1)) {
+        Slot& slot = m_slots[at];
+        if (slot.key == id.stub()) {
+            slot.chunk = chunk;
+            return;
+        }
+        if (!slot.key) {
+            slot.key = id.stub();
+            slot.chunk = chunk;
+            ++m_used;
+            return;
+        }
+    }
+}
+
 void OdGsBlockCache::mapChunks() const {
     m_chunkOf.clear();
-    std::size_t count = 0;
-    for (const auto& c : chunks)
-        count += c->ids.size();
-    // Each part of the map is filled by one thread.
-    odRunOnThreads(OdGsChunkMap::kParts, [this, count](unsigned p) {
-        auto& part = m_chunkOf.part(p);
-        part.reserve(count / OdGsChunkMap::kParts + count / 64 + 16);
-        for (std::uint32_t i = 0; i < chunks.size(); ++i)
+    // Slices of the chunks first sort their entities by part, side by side; then each part is filled
+    // from every slice, in chunk order (so a later chunk's note wins, as a fill in one pass would).
+    constexpr unsigned kParts = OdGsChunkMap::kParts, kSlices = 16;
+    using Notes = std::vector<std::pair<OdDbObjectId, std::uint32_t>>;
+    std::vector<std::array<Notes, kParts>> sorted(kSlices);
+    odRunOnThreads(kSlices, [&](unsigned t) {
+        const std::size_t from = chunks.size() * t / kSlices, to = chunks.size() * (t + 1) / kSlices;
+        for (std::size_t i = from; i < to; ++i)
             for (const auto& id : chunks[i]->ids)
-                if (OdGsChunkMap::partOf(id) == p)
-                    part[id] = i;
+                sorted[t][OdGsChunkMap::partOf(id)].emplace_back(id, std::uint32_t(i));
+    });
+    odRunOnThreads(kParts, [&](unsigned p) {
+        std::size_t count = 0;
+        for (const auto& slice : sorted)
+            count += slice[p].size();
+        OdGsChunkMap::Part& part = m_chunkOf.part(p);
+        part.reserve(count);
+        for (const auto& slice : sorted)
+            for (const auto& [id, chunk] : slice[p])
+                part.set(id, chunk);
     });
     m_mapped = true;
 }

@@ -645,18 +645,40 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         if (item.model && item.model->renderType() != OdGsModel::kMain)
             continue;
         if (OdGsBlockCache* cache = blockCache(item)) {
-            for (const auto& c : cache->chunks)
+            std::vector<std::uint32_t> near;
+            for (const auto& c : cache->chunks) {
+                if (!c->primBox.isEmpty() && !c->primBox.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack))
+                    continue;
+                // An entity none of whose primitives meets the pick is neither hit nor wholly inside it:
+                // the chunk's grid names those that may, when the pick is small beside the chunk.
+                const bool gridded = c->query(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack, near);
+                std::size_t nextNear = 0;
                 for (std::size_t sIdx = 0; sIdx < c->ids.size(); ++sIdx) {
-                    const OdGsBox b = c->extentsOf(sIdx);
+                    if (gridded) {
+                        while (nextNear < near.size() && near[nextNear] < c->firstPrim[sIdx])
+                            ++nextNear;
+                        if (nextNear == near.size())
+                            break;
+                        if (near[nextNear] >= c->firstPrim[sIdx + 1])
+                            continue;
+                    }
+                    const OdGsBox* own = c->ownBoxOf(sIdx);
+                    const OdGsBox b = own ? *own : c->extentsOf(sIdx);
                     if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
                         (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
                         continue;
                     // A whole entity wholly inside a window or crossing in a view that is not turned:
                     // taken from its primitives' boxes alone.
                     if (topLevel && mode != kPoint && upright) {
-                        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-                        bool boxed = true;
-                        for (std::uint32_t pi = c->firstPrim[sIdx]; pi < c->firstPrim[sIdx + 1]; ++pi) {
+                        // Without a box of its own, the entity's box is its primitives'.
+                        double bx0 = b.xmin, by0 = b.ymin, bx1 = b.xmax, by1 = b.ymax;
+                        bool boxed = !b.isEmpty();
+                        if (own) {
+                            bx0 = by0 = 1e300;
+                            bx1 = by1 = -1e300;
+                            boxed = true;
+                        }
+                        for (std::uint32_t pi = c->firstPrim[sIdx]; own && pi < c->firstPrim[sIdx + 1]; ++pi) {
                             double pb[4];
                             if (!c->list.primBox(pi, pb)) {
                                 boxed = false;
@@ -675,6 +697,7 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                     }
                     testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1], nullptr);
                 }
+            }
             continue;
         }
         auto list = displayList(item);
