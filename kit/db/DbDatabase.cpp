@@ -1,5 +1,7 @@
 #include "kit/db/DbDatabase.h"
 
+#include <new>
+
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabaseImpl.h"
 #include "kit/db/DbDatabaseReactor.h"
@@ -225,13 +227,25 @@ OdDbDatabase::~OdDbDatabase() {
     m_impl->redoSteps.clear();
     m_impl->transactions.clear();
     m_impl->recorded.clear();
-    // Objects first, while every stub still exists (destructors may look at ids).
+    // Objects first, while every stub still exists (destructors may look at ids). A database closed
+    // because the memory ran out may find none left for the list: then each object goes as it is met,
+    // by a walk that allocates nothing (a destructor must not throw).
     std::vector<OdDbObjectPtr> objects;
-    objects.reserve(m_impl->stubs.size());
-    m_impl->stubs.forEachInHandleOrder([&objects](OdDbStub* stub) {
-        if (stub->object)
-            objects.push_back(std::move(stub->object));
-    });
+    try {
+        objects.reserve(m_impl->stubs.size());
+        m_impl->stubs.forEachInHandleOrder([&objects](OdDbStub* stub) {
+            if (stub->object)
+                objects.push_back(std::move(stub->object));
+        });
+    } catch (const std::bad_alloc&) {
+        m_impl->stubs.forEach([](OdDbStub* stub) {
+            if (!stub->object)
+                return;
+            OdDbObjectPtr obj = std::move(stub->object);
+            obj->m_openMode = OdDb::kNotOpen;
+            obj->setObjectId(OdDbObjectId());
+        });
+    }
     // Objects a caller still holds outlive their database: they forget it, so a late release touches
     // nothing of it.
     for (auto& obj : objects) {

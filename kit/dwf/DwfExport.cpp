@@ -113,19 +113,22 @@ void OdDwfExport::exportDwf(const DwExportParams& params) {
     };
     const OdGiPrimitive* pending = nullptr;
     OdGiTextPlacement pendingText;
+    std::string pendingUtf8;  // the characters of the runs gathered into the pending text
     auto flushText = [&] {
         if (!pending)
             return;
         const OdGiTextPlacement& t = pendingText;
-        const double x0 = t.run.x.empty() ? 0 : t.run.x.front();
+        const OdTextGlyphRun& run = *t.run;
+        const double x0 = run.x.empty() ? 0 : run.x.front();
         const W2dPoint at{t.m[0] * x0 + t.m[4], t.m[1] * x0 + t.m[5]};
         const double height = std::hypot(t.m[2], t.m[3]);
         const double along = std::hypot(t.m[0], t.m[1]);
-        w2d.text(at, t.run.utf8, t.run.face ? t.run.face->familyName() : std::string(), height, std::atan2(t.m[1], t.m[0]),
+        w2d.text(at, pendingUtf8, run.face ? run.face->familyName() : std::string(), height, std::atan2(t.m[1], t.m[0]),
                  height > 0 ? along / height : 1.0);
         pending = nullptr;
     };
     for (const OdGiPrimitive& p : list.prims) {
+        const OdGiPrimitiveLinks& links = list.linksOf(p);
         if (p.first + std::size_t(p.count) > list.points.size())
             continue;
         if (p.kind != OdGiPrimitive::kText)
@@ -145,12 +148,12 @@ void OdDwfExport::exportDwf(const DwExportParams& params) {
                 break;
             case OdGiPrimitive::kPolygon: {
                 setColor(p);
-                if (p.rings >= 0 && std::size_t(p.rings) < list.ringSizes.size()) {
-                    const std::uint32_t rings = list.ringSizes[std::size_t(p.rings)];
+                if (links.rings >= 0 && std::size_t(links.rings) < list.ringSizes.size()) {
+                    const std::uint32_t rings = list.ringSizes[std::size_t(links.rings)];
                     std::vector<std::vector<W2dPoint>> contour;
                     std::size_t at = 0;
-                    for (std::uint32_t r = 0; r < rings && std::size_t(p.rings) + 1 + r < list.ringSizes.size(); ++r) {
-                        const std::uint32_t size = list.ringSizes[std::size_t(p.rings) + 1 + r];
+                    for (std::uint32_t r = 0; r < rings && std::size_t(links.rings) + 1 + r < list.ringSizes.size(); ++r) {
+                        const std::uint32_t size = list.ringSizes[std::size_t(links.rings) + 1 + r];
                         if (at + size > pts.size())
                             break;
                         contour.emplace_back(pts.begin() + std::ptrdiff_t(at), pts.begin() + std::ptrdiff_t(at + size));
@@ -163,22 +166,23 @@ void OdDwfExport::exportDwf(const DwExportParams& params) {
                 break;
             }
             case OdGiPrimitive::kText: {
-                if (p.text < 0 || std::size_t(p.text) >= list.texts.size())
+                if (links.text < 0 || std::size_t(links.text) >= list.texts.size())
                     break;
-                const OdGiTextPlacement& t = list.texts[std::size_t(p.text)];
-                if (t.run.utf8.empty())
+                const OdGiTextPlacement& t = list.texts[std::size_t(links.text)];
+                if (!t.run || t.run->utf8.empty())
                     break;
                 // A text whose characters come from several faces arrives as several runs: they go
                 // out as the one text they are.
-                if (pending && pending->entity == p.entity && pending->path == p.path &&
+                if (pending && pending->entity == p.entity && list.linksOf(*pending).path == links.path &&
                     std::equal(t.m, t.m + 4, pendingText.m)) {
-                    pendingText.run.utf8 += t.run.utf8;
+                    pendingUtf8 += t.run->utf8;
                     break;
                 }
                 flushText();
                 setColor(p);
                 pending = &p;
                 pendingText = t;
+                pendingUtf8 = t.run->utf8;
                 break;
             }
             case OdGiPrimitive::kImage:

@@ -15,17 +15,9 @@ struct OdGiClipRect {
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
 };
 
-struct OdGiPrimitive {
-    // kInstance: a block picture placed by a reference (into instances); it holds no points of its own.
-    enum Kind : std::uint8_t { kPolyline, kPolygon, kText, kImage, kInstance };
-    Kind kind = kPolyline;
-    bool closed = false;
-    std::uint8_t alpha = 255;     // opacity from the entity's or its layer's transparency
-    std::int16_t lineWeight = 0;  // hundredths of a millimetre, never ByLayer/ByBlock/Default
-    OdCmEntityColor color;        // an ACI (7 is the foreground) or a true colour
-    std::uint32_t first = 0;      // into points; texts keep their box (4 points) there
-    std::uint32_t count = 0;
-    std::int32_t entity = -1;    // into entities: the top-level entity the primitive belongs to
+// What a primitive refers to besides its points; most primitives (a line's) refer to nothing of it,
+// so it is kept beside them in the list's links.
+struct OdGiPrimitiveLinks {
     std::int32_t clip = -1;      // into clips
     std::int32_t text = -1;      // into texts, for kText
     std::int32_t rings = -1;     // into ringSizes for a polygon of several rings (filled even-odd)
@@ -33,6 +25,24 @@ struct OdGiPrimitive {
     std::int32_t image = -1;     // into images, for kImage (its points are the clip boundary)
     std::int32_t path = -1;      // into paths when drawn inside another entity (block reference, viewport)
     std::int32_t instance = -1;  // into instances, for kInstance
+    bool none() const {
+        return clip < 0 && text < 0 && rings < 0 && gradient < 0 && image < 0 && path < 0 && instance < 0;
+    }
+};
+
+struct OdGiPrimitive {
+    // kInstance: a block picture placed by a reference (into instances); it holds no points of its own.
+    enum Kind : std::uint8_t { kPolyline, kPolygon, kText, kImage, kInstance };
+    // A drawing holds millions of primitives: they are kept small (24 bytes).
+    Kind kind : 7 = kPolyline;
+    bool closed : 1 = false;
+    std::uint8_t alpha = 255;     // opacity from the entity's or its layer's transparency
+    std::int16_t lineWeight = 0;  // hundredths of a millimetre, never ByLayer/ByBlock/Default
+    OdCmEntityColor color;        // an ACI (7 is the foreground) or a true colour
+    std::uint32_t first = 0;      // into points; texts keep their box (4 points) there
+    std::uint32_t count = 0;
+    std::int32_t entity = -1;  // into entities: the top-level entity the primitive belongs to
+    std::int32_t links = -1;   // into links, -1 when it refers to nothing else
 };
 
 // Where a primitive drawn inside another entity comes from: the chain of entities from the top-level
@@ -67,8 +77,9 @@ struct OdGiGradient {
 };
 
 // A run of TrueType glyphs placed by an affine map from text units (x right, y up) to layout units.
+// Placements of the same text laid out in the same fonts share their run (never null).
 struct OdGiTextPlacement {
-    OdTextGlyphRun run;
+    std::shared_ptr<const OdTextGlyphRun> run;
     double m[6] = {1, 0, 0, 1, 0, 0};  // x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5
 };
 
@@ -82,11 +93,15 @@ struct OdGiInstance {
     std::shared_ptr<const OdGiDisplayList> picture;
     double m[6] = {1, 0, 0, 1, 0, 0};
     std::int32_t path = -1;  // into paths
+    // The placed picture's box in the list's units (xmin, ymin, xmax, ymax); the whole plane when
+    // not known.
+    double box[4] = {-1e300, -1e300, 1e300, 1e300};
 };
 
 struct OdGiDisplayList {
     std::vector<OdGePoint2d> points;
     std::vector<OdGiPrimitive> prims;
+    std::vector<OdGiPrimitiveLinks> links;
     std::vector<OdDbObjectId> entities;
     std::vector<OdGiTextPlacement> texts;
     std::vector<OdGiClipRect> clips;
@@ -100,14 +115,62 @@ struct OdGiDisplayList {
     // Of a block picture: the convex hulls of its points and of those that count in the extents (a
     // placed picture's box is its hull's box under the map).
     std::vector<OdGePoint2d> hull, countedHull;
-    // Per primitive its box in layout units (xmin, ymin, xmax, ymax), so painters can skip what lies
-    // outside their part of the device without transforming points.
-    std::vector<double> bounds;
     double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
     // Made by a per-view drawing: good for the view (and its camera) it was made for only.
     bool viewDependent = false;
 
     bool hasExtents() const { return xmin <= xmax && ymin <= ymax; }
+    // What the primitive refers to besides its points (all -1 when nothing).
+    const OdGiPrimitiveLinks& linksOf(const OdGiPrimitive& p) const {
+        static const OdGiPrimitiveLinks kNone;
+        return p.links < 0 ? kNone : links[std::size_t(p.links)];
+    }
+    // The primitive's links to change, made when it has none yet.
+    OdGiPrimitiveLinks& linksFor(OdGiPrimitive& p) {
+        if (p.links < 0) {
+            p.links = std::int32_t(links.size());
+            links.emplace_back();
+        }
+        return links[std::size_t(p.links)];
+    }
+    // Gives the primitive (to be appended to this list) the links l.
+    void setLinks(OdGiPrimitive& p, const OdGiPrimitiveLinks& l) {
+        if (l.none()) {
+            p.links = -1;
+            return;
+        }
+        p.links = std::int32_t(links.size());
+        links.push_back(l);
+    }
+    // The primitive's box in layout units (xmin, ymin, xmax, ymax), so painters can skip what lies
+    // outside their part of the device without transforming points: its points' box, a placed
+    // picture's box under its map. False when it has no points.
+    bool primBox(std::size_t index, double b[4]) const {
+        const OdGiPrimitive& p = prims[index];
+        if (p.kind == OdGiPrimitive::kInstance) {
+            const std::int32_t at = linksOf(p).instance;
+            if (at < 0)
+                return false;
+            const double* box = instances[std::size_t(at)].box;
+            b[0] = box[0];
+            b[1] = box[1];
+            b[2] = box[2];
+            b[3] = box[3];
+            return true;
+        }
+        if (p.count == 0)
+            return false;
+        const OdGePoint2d* q = points.data() + p.first;
+        b[0] = b[2] = q[0].x;
+        b[1] = b[3] = q[0].y;
+        for (std::uint32_t k = 1; k < p.count; ++k) {
+            b[0] = q[k].x < b[0] ? q[k].x : b[0];
+            b[1] = q[k].y < b[1] ? q[k].y : b[1];
+            b[2] = q[k].x > b[2] ? q[k].x : b[2];
+            b[3] = q[k].y > b[3] ? q[k].y : b[3];
+        }
+        return true;
+    }
     // The chain of entities of a path, outermost first.
     const OdDbObjectId* chainOf(const OdGiPath& path) const { return pathIds.data() + path.firstId; }
     std::vector<OdDbObjectId> chainIds(const OdGiPath& path) const {
@@ -131,6 +194,9 @@ struct OdGiDisplayList {
     // Appends the primitives [begin, end) of other with what they refer to (points, boxes, texts,
     // rings, gradients, images, clips, entities); the extents are left to the caller.
     void appendPrims(const OdGiDisplayList& other, std::size_t begin, std::size_t end);
+    // Gives back what the vectors hold beyond their contents where that is worth a copy (a list kept
+    // long, such as a cached chunk, made by appending one primitive at a time).
+    void shrinkToFit();
     // The list with every instance replaced by the primitives it places (as a list made without
     // instance records holds them).
     OdGiDisplayList flattened() const;

@@ -23,6 +23,15 @@ constexpr std::size_t kMaxDashes = 20000;
 // Points all block pictures of one vectorizer may hold; past it references are drawn one by one.
 constexpr std::size_t kMaxPicturePoints = std::size_t(1) << 21;
 
+// The runs of a layout, each shared by the lists that place it.
+std::vector<std::shared_ptr<const OdTextGlyphRun>> sharedRuns(const OdTextLayout& layout) {
+    std::vector<std::shared_ptr<const OdTextGlyphRun>> runs;
+    runs.reserve(layout.runs.size());
+    for (const OdTextGlyphRun& run : layout.runs)
+        runs.push_back(std::make_shared<const OdTextGlyphRun>(run));
+    return runs;
+}
+
 // The points' convex hull (collinear points on its edges kept): what bounds them under any affine map.
 std::vector<OdGePoint2d> convexHull(std::vector<OdGePoint2d> pts) {
     std::sort(pts.begin(), pts.end(), [](const OdGePoint2d& a, const OdGePoint2d& b) {
@@ -158,25 +167,30 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     entities.insert(entities.end(), other.entities.begin(), other.entities.end());
     clips.insert(clips.end(), other.clips.begin(), other.clips.end());
     texts.insert(texts.end(), other.texts.begin(), other.texts.end());
-    bounds.insert(bounds.end(), other.bounds.begin(), other.bounds.end());
+    std::int32_t linkBase = std::int32_t(links.size());
+    for (OdGiPrimitiveLinks l : other.links) {
+        if (l.clip >= 0)
+            l.clip += clipBase;
+        if (l.text >= 0)
+            l.text += textBase;
+        if (l.rings >= 0)
+            l.rings += ringBase;
+        if (l.gradient >= 0)
+            l.gradient += gradientBase;
+        if (l.image >= 0)
+            l.image += imageBase;
+        if (l.path >= 0)
+            l.path += pathBase;
+        if (l.instance >= 0)
+            l.instance += instanceBase;
+        links.push_back(l);
+    }
     for (OdGiPrimitive p : other.prims) {
         p.first += pointBase;
         if (p.entity >= 0)
             p.entity += entityBase;
-        if (p.clip >= 0)
-            p.clip += clipBase;
-        if (p.text >= 0)
-            p.text += textBase;
-        if (p.rings >= 0)
-            p.rings += ringBase;
-        if (p.gradient >= 0)
-            p.gradient += gradientBase;
-        if (p.image >= 0)
-            p.image += imageBase;
-        if (p.path >= 0)
-            p.path += pathBase;
-        if (p.instance >= 0)
-            p.instance += instanceBase;
+        if (p.links >= 0)
+            p.links += linkBase;
         prims.push_back(p);
     }
     if (other.hasExtents()) {
@@ -185,9 +199,35 @@ void OdGiDisplayList::append(const OdGiDisplayList& other) {
     }
 }
 
+namespace {
+
+template <class T>
+void shrinkVector(std::vector<T>& v) {
+    // An eighth spare is cheaper to keep than to copy away.
+    if (v.capacity() - v.size() > v.size() / 8 + 4)
+        v.shrink_to_fit();
+}
+
+}  // namespace
+
+void OdGiDisplayList::shrinkToFit() {
+    shrinkVector(points);
+    shrinkVector(prims);
+    shrinkVector(entities);
+    shrinkVector(texts);
+    shrinkVector(clips);
+    shrinkVector(ringSizes);
+    shrinkVector(gradients);
+    shrinkVector(images);
+    shrinkVector(paths);
+    shrinkVector(pathIds);
+    shrinkVector(instances);
+    shrinkVector(links);
+}
+
+
 void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begin, std::size_t end) {
     end = std::min(end, other.prims.size());
-    bool withBounds = other.bounds.size() == other.prims.size() * 4;
     // Entities and clips are shared by many primitives: each is copied once.
     std::int32_t lastEntityIn = -1, lastEntityOut = -1, lastClipIn = -1, lastClipOut = -1;
     std::int32_t lastPathIn = -1, lastPathOut = -1;
@@ -204,52 +244,51 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
             }
             p.entity = lastEntityOut;
         }
-        if (p.clip >= 0) {
-            if (p.clip != lastClipIn) {
-                lastClipIn = p.clip;
+        OdGiPrimitiveLinks l = other.linksOf(p);
+        if (l.clip >= 0) {
+            if (l.clip != lastClipIn) {
+                lastClipIn = l.clip;
                 lastClipOut = std::int32_t(clips.size());
-                clips.push_back(other.clips[std::size_t(p.clip)]);
+                clips.push_back(other.clips[std::size_t(l.clip)]);
             }
-            p.clip = lastClipOut;
+            l.clip = lastClipOut;
         }
-        if (p.path >= 0) {
-            if (p.path != lastPathIn) {
-                lastPathIn = p.path;
-                const OdGiPath& path = other.paths[std::size_t(p.path)];
+        if (l.path >= 0) {
+            if (l.path != lastPathIn) {
+                lastPathIn = l.path;
+                const OdGiPath& path = other.paths[std::size_t(l.path)];
                 lastPathOut = addPath(other.chainOf(path), path.idCount, path.m);
             }
-            p.path = lastPathOut;
+            l.path = lastPathOut;
         }
-        if (p.text >= 0) {
-            texts.push_back(other.texts[std::size_t(p.text)]);
-            p.text = std::int32_t(texts.size() - 1);
+        if (l.text >= 0) {
+            texts.push_back(other.texts[std::size_t(l.text)]);
+            l.text = std::int32_t(texts.size() - 1);
         }
-        if (p.rings >= 0) {
-            std::size_t at = std::size_t(p.rings), n = other.ringSizes[at];
-            p.rings = std::int32_t(ringSizes.size());
+        if (l.rings >= 0) {
+            std::size_t at = std::size_t(l.rings), n = other.ringSizes[at];
+            l.rings = std::int32_t(ringSizes.size());
             ringSizes.insert(ringSizes.end(), other.ringSizes.begin() + std::ptrdiff_t(at),
                              other.ringSizes.begin() + std::ptrdiff_t(at + 1 + n));
         }
-        if (p.gradient >= 0) {
-            gradients.push_back(other.gradients[std::size_t(p.gradient)]);
-            p.gradient = std::int32_t(gradients.size() - 1);
+        if (l.gradient >= 0) {
+            gradients.push_back(other.gradients[std::size_t(l.gradient)]);
+            l.gradient = std::int32_t(gradients.size() - 1);
         }
-        if (p.image >= 0) {
-            images.push_back(other.images[std::size_t(p.image)]);
-            p.image = std::int32_t(images.size() - 1);
+        if (l.image >= 0) {
+            images.push_back(other.images[std::size_t(l.image)]);
+            l.image = std::int32_t(images.size() - 1);
         }
-        if (p.instance >= 0) {
-            OdGiInstance instance = other.instances[std::size_t(p.instance)];
+        if (l.instance >= 0) {
+            OdGiInstance instance = other.instances[std::size_t(l.instance)];
             if (instance.path >= 0) {
                 const OdGiPath& path = other.paths[std::size_t(instance.path)];
                 instance.path = addPath(other.chainOf(path), path.idCount, path.m);
             }
-            p.instance = std::int32_t(instances.size());
+            l.instance = std::int32_t(instances.size());
             instances.push_back(std::move(instance));
         }
-        if (withBounds)
-            bounds.insert(bounds.end(), other.bounds.begin() + std::ptrdiff_t(i * 4),
-                          other.bounds.begin() + std::ptrdiff_t(i * 4 + 4));
+        setLinks(p, l);
         prims.push_back(p);
     }
 }
@@ -257,31 +296,32 @@ void OdGiDisplayList::appendPrims(const OdGiDisplayList& other, std::size_t begi
 namespace {
 
 // What a primitive placed from in into out refers to besides its points: its text and image placements
-// mapped by map, its ring sizes, its gradient turned by turn.
+// mapped by map, its ring sizes, its gradient turned by turn. l holds the primitive's links in `in`
+// (its clip and path already out's).
 template <class Map>
-void copyPlaced(const OdGiDisplayList& in, OdGiPrimitive& p, OdGiDisplayList& out, const Map& map, double turn) {
-    if (p.text >= 0) {
-        OdGiTextPlacement place = in.texts[std::size_t(p.text)];
+void copyPlaced(const OdGiDisplayList& in, OdGiPrimitiveLinks& l, OdGiDisplayList& out, const Map& map, double turn) {
+    if (l.text >= 0) {
+        OdGiTextPlacement place = in.texts[std::size_t(l.text)];
         map(place.m);
-        p.text = std::int32_t(out.texts.size());
+        l.text = std::int32_t(out.texts.size());
         out.texts.push_back(std::move(place));
     }
-    if (p.rings >= 0) {
-        std::size_t at = std::size_t(p.rings), n = in.ringSizes[at];
-        p.rings = std::int32_t(out.ringSizes.size());
+    if (l.rings >= 0) {
+        std::size_t at = std::size_t(l.rings), n = in.ringSizes[at];
+        l.rings = std::int32_t(out.ringSizes.size());
         out.ringSizes.insert(out.ringSizes.end(), in.ringSizes.begin() + std::ptrdiff_t(at),
                              in.ringSizes.begin() + std::ptrdiff_t(at + 1 + n));
     }
-    if (p.gradient >= 0) {
-        OdGiGradient g = in.gradients[std::size_t(p.gradient)];
+    if (l.gradient >= 0) {
+        OdGiGradient g = in.gradients[std::size_t(l.gradient)];
         g.angle += turn;
-        p.gradient = std::int32_t(out.gradients.size());
+        l.gradient = std::int32_t(out.gradients.size());
         out.gradients.push_back(g);
     }
-    if (p.image >= 0) {
-        OdGiImagePlacement place = in.images[std::size_t(p.image)];
+    if (l.image >= 0) {
+        OdGiImagePlacement place = in.images[std::size_t(l.image)];
         map(place.m);
-        p.image = std::int32_t(out.images.size());
+        l.image = std::int32_t(out.images.size());
         out.images.push_back(std::move(place));
     }
 }
@@ -304,10 +344,11 @@ void flattenInto(const OdGiDisplayList& list, OdGiPlacement& at, std::int32_t en
         if (i == list.prims.size())
             break;
         OdGiPrimitive p = list.prims[i];
+        OdGiPrimitiveLinks l = list.linksOf(p);
         if (instance) {
-            if (p.instance < 0 || !list.instances[std::size_t(p.instance)].picture)
+            if (l.instance < 0 || !list.instances[std::size_t(l.instance)].picture)
                 continue;
-            const OdGiInstance& inst = list.instances[std::size_t(p.instance)];
+            const OdGiInstance& inst = list.instances[std::size_t(l.instance)];
             std::int32_t e = entity, c = clip;
             if (at.empty()) {
                 e = -1;
@@ -316,9 +357,9 @@ void flattenInto(const OdGiDisplayList& list, OdGiPlacement& at, std::int32_t en
                     out.entities.push_back(list.entities[std::size_t(p.entity)]);
                 }
                 c = -1;
-                if (p.clip >= 0) {
+                if (l.clip >= 0) {
                     c = std::int32_t(out.clips.size());
-                    out.clips.push_back(list.clips[std::size_t(p.clip)]);
+                    out.clips.push_back(list.clips[std::size_t(l.clip)]);
                 }
             }
             at.push(list, inst);
@@ -327,22 +368,14 @@ void flattenInto(const OdGiDisplayList& list, OdGiPlacement& at, std::int32_t en
             continue;
         }
         at.mapPoints(list.points.data() + p.first, p.count, pts);
-        double box[4] = {1e300, 1e300, -1e300, -1e300};
-        for (const OdGePoint2d& q : pts) {
-            box[0] = std::min(box[0], q.x);
-            box[1] = std::min(box[1], q.y);
-            box[2] = std::max(box[2], q.x);
-            box[3] = std::max(box[3], q.y);
-        }
         p.first = std::uint32_t(out.points.size());
         out.points.insert(out.points.end(), pts.begin(), pts.end());
-        out.bounds.insert(out.bounds.end(), box, box + 4);
         p.entity = entity;
-        p.clip = clip;
+        l.clip = clip;
         double m[6];
-        std::int32_t path = p.path;
-        p.path = at.chain(list, path, ids, m) ? out.addPath(ids.data(), ids.size(), m) : -1;
-        copyPlaced(list, p, out, [&](double m[6]) { at.mapAffine(m); }, at.empty() ? 0 : at.turn());
+        l.path = at.chain(list, l.path, ids, m) ? out.addPath(ids.data(), ids.size(), m) : -1;
+        copyPlaced(list, l, out, [&](double m[6]) { at.mapAffine(m); }, at.empty() ? 0 : at.turn());
+        out.setLinks(p, l);
         out.prims.push_back(p);
     }
 }
@@ -495,6 +528,7 @@ const OdGiDbVectorizer::LinePattern* OdGiDbVectorizer::patternOf(const OdDbObjec
                     e.shapeNumber = unsigned(d.shapeNumber);
                 } else if (!d.isShape && !d.text.isEmpty() && d.text.str() != L" ") {
                     e.text = odLayoutText(fontsOf(d.shapeStyle), odTextDecodeSpecials(d.text.str()));
+                    e.runs = sharedRuns(e.text);
                     // A fixed height in the style is what the scale multiplies.
                     if (style->textSize() > 0)
                         e.scale *= style->textSize();
@@ -554,8 +588,7 @@ void OdGiDbVectorizer::drawPatternElement(const LinePattern::Element& e, const O
     m(1, 1) = c * h + s * h * sh;
     m(0, 3) = o.x;
     m(1, 3) = o.y;
-    OdTextLayout layout = e.text;  // the runs move into the display list
-    emitTextLayout(m, layout, plain);
+    emitTextLayout(m, e.text, e.runs, plain);
 }
 
 OdGiDbVectorizer::Resolved OdGiDbVectorizer::resolve() {
@@ -643,21 +676,15 @@ void OdGiDbVectorizer::emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGeP
     prim.first = std::uint32_t(m_out->points.size());
     prim.count = std::uint32_t(pts.size());
     prim.entity = entityIndex();
-    prim.clip = m_clip;
-    prim.path = pathIndex();
     for (const auto& p : pts) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             return;
     }
+    OdGiPrimitiveLinks links;
+    links.clip = m_clip;
+    links.path = pathIndex();
+    m_out->setLinks(prim, links);
     m_out->points.insert(m_out->points.end(), pts.begin(), pts.end());
-    double b[4] = {pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-    for (const auto& p : pts) {
-        b[0] = std::min(b[0], p.x);
-        b[1] = std::min(b[1], p.y);
-        b[2] = std::max(b[2], p.x);
-        b[3] = std::max(b[3], p.y);
-    }
-    m_out->bounds.insert(m_out->bounds.end(), b, b + 4);
     if (m_countExtents)
         for (const auto& p : pts)
             m_out->addExtents(p);
@@ -801,7 +828,7 @@ void OdGiDbVectorizer::polygonSet(const std::vector<std::vector<OdGePoint3d>>& r
     std::size_t before = m_out->prims.size();
     emitRaw(OdGiPrimitive::kPolygon, pts, true, resolve());
     if (m_out->prims.size() > before && sizes.size() > 1) {
-        m_out->prims.back().rings = std::int32_t(m_out->ringSizes.size());
+        m_out->linksFor(m_out->prims.back()).rings = std::int32_t(m_out->ringSizes.size());
         m_out->ringSizes.push_back(std::uint32_t(sizes.size()));
         m_out->ringSizes.insert(m_out->ringSizes.end(), sizes.begin(), sizes.end());
     }
@@ -812,7 +839,7 @@ void OdGiDbVectorizer::polygonSet(const std::vector<std::vector<OdGePoint3d>>& r
         g.angle += std::atan2(m(1, 0), m(0, 0));
         if (m_recording)
             m_recording->turnSensitive = true;
-        m_out->prims.back().gradient = std::int32_t(m_out->gradients.size());
+        m_out->linksFor(m_out->prims.back()).gradient = std::int32_t(m_out->gradients.size());
         m_out->gradients.push_back(g);
     }
 }
@@ -840,7 +867,7 @@ void OdGiDbVectorizer::image(const OdGePoint3d& origin, const OdGeVector3d& u, c
     std::size_t before = m_out->prims.size();
     emitRaw(OdGiPrimitive::kImage, pts, true, resolve());
     if (m_out->prims.size() > before) {
-        m_out->prims.back().image = std::int32_t(m_out->images.size());
+        m_out->linksFor(m_out->prims.back()).image = std::int32_t(m_out->images.size());
         m_out->images.push_back(std::move(place));
     }
 }
@@ -921,15 +948,20 @@ double OdGiDbVectorizer::textWidth(const OdDbObjectId& styleId, const OdString& 
 }
 
 OdTextLayout OdGiDbVectorizer::layoutText(const OdTextFonts& fonts, std::wstring_view text) {
+    return sharedLayout(fonts, text).layout;
+}
+
+const OdGiDbVectorizer::SharedLayout& OdGiDbVectorizer::sharedLayout(const OdTextFonts& fonts,
+                                                                      std::wstring_view text) {
     LayoutKey key{fonts.shx.get(), fonts.bigFont.get(), fonts.ttf.get(), std::wstring(text)};
     auto it = m_layouts.find(key);
     if (it != m_layouts.end())
-        return it->second.second;
+        return it->second;
     if (m_layouts.size() > 20000)
         m_layouts.clear();
-    OdTextLayout layout = odLayoutText(fonts, text);
-    m_layouts.emplace(std::move(key), std::make_pair(fonts, layout));
-    return layout;
+    SharedLayout made{fonts, odLayoutText(fonts, text), {}};
+    made.runs = sharedRuns(made.layout);
+    return m_layouts.emplace(std::move(key), std::move(made)).first->second;
 }
 
 const OdTextFonts& OdGiDbVectorizer::fontsOfFace(const std::wstring& typeface, bool bold, bool italic) {
@@ -970,13 +1002,13 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
                                   const OdString& msg, double* layoutWidth) {
     const OdTextFonts& fonts = fontsOf(styleId);
     std::wstring decoded = odTextDecodeSpecials(msg.str());
-    OdTextLayout layout = layoutText(fonts, decoded);
+    const SharedLayout& laid = sharedLayout(fonts, decoded);
     if (layoutWidth)
-        *layoutWidth = layout.width;
+        *layoutWidth = laid.layout.width;
     Resolved r = resolve();
     r.pattern = nullptr;  // text never takes the entity's linetype
     OdGeMatrix3d m = m_xforms.back() * textToWorld;
-    emitTextLayout(m, layout, r);
+    emitTextLayout(m, laid.layout, laid.runs, r);
     // %%u, %%o and %%k lines under, over and through the stretches they enclose.
     for (const OdTextDecoration& d : odTextDecorations(msg.str())) {
         double x0 = odLayoutText(fonts, std::wstring_view(decoded).substr(0, d.from)).width;
@@ -993,10 +1025,10 @@ void OdGiDbVectorizer::styledText(const OdGeMatrix3d& textToWorld, const OdDbObj
 
 void OdGiDbVectorizer::fontText(const OdGeMatrix3d& textToWorld, const OdTextFonts& fonts,
                                 std::wstring_view text) {
-    OdTextLayout layout = layoutText(fonts, text);
+    const SharedLayout& laid = sharedLayout(fonts, text);
     Resolved r = resolve();
     r.pattern = nullptr;
-    emitTextLayout(m_xforms.back() * textToWorld, layout, r);
+    emitTextLayout(m_xforms.back() * textToWorld, laid.layout, laid.runs, r);
 }
 
 void OdGiDbVectorizer::textLine(const OdGePoint3d& from, const OdGePoint3d& to) {
@@ -1018,7 +1050,9 @@ void OdGiDbVectorizer::maskArea(std::int32_t n, const OdGePoint3d* points) {
     emitRaw(OdGiPrimitive::kPolygon, pts, true, r);
 }
 
-void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, OdTextLayout& layout, const Resolved& r) {
+void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, const OdTextLayout& layout,
+                                      const std::vector<std::shared_ptr<const OdTextGlyphRun>>& runs,
+                                      const Resolved& r) {
     auto map = [&](double x, double y) {
         OdGePoint3d p(x, y, 0);
         p.transformBy(m);
@@ -1034,7 +1068,8 @@ void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, OdTextLayout& layou
         emitRaw(OdGiPrimitive::kPolyline, pts, false, r);
     }
     OdGePoint2d o = map(0, 0), ex = map(1, 0), ey = map(0, 1);
-    for (auto& run : layout.runs) {
+    for (std::size_t k = 0; k < layout.runs.size() && k < runs.size(); ++k) {
+        const OdTextGlyphRun& run = layout.runs[k];
         if (run.glyphs.empty() || !m_out)
             continue;
         OdGiTextPlacement place;
@@ -1047,13 +1082,13 @@ void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, OdTextLayout& layou
         double x0 = run.x.front();
         double x1 =
             run.x.back() + (layout.width - run.x.back()) / std::max<std::size_t>(1, run.glyphs.size());
-        place.run = std::move(run);
+        place.run = runs[k];
         // Descenders and accents reach past the capital height; the box covers them.
         std::vector<OdGePoint2d> box = {map(x0, -0.4), map(x1, -0.4), map(x1, 1.3), map(x0, 1.3)};
         std::size_t before = m_out->prims.size();
         emitRaw(OdGiPrimitive::kText, box, true, r);
         if (m_out->prims.size() > before) {
-            m_out->prims.back().text = std::int32_t(m_out->texts.size());
+            m_out->linksFor(m_out->prims.back()).text = std::int32_t(m_out->texts.size());
             m_out->texts.push_back(std::move(place));
         }
     }
@@ -1239,7 +1274,7 @@ void OdGiDbVectorizer::finishPicture(BlockPicture& picture) {
         const OdGiPrimitive& p = list.prims[i];
         const bool counts = i < picture.counted.size() && picture.counted[i];
         if (p.kind == OdGiPrimitive::kInstance) {
-            const OdGiInstance& inst = list.instances[std::size_t(p.instance)];
+            const OdGiInstance& inst = list.instances[std::size_t(list.linksOf(p).instance)];
             for (const OdGePoint2d& q : inst.picture->hull)
                 all.push_back(mapPoint(inst.m, q));
             if (counts)
@@ -1297,11 +1332,13 @@ void OdGiDbVectorizer::placeInstance(const BlockPicture& picture) {
     p.kind = OdGiPrimitive::kInstance;
     p.first = std::uint32_t(out.points.size());
     p.entity = entityIndex();
-    p.clip = m_clip;
+    OdGiPrimitiveLinks links;
+    links.clip = m_clip;
     inst.path = holderPath();
-    p.instance = std::int32_t(out.instances.size());
+    links.instance = std::int32_t(out.instances.size());
+    std::copy(box, box + 4, inst.box);
     out.instances.push_back(std::move(inst));
-    out.bounds.insert(out.bounds.end(), box, box + 4);
+    out.setLinks(p, links);
     if (!picture.list->countedHull.empty()) {
         out.addExtents(OdGePoint2d(counted[0], counted[1]));
         out.addExtents(OdGePoint2d(counted[2], counted[3]));
@@ -1323,9 +1360,10 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
     std::vector<std::int32_t> paths(in.paths.size(), -1);
     for (std::size_t i = 0; i < in.prims.size(); ++i) {
         OdGiPrimitive p = in.prims[i];
+        OdGiPrimitiveLinks links = in.linksOf(p);
         if (p.kind == OdGiPrimitive::kInstance) {
             // A picture placed inside this one: placed here through both maps.
-            OdGiInstance inst = in.instances[std::size_t(p.instance)];
+            OdGiInstance inst = in.instances[std::size_t(links.instance)];
             double box[4];
             odGiComposeAffine(xf, inst.m);
             if (!mappedBox(inst.m, inst.picture->hull, box))
@@ -1342,9 +1380,11 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
             inst.path = out.addPath(ids.data(), ids.size(), pm);
             p.first = std::uint32_t(out.points.size());
             p.entity = entityIndex();
-            p.clip = m_clip;
-            p.instance = std::int32_t(out.instances.size());
-            out.bounds.insert(out.bounds.end(), box, box + 4);
+            OdGiPrimitiveLinks placed;
+            placed.clip = m_clip;
+            placed.instance = std::int32_t(out.instances.size());
+            out.setLinks(p, placed);
+            std::copy(box, box + 4, inst.box);
             if (picture.counted[i] && !inst.picture->countedHull.empty() &&
                 mappedBox(inst.m, inst.picture->countedHull, box)) {
                 out.addExtents(OdGePoint2d(box[0], box[1]));
@@ -1375,11 +1415,11 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
         }
         p.first = std::uint32_t(first);
         p.entity = entityIndex();
-        p.clip = m_clip;
-        if (p.path >= 0) {
-            std::int32_t& slot = paths[std::size_t(p.path)];
+        links.clip = m_clip;
+        if (links.path >= 0) {
+            std::int32_t& slot = paths[std::size_t(links.path)];
             if (slot < 0) {
-                const OdGiPath& src = in.paths[std::size_t(p.path)];
+                const OdGiPath& src = in.paths[std::size_t(links.path)];
                 OdGiPath path;
                 path.firstId = std::uint32_t(out.pathIds.size());
                 out.pathIds.push_back(m_topEntity);
@@ -1394,12 +1434,12 @@ void OdGiDbVectorizer::placePicture(const BlockPicture& picture) {
                 slot = std::int32_t(out.paths.size());
                 out.paths.push_back(path);
             }
-            p.path = slot;
+            links.path = slot;
         } else {
-            p.path = pathIndex();
+            links.path = pathIndex();
         }
-        copyPlaced(in, p, out, [&](double m[6]) { odGiComposeAffine(xf, m); }, turn);
-        out.bounds.insert(out.bounds.end(), box, box + 4);
+        copyPlaced(in, links, out, [&](double m[6]) { odGiComposeAffine(xf, m); }, turn);
+        out.setLinks(p, links);
         if (picture.counted[i]) {
             out.addExtents(OdGePoint2d(box[0], box[1]));
             out.addExtents(OdGePoint2d(box[2], box[3]));

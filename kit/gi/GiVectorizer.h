@@ -154,6 +154,7 @@ private:
             OdShxFontPtr shapes;  // shape element: the style's shape file and the shape number
             unsigned shapeNumber = 0;
             OdTextLayout text;  // text element: laid out once in the style's fonts
+            std::vector<std::shared_ptr<const OdTextGlyphRun>> runs;  // its runs, shared by the lists
             double scale = 1, rotation = 0, widthFactor = 1, oblique = 0;
             bool absolute = false;
             OdGeVector2d offset;
@@ -181,8 +182,17 @@ private:
     // The shape or text of a pattern element at p of a path going along dir (layout units).
     void drawPatternElement(const LinePattern::Element& e, const OdGePoint2d& p, const OdGeVector2d& dir,
                             double scale, const Resolved& r);
-    // Strokes and glyph runs of laid-out text, placed by m (text units to layout units).
-    void emitTextLayout(const OdGeMatrix3d& m, OdTextLayout& layout, const Resolved& r);
+    // Strokes and glyph runs of laid-out text, placed by m (text units to layout units); runs holds
+    // the layout's runs as the lists share them.
+    void emitTextLayout(const OdGeMatrix3d& m, const OdTextLayout& layout,
+                        const std::vector<std::shared_ptr<const OdTextGlyphRun>>& runs, const Resolved& r);
+    // A layout as layoutText makes it, kept with its runs to share.
+    struct SharedLayout {
+        OdTextFonts fonts;  // kept with each layout so the keys' addresses stay theirs
+        OdTextLayout layout;
+        std::vector<std::shared_ptr<const OdTextGlyphRun>> runs;
+    };
+    const SharedLayout& sharedLayout(const OdTextFonts& fonts, std::wstring_view text);
     double scaleOfTransform() const;
 
     // A block's primitives in its own coordinates, made once for one look (the reference's by-block
@@ -276,8 +286,7 @@ private:
             return std::tie(shx, bigFont, ttf, text) < std::tie(o.shx, o.bigFont, o.ttf, o.text);
         }
     };
-    // The fonts are kept with each layout so the keys' addresses stay theirs.
-    std::map<LayoutKey, std::pair<OdTextFonts, OdTextLayout>> m_layouts;
+    std::map<LayoutKey, SharedLayout> m_layouts;
     const OdGiGradient* m_gradient = nullptr;
     bool m_instancing = true;
     bool m_instanceRecords = false;

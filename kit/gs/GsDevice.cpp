@@ -129,8 +129,7 @@ public:
         m_forced = forced;
         m_dashed = dashed;
         // The write window in layout units, for a cheap first cull (views without rotation only).
-        bool quickCull = m_xf.b == 0 && m_xf.c == 0 && m_xf.a != 0 && m_xf.d != 0 &&
-                         list.bounds.size() == list.prims.size() * 4;
+        bool quickCull = m_xf.b == 0 && m_xf.c == 0 && m_xf.a != 0 && m_xf.d != 0;
         double qx0 = 0, qy0 = 0, qx1 = 0, qy1 = 0;
         if (quickCull) {
             double margin = 2 + (m_ppm > 0 ? 2000 / 100.0 * m_ppm : 1);  // the widest lineweight
@@ -146,14 +145,15 @@ public:
             std::size_t index = subset ? std::size_t((*subset)[k]) : k;
             const OdGiPrimitive& prim = list.prims[index];
             if (quickCull) {
-                const double* b = list.bounds.data() + index * 4;
-                if (b[2] < qx0 || b[0] > qx1 || b[3] < qy0 || b[1] > qy1)
+                double b[4];
+                if (list.primBox(index, b) && (b[2] < qx0 || b[0] > qx1 || b[3] < qy0 || b[1] > qy1))
                     continue;
             }
+            const std::int32_t clip = list.linksOf(prim).clip;
             if (prim.kind == OdGiPrimitive::kInstance)
-                paintInstance(list, index, prim.entity, prim.clip);
+                paintInstance(list, index, prim.entity, clip);
             else
-                paintPrim(list, prim, prim.entity, prim.clip, list.points.data() + prim.first);
+                paintPrim(list, prim, prim.entity, clip, list.points.data() + prim.first);
         }
         flush();
         setClip(-1);
@@ -209,14 +209,14 @@ private:
     // An instance of a block picture (the primitive index of list, which lies inside the placements
     // of m_at): its primitives, placed, with the entity and clip of the top-level instance.
     void paintInstance(const OdGiDisplayList& list, std::size_t index, std::int32_t entity, std::int32_t clip) {
-        const OdGiPrimitive& prim = list.prims[index];
-        if (prim.instance < 0 || list.bounds.size() != list.prims.size() * 4)
+        const std::int32_t placed = list.linksOf(list.prims[index]).instance;
+        if (placed < 0)
             return;
-        const OdGiInstance& inst = list.instances[std::size_t(prim.instance)];
+        const OdGiInstance& inst = list.instances[std::size_t(placed)];
         if (!inst.picture || (!m_paths && m_only && (entity < 0 || !m_only->count(m_top->entities[std::size_t(entity)]))))
             return;
         // Passed over when its box lies outside the view and the part painted.
-        const double* b = list.bounds.data() + index * 4;
+        const double* b = inst.box;
         OdGePoint2d corners[4] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
         m_at.mapPoints(corners, 4, m_pts);
         double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
@@ -332,7 +332,8 @@ private:
         const bool outline = m_dashed || m_draft;
         const bool dashed = m_dashed;
         ODCOLORREF* forced = m_forced;
-        if (!chosen(entity, list, prim.path))
+        const OdGiPrimitiveLinks& links = list.linksOf(prim);
+        if (!chosen(entity, list, links.path))
             return;
         // Cull what lies wholly outside the view.
         double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
@@ -357,7 +358,7 @@ private:
         m_widest = std::max(m_widest, width);
         setClip(clip);
         if (prim.kind == OdGiPrimitive::kText && !outline) {
-            const OdGiTextPlacement& tp = list.texts[std::size_t(prim.text)];
+            const OdGiTextPlacement& tp = list.texts[std::size_t(links.text)];
             double tm[6];
             std::copy(tp.m, tp.m + 6, tm);
             m_at.mapAffine(tm);
@@ -365,7 +366,7 @@ private:
             if (hpx >= 2.0) {
                 flush();
                 leaveDirect();
-                drawGlyphs(tp.run, tm, color);
+                drawGlyphs(*tp.run, tm, color);
                 return;
             }
             // Too small to read: the text's box stands for it (a stroke along it when it is that thin).
@@ -380,10 +381,10 @@ private:
                 return;
             }
             begin(true, color, width);
-        } else if (prim.kind == OdGiPrimitive::kImage && !outline && prim.image >= 0) {
+        } else if (prim.kind == OdGiPrimitive::kImage && !outline && links.image >= 0) {
             flush();
             leaveDirect();
-            const OdGiImagePlacement& ip = list.images[std::size_t(prim.image)];
+            const OdGiImagePlacement& ip = list.images[std::size_t(links.image)];
             double im[6];
             std::copy(ip.m, ip.m + 6, im);
             m_at.mapAffine(im);
@@ -407,16 +408,16 @@ private:
                 line(ax, ay, bx, by, argb);
             }
             return;
-        } else if (prim.kind == OdGiPrimitive::kPolygon && (prim.rings >= 0 || prim.gradient >= 0) &&
+        } else if (prim.kind == OdGiPrimitive::kPolygon && (links.rings >= 0 || links.gradient >= 0) &&
                    !outline) {
             leaveDirect();
             // Holes: its own even-odd fill, never merged with other areas.
             flush();
-            std::uint32_t n = prim.rings >= 0 ? list.ringSizes[std::size_t(prim.rings)] : 1;
+            std::uint32_t n = links.rings >= 0 ? list.ringSizes[std::size_t(links.rings)] : 1;
             std::uint32_t at = 0;
             for (std::uint32_t r = 0; r < n; ++r) {
                 std::uint32_t size =
-                    prim.rings >= 0 ? list.ringSizes[std::size_t(prim.rings) + 1 + r] : prim.count;
+                    links.rings >= 0 ? list.ringSizes[std::size_t(links.rings) + 1 + r] : prim.count;
                 for (std::uint32_t i = 0; i < size && at + i < prim.count; ++i) {
                     double x, y;
                     m_xf.apply(pts[at + i], x, y);
@@ -429,9 +430,9 @@ private:
                 at += size;
             }
             cairo_pattern_t* pattern = nullptr;
-            if (prim.gradient >= 0 && !forced) {
+            if (links.gradient >= 0 && !forced) {
                 // Across the area's extent along the gradient's direction.
-                const OdGiGradient& g = list.gradients[std::size_t(prim.gradient)];
+                const OdGiGradient& g = list.gradients[std::size_t(links.gradient)];
                 const double angle = m_at.empty() ? g.angle : g.angle + m_at.turn();
                 double ux = std::cos(angle) * m_xf.a + std::sin(angle) * m_xf.c;
                 double uy = std::cos(angle) * m_xf.b + std::sin(angle) * m_xf.d;

@@ -54,6 +54,25 @@ OdGsBox boxOfList(const OdGiDisplayList& list) {
     return b;
 }
 
+// Into box the box of the points of the primitives [begin, end) of list; false when one of them is a
+// placed block picture (its box is not its points').
+bool boxOfPoints(const OdGiDisplayList& list, std::size_t begin, std::size_t end, OdGsBox& box) {
+    end = std::min(end, list.prims.size());
+    for (std::size_t i = begin; i < end; ++i) {
+        const OdGiPrimitive& p = list.prims[i];
+        if (p.kind == OdGiPrimitive::kInstance)
+            return false;
+        const OdGePoint2d* q = list.points.data() + p.first;
+        for (std::uint32_t k = 0; k < p.count; ++k) {
+            box.xmin = std::min(box.xmin, q[k].x);
+            box.ymin = std::min(box.ymin, q[k].y);
+            box.xmax = std::max(box.xmax, q[k].x);
+            box.ymax = std::max(box.ymax, q[k].y);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -66,12 +85,18 @@ void OdGsCacheChunk::buildGrid() {
     gnx = gny = 0;
     primBox = OdGsBox();
     std::size_t n = list.prims.size();
-    if (n == 0 || list.bounds.size() != n * 4)
+    if (n == 0)
         return;
+    // The primitives' boxes while the grid is made (a primitive without one is always a candidate).
+    std::vector<double> bounds(n * 4);
+    std::vector<std::uint8_t> isWide(n, 0);
     OdGsBox all;
     for (std::size_t i = 0; i < n; ++i) {
-        const double* b = list.bounds.data() + i * 4;
-        all.add(OdGsBox{b[0], b[1], b[2], b[3]});
+        double* b = bounds.data() + i * 4;
+        if (list.primBox(i, b))
+            all.add(OdGsBox{b[0], b[1], b[2], b[3]});
+        else
+            isWide[i] = 1;
     }
     primBox = all;
     if (all.isEmpty())
@@ -96,10 +121,13 @@ void OdGsCacheChunk::buildGrid() {
     };
     // Primitives over more than 16 cells go to the wide list: listing them in every cell costs more
     // than testing them each time.
-    std::vector<std::uint8_t> isWide(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
+        if (isWide[i]) {
+            wide.push_back(std::uint32_t(i));
+            continue;
+        }
         int cx0, cy0, cx1, cy1;
-        cellRange(list.bounds.data() + i * 4, cx0, cy0, cx1, cy1);
+        cellRange(bounds.data() + i * 4, cx0, cy0, cx1, cy1);
         if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > 16) {
             isWide[i] = 1;
             wide.push_back(std::uint32_t(i));
@@ -118,7 +146,7 @@ void OdGsCacheChunk::buildGrid() {
         if (isWide[i])
             continue;
         int cx0, cy0, cx1, cy1;
-        cellRange(list.bounds.data() + i * 4, cx0, cy0, cx1, cy1);
+        cellRange(bounds.data() + i * 4, cx0, cy0, cx1, cy1);
         for (int y = cy0; y <= cy1; ++y)
             for (int x = cx0; x <= cx1; ++x)
                 cellPrims[fill[std::size_t(y * nx + x)]++] = std::uint32_t(i);
@@ -153,8 +181,101 @@ OdGsBox OdGsBlockCache::extents() const {
     return b;
 }
 
+const OdGsBox* OdGsCacheChunk::ownBoxOf(std::size_t slot) const {
+    auto own = std::lower_bound(ownBoxes.begin(), ownBoxes.end(), slot,
+                                [](const auto& entry, std::size_t s) { return entry.first < s; });
+    return own != ownBoxes.end() && own->first == slot ? &own->second : nullptr;
+}
+
+OdGsBox OdGsCacheChunk::extentsOf(std::size_t slot) const {
+    if (const OdGsBox* own = ownBoxOf(slot))
+        return *own;
+    OdGsBox box;
+    if (slot + 1 < firstPrim.size())
+        boxOfPoints(list, firstPrim[slot], firstPrim[slot + 1], box);
+    return box;
+}
+
+const std::uint32_t* OdGsChunkMap::Part::find(const OdDbObjectId& id) const {
+    if (m_slots.empty() || id.isNull())
+        return nullptr;
+    for (std::size_t at = slotIn(id.stub(), m_slots.size());; at = (at + 1) & (m_slots.size() - 1)) {
+        const Slot& slot = m_slots[at];
+        if (slot.key == id.stub())
+            return &slot.chunk;
+        if (!slot.key)
+            return nullptr;
+    }
+}
+
+void OdGsChunkMap::Part::reserve(std::size_t n) {
+    std::size_t size = 16;
+    while (size * 7 < n * 10)
+        size *= 2;
+    if (size <= m_slots.size())
+        return;
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.resize(size);
+    for (const Slot& slot : old)
+        if (slot.key)
+            for (std::size_t at = slotIn(slot.key, size);; at = (at + 1) & (size - 1))
+                if (!m_slots[at].key) {
+                    m_slots[at] = slot;
+                    break;
+                }
+}
+
+void OdGsChunkMap::Part::set(const OdDbObjectId& id, std::uint32_t chunk) {
+    if (id.isNull())
+        return;
+    if ((m_used + 1) * 10 > m_slots.size() * 7)
+        reserve(m_used + 1 > 8 ? (m_used + 1) * 2 : 16);
+    for (std::size_t at = slotIn(id.stub(), m_slots.size());; at = (at + 1) & (m_slots.size() - 1)) {
+        Slot& slot = m_slots[at];
+        if (slot.key == id.stub()) {
+            slot.chunk = chunk;
+            return;
+        }
+        if (!slot.key) {
+            slot.key = id.stub();
+            slot.chunk = chunk;
+            ++m_used;
+            return;
+        }
+    }
+}
+
+void OdGsBlockCache::mapChunks() const {
+    m_chunkOf.clear();
+    // Slices of the chunks first sort their entities by part, side by side; then each part is filled
+    // from every slice, in chunk order (so a later chunk's note wins, as a fill in one pass would).
+    constexpr unsigned kParts = OdGsChunkMap::kParts, kSlices = 16;
+    using Notes = std::vector<std::pair<OdDbObjectId, std::uint32_t>>;
+    std::vector<std::array<Notes, kParts>> sorted(kSlices);
+    odRunOnThreads(kSlices, [&](unsigned t) {
+        const std::size_t from = chunks.size() * t / kSlices, to = chunks.size() * (t + 1) / kSlices;
+        for (std::size_t i = from; i < to; ++i)
+            for (const auto& id : chunks[i]->ids)
+                sorted[t][OdGsChunkMap::partOf(id)].emplace_back(id, std::uint32_t(i));
+    });
+    odRunOnThreads(kParts, [&](unsigned p) {
+        std::size_t count = 0;
+        for (const auto& slice : sorted)
+            count += slice[p].size();
+        OdGsChunkMap::Part& part = m_chunkOf.part(p);
+        part.reserve(count);
+        for (const auto& slice : sorted)
+            for (const auto& [id, chunk] : slice[p])
+                part.set(id, chunk);
+    });
+    m_mapped = true;
+}
+
 bool OdGsBlockCache::find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const {
-    const std::uint32_t* noted = chunkOf.find(id);
+    if (!m_mapped)
+        mapChunks();
+    const std::uint32_t* noted = m_chunkOf.find(id);
     if (!noted || *noted >= chunks.size())
         return false;
     const auto& ids = chunks[*noted]->ids;
@@ -313,7 +434,7 @@ void OdGsModel::markStale(OdGsBlockCache& cache, std::uint32_t chunk, std::uint3
         return;
     c.stale[slot] = 1;
     c.anyStale = true;
-    logChange(c.extents[slot]);  // where it was; where it goes is logged once it is drawn again
+    logChange(c.extentsOf(slot));  // where it was; where it goes is logged once it is drawn again
 }
 
 void OdGsModel::markChunks(const std::function<bool(const OdGsCacheChunk&)>& which,
@@ -341,11 +462,14 @@ void OdGsModel::insertAt(OdGsBlockCache& cache, const OdDbObjectId& id, std::uin
         c.firstPrim.push_back(std::uint32_t(c.list.prims.size()));
     std::uint32_t first = c.firstPrim[std::min<std::size_t>(slot, c.firstPrim.size() - 1)];
     c.firstPrim.insert(c.firstPrim.begin() + slot, first);
-    c.extents.insert(c.extents.begin() + slot, OdGsBox());
+    // The new entity has no primitives, so no box; those after it move up a slot.
+    for (auto& own : c.ownBoxes)
+        if (own.first >= slot)
+            ++own.first;
     c.stale.insert(c.stale.begin() + slot, 1);
     c.kinds.insert(c.kinds.begin() + std::ptrdiff_t(std::min<std::size_t>(slot, c.kinds.size())), 0);
     c.anyStale = true;
-    cache.chunkOf.set(id, chunk);
+    cache.noteChunk(id, chunk);
     if (c.ids.size() > 2 * kChunkEntities)
         splitChunk(cache, chunk);
 }
@@ -356,7 +480,11 @@ void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
     std::size_t half = c.ids.size() / 2;
     auto tail = std::make_unique<OdGsCacheChunk>();
     tail->ids.assign(c.ids.begin() + std::ptrdiff_t(half), c.ids.end());
-    tail->extents.assign(c.extents.begin() + std::ptrdiff_t(half), c.extents.end());
+    auto ownTail = std::lower_bound(c.ownBoxes.begin(), c.ownBoxes.end(), half,
+                                    [](const auto& entry, std::size_t s) { return entry.first < s; });
+    for (auto own = ownTail; own != c.ownBoxes.end(); ++own)
+        tail->ownBoxes.emplace_back(std::uint32_t(own->first - half), own->second);
+    c.ownBoxes.erase(ownTail, c.ownBoxes.end());
     tail->stale.assign(c.stale.begin() + std::ptrdiff_t(half), c.stale.end());
     if (c.kinds.size() == c.ids.size())
         tail->kinds.assign(c.kinds.begin() + std::ptrdiff_t(half), c.kinds.end());
@@ -374,15 +502,14 @@ void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
     head.appendPrims(c.list, 0, cut);
     c.list = std::move(head);
     c.ids.resize(half);
-    c.extents.resize(half);
     c.stale.resize(half);
     if (c.kinds.size() > half)
         c.kinds.resize(half);
     c.firstPrim.resize(half + 1);
     for (OdGsCacheChunk* part : {&c, tail.get()}) {
         part->box = OdGsBox();
-        for (const OdGsBox& b : part->extents)
-            part->box.add(b);
+        for (std::size_t s = 0; s < part->ids.size(); ++s)
+            part->box.add(part->extentsOf(s));
         part->list.xmin = part->box.xmin;
         part->list.ymin = part->box.ymin;
         part->list.xmax = part->box.xmax;
@@ -392,7 +519,7 @@ void OdGsModel::splitChunk(OdGsBlockCache& cache, std::uint32_t index) {
     cache.chunks.insert(cache.chunks.begin() + index + 1, std::move(tail));
     for (std::uint32_t ci = index; ci < cache.chunks.size(); ++ci)
         for (const OdDbObjectId& id : cache.chunks[ci]->ids)
-            cache.chunkOf.set(id, ci);
+            cache.noteChunk(id, ci);
 }
 
 void OdGsModel::placePending(OdGsBlockCache& cache) {
@@ -639,8 +766,8 @@ void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long
     OdGiDisplayList fresh;
     fresh.points.reserve(c.list.points.size());
     fresh.prims.reserve(c.list.prims.size());
-    fresh.bounds.reserve(c.list.bounds.size());
     std::vector<std::uint32_t> first(c.ids.size() + 1, 0);
+    std::vector<std::pair<std::uint32_t, OdGsBox>> own;
     c.box = OdGsBox();
     if (all) {
         c.curved = c.dependsOnAll = c.hasText = false;
@@ -648,6 +775,7 @@ void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long
     }
     for (std::size_t s = 0; s < c.ids.size(); ++s) {
         first[s] = std::uint32_t(fresh.prims.size());
+        OdGsBox box;
         if (all || c.stale[s]) {
             // The list's extents only grow: set them aside to learn this entity's own.
             double saved[4] = {fresh.xmin, fresh.ymin, fresh.xmax, fresh.ymax};
@@ -660,23 +788,32 @@ void remakeChunk(OdGsCacheChunk& c, OdGiDbVectorizer& v, bool all, unsigned long
                 v.drawEntity(ent.get(), fresh);
                 ++counted;
             }
-            c.extents[s] = boxOfList(fresh);
+            box = boxOfList(fresh);
             fresh.xmin = saved[0];
             fresh.ymin = saved[1];
             fresh.xmax = saved[2];
             fresh.ymax = saved[3];
         } else {
+            box = c.extentsOf(s);
             fresh.appendPrims(c.list, c.firstPrim[s], c.firstPrim[s + 1]);
         }
-        if (!c.extents[s].isEmpty()) {
-            fresh.addExtents(OdGePoint2d(c.extents[s].xmin, c.extents[s].ymin));
-            fresh.addExtents(OdGePoint2d(c.extents[s].xmax, c.extents[s].ymax));
+        // Most boxes are the box of the entity's points and need not be kept.
+        OdGsBox ofPoints;
+        if (!box.isEmpty()) {
+            fresh.addExtents(OdGePoint2d(box.xmin, box.ymin));
+            fresh.addExtents(OdGePoint2d(box.xmax, box.ymax));
         }
+        if (!boxOfPoints(fresh, first[s], fresh.prims.size(), ofPoints) || ofPoints.xmin != box.xmin ||
+            ofPoints.ymin != box.ymin || ofPoints.xmax != box.xmax || ofPoints.ymax != box.ymax)
+            if (!(box.isEmpty() && ofPoints.isEmpty()))
+                own.emplace_back(std::uint32_t(s), box);
         c.stale[s] = 0;
     }
     first[c.ids.size()] = std::uint32_t(fresh.prims.size());
+    fresh.shrinkToFit();
     c.list = std::move(fresh);
     c.firstPrim = std::move(first);
+    c.ownBoxes = std::move(own);
     c.box = boxOfList(c.list);
     c.anyStale = false;
     c.buildGrid();
@@ -698,7 +835,7 @@ void OdGsModel::refreshChunk(OdGsBlockCache& cache, std::uint32_t index, OdGiCon
     remakeChunk(c, v, false, m_entitiesVectorized);
     // Where the redrawn entities are now (where they were was logged when they went stale).
     for (std::size_t s : redrawn)
-        logChange(c.extents[s]);
+        logChange(c.extentsOf(s));
     ++m_regens;
 }
 
@@ -745,26 +882,17 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
                            unsigned threads) {
     std::vector<OdDbObjectId> ids = OdGiDbVectorizer::drawnEntities(cache.blockId, threads);
     cache.chunks.clear();
-    cache.chunkOf.clear();
+    cache.forgetChunks();
     for (std::size_t at = 0; at < ids.size(); at += kChunkEntities) {
         auto c = std::make_unique<OdGsCacheChunk>();
         std::size_t end = std::min(ids.size(), at + kChunkEntities);
         c->ids.assign(ids.begin() + std::ptrdiff_t(at), ids.begin() + std::ptrdiff_t(end));
         c->firstPrim.assign(c->ids.size() + 1, 0);
-        c->extents.assign(c->ids.size(), OdGsBox());
         c->stale.assign(c->ids.size(), 1);
         c->deviation = deviation;
         cache.chunks.push_back(std::move(c));
     }
-    // One part of the entity -> chunk map; each part is filled by one thread.
-    auto mapChunks = [&cache, count = ids.size()](unsigned p) {
-        auto& part = cache.chunkOf.part(p);
-        part.reserve(count / OdGsChunkMap::kParts + count / 64 + 16);
-        for (std::uint32_t i = 0; i < cache.chunks.size(); ++i)
-            for (const auto& id : cache.chunks[i]->ids)
-                if (OdGsChunkMap::partOf(id) == p)
-                    part[id] = i;
-    };
+    ids = std::vector<OdDbObjectId>();  // the chunks hold them now
     std::vector<std::uint8_t> done(cache.chunks.size(), 0);
     OdDbDatabase* db = ctx ? ctx->getDatabase() : nullptr;
     threads = std::min<unsigned>(threads, unsigned(cache.chunks.size() / 4));
@@ -805,9 +933,8 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
         }
         // Chunks whose entities draw alone are vectorised by the workers, each worker looking at
         // the next chunk (text too: each vectorizer lays out a string once, so the fonts' locks are
-        // met once per different string). Workers out of chunks fill the parts of the entities' map.
+        // met once per different string).
         std::atomic<std::size_t> next{0};
-        std::atomic<unsigned> nextPart{0};
         std::vector<unsigned long> counts(threads, 0);
         odRunOnThreads(threads, [&](unsigned t) {
             OdGiDbVectorizer v(ctx);
@@ -819,14 +946,9 @@ void OdGsModel::buildCache(OdGsBlockCache& cache, OdGiContextForDbDatabase* ctx,
                     remakeChunk(*cache.chunks[k], v, true, counts[t]);
                     done[k] = 1;
                 }
-            for (unsigned p = nextPart++; p < OdGsChunkMap::kParts; p = nextPart++)
-                mapChunks(p);
         });
         for (unsigned long n : counts)
             m_entitiesVectorized += n;
-    } else {
-        for (unsigned p = 0; p < OdGsChunkMap::kParts; ++p)
-            mapChunks(p);
     }
     // One vectorizer for the rest: its layer, linetype and font look-ups are shared.
     OdGiDbVectorizer v(ctx);

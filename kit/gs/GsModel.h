@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kit/gi/GiDisplayList.h"
@@ -53,7 +54,10 @@ struct OdGsCacheChunk {
     OdGiDisplayList list;
     std::vector<OdDbObjectId> ids;
     std::vector<std::uint32_t> firstPrim;  // per entity its first primitive; one more at the end
-    std::vector<OdGsBox> extents;          // per entity (empty: draws nothing or erased)
+    // Per entity its box in the drawing's extents (empty: draws nothing or erased) is the box of its
+    // primitives' points; the few whose box is another (construction lines, block pictures, absurd
+    // coordinates) keep theirs here, by slot, ascending.
+    std::vector<std::pair<std::uint32_t, OdGsBox>> ownBoxes;
     std::vector<std::uint8_t> stale;       // per entity: to be vectorised again
     // Per entity what else its picture depends on (OdGsCacheChunk::k...).
     std::vector<std::uint8_t> kinds;
@@ -73,42 +77,70 @@ struct OdGsCacheChunk {
     std::vector<std::uint32_t> cellStart;  // gnx * gny + 1
     std::vector<std::uint32_t> cellPrims;
     std::vector<std::uint32_t> wide;  // primitives too large for the grid, always candidates
+    OdGsBox extentsOf(std::size_t slot) const;
+    // The entity's box when it keeps one of its own (else its box is its primitives' points' box).
+    const OdGsBox* ownBoxOf(std::size_t slot) const;
     void buildGrid();
     // Indices of the primitives whose boxes may meet the rectangle, ascending; false when the whole
     // chunk is better painted without the grid (the rectangle covers most of it).
     bool query(double x0, double y0, double x1, double y1, std::vector<std::uint32_t>& out) const;
 };
 
-// Which chunk holds an entity, in parts by the id's hash: the parts of a large block's map are
-// filled side by side, each by one thread (one map of a million ids took longer than vectorising them).
+// Which chunk holds an entity, in parts by the id's hash, each an open-addressed table (no node per
+// entity): the parts of a large block's map are filled side by side, each by one thread.
 class OdGsChunkMap {
 public:
     static constexpr unsigned kParts = 16;
-    static unsigned partOf(const OdDbObjectId& id) {
-        return unsigned((std::uint64_t(reinterpret_cast<std::uintptr_t>(id.stub())) * 0x9E3779B97F4A7C15ull) >> 60);
+    static std::uint64_t hashOf(const void* stub) {
+        return std::uint64_t(reinterpret_cast<std::uintptr_t>(stub)) * 0x9E3779B97F4A7C15ull;
     }
+    // The top bits pick the part, lower ones the slot in it.
+    static unsigned partOf(const OdDbObjectId& id) { return unsigned(hashOf(id.stub()) >> 60); }
     // The chunk of id, or null when none is noted.
-    const std::uint32_t* find(const OdDbObjectId& id) const {
-        const auto& part = m_parts[partOf(id)];
-        auto it = part.find(id);
-        return it == part.end() ? nullptr : &it->second;
-    }
-    void set(const OdDbObjectId& id, std::uint32_t chunk) { m_parts[partOf(id)][id] = chunk; }
+    const std::uint32_t* find(const OdDbObjectId& id) const { return m_parts[partOf(id)].find(id); }
+    void set(const OdDbObjectId& id, std::uint32_t chunk) { m_parts[partOf(id)].set(id, chunk); }
     void clear() {
         for (auto& part : m_parts)
-            part.clear();
+            part = Part();
     }
-    std::unordered_map<OdDbObjectId, std::uint32_t>& part(unsigned i) { return m_parts[i]; }
+
+    class Part {
+    public:
+        const std::uint32_t* find(const OdDbObjectId& id) const;
+        void set(const OdDbObjectId& id, std::uint32_t chunk);
+        // Room for n entities without growing.
+        void reserve(std::size_t n);
+
+    private:
+        struct Slot {
+            const void* key = nullptr;
+            std::uint32_t chunk = 0;
+        };
+        static std::size_t slotIn(const void* stub, std::size_t size) {
+            return std::size_t(hashOf(stub) >> 20) & (size - 1);
+        }
+        std::vector<Slot> m_slots;  // a power of two long, at most seven tenths full
+        std::size_t m_used = 0;
+    };
+    Part& part(unsigned i) { return m_parts[i]; }
 
 private:
-    std::array<std::unordered_map<OdDbObjectId, std::uint32_t>, kParts> m_parts;
+    std::array<Part, kParts> m_parts;
 };
 
 // The cache of one database block.
 struct OdGsBlockCache {
     OdDbObjectId blockId;
     std::vector<std::unique_ptr<OdGsCacheChunk>> chunks;
-    OdGsChunkMap chunkOf;  // entity -> chunk
+    // Notes that the chunk holds id, once the map is made.
+    void noteChunk(const OdDbObjectId& id, std::uint32_t chunk) {
+        if (m_mapped)
+            m_chunkOf.set(id, chunk);
+    }
+    void forgetChunks() {
+        m_chunkOf.clear();
+        m_mapped = false;
+    }
     std::set<OdDbObjectId> hiddenLayers;
     // Entities reported new (their block may list them only once the report is over): placed at the
     // next refresh when the block holds them by then.
@@ -117,6 +149,13 @@ struct OdGsBlockCache {
     OdGsBox extents() const;
     // The chunk and slot of an entity; false when the cache does not hold it.
     bool find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const;
+
+private:
+    void mapChunks() const;
+    // entity -> chunk, made at the first look-up: a picture drawn once (an export, a thumbnail)
+    // never asks, and a map of a million entities is a large part of the cache.
+    mutable OdGsChunkMap m_chunkOf;
+    mutable bool m_mapped = false;
 };
 
 class OdGsModel : public OdRxObject {

@@ -549,12 +549,15 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
             if (!top && (prim.entity < 0 || list.entities[std::size_t(prim.entity)].isNull()))
                 continue;
             const OdDbObjectId& entity = top ? *top : list.entities[std::size_t(prim.entity)];
+            const OdGiPrimitiveLinks& links = list.linksOf(prim);
             if (prim.kind == OdGiPrimitive::kInstance) {
-                const OdGiInstance& inst = list.instances[std::size_t(prim.instance)];
+                if (links.instance < 0)
+                    continue;
+                const OdGiInstance& inst = list.instances[std::size_t(links.instance)];
                 if (!inst.picture)
                     continue;
-                if (!top && list.bounds.size() == list.prims.size() * 4) {
-                    const double* b = list.bounds.data() + pi * 4;
+                if (!top) {
+                    const double* b = inst.box;
                     // Wholly outside the pick (a window still learns the entity reaches outside).
                     if (!OdGsBox{b[0], b[1], b[2], b[3]}.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)) {
                         if (mode == kWindow && topLevel)
@@ -569,12 +572,12 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
             }
             const std::vector<OdDbObjectId>* ids = nullptr;
             if (!topLevel) {
-                if (at.empty() && prim.path >= 0) {
-                    const OdGiPath& path = list.paths[std::size_t(prim.path)];
+                if (at.empty() && links.path >= 0) {
+                    const OdGiPath& path = list.paths[std::size_t(links.path)];
                     chainIds.assign(list.chainOf(path), list.chainOf(path) + path.idCount);
                     std::copy(path.m, path.m + 6, chainMap);
                     ids = &chainIds;
-                } else if (!at.empty() && at.chain(list, prim.path, chainIds, chainMap)) {
+                } else if (!at.empty() && at.chain(list, links.path, chainIds, chainMap)) {
                     ids = &chainIds;
                 }
             }
@@ -642,24 +645,51 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         if (item.model && item.model->renderType() != OdGsModel::kMain)
             continue;
         if (OdGsBlockCache* cache = blockCache(item)) {
-            for (const auto& c : cache->chunks)
+            std::vector<std::uint32_t> near;
+            for (const auto& c : cache->chunks) {
+                if (!c->primBox.isEmpty() && !c->primBox.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack))
+                    continue;
+                // An entity none of whose primitives meets the pick is neither hit nor wholly inside it:
+                // the chunk's grid names those that may, when the pick is small beside the chunk.
+                const bool gridded = c->query(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack, near);
+                std::size_t nextNear = 0;
                 for (std::size_t sIdx = 0; sIdx < c->ids.size(); ++sIdx) {
-                    const OdGsBox& b = c->extents[sIdx];
+                    if (gridded) {
+                        while (nextNear < near.size() && near[nextNear] < c->firstPrim[sIdx])
+                            ++nextNear;
+                        if (nextNear == near.size())
+                            break;
+                        if (near[nextNear] >= c->firstPrim[sIdx + 1])
+                            continue;
+                    }
+                    const OdGsBox* own = c->ownBoxOf(sIdx);
+                    const OdGsBox b = own ? *own : c->extentsOf(sIdx);
                     if (c->firstPrim[sIdx] == c->firstPrim[sIdx + 1] ||
                         (!b.isEmpty() && !b.intersects(lx0 - slack, ly0 - slack, lx1 + slack, ly1 + slack)))
                         continue;
                     // A whole entity wholly inside a window or crossing in a view that is not turned:
                     // taken from its primitives' boxes alone.
                     if (topLevel && mode != kPoint && upright) {
-                        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
-                        for (std::uint32_t pi = c->firstPrim[sIdx]; pi < c->firstPrim[sIdx + 1]; ++pi) {
-                            const double* pb = c->list.bounds.data() + std::size_t(pi) * 4;
+                        // Without a box of its own, the entity's box is its primitives'.
+                        double bx0 = b.xmin, by0 = b.ymin, bx1 = b.xmax, by1 = b.ymax;
+                        bool boxed = !b.isEmpty();
+                        if (own) {
+                            bx0 = by0 = 1e300;
+                            bx1 = by1 = -1e300;
+                            boxed = true;
+                        }
+                        for (std::uint32_t pi = c->firstPrim[sIdx]; own && pi < c->firstPrim[sIdx + 1]; ++pi) {
+                            double pb[4];
+                            if (!c->list.primBox(pi, pb)) {
+                                boxed = false;
+                                break;
+                            }
                             bx0 = std::min(bx0, pb[0]);
                             by0 = std::min(by0, pb[1]);
                             bx1 = std::max(bx1, pb[2]);
                             by1 = std::max(by1, pb[3]);
                         }
-                        if (c->list.bounds.size() == c->list.prims.size() * 4 && bx0 > lx0 + slack &&
+                        if (boxed && bx0 > lx0 + slack &&
                             bx1 < lx1 - slack && by0 > ly0 + slack && by1 < ly1 - slack) {
                             stateOf(c->ids[sIdx], nullptr, nullptr).flags |= 1;
                             continue;
@@ -667,6 +697,7 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
                     }
                     testPrims(c->list, c->firstPrim[sIdx], c->firstPrim[sIdx + 1], nullptr);
                 }
+            }
             continue;
         }
         auto list = displayList(item);

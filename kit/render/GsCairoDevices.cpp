@@ -79,10 +79,21 @@ void OdGsBitmapDevice::onSizeChanged() {
     m_baseValid = false;
 }
 
+bool OdGsBitmapDevice::drawnOnce() const {
+    return odGsGetBoolProperty(this, L"DrawnOnce", false);
+}
+
+bool OdGsBitmapDevice::keepsRasterProperty() const {
+    return !drawnOnce();
+}
+
 bool OdGsBitmapDevice::ensureSurfaces() {
     if (width() <= 0 || height() <= 0 || width() > 32768 || height() > 32768)
         return false;
+    const bool retained = !drawnOnce();
     for (cairo_surface_t** s : {&m_surface, &m_base}) {
+        if (s == &m_base && !retained)
+            continue;
         if (!*s)
             *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width()), int(height()));
         if (cairo_surface_status(*s) != CAIRO_STATUS_SUCCESS)
@@ -167,6 +178,19 @@ void OdGsBitmapDevice::scrollBase(const OdGsDCRect& r, int dx, int dy) {
 OdGsDCRect OdGsBitmapDevice::render(const Frame& frame) {
     if (!ensureSurfaces())
         return OdGsDCRect();
+    if (!m_base) {
+        // Drawn once: the frame whole in place, the main picture first and the overlays over it, as
+        // they would be over a copy of the retained picture.
+        m_paintArea = outputRect();
+        cairo_t* cr = beginFrame();
+        if (!cr)
+            return OdGsDCRect();
+        paint(cr, nullptr, kBaseLayers);
+        paint(cr, nullptr, kOverlayLayers);
+        endFrame(cr);
+        m_lastKind = kRepainted;
+        return m_paintArea;
+    }
     // A zoom step while the hand moves: the retained picture, scaled, at once; the same camera at the
     // next update completes the picture.
     if (frame.moved.size() == 1 && m_baseValid && frame.moved[0]->isInInteractivity() &&

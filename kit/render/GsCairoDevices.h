@@ -17,7 +17,9 @@ class OdSvgFileWriter;
 // update completing the picture.
 class OdGsBitmapDevice : public OdGsDevice {
 public:
-    // Properties: "BitPerPixel" (24 or 32), "RasterImage" (read after update).
+    // Properties: "BitPerPixel" (24 or 32), "RasterImage" (read after update), "DrawnOnce" (an
+    // export's device, updated once: each update paints its frame in place, with no retained picture
+    // beside it and no "RasterImage"; rasterImage() and writePng() give the frame).
     static OdSmartPtr<OdGsBitmapDevice> createObject();
     ~OdGsBitmapDevice() override;
     // The last frame as a raster image in the "BitPerPixel" layout; null before the first update.
@@ -36,9 +38,10 @@ protected:
     void onSizeChanged() override;
     OdGsDCRect render(const Frame& frame) override;
     // Whether the frame is also kept as the "RasterImage" property at each update.
-    virtual bool keepsRasterProperty() const { return true; }
+    virtual bool keepsRasterProperty() const;
 
 private:
+    bool drawnOnce() const;
     bool ensureSurfaces();
     void copyBase(const OdGsDCRect& r);
     void scrollBase(const OdGsDCRect& r, int dx, int dy);

@@ -56,6 +56,7 @@ OdGiRasterImagePtr odRenderDatabaseToImage(OdDbDatabase* db, int width, int heig
     if (!db || width <= 0 || height <= 0)
         return OdGiRasterImagePtr();
     OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
+    odGsSetProperty(device.get(), L"DrawnOnce", true);
     OdGsLayoutHelperPtr helper = setup(db, device.get(), width, height, options);
     if (!helper)
         return OdGiRasterImagePtr();
@@ -69,6 +70,7 @@ OdResult odRenderDatabaseToPng(OdDbDatabase* db, const std::string& path, int wi
         return eInvalidInput;
     return drawWithin([&] {
         OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
+        odGsSetProperty(device.get(), L"DrawnOnce", true);
         if (!setup(db, device.get(), width, height, options))
             return eNotApplicable;
         device->update();

@@ -169,41 +169,46 @@ std::string differences(const OdGiDisplayList& a, const OdGiDisplayList& b, doub
     for (std::size_t i = 0; i < a.prims.size(); ++i) {
         const OdGiPrimitive& p = a.prims[i];
         const OdGiPrimitive& q = b.prims[i];
+        const OdGiPrimitiveLinks& pl = a.linksOf(p);
+        const OdGiPrimitiveLinks& ql = b.linksOf(q);
         std::string at = "primitive " + std::to_string(i) + ": ";
         if (p.kind != q.kind || p.closed != q.closed || p.count != q.count)
             return at + "kind or size";
         if (!(p.color == q.color) || p.alpha != q.alpha || p.lineWeight != q.lineWeight)
             return at + "colour, opacity or lineweight";
-        if (a.entities[std::size_t(p.entity)] != b.entities[std::size_t(q.entity)] || p.clip != q.clip)
+        if (a.entities[std::size_t(p.entity)] != b.entities[std::size_t(q.entity)] || pl.clip != ql.clip)
             return at + "entity or clip";
-        if ((p.path < 0) != (q.path < 0))
+        if ((pl.path < 0) != (ql.path < 0))
             return at + "path";
-        if (p.path >= 0) {
-            const OdGiPath& pa = a.paths[std::size_t(p.path)];
-            const OdGiPath& pb = b.paths[std::size_t(q.path)];
+        if (pl.path >= 0) {
+            const OdGiPath& pa = a.paths[std::size_t(pl.path)];
+            const OdGiPath& pb = b.paths[std::size_t(ql.path)];
             if (a.chainIds(pa) != b.chainIds(pb) || !near6(pa.m, pb.m))
                 return at + "path chain or map";
         }
         for (std::uint32_t k = 0; k < p.count; ++k)
             if (a.points[p.first + k].distanceTo(b.points[q.first + k]) > tol)
                 return at + "point " + std::to_string(k);
+        double pb[4], qb[4];
+        if (a.primBox(i, pb) != b.primBox(i, qb))
+            return at + "box";
         for (int k = 0; k < 4; ++k)
-            if (std::abs(a.bounds[i * 4 + std::size_t(k)] - b.bounds[i * 4 + std::size_t(k)]) > tol)
+            if (std::abs(pb[k] - qb[k]) > tol)
                 return at + "box";
-        if ((p.text < 0) != (q.text < 0) ||
-            (p.text >= 0 && !near6(a.texts[std::size_t(p.text)].m, b.texts[std::size_t(q.text)].m)))
+        if ((pl.text < 0) != (ql.text < 0) ||
+            (pl.text >= 0 && !near6(a.texts[std::size_t(pl.text)].m, b.texts[std::size_t(ql.text)].m)))
             return at + "text placement";
-        if ((p.rings < 0) != (q.rings < 0) || (p.gradient < 0) != (q.gradient < 0))
+        if ((pl.rings < 0) != (ql.rings < 0) || (pl.gradient < 0) != (ql.gradient < 0))
             return at + "rings or gradient";
-        if (p.rings >= 0) {
-            std::size_t n = a.ringSizes[std::size_t(p.rings)];
+        if (pl.rings >= 0) {
+            std::size_t n = a.ringSizes[std::size_t(pl.rings)];
             for (std::size_t k = 0; k <= n; ++k)
-                if (a.ringSizes[std::size_t(p.rings) + k] != b.ringSizes[std::size_t(q.rings) + k])
+                if (a.ringSizes[std::size_t(pl.rings) + k] != b.ringSizes[std::size_t(ql.rings) + k])
                     return at + "rings";
         }
-        if (p.gradient >= 0) {
-            double d = std::remainder(a.gradients[std::size_t(p.gradient)].angle -
-                                          b.gradients[std::size_t(q.gradient)].angle,
+        if (pl.gradient >= 0) {
+            double d = std::remainder(a.gradients[std::size_t(pl.gradient)].angle -
+                                          b.gradients[std::size_t(ql.gradient)].angle,
                                       2 * kPi);
             if (std::abs(d) > 1e-9)
                 return at + "gradient angle";

@@ -124,9 +124,9 @@ std::vector<Placed> textsOf(const OdGiDisplayList& list) {
     for (const auto& p : list.prims) {
         if (p.kind != OdGiPrimitive::kText)
             continue;
-        const OdGiTextPlacement& t = list.texts[std::size_t(p.text)];
+        const OdGiTextPlacement& t = list.texts[std::size_t(list.linksOf(p).text)];
         out.push_back({OdGePoint2d(t.m[4], t.m[5]), OdGeVector2d(t.m[0], t.m[1]),
-                       OdGeVector2d(t.m[2], t.m[3]), t.run.utf8});
+                       OdGeVector2d(t.m[2], t.m[3]), t.run->utf8});
     }
     return out;
 }

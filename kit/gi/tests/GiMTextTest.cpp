@@ -99,16 +99,16 @@ struct Fixture {
         for (const auto& p : out.list.prims) {
             const OdGePoint2d* pts = out.list.points.data() + p.first;
             if (p.kind == OdGiPrimitive::kText) {
-                const OdGiTextPlacement& t = out.list.texts[std::size_t(p.text)];
+                const OdGiTextPlacement& t = out.list.texts[std::size_t(out.list.linksOf(p).text)];
                 Run r;
-                r.text = t.run.utf8;
-                double x0 = t.run.x.front();
+                r.text = t.run->utf8;
+                double x0 = t.run->x.front();
                 r.x = t.m[4] + t.m[0] * x0;
                 r.y = t.m[5] + t.m[1] * x0;
                 r.height = t.m[3];
                 r.place = &t;
                 r.color = p.color;
-                r.facePath = t.run.face ? t.run.face->path() : "";
+                r.facePath = t.run->face ? t.run->face->path() : "";
                 out.runs.push_back(r);
             } else if (p.kind == OdGiPrimitive::kPolyline && p.count == 2) {
                 out.lines.push_back({pts[0], pts[1], p.color});
@@ -421,7 +421,8 @@ TEST(MTextLayout, BackgroundMaskIsDrawnFirstAroundTheText) {
         } else {
             EXPECT_EQ(3, mask.color.colorIndex());
         }
-        const double* b = o.list.bounds.data();
+        double b[4];
+        ASSERT_TRUE(o.list.primBox(0, b));
         EXPECT_NEAR(-5, b[0], 1e-6) << "half a height of border";
         EXPECT_NEAR(85, b[1], 1e-6);
         EXPECT_NEAR(w + 5, b[2], 1e-6);

@@ -151,7 +151,7 @@ TEST(GiOlePicture, PackagedAndPresentationBitmapsFillTheFrame) {
         OdGiDisplayList l = f.draw(oleData(compoundFile(c.streams)));
         ASSERT_EQ(1u, l.prims.size());
         ASSERT_EQ(OdGiPrimitive::kImage, l.prims[0].kind);
-        const OdGiImagePlacement& img = l.images[std::size_t(l.prims[0].image)];
+        const OdGiImagePlacement& img = l.images[std::size_t(l.linksOf(l.prims[0]).image)];
         ASSERT_EQ(48, img.data->width);
         ASSERT_EQ(32, img.data->height);
         // Pixel (0,0) is the frame's top left, (48,32) its bottom right.

@@ -35,6 +35,31 @@ struct AlignCase {
     double baselineFromAnchor;  // in text heights
 };
 
+// Texts of one string in the same fonts share one glyph run in a list (a drawing holds thousands of
+// the same label), whatever their place and height; another string has a run of its own.
+TEST(GiVectorizer, TextsOfTheSameStringShareTheirGlyphRun) {
+    Fixture f;
+    OdGiDbVectorizer v(f.ctx.get());
+    OdGiDisplayList list;
+    int n = 0;
+    for (const wchar_t* text : {L"Same", L"Same", L"Other", L"Same"}) {
+        OdDbTextPtr t = OdDbText::createObject();
+        t->setTextString(text);
+        t->setHeight(n == 3 ? 5 : 10);
+        t->setPosition(OdGePoint3d(100.0 * n++, 0, 0));
+        OdDbBlockTableRecord::cast(f.db->getModelSpaceId().openObject(OdDb::kForWrite))->appendOdDbEntity(t.get());
+        v.drawEntity(t.get(), list);
+    }
+    ASSERT_EQ(4u, list.texts.size());
+    EXPECT_EQ(list.texts[0].run, list.texts[1].run);
+    EXPECT_EQ(list.texts[0].run, list.texts[3].run) << "the height is the placement's";
+    EXPECT_NE(list.texts[0].run, list.texts[2].run);
+    EXPECT_EQ("Same", list.texts[1].run->utf8);
+    EXPECT_EQ("Other", list.texts[2].run->utf8);
+    EXPECT_NEAR(100, list.texts[1].m[4] - list.texts[0].m[4], 1e-9) << "each placed where its text stands";
+    EXPECT_NEAR(5, list.texts[3].m[3], 1e-9);
+}
+
 class TextAlignment : public testing::TestWithParam<AlignCase> {};
 
 TEST_P(TextAlignment, PlacesTheTextAroundItsAlignmentPoint) {
@@ -207,8 +232,8 @@ TEST(Vectorizer, SolidHatchWithAHoleIsOneEvenOddArea) {
     OdGiDisplayList list = f.draw(h.get());
     ASSERT_EQ(1u, list.prims.size());
     EXPECT_EQ(OdGiPrimitive::kPolygon, list.prims[0].kind);
-    ASSERT_GE(list.prims[0].rings, 0);
-    EXPECT_EQ(2u, list.ringSizes[std::size_t(list.prims[0].rings)]);
+    ASSERT_GE(list.linksOf(list.prims[0]).rings, 0);
+    EXPECT_EQ(2u, list.ringSizes[std::size_t(list.linksOf(list.prims[0]).rings)]);
 }
 
 }  // namespace

@@ -254,7 +254,8 @@ TEST(PdfUnderlay, AMissingOrDamagedFileDrawsTheFrameWithItsName) {
     OdGiDisplayList first = drawn(db.get(), all[0].get());
     int texts = 0, frames = 0;
     for (const auto& prim : first.prims) {
-        const double* b = &first.bounds[4 * std::size_t(&prim - first.prims.data())];
+        double b[4] = {0, 0, 0, 0};
+        EXPECT_TRUE(first.primBox(std::size_t(&prim - first.prims.data()), b));
         if (prim.kind == OdGiPrimitive::kText) {
             ++texts;
             EXPECT_GE(b[0], 0);

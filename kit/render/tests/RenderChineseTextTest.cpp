@@ -57,8 +57,8 @@ TEST(RenderChineseText, TrueTypeStyleByChineseFaceNameDrawsGlyphs) {
     OdGiDisplayList list;
     v.drawEntity(OdDbEntity::cast(id.openObject()).get(), list);
     ASSERT_EQ(1u, list.texts.size());
-    EXPECT_NE(std::string::npos, list.texts[0].run.face->familyName().find("CJK"));
-    EXPECT_EQ("\xE4\xB8\xAD\xE6\x96\x87", list.texts[0].run.utf8);
+    EXPECT_NE(std::string::npos, list.texts[0].run->face->familyName().find("CJK"));
+    EXPECT_EQ("\xE4\xB8\xAD\xE6\x96\x87", list.texts[0].run->utf8);
 }
 
 // A big font holding 中 (GBK D6D0) as a box with a vertical stroke.

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <random>
 
+#include "kit/db/DbRay.h"
+#include "kit/db/DbText.h"
+#include "kit/gi/GiVectorizer.h"
 #include "kit/render/tests/RenderTestDb.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/TestDisplay.h"
@@ -376,8 +379,9 @@ TEST(RenderCache, TheGridAnswersEveryPrimitiveThatMeetsAWindow) {
             ASSERT_TRUE(used) << "a small window uses the grid";
             tested += found.size();
             for (std::size_t i = 0; i < c->list.prims.size(); ++i) {
-                const double* b = c->list.bounds.data() + i * 4;
-                bool meets = b[2] >= w.x0 && b[0] <= w.x1 && b[3] >= w.y0 && b[1] <= w.y1;
+                double b[4];
+                // A primitive without a box is a candidate everywhere.
+                bool meets = !c->list.primBox(i, b) || (b[2] >= w.x0 && b[0] <= w.x1 && b[3] >= w.y0 && b[1] <= w.y1);
                 if (meets) {
                     EXPECT_TRUE(std::binary_search(found.begin(), found.end(), std::uint32_t(i)));
                 }
@@ -438,8 +442,8 @@ void checkPicturesOnOneAndEightThreads(bool lineWeights, bool smooth) {
     OdGsLayoutHelperPtr b = picture(8, many);
     EXPECT_EQ(0, differing(one.get(), many.get()));
     EXPECT_EQ(a->gsModel()->entitiesVectorized(), b->gsModel()->entitiesVectorized());
-    // Edits find their entities in the map the threads made of which chunk holds what: each edited
-    // entity is vectorised once again, in either picture.
+    // Edits find their entities in the map of which chunk holds what (made on several threads at the
+    // first edit): each edited entity is vectorised once again, in either picture.
     const unsigned long before = b->gsModel()->entitiesVectorized();
     OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
     const OdDbObjectIdArray& ids = model->entityIds();
@@ -521,6 +525,131 @@ TEST(RenderRetained, AFrameThatWouldMissItsBudgetIsADraftCompletedWhenTheHandSto
         EXPECT_FALSE(canvas.device->lastFrameWasDraft());
         EXPECT_EQ(0x0000FFu, canvas.at(50, 50)) << "complete once the hand stops";
     }
+}
+
+// A block of three lines, placed by references (the cache keeps them as placed pictures).
+OdDbObjectId threeLines(OdDbDatabase* db) {
+    OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::createObject();
+    block->setName(L"THREE");
+    OdDbObjectId id = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForWrite))->add(block.get());
+    for (int i = 0; i < 3; ++i)
+        block->appendOdDbEntity(makeLine(i * 3.0, 0, i * 3.0 + 2, 6).get());
+    return id;
+}
+
+// Lines with, every so often, a construction line (drawn, not counted in the extents), a reference
+// and a text.
+void appendMixed(OdDbBlockTableRecord* ms, OdDbObjectId block, int n, int seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> ux(0, 1000), uy(0, 600), ud(-8, 8);
+    for (int i = 0; i < n; ++i) {
+        double x = ux(rng), y = uy(rng);
+        if (i % 97 == 40) {
+            OdDbXlinePtr xl = OdDbXline::createObject();
+            xl->setBasePoint(OdGePoint3d(x, y, 0));
+            xl->setUnitDir(OdGeVector3d(1, 1, 0).normal());
+            ms->appendOdDbEntity(xl.get());
+        } else if (i % 31 == 7) {
+            OdDbBlockReferencePtr r = OdDbBlockReference::createObject();
+            r->setBlockTableRecord(block);
+            r->setPosition(OdGePoint3d(x, y, 0));
+            ms->appendOdDbEntity(r.get());
+        } else if (i % 13 == 5) {
+            OdDbTextPtr t = OdDbText::createObject();
+            t->setPosition(OdGePoint3d(x, y, 0));
+            t->setHeight(4);
+            t->setTextString(L"Box 12");
+            ms->appendOdDbEntity(t.get());
+        } else {
+            ms->appendOdDbEntity(makeLine(x, y, x + ud(rng), y + ud(rng)).get());
+        }
+    }
+}
+
+// The cache keeps an entity's box only where it is not the box of its points; every box it answers
+// must still be the extents of the entity drawn alone, after entities added one by one until the last
+// chunk splits, an edit that moves one, and an erasure.
+TEST(RenderCache, EachEntitysBoxIsThatOfItsOwnPictureThroughAddsEditsAndSplits) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbObjectId block = threeLines(db.get());
+    appendMixed(openBlock(db->getModelSpaceId()).get(), block, 1500, 3);
+    Screen s(db.get(), 400, 240);
+    s.device->update();
+    auto check = [&](const std::string& when) {
+        const OdGsBlockCache* cache = s.helper->gsModel()->peekBlockCache(s.view()->items()[0].drawable.get());
+        ASSERT_NE(nullptr, cache);
+        std::size_t kept = 0, held = 0;
+        for (const auto& c : cache->chunks) {
+            OdGiDbVectorizer v(s.ctx.get());
+            v.setDeviation(c->deviation);
+            v.setInstanceRecords(true);
+            kept += c->ownBoxes.size();
+            held += c->ids.size();
+            for (std::size_t slot = 0; slot < c->ids.size(); ++slot) {
+                OdGiDisplayList alone;
+                if (OdDbEntityPtr e = OdDbEntity::cast(c->ids[slot].openObject()))
+                    v.drawEntity(e.get(), alone);
+                const OdGsBox got = c->extentsOf(slot);
+                if (!alone.hasExtents()) {
+                    EXPECT_TRUE(got.isEmpty()) << when << ": slot " << slot;
+                    continue;
+                }
+                EXPECT_EQ(alone.xmin, got.xmin) << when << ": slot " << slot;
+                EXPECT_EQ(alone.ymin, got.ymin) << when << ": slot " << slot;
+                EXPECT_EQ(alone.xmax, got.xmax) << when << ": slot " << slot;
+                EXPECT_EQ(alone.ymax, got.ymax) << when << ": slot " << slot;
+            }
+        }
+        EXPECT_GT(kept, 0u) << when << ": references and construction lines keep boxes of their own";
+        EXPECT_EQ(openBlock(db->getModelSpaceId())->entityIds().size(), held) << when << ": each entity once";
+    };
+    check("first picture");
+    OdDbBlockTableRecordPtr ms = openBlock(db->getModelSpaceId());
+    for (int i = 0; i < 4; ++i) {
+        appendMixed(ms.get(), block, 300, 10 + i);
+        s.device->update();
+    }
+    std::size_t chunks = s.helper->gsModel()->peekBlockCache(s.view()->items()[0].drawable.get())->chunks.size();
+    EXPECT_GE(chunks, 4u) << "the last chunk split";
+    check("after the adds");
+    const OdDbObjectIdArray& ids = ms->entityIds();
+    OdDbLinePtr moved;
+    for (std::size_t i = ids.size() - 1; !moved; --i)
+        moved = OdDbLine::cast(ids[i].openObject(OdDb::kForWrite));
+    moved->setEndPoint(OdGePoint3d(-500, -300, 0));
+    moved = OdDbLinePtr();
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (OdDbBlockReferencePtr r = OdDbBlockReference::cast(ids[i].openObject(OdDb::kForWrite))) {
+            r->erase();
+            break;
+        }
+    s.device->update();
+    check("after an edit and an erasure");
+}
+
+// An export's device paints its frame in place: the same pixels as a device that keeps its retained
+// picture, with an overlay, a highlighted entity and the viewport border, at the first update and at
+// the next after an edit.
+TEST(RenderRetained, ADeviceDrawnOnceShowsWhatARetainingDeviceShows) {
+    OdDbDatabasePtr db = scatter(3000);
+    Screen kept(db.get(), 320, 200), once(db.get(), 320, 200);
+    odGsSetProperty(once.device.get(), L"DrawnOnce", true);
+    OdDbObjectId first = openBlock(db->getModelSpaceId())->entityIds()[0];
+    std::vector<OdGsModelPtr> overlays;
+    for (Screen* s : {&kept, &once}) {
+        overlays.push_back(overlayModel(s->device.get(), OdGsModel::kUserFg1));
+        s->view()->add(Marker::create(400, 250, 120, 5).get(), overlays.back().get());
+        s->view()->highlight(first);
+        s->view()->setViewportBorderVisibility(true);
+        s->device->update();
+    }
+    EXPECT_EQ(0, differing(kept.device.get(), once.device.get()));
+    EXPECT_TRUE(once.device->properties()->getAt(L"RasterImage").isNull()) << "no copy of the frame kept";
+    EXPECT_FALSE(kept.device->properties()->getAt(L"RasterImage").isNull());
+    OdDbLinePtr(OdDbLine::cast(first.openObject(OdDb::kForWrite)))->setEndPoint(OdGePoint3d(900, 500, 0));
+    kept.device->update();
+    once.device->update();
+    EXPECT_EQ(0, differing(kept.device.get(), once.device.get())) << "after the edit";
 }
 
 }  // namespace

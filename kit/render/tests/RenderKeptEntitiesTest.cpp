@@ -416,7 +416,8 @@ TEST(RenderKeptEntities, PicturesDrawAndMissingOnesShowTheirFileName) {
     // The name's glyphs lie inside the frame, in its lower left, no taller than a tenth of it.
     double xmin = 1e300, xmax = -1e300, ymax = -1e300;
     for (std::size_t i = 1; i < missing.prims.size(); ++i) {
-        const double* b = &missing.bounds[4 * i];
+        double b[4] = {0, 0, 0, 0};
+        EXPECT_TRUE(missing.primBox(i, b));
         xmin = std::min(xmin, b[0]);
         xmax = std::max(xmax, b[2]);
         ymax = std::max(ymax, b[3]);

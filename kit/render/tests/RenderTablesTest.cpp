@@ -155,7 +155,9 @@ std::multiset<std::tuple<long long, long long, long long, long long>> textBoxesO
     for (std::size_t i = 0; i < l.prims.size(); ++i) {
         if (l.prims[i].kind != OdGiPrimitive::kText)
             continue;
-        const double* b = &l.bounds[4 * i];
+        double b[4] = {0, 0, 0, 0};
+        if (!l.primBox(i, b))
+            continue;
         out.emplace(std::llround(b[0] * 100), std::llround(b[1] * 100), std::llround(b[2] * 100),
                     std::llround(b[3] * 100));
     }
@@ -207,7 +209,8 @@ TEST(RenderTables, ATableWithoutItsPictureDrawsItsCells) {
     EXPECT_FALSE(covers(line(40, 24, 60, 24), grid)) << "the filled cell's bottom border is off";
     bool filled = false;
     for (std::size_t i = 0; i < l.prims.size(); ++i) {
-        const double* box = &l.bounds[4 * i];
+        double box[4] = {0, 0, 0, 0};
+        EXPECT_TRUE(l.primBox(i, box));
         if (l.prims[i].kind == OdGiPrimitive::kPolygon && l.prims[i].color.colorIndex() == 3 &&
             std::abs(box[0] - 40) < 1e-6 && std::abs(box[1] - 24) < 1e-6 && std::abs(box[2] - 60) < 1e-6 &&
             std::abs(box[3] - 32) < 1e-6)
@@ -285,7 +288,8 @@ TEST(RenderTables, DamagedTableGroupsDrawOnlyWhatTheyHold) {
         const OdGiDisplayList l = drawnBy(db.get(), table.get(), false);
         EXPECT_EQ(c.draws, !l.prims.empty());
         for (std::size_t i = 0; i < l.prims.size(); ++i) {
-            const double* b = &l.bounds[4 * i];
+            double b[4] = {0, 0, 0, 0};
+            EXPECT_TRUE(l.primBox(i, b));
             // Within the table's columns; a text may stand over a row that lost its height, not far.
             EXPECT_TRUE(b[0] >= 9 && b[2] <= 61 && b[1] >= 20 && b[3] <= 55) << "at the table";
         }
