@@ -185,10 +185,12 @@ std::vector<uint8_t> dwgWriteFileR2000(const DwgR2000Parts& parts) {
 
     std::vector<DwgObjectLocation> map;
     map.reserve(parts.objects.size());
+    size_t at = file.size();
     for (const DwgR2000Parts::Record& r : parts.objects) {
-        map.push_back({r.handle, file.size()});
-        file.insert(file.end(), r.bytes.begin(), r.bytes.end());
+        map.push_back({r.handle, at});
+        at += r.size;
     }
+    file.insert(file.end(), parts.objectBytes.begin(), parts.objectBytes.end());
     std::vector<uint8_t> mapBytes = dwgWriteObjectMap(std::move(map));
     loc[2] = {static_cast<uint32_t>(file.size()), static_cast<uint32_t>(mapBytes.size())};
     file.insert(file.end(), mapBytes.begin(), mapBytes.end());
