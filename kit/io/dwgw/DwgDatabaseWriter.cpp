@@ -101,8 +101,10 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
         if (!id.isNull() && !id.isErased())
             ids.push_back(id);
     });
-    std::sort(ids.begin(), ids.end(),
-              [](const OdDbObjectId& a, const OdDbObjectId& b) { return handleOf(a) < handleOf(b); });
+    // The drawing's objects usually come in handle order already.
+    auto byHandle = [](const OdDbObjectId& a, const OdDbObjectId& b) { return handleOf(a) < handleOf(b); };
+    if (!std::is_sorted(ids.begin(), ids.end(), byHandle))
+        std::sort(ids.begin(), ids.end(), byHandle);
 
     DwgFileParts parts;
     parts.version = release;
@@ -143,6 +145,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     // open until then, so their opening is not undone and redone on the threads.
     struct Job {
         OdDbObjectPtr obj;
+        uint64_t handle = 0;
         std::uint16_t type = 0;
         std::uint32_t proxyClassId = 0;
         bool withLinks = false;
@@ -324,6 +327,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             }
         }
         job.obj = std::move(obj);
+        job.handle = handleOf(id);
         job.type = type;
         job.proxyClassId = proxyClassId;
         jobs.push_back(std::move(job));
@@ -369,7 +373,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     // The first object that cannot be written fails the save, as it would one object after another.
     for (const Run& run : runs) {
         if (run.failedAt != SIZE_MAX)
-            return failed(eNotImplementedYet, "object " + std::to_string(handleOf(jobs[run.failedAt].obj->objectId())) +
+            return failed(eNotImplementedYet, "object " + std::to_string(jobs[run.failedAt].handle) +
                                                   ": " + run.error);
     }
     size_t objectBytes = 0;
@@ -380,7 +384,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     for (size_t r = 0; r < runCount; ++r) {
         Run& run = runs[r];
         for (size_t k = 0; k < run.sizes.size(); ++k)
-            parts.objects.push_back({handleOf(jobs[r * kRun + k].obj->objectId()), run.sizes[k]});
+            parts.objects.push_back({jobs[r * kRun + k].handle, run.sizes[k]});
         parts.objectBytes.insert(parts.objectBytes.end(), run.bytes.begin(), run.bytes.end());
         std::vector<uint8_t>().swap(run.bytes);
     }

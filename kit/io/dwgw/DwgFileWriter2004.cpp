@@ -378,10 +378,11 @@ std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts, bool inOrder) {
         size_t from;
         std::span<const uint8_t> data;
         std::vector<uint8_t> body;
+        uint8_t header[32];  // before its mask, which depends on where the page lands
     };
     std::vector<PackedPage> pages;
     forEachSectionPage(sections, [&](Section& s, size_t, size_t k, size_t from, std::span<const uint8_t> data) {
-        pages.push_back({&s, k, from, data, {}});
+        pages.push_back({&s, k, from, data, {}, {}});
     });
     constexpr size_t kPagesPerRun = 16;
     dxf::DxfRunParts(
@@ -394,6 +395,16 @@ std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts, bool inOrder) {
                 if (!p.data.empty())
                     std::memcpy(chunk.data(), p.data.data(), p.data.size());
                 p.body = p.section->compressed ? dwgCompress2004(chunk.data(), chunk.size()) : chunk;
+                uint8_t* header = p.header;
+                std::memset(header, 0, 32);
+                setRL(header, kDataPageType);
+                setRL(header + 4, p.section->type);
+                setRL(header + 8, static_cast<uint32_t>(p.body.size()));
+                setRL(header + 12, static_cast<uint32_t>(padTo32(32 + p.body.size())));
+                setRL(header + 16, static_cast<uint32_t>(p.from));
+                const uint32_t dataSum = dwgPageChecksum(0, p.body.data(), p.body.size());
+                setRL(header + 28, dataSum);
+                setRL(header + 24, dwgPageChecksum(dataSum, header, 32));
             }
         },
         inOrder);
@@ -415,15 +426,7 @@ std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts, bool inOrder) {
         const std::vector<uint8_t>& body = p.body;
         const uint32_t at = static_cast<uint32_t>(file.size());
         const uint32_t pageSize = static_cast<uint32_t>(padTo32(32 + body.size()));
-        uint8_t header[32] = {};
-        setRL(header, kDataPageType);
-        setRL(header + 4, s.type);
-        setRL(header + 8, static_cast<uint32_t>(body.size()));
-        setRL(header + 12, pageSize);
-        setRL(header + 16, static_cast<uint32_t>(p.from));
-        const uint32_t dataSum = dwgPageChecksum(0, body.data(), body.size());
-        setRL(header + 28, dataSum);
-        setRL(header + 24, dwgPageChecksum(dataSum, header, 32));
+        uint8_t* header = p.header;
         const uint32_t mask = kPageMask ^ at;
         for (int w = 0; w < 8; ++w) {
             const uint8_t* b = header + 4 * w;

@@ -589,19 +589,22 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
         data.patchRL(sizePos, static_cast<uint32_t>(dataBits));
     data.appendBits(handles.bytes(), handles.position());
     data.alignByte();
-    std::vector<uint8_t> body = data.take();
-    body.resize(data.position() / 8);
+    const std::vector<uint8_t>& body = data.bytes();
+    const size_t bodySize = data.position() / 8;
 
-    DwgBitWriter record(v);
-    record.writeMS(static_cast<uint32_t>(body.size()));
+    // The size (and from 2010 on the handle stream's size in bits) are whole bytes: the record goes
+    // straight onto `out`, its CRC over what it added.
+    DwgBitWriter sizes(v);
+    sizes.writeMS(static_cast<uint32_t>(bodySize));
     if (v >= DwgVersion::R2010)
-        record.writeUMC(body.size() * 8 - dataBits);  // the handle stream's size in bits
-    record.writeBytes(body.data(), body.size());
-    std::vector<uint8_t> bytes = record.take();
-    uint16_t crc = dwgCrc16(bytes.data(), bytes.size());
-    bytes.push_back(static_cast<uint8_t>(crc));
-    bytes.push_back(static_cast<uint8_t>(crc >> 8));
-    out.insert(out.end(), bytes.begin(), bytes.end());
+        sizes.writeUMC(bodySize * 8 - dataBits);
+    const std::vector<uint8_t>& prefix = sizes.bytes();
+    const size_t start = out.size();
+    out.insert(out.end(), prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(sizes.position() / 8));
+    out.insert(out.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(bodySize));
+    uint16_t crc = dwgCrc16(out.data() + start, out.size() - start);
+    out.push_back(static_cast<uint8_t>(crc));
+    out.push_back(static_cast<uint8_t>(crc >> 8));
     return true;
 }
 

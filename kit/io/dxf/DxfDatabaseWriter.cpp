@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "kit/db/DbPolygonMesh.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbReadProgress.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/io/dxf/DxfClassMap.h"
@@ -22,6 +24,7 @@
 #include "kit/io/dxf/DxfFilers.h"
 #include "kit/io/dxf/DxfModelerData.h"
 #include "kit/io/dxf/DxfTokenizer.h"
+#include "kit/io/dxf/DxfWorkerParts.h"
 #include "kit/runtime/OdError.h"
 
 namespace dxf {
@@ -29,6 +32,8 @@ namespace dxf {
 namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
+// Long lists of entities are written in runs of this many records side by side, joined in order.
+constexpr std::size_t kEntityRun = 4096;
 
 // The entity types an R12 file may hold; others are written as the simpler entities they explode into.
 bool IsR12Type(std::string_view t) {
@@ -53,6 +58,8 @@ public:
             m_handleCode105 = false;
         }
         if (code == 5 && h.isNull()) {
+            // Fresh handles are given out in file order: a run written aside cannot know them.
+            m_needsOrder = m_needsOrder || m_aside;
             h = OdDbHandle(m_next++);
         }
         CDxfModelerFiler::wrHandle(code, h);
@@ -69,6 +76,10 @@ public:
         return it == m_classNumbers.end() ? 0 : it->second;
     }
     std::uint64_t m_next;
+    // A filer of a run of entities written aside: what must be written in file order (fresh handles,
+    // modeler data kept for their own section) marks the run to be written again in order.
+    bool m_aside = false;
+    bool m_needsOrder = false;
     bool m_r12Filter = false;
     bool m_handleCode105 = false;
     std::map<std::string, int> m_classNumbers;  // by DXF name, as the CLASSES section numbers them
@@ -76,11 +87,12 @@ public:
 
 class CWriter {
 public:
-    CWriter(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out)
+    CWriter(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out, bool inOrder)
         : m_db(const_cast<OdDbDatabase*>(db)),
           m_version(version),
           m_r12(version <= OdDb::vAC09),
           m_binary(binary),
+          m_inOrder(inOrder),
           m_out(out),
           m_writer(m_body, binary, binary && m_r12),
           m_codec(version >= OdDb::vAC21, db->getDWGCODEPAGE().toUtf8()),
@@ -96,8 +108,17 @@ private:
     void Entities();
     void Objects();
     void Thumbnail();
-    void Entity(const OdDbObjectId& id, int depth = 0);
-    void EntityObject(const OdDbEntity* ent, int depth);
+    void Entity(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbObjectId& id, int depth = 0);
+    void EntityObject(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbEntity* ent, int depth);
+    // The records of `ids` in their order, in runs written side by side when there are many.
+    void EntityList(const OdDbObjectIdArray& ids);
+    // The body written so far goes to the pieces joined behind the header.
+    void Cut();
+    void Step() {
+        if (m_progress) {
+            m_progress->step();
+        }
+    }
     void Object(const OdDbObject* obj);
     OdString BlockNameOut(const OdString& name) const;
 
@@ -105,8 +126,11 @@ private:
     OdDb::DwgVersion m_version;
     bool m_r12;
     bool m_binary;
+    bool m_inOrder;
     std::string& m_out;
     std::string m_body;
+    std::vector<std::string> m_pieces;
+    std::optional<OdDbReadProgress> m_progress;
     CDxfGroupWriter m_writer;
     CDxfTextCodec m_codec;
     CWriteFiler m_filer;
@@ -115,11 +139,22 @@ private:
 
 void CWriter::Run() {
     DxfFromDwgVersion(m_version, m_dxfVersion);
+    // A step for each part before and after the entities, and for each run of entities.
+    std::size_t entities = 0;
+    for (OdDbObjectId space : {m_db->getModelSpaceId(), m_db->getPaperSpaceId()}) {
+        if (OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(space.openObject())) {
+            entities += btr->entityIds().size();
+        }
+    }
+    m_progress.emplace(m_db, L"Saving to DXF", 4 + entities / kEntityRun);
     if (!m_r12) {
         Classes();
     }
+    Step();
     Tables();
+    Step();
     Blocks();
+    Step();
     Entities();
     if (!m_r12) {
         Objects();
@@ -127,13 +162,30 @@ void CWriter::Run() {
         Thumbnail();
     }
     m_writer.String(0, "EOF");
+    Cut();
     // The header goes last into the buffer but first into the file: its handle seed must cover the
     // handles given out while writing the rest.
     std::string header;
     CDxfGroupWriter headerWriter(header, m_binary, m_binary && m_r12);
     Header(headerWriter);
+    std::size_t size = header.size();
+    for (const std::string& piece : m_pieces) {
+        size += piece.size();
+    }
     m_out = std::move(header);
-    m_out.append(m_body, m_binary ? kDxfBinarySentinel.size() : 0, std::string::npos);
+    m_out.reserve(size);
+    // The body's writer began it with the binary sentinel, which the header has already.
+    bool first = true;
+    for (std::string& piece : m_pieces) {
+        m_out.append(piece, first && m_binary ? kDxfBinarySentinel.size() : 0, std::string::npos);
+        first = false;
+        std::string().swap(piece);
+    }
+}
+
+void CWriter::Cut() {
+    m_pieces.push_back(std::move(m_body));
+    m_body.clear();
 }
 
 void CWriter::Header(CDxfGroupWriter& w) {
@@ -481,9 +533,7 @@ void CWriter::Blocks() {
             begin->dxfOutXData(&m_filer);
         }
         if (!layoutBlock) {
-            for (const auto& eid : btr->entityIds()) {
-                Entity(eid);
-            }
+            EntityList(btr->entityIds());
         }
         m_writer.String(0, "ENDBLK");
         if (OdDbObjectPtr end = btr->blockEndId().openObject()) {
@@ -503,17 +553,21 @@ void CWriter::Blocks() {
     m_writer.String(0, "ENDSEC");
 }
 
-void CWriter::Entity(const OdDbObjectId& id, int depth) {
+void CWriter::Entity(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbObjectId& id, int depth) {
     OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
     if (!ent || ent->isErased()) {
         return;
     }
-    EntityObject(ent.get(), depth);
+    EntityObject(filer, w, ent.get(), depth);
 }
 
-void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
+void CWriter::EntityObject(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbEntity* ent, int depth) {
     // R12 has no solids: they go as the pieces they explode into.
-    const bool modeler = !m_r12 && m_filer.BeginEntity(ent);
+    const bool modeler = !m_r12 && filer.BeginEntity(ent);
+    if (modeler && filer.m_aside) {
+        filer.m_needsOrder = true;
+        return;
+    }
     std::string type = modeler ? DxfClassName(ent) : DxfTypeName(ent);
     if (m_r12 && !IsR12Type(type)) {
         // R12 readers know only the old types: file the pieces the entity explodes into.
@@ -521,7 +575,7 @@ void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
         if (depth < 4 && ent->explode(pieces) == eOk) {
             for (const auto& p : pieces) {
                 if (auto piece = OdDbEntity::cast(p)) {
-                    EntityObject(piece.get(), depth + 1);
+                    EntityObject(filer, w, piece.get(), depth + 1);
                 }
             }
         }
@@ -530,12 +584,12 @@ void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
     if (m_r12 && type == "VIEWPORT" && ent->xData(L"ACAD").isNull()) {
         return;  // R12 readers need a viewport's data in its ACAD extended data, which later versions lack
     }
-    m_filer.WriteUtf8(0, type);
+    filer.WriteUtf8(0, type);
     bool proxy = !OdDbProxyEntity::cast(ent).isNull();
-    m_filer.m_r12Filter = m_r12 && proxy;
-    ent->dxfOut(&m_filer);
-    m_filer.EndEntity();
-    m_filer.m_r12Filter = false;
+    filer.m_r12Filter = m_r12 && proxy;
+    ent->dxfOut(&filer);
+    filer.EndEntity();
+    filer.m_r12Filter = false;
     // Old-style polylines and inserts with attributes are followed by what they own.
     const OdDbObjectIdArray* subs = nullptr;
     OdDbObjectId seqend;
@@ -561,37 +615,95 @@ void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
     for (const auto& id : *subs) {
         OdDbObjectPtr sub = id.openObject();
         if (sub && !sub->isErased()) {
-            m_filer.WriteUtf8(0, DxfTypeName(sub.get()));
-            m_filer.m_r12Filter = m_r12 && !OdDbProxyEntity::cast(sub).isNull();
-            sub->dxfOut(&m_filer);
-            m_filer.m_r12Filter = false;
+            filer.WriteUtf8(0, DxfTypeName(sub.get()));
+            filer.m_r12Filter = m_r12 && !OdDbProxyEntity::cast(sub).isNull();
+            sub->dxfOut(&filer);
+            filer.m_r12Filter = false;
         }
     }
-    m_writer.String(0, "SEQEND");
+    w.String(0, "SEQEND");
     if (OdDbObjectPtr end = seqend.openObject()) {
-        end->dxfOut(&m_filer);
+        end->dxfOut(&filer);
     } else {
-        m_filer.wrHandle(5, OdDbHandle());
+        filer.wrHandle(5, OdDbHandle());
         if (!m_r12) {
-            m_filer.wrObjectId(330, ent->objectId());
-            m_writer.String(100, "AcDbEntity");
+            filer.wrObjectId(330, ent->objectId());
+            w.String(100, "AcDbEntity");
         }
-        m_filer.wrString(8, ent->layer());
+        filer.wrString(8, ent->layer());
+    }
+}
+
+void CWriter::EntityList(const OdDbObjectIdArray& ids) {
+    constexpr std::size_t kRun = kEntityRun;
+    if (m_inOrder || ids.size() < 2 * kRun) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            Entity(m_filer, m_writer, ids[i]);
+            if ((i + 1) % kRun == 0) {
+                Step();
+            }
+        }
+        return;
+    }
+    // Records name other objects (layers, styles, blocks) they open for that, and a list may name an
+    // entity twice. Opening and closing an object is no read-only step, so every object stays open
+    // while the runs are written: then the threads only read.
+    std::vector<OdDbObjectPtr> held;
+    m_db->forEachObject([&held](const OdDbObjectId& id) {
+        if (OdDbObjectPtr obj = id.openObject()) {
+            held.push_back(std::move(obj));
+        }
+    });
+    struct TRun {
+        std::string text;
+        bool needsOrder = false;
+    };
+    std::vector<TRun> runs((ids.size() + kRun - 1) / kRun);
+    std::size_t told = 0;
+    DxfRunParts(runs.size(), [&](std::size_t r) {
+        TRun& run = runs[r];
+        CDxfGroupWriter w(run.text, m_binary, m_binary && m_r12);
+        CWriteFiler filer(w, m_codec, m_db, m_version, 0);
+        filer.m_classNumbers = m_filer.m_classNumbers;
+        filer.m_aside = true;
+        for (std::size_t i = r * kRun; i < std::min<std::size_t>(ids.size(), (r + 1) * kRun) && !filer.m_needsOrder;
+             ++i) {
+            Entity(filer, w, ids[i]);
+        }
+        run.needsOrder = filer.m_needsOrder;
+        if (run.needsOrder) {
+            std::string().swap(run.text);
+        } else if (m_binary) {
+            run.text.erase(0, kDxfBinarySentinel.size());
+        }
+    }, false, [&](std::size_t finished) {
+        for (; told < finished; ++told) {
+            Step();
+        }
+    });
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].needsOrder) {
+            for (std::size_t i = r * kRun; i < std::min<std::size_t>(ids.size(), (r + 1) * kRun); ++i) {
+                Entity(m_filer, m_writer, ids[i]);
+            }
+            continue;
+        }
+        Cut();
+        m_pieces.push_back(std::move(runs[r].text));
     }
 }
 
 void CWriter::Entities() {
     m_writer.String(0, "SECTION");
     m_writer.String(2, "ENTITIES");
+    OdDbObjectIdArray ids;
     for (OdDbObjectId space : {m_db->getModelSpaceId(), m_db->getPaperSpaceId()}) {
         OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(space.openObject());
-        if (!btr) {
-            continue;
-        }
-        for (const auto& id : btr->entityIds()) {
-            Entity(id);
+        if (btr) {
+            ids.append(btr->entityIds());
         }
     }
+    EntityList(ids);
     m_writer.String(0, "ENDSEC");
 }
 
@@ -651,7 +763,7 @@ std::string DxfClassName(const OdDbObject* obj) {
 }
 
 OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,
-                          std::string& message) {
+                          std::string& message, EDxfWriteThreads threads) {
     EDxfVersion v;
     if (!DxfFromDwgVersion(version, v)) {
         message = "DXF is not written in this version";
@@ -659,7 +771,7 @@ OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool
     }
     out.clear();
     try {
-        CWriter writer(db, version, binary, out);
+        CWriter writer(db, version, binary, out, threads == EDxfWriteThreads::kOne);
         writer.Run();
     } catch (const OdError& e) {
         message = e.description().toUtf8();
