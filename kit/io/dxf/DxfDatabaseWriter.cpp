@@ -111,7 +111,8 @@ private:
     void Entity(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbObjectId& id, int depth = 0);
     void EntityObject(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbEntity* ent, int depth);
     // The records of `ids` in their order, in runs written side by side when there are many.
-    void EntityList(const OdDbObjectIdArray& ids);
+    // With `stepped`, each run of them is a step of the progress.
+    void EntityList(const OdDbObjectIdArray& ids, bool stepped = false);
     // The body written so far goes to the pieces joined behind the header.
     void Cut();
     void Step() {
@@ -146,7 +147,7 @@ void CWriter::Run() {
             entities += btr->entityIds().size();
         }
     }
-    m_progress.emplace(m_db, L"Saving to DXF", 4 + entities / kEntityRun);
+    m_progress.emplace(m_db, L"Saving to DXF", 4 + (entities + kEntityRun - 1) / kEntityRun);
     if (!m_r12) {
         Classes();
     }
@@ -161,6 +162,7 @@ void CWriter::Run() {
         DxfWriteModelerSection(m_writer, m_filer.Store());
         Thumbnail();
     }
+    Step();
     m_writer.String(0, "EOF");
     Cut();
     // The header goes last into the buffer but first into the file: its handle seed must cover the
@@ -634,12 +636,12 @@ void CWriter::EntityObject(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbEnt
     }
 }
 
-void CWriter::EntityList(const OdDbObjectIdArray& ids) {
+void CWriter::EntityList(const OdDbObjectIdArray& ids, bool stepped) {
     constexpr std::size_t kRun = kEntityRun;
     if (m_inOrder || ids.size() < 2 * kRun) {
         for (std::size_t i = 0; i < ids.size(); ++i) {
             Entity(m_filer, m_writer, ids[i]);
-            if ((i + 1) % kRun == 0) {
+            if (stepped && ((i + 1) % kRun == 0 || i + 1 == ids.size())) {
                 Step();
             }
         }
@@ -677,7 +679,7 @@ void CWriter::EntityList(const OdDbObjectIdArray& ids) {
             run.text.erase(0, kDxfBinarySentinel.size());
         }
     }, false, [&](std::size_t finished) {
-        for (; told < finished; ++told) {
+        for (; stepped && told < finished; ++told) {
             Step();
         }
     });
@@ -703,7 +705,7 @@ void CWriter::Entities() {
             ids.append(btr->entityIds());
         }
     }
-    EntityList(ids);
+    EntityList(ids, true);
     m_writer.String(0, "ENDSEC");
 }
 
