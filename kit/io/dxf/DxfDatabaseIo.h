@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kit/db/Db.h"
+#include "kit/runtime/OdArray.h"
 #include "kit/io/dxf/DxfDocument.h"
 #include "kit/runtime/OdResult.h"
 
@@ -54,6 +55,9 @@ enum class EDxfWriteThreads {
 // Files the database as DXF of `version` (R12, 2000 to 2018). The progress goes to the database's host
 // services as the phase "Saving to DXF".
 OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,
+                          std::string& message, EDxfWriteThreads threads = EDxfWriteThreads::kAuto);
+// The same into a byte array, as a file format hands the file on.
+OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, OdBinaryData& out,
                           std::string& message, EDxfWriteThreads threads = EDxfWriteThreads::kAuto);
 
 // The record type an object is filed under ("LINE", "POLYLINE" for meshes, the kept type of proxies).

@@ -2,6 +2,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/db/Db2dPolyline.h"
@@ -85,20 +86,34 @@ public:
     std::map<std::string, int> m_classNumbers;  // by DXF name, as the CLASSES section numbers them
 };
 
+// What the passes over every object ask of an object that its class alone answers, found once per
+// class: a drawing of a million lines asks it a million times.
+struct TClassKind {
+    bool entity = false;
+    bool symbolTable = false;
+    bool symbolRecord = false;
+    bool proxyObject = false;
+    bool mayKeepData = false;        // a proxy or kept-data class: the answers below depend on the object
+    std::string dxfName;             // DxfClassName, for classes that keep no data
+    const TDxfClassInfo* info = nullptr;
+};
+
 class CWriter {
 public:
-    CWriter(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out, bool inOrder)
+    CWriter(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, bool inOrder)
         : m_db(const_cast<OdDbDatabase*>(db)),
           m_version(version),
           m_r12(version <= OdDb::vAC09),
           m_binary(binary),
           m_inOrder(inOrder),
-          m_out(out),
           m_writer(m_body, binary, binary && m_r12),
           m_codec(version >= OdDb::vAC21, db->getDWGCODEPAGE().toUtf8()),
           m_filer(m_writer, m_codec, m_db, version, db->handseed().value()) {}
 
     void Run();
+    // The file: the header, then the body, into `out` (a string or a byte array).
+    template <class TOut>
+    void Join(TOut& out);
 
 private:
     void Header(CDxfGroupWriter& w);
@@ -115,6 +130,7 @@ private:
     void EntityList(const OdDbObjectIdArray& ids, bool stepped = false);
     // The body written so far goes to the pieces joined behind the header.
     void Cut();
+    const TClassKind& KindOf(const OdDbObject* obj);
     void Step() {
         if (m_progress) {
             m_progress->step();
@@ -128,10 +144,13 @@ private:
     bool m_r12;
     bool m_binary;
     bool m_inOrder;
-    std::string& m_out;
+    std::string m_header;
     std::string m_body;
     std::vector<std::string> m_pieces;
     std::optional<OdDbReadProgress> m_progress;
+    std::unordered_map<const OdRxClass*, TClassKind> m_kinds;
+    const OdRxClass* m_lastClass = nullptr;
+    const TClassKind* m_lastKind = nullptr;
     CDxfGroupWriter m_writer;
     CDxfTextCodec m_codec;
     CWriteFiler m_filer;
@@ -167,22 +186,50 @@ void CWriter::Run() {
     Cut();
     // The header goes last into the buffer but first into the file: its handle seed must cover the
     // handles given out while writing the rest.
-    std::string header;
-    CDxfGroupWriter headerWriter(header, m_binary, m_binary && m_r12);
+    CDxfGroupWriter headerWriter(m_header, m_binary, m_binary && m_r12);
     Header(headerWriter);
-    std::size_t size = header.size();
+}
+
+template <class TOut>
+void CWriter::Join(TOut& out) {
+    std::size_t size = m_header.size();
     for (const std::string& piece : m_pieces) {
         size += piece.size();
     }
-    m_out = std::move(header);
-    m_out.reserve(size);
+    out.clear();
+    out.reserve(size);
+    out.insert(out.end(), m_header.begin(), m_header.end());
     // The body's writer began it with the binary sentinel, which the header has already.
     bool first = true;
     for (std::string& piece : m_pieces) {
-        m_out.append(piece, first && m_binary ? kDxfBinarySentinel.size() : 0, std::string::npos);
+        out.insert(out.end(), piece.begin() + (first && m_binary ? std::ptrdiff_t(kDxfBinarySentinel.size()) : 0),
+                   piece.end());
         first = false;
         std::string().swap(piece);
     }
+}
+
+const TClassKind& CWriter::KindOf(const OdDbObject* obj) {
+    const OdRxClass* c = obj->isA();
+    if (c == m_lastClass) {
+        return *m_lastKind;
+    }
+    auto [at, added] = m_kinds.try_emplace(c);
+    if (added) {
+        TClassKind& k = at->second;
+        k.entity = !OdDbEntity::cast(obj).isNull();
+        k.symbolTable = !OdDbSymbolTable::cast(obj).isNull();
+        k.symbolRecord = !OdDbSymbolTableRecord::cast(obj).isNull();
+        k.proxyObject = !OdDbProxyObject::cast(obj).isNull();
+        k.mayKeepData = odDbKeptDataOf(obj) != nullptr;
+        if (!k.mayKeepData) {
+            k.dxfName = DxfClassName(obj);
+            k.info = DxfClassFor(k.dxfName);
+        }
+    }
+    m_lastClass = c;
+    m_lastKind = &at->second;
+    return at->second;
 }
 
 void CWriter::Cut() {
@@ -346,6 +393,16 @@ void CWriter::Classes() {
         if (!obj) {
             return;
         }
+        const TClassKind& kind = KindOf(obj.get());
+        if (!kind.mayKeepData) {
+            // Neither kept data nor a proxy: the class says it all.
+            if (kind.info && kind.info->appName) {
+                auto& u = used[kind.dxfName];
+                u.first = kind.info;
+                ++u.second;
+            }
+            return;
+        }
         std::string name = DxfClassName(obj.get());
         const TDxfClassInfo* info = DxfClassFor(name);
         if (info && info->appName) {
@@ -441,7 +498,7 @@ void CWriter::Tables() {
     std::map<OdDbObjectId, OdDbObjectIdArray> proxyRecords;
     m_db->forEachObject([&](const OdDbObjectId& id) {
         OdDbObjectPtr obj = id.openObject();
-        if (obj && !obj->isErased() && !OdDbProxyObject::cast(obj).isNull() &&
+        if (obj && !obj->isErased() && KindOf(obj.get()).proxyObject &&
             !OdDbSymbolTable::cast(obj->ownerId().openObject()).isNull()) {
             proxyRecords[obj->ownerId()].push_back(id);
         }
@@ -726,10 +783,12 @@ void CWriter::Objects() {
             return;
         }
         OdDbObjectPtr obj = id.openObject();
-        if (!obj || obj->isErased() || !OdDbEntity::cast(obj).isNull() ||
-            !OdDbSymbolTable::cast(obj).isNull() || !OdDbSymbolTableRecord::cast(obj).isNull() ||
-            (!OdDbProxyObject::cast(obj).isNull() &&
-             !OdDbSymbolTable::cast(obj->ownerId().openObject()).isNull())) {
+        if (!obj || obj->isErased()) {
+            return;
+        }
+        const TClassKind& kind = KindOf(obj.get());
+        if (kind.entity || kind.symbolTable || kind.symbolRecord ||
+            (kind.proxyObject && !OdDbSymbolTable::cast(obj->ownerId().openObject()).isNull())) {
             return;
         }
         Object(obj.get());
@@ -764,8 +823,11 @@ std::string DxfClassName(const OdDbObject* obj) {
     return name;
 }
 
-OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,
-                          std::string& message, EDxfWriteThreads threads) {
+namespace {
+
+template <class TOut>
+OdResult WriteInto(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, TOut& out, std::string& message,
+                   EDxfWriteThreads threads) {
     EDxfVersion v;
     if (!DxfFromDwgVersion(version, v)) {
         message = "DXF is not written in this version";
@@ -773,13 +835,27 @@ OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool
     }
     out.clear();
     try {
-        CWriter writer(db, version, binary, out, threads == EDxfWriteThreads::kOne);
+        CWriter writer(db, version, binary, threads == EDxfWriteThreads::kOne);
         writer.Run();
+        writer.Join(out);
     } catch (const OdError& e) {
+        out.clear();
         message = e.description().toUtf8();
         return e.code() == eOk ? eDxfWriteError : e.code();
     }
     return eOk;
+}
+
+}  // namespace
+
+OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,
+                          std::string& message, EDxfWriteThreads threads) {
+    return WriteInto(db, version, binary, out, message, threads);
+}
+
+OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, OdBinaryData& out,
+                          std::string& message, EDxfWriteThreads threads) {
+    return WriteInto(db, version, binary, out, message, threads);
 }
 
 }  // namespace dxf
