@@ -196,14 +196,19 @@ void CWriter::Join(TOut& out) {
     for (const std::string& piece : m_pieces) {
         size += piece.size();
     }
+    // Bytes of the output's own type, so each piece goes in as one block copy.
+    using TByte = typename TOut::value_type;
+    auto append = [&out](const std::string& text, std::size_t from) {
+        const TByte* begin = reinterpret_cast<const TByte*>(text.data());
+        out.insert(out.end(), begin + from, begin + text.size());
+    };
     out.clear();
     out.reserve(size);
-    out.insert(out.end(), m_header.begin(), m_header.end());
+    append(m_header, 0);
     // The body's writer began it with the binary sentinel, which the header has already.
     bool first = true;
     for (std::string& piece : m_pieces) {
-        out.insert(out.end(), piece.begin() + (first && m_binary ? std::ptrdiff_t(kDxfBinarySentinel.size()) : 0),
-                   piece.end());
+        append(piece, first && m_binary ? kDxfBinarySentinel.size() : 0);
         first = false;
         std::string().swap(piece);
     }
