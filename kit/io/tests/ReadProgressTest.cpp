@@ -268,4 +268,34 @@ TEST(WriteProgress, EverySaveStepsItsPhaseFromTheSavingThread) {
     fs::remove_all(dir, ec);
 }
 
+// A drawing keeps a plain pointer to the services it was made with; saved after they are gone, it is
+// written whole and its progress goes to no one.
+TEST(WriteProgress, ASaveAfterItsServicesAreGoneTellsNoOne) {
+    odKitInitialize();
+    OdDbDatabasePtr db;
+    {
+        OdSmartPtr<CRecordingServices> services(new CRecordingServices);
+        db = services->createDatabase(true);
+        EXPECT_TRUE(OdDbHostAppServices::isLive(db->appServices()));
+    }
+    EXPECT_FALSE(OdDbHostAppServices::isLive(db->appServices()));
+    {
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+        OdDbLinePtr line = OdDbLine::createObject();
+        line->setEndPoint(OdGePoint3d(10, 10, 0));
+        ms->appendOdDbEntity(line.get());
+    }
+    const fs::path dir = fs::temp_directory_path() / ("np-write-orphan-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(dir);
+    for (const auto& [type, name] : {std::pair{OdDb::kDwg, "a.dwg"}, std::pair{OdDb::kDxf, "a.dxf"}}) {
+        const OdString path = OdString::fromUtf8((dir / name).string());
+        ASSERT_EQ(db->writeFile(path, type, OdDb::vAC32), eOk) << name;
+        OdDbDatabasePtr back = odDbCreateDatabase(false);
+        ASSERT_EQ(back->readFile(path), eOk) << name;
+        EXPECT_EQ(LinesOf(back.get()), 1u) << name;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace
