@@ -437,24 +437,50 @@ OdResult odDbWriteDrawingFile(const OdDbDatabase* db, const OdString& path, OdDb
     OdResult res = format->write(db, out, version);
     if (res != eOk)
         return res;
-    // What our own reader refuses is no save: the old file stays, and the caller hears of a failure.
-    {
-        OdDbDatabasePtr check = OdDbDatabase::createObject();
-        if (format->read(check.get(), out, path, nullptr) != eOk)
-            return eFileWriteError;
-    }
     // Write beside and rename, so a failed save never leaves half a drawing in place of the old one.
+    // The file is written while the check below reads the same bytes back; it is renamed into place
+    // only once both are done.
     std::string target = nativePath(path);
     std::string temp = target + ".part";
-    {
+    bool written = false;
+    std::optional<std::thread> writer;
+    auto writePart = [&out, &temp, &written] {
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        if (!f)
-            return eFileWriteError;
         f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-        if (!f) {
-            std::remove(temp.c_str());
-            return eFileWriteError;
+        f.close();
+        written = !f.fail();
+    };
+    try {
+        writer.emplace(writePart);
+    } catch (const std::system_error&) {
+        writePart();  // no thread to be had: one after the other
+    }
+    // The file thread uses the bytes and the names above: it ends before they go, whatever the check does.
+    struct TJoin {
+        std::optional<std::thread>& thread;
+        ~TJoin() {
+            if (thread && thread->joinable())
+                thread->join();
         }
+    } join{writer};
+    bool readable = false;
+    {
+        // What our own reader refuses is no save: the old file stays, and the caller hears of a failure.
+        OdDbDatabasePtr check = OdDbDatabase::createObject();
+        try {
+            readable = format->read(check.get(), out, path, nullptr) == eOk;
+        } catch (...) {
+            if (writer && writer->joinable())
+                writer->join();
+            std::remove(temp.c_str());
+            throw;
+        }
+    }
+    if (writer && writer->joinable())
+        writer->join();
+    if (!readable || !written) {
+        std::remove(temp.c_str());
+        return eFileWriteError;
     }
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         std::remove(temp.c_str());

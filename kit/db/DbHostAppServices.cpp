@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <unordered_set>
 
 #include "kit/db/DbFileFormat.h"
 
@@ -21,7 +23,51 @@ bool isFile(const std::filesystem::path& p) {
     return std::filesystem::is_regular_file(p, ec);
 }
 
+// Every services object that exists, by address.
+struct TLiveServices {
+    std::mutex lock;
+    std::unordered_set<const OdDbHostAppServices*> set;
+};
+
+TLiveServices& liveServices() {
+    // Never destroyed: services of static lifetime may go after it would.
+    static TLiveServices* live = new TLiveServices;
+    return *live;
+}
+
+void noteLive(const OdDbHostAppServices* services, bool live) {
+    TLiveServices& l = liveServices();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (live)
+        l.set.insert(services);
+    else
+        l.set.erase(services);
+}
+
 }  // namespace
+
+OdDbHostAppServices::OdDbHostAppServices() {
+    noteLive(this, true);
+}
+
+OdDbHostAppServices::OdDbHostAppServices(const OdDbHostAppServices& other)
+    : OdRxObject(other), OdDbHostAppProgressMeter(other), m_textFill(other.m_textFill), m_aperture(other.m_aperture),
+      m_grips(other.m_grips), m_gripSize(other.m_gripSize), m_gripColor(other.m_gripColor),
+      m_gripHover(other.m_gripHover), m_gripHot(other.m_gripHot), m_gripObjLimit(other.m_gripObjLimit) {
+    noteLive(this, true);
+}
+
+OdDbHostAppServices::~OdDbHostAppServices() {
+    noteLive(this, false);
+}
+
+bool OdDbHostAppServices::isLive(const OdDbHostAppServices* services) {
+    if (!services)
+        return false;
+    TLiveServices& l = liveServices();
+    std::lock_guard<std::mutex> hold(l.lock);
+    return l.set.count(services) != 0;
+}
 
 OdString OdDbHostAppServices::findFile(const OdString& fileName, OdDbDatabase* db, FindFileHint) {
     if (fileName.isEmpty())

@@ -51,7 +51,14 @@ class OdDbHostAppServices : public OdRxObject, public OdDbHostAppProgressMeter {
         kFontTypeBig = 4
     };
 
-    OdDbHostAppServices() = default;
+    OdDbHostAppServices();
+    OdDbHostAppServices(const OdDbHostAppServices& other);
+    OdDbHostAppServices& operator=(const OdDbHostAppServices&) = default;
+    ~OdDbHostAppServices() override;
+    // Whether `services` still exists. A database keeps a plain pointer to the services it was made
+    // or read with, and a caller may let them go before it saves the drawing: the save's progress
+    // then goes to no one, never to freed memory.
+    static bool isLive(const OdDbHostAppServices* services);
 
     // The full path of a file, or empty. The stock search tries the name as given, then beside the
     // drawing of db.

@@ -4,7 +4,7 @@
 #include <climits>
 
 OdDbReadProgress::OdDbReadProgress(OdDbDatabase* db, const OdString& phase, std::size_t steps) {
-    m_services = db ? db->appServices() : nullptr;
+    m_services = db && OdDbHostAppServices::isLive(db->appServices()) ? db->appServices() : nullptr;
     m_meter = m_services ? m_services->newProgressMeter() : nullptr;
     if (m_meter) {
         m_meter->start(phase);

@@ -13,7 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbLine.h"
 #include "kit/runtime/RxModule.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/KitDebugLog.h"
@@ -439,6 +441,41 @@ TEST(HostServices, ProgressReportsEachPercentOnceAndHundredAtStop) {
     services->stop();
     const std::vector<std::pair<int, int>> expected = {{2, 33}, {2, 66}, {2, 100}};
     EXPECT_EQ(reports, expected);
+}
+
+// A save of a drawing made through the program's services moves the save box's bar while it writes:
+// the writing phase's percents come before its end, and the end is 100.
+TEST(HostServices, ASaveReportsItsWritingBeforeItsEnd) {
+    OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::createObject();
+    std::vector<std::pair<int, int>> reports;
+    services->SetProgressCallback([&](int kind, int percent) { reports.emplace_back(kind, percent); });
+    OdDbDatabasePtr db = services->createDatabase(true);
+    {
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+        for (int i = 0; i < 30000; ++i) {
+            OdDbLinePtr line = OdDbLine::createObject();
+            line->setEndPoint(OdGePoint3d(i, 10, 0));
+            ms->appendOdDbEntity(line.get());
+        }
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("np-save-progress-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& [type, name] : {std::pair{OdDb::kDwg, "a.dwg"}, std::pair{OdDb::kDxf, "a.dxf"}}) {
+        SCOPED_TRACE(name);
+        reports.clear();
+        ASSERT_EQ(db->writeFile(OdString::fromUtf8((dir / name).string()), type, OdDb::vAC32), eOk);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), std::make_pair(4, 100));
+        int between = 0;
+        for (const auto& [kind, percent] : reports) {
+            EXPECT_EQ(kind, 4);
+            between += percent > 0 && percent < 100;
+        }
+        EXPECT_GE(between, 2) << "the bar moves while the drawing is written";
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST(HostServices, PhaseKindsByText) {

@@ -1,7 +1,9 @@
 #include "kit/io/dwgw/DwgCompressor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "kit/io/dwg/DwgDecompressor.h"
 
@@ -34,6 +36,26 @@ struct Token {
 unsigned hash3(const uint8_t* p) {
     uint32_t v = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     return (v * 2654435761u) >> (32 - kHashBits);
+}
+
+// How many bytes a and b have in common from the start, up to limit; eight at a time.
+size_t commonLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+    size_t n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (const uint64_t d = x ^ y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return n + size_t(std::countr_zero(d)) / 8;
+            else
+                return n + size_t(std::countl_zero(d)) / 8;
+        }
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
 }
 
 // A count r >= 1 as zero bytes worth 255 each and a final byte of 1..255.
@@ -91,8 +113,9 @@ void putMatch(std::vector<uint8_t>& out, size_t length, size_t distance, uint8_t
 template <class MinLength>
 std::vector<Token> parse(const uint8_t* data, size_t size, size_t maxDistance, size_t maxLength,
                          size_t minFirst, MinLength minLength) {
-    std::vector<int64_t> head(size_t(1) << kHashBits, -1);
-    std::vector<int64_t> prev(size, -1);
+    // Pages are far below 2 GB: 32-bit places halve what each page sets up.
+    std::vector<int32_t> head(size_t(1) << kHashBits, -1);
+    std::vector<int32_t> prev(size, -1);
     std::vector<Token> tokens;
     size_t literalStart = 0;
     auto insert = [&](size_t at) {
@@ -100,7 +123,7 @@ std::vector<Token> parse(const uint8_t* data, size_t size, size_t maxDistance, s
             return;
         const unsigned h = hash3(data + at);
         prev[at] = head[h];
-        head[h] = int64_t(at);
+        head[h] = int32_t(at);
     };
     size_t pos = 0;
     while (pos < size) {
@@ -108,7 +131,7 @@ std::vector<Token> parse(const uint8_t* data, size_t size, size_t maxDistance, s
         if (pos >= minFirst && pos + kMinMatch <= size) {
             const size_t limit = std::min(size - pos, maxLength);
             int chain = kMaxChain;
-            for (int64_t cand = head[hash3(data + pos)]; cand >= 0 && chain-- > 0;
+            for (int32_t cand = head[hash3(data + pos)]; cand >= 0 && chain-- > 0;
                  cand = prev[size_t(cand)]) {
                 const size_t distance = pos - size_t(cand);
                 if (distance > maxDistance)
@@ -118,9 +141,7 @@ std::vector<Token> parse(const uint8_t* data, size_t size, size_t maxDistance, s
                 // Only a candidate that reaches past the best so far can win.
                 if (bestLength > 0 && bestLength < limit && a[bestLength] != b[bestLength])
                     continue;
-                size_t n = 0;
-                while (n < limit && a[n] == b[n])
-                    ++n;
+                const size_t n = commonLength(a, b, limit);
                 if (n >= minLength(distance) && n > bestLength) {
                     bestLength = n;
                     bestDistance = distance;

@@ -14,6 +14,7 @@
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbReadProgress.h"
 #include "kit/db/DbVertexList.h"
 #include "kit/io/dwg/DwgCodePage.h"
 #include "kit/io/dwg/DwgObjectRecord.h"
@@ -24,6 +25,7 @@
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgObjectWriter.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
+#include "kit/io/dxf/DxfWorkerParts.h"
 
 using namespace kit::dwg;
 
@@ -55,7 +57,7 @@ std::uint16_t odDwgFixedTypeOf(const OdString& className) {
 }
 
 OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vector<std::uint8_t>& out,
-                            OdString* message) {
+                            OdString* message, DwgWriteThreads threads) {
     auto failed = [message](OdResult r, const std::string& why) {
         if (message)
             *message = OdString::fromUtf8(why);
@@ -100,8 +102,10 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
         if (!id.isNull() && !id.isErased())
             ids.push_back(id);
     });
-    std::sort(ids.begin(), ids.end(),
-              [](const OdDbObjectId& a, const OdDbObjectId& b) { return handleOf(a) < handleOf(b); });
+    // The drawing's objects usually come in handle order already.
+    auto byHandle = [](const OdDbObjectId& a, const OdDbObjectId& b) { return handleOf(a) < handleOf(b); };
+    if (!std::is_sorted(ids.begin(), ids.end(), byHandle))
+        std::sort(ids.begin(), ids.end(), byHandle);
 
     DwgFileParts parts;
     parts.version = release;
@@ -109,6 +113,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     DwgHeaderExtras extras;
     std::map<std::wstring, std::uint16_t> classNumbers;
     DwgObjectWriter writer(release, parts.codePage);
+    writer.setDatabase(db);
     // Block records made in the program may lack their begin and end markers, which every block
     // record of a file has: they get new handles above the drawing's and are written here.
     std::map<uint64_t, DwgBlockMarkers> markers;
@@ -116,42 +121,81 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     uint64_t nextHandle = static_cast<uint64_t>(db->handseed());
     if (!ids.empty())
         nextHandle = std::max(nextHandle, handleOf(ids.back()) + 1);
-    for (const OdDbObjectId& id : ids) {
-        if (id.openObject().isNull())
-            continue;
-        auto btr = OdDbBlockTableRecord::cast(id.openObject().get());
-        if (btr.isNull())
-            continue;
-        auto missing = [](const OdDbObjectId& m) { return m.isNull() || m.isErased(); };
-        DwgBlockMarkers m;
-        if (missing(btr->blockBeginId()))
-            m.begin = nextHandle++;
-        if (missing(btr->blockEndId()))
-            m.end = nextHandle++;
-        if (m.begin || m.end)
-            markers[handleOf(id)] = m;
-    }
-    writer.setBlockMarkers(&markers);
     struct Chain {
         bool isBlock = false;
         std::unordered_map<uint64_t, DwgEntityLinks> links;
     };
     std::unordered_map<uint64_t, Chain> chains;
+    const Chain* lastChain = nullptr;
+    uint64_t lastOwner = 0;
+    // What a record's type depends on of its kit class alone, found once per class: the lookups by
+    // name would otherwise run for every object.
+    struct ClassFacts {
+        OdString name;
+        std::uint16_t fixedType = 0;
+        bool isEntity = false;
+        bool mayKeepData = false;
+        bool isProxyClass = false;
+        bool isBlockRecord = false;
+    };
+    std::unordered_map<const OdRxClass*, ClassFacts> classFacts;
+    const OdRxClass* lastClass = nullptr;
+    const ClassFacts* lastFacts = nullptr;
+    // Each object's record is made from what this pass settles in handle order (its type, class
+    // number and chain links); the records themselves are made side by side below. The objects stay
+    // open until then, so their opening is not undone and redone on the threads.
+    struct Job {
+        OdDbObjectPtr obj;
+        uint64_t handle = 0;
+        std::uint16_t type = 0;
+        std::uint32_t proxyClassId = 0;
+        bool withLinks = false;
+        DwgEntityLinks links;
+    };
+    std::vector<Job> jobs;
+    jobs.reserve(ids.size());
     for (const OdDbObjectId& id : ids) {
         OdDbObjectPtr obj = id.openObject();
         if (obj.isNull())
             continue;
-        const std::string where = "object " + std::to_string(handleOf(id));
+        const OdRxClass* rxClass = obj->isA();
+        if (rxClass != lastClass) {
+            auto [at, added] = classFacts.try_emplace(rxClass);
+            if (added) {
+                ClassFacts& f = at->second;
+                f.name = rxClass->name();
+                f.fixedType = fixedTypeIn(f.name, release);
+                f.isEntity = !OdDbEntity::cast(obj.get()).isNull();
+                f.isProxyClass =
+                    !OdDbProxyObject::cast(obj.get()).isNull() || !OdDbProxyEntity::cast(obj.get()).isNull();
+                f.mayKeepData = odDbKeptDataOf(obj.get()) != nullptr;
+                f.isBlockRecord = !OdDbBlockTableRecord::cast(obj.get()).isNull();
+            }
+            lastClass = rxClass;
+            lastFacts = &at->second;
+        }
+        const ClassFacts& facts = *lastFacts;
+        if (facts.isBlockRecord) {
+            if (auto btr = OdDbBlockTableRecord::cast(obj.get()); !btr.isNull()) {
+                auto missing = [](const OdDbObjectId& m) { return m.isNull() || m.isErased(); };
+                DwgBlockMarkers m;
+                if (missing(btr->blockBeginId()))
+                    m.begin = nextHandle++;
+                if (missing(btr->blockEndId()))
+                    m.end = nextHandle++;
+                if (m.begin || m.end)
+                    markers[handleOf(id)] = m;
+            }
+        }
         std::uint16_t type = 0;
-        const OdDbProxyData* kept = odDbKeptDataOf(obj.get());
-        const bool isEntity = !OdDbEntity::cast(obj.get()).isNull();
+        const OdDbProxyData* kept = facts.mayKeepData ? odDbKeptDataOf(obj.get()) : nullptr;
+        const bool isEntity = facts.isEntity;
         // Kept data that are neither of this release nor of a known layout go in a proxy record that
         // names their class, so nothing of them is lost.
-        const bool asProxy = dwgKeptGoesAsProxy(obj.get(), release);
+        const bool asProxy = kept && dwgKeptGoesAsProxy(obj.get(), release);
         std::uint32_t proxyClassId = 0;
-        const OdString kitName = obj->isA()->name();
-        const bool isProxyClass =
-            !OdDbProxyObject::cast(obj.get()).isNull() || !OdDbProxyEntity::cast(obj.get()).isNull();
+        const OdString& kitName = facts.name;
+        const bool isProxyClass = facts.isProxyClass;
         // The class a kit class of its own (not a proxy) is filed under in a file.
         auto kitClass = [&](DwgClass& c) {
             c.appName = obj->isA()->appName().isEmpty() ? std::wstring(L"ObjectDBX Classes")
@@ -181,7 +225,7 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             } else if (isProxyClass || fromDwg) {
                 // The class record the data were read under (or a DXF file's class of a proxy).
                 keptClass(cls);
-            } else if (std::uint16_t fixed = fixedTypeIn(kitName, release)) {
+            } else if (std::uint16_t fixed = facts.fixedType) {
                 proxyClassId = fixed;
             } else {
                 kitClass(cls);
@@ -214,13 +258,13 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             cls.proxyFlags = static_cast<std::uint16_t>(kept->proxyFlags);
             cls.isEntity = kept->wasEntity;
         } else {
-            type = fixedTypeIn(kitName, release);
+            type = facts.fixedType;
             if (!type && cls.cppName.empty())
                 kitClass(cls);
         }
         if (!type || (asProxy && !proxyClassId)) {
             if (cls.cppName.empty() && cls.dxfName.empty())
-                return failed(eInvalidInput, where + " has a class without a name");
+                return failed(eInvalidInput, "object " + std::to_string(handleOf(id)) + " has a class without a name");
             auto it = classNumbers.find(cls.cppName + L"|" + cls.dxfName);
             if (it == classNumbers.end()) {
                 cls.number = static_cast<std::uint16_t>(500 + parts.classes.size());
@@ -238,72 +282,129 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
         if (type == DwgType::kVxControl)
             extras.vxControl = handleOf(id);
 
-        DwgEntityLinks links;
-        const DwgEntityLinks* withLinks = nullptr;
+        Job job;
         // Before 2004 the entities of a block are chained; from 2004 on the block lists them.
-        if (release <= DwgVersion::R2000 && !OdDbEntity::cast(obj.get()).isNull()) {
+        if (release <= DwgVersion::R2000 && isEntity) {
             const uint64_t owner = handleOf(obj->ownerId());
-            auto chain = chains.find(owner);
-            if (chain == chains.end()) {
-                // Each block's chain is built once: looking it up per entity would make large drawings
-                // take quadratic time.
-                Chain c;
-                // A block chains its entities; a polyline its vertices and an insert its attributes,
-                // whose handles need not follow one another.
-                OdDbObjectPtr ownerObj = obj->ownerId().openObject();
-                const OdDbObjectIdArray* members = nullptr;
-                if (auto block = OdDbBlockTableRecord::cast(ownerObj.get()); !block.isNull())
-                    members = &block->entityIds();
-                else if (OdDbVertexList* vertices = odDbVertexListOf(ownerObj.get()))
-                    members = &vertices->vertices;
-                else if (auto insert = OdDbBlockReference::cast(ownerObj.get()); !insert.isNull())
-                    members = &insert->attributeIds();
-                c.isBlock = members != nullptr;
-                if (c.isBlock) {
-                    uint64_t prev = 0;
-                    for (const OdDbObjectId& e : *members) {
-                        if (e.isNull() || e.isErased())
-                            continue;
-                        const uint64_t h = handleOf(e);
-                        c.links[h].prev = prev;
-                        if (prev)
-                            c.links[prev].next = h;
-                        prev = h;
+            if (!lastChain || owner != lastOwner) {
+                auto chain = chains.find(owner);
+                if (chain == chains.end()) {
+                    // Each block's chain is built once: looking it up per entity would make large drawings
+                    // take quadratic time.
+                    Chain c;
+                    // A block chains its entities; a polyline its vertices and an insert its attributes,
+                    // whose handles need not follow one another.
+                    OdDbObjectPtr ownerObj = obj->ownerId().openObject();
+                    const OdDbObjectIdArray* members = nullptr;
+                    if (auto block = OdDbBlockTableRecord::cast(ownerObj.get()); !block.isNull())
+                        members = &block->entityIds();
+                    else if (OdDbVertexList* vertices = odDbVertexListOf(ownerObj.get()))
+                        members = &vertices->vertices;
+                    else if (auto insert = OdDbBlockReference::cast(ownerObj.get()); !insert.isNull())
+                        members = &insert->attributeIds();
+                    c.isBlock = members != nullptr;
+                    if (c.isBlock) {
+                        c.links.reserve(members->size());
+                        uint64_t prev = 0;
+                        for (const OdDbObjectId& e : *members) {
+                            if (e.isNull() || e.isErased())
+                                continue;
+                            const uint64_t h = handleOf(e);
+                            c.links[h].prev = prev;
+                            if (prev)
+                                c.links[prev].next = h;
+                            prev = h;
+                        }
                     }
+                    chain = chains.emplace(owner, std::move(c)).first;
                 }
-                chain = chains.emplace(owner, std::move(c)).first;
+                lastChain = &chain->second;
+                lastOwner = owner;
             }
-            if (chain->second.isBlock) {
-                if (auto at = chain->second.links.find(handleOf(id)); at != chain->second.links.end())
-                    links = at->second;
-                withLinks = &links;
+            if (lastChain->isBlock) {
+                if (auto at = lastChain->links.find(handleOf(id)); at != lastChain->links.end())
+                    job.links = at->second;
+                job.withLinks = true;
             }
         }
-        DwgR2000Parts::Record rec;
-        rec.handle = handleOf(id);
-        std::string error;
-        if (!writer.write(obj.get(), type, rec.bytes, error, withLinks, proxyClassId))
-            return failed(eNotImplementedYet, where + ": " + error);
-        parts.objects.push_back(std::move(rec));
+        job.obj = std::move(obj);
+        job.handle = handleOf(id);
+        job.type = type;
+        job.proxyClassId = proxyClassId;
+        jobs.push_back(std::move(job));
     }
+    writer.setBlockMarkers(&markers);
+
+    // The records, made in runs of neighbouring objects side by side and joined in handle order: the
+    // file is the same, byte for byte, however many threads made it.
+    constexpr size_t kRun = 4096;
+    const size_t runCount = (jobs.size() + kRun - 1) / kRun;
+    struct Run {
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> sizes;
+        size_t failedAt = SIZE_MAX;
+        std::string error;
+    };
+    std::vector<Run> runs(runCount);
+    OdDbReadProgress progress(db, L"Saving to DWG", runCount + 1);
+    size_t told = 0;
+    dxf::DxfRunParts(
+        runCount,
+        [&](size_t r) {
+            Run& run = runs[r];
+            const size_t from = r * kRun, to = std::min(jobs.size(), from + kRun);
+            run.sizes.reserve(to - from);
+            run.bytes.reserve((to - from) * 64);
+            for (size_t i = from; i < to; ++i) {
+                const Job& job = jobs[i];
+                const size_t before = run.bytes.size();
+                if (!writer.write(job.obj.get(), job.type, run.bytes, run.error, job.withLinks ? &job.links : nullptr,
+                                  job.proxyClassId)) {
+                    run.failedAt = i;
+                    return;
+                }
+                run.sizes.push_back(static_cast<uint32_t>(run.bytes.size() - before));
+            }
+        },
+        threads == DwgWriteThreads::kOne,
+        [&](size_t finished) {
+            for (; told < finished; ++told)
+                progress.step();
+        });
+    // The first object that cannot be written fails the save, as it would one object after another.
+    for (const Run& run : runs) {
+        if (run.failedAt != SIZE_MAX)
+            return failed(eNotImplementedYet, "object " + std::to_string(jobs[run.failedAt].handle) +
+                                                  ": " + run.error);
+    }
+    size_t objectBytes = 0;
+    for (const Run& run : runs)
+        objectBytes += run.bytes.size();
+    parts.objectBytes.reserve(objectBytes);
+    parts.objects.reserve(jobs.size() + 2 * markers.size());
+    for (size_t r = 0; r < runCount; ++r) {
+        Run& run = runs[r];
+        for (size_t k = 0; k < run.sizes.size(); ++k)
+            parts.objects.push_back({jobs[r * kRun + k].handle, run.sizes[k]});
+        parts.objectBytes.insert(parts.objectBytes.end(), run.bytes.begin(), run.bytes.end());
+        std::vector<uint8_t>().swap(run.bytes);
+    }
+    // The objects may close again: the records are made.
+    std::vector<Job>().swap(jobs);
     for (const auto& [block, m] : markers) {
         OdDbObjectPtr obj = db->getOdDbObjectId(OdDbHandle(block)).openObject();
         for (const auto& [handle, begin] : {std::pair{m.begin, true}, std::pair{m.end, false}}) {
             if (!handle)
                 continue;
-            DwgR2000Parts::Record rec;
-            rec.handle = handle;
             std::string error;
-            if (!writer.writeBlockMarker(obj.get(), handle, begin, rec.bytes, error))
+            const size_t before = parts.objectBytes.size();
+            if (!writer.writeBlockMarker(obj.get(), handle, begin, parts.objectBytes, error))
                 return failed(eNotImplementedYet, "block marker " + std::to_string(handle) + ": " + error);
-            parts.objects.push_back(std::move(rec));
+            parts.objects.push_back({handle, static_cast<uint32_t>(parts.objectBytes.size() - before)});
         }
     }
     // Every release we write locates its parts with 32-bit offsets.
-    uint64_t total = 0;
-    for (const auto& r : parts.objects)
-        total += r.bytes.size();
-    if (total > 0xF0000000ull)
+    if (parts.objectBytes.size() > 0xF0000000ull)
         return failed(eInvalidInput,
                       "the drawing is too large for a DWG file (its objects take more than 3.75 GB)");
     extras.handseed = nextHandle;
@@ -336,7 +437,8 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
     else if (release == DwgVersion::R2007)
         out = dwgWriteFile2007(parts);
     else
-        out = dwgWriteFile2004(parts);
+        out = dwgWriteFile2004(parts, threads == DwgWriteThreads::kOne);
+    progress.step();
     return eOk;
 }
 
@@ -370,8 +472,7 @@ public:
         OdResult r = odDwgWriteDatabase(const_cast<OdDbDatabase*>(db), version, bytes);
         if (r != eOk)
             return r;
-        out.resize(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), out.begin());
+        static_cast<std::vector<std::uint8_t>&>(out) = std::move(bytes);
         return eOk;
     }
 };

@@ -39,42 +39,63 @@ void putComplement(std::vector<uint8_t>& out, const uint8_t s[16]) {
 }  // namespace
 
 std::vector<uint8_t> dwgWriteObjectMap(std::vector<DwgObjectLocation> entries) {
-    std::sort(entries.begin(), entries.end(),
-              [](const DwgObjectLocation& a, const DwgObjectLocation& b) { return a.handle < b.handle; });
+    auto byHandle = [](const DwgObjectLocation& a, const DwgObjectLocation& b) { return a.handle < b.handle; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byHandle))
+        std::sort(entries.begin(), entries.end(), byHandle);
     std::vector<uint8_t> out;
-    auto closePage = [&out](const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> page;
-        const size_t size = body.size() + 2;
-        page.push_back(static_cast<uint8_t>(size >> 8));
-        page.push_back(static_cast<uint8_t>(size));
-        page.insert(page.end(), body.begin(), body.end());
-        uint16_t crc = dwgCrc16(page.data(), page.size());
-        page.push_back(static_cast<uint8_t>(crc >> 8));
-        page.push_back(static_cast<uint8_t>(crc));
-        out.insert(out.end(), page.begin(), page.end());
+    out.reserve(entries.size() * 4 + 64);
+    // Each page: its size (two bytes, big-endian, counting itself), the pairs, the CRC of both.
+    size_t pageAt = 0;
+    auto openPage = [&out, &pageAt] {
+        pageAt = out.size();
+        out.push_back(0);
+        out.push_back(0);
     };
-    std::vector<uint8_t> body;
+    auto closePage = [&out, &pageAt] {
+        const size_t size = out.size() - pageAt;
+        out[pageAt] = static_cast<uint8_t>(size >> 8);
+        out[pageAt + 1] = static_cast<uint8_t>(size);
+        uint16_t crc = dwgCrc16(out.data() + pageAt, size);
+        out.push_back(static_cast<uint8_t>(crc >> 8));
+        out.push_back(static_cast<uint8_t>(crc));
+    };
+    // A pair as the modular numbers of the handle's and the location's steps (seven bits a byte, the
+    // location's last byte six bits and its sign).
+    auto encode = [](uint64_t handleStep, int64_t offsetStep, uint8_t* at) {
+        size_t n = 0;
+        for (; handleStep >= 0x80; handleStep >>= 7)
+            at[n++] = static_cast<uint8_t>(0x80 | (handleStep & 0x7F));
+        at[n++] = static_cast<uint8_t>(handleStep);
+        const bool negative = offsetStep < 0;
+        uint64_t m = negative ? static_cast<uint64_t>(-offsetStep) : static_cast<uint64_t>(offsetStep);
+        for (; m >= 0x40; m >>= 7)
+            at[n++] = static_cast<uint8_t>(0x80 | (m & 0x7F));
+        at[n++] = static_cast<uint8_t>(m | (negative ? 0x40 : 0));
+        return n;
+    };
+    openPage();
     uint64_t lastHandle = 0;
     int64_t lastOffset = 0;
+    uint8_t pair[24];
     for (const DwgObjectLocation& e : entries) {
-        DwgBitWriter w;
-        w.writeUMC(e.handle - lastHandle);
-        w.writeMC(static_cast<int64_t>(e.offset) - lastOffset);
-        if (body.size() + 2 + w.bytes().size() > kMaxMapPage) {
-            closePage(body);
-            body.clear();
+        size_t n = encode(e.handle - lastHandle, static_cast<int64_t>(e.offset) - lastOffset, pair);
+        const size_t body = out.size() - pageAt - 2;
+        if (body + 2 + n > kMaxMapPage) {
+            closePage();
+            openPage();
             // Each page starts from zero again.
-            w = DwgBitWriter();
-            w.writeUMC(e.handle);
-            w.writeMC(static_cast<int64_t>(e.offset));
+            n = encode(e.handle, static_cast<int64_t>(e.offset), pair);
         }
-        body.insert(body.end(), w.bytes().begin(), w.bytes().end());
+        out.insert(out.end(), pair, pair + n);
         lastHandle = e.handle;
         lastOffset = static_cast<int64_t>(e.offset);
     }
-    if (!body.empty())
-        closePage(body);
-    closePage({});
+    if (out.size() - pageAt > 2)
+        closePage();
+    else
+        out.resize(pageAt);
+    openPage();
+    closePage();
     return out;
 }
 
@@ -185,10 +206,12 @@ std::vector<uint8_t> dwgWriteFileR2000(const DwgR2000Parts& parts) {
 
     std::vector<DwgObjectLocation> map;
     map.reserve(parts.objects.size());
+    size_t at = file.size();
     for (const DwgR2000Parts::Record& r : parts.objects) {
-        map.push_back({r.handle, file.size()});
-        file.insert(file.end(), r.bytes.begin(), r.bytes.end());
+        map.push_back({r.handle, at});
+        at += r.size;
     }
+    file.insert(file.end(), parts.objectBytes.begin(), parts.objectBytes.end());
     std::vector<uint8_t> mapBytes = dwgWriteObjectMap(std::move(map));
     loc[2] = {static_cast<uint32_t>(file.size()), static_cast<uint32_t>(mapBytes.size())};
     file.insert(file.end(), mapBytes.begin(), mapBytes.end());

@@ -31,12 +31,18 @@ struct DwgR2000Parts {
     std::vector<uint8_t> headerVars;  // the bit-coded variables (without sentinels, size or CRC)
     int measurement = 0;              // MEASUREMENT (0 English, 1 metric), kept in the template part
     std::vector<DwgClass> classes;
-    // Object records (size prefix to CRC) with their handles, in the order they go into the file.
+    // Object records (size prefix to CRC) one after another in objectBytes, in the order they go into
+    // the file, with their handles and sizes.
     struct Record {
         uint64_t handle = 0;
-        std::vector<uint8_t> bytes;
+        uint32_t size = 0;
     };
     std::vector<Record> objects;
+    std::vector<uint8_t> objectBytes;
+    void addObject(uint64_t handle, const std::vector<uint8_t>& bytes) {
+        objects.push_back({handle, static_cast<uint32_t>(bytes.size())});
+        objectBytes.insert(objectBytes.end(), bytes.begin(), bytes.end());
+    }
     // The second header's handles: 0 HANDSEED, 1-10 the table controls (block, layer, style,
     // linetype, view, UCS, viewport, appid, dimstyle, VX), 11 named objects, 12 MLINESTYLE and 13
     // GROUP dictionaries.
@@ -53,7 +59,9 @@ std::vector<uint8_t> dwgWriteFileR2000(const DwgR2000Parts& parts);
 // pages of its page size, compressed (or stored, for the summary, preview and application sections),
 // each page under its masked header with both checksums, then the section map and the page map as
 // system pages, the plain and the encrypted file header, and the closing copy of the latter.
-std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts);
+// Its pages are compressed side by side on the kept worker threads, or with `inOrder` one after another
+// on the calling thread; the file is the same either way.
+std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts, bool inOrder = false);
 
 // Lays out a whole 2007 file: the same sections in pages without headers, compressed in that
 // release's variant where it gains and Reed-Solomon coded, the

@@ -11,6 +11,7 @@
 #include "kit/io/dwgw/DwgCompressor.h"
 #include "kit/io/dwgw/DwgFileWriter.h"
 #include "kit/io/dwgw/DwgReedSolomon.h"
+#include "kit/io/dxf/DxfWorkerParts.h"
 
 namespace kit::dwg {
 
@@ -263,12 +264,15 @@ std::vector<Section> buildSections(const DwgFileParts& parts) {
     const DwgVersion version = parts.version;
     const bool highSize = version >= DwgVersion::R2010;
     std::vector<uint8_t> objects;
+    objects.reserve(4 + parts.objectBytes.size());
     putRL(objects, kObjectAreaMark);
+    objects.insert(objects.end(), parts.objectBytes.begin(), parts.objectBytes.end());
     std::vector<DwgObjectLocation> map;
     map.reserve(parts.objects.size());
+    size_t at = 4;
     for (const DwgFileParts::Record& r : parts.objects) {
-        map.push_back({r.handle, objects.size()});
-        objects.insert(objects.end(), r.bytes.begin(), r.bytes.end());
+        map.push_back({r.handle, at});
+        at += r.size;
     }
 
     std::vector<Section> sections;
@@ -363,10 +367,53 @@ void forEachSectionPage(std::vector<Section>& sections, WritePage page) {
 
 }  // namespace
 
-std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts) {
+std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts, bool inOrder) {
     const DwgVersion version = parts.version;
     std::vector<Section> sections = buildSections(parts);
-    std::vector<uint8_t> file(0x100, 0);
+    // Every page stands for a whole page of its section, zeros beyond its data. The pages are packed
+    // side by side, in runs of neighbours, and laid out in order afterwards.
+    struct PackedPage {
+        Section* section;
+        size_t index;
+        size_t from;
+        std::span<const uint8_t> data;
+        std::vector<uint8_t> body;
+        uint8_t header[32];  // before its mask, which depends on where the page lands
+    };
+    std::vector<PackedPage> pages;
+    forEachSectionPage(sections, [&](Section& s, size_t, size_t k, size_t from, std::span<const uint8_t> data) {
+        pages.push_back({&s, k, from, data, {}, {}});
+    });
+    constexpr size_t kPagesPerRun = 16;
+    dxf::DxfRunParts(
+        (pages.size() + kPagesPerRun - 1) / kPagesPerRun,
+        [&pages](size_t r) {
+            std::vector<uint8_t> chunk;
+            for (size_t i = r * kPagesPerRun; i < std::min(pages.size(), (r + 1) * kPagesPerRun); ++i) {
+                PackedPage& p = pages[i];
+                chunk.assign(p.section->maxPage, 0);
+                if (!p.data.empty())
+                    std::memcpy(chunk.data(), p.data.data(), p.data.size());
+                p.body = p.section->compressed ? dwgCompress2004(chunk.data(), chunk.size()) : chunk;
+                uint8_t* header = p.header;
+                std::memset(header, 0, 32);
+                setRL(header, kDataPageType);
+                setRL(header + 4, p.section->type);
+                setRL(header + 8, static_cast<uint32_t>(p.body.size()));
+                setRL(header + 12, static_cast<uint32_t>(padTo32(32 + p.body.size())));
+                setRL(header + 16, static_cast<uint32_t>(p.from));
+                const uint32_t dataSum = dwgPageChecksum(0, p.body.data(), p.body.size());
+                setRL(header + 28, dataSum);
+                setRL(header + 24, dwgPageChecksum(dataSum, header, 32));
+            }
+        },
+        inOrder);
+    size_t fileSize = 0x100;
+    for (const PackedPage& p : pages)
+        fileSize += padTo32(32 + p.body.size());
+    std::vector<uint8_t> file;
+    file.reserve(fileSize + 0x1000);
+    file.resize(0x100, 0);
     struct MapEntry {
         uint32_t id;
         uint32_t size;
@@ -374,38 +421,27 @@ std::vector<uint8_t> dwgWriteFile2004(const DwgFileParts& parts) {
     std::vector<MapEntry> pageMap;
     uint32_t nextId = 1;
     TFirstPages firstPages;
-    forEachSectionPage(
-        sections, [&](Section& s, size_t, size_t k, size_t from, std::span<const uint8_t> data) {
-            // Every page stands for a whole page of the section, zeros beyond its data.
-            std::vector<uint8_t> chunk(s.maxPage, 0);
-            if (!data.empty())
-                std::memcpy(chunk.data(), data.data(), data.size());
-            std::vector<uint8_t> body = s.compressed ? dwgCompress2004(chunk.data(), chunk.size()) : chunk;
-            const uint32_t at = static_cast<uint32_t>(file.size());
-            const uint32_t pageSize = static_cast<uint32_t>(padTo32(32 + body.size()));
-            uint8_t header[32] = {};
-            setRL(header, kDataPageType);
-            setRL(header + 4, s.type);
-            setRL(header + 8, static_cast<uint32_t>(body.size()));
-            setRL(header + 12, pageSize);
-            setRL(header + 16, static_cast<uint32_t>(from));
-            const uint32_t dataSum = dwgPageChecksum(0, body.data(), body.size());
-            setRL(header + 28, dataSum);
-            setRL(header + 24, dwgPageChecksum(dataSum, header, 32));
-            const uint32_t mask = kPageMask ^ at;
-            for (int w = 0; w < 8; ++w) {
-                const uint8_t* b = header + 4 * w;
-                const uint32_t word = b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24);
-                setRL(header + 4 * w, word ^ mask);
-            }
-            file.insert(file.end(), header, header + 32);
-            file.insert(file.end(), body.begin(), body.end());
-            file.resize(at + pageSize, 0);
-            s.pages.push_back({nextId, static_cast<uint32_t>(body.size()), from});
-            pageMap.push_back({nextId, pageSize});
-            ++nextId;
-            firstPages.note(s, k, at + 0x20);  // past the page header
-        });
+    for (PackedPage& p : pages) {
+        Section& s = *p.section;
+        const std::vector<uint8_t>& body = p.body;
+        const uint32_t at = static_cast<uint32_t>(file.size());
+        const uint32_t pageSize = static_cast<uint32_t>(padTo32(32 + body.size()));
+        uint8_t* header = p.header;
+        const uint32_t mask = kPageMask ^ at;
+        for (int w = 0; w < 8; ++w) {
+            const uint8_t* b = header + 4 * w;
+            const uint32_t word = b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24);
+            setRL(header + 4 * w, word ^ mask);
+        }
+        file.insert(file.end(), header, header + 32);
+        file.insert(file.end(), body.begin(), body.end());
+        file.resize(at + pageSize, 0);
+        s.pages.push_back({nextId, static_cast<uint32_t>(body.size()), p.from});
+        pageMap.push_back({nextId, pageSize});
+        ++nextId;
+        firstPages.note(s, p.index, at + 0x20);  // past the page header
+        std::vector<uint8_t>().swap(p.body);
+    }
     const uint32_t dataPages = nextId - 1;
     // Two ids are left unused before the maps, as the files of every release do.
     const uint32_t sectionMapId = dataPages + 3;

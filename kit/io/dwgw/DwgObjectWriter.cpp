@@ -280,6 +280,23 @@ uint8_t dwgLineweightIndex(int lineweight) {
     return 31;
 }
 
+DwgObjectWriter::Standing DwgObjectWriter::standingOf(OdDbDatabase* db) {
+    Standing s;
+    s.db = db;
+    if (db) {
+        s.modelSpace = db->getModelSpaceId();
+        s.paperSpace = db->getPaperSpaceId();
+        s.byLayer = db->getLinetypeByLayerId();
+        s.byBlock = db->getLinetypeByBlockId();
+        s.continuous = db->getLinetypeContinuousId();
+    }
+    return s;
+}
+
+void DwgObjectWriter::setDatabase(OdDbDatabase* db) {
+    m_standing = standingOf(db);
+}
+
 bool DwgObjectWriter::write(const OdDbObject* obj, uint16_t type, std::vector<uint8_t>& out,
                             std::string& error, const DwgEntityLinks* links, uint32_t proxyClassId) const {
     return writeAs(obj, handleOf(obj->objectId()), obj->ownerId(), obj->database(), type, out, error, links,
@@ -347,7 +364,7 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
         data.writeRL(0);
     data.writeH(0, own);
     // Extended data: per application its registration's handle and the items.
-    if (db) {
+    if (db && !obj->xDataChains().empty()) {
         auto regapps = OdDbSymbolTable::cast(db->getRegAppTableId().openObject().get());
         for (const OdResBufPtr& chain : obj->xDataChains()) {
             if (chain.isNull() || regapps.isNull())
@@ -386,6 +403,7 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
     const bool xdicMissing = v >= DwgVersion::R2004 && xdic == 0;
     const bool r14 = v <= DwgVersion::R14;
     if (ent) {
+        const Standing standing = db == m_standing.db ? m_standing : standingOf(db);
         // The graphics a file carried for an entity of another application go back with it: for readers
         // without that application they are all there is to draw.
         const OdDbProxyData* kept = odDbKeptDataOf(obj);
@@ -405,15 +423,15 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
         }
         // Entities owned by the model or paper space block leave their owner implicit.
         uint8_t mode = 0;
-        if (db && ownerId == db->getModelSpaceId())
+        if (db && ownerId == standing.modelSpace)
             mode = 2;
-        else if (db && ownerId == db->getPaperSpaceId())
+        else if (db && ownerId == standing.paperSpace)
             mode = 1;
         data.writeBB(mode);
         data.writeBL(static_cast<uint32_t>(reactors.size()));
         // R14 knows only "by layer" or a linetype reference.
         OdDbObjectId lt = ent->linetypeId();
-        const bool ltByLayer = db && (lt.isNull() || lt == db->getLinetypeByLayerId());
+        const bool ltByLayer = db && (lt.isNull() || lt == standing.byLayer);
         if (r14)
             data.writeB(ltByLayer);
         if (v >= DwgVersion::R2004)
@@ -432,9 +450,9 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
         uint8_t ltFlags = 3;
         if (ltByLayer)
             ltFlags = 0;
-        else if (db && lt == db->getLinetypeByBlockId())
+        else if (db && lt == standing.byBlock)
             ltFlags = 1;
-        else if (db && lt == db->getLinetypeContinuousId())
+        else if (db && lt == standing.continuous)
             ltFlags = 2;
         if (!r14) {
             data.writeBB(ltFlags);
@@ -571,19 +589,22 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
         data.patchRL(sizePos, static_cast<uint32_t>(dataBits));
     data.appendBits(handles.bytes(), handles.position());
     data.alignByte();
-    std::vector<uint8_t> body = data.take();
-    body.resize(data.position() / 8);
+    const std::vector<uint8_t>& body = data.bytes();
+    const size_t bodySize = data.position() / 8;
 
-    DwgBitWriter record(v);
-    record.writeMS(static_cast<uint32_t>(body.size()));
+    // The size (and from 2010 on the handle stream's size in bits) are whole bytes: the record goes
+    // straight onto `out`, its CRC over what it added.
+    DwgBitWriter sizes(v);
+    sizes.writeMS(static_cast<uint32_t>(bodySize));
     if (v >= DwgVersion::R2010)
-        record.writeUMC(body.size() * 8 - dataBits);  // the handle stream's size in bits
-    record.writeBytes(body.data(), body.size());
-    std::vector<uint8_t> bytes = record.take();
-    uint16_t crc = dwgCrc16(bytes.data(), bytes.size());
-    bytes.push_back(static_cast<uint8_t>(crc));
-    bytes.push_back(static_cast<uint8_t>(crc >> 8));
-    out.insert(out.end(), bytes.begin(), bytes.end());
+        sizes.writeUMC(bodySize * 8 - dataBits);
+    const std::vector<uint8_t>& prefix = sizes.bytes();
+    const size_t start = out.size();
+    out.insert(out.end(), prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(sizes.position() / 8));
+    out.insert(out.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(bodySize));
+    uint16_t crc = dwgCrc16(out.data() + start, out.size() - start);
+    out.push_back(static_cast<uint8_t>(crc));
+    out.push_back(static_cast<uint8_t>(crc >> 8));
     return true;
 }
 

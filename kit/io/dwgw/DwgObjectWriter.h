@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "kit/db/DbObjectId.h"
 #include "kit/io/dwg/DwgVersion.h"
 
 class OdDbDatabase;
 class OdDbObject;
-class OdDbObjectId;
 
 namespace kit::dwg {
 
@@ -44,6 +44,10 @@ public:
     bool write(const OdDbObject* obj, uint16_t type, std::vector<uint8_t>& out, std::string& error,
                const DwgEntityLinks* links = nullptr, uint32_t proxyClassId = 0) const;
 
+    // Finds once the records of `db` that every entity's record names (model and paper space, the
+    // standing linetypes): entities of that drawing are then written without looking them up by name.
+    void setDatabase(OdDbDatabase* db);
+
     // The markers to name for block records without their own, by the block record's handle.
     void setBlockMarkers(const std::map<uint64_t, DwgBlockMarkers>* markers) { m_markers = markers; }
     // Appends the record of a begin (BLOCK) or end (ENDBLK) marker for `block` under `handle`, for a
@@ -56,9 +60,16 @@ private:
                  uint16_t type, std::vector<uint8_t>& out, std::string& error, const DwgEntityLinks* links,
                  uint32_t proxyClassId = 0) const;
 
+    struct Standing {
+        OdDbDatabase* db = nullptr;
+        OdDbObjectId modelSpace, paperSpace, byLayer, byBlock, continuous;
+    };
+    static Standing standingOf(OdDbDatabase* db);
+
     DwgVersion m_version;
     int m_codePage;
     const std::map<uint64_t, DwgBlockMarkers>* m_markers = nullptr;
+    Standing m_standing;
 };
 
 // The file's lineweight index (0-31) of a DXF lineweight value (-1 BYLAYER, -2 BYBLOCK, -3 default).

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kit/db/Db.h"
+#include "kit/runtime/OdArray.h"
 #include "kit/io/dxf/DxfDocument.h"
 #include "kit/runtime/OdResult.h"
 
@@ -44,9 +45,20 @@ OdResult DxfReadDatabase(OdDbDatabase* db, std::string_view data, std::string& m
                          EDxfReadThreads threads = EDxfReadThreads::kAuto, TDxfReadStats* stats = nullptr,
                          const TDxfRelease& release = TDxfRelease(), const TDxfFetch& fetch = TDxfFetch());
 
-// Files the database as DXF of `version` (R12, 2000 to 2018).
+// Whether a write files long runs of entities on the kept worker threads (DxfWorkers.h) or all on the
+// calling thread; the file is the same either way.
+enum class EDxfWriteThreads {
+    kAuto,
+    kOne,
+};
+
+// Files the database as DXF of `version` (R12, 2000 to 2018). The progress goes to the database's host
+// services as the phase "Saving to DXF".
 OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,
-                          std::string& message);
+                          std::string& message, EDxfWriteThreads threads = EDxfWriteThreads::kAuto);
+// The same into a byte array, as a file format hands the file on.
+OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, OdBinaryData& out,
+                          std::string& message, EDxfWriteThreads threads = EDxfWriteThreads::kAuto);
 
 // The record type an object is filed under ("LINE", "POLYLINE" for meshes, the kept type of proxies).
 std::string DxfTypeName(const OdDbObject* obj);

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/db/Db2dPolyline.h"
@@ -15,6 +17,7 @@
 #include "kit/db/DbPolygonMesh.h"
 #include "kit/db/DbProxyEntity.h"
 #include "kit/db/DbProxyObject.h"
+#include "kit/db/DbReadProgress.h"
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/io/dxf/DxfClassMap.h"
@@ -22,6 +25,7 @@
 #include "kit/io/dxf/DxfFilers.h"
 #include "kit/io/dxf/DxfModelerData.h"
 #include "kit/io/dxf/DxfTokenizer.h"
+#include "kit/io/dxf/DxfWorkerParts.h"
 #include "kit/runtime/OdError.h"
 
 namespace dxf {
@@ -29,6 +33,8 @@ namespace dxf {
 namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
+// Long lists of entities are written in runs of this many records side by side, joined in order.
+constexpr std::size_t kEntityRun = 4096;
 
 // The entity types an R12 file may hold; others are written as the simpler entities they explode into.
 bool IsR12Type(std::string_view t) {
@@ -53,6 +59,8 @@ public:
             m_handleCode105 = false;
         }
         if (code == 5 && h.isNull()) {
+            // Fresh handles are given out in file order: a run written aside cannot know them.
+            m_needsOrder = m_needsOrder || m_aside;
             h = OdDbHandle(m_next++);
         }
         CDxfModelerFiler::wrHandle(code, h);
@@ -69,24 +77,43 @@ public:
         return it == m_classNumbers.end() ? 0 : it->second;
     }
     std::uint64_t m_next;
+    // A filer of a run of entities written aside: what must be written in file order (fresh handles,
+    // modeler data kept for their own section) marks the run to be written again in order.
+    bool m_aside = false;
+    bool m_needsOrder = false;
     bool m_r12Filter = false;
     bool m_handleCode105 = false;
     std::map<std::string, int> m_classNumbers;  // by DXF name, as the CLASSES section numbers them
 };
 
+// What the passes over every object ask of an object that its class alone answers, found once per
+// class: a drawing of a million lines asks it a million times.
+struct TClassKind {
+    bool entity = false;
+    bool symbolTable = false;
+    bool symbolRecord = false;
+    bool proxyObject = false;
+    bool mayKeepData = false;        // a proxy or kept-data class: the answers below depend on the object
+    std::string dxfName;             // DxfClassName, for classes that keep no data
+    const TDxfClassInfo* info = nullptr;
+};
+
 class CWriter {
 public:
-    CWriter(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out)
+    CWriter(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, bool inOrder)
         : m_db(const_cast<OdDbDatabase*>(db)),
           m_version(version),
           m_r12(version <= OdDb::vAC09),
           m_binary(binary),
-          m_out(out),
+          m_inOrder(inOrder),
           m_writer(m_body, binary, binary && m_r12),
           m_codec(version >= OdDb::vAC21, db->getDWGCODEPAGE().toUtf8()),
           m_filer(m_writer, m_codec, m_db, version, db->handseed().value()) {}
 
     void Run();
+    // The file: the header, then the body, into `out` (a string or a byte array).
+    template <class TOut>
+    void Join(TOut& out);
 
 private:
     void Header(CDxfGroupWriter& w);
@@ -96,8 +123,19 @@ private:
     void Entities();
     void Objects();
     void Thumbnail();
-    void Entity(const OdDbObjectId& id, int depth = 0);
-    void EntityObject(const OdDbEntity* ent, int depth);
+    void Entity(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbObjectId& id, int depth = 0);
+    void EntityObject(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbEntity* ent, int depth);
+    // The records of `ids` in their order, in runs written side by side when there are many.
+    // With `stepped`, each run of them is a step of the progress.
+    void EntityList(const OdDbObjectIdArray& ids, bool stepped = false);
+    // The body written so far goes to the pieces joined behind the header.
+    void Cut();
+    const TClassKind& KindOf(const OdDbObject* obj);
+    void Step() {
+        if (m_progress) {
+            m_progress->step();
+        }
+    }
     void Object(const OdDbObject* obj);
     OdString BlockNameOut(const OdString& name) const;
 
@@ -105,8 +143,14 @@ private:
     OdDb::DwgVersion m_version;
     bool m_r12;
     bool m_binary;
-    std::string& m_out;
+    bool m_inOrder;
+    std::string m_header;
     std::string m_body;
+    std::vector<std::string> m_pieces;
+    std::optional<OdDbReadProgress> m_progress;
+    std::unordered_map<const OdRxClass*, TClassKind> m_kinds;
+    const OdRxClass* m_lastClass = nullptr;
+    const TClassKind* m_lastKind = nullptr;
     CDxfGroupWriter m_writer;
     CDxfTextCodec m_codec;
     CWriteFiler m_filer;
@@ -115,25 +159,87 @@ private:
 
 void CWriter::Run() {
     DxfFromDwgVersion(m_version, m_dxfVersion);
+    // A step for each part before and after the entities, and for each run of entities.
+    std::size_t entities = 0;
+    for (OdDbObjectId space : {m_db->getModelSpaceId(), m_db->getPaperSpaceId()}) {
+        if (OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(space.openObject())) {
+            entities += btr->entityIds().size();
+        }
+    }
+    m_progress.emplace(m_db, L"Saving to DXF", 4 + (entities + kEntityRun - 1) / kEntityRun);
     if (!m_r12) {
         Classes();
     }
+    Step();
     Tables();
+    Step();
     Blocks();
+    Step();
     Entities();
     if (!m_r12) {
         Objects();
         DxfWriteModelerSection(m_writer, m_filer.Store());
         Thumbnail();
     }
+    Step();
     m_writer.String(0, "EOF");
+    Cut();
     // The header goes last into the buffer but first into the file: its handle seed must cover the
     // handles given out while writing the rest.
-    std::string header;
-    CDxfGroupWriter headerWriter(header, m_binary, m_binary && m_r12);
+    CDxfGroupWriter headerWriter(m_header, m_binary, m_binary && m_r12);
     Header(headerWriter);
-    m_out = std::move(header);
-    m_out.append(m_body, m_binary ? kDxfBinarySentinel.size() : 0, std::string::npos);
+}
+
+template <class TOut>
+void CWriter::Join(TOut& out) {
+    std::size_t size = m_header.size();
+    for (const std::string& piece : m_pieces) {
+        size += piece.size();
+    }
+    // Bytes of the output's own type, so each piece goes in as one block copy.
+    using TByte = typename TOut::value_type;
+    auto append = [&out](const std::string& text, std::size_t from) {
+        const TByte* begin = reinterpret_cast<const TByte*>(text.data());
+        out.insert(out.end(), begin + from, begin + text.size());
+    };
+    out.clear();
+    out.reserve(size);
+    append(m_header, 0);
+    // The body's writer began it with the binary sentinel, which the header has already.
+    bool first = true;
+    for (std::string& piece : m_pieces) {
+        append(piece, first && m_binary ? kDxfBinarySentinel.size() : 0);
+        first = false;
+        std::string().swap(piece);
+    }
+}
+
+const TClassKind& CWriter::KindOf(const OdDbObject* obj) {
+    const OdRxClass* c = obj->isA();
+    if (c == m_lastClass) {
+        return *m_lastKind;
+    }
+    auto [at, added] = m_kinds.try_emplace(c);
+    if (added) {
+        TClassKind& k = at->second;
+        k.entity = !OdDbEntity::cast(obj).isNull();
+        k.symbolTable = !OdDbSymbolTable::cast(obj).isNull();
+        k.symbolRecord = !OdDbSymbolTableRecord::cast(obj).isNull();
+        k.proxyObject = !OdDbProxyObject::cast(obj).isNull();
+        k.mayKeepData = odDbKeptDataOf(obj) != nullptr;
+        if (!k.mayKeepData) {
+            k.dxfName = DxfClassName(obj);
+            k.info = DxfClassFor(k.dxfName);
+        }
+    }
+    m_lastClass = c;
+    m_lastKind = &at->second;
+    return at->second;
+}
+
+void CWriter::Cut() {
+    m_pieces.push_back(std::move(m_body));
+    m_body.clear();
 }
 
 void CWriter::Header(CDxfGroupWriter& w) {
@@ -292,6 +398,16 @@ void CWriter::Classes() {
         if (!obj) {
             return;
         }
+        const TClassKind& kind = KindOf(obj.get());
+        if (!kind.mayKeepData) {
+            // Neither kept data nor a proxy: the class says it all.
+            if (kind.info && kind.info->appName) {
+                auto& u = used[kind.dxfName];
+                u.first = kind.info;
+                ++u.second;
+            }
+            return;
+        }
         std::string name = DxfClassName(obj.get());
         const TDxfClassInfo* info = DxfClassFor(name);
         if (info && info->appName) {
@@ -387,7 +503,7 @@ void CWriter::Tables() {
     std::map<OdDbObjectId, OdDbObjectIdArray> proxyRecords;
     m_db->forEachObject([&](const OdDbObjectId& id) {
         OdDbObjectPtr obj = id.openObject();
-        if (obj && !obj->isErased() && !OdDbProxyObject::cast(obj).isNull() &&
+        if (obj && !obj->isErased() && KindOf(obj.get()).proxyObject &&
             !OdDbSymbolTable::cast(obj->ownerId().openObject()).isNull()) {
             proxyRecords[obj->ownerId()].push_back(id);
         }
@@ -481,9 +597,7 @@ void CWriter::Blocks() {
             begin->dxfOutXData(&m_filer);
         }
         if (!layoutBlock) {
-            for (const auto& eid : btr->entityIds()) {
-                Entity(eid);
-            }
+            EntityList(btr->entityIds());
         }
         m_writer.String(0, "ENDBLK");
         if (OdDbObjectPtr end = btr->blockEndId().openObject()) {
@@ -503,17 +617,21 @@ void CWriter::Blocks() {
     m_writer.String(0, "ENDSEC");
 }
 
-void CWriter::Entity(const OdDbObjectId& id, int depth) {
+void CWriter::Entity(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbObjectId& id, int depth) {
     OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
     if (!ent || ent->isErased()) {
         return;
     }
-    EntityObject(ent.get(), depth);
+    EntityObject(filer, w, ent.get(), depth);
 }
 
-void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
+void CWriter::EntityObject(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbEntity* ent, int depth) {
     // R12 has no solids: they go as the pieces they explode into.
-    const bool modeler = !m_r12 && m_filer.BeginEntity(ent);
+    const bool modeler = !m_r12 && filer.BeginEntity(ent);
+    if (modeler && filer.m_aside) {
+        filer.m_needsOrder = true;
+        return;
+    }
     std::string type = modeler ? DxfClassName(ent) : DxfTypeName(ent);
     if (m_r12 && !IsR12Type(type)) {
         // R12 readers know only the old types: file the pieces the entity explodes into.
@@ -521,7 +639,7 @@ void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
         if (depth < 4 && ent->explode(pieces) == eOk) {
             for (const auto& p : pieces) {
                 if (auto piece = OdDbEntity::cast(p)) {
-                    EntityObject(piece.get(), depth + 1);
+                    EntityObject(filer, w, piece.get(), depth + 1);
                 }
             }
         }
@@ -530,12 +648,12 @@ void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
     if (m_r12 && type == "VIEWPORT" && ent->xData(L"ACAD").isNull()) {
         return;  // R12 readers need a viewport's data in its ACAD extended data, which later versions lack
     }
-    m_filer.WriteUtf8(0, type);
+    filer.WriteUtf8(0, type);
     bool proxy = !OdDbProxyEntity::cast(ent).isNull();
-    m_filer.m_r12Filter = m_r12 && proxy;
-    ent->dxfOut(&m_filer);
-    m_filer.EndEntity();
-    m_filer.m_r12Filter = false;
+    filer.m_r12Filter = m_r12 && proxy;
+    ent->dxfOut(&filer);
+    filer.EndEntity();
+    filer.m_r12Filter = false;
     // Old-style polylines and inserts with attributes are followed by what they own.
     const OdDbObjectIdArray* subs = nullptr;
     OdDbObjectId seqend;
@@ -561,37 +679,95 @@ void CWriter::EntityObject(const OdDbEntity* ent, int depth) {
     for (const auto& id : *subs) {
         OdDbObjectPtr sub = id.openObject();
         if (sub && !sub->isErased()) {
-            m_filer.WriteUtf8(0, DxfTypeName(sub.get()));
-            m_filer.m_r12Filter = m_r12 && !OdDbProxyEntity::cast(sub).isNull();
-            sub->dxfOut(&m_filer);
-            m_filer.m_r12Filter = false;
+            filer.WriteUtf8(0, DxfTypeName(sub.get()));
+            filer.m_r12Filter = m_r12 && !OdDbProxyEntity::cast(sub).isNull();
+            sub->dxfOut(&filer);
+            filer.m_r12Filter = false;
         }
     }
-    m_writer.String(0, "SEQEND");
+    w.String(0, "SEQEND");
     if (OdDbObjectPtr end = seqend.openObject()) {
-        end->dxfOut(&m_filer);
+        end->dxfOut(&filer);
     } else {
-        m_filer.wrHandle(5, OdDbHandle());
+        filer.wrHandle(5, OdDbHandle());
         if (!m_r12) {
-            m_filer.wrObjectId(330, ent->objectId());
-            m_writer.String(100, "AcDbEntity");
+            filer.wrObjectId(330, ent->objectId());
+            w.String(100, "AcDbEntity");
         }
-        m_filer.wrString(8, ent->layer());
+        filer.wrString(8, ent->layer());
+    }
+}
+
+void CWriter::EntityList(const OdDbObjectIdArray& ids, bool stepped) {
+    constexpr std::size_t kRun = kEntityRun;
+    if (m_inOrder || ids.size() < 2 * kRun) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            Entity(m_filer, m_writer, ids[i]);
+            if (stepped && ((i + 1) % kRun == 0 || i + 1 == ids.size())) {
+                Step();
+            }
+        }
+        return;
+    }
+    // Records name other objects (layers, styles, blocks) they open for that, and a list may name an
+    // entity twice. Opening and closing an object is no read-only step, so every object stays open
+    // while the runs are written: then the threads only read.
+    std::vector<OdDbObjectPtr> held;
+    m_db->forEachObject([&held](const OdDbObjectId& id) {
+        if (OdDbObjectPtr obj = id.openObject()) {
+            held.push_back(std::move(obj));
+        }
+    });
+    struct TRun {
+        std::string text;
+        bool needsOrder = false;
+    };
+    std::vector<TRun> runs((ids.size() + kRun - 1) / kRun);
+    std::size_t told = 0;
+    DxfRunParts(runs.size(), [&](std::size_t r) {
+        TRun& run = runs[r];
+        CDxfGroupWriter w(run.text, m_binary, m_binary && m_r12);
+        CWriteFiler filer(w, m_codec, m_db, m_version, 0);
+        filer.m_classNumbers = m_filer.m_classNumbers;
+        filer.m_aside = true;
+        for (std::size_t i = r * kRun; i < std::min<std::size_t>(ids.size(), (r + 1) * kRun) && !filer.m_needsOrder;
+             ++i) {
+            Entity(filer, w, ids[i]);
+        }
+        run.needsOrder = filer.m_needsOrder;
+        if (run.needsOrder) {
+            std::string().swap(run.text);
+        } else if (m_binary) {
+            run.text.erase(0, kDxfBinarySentinel.size());
+        }
+    }, false, [&](std::size_t finished) {
+        for (; stepped && told < finished; ++told) {
+            Step();
+        }
+    });
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].needsOrder) {
+            for (std::size_t i = r * kRun; i < std::min<std::size_t>(ids.size(), (r + 1) * kRun); ++i) {
+                Entity(m_filer, m_writer, ids[i]);
+            }
+            continue;
+        }
+        Cut();
+        m_pieces.push_back(std::move(runs[r].text));
     }
 }
 
 void CWriter::Entities() {
     m_writer.String(0, "SECTION");
     m_writer.String(2, "ENTITIES");
+    OdDbObjectIdArray ids;
     for (OdDbObjectId space : {m_db->getModelSpaceId(), m_db->getPaperSpaceId()}) {
         OdDbBlockTableRecordPtr btr = OdDbBlockTableRecord::cast(space.openObject());
-        if (!btr) {
-            continue;
-        }
-        for (const auto& id : btr->entityIds()) {
-            Entity(id);
+        if (btr) {
+            ids.append(btr->entityIds());
         }
     }
+    EntityList(ids, true);
     m_writer.String(0, "ENDSEC");
 }
 
@@ -612,10 +788,12 @@ void CWriter::Objects() {
             return;
         }
         OdDbObjectPtr obj = id.openObject();
-        if (!obj || obj->isErased() || !OdDbEntity::cast(obj).isNull() ||
-            !OdDbSymbolTable::cast(obj).isNull() || !OdDbSymbolTableRecord::cast(obj).isNull() ||
-            (!OdDbProxyObject::cast(obj).isNull() &&
-             !OdDbSymbolTable::cast(obj->ownerId().openObject()).isNull())) {
+        if (!obj || obj->isErased()) {
+            return;
+        }
+        const TClassKind& kind = KindOf(obj.get());
+        if (kind.entity || kind.symbolTable || kind.symbolRecord ||
+            (kind.proxyObject && !OdDbSymbolTable::cast(obj->ownerId().openObject()).isNull())) {
             return;
         }
         Object(obj.get());
@@ -650,8 +828,11 @@ std::string DxfClassName(const OdDbObject* obj) {
     return name;
 }
 
-OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,
-                          std::string& message) {
+namespace {
+
+template <class TOut>
+OdResult WriteInto(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, TOut& out, std::string& message,
+                   EDxfWriteThreads threads) {
     EDxfVersion v;
     if (!DxfFromDwgVersion(version, v)) {
         message = "DXF is not written in this version";
@@ -659,13 +840,27 @@ OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool
     }
     out.clear();
     try {
-        CWriter writer(db, version, binary, out);
+        CWriter writer(db, version, binary, threads == EDxfWriteThreads::kOne);
         writer.Run();
+        writer.Join(out);
     } catch (const OdError& e) {
+        out.clear();
         message = e.description().toUtf8();
         return e.code() == eOk ? eDxfWriteError : e.code();
     }
     return eOk;
+}
+
+}  // namespace
+
+OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, std::string& out,
+                          std::string& message, EDxfWriteThreads threads) {
+    return WriteInto(db, version, binary, out, message, threads);
+}
+
+OdResult DxfWriteDatabase(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, OdBinaryData& out,
+                          std::string& message, EDxfWriteThreads threads) {
+    return WriteInto(db, version, binary, out, message, threads);
 }
 
 }  // namespace dxf

@@ -110,14 +110,8 @@ public:
     }
 
     OdResult write(const OdDbDatabase* db, OdBinaryData& out, OdDb::DwgVersion version) override {
-        std::string data;
         std::string message;
-        OdResult res = DxfWriteDatabase(db, version, m_binary, data, message);
-        if (res != eOk) {
-            return res;
-        }
-        out.assign(data.begin(), data.end());
-        return eOk;
+        return DxfWriteDatabase(db, version, m_binary, out, message);
     }
 
 private:

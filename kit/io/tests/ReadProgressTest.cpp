@@ -1,12 +1,14 @@
 // A read through host services tells them its progress: first the file's blocks ("Loading handles"),
 // then the drawing's objects ("Loading from"), each phase started, stepped up to its limit and stopped;
-// a read without host services reports nothing and reads the same drawing.
+// a read without host services reports nothing and reads the same drawing. A save tells its progress as
+// one phase ("Saving to"), from the saving thread.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -30,23 +32,33 @@ struct TPhase {
 
 class CRecordingServices : public OdDbHostAppServices {
 public:
-    void start(const OdString& text) override { phases.push_back({text.toUtf8()}); }
+    void start(const OdString& text) override {
+        Note();
+        phases.push_back({text.toUtf8()});
+    }
     void setLimit(int max) override {
+        Note();
         if (!phases.empty()) {
             phases.back().limit = max;
         }
     }
     void meterProgress() override {
-        if (!phases.empty()) {
+        Note();
+        if (!phases.empty() && !phases.back().stopped) {
             ++phases.back().steps;
         }
     }
     void stop() override {
+        Note();
         if (!phases.empty()) {
             phases.back().stopped = true;
         }
     }
     std::vector<TPhase> phases;
+    std::vector<std::thread::id> callers;  // of every call, in order
+
+private:
+    void Note() { callers.push_back(std::this_thread::get_id()); }
 };
 
 std::size_t LinesOf(OdDbDatabase* db) {
@@ -201,6 +213,87 @@ TEST(ReadProgress, ALargeFileReadAsItGoesIsTheDrawingReadFromMemory) {
         EXPECT_EQ(line->endPoint(), same->endPoint()) << i;
     }
     EXPECT_EQ(OdDbLine::cast(ids.back().openObject())->startPoint(), OdGePoint3d(kLines - 1 + 0.125, 0, 0));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// A save steps its phase while the objects are written (so a progress bar moves before the end), up to
+// its limit, and every call comes from the saving thread, though the records are made on worker threads.
+TEST(WriteProgress, EverySaveStepsItsPhaseFromTheSavingThread) {
+    odKitInitialize();
+    OdSmartPtr<CRecordingServices> services(new CRecordingServices);
+    OdDbDatabasePtr db = services->createDatabase(true);
+    {
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+        // Enough lines for several runs of records.
+        for (int i = 0; i < 30000; ++i) {
+            OdDbLinePtr line = OdDbLine::createObject();
+            line->setStartPoint(OdGePoint3d(i, 0, 0));
+            line->setEndPoint(OdGePoint3d(i, 100, 0));
+            ms->appendOdDbEntity(line.get());
+        }
+    }
+    ASSERT_EQ(db->appServices(), services.get());
+    const fs::path dir = fs::temp_directory_path() / ("np-write-progress-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(dir);
+    const struct {
+        OdDb::SaveType type;
+        OdDb::DwgVersion version;
+        const char* file;
+        const char* phase;
+    } saves[] = {
+        {OdDb::kDwg, OdDb::vAC15, "lines2000.dwg", "Saving to DWG"},
+        {OdDb::kDwg, OdDb::vAC32, "lines2018.dwg", "Saving to DWG"},
+        {OdDb::kDxf, OdDb::vAC32, "lines.dxf", "Saving to DXF"},
+        {OdDb::kDxb, OdDb::vAC32, "lines.bin.dxf", "Saving to DXF"},
+        {OdDb::kDxf, OdDb::vAC09, "lines12.dxf", "Saving to DXF"},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.file);
+        services->phases.clear();
+        services->callers.clear();
+        ASSERT_EQ(db->writeFile(OdString::fromUtf8((dir / s.file).string()), s.type, s.version), eOk);
+        ASSERT_EQ(services->phases.size(), 1u);
+        const TPhase& p = services->phases.front();
+        EXPECT_EQ(p.name, s.phase);
+        EXPECT_GE(p.limit, 3) << "steps while the entities are written, not only at the end";
+        EXPECT_EQ(p.steps, p.limit) << "every step of the phase was reported before it stopped";
+        EXPECT_TRUE(p.stopped);
+        for (const std::thread::id& caller : services->callers) {
+            EXPECT_EQ(caller, std::this_thread::get_id());
+        }
+        EXPECT_TRUE(fs::exists(dir / s.file));
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// A drawing keeps a plain pointer to the services it was made with; saved after they are gone, it is
+// written whole and its progress goes to no one.
+TEST(WriteProgress, ASaveAfterItsServicesAreGoneTellsNoOne) {
+    odKitInitialize();
+    OdDbDatabasePtr db;
+    {
+        OdSmartPtr<CRecordingServices> services(new CRecordingServices);
+        db = services->createDatabase(true);
+        EXPECT_TRUE(OdDbHostAppServices::isLive(db->appServices()));
+    }
+    EXPECT_FALSE(OdDbHostAppServices::isLive(db->appServices()));
+    {
+        OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+        OdDbLinePtr line = OdDbLine::createObject();
+        line->setEndPoint(OdGePoint3d(10, 10, 0));
+        ms->appendOdDbEntity(line.get());
+    }
+    const fs::path dir = fs::temp_directory_path() / ("np-write-orphan-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(dir);
+    for (const auto& [type, name] : {std::pair{OdDb::kDwg, "a.dwg"}, std::pair{OdDb::kDxf, "a.dxf"}}) {
+        const OdString path = OdString::fromUtf8((dir / name).string());
+        ASSERT_EQ(db->writeFile(path, type, OdDb::vAC32), eOk) << name;
+        OdDbDatabasePtr back = odDbCreateDatabase(false);
+        ASSERT_EQ(back->readFile(path), eOk) << name;
+        EXPECT_EQ(LinesOf(back.get()), 1u) << name;
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

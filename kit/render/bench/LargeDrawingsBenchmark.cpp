@@ -5,11 +5,14 @@
 //     each in a process of its own so its peak memory is its own;
 //   - ezdxf's `readfile` of the same DXF, timed inside its Python process, with its peak memory;
 //   - our picture of the DXF at 1920 x 1080 to PNG, to PDF and to SVG (whole process: start-up, read,
-//     drawing, writing), as the figures before were taken, and apart the drawing and writing after the read.
+//     drawing, writing), as the figures before were taken, and apart the drawing and writing after the read;
+//   - our save of the drawing read from the DWG (`writeFile`, as the viewer saves: the write and the
+//     check that the file reads back) as DWG 2000, 2004 and 2018 and as DXF 2018 ASCII and binary.
 // Medians of the runs are printed beside the figures measured before (the "before" columns) and the
 // targets. Not a test:
-//   kit_large_drawings_benchmark [--runs N] [--scale F] [--folder DIR] [--keep]
-// --scale shrinks every entity count (0.1 gives a quick look); --keep leaves the generated files.
+//   kit_large_drawings_benchmark [--runs N] [--scale F] [--folder DIR] [--keep] [--saves]
+// --scale shrinks every entity count (0.1 gives a quick look); --keep leaves the generated files;
+// --saves times only our reads and saves (no ezdxf, no pictures).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -133,6 +136,44 @@ int ChildRender(const std::string& path, const std::string& out) {
     odRenderEndProcess(0);
 }
 
+// The saves a person can choose, each timed from the same drawing read once.
+struct TSave {
+    const char* key;
+    const char* label;
+    OdDb::SaveType type;
+    OdDb::DwgVersion version;
+    const char* extension;
+};
+
+const TSave kSaves[] = {
+    {"dwg2000", "save DWG 2000", OdDb::kDwg, OdDb::vAC15, ".2000.dwg"},
+    {"dwg2004", "save DWG 2004", OdDb::kDwg, OdDb::vAC18, ".2004.dwg"},
+    {"dwg2018", "save DWG 2018", OdDb::kDwg, OdDb::vAC32, ".2018.dwg"},
+    {"dxf2018", "save DXF 2018 ASCII", OdDb::kDxf, OdDb::vAC32, ".2018.dxf"},
+    {"dxb2018", "save DXF 2018 binary", OdDb::kDxb, OdDb::vAC32, ".2018.bin.dxf"},
+};
+
+// Reads `path`, then saves it in every kind of kSaves beside `out` (out + the kind's extension).
+int ChildWrite(const std::string& path, const std::string& out) {
+    const Clock::time_point start = Clock::now();
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    if (db->readFile(OdString::fromUtf8(path)) != eOk) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("read=%f", Since(start));
+    for (const TSave& s : kSaves) {
+        const Clock::time_point saving = Clock::now();
+        if (db->writeFile(OdString::fromUtf8(out + s.extension), s.type, s.version) != eOk) {
+            std::fprintf(stderr, "cannot save %s as %s\n", path.c_str(), s.label);
+            return 1;
+        }
+        std::printf(" %s=%f", s.key, Since(saving));
+    }
+    std::printf(" peak=%f\n", PeakMegabytes());
+    odRenderEndProcess(0);
+}
+
 // ---- the driver ----
 
 std::string Quote(const std::string& s) {
@@ -226,7 +267,7 @@ std::string Verdict(bool met) {
     return met ? "met" : "NOT met";
 }
 
-int Driver(int runs, double scale, fs::path folder, bool keep, const std::string& self) {
+int Driver(int runs, double scale, fs::path folder, bool keep, bool savesOnly, const std::string& self) {
     fs::create_directories(folder);
     std::printf("Large drawings, %d run(s), medians; entity counts x %.3g; files in %s\n\n", runs, scale,
                 folder.c_str());
@@ -252,17 +293,30 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
             f.Add("dxf peak", dxfRead, "peak");
             f.Add("dxf left", dxfRead, "left");
             f.AddWall("dxf process", dxfRead);
+            const TRun dwgRead = Run(Quote(self) + " --child read " + Quote(dwg));
+            f.Add("dwg read", dwgRead, "read");
+            f.Add("dwg free", dwgRead, "free");
+            f.Add("dwg peak", dwgRead, "peak");
+            f.Add("dwg left", dwgRead, "left");
+            const std::string saved = (folder / (std::string(d.name) + ".saved")).string();
+            const TRun save = Run(Quote(self) + " --child write " + Quote(dwg) + " " + Quote(saved));
+            for (const TSave& s : kSaves) {
+                f.Add(s.key, save, s.key);
+            }
+            f.Add("save peak", save, "peak");
+            for (const TSave& s : kSaves) {
+                std::error_code ec;
+                fs::remove(saved + s.extension, ec);
+            }
+            if (savesOnly) {
+                continue;
+            }
             const TRun ez = Run("/usr/bin/python3 -c " + Quote(kEzdxf) + " " + Quote(dxf));
             f.Add("ezdxf read", ez, "read");
             f.Add("ezdxf peak", ez, "peak");
             if (ez.ok) {
                 ezdxfEntities = ez.values.at("entities");
             }
-            const TRun dwgRead = Run(Quote(self) + " --child read " + Quote(dwg));
-            f.Add("dwg read", dwgRead, "read");
-            f.Add("dwg free", dwgRead, "free");
-            f.Add("dwg peak", dwgRead, "peak");
-            f.Add("dwg left", dwgRead, "left");
             const TRun toPng = Run(Quote(self) + " --child render " + Quote(dxf) + " " + Quote(png));
             f.AddWall("png", toPng);
             f.Add("png drawing", toPng, "render");
@@ -304,6 +358,10 @@ int Driver(int runs, double scale, fs::path folder, bool keep, const std::string
                     Megabytes(f["svg peak"]).c_str());
         std::printf("   %-34s %12s\n", "  drawing and writing, after read",
                     Seconds(f["svg drawing"]).c_str());
+        for (const TSave& s : kSaves) {
+            std::printf("   %-34s %12s\n", (std::string(s.label) + ", after read").c_str(), Seconds(f[s.key]).c_str());
+        }
+        std::printf("   %-34s %12s\n", "peak memory of the saves", Megabytes(f["save peak"]).c_str());
         const double peak = std::max({f["dxf peak"], f["png peak"], f["pdf peak"]});
         std::printf("   targets: reads < 1 s: %s; DWG read <= DXF read: %s; PNG < 1 s: %s; PDF < 3 s: %s; "
                     "peak < 400 MB and <= ezdxf / 5: %s\n\n",
@@ -329,6 +387,7 @@ int Main(int argc, char** argv) {
     int runs = 3;
     double scale = 1;
     bool keep = false;
+    bool savesOnly = false;
     fs::path folder;
     std::vector<std::string> child;
     for (int i = 1; i < argc; ++i) {
@@ -341,13 +400,15 @@ int Main(int argc, char** argv) {
             folder = argv[++i];
         } else if (a == "--keep") {
             keep = true;
+        } else if (a == "--saves") {
+            savesOnly = true;
         } else if (a == "--child") {
             for (++i; i < argc && std::strncmp(argv[i], "--", 2) != 0; ++i) {
                 child.push_back(argv[i]);
             }
             --i;
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--scale F] [--folder DIR] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--scale F] [--folder DIR] [--keep] [--saves]\n", argv[0]);
             return 2;
         }
     }
@@ -359,7 +420,7 @@ int Main(int argc, char** argv) {
         if (folder.empty()) {
             folder = fs::temp_directory_path() / ("np-large-drawings-" + std::to_string(Clock::now().time_since_epoch().count()));
         }
-        return Driver(runs, scale, folder, keep, fs::canonical("/proc/self/exe").string());
+        return Driver(runs, scale, folder, keep, savesOnly, fs::canonical("/proc/self/exe").string());
     }
     odKitInitialize();
     if (child[0] == "generate" && child.size() == 4) {
@@ -372,6 +433,8 @@ int Main(int argc, char** argv) {
         return ChildRead(child[1]);
     } else if (child[0] == "render" && child.size() == 3) {
         return ChildRender(child[1], child[2]);
+    } else if (child[0] == "write" && child.size() == 3) {
+        return ChildWrite(child[1], child[2]);
     }
     std::fprintf(stderr, "unknown child work\n");
     return 2;

@@ -118,13 +118,12 @@ TEST(DwgFileWriter, PagedFileStructure) {
     // Enough records for several object pages, with data that compresses poorly.
     uint32_t seed = 7;
     for (uint64_t h = 1; h < 4000; ++h) {
-        DwgFileParts::Record r;
-        r.handle = h;
+        std::vector<uint8_t> bytes;
         for (int i = 0; i < 20; ++i) {
             seed = seed * 1103515245 + 12345;
-            r.bytes.push_back(uint8_t(seed >> 16));
+            bytes.push_back(uint8_t(seed >> 16));
         }
-        parts.objects.push_back(std::move(r));
+        parts.addObject(h, bytes);
     }
     for (DwgVersion version : {DwgVersion::R2004, DwgVersion::R2010, DwgVersion::R2013, DwgVersion::R2018}) {
         SCOPED_TRACE(dwgVersionTag(version));
@@ -291,8 +290,7 @@ std::vector<uint8_t> rewrite(const DwgFile& file, OdDbDatabase* db) {
         DwgObjectRecord source;
         if (!file.openRecord(loc, source).ok())
             continue;
-        DwgR2000Parts::Record rec;
-        rec.handle = loc.handle;
+        std::vector<uint8_t> rec;
         OdDbObjectPtr obj = db->getOdDbObjectId(OdDbHandle(loc.handle)).openObject();
         bool written = false;
         if (!obj.isNull()) {
@@ -312,10 +310,10 @@ std::vector<uint8_t> rewrite(const DwgFile& file, OdDbDatabase* db) {
                     }
                 }
             }
-            written = writer.write(obj.get(), source.type(), rec.bytes, error, withLinks);
+            written = writer.write(obj.get(), source.type(), rec, error, withLinks);
         }
         EXPECT_TRUE(written) << source.typeName() << " " << loc.handle;
-        parts.objects.push_back(std::move(rec));
+        parts.addObject(loc.handle, rec);
     }
     return dwgWriteFileR2000(parts);
 }
@@ -365,7 +363,7 @@ TEST(DwgFileWriter, File2007Structure) {
     parts.codePage = 30;
     parts.headerVars = dwgWriteHeaderVars(db.get(), parts.codePage, parts.version);
     for (uint64_t h = 1; h < 6000; ++h)
-        parts.objects.push_back({h, std::vector<uint8_t>(24, uint8_t(h))});
+        parts.addObject(h, std::vector<uint8_t>(24, uint8_t(h)));
     const std::vector<uint8_t> file = dwgWriteFile2007(parts);
     ASSERT_GT(file.size(), 0x880u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "AC1021");
@@ -520,7 +518,7 @@ TEST(DwgFileWriter, PlainHeaderPointsAtPreviewSummaryAndAppInfo) {
     DwgFileParts parts;
     parts.codePage = 30;
     for (uint64_t h = 1; h < 3000; ++h)
-        parts.objects.push_back({h, std::vector<uint8_t>(24, uint8_t(h))});
+        parts.addObject(h, std::vector<uint8_t>(24, uint8_t(h)));
     for (DwgVersion version : {DwgVersion::R2004, DwgVersion::R2007, DwgVersion::R2018}) {
         SCOPED_TRACE(dwgVersionTag(version));
         parts.version = version;
