@@ -225,20 +225,19 @@ OdDbDatabase::~OdDbDatabase() {
     m_impl->redoSteps.clear();
     m_impl->transactions.clear();
     m_impl->recorded.clear();
-    // Objects first, while every stub still exists (destructors may look at ids).
-    std::vector<OdDbObjectPtr> objects;
-    objects.reserve(m_impl->stubs.size());
-    m_impl->stubs.forEachInHandleOrder([&objects](OdDbStub* stub) {
-        if (stub->object)
-            objects.push_back(std::move(stub->object));
+    // Objects first, while every stub still exists (destructors may look at ids), in one pass: an
+    // object only the database holds goes at once. One a caller still holds outlives its database: it
+    // forgets it, so a late release touches nothing of it.
+    m_impl->stubs.forEachInHandleOrder([](OdDbStub* stub) {
+        OdDbObject* obj = stub->object.get();
+        if (!obj)
+            return;
+        if (obj->numRefs() > 1) {
+            obj->m_openMode = OdDb::kNotOpen;
+            obj->setObjectId(OdDbObjectId());
+        }
+        stub->object.release();
     });
-    // Objects a caller still holds outlive their database: they forget it, so a late release touches
-    // nothing of it.
-    for (auto& obj : objects) {
-        obj->m_openMode = OdDb::kNotOpen;
-        obj->setObjectId(OdDbObjectId());
-    }
-    objects.clear();
     // A large drawing's objects leave their memory free in the allocator; the system gets it back.
     const bool large = m_impl->stubs.size() >= kLargeDrawingObjects;
     m_impl.reset();
@@ -464,6 +463,10 @@ void OdDbDatabase::setConcurrentReading(bool on) {
 
 bool OdDbDatabase::isConcurrentReading() const {
     return m_impl->concurrentNames != nullptr;
+}
+
+const OdRxObjectPool& OdDbDatabase::objectPool() const {
+    return m_impl->pool;
 }
 
 OdDbObjectId OdDbDatabase::symbolIdByName(OdDbField::Table table, const OdString& name) const {

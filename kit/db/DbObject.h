@@ -39,6 +39,9 @@ public:                                                 \
 class OdDbObject : public OdRxObject {
     ODRX_DECLARE_MEMBERS(OdDbObject);
 
+    // A drawing's objects come in their millions: readers cut them from the database's pool.
+    static constexpr bool kPoolable = true;
+
     OdDbObject();
     ~OdDbObject() override;
     void release() override;
