@@ -18,7 +18,6 @@ constexpr std::int64_t kFilling = std::int64_t(1) << 40;
 
 struct TSlab {
     std::atomic<std::int64_t> live{kFilling};
-    std::shared_ptr<std::atomic<std::size_t>> taken;  // the owning pool's count of slabs
 };
 constexpr std::size_t kHeaderBytes = (sizeof(TSlab) + 63) & ~std::size_t(63);
 
@@ -49,7 +48,6 @@ void freeSlab(TSlab* slab) {
         std::lock_guard lock(set.mutex);
         set.slabs.erase(slab);
     }
-    slab->taken->fetch_sub(1, std::memory_order_relaxed);
     slab->~TSlab();
     std::free(slab);
 }
@@ -70,7 +68,6 @@ void retire(TCursor& c) {
 struct OdRxObjectPool::TState : std::enable_shared_from_this<OdRxObjectPool::TState> {
     std::mutex mutex;
     std::vector<TCursor> spare;  // partly filled slabs no thread is filling now
-    std::shared_ptr<std::atomic<std::size_t>> taken = std::make_shared<std::atomic<std::size_t>>(0);
 
     ~TState() {
         for (TCursor& c : spare)
@@ -82,8 +79,6 @@ struct OdRxObjectPool::TState : std::enable_shared_from_this<OdRxObjectPool::TSt
         if (!mem)
             throw std::bad_alloc();
         auto* slab = new (mem) TSlab;
-        slab->taken = taken;
-        taken->fetch_add(1, std::memory_order_relaxed);
         try {
             TSlabSet& set = slabSet();
             std::lock_guard lock(set.mutex);
@@ -142,8 +137,10 @@ OdRxObjectPool OdRxObjectPool::current() {
     return pool;
 }
 
-std::size_t OdRxObjectPool::slabCount() const {
-    return m_state ? m_state->taken->load(std::memory_order_relaxed) : 0;
+std::size_t OdRxObjectPool::slabsInProcess() {
+    TSlabSet& set = slabSet();
+    std::lock_guard lock(set.mutex);
+    return set.slabs.size();
 }
 
 bool OdRxObjectPool::isPooled(const void* p) {

@@ -29,9 +29,9 @@ public:
     static OdRxObjectPool current();
     bool isNull() const { return !m_state; }
 
-    // The slabs this pool took from the system and still holds (filled, partly filled, or kept by
-    // the objects still alive in them).
-    std::size_t slabCount() const;
+    // The slabs of every pool taken from the system and not yet given back (filled, partly filled,
+    // or kept by the objects still alive in them).
+    static std::size_t slabsInProcess();
     // Whether the memory at p was cut from a slab of any pool.
     static bool isPooled(const void* p);
 
