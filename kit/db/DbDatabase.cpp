@@ -216,7 +216,7 @@ namespace {
 constexpr std::size_t kLargeDrawingObjects = 100000;
 }  // namespace
 
-OdDbDatabase::OdDbDatabase() : m_impl(std::make_unique<Impl>()) {}
+OdDbDatabase::OdDbDatabase() : m_impl(std::make_unique<Impl>(this)) {}
 
 OdDbDatabase::~OdDbDatabase() {
     for (OdDbDatabaseReactor* r : std::vector<OdDbDatabaseReactor*>(m_reactors))
@@ -262,7 +262,7 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
     if (slot && slot->object)
         throw OdError(eHandleExists, handle.ascii());
     if (!slot) {
-        slot = stubs.newStub(handle.value(), this);
+        slot = stubs.newStub(handle.value());
         stubs.add(slot);
     }
     attach(slot, obj, ownerId);
@@ -292,7 +292,7 @@ void OdDbDatabase::attach(OdDbStub* stub, OdDbObject* obj, const OdDbObjectId& o
 
 bool OdDbDatabase::addOdDbObjectAt(OdDbObject* obj, const OdDbObjectId& placeholder, const OdDbObjectId& ownerId) {
     OdDbStub* stub = placeholder.stub();
-    if (!obj || obj->m_inDatabase || !stub || stub->db != this || stub->object ||
+    if (!obj || obj->m_inDatabase || !stub || stub->database() != this || stub->object ||
         stub->handle.value() >= m_handseed.value() || m_impl->recording() || !m_reactors.empty())
         return false;
     attach(stub, obj, ownerId);
@@ -312,7 +312,7 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool create
             return OdDbObjectId(late->second);
         if (!createIfNotFound)
             return OdDbObjectId();
-        OdDbStub* stub = m_impl->stubs.newStub(handle.value(), this);
+        OdDbStub* stub = m_impl->stubs.newStub(handle.value());
         m_impl->lateStubs.emplace(handle.value(), stub);
         return OdDbObjectId(stub);
     }
@@ -320,7 +320,7 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool create
         return OdDbObjectId();
     if (handle.value() >= m_handseed.value())
         m_handseed = OdDbHandle(handle.value() + 1);
-    OdDbStub* stub = m_impl->stubs.newStub(handle.value(), this);
+    OdDbStub* stub = m_impl->stubs.newStub(handle.value());
     m_impl->stubs.add(stub);
     return OdDbObjectId(stub);
 }
@@ -331,7 +331,7 @@ void OdDbDatabase::makeOdDbObjectIds(std::span<const std::uint64_t> handles) {
             getOdDbObjectId(OdDbHandle(h), true);
         return;
     }
-    m_impl->stubs.addAll(handles, this);
+    m_impl->stubs.addAll(handles);
     const std::uint64_t top = m_impl->stubs.maxHandle();
     if (top >= m_handseed.value())
         m_handseed = OdDbHandle(top + 1);

@@ -21,6 +21,8 @@ struct OdDbUndoOp {
 };
 
 struct OdDbDatabase::Impl {
+    explicit Impl(OdDbDatabase* db) : stubs(db) {}
+
     OdRxObjectPool pool;
     OdDbStubTable stubs;
     // Concurrent reading (setConcurrentReading): `stubs` only looked up; placeholders for handles not
