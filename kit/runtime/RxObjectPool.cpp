@@ -21,10 +21,15 @@ struct TSlab {
 };
 constexpr std::size_t kHeaderBytes = (sizeof(TSlab) + 63) & ~std::size_t(63);
 
-// Every slab alive, for isPooled: touched twice a megabyte, never per object.
+// A few emptied slabs wait for the next drawing: a small drawing's read then finds its memory mapped
+// and touched already, and the threads' address caches are not flushed for each slab given back.
+constexpr std::size_t kIdleSlabs = 4;
+
+// Every slab alive, for isPooled: touched twice a megabyte, never per object; and the idle ones.
 struct TSlabSet {
     std::mutex mutex;
     std::unordered_set<const void*> slabs;
+    std::vector<void*> idle;
 };
 TSlabSet& slabSet() {
     static TSlabSet* s = new TSlabSet;  // slabs kept by objects may outlive static destruction
@@ -43,13 +48,40 @@ TSlab* slabOf(const void* p) {
 }
 
 void freeSlab(TSlab* slab) {
+    slab->~TSlab();
+    TSlabSet& set = slabSet();
     {
-        TSlabSet& set = slabSet();
         std::lock_guard lock(set.mutex);
         set.slabs.erase(slab);
+        if (set.idle.size() < kIdleSlabs && set.idle.capacity() >= kIdleSlabs) {
+            set.idle.push_back(slab);
+            return;
+        }
     }
-    slab->~TSlab();
     std::free(slab);
+}
+
+// A slab's memory: an idle one, else new from the system; registered as alive.
+void* takeSlab() {
+    TSlabSet& set = slabSet();
+    std::lock_guard lock(set.mutex);
+    set.idle.reserve(kIdleSlabs);
+    void* mem = nullptr;
+    if (!set.idle.empty()) {
+        mem = set.idle.back();
+        set.idle.pop_back();
+    } else {
+        mem = std::aligned_alloc(kSlabBytes, kSlabBytes);
+        if (!mem)
+            throw std::bad_alloc();
+    }
+    try {
+        set.slabs.insert(mem);
+    } catch (...) {
+        set.idle.push_back(mem);  // room reserved above
+        throw;
+    }
+    return mem;
 }
 
 // The filler lets go: the slab's count becomes the objects alive in it, and a slab none of whose
@@ -75,18 +107,8 @@ struct OdRxObjectPool::TState : std::enable_shared_from_this<OdRxObjectPool::TSt
     }
 
     TCursor newSlab() {
-        void* mem = std::aligned_alloc(kSlabBytes, kSlabBytes);
-        if (!mem)
-            throw std::bad_alloc();
+        void* mem = takeSlab();
         auto* slab = new (mem) TSlab;
-        try {
-            TSlabSet& set = slabSet();
-            std::lock_guard lock(set.mutex);
-            set.slabs.insert(slab);
-        } catch (...) {
-            freeSlab(slab);
-            throw;
-        }
         auto* base = static_cast<std::byte*>(mem);
         return TCursor{slab, base + kHeaderBytes, base + kSlabBytes, 0};
     }
