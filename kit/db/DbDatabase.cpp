@@ -218,7 +218,7 @@ namespace {
 constexpr std::size_t kLargeDrawingObjects = 100000;
 }  // namespace
 
-OdDbDatabase::OdDbDatabase() : m_impl(std::make_unique<Impl>()) {}
+OdDbDatabase::OdDbDatabase() : m_impl(std::make_unique<Impl>(this)) {}
 
 OdDbDatabase::~OdDbDatabase() {
     for (OdDbDatabaseReactor* r : std::vector<OdDbDatabaseReactor*>(m_reactors))
@@ -227,32 +227,26 @@ OdDbDatabase::~OdDbDatabase() {
     m_impl->redoSteps.clear();
     m_impl->transactions.clear();
     m_impl->recorded.clear();
-    // Objects first, while every stub still exists (destructors may look at ids). A database closed
-    // because the memory ran out may find none left for the list: then each object goes as it is met,
-    // by a walk that allocates nothing (a destructor must not throw).
-    std::vector<OdDbObjectPtr> objects;
-    try {
-        objects.reserve(m_impl->stubs.size());
-        m_impl->stubs.forEachInHandleOrder([&objects](OdDbStub* stub) {
-            if (stub->object)
-                objects.push_back(std::move(stub->object));
-        });
-    } catch (const std::bad_alloc&) {
-        m_impl->stubs.forEach([](OdDbStub* stub) {
-            if (!stub->object)
-                return;
-            OdDbObjectPtr obj = std::move(stub->object);
+    // Objects first, while every stub still exists (destructors may look at ids), in one pass: an
+    // object only the database holds goes at once. One a caller still holds outlives its database: it
+    // forgets it, so a late release touches nothing of it.
+    auto letGo = [](OdDbStub* stub) {
+        OdDbObject* obj = stub->object.get();
+        if (!obj)
+            return;
+        if (obj->numRefs() > 1) {
             obj->m_openMode = OdDb::kNotOpen;
             obj->setObjectId(OdDbObjectId());
-        });
+        }
+        stub->object.release();
+    };
+    // A database closed because the memory ran out may find none left to order its pages: then the
+    // objects go in the order of a walk that allocates nothing (a destructor must not throw).
+    try {
+        m_impl->stubs.forEachInHandleOrder(letGo);
+    } catch (const std::bad_alloc&) {
+        m_impl->stubs.forEach(letGo);
     }
-    // Objects a caller still holds outlive their database: they forget it, so a late release touches
-    // nothing of it.
-    for (auto& obj : objects) {
-        obj->m_openMode = OdDb::kNotOpen;
-        obj->setObjectId(OdDbObjectId());
-    }
-    objects.clear();
     // A large drawing's objects leave their memory free in the allocator; the system gets it back.
     const bool large = m_impl->stubs.size() >= kLargeDrawingObjects;
     m_impl.reset();
@@ -277,7 +271,7 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* obj, const OdDbObjectId& ow
     if (slot && slot->object)
         throw OdError(eHandleExists, handle.ascii());
     if (!slot) {
-        slot = stubs.newStub(handle.value(), this);
+        slot = stubs.newStub(handle.value());
         stubs.add(slot);
     }
     attach(slot, obj, ownerId);
@@ -307,7 +301,7 @@ void OdDbDatabase::attach(OdDbStub* stub, OdDbObject* obj, const OdDbObjectId& o
 
 bool OdDbDatabase::addOdDbObjectAt(OdDbObject* obj, const OdDbObjectId& placeholder, const OdDbObjectId& ownerId) {
     OdDbStub* stub = placeholder.stub();
-    if (!obj || obj->m_inDatabase || !stub || stub->db != this || stub->object ||
+    if (!obj || obj->m_inDatabase || !stub || stub->database() != this || stub->object ||
         stub->handle.value() >= m_handseed.value() || m_impl->recording() || !m_reactors.empty())
         return false;
     attach(stub, obj, ownerId);
@@ -327,7 +321,7 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool create
             return OdDbObjectId(late->second);
         if (!createIfNotFound)
             return OdDbObjectId();
-        OdDbStub* stub = m_impl->stubs.newStub(handle.value(), this);
+        OdDbStub* stub = m_impl->stubs.newStub(handle.value());
         m_impl->lateStubs.emplace(handle.value(), stub);
         return OdDbObjectId(stub);
     }
@@ -335,7 +329,7 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(const OdDbHandle& handle, bool create
         return OdDbObjectId();
     if (handle.value() >= m_handseed.value())
         m_handseed = OdDbHandle(handle.value() + 1);
-    OdDbStub* stub = m_impl->stubs.newStub(handle.value(), this);
+    OdDbStub* stub = m_impl->stubs.newStub(handle.value());
     m_impl->stubs.add(stub);
     return OdDbObjectId(stub);
 }
@@ -346,7 +340,7 @@ void OdDbDatabase::makeOdDbObjectIds(std::span<const std::uint64_t> handles) {
             getOdDbObjectId(OdDbHandle(h), true);
         return;
     }
-    m_impl->stubs.addAll(handles, this);
+    m_impl->stubs.addAll(handles);
     const std::uint64_t top = m_impl->stubs.maxHandle();
     if (top >= m_handseed.value())
         m_handseed = OdDbHandle(top + 1);
@@ -478,6 +472,10 @@ void OdDbDatabase::setConcurrentReading(bool on) {
 
 bool OdDbDatabase::isConcurrentReading() const {
     return m_impl->concurrentNames != nullptr;
+}
+
+const OdRxObjectPool& OdDbDatabase::objectPool() const {
+    return m_impl->pool;
 }
 
 OdDbObjectId OdDbDatabase::symbolIdByName(OdDbField::Table table, const OdString& name) const {

@@ -116,6 +116,10 @@ class OdDbDatabase : public OdRxObject {
     // database meanwhile.
     void setConcurrentReading(bool on);
     bool isConcurrentReading() const;
+    // Where the objects read into the database take their memory: a reader makes its objects inside
+    // an OdRxObjectPool::Scope of it (the file reads do), so they go back to the system in whole slabs
+    // once the database and the objects a caller kept are gone.
+    const OdRxObjectPool& objectPool() const;
     // Name of a symbol table record or dictionary entry; empty for null ids.
     OdString symbolName(const OdDbObjectId& id) const;
 

@@ -21,6 +21,9 @@ struct OdDbUndoOp {
 };
 
 struct OdDbDatabase::Impl {
+    explicit Impl(OdDbDatabase* db) : stubs(db) {}
+
+    OdRxObjectPool pool;
     OdDbStubTable stubs;
     // Concurrent reading (setConcurrentReading): `stubs` only looked up; placeholders for handles not
     // in it are made (in the table's blocks) under the lock, wait in `lateStubs` and join `stubs` when

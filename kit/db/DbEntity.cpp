@@ -94,12 +94,12 @@ void OdDbEntity::setLineWeight(OdDb::LineWeight w) {
     if (!OdDb::isValidLineWeight(w))
         throw OdError(eInvalidInput);
     assertWriteEnabled();
-    m_lineWeight = w;
+    m_entityLineWeight = std::int16_t(w);
 }
 
 void OdDbEntity::setVisibility(OdDb::Visibility v) {
     assertWriteEnabled();
-    m_visibility = v;
+    m_entityInvisible = v == OdDb::kInvisible;
 }
 
 void OdDbEntity::setTransparency(const OdCmTransparency& t) {
@@ -126,7 +126,7 @@ void OdDbEntity::setMaterial(const OdDbObjectId& id) {
 bool OdDbEntity::isInPaperSpace() const {
     OdDbDatabase* db = database();
     if (!db || ownerId().isNull())
-        return m_paperSpace;
+        return m_entityInPaperSpace;
     OdDbBlockTableRecordPtr owner = OdDbBlockTableRecord::cast(ownerId().openObject());
     return owner && owner->isPaperSpace();
 }
@@ -143,7 +143,7 @@ void OdDbEntity::setDatabaseDefaults(OdDbDatabase* db) {
     m_linetypeId = ltype.isNull() ? db->getLinetypeByLayerId() : ltype;
     m_color = OdCmEntityColor(OdCmEntityColor::kByLayer);
     setColorNames(OdString(), OdString());
-    m_lineWeight = OdDb::kLnWtByLayer;
+    m_entityLineWeight = OdDb::kLnWtByLayer;
 }
 
 void OdDbEntity::setPropertiesFrom(const OdDbEntity* other) {
@@ -156,8 +156,8 @@ void OdDbEntity::setPropertiesFrom(const OdDbEntity* other) {
     setColorNames(other->entityRare() ? other->entityRare()->colorName : OdString(),
                   other->entityRare() ? other->entityRare()->bookName : OdString());
     m_linetypeScale = other->m_linetypeScale;
-    m_lineWeight = other->m_lineWeight;
-    m_visibility = other->m_visibility;
+    m_entityLineWeight = other->m_entityLineWeight;
+    m_entityInvisible = other->m_entityInvisible;
     m_transparency = other->m_transparency;
     setPlotStyleName(other->plotStyleName());
     setMaterial(other->materialId());
@@ -265,7 +265,7 @@ bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {
             if (!m_color.isByColor())
                 m_color.setColorIndex(std::int16_t(aci < 0 ? -aci : aci));
             if (aci < 0)
-                m_visibility = OdDb::kInvisible;
+                m_entityInvisible = true;
             return true;
         }
         case 420: {
@@ -286,14 +286,14 @@ bool OdDbEntity::dxfInEntityGroup(OdDbDxfFiler* filer, int code) {
             m_linetypeScale = filer->rdDouble();
             return true;
         case 60:
-            m_visibility = filer->rdInt32() ? OdDb::kInvisible : OdDb::kVisible;
+            m_entityInvisible = filer->rdInt32() != 0;
             return true;
         case 67:
-            m_paperSpace = filer->rdInt32() != 0;
+            m_entityInPaperSpace = filer->rdInt32() != 0;
             return true;
         case 370: {
             int w = filer->rdInt32();
-            m_lineWeight = std::int16_t(OdDb::isValidLineWeight(w) ? w : int(OdDb::kLnWtByLayer));
+            m_entityLineWeight = std::int16_t(OdDb::isValidLineWeight(w) ? w : int(OdDb::kLnWtByLayer));
             return true;
         }
         case 440:
@@ -348,11 +348,11 @@ void OdDbEntity::dxfOutEntityGroups(OdDbDxfFiler* filer) const {
     if (!r12 && m_color.isByColor() && filer->dwgVersion() >= OdDb::vAC18) {
         filer->wrInt32(420, std::int32_t(m_color.color() & 0xFFFFFF));
     }
-    if (!r12 && m_lineWeight != OdDb::kLnWtByLayer && filer->dwgVersion() >= OdDb::vAC15)
-        filer->wrInt16(370, std::int16_t(m_lineWeight));
+    if (!r12 && m_entityLineWeight != OdDb::kLnWtByLayer && filer->dwgVersion() >= OdDb::vAC15)
+        filer->wrInt16(370, m_entityLineWeight);
     if (m_linetypeScale != 1.0)
         filer->wrDouble(48, m_linetypeScale);
-    if (m_visibility == OdDb::kInvisible)
+    if (m_entityInvisible)
         filer->wrInt16(60, 1);
     if (!r12 && !m_transparency.isByLayer() && filer->dwgVersion() >= OdDb::vAC24)
         filer->wrInt32(440, std::int32_t(m_transparency.serializeOut()));
@@ -371,10 +371,10 @@ void OdDbEntity::copyFrom(const OdRxObject* source) {
     m_linetypeId = src->m_linetypeId;
     m_color = src->m_color;
     m_linetypeScale = src->m_linetypeScale;
-    m_lineWeight = src->m_lineWeight;
-    m_visibility = src->m_visibility;
+    m_entityLineWeight = src->m_entityLineWeight;
+    m_entityInvisible = src->m_entityInvisible;
     m_transparency = src->m_transparency;
-    m_paperSpace = src->m_paperSpace;
+    m_entityInPaperSpace = src->m_entityInPaperSpace;
     // The object part gave up its rare block; the source's rare properties come back into it.
     if (const OdDbEntityRare* rare = src->entityRare())
         makeEntityRare() = *rare;

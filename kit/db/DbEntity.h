@@ -57,9 +57,9 @@ class OdDbEntity : public OdDbObject {
     double linetypeScale() const { return m_linetypeScale; }
     void setLinetypeScale(double s);
 
-    OdDb::LineWeight lineWeight() const { return OdDb::LineWeight(m_lineWeight); }
+    OdDb::LineWeight lineWeight() const { return OdDb::LineWeight(m_entityLineWeight); }
     void setLineWeight(OdDb::LineWeight w);
-    OdDb::Visibility visibility() const { return OdDb::Visibility(m_visibility); }
+    OdDb::Visibility visibility() const { return m_entityInvisible ? OdDb::kInvisible : OdDb::kVisible; }
     void setVisibility(OdDb::Visibility v);
     OdCmTransparency transparency() const { return m_transparency; }
     void setTransparency(const OdCmTransparency& t);
@@ -144,19 +144,16 @@ private:
     void setColorNames(const OdString& colorName, const OdString& bookName);
     const OdString& pendingLayer() const;
 
-    // Members by size, so a plain line fits the allocator's 96-byte size.
+    // Four words; the line weight, visibility and paper-space flag sit in the object part's first word.
     OdCmEntityColor m_color;
     OdCmTransparency m_transparency;
     OdDbObjectId m_layerId;
     OdDbObjectId m_linetypeId;
     double m_linetypeScale = 1.0;
-    std::int16_t m_lineWeight = OdDb::kLnWtByLayer;
-    std::uint8_t m_visibility = OdDb::kVisible;
-    bool m_paperSpace = false;
 
 public:
     // Readers set what the file says before the entity has an owner.
-    void setInPaperSpaceFlag(bool v) { m_paperSpace = v; }
+    void setInPaperSpaceFlag(bool v) { m_entityInPaperSpace = v; }
 };
 
 // Geometry of no size (a zero-length line, a circle or arc of no radius, an ellipse without an axis,

@@ -4,11 +4,15 @@
 #include <new>
 #include <type_traits>
 
+#include "kit/runtime/RxObjectPool.h"
+
 namespace {
 
 using namespace OdDbField;
 
 constexpr std::size_t kHeader = sizeof(const OdDbFieldLayout*);
+// The low bit of a block's layout pointer says the block was cut from an object pool.
+constexpr std::uintptr_t kPooledBlock = 1;
 constexpr std::size_t kSecond = sizeof(std::byte*);
 
 std::size_t sizeOf(Type t) {
@@ -140,9 +144,15 @@ std::byte* OdDbFieldLayout::newBlock(const std::byte* from) const {
     }
     std::byte* block = nullptr;
     std::size_t built = 0;
+    bool pooled = false;
     try {
-        block = static_cast<std::byte*>(::operator new(m_blockSize));
+        // An object read into a database keeps its values beside it, in the database's pool.
+        block = static_cast<std::byte*>(odrxPoolAllocate(m_blockSize));
+        pooled = block != nullptr;
+        if (!pooled)
+            block = static_cast<std::byte*>(::operator new(m_blockSize));
         std::memcpy(block, from, m_blockSize);
+        *reinterpret_cast<std::uintptr_t*>(block) = reinterpret_cast<std::uintptr_t>(this) | (pooled ? kPooledBlock : 0);
         if (m_seldomSize)
             *reinterpret_cast<std::byte**>(block + kHeader) = second;
         for (; built < m_stringOffsets.size(); ++built) {
@@ -152,7 +162,10 @@ std::byte* OdDbFieldLayout::newBlock(const std::byte* from) const {
     } catch (...) {
         for (std::size_t i = 0; i < built; ++i)
             reinterpret_cast<OdString*>(block + m_stringOffsets[i])->~OdString();
-        ::operator delete(block);
+        if (pooled)
+            odrxPoolFree(block);
+        else
+            ::operator delete(block);
         ::operator delete(second);
         throw;
     }
@@ -166,7 +179,10 @@ void OdDbFieldLayout::freeBlock(std::byte* block) const {
         reinterpret_cast<OdString*>(block + off)->~OdString();
     if (m_seldomSize)
         ::operator delete(secondOf(block));
-    ::operator delete(block);
+    if (*reinterpret_cast<const std::uintptr_t*>(block) & kPooledBlock)
+        odrxPoolFree(block);
+    else
+        ::operator delete(block);
 }
 
 std::byte* OdDbFieldLayout::writable(std::byte* block, const Slot& s) const {
@@ -280,6 +296,10 @@ std::byte* OdDbFieldStore::write(const OdDbFieldLayout& layout) {
     if (!m_block)
         m_block = layout.newBlock(nullptr);
     return m_block;
+}
+
+const OdDbFieldLayout* OdDbFieldStore::layoutOf(const std::byte* block) {
+    return reinterpret_cast<const OdDbFieldLayout*>(*reinterpret_cast<const std::uintptr_t*>(block) & ~kPooledBlock);
 }
 
 void OdDbFieldStore::assign(const OdDbFieldStore& other) {

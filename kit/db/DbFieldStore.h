@@ -99,9 +99,7 @@ public:
     void clear();
 
 private:
-    static const OdDbFieldLayout* layoutOf(const std::byte* block) {
-        return *reinterpret_cast<const OdDbFieldLayout* const*>(block);
-    }
+    static const OdDbFieldLayout* layoutOf(const std::byte* block);
 
     std::byte* m_block = nullptr;
 };

@@ -104,6 +104,7 @@ OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, cons
     if (!format)
         return eNotADrawingFile;
     db->setFilename(path);
+    OdRxObjectPool::Scope pooled(db->objectPool());
     try {
         return format->read(db, bytes, path, audit);
     } catch (const std::bad_alloc&) {
@@ -348,6 +349,7 @@ bool readIntoPages(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit,
     auto release = [&pages](std::size_t from, std::size_t to) { pages.Release(from, to); };
     if (format->readsStreams()) {
         db->setFilename(path);
+        OdRxObjectPool::Scope pooled(db->objectPool());
         try {
             CStreamedFile file(db, path, native, pages);
             auto fetch = [&file](std::size_t from, std::size_t to) { return file.fetch(from, to); };
@@ -371,6 +373,7 @@ bool readIntoPages(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit,
     }
     // A file that shrank while read gives what it held.
     db->setFilename(path);
+    OdRxObjectPool::Scope pooled(db->objectPool());
     try {
         result = format->readView(db, pages.data(), got, release, path, audit);
     } catch (const std::bad_alloc&) {
@@ -409,6 +412,7 @@ OdResult odDbRecoverDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, c
     if (!format)
         return eNotADrawingFile;
     db->setFilename(path);
+    OdRxObjectPool::Scope pooled(db->objectPool());
     try {
         return format->recover(db, bytes, path, audit);
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,10 @@
 
 ODRX_DEFINE_MEMBERS2(OdDbLine, OdDbCurve, L"AcDbLine", L"LINE", L"")
 
+// Drawings hold lines by the million: the object part's word with the count, the entity's four words
+// and the block of values' pointer, nothing more.
+static_assert(sizeof(OdDbLine) == 80);
+
 namespace {
 
 // From 2000 on, DWG stores the two points coordinate by coordinate, the end relative to the start, and

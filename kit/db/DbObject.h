@@ -39,6 +39,9 @@ public:                                                 \
 class OdDbObject : public OdRxObject {
     ODRX_DECLARE_MEMBERS(OdDbObject);
 
+    // A drawing's objects come in their millions: readers cut them from the database's pool.
+    static constexpr bool kPoolable = true;
+
     OdDbObject();
     ~OdDbObject() override;
     void release() override;
@@ -247,6 +250,15 @@ private:
     bool m_modified : 1 = false;
     bool m_undoRecorded : 1 = false;
     bool m_inDatabase : 1 = false;
+
+protected:
+    // The rest of that word holds what every entity has in a few bits: its line weight and two flags
+    // (an entity's own members then fill whole words, and a plain line takes 80 bytes).
+    bool m_entityInvisible : 1 = false;
+    bool m_entityInPaperSpace : 1 = false;
+    std::int16_t m_entityLineWeight = -1;  // OdDb::kLnWtByLayer
+
+private:
     // The stub of the object in its database, or before it is added the handle a reader found for it:
     // an object is only ever one of the two.
     union {

@@ -28,7 +28,7 @@ OdDbHandle OdDbObjectId::getHandle() const {
 }
 
 OdDbDatabase* OdDbObjectId::database() const {
-    return m_stub ? m_stub->db : nullptr;
+    return m_stub ? m_stub->database() : nullptr;
 }
 
 OdDbObjectId OdDbObjectId::ownerId() const {

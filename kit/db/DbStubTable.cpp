@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -66,14 +68,35 @@ OdDbStub* OdDbStubTable::find(std::uint64_t handle) const {
     return page ? page->stubs[handle & (kPageStubs - 1)] : nullptr;
 }
 
-OdDbStub* OdDbStubTable::newStub(std::uint64_t handle, OdDbDatabase* db) {
+OdDbDatabase* OdDbStub::database() const {
+    const auto block = reinterpret_cast<std::uintptr_t>(this) & ~(OdDbStubTable::kBlockBytes - 1);
+    return *reinterpret_cast<OdDbDatabase* const*>(block);
+}
+
+OdDbStubTable::~OdDbStubTable() {
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+        auto* stubs = reinterpret_cast<OdDbStub*>(m_blocks[b] + kBlockHead);
+        const std::size_t made = b + 1 == m_blocks.size() ? m_usedInLast : kBlockStubs;
+        for (std::size_t i = 0; i < made; ++i)
+            stubs[i].~OdDbStub();
+        std::free(m_blocks[b]);
+    }
+}
+
+OdDbStub* OdDbStubTable::newStub(std::uint64_t handle) {
     if (m_usedInLast == kBlockStubs) {
-        m_blocks.push_back(std::make_unique<OdDbStub[]>(kBlockStubs));
+        // Stubs are built as they are handed out: a small drawing touches only what it uses.
+        m_blocks.reserve(m_blocks.size() + 1);
+        auto* block = static_cast<std::byte*>(std::aligned_alloc(kBlockBytes, kBlockBytes));
+        if (!block)
+            throw std::bad_alloc();
+        *reinterpret_cast<OdDbDatabase**>(block) = m_db;
+        m_blocks.push_back(block);
         m_usedInLast = 0;
     }
-    OdDbStub* stub = &m_blocks.back()[m_usedInLast++];
+    auto* stub = ::new (m_blocks.back() + kBlockHead + m_usedInLast * sizeof(OdDbStub)) OdDbStub;
+    ++m_usedInLast;
     stub->handle = OdDbHandle(handle);
-    stub->db = db;
     return stub;
 }
 
@@ -87,7 +110,7 @@ void OdDbStubTable::add(OdDbStub* stub) {
     m_maxHandle = std::max(m_maxHandle, handle);
 }
 
-void OdDbStubTable::addAll(std::span<const std::uint64_t> handles, OdDbDatabase* db) {
+void OdDbStubTable::addAll(std::span<const std::uint64_t> handles) {
     // Neighbouring handles share a page: look it up once for the run of them.
     TPage* page = nullptr;
     std::uint64_t number = 0;
@@ -101,7 +124,7 @@ void OdDbStubTable::addAll(std::span<const std::uint64_t> handles, OdDbDatabase*
         OdDbStub*& entry = page->stubs[handle & (kPageStubs - 1)];
         if (entry)
             continue;
-        entry = newStub(handle, db);
+        entry = newStub(handle);
         ++m_count;
         m_maxHandle = std::max(m_maxHandle, handle);
     }

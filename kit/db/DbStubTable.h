@@ -10,13 +10,14 @@
 
 #include "kit/db/DbObject.h"
 
-// What an id points at: the handle, the database and the object (null for a placeholder a reader made
-// for a handle it has not met yet).
+// What an id points at: the handle and the object (null for a placeholder a reader made for a handle
+// it has not met yet). Sixteen bytes: the database is named once for the block of stubs it sits in.
 class OdDbStub {
 public:
     OdDbHandle handle;
-    OdDbDatabase* db = nullptr;
     OdDbObjectPtr object;
+
+    OdDbDatabase* database() const;
 };
 
 // The stubs of a database by handle. Stubs are made in blocks of many and never move or go before the
@@ -31,18 +32,20 @@ public:
 // Looking up is safe from several threads while nothing is added or made; newStub and add are not.
 class OdDbStubTable {
 public:
-    OdDbStubTable() = default;
+    // The stubs name db as their database.
+    explicit OdDbStubTable(OdDbDatabase* db) : m_db(db) {}
+    ~OdDbStubTable();
     OdDbStubTable(const OdDbStubTable&) = delete;
     OdDbStubTable& operator=(const OdDbStubTable&) = delete;
 
     // The stub indexed under the handle, null when there is none.
     OdDbStub* find(std::uint64_t handle) const;
     // A new stub for the handle, not yet indexed (a placeholder that waits elsewhere can be made here).
-    OdDbStub* newStub(std::uint64_t handle, OdDbDatabase* db);
+    OdDbStub* newStub(std::uint64_t handle);
     // Indexes a stub made by newStub; its handle must not be indexed yet.
     void add(OdDbStub* stub);
     // Makes and indexes a stub for each handle of `handles` not indexed yet (null handles skipped).
-    void addAll(std::span<const std::uint64_t> handles, OdDbDatabase* db);
+    void addAll(std::span<const std::uint64_t> handles);
 
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
@@ -75,7 +78,11 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlockStubs = 4096;
+    friend class OdDbStub;
+    // Stub blocks sit on addresses of their own size; each starts with its database.
+    static constexpr std::size_t kBlockBytes = std::size_t(1) << 16;
+    static constexpr std::size_t kBlockHead = 16;
+    static constexpr std::size_t kBlockStubs = (kBlockBytes - kBlockHead) / sizeof(OdDbStub);
     static constexpr unsigned kPageBits = 5;
     static constexpr std::size_t kPageStubs = std::size_t(1) << kPageBits;
     static constexpr std::size_t kBlockPages = 256;
@@ -93,8 +100,9 @@ private:
     TPage& makePage(std::uint64_t number);
     void growPageSlots();
 
-    std::vector<std::unique_ptr<OdDbStub[]>> m_blocks;
-    std::size_t m_usedInLast = kBlockStubs;  // stubs handed out of the last block
+    OdDbDatabase* m_db;
+    std::vector<std::byte*> m_blocks;
+    std::size_t m_usedInLast = kBlockStubs;  // stubs made in the last block
     std::vector<std::unique_ptr<TPage[]>> m_pageBlocks;
     std::size_t m_pagesUsedInLast = kBlockPages;
     std::vector<TPageSlot> m_pageSlots;  // a power of two in size, or empty

@@ -7,6 +7,7 @@
 
 #include "kit/runtime/OdError.h"
 #include "kit/runtime/OdString.h"
+#include "kit/runtime/RxObjectPool.h"
 #include "kit/runtime/SmartPtr.h"
 
 class OdRxObject;
@@ -52,11 +53,15 @@ public:                                                        \
     ODRX_DEFINE_RTTI_MEMBERS_(ClassName, ParentClass, RegName, DxfName, AppName, \
                               &ClassName::pseudoConstructor)                     \
     OdSmartPtr<ClassName> ClassName::createObject() {                            \
-        return OdSmartPtr<ClassName>(new ClassName);                             \
+        return OdSmartPtr<ClassName>(ODRX_NEW_OBJECT_(ClassName));               \
     }                                                                            \
     OdRxObjectPtr ClassName::pseudoConstructor() {                               \
-        return OdRxObjectPtr(new ClassName);                                     \
+        return OdRxObjectPtr(ODRX_NEW_OBJECT_(ClassName));                       \
     }
+
+// A new instance, from the thread's object pool when the class is poolable and a pool is in scope.
+#define ODRX_NEW_OBJECT_(ClassName) \
+    odrxNewObject<ClassName>([](void* m) { return m ? ::new (m) ClassName : new ClassName; })
 
 #define ODRX_CONS_DEFINE_MEMBERS(ClassName, ParentClass) \
     ODRX_DEFINE_MEMBERS2(ClassName, ParentClass, L## #ClassName, L"", L"")
@@ -87,12 +92,17 @@ public:
     virtual OdRxClass* isA() const;
     static OdRxObjectPtr cast(const OdRxObject* p) { return OdRxObjectPtr(const_cast<OdRxObject*>(p)); }
 
+    // Whether the class's instances may be cut from an object pool (see OdRxObjectPool); a class
+    // whose objects come in their millions says so, and its subclasses inherit it.
+    static constexpr bool kPoolable = false;
+
     virtual void addRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
     virtual void release() {
-        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
+        const std::int32_t before = m_refs.fetch_sub(1, std::memory_order_acq_rel);
+        if ((before & kCountMask) == 1)
+            destroy(before & kPooled);
     }
-    virtual long numRefs() const { return m_refs.load(std::memory_order_relaxed); }
+    virtual long numRefs() const { return m_refs.load(std::memory_order_relaxed) & kCountMask; }
 
     bool isKindOf(const OdRxClass* cls) const;
     // This object when it is of cls, else the protocol extension registered for cls on its class chain,
@@ -106,9 +116,44 @@ public:
     virtual void copyFrom(const OdRxObject* source);
 
 private:
+    template <class T, class Make>
+    friend T* odrxNewObject(Make&& make);
+
+    // The count's top bit says the object's memory is a pool's.
+    static constexpr std::int32_t kPooled = std::int32_t(1) << 30;
+    static constexpr std::int32_t kCountMask = kPooled - 1;
+    void destroy(bool pooled) {
+        if (pooled) {
+            // Any address inside the object names its slab, so a base at an offset frees it too.
+            this->~OdRxObject();
+            odrxPoolFree(this);
+        } else {
+            delete this;
+        }
+    }
+
     // Four bytes: derived classes' small members fill the rest of the word.
     std::atomic<std::int32_t> m_refs{0};
 };
+
+// make(memory) builds a T in the memory given, make(nullptr) one of its own on the heap.
+template <class T, class Make>
+T* odrxNewObject(Make&& make) {
+    if constexpr (T::kPoolable && alignof(T) <= 8) {
+        if (void* mem = odrxPoolAllocate(sizeof(T))) {
+            T* obj = nullptr;
+            try {
+                obj = make(mem);
+            } catch (...) {
+                odrxPoolFree(mem);
+                throw;
+            }
+            static_cast<OdRxObject*>(obj)->m_refs.fetch_or(OdRxObject::kPooled, std::memory_order_relaxed);
+            return obj;
+        }
+    }
+    return make(nullptr);
+}
 
 // Class descriptor: registered name, parent, constructor, DXF and application names, and the
 // protocol extensions attached to the class. Descriptors live as long as the process.

@@ -363,10 +363,12 @@ TEST(DbObjectIdentity, APendingHandleNamesTheObjectUntilItIsAddedUnderIt) {
     EXPECT_TRUE(line->getDbHandle().isNull());
 }
 
-// Stubs made in any order are found by their handles, keep their addresses as the index grows, and
-// list in rising handle order; handles never added are not found.
+// Stubs made in any order are found by their handles, keep their addresses as the index grows, name
+// the table's database whichever block they sit in, and list in rising handle order; handles never
+// added are not found.
 TEST(DbStubTable, FindsEveryStubByHandleAndKeepsItsAddress) {
-    OdDbStubTable table;
+    OdDbDatabasePtr db = OdDbDatabase::createObject();
+    OdDbStubTable table(db.get());
     std::vector<std::uint64_t> handles(50000);
     // Runs of neighbours and far-apart handles, as files give them.
     std::iota(handles.begin(), handles.begin() + 40000, 0x20);
@@ -376,7 +378,7 @@ TEST(DbStubTable, FindsEveryStubByHandleAndKeepsItsAddress) {
     std::shuffle(handles.begin(), handles.end(), random);
     std::vector<OdDbStub*> made;
     for (std::uint64_t h : handles) {
-        OdDbStub* stub = table.newStub(h, nullptr);
+        OdDbStub* stub = table.newStub(h);
         table.add(stub);
         made.push_back(stub);
         ASSERT_EQ(table.find(h), stub);
@@ -385,6 +387,7 @@ TEST(DbStubTable, FindsEveryStubByHandleAndKeepsItsAddress) {
     for (std::size_t i = 0; i < handles.size(); ++i) {
         ASSERT_EQ(table.find(handles[i]), made[i]) << std::hex << handles[i];
         ASSERT_EQ(made[i]->handle.value(), handles[i]);
+        ASSERT_EQ(made[i]->database(), db.get()) << i;
     }
     for (std::uint64_t missing : {std::uint64_t(1), std::uint64_t(0x1F), std::uint64_t(0x20 + 40000),
                                   std::uint64_t(0x100000 + 40000 * 977 + 1)})
@@ -418,13 +421,13 @@ TEST(DbStubTable, InHandleOrderListsEveryStubOnceInOrder) {
     std::mt19937 random(11);
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OdDbStubTable table;
+        OdDbStubTable table(nullptr);
         std::vector<std::uint64_t> shuffled = c.handles;
         std::shuffle(shuffled.begin(), shuffled.end(), random);
         for (std::uint64_t h : shuffled)
-            table.add(table.newStub(h, nullptr));
+            table.add(table.newStub(h));
         // A stub made but not added is no part of the list.
-        table.newStub(c.handles.back() + 1, nullptr);
+        table.newStub(c.handles.back() + 1);
         std::vector<OdDbStub*> ordered = table.inHandleOrder();
         ASSERT_EQ(ordered.size(), c.handles.size());
         for (std::size_t i = 0; i < ordered.size(); ++i) {
@@ -436,8 +439,8 @@ TEST(DbStubTable, InHandleOrderListsEveryStubOnceInOrder) {
 
 // A stub made but not added (a placeholder waiting elsewhere) is not found until it is added.
 TEST(DbStubTable, AStubIsFoundOnlyOnceAdded) {
-    OdDbStubTable table;
-    OdDbStub* waiting = table.newStub(0x42, nullptr);
+    OdDbStubTable table(nullptr);
+    OdDbStub* waiting = table.newStub(0x42);
     EXPECT_EQ(table.find(0x42), nullptr);
     EXPECT_TRUE(table.empty());
     table.add(waiting);
@@ -464,10 +467,10 @@ TEST(DbStubTable, StubsMadeInOneGoGoOnlyToHandlesWithoutOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        OdDbStubTable table;
-        OdDbStub* before = table.newStub(0x42, nullptr);
+        OdDbStubTable table(nullptr);
+        OdDbStub* before = table.newStub(0x42);
         table.add(before);
-        table.addAll(c.handles, nullptr);
+        table.addAll(c.handles);
         EXPECT_EQ(table.size(), 1 + c.made);
         EXPECT_EQ(table.find(0x42), before);
         for (std::uint64_t h : c.handles) {

@@ -1376,6 +1376,8 @@ void CReader::ReadDataStorage(const TDxfSectionView& section) {
 }
 
 OdResult CReader::Run(std::string& message) {
+    // The objects read, on this thread and the kept ones, take their memory from the database's pool.
+    OdRxObjectPool::Scope pooled(m_db->objectPool());
     try {
         m_db->setOriginalFileVersion(m_version);
         m_startedEmpty = m_db->numObjects() == 0;

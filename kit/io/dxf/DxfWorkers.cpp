@@ -43,6 +43,7 @@ void CDxfWorkers::StartThreads() {
 
 void CDxfWorkers::Run(CBatch& batch, std::size_t i) {
     try {
+        OdRxObjectPool::Scope pooled(batch.m_pool);
         batch.m_jobs[i]();
     } catch (...) {
         batch.m_failures[i] = std::current_exception();  // the other jobs still use the batch
@@ -51,6 +52,7 @@ void CDxfWorkers::Run(CBatch& batch, std::size_t i) {
 
 void CDxfWorkers::Offer(CBatch& batch, std::function<void()>* jobs, std::size_t count) {
     batch.m_jobs = jobs;
+    batch.m_pool = OdRxObjectPool::current();
     batch.m_failures.assign(count, nullptr);
     batch.m_left.store(count, std::memory_order_relaxed);
     batch.m_pending = true;

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "kit/runtime/RxObjectPool.h"
+
 namespace dxf {
 
 class CDxfWorkers {
@@ -45,6 +47,8 @@ public:
         std::vector<std::exception_ptr> m_failures;
         std::atomic<std::size_t> m_left{0};  // a kept thread counts its job down last of all
         bool m_pending = false;
+        // The object pool of the thread that offered the jobs: objects they make come from it.
+        OdRxObjectPool m_pool = OdRxObjectPool::none();
     };
     void Start(CBatch& batch, std::vector<std::function<void()>> jobs);
     void Finish(CBatch& batch);

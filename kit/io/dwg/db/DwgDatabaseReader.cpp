@@ -1251,6 +1251,8 @@ OdResult readDatabase(OdDbDatabase* db, DwgFile& file, DwgError e, OdDbAuditInfo
     // Tables read from DWG are drawn from their cells, which only this layer can decode.
     odDbSetTableGroupsDecoder(&dwgTableGroups);
     Reader reader(db, file, audit, report, threads, sideBySide);
+    // The objects read, on this thread and the kept ones, take their memory from the database's pool.
+    OdRxObjectPool::Scope pooled(db->objectPool());
     // Nothing the database raises while the drawing is linked up may escape the reader.
     try {
         return reader.run(message);
