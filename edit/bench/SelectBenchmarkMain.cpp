@@ -1,11 +1,20 @@
 // A window selection and an aperture pick on the generated large drawing (1,000,000 lines and 100,000
 // texts) in a 1920 x 1080 view: our window selection (the kit's window plus the opening of every
 // entity found) beside the kit's own selection of the same window in the same run, and the aperture
-// pick that a hover makes. Run by hand; nothing here is asserted.
+// pick that a hover makes. Then the steps of a large selection as the delete tool takes them, each for
+// a window over 1 % of the drawing (the size our budgets were first met on) beside one over 20 %
+// (about 220,000 entities): the window selection with its highlight, the repaint at extents showing
+// that highlight, letting the selection go, the delete with its repaint, and undo and redo with
+// theirs. Run by hand; nothing here is asserted.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
+
 #include "edit/QZSnapManager.h"
+#include "edit/ops/EntityTransform.h"
 #include "edit/select/EntitySelector.h"
+#include "kithost/CadEntityHighlightMge.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
 #include "kit/testdata/LargeDrawing.h"
@@ -84,9 +93,186 @@ void BM_AperturePick(benchmark::State& state) {
     state.counters["found"] = found;
 }
 
+// ---- a large selection: select, show, delete, undo, redo ----
+
+// The world corners of a window over `percent` of the drawing's area, centred on it.
+void WindowOver(Scene& s, int percent, OdGePoint3d& a, OdGePoint3d& b) {
+    OdGePoint3d lo, hi;
+    s.view->drawingExtents(lo, hi);
+    const double f = std::sqrt(percent / 100.0);
+    const OdGePoint3d mid = lo + (hi - lo) * 0.5;
+    const OdGeVector3d half = (hi - lo) * (f / 2);
+    a = mid - half;
+    b = mid + half;
+}
+
+struct BigSelection {
+    Scene& s;
+    std::shared_ptr<CCadEntityHighlightMge> highlights;
+    std::shared_ptr<CDSelectedEntities> selection;
+    std::size_t count = 0;
+
+    explicit BigSelection(Scene& scene) : s(scene), highlights(std::make_shared<CCadEntityHighlightMge>(s.view)) {}
+    ~BigSelection() { selection.reset(); }
+
+    // What the free selector does with a closed window: the entities inside, added and highlighted.
+    void Select(int percent) {
+        OdGePoint3d a, b;
+        WindowOver(s, percent, a, b);
+        selection = std::make_shared<CDSelectedEntities>(0, highlights);
+        selection->AddAll(SelectEntitiesInWindow(s.view, a, b, false, nullptr));
+        count = selection->Size();
+    }
+    // The delete tool's commit of what was added: the selection goes, the entities are erased as one
+    // recorded change.
+    void Delete() {
+        const std::vector<OdDbObjectId> ids = selection->GetIds();
+        selection->Clear();
+        RunRecordedChange(
+            s.db.get(), [&] { EraseEntities(ids); }, L"%s", L"delete failed");
+    }
+    // The view's undo and redo: the kit's step, then the picture of what changed and the overlays.
+    void UndoOrRedo(bool redo) {
+        s.db->disableUndoRecording(false);
+        redo ? s.db->redo() : s.db->undo();
+        s.bitmap->invalidateModelChanges();
+        s.bitmap->invalidateOverlays();
+    }
+    void Paint() { s.helper->update(); }
+};
+
+// The time of each part of a step, averaged over the iterations into counters beside the total.
+struct StepClock {
+    double workMs = 0;
+    double paintMs = 0;
+    int runs = 0;
+    template <class F>
+    static double Time(F&& f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    void Report(benchmark::State& state, std::size_t entities) const {
+        state.counters["entities"] = double(entities);
+        state.counters["work_ms"] = runs ? workMs / runs : 0;
+        state.counters["paint_ms"] = runs ? paintMs / runs : 0;
+    }
+};
+
+// The window selection with its highlight, then the repaint that shows it.
+void BM_BigWindowSelect(benchmark::State& state) {
+    BigSelection big(scene());
+    StepClock clock;
+    for (auto _ : state) {
+        clock.workMs += StepClock::Time([&] { big.Select(int(state.range(0))); });
+        clock.paintMs += StepClock::Time([&] { big.Paint(); });
+        ++clock.runs;
+        state.PauseTiming();
+        big.selection.reset();
+        big.Paint();
+        state.ResumeTiming();
+    }
+    clock.Report(state, big.count);
+}
+
+// The repaint of an unchanged drawing at extents with the selection highlighted.
+void BM_BigHighlightRepaint(benchmark::State& state) {
+    BigSelection big(scene());
+    big.Select(int(state.range(0)));
+    big.Paint();
+    StepClock clock;
+    for (auto _ : state) {
+        big.s.bitmap->invalidateOverlays();
+        clock.paintMs += StepClock::Time([&] { big.Paint(); });
+        ++clock.runs;
+    }
+    clock.Report(state, big.count);
+    big.selection.reset();
+    big.Paint();
+}
+
+// Letting the selection go (Esc), then the repaint without its highlight.
+void BM_BigClearSelection(benchmark::State& state) {
+    BigSelection big(scene());
+    StepClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        big.Select(int(state.range(0)));
+        big.Paint();
+        state.ResumeTiming();
+        clock.workMs += StepClock::Time([&] { big.selection->Clear(); });
+        clock.paintMs += StepClock::Time([&] { big.Paint(); });
+        ++clock.runs;
+    }
+    clock.Report(state, big.count);
+}
+
+void BM_BigDeleteAndRepaint(benchmark::State& state) {
+    BigSelection big(scene());
+    StepClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        big.Select(int(state.range(0)));
+        big.Paint();
+        state.ResumeTiming();
+        clock.workMs += StepClock::Time([&] { big.Delete(); });
+        clock.paintMs += StepClock::Time([&] { big.Paint(); });
+        ++clock.runs;
+        state.PauseTiming();
+        big.UndoOrRedo(false);
+        big.Paint();
+        state.ResumeTiming();
+    }
+    clock.Report(state, big.count);
+}
+
+void BM_BigUndoAndRepaint(benchmark::State& state) {
+    BigSelection big(scene());
+    StepClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        big.Select(int(state.range(0)));
+        big.Delete();
+        big.Paint();
+        state.ResumeTiming();
+        clock.workMs += StepClock::Time([&] { big.UndoOrRedo(false); });
+        clock.paintMs += StepClock::Time([&] { big.Paint(); });
+        ++clock.runs;
+    }
+    clock.Report(state, big.count);
+}
+
+void BM_BigRedoAndRepaint(benchmark::State& state) {
+    BigSelection big(scene());
+    StepClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        big.Select(int(state.range(0)));
+        big.Delete();
+        big.UndoOrRedo(false);
+        big.Paint();
+        state.ResumeTiming();
+        clock.workMs += StepClock::Time([&] { big.UndoOrRedo(true); });
+        clock.paintMs += StepClock::Time([&] { big.Paint(); });
+        ++clock.runs;
+        state.PauseTiming();
+        big.UndoOrRedo(false);
+        big.Paint();
+        state.ResumeTiming();
+    }
+    clock.Report(state, big.count);
+}
+
 BENCHMARK(BM_KitWindowSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectorWindowSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AperturePick)->Unit(benchmark::kMillisecond);
+// Each step for the small window, then the large one, side by side.
+BENCHMARK(BM_BigWindowSelect)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigHighlightRepaint)->Arg(0)->Arg(1)->Arg(20)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigClearSelection)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigDeleteAndRepaint)->Arg(1)->Arg(20)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigUndoAndRepaint)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigRedoAndRepaint)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -454,15 +454,7 @@ void CDEntityDelete::OnEntitiesAdded(const std::vector<OdDbObjectId>& ids) {
     }
     const bool ok = RunRecordedChange(
         Database(),
-        [&] {
-            for (const OdDbObjectId& id : ids) {
-                OdDbEntityPtr e = OdDbEntity::cast(id.openObject(OdDb::kForWrite).get());
-                if (!e) {
-                    continue;
-                }
-                e->erase();
-            }
-        },
+        [&] { EraseEntities(ids); },
         L"Delete entities exception:%s", L"Delete entities exception: Unknown exception is caught...");
     if (ok) {
         if (ICadViewWndBase* wnd = ViewWnd()) {
