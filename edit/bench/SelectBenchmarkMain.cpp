@@ -4,8 +4,9 @@
 // pick that a hover makes. Then the steps of a large selection as the delete tool takes them, each for
 // a window over 1 % of the drawing (the size our budgets were first met on) beside one over 20 %
 // (about 220,000 entities): the window selection with its highlight, the repaint at extents showing
-// that highlight, letting the selection go, the delete with its repaint, and undo and redo with
-// theirs. Run by hand; nothing here is asserted.
+// that highlight (and, for reference, that repaint with nothing lit), letting the selection go, the
+// delete of a selection with its repaint, the delete tool's window (gathered unlit and erased), and
+// undo and redo with their repaints. work_ms and paint_ms split each step's time. Run by hand; nothing here is asserted.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -115,11 +116,12 @@ struct BigSelection {
     explicit BigSelection(Scene& scene) : s(scene), highlights(std::make_shared<CCadEntityHighlightMge>(s.view)) {}
     ~BigSelection() { selection.reset(); }
 
-    // What the free selector does with a closed window: the entities inside, added and highlighted.
-    void Select(int percent) {
+    // What the free selector does with a closed window: the entities inside, added (and highlighted,
+    // unless the tool erases them at once).
+    void Select(int percent, bool lit = true) {
         OdGePoint3d a, b;
         WindowOver(s, percent, a, b);
-        selection = std::make_shared<CDSelectedEntities>(0, highlights);
+        selection = std::make_shared<CDSelectedEntities>(0, lit ? highlights : nullptr);
         selection->AddAll(SelectEntitiesInWindow(s.view, a, b, false, nullptr));
         count = selection->Size();
     }
@@ -226,6 +228,25 @@ void BM_BigDeleteAndRepaint(benchmark::State& state) {
     clock.Report(state, big.count);
 }
 
+// The delete tool's window: the entities inside gathered without highlight and erased at once.
+void BM_BigDeleteToolWindow(benchmark::State& state) {
+    BigSelection big(scene());
+    StepClock clock;
+    for (auto _ : state) {
+        clock.workMs += StepClock::Time([&] {
+            big.Select(int(state.range(0)), false);
+            big.Delete();
+        });
+        clock.paintMs += StepClock::Time([&] { big.Paint(); });
+        ++clock.runs;
+        state.PauseTiming();
+        big.UndoOrRedo(false);
+        big.Paint();
+        state.ResumeTiming();
+    }
+    clock.Report(state, big.count);
+}
+
 void BM_BigUndoAndRepaint(benchmark::State& state) {
     BigSelection big(scene());
     StepClock clock;
@@ -270,7 +291,8 @@ BENCHMARK(BM_AperturePick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigWindowSelect)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigHighlightRepaint)->Arg(0)->Arg(1)->Arg(20)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigClearSelection)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BigDeleteAndRepaint)->Arg(1)->Arg(20)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigDeleteAndRepaint)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigDeleteToolWindow)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigUndoAndRepaint)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigRedoAndRepaint)->Arg(1)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 
