@@ -141,6 +141,15 @@ struct BigSelection {
         s.bitmap->invalidateOverlays();
     }
     void Paint() { s.helper->update(); }
+    // Selected (lit) and shown; the last change undone and shown.
+    void SelectShown(int percent) {
+        Select(percent);
+        Paint();
+    }
+    void UndoShown() {
+        UndoOrRedo(false);
+        Paint();
+    }
 };
 
 // The time of each part of a step, averaged over the iterations into counters beside the total.
@@ -161,20 +170,35 @@ struct StepClock {
     }
 };
 
-// The window selection with its highlight, then the repaint that shows it.
-void BM_BigWindowSelect(benchmark::State& state) {
-    BigSelection big(scene());
+// Each iteration: setup (not timed), the step's work and the repaint after it (timed apart), then
+// restore (not timed), which puts the drawing back for the next one.
+template <class Setup, class Work, class Restore>
+void RunStep(benchmark::State& state, BigSelection& big, Setup setup, Work work, Restore restore) {
     StepClock clock;
     for (auto _ : state) {
-        clock.workMs += StepClock::Time([&] { big.Select(int(state.range(0))); });
+        state.PauseTiming();
+        setup();
+        state.ResumeTiming();
+        clock.workMs += StepClock::Time(work);
         clock.paintMs += StepClock::Time([&] { big.Paint(); });
         ++clock.runs;
         state.PauseTiming();
-        big.selection.reset();
-        big.Paint();
+        restore();
         state.ResumeTiming();
     }
     clock.Report(state, big.count);
+}
+
+// The window selection with its highlight, then the repaint that shows it.
+void BM_BigWindowSelect(benchmark::State& state) {
+    BigSelection big(scene());
+    const int percent = int(state.range(0));
+    RunStep(
+        state, big, [] {}, [&] { big.Select(percent); },
+        [&] {
+            big.selection.reset();
+            big.Paint();
+        });
 }
 
 // The repaint of an unchanged drawing at extents with the selection highlighted.
@@ -182,13 +206,8 @@ void BM_BigHighlightRepaint(benchmark::State& state) {
     BigSelection big(scene());
     big.Select(int(state.range(0)));
     big.Paint();
-    StepClock clock;
-    for (auto _ : state) {
-        big.s.bitmap->invalidateOverlays();
-        clock.paintMs += StepClock::Time([&] { big.Paint(); });
-        ++clock.runs;
-    }
-    clock.Report(state, big.count);
+    RunStep(
+        state, big, [] {}, [&] { big.s.bitmap->invalidateOverlays(); }, [] {});
     big.selection.reset();
     big.Paint();
 }
@@ -196,92 +215,63 @@ void BM_BigHighlightRepaint(benchmark::State& state) {
 // Letting the selection go (Esc), then the repaint without its highlight.
 void BM_BigClearSelection(benchmark::State& state) {
     BigSelection big(scene());
-    StepClock clock;
-    for (auto _ : state) {
-        state.PauseTiming();
-        big.Select(int(state.range(0)));
-        big.Paint();
-        state.ResumeTiming();
-        clock.workMs += StepClock::Time([&] { big.selection->Clear(); });
-        clock.paintMs += StepClock::Time([&] { big.Paint(); });
-        ++clock.runs;
-    }
-    clock.Report(state, big.count);
+    const int percent = int(state.range(0));
+    RunStep(
+        state, big,
+        [&] { big.SelectShown(percent); },
+        [&] { big.selection->Clear(); }, [] {});
 }
 
+// The delete of a selection gathered (and lit) before, undone afterwards.
 void BM_BigDeleteAndRepaint(benchmark::State& state) {
     BigSelection big(scene());
-    StepClock clock;
-    for (auto _ : state) {
-        state.PauseTiming();
-        big.Select(int(state.range(0)));
-        big.Paint();
-        state.ResumeTiming();
-        clock.workMs += StepClock::Time([&] { big.Delete(); });
-        clock.paintMs += StepClock::Time([&] { big.Paint(); });
-        ++clock.runs;
-        state.PauseTiming();
-        big.UndoOrRedo(false);
-        big.Paint();
-        state.ResumeTiming();
-    }
-    clock.Report(state, big.count);
+    const int percent = int(state.range(0));
+    RunStep(
+        state, big,
+        [&] { big.SelectShown(percent); },
+        [&] { big.Delete(); },
+        [&] { big.UndoShown(); });
 }
 
 // The delete tool's window: the entities inside gathered without highlight and erased at once.
 void BM_BigDeleteToolWindow(benchmark::State& state) {
     BigSelection big(scene());
-    StepClock clock;
-    for (auto _ : state) {
-        clock.workMs += StepClock::Time([&] {
-            big.Select(int(state.range(0)), false);
+    const int percent = int(state.range(0));
+    RunStep(
+        state, big, [] {},
+        [&] {
+            big.Select(percent, false);
             big.Delete();
-        });
-        clock.paintMs += StepClock::Time([&] { big.Paint(); });
-        ++clock.runs;
-        state.PauseTiming();
-        big.UndoOrRedo(false);
-        big.Paint();
-        state.ResumeTiming();
-    }
-    clock.Report(state, big.count);
+        },
+        [&] { big.UndoShown(); });
 }
 
 void BM_BigUndoAndRepaint(benchmark::State& state) {
     BigSelection big(scene());
-    StepClock clock;
-    for (auto _ : state) {
-        state.PauseTiming();
-        big.Select(int(state.range(0)));
-        big.Delete();
-        big.Paint();
-        state.ResumeTiming();
-        clock.workMs += StepClock::Time([&] { big.UndoOrRedo(false); });
-        clock.paintMs += StepClock::Time([&] { big.Paint(); });
-        ++clock.runs;
-    }
-    clock.Report(state, big.count);
+    const int percent = int(state.range(0));
+    RunStep(
+        state, big,
+        [&] {
+            big.Select(percent);
+            big.Delete();
+            big.Paint();
+        },
+        [&] { big.UndoOrRedo(false); }, [] {});
 }
 
 void BM_BigRedoAndRepaint(benchmark::State& state) {
     BigSelection big(scene());
-    StepClock clock;
-    for (auto _ : state) {
-        state.PauseTiming();
-        big.Select(int(state.range(0)));
-        big.Delete();
-        big.UndoOrRedo(false);
-        big.Paint();
-        state.ResumeTiming();
-        clock.workMs += StepClock::Time([&] { big.UndoOrRedo(true); });
-        clock.paintMs += StepClock::Time([&] { big.Paint(); });
-        ++clock.runs;
-        state.PauseTiming();
-        big.UndoOrRedo(false);
-        big.Paint();
-        state.ResumeTiming();
-    }
-    clock.Report(state, big.count);
+    const int percent = int(state.range(0));
+    RunStep(
+        state, big,
+        [&] {
+            big.Select(percent);
+            big.Delete();
+            big.UndoOrRedo(false);
+            big.Paint();
+        },
+        [&] { big.UndoOrRedo(true); },
+        [&] { big.UndoShown(); });
 }
 
 BENCHMARK(BM_KitWindowSelection)->Unit(benchmark::kMillisecond);
