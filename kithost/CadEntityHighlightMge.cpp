@@ -3,46 +3,69 @@
 #include "kit/db/DbEntity.h"
 
 CCadEntityHighlightMge::~CCadEntityHighlightMge() {
-    for (const auto& entry : m_counts) {
-        SetHighlight(entry.first, false);
+    if (m_view && !m_counts.empty()) {
+        std::vector<OdDbObjectId> lit;
+        lit.reserve(m_counts.size());
+        for (const auto& entry : m_counts) {
+            lit.push_back(entry.first);
+        }
+        m_view->highlight(lit, false);
     }
     m_counts.clear();
 }
 
-bool CCadEntityHighlightMge::SetHighlight(const OdDbObjectId& id, bool on) {
+bool CCadEntityHighlightMge::IsEntity(const OdDbObjectId& id) {
     OdDbObjectPtr object = id.openObject(OdDb::kForRead);
-    if (!object || !OdDbEntity::cast(object.get())) {
-        return false;
-    }
-    if (m_view) {
-        m_view->highlight(id, on);
-    }
-    return true;
+    return object && OdDbEntity::cast(object.get());
 }
 
 void CCadEntityHighlightMge::AddHighlight(const OdDbObjectId& id) {
-    const auto it = m_counts.find(id);
-    if (it != m_counts.end()) {
-        ++*it->second;
-        return;
-    }
-    if (SetHighlight(id, true)) {
-        m_counts.emplace(id, std::make_shared<int>(1));
-    }
+    AddHighlights({id});
 }
 
 void CCadEntityHighlightMge::RemoveHighlight(const OdDbObjectId& id) {
-    const auto it = m_counts.find(id);
-    if (it == m_counts.end()) {
-        return;
+    RemoveHighlights({id});
+}
+
+void CCadEntityHighlightMge::AddHighlights(const std::vector<OdDbObjectId>& ids) {
+    std::vector<OdDbObjectId> lit;
+    m_counts.reserve(m_counts.size() + ids.size());
+    for (const OdDbObjectId& id : ids) {
+        const auto it = m_counts.find(id);
+        if (it != m_counts.end()) {
+            ++it->second;
+        } else if (IsEntity(id)) {
+            m_counts.emplace(id, 1);
+            lit.push_back(id);
+        }
     }
-    if (--*it->second < 1) {
-        m_counts.erase(it);
-        SetHighlight(id, false);
+    if (m_view && !lit.empty()) {
+        m_view->highlight(lit, true);
+    }
+}
+
+void CCadEntityHighlightMge::RemoveHighlights(const std::vector<OdDbObjectId>& ids) {
+    std::vector<OdDbObjectId> dark;
+    for (const OdDbObjectId& id : ids) {
+        const auto it = m_counts.find(id);
+        if (it == m_counts.end()) {
+            continue;
+        }
+        if (--it->second < 1) {
+            m_counts.erase(it);
+            dark.push_back(id);
+        }
+    }
+    if (m_counts.empty()) {
+        // Buckets of a large selection let go are given back.
+        std::unordered_map<OdDbObjectId, int>().swap(m_counts);
+    }
+    if (m_view && !dark.empty()) {
+        m_view->highlight(dark, false);
     }
 }
 
 int CCadEntityHighlightMge::Count(const OdDbObjectId& id) const {
     const auto it = m_counts.find(id);
-    return it == m_counts.end() ? 0 : *it->second;
+    return it == m_counts.end() ? 0 : it->second;
 }

@@ -2,8 +2,8 @@
 // highlight is drawn by the view the manager was made for.
 #pragma once
 
-#include <map>
-#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "kit/db/DbObjectId.h"
 #include "kit/gs/GsView.h"
@@ -18,11 +18,15 @@ public:
     // An id that does not open as an entity is not counted.
     void AddHighlight(const OdDbObjectId& id);
     void RemoveHighlight(const OdDbObjectId& id);
+    // The same for many ids at once (a window selection): each new id is opened once and the view
+    // is told once. An id listed twice takes two holds, as two calls would.
+    void AddHighlights(const std::vector<OdDbObjectId>& ids);
+    void RemoveHighlights(const std::vector<OdDbObjectId>& ids);
     int Count(const OdDbObjectId& id) const;
 
 private:
-    bool SetHighlight(const OdDbObjectId& id, bool on);
+    static bool IsEntity(const OdDbObjectId& id);
 
     OdGsView* m_view;  // not owned: the view outlives its caches
-    std::map<OdDbObjectId, std::shared_ptr<int>> m_counts;
+    std::unordered_map<OdDbObjectId, int> m_counts;
 };

@@ -10,6 +10,7 @@
 #include "kit/runtime/OdError.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/core/Path.h"
+#include "view/BusyCursor.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
 #include "view/MeasureHooks.h"
@@ -185,6 +186,7 @@ void UndoOrRedo(CCadView* view, OdDbDatabase* db, ICadViewEditor* editor, CCadLa
         return;  // the command only ended the running tool
     }
     const wchar_t* what = redo ? L"Redo" : L"Undo";
+    CBusyCursor busy;  // a step may bring back or take away a large part of the drawing
     try {
         {
             TUndoRecording recording(db);

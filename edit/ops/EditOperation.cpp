@@ -128,6 +128,7 @@ void CDEditOperation::StartSelection() {
     }
     param->saveMode = setup.saveMode;
     param->crossingWindow = setup.crossing;
+    param->litSelection = setup.litSelection ? 1 : 0;
     m_inStep = false;
     m_selector = odrxCreateObjectAs<CDEntitySelector>(L"CDEntitySelector");
     m_selector->Start(param, m_selectMode, setup.offerSingle, setup.offerBlock);
@@ -443,6 +444,7 @@ CDEditOperation::TSelectionSetup CDEntityDelete::SelectionSetup() const {
     s.kind = 2;
     s.offerSingle = 0;
     s.wantsFinished = false;
+    s.litSelection = false;  // what is picked is erased at once
     return s;
 }
 
@@ -454,15 +456,7 @@ void CDEntityDelete::OnEntitiesAdded(const std::vector<OdDbObjectId>& ids) {
     }
     const bool ok = RunRecordedChange(
         Database(),
-        [&] {
-            for (const OdDbObjectId& id : ids) {
-                OdDbEntityPtr e = OdDbEntity::cast(id.openObject(OdDb::kForWrite).get());
-                if (!e) {
-                    continue;
-                }
-                e->erase();
-            }
-        },
+        [&] { EraseEntities(ids); },
         L"Delete entities exception:%s", L"Delete entities exception: Unknown exception is caught...");
     if (ok) {
         if (ICadViewWndBase* wnd = ViewWnd()) {

@@ -71,6 +71,7 @@ protected:
         std::int32_t offerBlock = 1;
         std::int32_t crossing = 0;
         bool wantsFinished = true;  // else the entities-added callback
+        bool litSelection = true;   // the gathered entities are highlighted
     };
 
     // The common start: the base, the hidden measure layers shown for the tools limited to them, no

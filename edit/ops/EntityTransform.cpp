@@ -39,6 +39,15 @@ bool RunRecordedChange(OdDbDatabase* db, const std::function<void()>& work, cons
     return false;
 }
 
+void EraseEntities(const std::vector<OdDbObjectId>& ids) {
+    for (const OdDbObjectId& id : ids) {
+        OdDbEntityPtr e = OdDbEntity::cast(id.openObject(OdDb::kForWrite).get());
+        if (e) {
+            e->erase();
+        }
+    }
+}
+
 std::vector<OdDbObjectId> CloneIntoCurrentSpace(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids,
                                                 const OdGeMatrix3d* matrix) {
     OdDbBlockTableRecordPtr space = OdDbBlockTableRecord::cast(CurrentSpaceId(db).openObject(OdDb::kForWrite).get());

@@ -28,5 +28,8 @@ bool RunRecordedChange(OdDbDatabase* db, const std::function<void()>& work, cons
 std::vector<OdDbObjectId> CloneIntoCurrentSpace(OdDbDatabase* db, const std::vector<OdDbObjectId>& ids,
                                                 const OdGeMatrix3d* matrix);
 
+// Inside a recorded change: erases each id that opens as an entity (the rest are passed over).
+void EraseEntities(const std::vector<OdDbObjectId>& ids);
+
 // The block record of the database's current space (the active layout's block).
 OdDbObjectId CurrentSpaceId(OdDbDatabase* db);

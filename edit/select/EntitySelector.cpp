@@ -9,6 +9,7 @@
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbViewport.h"
 #include "platform/win/WinUser.h"
+#include "view/BusyCursor.h"
 #include "view/CadViewWndBase.h"
 #include "view/CursorManager.h"
 #include "view/SelectEntityHint.h"
@@ -102,7 +103,8 @@ std::shared_ptr<CDSelectedEntities> CDEntitySelector::GetSelection() const {
 
 void CDEntitySelector::CreateKernel(std::int32_t mode, std::shared_ptr<CDSelectedEntities> existing) {
     std::shared_ptr<CCadEntityHighlightMge> highlights;
-    if (ICadViewWndBase* wnd = ViewOf(m_selectorParam.get())) {
+    ICadViewWndBase* wnd = ViewOf(m_selectorParam.get());
+    if (wnd && m_selectorParam->litSelection) {
         highlights = wnd->GetHighlightMge();
     }
     if (mode == 1 || !existing) {
@@ -272,6 +274,7 @@ void CDESelectorKernelBase::ClickCollect(int& handled) {
     const bool shift = ShiftDown();
     const OdDbObjectId picked = m_hovered->entity->objectId();
     m_hovered.reset();
+    CBusyCursor busy;  // a layer's mates can be most of a large drawing
     std::vector<OdDbObjectId> ids;
     try {
         ids = Collect(picked);
@@ -431,6 +434,8 @@ void CDEKAnySelector::OnLButtonDown(UINT, WPARAM, LPARAM, int& handled) {
     const bool shift = ShiftDown();
     handled = 1;
     if (m_window) {
+        // What a window takes, and what the tool does with it, can be a large part of the drawing.
+        CBusyCursor busy;
         std::shared_ptr<TASSWContext> window = std::move(m_window);
         const bool remove = window->startedWithShift || shift;
         const std::vector<OdDbObjectId> ids =

@@ -32,6 +32,9 @@ struct TDEntitySelectorParam : TQZDraggerDrawParam {
     std::int32_t sizeAllOverSelected = 0;  // the size-all cursor over an entity already selected
     std::int32_t subEntityWindow = 0;
     std::int32_t crossingWindow = 0;       // windows take what they cross, not only what lies inside
+    // The gathered entities are highlighted; 0 for a tool that acts on them the moment they come
+    // (lighting a large window's entities only to take the light away again costs a pass over them).
+    std::int32_t litSelection = 1;
 
     // A record whose leading part copies the operation's draw record.
     static std::shared_ptr<TDEntitySelectorParam> From(const TQZDraggerDrawParam& draw);

@@ -10,36 +10,24 @@ CDSelectedEntities::~CDSelectedEntities() {
 }
 
 std::int32_t CDSelectedEntities::Add(const OdDbObjectId& id) {
-    if (!m_idSet.emplace(id, 1).second) {
-        return 0;
-    }
-    m_highlights.push_back(std::make_shared<CCadEntityHighlightAuto>(id, m_highlightMge));
-    m_ids.push_back(id);
-    return 1;
+    return AddAll({id}).empty() ? 0 : 1;
 }
 
 std::int32_t CDSelectedEntities::Remove(const OdDbObjectId& id) {
-    if (m_idSet.erase(id) == 0) {
-        return 0;
-    }
-    const auto idIt = std::find(m_ids.begin(), m_ids.end(), id);
-    if (idIt != m_ids.end()) {
-        m_ids.erase(idIt);
-    }
-    const auto hlIt = std::find_if(m_highlights.begin(), m_highlights.end(),
-                                   [&](const auto& h) { return h->GetId() == id; });
-    if (hlIt != m_highlights.end()) {
-        m_highlights.erase(hlIt);  // releasing the hold takes the highlight away
-    }
-    return 1;
+    return RemoveAll({id}).empty() ? 0 : 1;
 }
 
 std::vector<OdDbObjectId> CDSelectedEntities::AddAll(const std::vector<OdDbObjectId>& ids) {
     std::vector<OdDbObjectId> added;
+    m_idSet.reserve(m_idSet.size() + ids.size());
     for (const OdDbObjectId& id : ids) {
-        if (Add(id)) {
+        if (m_idSet.insert(id).second) {
             added.push_back(id);
         }
+    }
+    m_ids.insert(m_ids.end(), added.begin(), added.end());
+    if (m_highlightMge && !added.empty()) {
+        m_highlightMge->AddHighlights(added);
     }
     return added;
 }
@@ -47,17 +35,32 @@ std::vector<OdDbObjectId> CDSelectedEntities::AddAll(const std::vector<OdDbObjec
 std::vector<OdDbObjectId> CDSelectedEntities::RemoveAll(const std::vector<OdDbObjectId>& ids) {
     std::vector<OdDbObjectId> removed;
     for (const OdDbObjectId& id : ids) {
-        if (Remove(id)) {
+        if (m_idSet.erase(id) != 0) {
             removed.push_back(id);
         }
+    }
+    if (removed.empty()) {
+        return removed;
+    }
+    // One pass keeps the order of the rest, however many go.
+    if (removed.size() == 1) {
+        m_ids.erase(std::find(m_ids.begin(), m_ids.end(), removed.front()));
+    } else {
+        std::erase_if(m_ids, [this](const OdDbObjectId& id) { return m_idSet.count(id) == 0; });
+    }
+    if (m_highlightMge) {
+        m_highlightMge->RemoveHighlights(removed);  // releasing the hold takes the highlight away
     }
     return removed;
 }
 
 void CDSelectedEntities::Clear() {
-    m_highlights.clear();
-    m_ids.clear();
-    m_idSet.clear();
+    std::vector<OdDbObjectId> held;
+    held.swap(m_ids);
+    std::unordered_set<OdDbObjectId>().swap(m_idSet);
+    if (m_highlightMge && !held.empty()) {
+        m_highlightMge->RemoveHighlights(held);
+    }
 }
 
 std::int32_t CDSelectedEntities::Contains(const OdDbObjectId& id) const {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/db/DbObjectId.h"
@@ -23,7 +23,8 @@ public:
     // 1 when the id was removed (its highlight released), 0 when it was not in the set.
     std::int32_t Remove(const OdDbObjectId& id);
     void Clear();
-    // Adds (removes) each id in order; answers those really added (removed), in that order.
+    // Adds (removes) each id in order; answers those really added (removed), in that order. The
+    // highlights change in one go, so a window over a large drawing costs one pass.
     std::vector<OdDbObjectId> AddAll(const std::vector<OdDbObjectId>& ids);
     std::vector<OdDbObjectId> RemoveAll(const std::vector<OdDbObjectId>& ids);
     std::int32_t Contains(const OdDbObjectId& id) const;
@@ -37,9 +38,9 @@ public:
 
 private:
     std::int32_t m_kind;
+    // Every member holds one highlight through it (none without a manager).
     std::shared_ptr<CCadEntityHighlightMge> m_highlightMge;
     std::vector<OdDbObjectId> m_ids;
-    std::map<OdDbObjectId, std::int32_t> m_idSet;
-    std::vector<std::shared_ptr<CCadEntityHighlightAuto>> m_highlights;
+    std::unordered_set<OdDbObjectId> m_idSet;
 };
 using CDSelectedEntitiesPtr = std::shared_ptr<CDSelectedEntities>;

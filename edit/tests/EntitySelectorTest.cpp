@@ -35,9 +35,10 @@ public:
         EditDrawingTest::TearDown();
     }
 
-    void Start(int mode, int crossing = 0) {
+    void Start(int mode, int crossing = 0, int lit = 1) {
         m_param = TDEntitySelectorParam::From(*DrawParam());
         m_param->crossingWindow = crossing;
+        m_param->litSelection = lit;
         m_param->entitiesAdded = [this](const std::vector<OdDbObjectId>& ids) { added.push_back(ids); };
         m_param->entitiesRemoved = [this](const std::vector<OdDbObjectId>& ids) { removed.push_back(ids); };
         m_param->selectionFinished = [this](std::shared_ptr<CDSelectedEntities> s) { finished.push_back(s); };
@@ -133,6 +134,27 @@ TEST_F(EntitySelectorTest, WindowsInEitherDirectionAndShiftAtEitherClick) {
     Start(0, 1);
     Window(60, 60, 250, 230);
     EXPECT_EQ(Selected().size(), 3u);
+}
+
+TEST_F(EntitySelectorTest, AWindowIsTakenUnderTheBusyCursorAndAnUnlitSelectionHoldsNoHighlight) {
+    const OdDbObjectId a = AddLine(100, 100, 150, 100);
+    const OdDbObjectId b = AddLine(160, 120, 200, 120);
+    const HCURSOR before = reinterpret_cast<HCURSOR>(0x33);
+    ::SetCursor(before);
+    std::vector<HCURSOR> during;
+    for (const int lit : {1, 0}) {
+        SCOPED_TRACE(lit);
+        Start(0, 0, lit);
+        m_param->entitiesAdded = [&](const std::vector<OdDbObjectId>&) { during.push_back(::GetCursor()); };
+        Window(60, 60, 250, 230);
+        EXPECT_EQ(Sorted(Selected()), Sorted({a, b}));
+        EXPECT_EQ(m_wnd.highlights->Count(a), lit);
+        EXPECT_EQ(m_wnd.highlights->Count(b), lit);
+        EXPECT_EQ(::GetCursor(), before) << "the cursor shown before comes back";
+    }
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0], ::LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(during[1], ::LoadCursorW(nullptr, IDC_WAIT));
 }
 
 TEST_F(EntitySelectorTest, ALayerFilterKeepsOtherLayersFromHoverAndWindows) {

@@ -61,6 +61,23 @@ TEST_F(SelectedEntitiesTest, AHoveredMemberStaysHighlightedUntilBothLetGo) {
     EXPECT_EQ(m_mge->Count(m_ids[2]), 0);
 }
 
+TEST_F(SelectedEntitiesTest, ListsAddedAndRemovedAtOnceKeepOrderAndHolds) {
+    CDSelectedEntities set(0, m_mge);
+    // A list naming an id twice adds it once; the answer lists what was really added.
+    EXPECT_EQ(set.AddAll({m_ids[2], m_ids[0], m_ids[2]}), (std::vector<OdDbObjectId>{m_ids[2], m_ids[0]}));
+    EXPECT_EQ(set.AddAll({m_ids[0], m_ids[1]}), (std::vector<OdDbObjectId>{m_ids[1]}));
+    EXPECT_EQ(set.GetIds(), (std::vector<OdDbObjectId>{m_ids[2], m_ids[0], m_ids[1]}));
+    for (const auto& id : m_ids) {
+        EXPECT_EQ(m_mge->Count(id), 1);
+    }
+    EXPECT_EQ(set.RemoveAll({m_ids[2], m_ids[1], m_ids[2]}), (std::vector<OdDbObjectId>{m_ids[2], m_ids[1]}));
+    EXPECT_EQ(set.GetIds(), (std::vector<OdDbObjectId>{m_ids[0]}));
+    EXPECT_EQ(m_mge->Count(m_ids[0]), 1);
+    EXPECT_EQ(m_mge->Count(m_ids[1]), 0);
+    EXPECT_EQ(m_mge->Count(m_ids[2]), 0);
+    EXPECT_TRUE(set.RemoveAll({m_ids[1]}).empty());
+}
+
 TEST_F(SelectedEntitiesTest, ClearEmptiesEverything) {
     CDSelectedEntities set(1, m_mge);
     for (const auto& id : m_ids) {

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/Utf8.h"
 
@@ -122,8 +124,17 @@ public:
     }
 
     // subset: the primitives to consider (ascending), null for all.
-    void paint(const OdGiDisplayList& list, const std::set<OdDbObjectId>* only, ODCOLORREF* forced,
+    void paint(const OdGiDisplayList& list, const std::unordered_set<OdDbObjectId>* only, ODCOLORREF* forced,
                bool dashed, const std::vector<std::uint32_t>* subset = nullptr) {
+        if (subset)
+            paintSome(list, only, forced, dashed, subset->data(), subset->size());
+        else
+            paintSome(list, only, forced, dashed, nullptr, list.prims.size());
+    }
+
+    // The count primitives listed at subset (ascending), or the first count when it is null.
+    void paintSome(const OdGiDisplayList& list, const std::unordered_set<OdDbObjectId>* only, ODCOLORREF* forced,
+                   bool dashed, const std::uint32_t* subset, std::size_t total) {
         m_top = &list;
         m_only = only;
         m_forced = forced;
@@ -140,9 +151,8 @@ public:
             qy0 = std::min(ay, by);
             qy1 = std::max(ay, by);
         }
-        std::size_t total = subset ? subset->size() : list.prims.size();
         for (std::size_t k = 0; k < total; ++k) {
-            std::size_t index = subset ? std::size_t((*subset)[k]) : k;
+            std::size_t index = subset ? std::size_t(subset[k]) : k;
             const OdGiPrimitive& prim = list.prims[index];
             if (quickCull) {
                 double b[4];
@@ -607,7 +617,7 @@ private:
 
     const std::set<std::vector<OdDbObjectId>>* m_paths = nullptr;
     const OdGiDisplayList* m_top = nullptr;  // the list painted: the entities and clips of its primitives
-    const std::set<OdDbObjectId>* m_only = nullptr;
+    const std::unordered_set<OdDbObjectId>* m_only = nullptr;
     ODCOLORREF* m_forced = nullptr;
     bool m_dashed = false;
     OdGiPlacement m_at;  // the instances being painted, outermost first
@@ -1196,12 +1206,222 @@ ODCOLORREF OdGsDevice::deviceColor(const OdCmEntityColor& color) const {
     return c;
 }
 
+double OdGsDevice::highlightPad() const {
+    // The room a primitive's line may take past its box: the widest lineweight, as painting allows.
+    double ppm = lineWeightPixelsPerMm();
+    return 2 + (ppm > 0 ? 2000 / 100.0 * ppm : 1);
+}
+
 double OdGsDevice::lineWeightPixelsPerMm() const {
     // Lineweights show when the drawing's lineweight display is on, and always with "PlotLineweights".
     bool show = (m_ctx && m_ctx->isLineWeightDisplayOn()) || odGsGetBoolProperty(this, L"PlotLineweights", false);
     if (!show)
         return 0;
     return odGsGetDoubleProperty(this, L"LineWeightScale", 1.0) * devicePixelsPerMm();
+}
+
+// Per view, the chunks of its cached blocks that hold highlighted entities (or the tops of highlighted
+// paths), each with those entities' primitives sorted into the bands of rows they reach: every band
+// paints just its own, instead of looking up each primitive of the drawing in the highlighted set.
+struct OdGsDevice::HighlightPlan {
+    // Primitives by band: those of band b are prims[bandStart[b]] .. prims[bandStart[b + 1]] - 1,
+    // ascending.
+    struct Banded {
+        std::vector<std::uint32_t> prims;
+        std::vector<std::uint32_t> bandStart;
+        std::pair<const std::uint32_t*, std::size_t> band(std::size_t b) const {
+            if (b + 1 >= bandStart.size())
+                return {nullptr, 0};
+            return {prims.data() + bandStart[b], std::size_t(bandStart[b + 1] - bandStart[b])};
+        }
+    };
+    struct Chunk {
+        bool all = false;  // the chunk's entities could not be told apart: all of it, filtered
+        Banded lit;        // of highlighted entities: drawn whole
+        Banded paths;      // of entities that are only the tops of highlighted paths
+    };
+    struct View {
+        const OdGsView* view = nullptr;
+        std::unordered_map<const OdGsCacheChunk*, Chunk> chunks;
+    };
+    // The device rows of the bands, top first.
+    std::vector<std::pair<int, int>> rows;
+    std::vector<View> views;
+
+    const View* find(const OdGsView* view) const {
+        for (const View& v : views)
+            if (v.view == view)
+                return &v;
+        return nullptr;
+    }
+    // The band painting rows y0..y1, or -1.
+    int bandOf(int y0, int y1) const {
+        for (std::size_t b = 0; b < rows.size(); ++b)
+            if (rows[b].first == y0 && rows[b].second == y1)
+                return int(b);
+        return -1;
+    }
+
+    // pad: device pixels a primitive may reach past its box (the widest lineweight).
+    static std::shared_ptr<const HighlightPlan> make(const std::vector<OdGsViewPtr>& views,
+                                                     std::vector<std::pair<int, int>> rows, double pad,
+                                                     unsigned threads);
+};
+
+namespace {
+
+// The slots of chunk c that hold the ids (each noted in c by the cache's map), ascending.
+std::vector<std::uint32_t> slotsOf(const OdGsCacheChunk& c, std::vector<const OdDbStub*>& ids) {
+    std::vector<std::uint32_t> slots;
+    if (ids.size() <= 8) {
+        for (const OdDbStub* id : ids)
+            for (std::uint32_t s = 0; s < c.ids.size(); ++s)
+                if (c.ids[s].stub() == id) {
+                    slots.push_back(s);
+                    break;
+                }
+        std::sort(slots.begin(), slots.end());
+        return slots;
+    }
+    std::sort(ids.begin(), ids.end());
+    for (std::uint32_t s = 0; s < c.ids.size(); ++s)
+        if (std::binary_search(ids.begin(), ids.end(), static_cast<const OdDbStub*>(c.ids[s].stub())))
+            slots.push_back(s);
+    return slots;
+}
+
+}  // namespace
+
+std::shared_ptr<const OdGsDevice::HighlightPlan> OdGsDevice::HighlightPlan::make(
+    const std::vector<OdGsViewPtr>& views, std::vector<std::pair<int, int>> rows, double pad, unsigned threads) {
+    auto plan = std::make_shared<HighlightPlan>();
+    plan->rows = std::move(rows);
+    const std::size_t bandCount = plan->rows.size();
+    threads = std::max(1u, threads);
+    for (const auto& view : views) {
+        const auto& lit = view->highlighted();
+        const auto& paths = view->highlightedPaths();
+        if (!view->isVisible() || (lit.empty() && paths.empty()) || bandCount == 0)
+            continue;
+        std::vector<OdDbObjectId> tops(lit.begin(), lit.end());
+        const std::size_t litCount = tops.size();
+        if (!paths.empty()) {
+            std::unordered_set<OdDbObjectId> pathTops;
+            for (const auto& p : paths)
+                if (!p.empty() && !lit.count(p.front()))
+                    pathTops.insert(p.front());
+            tops.insert(tops.end(), pathTops.begin(), pathTops.end());
+        }
+        const OdGeMatrix3d m = view->worldToDeviceMatrix();
+        const Affine xf{m(0, 0), m(1, 0), m(0, 1), m(1, 1), m(0, 3), m(1, 3)};
+        // The bands a box of layout units reaches.
+        auto bandsOf = [&](const double* b, std::size_t& first, std::size_t& last) {
+            double y0 = 1e300, y1 = -1e300;
+            for (int i = 0; i < 4; ++i) {
+                double x, y;
+                xf.apply(OdGePoint2d(b[(i & 1) ? 2 : 0], b[(i & 2) ? 3 : 1]), x, y);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+            y0 -= pad;
+            y1 += pad;
+            first = bandCount;
+            last = 0;
+            for (std::size_t k = 0; k < bandCount; ++k)
+                if (y1 >= plan->rows[k].first && y0 < plan->rows[k].second) {
+                    first = std::min(first, k);
+                    last = k;
+                }
+        };
+        View& out = plan->views.emplace_back();
+        out.view = view.get();
+        for (const auto& item : view->items()) {
+            if (item.block.isNull() || !item.model || item.model->isOverlay())
+                continue;
+            const OdGsBlockCache* cache = item.model->peekBlockCache(item.drawable.get());
+            if (!cache)
+                continue;
+            // The chunk each top is noted in, found side by side; then the tops grouped by chunk,
+            // the highlighted entities of each first, then its path tops.
+            const std::size_t n = tops.size();
+            std::vector<std::uint32_t> chunkOf(n);
+            const unsigned parts = unsigned(std::min<std::size_t>(threads, n / 4096 + 1));
+            odRunOnThreads(parts, [&](unsigned part) {
+                for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+                    const std::uint32_t* noted = cache->chunkOf.find(tops[i]);
+                    chunkOf[i] = noted && *noted < cache->chunks.size() ? *noted : UINT32_MAX;
+                }
+            });
+            const std::size_t chunkCount = cache->chunks.size();
+            std::vector<std::uint32_t> start(chunkCount + 1, 0), litEnd(chunkCount, 0);
+            for (std::size_t i = 0; i < n; ++i)
+                if (chunkOf[i] != UINT32_MAX) {
+                    ++start[chunkOf[i] + 1];
+                    if (i < litCount)
+                        ++litEnd[chunkOf[i]];
+                }
+            for (std::size_t c = 1; c < start.size(); ++c)
+                start[c] += start[c - 1];
+            std::vector<const OdDbStub*> grouped(start.back());
+            std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+            for (std::size_t i = 0; i < n; ++i)
+                if (chunkOf[i] != UINT32_MAX)
+                    grouped[fill[chunkOf[i]]++] = tops[i].stub();
+            std::vector<std::uint32_t> held;
+            for (std::uint32_t c = 0; c < chunkCount; ++c)
+                if (start[c + 1] > start[c])
+                    held.push_back(c);
+            std::vector<Chunk> made(held.size());
+            const unsigned chunkParts = unsigned(std::min<std::size_t>(threads, held.size() / 64 + 1));
+            odRunOnThreads(chunkParts, [&](unsigned part) {
+                std::vector<std::uint32_t> counts;
+                std::vector<std::pair<std::uint32_t, std::uint32_t>> reach;  // per primitive its bands
+                for (std::size_t h = held.size() * part / chunkParts; h < held.size() * (part + 1) / chunkParts; ++h) {
+                    const std::uint32_t ci = held[h];
+                    const OdGsCacheChunk& c = *cache->chunks[ci];
+                    Chunk& chunk = made[h];
+                    if (c.firstPrim.size() != c.ids.size() + 1 || c.firstPrim.back() > c.list.prims.size()) {
+                        chunk.all = true;
+                        continue;
+                    }
+                    const bool boxed = c.list.bounds.size() == c.list.prims.size() * 4;
+                    auto sort = [&](std::uint32_t from, std::uint32_t to, Banded& out) {
+                        if (from == to)
+                            return;
+                        std::vector<const OdDbStub*> ids(grouped.begin() + from, grouped.begin() + to);
+                        std::vector<std::uint32_t> prims;
+                        for (std::uint32_t s : slotsOf(c, ids))
+                            for (std::uint32_t p = c.firstPrim[s]; p < c.firstPrim[s + 1]; ++p)
+                                prims.push_back(p);
+                        counts.assign(bandCount + 1, 0);
+                        reach.resize(prims.size());
+                        for (std::size_t k = 0; k < prims.size(); ++k) {
+                            std::size_t first = 0, last = bandCount - 1;
+                            if (boxed)
+                                bandsOf(c.list.bounds.data() + std::size_t(prims[k]) * 4, first, last);
+                            reach[k] = {std::uint32_t(first), std::uint32_t(last)};
+                            for (std::size_t b = first; b <= last && b < bandCount; ++b)
+                                ++counts[b + 1];
+                        }
+                        for (std::size_t b = 1; b <= bandCount; ++b)
+                            counts[b] += counts[b - 1];
+                        out.bandStart = counts;
+                        out.prims.resize(counts.back());
+                        for (std::size_t k = 0; k < prims.size(); ++k)
+                            for (std::size_t b = reach[k].first; b <= reach[k].second && b < bandCount; ++b)
+                                out.prims[counts[b]++] = prims[k];
+                    };
+                    const std::uint32_t split = start[ci] + litEnd[ci];
+                    sort(start[ci], split, chunk.lit);
+                    sort(split, start[ci + 1], chunk.paths);
+                }
+            });
+            for (std::size_t h = 0; h < held.size(); ++h)
+                if (made[h].all || !made[h].lit.prims.empty() || !made[h].paths.prims.empty())
+                    out.chunks.emplace(cache->chunks[held[h]].get(), std::move(made[h]));
+        }
+    }
+    return plan;
 }
 
 void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
@@ -1216,7 +1436,20 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
                 view->displayList(item);
     bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
                  cairo_image_surface_get_height(target) == height && write.height() >= 256;
-    if (!image || bands < 2) {
+    if (!image)
+        bands = 1;
+    int top = int(write.m_min.y), span = int(write.height());
+    struct PlanGone {
+        std::shared_ptr<const HighlightPlan>& plan;
+        ~PlanGone() { plan.reset(); }
+    } planGone{m_highlightPlan};
+    if (layers & kOverlayLayers) {
+        std::vector<std::pair<int, int>> rows;
+        for (int b = 0; b < std::max(bands, 1); ++b)
+            rows.emplace_back(top + span * b / std::max(bands, 1), top + span * (b + 1) / std::max(bands, 1));
+        m_highlightPlan = HighlightPlan::make(m_views, std::move(rows), highlightPad(), regenThreads());
+    }
+    if (bands < 2) {
         paintBand(cr, write, 0, layers);
         return;
     }
@@ -1227,7 +1460,6 @@ void OdGsDevice::paint(cairo_t* cr, const OdGsDCRect* area, Layers layers) {
     int stride = cairo_image_surface_get_stride(target);
     int width = cairo_image_surface_get_width(target);
     cairo_format_t format = cairo_image_surface_get_format(target);
-    int top = int(write.m_min.y), span = int(write.height());
     odRunOnThreads(unsigned(bands), [=, this](unsigned b) {
         int y0 = top + span * int(b) / bands, y1 = top + span * int(b + 1) / bands;
         if (y0 >= y1)
@@ -1340,49 +1572,39 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         OdGsDCRect clipped(std::max(write.m_min.x, r.m_min.x), std::min(write.m_max.x, r.m_max.x),
                            std::max(write.m_min.y, r.m_min.y), std::min(write.m_max.y, r.m_max.y));
         OdGsBox seen = layoutBoxOf(xf, clipped, pad);
-        // chunkFilter: chunks holding none of these entities are passed over; only: whose primitives show.
-        auto paintItem = [&](const OdGsView::Item& item, const std::set<OdDbObjectId>* chunkFilter, ODCOLORREF* forced,
-                             bool dashed, const std::set<OdDbObjectId>* only) {
-            const OdGsBlockCache* cache = item.block.isNull() || !item.model
-                                              ? nullptr
-                                              : item.model->peekBlockCache(item.drawable.get());
-            if (!cache) {
-                if (auto list = view->displayList(item))
-                    painter.paint(*list, only, forced, dashed);
-                return;
-            }
-            for (const auto& c : cache->chunks) {
-                if (!c->primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
-                    continue;
-                if (chunkFilter) {
-                    bool any = false;
-                    for (const auto& id : c->ids)
-                        if (chunkFilter->count(id)) {
-                            any = true;
-                            break;
-                        }
-                    if (!any)
-                        continue;
-                }
-                if (c->query(seen.xmin, seen.ymin, seen.xmax, seen.ymax, subset))
-                    painter.paint(c->list, only, forced, dashed, &subset);
-                else
-                    painter.paint(c->list, only, forced, dashed);
-            }
+        auto cacheOf = [](const OdGsView::Item& item) {
+            return item.block.isNull() || !item.model ? nullptr : item.model->peekBlockCache(item.drawable.get());
         };
         for (const auto& item : order) {
             int rank = item.model ? OdGsModel::paintOrder(item.model->renderType()) : 0;
             bool overlay = rank > 0;
             if (overlay ? !(layers & kOverlayLayers) : !(layers & kBaseLayers))
                 continue;
-            paintItem(item, nullptr, nullptr, false, nullptr);
+            const OdGsBlockCache* cache = cacheOf(item);
+            if (!cache) {
+                if (auto list = view->displayList(item))
+                    painter.paint(*list, nullptr, nullptr, false);
+                continue;
+            }
+            for (const auto& c : cache->chunks) {
+                if (!c->primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
+                    continue;
+                if (c->query(seen.xmin, seen.ymin, seen.xmax, seen.ymax, subset))
+                    painter.paint(c->list, nullptr, nullptr, false, &subset);
+                else
+                    painter.paint(c->list, nullptr, nullptr, false);
+            }
         }
         if ((layers & kOverlayLayers) && (!view->highlighted().empty() || !view->highlightedPaths().empty())) {
-            // Chunks are looked at when they hold a highlighted entity or the top of a highlighted path.
-            std::set<OdDbObjectId> tops = view->highlighted();
-            for (const auto& p : view->highlightedPaths())
-                if (!p.empty())
-                    tops.insert(p.front());
+            // The plan of this paint, or one of this band's own when it is painted otherwise.
+            const int rowsFrom = int(write.m_min.y), rowsTo = int(write.m_max.y);
+            std::shared_ptr<const HighlightPlan> own;
+            int bandIndex = m_highlightPlan ? m_highlightPlan->bandOf(rowsFrom, rowsTo) : -1;
+            if (bandIndex < 0) {
+                own = HighlightPlan::make({view}, {{rowsFrom, rowsTo}}, highlightPad(), 1);
+                bandIndex = 0;
+            }
+            const HighlightPlan::View* plan = (own ? own : m_highlightPlan)->find(view.get());
             painter.setHighlightedPaths(&view->highlightedPaths());
             ODCOLORREF hl =
                 (ODGETRED(bg) + ODGETGREEN(bg) + ODGETBLUE(bg)) > 384 ? ODRGB(0, 0, 255) : ODRGB(255, 255, 0);
@@ -1390,9 +1612,33 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
             cairo_set_dash(cr, dash, 2, 0);
             if (sink)
                 sink->setDash(dash, 2);
-            for (const auto& item : order)
-                if (!item.model || !item.model->isOverlay())
-                    paintItem(item, &tops, &hl, true, &view->highlighted());
+            for (const auto& item : order) {
+                if (item.model && item.model->isOverlay())
+                    continue;
+                const OdGsBlockCache* cache = cacheOf(item);
+                if (!cache) {
+                    if (auto list = view->displayList(item))
+                        painter.paint(*list, &view->highlighted(), &hl, true);
+                    continue;
+                }
+                if (!plan)
+                    continue;
+                for (const auto& c : cache->chunks) {
+                    auto it = plan->chunks.find(c.get());
+                    if (it == plan->chunks.end() || !c->primBox.intersects(seen.xmin, seen.ymin, seen.xmax, seen.ymax))
+                        continue;
+                    const HighlightPlan::Chunk& chosen = it->second;
+                    if (chosen.all) {
+                        painter.paint(c->list, &view->highlighted(), &hl, true);
+                        continue;
+                    }
+                    // Highlighted entities draw whole; a path's top only what its path names.
+                    if (auto [prims, count] = chosen.lit.band(std::size_t(bandIndex)); count)
+                        painter.paintSome(c->list, nullptr, &hl, true, prims, count);
+                    if (auto [prims, count] = chosen.paths.band(std::size_t(bandIndex)); count)
+                        painter.paintSome(c->list, &view->highlighted(), &hl, true, prims, count);
+                }
+            }
             painter.setHighlightedPaths(nullptr);
             cairo_set_dash(cr, nullptr, 0, 0);
             if (sink)

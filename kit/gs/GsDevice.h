@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <array>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -157,6 +158,11 @@ private:
         OdGsDCRect rect;
     };
     std::vector<Painted> m_painted;
+    // What the highlight pass of the paint under way draws, made once before its bands and read by
+    // all of them (null outside a paint).
+    struct HighlightPlan;
+    std::shared_ptr<const HighlightPlan> m_highlightPlan;
+    double highlightPad() const;
 
 protected:
     // Set by render when it showed a quick picture (a zoom step from the retained picture scaled): the

@@ -286,6 +286,25 @@ void OdGsView::highlight(const OdDbObjectId& entity, bool on) {
     }
 }
 
+void OdGsView::highlight(const std::vector<OdDbObjectId>& entities, bool on) {
+    bool changed = false;
+    if (on) {
+        m_highlighted.reserve(m_highlighted.size() + entities.size());
+        for (const OdDbObjectId& id : entities)
+            changed = m_highlighted.insert(id).second || changed;
+    } else {
+        for (const OdDbObjectId& id : entities)
+            changed = m_highlighted.erase(id) != 0 || changed;
+        // A large set let go gives its buckets back (walking an emptied table costs its old size).
+        if (m_highlighted.empty())
+            std::unordered_set<OdDbObjectId>().swap(m_highlighted);
+    }
+    if (changed && m_device) {
+        m_valid = false;
+        m_device->invalidateOverlays();
+    }
+}
+
 void OdGsView::setFrozenLayers(const std::set<OdDbObjectId>& layers) {
     m_frozen = layers;
     for (auto& item : m_drawables)

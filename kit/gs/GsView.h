@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/db/DbObjectId.h"
@@ -108,10 +109,13 @@ public:
     bool isInInteractivity() const { return m_interactive; }
     double interactivityFrameRate() const { return m_frameRate; }
 
-    // Highlighting of entities (top-level ids), drawn as a dashed trace above the drawing.
+    // Highlighting of entities (top-level ids), drawn as a dashed trace above the drawing. The set is
+    // hashed by id (no order): a selection of hundreds of thousands is looked up on every primitive.
     void highlight(const OdDbObjectId& entity, bool on = true);
+    // Many entities in one go: the overlays are invalidated once.
+    void highlight(const std::vector<OdDbObjectId>& entities, bool on = true);
     bool isHighlighted(const OdDbObjectId& entity) const { return m_highlighted.count(entity) != 0; }
-    const std::set<OdDbObjectId>& highlighted() const { return m_highlighted; }
+    const std::unordered_set<OdDbObjectId>& highlighted() const { return m_highlighted; }
 
     // Hit test in device pixels. kPoint: entities within aperture pixels of points[0]; kWindow: entities
     // wholly inside the rectangle points[0]..points[1]; kCrossing: entities inside or crossing it.
@@ -197,7 +201,7 @@ private:
     int m_borderWidth = 1;
     bool m_visible = true;
     std::vector<Item> m_drawables;
-    std::set<OdDbObjectId> m_highlighted;
+    std::unordered_set<OdDbObjectId> m_highlighted;
     std::set<std::vector<OdDbObjectId>> m_highlightedPaths;  // viewport (when any) first
     std::set<OdDbObjectId> m_frozen;
 };

@@ -212,4 +212,49 @@ TEST(Highlight, LastUserSwitchesTheHighlightOff) {
     EXPECT_FALSE(view.isHighlighted(lineId)) << "the manager's end switches every highlight off";
 }
 
+TEST(Highlight, ManyIdsAtOnceHoldAsOneByOne) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbBlockTableRecordPtr space =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite).get());
+    std::vector<OdDbObjectId> lines;
+    for (int i = 0; i < 4; ++i) {
+        lines.push_back(space->appendOdDbEntity(OdDbLine::createObject().get()));
+    }
+    OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
+    OdGsView view(device.get());
+    CCadEntityHighlightMge highlights(&view);
+    highlights.AddHighlight(lines[0]);
+    // Listed twice, already held, and an object that is no entity.
+    highlights.AddHighlights({lines[0], lines[1], lines[2], lines[2], db->getModelSpaceId()});
+    EXPECT_EQ(highlights.Count(lines[0]), 2);
+    EXPECT_EQ(highlights.Count(lines[1]), 1);
+    EXPECT_EQ(highlights.Count(lines[2]), 2);
+    EXPECT_EQ(highlights.Count(lines[3]), 0);
+    EXPECT_EQ(highlights.Count(db->getModelSpaceId()), 0);
+    EXPECT_EQ(view.highlighted().size(), 3u);
+
+    highlights.RemoveHighlights({lines[0], lines[1], lines[2], lines[3]});
+    EXPECT_TRUE(view.isHighlighted(lines[0])) << "one hold of two is left";
+    EXPECT_FALSE(view.isHighlighted(lines[1]));
+    EXPECT_TRUE(view.isHighlighted(lines[2]));
+    EXPECT_EQ(highlights.Count(lines[3]), 0) << "letting go of what was never held changes nothing";
+    highlights.RemoveHighlights({lines[0], lines[2]});
+    EXPECT_TRUE(view.highlighted().empty());
+}
+
+TEST(Highlight, AnEntityErasedWhileLitLosesItsHighlightWhenLetGo) {
+    OdDbDatabasePtr db = odDbCreateDatabase(true);
+    OdDbBlockTableRecordPtr space =
+        OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite).get());
+    const OdDbObjectId lineId = space->appendOdDbEntity(OdDbLine::createObject().get());
+    OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
+    OdGsView view(device.get());
+    CCadEntityHighlightMge highlights(&view);
+    highlights.AddHighlight(lineId);
+    lineId.openObject(OdDb::kForWrite)->erase();
+    highlights.RemoveHighlight(lineId);
+    EXPECT_FALSE(view.isHighlighted(lineId)) << "the view keeps no highlight of an erased entity";
+    EXPECT_EQ(highlights.Count(lineId), 0);
+}
+
 }  // namespace

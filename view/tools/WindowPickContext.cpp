@@ -53,16 +53,21 @@ std::vector<OdDbObjectId> SelectEntitiesInWindow(OdGsView* view, const OdGePoint
         LogDebugLine(L"Select entity exception:%s", e.description().c_str());
         return kept;
     }
+    kept.reserve(ids.size());
+    const bool filtered = layers && !layers->empty();
     for (const OdDbObjectId& id : ids) {
+        // Without a layer filter nothing of the entity is read here: a large window's entities are
+        // opened once, by whoever takes them.
+        if (!filtered) {
+            if (id.isValid() && !id.isErased()) {
+                kept.push_back(id);
+            }
+            continue;
+        }
         OdDbEntityPtr entity = OpenEntityLogged(id);
-        if (!entity) {
-            continue;
+        if (entity && std::find(layers->begin(), layers->end(), entity->layerId()) != layers->end()) {
+            kept.push_back(id);
         }
-        if (layers && !layers->empty() &&
-            std::find(layers->begin(), layers->end(), entity->layerId()) == layers->end()) {
-            continue;
-        }
-        kept.push_back(id);
     }
     return kept;
 }

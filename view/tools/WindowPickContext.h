@@ -33,9 +33,9 @@ using THSLSWContext = TWindowPickContext;
 using THOLSWContext = TWindowPickContext;
 
 // The entities of the view between two world corners (given in any order), in the kit's order: wholly
-// inside, or with crossing also those crossing the window. Objects that do not open as entities are
-// left out, and so are those whose opening fails inside the kit (logged); a non-empty layer list keeps
-// only its layers' entities.
+// inside, or with crossing also those crossing the window (the view draws entities only). Erased
+// entities are left out; a non-empty layer list keeps only its layers' entities (those whose opening
+// fails inside the kit are left out then, logged).
 std::vector<OdDbObjectId> SelectEntitiesInWindow(OdGsView* view, const OdGePoint3d& a, const OdGePoint3d& b,
                                                  bool crossing, const OdDbObjectIdArray* layers);
 
