@@ -1346,9 +1346,10 @@ std::shared_ptr<const OdGsDevice::HighlightPlan> OdGsDevice::HighlightPlan::make
             const std::size_t n = tops.size();
             std::vector<std::uint32_t> chunkOf(n);
             const unsigned parts = unsigned(std::min<std::size_t>(threads, n / 4096 + 1));
+            cache->mapIfNeeded();
             odRunOnThreads(parts, [&](unsigned part) {
                 for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
-                    const std::uint32_t* noted = cache->chunkOf.find(tops[i]);
+                    const std::uint32_t* noted = cache->chunkNoted(tops[i]);
                     chunkOf[i] = noted && *noted < cache->chunks.size() ? *noted : UINT32_MAX;
                 }
             });
@@ -1384,7 +1385,6 @@ std::shared_ptr<const OdGsDevice::HighlightPlan> OdGsDevice::HighlightPlan::make
                         chunk.all = true;
                         continue;
                     }
-                    const bool boxed = c.list.bounds.size() == c.list.prims.size() * 4;
                     auto sort = [&](std::uint32_t from, std::uint32_t to, Banded& out) {
                         if (from == to)
                             return;
@@ -1397,8 +1397,8 @@ std::shared_ptr<const OdGsDevice::HighlightPlan> OdGsDevice::HighlightPlan::make
                         reach.resize(prims.size());
                         for (std::size_t k = 0; k < prims.size(); ++k) {
                             std::size_t first = 0, last = bandCount - 1;
-                            if (boxed)
-                                bandsOf(c.list.bounds.data() + std::size_t(prims[k]) * 4, first, last);
+                            if (double box[4]; c.list.primBox(prims[k], box))
+                                bandsOf(box, first, last);
                             reach[k] = {std::uint32_t(first), std::uint32_t(last)};
                             for (std::size_t b = first; b <= last && b < bandCount; ++b)
                                 ++counts[b + 1];

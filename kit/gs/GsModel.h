@@ -149,6 +149,16 @@ struct OdGsBlockCache {
     OdGsBox extents() const;
     // The chunk and slot of an entity; false when the cache does not hold it.
     bool find(const OdDbObjectId& id, std::uint32_t& chunk, std::uint32_t& slot) const;
+    // The chunk noted for an entity (null when none). Several threads may look up side by side once
+    // mapIfNeeded has been called on one.
+    void mapIfNeeded() const {
+        if (!m_mapped)
+            mapChunks();
+    }
+    const std::uint32_t* chunkNoted(const OdDbObjectId& id) const {
+        mapIfNeeded();
+        return m_chunkOf.find(id);
+    }
 
 private:
     void mapChunks() const;
