@@ -121,6 +121,21 @@ std::vector<Translated> visualStyleLists() {
     return out;
 }
 
+// The visual styles, materials, sun and light of every shared drawing that holds them, after cases (the
+// twins of 2000 and 2004 leave the sun out).
+void addStylesOfEveryRelease(std::vector<Translated>& cases) {
+    const std::vector<Translated> lists = visualStyleLists();
+    cases.insert(cases.end(), lists.begin(), lists.end());
+    for (const char* drawing :
+         {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013", "example_2018"}) {
+        for (uint64_t h : kMaterials)
+            cases.push_back({drawing, h});
+        if (std::string(drawing) > "example_2004")
+            cases.push_back({drawing, kSun});
+        cases.push_back({drawing, kLight});
+    }
+}
+
 // Every release's record of the twins' styles (and a style that is annotative, whose flags the record
 // orders its own way) and raster variables translates to the twin's groups exactly, and both forms decode
 // alike; so do the visual styles of every release, lists of properties from 2010 on.
@@ -134,17 +149,7 @@ TEST(KeptStyles, DwgRecordsTranslateToTheGroupsOfTheirDxfTwins) {
         {"example_2000", kFlat},         {"example_2000", kDim},          {"example_2004", kFlat},
         {"example_2004", kColorChange},  {"example_2007", kShaded},       {"example_2007", kDim},
     };
-    const std::vector<Translated> lists = visualStyleLists();
-    cases.insert(cases.end(), lists.begin(), lists.end());
-    // The twins of 2000 and 2004 leave the sun out.
-    for (const char* drawing :
-         {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013", "example_2018"}) {
-        for (uint64_t h : kMaterials)
-            cases.push_back({drawing, h});
-        if (std::string(drawing) > "example_2004")
-            cases.push_back({drawing, kSun});
-        cases.push_back({drawing, kLight});
-    }
+    addStylesOfEveryRelease(cases);
     for (const Translated& c : cases) {
         SCOPED_TRACE(std::string(c.drawing) + " #" + std::to_string(c.handle));
         OdDbDatabasePtr dwg = readDrawing(std::string(c.drawing) + ".dwg");
@@ -283,16 +288,7 @@ TEST(KeptStyles, WrittenIntoAReleaseTheyReadBackAsThatReleasesTwin) {
 TEST(KeptStyles, FromTheTwinsTheyAreTheDrawingsRecordsToTheBit) {
     std::vector<Translated> cases = {
         {"example_2010", kTableStyle}, {"example_2013", kTableStyle}, {"sample_2018", kSampleTableStyle}};
-    const std::vector<Translated> lists = visualStyleLists();
-    cases.insert(cases.end(), lists.begin(), lists.end());
-    for (const char* drawing :
-         {"example_2000", "example_2004", "example_2007", "example_2010", "example_2013", "example_2018"}) {
-        for (uint64_t h : kMaterials)
-            cases.push_back({drawing, h});
-        if (std::string(drawing) > "example_2004")
-            cases.push_back({drawing, kSun});
-        cases.push_back({drawing, kLight});
-    }
+    addStylesOfEveryRelease(cases);
     std::string last;
     OdDbDatabasePtr dwg, back;
     for (const Translated& c : cases) {
