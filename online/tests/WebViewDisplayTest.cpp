@@ -125,8 +125,9 @@ TEST_F(WebViewDisplay, PageShowsTheDrawingsPictureAndTypedTextReachesTheServer) 
 <input id="t" style="font-size:18px;width:300px">
 <script>
 let events = [];
-window.addEventListener('blur', () => { events.push('blur'); });
-window.addEventListener('focus', () => { events.push('focus'); });
+const heard = (e) => { events.push(e); fetch('/event', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({e: e})}); };
+window.addEventListener('blur', () => heard('blur'));
+window.addEventListener('focus', () => heard('focus'));
 document.getElementById('t').addEventListener('keydown', async (e) => {
   if (e.key !== 'Enter') return;
   const r = {text: e.target.value, events: events.join(','), mid: await getMID2(), os: await getOS(), harlo: String(await getHarloToken())};
@@ -138,6 +139,7 @@ document.getElementById('t').addEventListener('keydown', async (e) => {
     script["/page.html"].append(Reply(200, "@file:" + (m_dir / "page.html").string()));
     script["/drawing.png"].append(Reply(200, "@file:" + (m_dir / "drawing.png").string()));
     script["/typed"].append(Reply(200, "ok"));
+    script["/event"].append(Reply(200, "ok"));
     CloudTestServer server(m_dir / "server", script);
     ASSERT_GT(server.Port(), 0);
 
@@ -173,14 +175,41 @@ document.getElementById('t').addEventListener('keydown', async (e) => {
     EXPECT_GT(recall, 0.95) << "of the kit's ink on the screen";
     EXPECT_GT(precision, 0.95) << "of the screen's ink in the kit's picture";
 
+    // The page's focus events as the server heard them; a person types once the field has the
+    // keyboard, and a busy machine may take a while to hand it over.
+    const auto heardEvents = [&] {
+        std::vector<std::string> heard;
+        for (const Json::Value& r : server.Requests()) {
+            if (r["path"].asString() == "/event") {
+                heard.push_back(r["json"]["e"].asString());
+            }
+        }
+        return heard;
+    };
+    // Whether, after the first `before` events, the page came to hear `event` last.
+    const auto waitFor = [&](std::size_t before, const std::string& event) {
+        return np::xtest::PollUntil(
+            [&] {
+                const std::vector<std::string> heard = heardEvents();
+                return heard.size() > before && heard.back() == event;
+            },
+            15000);
+    };
+
     // A person clicks into the page's field, types and presses Enter.
+    std::size_t before = heardEvents().size();
     ASSERT_TRUE(np::xtest::ClickAt(m_display, page.left + 60, page.top + kPictureHeight + 12));
+    ASSERT_TRUE(waitFor(before, "focus"));
     ASSERT_TRUE(np::xtest::RunTool({kXdotool, "type", "--delay", "30", "hello 图纸 12"}, m_display));
     // A click on the window's title bar takes the keyboard back from the page: what is typed now is not
     // the page's. Back in the field (its caret at its start), Enter sends it.
+    before = heardEvents().size();
     ASSERT_TRUE(np::xtest::ClickAt(m_display, page.left + 200, page.top - 20));
+    ASSERT_TRUE(waitFor(before, "blur"));
     ASSERT_TRUE(np::xtest::RunTool({kXdotool, "type", "--delay", "30", "zz"}, m_display));
+    before = heardEvents().size();
     ASSERT_TRUE(np::xtest::ClickAt(m_display, page.left + 2, page.top + kPictureHeight + 12));
+    ASSERT_TRUE(waitFor(before, "focus"));
     ASSERT_TRUE(np::xtest::RunTool({kXdotool, "key", "Return"}, m_display));
     Json::Value typed;
     ASSERT_TRUE(np::xtest::PollUntil(
@@ -212,7 +241,8 @@ document.getElementById('t').addEventListener('keydown', async (e) => {
                                     std::to_string(window.bottom - window.top + 80)},
                                    m_display));
     EXPECT_TRUE(np::xtest::PollUntil(
-        [&] { return np::xtest::ScreenPixel(m_display, page.right + 100 - 4, page.bottom + 80 - 4) == 0xEEF4EE; }))
+        [&] { return np::xtest::ScreenPixel(m_display, page.right + 100 - 4, page.bottom + 80 - 4) == 0xEEF4EE; },
+        15000))
         << "the page did not follow the window to its new size";
 }
 
