@@ -1,6 +1,6 @@
 // An annotative leader's data for its scale (ACDB_LEADEROBJECTCONTEXTDATA_CLASS) between DWG and DXF as
 // its own record: the records of the leader drawings of 2000 and 2018 translate to the groups of the
-// 2018 twin, go into every release from 2000 to 2018 as that release's record (its version the
+// 2018 twin, go into every release from R14 to 2018 as that release's record (its version the
 // release's), come from the twin's DXF into DWG as the drawing's record, and a DWG saved as DXF and back
 // is the DWG it was. ezdxf reads the DXF saves as it reads the twin, and the leader keeps its shape.
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
@@ -65,20 +65,21 @@ OdResBufPtr twinGroupsFor(const OdDbObject* twin, OdDb::DwgVersion release) {
     return groups;
 }
 
-::testing::AssertionResult sameFields(const std::vector<DwgKeptValue>& want, const std::vector<DwgKeptValue>& got) {
+::testing::AssertionResult sameFields(const std::vector<DwgKeptValue>& want,
+                                      const std::vector<DwgKeptValue>& got) {
     if (want.size() != got.size())
         return ::testing::AssertionFailure() << got.size() << " fields, not " << want.size();
     for (size_t i = 0; i < want.size(); ++i) {
-        const bool same = want[i].index() == got[i].index() &&
-                          std::visit(
-                              [&](const auto& w) {
-                                  using T = std::decay_t<decltype(w)>;
-                                  if constexpr (std::is_same_v<T, DwgColor>)
-                                      return w.rgb == std::get<DwgColor>(got[i]).rgb;
-                                  else
-                                      return w == std::get<T>(got[i]);
-                              },
-                              want[i]);
+        const bool same =
+            want[i].index() == got[i].index() && std::visit(
+                                                     [&](const auto& w) {
+                                                         using T = std::decay_t<decltype(w)>;
+                                                         if constexpr (std::is_same_v<T, DwgColor>)
+                                                             return w.rgb == std::get<DwgColor>(got[i]).rgb;
+                                                         else
+                                                             return w == std::get<T>(got[i]);
+                                                     },
+                                                     want[i]);
         if (!same)
             return ::testing::AssertionFailure() << "field " << i << " differs";
     }
@@ -87,7 +88,8 @@ OdResBufPtr twinGroupsFor(const OdDbObject* twin, OdDb::DwgVersion release) {
 
 ::testing::AssertionResult sameRecord(const OdDbProxyData& want, const OdDbProxyData& got) {
     if (want.dwgVersion != got.dwgVersion)
-        return ::testing::AssertionFailure() << "release " << int(got.dwgVersion) << ", not " << int(want.dwgVersion);
+        return ::testing::AssertionFailure()
+               << "release " << int(got.dwgVersion) << ", not " << int(want.dwgVersion);
     if (want.dwgDataBits != got.dwgDataBits || want.dwgData != got.dwgData)
         return ::testing::AssertionFailure()
                << "data of " << got.dwgDataBits << " bits, not the " << want.dwgDataBits << " of the record";
@@ -126,7 +128,8 @@ TEST(KeptLeaderContext, DwgRecordsTranslateToTheGroupsOfTheTwin) {
     std::vector<DwgKeptValue> theirs;
     ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *odDbKeptDataOf(b.get()), theirs));
     for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC32}) {
-        const std::string name = release == OdDb::vAC15 ? "entities-2000/Leader.dwg" : "entities-2018/Leader.dwg";
+        const std::string name =
+            release == OdDb::vAC15 ? "entities-2000/Leader.dwg" : "entities-2018/Leader.dwg";
         SCOPED_TRACE(name);
         OdDbDatabasePtr dwg = readDrawing(name);
         ASSERT_FALSE(dwg.isNull());
@@ -149,20 +152,20 @@ TEST(KeptLeaderContext, DwgRecordsTranslateToTheGroupsOfTheTwin) {
     }
 }
 
-// From each source (the DWG of 2000 and of 2018, the twin's DXF) into each release: the object reads back
-// as that release's own record, not a proxy, with the source's fields and the release's version; into
-// the release of a drawing whose record holds the same values, it is that record to the bit; and taken
+// From each source (the DWG of 2000 and of 2018, the twin's DXF) into each release, R14 to 2018: the object
+// reads back as that release's own record, not a proxy, with the source's fields and the release's version;
+// into the release of a drawing whose record holds the same values, it is that record to the bit; and taken
 // from there back into the source's release, it is the source's record. The leader keeps its shape.
 TEST(KeptLeaderContext, WrittenIntoEachReleaseItIsThatReleasesRecord) {
     struct Source {
         const char* name;
-        OdDb::DwgVersion release;   // of the DWG the source is (its twin's for the DXF)
-        const char* sameValues;     // the drawing whose record holds the source's values
+        OdDb::DwgVersion release;  // of the DWG the source is (its twin's for the DXF)
+        const char* sameValues;    // the drawing whose record holds the source's values
     };
     const Source sources[] = {{"entities-2000/Leader.dwg", OdDb::vAC15, "entities-2000/Leader.dwg"},
                               {"entities-2018/Leader.dwg", OdDb::vAC32, "entities-2018/Leader.dwg"},
                               {"entities-2018/Leader.dxf", OdDb::vAC32, "entities-2018/Leader.dwg"}};
-    const OdDb::DwgVersion targets[] = {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21,
+    const OdDb::DwgVersion targets[] = {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21,
                                         OdDb::vAC24, OdDb::vAC27, OdDb::vAC32};
     for (const Source& from : sources) {
         OdDbDatabasePtr source = readDrawing(from.name), record = readDrawing(from.sameValues);
@@ -199,28 +202,32 @@ TEST(KeptLeaderContext, WrittenIntoEachReleaseItIsThatReleasesRecord) {
     }
 }
 
-// Each drawing saved as DXF of 2000 and of 2018, read back and saved as DWG of its release: the record is
-// the drawing's to the bit, and the object went through DXF as its groups.
+// Each drawing saved as DXF (ASCII and binary) of 2000 and of 2018, read back and saved as DWG of its
+// release: the record is the drawing's to the bit, and the object went through DXF as its groups.
 TEST(KeptLeaderContext, DwgToDxfToDwgIsTheOriginalRecord) {
     for (const char* name : {"entities-2000/Leader.dwg", "entities-2018/Leader.dwg"}) {
         OdDbDatabasePtr dwg = readDrawing(name);
         if (!dwg)
             GTEST_SKIP() << "the shared drawings are missing";
         const OdDbProxyData& original = *odDbKeptDataOf(objectOf(dwg.get(), kContext).get());
-        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32}) {
-            SCOPED_TRACE(std::string(name) + " through DXF " + std::to_string(int(dxfRelease)));
-            std::string text, message;
-            ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, false, text, message), eOk) << message;
-            OdDbDatabasePtr viaDxf = OdDbDatabase::createObject();
-            ASSERT_EQ(dxf::DxfReadDatabase(viaDxf.get(), text, message), eOk) << message;
-            OdDbObjectPtr mid = objectOf(viaDxf.get(), kContext);
-            ASSERT_EQ(classOf(mid.get()), kClass) << "not a proxy record";
-            EXPECT_EQ(odDbKeptDataOf(mid.get())->dwgVersion, OdDb::kDHL_Unknown) << "read from its groups";
-            OdDbDatabasePtr back;
-            ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), dwg->originalFileVersion(), back));
-            EXPECT_TRUE(sameRecord(original, *odDbKeptDataOf(objectOf(back.get(), kContext).get())));
-            expectSameLeader(dwg.get(), back.get());
-        }
+        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32})
+            for (bool binary : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " through DXF " + std::to_string(int(dxfRelease)) +
+                             (binary ? " binary" : ""));
+                std::string text, message;
+                ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, binary, text, message), eOk)
+                    << message;
+                OdDbDatabasePtr viaDxf = OdDbDatabase::createObject();
+                ASSERT_EQ(dxf::DxfReadDatabase(viaDxf.get(), text, message), eOk) << message;
+                OdDbObjectPtr mid = objectOf(viaDxf.get(), kContext);
+                ASSERT_EQ(classOf(mid.get()), kClass) << "not a proxy record";
+                EXPECT_EQ(odDbKeptDataOf(mid.get())->dwgVersion, OdDb::kDHL_Unknown)
+                    << "read from its groups";
+                OdDbDatabasePtr back;
+                ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), dwg->originalFileVersion(), back));
+                EXPECT_TRUE(sameRecord(original, *odDbKeptDataOf(objectOf(back.get(), kContext).get())));
+                expectSameLeader(dwg.get(), back.get());
+            }
     }
 }
 
@@ -228,7 +235,8 @@ TEST(KeptLeaderContext, DwgToDxfToDwgIsTheOriginalRecord) {
 // to translate: they stay whole, a proxy in DXF and in other releases, and their own release takes them
 // as they are. So do DXF groups of another version: into DWG they go whole, with the very groups.
 TEST(KeptLeaderContext, DataOfAnotherFormStayWhole) {
-    OdDbDatabasePtr dwg = readDrawing("entities-2018/Leader.dwg"), old = readDrawing("entities-2000/Leader.dwg");
+    OdDbDatabasePtr dwg = readDrawing("entities-2018/Leader.dwg"),
+                    old = readDrawing("entities-2000/Leader.dwg");
     if (!dwg || !old)
         GTEST_SKIP() << "the shared drawings are missing";
     OdDbObjectPtr obj = objectOf(dwg.get(), kContext);
@@ -255,7 +263,8 @@ TEST(KeptLeaderContext, DataOfAnotherFormStayWhole) {
              k.dwgHandles.push_back(k.dwgHandles.back());
              k.dwgHandleCodes.push_back(5);
          }},
-        {"a soft reference to the scale", [](OdDbProxyData& k, const OdDbProxyData&) { k.dwgHandleCodes[0] = 4; }},
+        {"a soft reference to the scale",
+         [](OdDbProxyData& k, const OdDbProxyData&) { k.dwgHandleCodes[0] = 4; }},
         {"the version of 2000 in a record of 2018",
          [](OdDbProxyData& k, const OdDbProxyData& o) {
              k.dwgData = o.dwgData;
@@ -294,8 +303,9 @@ TEST(KeptLeaderContext, DataOfAnotherFormStayWhole) {
     EXPECT_TRUE(test::sameGroups(want.get(), odDbKeptDataOf(b.get())->dxfGroups.get()));
 }
 
-// Saved as DXF of 2000 and 2018, each drawing passes ezdxf's audit, and ezdxf reads the object (not a
-// proxy record) with the twin's tags, the version of its record apart.
+// Saved as DXF (ASCII and binary) of 2000 and 2018, each drawing passes ezdxf's audit, and ezdxf reads the
+// object (not a proxy record) with the twin's tags, its handle, owner and reactors among them, the version
+// of its record apart.
 TEST(KeptLeaderContext, SavedAsDxfEzdxfReadsTheTwinsObject) {
     const std::string script = R"(
 import sys, ezdxf
@@ -306,7 +316,7 @@ def shown(v):
     if isinstance(v, float): return '%.12g' % v
     if isinstance(v, (tuple, list)) or hasattr(v, 'x'): return ','.join('%.12g' % c for c in v)
     return str(v)
-print(o.dxftype(), ' '.join('%d=%s' % (t.code, shown(t.value)) for t in o.xtags.subclasses[1] + o.xtags.subclasses[2]))
+print(o.dxftype(), ' '.join('%d=%s' % (t.code, shown(t.value)) for s in o.xtags.subclasses for t in s))
 )";
     if (!std::filesystem::exists(test::drawingsDir() + "/entities-2018/Leader.dxf"))
         GTEST_SKIP() << "the shared drawings are missing";
@@ -320,21 +330,25 @@ print(o.dxftype(), ' '.join('%d=%s' % (t.code, shown(t.value)) for t in o.xtags.
     if (twin.empty())
         GTEST_SKIP() << "ezdxf is not installed";
     const std::string twinObject = twin.substr(twin.find('\n') + 1);
-    ASSERT_EQ(twinObject.rfind(std::string(kClass) + " 100=AcDbObjectContextData 70=4 290=1 ", 0), 0u) << twin;
+    ASSERT_EQ(twinObject.rfind(std::string(kClass) + " 0=" + kClass + " 5=783 ", 0), 0u) << twin;
+    ASSERT_NE(twinObject.find(" 330=782 100=AcDbObjectContextData 70=4 290=1 "), std::string::npos) << twin;
     for (const char* name : {"entities-2000/Leader.dwg", "entities-2018/Leader.dwg"})
-        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC32}) {
-            SCOPED_TRACE(std::string(name) + " as " + std::to_string(int(release)));
-            OdDbDatabasePtr dwg = readDrawing(name);
-            ASSERT_FALSE(dwg.isNull());
-            std::string text, message;
-            ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), release, false, text, message), eOk) << message;
-            const auto file =
-                dir / (std::to_string(int(dwg->originalFileVersion())) + "_" + std::to_string(int(release)) + ".dxf");
-            std::ofstream(file, std::ios::binary) << text;
-            std::string want = "errors 0\n" + twinObject;
-            want.replace(want.find(" 70=4 "), 6, " 70=" + std::to_string(versionOf(dwg->originalFileVersion())) + " ");
-            EXPECT_EQ(run(file.string()), want);
-        }
+        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC32})
+            for (bool binary : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " as " + std::to_string(int(release)) +
+                             (binary ? " binary" : ""));
+                OdDbDatabasePtr dwg = readDrawing(name);
+                ASSERT_FALSE(dwg.isNull());
+                std::string text, message;
+                ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), release, binary, text, message), eOk) << message;
+                const auto file = dir / (std::to_string(int(dwg->originalFileVersion())) + "_" +
+                                         std::to_string(int(release)) + (binary ? "b" : "") + ".dxf");
+                std::ofstream(file, std::ios::binary) << text;
+                std::string want = "errors 0\n" + twinObject;
+                want.replace(want.find(" 70=4 "), 6,
+                             " 70=" + std::to_string(versionOf(dwg->originalFileVersion())) + " ");
+                EXPECT_EQ(run(file.string()), want);
+            }
 }
 
 }  // namespace
