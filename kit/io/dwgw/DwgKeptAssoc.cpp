@@ -48,7 +48,8 @@ enum class Op : uint8_t {
     Marker,     // DXF subclass marker `name`
     SubentId,   // the class of a persistent subentity id: T up to 2010, a number from 2013 on
     Stamp,      // BS, the version the release's records carry: `older` up to 2010, `newer` from 2013 on;
-                // the same form either way, so no value of its own: each record gets its release's
+                // the same form either way, so no value of its own: each record, and DXF of each
+                // release, gets its release's
 };
 
 struct Step {
@@ -312,8 +313,8 @@ std::vector<Step> sectionViewStyleSteps() {
 // The common part of an annotative object's data for one scale: the version (3 in the 2000 sample, 4 in
 // the 2018 one, records alike otherwise), whether it is the object's default scale, and the scale.
 std::vector<Step> contextDataPart() {
-    return {marker(L"AcDbObjectContextData"), stamp(70, 3, 4), b(290), marker(L"AcDbAnnotScaleObjectContextData"),
-            ref(340, kHardPointer)};
+    return {marker(L"AcDbObjectContextData"), stamp(70, 3, 4), b(290),
+            marker(L"AcDbAnnotScaleObjectContextData"), ref(340, kHardPointer)};
 }
 
 // A leader's data for one scale: its points (a BS count), horizontal direction, whether the hook line
@@ -1095,7 +1096,7 @@ private:
 
 class DxfWriter final : public Filer {
 public:
-    // `release`: of the record translated, whose stamp the groups give.
+    // `release`: of the DXF written, whose stamp the groups give.
     DxfWriter(OdDbDatabase* db, DwgVersion release) : m_db(db), m_release(release) {}
 
     bool integer(const Step& s, int64_t& v) override { return add(OdResBuf::newRb(s.dxf, v)); }
@@ -1137,7 +1138,9 @@ public:
 
     bool since(const Step&, int64_t&) override { return true; }
     bool constant(const Step& s) override { return add(OdResBuf::newRb(s.dxf, int64_t{s.arg})); }
-    bool stamp(const Step& s) override { return add(OdResBuf::newRb(s.dxf, int64_t{versionIn(s, m_release)})); }
+    bool stamp(const Step& s) override {
+        return add(OdResBuf::newRb(s.dxf, int64_t{versionIn(s, m_release)}));
+    }
 
     OdResBufPtr groups() const { return m_head; }
 
@@ -1208,10 +1211,11 @@ bool dwgKeptAssocWritesInto(const OdDbObject* obj, DwgVersion version) {
     return dwgWriteKeptAssocFields(obj, fields, version, data, handles);
 }
 
-OdResBufPtr dwgKeptAssocAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+OdResBufPtr dwgKeptAssocAsDxf(const OdDbObject* obj, const OdDbProxyData& kept, OdDb::DwgVersion dxfRelease) {
     std::vector<DwgKeptValue> fields;
     DwgVersion release;
-    if (!readRelease(kept, release) || !dwgKeptAssocFields(obj, kept, fields))
+    const bool released = dwgVersionOfDb(dxfRelease, release) || readRelease(kept, release);
+    if (!released || !dwgKeptAssocFields(obj, kept, fields))
         return OdResBufPtr();
     DxfWriter writer(obj->database(), release);
     Walk walk(writer, fields, true);

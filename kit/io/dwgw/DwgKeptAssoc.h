@@ -38,7 +38,8 @@ bool dwgWriteKeptAssocFields(const OdDbObject* obj, const std::vector<DwgKeptVal
 // Whether the kept data decode and go into a record of `version`.
 bool dwgKeptAssocWritesInto(const OdDbObject* obj, DwgVersion version);
 
-// The DXF groups (subclass marker on) of the kept data; null when they do not decode.
-OdResBufPtr dwgKeptAssocAsDxf(const OdDbObject* obj, const OdDbProxyData& kept);
+// The DXF groups (subclass marker on) of the kept data as DXF of `dxfRelease` gives them (kDHL_Unknown:
+// of the data's own release), which decides the version stamps; null when they do not decode.
+OdResBufPtr dwgKeptAssocAsDxf(const OdDbObject* obj, const OdDbProxyData& kept, OdDb::DwgVersion dxfRelease);
 
 }  // namespace kit::dwg

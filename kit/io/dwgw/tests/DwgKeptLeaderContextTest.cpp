@@ -117,8 +117,10 @@ void expectSameLeader(OdDbDatabase* source, OdDbDatabase* back) {
     EXPECT_LT(ea.maxPoint().distanceTo(eb.maxPoint()), 1e-9);
 }
 
-// The records of 2000 and 2018 go to DXF as the twin's groups, not as a proxy record (the one of 2000 with
-// the version its record holds), and decode to the twin's fields.
+// The records of 2000 and 2018 go to DXF as the twin's groups, not as a proxy record: DXF of 2018 gives
+// either of them with the twin's very groups, DXF of 2000 (or of the record's own release) with the
+// version a record of that release has. Both decode to as many fields as the twin, the one of 2018 to the
+// twin's.
 TEST(KeptLeaderContext, DwgRecordsTranslateToTheGroupsOfTheTwin) {
     OdDbDatabasePtr twin = readDrawing("entities-2018/Leader.dxf");
     if (!twin)
@@ -138,9 +140,13 @@ TEST(KeptLeaderContext, DwgRecordsTranslateToTheGroupsOfTheTwin) {
         const OdDbProxyData& kept = *odDbKeptDataOf(a.get());
         ASSERT_EQ(kept.dwgVersion, release);
         EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
-        OdResBufPtr groups = odDbKeptDxfGroups(a.get(), kept);
-        ASSERT_FALSE(groups.isNull());
-        EXPECT_TRUE(test::sameGroups(twinGroupsFor(b.get(), release).get(), groups.get()));
+        for (OdDb::DwgVersion dxfRelease : {OdDb::kDHL_Unknown, OdDb::vAC15, OdDb::vAC32}) {
+            SCOPED_TRACE("DXF " + std::to_string(int(dxfRelease)));
+            OdResBufPtr groups = odDbKeptDxfGroups(a.get(), kept, dxfRelease);
+            ASSERT_FALSE(groups.isNull());
+            const OdDb::DwgVersion stamped = dxfRelease == OdDb::kDHL_Unknown ? release : dxfRelease;
+            EXPECT_TRUE(test::sameGroups(twinGroupsFor(b.get(), stamped).get(), groups.get()));
+        }
         std::vector<DwgKeptValue> fields;
         ASSERT_TRUE(dwgDecodeKeptFields(a.get(), kept, fields));
         ASSERT_EQ(fields.size(), theirs.size());
@@ -304,8 +310,8 @@ TEST(KeptLeaderContext, DataOfAnotherFormStayWhole) {
 }
 
 // Saved as DXF (ASCII and binary) of 2000 and 2018, each drawing passes ezdxf's audit, and ezdxf reads the
-// object (not a proxy record) with the twin's tags, its handle, owner and reactors among them, the version
-// of its record apart.
+// object (not a proxy record) with the twin's tags, its handle, owner and reactors among them; DXF of 2000
+// with the version of a record of 2000.
 TEST(KeptLeaderContext, SavedAsDxfEzdxfReadsTheTwinsObject) {
     const std::string script = R"(
 import sys, ezdxf
@@ -345,8 +351,7 @@ print(o.dxftype(), ' '.join('%d=%s' % (t.code, shown(t.value)) for s in o.xtags.
                                          std::to_string(int(release)) + (binary ? "b" : "") + ".dxf");
                 std::ofstream(file, std::ios::binary) << text;
                 std::string want = "errors 0\n" + twinObject;
-                want.replace(want.find(" 70=4 "), 6,
-                             " 70=" + std::to_string(versionOf(dwg->originalFileVersion())) + " ");
+                want.replace(want.find(" 70=4 "), 6, " 70=" + std::to_string(versionOf(release)) + " ");
                 EXPECT_EQ(run(file.string()), want);
             }
 }
