@@ -86,20 +86,7 @@ OdResBufPtr twinGroupsFor(const OdDbObject* twin, OdDb::DwgVersion release) {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult sameRecord(const OdDbProxyData& want, const OdDbProxyData& got) {
-    if (want.dwgVersion != got.dwgVersion)
-        return ::testing::AssertionFailure()
-               << "release " << int(got.dwgVersion) << ", not " << int(want.dwgVersion);
-    if (want.dwgDataBits != got.dwgDataBits || want.dwgData != got.dwgData)
-        return ::testing::AssertionFailure()
-               << "data of " << got.dwgDataBits << " bits, not the " << want.dwgDataBits << " of the record";
-    if (want.dwgHandles.size() != got.dwgHandles.size() || want.dwgHandleCodes != got.dwgHandleCodes)
-        return ::testing::AssertionFailure() << "other references";
-    for (size_t i = 0; i < want.dwgHandles.size(); ++i)
-        if (want.dwgHandles[i].getHandle() != got.dwgHandles[i].getHandle())
-            return ::testing::AssertionFailure() << "reference " << i << " differs";
-    return ::testing::AssertionSuccess();
-}
+using test::sameRecord;
 
 // The leader draws from its own points: they and its extents are the source's.
 void expectSameLeader(OdDbDatabase* source, OdDbDatabase* back) {
