@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "kit/db/DbDatabase.h"
@@ -65,24 +67,25 @@ OdResBufPtr twinGroupsFor(const OdDbObject* twin, OdDb::DwgVersion release) {
     return groups;
 }
 
+// Two fields of one kind and value (colours by their value word).
+bool sameValue(const DwgKeptValue& a, const DwgKeptValue& b) {
+    auto same = [&b](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, DwgColor>)
+            return v.rgb == std::get<T>(b).rgb;
+        else
+            return v == std::get<T>(b);
+    };
+    return a.index() == b.index() && std::visit(same, a);
+}
+
 ::testing::AssertionResult sameFields(const std::vector<DwgKeptValue>& want,
                                       const std::vector<DwgKeptValue>& got) {
     if (want.size() != got.size())
         return ::testing::AssertionFailure() << got.size() << " fields, not " << want.size();
-    for (size_t i = 0; i < want.size(); ++i) {
-        const bool same =
-            want[i].index() == got[i].index() && std::visit(
-                                                     [&](const auto& w) {
-                                                         using T = std::decay_t<decltype(w)>;
-                                                         if constexpr (std::is_same_v<T, DwgColor>)
-                                                             return w.rgb == std::get<DwgColor>(got[i]).rgb;
-                                                         else
-                                                             return w == std::get<T>(got[i]);
-                                                     },
-                                                     want[i]);
-        if (!same)
+    for (size_t i = 0; i < want.size(); ++i)
+        if (!sameValue(want[i], got[i]))
             return ::testing::AssertionFailure() << "field " << i << " differs";
-    }
     return ::testing::AssertionSuccess();
 }
 
