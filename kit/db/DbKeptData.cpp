@@ -97,8 +97,8 @@ void OdDbKeptDataEntity::dxfOutFields(OdDbDxfFiler* filer) const {
         odDbWriteDxfGroups(filer, keptDxfGroupsFor(filer).get());
 }
 
-OdResBufPtr OdDbKeptDataEntity::keptDxfGroupsFor(const OdDbDxfFiler*) const {
-    return odDbKeptDxfGroups(this, m_kept);
+OdResBufPtr OdDbKeptDataEntity::keptDxfGroupsFor(const OdDbDxfFiler* filer) const {
+    return odDbKeptDxfGroups(this, m_kept, filer ? filer->dwgVersion() : OdDb::kDHL_Unknown);
 }
 
 OdResult OdDbKeptDataEntity::getGeomExtents(OdGeExtents3d& extents) const {
@@ -141,7 +141,7 @@ void OdDbKeptDataObject::dxfOutFields(OdDbDxfFiler* filer) const {
     if (odDbKeptGoesAsDxfProxy(this))
         odDbWriteDxfProxyRecord(filer, m_kept, false);
     else
-        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_kept).get());
+        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_kept, filer->dwgVersion()).get());
 }
 
 void OdDbKeptDataObject::copyFrom(const OdRxObject* source) {
@@ -362,13 +362,13 @@ void odDbSetKeptDxfTranslator(OdDbKeptDxfTranslator translator) {
     g_translator = translator;
 }
 
-OdResBufPtr odDbKeptDxfGroups(const OdDbObject* obj, const OdDbProxyData& kept) {
+OdResBufPtr odDbKeptDxfGroups(const OdDbObject* obj, const OdDbProxyData& kept, OdDb::DwgVersion dxfRelease) {
     if (!kept.dxfGroups.isNull())
         return kept.dxfGroups;
     OdDbKeptDxfTranslator translate = g_translator;
     if (kept.dwgVersion == OdDb::kDHL_Unknown || !translate)
         return OdResBufPtr();
-    return translate(obj, kept);
+    return translate(obj, kept, dxfRelease);
 }
 
 bool odDbKeptGoesAsDxfProxy(const OdDbObject* obj) {

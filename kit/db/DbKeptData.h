@@ -46,13 +46,16 @@ private:
 };
 
 // DXF groups for kept DWG data of a class whose layout is known (installed by the DWG layer, which
-// knows the layouts); null when it cannot translate them.
-using OdDbKeptDxfTranslator = OdResBufPtr (*)(const OdDbObject* obj, const OdDbProxyData& kept);
+// knows the layouts), as DXF of `dxfRelease` gives them (kDHL_Unknown: DXF of the data's own release);
+// null when it cannot translate them.
+using OdDbKeptDxfTranslator = OdResBufPtr (*)(const OdDbObject* obj, const OdDbProxyData& kept,
+                                              OdDb::DwgVersion dxfRelease);
 void odDbSetKeptDxfTranslator(OdDbKeptDxfTranslator translator);
 
 // The DXF groups a kept object or proxy goes out with: those it was read with, else its DWG data
-// translated; null when there are none.
-OdResBufPtr odDbKeptDxfGroups(const OdDbObject* obj, const OdDbProxyData& kept);
+// translated for DXF of `dxfRelease` (kDHL_Unknown: of the data's own release); null when there are none.
+OdResBufPtr odDbKeptDxfGroups(const OdDbObject* obj, const OdDbProxyData& kept,
+                              OdDb::DwgVersion dxfRelease = OdDb::kDHL_Unknown);
 
 // Whether a kept object or proxy read from DWG holds data that DXF can only carry in the proxy record
 // (ACAD_PROXY_ENTITY / ACAD_PROXY_OBJECT): data that no DXF groups stand for.

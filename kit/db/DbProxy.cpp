@@ -153,7 +153,7 @@ void OdDbProxyEntity::dxfOutFields(OdDbDxfFiler* filer) const {
     if (record)
         odDbWriteDxfProxyRecord(filer, m_data, true);
     else
-        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_data).get());
+        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_data, filer->dwgVersion()).get());
 }
 
 void OdDbProxyEntity::copyFrom(const OdRxObject* source) {
@@ -178,7 +178,7 @@ void OdDbProxyObject::dxfOutFields(OdDbDxfFiler* filer) const {
     if (odDbKeptGoesAsDxfProxy(this))
         odDbWriteDxfProxyRecord(filer, m_data, false);
     else
-        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_data).get());
+        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_data, filer->dwgVersion()).get());
 }
 
 void OdDbProxyObject::copyFrom(const OdRxObject* source) {

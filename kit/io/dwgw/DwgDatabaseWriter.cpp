@@ -484,5 +484,7 @@ void odRegisterDwgWriteFormat() {
     odDbRegisterFileFormat(format.get());
     odDbSetKeptDxfTranslator(&kit::dwg::dwgKeptFieldsAsDxf);
     // Table styles of 2010 on are drawn by the older form this layer makes of them.
-    kit::dwg::dwgSetTableStyleRecordReader(&kit::dwg::dwgKeptFieldsAsDxf);
+    kit::dwg::dwgSetTableStyleRecordReader([](const OdDbObject* obj, const OdDbProxyData& kept) {
+        return kit::dwg::dwgKeptFieldsAsDxf(obj, kept);
+    });
 }

@@ -31,7 +31,7 @@ enum class Op : uint8_t {
     Text,       // T
     Ref,        // a reference of DWG code `arg`
     OwnedRef,   // B owned, then the reference: hard owner (DXF 360) or soft pointer (DXF 330)
-    Count,      // BL count of the body, a group of its own in DXF
+    Count,      // BL (`ref` 0) or BS (`ref` 1) count of the body, a group of its own in DXF
     Hidden,     // BL count of the body in DWG; DXF only repeats the body
     Run,        // the body repeated up to the last `arg` bits of the record; neither form counts it
     Fixed,      // BL (`ref` 0) or BS (`ref` 1) that is `arg` in every record seen, with no DXF group
@@ -47,6 +47,9 @@ enum class Op : uint8_t {
     IfBelow,    // the body when the part's version is below `arg`
     Marker,     // DXF subclass marker `name`
     SubentId,   // the class of a persistent subentity id: T up to 2010, a number from 2013 on
+    Stamp,      // BS, the version the release's records carry: `older` up to 2010, `newer` from 2013 on;
+                // the same form either way, so no value of its own: each record, and DXF of each
+                // release, gets its release's
 };
 
 struct Step {
@@ -97,6 +100,9 @@ Step owned() {
 Step count(int dxf, std::vector<Step> body) {
     return make(Op::Count, dxf, 0, 0, std::move(body));
 }
+Step shortCount(int dxf, std::vector<Step> body) {
+    return make(Op::Count, dxf, 0, 1, std::move(body));
+}
 Step hidden(std::vector<Step> body) {
     return make(Op::Hidden, 0, 0, 0, std::move(body));
 }
@@ -146,6 +152,12 @@ Step ifBelow(int least, std::vector<Step> body) {
 }
 Step version(int dxf, int older, int newer) {
     Step s = make(Op::Version, dxf);
+    s.older = older;
+    s.newer = newer;
+    return s;
+}
+Step stamp(int dxf, int older, int newer) {
+    Step s = make(Op::Stamp, dxf);
     s.older = older;
     s.newer = newer;
     return s;
@@ -298,6 +310,21 @@ std::vector<Step> sectionViewStyleSteps() {
     return out;
 }
 
+// The common part of an annotative object's data for one scale: the version (3 in the 2000 sample, 4 in
+// the 2018 one, records alike otherwise), whether it is the object's default scale, and the scale.
+std::vector<Step> contextDataPart() {
+    return {marker(L"AcDbObjectContextData"), stamp(70, 3, 4), b(290),
+            marker(L"AcDbAnnotScaleObjectContextData"), ref(340, kHardPointer)};
+}
+
+// A leader's data for one scale: its points (a BS count), horizontal direction, whether the hook line
+// goes along it, the offset to the block's insertion point and the end point's projection, as the
+// leader's own groups 76, 10, 211, 74, 212 and 213 have them; DXF gives no subclass marker of its own.
+// Verified on the leader drawings of 2000 and 2018 against the twin of 2018.
+std::vector<Step> leaderContextSteps() {
+    return join({contextDataPart(), {shortCount(70, {point(10)}), point(11), b(290), point(12), point(13)}});
+}
+
 struct AssocClass {
     const wchar_t* dxfName;
     std::vector<Step> steps;
@@ -352,6 +379,7 @@ const std::vector<AssocClass>& classes() {
         {L"ACSH_SWEEP_CLASS", sweepSteps()},
         {L"ACDBDETAILVIEWSTYLE", detailViewStyleSteps()},
         {L"ACDBSECTIONVIEWSTYLE", sectionViewStyleSteps()},
+        {L"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", leaderContextSteps()},
     };
     return kClasses;
 }
@@ -401,6 +429,7 @@ public:
     // release has it).
     virtual bool since(const Step& s, int64_t& present) = 0;
     virtual bool constant(const Step& s) = 0;
+    virtual bool stamp(const Step& s) = 0;
     // Whether the filer takes the values in the order of the DWG record.
     virtual bool dwgOrder() const { return false; }
 };
@@ -459,6 +488,7 @@ int valuesOf(const Step& s) {
         case Op::Marker:
         case Op::Fixed:
         case Op::Constant:
+        case Op::Stamp:
             return 0;
         case Op::Point:
             return 3;
@@ -646,6 +676,8 @@ private:
                 return m_version >= s.arg || steps(s.body);
             case Op::Marker:
                 return m_filer.marker(s);
+            case Op::Stamp:
+                return m_filer.stamp(s);
         }
         return false;
     }
@@ -696,6 +728,12 @@ private:
     int64_t m_version = 0;  // of the part walked
 };
 
+// The version a record of `release` carries for a Version or Stamp step. No sample of 2004 to 2013 holds a
+// leader's context data: their stamp is taken to change with the 2013 files, as the versions do.
+int versionIn(const Step& s, DwgVersion release) {
+    return release >= DwgVersion::R2013 ? s.newer : s.older;
+}
+
 // The release of kept DWG data; R13 and R14 files hold these objects as 2000 files do.
 bool readRelease(const OdDbProxyData& kept, DwgVersion& version) {
     if (kept.dwgVersion == OdDb::vAC12 || kept.dwgVersion == OdDb::vAC14) {
@@ -723,7 +761,7 @@ public:
                 v = d.readBSd();
                 break;
             default:
-                v = d.readBLd();
+                v = s.op == Op::Count && s.ref ? int64_t{d.readBSd()} : int64_t{d.readBLd()};
                 break;
         }
         return ok();
@@ -786,6 +824,8 @@ public:
         return true;
     }
     bool constant(const Step&) override { return true; }
+    // A stamp other than the release's is a form not seen: the object stays whole.
+    bool stamp(const Step& s) override { return m_streams.data.readBSd() == versionIn(s, m_version) && ok(); }
     bool subentId(const Step&, std::wstring& name) override {
         if (m_version < DwgVersion::R2013) {
             name = m_streams.data.readT();
@@ -841,7 +881,10 @@ public:
                 m_data.writeBS(static_cast<uint16_t>(v));
                 break;
             default:
-                m_data.writeBL(static_cast<uint32_t>(v));
+                if (s.op == Op::Count && s.ref)
+                    m_data.writeBS(static_cast<uint16_t>(v));
+                else
+                    m_data.writeBL(static_cast<uint32_t>(v));
                 break;
         }
         return true;
@@ -898,8 +941,10 @@ public:
         return present == (m_version >= static_cast<DwgVersion>(s.arg) ? 1 : 0);
     }
     bool constant(const Step&) override { return true; }
-    bool fits(const Step& s, int64_t v) override {
-        return v == (m_version >= DwgVersion::R2013 ? s.newer : s.older);
+    bool fits(const Step& s, int64_t v) override { return v == versionIn(s, m_version); }
+    bool stamp(const Step& s) override {
+        m_data.writeBS(static_cast<uint16_t>(versionIn(s, m_version)));
+        return true;
     }
     bool marker(const Step&) override { return true; }
     bool subentId(const Step&, std::wstring& name) override {
@@ -1027,6 +1072,10 @@ public:
         const OdResBuf* rb = next(s.dxf);
         return rb && rb->getInt64() == s.arg;
     }
+    bool stamp(const Step& s) override {
+        const OdResBuf* rb = next(s.dxf);
+        return rb && (rb->getInt64() == s.older || rb->getInt64() == s.newer);
+    }
 
     bool whole() const { return m_at == m_items.size(); }
 
@@ -1047,7 +1096,8 @@ private:
 
 class DxfWriter final : public Filer {
 public:
-    explicit DxfWriter(OdDbDatabase* db) : m_db(db) {}
+    // `release`: of the DXF written, whose stamp the groups give.
+    DxfWriter(OdDbDatabase* db, DwgVersion release) : m_db(db), m_release(release) {}
 
     bool integer(const Step& s, int64_t& v) override { return add(OdResBuf::newRb(s.dxf, v)); }
     bool real(const Step& s, double& v) override {
@@ -1088,6 +1138,9 @@ public:
 
     bool since(const Step&, int64_t&) override { return true; }
     bool constant(const Step& s) override { return add(OdResBuf::newRb(s.dxf, int64_t{s.arg})); }
+    bool stamp(const Step& s) override {
+        return add(OdResBuf::newRb(s.dxf, int64_t{versionIn(s, m_release)}));
+    }
 
     OdResBufPtr groups() const { return m_head; }
 
@@ -1101,6 +1154,7 @@ private:
     }
 
     OdDbDatabase* m_db;
+    DwgVersion m_release;
     OdResBufPtr m_head;
     OdResBuf* m_tail = nullptr;
 };
@@ -1157,11 +1211,13 @@ bool dwgKeptAssocWritesInto(const OdDbObject* obj, DwgVersion version) {
     return dwgWriteKeptAssocFields(obj, fields, version, data, handles);
 }
 
-OdResBufPtr dwgKeptAssocAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+OdResBufPtr dwgKeptAssocAsDxf(const OdDbObject* obj, const OdDbProxyData& kept, OdDb::DwgVersion dxfRelease) {
     std::vector<DwgKeptValue> fields;
-    if (!dwgKeptAssocFields(obj, kept, fields))
+    DwgVersion release;
+    const bool released = dwgVersionOfDb(dxfRelease, release) || readRelease(kept, release);
+    if (!released || !dwgKeptAssocFields(obj, kept, fields))
         return OdResBufPtr();
-    DxfWriter writer(obj->database());
+    DxfWriter writer(obj->database(), release);
     Walk walk(writer, fields, true);
     if (!walk.steps(classOf(obj)->steps) || !walk.finished())
         return OdResBufPtr();

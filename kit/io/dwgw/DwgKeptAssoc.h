@@ -1,8 +1,8 @@
 #pragma once
 // The objects of the associative framework and of the solids' history (dimension associations, the
 // associative networks with their actions, action bodies, action parameters and dependencies, the
-// persistent subentity managers, the evaluation graph, the history object and its sweeps) and the section
-// and detail view styles in the one form their
+// persistent subentity managers, the evaluation graph, the history object and its sweeps), the section
+// and detail view styles and the annotative leaders' data for each scale, in the one form their
 // DWG record of any release and their DXF groups both decode to: the values in the order of their DXF
 // groups, references as handles. So an object read from DWG goes to DXF with its own groups, one read
 // from DXF goes into DWG as its record, and one of another release as the record of the release written.
@@ -38,7 +38,8 @@ bool dwgWriteKeptAssocFields(const OdDbObject* obj, const std::vector<DwgKeptVal
 // Whether the kept data decode and go into a record of `version`.
 bool dwgKeptAssocWritesInto(const OdDbObject* obj, DwgVersion version);
 
-// The DXF groups (subclass marker on) of the kept data; null when they do not decode.
-OdResBufPtr dwgKeptAssocAsDxf(const OdDbObject* obj, const OdDbProxyData& kept);
+// The DXF groups (subclass marker on) of the kept data as DXF of `dxfRelease` gives them (kDHL_Unknown:
+// of the data's own release), which decides the version stamps; null when they do not decode.
+OdResBufPtr dwgKeptAssocAsDxf(const OdDbObject* obj, const OdDbProxyData& kept, OdDb::DwgVersion dxfRelease);
 
 }  // namespace kit::dwg

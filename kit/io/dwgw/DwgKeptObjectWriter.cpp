@@ -746,9 +746,10 @@ OdResBufPtr mlineAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
 
 }  // namespace
 
-OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept,
+                               OdDb::DwgVersion dxfRelease) {
     if (dwgIsKeptAssoc(obj))
-        return dwgKeptAssocAsDxf(obj, kept);
+        return dwgKeptAssocAsDxf(obj, kept, dxfRelease);
     if (obj->isA()->name() == OdString(L"AcDbMline"))
         return mlineAsDxf(obj, kept);
     if (isTable(obj))

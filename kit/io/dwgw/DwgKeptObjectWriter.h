@@ -31,9 +31,11 @@ bool dwgKeptClassIsConvertible(const OdDbObject* obj);
 // groups); false when the class is not convertible or the kept data does not decode.
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out);
 
-// The DXF groups of such an object (its subclass marker on) from its kept DWG data; null when they do
-// not decode. Installed as the database's translator, so DXF files carry these objects' data.
-OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept);
+// The DXF groups of such an object (its subclass marker on) from its kept DWG data, as DXF of
+// `dxfRelease` gives them (kDHL_Unknown: of the data's own release); null when they do not decode.
+// Installed as the database's translator, so DXF files carry these objects' data.
+OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept,
+                               OdDb::DwgVersion dxfRelease = OdDb::kDHL_Unknown);
 
 // Writes the own data of such an object for `version`: into `data` (its texts go to the string
 // stream attached to it from 2007 on) and its references into `handles`.

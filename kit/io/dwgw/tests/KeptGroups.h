@@ -159,6 +159,27 @@ inline void expectTranslatesToTwin(const OdDbObject* a, const OdDbObject* b) {
     EXPECT_EQ(fa.size(), fb.size());
 }
 
+// The DWG record kept of an object is `want`'s: its release, data and texts to the bit, its references
+// with their codes.
+inline ::testing::AssertionResult sameRecord(const OdDbProxyData& want, const OdDbProxyData& got) {
+    if (want.dwgVersion != got.dwgVersion)
+        return ::testing::AssertionFailure()
+               << "release " << int(got.dwgVersion) << ", not " << int(want.dwgVersion);
+    if (want.dwgDataBits != got.dwgDataBits || want.dwgData != got.dwgData)
+        return ::testing::AssertionFailure()
+               << "data of " << got.dwgDataBits << " bits, not the " << want.dwgDataBits << " of the record";
+    if (want.dwgStringBits != got.dwgStringBits || want.dwgStrings != got.dwgStrings)
+        return ::testing::AssertionFailure() << "other texts";
+    if (want.dwgHandles.size() != got.dwgHandles.size())
+        return ::testing::AssertionFailure()
+               << got.dwgHandles.size() << " references, not " << want.dwgHandles.size();
+    for (size_t i = 0; i < want.dwgHandles.size(); ++i)
+        if (want.dwgHandles[i].getHandle() != got.dwgHandles[i].getHandle() ||
+            (i < want.dwgHandleCodes.size() && want.dwgHandleCodes[i] != got.dwgHandleCodes[i]))
+            return ::testing::AssertionFailure() << "reference " << i << " differs";
+    return ::testing::AssertionSuccess();
+}
+
 inline OdDbDatabasePtr readDwg(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!test::loadFile(path, bytes))
