@@ -733,11 +733,16 @@ print('\n'.join(got))
         const char* drawing;
         OdDb::DwgVersion release;
         const char* leftOut;  // handles
+        const char* kindsLeftOut = "";
     };
     const Case cases[] = {{"example_2000", OdDb::vAC15, ""},    {"example_2004", OdDb::vAC18, "28B"},
                           {"example_2007", OdDb::vAC21, "28B"}, {"example_2010", OdDb::vAC24, ""},
                           {"example_2013", OdDb::vAC27, ""},    {"example_2018", OdDb::vAC32, "28B"},
-                          {"example_2000", OdDb::vAC32, "75E"}, {"sample_2018", OdDb::vAC32, ""}};
+                          {"example_2000", OdDb::vAC32, "75E"}, {"sample_2018", OdDb::vAC32, ""},
+                          // The leader drawing's materials (its visual styles and table style are not
+                          // the twin's yet).
+                          {"entities-2018/Leader", OdDb::vAC32, "", ", 'TABLESTYLE', 'VISUALSTYLE'"},
+                          {"entities-2018/Leader", OdDb::vAC15, "", ", 'TABLESTYLE', 'VISUALSTYLE'"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawing) + " as " + std::to_string(int(c.release)));
         const std::string base = test::drawingsDir() + "/" + c.drawing;
@@ -754,7 +759,7 @@ print('\n'.join(got))
         std::ofstream(dxfFile) << text;
         const std::string seen =
             runPython("import runpy, sys\nsys.argv = ['x', '" + base + ".dxf', '" + dxfFile.string() + "', '" +
-                      c.leftOut + "'" + (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'SUN'" : "") +
+                      c.leftOut + "'" + c.kindsLeftOut + (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'SUN'" : "") +
                       // Files of 2010 on keep the cell styles in the table style, which has no map of its own.
                       (dwg->originalFileVersion() >= OdDb::vAC24 ? ", 'CELLSTYLEMAP'" : "") +
                       "]\nrunpy.run_path('" + scriptFile.string() + "')\n");
@@ -777,6 +782,34 @@ print('\n'.join(got))
         } else {
             EXPECT_EQ(want, got) << seen;
         }
+    }
+}
+
+// The entity drawings of 2000 hold box mappers for maps that name (empty) files, where the CAD program's
+// DXF leaves out planar ones: saved as DXF, ezdxf reads the sources and the mappers they have.
+TEST(KeptStyles, SavedAsDxfTheMaterialsOf2000KeepTheirBoxMappers) {
+    OdDbDatabasePtr dwg = readDrawing("entities-2000/Leader.dwg");
+    if (!dwg)
+        GTEST_SKIP() << "the shared drawings are missing";
+    const auto dxfFile =
+        std::filesystem::temp_directory_path() / ("np_materials_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC32}) {
+        SCOPED_TRACE(int(release));
+        std::string text, message;
+        ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), release, false, text, message), eOk) << message;
+        std::ofstream(dxfFile) << text;
+        const std::string seen = runPython(
+            "import ezdxf\n"
+            "doc = ezdxf.readfile('" + dxfFile.string() + "')\n"
+            "print('errors %d' % len(doc.audit().errors))\n"
+            "for m in sorted((e for e in doc.objects if e.dxftype() == 'MATERIAL'), key=lambda e: e.dxf.name):\n"
+            "    maps = ('diffuse', 'specular', 'reflection', 'opacity', 'bump', 'refraction')\n"
+            "    print(m.dxf.name, m.dxf.diffuse_map_source, m.dxf.specular_map_source,\n"
+            "          ''.join(str(m.dxf.get(k + '_map_projection_method')) for k in maps))\n");
+        std::filesystem::remove(dxfFile);
+        if (seen.empty())
+            GTEST_SKIP() << "ezdxf is not installed";
+        EXPECT_EQ(seen, "errors 0\nByBlock 1 1 222222\nByLayer 1 1 222222\nGlobal 1 1 222222\n");
     }
 }
 
