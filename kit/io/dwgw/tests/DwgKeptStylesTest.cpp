@@ -473,7 +473,7 @@ TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
 // The entity drawings' materials go into other releases as those releases' records where they can hold
 // them, and come back from there as the records they were: those of 2000 into 2007 on (what 2007 added at
 // its defaults), those of 2018 into 2010; those of 2018, whose channel flags are their own, into 2000 and
-// 2004 whole.
+// 2004 whole. The twin's go into 2000 whole, as their groups, and from there into 2018 as its records.
 TEST(KeptStyles, TheEntityDrawingsMaterialsGoIntoOtherReleasesAndComeBack) {
     struct Case {
         const char* source;
@@ -485,6 +485,7 @@ TEST(KeptStyles, TheEntityDrawingsMaterialsGoIntoOtherReleasesAndComeBack) {
         {"entities-2000/Leader.dwg", 0x98, OdDb::vAC32, false}, {"entities-2000/circle.dwg", 0x96, OdDb::vAC21, false},
         {"entities-2000/Text.dwg", 0x97, OdDb::vAC18, false},   {"entities-2018/Leader.dwg", 0x98, OdDb::vAC24, false},
         {"entities-2018/Leader.dwg", 0x98, OdDb::vAC15, true},  {"entities-2018/Arc.dwg", 0x96, OdDb::vAC18, true},
+        {"entities-2018/Leader.dxf", 0x97, OdDb::vAC15, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " #" + std::to_string(c.handle) + " through " +
@@ -500,7 +501,8 @@ TEST(KeptStyles, TheEntityDrawingsMaterialsGoIntoOtherReleasesAndComeBack) {
         EXPECT_EQ(dwgKeptGoesAsProxy(a.get(), through), c.whole);
         OdDbDatabasePtr middle, back;
         ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.through, middle));
-        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(), source->originalFileVersion(), back));
+        const bool fromDxf = std::string(c.source).ends_with(".dxf");
+        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(), fromDxf ? OdDb::vAC32 : source->originalFileVersion(), back));
         const OdDbProxyData* ka = odDbKeptDataOf(a.get());
         const OdDbProxyData* km = odDbKeptDataOf(objectOf(middle.get(), c.handle).get());
         const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), c.handle).get());
@@ -509,6 +511,12 @@ TEST(KeptStyles, TheEntityDrawingsMaterialsGoIntoOtherReleasesAndComeBack) {
         // In the other release it is the same material: the same DXF groups.
         EXPECT_TRUE(test::sameGroups(odDbKeptDxfGroups(a.get(), *ka).get(),
                                      odDbKeptDxfGroups(objectOf(middle.get(), c.handle).get(), *km).get()));
+        if (fromDxf) {
+            EXPECT_EQ(kb->dwgVersion, OdDb::vAC32);
+            EXPECT_TRUE(test::sameGroups(ka->dxfGroups.get(),
+                                         odDbKeptDxfGroups(objectOf(back.get(), c.handle).get(), *kb).get()));
+            continue;
+        }
         EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
         EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
         EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
