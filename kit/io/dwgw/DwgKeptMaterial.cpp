@@ -26,10 +26,10 @@ namespace {
 // the identity, and gives the refraction map no source. It leaves out the mappers' bytes too where they
 // are what the samples hold for the groups given: box mappers (2, 1, 1) in a material whose diffuse map
 // takes the scene (all the CAD program's own), planar ones (1, 1, 1) in one whose diffuse map names a
-// file (the entity drawings of 2018 and their twin); other mappers go as their groups. Records of R13 to 2004 (verified on
-// the R14, 2000 and 2004 samples against the twins of 2000 and 2004, and on the entity drawings of 2000,
-// whose maps name empty files) end after the refraction map, their texts in the file's code page with
-// the terminating zero: what 2007 added has its default there, and a material whose added values are not
+// file (the entity drawings of 2018 and their twin); other mappers go as their groups. Records of R13 to 2004
+// (verified on the R14, 2000 and 2004 samples against the twins of 2000 and 2004, and on the entity drawings
+// of 2000, whose maps name empty files) end after the refraction map, their texts in the file's code page
+// with the terminating zero: what 2007 added has its default there, and a material whose added values are not
 // at their defaults goes into those releases whole.
 enum class Kind : uint8_t { Text, Byte, Real, Long, Bit, Color, Cell, Projection, FileName };
 enum class Dxf : uint8_t { Always, UnlessDefault, None };
@@ -72,8 +72,9 @@ const Table& table() {
         auto addMap = [&](int blend, int source, int fileName, std::array<int, 3> mapper, int matrix) {
             const size_t b = add(Kind::Real, blend, 1, Dxf::UnlessDefault);
             // The refraction map's source has no group in any file seen; the others' have.
-            const size_t s = source ? add(Kind::Byte, source, 1, source == 72 ? Dxf::Always : Dxf::UnlessDefault)
-                                    : add(Kind::Byte, 0, 0, Dxf::None, true);
+            const size_t s = source
+                                 ? add(Kind::Byte, source, 1, source == 72 ? Dxf::Always : Dxf::UnlessDefault)
+                                 : add(Kind::Byte, 0, 0, Dxf::None, true);
             const size_t n = add(Kind::FileName, fileName, 0, fileName ? Dxf::UnlessDefault : Dxf::None);
             t.fields[n].group = s;
             const size_t r = add(Kind::Projection, mapper[0], 1, Dxf::UnlessDefault);
@@ -288,8 +289,9 @@ bool dwgKeptMaterialFieldsFromDxf(const OdResBuf* groups, std::vector<DwgKeptVal
         }
         if (f.kind == Kind::Cell && i == f.group)
             matrixGiven = byCode.count(f.code) && !byCode[f.code].empty();
-        const bool wanted = f.kind == Kind::Color || f.kind == Kind::FileName ? given(f, out)
-                                                                              : f.kind != Kind::Cell || matrixGiven;
+        const bool wanted = f.kind == Kind::Color || f.kind == Kind::FileName
+                                ? given(f, out)
+                                : f.kind != Kind::Cell || matrixGiven;
         const OdResBuf* rb = wanted ? next(f.code) : nullptr;
         if (!rb) {
             // A colour the method names, or a matrix cut short, has to be there.
@@ -380,8 +382,8 @@ OdResBufPtr dwgKeptMaterialFieldsAsDxf(const std::vector<DwgKeptValue>& fields) 
         }
         const bool written = f.kind == Kind::Color  ? given(f, fields)
                              : f.kind == Kind::Cell ? !identity
-                                                    : f.dxf == Dxf::Always ||
-                                                          (f.dxf == Dxf::UnlessDefault && !isDefault(f, v, fields));
+                                                    : f.dxf == Dxf::Always || (f.dxf == Dxf::UnlessDefault &&
+                                                                               !isDefault(f, v, fields));
         if (!written)
             continue;
         if (const auto* s = std::get_if<std::wstring>(&v))

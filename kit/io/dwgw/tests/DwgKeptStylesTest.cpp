@@ -90,7 +90,8 @@ OdDbObjectPtr objectOf(OdDbDatabase* db, uint64_t handle) {
 std::vector<uint64_t> materialsOf(OdDbDatabase* db) {
     std::vector<uint64_t> out;
     db->forEachObject([&](const OdDbObjectId& id) {
-        if (OdDbObjectPtr obj = id.openObject(); !obj.isNull() && obj->isA()->name() == OdString(L"AcDbMaterial"))
+        if (OdDbObjectPtr obj = id.openObject();
+            !obj.isNull() && obj->isA()->name() == OdString(L"AcDbMaterial"))
             out.push_back(static_cast<uint64_t>(id.getHandle()));
     });
     return out;
@@ -421,7 +422,8 @@ TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
     std::vector<std::string> drawings = {"example_r14", "example_2000", "example_2004", "example_2018"};
     std::error_code missing;
     for (const char* dir : {"entities-2000", "entities-2018"})
-        for (const auto& entry : std::filesystem::directory_iterator(test::drawingsDir() + "/" + dir, missing))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(test::drawingsDir() + "/" + dir, missing))
             if (entry.path().extension() == ".dwg")
                 drawings.push_back(std::string(dir) + "/" + entry.path().stem().string());
     for (const std::string& drawing : drawings) {
@@ -459,7 +461,8 @@ TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
                 if (unterminated) {
                     const OdResBufPtr want = odDbKeptDxfGroups(objectOf(dwg.get(), h).get(), *ka);
                     ASSERT_FALSE(want.isNull());
-                    EXPECT_TRUE(test::sameGroups(want.get(), odDbKeptDxfGroups(objectOf(back.get(), h).get(), *kb).get()));
+                    EXPECT_TRUE(test::sameGroups(
+                        want.get(), odDbKeptDxfGroups(objectOf(back.get(), h).get(), *kb).get()));
                     EXPECT_NE(ka->dwgDataBits, kb->dwgDataBits);
                     continue;
                 }
@@ -482,9 +485,12 @@ TEST(KeptStyles, TheEntityDrawingsMaterialsGoIntoOtherReleasesAndComeBack) {
         bool whole;
     };
     const Case cases[] = {
-        {"entities-2000/Leader.dwg", 0x98, OdDb::vAC32, false}, {"entities-2000/circle.dwg", 0x96, OdDb::vAC21, false},
-        {"entities-2000/Text.dwg", 0x97, OdDb::vAC18, false},   {"entities-2018/Leader.dwg", 0x98, OdDb::vAC24, false},
-        {"entities-2018/Leader.dwg", 0x98, OdDb::vAC15, true},  {"entities-2018/Arc.dwg", 0x96, OdDb::vAC18, true},
+        {"entities-2000/Leader.dwg", 0x98, OdDb::vAC32, false},
+        {"entities-2000/circle.dwg", 0x96, OdDb::vAC21, false},
+        {"entities-2000/Text.dwg", 0x97, OdDb::vAC18, false},
+        {"entities-2018/Leader.dwg", 0x98, OdDb::vAC24, false},
+        {"entities-2018/Leader.dwg", 0x98, OdDb::vAC15, true},
+        {"entities-2018/Arc.dwg", 0x96, OdDb::vAC18, true},
         {"entities-2018/Leader.dxf", 0x97, OdDb::vAC15, true},
     };
     for (const Case& c : cases) {
@@ -502,7 +508,8 @@ TEST(KeptStyles, TheEntityDrawingsMaterialsGoIntoOtherReleasesAndComeBack) {
         OdDbDatabasePtr middle, back;
         ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.through, middle));
         const bool fromDxf = std::string(c.source).ends_with(".dxf");
-        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(), fromDxf ? OdDb::vAC32 : source->originalFileVersion(), back));
+        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(),
+                                              fromDxf ? OdDb::vAC32 : source->originalFileVersion(), back));
         const OdDbProxyData* ka = odDbKeptDataOf(a.get());
         const OdDbProxyData* km = odDbKeptDataOf(objectOf(middle.get(), c.handle).get());
         const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), c.handle).get());
@@ -767,7 +774,8 @@ print('\n'.join(got))
         std::ofstream(dxfFile) << text;
         const std::string seen =
             runPython("import runpy, sys\nsys.argv = ['x', '" + base + ".dxf', '" + dxfFile.string() + "', '" +
-                      c.leftOut + "'" + c.kindsLeftOut + (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'SUN'" : "") +
+                      c.leftOut + "'" + c.kindsLeftOut +
+                      (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'SUN'" : "") +
                       // Files of 2010 on keep the cell styles in the table style, which has no map of its own.
                       (dwg->originalFileVersion() >= OdDb::vAC24 ? ", 'CELLSTYLEMAP'" : "") +
                       "]\nrunpy.run_path('" + scriptFile.string() + "')\n");
