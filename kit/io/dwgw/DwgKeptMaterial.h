@@ -1,8 +1,8 @@
 #pragma once
 // Render materials in the form their DWG record (one layout, ending early before 2007) and their DXF
 // groups both decode to: the colours, the maps and the lighting values in the order of their DXF
-// groups. Only materials whose every value has a DXF group, or has the one value the files seen give
-// it, decode: the others stay whole, as proxies.
+// groups, a map's file name where it names one. Only materials whose every value has a DXF group, or has
+// the one value the files seen give it, decode: the others (a procedural map) stay whole, as proxies.
 #include <vector>
 
 #include "kit/db/ResBuf.h"

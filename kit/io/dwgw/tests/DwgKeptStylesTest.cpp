@@ -21,6 +21,7 @@
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
+#include "kit/io/dwgw/DwgKeptMaterial.h"
 #include "kit/io/dwgw/DwgKeptTable.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
@@ -48,6 +49,9 @@ constexpr uint64_t kShaded = 0x296;
 // Materials: ByLayer, ByBlock and Global (maps scaled), one with colours of its own.
 constexpr uint64_t kMaterials[] = {0x269, 0x271, 0x279, 0x765};
 constexpr uint64_t kGoldenSand = 0x765;
+// The entity drawings' ByLayer, ByBlock and Global (maps scaled): maps naming empty files, planar mappers
+// in those of 2018, box ones in those of 2000, and channel flags of their own in those of 2018.
+constexpr uint64_t kEntityMaterials[] = {0x96, 0x97, 0x98};
 constexpr uint64_t kSun = 0x761;  // a true colour, the date and time of the drawing's sun
 constexpr uint64_t kLight = 0x75E;  // a spotlight: name, position and target, angles
 
@@ -80,6 +84,17 @@ OdDbObjectPtr objectOf(OdDbDatabase* db, uint64_t handle) {
             return ::testing::AssertionFailure() << "bit " << i << " differs";
     }
     return ::testing::AssertionSuccess();
+}
+
+// The handles of the materials `db` holds.
+std::vector<uint64_t> materialsOf(OdDbDatabase* db) {
+    std::vector<uint64_t> out;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        if (OdDbObjectPtr obj = id.openObject();
+            !obj.isNull() && obj->isA()->name() == OdString(L"AcDbMaterial"))
+            out.push_back(static_cast<uint64_t>(id.getHandle()));
+    });
+    return out;
 }
 
 struct Translated {
@@ -122,7 +137,7 @@ std::vector<Translated> visualStyleLists() {
 }
 
 // The visual styles, materials, sun and light of every shared drawing that holds them, after cases (the
-// twins of 2000 and 2004 leave the sun out).
+// twins of 2000 and 2004 leave the sun out), and the materials of the entity drawing with a twin.
 void addStylesOfEveryRelease(std::vector<Translated>& cases) {
     const std::vector<Translated> lists = visualStyleLists();
     cases.insert(cases.end(), lists.begin(), lists.end());
@@ -134,6 +149,8 @@ void addStylesOfEveryRelease(std::vector<Translated>& cases) {
             cases.push_back({drawing, kSun});
         cases.push_back({drawing, kLight});
     }
+    for (uint64_t h : kEntityMaterials)
+        cases.push_back({"entities-2018/Leader", h});
 }
 
 // Every release's record of the twins' styles (and a style that is annotative, whose flags the record
@@ -335,8 +352,8 @@ TEST(KeptStyles, FromTheTwinsTheyAreTheDrawingsRecordsToTheBit) {
 // Materials, the sun and lights of 2007 on go into 2000 and 2004 as those releases' records, the records
 // of those releases' drawings to the bit, where the records can hold them; where they cannot (a material
 // with values 2007 added, a true colour before 2004) they go whole. Either way they come back from there as
-// the records they were. One whose DXF groups hold a value no sample shows the record of (a map from a
-// file) is no material to convert: it stays whole, as its groups, in every release.
+// the records they were. One whose DXF groups hold a value no sample shows the record of (a procedural
+// map) is no material to convert: it stays whole, as its groups, in every release.
 TEST(KeptStyles, ObjectsOfLaterReleasesGoIntoOlderOnesAsTheirRecordsOrWhole) {
     OdDbDatabasePtr dwg = readDrawing("example_2018.dwg");
     OdDbDatabasePtr dxf = readDrawing("example_2018.dxf");
@@ -386,7 +403,7 @@ TEST(KeptStyles, ObjectsOfLaterReleasesGoIntoOlderOnesAsTheirRecordsOrWhole) {
     EXPECT_TRUE(dwgKeptClassIsConvertible(material.get()));
     for (OdResBuf* rb = kept->dxfGroups.get(); rb; rb = rb->next().get())
         if (rb->restype() == 72)
-            rb->setValue(std::int64_t{1});
+            rb->setValue(std::int64_t{2});
     const OdResBufPtr fromFile = odResBufCopyChain(kept->dxfGroups.get());
     EXPECT_FALSE(dwgKeptClassIsConvertible(material.get()));
     OdDbDatabasePtr back;
@@ -399,13 +416,25 @@ TEST(KeptStyles, ObjectsOfLaterReleasesGoIntoOlderOnesAsTheirRecordsOrWhole) {
 
 // A drawing saved as DXF of 2000 and of 2018, and that DXF saved as DWG of the drawing's release: its
 // materials, sun and light are the records the drawing had, to the bit (a light's colour going through
-// either form of its DXF groups).
+// either form of its DXF groups). So are the materials of every entity drawing, whose maps name files
+// and whose mappers are planar (2018) or box ones all the same (2000).
 TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
-    for (const char* drawing : {"example_r14", "example_2000", "example_2004", "example_2018"}) {
+    std::vector<std::string> drawings = {"example_r14", "example_2000", "example_2004", "example_2018"};
+    std::error_code missing;
+    for (const char* dir : {"entities-2000", "entities-2018"})
+        for (const auto& entry :
+             std::filesystem::directory_iterator(test::drawingsDir() + "/" + dir, missing))
+            if (entry.path().extension() == ".dwg")
+                drawings.push_back(std::string(dir) + "/" + entry.path().stem().string());
+    for (const std::string& drawing : drawings) {
         SCOPED_TRACE(drawing);
-        OdDbDatabasePtr dwg = readDrawing(std::string(drawing) + ".dwg");
+        OdDbDatabasePtr dwg = readDrawing(drawing + ".dwg");
         if (!dwg)
             GTEST_SKIP() << "the shared drawings are missing";
+        const bool entities = drawing.starts_with("entities-");
+        // Another program wrote the 2000 polyline drawing: its materials' texts go without the terminating
+        // zero, which DXF has no way to say. From DXF they are the same fields in the CAD program's form.
+        const bool unterminated = drawing == "entities-2000/PolyLine2D";
         for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32}) {
             SCOPED_TRACE(int(dxfRelease));
             std::string text, message;
@@ -416,6 +445,11 @@ TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
             ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), dwg->originalFileVersion(), back));
             std::vector<uint64_t> handles(std::begin(kMaterials), std::end(kMaterials));
             handles.insert(handles.end(), {kSun, kLight});
+            // The entity drawings hold three materials each, and no sun or light.
+            if (entities) {
+                handles = materialsOf(dwg.get());
+                EXPECT_EQ(handles.size(), 3u);
+            }
             for (uint64_t h : handles) {
                 SCOPED_TRACE(h);
                 const OdDbProxyData* ka = odDbKeptDataOf(objectOf(dwg.get(), h).get());
@@ -424,10 +458,112 @@ TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
                 ASSERT_TRUE(ka && km && kb);
                 EXPECT_EQ(km->dwgVersion, OdDb::kDHL_Unknown) << "read from DXF groups";
                 EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
+                if (unterminated) {
+                    const OdResBufPtr want = odDbKeptDxfGroups(objectOf(dwg.get(), h).get(), *ka);
+                    ASSERT_FALSE(want.isNull());
+                    EXPECT_TRUE(test::sameGroups(
+                        want.get(), odDbKeptDxfGroups(objectOf(back.get(), h).get(), *kb).get()));
+                    EXPECT_NE(ka->dwgDataBits, kb->dwgDataBits);
+                    continue;
+                }
                 EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
                 EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
             }
         }
+    }
+}
+
+// The entity drawings' materials go into other releases as those releases' records where they can hold
+// them, and come back from there as the records they were: those of 2000 into 2007 on (what 2007 added at
+// its defaults), those of 2018 into 2010; those of 2018, whose channel flags are their own, into 2000 and
+// 2004 whole. The twin's go into 2000 whole, as their groups, and from there into 2018 as its records.
+TEST(KeptStyles, TheEntityDrawingsMaterialsGoIntoOtherReleasesAndComeBack) {
+    struct Case {
+        const char* source;
+        uint64_t handle;
+        OdDb::DwgVersion through;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"entities-2000/Leader.dwg", 0x98, OdDb::vAC32, false},
+        {"entities-2000/circle.dwg", 0x96, OdDb::vAC21, false},
+        {"entities-2000/Text.dwg", 0x97, OdDb::vAC18, false},
+        {"entities-2018/Leader.dwg", 0x98, OdDb::vAC24, false},
+        {"entities-2018/Leader.dwg", 0x98, OdDb::vAC15, true},
+        {"entities-2018/Arc.dwg", 0x96, OdDb::vAC18, true},
+        {"entities-2018/Leader.dxf", 0x97, OdDb::vAC15, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " #" + std::to_string(c.handle) + " through " +
+                     std::to_string(int(c.through)));
+        OdDbDatabasePtr source = readDrawing(c.source);
+        if (!source)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbObjectPtr a = objectOf(source.get(), c.handle);
+        ASSERT_FALSE(a.isNull());
+        ASSERT_TRUE(dwgIsKeptMaterial(a.get()));
+        DwgVersion through;
+        ASSERT_TRUE(dwgVersionOfDb(c.through, through));
+        EXPECT_EQ(dwgKeptGoesAsProxy(a.get(), through), c.whole);
+        OdDbDatabasePtr middle, back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.through, middle));
+        const bool fromDxf = std::string(c.source).ends_with(".dxf");
+        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(),
+                                              fromDxf ? OdDb::vAC32 : source->originalFileVersion(), back));
+        const OdDbProxyData* ka = odDbKeptDataOf(a.get());
+        const OdDbProxyData* km = odDbKeptDataOf(objectOf(middle.get(), c.handle).get());
+        const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), c.handle).get());
+        ASSERT_TRUE(ka && km && kb);
+        EXPECT_EQ(km->dwgVersion, c.whole ? ka->dwgVersion : c.through);
+        // In the other release it is the same material: the same DXF groups.
+        EXPECT_TRUE(test::sameGroups(odDbKeptDxfGroups(a.get(), *ka).get(),
+                                     odDbKeptDxfGroups(objectOf(middle.get(), c.handle).get(), *km).get()));
+        if (fromDxf) {
+            EXPECT_EQ(kb->dwgVersion, OdDb::vAC32);
+            EXPECT_TRUE(test::sameGroups(ka->dxfGroups.get(),
+                                         odDbKeptDxfGroups(objectOf(back.get(), c.handle).get(), *kb).get()));
+            continue;
+        }
+        EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
+        EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+        EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+    }
+}
+
+// A map that names a file carries the name, and a mapper of its own (here a cylinder for the diffuse
+// map, whose file makes the others planar) its group, into every release and back: the name in the
+// record's texts (of 2007 on) or its data (before).
+TEST(KeptStyles, MapsNamingFilesAndMappersOfTheirOwnGoIntoEveryRelease) {
+    OdDbDatabasePtr dxf = readDrawing("example_2018.dxf");
+    if (!dxf)
+        GTEST_SKIP() << "the shared drawings are missing";
+    OdDbObjectPtr material = objectOf(dxf.get(), 0x269);
+    ASSERT_FALSE(material.isNull());
+    OdDbProxyData* kept = odDbKeptDataOf(material.get());
+    ASSERT_NE(kept, nullptr);
+    std::size_t changed = 0;
+    for (OdResBuf* rb = kept->dxfGroups.get(); rb; rb = rb->next().get())
+        if (rb->restype() == 72) {
+            rb->setValue(std::int64_t{1});
+            const OdResBufPtr name = OdResBuf::newRb(3, OdString(L"textures/wood grain.jpg"));
+            name->setNext(OdResBuf::newRb(73, std::int64_t{3}).get());
+            rb->insert(name.get());
+            ++changed;
+            break;
+        }
+    ASSERT_EQ(changed, 1u);
+    const OdResBufPtr want = odResBufCopyChain(kept->dxfGroups.get());
+    ASSERT_TRUE(dwgKeptClassIsConvertible(material.get()));
+    for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC32}) {
+        SCOPED_TRACE(int(release));
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), release, back));
+        OdDbObjectPtr b = objectOf(back.get(), 0x269);
+        ASSERT_FALSE(b.isNull());
+        const OdDbProxyData* kb = odDbKeptDataOf(b.get());
+        ASSERT_NE(kb, nullptr);
+        EXPECT_EQ(kb->dwgVersion, release) << "the release's own record";
+        EXPECT_TRUE(test::sameGroups(want.get(), odDbKeptDxfGroups(b.get(), *kb).get()));
     }
 }
 
@@ -612,11 +748,16 @@ print('\n'.join(got))
         const char* drawing;
         OdDb::DwgVersion release;
         const char* leftOut;  // handles
+        const char* kindsLeftOut = "";
     };
     const Case cases[] = {{"example_2000", OdDb::vAC15, ""},    {"example_2004", OdDb::vAC18, "28B"},
                           {"example_2007", OdDb::vAC21, "28B"}, {"example_2010", OdDb::vAC24, ""},
                           {"example_2013", OdDb::vAC27, ""},    {"example_2018", OdDb::vAC32, "28B"},
-                          {"example_2000", OdDb::vAC32, "75E"}, {"sample_2018", OdDb::vAC32, ""}};
+                          {"example_2000", OdDb::vAC32, "75E"}, {"sample_2018", OdDb::vAC32, ""},
+                          // The leader drawing's materials (its visual styles and table style are not
+                          // the twin's yet).
+                          {"entities-2018/Leader", OdDb::vAC32, "", ", 'TABLESTYLE', 'VISUALSTYLE'"},
+                          {"entities-2018/Leader", OdDb::vAC15, "", ", 'TABLESTYLE', 'VISUALSTYLE'"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawing) + " as " + std::to_string(int(c.release)));
         const std::string base = test::drawingsDir() + "/" + c.drawing;
@@ -633,7 +774,8 @@ print('\n'.join(got))
         std::ofstream(dxfFile) << text;
         const std::string seen =
             runPython("import runpy, sys\nsys.argv = ['x', '" + base + ".dxf', '" + dxfFile.string() + "', '" +
-                      c.leftOut + "'" + (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'SUN'" : "") +
+                      c.leftOut + "'" + c.kindsLeftOut +
+                      (dwg->originalFileVersion() < OdDb::vAC21 ? ", 'SUN'" : "") +
                       // Files of 2010 on keep the cell styles in the table style, which has no map of its own.
                       (dwg->originalFileVersion() >= OdDb::vAC24 ? ", 'CELLSTYLEMAP'" : "") +
                       "]\nrunpy.run_path('" + scriptFile.string() + "')\n");
@@ -656,6 +798,34 @@ print('\n'.join(got))
         } else {
             EXPECT_EQ(want, got) << seen;
         }
+    }
+}
+
+// The entity drawings of 2000 hold box mappers for maps that name (empty) files, where the CAD program's
+// DXF leaves out planar ones: saved as DXF, ezdxf reads the sources and the mappers they have.
+TEST(KeptStyles, SavedAsDxfTheMaterialsOf2000KeepTheirBoxMappers) {
+    OdDbDatabasePtr dwg = readDrawing("entities-2000/Leader.dwg");
+    if (!dwg)
+        GTEST_SKIP() << "the shared drawings are missing";
+    const auto dxfFile =
+        std::filesystem::temp_directory_path() / ("np_materials_" + std::to_string(GetCurrentProcessId()) + ".dxf");
+    for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC32}) {
+        SCOPED_TRACE(int(release));
+        std::string text, message;
+        ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), release, false, text, message), eOk) << message;
+        std::ofstream(dxfFile) << text;
+        const std::string seen = runPython(
+            "import ezdxf\n"
+            "doc = ezdxf.readfile('" + dxfFile.string() + "')\n"
+            "print('errors %d' % len(doc.audit().errors))\n"
+            "for m in sorted((e for e in doc.objects if e.dxftype() == 'MATERIAL'), key=lambda e: e.dxf.name):\n"
+            "    maps = ('diffuse', 'specular', 'reflection', 'opacity', 'bump', 'refraction')\n"
+            "    print(m.dxf.name, m.dxf.diffuse_map_source, m.dxf.specular_map_source,\n"
+            "          ''.join(str(m.dxf.get(k + '_map_projection_method')) for k in maps))\n");
+        std::filesystem::remove(dxfFile);
+        if (seen.empty())
+            GTEST_SKIP() << "ezdxf is not installed";
+        EXPECT_EQ(seen, "errors 0\nByBlock 1 1 222222\nByLayer 1 1 222222\nGlobal 1 1 222222\n");
     }
 }
 
