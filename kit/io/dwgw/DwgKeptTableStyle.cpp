@@ -567,6 +567,19 @@ bool dwgTableStyleFieldsAreRecord(const std::vector<DwgKeptValue>& fields) {
     return fields.size() >= 2 && std::holds_alternative<int64_t>(fields[0]) && std::get<int64_t>(fields[0]) == 100;
 }
 
+bool dwgTableStyleRecordIn(const std::vector<DwgKeptValue>& record, DwgVersion release,
+                           std::vector<DwgKeptValue>& out) {
+    Record r;
+    Binder reader(record, r);
+    dwgWalkTableStyle(reader);
+    if (release < DwgVersion::R2010 || !reader.whole())
+        return false;
+    // A value no sample has there says what we do not know: it stays as it is.
+    if (r.head1 == headFor(DwgVersion::R2010) || r.head1 == headFor(DwgVersion::R2018))
+        r.head1 = headFor(release);
+    return fieldsOfRecord(r, out);
+}
+
 bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, const std::vector<DwgKeptValue>* cellStyleMap,
                                 std::vector<DwgKeptValue>& old) {
     Record map;
