@@ -686,6 +686,55 @@ TEST(KeptStyles, TableStyleRecordsGoIntoEachReleaseOf2010OnAsThatReleasesRecord)
     }
 }
 
+// The 2018 leader drawing's DXF twin comes from another program: no record version before the
+// description, and a fill colour of none for rows that are not filled, where the CAD program gives 7.
+// A record gives 7 back there, so the style goes into 2018 whole and reads back as the groups it had.
+// With the CAD program's 7 it goes as the record the older form gives: that of the other imperial
+// drawings of the set (the arc's) to the bit, not the leader drawing's own, whose table's cell style no
+// group of the twin holds.
+TEST(KeptStyles, TableStylesOfAnotherProgramsDxfGoWholeOrAsTheRecordTheOlderFormGives) {
+    OdDbDatabasePtr arc = readDrawing("entities-2018/Arc.dwg");
+    OdDbDatabasePtr leader = readDrawing("entities-2018/Leader.dwg");
+    if (!arc || !leader || !readDrawing("entities-2018/Leader.dxf"))
+        GTEST_SKIP() << "the shared drawings are missing";
+    for (bool asTheCadProgram : {false, true}) {
+        SCOPED_TRACE(asTheCadProgram ? "fill colour 7" : "fill colour none");
+        OdDbDatabasePtr dxf = readDrawing("entities-2018/Leader.dxf");
+        OdDbObjectPtr style = objectOf(dxf.get(), kLeaderTableStyle);
+        ASSERT_FALSE(style.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(style.get());
+        ASSERT_NE(kept, nullptr);
+        std::size_t fills = 0;
+        for (OdResBuf* rb = kept->dxfGroups.get(); rb; rb = rb->next().get())
+            if (rb->restype() == 63 && rb->getInt64() == 257) {
+                ++fills;
+                if (asTheCadProgram)
+                    rb->setValue(std::int64_t{7});
+            }
+        EXPECT_EQ(fills, 3u);
+        const OdResBufPtr groups = odResBufCopyChain(kept->dxfGroups.get());
+        DwgVersion release;
+        ASSERT_TRUE(dwgVersionOfDb(OdDb::vAC32, release));
+        EXPECT_EQ(dwgKeptGoesAsProxy(style.get(), release), !asTheCadProgram);
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC32, back));
+        const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), kLeaderTableStyle).get());
+        ASSERT_NE(kb, nullptr);
+        if (!asTheCadProgram) {
+            EXPECT_EQ(kb->dwgVersion, OdDb::kDHL_Unknown);
+            EXPECT_TRUE(test::sameGroups(groups.get(), kb->dxfGroups.get()));
+            continue;
+        }
+        const OdDbProxyData* ka = odDbKeptDataOf(objectOf(arc.get(), kLeaderTableStyle).get());
+        const OdDbProxyData* kl = odDbKeptDataOf(objectOf(leader.get(), kLeaderTableStyle).get());
+        ASSERT_TRUE(ka && kl);
+        EXPECT_EQ(kb->dwgVersion, OdDb::vAC32);
+        EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+        EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+        EXPECT_FALSE(sameBits(kl->dwgData, kl->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+    }
+}
+
 // A table style of the older form made into the record of 2010 on takes the cell styles' parts that
 // form does not hold (here a border's spacing, changed in the DXF twin) from the style's cell style map.
 TEST(KeptStyles, TableStylesMadeIntoTheRecordTakeTheRestFromTheirCellStyleMap) {
