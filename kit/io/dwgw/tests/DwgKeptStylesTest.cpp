@@ -11,9 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "kit/db/DbClasses.h"
@@ -402,37 +400,52 @@ TEST(KeptStyles, ObjectsOfLaterReleasesGoIntoOlderOnesAsTheirRecordsOrWhole) {
     EXPECT_TRUE(test::sameGroups(fromFile.get(), odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
 }
 
-// A drawing saved as DXF of 2000 and of 2018, and that DXF saved as DWG of the drawing's release: its
-// materials, sun and light are the records the drawing had, to the bit (a light's colour going through
-// either form of its DXF groups).
+// A drawing saved as DXF of 2000 and of 2018, text and binary, and that DXF saved as DWG of the drawing's
+// release: its materials, sun and light are the records the drawing had, to the bit (a light's colour going
+// through either form of its DXF groups); so are the table styles of 2018 whose table's own cell style the
+// older form cannot hold (the example's and the leader drawing's), which go as proxy records.
 TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
-    for (const char* drawing : {"example_r14", "example_2000", "example_2004", "example_2018"}) {
-        SCOPED_TRACE(drawing);
-        OdDbDatabasePtr dwg = readDrawing(std::string(drawing) + ".dwg");
+    std::vector<uint64_t> styles(std::begin(kMaterials), std::end(kMaterials));
+    styles.insert(styles.end(), {kSun, kLight});
+    std::vector<uint64_t> styles2018 = styles;
+    styles2018.push_back(kTableStyle);
+    struct Case {
+        const char* drawing;
+        std::vector<uint64_t> handles;
+    };
+    const Case cases[] = {{"example_r14", styles},
+                          {"example_2000", styles},
+                          {"example_2004", styles},
+                          {"example_2018", styles2018},
+                          {"entities-2018/Leader", {kLeaderTableStyle}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawing);
+        OdDbDatabasePtr dwg = readDrawing(std::string(c.drawing) + ".dwg");
         if (!dwg)
             GTEST_SKIP() << "the shared drawings are missing";
-        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32}) {
-            SCOPED_TRACE(int(dxfRelease));
-            std::string text, message;
-            ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, false, text, message), eOk) << message;
-            OdDbDatabasePtr viaDxf = OdDbDatabase::createObject();
-            ASSERT_EQ(dxf::DxfReadDatabase(viaDxf.get(), text, message), eOk) << message;
-            OdDbDatabasePtr back;
-            ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), dwg->originalFileVersion(), back));
-            std::vector<uint64_t> handles(std::begin(kMaterials), std::end(kMaterials));
-            handles.insert(handles.end(), {kSun, kLight});
-            for (uint64_t h : handles) {
-                SCOPED_TRACE(h);
-                const OdDbProxyData* ka = odDbKeptDataOf(objectOf(dwg.get(), h).get());
-                const OdDbProxyData* km = odDbKeptDataOf(objectOf(viaDxf.get(), h).get());
-                const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), h).get());
-                ASSERT_TRUE(ka && km && kb);
-                EXPECT_EQ(km->dwgVersion, OdDb::kDHL_Unknown) << "read from DXF groups";
-                EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
-                EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
-                EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32})
+            for (bool binary : {false, true}) {
+                SCOPED_TRACE(std::to_string(int(dxfRelease)) + (binary ? " binary" : ""));
+                std::string text, message;
+                ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, binary, text, message), eOk) << message;
+                OdDbDatabasePtr viaDxf = OdDbDatabase::createObject();
+                ASSERT_EQ(dxf::DxfReadDatabase(viaDxf.get(), text, message), eOk) << message;
+                OdDbDatabasePtr back;
+                ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), dwg->originalFileVersion(), back));
+                for (uint64_t h : c.handles) {
+                    SCOPED_TRACE(h);
+                    OdDbObjectPtr a = objectOf(dwg.get(), h);
+                    const OdDbProxyData* ka = a.isNull() ? nullptr : odDbKeptDataOf(a.get());
+                    const OdDbProxyData* km = odDbKeptDataOf(objectOf(viaDxf.get(), h).get());
+                    const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), h).get());
+                    ASSERT_TRUE(ka && km && kb);
+                    // Read from its DXF groups, or from the DWG data of its proxy record.
+                    EXPECT_EQ(km->dwgVersion, odDbKeptGoesAsDxfProxy(a.get()) ? ka->dwgVersion : OdDb::kDHL_Unknown);
+                    EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
+                    EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+                    EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+                }
             }
-        }
     }
 }
 
@@ -514,19 +527,6 @@ std::pair<std::size_t, std::size_t> tablesOwnCellStyle(const std::vector<DwgKept
     return {f.size(), f.size()};
 }
 
-// Two fields alike (a record's fields hold no colours but as their index).
-bool sameValue(const DwgKeptValue& a, const DwgKeptValue& b) {
-    return a.index() == b.index() && std::visit(
-                                         [&](const auto& x) {
-                                             using T = std::decay_t<decltype(x)>;
-                                             if constexpr (std::is_same_v<T, DwgColor>)
-                                                 return false;
-                                             else
-                                                 return x == std::get<T>(b);
-                                         },
-                                         a);
-}
-
 std::vector<DwgKeptValue> recordOf(OdDbDatabase* db, uint64_t handle) {
     std::vector<DwgKeptValue> fields;
     OdDbObjectPtr obj = objectOf(db, handle);
@@ -575,42 +575,6 @@ TEST(KeptStyles, TableStylesOf2018TheOlderFormCannotHoldDifferInTheTablesOwnCell
         spoilt.insert(spoilt.end(), converts.begin() + cb, converts.end());
         EXPECT_TRUE(dwgTableStyleOldFromRecord(mended, nullptr, old));
         EXPECT_FALSE(dwgTableStyleOldFromRecord(spoilt, nullptr, old));
-    }
-}
-
-// Those two styles go to DXF of 2000 and of 2018, text and binary, as proxy records, and that DXF saved as
-// DWG of 2018 gives back their records to the bit.
-TEST(KeptStyles, TableStylesOf2018TheOlderFormCannotHoldGoThroughDxfWholeToTheBit) {
-    struct Case {
-        const char* drawing;
-        uint64_t handle;
-    };
-    const Case cases[] = {{"example_2018.dwg", kTableStyle}, {"entities-2018/Leader.dwg", kLeaderTableStyle}};
-    for (const Case& c : cases) {
-        OdDbDatabasePtr dwg = readDrawing(c.drawing);
-        if (!dwg)
-            GTEST_SKIP() << "the shared drawings are missing";
-        const OdDbProxyData* ka = odDbKeptDataOf(objectOf(dwg.get(), c.handle).get());
-        ASSERT_NE(ka, nullptr);
-        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32})
-            for (bool binary : {false, true}) {
-                SCOPED_TRACE(std::string(c.drawing) + " as DXF " + std::to_string(int(dxfRelease)) +
-                             (binary ? " binary" : ""));
-                std::string text, message;
-                ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, binary, text, message), eOk) << message;
-                OdDbDatabasePtr viaDxf = OdDbDatabase::createObject();
-                ASSERT_EQ(dxf::DxfReadDatabase(viaDxf.get(), text, message), eOk) << message;
-                const OdDbProxyData* km = odDbKeptDataOf(objectOf(viaDxf.get(), c.handle).get());
-                ASSERT_NE(km, nullptr);
-                EXPECT_EQ(km->dwgVersion, ka->dwgVersion) << "the DWG data came back from the proxy record";
-                OdDbDatabasePtr back;
-                ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), OdDb::vAC32, back));
-                const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), c.handle).get());
-                ASSERT_NE(kb, nullptr);
-                EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
-                EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
-                EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
-            }
     }
 }
 
@@ -671,11 +635,11 @@ TEST(KeptStyles, TableStyleRecordsGoIntoEachReleaseOf2010OnAsThatReleasesRecord)
         ASSERT_GT(head.size(), 8u);
         // The head's first long is the eighth field (after the marker, the version and the description).
         ASSERT_EQ(std::get<int64_t>(there[6]), 90);
-        EXPECT_TRUE(sameValue(there[7], head[7]));
-        EXPECT_FALSE(sameValue(there[7], original[7]));
+        EXPECT_TRUE(test::sameKeptValue(there[7], head[7]));
+        EXPECT_FALSE(test::sameKeptValue(there[7], original[7]));
         for (std::size_t i = 0; i < original.size(); ++i) {
             if (i != 7) {
-                EXPECT_TRUE(sameValue(there[i], original[i])) << i;
+                EXPECT_TRUE(test::sameKeptValue(there[i], original[i])) << i;
             }
         }
         const OdDbProxyData* ka = odDbKeptDataOf(objectOf(source.get(), c.handle).get());
