@@ -572,15 +572,19 @@ bool dwgTableStyleFieldsAreRecord(const std::vector<DwgKeptValue>& fields) {
 
 bool dwgTableStyleRecordIn(const std::vector<DwgKeptValue>& record, DwgVersion release,
                            std::vector<DwgKeptValue>& out) {
-    Record r;
-    Binder reader(record, r);
-    dwgWalkTableStyle(reader);
-    if (release < DwgVersion::R2010 || !reader.whole())
+    // The walk gives the marker, the version and the description first, then the head's first long: its
+    // place is the same in every record, whatever cell styles follow (some we cannot take apart further).
+    constexpr std::size_t kHeadAt = 7;
+    const int64_t* code = record.size() > kHeadAt ? intAt(record, kHeadAt - 1) : nullptr;
+    const int64_t* head = code ? intAt(record, kHeadAt) : nullptr;
+    if (release < DwgVersion::R2010 || !dwgTableStyleFieldsAreRecord(record) || !code ||
+        *code != table_style::kHeadFirst || !head)
         return false;
+    out = record;
     // A value no sample has there says what we do not know: it stays as it is.
-    if (r.head1 == headFor(DwgVersion::R2010) || r.head1 == headFor(DwgVersion::R2018))
-        r.head1 = headFor(release);
-    return fieldsOfRecord(r, out);
+    if (*head == headFor(DwgVersion::R2010) || *head == headFor(DwgVersion::R2018))
+        out[kHeadAt] = headFor(release);
+    return true;
 }
 
 bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, const std::vector<DwgKeptValue>* cellStyleMap,

@@ -14,7 +14,8 @@ namespace kit::dwg {
 bool dwgTableStyleFieldsAreRecord(const std::vector<DwgKeptValue>& fields);
 
 // The record of `release` (2010 on) from a record of any of those releases: the first long of its head is
-// what that release's records have there; false when the fields are no whole record.
+// what that release's records have there, the rest as it is; false when the fields are no such record
+// or the release is older.
 bool dwgTableStyleRecordIn(const std::vector<DwgKeptValue>& record, DwgVersion release,
                            std::vector<DwgKeptValue>& out);
 
