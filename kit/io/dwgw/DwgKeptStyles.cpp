@@ -611,7 +611,9 @@ bool cellStyleMapOf(const OdDbObject* style, std::vector<DwgKeptValue>& out) {
 bool tableStyleFieldsFor(const OdDbObject* obj, const std::vector<DwgKeptValue>& fields, DwgVersion version,
                          std::vector<DwgKeptValue>& out) {
     const bool record = dwgTableStyleFieldsAreRecord(fields);
-    if (record == (version >= DwgVersion::R2010)) {
+    if (record && version >= DwgVersion::R2010)
+        return dwgTableStyleRecordIn(fields, version, out);
+    if (!record && version < DwgVersion::R2010) {
         out = fields;
         return true;
     }

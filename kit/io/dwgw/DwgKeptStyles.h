@@ -25,8 +25,9 @@ bool dwgIsKeptStyle(const OdDbObject* obj);
 // release whose layout is known.
 bool dwgKeptStyleIsConvertible(const OdDbObject* obj);
 
-// Whether records of `version` have the layout of the style's data: table styles are known up to 2007
-// only (later files file them with their cell styles, a layout not known here); visual styles of 2007
+// Whether records of `version` have the layout of the style's data: table styles have the older form up
+// to 2007 and a record of cell styles from 2010 on, and go into a release of the other form where that
+// form holds the whole style (DwgKeptTableStyle); visual styles of 2007
 // and before go into those releases, lists of properties into 2010 on; the sun, lights and materials
 // have records in every release, but go whole into one that cannot hold their values (a true colour
 // before 2004, a material's values of 2007 before 2007).

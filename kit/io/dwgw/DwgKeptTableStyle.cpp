@@ -70,8 +70,10 @@ struct Border {
 };
 
 // A cell style with the values the CAD program's records give those the older form does not hold
-// (verified on the records of the 2010, 2013 and 2018 samples; the 2018 example's table style, whose
-// table has a cell style of its own, and one of the leader drawing's, without margins, excepted).
+// (verified on the records of the 2010, 2013 and 2018 samples). Two records of 2018 differ in the table's
+// own cell style alone, which neither the older form nor DXF holds, and stay whole: the example's (the text
+// height and last two margins 0.18, those of a format with nothing set, in a metric drawing, and no
+// borders) and the leader drawing's (data type 4 and no margins).
 struct CellStyle {
     int64_t kind = 5, hasProperties = 1, format91 = 0, flags = 0;
     GroupColor fill{257};
@@ -396,7 +398,8 @@ struct RowStyle {
 };
 constexpr RowStyle kRowStyles[] = {{1, L"_TITLE", 1, 1, 0x8000}, {2, L"_HEADER", 2, 1, 0}, {0, L"_DATA", 3, 2, 0}};
 
-// The first long of the record's head: 8 in the 2018 samples, 0 in those of 2010 and 2013.
+// The first long of the record's head: 8 in the 2018 samples, 0 in those of 2010 and 2013 (the records
+// of the 2010 and 2013 examples and of the 2018 sample differ there alone).
 int64_t headFor(DwgVersion release) {
     return release >= DwgVersion::R2018 ? 8 : 0;
 }
@@ -565,6 +568,23 @@ bool sameFields(const std::vector<DwgKeptValue>& a, const std::vector<DwgKeptVal
 
 bool dwgTableStyleFieldsAreRecord(const std::vector<DwgKeptValue>& fields) {
     return fields.size() >= 2 && std::holds_alternative<int64_t>(fields[0]) && std::get<int64_t>(fields[0]) == 100;
+}
+
+bool dwgTableStyleRecordIn(const std::vector<DwgKeptValue>& record, DwgVersion release,
+                           std::vector<DwgKeptValue>& out) {
+    // The walk gives the marker, the version and the description first, then the head's first long: its
+    // place is the same in every record, whatever cell styles follow (some we cannot take apart further).
+    constexpr std::size_t kHeadAt = 7;
+    const int64_t* code = record.size() > kHeadAt ? intAt(record, kHeadAt - 1) : nullptr;
+    const int64_t* head = code ? intAt(record, kHeadAt) : nullptr;
+    if (release < DwgVersion::R2010 || !dwgTableStyleFieldsAreRecord(record) || !code ||
+        *code != table_style::kHeadFirst || !head)
+        return false;
+    out = record;
+    // A value no sample has there says what we do not know: it stays as it is.
+    if (*head == headFor(DwgVersion::R2010) || *head == headFor(DwgVersion::R2018))
+        out[kHeadAt] = headFor(release);
+    return true;
 }
 
 bool dwgTableStyleOldFromRecord(const std::vector<DwgKeptValue>& record, const std::vector<DwgKeptValue>* cellStyleMap,

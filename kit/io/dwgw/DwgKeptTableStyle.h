@@ -13,6 +13,12 @@ namespace kit::dwg {
 // Whether the fields are those of a record of 2010 on (groups: a code, then its value), not the older form.
 bool dwgTableStyleFieldsAreRecord(const std::vector<DwgKeptValue>& fields);
 
+// The record of `release` (2010 on) from a record of any of those releases: the first long of its head is
+// what that release's records have there, the rest as it is; false when the fields are no such record
+// or the release is older.
+bool dwgTableStyleRecordIn(const std::vector<DwgKeptValue>& record, DwgVersion release,
+                           std::vector<DwgKeptValue>& out);
+
 // The older form's fields from a record's; false when the record holds anything that neither the older
 // form nor the style's cell style map (its fields, or null) has a place for (the record made again from
 // them differs).

@@ -36,6 +36,7 @@
 #include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
+#include "kit/io/dwgw/tests/KeptGroups.h"
 #include "kit/io/dwgw/tests/RunPython.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 
@@ -159,24 +160,7 @@ void compareXData(const OdDbObject* a, const OdDbObject* b, uint64_t h, Differen
     }
 }
 
-bool sameKeptValue(const DwgKeptValue& a, const DwgKeptValue& b) {
-    if (a.index() != b.index())
-        return false;
-    if (const DwgColor* ca = std::get_if<DwgColor>(&a)) {
-        const DwgColor& cb = std::get<DwgColor>(b);
-        return ca->index == cb.index && ca->rgb == cb.rgb && ca->name == cb.name &&
-               ca->bookName == cb.bookName && ca->transparency == cb.transparency;
-    }
-    return std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, DwgColor>)
-                return false;
-            else
-                return x == std::get<T>(b);
-        },
-        a);
-}
+using test::sameKeptValue;
 
 std::string keptValueText(const DwgKeptValue& v) {
     std::ostringstream out;

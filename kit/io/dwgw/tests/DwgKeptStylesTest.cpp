@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/db/DbClasses.h"
@@ -23,6 +24,7 @@
 #include "kit/io/dwgw/DwgKeptObjectWriter.h"
 #include "kit/io/dwgw/DwgKeptMaterial.h"
 #include "kit/io/dwgw/DwgKeptTable.h"
+#include "kit/io/dwgw/DwgKeptTableStyle.h"
 #include "kit/io/dwgw/DwgOutFiler.h"
 #include "kit/io/dwgw/tests/DwgReadBack.h"
 #include "kit/io/dwgw/tests/RunPython.h"
@@ -40,6 +42,7 @@ constexpr uint64_t kMLeaderStyle = 0x2AF;
 constexpr uint64_t kTableStyle = 0x29B;
 constexpr uint64_t kCellStyleMap2000 = 0xAD9;  // example_2000.dwg's
 constexpr uint64_t kSampleTableStyle = 0xD1;
+constexpr uint64_t kLeaderTableStyle = 0x87;  // the 2018 leader drawing's
 constexpr uint64_t kRasterVariables = 0x80E;  // the leader drawings'
 // Visual styles: a plain one, one whose edge setting is negative, ones with true colours (of 2004 on).
 constexpr uint64_t kFlat = 0x282;
@@ -414,62 +417,77 @@ TEST(KeptStyles, ObjectsOfLaterReleasesGoIntoOlderOnesAsTheirRecordsOrWhole) {
     EXPECT_TRUE(test::sameGroups(fromFile.get(), odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
 }
 
-// A drawing saved as DXF of 2000 and of 2018, and that DXF saved as DWG of the drawing's release: its
-// materials, sun and light are the records the drawing had, to the bit (a light's colour going through
-// either form of its DXF groups). So are the materials of every entity drawing, whose maps name files
-// and whose mappers are planar (2018) or box ones all the same (2000).
+// A drawing saved as DXF of 2000 and of 2018, text and binary, and that DXF saved as DWG of the drawing's
+// release: its materials, sun and light are the records the drawing had, to the bit (a light's colour going
+// through either form of its DXF groups). So are the materials of every entity drawing, whose maps name
+// files and whose mappers are planar (2018) or box ones all the same (2000), and the table styles of 2018
+// whose table's own cell style the older form cannot hold (the example's and the leader drawing's), which
+// go as proxy records.
 TEST(KeptStyles, DwgToDxfToDwgIsTheOriginalRecord) {
-    std::vector<std::string> drawings = {"example_r14", "example_2000", "example_2004", "example_2018"};
+    std::vector<uint64_t> styles(std::begin(kMaterials), std::end(kMaterials));
+    styles.insert(styles.end(), {kSun, kLight});
+    std::vector<uint64_t> styles2018 = styles;
+    styles2018.push_back(kTableStyle);
+    struct Case {
+        std::string drawing;
+        std::vector<uint64_t> handles;  // none: the drawing's materials
+    };
+    std::vector<Case> cases = {{"example_r14", styles},
+                               {"example_2000", styles},
+                               {"example_2004", styles},
+                               {"example_2018", styles2018}};
     std::error_code missing;
     for (const char* dir : {"entities-2000", "entities-2018"})
-        for (const auto& entry :
-             std::filesystem::directory_iterator(test::drawingsDir() + "/" + dir, missing))
+        for (const auto& entry : std::filesystem::directory_iterator(test::drawingsDir() + "/" + dir, missing))
             if (entry.path().extension() == ".dwg")
-                drawings.push_back(std::string(dir) + "/" + entry.path().stem().string());
-    for (const std::string& drawing : drawings) {
-        SCOPED_TRACE(drawing);
-        OdDbDatabasePtr dwg = readDrawing(drawing + ".dwg");
+                cases.push_back({std::string(dir) + "/" + entry.path().stem().string(), {}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawing);
+        OdDbDatabasePtr dwg = readDrawing(c.drawing + ".dwg");
         if (!dwg)
             GTEST_SKIP() << "the shared drawings are missing";
-        const bool entities = drawing.starts_with("entities-");
+        std::vector<uint64_t> handles = c.handles;
+        if (handles.empty()) {
+            // The entity drawings hold three materials each, and no sun or light.
+            handles = materialsOf(dwg.get());
+            EXPECT_EQ(handles.size(), 3u);
+            if (c.drawing == "entities-2018/Leader")
+                handles.push_back(kLeaderTableStyle);
+        }
         // Another program wrote the 2000 polyline drawing: its materials' texts go without the terminating
         // zero, which DXF has no way to say. From DXF they are the same fields in the CAD program's form.
-        const bool unterminated = drawing == "entities-2000/PolyLine2D";
-        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32}) {
-            SCOPED_TRACE(int(dxfRelease));
-            std::string text, message;
-            ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, false, text, message), eOk) << message;
-            OdDbDatabasePtr viaDxf = OdDbDatabase::createObject();
-            ASSERT_EQ(dxf::DxfReadDatabase(viaDxf.get(), text, message), eOk) << message;
-            OdDbDatabasePtr back;
-            ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), dwg->originalFileVersion(), back));
-            std::vector<uint64_t> handles(std::begin(kMaterials), std::end(kMaterials));
-            handles.insert(handles.end(), {kSun, kLight});
-            // The entity drawings hold three materials each, and no sun or light.
-            if (entities) {
-                handles = materialsOf(dwg.get());
-                EXPECT_EQ(handles.size(), 3u);
-            }
-            for (uint64_t h : handles) {
-                SCOPED_TRACE(h);
-                const OdDbProxyData* ka = odDbKeptDataOf(objectOf(dwg.get(), h).get());
-                const OdDbProxyData* km = odDbKeptDataOf(objectOf(viaDxf.get(), h).get());
-                const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), h).get());
-                ASSERT_TRUE(ka && km && kb);
-                EXPECT_EQ(km->dwgVersion, OdDb::kDHL_Unknown) << "read from DXF groups";
-                EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
-                if (unterminated) {
-                    const OdResBufPtr want = odDbKeptDxfGroups(objectOf(dwg.get(), h).get(), *ka);
-                    ASSERT_FALSE(want.isNull());
-                    EXPECT_TRUE(test::sameGroups(
-                        want.get(), odDbKeptDxfGroups(objectOf(back.get(), h).get(), *kb).get()));
-                    EXPECT_NE(ka->dwgDataBits, kb->dwgDataBits);
-                    continue;
+        const bool unterminated = c.drawing == "entities-2000/PolyLine2D";
+        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32})
+            for (bool binary : {false, true}) {
+                SCOPED_TRACE(std::to_string(int(dxfRelease)) + (binary ? " binary" : ""));
+                std::string text, message;
+                ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, binary, text, message), eOk) << message;
+                OdDbDatabasePtr viaDxf = OdDbDatabase::createObject();
+                ASSERT_EQ(dxf::DxfReadDatabase(viaDxf.get(), text, message), eOk) << message;
+                OdDbDatabasePtr back;
+                ASSERT_TRUE(test::writeAndReadBackDwg(viaDxf.get(), dwg->originalFileVersion(), back));
+                for (uint64_t h : handles) {
+                    SCOPED_TRACE(h);
+                    OdDbObjectPtr a = objectOf(dwg.get(), h);
+                    const OdDbProxyData* ka = a.isNull() ? nullptr : odDbKeptDataOf(a.get());
+                    const OdDbProxyData* km = odDbKeptDataOf(objectOf(viaDxf.get(), h).get());
+                    const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), h).get());
+                    ASSERT_TRUE(ka && km && kb);
+                    // Read from its DXF groups, or from the DWG data of its proxy record.
+                    EXPECT_EQ(km->dwgVersion, odDbKeptGoesAsDxfProxy(a.get()) ? ka->dwgVersion : OdDb::kDHL_Unknown);
+                    EXPECT_EQ(kb->dwgVersion, ka->dwgVersion);
+                    if (unterminated) {
+                        const OdResBufPtr want = odDbKeptDxfGroups(a.get(), *ka);
+                        ASSERT_FALSE(want.isNull());
+                        EXPECT_TRUE(test::sameGroups(
+                            want.get(), odDbKeptDxfGroups(objectOf(back.get(), h).get(), *kb).get()));
+                        EXPECT_NE(ka->dwgDataBits, kb->dwgDataBits);
+                        continue;
+                    }
+                    EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+                    EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
                 }
-                EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
-                EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
             }
-        }
     }
 }
 
@@ -568,25 +586,27 @@ TEST(KeptStyles, MapsNamingFilesAndMappersOfTheirOwnGoIntoEveryRelease) {
 }
 
 // A table style that one form cannot hold without loss goes into releases of that form whole, as a
-// proxy, and comes back from there as it was: the 2018 example's record (its table has a cell style of its
-// own, which the older form has no place for) through 2007, and an older style with its title suppressed
-// (where a record of 2010 on keeps that is not known) through 2018. Neither goes into a typed record
-// of the other form, nor to DXF as anything but what it is.
+// proxy, and comes back from there as it was: the records of the 2018 example and of the 2018 leader
+// drawing (the table's own cell style of each is not the one the older form gives back) through 2007 and
+// 2000, and an older style with its title suppressed (where a record of 2010 on keeps that is not known)
+// through 2018. None goes into a typed record of the other form, nor to DXF as anything but what it is.
 TEST(KeptStyles, TableStylesTheOtherFormCannotHoldGoWholeAndComeBack) {
     struct Case {
         const char* source;
+        uint64_t handle;
         OdDb::DwgVersion through, back;
         bool suppressTitle;
     };
-    const Case cases[] = {{"example_2018.dwg", OdDb::vAC21, OdDb::vAC32, false},
-                          {"example_2000.dwg", OdDb::vAC32, OdDb::vAC15, true},
-                          {"example_2004.dxf", OdDb::vAC24, OdDb::vAC18, true}};
+    const Case cases[] = {{"example_2018.dwg", kTableStyle, OdDb::vAC21, OdDb::vAC32, false},
+                          {"entities-2018/Leader.dwg", kLeaderTableStyle, OdDb::vAC15, OdDb::vAC32, false},
+                          {"example_2000.dwg", kTableStyle, OdDb::vAC32, OdDb::vAC15, true},
+                          {"example_2004.dxf", kTableStyle, OdDb::vAC24, OdDb::vAC18, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         OdDbDatabasePtr source = readDrawing(c.source);
         if (!source)
             GTEST_SKIP() << "the shared drawings are missing";
-        OdDbObjectPtr a = objectOf(source.get(), kTableStyle);
+        OdDbObjectPtr a = objectOf(source.get(), c.handle);
         ASSERT_FALSE(a.isNull());
         OdDbProxyData* kept = odDbKeptDataOf(a.get());
         ASSERT_NE(kept, nullptr);
@@ -611,12 +631,12 @@ TEST(KeptStyles, TableStylesTheOtherFormCannotHoldGoWholeAndComeBack) {
                 kept->dwgDataBits = data.position();
             }
         }
-        // The 2018 example's style goes to DXF as a proxy record too; the others as the older form.
+        // The records of 2018 go to DXF as proxy records too; the others as the older form.
         const OdResBufPtr want = odDbKeptDxfGroups(a.get(), *kept);
-        EXPECT_EQ(odDbKeptGoesAsDxfProxy(a.get()), std::string(c.source) == "example_2018.dwg");
+        EXPECT_EQ(odDbKeptGoesAsDxfProxy(a.get()), !c.suppressTitle);
         OdDbDatabasePtr home;
         OdDbObjectPtr b;
-        ASSERT_TRUE(wholeThroughAndBack(source.get(), kTableStyle, c.through, c.back, home, b));
+        ASSERT_TRUE(wholeThroughAndBack(source.get(), c.handle, c.through, c.back, home, b));
         const OdDbProxyData* kb = odDbKeptDataOf(b.get());
         ASSERT_NE(kb, nullptr);
         if (!want.isNull()) {
@@ -626,6 +646,192 @@ TEST(KeptStyles, TableStylesTheOtherFormCannotHoldGoWholeAndComeBack) {
             EXPECT_TRUE(sameBits(kept->dwgData, kept->dwgDataBits, kb->dwgData, kb->dwgDataBits));
             EXPECT_TRUE(sameBits(kept->dwgStrings, kept->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
         }
+    }
+}
+
+// The fields of a table style record of 2010 on (a code, then its value) that the table's own cell style
+// takes: from the record's first cell style mark to the mark that ends that cell style.
+std::pair<std::size_t, std::size_t> tablesOwnCellStyle(const std::vector<DwgKeptValue>& f) {
+    std::size_t begin = f.size();
+    for (std::size_t i = 0; i + 1 < f.size(); i += 2) {
+        const std::wstring* mark = std::get_if<std::wstring>(&f[i + 1]);
+        if (mark && begin == f.size() && *mark == L"CELLSTYLE")
+            begin = i;
+        else if (mark && begin != f.size() && *mark == L"CELLSTYLE_END")
+            return {begin, i + 2};
+    }
+    return {f.size(), f.size()};
+}
+
+std::vector<DwgKeptValue> recordOf(OdDbDatabase* db, uint64_t handle) {
+    std::vector<DwgKeptValue> fields;
+    OdDbObjectPtr obj = objectOf(db, handle);
+    if (const OdDbProxyData* kept = obj.isNull() ? nullptr : odDbKeptDataOf(obj.get()))
+        dwgTableStyleRecordFieldsFromKept(obj.get(), *kept, fields);
+    return fields;
+}
+
+// What keeps the table styles of the 2018 example and the 2018 leader drawing out of the older form is
+// the table's own cell style, and nothing else: the example's has the text height and last two margins of
+// a format with nothing set (0.18, in a metric drawing) and no borders, the leader's a data type of 4 and
+// no margins. With the table's cell style of a record of the same units that converts (the 2018 sample's,
+// the 2018 arc drawing's) each converts; that record with theirs does not.
+TEST(KeptStyles, TableStylesOf2018TheOlderFormCannotHoldDifferInTheTablesOwnCellStyleAlone) {
+    struct Case {
+        const char* refused;
+        uint64_t handle;
+        const char* converted;  // a drawing of the same units whose style converts
+        uint64_t convertedHandle;
+    };
+    const Case cases[] = {{"example_2018.dwg", kTableStyle, "sample_2018.dwg", kSampleTableStyle},
+                          {"entities-2018/Leader.dwg", kLeaderTableStyle, "entities-2018/Arc.dwg", kLeaderTableStyle}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        OdDbDatabasePtr a = readDrawing(c.refused), b = readDrawing(c.converted);
+        if (!a || !b)
+            GTEST_SKIP() << "the shared drawings are missing";
+        const std::vector<DwgKeptValue> refused = recordOf(a.get(), c.handle);
+        const std::vector<DwgKeptValue> converts = recordOf(b.get(), c.convertedHandle);
+        ASSERT_FALSE(refused.empty());
+        ASSERT_FALSE(converts.empty());
+        std::vector<DwgKeptValue> old;
+        EXPECT_FALSE(dwgTableStyleOldFromRecord(refused, nullptr, old));
+        EXPECT_TRUE(dwgTableStyleOldFromRecord(converts, nullptr, old));
+        EXPECT_TRUE(odDbKeptGoesAsDxfProxy(objectOf(a.get(), c.handle).get()));
+        // Each record with the other's table cell style.
+        const auto [ra, rb] = tablesOwnCellStyle(refused);
+        const auto [ca, cb] = tablesOwnCellStyle(converts);
+        ASSERT_LT(rb, refused.size());
+        ASSERT_LT(cb, converts.size());
+        std::vector<DwgKeptValue> mended(refused.begin(), refused.begin() + ra);
+        mended.insert(mended.end(), converts.begin() + ca, converts.begin() + cb);
+        mended.insert(mended.end(), refused.begin() + rb, refused.end());
+        std::vector<DwgKeptValue> spoilt(converts.begin(), converts.begin() + ca);
+        spoilt.insert(spoilt.end(), refused.begin() + ra, refused.begin() + rb);
+        spoilt.insert(spoilt.end(), converts.begin() + cb, converts.end());
+        EXPECT_TRUE(dwgTableStyleOldFromRecord(mended, nullptr, old));
+        EXPECT_FALSE(dwgTableStyleOldFromRecord(spoilt, nullptr, old));
+    }
+}
+
+// A table style record of 2010 on written into another release of 2010 on is that release's record: the
+// first long of its head is the one that release's records have (0 in 2010 and 2013, 8 in 2018), the rest
+// as it was. Records the samples of two releases both have (the example's of 2010 and 2013, the 2018
+// sample's) go into the other release as its sample's record to the bit; the two styles the older form
+// cannot hold come back from 2010 or 2013 to the bit.
+TEST(KeptStyles, TableStyleRecordsGoIntoEachReleaseOf2010OnAsThatReleasesRecord) {
+    struct Case {
+        const char* source;
+        uint64_t handle;
+        OdDb::DwgVersion release;
+        const char* expected;  // the drawing whose record it is there
+        uint64_t expectedHandle;
+    };
+    const Case cases[] = {
+        {"example_2010.dwg", kTableStyle, OdDb::vAC27, "example_2013.dwg", kTableStyle},
+        {"example_2013.dwg", kTableStyle, OdDb::vAC32, "sample_2018.dwg", kSampleTableStyle},
+        {"sample_2018.dwg", kSampleTableStyle, OdDb::vAC24, "example_2010.dwg", kTableStyle},
+        {"sample_2018.dwg", kSampleTableStyle, OdDb::vAC27, "example_2013.dwg", kTableStyle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " as " + std::to_string(int(c.release)));
+        OdDbDatabasePtr source = readDrawing(c.source), expected = readDrawing(c.expected);
+        if (!source || !expected)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.release, back));
+        const OdDbProxyData* ke = odDbKeptDataOf(objectOf(expected.get(), c.expectedHandle).get());
+        const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), c.handle).get());
+        ASSERT_TRUE(ke && kb);
+        EXPECT_EQ(kb->dwgVersion, c.release);
+        EXPECT_TRUE(sameBits(ke->dwgData, ke->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+        EXPECT_TRUE(sameBits(ke->dwgStrings, ke->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+    }
+    struct Through {
+        const char* source;
+        uint64_t handle;
+        OdDb::DwgVersion through;
+        const char* sample;  // a drawing of that release, whose record's head it takes
+    };
+    const Through throughs[] = {{"example_2018.dwg", kTableStyle, OdDb::vAC27, "example_2013.dwg"},
+                                {"entities-2018/Leader.dwg", kLeaderTableStyle, OdDb::vAC24, "example_2010.dwg"}};
+    for (const Through& c : throughs) {
+        SCOPED_TRACE(std::string(c.source) + " through " + std::to_string(int(c.through)));
+        OdDbDatabasePtr source = readDrawing(c.source), sample = readDrawing(c.sample);
+        if (!source || !sample)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbDatabasePtr middle, back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), c.through, middle));
+        ASSERT_TRUE(test::writeAndReadBackDwg(middle.get(), OdDb::vAC32, back));
+        const std::vector<DwgKeptValue> original = recordOf(source.get(), c.handle);
+        const std::vector<DwgKeptValue> there = recordOf(middle.get(), c.handle);
+        const std::vector<DwgKeptValue> head = recordOf(sample.get(), kTableStyle);
+        ASSERT_FALSE(original.empty());
+        ASSERT_EQ(there.size(), original.size());
+        ASSERT_GT(head.size(), 8u);
+        // The head's first long is the eighth field (after the marker, the version and the description).
+        ASSERT_EQ(std::get<int64_t>(there[6]), 90);
+        EXPECT_TRUE(test::sameKeptValue(there[7], head[7]));
+        EXPECT_FALSE(test::sameKeptValue(there[7], original[7]));
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            if (i != 7) {
+                EXPECT_TRUE(test::sameKeptValue(there[i], original[i])) << i;
+            }
+        }
+        const OdDbProxyData* ka = odDbKeptDataOf(objectOf(source.get(), c.handle).get());
+        const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), c.handle).get());
+        ASSERT_TRUE(ka && kb);
+        EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+        EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+    }
+}
+
+// The 2018 leader drawing's DXF twin comes from another program: no record version before the
+// description, and a fill colour of none for rows that are not filled, where the CAD program gives 7.
+// A record gives 7 back there, so the style goes into 2018 whole and reads back as the groups it had.
+// With the CAD program's 7 it goes as the record the older form gives: that of the other imperial
+// drawings of the set (the arc's) to the bit, not the leader drawing's own, whose table's cell style no
+// group of the twin holds.
+TEST(KeptStyles, TableStylesOfAnotherProgramsDxfGoWholeOrAsTheRecordTheOlderFormGives) {
+    OdDbDatabasePtr arc = readDrawing("entities-2018/Arc.dwg");
+    OdDbDatabasePtr leader = readDrawing("entities-2018/Leader.dwg");
+    if (!arc || !leader || !readDrawing("entities-2018/Leader.dxf"))
+        GTEST_SKIP() << "the shared drawings are missing";
+    for (bool asTheCadProgram : {false, true}) {
+        SCOPED_TRACE(asTheCadProgram ? "fill colour 7" : "fill colour none");
+        OdDbDatabasePtr dxf = readDrawing("entities-2018/Leader.dxf");
+        OdDbObjectPtr style = objectOf(dxf.get(), kLeaderTableStyle);
+        ASSERT_FALSE(style.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(style.get());
+        ASSERT_NE(kept, nullptr);
+        std::size_t fills = 0;
+        for (OdResBuf* rb = kept->dxfGroups.get(); rb; rb = rb->next().get())
+            if (rb->restype() == 63 && rb->getInt64() == 257) {
+                ++fills;
+                if (asTheCadProgram)
+                    rb->setValue(std::int64_t{7});
+            }
+        EXPECT_EQ(fills, 3u);
+        const OdResBufPtr groups = odResBufCopyChain(kept->dxfGroups.get());
+        DwgVersion release;
+        ASSERT_TRUE(dwgVersionOfDb(OdDb::vAC32, release));
+        EXPECT_EQ(dwgKeptGoesAsProxy(style.get(), release), !asTheCadProgram);
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC32, back));
+        const OdDbProxyData* kb = odDbKeptDataOf(objectOf(back.get(), kLeaderTableStyle).get());
+        ASSERT_NE(kb, nullptr);
+        if (!asTheCadProgram) {
+            EXPECT_EQ(kb->dwgVersion, OdDb::kDHL_Unknown);
+            EXPECT_TRUE(test::sameGroups(groups.get(), kb->dxfGroups.get()));
+            continue;
+        }
+        const OdDbProxyData* ka = odDbKeptDataOf(objectOf(arc.get(), kLeaderTableStyle).get());
+        const OdDbProxyData* kl = odDbKeptDataOf(objectOf(leader.get(), kLeaderTableStyle).get());
+        ASSERT_TRUE(ka && kl);
+        EXPECT_EQ(kb->dwgVersion, OdDb::vAC32);
+        EXPECT_TRUE(sameBits(ka->dwgData, ka->dwgDataBits, kb->dwgData, kb->dwgDataBits));
+        EXPECT_TRUE(sameBits(ka->dwgStrings, ka->dwgStringBits, kb->dwgStrings, kb->dwgStringBits));
+        EXPECT_FALSE(sameBits(kl->dwgData, kl->dwgDataBits, kb->dwgData, kb->dwgDataBits));
     }
 }
 

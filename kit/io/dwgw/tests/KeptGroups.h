@@ -10,6 +10,8 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "kit/db/DbClasses.h"
@@ -134,6 +136,26 @@ inline ::testing::AssertionResult sameGroups(const OdResBuf* want, const OdResBu
                                                  << text(b[i]) << " given";
     }
     return ::testing::AssertionSuccess();
+}
+
+// Two decoded fields alike: of one type and value (colours in all their parts).
+inline bool sameKeptValue(const DwgKeptValue& a, const DwgKeptValue& b) {
+    if (a.index() != b.index())
+        return false;
+    if (const DwgColor* ca = std::get_if<DwgColor>(&a)) {
+        const DwgColor& cb = std::get<DwgColor>(b);
+        return ca->index == cb.index && ca->rgb == cb.rgb && ca->name == cb.name &&
+               ca->bookName == cb.bookName && ca->transparency == cb.transparency;
+    }
+    return std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, DwgColor>)
+                return false;
+            else
+                return x == std::get<T>(b);
+        },
+        a);
 }
 
 // An object kept as DWG data (`a`) goes to DXF as the groups its DXF twin (`b`) was read with, not as a
