@@ -672,6 +672,28 @@ TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
     }
 }
 
+// `a` of `source` written into `release` and read back (`b`, of its handle in `back`): it goes as its
+// record, not as a proxy, and reads back as the release's own record, none in DXF either.
+::testing::AssertionResult readsBackAsOwnRecord(OdDbDatabase* source, const OdDbObject* a, OdDb::DwgVersion release,
+                                                OdDbDatabasePtr& back, OdDbObjectPtr& b) {
+    DwgVersion v;
+    if (!dwgVersionOfDb(release, v))
+        return ::testing::AssertionFailure() << "a release we do not write";
+    if (dwgKeptGoesAsProxy(a, v))
+        return ::testing::AssertionFailure() << "written as a proxy";
+    if (::testing::AssertionResult written = test::writeAndReadBackDwg(source, release, back); !written)
+        return written;
+    b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+    const OdDbProxyData* kept = b.isNull() ? nullptr : odDbKeptDataOf(b.get());
+    if (!kept)
+        return ::testing::AssertionFailure() << "not read back as a kept object";
+    if (kept->dwgVersion != release)
+        return ::testing::AssertionFailure() << "not the release's own record";
+    if (odDbKeptGoesAsDxfProxy(b.get()))
+        return ::testing::AssertionFailure() << "a proxy record in DXF";
+    return ::testing::AssertionSuccess();
+}
+
 // A cell style map read from DWG or DXF goes into every release from 2000 on as its own record, and
 // reads back to the groups its twins give it (the same in every twin).
 TEST(KeptTables, CellStyleMapsGoIntoEveryReleaseAsTheirRecord) {
@@ -686,16 +708,11 @@ TEST(KeptTables, CellStyleMapsGoIntoEveryReleaseAsTheirRecord) {
         const OdResBuf* want = odDbKeptDataOf(cellStyleMapOf(twin.get()).get())->dxfGroups.get();
         for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
             SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
-            DwgVersion v;
-            ASSERT_TRUE(dwgVersionOfDb(release, v));
-            EXPECT_FALSE(dwgKeptGoesAsProxy(a.get(), v));
             OdDbDatabasePtr back;
-            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
-            OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+            OdDbObjectPtr b;
+            ASSERT_TRUE(readsBackAsOwnRecord(source.get(), a.get(), release, back, b));
             ASSERT_TRUE(dwgIsCellStyleMap(b.get()));
             const OdDbProxyData* kept = odDbKeptDataOf(b.get());
-            EXPECT_EQ(kept->dwgVersion, release) << "the release's own record";
-            EXPECT_FALSE(odDbKeptGoesAsDxfProxy(b.get()));
             OdResBufPtr got = odDbKeptDxfGroups(b.get(), *kept);
             ASSERT_FALSE(got.isNull());
             EXPECT_TRUE(sameGroups(want, got.get()));
@@ -770,16 +787,11 @@ TEST(KeptTables, ContentGoesIntoEveryReleaseAsItsRecord) {
         for (OdDb::DwgVersion release :
              {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
             SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
-            DwgVersion v;
-            ASSERT_TRUE(dwgVersionOfDb(release, v));
-            EXPECT_FALSE(dwgKeptGoesAsProxy(a.get(), v));
             OdDbDatabasePtr back;
-            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
-            OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+            OdDbObjectPtr b;
+            ASSERT_TRUE(readsBackAsOwnRecord(source.get(), a.get(), release, back, b));
             ASSERT_FALSE(OdDbTableContent::cast(b).isNull());
             const OdDbProxyData* kept = odDbKeptDataOf(b.get());
-            EXPECT_EQ(kept->dwgVersion, release) << "the release's own record";
-            EXPECT_FALSE(odDbKeptGoesAsDxfProxy(b.get()));
             if (release >= OdDb::vAC21) {
                 // 2018 leaves its values' flags to the reader (zero); the records of earlier releases get
                 // them set, as those releases' files have them.
@@ -878,16 +890,11 @@ TEST(KeptTables, DataTablesGoIntoEveryReleaseAsTheirRecord) {
         for (OdDb::DwgVersion release :
              {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
             SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
-            DwgVersion v;
-            ASSERT_TRUE(dwgVersionOfDb(release, v));
-            EXPECT_FALSE(dwgKeptGoesAsProxy(a.get(), v));
             OdDbDatabasePtr back;
-            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
-            OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+            OdDbObjectPtr b;
+            ASSERT_TRUE(readsBackAsOwnRecord(source.get(), a.get(), release, back, b));
             ASSERT_TRUE(dwgIsDataTable(b.get()));
             const OdDbProxyData* kept = odDbKeptDataOf(b.get());
-            EXPECT_EQ(kept->dwgVersion, release) << "the release's own record";
-            EXPECT_FALSE(odDbKeptGoesAsDxfProxy(b.get()));
             std::vector<DwgKeptValue> got;
             ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *kept, got));
             // Numbers, texts and references: equal as they are.
@@ -905,6 +912,40 @@ TEST(KeptTables, DataTablesGoIntoEveryReleaseAsTheirRecord) {
                                 got[i]))
                     << i;
         }
+    }
+}
+
+// A data table whose groups are no whole record (a column of a type we have not decoded, more rows counted
+// than given) is kept whole: into DWG it goes as a proxy record and comes back as the groups it was.
+TEST(KeptTables, DataTablesThatAreNoWholeRecordAreKeptWhole) {
+    const std::string path = test::drawingsDir() + "/example_2004.dxf";
+    if (!readDxf(path))
+        GTEST_SKIP() << "the shared drawings are missing";
+    struct Case {
+        const char* what;
+        int code;
+        int64_t value;
+    };
+    for (const Case& c : {Case{"a column of a type not seen", 92, 3}, Case{"a row more than given", 91, 181}}) {
+        SCOPED_TRACE(c.what);
+        OdDbDatabasePtr source = readDxf(path);
+        OdDbObjectPtr a = dataTableOf(source.get());
+        ASSERT_FALSE(a.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(a.get());
+        OdResBuf* g = kept->dxfGroups.get();
+        while (g && g->restype() != c.code)
+            g = g->next().get();
+        ASSERT_NE(g, nullptr);
+        g->setValue(c.value);
+        std::vector<DwgKeptValue> fields;
+        EXPECT_FALSE(dwgDecodeKeptFields(a.get(), *kept, fields));
+        EXPECT_TRUE(dwgKeptGoesAsProxy(a.get(), DwgVersion::R2004));
+        OdDbDatabasePtr back;
+        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), OdDb::vAC18, back));
+        OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+        ASSERT_TRUE(dwgIsDataTable(b.get()));
+        EXPECT_EQ(odDbKeptDataOf(b.get())->dwgVersion, OdDb::kDHL_Unknown) << "the groups, not a record";
+        EXPECT_TRUE(sameGroups(kept->dxfGroups.get(), odDbKeptDataOf(b.get())->dxfGroups.get()));
     }
 }
 
