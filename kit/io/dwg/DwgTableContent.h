@@ -38,8 +38,9 @@ constexpr int kContentOwner = 3;
 // A value (the content of a cell, a custom data item): its flags, its type and the data the flags say
 // it holds, units, format and the text it shows. Records before 2007 (R13 to 2004) hold the type and
 // its data alone, a text as a text of the file's code page, a general value (512) a text stored with
-// its closing zero even when empty: verified on the R13, R14, 2000 and 2004 samples, whose contents
-// decode to their last bit and reference as the 2000 and 2004 twins give them.
+// its closing zero even when empty: verified on the R14, 2000 and 2004 samples, whose contents decode to
+// their last bit and reference as the 2000 and 2004 twins give them, and on the R13 one (another
+// program's, whose texts lack their closing zero; no twin holds it), which decodes to its last bit.
 template <class V>
 void dwgWalkCellValue(V& v) {
     if (!v.valuesHaveFormat()) {
@@ -162,8 +163,8 @@ void dwgWalkCellStyleMap(V& v) {
 // A data table (DATATABLE, a proxy of the kit): its flags, the counts of its columns and rows and its
 // name, then each column's type and name and its value in every row: a long (type 1), a real (2) or a
 // hard owner (6), as DXF gives them. Verified on the R13, R14, 2000 and 2004 samples: each record
-// decodes to its last bit and reference as the 2000 and 2004 twins give its groups. Columns of other
-// types we have not seen: not walked.
+// decodes to its last bit and reference as the 2004 twin gives its groups (the 2000 twin's are the same
+// under the class's old name). Columns of other types we have not seen: not walked.
 template <class V>
 void dwgWalkDataTable(V& v) {
     v.bs(70);
