@@ -827,6 +827,22 @@ OdResBuf* valueGroup(OdResBuf* rb, int64_t type, int code) {
     return nullptr;
 }
 
+// `a` of `source`, kept as DXF groups, written into `release` and read back: whole in a proxy record,
+// its groups as they were.
+::testing::AssertionResult readsBackWhole(OdDbDatabase* source, const OdDbObject* a, OdDb::DwgVersion release) {
+    DwgVersion v;
+    if (!dwgVersionOfDb(release, v) || !dwgKeptGoesAsProxy(a, v))
+        return ::testing::AssertionFailure() << "not written as a proxy";
+    OdDbDatabasePtr back;
+    if (::testing::AssertionResult written = test::writeAndReadBackDwg(source, release, back); !written)
+        return written;
+    OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+    const OdDbProxyData* kept = b.isNull() ? nullptr : odDbKeptDataOf(b.get());
+    if (!kept || kept->dwgVersion != OdDb::kDHL_Unknown || b->isA() != a->isA())
+        return ::testing::AssertionFailure() << "not read back as the groups";
+    return sameGroups(odDbKeptDataOf(a)->dxfGroups.get(), kept->dxfGroups.get());
+}
+
 // A value that says more than its type and data (a shown text of its own, units, a format, flags other
 // than those of its type) has no form in the records before 2007: such a content goes whole as a proxy
 // into those releases and comes back as it was, and into the later ones as their record.
@@ -858,19 +874,14 @@ TEST(KeptTables, ContentValuesTheOlderFormCannotHoldGoWholeBefore2007) {
         std::vector<DwgKeptValue> fields;
         ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *kept, fields)) << "still a whole content";
         // (Our reader takes R14's proxy records as R14 proxies, not as what they carry: R14 is left out.)
-        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC32}) {
+        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18})
+            EXPECT_TRUE(readsBackWhole(source.get(), a.get(), release)) << int(release);
+        for (OdDb::DwgVersion release : {OdDb::vAC21, OdDb::vAC32}) {
             SCOPED_TRACE(int(release));
-            DwgVersion v;
-            ASSERT_TRUE(dwgVersionOfDb(release, v));
-            const bool older = release < OdDb::vAC21;
-            EXPECT_EQ(dwgKeptGoesAsProxy(a.get(), v), older);
             OdDbDatabasePtr back;
-            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
-            OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
-            ASSERT_FALSE(b.isNull());
-            const OdDbProxyData* got = odDbKeptDataOf(b.get());
-            EXPECT_EQ(got->dwgVersion, older ? OdDb::kDHL_Unknown : release);
-            EXPECT_TRUE(sameGroups(kept->dxfGroups.get(), odDbKeptDxfGroups(b.get(), *got).get()));
+            OdDbObjectPtr b;
+            ASSERT_TRUE(readsBackAsOwnRecord(source.get(), a.get(), release, back, b));
+            EXPECT_TRUE(sameGroups(kept->dxfGroups.get(), odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
         }
     }
 }
@@ -939,13 +950,7 @@ TEST(KeptTables, DataTablesThatAreNoWholeRecordAreKeptWhole) {
         g->setValue(c.value);
         std::vector<DwgKeptValue> fields;
         EXPECT_FALSE(dwgDecodeKeptFields(a.get(), *kept, fields));
-        EXPECT_TRUE(dwgKeptGoesAsProxy(a.get(), DwgVersion::R2004));
-        OdDbDatabasePtr back;
-        ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), OdDb::vAC18, back));
-        OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
-        ASSERT_TRUE(dwgIsDataTable(b.get()));
-        EXPECT_EQ(odDbKeptDataOf(b.get())->dwgVersion, OdDb::kDHL_Unknown) << "the groups, not a record";
-        EXPECT_TRUE(sameGroups(kept->dxfGroups.get(), odDbKeptDataOf(b.get())->dxfGroups.get()));
+        EXPECT_TRUE(readsBackWhole(source.get(), a.get(), OdDb::vAC18));
     }
 }
 
