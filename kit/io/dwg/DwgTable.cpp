@@ -11,6 +11,7 @@
 #include "kit/db/DbTableContent.h"
 #include "kit/db/DbTableStyle.h"
 #include "kit/io/dwg/DwgBitReader.h"
+#include "kit/io/dwg/DwgCodePage.h"
 #include "kit/io/dwg/DwgTableContent.h"
 
 namespace kit::dwg {
@@ -210,6 +211,7 @@ public:
         return ok() ? v : 0;
     }
     std::uint32_t valueFlags() { return bl(93); }
+    bool valuesHaveFormat() const { return m_s.version() >= DwgVersion::R2007; }
     // A count: each item takes two bits at least, so more than the data can hold is damage.
     std::uint32_t count(int code) {
         const std::uint32_t n = bl(code);
@@ -235,6 +237,21 @@ public:
     }
     void bd(int code) { m_g.add(code, m_d.readBD()); }
     void text(int code) { m_g.add(code, m_s.text()); }
+    // A text before 2007 that keeps its closing zero when empty too: one without is not the form seen.
+    void terminatedText(int code) {
+        const std::uint16_t n = m_d.readBS();
+        if (!ok() || n == 0 || std::size_t(n) * 8 > m_d.remainingBits()) {
+            fail();
+            return;
+        }
+        std::string bytes(n, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(m_d.readRC());
+        if (bytes.back() != '\0')
+            fail();
+        bytes.pop_back();
+        m_g.add(code, OdString(dwgDecodeText(bytes, m_d.codePage()).c_str()));
+    }
     void mark(int code, const wchar_t* text) { m_g.add(code, OdString(text)); }
     // By layer, by block, none, an index or a true colour (its index beside it, 420 the colour).
     void color(int code) {
@@ -762,8 +779,7 @@ OdResBufPtr styleGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVer
 
 OdResBufPtr dwgTableContentGroups(const OdDbObject* obj, const OdDbProxyData& kept) {
     DwgVersion version;
-    if (!obj || !OdDbTableContent::cast(obj) || !releaseOf(kept.dwgVersion, version) ||
-        version < DwgVersion::R2007 || kept.dwgData.empty())
+    if (!obj || !OdDbTableContent::cast(obj) || !releaseOf(kept.dwgVersion, version) || kept.dwgData.empty())
         return OdResBufPtr();
     Source s(obj, kept, version);
     Groups g;
@@ -804,6 +820,13 @@ OdResBufPtr dwgCellStyleMapGroups(const OdDbObject* obj, const OdDbProxyData& ke
         return OdResBufPtr();
     return walkedGroups(obj, kept, version, L"AcDbCellStyleMap",
                         [](ContentReader& r) { dwgWalkCellStyleMap(r); });
+}
+
+OdResBufPtr dwgDataTableGroups(const OdDbObject* obj, const OdDbProxyData& kept) {
+    DwgVersion version;
+    if (!obj || !releaseOf(kept.dwgVersion, version) || kept.dwgData.empty())
+        return OdResBufPtr();
+    return walkedGroups(obj, kept, version, L"AcDbDataTable", [](ContentReader& r) { dwgWalkDataTable(r); });
 }
 
 OdResBufPtr dwgTableStyleRecordGroups(const OdDbObject* obj, const OdDbProxyData& kept) {

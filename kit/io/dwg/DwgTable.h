@@ -27,14 +27,18 @@ void dwgSetTableStyleRecordReader(DwgTableStyleRecordReader reader);
 // to their end.
 OdResBufPtr dwgTableRecordGroups(const OdDbObject* obj, const OdDbProxyData& kept);
 
-// The groups of a table content object (2007 and later) from its marker on, as the layout of
-// DwgTableContent.h walks them (the cells' geometry among them), its style last (340); null for other
-// data or data that do not decode to their end.
+// The groups of a table content object (R13 and later) from its marker on, as the layout of
+// DwgTableContent.h walks them (the cells' geometry among them, values before 2007 in their older form),
+// its style last (340); null for other data or data that do not decode to their end.
 OdResBufPtr dwgTableContentGroups(const OdDbObject* obj, const OdDbProxyData& kept);
 
 // The groups of a cell style map (2000 on) from its marker on, as the layout of DwgTableContent.h walks
 // them and DXF gives them; null for data that do not decode to their end.
 OdResBufPtr dwgCellStyleMapGroups(const OdDbObject* obj, const OdDbProxyData& kept);
+
+// The groups of a data table (R13 on) from its marker on, as the layout of DwgTableContent.h walks them
+// and DXF gives them; null for data that do not decode to their end.
+OdResBufPtr dwgDataTableGroups(const OdDbObject* obj, const OdDbProxyData& kept);
 
 // The groups of a table style of 2010 and later from its marker on, as the layout of DwgTableContent.h
 // walks its record (codes of its own for what DXF does not give); null for other data or data that do

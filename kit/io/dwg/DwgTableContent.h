@@ -36,9 +36,24 @@ constexpr int kContentSoftPointer = 5, kContentHardPointer = 4;
 constexpr int kContentOwner = 3;
 
 // A value (the content of a cell, a custom data item): its flags, its type and the data the flags say
-// it holds, units, format and the text it shows.
+// it holds, units, format and the text it shows. Records before 2007 (R13 to 2004) hold the type and
+// its data alone, a text as a text of the file's code page, a general value (512) a text stored with
+// its closing zero even when empty: verified on the R14, 2000 and 2004 samples, whose contents decode to
+// their last bit and reference as the 2000 and 2004 twins give them, and on the R13 one (another
+// program's, whose texts lack their closing zero; no twin holds it), which decodes to its last bit.
 template <class V>
 void dwgWalkCellValue(V& v) {
+    if (!v.valuesHaveFormat()) {
+        switch (v.bl(90)) {
+            case 0: break;
+            case 1: v.bl(91); break;
+            case 2: v.bd(140); break;
+            case 4: v.text(1); break;
+            case 512: v.terminatedText(1); break;
+            default: v.fail(); break;
+        }
+        return;
+    }
     const std::uint32_t flags = v.valueFlags();
     const std::uint32_t type = v.bl(90);
     if (!(flags & 1)) {
@@ -143,6 +158,32 @@ void dwgWalkCellStyleMap(V& v) {
     const std::uint32_t n = v.count(90);
     for (std::uint32_t i = 0; i < n && v.ok(); ++i)
         dwgWalkCellStyle(v);
+}
+
+// A data table (DATATABLE, a proxy of the kit): its flags, the counts of its columns and rows and its
+// name, then each column's type and name and its value in every row: a long (type 1), a real (2) or a
+// hard owner (6), as DXF gives them. Verified on the R13, R14, 2000 and 2004 samples: each record
+// decodes to its last bit and reference as the 2004 twin gives its groups (the 2000 twin's are the same
+// under the class's old name). Columns of other types we have not seen: not walked.
+template <class V>
+void dwgWalkDataTable(V& v) {
+    v.bs(70);
+    const std::uint32_t columns = v.count(90);
+    const std::uint32_t rows = v.bl(91);
+    if (rows > table_content::kMostItems)
+        v.fail();
+    v.text(1);
+    for (std::uint32_t c = 0; c < columns && v.ok(); ++c) {
+        const std::uint32_t type = v.bl(92);
+        v.text(2);
+        for (std::uint32_t r = 0; r < rows && v.ok(); ++r)
+            switch (type) {
+                case 1: v.bl(93); break;
+                case 2: v.bd(40); break;
+                case 6: v.handle(360, kContentOwner); break;
+                default: v.fail(); break;
+            }
+    }
 }
 
 // Codes for the parts of a table style of 2010 on that DXF does not give (its fields only, never a file).

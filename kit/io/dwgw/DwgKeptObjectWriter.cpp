@@ -422,7 +422,7 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
     if (dwgKeptDataFitsEveryRelease(obj, *kept))
         return false;
     if ((isTable(obj) && !dwgTableRecordFits(obj, version)) ||
-        (dwgIsTableContent(obj) && !dwgTableContentRecordFits(version)) ||
+        (dwgIsTableContent(obj) && !dwgTableContentRecordFits(obj, version)) ||
         (dwgIsCellStyleMap(obj) && version < DwgVersion::R2000) ||
         (dwgIsKeptStyle(obj) && !dwgKeptStyleHasLayoutIn(obj, version)) ||
         (dwgIsKeptAssoc(obj) && !dwgKeptAssocWritesInto(obj, version)))
@@ -486,7 +486,8 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
            isTableGeometry(obj) || (dwgIsTableContent(obj) && dwgTableContentIsConvertible(obj)) ||
-           dwgCellStyleMapIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) || dwgKeptAssocIsConvertible(obj);
+           dwgCellStyleMapIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) || dwgKeptAssocIsConvertible(obj) ||
+           dwgDataTableIsConvertible(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
@@ -499,6 +500,8 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
         return obj->database() && dwgTableContentFieldsFromKept(obj, kept, out);
     if (dwgIsCellStyleMap(obj))
         return obj->database() && dwgCellStyleMapFieldsFromKept(obj, kept, out);
+    if (dwgIsDataTable(obj))
+        return obj->database() && dwgDataTableFieldsFromKept(obj, kept, out);
     if (DwgVersion release; isTableGeometry(obj))
         return kept.dwgVersion == OdDb::kDHL_Unknown
                    ? dwgTableGeometryFieldsFromDxf(kept.dxfGroups.get(), out)
@@ -547,13 +550,19 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
         return false;
     }
     if (dwgIsTableContent(obj)) {
-        if (dwgTableContentRecordFits(version) && dwgWriteTableContentFields(fields, version, data, handles))
+        if (dwgWriteTableContentFields(fields, version, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
     }
     if (dwgIsCellStyleMap(obj)) {
         if (dwgWriteCellStyleMapFields(fields, version, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
+    if (dwgIsDataTable(obj)) {
+        if (dwgWriteDataTableFields(fields, version, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
@@ -758,6 +767,8 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept,
         return dwgTableContentAsDxf(obj, kept);
     if (dwgIsCellStyleMap(obj))
         return dwgCellStyleMapAsDxf(obj, kept);
+    if (dwgIsDataTable(obj))
+        return dwgDataTableAsDxf(obj, kept);
     if (std::vector<DwgKeptValue> fields; isTableGeometry(obj))
         return dwgDecodeKeptFields(obj, kept, fields) ? dwgTableGeometryFieldsAsDxf(fields, obj->database())
                                                       : OdResBufPtr();

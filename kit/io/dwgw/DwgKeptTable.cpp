@@ -73,14 +73,15 @@ bool bytesOfHex(const std::wstring& hex, std::vector<std::uint8_t>& out) {
 }
 
 // The groups as fields: the code, then its value. The block reference's name is left out: the record
-// names the block by its reference, and DXF writers rename anonymous blocks as they please.
+// names the block by its reference, and DXF writers rename anonymous blocks as they please. (Names of
+// a table's own and of a data table's columns stay.)
 bool fieldsOfGroups(const OdResBuf* rb, OdDbDatabase* db, std::vector<DwgKeptValue>& out) {
-    bool inTable = false;
+    bool ownNames = false;
     for (; rb; rb = rb->next().get()) {
         const int c = rb->restype();
         if (c == 100)
-            inTable = rb->getString() == L"AcDbTable";
-        if (c == 2 && !inTable)
+            ownNames = rb->getString() == L"AcDbTable" || rb->getString() == L"AcDbDataTable";
+        if (c == 2 && !ownNames)
             continue;
         if (rb->holdsPoint()) {
             const OdGePoint3d p = rb->getPoint3d();
@@ -226,6 +227,13 @@ uint64_t referenceOf(const Group* g) {
         if (auto* h = std::get_if<uint64_t>(g->value))
             return *h;
     return 0;
+}
+
+// The flags a value of `type` has in the records of 2007 to 2013 (2018 leaves them to the reader): a
+// value that is empty (none, a general one) or set, and that a text has its shown form. Verified on the
+// 2007 sample and its twin for texts, reals and general values.
+int64_t valueFlagsOf(int64_t type) {
+    return type == 0 ? 7 : type == 512 ? 5 : type == 4 ? 6 : 2;
 }
 
 // Table colours are filed with their method in every release: by layer, by block, or an index.
@@ -431,12 +439,13 @@ public:
         : m_r(r), m_d(d), m_h(h), m_fillValues(fillValues) {}
     bool ok() const { return m_ok; }
     void fail() { m_ok = false; }
+    bool valuesHaveFormat() const { return m_d.version() >= DwgVersion::R2007; }
     std::uint32_t valueFlags() {
         std::uint32_t v = static_cast<std::uint32_t>(integer(93));
         const Group* type = m_r.peek();
         if (m_fillValues && v == 0 && type && type->code == 90) {
             const int64_t t = intOf(type).value_or(0);
-            v = t == 0 ? 7 : t == 512 ? 5 : t == 4 ? 6 : 2;
+            v = static_cast<std::uint32_t>(valueFlagsOf(t));
             // A general value holds no data in those releases.
             m_dropData = t == 512;
             m_fillShown = t == 4;
@@ -483,6 +492,15 @@ public:
         if (code == 302 && m_fillShown && t.empty())
             t = m_shown;
         m_d.writeTUnterminated(t);
+    }
+    void terminatedText(int code) {
+        const std::wstring t = textOf(take(code));
+        if (!t.empty()) {
+            m_d.writeT(t);
+            return;
+        }
+        m_d.writeBS(1);
+        m_d.writeRC(0);
     }
     void mark(int code, const wchar_t* text) {
         const Group* g = take(code);
@@ -1027,7 +1045,7 @@ void valuesAsDxf2018(OdResBuf* rb) {
         if (!flags || !type || flags->restype() != 93 || type->restype() != 90 || flags->getInt64() != 0)
             continue;
         const int64_t t = type->getInt64();
-        flags->setValue(int64_t{t == 0 ? 7 : t == 512 ? 5 : t == 4 ? 6 : 2});
+        flags->setValue(valueFlagsOf(t));
         if (t == 512 && type->next() && type->next()->restype() == 310)
             type->setNext(type->next()->next().get());
         if (t != 4 || !type->next() || type->next()->restype() != 1)
@@ -1056,6 +1074,84 @@ void dropGeometry(OdResBuf* rb) {
     }
 }
 
+bool isValueMark(const Group& g) {
+    return (g.code == 300 && textOf(&g) == L"VALUE") || (g.code == 301 && textOf(&g) == L"DATAMAP_VALUE");
+}
+
+// The code of the data a value of `type` holds, or 0 for none (the older form gives a general value
+// an empty text).
+int valueDataCode(int64_t type) {
+    switch (type) {
+        case 1: return 91;
+        case 2: return 140;
+        case 4:
+        case 512: return 1;
+        default: return 0;
+    }
+}
+
+// A content's fields with their values in the form of the records of 2007 on (`formed`: flags, type,
+// data, units, format and shown text) or of those before (type and data alone). The older ones get the
+// flags of their type, no units or format, and a text's own text shown, as the 2007 twin gives the values
+// of the 2000 one; the later ones go back only when they hold nothing more than that (2018's flags of
+// zero and a general value's data, which the reader makes and drops, aside). False when a value is of
+// another kind or says more than the older form holds.
+bool contentValuesInForm(const std::vector<DwgKeptValue>& fields, bool formed, std::vector<DwgKeptValue>& out) {
+    Reader r(fields);
+    if (!r.ok())
+        return false;
+    out.clear();
+    auto add = [&](int code, DwgKeptValue v) {
+        out.emplace_back(int64_t{code});
+        out.push_back(std::move(v));
+    };
+    auto next = [&](std::size_t& i, int code) { return i < r.size() && r[i].code == code ? &r[i++] : nullptr; };
+    for (std::size_t i = 0; i < r.size();) {
+        const Group& mark = r[i++];
+        add(mark.code, *mark.value);
+        if (!isValueMark(mark) || (i < r.size() && r[i].code == 93) == formed)
+            continue;
+        if (formed) {
+            const std::optional<int64_t> type = intOf(next(i, 90));
+            const int dataCode = type ? valueDataCode(*type) : 0;
+            const Group* data = dataCode ? next(i, dataCode) : nullptr;
+            if (!type || (*type != 0 && !data) || (*type == 512 && !textOf(data).empty()))
+                return false;
+            add(93, valueFlagsOf(*type));
+            add(90, *type);
+            if (data && *type != 512)
+                add(dataCode, *data->value);
+            add(94, int64_t{0});
+            add(300, std::wstring());
+            add(302, *type == 4 ? textOf(data) : std::wstring());
+            add(304, std::wstring(L"ACVALUE_END"));
+            continue;
+        }
+        const std::optional<int64_t> flags = intOf(next(i, 93)), type = intOf(next(i, 90));
+        const int dataCode = type ? valueDataCode(*type) : 0;
+        const Group* data = dataCode && *type != 512 ? next(i, dataCode) : nullptr;
+        if (type == 512)
+            next(i, 310);
+        const std::optional<int64_t> units = intOf(next(i, 94));
+        const Group* format = next(i, 300);
+        const Group* shown = next(i, 302);
+        if (!flags || !type || (*flags != 0 && *flags != valueFlagsOf(*type)) || (*type != 0 && *type != 512 && !data) ||
+            units != 0 || !format || !textOf(format).empty() || !shown ||
+            !(textOf(shown).empty() || (*type == 4 && textOf(shown) == textOf(data))) || !next(i, 304))
+            return false;
+        add(90, *type);
+        if (*type == 512)
+            add(1, std::wstring());
+        else if (data)
+            add(dataCode, *data->value);
+    }
+    return true;
+}
+
+bool valuesFormedIn(DwgVersion version) {
+    return version >= DwgVersion::R2007;
+}
+
 }  // namespace
 
 bool dwgIsTableContent(const OdDbObject* obj) {
@@ -1063,21 +1159,26 @@ bool dwgIsTableContent(const OdDbObject* obj) {
 }
 
 bool dwgTableContentIsConvertible(const OdDbObject* obj) {
-    // Files before 2007, DWG or DXF, carry the content in a form of their own, which we do not decode.
     const OdDbProxyData* kept = odDbKeptDataOf(obj);
     if (!kept)
         return false;
     if (kept->dwgVersion != OdDb::kDHL_Unknown)
-        return kept->dwgVersion >= OdDb::vAC21;
+        return true;
     std::vector<DwgKeptValue> fields;
     return obj->database() && dwgTableContentFieldsFromKept(obj, *kept, fields);
 }
 
-bool dwgTableContentFieldsAsStoredIn(const std::vector<DwgKeptValue>& fields, DwgVersion version,
+bool dwgTableContentFieldsAsStoredIn(const std::vector<DwgKeptValue>& given, DwgVersion version,
                                      std::vector<DwgKeptValue>& out) {
+    // Values the release's records cannot hold keep the content whole in a proxy record: as they are.
+    std::vector<DwgKeptValue> fields;
+    if (!contentValuesInForm(given, valuesFormedIn(version), fields)) {
+        out = given;
+        return true;
+    }
     out = fields;
-    // 2018 stores them as they are; releases before 2007 keep the content whole in a proxy record.
-    if (version >= DwgVersion::R2018 || !dwgTableContentRecordFits(version))
+    // 2018 stores them as they are, and so do the releases before 2007, in their own form.
+    if (version >= DwgVersion::R2018 || !valuesFormedIn(version))
         return true;
     // As the writer gives the values of 2018's form to earlier releases: the fields written back, read.
     DwgBitWriter data(version), strings(version), handles(version);
@@ -1099,7 +1200,7 @@ bool dwgTableContentFieldsAsStoredIn(const std::vector<DwgKeptValue>& fields, Dw
             continue;
         const int64_t t = *type;
         out.push_back(fields[i + 2]);
-        out.emplace_back(int64_t{t == 0 ? 7 : t == 512 ? 5 : t == 4 ? 6 : 2});
+        out.emplace_back(valueFlagsOf(t));
         out.push_back(fields[i + 4]);
         out.push_back(fields[i + 5]);
         std::size_t j = i + 6;
@@ -1122,8 +1223,11 @@ bool dwgTableContentFieldsAsStoredIn(const std::vector<DwgKeptValue>& fields, Dw
     return true;
 }
 
-bool dwgTableContentRecordFits(DwgVersion version) {
-    return version >= DwgVersion::R2007;
+bool dwgTableContentRecordFits(const OdDbObject* obj, DwgVersion version) {
+    const OdDbProxyData* kept = odDbKeptDataOf(obj);
+    std::vector<DwgKeptValue> fields, own;
+    return kept && obj->database() && dwgTableContentFieldsFromKept(obj, *kept, fields) &&
+           contentValuesInForm(fields, valuesFormedIn(version), own);
 }
 
 bool dwgTableContentFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
@@ -1132,13 +1236,26 @@ bool dwgTableContentFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& k
     const OdResBuf* groups = keptGroups(obj, kept, L"AcDbLinkedData", &dwgTableContentGroups, decoded);
     if (!groups || !fieldsOfGroups(groups, obj->database(), out))
         return false;
-    DwgBitWriter data(DwgVersion::R2007), strings(DwgVersion::R2007), handles(DwgVersion::R2007);
+    // They are a content when they walk to their end in the form their values are of (the release the
+    // record is of; DXF of a release before 2007 gives the older form).
+    Reader r(out);
+    bool formed = true;
+    for (std::size_t i = 0; r.ok() && i + 1 < r.size(); ++i)
+        if (isValueMark(r[i])) {
+            formed = r[i + 1].code == 93;
+            break;
+        }
+    const DwgVersion form = formed ? DwgVersion::R2007 : DwgVersion::R2004;
+    DwgBitWriter data(form), strings(form), handles(form);
     data.setStringStream(&strings);
-    return dwgWriteTableContentFields(out, DwgVersion::R2007, data, handles);
+    return dwgWriteTableContentFields(out, form, data, handles);
 }
 
-bool dwgWriteTableContentFields(const std::vector<DwgKeptValue>& fields, DwgVersion version, DwgBitWriter& data,
+bool dwgWriteTableContentFields(const std::vector<DwgKeptValue>& given, DwgVersion version, DwgBitWriter& data,
                                 DwgBitWriter& handles) {
+    std::vector<DwgKeptValue> fields;
+    if (!contentValuesInForm(given, valuesFormedIn(version), fields))
+        return false;
     Reader r(fields);
     if (!r.ok())
         return false;
@@ -1177,6 +1294,8 @@ bool walkedFields(const OdResBuf* groups, OdDbDatabase* db, Walk walk, std::vect
     data.setStringStream(&strings);
     return walk(out, DwgVersion::R2010, data, handles);
 }
+
+const wchar_t* const kDataTableMarker = L"AcDbDataTable";
 
 template <class WalkOf>
 bool writeWalked(const std::vector<DwgKeptValue>& fields, DwgBitWriter& data, DwgBitWriter& handles,
@@ -1221,6 +1340,47 @@ OdResBufPtr dwgCellStyleMapAsDxf(const OdDbObject* obj, const OdDbProxyData& kep
     if (kept.dwgVersion == OdDb::kDHL_Unknown || !dwgCellStyleMapFieldsFromKept(obj, kept, fields))
         return OdResBufPtr();
     return dwgCellStyleMapGroups(obj, kept);
+}
+
+bool dwgIsDataTable(const OdDbObject* obj) {
+    const OdDbProxyObject* proxy = OdDbProxyObject::cast(obj).get();
+    if (!proxy)
+        return false;
+    // DXF of 2000 names the class by its old DXF name, the files of the other releases DATATABLE.
+    const OdString& name = proxy->proxyData().originalDxfName;
+    return name == OdString(L"DATATABLE") || name == OdString(L"ACDBDATATABLE");
+}
+
+bool dwgDataTableIsConvertible(const OdDbObject* obj) {
+    const OdDbProxyData* kept = dwgIsDataTable(obj) ? odDbKeptDataOf(obj) : nullptr;
+    std::vector<DwgKeptValue> fields;
+    return kept && obj->database() && dwgDataTableFieldsFromKept(obj, *kept, fields);
+}
+
+bool dwgDataTableFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
+    OdResBufPtr decoded;
+    const OdResBuf* groups = keptGroups(obj, kept, kDataTableMarker, &dwgDataTableGroups, decoded);
+    // DXF of 2000 marks the groups with the old name too: the fields have the one marker.
+    if (const OdResBuf* old = kept.dwgVersion == OdDb::kDHL_Unknown && !groups
+                                  ? fromMarker(kept.dxfGroups.get(), L"ACDBDATATABLE")
+                                  : nullptr) {
+        decoded = OdResBuf::newRb(100, OdString(kDataTableMarker));
+        decoded->setNext(old->next());
+        groups = decoded.get();
+    }
+    return walkedFields(groups, obj->database(), &dwgWriteDataTableFields, out);
+}
+
+bool dwgWriteDataTableFields(const std::vector<DwgKeptValue>& fields, DwgVersion, DwgBitWriter& data,
+                             DwgBitWriter& handles) {
+    return writeWalked(fields, data, handles, kDataTableMarker, [](ContentWriter& w) { dwgWalkDataTable(w); });
+}
+
+OdResBufPtr dwgDataTableAsDxf(const OdDbObject* obj, const OdDbProxyData& kept) {
+    std::vector<DwgKeptValue> fields;
+    if (kept.dwgVersion == OdDb::kDHL_Unknown || !dwgDataTableFieldsFromKept(obj, kept, fields))
+        return OdResBufPtr();
+    return dwgDataTableGroups(obj, kept);
 }
 
 bool dwgTableStyleRecordFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept,

@@ -32,17 +32,20 @@ bool dwgWriteTableFields(const OdDbObject* obj, const std::vector<DwgKeptValue>&
 // The DXF groups of a table kept from DWG, its text styles named; null when the data do not decode.
 OdResBufPtr dwgTableAsDxf(const OdDbObject* obj, const OdDbProxyData& kept);
 
-// A table's content as its own object (2007 on): its fields are the groups from its first marker on, as
+// A table's content as its own object (R13 on): its fields are the groups from its first marker on, as
 // DXF gives them and as the layout of its record walks them (the cells' geometry with them when read
-// from DWG).
+// from DWG), its values in the form of the release they come from (before 2007 type and data alone).
 bool dwgIsTableContent(const OdDbObject* obj);
 bool dwgTableContentIsConvertible(const OdDbObject* obj);
-bool dwgTableContentRecordFits(DwgVersion version);
+// Whether the content's values go into a record of `version`: any into the records of 2007 on, into
+// earlier ones those that hold nothing beyond their type and data.
+bool dwgTableContentRecordFits(const OdDbObject* obj, DwgVersion version);
 bool dwgTableContentFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out);
 bool dwgWriteTableContentFields(const std::vector<DwgKeptValue>& fields, DwgVersion version, DwgBitWriter& data,
                                 DwgBitWriter& handles);
 // The fields as a file of `version` keeps them: values of 2018's form get the flags and shown texts of
-// the records of 2007 to 2013 there (and general values no data); false when they are no content.
+// the records of 2007 to 2013 there (and general values no data), values go into the form of the
+// release's records (or stay as they are where they go whole as a proxy); false when they are no content.
 bool dwgTableContentFieldsAsStoredIn(const std::vector<DwgKeptValue>& fields, DwgVersion version,
                                      std::vector<DwgKeptValue>& out);
 // The DXF groups of a content kept from DWG; null when the data do not decode.
@@ -58,6 +61,17 @@ bool dwgWriteCellStyleMapFields(const std::vector<DwgKeptValue>& fields, DwgVers
                                 DwgBitWriter& handles);
 // The DXF groups of a map kept from DWG; null when the data do not decode.
 OdResBufPtr dwgCellStyleMapAsDxf(const OdDbObject* obj, const OdDbProxyData& kept);
+
+// A data table (a proxy of the kit, DATATABLE): its fields are its groups from its marker on, as DXF
+// gives them and as the layout of its record walks them; one layout in every release.
+bool dwgIsDataTable(const OdDbObject* obj);
+// Whether its kept data decode: DXF groups, or a record whose columns are of the kinds we know.
+bool dwgDataTableIsConvertible(const OdDbObject* obj);
+bool dwgDataTableFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out);
+bool dwgWriteDataTableFields(const std::vector<DwgKeptValue>& fields, DwgVersion version, DwgBitWriter& data,
+                             DwgBitWriter& handles);
+// The DXF groups of a data table kept from DWG; null when the data do not decode.
+OdResBufPtr dwgDataTableAsDxf(const OdDbObject* obj, const OdDbProxyData& kept);
 
 // A table style's record of 2010 on as its fields: the groups its layout walks (DwgTableContent.h), from
 // the style's marker on; false for other data or data that do not decode to their end.

@@ -2,7 +2,8 @@
 // program wrote in the drawing's DXF twin (from 2010 on the cells from the record's content) and is
 // written back to the bit; a table read from DWG or DXF (the twins, one made with ezdxf) goes into DWG and
 // DXF with its rows, columns, cell texts and style; and what we cannot write as a table record (damaged
-// records and groups) is kept whole.
+// records and groups) is kept whole. The table's objects (its content, geometry and cell style map, and
+// the data table) the same way, the content of the releases before 2007 in the older form of its values.
 #ifdef NP_KIT_DWGW_TESTS_WITH_DXF
 
 #include <gtest/gtest.h>
@@ -568,11 +569,40 @@ OdDbObjectPtr cellStyleMapOf(OdDbDatabase* db) {
     return found;
 }
 
+OdDbObjectPtr dataTableOf(OdDbDatabase* db) {
+    OdDbObjectPtr found;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        if (OdDbObjectPtr o = id.openObject(); found.isNull() && dwgIsDataTable(o.get()))
+            found = o;
+    });
+    return found;
+}
+
+// The groups of `rb` with its owned references (360) those of `owned` in turn: a data table of another
+// drawing owns objects of other handles.
+OdResBufPtr ownedAs(const OdResBuf* rb, const std::vector<OdDbObjectId>& owned) {
+    OdResBufPtr out = odResBufCopyChain(rb);
+    std::size_t n = 0;
+    for (OdResBuf* g = out.get(); g; g = g->next().get())
+        if (g->restype() == 360 && n < owned.size())
+            g->setObjectId(owned[n++]);
+    return out;
+}
+
 const char* const kObjectTwins[] = {"example_2007", "example_2010", "example_2013", "example_2018"};
 // The DWG files that hold a cell style map of its own (later ones keep the cell styles in the style).
 const char* const kCellStyleMapTwins[] = {"example_2000", "example_2004", "example_2007"};
+// The contents of the releases before 2007, their values in the older form, with the twin that holds the
+// same content: R14's is that of the 2000 drawing; the R13 drawing's content is another, and no twin
+// holds it (the R13 and R14 twins give neither object).
+const std::pair<const char*, const char*> kOldContents[] = {
+    {"example_2000", "example_2000"}, {"example_2004", "example_2004"}, {"example_r14", "example_2000"},
+    {"example_r13", nullptr}};
+// The data tables, all one table, as the 2004 twin gives it (the 2000 twin names the class by its old
+// name).
+const char* const kDataTables[] = {"example_r13", "example_r14", "example_2000", "example_2004"};
 
-// The table's geometry and content objects (2007 and later) and the table style's cell style map
+// The table's geometry and content objects, the table style's cell style map and the data table
 // translate to their twins' groups and are written back into the release they came from, bit for bit,
 // texts and references too.
 TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
@@ -580,30 +610,45 @@ TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
         const char* name;
         OdDbObjectPtr (*find)(OdDbDatabase*);
         const char* drawing;
+        const char* twin;  // none when no twin holds the object
+        bool ownsOthers = false;  // owns objects whose handles the twin gives others
     };
     std::vector<Kind> kinds;
     for (const char* name : kObjectTwins) {
-        kinds.push_back({"geometry", &geometryOf, name});
-        kinds.push_back({"content", &contentOf, name});
+        kinds.push_back({"geometry", &geometryOf, name, name});
+        kinds.push_back({"content", &contentOf, name, name});
     }
     for (const char* name : kCellStyleMapTwins)
-        kinds.push_back({"cell style map", &cellStyleMapOf, name});
+        kinds.push_back({"cell style map", &cellStyleMapOf, name, name});
+    for (const auto& [name, twin] : kOldContents)
+        kinds.push_back({"content", &contentOf, name, twin});
+    for (const char* name : kDataTables)
+        kinds.push_back({"data table", &dataTableOf, name, "example_2004", true});
     for (const Kind& k : kinds) {
-        const std::string base = test::drawingsDir() + "/" + k.drawing;
-        OdDbDatabasePtr dwg = readDwg(base + ".dwg"), dxf = readDxf(base + ".dxf");
-        if (!dwg || !dxf)
-            GTEST_SKIP() << base << " not found";
+        const std::string dir = test::drawingsDir() + "/";
+        OdDbDatabasePtr dwg = readDwg(dir + k.drawing + ".dwg");
+        OdDbDatabasePtr dxf = k.twin ? readDxf(dir + k.twin + ".dxf") : OdDbDatabasePtr();
+        if (!dwg || (k.twin && !dxf))
+            GTEST_SKIP() << k.drawing << " or its twin not found";
         SCOPED_TRACE(std::string(k.drawing) + " " + k.name);
-        OdDbObjectPtr a = k.find(dwg.get()), b = k.find(dxf.get());
+        OdDbObjectPtr a = k.find(dwg.get());
         ASSERT_FALSE(a.isNull());
-        ASSERT_FALSE(b.isNull());
         const OdDbProxyData& kept = *odDbKeptDataOf(a.get());
         EXPECT_FALSE(odDbKeptGoesAsDxfProxy(a.get()));
         OdResBufPtr translated = odDbKeptDxfGroups(a.get(), kept);
         ASSERT_FALSE(translated.isNull());
-        EXPECT_TRUE(sameGroups(odDbKeptDataOf(b.get())->dxfGroups.get(), translated.get()));
+        if (dxf) {
+            OdDbObjectPtr b = k.find(dxf.get());
+            ASSERT_FALSE(b.isNull());
+            const OdResBuf* want = odDbKeptDataOf(b.get())->dxfGroups.get();
+            EXPECT_TRUE(sameGroups(k.ownsOthers ? ownedAs(want, kept.dwgHandles).get() : want, translated.get()));
+        }
         std::vector<DwgKeptValue> fields;
         ASSERT_TRUE(dwgDecodeKeptFields(a.get(), kept, fields));
+        // R13 is read, not written (and the sample's texts, written by another program, lack the closing
+        // zero the other releases' have).
+        if (kept.dwgVersion == OdDb::vAC12)
+            continue;
         DwgVersion release;
         ASSERT_TRUE(dwgVersionOfDb(kept.dwgVersion, release));
         DwgBitWriter data(release), strings(release), handles(release);
@@ -627,6 +672,28 @@ TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
     }
 }
 
+// `a` of `source` written into `release` and read back (`b`, of its handle in `back`): it goes as its
+// record, not as a proxy, and reads back as the release's own record, none in DXF either.
+::testing::AssertionResult readsBackAsOwnRecord(OdDbDatabase* source, const OdDbObject* a, OdDb::DwgVersion release,
+                                                OdDbDatabasePtr& back, OdDbObjectPtr& b) {
+    DwgVersion v;
+    if (!dwgVersionOfDb(release, v))
+        return ::testing::AssertionFailure() << "a release we do not write";
+    if (dwgKeptGoesAsProxy(a, v))
+        return ::testing::AssertionFailure() << "written as a proxy";
+    if (::testing::AssertionResult written = test::writeAndReadBackDwg(source, release, back); !written)
+        return written;
+    b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+    const OdDbProxyData* kept = b.isNull() ? nullptr : odDbKeptDataOf(b.get());
+    if (!kept)
+        return ::testing::AssertionFailure() << "not read back as a kept object";
+    if (kept->dwgVersion != release)
+        return ::testing::AssertionFailure() << "not the release's own record";
+    if (odDbKeptGoesAsDxfProxy(b.get()))
+        return ::testing::AssertionFailure() << "a proxy record in DXF";
+    return ::testing::AssertionSuccess();
+}
+
 // A cell style map read from DWG or DXF goes into every release from 2000 on as its own record, and
 // reads back to the groups its twins give it (the same in every twin).
 TEST(KeptTables, CellStyleMapsGoIntoEveryReleaseAsTheirRecord) {
@@ -641,16 +708,11 @@ TEST(KeptTables, CellStyleMapsGoIntoEveryReleaseAsTheirRecord) {
         const OdResBuf* want = odDbKeptDataOf(cellStyleMapOf(twin.get()).get())->dxfGroups.get();
         for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
             SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
-            DwgVersion v;
-            ASSERT_TRUE(dwgVersionOfDb(release, v));
-            EXPECT_FALSE(dwgKeptGoesAsProxy(a.get(), v));
             OdDbDatabasePtr back;
-            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
-            OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+            OdDbObjectPtr b;
+            ASSERT_TRUE(readsBackAsOwnRecord(source.get(), a.get(), release, back, b));
             ASSERT_TRUE(dwgIsCellStyleMap(b.get()));
             const OdDbProxyData* kept = odDbKeptDataOf(b.get());
-            EXPECT_EQ(kept->dwgVersion, release) << "the release's own record";
-            EXPECT_FALSE(odDbKeptGoesAsDxfProxy(b.get()));
             OdResBufPtr got = odDbKeptDxfGroups(b.get(), *kept);
             ASSERT_FALSE(got.isNull());
             EXPECT_TRUE(sameGroups(want, got.get()));
@@ -703,28 +765,34 @@ std::vector<int64_t> valueFlagsOf(const std::vector<DwgKeptValue>& fields) {
     return out;
 }
 
-TEST(KeptTables, ContentGoesIntoEveryReleaseFrom2007AsItsRecord) {
-    for (const Source& s : {Source{"example_2018", true}, Source{"example_2010", false}, Source{"example_2018", false}}) {
+// The content of every release, read from DWG or DXF, goes into every release as that release's record,
+// its values in the release's form, and reads back to the groups of the twin of that form: the 2000
+// twin's before 2007 (type and data alone), the 2007 twin's from 2007 on (the twins of 2010 to 2018 give
+// the same).
+TEST(KeptTables, ContentGoesIntoEveryReleaseAsItsRecord) {
+    const std::string dir = test::drawingsDir() + "/";
+    OdDbDatabasePtr olderTwin = readDxf(dir + "example_2000.dxf"), laterTwin = readDxf(dir + "example_2007.dxf");
+    if (!olderTwin || !laterTwin)
+        GTEST_SKIP() << "the shared drawings are missing";
+    const OdResBuf* older = odDbKeptDataOf(contentOf(olderTwin.get()).get())->dxfGroups.get();
+    const OdResBuf* later = odDbKeptDataOf(contentOf(laterTwin.get()).get())->dxfGroups.get();
+    for (const Source& s : {Source{"example_2018", true}, Source{"example_2010", false}, Source{"example_2018", false},
+                            Source{"example_2000", false}, Source{"example_2004", false}, Source{"example_r14", false},
+                            Source{"example_2000", true}}) {
         OdDbDatabasePtr source = readSource(s);
         if (!source)
             GTEST_SKIP() << "the shared drawings are missing";
         OdDbObjectPtr a = contentOf(source.get());
         ASSERT_FALSE(a.isNull());
-        const OdResBufPtr want = odDbKeptDxfGroups(a.get(), *odDbKeptDataOf(a.get()));
-        ASSERT_FALSE(want.isNull());
-        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+        for (OdDb::DwgVersion release :
+             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
             SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
             OdDbDatabasePtr back;
-            ASSERT_TRUE(test::writeAndReadBackDwg(source.get(), release, back));
-            OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
-            ASSERT_FALSE(b.isNull());
+            OdDbObjectPtr b;
+            ASSERT_TRUE(readsBackAsOwnRecord(source.get(), a.get(), release, back, b));
+            ASSERT_FALSE(OdDbTableContent::cast(b).isNull());
             const OdDbProxyData* kept = odDbKeptDataOf(b.get());
-            ASSERT_NE(kept, nullptr);
-            // The release's own record from 2007 on; before, a proxy record keeps it whole. As DXF the same
-            // groups whichever release it went through.
             if (release >= OdDb::vAC21) {
-                EXPECT_EQ(kept->dwgVersion, release);
-                EXPECT_FALSE(OdDbTableContent::cast(b).isNull());
                 // 2018 leaves its values' flags to the reader (zero); the records of earlier releases get
                 // them set, as those releases' files have them.
                 std::vector<DwgKeptValue> fields;
@@ -736,7 +804,237 @@ TEST(KeptTables, ContentGoesIntoEveryReleaseFrom2007AsItsRecord) {
             }
             OdResBufPtr got = odDbKeptDxfGroups(b.get(), *kept);
             ASSERT_FALSE(got.isNull());
-            EXPECT_TRUE(sameGroups(want.get(), got.get()));
+            EXPECT_TRUE(sameGroups(release >= OdDb::vAC21 ? later : older, got.get()));
+        }
+    }
+}
+
+// The group of `code` in the first value of `type` (cell or custom data) among a content's groups, or null.
+OdResBuf* valueGroup(OdResBuf* rb, int64_t type, int code) {
+    for (; rb; rb = rb->next().get()) {
+        const bool mark = (rb->restype() == 300 && rb->getString() == L"VALUE") ||
+                          (rb->restype() == 301 && rb->getString() == L"DATAMAP_VALUE");
+        OdResBuf* flags = mark ? rb->next().get() : nullptr;
+        OdResBuf* t = flags ? flags->next().get() : nullptr;
+        if (!t || t->restype() != 90 || t->getInt64() != type)
+            continue;
+        if (code == 93)
+            return flags;
+        for (OdResBuf* g = t->next().get(); g && g->restype() != 304; g = g->next().get())
+            if (g->restype() == code)
+                return g;
+    }
+    return nullptr;
+}
+
+// `a` of `source`, kept as DXF groups, written into `release` and read back: whole in a proxy record,
+// its groups as they were.
+::testing::AssertionResult readsBackWhole(OdDbDatabase* source, const OdDbObject* a, OdDb::DwgVersion release) {
+    DwgVersion v;
+    if (!dwgVersionOfDb(release, v) || !dwgKeptGoesAsProxy(a, v))
+        return ::testing::AssertionFailure() << "not written as a proxy";
+    OdDbDatabasePtr back;
+    if (::testing::AssertionResult written = test::writeAndReadBackDwg(source, release, back); !written)
+        return written;
+    OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+    const OdDbProxyData* kept = b.isNull() ? nullptr : odDbKeptDataOf(b.get());
+    if (!kept || kept->dwgVersion != OdDb::kDHL_Unknown || b->isA() != a->isA())
+        return ::testing::AssertionFailure() << "not read back as the groups";
+    return sameGroups(odDbKeptDataOf(a)->dxfGroups.get(), kept->dxfGroups.get());
+}
+
+// A value that says more than its type and data (a shown text of its own, units, a format, flags other
+// than those of its type) has no form in the records before 2007: such a content goes whole as a proxy
+// into those releases and comes back as it was, and into the later ones as their record.
+TEST(KeptTables, ContentValuesTheOlderFormCannotHoldGoWholeBefore2007) {
+    const std::string path = test::drawingsDir() + "/example_2007.dxf";
+    if (!readDxf(path))
+        GTEST_SKIP() << "the shared drawings are missing";
+    struct Case {
+        const char* what;
+        int64_t type;
+        int code;
+        std::function<void(OdResBuf*)> apply;
+    };
+    const Case cases[] = {
+        {"a real shown as a text of its own", 2, 302, [](OdResBuf* g) { g->setValue(OdString(L"1,127.00")); }},
+        {"a text with units", 4, 94, [](OdResBuf* g) { g->setValue(std::int64_t{1}); }},
+        {"a real with a format", 2, 300, [](OdResBuf* g) { g->setValue(OdString(L"%lu2%pr2")); }},
+        {"a text flagged without its shown form", 4, 93, [](OdResBuf* g) { g->setValue(std::int64_t{2}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdDbDatabasePtr source = readDxf(path);
+        OdDbObjectPtr a = contentOf(source.get());
+        ASSERT_FALSE(a.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(a.get());
+        OdResBuf* g = valueGroup(kept->dxfGroups.get(), c.type, c.code);
+        ASSERT_NE(g, nullptr);
+        c.apply(g);
+        std::vector<DwgKeptValue> fields;
+        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *kept, fields)) << "still a whole content";
+        // (Our reader takes R14's proxy records as R14 proxies, not as what they carry: R14 is left out.)
+        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18})
+            EXPECT_TRUE(readsBackWhole(source.get(), a.get(), release)) << int(release);
+        for (OdDb::DwgVersion release : {OdDb::vAC21, OdDb::vAC32}) {
+            SCOPED_TRACE(int(release));
+            OdDbDatabasePtr back;
+            OdDbObjectPtr b;
+            ASSERT_TRUE(readsBackAsOwnRecord(source.get(), a.get(), release, back, b));
+            EXPECT_TRUE(sameGroups(kept->dxfGroups.get(), odDbKeptDxfGroups(b.get(), *odDbKeptDataOf(b.get())).get()));
+        }
+    }
+}
+
+// A data table read from DWG of any release or from DXF (the 2000 twin names the class by its old name)
+// goes into every release as that release's record, field for field, references too.
+TEST(KeptTables, DataTablesGoIntoEveryReleaseAsTheirRecord) {
+    for (const Source& s : {Source{"example_2000", false}, Source{"example_2004", false}, Source{"example_r14", false},
+                            Source{"example_r13", false}, Source{"example_2004", true}, Source{"example_2000", true}}) {
+        OdDbDatabasePtr source = readSource(s);
+        if (!source)
+            GTEST_SKIP() << "the shared drawings are missing";
+        OdDbObjectPtr a = dataTableOf(source.get());
+        ASSERT_FALSE(a.isNull());
+        std::vector<DwgKeptValue> want;
+        ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *odDbKeptDataOf(a.get()), want));
+        for (OdDb::DwgVersion release :
+             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+            SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
+            OdDbDatabasePtr back;
+            OdDbObjectPtr b;
+            ASSERT_TRUE(readsBackAsOwnRecord(source.get(), a.get(), release, back, b));
+            ASSERT_TRUE(dwgIsDataTable(b.get()));
+            const OdDbProxyData* kept = odDbKeptDataOf(b.get());
+            std::vector<DwgKeptValue> got;
+            ASSERT_TRUE(dwgDecodeKeptFields(b.get(), *kept, got));
+            // Numbers, texts and references: equal as they are.
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_TRUE(got[i].index() == want[i].index() && !std::get_if<DwgColor>(&got[i]) &&
+                            std::visit(
+                                [&](const auto& x) {
+                                    using T = std::decay_t<decltype(x)>;
+                                    if constexpr (std::is_same_v<T, DwgColor>)
+                                        return false;
+                                    else
+                                        return x == std::get<T>(want[i]);
+                                },
+                                got[i]))
+                    << i;
+        }
+    }
+}
+
+// A data table whose groups are no whole record (a column of a type we have not decoded, more rows counted
+// than given) is kept whole: into DWG it goes as a proxy record and comes back as the groups it was.
+TEST(KeptTables, DataTablesThatAreNoWholeRecordAreKeptWhole) {
+    const std::string path = test::drawingsDir() + "/example_2004.dxf";
+    if (!readDxf(path))
+        GTEST_SKIP() << "the shared drawings are missing";
+    struct Case {
+        const char* what;
+        int code;
+        int64_t value;
+    };
+    for (const Case& c : {Case{"a column of a type not seen", 92, 3}, Case{"a row more than given", 91, 181}}) {
+        SCOPED_TRACE(c.what);
+        OdDbDatabasePtr source = readDxf(path);
+        OdDbObjectPtr a = dataTableOf(source.get());
+        ASSERT_FALSE(a.isNull());
+        OdDbProxyData* kept = odDbKeptDataOf(a.get());
+        OdResBuf* g = kept->dxfGroups.get();
+        while (g && g->restype() != c.code)
+            g = g->next().get();
+        ASSERT_NE(g, nullptr);
+        g->setValue(c.value);
+        std::vector<DwgKeptValue> fields;
+        EXPECT_FALSE(dwgDecodeKeptFields(a.get(), *kept, fields));
+        EXPECT_TRUE(readsBackWhole(source.get(), a.get(), OdDb::vAC18));
+    }
+}
+
+// A drawing of a release before 2007 saved as DXF (2000 or 2018, text or binary), read back and saved
+// as DWG of its own release, gives the records of its content and data table as they were, to the bit.
+TEST(KeptTables, OlderContentAndDataTablesThroughDxfAreTheirRecordsToTheBit) {
+    for (const auto& [name, release] : {std::pair{"example_2000", OdDb::vAC15}, {"example_2004", OdDb::vAC18},
+                                        {"example_r14", OdDb::vAC14}}) {
+        OdDbDatabasePtr source = readDwg(test::drawingsDir() + "/" + name + ".dwg");
+        if (!source)
+            GTEST_SKIP() << "the shared drawings are missing";
+        for (OdDb::DwgVersion dxfVersion : {OdDb::vAC15, OdDb::vAC32})
+            for (bool binary : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " through DXF " + std::to_string(int(dxfVersion)) +
+                             (binary ? " binary" : ""));
+                OdBinaryData text;
+                std::string message;
+                ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), dxfVersion, binary, text, message), eOk) << message;
+                OdDbDatabasePtr fromDxf = OdDbDatabase::createObject();
+                ASSERT_EQ(dxf::DxfReadDatabase(fromDxf.get(), std::string(text.begin(), text.end()), message), eOk)
+                    << message;
+                OdDbDatabasePtr back;
+                ASSERT_TRUE(test::writeAndReadBackDwg(fromDxf.get(), release, back));
+                for (OdDbObjectPtr (*find)(OdDbDatabase*) : {&contentOf, &dataTableOf}) {
+                    OdDbObjectPtr a = find(source.get());
+                    ASSERT_FALSE(a.isNull());
+                    OdDbObjectPtr b = back->getOdDbObjectId(a->objectId().getHandle()).openObject();
+                    ASSERT_FALSE(b.isNull());
+                    const OdDbProxyData &ka = *odDbKeptDataOf(a.get()), &kb = *odDbKeptDataOf(b.get());
+                    SCOPED_TRACE(a->isA()->name().toUtf8());
+                    EXPECT_EQ(kb.dwgVersion, release);
+                    ASSERT_EQ(kb.dwgDataBits, ka.dwgDataBits);
+                    EXPECT_TRUE(kb.dwgData == ka.dwgData);
+                    auto handlesOf = [](const OdDbProxyData& k) {
+                        std::vector<uint64_t> out;
+                        for (const OdDbObjectId& id : k.dwgHandles)
+                            out.push_back(static_cast<uint64_t>(id.getHandle()));
+                        return out;
+                    };
+                    EXPECT_EQ(handlesOf(kb), handlesOf(ka));
+                    EXPECT_EQ(kb.dwgHandleCodes, ka.dwgHandleCodes);
+                }
+            }
+    }
+}
+
+// The drawings of the releases before 2007 saved as DXF: ezdxf finds the content and the data table as
+// their own records, not proxy records (the content's columns, rows, cells and values, the data table's
+// columns and rows as their groups say), and its audit finds no error.
+TEST(KeptTables, OlderContentAndDataTablesSavedAsDxfLoadInEzdxfAsRecords) {
+    const std::string script = R"(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print('errors %d' % len(doc.audit().errors))
+for name in ('TABLECONTENT', 'DATATABLE'):
+    found = [e for e in doc.objects if e.dxftype() == name]
+    tags = [t for sub in found[0].xtags.subclasses[1:] for t in sub] if found else []
+    if name == 'DATATABLE' and tags:
+        print(name, len(found), ' '.join('%d=%s' % (t.code, t.value) for t in tags[1:4]),
+              'columns', ' '.join(str(t.value) for t in tags if t.code == 92), 'owned', sum(t.code == 360 for t in tags))
+    elif name == 'TABLECONTENT' and tags:
+        marks = [t.value for t in tags if t.code in (300, 301)]
+        print(name, len(found), 'columns', marks.count('COLUMN'), 'rows', marks.count('ROW'), 'cells', marks.count('CELL'),
+              'values', marks.count('VALUE'), 'ends', sum(t.code == 304 for t in tags))
+    else:
+        print(name, len(found))
+)";
+    const std::string file = tempPath("older.dxf");
+    for (const char* name : {"example_2000", "example_2004", "example_r14"}) {
+        OdDbDatabasePtr source = readDwg(test::drawingsDir() + "/" + name + ".dwg");
+        if (!source)
+            GTEST_SKIP() << "the shared drawings are missing";
+        for (OdDb::DwgVersion version : {OdDb::vAC15, OdDb::vAC32}) {
+            SCOPED_TRACE(std::string(name) + " as DXF " + std::to_string(int(version)));
+            std::string text, message;
+            ASSERT_EQ(dxf::DxfWriteDatabase(source.get(), version, false, text, message), eOk) << message;
+            std::ofstream(file) << text;
+            const std::string seen = runPython("import sys\nsys.argv = ['x', '" + file + "']\n" + script);
+            std::filesystem::remove(file);
+            if (seen.empty())
+                GTEST_SKIP() << "ezdxf is not installed";
+            // Values of the older form have no end marker (304).
+            EXPECT_EQ(seen, "errors 0\nTABLECONTENT 1 columns 9 rows 20 cells 180 values 8 ends 0\n"
+                            "DATATABLE 1 70=2 90=4 91=180 columns 2 1 1 6 owned 180\n");
         }
     }
 }
