@@ -451,6 +451,7 @@ void CCadFontMge::StartNextDownload() {
     std::shared_ptr<TDownloadReqItem> item = m_downloadQueue.front();
     m_downloadQueue.pop_front();
     ++m_running;
+    ++m_inFlight;
     std::wstring folder;
     {
         std::lock_guard lock(m_lock);
@@ -461,7 +462,8 @@ void CCadFontMge::StartNextDownload() {
         const std::wstring temporary = MakeUniqueFilePath(folder, GetFileExtension(item->OriginName, false));
         std::shared_ptr<std::wstring> path;
         if (fetch && fetch(item->ServerName, temporary)) {
-            DeleteFileW(final.c_str());
+            // One rename replaces an earlier copy in a single step: a download of the same font ending at
+            // the same moment never finds the name missing.
             MoveFileExW(temporary.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING);
             if (PathFileExistsW(final.c_str())) {
                 path = std::make_shared<std::wstring>(final);
@@ -469,7 +471,11 @@ void CCadFontMge::StartNextDownload() {
         }
         // A failed or short fetch leaves nothing behind under a made-up name.
         DeleteFileW(temporary.c_str());
-        PostUITask([item, path] { CCadFontMge::GetInstance().OnDownloadFinished(item, path); });
+        PostUITask([item, path] {
+            CCadFontMge& fonts = CCadFontMge::GetInstance();
+            --fonts.m_inFlight;
+            fonts.OnDownloadFinished(item, path);
+        });
     }).detach();
     item->timerId = SetUITimer(kDownloadReportMs, [item] { CCadFontMge::GetInstance().OnDownloadFinished(item, nullptr); });
 }

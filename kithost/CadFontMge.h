@@ -52,6 +52,9 @@ public:
     void RequestFontDownload(const std::wstring& name, const DownloadCallback& callback);
     // Downloads counted as running (tests).
     int RunningDownloads() const { return m_running; }
+    // Fetches whose end has not come back to the UI thread yet, also those already reported failed
+    // after ten seconds (tests: nothing arrives after this is 0).
+    int FetchesInFlight() const { return m_inFlight; }
     // The list built at start-up; its first entry is the default SHX pair.
     std::vector<std::shared_ptr<TCadFontInfo>> GetFontList() const;
 
@@ -99,6 +102,7 @@ private:
     // The queue and the running count belong to the UI thread.
     std::deque<std::shared_ptr<TDownloadReqItem>> m_downloadQueue;
     int m_running = 0;
+    int m_inFlight = 0;
 };
 
 // Fetches one font file from the font server (its server file name) into destPath; true only when

@@ -234,8 +234,12 @@ protected:
     }
     void TearDown() override {
         OpenAll();
-        // Let every detached download post its end before the fixture's folders go.
-        Pump([&] { return CCadFontMge::GetInstance().RunningDownloads() == 0; });
+        // Let every detached download post its end before the fixture's folders go, also the late ones
+        // already reported failed: one arriving in the next test would make its font local there.
+        Pump([&] {
+            const CCadFontMge& fonts = CCadFontMge::GetInstance();
+            return fonts.RunningDownloads() == 0 && fonts.FetchesInFlight() == 0;
+        });
         np::win::test::PumpUntilIdle();
         SetFontFileFetcher(nullptr);
         ClearUIAsyncTasks(true);
@@ -339,7 +343,7 @@ TEST_F(FontDownloads, TenRunAtOnceAndASlowOneIsReportedFailedAtTenSecondsButStil
     Open(L"g1.shx");
     ASSERT_TRUE(Pump([&] { return answers[10].calls == 1; }));
     EXPECT_EQ(answers[10].ok, 1);
-    ASSERT_TRUE(Pump([&] { return fonts.RunningDownloads() == 0; }));
+    ASSERT_TRUE(Pump([&] { return fonts.RunningDownloads() == 0 && fonts.FetchesInFlight() == 0; }));
     std::wstring origin;
     EXPECT_EQ(fonts.CheckFontSource(L"gbcbig.shx", 0, origin), 1);
     for (int i = 0; i < 10; ++i) {
