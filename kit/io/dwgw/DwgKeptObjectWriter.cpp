@@ -412,10 +412,14 @@ bool dwgKeptDataFitsEveryRelease(const OdDbObject* obj, const OdDbProxyData& kep
            obj->isA()->name() == OdString(L"AcDbMline");
 }
 
+bool dwgKeptVxGoesInto(const OdDbObject* obj, DwgVersion version) {
+    return version <= DwgVersion::R2000 && odDbKeptIsVxTable(obj);
+}
+
 bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
     const OdDbProxyData* kept = odDbKeptDataOf(obj);
     if (!kept || kept->dwgVersion == dwgDbVersion(version) ||
-        obj->isA()->name() == OdString(L"AcDbPlaceHolder"))
+        obj->isA()->name() == OdString(L"AcDbPlaceHolder") || dwgKeptVxGoesInto(obj, version))
         return false;
     if (dwgMakesModelerRecord(obj, *kept, version))
         return false;

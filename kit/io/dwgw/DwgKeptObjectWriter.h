@@ -45,6 +45,11 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
 // any of them bit for bit.
 bool dwgKeptDataFitsEveryRelease(const OdDbObject* obj, const OdDbProxyData& kept);
 
+// Whether `obj` is of the VX table kept from R13 to 2000 (odDbKeptIsVxTable()) and `version` is one of
+// those releases: the control's and the records' data have the one layout in all three (verified on
+// the R13, R14 and 2000 samples), so they go in bit for bit.
+bool dwgKeptVxGoesInto(const OdDbObject* obj, DwgVersion version);
+
 // Whether `obj` keeps data that a file of `version` can only carry as a proxy: DWG data of another
 // release, or DXF groups, of a class whose layout the kit does not know (placeholders, which have no
 // data of their own, never are).
