@@ -19,6 +19,7 @@
 #include "kit/io/dwgw/DwgKeptAssoc.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptMline.h"
+#include "kit/io/dwgw/DwgKeptSortents.h"
 #include "kit/io/dwgw/DwgKeptTable.h"
 #include "kit/io/dwgw/DwgKeptTableGeometry.h"
 #include "kit/io/dwgw/DwgKeptStyles.h"
@@ -490,13 +491,16 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
            isTableGeometry(obj) || (dwgIsTableContent(obj) && dwgTableContentIsConvertible(obj)) ||
-           dwgCellStyleMapIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) || dwgKeptAssocIsConvertible(obj);
+           dwgCellStyleMapIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) || dwgKeptAssocIsConvertible(obj) ||
+           dwgIsKeptSortents(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
     out.clear();
     if (dwgIsKeptAssoc(obj))
         return dwgKeptAssocFields(obj, kept, out);
+    if (dwgIsKeptSortents(obj))
+        return dwgKeptSortentsFields(kept, out);
     if (isTable(obj))
         return obj->database() && dwgTableFieldsFromKept(obj, kept, out);
     if (dwgIsTableContent(obj))
@@ -534,6 +538,12 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
                         DwgBitWriter& data, DwgBitWriter& handles, std::string& error) {
     if (dwgIsKeptAssoc(obj)) {
         if (dwgWriteKeptAssocFields(obj, fields, version, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
+    if (dwgIsKeptSortents(obj)) {
+        if (dwgWriteKeptSortentsFields(fields, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
@@ -755,6 +765,9 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept)
         return dwgKeptAssocAsDxf(obj, kept);
     if (obj->isA()->name() == OdString(L"AcDbMline"))
         return mlineAsDxf(obj, kept);
+    if (std::vector<DwgKeptValue> fields; dwgIsKeptSortents(obj))
+        return dwgKeptSortentsFields(kept, fields) ? dwgKeptSortentsFieldsAsDxf(fields, obj->database())
+                                                   : OdResBufPtr();
     if (isTable(obj))
         return dwgTableAsDxf(obj, kept);
     if (dwgIsTableContent(obj))
