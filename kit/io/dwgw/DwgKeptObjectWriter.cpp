@@ -397,6 +397,10 @@ bool DwgKeptStreams::exact() const {
     return whole && strings.remainingBits() == 0;
 }
 
+bool dwgKeptReleaseOf(const OdDbProxyData& kept, DwgVersion& version) {
+    return releaseOfKept(kept, version);
+}
+
 OdString dwgKeptRecordName(OdDbDatabase* db, uint64_t handle, const OdString& fallback) {
     if (!db)
         return fallback;

@@ -69,6 +69,9 @@ struct DwgKeptStreams {
     DwgBitReader data, strings;
 };
 
+// The release of kept DWG data (R13 and R14 data as those releases); false for data from DXF.
+bool dwgKeptReleaseOf(const OdDbProxyData& kept, DwgVersion& version);
+
 // The name of the symbol table record under `handle` in `db`, or `fallback`.
 OdString dwgKeptRecordName(OdDbDatabase* db, uint64_t handle, const OdString& fallback);
 

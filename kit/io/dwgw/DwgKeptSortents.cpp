@@ -5,15 +5,15 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
-#include "kit/io/dwgw/DwgOutFiler.h"
 
 namespace kit::dwg {
 namespace {
 
 // The record (verified on the 2000 sample, whose one entry names an erased entity): data BL number of
 // entries, then per entry its sort handle, a handle value in the data stream; handles: the block as a
-// soft pointer, then the entities as soft pointers in entry order. No release changes it: the record
-// has neither texts nor fields added later.
+// soft pointer, then the entities as soft pointers in entry order. The record has no texts, so the
+// streams of 2007 on do not change it; every release is written alike (no sample of 2004 or later holds
+// one).
 constexpr uint8_t kSoftPointer = 4;
 constexpr uint8_t kPlainHandle = 0;
 // Where the entries begin among the fields.
@@ -25,19 +25,9 @@ uint64_t handleOf(const OdDbObjectId& id) {
     return id.isNull() ? 0 : static_cast<uint64_t>(id.getHandle());
 }
 
-// The release of kept DWG data (R13 and R14 data read as those releases).
-bool releaseOf(const OdDbProxyData& kept, DwgVersion& version) {
-    if (dwgVersionOfDb(kept.dwgVersion, version))
-        return true;
-    if (kept.dwgVersion != OdDb::vAC12 && kept.dwgVersion != OdDb::vAC14)
-        return false;
-    version = kept.dwgVersion == OdDb::vAC12 ? DwgVersion::R13 : DwgVersion::R14;
-    return true;
-}
-
 bool fromDwg(const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
     DwgVersion version;
-    if (!releaseOf(kept, version) || kept.dwgHandles.empty())
+    if (!dwgKeptReleaseOf(kept, version) || kept.dwgHandles.empty())
         return false;
     DwgKeptStreams streams(kept, version, 0);
     const uint32_t n = streams.data.readBL();
