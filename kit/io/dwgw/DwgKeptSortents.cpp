@@ -79,7 +79,8 @@ bool dwgKeptSortentsFields(const OdDbProxyData& kept, std::vector<DwgKeptValue>&
     return kept.dwgVersion == OdDb::kDHL_Unknown ? fromDxf(kept.dxfGroups.get(), out) : fromDwg(kept, out);
 }
 
-bool dwgWriteKeptSortentsFields(const std::vector<DwgKeptValue>& fields, DwgBitWriter& data, DwgBitWriter& handles) {
+bool dwgWriteKeptSortentsFields(const std::vector<DwgKeptValue>& fields, DwgBitWriter& data,
+                                DwgBitWriter& handles) {
     const uint64_t* block = fields.size() >= kEntriesAt ? std::get_if<uint64_t>(&fields[0]) : nullptr;
     const int64_t* n = fields.size() >= kEntriesAt ? std::get_if<int64_t>(&fields[1]) : nullptr;
     if (!block || !n || *n < 0 || *n > kMostEntries || fields.size() != kEntriesAt + 2 * size_t(*n))

@@ -23,7 +23,8 @@ bool dwgKeptSortentsFields(const OdDbProxyData& kept, std::vector<DwgKeptValue>&
 
 // Writes the record's data and references, the same in every release; false when the fields are not
 // that form.
-bool dwgWriteKeptSortentsFields(const std::vector<DwgKeptValue>& fields, DwgBitWriter& data, DwgBitWriter& handles);
+bool dwgWriteKeptSortentsFields(const std::vector<DwgKeptValue>& fields, DwgBitWriter& data,
+                                DwgBitWriter& handles);
 
 // The DXF groups (subclass marker on) of the fields, references into `db`.
 OdResBufPtr dwgKeptSortentsFieldsAsDxf(const std::vector<DwgKeptValue>& fields, OdDbDatabase* db);

@@ -330,7 +330,8 @@ bool DwgObjectWriter::writeEmptyVxControl(OdDbDatabase* db, uint64_t handle, std
     DwgBitWriter data(m_version);
     data.writeBS(0);
     kept.dwgDataBits = data.position();
-    kept.dwgData.assign(data.bytes().begin(), data.bytes().begin() + static_cast<std::ptrdiff_t>((data.position() + 7) / 8));
+    const auto bytes = static_cast<std::ptrdiff_t>((data.position() + 7) / 8);
+    kept.dwgData.assign(data.bytes().begin(), data.bytes().begin() + bytes);
     return writeAs(control.get(), handle, OdDbObjectId(), db, DwgType::kVxControl, out, error, nullptr);
 }
 

@@ -131,7 +131,8 @@ Ordered reverseModelSpace() {
     o.db = test::readDxf(test::drawingsDir() + "/example_2000.dxf");
     if (o.db.isNull())
         return o;
-    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(o.db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbBlockTableRecordPtr ms =
+        OdDbBlockTableRecord::cast(o.db->getModelSpaceId().openObject(OdDb::kForWrite));
     std::vector<uint64_t> entities;
     for (const OdDbObjectId& e : ms->entityIds())
         if (!e.isErased() && entities.size() < 5)
