@@ -171,6 +171,14 @@ const OdDbProxyData* odDbKeptDataOf(const OdDbObject* obj) {
     return nullptr;
 }
 
+bool odDbKeptIsVxTable(const OdDbObject* obj) {
+    // DWG types 70 and 71: VX_CONTROL and VX_TABLE_RECORD, which have no class record.
+    constexpr int kVxControl = 0x46, kVxRecord = 0x47;
+    const OdDbProxyData* kept = OdDbProxyObject::cast(obj).isNull() ? nullptr : odDbKeptDataOf(obj);
+    return kept && kept->dwgVersion != OdDb::kDHL_Unknown &&
+           (kept->dwgClassNumber == kVxControl || kept->dwgClassNumber == kVxRecord);
+}
+
 bool odDbKeepsModelerData(const OdDbObject* obj) {
     if (!OdDb3dSolid::cast(obj).isNull() || !OdDbRegion::cast(obj).isNull() || !OdDbBody::cast(obj).isNull())
         return true;

@@ -77,6 +77,11 @@ bool odDbKeepsModelerData(const OdDbObject* obj);
 // keeps for it in its data store; false, and nothing changed, when the handle names no such entity.
 bool odDbAttachModelerData(OdDbDatabase* db, const OdDbHandle& handle, const OdBinaryData& data);
 
+// Whether `obj` is the VX table's control or one of its records, kept from a DWG file of R13 to 2000:
+// a table those releases derive from the paper-space viewports. DXF and the releases from 2004 on have
+// no such table, so neither goes into them.
+bool odDbKeptIsVxTable(const OdDbObject* obj);
+
 // The data an object keeps as read (a proxy's, or a kept object's), or null for a modelled object.
 OdDbProxyData* odDbKeptDataOf(OdDbObject* obj);
 const OdDbProxyData* odDbKeptDataOf(const OdDbObject* obj);

@@ -48,15 +48,18 @@ struct OdDbViewportIo {
     static void handlesOut(const OdDbObject* o, OdDbDwgFiler* f) {
         auto* v = self(o);
         OdDb::DwgVersion ver = f->dwgVersion();
+        // A VX record that was erased is not written: the viewport then has none rather than a
+        // reference to nothing.
+        const OdDbObjectId vx = v->m_vxHeader.isErased() ? OdDbObjectId() : v->m_vxHeader;
         if (ver < OdDb::vAC15) {
-            f->wrH(5, v->m_vxHeader);
+            f->wrH(5, vx);
             return;
         }
         for (const auto& id : v->m_frozenLayers)
             f->wrH(ver == OdDb::vAC15 ? 5 : 4, id);
         f->wrH(5, v->m_clipEntity);
         if (ver == OdDb::vAC15)
-            f->wrH(5, v->m_vxHeader);
+            f->wrH(5, vx);
         f->wrH(5, v->m_namedUcs);
         f->wrH(5, v->m_baseUcs);
         if (ver >= OdDb::vAC21) {

@@ -175,6 +175,9 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
             lastFacts = &at->second;
         }
         const ClassFacts& facts = *lastFacts;
+        // The releases from 2004 on have no VX table.
+        if (facts.isProxyClass && release >= DwgVersion::R2004 && odDbKeptIsVxTable(obj.get()))
+            continue;
         if (facts.isBlockRecord) {
             if (auto btr = OdDbBlockTableRecord::cast(obj.get()); !btr.isNull()) {
                 auto missing = [](const OdDbObjectId& m) { return m.isNull() || m.isErased(); };
@@ -402,6 +405,16 @@ OdResult odDwgWriteDatabase(OdDbDatabase* db, OdDb::DwgVersion version, std::vec
                 return failed(eNotImplementedYet, "block marker " + std::to_string(handle) + ": " + error);
             parts.objects.push_back({handle, static_cast<uint32_t>(parts.objectBytes.size() - before)});
         }
+    }
+    // Files of R13 to 2000 name a VX control in their header. A drawing without one (read from DXF or a
+    // later release) gets one with no records, as the files whose paper space shows no viewports hold.
+    if (release <= DwgVersion::R2000 && !extras.vxControl) {
+        extras.vxControl = nextHandle++;
+        std::string error;
+        const size_t before = parts.objectBytes.size();
+        if (!writer.writeEmptyVxControl(db, extras.vxControl, parts.objectBytes, error))
+            return failed(eNotImplementedYet, "VX control: " + error);
+        parts.objects.push_back({extras.vxControl, static_cast<uint32_t>(parts.objectBytes.size() - before)});
     }
     // Every release we write locates its parts with 32-bit offsets.
     if (parts.objectBytes.size() > 0xF0000000ull)

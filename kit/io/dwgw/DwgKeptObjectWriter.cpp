@@ -19,6 +19,7 @@
 #include "kit/io/dwgw/DwgKeptAssoc.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptMline.h"
+#include "kit/io/dwgw/DwgKeptSortents.h"
 #include "kit/io/dwgw/DwgKeptTable.h"
 #include "kit/io/dwgw/DwgKeptTableGeometry.h"
 #include "kit/io/dwgw/DwgKeptStyles.h"
@@ -396,6 +397,10 @@ bool DwgKeptStreams::exact() const {
     return whole && strings.remainingBits() == 0;
 }
 
+bool dwgKeptReleaseOf(const OdDbProxyData& kept, DwgVersion& version) {
+    return releaseOfKept(kept, version);
+}
+
 OdString dwgKeptRecordName(OdDbDatabase* db, uint64_t handle, const OdString& fallback) {
     if (!db)
         return fallback;
@@ -412,10 +417,14 @@ bool dwgKeptDataFitsEveryRelease(const OdDbObject* obj, const OdDbProxyData& kep
            obj->isA()->name() == OdString(L"AcDbMline");
 }
 
+bool dwgKeptVxGoesInto(const OdDbObject* obj, DwgVersion version) {
+    return version <= DwgVersion::R2000 && odDbKeptIsVxTable(obj);
+}
+
 bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
     const OdDbProxyData* kept = odDbKeptDataOf(obj);
     if (!kept || kept->dwgVersion == dwgDbVersion(version) ||
-        obj->isA()->name() == OdString(L"AcDbPlaceHolder"))
+        obj->isA()->name() == OdString(L"AcDbPlaceHolder") || dwgKeptVxGoesInto(obj, version))
         return false;
     if (dwgMakesModelerRecord(obj, *kept, version))
         return false;
@@ -487,13 +496,15 @@ bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
            isTableGeometry(obj) || (dwgIsTableContent(obj) && dwgTableContentIsConvertible(obj)) ||
            dwgCellStyleMapIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) || dwgKeptAssocIsConvertible(obj) ||
-           dwgDataTableIsConvertible(obj);
+           dwgDataTableIsConvertible(obj) || dwgIsKeptSortents(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
     out.clear();
     if (dwgIsKeptAssoc(obj))
         return dwgKeptAssocFields(obj, kept, out);
+    if (dwgIsKeptSortents(obj))
+        return dwgKeptSortentsFields(kept, out);
     if (isTable(obj))
         return obj->database() && dwgTableFieldsFromKept(obj, kept, out);
     if (dwgIsTableContent(obj))
@@ -533,6 +544,12 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
                         DwgBitWriter& data, DwgBitWriter& handles, std::string& error) {
     if (dwgIsKeptAssoc(obj)) {
         if (dwgWriteKeptAssocFields(obj, fields, version, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
+    if (dwgIsKeptSortents(obj)) {
+        if (dwgWriteKeptSortentsFields(fields, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
@@ -761,6 +778,9 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept,
         return dwgKeptAssocAsDxf(obj, kept, dxfRelease);
     if (obj->isA()->name() == OdString(L"AcDbMline"))
         return mlineAsDxf(obj, kept);
+    if (std::vector<DwgKeptValue> fields; dwgIsKeptSortents(obj))
+        return dwgKeptSortentsFields(kept, fields) ? dwgKeptSortentsFieldsAsDxf(fields, obj->database())
+                                                   : OdResBufPtr();
     if (isTable(obj))
         return dwgTableAsDxf(obj, kept);
     if (dwgIsTableContent(obj))

@@ -24,7 +24,7 @@ using DwgKeptValue = std::variant<int64_t, double, std::wstring, DwgColor, uint6
 // release's DWG data or from DXF and written into any release: MLINESTYLE, DICTIONARYVAR, SCALE,
 // WIPEOUTVARIABLES, MLINE and MULTILEADER, whose layouts are known; TABLEGEOMETRY and ACAD_TABLE kept
 // from DXF or a file up to 2007; MLEADERSTYLE, RASTERVARIABLES, and TABLESTYLE and VISUALSTYLE kept from
-// DXF or a release up to 2007 (into later releases they go as proxies).
+// DXF or a release up to 2007 (into later releases they go as proxies); SORTENTSTABLE.
 bool dwgKeptClassIsConvertible(const OdDbObject* obj);
 
 // The fields of such an object from the form it was kept in (DWG data of its release, or its DXF
@@ -47,6 +47,11 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
 // any of them bit for bit.
 bool dwgKeptDataFitsEveryRelease(const OdDbObject* obj, const OdDbProxyData& kept);
 
+// Whether `obj` is of the VX table kept from R13 to 2000 (odDbKeptIsVxTable()) and `version` is one of
+// those releases: the control's and the records' data have the one layout in all three (verified on
+// the R13, R14 and 2000 samples), so they go in bit for bit.
+bool dwgKeptVxGoesInto(const OdDbObject* obj, DwgVersion version);
+
 // Whether `obj` keeps data that a file of `version` can only carry as a proxy: DWG data of another
 // release, or DXF groups, of a class whose layout the kit does not know (placeholders, which have no
 // data of their own, never are).
@@ -65,6 +70,9 @@ struct DwgKeptStreams {
 
     DwgBitReader data, strings;
 };
+
+// The release of kept DWG data (R13 and R14 data as those releases); false for data from DXF.
+bool dwgKeptReleaseOf(const OdDbProxyData& kept, DwgVersion& version);
 
 // The name of the symbol table record under `handle` in `db`, or `fallback`.
 OdString dwgKeptRecordName(OdDbDatabase* db, uint64_t handle, const OdString& fallback);

@@ -318,6 +318,23 @@ bool DwgObjectWriter::writeBlockMarker(const OdDbObject* block, uint64_t handle,
                    out, error, nullptr);
 }
 
+bool DwgObjectWriter::writeEmptyVxControl(OdDbDatabase* db, uint64_t handle, std::vector<uint8_t>& out,
+                                          std::string& error) const {
+    // A control of its own, outside the database, in the form one read from a file is kept in: its
+    // data are the count of records alone.
+    OdDbProxyObjectPtr control = OdDbProxyObject::createObject();
+    OdDbProxyData& kept = control->proxyData();
+    kept.originalDxfName = L"VX_CONTROL";
+    kept.dwgClassNumber = DwgType::kVxControl;
+    kept.dwgVersion = dwgDbVersion(m_version);
+    DwgBitWriter data(m_version);
+    data.writeBS(0);
+    kept.dwgDataBits = data.position();
+    const auto bytes = static_cast<std::ptrdiff_t>((data.position() + 7) / 8);
+    kept.dwgData.assign(data.bytes().begin(), data.bytes().begin() + bytes);
+    return writeAs(control.get(), handle, OdDbObjectId(), db, DwgType::kVxControl, out, error, nullptr);
+}
+
 bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObjectId& ownerId,
                               OdDbDatabase* db, uint16_t type, std::vector<uint8_t>& out, std::string& error,
                               const DwgEntityLinks* links, uint32_t proxyClassId) const {
@@ -344,7 +361,7 @@ bool DwgObjectWriter::writeAs(const OdDbObject* obj, uint64_t own, const OdDbObj
     const bool asProxy = kept && proxyClassId != 0;
     const bool modelerRecord = !asProxy && kept && dwgMakesModelerRecord(obj, *kept, v);
     const bool convert = !asProxy && !modelerRecord && kept && kept->dwgVersion != dwgDbVersion(v) &&
-                         !dwgKeptDataFitsEveryRelease(obj, *kept);
+                         !dwgKeptDataFitsEveryRelease(obj, *kept) && !dwgKeptVxGoesInto(obj, v);
     if (convert && !dwgKeptClassIsConvertible(obj)) {
         error = std::string("data kept from another release cannot be written as ") + dwgVersionTag(v);
         return false;

@@ -55,6 +55,12 @@ public:
     bool writeBlockMarker(const OdDbObject* block, uint64_t handle, bool begin, std::vector<uint8_t>& out,
                           std::string& error) const;
 
+    // Appends the record of a VX control with no records under `handle`, for a drawing that holds no VX
+    // table (one read from DXF or from a release of 2004 on): files of R13 to 2000 name one in their
+    // header.
+    bool writeEmptyVxControl(OdDbDatabase* db, uint64_t handle, std::vector<uint8_t>& out,
+                             std::string& error) const;
+
 private:
     bool writeAs(const OdDbObject* obj, uint64_t own, const OdDbObjectId& owner, OdDbDatabase* db,
                  uint16_t type, std::vector<uint8_t>& out, std::string& error, const DwgEntityLinks* links,

@@ -395,7 +395,7 @@ void CWriter::Classes() {
     std::map<std::string, OdString> appNames;  // as the class record an object was read under named it
     m_db->forEachObject([&](const OdDbObjectId& id) {
         OdDbObjectPtr obj = id.openObject();
-        if (!obj) {
+        if (!obj || odDbKeptIsVxTable(obj.get())) {
             return;
         }
         const TClassKind& kind = KindOf(obj.get());
@@ -788,7 +788,8 @@ void CWriter::Objects() {
             return;
         }
         OdDbObjectPtr obj = id.openObject();
-        if (!obj || obj->isErased()) {
+        // The VX table of R13-2000 files is DWG's own: their DXF twins hold none.
+        if (!obj || obj->isErased() || odDbKeptIsVxTable(obj.get())) {
             return;
         }
         const TClassKind& kind = KindOf(obj.get());

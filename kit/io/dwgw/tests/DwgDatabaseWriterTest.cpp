@@ -241,8 +241,9 @@ void expectSameKeptData(const OdDbObject* a, const OdDbObject* b, uint64_t h, si
             ++*keptCompared;
         return;
     }
-    // Data the same in every release go into another one as they are, and read back as its data.
-    if (!dwgKeptDataFitsEveryRelease(a, *ka)) {
+    // Data the same in every release go into another one as they are, and read back as its data; so do
+    // the VX table's among R13, R14 and 2000.
+    if (!dwgKeptDataFitsEveryRelease(a, *ka) && !(odDbKeptIsVxTable(a) && kb->dwgVersion <= OdDb::vAC15)) {
         ASSERT_EQ(int(ka->dwgVersion), int(kb->dwgVersion)) << h << " " << a->isA()->name().toUtf8();
     }
     if (ka->dwgVersion == OdDb::kDHL_Unknown) {
@@ -283,6 +284,18 @@ bool rowInRelease(const OdDbFieldDef& def, OdDb::DwgVersion release) {
     return def.inDwg(release);
 }
 
+// The VX controls (none or one) a drawing holds.
+size_t vxControlCount(OdDbDatabase* db) {
+    size_t n = 0;
+    db->forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj.isNull() && !id.isErased() && odDbKeptIsVxTable(obj.get()) &&
+            odDbKeptDataOf(obj.get())->dwgClassNumber == 0x46)
+            ++n;
+    });
+    return n;
+}
+
 // Every live object of `a` is in `b` under its handle, of its class, with its owner, rows and links.
 // With `release` (a drawing written into another release than its own), rows that release has no
 // place for are not compared, nor the table records' referenced and xref-dependent bits from 2007 on.
@@ -299,6 +312,11 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, size_t* xdataItems = n
             return;
         ++count;
         const uint64_t h = handleOf(id);
+        // The releases from 2004 on have no VX table: a drawing that went through one comes back without.
+        if (release >= OdDb::vAC18 && odDbKeptIsVxTable(oa.get())) {
+            EXPECT_TRUE(ob.isNull()) << h;
+            return;
+        }
         ASSERT_FALSE(ob.isNull()) << h;
         // R14 proxy records cannot say which release their data are of: objects the kit keeps only as
         // another release's data stay proxies there.
@@ -357,8 +375,9 @@ void expectSameDatabase(OdDbDatabase* a, OdDbDatabase* b, size_t* xdataItems = n
         }
     });
     EXPECT_GT(count, 0u);
-    // Block records without begin and end markers (as DXF files may leave them) get theirs above the seed.
-    if (release == OdDb::kDHL_Unknown) {
+    // Block records without begin and end markers (as DXF files may leave them), and a drawing without a
+    // VX control written into R13-2000, get theirs above the seed.
+    if (release == OdDb::kDHL_Unknown && vxControlCount(a) == vxControlCount(b)) {
         EXPECT_EQ(a->handseed(), b->handseed());
     } else {
         EXPECT_GE(b->handseed(), a->handseed());

@@ -423,7 +423,10 @@ void compareDatabases(OdDbDatabase* a, OdDbDatabase* b, OdDb::DwgVersion release
             const bool ownedByAnObject = !OdDbEntity::cast(oa.get()).isNull() &&
                                          OdDbBlockTableRecord::cast(oa->ownerId().openObject()).isNull() &&
                                          OdDbEntity::cast(oa->ownerId().openObject()).isNull();
-            diff.add(oa.get(), h, ownedByAnObject ? "owned by an object, missing" : "missing",
+            diff.add(oa.get(), h,
+                     odDbKeptIsVxTable(oa.get()) ? "of the VX table, missing"
+                     : ownedByAnObject           ? "owned by an object, missing"
+                                                 : "missing",
                      kept ? ": kept as " + kept->originalDxfName.toUtf8() : "");
             return;
         }
@@ -472,6 +475,9 @@ const KnownDifference kDxfCannotCarry[] = {
      "the 2018 text frame (its version, default flag, application link and extents) has DXF groups only "
      "for texts in columns; the CAD program's own DXF files leave it out as well"},
     {"AcDbViewport handles", "a 2000 viewport's link to its VX record: a VIEWPORT in DXF names no VX record"},
+    {"AcDbProxyObject of the VX table, missing",
+     "the VX control and records, which DWG derives from the paper-space viewports: the DXF twins hold "
+     "none, and the DWG made from DXF gets a VX control of its own with no records"},
     {"AcDbLayout viewportIds",
      "a layout's list of viewports (2004 on): DXF names only the last active one, and the list is no "
      "function of the block's viewports (Layout1 of the example drawings lists none of its own)"},

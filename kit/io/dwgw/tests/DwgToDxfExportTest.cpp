@@ -248,6 +248,12 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
         OdDbDatabasePtr back = OdDbDatabase::createObject();
         EXPECT_EQ(dxf::DxfReadDatabase(back.get(), out, message), eOk)
             << GetParam() << " as DXF " << t.name << ": " << message;
+        // The VX table is DWG's own: none of it goes to DXF, not even as a proxy record of its type.
+        back->forEachObject([&](const OdDbObjectId& id) {
+            const OdDbProxyData* k = odDbKeptDataOf(id.openObject().get());
+            EXPECT_FALSE(k && (k->dwgClassNumber == 0x46 || k->dwgClassNumber == 0x47))
+                << GetParam() << " as DXF " << t.name << ": #" << std::hex << uint64_t(id.getHandle());
+        });
     }
 }
 
