@@ -396,6 +396,10 @@ bool DwgKeptStreams::exact() const {
     return whole && strings.remainingBits() == 0;
 }
 
+bool dwgKeptRelease(const OdDbProxyData& kept, DwgVersion& version) {
+    return releaseOfKept(kept, version);
+}
+
 OdString dwgKeptRecordName(OdDbDatabase* db, uint64_t handle, const OdString& fallback) {
     if (!db)
         return fallback;
@@ -423,7 +427,6 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
         return false;
     if ((isTable(obj) && !dwgTableRecordFits(obj, version)) ||
         (dwgIsTableContent(obj) && !dwgTableContentRecordFits(version)) ||
-        (dwgIsCellStyleMap(obj) && version < DwgVersion::R2000) ||
         (dwgIsKeptStyle(obj) && !dwgKeptStyleHasLayoutIn(obj, version)) ||
         (dwgIsKeptAssoc(obj) && !dwgKeptAssocWritesInto(obj, version)))
         return true;
