@@ -17,6 +17,7 @@
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgKeptAssoc.h"
+#include "kit/io/dwgw/DwgKeptFieldList.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptMline.h"
 #include "kit/io/dwgw/DwgKeptTable.h"
@@ -489,7 +490,8 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
            isTableGeometry(obj) || (dwgIsTableContent(obj) && dwgTableContentIsConvertible(obj)) ||
-           dwgCellStyleMapIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) || dwgKeptAssocIsConvertible(obj);
+           dwgCellStyleMapIsConvertible(obj) || dwgFieldListIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) ||
+           dwgKeptAssocIsConvertible(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
@@ -502,6 +504,8 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
         return obj->database() && dwgTableContentFieldsFromKept(obj, kept, out);
     if (dwgIsCellStyleMap(obj))
         return obj->database() && dwgCellStyleMapFieldsFromKept(obj, kept, out);
+    if (dwgIsFieldList(obj))
+        return dwgFieldListFieldsFromKept(obj, kept, out);
     if (DwgVersion release; isTableGeometry(obj))
         return kept.dwgVersion == OdDb::kDHL_Unknown
                    ? dwgTableGeometryFieldsFromDxf(kept.dxfGroups.get(), out)
@@ -557,6 +561,12 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
     }
     if (dwgIsCellStyleMap(obj)) {
         if (dwgWriteCellStyleMapFields(fields, version, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
+    if (dwgIsFieldList(obj)) {
+        if (dwgWriteFieldListFields(fields, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
@@ -760,6 +770,8 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept)
         return dwgTableContentAsDxf(obj, kept);
     if (dwgIsCellStyleMap(obj))
         return dwgCellStyleMapAsDxf(obj, kept);
+    if (dwgIsFieldList(obj))
+        return dwgFieldListAsDxf(obj, kept);
     if (std::vector<DwgKeptValue> fields; isTableGeometry(obj))
         return dwgDecodeKeptFields(obj, kept, fields) ? dwgTableGeometryFieldsAsDxf(fields, obj->database())
                                                       : OdResBufPtr();

@@ -22,7 +22,7 @@ using DwgKeptValue = std::variant<int64_t, double, std::wstring, DwgColor, uint6
 
 // Whether the own data of objects of this class (the kit's class name) can be decoded from any
 // release's DWG data or from DXF and written into any release: MLINESTYLE, DICTIONARYVAR, SCALE,
-// WIPEOUTVARIABLES, MLINE, MULTILEADER and CELLSTYLEMAP, whose layouts are known;
+// WIPEOUTVARIABLES, MLINE, MULTILEADER, CELLSTYLEMAP and FIELDLIST, whose layouts are known;
 // TABLEGEOMETRY and ACAD_TABLE kept from DXF or a file up to 2007; MLEADERSTYLE, RASTERVARIABLES, and
 // TABLESTYLE and VISUALSTYLE kept from DXF or a release up to 2007 (into later releases they go as
 // proxies).
