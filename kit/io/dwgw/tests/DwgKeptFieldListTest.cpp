@@ -95,15 +95,26 @@ OdResBufPtr groupsOfList(std::initializer_list<OdResBufPtr> middle) {
     return ::testing::AssertionSuccess();
 }
 
+// The R13 sample, the one drawing that holds a field list, and its list.
+class KeptFieldLists : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = readDwg(test::drawingsDir() + "/example_r13.dwg");
+        if (!db)
+            GTEST_SKIP() << "the shared drawings are missing";
+        list = fieldListOf(db.get());
+        ASSERT_TRUE(dwgIsFieldList(list.get()));
+    }
+
+    OdDbDatabasePtr db;
+    OdDbObjectPtr list;
+};
+
 // The R13 sample's list (empty) is the list's own DXF record, not a proxy, and its fields make its
 // record again to the bit; the R13 twin carries the same three bits in its proxy record of the class.
-TEST(KeptFieldLists, TheR13RecordGoesToDxfAsItsGroupsAndBackToTheBit) {
-    const std::string dir = test::drawingsDir() + "/";
-    OdDbDatabasePtr dwg = readDwg(dir + "example_r13.dwg"), twin = readDxf(dir + "example_r13.dxf");
-    if (!dwg || !twin)
-        GTEST_SKIP() << "the shared drawings are missing";
-    OdDbObjectPtr list = fieldListOf(dwg.get());
-    ASSERT_TRUE(dwgIsFieldList(list.get()));
+TEST_F(KeptFieldLists, TheR13RecordGoesToDxfAsItsGroupsAndBackToTheBit) {
+    OdDbDatabasePtr twin = readDxf(test::drawingsDir() + "/example_r13.dxf");
+    ASSERT_TRUE(twin);
     const OdDbProxyData& kept = *odDbKeptDataOf(list.get());
     ASSERT_EQ(kept.dwgVersion, OdDb::vAC12);
     EXPECT_FALSE(odDbKeptGoesAsDxfProxy(list.get()));
@@ -131,12 +142,7 @@ TEST(KeptFieldLists, TheR13RecordGoesToDxfAsItsGroupsAndBackToTheBit) {
 
 // Lists with fields (the sample has none: these name other objects of the drawing for them) go into every
 // release as the list's record with their references and flag, and from DWG to DXF and back as they were.
-TEST(KeptFieldLists, ListsGoIntoEveryReleaseAndThroughDxfAsTheirRecord) {
-    OdDbDatabasePtr db = readDwg(test::drawingsDir() + "/example_r13.dwg");
-    if (!db)
-        GTEST_SKIP() << "the shared drawings are missing";
-    OdDbObjectPtr list = fieldListOf(db.get());
-    ASSERT_TRUE(dwgIsFieldList(list.get()));
+TEST_F(KeptFieldLists, ListsGoIntoEveryReleaseAndThroughDxfAsTheirRecord) {
     const uint64_t a = static_cast<uint64_t>(db->getNamedObjectsDictionaryId().getHandle());
     const uint64_t b = static_cast<uint64_t>(db->getLayerZeroId().getHandle());
     const std::vector<std::vector<DwgKeptValue>> cases = {
@@ -181,12 +187,7 @@ TEST(KeptFieldLists, ListsGoIntoEveryReleaseAndThroughDxfAsTheirRecord) {
 
 // DXF groups of a whole list decode (the form we write, and one giving the flag alone with the references
 // after the second marker); anything else is no list we know and goes into DWG whole, the save succeeding.
-TEST(KeptFieldLists, DxfGroupsOfAnotherFormGoIntoDwgWhole) {
-    OdDbDatabasePtr db = readDwg(test::drawingsDir() + "/example_r13.dwg");
-    if (!db)
-        GTEST_SKIP() << "the shared drawings are missing";
-    OdDbObjectPtr list = fieldListOf(db.get());
-    ASSERT_TRUE(dwgIsFieldList(list.get()));
+TEST_F(KeptFieldLists, DxfGroupsOfAnotherFormGoIntoDwgWhole) {
     const OdDbObjectId a = db->getNamedObjectsDictionaryId(), b = db->getLayerZeroId();
     const std::string ha = "#" + std::to_string(static_cast<uint64_t>(a.getHandle())),
                       hb = "#" + std::to_string(static_cast<uint64_t>(b.getHandle()));
@@ -239,10 +240,7 @@ TEST(KeptFieldLists, DxfGroupsOfAnotherFormGoIntoDwgWhole) {
 }
 
 // Saved as DXF, ezdxf reads the list as a FIELDLIST with no audit error.
-TEST(KeptFieldLists, SavedAsDxfEzdxfReadsTheList) {
-    OdDbDatabasePtr db = readDwg(test::drawingsDir() + "/example_r13.dwg");
-    if (!db)
-        GTEST_SKIP() << "the shared drawings are missing";
+TEST_F(KeptFieldLists, SavedAsDxfEzdxfReadsTheList) {
     if (runPython("import ezdxf\nprint('ok')\n").find("ok") == std::string::npos)
         GTEST_SKIP() << "ezdxf is missing";
     for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC32}) {
