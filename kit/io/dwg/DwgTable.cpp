@@ -816,7 +816,7 @@ OdResBufPtr walkedGroups(const OdDbObject* obj, const OdDbProxyData& kept, DwgVe
 
 OdResBufPtr dwgCellStyleMapGroups(const OdDbObject* obj, const OdDbProxyData& kept) {
     DwgVersion version;
-    if (!obj || !releaseOf(kept.dwgVersion, version) || version < DwgVersion::R2000 || kept.dwgData.empty())
+    if (!obj || !releaseOf(kept.dwgVersion, version) || kept.dwgData.empty())
         return OdResBufPtr();
     return walkedGroups(obj, kept, version, L"AcDbCellStyleMap",
                         [](ContentReader& r) { dwgWalkCellStyleMap(r); });

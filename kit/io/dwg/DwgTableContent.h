@@ -151,8 +151,9 @@ void dwgWalkCellStyle(V& v) {
 }
 
 // A cell style map (its own object up to 2007, in the extension dictionary of a table style): the
-// count of its cell styles and each of them. Verified on the 2000, 2004 and 2007 samples: each record
-// decodes to its last bit, string and reference, as the DXF twins of every release give its groups.
+// count of its cell styles and each of them. Verified on the R13, R14, 2000, 2004 and 2007 samples: each
+// record decodes to its last bit, string and reference, as the DXF twins of every release give its groups
+// (R13's lists the same cell styles in another order).
 template <class V>
 void dwgWalkCellStyleMap(V& v) {
     const std::uint32_t n = v.count(90);

@@ -352,8 +352,10 @@ void DwgBitWriter::writeTV(const std::wstring& s) {
         return;
     }
     std::string bytes = dwgEncodeText(s, m_codePage);
-    // Stored with its terminating zero, as the format's own writers do.
-    bytes.push_back('\0');
+    // Stored with its terminating zero, as the format's own writers do from R14 on; R13 records have
+    // their texts without it (every text of the R13 sample), and go back to the bit that way.
+    if (m_version > DwgVersion::R13)
+        bytes.push_back('\0');
     if (bytes.size() > 0xFFFF) {
         bytes.resize(0xFFFF);
         m_textCut = true;

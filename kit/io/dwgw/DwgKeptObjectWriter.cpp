@@ -17,6 +17,7 @@
 #include "kit/io/dwg/db/DwgProxyData.h"
 #include "kit/io/dwgw/DwgBitWriter.h"
 #include "kit/io/dwgw/DwgKeptAssoc.h"
+#include "kit/io/dwgw/DwgKeptFieldList.h"
 #include "kit/io/dwgw/DwgKeptMLeader.h"
 #include "kit/io/dwgw/DwgKeptMline.h"
 #include "kit/io/dwgw/DwgKeptSortents.h"
@@ -432,7 +433,6 @@ bool dwgKeptGoesAsProxy(const OdDbObject* obj, DwgVersion version) {
         return false;
     if ((isTable(obj) && !dwgTableRecordFits(obj, version)) ||
         (dwgIsTableContent(obj) && !dwgTableContentRecordFits(obj, version)) ||
-        (dwgIsCellStyleMap(obj) && version < DwgVersion::R2000) ||
         (dwgIsKeptStyle(obj) && !dwgKeptStyleHasLayoutIn(obj, version)) ||
         (dwgIsKeptAssoc(obj) && !dwgKeptAssocWritesInto(obj, version)))
         return true;
@@ -495,8 +495,8 @@ bool dwgWriteProxyData(const OdDbObject* obj, std::uint32_t classId, DwgVersion 
 bool dwgKeptClassIsConvertible(const OdDbObject* obj) {
     return layoutOf(obj) != nullptr || isMline(obj) || isMLeader(obj) || (isTable(obj) && dwgTableIsConvertible(obj)) ||
            isTableGeometry(obj) || (dwgIsTableContent(obj) && dwgTableContentIsConvertible(obj)) ||
-           dwgCellStyleMapIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) || dwgKeptAssocIsConvertible(obj) ||
-           dwgDataTableIsConvertible(obj) || dwgIsKeptSortents(obj);
+           dwgCellStyleMapIsConvertible(obj) || dwgFieldListIsConvertible(obj) || dwgKeptStyleIsConvertible(obj) ||
+           dwgKeptAssocIsConvertible(obj) || dwgDataTableIsConvertible(obj) || dwgIsKeptSortents(obj);
 }
 
 bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out) {
@@ -513,6 +513,8 @@ bool dwgDecodeKeptFields(const OdDbObject* obj, const OdDbProxyData& kept, std::
         return obj->database() && dwgCellStyleMapFieldsFromKept(obj, kept, out);
     if (dwgIsDataTable(obj))
         return obj->database() && dwgDataTableFieldsFromKept(obj, kept, out);
+    if (dwgIsFieldList(obj))
+        return dwgFieldListFieldsFromKept(obj, kept, out);
     if (DwgVersion release; isTableGeometry(obj))
         return kept.dwgVersion == OdDb::kDHL_Unknown
                    ? dwgTableGeometryFieldsFromDxf(kept.dxfGroups.get(), out)
@@ -580,6 +582,12 @@ bool dwgWriteKeptFields(const OdDbObject* obj, const std::vector<DwgKeptValue>& 
     }
     if (dwgIsDataTable(obj)) {
         if (dwgWriteDataTableFields(fields, version, data, handles))
+            return true;
+        error = "the kept fields do not fit the class's layout";
+        return false;
+    }
+    if (dwgIsFieldList(obj)) {
+        if (dwgWriteFieldListFields(fields, data, handles))
             return true;
         error = "the kept fields do not fit the class's layout";
         return false;
@@ -789,6 +797,8 @@ OdResBufPtr dwgKeptFieldsAsDxf(const OdDbObject* obj, const OdDbProxyData& kept,
         return dwgCellStyleMapAsDxf(obj, kept);
     if (dwgIsDataTable(obj))
         return dwgDataTableAsDxf(obj, kept);
+    if (dwgIsFieldList(obj))
+        return dwgFieldListAsDxf(obj, kept);
     if (std::vector<DwgKeptValue> fields; isTableGeometry(obj))
         return dwgDecodeKeptFields(obj, kept, fields) ? dwgTableGeometryFieldsAsDxf(fields, obj->database())
                                                       : OdResBufPtr();

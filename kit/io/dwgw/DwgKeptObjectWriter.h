@@ -22,9 +22,10 @@ using DwgKeptValue = std::variant<int64_t, double, std::wstring, DwgColor, uint6
 
 // Whether the own data of objects of this class (the kit's class name) can be decoded from any
 // release's DWG data or from DXF and written into any release: MLINESTYLE, DICTIONARYVAR, SCALE,
-// WIPEOUTVARIABLES, MLINE and MULTILEADER, whose layouts are known; TABLEGEOMETRY and ACAD_TABLE kept
-// from DXF or a file up to 2007; MLEADERSTYLE, RASTERVARIABLES, and TABLESTYLE and VISUALSTYLE kept from
-// DXF or a release up to 2007 (into later releases they go as proxies); SORTENTSTABLE.
+// WIPEOUTVARIABLES, MLINE, MULTILEADER, CELLSTYLEMAP and FIELDLIST, whose layouts are known;
+// TABLEGEOMETRY and ACAD_TABLE kept from DXF or a file up to 2007; MLEADERSTYLE, RASTERVARIABLES, and
+// TABLESTYLE and VISUALSTYLE kept from DXF or a release up to 2007 (into later releases they go as
+// proxies); SORTENTSTABLE.
 bool dwgKeptClassIsConvertible(const OdDbObject* obj);
 
 // The fields of such an object from the form it was kept in (DWG data of its release, or its DXF

@@ -1328,10 +1328,9 @@ bool dwgCellStyleMapFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& k
     return walkedFields(groups, obj->database(), &dwgWriteCellStyleMapFields, out);
 }
 
-bool dwgWriteCellStyleMapFields(const std::vector<DwgKeptValue>& fields, DwgVersion version, DwgBitWriter& data,
+bool dwgWriteCellStyleMapFields(const std::vector<DwgKeptValue>& fields, DwgVersion, DwgBitWriter& data,
                                 DwgBitWriter& handles) {
-    return version >= DwgVersion::R2000 &&
-           writeWalked(fields, data, handles, L"AcDbCellStyleMap",
+    return writeWalked(fields, data, handles, L"AcDbCellStyleMap",
                        [](ContentWriter& w) { dwgWalkCellStyleMap(w); });
 }
 

@@ -52,9 +52,9 @@ bool dwgTableContentFieldsAsStoredIn(const std::vector<DwgKeptValue>& fields, Dw
 OdResBufPtr dwgTableContentAsDxf(const OdDbObject* obj, const OdDbProxyData& kept);
 
 // A cell style map (a proxy of the kit, CELLSTYLEMAP): its fields are its groups from its marker on, as
-// DXF gives them and as the layout of its record walks them; one layout in every release from 2000 on.
+// DXF gives them and as the layout of its record walks them; one layout in every release from R13 on.
 bool dwgIsCellStyleMap(const OdDbObject* obj);
-// Whether its kept data decode: DXF groups, or a record of 2000 on.
+// Whether its kept data decode: DXF groups, or a record of any release.
 bool dwgCellStyleMapIsConvertible(const OdDbObject* obj);
 bool dwgCellStyleMapFieldsFromKept(const OdDbObject* obj, const OdDbProxyData& kept, std::vector<DwgKeptValue>& out);
 bool dwgWriteCellStyleMapFields(const std::vector<DwgKeptValue>& fields, DwgVersion version, DwgBitWriter& data,

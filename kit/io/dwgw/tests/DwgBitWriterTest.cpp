@@ -220,6 +220,25 @@ TEST(DwgBitWriter, TextInCodePageAndUtf16) {
     EXPECT_EQ(r.readTU(), L"\U0001F600 x");
 }
 
+// Texts before 2007 count their closing zero from R14 on; R13 records have none. Either reads back alike.
+TEST(DwgBitWriter, TextsCountTheirClosingZeroFromR14) {
+    const struct {
+        DwgVersion version;
+        uint16_t length;
+    } cases[] = {{DwgVersion::R13, 5}, {DwgVersion::R14, 6}, {DwgVersion::R2004, 6}};
+    for (const auto& c : cases) {
+        DwgBitWriter w(c.version);
+        w.writeTV(L"_DATA");
+        w.writeTV(L"");
+        DwgBitReader lengths = readerOf(w);
+        EXPECT_EQ(lengths.readBS(), c.length) << int(c.version);
+        DwgBitReader r = readerOf(w);
+        EXPECT_EQ(r.readTV(), L"_DATA");
+        EXPECT_EQ(r.readTV(), L"");
+        EXPECT_EQ(r.remainingBits(), 0u);
+    }
+}
+
 TEST(DwgBitWriter, TextGoesToTheStringStreamFrom2007) {
     DwgBitWriter data(DwgVersion::R2007), strings(DwgVersion::R2007);
     data.setStringStream(&strings);

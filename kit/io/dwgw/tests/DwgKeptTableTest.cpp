@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -602,9 +603,36 @@ const std::pair<const char*, const char*> kOldContents[] = {
 // name).
 const char* const kDataTables[] = {"example_r13", "example_r14", "example_2000", "example_2004"};
 
+// A cell style map's groups: the head (marker, count) under "", and each cell style's groups under its
+// name, so that maps listing the same styles in another order compare equal.
+std::map<std::string, std::vector<std::string>> cellStylesByName(const OdResBuf* groups) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::vector<std::string> style;
+    std::string head;
+    const std::vector<test::Group> all = test::flatten(groups);
+    bool inStyle = false;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string t = test::text(all[i]);
+        if (t == "300=CELLSTYLE")
+            inStyle = true;
+        if (!inStyle) {
+            out[""].push_back(t);
+            continue;
+        }
+        style.push_back(t);
+        if (t == "309=CELLSTYLE_END") {
+            out[i > 0 ? test::text(all[i - 1]) : ""] = std::move(style);
+            style.clear();
+            inStyle = false;
+        }
+    }
+    return out;
+}
+
 // The table's geometry and content objects, the table style's cell style map and the data table
 // translate to their twins' groups and are written back into the release they came from, bit for bit,
-// texts and references too.
+// texts and references too. R13 and R14 twins hold no cell style map: those files' maps are the 2000
+// twin's (R13's lists the same cell styles in another order).
 TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
     struct Kind {
         const char* name;
@@ -612,6 +640,7 @@ TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
         const char* drawing;
         const char* twin;  // none when no twin holds the object
         bool ownsOthers = false;  // owns objects whose handles the twin gives others
+        bool anyStyleOrder = false;  // its cell styles in another order than the twin's
     };
     std::vector<Kind> kinds;
     for (const char* name : kObjectTwins) {
@@ -620,6 +649,8 @@ TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
     }
     for (const char* name : kCellStyleMapTwins)
         kinds.push_back({"cell style map", &cellStyleMapOf, name, name});
+    kinds.push_back({"cell style map", &cellStyleMapOf, "example_r14", "example_2000"});
+    kinds.push_back({"cell style map", &cellStyleMapOf, "example_r13", "example_2000", false, true});
     for (const auto& [name, twin] : kOldContents)
         kinds.push_back({"content", &contentOf, name, twin});
     for (const char* name : kDataTables)
@@ -641,7 +672,10 @@ TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
             OdDbObjectPtr b = k.find(dxf.get());
             ASSERT_FALSE(b.isNull());
             const OdResBuf* want = odDbKeptDataOf(b.get())->dxfGroups.get();
-            EXPECT_TRUE(sameGroups(k.ownsOthers ? ownedAs(want, kept.dwgHandles).get() : want, translated.get()));
+            if (k.anyStyleOrder)
+                EXPECT_EQ(cellStylesByName(translated.get()), cellStylesByName(want));
+            else
+                EXPECT_TRUE(sameGroups(k.ownsOthers ? ownedAs(want, kept.dwgHandles).get() : want, translated.get()));
         }
         std::vector<DwgKeptValue> fields;
         ASSERT_TRUE(dwgDecodeKeptFields(a.get(), kept, fields));
@@ -650,7 +684,7 @@ TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
         if (kept.dwgVersion == OdDb::vAC12)
             continue;
         DwgVersion release;
-        ASSERT_TRUE(dwgVersionOfDb(kept.dwgVersion, release));
+        ASSERT_TRUE(dwgKeptReleaseOf(kept, release));
         DwgBitWriter data(release), strings(release), handles(release);
         data.setStringStream(&strings);
         std::string error;
@@ -694,11 +728,11 @@ TEST(KeptTables, ObjectsOfTheTableTranslateToTheirTwinsGroupsAndBackToTheBit) {
     return ::testing::AssertionSuccess();
 }
 
-// A cell style map read from DWG or DXF goes into every release from 2000 on as its own record, and
-// reads back to the groups its twins give it (the same in every twin).
+// A cell style map read from DWG or DXF goes into every release from R14 on as its own record, and
+// reads back to the groups its twins give it (the same in every twin; R13's lists them in its own order).
 TEST(KeptTables, CellStyleMapsGoIntoEveryReleaseAsTheirRecord) {
     for (const Source& s : {Source{"example_2007", false}, Source{"example_2000", false}, Source{"example_2018", true},
-                            Source{"example_2010", true}}) {
+                            Source{"example_2010", true}, Source{"example_r14", false}, Source{"example_r13", false}}) {
         OdDbDatabasePtr source = readSource(s);
         OdDbDatabasePtr twin = readDxf(test::drawingsDir() + "/example_2007.dxf");
         if (!source || !twin)
@@ -706,7 +740,9 @@ TEST(KeptTables, CellStyleMapsGoIntoEveryReleaseAsTheirRecord) {
         OdDbObjectPtr a = cellStyleMapOf(source.get());
         ASSERT_FALSE(a.isNull());
         const OdResBuf* want = odDbKeptDataOf(cellStyleMapOf(twin.get()).get())->dxfGroups.get();
-        for (OdDb::DwgVersion release : {OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+        const bool ownOrder = std::string(s.name) == "example_r13";
+        for (OdDb::DwgVersion release :
+             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
             SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
             OdDbDatabasePtr back;
             OdDbObjectPtr b;
@@ -715,7 +751,12 @@ TEST(KeptTables, CellStyleMapsGoIntoEveryReleaseAsTheirRecord) {
             const OdDbProxyData* kept = odDbKeptDataOf(b.get());
             OdResBufPtr got = odDbKeptDxfGroups(b.get(), *kept);
             ASSERT_FALSE(got.isNull());
-            EXPECT_TRUE(sameGroups(want, got.get()));
+            if (ownOrder) {
+                EXPECT_EQ(cellStylesByName(want), cellStylesByName(got.get()));
+                EXPECT_TRUE(sameGroups(odDbKeptDxfGroups(a.get(), *odDbKeptDataOf(a.get())).get(), got.get()));
+            } else {
+                EXPECT_TRUE(sameGroups(want, got.get()));
+            }
         }
     }
 }
