@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 
 #include "kit/io/dxf/DxfFilers.h"
@@ -930,13 +932,13 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
             if (decode) {
                 codec = std::make_unique<CDxfTextCodec>(utf8, m_codePage);
             }
-            // A text group takes some fifteen bytes.
-            store.groups.reserve((bytesOf[to - 1].second - bytesOf[from].first) / 12 + 16);
+            // A group takes three bytes at the least ("0", its line end and an empty value's).
+            store.Reserve((bytesOf[to - 1].second - bytesOf[from].first) / 3 + 16);
             std::vector<std::size_t> firstGroup;
             firstGroup.reserve(to - from + 1);
             TDxfGroupView g;
             for (std::size_t r = from; r < to; ++r) {
-                firstGroup.push_back(store.groups.size());
+                firstGroup.push_back(store.count);
                 tokenizer.Seek(bytesOf[r].first, bytesOf[r].second);
                 while (tokenizer.Next(g)) {
                     if (g.code == 999) {
@@ -948,14 +950,13 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
                                !DxfIsPlainText(g.text)) {
                         g.text = store.texts.emplace_back(codec->Decode(g.text));
                     }
-                    store.groups.push_back(g);
+                    store.Add(g);
                 }
             }
-            firstGroup.push_back(store.groups.size());
+            firstGroup.push_back(store.count);
             for (std::size_t r = from; r < to; ++r) {
                 const std::size_t i = firstGroup[r - from];
-                records[r].groups =
-                    std::span<const TDxfGroupView>(store.groups.data() + i, firstGroup[r - from + 1] - i);
+                records[r].groups = std::span<const TDxfGroupView>(store.Groups() + i, firstGroup[r - from + 1] - i);
             }
         });
     }
@@ -978,10 +979,26 @@ void CDxfFlatDocument::ReadGroups(TDxfRecordView* records, const std::pair<std::
     }
 }
 
+static_assert(std::is_trivially_copyable_v<TDxfGroupView> && std::is_trivially_destructible_v<TDxfGroupView>);
+
+void CDxfFlatDocument::TGroupStore::Reserve(std::size_t groups) {
+    if (groups <= pages.size() / sizeof(TDxfGroupView)) {
+        return;
+    }
+    np::PageBuffer more(groups * sizeof(TDxfGroupView));
+    if (more.empty()) {
+        throw std::bad_alloc();
+    }
+    if (count > 0) {
+        std::memcpy(more.data(), pages.data(), count * sizeof(TDxfGroupView));
+    }
+    pages = std::move(more);
+}
+
 void CDxfFlatDocument::Decode(std::deque<TGroupStore>& stores) {
     CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage);
     for (auto& store : stores) {
-        for (auto& g : store.groups) {
+        for (TDxfGroupView& g : std::span<TDxfGroupView>(store.Groups(), store.count)) {
             if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
                 g.text = store.texts.emplace_back(codec.Decode(g.text));
             }
