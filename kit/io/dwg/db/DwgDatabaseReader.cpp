@@ -1137,8 +1137,10 @@ size_t Reader::readObjects() {
     // every later batch lies beyond are given back after each, so the object area shrinks as the
     // database grows (records usually lie in map order, but the map does not promise it). A batch
     // waits for its slowest thread, and on a busy machine one descheduled thread holds all the others
-    // up: batches of tens of thousands of objects keep those waits few.
-    constexpr size_t kBatch = 65536;
+    // up: batches of some ten thousand objects keep those waits few, and their slots a megabyte or
+    // so (a batch four times as large took the time of one of these and 3 MB more of a drawing of
+    // 50,000 objects).
+    constexpr size_t kBatch = 16384;
     const size_t batches = (map.size() + kBatch - 1) / kBatch;
     std::vector<uint64_t> lowestFrom(batches + 1, m_file.sections().objects.size);
     for (size_t b = batches; b-- > 0;) {
