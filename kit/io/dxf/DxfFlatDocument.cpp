@@ -80,6 +80,7 @@ void CDxfFlatDocument::Clear() {
     m_aheadFirst = m_aheadEnd = 0;
     m_texts.clear();
     m_keptTexts.clear();
+    m_spareGroupPages.clear();
     m_fetch = nullptr;
     m_groupCount = 0;
     m_maxHandle = 0;
@@ -918,7 +919,10 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
     cuts.push_back(count);
     std::vector<TGroupStore*> stores;
     for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-        stores.push_back(&into.emplace_back());
+        TGroupStore& store = into.emplace_back();
+        // A group takes three bytes at the least ("0", its line end and an empty value's).
+        store.pages = TakeGroupPages(GroupBound(bytesOf[cuts[k]].first, bytesOf[cuts[k + 1] - 1].second));
+        stores.push_back(&store);
     }
     const bool utf8 = m_version >= EDxfVersion::k2007;
     for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
@@ -932,8 +936,7 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
             if (decode) {
                 codec = std::make_unique<CDxfTextCodec>(utf8, m_codePage);
             }
-            // A group takes three bytes at the least ("0", its line end and an empty value's).
-            store.Reserve((bytesOf[to - 1].second - bytesOf[from].first) / 3 + 16);
+            store.Reserve(GroupBound(bytesOf[from].first, bytesOf[to - 1].second) / sizeof(TDxfGroupView));
             std::vector<std::size_t> firstGroup;
             firstGroup.reserve(to - from + 1);
             TDxfGroupView g;
@@ -993,6 +996,39 @@ void CDxfFlatDocument::TGroupStore::Reserve(std::size_t groups) {
         std::memcpy(more.data(), pages.data(), count * sizeof(TDxfGroupView));
     }
     pages = std::move(more);
+}
+
+std::size_t CDxfFlatDocument::GroupBound(std::size_t begin, std::size_t end) {
+    return ((end - begin) / 3 + 16) * sizeof(TDxfGroupView);
+}
+
+np::PageBuffer CDxfFlatDocument::TakeGroupPages(std::size_t bytes) {
+    // In whole megabytes, so that the stores of like jobs fit one another's pages.
+    constexpr std::size_t kStep = std::size_t(1) << 20;
+    bytes = (bytes + kStep - 1) / kStep * kStep;
+    while (!m_spareGroupPages.empty()) {
+        np::PageBuffer pages = std::move(m_spareGroupPages.back());
+        m_spareGroupPages.pop_back();
+        if (pages.size() >= bytes) {
+            return pages;
+        }
+    }
+    np::PageBuffer pages(bytes);
+    if (pages.empty()) {
+        throw std::bad_alloc();
+    }
+    return pages;
+}
+
+void CDxfFlatDocument::DropGroups(std::deque<TGroupStore>& stores) {
+    // Two stretches' stores at a time are in use: the spares of one more are all the next needs.
+    const std::size_t keep = 2 * (kPartsPerThread * CDxfWorkers::Instance().Width() + 1);
+    for (TGroupStore& store : stores) {
+        if (!store.pages.empty() && m_spareGroupPages.size() < keep) {
+            m_spareGroupPages.push_back(std::move(store.pages));
+        }
+    }
+    stores.clear();
 }
 
 void CDxfFlatDocument::Decode(std::deque<TGroupStore>& stores) {
@@ -1078,7 +1114,7 @@ void CDxfFlatDocument::FinishAhead(bool keep) {
     auto drop = [&] {
         m_aheadRecords.clear();
         m_aheadBytes.clear();
-        m_ahead.clear();
+        DropGroups(m_ahead);
         m_aheadFirst = m_aheadEnd = 0;
     };
     try {
@@ -1135,7 +1171,7 @@ void CDxfFlatDocument::LoadGroupsAhead(std::size_t first, std::size_t count) {
 void CDxfFlatDocument::DropLoadedGroups() {
     m_loadedRecords.clear();
     m_loadedFirst = m_loadedEnd = 0;
-    m_loaded.clear();
+    DropGroups(m_loaded);
 }
 
 bool CDxfFlatDocument::HasVersion() const {

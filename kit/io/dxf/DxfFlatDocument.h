@@ -132,6 +132,14 @@ private:
             new (Groups() + count++) TDxfGroupView(g);
         }
     };
+    // The most room the groups of bytes [begin, end) can take.
+    static std::size_t GroupBound(std::size_t begin, std::size_t end);
+    // Pages for a store's groups: ones a store of an earlier stretch gave back when large enough (already
+    // touched: a large drawing's stretches fault in fresh pages only for the first two), else new.
+    np::PageBuffer TakeGroupPages(std::size_t bytes);
+    // Drops the stores, keeping their pages for the stores to come.
+    void DropGroups(std::deque<TGroupStore>& stores);
+    std::vector<np::PageBuffer> m_spareGroupPages;
     // Reads the groups of `count` records, from bytes `bytes` of the data, into new stores of `into`,
     // side by side, decoding their text when `decode` (the code page must be known by then).
     void ReadGroups(TDxfRecordView* records, const std::pair<std::size_t, std::size_t>* bytes, std::size_t count,
