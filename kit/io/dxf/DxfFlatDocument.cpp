@@ -1054,7 +1054,8 @@ const CDxfFlatDocument::TDeferred& CDxfFlatDocument::DeferredAt(std::size_t i) c
 
 void CDxfFlatDocument::AddDeferred(const TDeferred& d) {
     if (m_deferredCount % kDeferredBlock == 0) {
-        m_deferredBlocks.push_back(std::make_unique<TDeferred[]>(kDeferredBlock));
+        // Not cleared: a drawing of a few thousand entities touches only the pages it fills.
+        m_deferredBlocks.push_back(std::make_unique_for_overwrite<TDeferred[]>(kDeferredBlock));
     }
     m_deferredBlocks.back()[m_deferredCount++ % kDeferredBlock] = d;
 }
