@@ -1025,7 +1025,11 @@ void CDxfFlatDocument::DropGroups(std::deque<TGroupStore>& stores) {
     const std::size_t keep = 2 * (kPartsPerThread * CDxfWorkers::Instance().Width() + 1);
     for (TGroupStore& store : stores) {
         if (!store.pages.empty() && m_spareGroupPages.size() < keep) {
-            m_spareGroupPages.push_back(std::move(store.pages));
+            try {
+                m_spareGroupPages.push_back(std::move(store.pages));
+            } catch (const std::bad_alloc&) {
+                // No room to keep them: the pages go back now, as a drop must not fail.
+            }
         }
     }
     stores.clear();
