@@ -57,9 +57,14 @@ struct OdDbBlockReferenceIo {
         r->setFieldDouble(OdDbBlockReference::kScaleZ, sz);
         r->setFieldDouble(OdDbBlockReference::kRotation, f->rdBD());
         r->setFieldVector(OdDbBlockReference::kNormal, f->rd3BD().asVector());
-        r->m_dwgHasAttributes = f->rdB();
-        r->m_dwgAttributeCount = (r->m_dwgHasAttributes && f->dwgVersion() >= OdDb::vAC18) ? f->rdBL() : 0;
-        if (r->m_dwgAttributeCount < 0 || r->m_dwgAttributeCount > 1000000)
+        const bool has = f->rdB();
+        const std::int32_t count = (has && f->dwgVersion() >= OdDb::vAC18) ? f->rdBL() : 0;
+        if (has || r->m_attributes) {
+            OdDbBlockReference::Attributes& a = r->attributes();
+            a.dwgHas = has;
+            a.dwgCount = count;
+        }
+        if (count < 0 || count > 1000000)
             return eDwgObjectImproperlyRead;
         return f->isError() ? eDwgObjectImproperlyRead : eOk;
     }
@@ -90,45 +95,48 @@ struct OdDbBlockReferenceIo {
         f->wrBD(r->rotation());
         OdGeVector3d n = r->normal();
         f->wr3BD(OdGePoint3d(n.x, n.y, n.z));
-        bool has = !r->m_attributes.isEmpty();
+        const OdDbObjectIdArray& ids = r->attributeIds();
+        bool has = !ids.isEmpty();
         f->wrB(has);
         if (has && f->dwgVersion() >= OdDb::vAC18)
-            f->wrBL(std::int32_t(r->m_attributes.size()));
+            f->wrBL(std::int32_t(ids.size()));
     }
 
     // After the block record: first and last attribute (to 2000) or all of them (2004 on), and SEQEND.
     static OdResult dwgInHandles(OdDbObject* o, OdDbDwgFiler* f) {
         auto* r = self(o);
-        if (!r->m_dwgHasAttributes)
+        if (!r->m_attributes || !r->m_attributes->dwgHas)
             return eOk;
-        r->m_attributes.clear();
+        OdDbBlockReference::Attributes& a = *r->m_attributes;
+        a.ids.clear();
         if (f->dwgVersion() < OdDb::vAC18) {
             // The chain between first and last is resolved by the reader from the entity order.
             OdDbObjectId first = f->rdH(), last = f->rdH();
             if (!first.isNull())
-                r->m_attributes.push_back(first);
+                a.ids.push_back(first);
             if (!last.isNull() && last != first)
-                r->m_attributes.push_back(last);
+                a.ids.push_back(last);
         } else {
-            for (std::int32_t i = 0; i < r->m_dwgAttributeCount && !f->isError(); ++i)
-                r->m_attributes.push_back(f->rdH());
+            for (std::int32_t i = 0; i < a.dwgCount && !f->isError(); ++i)
+                a.ids.push_back(f->rdH());
         }
-        r->m_seqend = f->rdH();
+        a.seqend = f->rdH();
         return f->isError() ? eDwgObjectImproperlyRead : eOk;
     }
 
     static void dwgOutHandles(const OdDbObject* o, OdDbDwgFiler* f) {
         auto* r = self(o);
-        if (r->m_attributes.isEmpty())
+        const OdDbObjectIdArray& ids = r->attributeIds();
+        if (ids.isEmpty())
             return;
         if (f->dwgVersion() < OdDb::vAC18) {
-            f->wrH(4, r->m_attributes.first());
-            f->wrH(4, r->m_attributes.last());
+            f->wrH(4, ids.first());
+            f->wrH(4, ids.last());
         } else {
-            for (const auto& id : r->m_attributes)
+            for (const auto& id : ids)
                 f->wrH(3, id);
         }
-        f->wrH(3, r->m_seqend);
+        f->wrH(3, r->seqendId());
     }
 };
 
@@ -282,24 +290,36 @@ OdResult OdDbBlockReference::setBlockTransform(const OdGeMatrix3d& m) {
     return eOk;
 }
 
+OdDbBlockReference::Attributes& OdDbBlockReference::attributes() {
+    if (!m_attributes)
+        m_attributes = std::make_unique<Attributes>();
+    return *m_attributes;
+}
+
+const OdDbBlockReference::Attributes& OdDbBlockReference::attributesOrNone() const {
+    static const Attributes kNone;
+    return m_attributes ? *m_attributes : kNone;
+}
+
 OdDbObjectId OdDbBlockReference::appendAttribute(OdDbAttribute* attribute) {
     if (!attribute)
         throw OdError(eNullEntityPointer);
     OdDbDatabase* db = database();
     if (!db) {
         // Held until the reference is appended to a block (see heldAttributes()).
-        m_heldAttributes.push_back(OdDbEntityPtr(attribute));
+        attributes().held.push_back(OdDbEntityPtr(attribute));
         return OdDbObjectId();
     }
     assertWriteEnabled();
     if (attribute->layerId().isNull())
         attribute->setLayer(layerId());
     OdDbObjectId id = db->addOdDbObject(attribute, objectId());
-    m_attributes.push_back(id);
-    if (m_seqend.isNull()) {
+    Attributes& a = attributes();
+    a.ids.push_back(id);
+    if (a.seqend.isNull()) {
         OdDbSequenceEndPtr seqend = OdDbSequenceEnd::createObject();
         seqend->setLayer(layerId());
-        m_seqend = db->addOdDbObject(seqend, objectId());
+        a.seqend = db->addOdDbObject(seqend, objectId());
     }
     return id;
 }
@@ -307,7 +327,7 @@ OdDbObjectId OdDbBlockReference::appendAttribute(OdDbAttribute* attribute) {
 OdDbObjectIteratorPtr OdDbBlockReference::attributeIterator() const {
     // The block iterator walks any id list.
     OdDbBlockTableRecordPtr holder = OdDbBlockTableRecord::createObject();
-    for (const auto& id : m_attributes)
+    for (const auto& id : attributeIds())
         holder->addLoadedEntity(id);
     return holder->newIterator();
 }
@@ -476,7 +496,7 @@ void OdDbBlockReference::dxfOutFields(OdDbDxfFiler* filer) const {
     dxfOutEntityGroups(filer);
     if (filer->dwgVersion() > OdDb::vAC09)
         filer->wrSubclassMarker(dxfSubclass());
-    if (!m_attributes.isEmpty())
+    if (!attributeIds().isEmpty())
         filer->wrInt16(66, 1);
     dxfOutRows(filer, 0, dxfSubclass());
 }
@@ -485,36 +505,36 @@ void OdDbBlockReference::copyFrom(const OdRxObject* source) {
     OdDbEntity::copyFrom(source);
     // A state copy (undo snapshots, deep clones before their ids are mapped): the same attribute objects.
     auto* src = static_cast<const OdDbBlockReference*>(source);
-    m_attributes = src->m_attributes;
-    m_seqend = src->m_seqend;
-    m_heldAttributes = src->m_heldAttributes;
+    m_attributes = src->m_attributes ? std::make_unique<Attributes>(*src->m_attributes) : nullptr;
 }
 
 OdRxObjectPtr OdDbBlockReference::clone() const {
     OdRxObjectPtr copy = OdDbEntity::clone();
     auto* ref = static_cast<OdDbBlockReference*>(copy.get());
-    ref->m_attributes.clear();
-    ref->m_seqend = OdDbObjectId();
-    ref->m_heldAttributes.clear();
+    ref->m_attributes.reset();
     forEachAttribute([&](OdDbEntity* att) {
         if (OdDbEntityPtr held = OdDbEntity::cast(att->clone()))
-            ref->m_heldAttributes.push_back(held);
+            ref->attributes().held.push_back(held);
     });
     return copy;
 }
 
 void OdDbBlockReference::forEachAttribute(const std::function<void(OdDbEntity*)>& fn, OdDb::OpenMode mode) const {
-    for (const auto& id : m_attributes) {
+    if (!m_attributes)
+        return;
+    for (const auto& id : m_attributes->ids) {
         if (OdDbEntityPtr att = OdDbEntity::cast(id.openObject(mode)))
             fn(att.get());
     }
-    for (const auto& att : m_heldAttributes)
+    for (const auto& att : m_attributes->held)
         fn(att.get());
 }
 
 void OdDbBlockReference::appendHeldAttributes() {
-    std::vector<OdDbEntityPtr> held = std::move(m_heldAttributes);
-    m_heldAttributes.clear();
+    if (!m_attributes)
+        return;
+    std::vector<OdDbEntityPtr> held = std::move(m_attributes->held);
+    m_attributes->held.clear();
     for (const auto& ent : held) {
         if (auto* att = dynamic_cast<OdDbAttribute*>(ent.get()))
             appendAttribute(att);
@@ -523,24 +543,26 @@ void OdDbBlockReference::appendHeldAttributes() {
 
 void OdDbBlockReference::translateIds(const OdDbIdMapping& idMap) {
     OdDbEntity::translateIds(idMap);
-    for (auto& id : m_attributes) {
+    if (!m_attributes)
+        return;
+    for (auto& id : m_attributes->ids) {
         idMap.translate(id);
     }
-    idMap.translate(m_seqend);
+    idMap.translate(m_attributes->seqend);
 }
 
 void OdDbBlockReference::getHardReferences(OdDbObjectIdArray& owned, OdDbObjectIdArray& pointers) const {
     OdDbEntity::getHardReferences(owned, pointers);
-    owned.append(m_attributes);
-    if (!m_seqend.isNull())
-        owned.push_back(m_seqend);
+    owned.append(attributeIds());
+    if (!seqendId().isNull())
+        owned.push_back(seqendId());
 }
 
 void OdDbBlockReference::subErase(bool erasing) {
     // The attributes and the SEQEND that ends them go and come back with the reference.
-    OdDbObjectIdArray owned = m_attributes;
-    if (!m_seqend.isNull())
-        owned.push_back(m_seqend);
+    OdDbObjectIdArray owned = attributeIds();
+    if (!seqendId().isNull())
+        owned.push_back(seqendId());
     for (const auto& id : owned) {
         OdDbObjectPtr obj = id.openObject(OdDb::kForWrite, true);
         if (obj && obj->isErased() != erasing)
@@ -553,15 +575,18 @@ OdDbObjectPtr OdDbBlockReference::deepClone(OdDbIdMapping& idMap, OdDbObject* ow
     auto* ref = static_cast<OdDbBlockReference*>(copy.get());
     // The attributes and the SEQEND belong to the copy.
     OdDbObjectIdArray atts;
-    for (const auto& id : m_attributes) {
+    for (const auto& id : attributeIds()) {
         OdDbObjectPtr att = id.openObject();
         if (att)
             atts.push_back(att->deepClone(idMap, ref, false)->objectId());
     }
-    ref->m_attributes = atts;
-    ref->m_seqend = OdDbObjectId();
-    if (OdDbObjectPtr seqend = m_seqend.openObject())
-        ref->m_seqend = seqend->deepClone(idMap, ref, false)->objectId();
+    OdDbObjectId seqendCopy;
+    if (OdDbObjectPtr seqend = seqendId().openObject())
+        seqendCopy = seqend->deepClone(idMap, ref, false)->objectId();
+    if (!atts.isEmpty() || !seqendCopy.isNull() || ref->m_attributes) {
+        ref->attributes().ids = atts;
+        ref->attributes().seqend = seqendCopy;
+    }
     return copy;
 }
 

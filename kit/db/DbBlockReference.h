@@ -50,15 +50,15 @@ class OdDbBlockReference : public OdDbEntity {
     // until it is appended to a block; they join the database with it.
     OdDbObjectId appendAttribute(OdDbAttribute* attribute);
     OdDbObjectIteratorPtr attributeIterator() const;
-    const OdDbObjectIdArray& attributeIds() const { return m_attributes; }
-    void addLoadedAttribute(const OdDbObjectId& id) { m_attributes.push_back(id); }
-    void setLoadedAttributes(const OdDbObjectIdArray& ids) { m_attributes = ids; }
-    OdDbObjectId seqendId() const { return m_seqend; }
-    void setSeqendId(const OdDbObjectId& id) { m_seqend = id; }
+    const OdDbObjectIdArray& attributeIds() const { return attributesOrNone().ids; }
+    void addLoadedAttribute(const OdDbObjectId& id) { attributes().ids.push_back(id); }
+    void setLoadedAttributes(const OdDbObjectIdArray& ids) { attributes().ids = ids; }
+    OdDbObjectId seqendId() const { return attributesOrNone().seqend; }
+    void setSeqendId(const OdDbObjectId& id) { attributes().seqend = id; }
     // A copy made by clone() holds copies of the source's attributes (as it is not in a drawing, it cannot
     // own attribute objects there); they become its attributes when it is appended to a block. Sharing the
     // source's attributes instead would let the transform of a preview or a copy move the original's texts.
-    const std::vector<OdDbEntityPtr>& heldAttributes() const { return m_heldAttributes; }
+    const std::vector<OdDbEntityPtr>& heldAttributes() const { return attributesOrNone().held; }
     // Appends the held attributes to the drawing as this reference's own; the reference must be in one.
     void appendHeldAttributes();
     // Calls fn with each attribute: the drawing's, then the held copies.
@@ -85,11 +85,21 @@ class OdDbBlockReference : public OdDbEntity {
 
 protected:
     friend struct OdDbBlockReferenceIo;
-    OdDbObjectIdArray m_attributes;
-    OdDbObjectId m_seqend;
-    std::vector<OdDbEntityPtr> m_heldAttributes;
-    bool m_dwgHasAttributes = false;
-    std::int32_t m_dwgAttributeCount = 0;
+    // What only some references have: their attributes and the SEQEND that ends them, the copies a
+    // clone holds, and what a DWG record announces of them until its handles are read. Apart, made on
+    // first use: the tens of thousands of plain references of a drawing pay a pointer each for it.
+    struct Attributes {
+        OdDbObjectIdArray ids;
+        OdDbObjectId seqend;
+        std::vector<OdDbEntityPtr> held;
+        std::int32_t dwgCount = 0;
+        bool dwgHas = false;
+    };
+    Attributes& attributes();
+    const Attributes& attributesOrNone() const;
+
+private:
+    std::unique_ptr<Attributes> m_attributes;
 };
 using OdDbBlockReferencePtr = OdSmartPtr<OdDbBlockReference>;
 

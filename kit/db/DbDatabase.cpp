@@ -214,8 +214,10 @@ OdDbObjectPtr odDbSnapshot(const OdDbObject* obj) {
 // The database.
 
 namespace {
-// Objects past which closing a database hands the allocator's free memory back to the system.
-constexpr std::size_t kLargeDrawingObjects = 100000;
+// Objects past which closing a database hands the allocator's free memory back to the system: a drawing
+// of tens of thousands of objects leaves megabytes free in the reading threads' heaps, and giving
+// them back takes no time the closing shows.
+constexpr std::size_t kLargeDrawingObjects = 10000;
 }  // namespace
 
 OdDbDatabase::OdDbDatabase() : m_impl(std::make_unique<Impl>(this)) {}

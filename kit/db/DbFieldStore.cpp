@@ -134,14 +134,26 @@ OdDbFieldLayout::~OdDbFieldLayout() {
     ::operator delete(m_seldomDefaults);
 }
 
+void OdDbFieldLayout::makeSecond(std::byte* block, const std::byte* from) const {
+    void* second = odrxPoolAllocate(m_seldomSize);
+    const bool pooled = second != nullptr;
+    if (!pooled)
+        second = ::operator new(m_seldomSize);
+    std::memcpy(second, from, m_seldomSize);
+    *reinterpret_cast<std::uintptr_t*>(block + kHeader) = reinterpret_cast<std::uintptr_t>(second) | (pooled ? 1 : 0);
+}
+
+void OdDbFieldLayout::freeSecond(const std::byte* block) const {
+    const std::uintptr_t tagged = *reinterpret_cast<const std::uintptr_t*>(block + kHeader);
+    if (tagged & 1)
+        odrxPoolFree(reinterpret_cast<void*>(tagged & ~std::uintptr_t(1)));
+    else
+        ::operator delete(reinterpret_cast<void*>(tagged));
+}
+
 std::byte* OdDbFieldLayout::newBlock(const std::byte* from) const {
     if (!from)
         from = m_defaults;
-    std::byte* second = nullptr;
-    if (m_seldomSize && secondOf(from)) {
-        second = static_cast<std::byte*>(::operator new(m_seldomSize));
-        std::memcpy(second, secondOf(from), m_seldomSize);
-    }
     std::byte* block = nullptr;
     std::size_t built = 0;
     bool pooled = false;
@@ -153,8 +165,11 @@ std::byte* OdDbFieldLayout::newBlock(const std::byte* from) const {
             block = static_cast<std::byte*>(::operator new(m_blockSize));
         std::memcpy(block, from, m_blockSize);
         *reinterpret_cast<std::uintptr_t*>(block) = reinterpret_cast<std::uintptr_t>(this) | (pooled ? kPooledBlock : 0);
-        if (m_seldomSize)
-            *reinterpret_cast<std::byte**>(block + kHeader) = second;
+        if (m_seldomSize) {
+            *reinterpret_cast<std::byte**>(block + kHeader) = nullptr;
+            if (const std::byte* second = secondOf(from))
+                makeSecond(block, second);
+        }
         for (; built < m_stringOffsets.size(); ++built) {
             std::uint32_t off = m_stringOffsets[built];
             new (block + off) OdString(*reinterpret_cast<const OdString*>(from + off));
@@ -162,11 +177,12 @@ std::byte* OdDbFieldLayout::newBlock(const std::byte* from) const {
     } catch (...) {
         for (std::size_t i = 0; i < built; ++i)
             reinterpret_cast<OdString*>(block + m_stringOffsets[i])->~OdString();
+        if (block && m_seldomSize && secondOf(block))
+            freeSecond(block);
         if (pooled)
             odrxPoolFree(block);
         else
             ::operator delete(block);
-        ::operator delete(second);
         throw;
     }
     return block;
@@ -177,8 +193,8 @@ void OdDbFieldLayout::freeBlock(std::byte* block) const {
         return;
     for (std::uint32_t off : m_stringOffsets)
         reinterpret_cast<OdString*>(block + off)->~OdString();
-    if (m_seldomSize)
-        ::operator delete(secondOf(block));
+    if (m_seldomSize && secondOf(block))
+        freeSecond(block);
     if (*reinterpret_cast<const std::uintptr_t*>(block) & kPooledBlock)
         odrxPoolFree(block);
     else
@@ -188,13 +204,9 @@ void OdDbFieldLayout::freeBlock(std::byte* block) const {
 std::byte* OdDbFieldLayout::writable(std::byte* block, const Slot& s) const {
     if (!s.seldom)
         return block;
-    std::byte* second = secondOf(block);
-    if (!second) {
-        second = static_cast<std::byte*>(::operator new(m_seldomSize));
-        std::memcpy(second, m_seldomDefaults, m_seldomSize);
-        *reinterpret_cast<std::byte**>(block + kHeader) = second;
-    }
-    return second;
+    if (!secondOf(block))
+        makeSecond(block, m_seldomDefaults);
+    return secondOf(block);
 }
 
 OdDbFieldValue OdDbFieldLayout::value(const std::byte* block, unsigned row) const {

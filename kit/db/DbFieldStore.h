@@ -59,9 +59,16 @@ private:
         const std::byte* second = secondOf(block);
         return second ? second : m_seldomDefaults;
     }
+    // The second block's address; its low bit says it was cut from an object pool.
     static std::byte* secondOf(const std::byte* block) {
-        return *reinterpret_cast<std::byte* const*>(block + sizeof(const OdDbFieldLayout*));
+        const std::uintptr_t tagged = *reinterpret_cast<const std::uintptr_t*>(block + sizeof(const OdDbFieldLayout*));
+        return reinterpret_cast<std::byte*>(tagged & ~std::uintptr_t(1));
     }
+    // A second block of the table's size holding a copy of `from`: from the pool of the thread's
+    // scope when there is one (an object read into a database keeps it beside itself), else the heap;
+    // stored tagged in `block`.
+    void makeSecond(std::byte* block, const std::byte* from) const;
+    void freeSecond(const std::byte* block) const;
     template <class T>
     const T& at(const std::byte* block, const Slot& s) const {
         return *reinterpret_cast<const T*>(base(block, s) + s.offset);

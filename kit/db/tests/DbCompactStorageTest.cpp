@@ -27,6 +27,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbText.h"
 #include "kit/ge/GeMatrix3d.h"
+#include "kit/runtime/RxObjectPool.h"
 
 namespace {
 
@@ -327,6 +328,41 @@ TEST(DbFieldStore, SeldomRowsReadTheirDefaultsAndCopyApart) {
     EXPECT_EQ(fresh->thickness(), 0.0);
     EXPECT_EQ(fresh->normal(), OdGeVector3d(0, 0, 1));
     EXPECT_EQ(fresh->startPoint(), OdGePoint3d());
+}
+
+// A reader cuts an object's second block from the database's pool beside the object, as it does its
+// first one: a drawing of rotated references pays no allocation of the heap for each. Blocks from the
+// pool and from the heap each go back where they came from, whichever made them and whenever.
+TEST(DbFieldStore, SecondBlocksMadeWhileReadingComeFromThePoolAndGoBackWithIt) {
+    const std::size_t before = OdRxObjectPool::slabsInProcess();
+    std::vector<OdDbLinePtr> lines;
+    {
+        OdRxObjectPool pool;
+        OdRxObjectPool::Scope scope(pool);
+        for (double thickness : {0.0, 0.0, 2.5, 0.0}) {
+            lines.push_back(newLine(OdGePoint3d(1, 2, 3), OdGePoint3d(4, 5, 6)));
+            if (thickness != 0.0)
+                lines.back()->setThickness(thickness);
+        }
+        ASSERT_TRUE(OdRxObjectPool::isPooled(lines[0].get()));
+    }
+    auto gap = [&](std::size_t i) {
+        return reinterpret_cast<std::uintptr_t>(lines[i + 1].get()) - reinterpret_cast<std::uintptr_t>(lines[i].get());
+    };
+    // A plain line and its block of values, then the line with a thickness, its block and its second.
+    EXPECT_EQ(gap(0), gap(1));
+    EXPECT_GT(gap(2), gap(1));
+    // Changed and copied outside any pool: the new second blocks come from the heap.
+    lines[0]->setNormal(OdGeVector3d(0, 1, 0));
+    lines.push_back(OdDbLine::cast(lines[2]->clone()));
+    EXPECT_FALSE(OdRxObjectPool::isPooled(lines.back().get()));
+    EXPECT_EQ(lines[0]->normal(), OdGeVector3d(0, 1, 0));
+    EXPECT_EQ(lines[2]->thickness(), 2.5);
+    EXPECT_EQ(lines.back()->thickness(), 2.5);
+    lines[2].release();
+    EXPECT_EQ(lines.back()->thickness(), 2.5);
+    lines.clear();
+    EXPECT_EQ(OdRxObjectPool::slabsInProcess(), before);
 }
 
 // Before it is added an object is named by the handle a reader found for it, after by its id; the two

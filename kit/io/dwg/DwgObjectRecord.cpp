@@ -66,12 +66,12 @@ const char* dwgFixedTypeName(uint16_t type) {
     return t ? t->name : nullptr;
 }
 
-std::string DwgObjectRecord::typeName() const {
-    if (m_class)
-        return narrow(m_class->dxfName);
-    if (const char* n = dwgFixedTypeName(m_type))
+std::string DwgObjectRecord::typeNameOf(const DwgClass* cls, uint16_t type) {
+    if (cls)
+        return narrow(cls->dxfName);
+    if (const char* n = dwgFixedTypeName(type))
         return n;
-    return "TYPE_" + std::to_string(m_type);
+    return "TYPE_" + std::to_string(type);
 }
 
 DwgError DwgObjectRecord::open(const DwgFileSections& sections, const std::vector<DwgClass>& classes,

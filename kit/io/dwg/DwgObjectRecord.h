@@ -117,7 +117,9 @@ public:
     bool isEntity() const { return m_isEntity; }
     DwgVersion version() const { return m_version; }
     // DXF record name of the type: "LINE", "LAYOUT", "ACDBDICTIONARYWDFLT", ...
-    std::string typeName() const;
+    std::string typeName() const { return typeNameOf(m_class, m_type); }
+    // The same for a type number and its class (null for the fixed types).
+    static std::string typeNameOf(const DwgClass* cls, uint16_t type);
 
     DwgBitReader& data() { return m_data; }
     DwgBitReader& strings() { return m_strings; }

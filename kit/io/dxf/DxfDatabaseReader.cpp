@@ -1143,7 +1143,7 @@ void CReader::ReadEntities(const TDxfSectionView& section) {
     // stretch's groups are read on the kept threads while this one's objects are made and added.
     // A stretch is a small share of the section, so that a file fetched as it is read holds a
     // small share of it at a time, and no more than some megabytes.
-    constexpr std::size_t kMinStretchBytes = 1u << 20;
+    constexpr std::size_t kMinStretchBytes = 512u << 10;
     constexpr std::size_t kMaxStretchBytes = 2u << 20;
     constexpr std::size_t kStretchShare = 16;
     const std::size_t sectionBytes =

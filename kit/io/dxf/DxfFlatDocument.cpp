@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 
 #include "kit/io/dxf/DxfFilers.h"
@@ -78,6 +80,7 @@ void CDxfFlatDocument::Clear() {
     m_aheadFirst = m_aheadEnd = 0;
     m_texts.clear();
     m_keptTexts.clear();
+    m_spareGroupPages.clear();
     m_fetch = nullptr;
     m_groupCount = 0;
     m_maxHandle = 0;
@@ -916,7 +919,10 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
     cuts.push_back(count);
     std::vector<TGroupStore*> stores;
     for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-        stores.push_back(&into.emplace_back());
+        TGroupStore& store = into.emplace_back();
+        // A group takes three bytes at the least ("0", its line end and an empty value's).
+        store.pages = TakeGroupPages(GroupBound(bytesOf[cuts[k]].first, bytesOf[cuts[k + 1] - 1].second));
+        stores.push_back(&store);
     }
     const bool utf8 = m_version >= EDxfVersion::k2007;
     for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
@@ -930,13 +936,12 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
             if (decode) {
                 codec = std::make_unique<CDxfTextCodec>(utf8, m_codePage);
             }
-            // A text group takes some fifteen bytes.
-            store.groups.reserve((bytesOf[to - 1].second - bytesOf[from].first) / 12 + 16);
+            store.Reserve(GroupBound(bytesOf[from].first, bytesOf[to - 1].second) / sizeof(TDxfGroupView));
             std::vector<std::size_t> firstGroup;
             firstGroup.reserve(to - from + 1);
             TDxfGroupView g;
             for (std::size_t r = from; r < to; ++r) {
-                firstGroup.push_back(store.groups.size());
+                firstGroup.push_back(store.count);
                 tokenizer.Seek(bytesOf[r].first, bytesOf[r].second);
                 while (tokenizer.Next(g)) {
                     if (g.code == 999) {
@@ -948,14 +953,13 @@ std::vector<std::function<void()>> CDxfFlatDocument::GroupJobs(TDxfRecordView* r
                                !DxfIsPlainText(g.text)) {
                         g.text = store.texts.emplace_back(codec->Decode(g.text));
                     }
-                    store.groups.push_back(g);
+                    store.Add(g);
                 }
             }
-            firstGroup.push_back(store.groups.size());
+            firstGroup.push_back(store.count);
             for (std::size_t r = from; r < to; ++r) {
                 const std::size_t i = firstGroup[r - from];
-                records[r].groups =
-                    std::span<const TDxfGroupView>(store.groups.data() + i, firstGroup[r - from + 1] - i);
+                records[r].groups = std::span<const TDxfGroupView>(store.Groups() + i, firstGroup[r - from + 1] - i);
             }
         });
     }
@@ -978,10 +982,63 @@ void CDxfFlatDocument::ReadGroups(TDxfRecordView* records, const std::pair<std::
     }
 }
 
+static_assert(std::is_trivially_copyable_v<TDxfGroupView> && std::is_trivially_destructible_v<TDxfGroupView>);
+
+void CDxfFlatDocument::TGroupStore::Reserve(std::size_t groups) {
+    if (groups <= pages.size() / sizeof(TDxfGroupView)) {
+        return;
+    }
+    np::PageBuffer more(groups * sizeof(TDxfGroupView));
+    if (more.empty()) {
+        throw std::bad_alloc();
+    }
+    if (count > 0) {
+        std::memcpy(more.data(), pages.data(), count * sizeof(TDxfGroupView));
+    }
+    pages = std::move(more);
+}
+
+std::size_t CDxfFlatDocument::GroupBound(std::size_t begin, std::size_t end) {
+    return ((end - begin) / 3 + 16) * sizeof(TDxfGroupView);
+}
+
+np::PageBuffer CDxfFlatDocument::TakeGroupPages(std::size_t bytes) {
+    // In whole megabytes, so that the stores of like jobs fit one another's pages.
+    constexpr std::size_t kStep = std::size_t(1) << 20;
+    bytes = (bytes + kStep - 1) / kStep * kStep;
+    while (!m_spareGroupPages.empty()) {
+        np::PageBuffer pages = std::move(m_spareGroupPages.back());
+        m_spareGroupPages.pop_back();
+        if (pages.size() >= bytes) {
+            return pages;
+        }
+    }
+    np::PageBuffer pages(bytes);
+    if (pages.empty()) {
+        throw std::bad_alloc();
+    }
+    return pages;
+}
+
+void CDxfFlatDocument::DropGroups(std::deque<TGroupStore>& stores) {
+    // Two stretches' stores at a time are in use: the spares of one more are all the next needs.
+    const std::size_t keep = 2 * (kPartsPerThread * CDxfWorkers::Instance().Width() + 1);
+    for (TGroupStore& store : stores) {
+        if (!store.pages.empty() && m_spareGroupPages.size() < keep) {
+            try {
+                m_spareGroupPages.push_back(std::move(store.pages));
+            } catch (const std::bad_alloc&) {
+                // No room to keep them: the pages go back now, as a drop must not fail.
+            }
+        }
+    }
+    stores.clear();
+}
+
 void CDxfFlatDocument::Decode(std::deque<TGroupStore>& stores) {
     CDxfTextCodec codec(m_version >= EDxfVersion::k2007, m_codePage);
     for (auto& store : stores) {
-        for (auto& g : store.groups) {
+        for (TDxfGroupView& g : std::span<TDxfGroupView>(store.Groups(), store.count)) {
             if (g.type == EDxfValueType::kString && !DxfIsPlainText(g.text)) {
                 g.text = store.texts.emplace_back(codec.Decode(g.text));
             }
@@ -1001,7 +1058,8 @@ const CDxfFlatDocument::TDeferred& CDxfFlatDocument::DeferredAt(std::size_t i) c
 
 void CDxfFlatDocument::AddDeferred(const TDeferred& d) {
     if (m_deferredCount % kDeferredBlock == 0) {
-        m_deferredBlocks.push_back(std::make_unique<TDeferred[]>(kDeferredBlock));
+        // Not cleared: a drawing of a few thousand entities touches only the pages it fills.
+        m_deferredBlocks.push_back(std::make_unique_for_overwrite<TDeferred[]>(kDeferredBlock));
     }
     m_deferredBlocks.back()[m_deferredCount++ % kDeferredBlock] = d;
 }
@@ -1061,7 +1119,7 @@ void CDxfFlatDocument::FinishAhead(bool keep) {
     auto drop = [&] {
         m_aheadRecords.clear();
         m_aheadBytes.clear();
-        m_ahead.clear();
+        DropGroups(m_ahead);
         m_aheadFirst = m_aheadEnd = 0;
     };
     try {
@@ -1118,7 +1176,7 @@ void CDxfFlatDocument::LoadGroupsAhead(std::size_t first, std::size_t count) {
 void CDxfFlatDocument::DropLoadedGroups() {
     m_loadedRecords.clear();
     m_loadedFirst = m_loadedEnd = 0;
-    m_loaded.clear();
+    DropGroups(m_loaded);
 }
 
 bool CDxfFlatDocument::HasVersion() const {

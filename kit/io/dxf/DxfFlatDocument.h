@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "kit/io/dxf/DxfDocument.h"
 #include "kit/io/dxf/DxfGroup.h"
 #include "kit/io/dxf/DxfWorkers.h"
+#include "platform/core/PageBuffer.h"
 
 namespace dxf {
 
@@ -112,10 +114,32 @@ private:
     std::uint64_t ScanMaxHandle() const;
     std::string_view Keep(std::string text);
     // The groups of some records read from the data, with the decoded text and bytes they point at.
+    // The groups sit in pages of their own with room for as many as the bytes could hold: only the
+    // pages they fill are touched, and they go back to the system with the store rather than to a
+    // reading thread's heap, which would keep them once the drawing is read (and closed).
     struct TGroupStore {
-        std::vector<TDxfGroupView> groups;
+        np::PageBuffer pages;
+        std::size_t count = 0;
         std::deque<std::string> texts;
+
+        TDxfGroupView* Groups() const { return reinterpret_cast<TDxfGroupView*>(pages.data()); }
+        // Room for `groups` groups at least, those held kept.
+        void Reserve(std::size_t groups);
+        void Add(const TDxfGroupView& g) {
+            if (count == pages.size() / sizeof(TDxfGroupView)) {
+                Reserve(2 * count + 64);
+            }
+            new (Groups() + count++) TDxfGroupView(g);
+        }
     };
+    // The most room the groups of bytes [begin, end) can take.
+    static std::size_t GroupBound(std::size_t begin, std::size_t end);
+    // Pages for a store's groups: ones a store of an earlier stretch gave back when large enough (already
+    // touched: a large drawing's stretches fault in fresh pages only for the first two), else new.
+    np::PageBuffer TakeGroupPages(std::size_t bytes);
+    // Drops the stores, keeping their pages for the stores to come.
+    void DropGroups(std::deque<TGroupStore>& stores);
+    std::vector<np::PageBuffer> m_spareGroupPages;
     // Reads the groups of `count` records, from bytes `bytes` of the data, into new stores of `into`,
     // side by side, decoding their text when `decode` (the code page must be known by then).
     void ReadGroups(TDxfRecordView* records, const std::pair<std::size_t, std::size_t>* bytes, std::size_t count,

@@ -2,7 +2,9 @@
 // 200,000 polylines of 20 vertices; 50,000 references of a 50-entity block + 2,000 hatches), each
 // written as DXF 2018 and DWG 2018 with our writers, then for each, interleaved run by run:
 //   - our read of the DXF and of the DWG from the file on disk (`readFile`), freeing the database apart,
-//     each in a process of its own so its peak memory is its own;
+//     each in a process of its own so its peak memory is its own, with what stays resident after the
+//     read (the database and what the read left) and, beside them, the same read of an empty drawing
+//     (the fixed part of such a process: the program's code and libraries, the kit's start-up);
 //   - ezdxf's `readfile` of the same DXF, timed inside its Python process, with its peak memory;
 //   - our picture of the DXF at 1920 x 1080 to PNG, to PDF and to SVG (whole process: start-up, read,
 //     drawing, writing), as the figures before were taken, and apart the drawing and writing after the read;
@@ -80,7 +82,11 @@ std::vector<TDrawing> Drawings(double scale) {
     blocks.blockEntities = 50;
     blocks.hatches = scaled(2000);
     blocks.hatchPattern = L"ANSI31";
-    return {{"lines", "read 4.0-5.1 s, PNG 3.7-4.1 s, PDF 24-27 s, peak 1650 MB (PNG) / 1950 MB (PDF)", lines},
+    OdLargeDrawingOptions empty;
+    empty.lines = 0;
+    empty.texts = 0;
+    return {{"empty", "", empty},
+            {"lines", "read 4.0-5.1 s, PNG 3.7-4.1 s, PDF 24-27 s, peak 1650 MB (PNG) / 1950 MB (PDF)", lines},
             {"polylines", "read 1.9-2.3 s, PNG 3.2-3.4 s, PDF 27-28 s, peak 860 MB", polylines},
             {"blocks", "read 0.17-0.23 s, PNG 8.0-9.9 s, PDF 72-82 s, peak 890 MB", blocks}};
 }
@@ -106,10 +112,11 @@ int ChildRead(const std::string& path) {
     }
     const double read = Since(start);
     const double peak = PeakMegabytes();
+    const double after = StatusMegabytes("VmRSS:");
     const Clock::time_point freeing = Clock::now();
     db.release();
     const double freed = Since(freeing);
-    std::printf("read=%f free=%f peak=%f left=%f\n", read, freed, peak, StatusMegabytes("VmRSS:"));
+    std::printf("read=%f free=%f peak=%f after=%f left=%f\n", read, freed, peak, after, StatusMegabytes("VmRSS:"));
     return 0;
 }
 
@@ -271,6 +278,7 @@ int Driver(int runs, double scale, fs::path folder, bool keep, bool savesOnly, c
     fs::create_directories(folder);
     std::printf("Large drawings, %d run(s), medians; entity counts x %.3g; files in %s\n\n", runs, scale,
                 folder.c_str());
+    TFigures empty;  // the reads of the empty drawing, taken first
     for (const TDrawing& d : Drawings(scale)) {
         const std::string dxf = (folder / (std::string(d.name) + ".dxf")).string();
         const std::string dwg = (folder / (std::string(d.name) + ".dwg")).string();
@@ -291,13 +299,18 @@ int Driver(int runs, double scale, fs::path folder, bool keep, bool savesOnly, c
             f.Add("dxf read", dxfRead, "read");
             f.Add("dxf free", dxfRead, "free");
             f.Add("dxf peak", dxfRead, "peak");
+            f.Add("dxf after", dxfRead, "after");
             f.Add("dxf left", dxfRead, "left");
             f.AddWall("dxf process", dxfRead);
             const TRun dwgRead = Run(Quote(self) + " --child read " + Quote(dwg));
             f.Add("dwg read", dwgRead, "read");
             f.Add("dwg free", dwgRead, "free");
             f.Add("dwg peak", dwgRead, "peak");
+            f.Add("dwg after", dwgRead, "after");
             f.Add("dwg left", dwgRead, "left");
+            if (!d.before[0]) {
+                continue;  // the empty drawing: its reads alone
+            }
             const std::string saved = (folder / (std::string(d.name) + ".saved")).string();
             const TRun save = Run(Quote(self) + " --child write " + Quote(dwg) + " " + Quote(saved));
             for (const TSave& s : kSaves) {
@@ -331,6 +344,13 @@ int Driver(int runs, double scale, fs::path folder, bool keep, bool savesOnly, c
             f.Add("svg peak", toSvg, "peak");
         }
         std::error_code ec;
+        if (!d.before[0]) {
+            empty = f;
+            for (const std::string& p : {dxf, dwg}) {
+                fs::remove(p, ec);
+            }
+            continue;
+        }
         std::printf("== %s: DXF %.0f MB, DWG %.0f MB, %.0f entities in model space (ezdxf)\n", d.name,
                     double(fs::file_size(dxf, ec)) / 1e6, double(fs::file_size(dwg, ec)) / 1e6, ezdxfEntities);
         std::printf("   before: %s\n", d.before);
@@ -343,7 +363,11 @@ int Driver(int runs, double scale, fs::path folder, bool keep, bool savesOnly, c
         std::printf("   %-34s %12s\n", "  freeing the database", Seconds(f["dwg free"]).c_str());
         std::printf("   %-34s %12s %12s\n", "peak memory after the DXF read", Megabytes(f["dxf peak"]).c_str(),
                     Megabytes(f["ezdxf peak"]).c_str());
+        std::printf("   %-34s %12s\n", "  that of an empty drawing", Megabytes(empty["dxf peak"]).c_str());
         std::printf("   %-34s %12s\n", "peak memory after the DWG read", Megabytes(f["dwg peak"]).c_str());
+        std::printf("   %-34s %12s\n", "  that of an empty drawing", Megabytes(empty["dwg peak"]).c_str());
+        std::printf("   %-34s %12s\n", "resident after the DXF read", Megabytes(f["dxf after"]).c_str());
+        std::printf("   %-34s %12s\n", "resident after the DWG read", Megabytes(f["dwg after"]).c_str());
         std::printf("   %-34s %12s\n", "resident once the DXF's is freed", Megabytes(f["dxf left"]).c_str());
         std::printf("   %-34s %12s\n", "resident once the DWG's is freed", Megabytes(f["dwg left"]).c_str());
         std::printf("   %-34s %12s  (peak %s)\n", "PNG 1920 x 1080, whole process", Seconds(f["png"]).c_str(),
@@ -363,11 +387,15 @@ int Driver(int runs, double scale, fs::path folder, bool keep, bool savesOnly, c
         }
         std::printf("   %-34s %12s\n", "peak memory of the saves", Megabytes(f["save peak"]).c_str());
         const double peak = std::max({f["dxf peak"], f["png peak"], f["pdf peak"]});
+        const double readPeak = std::max(f["dxf peak"], f["dwg peak"]);
         std::printf("   targets: reads < 1 s: %s; DWG read <= DXF read: %s; PNG < 1 s: %s; PDF < 3 s: %s; "
-                    "peak < 400 MB and <= ezdxf / 5: %s\n\n",
+                    "read peaks <= ezdxf / 5: %s; peak < 400 MB and <= ezdxf / 5: %s\n\n",
                     Verdict(f["dxf read"] >= 0 && f["dxf read"] < 1 && f["dwg read"] >= 0 && f["dwg read"] < 1).c_str(),
                     Verdict(f["dwg read"] >= 0 && f["dwg read"] <= f["dxf read"]).c_str(),
                     Verdict(f["png"] >= 0 && f["png"] < 1).c_str(), Verdict(f["pdf"] >= 0 && f["pdf"] < 3).c_str(),
+                    Verdict(f["dxf peak"] >= 0 && f["dwg peak"] >= 0 && f["ezdxf peak"] > 0 &&
+                            readPeak <= f["ezdxf peak"] / 5)
+                        .c_str(),
                     Verdict(peak >= 0 && peak < 400 && f["ezdxf peak"] > 0 && peak <= f["ezdxf peak"] / 5).c_str());
         std::fflush(stdout);
         if (!keep) {

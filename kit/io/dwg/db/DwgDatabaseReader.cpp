@@ -176,25 +176,42 @@ void noteByHandle(std::vector<std::pair<uint64_t, T>>& list, uint64_t handle, co
         list.emplace(it, handle, value);
 }
 
-// What decoding one record gives: the object, and what the read notes of it, in the order a read
-// one record after the other notes it. Records are decoded side by side and taken in map order.
-struct Decoded {
-    OdDbObjectPtr obj;  // null: nothing to add (skipped, or `threw`)
-    bool proxy = false;
-    bool unwrapped = false;
-    bool threw = false;  // the database raised `error`; whether a proxy takes its place is decided in order
+// What a few records note beside their object: problems, extended data, what table controls and
+// block records list. Apart from the slot, made on first use: most records note nothing of it.
+struct DecodedNotes {
     std::string error;
-    std::string typeName;
-    uint16_t type = 0;
-    uint64_t owner = 0;
     std::vector<DwgEedBlock> eed;
     std::vector<std::string> proxies;  // type names of kept proxies, counted for the report
     std::vector<std::string> inexact;
     std::vector<std::pair<uint64_t, std::string>> skipped;
     std::vector<ControlEntries> controls;
     std::vector<BlockEntities> blocks;
-    std::optional<std::pair<uint64_t, EntityLinks>> entity;  // the record's own handle and links, for an entity
+};
+
+// What decoding one record gives: the object, and what the read notes of it, in the order a read
+// one record after the other notes it. Records are decoded side by side and taken in map order, a
+// batch of tens of thousands of slots at a time: a slot holds a few words, the rare rest is in notes.
+struct Decoded {
+    OdDbObjectPtr obj;  // null: nothing to add (skipped, or `threw`)
     OdDbObjectId added;  // where the decoding thread added the object already (then `obj` is null)
+    uint64_t owner = 0;
+    const DwgClass* dwgClass = nullptr;  // with `type`, names the record's type in the reports
+    // For an entity: the record's own handle and its links.
+    uint64_t entityHandle = 0;
+    EntityLinks entityLinks;
+    std::unique_ptr<DecodedNotes> notes;
+    uint16_t type = 0;
+    bool isEntity = false;
+    bool proxy = false;
+    bool unwrapped = false;
+    bool threw = false;  // the database raised notes->error; whether a proxy takes its place is decided in order
+
+    DecodedNotes& note() {
+        if (!notes)
+            notes = std::make_unique<DecodedNotes>();
+        return *notes;
+    }
+    std::string typeName() const { return DwgObjectRecord::typeNameOf(dwgClass, type); }
 };
 
 class Reader {
@@ -576,7 +593,7 @@ void Reader::readControl(DwgObjectRecord& r, Decoded& out) const {
     }
     for (uint8_t i = 0; i < extra; ++i)
         r.readHandle();
-    out.controls.push_back(std::move(c));
+    out.note().controls.push_back(std::move(c));
 }
 
 void Reader::readTableRecordPrefix(DwgObjectRecord& r, OdDbObject* obj) const {
@@ -655,7 +672,7 @@ OdResult Reader::readBlockHeader(DwgObjectRecord& r, OdDbObject* obj, Decoded& o
     if (v >= DwgVersion::R2000)
         setRow("layout", idOf(r.readHandle()));
     b.block = idOf(r.handle());
-    out.blocks.push_back(std::move(b));
+    out.note().blocks.push_back(std::move(b));
     return d.ok() && r.handles().ok() ? eOk : eDwgObjectImproperlyRead;
 }
 
@@ -700,7 +717,9 @@ void Reader::applyEntityCommon(DwgObjectRecord& r, OdDbEntity* ent, Decoded& out
     links.owner = c.mode == 0 ? c.owner : (c.mode == 1 ? m_paperSpace : m_modelSpace);
     links.next = c.nextEntity;
     links.noLinks = c.noLinks;
-    out.entity.emplace(r.handle(), links);
+    out.isEntity = true;
+    out.entityHandle = r.handle();
+    out.entityLinks = links;
 }
 
 bool Reader::readObject(const DwgObjectLocation& loc, bool asProxy) {
@@ -713,7 +732,7 @@ void Reader::decode(const DwgObjectLocation& loc, bool asProxy, Decoded& out) co
     DwgObjectRecord r;
     DwgError e = m_file.openRecord(loc, r);
     if (!e.ok()) {
-        out.skipped.emplace_back(loc.handle, e.message);
+        out.note().skipped.emplace_back(loc.handle, e.message);
         return;
     }
     bool proxy = asProxy;
@@ -725,12 +744,12 @@ void Reader::decode(const DwgObjectLocation& loc, bool asProxy, Decoded& out) co
     try {
         if (unwrapped) {
             if (proxy && m_report)
-                out.proxies.push_back(r.typeName());
+                out.note().proxies.push_back(r.typeName());
             if (!keepProxied(r, obj.get(), header))
                 res = eDwgObjectImproperlyRead;
         } else if (proxy) {
             if (m_report)
-                out.proxies.push_back(r.typeName());
+                out.note().proxies.push_back(r.typeName());
             if (auto pe = OdDbProxyEntity::cast(obj.get()); !pe.isNull())
                 keepAsProxy(r, pe->proxyData());
             if (auto po = OdDbProxyObject::cast(obj.get()); !po.isNull())
@@ -764,16 +783,17 @@ void Reader::decode(const DwgObjectLocation& loc, bool asProxy, Decoded& out) co
         if (res == eOk && filer.isError())
             res = eDwgObjectImproperlyRead;
         if (res == eOk && !proxy && !r.dataConsumedExactly() && m_report) {
-            out.inexact.push_back(r.typeName() + " " + hexOf(loc.handle));
+            out.note().inexact.push_back(r.typeName() + " " + hexOf(loc.handle));
         }
         if (res != eOk) {
             // The object's class could not take the data; keep the data itself so nothing is lost.
             if (m_report)
-                out.inexact.push_back(r.typeName() + " " + hexOf(loc.handle) + " kept as a proxy (result " +
-                                      std::to_string(int(res)) + ")");
+                out.note().inexact.push_back(r.typeName() + " " + hexOf(loc.handle) + " kept as a proxy (result " +
+                                             std::to_string(int(res)) + ")");
             if (!proxy || unwrapped)
                 return decode(loc, true, out);
-            out.skipped.emplace_back(loc.handle, r.typeName() + " does not decode (" + std::to_string(int(res)) + ")");
+            out.note().skipped.emplace_back(loc.handle,
+                                            r.typeName() + " does not decode (" + std::to_string(int(res)) + ")");
             return;
         }
         if (OdDbEntityPtr ent = OdDbEntity::cast(obj.get()); !ent.isNull())
@@ -786,40 +806,45 @@ void Reader::decode(const DwgObjectLocation& loc, bool asProxy, Decoded& out) co
         if (r.isEntity() && r.entity().mode != 0)
             out.owner = r.entity().mode == 1 ? m_paperSpace : m_modelSpace;
         out.obj = obj;
-        out.eed = r.eed();
+        if (!r.eed().empty())
+            out.note().eed = r.eed();
     } catch (const OdError& err) {
         out.threw = true;
-        out.error = err.description().toUtf8();
+        out.note().error = err.description().toUtf8();
     }
     out.proxy = proxy;
     out.unwrapped = unwrapped;
     out.type = r.type();
-    out.typeName = r.typeName();
+    out.dwgClass = r.dwgClass();
 }
 
 bool Reader::take(const DwgObjectLocation& loc, Decoded& out) {
-    if (m_report) {
-        for (const std::string& name : out.proxies)
-            m_report->proxies[name]++;
-        for (std::string& line : out.inexact)
-            m_report->inexact.push_back(std::move(line));
+    DecodedNotes none;
+    DecodedNotes& notes = out.notes ? *out.notes : none;
+    if (out.notes) {
+        if (m_report) {
+            for (const std::string& name : notes.proxies)
+                m_report->proxies[name]++;
+            for (std::string& line : notes.inexact)
+                m_report->inexact.push_back(std::move(line));
+        }
+        for (const auto& [handle, what] : notes.skipped)
+            report(handle, what);
+        for (ControlEntries& c : notes.controls)
+            m_controls.push_back(std::move(c));
+        for (BlockEntities& b : notes.blocks)
+            m_blocks.push_back(std::move(b));
     }
-    for (const auto& [handle, what] : out.skipped)
-        report(handle, what);
-    for (ControlEntries& c : out.controls)
-        m_controls.push_back(std::move(c));
-    for (BlockEntities& b : out.blocks)
-        m_blocks.push_back(std::move(b));
     // From 2004 on blocks list their entities, and the linking asks the database for their owners.
     if (m_file.version() < DwgVersion::R2004) {
-        if (out.entity)
-            noteEntity(out.entity->first, out.entity->second);
+        if (out.isEntity)
+            noteEntity(out.entityHandle, out.entityLinks);
     }
     if (out.threw)
-        return rescue(loc, out.proxy, out.unwrapped, out.typeName, out.error);
+        return rescue(loc, out.proxy, out.unwrapped, out.typeName(), notes.error);
     if (!out.added.isNull()) {
-        if (!out.eed.empty())
-            m_xdata.emplace_back(out.added, std::move(out.eed));
+        if (!notes.eed.empty())
+            m_xdata.emplace_back(out.added, std::move(notes.eed));
         return true;
     }
     if (out.obj.isNull())
@@ -830,11 +855,11 @@ bool Reader::take(const DwgObjectLocation& loc, Decoded& out) {
             m_db->setSymbolTableId(t, id);
             m_controls.back().table = id;
         }
-        if (!out.eed.empty())
-            m_xdata.emplace_back(id, std::move(out.eed));
+        if (!notes.eed.empty())
+            m_xdata.emplace_back(id, std::move(notes.eed));
         out.obj = OdDbObjectPtr();  // closed on this thread, not where the slot is emptied
     } catch (const OdError& err) {
-        return rescue(loc, out.proxy, out.unwrapped, out.typeName, err.description().toUtf8());
+        return rescue(loc, out.proxy, out.unwrapped, out.typeName(), err.description().toUtf8());
     }
     return true;
 }
@@ -1112,8 +1137,10 @@ size_t Reader::readObjects() {
     // every later batch lies beyond are given back after each, so the object area shrinks as the
     // database grows (records usually lie in map order, but the map does not promise it). A batch
     // waits for its slowest thread, and on a busy machine one descheduled thread holds all the others
-    // up: batches of tens of thousands of objects keep those waits few.
-    constexpr size_t kBatch = 65536;
+    // up: batches of some ten thousand objects keep those waits few, and their slots a megabyte or
+    // so (a batch four times as large took the time of one of these and 3 MB more of a drawing of
+    // 50,000 objects).
+    constexpr size_t kBatch = 16384;
     const size_t batches = (map.size() + kBatch - 1) / kBatch;
     std::vector<uint64_t> lowestFrom(batches + 1, m_file.sections().objects.size);
     for (size_t b = batches; b-- > 0;) {

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "kit/io/dxf/DxfFilers.h"
+#include "kit/io/dxf/DxfGroupWriter.h"
 #include "kit/io/dxf/DxfFlatDocument.h"
 #include "kit/io/dxf/tests/DxfFlatCompare.h"
 #include "kit/io/dxf/tests/DxfTestFiles.h"
@@ -142,6 +144,58 @@ TEST(DxfFlatDocument, ErrorsInLaterPartsNameTheirLine) {
             EXPECT_EQ(error.offset, first.offset) << c.name << " in " << parts << " parts";
             EXPECT_EQ(error.message, first.message) << c.name << " in " << parts << " parts";
         }
+    }
+}
+
+// The groups of records are held in room sized by their bytes for the shortest groups a text file
+// can have; a binary R12 file packs them tighter still (a one-byte code and an empty string), and its
+// records must come back whole, read all at once or a stretch at a time, in one part or in several.
+TEST(DxfFlatDocument, GroupsDenserThanAnyTextFileComeBackWhole) {
+    constexpr int kEmpty = 200000;
+    std::string data;
+    CDxfGroupWriter writer(data, true, true);
+    writer.String(0, "SECTION");
+    writer.String(2, "HEADER");
+    writer.String(9, "$ACADVER");
+    writer.String(1, "AC1009");
+    writer.String(0, "ENDSEC");
+    writer.String(0, "SECTION");
+    writer.String(2, "ENTITIES");
+    writer.String(0, "TEXT");
+    writer.String(8, "0");
+    for (int i = 0; i < kEmpty; ++i) {
+        writer.String(1, "");
+    }
+    writer.String(0, "LINE");
+    writer.String(8, "WALLS");
+    writer.Double(10, 1.5);
+    writer.String(0, "ENDSEC");
+    writer.String(0, "EOF");
+    auto expectWhole = [&](std::span<const TDxfRecordView> records, const std::string& how) {
+        ASSERT_EQ(records.size(), 2u) << how;
+        ASSERT_EQ(records[0].type, "TEXT") << how;
+        ASSERT_EQ(records[0].groups.size(), std::size_t(kEmpty) + 1) << how;
+        EXPECT_EQ(records[0].groups.front().text, "0") << how;
+        const bool allEmpty = std::all_of(records[0].groups.begin() + 1, records[0].groups.end(),
+                                          [](const TDxfGroupView& g) { return g.code == 1 && g.text.empty(); });
+        EXPECT_TRUE(allEmpty) << how;
+        ASSERT_EQ(records[1].groups.size(), 2u) << how;
+        EXPECT_EQ(records[1].Text(8), "WALLS") << how;
+        ASSERT_NE(records[1].Find(10), nullptr) << how;
+        EXPECT_EQ(records[1].Find(10)->real, 1.5) << how;
+    };
+    for (std::size_t parts : {1u, 3u}) {
+        const std::string how = std::to_string(parts) + " part(s)";
+        CDxfFlatDocument all;
+        TDxfError error;
+        ASSERT_TRUE(all.Read(data, error, parts)) << error.message;
+        ASSERT_TRUE(all.WasBinary());
+        expectWhole(all.FindSection("ENTITIES")->records, how + ", all at once");
+
+        CDxfFlatDocument deferred;
+        ASSERT_TRUE(deferred.Read(data, error, parts, true)) << error.message;
+        ASSERT_TRUE(deferred.IsDeferred(*deferred.FindSection("ENTITIES")));
+        expectWhole(deferred.LoadGroups(0, deferred.DeferredCount()), how + ", deferred");
     }
 }
 
