@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "kit/db/DbBlockTableRecord.h"
@@ -202,6 +203,51 @@ std::vector<std::string> emptyRecords(const std::string& text) {
     return empty;
 }
 
+// The classes of the proxy records of an ASCII DXF file, by the name its CLASSES section gives their
+// class number; proxies the source itself held (DWG's own proxy types) under one name of their own.
+std::multiset<std::string> proxyClasses(const std::string& text) {
+    std::multiset<std::string> out;
+    std::vector<std::string> classes;
+    std::istringstream in(text);
+    std::string code, value, type;
+    bool inClass = false, inProxy = false;
+    while (std::getline(in, code) && std::getline(in, value)) {
+        if (!value.empty() && value.back() == '\r')
+            value.pop_back();
+        const int c = std::stoi(code);
+        if (c == 0) {
+            inClass = value == "CLASS";
+            inProxy = value == "ACAD_PROXY_OBJECT" || value == "ACAD_PROXY_ENTITY";
+        } else if (inClass && c == 1) {
+            classes.push_back(value);
+        } else if (inProxy && c == 91) {
+            const int n = std::stoi(value);
+            out.insert(n == 498 || n == 499                           ? "(a proxy in the source)"
+                       : n >= 500 && n - 500 < int(classes.size()) ? classes[n - 500]
+                                                                    : "#" + value);
+            inProxy = false;
+        }
+    }
+    return out;
+}
+
+// What a drawing saved as DXF may still hold as proxy records: another application's class, the
+// proxies of the source, and the two 2018 table styles whose table's own cell style DXF's form cannot
+// give back (they go whole rather than lose it).
+std::multiset<std::string> expectedProxies(const std::string& drawing, OdDbDatabase* db) {
+    std::multiset<std::string> out;
+    if (drawing == "entities-2000/PolyLine2D.dwg")
+        out.insert("CSACDOCUMENTOPTIONS");
+    if (drawing == "entities-2018/Leader.dwg" || drawing == "example_2018.dwg")
+        out.insert("TABLESTYLE");
+    db->forEachObject([&](const OdDbObjectId& id) {
+        const OdDbProxyData* k = odDbKeptDataOf(id.openObject().get());
+        if (k && (k->dwgClassNumber == 498 || k->dwgClassNumber == 499))
+            out.insert("(a proxy in the source)");
+    });
+    return out;
+}
+
 struct Target {
     OdDb::DwgVersion version;
     bool binary;
@@ -219,6 +265,7 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
     OdDbDatabasePtr db = OdDbDatabase::createObject();
     ASSERT_EQ(odDwgReadDatabase(db.get(), bytes.data(), bytes.size(), nullptr, nullptr, nullptr), eOk);
     const std::string kept = kitContents(db.get());
+    const std::multiset<std::string> proxies = expectedProxies(GetParam(), db.get());
     const std::filesystem::path dir = np::test::ScratchFolder("kit_dwg2dxf_");
     std::string stem = GetParam();
     std::replace(stem.begin(), stem.end(), '/', '_');
@@ -235,6 +282,8 @@ TEST_P(DwgToDxf, SavedAsDxfLoadsInEzdxfWithNoAuditError) {
             std::vector<std::string> empty = emptyRecords(out);
             EXPECT_TRUE(empty.empty()) << GetParam() << " as DXF " << t.name << ": " << empty.size()
                                        << " empty records, the first " << empty.front();
+            // Every class of known layout goes as its own record.
+            EXPECT_EQ(proxyClasses(out), proxies) << GetParam() << " as DXF " << t.name;
         }
         auto [problems, found] = splitVerdict(ezdxfVerdict(path.string()));
         EXPECT_EQ(problems, "") << GetParam() << " as DXF " << t.name;
