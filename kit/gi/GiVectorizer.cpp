@@ -1079,9 +1079,10 @@ void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, const OdTextLayout&
         place.m[3] = ey.y - o.y;
         place.m[4] = o.x;
         place.m[5] = o.y;
+        // The run ends where its last glyph's advance takes the pen: a box short of it leaves the
+        // last character out of the extents and of picking.
         double x0 = run.x.front();
-        double x1 =
-            run.x.back() + (layout.width - run.x.back()) / std::max<std::size_t>(1, run.glyphs.size());
+        double x1 = run.face ? run.x.back() + run.face->advance(run.glyphs.back()) * run.emScale : layout.width;
         place.run = runs[k];
         // Descenders and accents reach past the capital height; the box covers them.
         std::vector<OdGePoint2d> box = {map(x0, -0.4), map(x1, -0.4), map(x1, 1.3), map(x0, 1.3)};
