@@ -1615,6 +1615,29 @@ void OdGiDbVectorizer::drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& o
             drawEntity(ent.get(), out);
 }
 
+std::shared_ptr<const std::vector<OdGePoint2d>> OdGiDbVectorizer::clipOutline(const OdDbObjectId& id) {
+    OdDbEntityPtr shape = OdDbEntity::cast(id.isNull() ? OdDbObjectPtr() : id.openObject());
+    if (!shape)
+        return nullptr;
+    // The entity as it is drawn (its arcs and curves in short lines), on its own.
+    OdGiDbVectorizer v(m_ctx.get());
+    v.setDeviation(m_deviation);
+    OdGiDisplayList drawn;
+    v.drawEntity(shape.get(), drawn);
+    auto outline = std::make_shared<std::vector<OdGePoint2d>>();
+    for (const OdGiPrimitive& p : drawn.prims) {
+        if (p.kind != OdGiPrimitive::kPolyline && p.kind != OdGiPrimitive::kPolygon)
+            continue;
+        for (std::uint32_t k = 0; k < p.count; ++k) {
+            const OdGePoint2d& q = drawn.points[p.first + k];
+            outline->push_back(xf(OdGePoint3d(q.x, q.y, 0)));
+        }
+    }
+    if (outline->size() < 3)
+        return nullptr;
+    return outline;
+}
+
 void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {
     const OdDbViewport* vp = OdDbViewport::cast(entity).get();
     if (!vp || !m_db || m_depth > 0 || (vp->status() & OdDbViewport::kViewportOff) != 0)
@@ -1623,11 +1646,15 @@ void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {
     if (!(w > 0) || !(h > 0) || !(vp->viewHeight() > 0))
         return;
     OdGePoint3d c = vp->centerPoint();
-    // The frame, as the paper shows it.
+    // The frame, as the paper shows it; a viewport clipped by an entity shows that entity instead
+    // (the paper draws it itself).
     OdGePoint3d frame[4] = {c + OdGeVector3d(-w / 2, -h / 2, 0), c + OdGeVector3d(w / 2, -h / 2, 0),
                             c + OdGeVector3d(w / 2, h / 2, 0), c + OdGeVector3d(-w / 2, h / 2, 0)};
-    polygon(4, frame);
     OdGiClipRect clip;
+    if (vp->isNonRectClipOn())
+        clip.outline = clipOutline(vp->nonRectClipEntityId());
+    if (!clip.outline)
+        polygon(4, frame);
     OdGePoint2d lo = xf(frame[0]), hi = xf(frame[2]);
     clip.xmin = std::min(lo.x, hi.x);
     clip.ymin = std::min(lo.y, hi.y);
