@@ -62,28 +62,29 @@ OdGeMatrix3d& OdGeMatrix3d::setToProduct(const OdGeMatrix3d& a, const OdGeMatrix
 }
 
 bool OdGeMatrix3d::inverse(OdGeMatrix3d& result, double tol) const {
-    // Gauss-Jordan with partial pivoting; singularity is judged relative to the largest entry so that
-    // drawings in tiny or huge units still invert.
+    // Gauss-Jordan with partial pivoting; singularity is judged relative to the largest entry of each
+    // column, so that drawings in tiny or huge units still invert: a view of a billion units a pixel
+    // scales its axes by 1e-9 beside a translation of hundreds of pixels.
     double a[4][8];
-    double largest = 0.0;
+    double largest[4] = {0.0, 0.0, 0.0, 0.0};
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             a[r][c] = entry[r][c];
             a[r][c + 4] = r == c ? 1.0 : 0.0;
-            largest = std::max(largest, std::fabs(entry[r][c]));
+            largest[c] = std::max(largest[c], std::fabs(entry[r][c]));
         }
     }
-    if (largest == 0.0) {
-        return false;
-    }
     for (int col = 0; col < 4; ++col) {
+        if (largest[col] == 0.0) {
+            return false;
+        }
         int pivot = col;
         for (int r = col + 1; r < 4; ++r) {
             if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
                 pivot = r;
             }
         }
-        if (std::fabs(a[pivot][col]) <= tol * largest) {
+        if (std::fabs(a[pivot][col]) <= tol * largest[col]) {
             return false;
         }
         if (pivot != col) {

@@ -60,6 +60,18 @@ TEST(GeMatrix3d, InverseUndoesTransform) {
     const OdGeMatrix3d tiny = OdGeMatrix3d::scaling(1e-6);
     EXPECT_FALSE(tiny.isSingular());
     EXPECT_TRUE(nearPoint(tiny.inverse() * OdGePoint3d(1e-6, 0, 0), {1, 0, 0}, 1e-12));
+    // A screen's view of a drawing a billion units a pixel (or a millionth) across: scales far below
+    // the translation of hundreds of pixels.
+    for (double unitsPerPixel : {1e9, 1e12, 1e-6}) {
+        SCOPED_TRACE(unitsPerPixel);
+        OdGeMatrix3d toScreen = OdGeMatrix3d::scaling(OdGeScale3d(1 / unitsPerPixel, -1 / unitsPerPixel, 1));
+        toScreen.setTranslation(OdGeVector3d(800, 500, 0));
+        ASSERT_FALSE(toScreen.isSingular());
+        const OdGePoint3d world(200 * unitsPerPixel, -150 * unitsPerPixel, 0);
+        const OdGePoint3d back = toScreen.inverse() * (toScreen * world);
+        EXPECT_NEAR(back.x, world.x, 1e-9 * std::fabs(world.x));
+        EXPECT_NEAR(back.y, world.y, 1e-9 * std::fabs(world.y));
+    }
 }
 
 TEST(GeMatrix3d, SingularMatrixIsReportedAndLeftAlone) {
