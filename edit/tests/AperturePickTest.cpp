@@ -53,7 +53,8 @@ TEST_F(AperturePickTest, TheBoxNarrowsToTheOneEntityNearTheCursor) {
     }
 }
 
-// A drawing of any size answers the same pick: one unit a pixel, or a billion units, or a millionth.
+// A drawing of any size answers the same pick at the cursor: one unit a pixel, a billion units, or a
+// millionth.
 TEST_F(AperturePickTest, ALineIsPickedAtAnyScaleOfTheDrawing) {
     for (double scale : {1.0, 1e6, 1e9, 1e-6}) {
         SCOPED_TRACE(scale);
@@ -64,8 +65,10 @@ TEST_F(AperturePickTest, ALineIsPickedAtAnyScaleOfTheDrawing) {
         const OdDbObjectId line = AddLine(200 * scale, 50 * scale, 200 * scale, 250 * scale);
         View()->setView(OdGePoint3d(200 * scale, 150 * scale, 1), OdGePoint3d(200 * scale, 150 * scale, 0),
                         OdGeVector3d(0, 1, 0), 400 * scale, 300 * scale);
-        const auto r = m_mgr->PickEntitiesInAperture(ViewPtr(), ViewPtr(), nullptr,
-                                                     World(202 * scale, 150 * scale), kPickLine, nullptr);
+        // The cursor two pixels right of the line, taken into the drawing as the editor takes it.
+        const OdGePoint3d cursor = DeviceToWorld(View(), OdGePoint3d(202, 150, 0));
+        EXPECT_NEAR(cursor.x, 202 * scale, 1e-6 * scale);
+        const auto r = m_mgr->PickEntitiesInAperture(ViewPtr(), ViewPtr(), nullptr, cursor, kPickLine, nullptr);
         EXPECT_EQ(IdOf(r), line);
     }
 }
