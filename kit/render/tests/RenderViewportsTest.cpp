@@ -220,12 +220,19 @@ TEST(RenderViewports, ThePaperViewIsWrittenToTheLayoutsOwnViewport) {
 
 namespace {
 
-TEST(RenderViewports, EachPaperViewportHasAViewWhoseCameraShowsOnThePaper) {
+// A drawing of a red model line along y 0 from x -halfLength to halfLength, and a paper of 200 by 100
+// with its own viewport.
+OdDbDatabasePtr redLineOnPaper(double halfLength) {
     OdDbDatabasePtr db = odDbCreateDatabase(true);
-    OdDbLinePtr l = makeLine(-50, 0, 50, 0);
+    OdDbLinePtr l = makeLine(-halfLength, 0, halfLength, 0);
     l->setColorIndex(1);
     openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
     addPaperViewport(db.get(), OdGePoint3d(100, 50, 0), 200, 100, OdGePoint2d(100, 50), 100);
+    return db;
+}
+
+TEST(RenderViewports, EachPaperViewportHasAViewWhoseCameraShowsOnThePaper) {
+    OdDbDatabasePtr db = redLineOnPaper(50);
     OdDbObjectId window = addPaperViewport(db.get(), OdGePoint3d(150, 50, 0), 60, 60, OdGePoint2d(0, 0), 300);
     Shown shown(db.get(), db->getPaperSpaceId());
     auto* layout = dynamic_cast<OdGsPaperLayoutHelper*>(shown.helper.get());
@@ -261,11 +268,7 @@ TEST(RenderViewports, EachPaperViewportHasAViewWhoseCameraShowsOnThePaper) {
 // A viewport clipped by an entity of the paper (a triangle here) shows the model inside that entity
 // only, and not its own rectangle: the entity is the frame the paper draws.
 TEST(RenderViewports, AViewportClippedByAnEntityShowsTheModelInsideItOnly) {
-    OdDbDatabasePtr db = odDbCreateDatabase(true);
-    OdDbLinePtr l = makeLine(-1000, 0, 1000, 0);
-    l->setColorIndex(1);
-    openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
-    addPaperViewport(db.get(), OdGePoint3d(100, 50, 0), 200, 100, OdGePoint2d(100, 50), 100);
+    OdDbDatabasePtr db = redLineOnPaper(1000);
     // The window: paper 50..150 by 20..80 showing model -50..50 by -30..30 (model y 0 at paper y 50).
     OdDbObjectId window = addPaperViewport(db.get(), OdGePoint3d(100, 50, 0), 100, 60, OdGePoint2d(0, 0), 60);
     OdDbPolylinePtr triangle = OdDbPolyline::createObject();
