@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 
 #include "app/PathHelpers.h"
 #include "app/StringHelpers.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbEntity.h"
+#include "kit/db/DbSymbolTable.h"
+#include "kit/db/DbViewport.h"
 #include "kit/render/GsModule.h"
 #include "kit/runtime/OdError.h"
 #include "kit/runtime/RxModule.h"
@@ -19,7 +24,33 @@ OdSmartPtr<CQZDbHostAppServices> CQZDbHostAppServices::CreateObject() {
     return odrxCreateObjectAs<CQZDbHostAppServices>(L"CQZDbHostAppServices");
 }
 
+namespace {
+
+// Whether a layout of the drawing holds anything to show: its viewports alone are not a drawing.
+bool HoldsAnyShape(OdDbDatabase* db) {
+    OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(db->getBlockTableId().openObject(OdDb::kForRead).get());
+    if (!blocks) {
+        return false;
+    }
+    for (OdDbSymbolTableIteratorPtr it = blocks->newIterator(); !it->done(); it->step()) {
+        OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(it->getRecord().get());
+        if (!block || !block->isLayout()) {
+            continue;
+        }
+        for (OdDbObjectIteratorPtr entity = block->newIterator(); !entity->done(); entity->step()) {
+            OdDbEntityPtr shape = entity->entity();
+            if (shape && !shape->isKindOf(OdDbViewport::desc())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 OdDbDatabasePtr CQZDbHostAppServices::ReadOrRecoverFile(const OdString& path) {
+    std::optional<OdError> refused;
     try {
         return readFile(path);
     } catch (const OdError& error) {
@@ -28,10 +59,18 @@ OdDbDatabasePtr CQZDbHostAppServices::ReadOrRecoverFile(const OdString& path) {
             throw;
         }
         LogDebug(L"Load cad error:%s", error.description().c_str());
+        refused = error;
     }
     std::shared_ptr<CQZAuditInfo> audit = CreateAuditInfo();
     OdDbDatabasePtr db = recoverFile(path, audit.get());
     LogDebug(L"Drawing recovered with %d repairs: %s", audit->numFixes(), path.c_str());
+    // A damaged file of which nothing to show is left would open as an empty view that looks like a
+    // sound empty drawing, and saving it would put that emptiness over what the file still had: the
+    // strict read's failure stands instead.
+    if (db && !HoldsAnyShape(db.get())) {
+        LogDebug(L"Recovered drawing holds nothing to show: %s", path.c_str());
+        throw *refused;
+    }
     return db;
 }
 

@@ -38,7 +38,9 @@ class CQZDbHostAppServices : public ExHostAppServices {
     // The drawing at path; one the strict read refuses is taken by the recovering read, as a person
     // opening a damaged drawing expects of a CAD viewer. A missing or unreadable file and a lack of
     // memory are not retried (the recovering read would fail the same way, or worse): their OdError
-    // goes on, as does the recovering read's. Each read's outcome goes to the debug log.
+    // goes on, as does the recovering read's. A recovered drawing with nothing left to show (no entity
+    // but viewports in any layout) is no drawing: the strict read's OdError goes on. Each read's outcome
+    // goes to the debug log.
     OdDbDatabasePtr ReadOrRecoverFile(const OdString& path);
 
     // A new bitmap device of the graphics module the flags choose, or null.

@@ -53,6 +53,26 @@ TEST_F(AperturePickTest, TheBoxNarrowsToTheOneEntityNearTheCursor) {
     }
 }
 
+// A drawing of any size answers the same pick at the cursor: one unit a pixel, a billion units, or a
+// millionth.
+TEST_F(AperturePickTest, ALineIsPickedAtAnyScaleOfTheDrawing) {
+    for (double scale : {1.0, 1e6, 1e9, 1e-6}) {
+        SCOPED_TRACE(scale);
+        m_db = odDbCreateDatabase(true);
+        m_wnd.database = m_db;
+        Bind();
+        SetAperture(10);
+        const OdDbObjectId line = AddLine(200 * scale, 50 * scale, 200 * scale, 250 * scale);
+        View()->setView(OdGePoint3d(200 * scale, 150 * scale, 1), OdGePoint3d(200 * scale, 150 * scale, 0),
+                        OdGeVector3d(0, 1, 0), 400 * scale, 300 * scale);
+        // The cursor two pixels right of the line, taken into the drawing as the editor takes it.
+        const OdGePoint3d cursor = DeviceToWorld(View(), OdGePoint3d(202, 150, 0));
+        EXPECT_NEAR(cursor.x, 202 * scale, 1e-6 * scale);
+        const auto r = m_mgr->PickEntitiesInAperture(ViewPtr(), ViewPtr(), nullptr, cursor, kPickLine, nullptr);
+        EXPECT_EQ(IdOf(r), line);
+    }
+}
+
 TEST_F(AperturePickTest, OfTwoCoincidentLinesTheLargerHandleWins) {
     const OdDbObjectId a = AddLine(100, 150, 300, 150);
     const OdDbObjectId b = AddLine(100, 150, 300, 150);

@@ -6,6 +6,7 @@
 #include "kit/db/DbIdMapping.h"
 #include "kit/db/DbOcs.h"
 #include "kit/ge/Ge.h"
+#include "kit/ge/GeNurbCurve2d.h"
 
 ODRX_DEFINE_MEMBERS2(OdDbHatch, OdDbEntity, L"AcDbHatch", L"HATCH", L"ObjectDBX Classes")
 
@@ -844,6 +845,35 @@ void addArc(std::vector<OdGePoint2d>& out, const OdGePoint2d& c, double rx, cons
     }
 }
 
+// The curve of a spline edge in points within deviation of it: from its control points and knots, or
+// through its fit points when it names no control points. An edge that makes no curve gives the points
+// it has.
+void addSpline(std::vector<OdGePoint2d>& out, const OdDbHatch::Edge& e, double deviation) {
+    OdGeNurbCurve2d curve;
+    bool made = false;
+    if (e.degree >= 1 && e.ctrl.size() > std::size_t(e.degree) &&
+        e.knots.size() == e.ctrl.size() + std::size_t(e.degree) + 1) {
+        OdGeDoubleArray weights;
+        if (e.rational && e.weights.size() == e.ctrl.size())
+            weights = e.weights;
+        curve.set(e.degree, OdGeKnotVector(e.knots), e.ctrl, weights, e.periodic);
+        made = curve.isValid();
+    } else if (e.ctrl.empty() && e.fit.size() >= 2) {
+        const bool startTangent = e.startTangent.length() > 0, endTangent = e.endTangent.length() > 0;
+        curve = OdGeNurbCurve2d(e.fit, e.startTangent, e.endTangent, startTangent, endTangent);
+        made = curve.isValid();
+    }
+    if (!made) {
+        for (const auto& p : (e.fit.empty() ? e.ctrl : e.fit))
+            out.push_back(p);
+        return;
+    }
+    const OdGeInterval range = curve.getInterval();
+    OdGePoint2dArray points;
+    curve.getSamplePoints(range.lowerBound(), range.upperBound(), deviation > 0 ? deviation : 1e-4, points);
+    out.insert(out.end(), points.begin(), points.end());
+}
+
 std::vector<OdGePoint2d> loopOutline(const OdDbHatch::Loop& l, double deviation) {
     std::vector<OdGePoint2d> out;
     if (l.isPolyline()) {
@@ -887,9 +917,7 @@ std::vector<OdGePoint2d> loopOutline(const OdDbHatch::Loop& l, double deviation)
                        e.ccw, deviation);
                 break;
             case OdDbHatch::Edge::kSpline:
-                // The control polygon bounds the curve; fit points lie on it.
-                for (const auto& p : (e.fit.empty() ? e.ctrl : e.fit))
-                    out.push_back(p);
+                addSpline(out, e, deviation);
                 break;
         }
     }

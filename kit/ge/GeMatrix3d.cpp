@@ -62,52 +62,68 @@ OdGeMatrix3d& OdGeMatrix3d::setToProduct(const OdGeMatrix3d& a, const OdGeMatrix
 }
 
 bool OdGeMatrix3d::inverse(OdGeMatrix3d& result, double tol) const {
-    // Gauss-Jordan with partial pivoting; singularity is judged relative to the largest entry so that
-    // drawings in tiny or huge units still invert.
+    // Gauss-Jordan with partial pivoting; singularity is judged relative to the largest entry of each
+    // column, so that drawings in tiny or huge units still invert: a view of a billion units a pixel
+    // scales its axes by 1e-9 beside a translation of hundreds of pixels. An affine map (the usual
+    // case) inverts its linear part alone and undoes its translation through it, so that a translation
+    // of far coordinates is no measure of the axes either.
+    const bool affine = entry[3][0] == 0.0 && entry[3][1] == 0.0 && entry[3][2] == 0.0 && entry[3][3] == 1.0;
+    const int n = affine ? 3 : 4;
     double a[4][8];
-    double largest = 0.0;
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
+    double largest[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
             a[r][c] = entry[r][c];
-            a[r][c + 4] = r == c ? 1.0 : 0.0;
-            largest = std::max(largest, std::fabs(entry[r][c]));
+            a[r][c + n] = r == c ? 1.0 : 0.0;
+            largest[c] = std::max(largest[c], std::fabs(entry[r][c]));
         }
     }
-    if (largest == 0.0) {
-        return false;
-    }
-    for (int col = 0; col < 4; ++col) {
+    for (int col = 0; col < n; ++col) {
+        if (largest[col] == 0.0) {
+            return false;
+        }
         int pivot = col;
-        for (int r = col + 1; r < 4; ++r) {
+        for (int r = col + 1; r < n; ++r) {
             if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) {
                 pivot = r;
             }
         }
-        if (std::fabs(a[pivot][col]) <= tol * largest) {
+        if (std::fabs(a[pivot][col]) <= tol * largest[col]) {
             return false;
         }
         if (pivot != col) {
-            for (int c = 0; c < 8; ++c) {
+            for (int c = 0; c < 2 * n; ++c) {
                 std::swap(a[pivot][c], a[col][c]);
             }
         }
         const double p = a[col][col];
-        for (int c = 0; c < 8; ++c) {
+        for (int c = 0; c < 2 * n; ++c) {
             a[col][c] /= p;
         }
-        for (int r = 0; r < 4; ++r) {
+        for (int r = 0; r < n; ++r) {
             if (r != col && a[r][col] != 0.0) {
                 const double f = a[r][col];
-                for (int c = 0; c < 8; ++c) {
+                for (int c = 0; c < 2 * n; ++c) {
                     a[r][c] -= f * a[col][c];
                 }
             }
         }
     }
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            result.entry[r][c] = a[r][c + 4];
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            result.entry[r][c] = a[r][c + n];
         }
+    }
+    if (affine) {
+        for (int r = 0; r < 3; ++r) {
+            double t = 0.0;
+            for (int c = 0; c < 3; ++c) {
+                t -= result.entry[r][c] * entry[c][3];
+            }
+            result.entry[r][3] = t;
+        }
+        result.entry[3][0] = result.entry[3][1] = result.entry[3][2] = 0.0;
+        result.entry[3][3] = 1.0;
     }
     return true;
 }

@@ -13,6 +13,9 @@
 
 struct OdGiClipRect {
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    // A closed outline inside the rectangle that clips instead of it (a viewport clipped by an
+    // entity of the paper); null for the rectangle itself.
+    std::shared_ptr<const std::vector<OdGePoint2d>> outline;
 };
 
 // What a primitive refers to besides its points; most primitives (a line's) refer to nothing of it,

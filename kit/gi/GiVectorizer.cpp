@@ -1079,9 +1079,10 @@ void OdGiDbVectorizer::emitTextLayout(const OdGeMatrix3d& m, const OdTextLayout&
         place.m[3] = ey.y - o.y;
         place.m[4] = o.x;
         place.m[5] = o.y;
+        // The run ends where its last glyph's advance takes the pen: a box short of it leaves the
+        // last character out of the extents and of picking.
         double x0 = run.x.front();
-        double x1 =
-            run.x.back() + (layout.width - run.x.back()) / std::max<std::size_t>(1, run.glyphs.size());
+        double x1 = run.face ? run.x.back() + run.face->advance(run.glyphs.back()) * run.emScale : layout.width;
         place.run = runs[k];
         // Descenders and accents reach past the capital height; the box covers them.
         std::vector<OdGePoint2d> box = {map(x0, -0.4), map(x1, -0.4), map(x1, 1.3), map(x0, 1.3)};
@@ -1614,6 +1615,29 @@ void OdGiDbVectorizer::drawBlock(const OdDbObjectId& blockId, OdGiDisplayList& o
             drawEntity(ent.get(), out);
 }
 
+std::shared_ptr<const std::vector<OdGePoint2d>> OdGiDbVectorizer::clipOutline(const OdDbObjectId& id) {
+    OdDbEntityPtr shape = OdDbEntity::cast(id.isNull() ? OdDbObjectPtr() : id.openObject());
+    if (!shape)
+        return nullptr;
+    // The entity as it is drawn (its arcs and curves in short lines), on its own.
+    OdGiDbVectorizer v(m_ctx.get());
+    v.setDeviation(m_deviation);
+    OdGiDisplayList drawn;
+    v.drawEntity(shape.get(), drawn);
+    auto outline = std::make_shared<std::vector<OdGePoint2d>>();
+    for (const OdGiPrimitive& p : drawn.prims) {
+        if (p.kind != OdGiPrimitive::kPolyline && p.kind != OdGiPrimitive::kPolygon)
+            continue;
+        for (std::uint32_t k = 0; k < p.count; ++k) {
+            const OdGePoint2d& q = drawn.points[p.first + k];
+            outline->push_back(xf(OdGePoint3d(q.x, q.y, 0)));
+        }
+    }
+    if (outline->size() < 3)
+        return nullptr;
+    return outline;
+}
+
 void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {
     const OdDbViewport* vp = OdDbViewport::cast(entity).get();
     if (!vp || !m_db || m_depth > 0 || (vp->status() & OdDbViewport::kViewportOff) != 0)
@@ -1622,11 +1646,15 @@ void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {
     if (!(w > 0) || !(h > 0) || !(vp->viewHeight() > 0))
         return;
     OdGePoint3d c = vp->centerPoint();
-    // The frame, as the paper shows it.
+    // The frame, as the paper shows it; a viewport clipped by an entity shows that entity instead
+    // (the paper draws it itself).
     OdGePoint3d frame[4] = {c + OdGeVector3d(-w / 2, -h / 2, 0), c + OdGeVector3d(w / 2, -h / 2, 0),
                             c + OdGeVector3d(w / 2, h / 2, 0), c + OdGeVector3d(-w / 2, h / 2, 0)};
-    polygon(4, frame);
     OdGiClipRect clip;
+    if (vp->isNonRectClipOn())
+        clip.outline = clipOutline(vp->nonRectClipEntityId());
+    if (!clip.outline)
+        polygon(4, frame);
     OdGePoint2d lo = xf(frame[0]), hi = xf(frame[2]);
     clip.xmin = std::min(lo.x, hi.x);
     clip.ymin = std::min(lo.y, hi.y);

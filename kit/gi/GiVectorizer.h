@@ -174,6 +174,9 @@ private:
     std::int32_t entityIndex();
     std::int32_t pathIndex();
     OdGePoint2d xf(const OdGePoint3d& p) const;
+    // The outline of the entity id as drawn, in this list's coordinates; null when it draws no
+    // area's worth of points.
+    std::shared_ptr<const std::vector<OdGePoint2d>> clipOutline(const OdDbObjectId& id);
     void emitPolyline(const std::vector<OdGePoint2d>& pts, bool closed);
     void emitRaw(OdGiPrimitive::Kind kind, const std::vector<OdGePoint2d>& pts, bool closed,
                  const Resolved& r);

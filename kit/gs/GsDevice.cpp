@@ -660,9 +660,9 @@ private:
         m_ly1 = m_cy1;
         if (clip < 0)
             return true;
-        if (m_xf.b != 0 || m_xf.c != 0)
-            return false;
         const OdGiClipRect& r = m_top->clips[std::size_t(clip)];
+        if (m_xf.b != 0 || m_xf.c != 0 || r.outline)
+            return false;
         double x0, y0, x1, y1;
         m_xf.apply(OdGePoint2d(r.xmin, r.ymin), x0, y0);
         m_xf.apply(OdGePoint2d(r.xmax, r.ymax), x1, y1);
@@ -824,26 +824,33 @@ private:
         if (clip < 0)
             return;
         const OdGiClipRect& r = m_top->clips[std::size_t(clip)];
-        double xs[4], ys[4];
-        m_xf.apply(OdGePoint2d(r.xmin, r.ymin), xs[0], ys[0]);
-        m_xf.apply(OdGePoint2d(r.xmax, r.ymin), xs[1], ys[1]);
-        m_xf.apply(OdGePoint2d(r.xmax, r.ymax), xs[2], ys[2]);
-        m_xf.apply(OdGePoint2d(r.xmin, r.ymax), xs[3], ys[3]);
-        if (m_sink) {
+        std::vector<OdGePoint2d> corners;
+        const std::vector<OdGePoint2d>* outline = r.outline.get();
+        if (!outline) {
+            corners = {{r.xmin, r.ymin}, {r.xmax, r.ymin}, {r.xmax, r.ymax}, {r.xmin, r.ymax}};
+            outline = &corners;
+        }
+        if (m_sink)
             m_sink->save();
-            m_sink->moveTo(xs[0], ys[0]);
-            for (int i = 1; i < 4; ++i)
-                m_sink->lineTo(xs[i], ys[i]);
+        else {
+            cairo_save(m_cr);
+            cairo_new_path(m_cr);
+        }
+        for (std::size_t i = 0; i < outline->size(); ++i) {
+            double x, y;
+            m_xf.apply((*outline)[i], x, y);
+            if (m_sink)
+                i == 0 ? m_sink->moveTo(x, y) : m_sink->lineTo(x, y);
+            else
+                i == 0 ? cairo_move_to(m_cr, x, y) : cairo_line_to(m_cr, x, y);
+        }
+        if (m_sink) {
             m_sink->closePath();
             m_sink->clip();
             return;
         }
-        cairo_save(m_cr);
-        cairo_new_path(m_cr);
-        cairo_move_to(m_cr, xs[0], ys[0]);
-        for (int i = 1; i < 4; ++i)
-            cairo_line_to(m_cr, xs[i], ys[i]);
         cairo_close_path(m_cr);
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
         cairo_clip(m_cr);
     }
 

@@ -28,6 +28,27 @@ protected:
     std::vector<std::wstring> m_boxes;
 };
 
+// The lines of the sample DXF, without their line ends.
+std::vector<std::string> SampleDxfLines() {
+    std::ifstream in(std::filesystem::path(NP_SAMPLES_DIR) / "office_plan.dxf");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::size_t LineOf(const std::vector<std::string>& lines, const std::string& text) {
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at] != text) {
+        ++at;
+    }
+    return at;
+}
+
 TEST_F(DrawingLoadTest, AFileThatIsNoDrawingLosesItsRecordAndItsDocument) {
     ShowMainWindow();
     CCadFileMge* records = CCadFileMge::Existing();
@@ -58,19 +79,8 @@ TEST_F(DrawingLoadTest, AFileThatIsNoDrawingLosesItsRecordAndItsDocument) {
 // opens what the recovering read still finds instead of showing the failure box.
 TEST_F(DrawingLoadTest, ADrawingCutShortOpensWithWhatItStillHolds) {
     ShowMainWindow();
-    const std::filesystem::path whole = std::filesystem::path(NP_SAMPLES_DIR) / "office_plan.dxf";
-    std::ifstream in(whole);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    std::size_t entities = 0;
-    while (entities < lines.size() && lines[entities] != "ENTITIES") {
-        ++entities;
-    }
+    const std::vector<std::string> lines = SampleDxfLines();
+    const std::size_t entities = LineOf(lines, "ENTITIES");
     ASSERT_LT(entities + 400, lines.size()) << "the sample has entities to cut through";
     // Half way through the entities, in the middle of a group: a code with no value after it.
     const std::size_t cut = entities + 2 + ((lines.size() - entities) / 4) * 2;
@@ -96,6 +106,40 @@ TEST_F(DrawingLoadTest, ADrawingCutShortOpensWithWhatItStillHolds) {
     ASSERT_TRUE(model);
     EXPECT_FALSE(model->entityIds().empty()) << "the entities before the cut";
     EXPECT_TRUE(CCadFileMge::Existing()->IsInBrowseRecords(path.wstring()));
+}
+
+// A DXF cut off before any entity of its layouts (in its header, or just as its entities begin) leaves
+// the recovering read nothing to show: the failure box says so, where an empty view would pass for a
+// sound empty drawing that a save would then write over the file.
+TEST_F(DrawingLoadTest, ADrawingCutBeforeItsEntitiesShowsTheFailureBox) {
+    ShowMainWindow();
+    const std::vector<std::string> lines = SampleDxfLines();
+    const std::size_t entities = LineOf(lines, "ENTITIES");
+    ASSERT_LT(entities + 10, lines.size());
+    const struct {
+        const char* name;
+        std::size_t cut;
+    } cases[] = {
+        {"cut in header.dxf", LineOf(lines, "$EXTMIN") + 1},
+        {"cut at entities.dxf", entities + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.cut, entities + 3);
+        const std::filesystem::path path = m_dir / "Documents" / c.name;
+        {
+            std::ofstream out(path);
+            for (std::size_t i = 0; i < c.cut; ++i) {
+                out << lines[i] << "\n";
+            }
+        }
+        m_boxes.clear();
+        CPVMainFrame::PeekInstance()->OpenFiles({path.wstring()}, L"");
+        td::PumpUntil([&] { return !m_boxes.empty(); }, 20000);
+        td::PumpUntilIdle();
+        EXPECT_EQ(m_boxes, std::vector<std::wstring>{path.wstring()});
+        EXPECT_FALSE(CCadFileMge::Existing()->IsInBrowseRecords(path.wstring()));
+    }
 }
 
 TEST_F(DrawingLoadTest, AModelLayoutInCapitalsIsTheModelTabNotALayoutTab) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "FakeFilers.h"
 #include "kit/db/DbAlignedDimension.h"
@@ -87,6 +89,53 @@ TEST(DbHatch, AreaOfOuterLoopMinusHoleAndExtentsWithArcs) {
     h->getArea(area);
     EXPECT_NEAR(area, 4 * (8 + OdaPI * 2 - 0.5), 4e-3);
     EXPECT_EQ(h->transformBy(OdGeMatrix3d::scaling(OdGeScale3d(1, 2, 1))), eCannotScaleNonUniformly);
+}
+
+// A spline edge of a hatch's loop is drawn as its curve, whether it names its control points or only
+// the points it runs through: neither the control polygon's corner nor the straight lines between fit
+// points.
+TEST(DbHatch, ASplineEdgeOfALoopFollowsItsCurve) {
+    OdDbHatch::Edge first, last;
+    first.start = {0, 10};
+    first.end = {0, 0};
+    last.start = {0, 0};
+    last.end = {10, 0};
+    // A quadratic from (10, 0) to (0, 10) pulled towards (10, 10): x = 10 (1 - t^2), y = 10 t (2 - t).
+    OdDbHatch::Edge byControl;
+    byControl.type = OdDbHatch::Edge::kSpline;
+    byControl.degree = 2;
+    byControl.knots = {0, 0, 0, 1, 1, 1};
+    byControl.ctrl = {{10, 0}, {10, 10}, {0, 10}};
+    auto onQuadratic = [](const OdGePoint2d& p) {
+        const double t = std::sqrt(std::max(0.0, 1 - p.x / 10));
+        return std::fabs(p.y - 10 * t * (2 - t)) < 0.05;
+    };
+    // Through three points of the circle of radius 10 about the origin.
+    OdDbHatch::Edge byFit;
+    byFit.type = OdDbHatch::Edge::kSpline;
+    byFit.degree = 3;
+    byFit.fit = {{10, 0}, {10 * std::sqrt(0.5), 10 * std::sqrt(0.5)}, {0, 10}};
+    auto nearCircle = [](const OdGePoint2d& p) { return std::fabs(std::hypot(p.x, p.y) - 10) < 0.3; };
+    const struct {
+        const char* name;
+        OdDbHatch::Edge spline;
+        std::function<bool(const OdGePoint2d&)> onCurve;
+    } cases[] = {{"control points", byControl, onQuadratic}, {"fit points", byFit, nearCircle}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OdDbHatchPtr h = OdDbHatch::createObject();
+        ASSERT_EQ(h->appendLoop(OdDbHatch::kExternal, std::vector<OdDbHatch::Edge>{last, c.spline, first}), eOk);
+        OdGePoint3dArray points;
+        h->getLoopPoints(0, points, 0.01);
+        int onCurve = 0;
+        for (const OdGePoint3d& p : points) {
+            if (p.x < 1e-9 || p.y < 1e-9)
+                continue;  // on the straight edges
+            EXPECT_TRUE(c.onCurve(OdGePoint2d(p.x, p.y))) << p.x << ", " << p.y;
+            ++onCurve;
+        }
+        EXPECT_GT(onCurve, 8) << "the curve is drawn in short steps";
+    }
 }
 
 TEST(DbSpline, FitDataGivesACurveThroughThePoints) {

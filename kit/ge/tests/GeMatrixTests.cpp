@@ -60,6 +60,26 @@ TEST(GeMatrix3d, InverseUndoesTransform) {
     const OdGeMatrix3d tiny = OdGeMatrix3d::scaling(1e-6);
     EXPECT_FALSE(tiny.isSingular());
     EXPECT_TRUE(nearPoint(tiny.inverse() * OdGePoint3d(1e-6, 0, 0), {1, 0, 0}, 1e-12));
+    // A screen's view of a drawing a billion units a pixel (or a millionth) across: scales far below
+    // the translation of hundreds of pixels.
+    // And the map from there to the view's own axes about a target far out: a translation by far
+    // coordinates beside unit axes.
+    for (double unitsPerPixel : {1e9, 1e12, 1e-6}) {
+        SCOPED_TRACE(unitsPerPixel);
+        OdGeMatrix3d toScreen = OdGeMatrix3d::scaling(OdGeScale3d(1 / unitsPerPixel, -1 / unitsPerPixel, 1));
+        toScreen.setTranslation(OdGeVector3d(800, 500, 0));
+        const OdGeMatrix3d toEye = OdGeMatrix3d::translation(OdGeVector3d(-2e2 * unitsPerPixel, 1.5e2 * unitsPerPixel, -1));
+        ASSERT_FALSE(toEye.isSingular());
+        const OdGePoint3d far(123 * unitsPerPixel, 45 * unitsPerPixel, 0);
+        const OdGePoint3d eyeBack = toEye.inverse() * (toEye * far);
+        EXPECT_NEAR(eyeBack.x, far.x, 1e-9 * std::fabs(far.x));
+        EXPECT_NEAR(eyeBack.y, far.y, 1e-9 * std::fabs(far.y));
+        ASSERT_FALSE(toScreen.isSingular());
+        const OdGePoint3d world(200 * unitsPerPixel, -150 * unitsPerPixel, 0);
+        const OdGePoint3d back = toScreen.inverse() * (toScreen * world);
+        EXPECT_NEAR(back.x, world.x, 1e-9 * std::fabs(world.x));
+        EXPECT_NEAR(back.y, world.y, 1e-9 * std::fabs(world.y));
+    }
 }
 
 TEST(GeMatrix3d, SingularMatrixIsReportedAndLeftAlone) {

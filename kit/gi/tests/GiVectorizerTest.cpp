@@ -96,6 +96,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextAlignment,
                              return n;
                          });
 
+// The box a text counts in the extents (and is picked by) runs to the pen's place after its last
+// character, in whatever fonts its characters came from: the last character is not left out.
+TEST(GiVectorizer, ATextsBoxRunsToTheEndOfItsLastCharacter) {
+    for (const wchar_t* text : {L"ABCD", L"仅文字", L"AB中文", L"中文AB", L"W"}) {
+        SCOPED_TRACE(OdString(text).toUtf8());
+        Fixture f;
+        OdDbTextPtr t = OdDbText::createObject();
+        t->setTextString(text);
+        t->setHeight(10);
+        t->setPosition(OdGePoint3d(1000, 1000, 0));
+        OdGiDisplayList list = f.draw(t.get());
+        ASSERT_FALSE(list.texts.empty());
+        ASSERT_TRUE(list.hasExtents());
+        OdGiDbVectorizer v(f.ctx.get());
+        const double w = v.textWidth(t->textStyle(), text) * 10;
+        ASSERT_GT(w, 0);
+        EXPECT_NEAR(1000, list.xmin, 0.5) << "the box starts at the text";
+        EXPECT_NEAR(1000 + w, list.xmax, 1e-6) << "the box ends with the text's whole width";
+    }
+}
+
 TEST(Vectorizer, TextToggleCodesDrawTheirLines) {
     Fixture f;
     OdGiDbVectorizer v(f.ctx.get());

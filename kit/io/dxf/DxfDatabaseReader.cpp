@@ -1090,10 +1090,20 @@ void CReader::ReadEntityInto(const TDxfRecordView& r, const OdDbObjectId& block,
                 m_parentClass = lastMain->isA();
                 m_parentClassName = m_parentClass->name().toUtf8();
             }
-            OdDbObjectId id = AddRecord(r, lastMainId, m_parentClassName, true);
+            OdDbObjectPtr sub;
+            OdDbObjectId id = AddRecord(r, lastMainId, m_parentClassName, true, &sub);
             // The owner is the reader's own new object: its lists are filled without opening it
             // for each of its thousands of vertices.
             AddSubEntity(lastMain.get(), id, r.type == "SEQEND");
+            // A vertex that names no width of its own has the polyline's default widths.
+            if (OdDb2dPolyline* pline = OdDb2dPolyline::cast(lastMain.get()).get()) {
+                if (OdDb2dVertex* vertex = OdDb2dVertex::cast(sub.get()).get()) {
+                    if (!r.Find(40))
+                        vertex->setStartWidth(pline->defaultStartWidth());
+                    if (!r.Find(41))
+                        vertex->setEndWidth(pline->defaultEndWidth());
+                }
+            }
         }
         if (r.type == "SEQEND") {
             lastMain = OdDbObjectPtr();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "kit/db/DbLayout.h"
+#include "kit/db/DbPolyline.h"
 #include "kit/db/DbViewport.h"
 #include "kit/db/DbViewportTableRecord.h"
 #include "kit/io/KitStartup.h"
@@ -219,12 +220,19 @@ TEST(RenderViewports, ThePaperViewIsWrittenToTheLayoutsOwnViewport) {
 
 namespace {
 
-TEST(RenderViewports, EachPaperViewportHasAViewWhoseCameraShowsOnThePaper) {
+// A drawing of a red model line along y 0 from x -halfLength to halfLength, and a paper of 200 by 100
+// with its own viewport.
+OdDbDatabasePtr redLineOnPaper(double halfLength) {
     OdDbDatabasePtr db = odDbCreateDatabase(true);
-    OdDbLinePtr l = makeLine(-50, 0, 50, 0);
+    OdDbLinePtr l = makeLine(-halfLength, 0, halfLength, 0);
     l->setColorIndex(1);
     openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
     addPaperViewport(db.get(), OdGePoint3d(100, 50, 0), 200, 100, OdGePoint2d(100, 50), 100);
+    return db;
+}
+
+TEST(RenderViewports, EachPaperViewportHasAViewWhoseCameraShowsOnThePaper) {
+    OdDbDatabasePtr db = redLineOnPaper(50);
     OdDbObjectId window = addPaperViewport(db.get(), OdGePoint3d(150, 50, 0), 60, 60, OdGePoint2d(0, 0), 300);
     Shown shown(db.get(), db->getPaperSpaceId());
     auto* layout = dynamic_cast<OdGsPaperLayoutHelper*>(shown.helper.get());
@@ -255,6 +263,47 @@ TEST(RenderViewports, EachPaperViewportHasAViewWhoseCameraShowsOnThePaper) {
     shown.device->update();
     EXPECT_TRUE(redAt(166, 50)) << "the paper shows the viewport's new camera";
     EXPECT_FALSE(redAt(179.5, 50)) << "the viewport's frame still clips the model";
+}
+
+// A viewport clipped by an entity of the paper (a triangle here) shows the model inside that entity
+// only, and not its own rectangle: the entity is the frame the paper draws.
+TEST(RenderViewports, AViewportClippedByAnEntityShowsTheModelInsideItOnly) {
+    OdDbDatabasePtr db = redLineOnPaper(1000);
+    // The window: paper 50..150 by 20..80 showing model -50..50 by -30..30 (model y 0 at paper y 50).
+    OdDbObjectId window = addPaperViewport(db.get(), OdGePoint3d(100, 50, 0), 100, 60, OdGePoint2d(0, 0), 60);
+    OdDbPolylinePtr triangle = OdDbPolyline::createObject();
+    triangle->setDatabaseDefaults(db.get());
+    triangle->addVertexAt(0, OdGePoint2d(50, 20));
+    triangle->addVertexAt(1, OdGePoint2d(150, 20));
+    triangle->addVertexAt(2, OdGePoint2d(100, 80));
+    triangle->setClosed(true);
+    triangle->setColorIndex(3);
+    OdDbObjectId clipId = openBlock(db->getPaperSpaceId())->appendOdDbEntity(triangle.get());
+    {
+        OdDbViewportPtr vp = OdDbViewport::cast(window.openObject(OdDb::kForWrite));
+        ASSERT_TRUE(vp);
+        vp->setFieldInt(OdDbViewport::kStatus, vp->status() | OdDbViewport::kNonRectClip);
+        vp->setNonRectClipEntityId(clipId);
+    }
+    Shown shown(db.get(), db->getPaperSpaceId());
+    auto* layout = dynamic_cast<OdGsPaperLayoutHelper*>(shown.helper.get());
+    ASSERT_NE(nullptr, layout);
+    // The colours within two pixels up or down of a point of the paper (a one-pixel line falls on
+    // either side of a row).
+    auto coloursNear = [&](double x, double y) {
+        OdGePoint3d p(x, y, 0);
+        p.transformBy(layout->overallView()->worldToDeviceMatrix());
+        std::set<std::uint32_t> out;
+        for (int dy = -2; dy <= 2; ++dy)
+            out.insert(shown.pixel(int(p.x), int(p.y) + dy));
+        return out;
+    };
+    // At paper y 50 the triangle runs from x 75 to 125.
+    EXPECT_TRUE(coloursNear(100, 50).count(0xFF0000u)) << "the model inside the triangle";
+    EXPECT_TRUE(coloursNear(85, 50).count(0xFF0000u));
+    EXPECT_FALSE(coloursNear(60, 50).count(0xFF0000u)) << "the model in the rectangle, outside the triangle";
+    EXPECT_FALSE(coloursNear(140, 50).count(0xFF0000u));
+    EXPECT_EQ(std::set<std::uint32_t>{0u}, coloursNear(60, 80)) << "the rectangle's frame is not drawn";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 
+#include "kit/db/Db2dPolyline.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
@@ -17,6 +18,7 @@
 #include "kit/db/DbSymbolTable.h"
 #include "kit/db/DbSymbolTableRecord.h"
 #include "kit/db/DbText.h"
+#include "kit/db/DbVertex.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfFileFormat.h"
 #include "kit/io/dxf/DxfFilers.h"
@@ -595,6 +597,32 @@ TEST_F(DxfDatabase, DuplicateHandlesGiveTheLaterObjectANewOne) {
     EXPECT_EQ(lines[2], std::make_pair(std::uint64_t(0x30), 3.0));
     EXPECT_GT(lines[1].first, 0x30u);
     EXPECT_EQ(lines[1].second, 2.0);
+}
+
+// A POLYLINE's default widths (its 40 and 41) are those of each vertex that names none of its own, as
+// other programs write them; a vertex's own width stands.
+TEST_F(DxfDatabase, VerticesWithoutWidthsTakeTheirPolylinesDefaults) {
+    const std::string vertex = "0\nVERTEX\n8\n0\n10\n";
+    const std::string data = "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n"
+                             "40\n2.0\n41\n0.5\n" +
+                             vertex + "0\n20\n0\n30\n0\n" +                     // no widths
+                             vertex + "10\n20\n10\n30\n0\n40\n1.0\n" +         // its own start width
+                             vertex + "20\n20\n0\n30\n0\n40\n0\n41\n0\n" +    // widths of nought
+                             "0\nSEQEND\n8\n0\n0\nENDSEC\n0\nEOF\n";
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    std::string message;
+    ASSERT_EQ(DxfReadDatabase(db.get(), data, message), eOk) << message;
+    OdDbBlockTableRecordPtr model = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->entityIds().size(), 1u);
+    OdDb2dPolylinePtr pline = OdDb2dPolyline::cast(model->entityIds().front().openObject());
+    ASSERT_TRUE(pline);
+    std::vector<std::pair<double, double>> widths;
+    for (const OdDbObjectPtr& obj : pline->vertexList().open())
+        if (OdDb2dVertexPtr v = OdDb2dVertex::cast(obj))
+            widths.emplace_back(v->startWidth(), v->endWidth());
+    const std::vector<std::pair<double, double>> expected = {{2.0, 0.5}, {1.0, 0.5}, {0.0, 0.0}};
+    EXPECT_EQ(widths, expected);
 }
 
 // Read into a database that holds objects already, a record whose handle an erased object keeps takes
