@@ -25,8 +25,10 @@ namespace {
 
 // Page content is cut into chunks of about this size, each compressed on a thread of its own and
 // written as soon as it and those before it are done: the file grows as the page is painted, and what
-// is held meanwhile is a few chunks, never the page.
-constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+// is held meanwhile is a few chunks, never the page. Each of up to six workers holds a chunk and its
+// compressed copy, and a spare keeps both buffers: a quarter of a megabyte keeps that below 5 MB
+// (at a megabyte it was over 20 MB of a large drawing's export) and compresses as well.
+constexpr std::size_t kChunkBytes = std::size_t(256) << 10;
 // Forms keep their coordinates within this reach of their origin (the painter sees to it).
 constexpr double kFormReach = 3e5;
 
