@@ -1341,9 +1341,9 @@ void expectSameData(const OdDbObject* a, const OdDbObject* b, bool exact) {
 
 // The R13 and R14 DXF twins carry the objects of classes DXF had no groups for yet as records of the
 // file's release DWG data (zombies in R13), naming no release or format: read, each is the DWG twin's
-// object of its handle, its class and record to the bit. Saved as DXF 2018 they go as the DWG twin's do
-// (translated, not as proxies) and ezdxf audits the file clean; saved as DWG 2018 they read back as the
-// DWG twin's objects saved so. The R14 file gives texts without the end zero its DWG gives them, so there
+// object of its handle, its class and record to the bit. Saved as DXF 2000 and 2018 they go as the DWG
+// twin's do (translated, not as proxies) and ezdxf audits the files clean; saved as DWG R14 and 2018 they
+// read back as the DWG twin's objects saved so. The R14 file gives texts without the end zero its DWG gives them, so there
 // the data is compared by its fields.
 TEST(DwgDatabaseWriter, OldDxfZombiesReadAsTheirDwgRecords) {
     for (auto [name, release] : {std::pair{"example_r13", OdDb::vAC12}, {"example_r14", OdDb::vAC14}}) {
@@ -1398,37 +1398,43 @@ TEST(DwgDatabaseWriter, OldDxfZombiesReadAsTheirDwgRecords) {
         EXPECT_GT(taken, 0u);
         EXPECT_EQ(taken + left, inSource);
 
-        std::string fromDwg, fromDxf;
-        ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), OdDb::vAC32, false, fromDwg, message), eOk) << message;
-        ASSERT_EQ(dxf::DxfWriteDatabase(dxf.get(), OdDb::vAC32, false, fromDxf, message), eOk) << message;
-        // Only the XRECORDs left as their records go as proxies where the DWG twin's objects do not.
-        size_t proxiesFromDxf = 0, proxiesFromDwg = 0;
-        for (const auto& [kind, count] : proxyRecords(fromDxf))
-            proxiesFromDxf += count;
-        for (const auto& [kind, count] : proxyRecords(fromDwg))
-            proxiesFromDwg += count;
-        EXPECT_EQ(proxiesFromDxf, proxiesFromDwg + leftModelled);
-        const std::string seen = ezdxfSays(fromDxf, "print('errors', len(doc.audit().errors))\n");
-        if (!seen.empty()) {
-            EXPECT_EQ(seen, "errors 0\n");
+        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32}) {
+            SCOPED_TRACE("DXF " + std::to_string(int(dxfRelease)));
+            std::string fromDwg, fromDxf;
+            ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, false, fromDwg, message), eOk) << message;
+            ASSERT_EQ(dxf::DxfWriteDatabase(dxf.get(), dxfRelease, false, fromDxf, message), eOk) << message;
+            // Only the XRECORDs left as their records go as proxies where the DWG twin's objects do not.
+            size_t proxiesFromDxf = 0, proxiesFromDwg = 0;
+            for (const auto& [kind, count] : proxyRecords(fromDxf))
+                proxiesFromDxf += count;
+            for (const auto& [kind, count] : proxyRecords(fromDwg))
+                proxiesFromDwg += count;
+            EXPECT_EQ(proxiesFromDxf, proxiesFromDwg + leftModelled);
+            const std::string seen = ezdxfSays(fromDxf, "print('errors', len(doc.audit().errors))\n");
+            if (!seen.empty()) {
+                EXPECT_EQ(seen, "errors 0\n");
+            }
         }
 
-        OdDbDatabasePtr backDwg, backDxf;
-        ASSERT_TRUE(test::writeAndReadBackDwg(dwg.get(), OdDb::vAC32, backDwg));
-        ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), OdDb::vAC32, backDxf));
-        dxf->forEachObject([&](const OdDbObjectId& id) {
-            const OdDbProxyData* kept = odDbKeptDataOf(id.openObject().get());
-            if (!kept || kept->dwgVersion == OdDb::kDHL_Unknown)
-                return;
-            SCOPED_TRACE(OdDbHandle(id.getHandle()).ascii().toUtf8());
-            OdDbObjectPtr a = backDwg->getOdDbObjectId(id.getHandle()).openObject();
-            OdDbObjectPtr b = backDxf->getOdDbObjectId(id.getHandle()).openObject();
-            ASSERT_TRUE(!a.isNull() && !b.isNull());
-            EXPECT_STREQ(a->isA()->name(), b->isA()->name());
-            ASSERT_EQ(odDbKeptDataOf(a.get()) == nullptr, odDbKeptDataOf(b.get()) == nullptr);
-            if (odDbKeptDataOf(a.get()))
-                expectSameData(a.get(), b.get(), release == OdDb::vAC12);
-        });
+        for (OdDb::DwgVersion dwgRelease : {OdDb::vAC14, OdDb::vAC32}) {
+            SCOPED_TRACE("DWG " + std::to_string(int(dwgRelease)));
+            OdDbDatabasePtr backDwg, backDxf;
+            ASSERT_TRUE(test::writeAndReadBackDwg(dwg.get(), dwgRelease, backDwg));
+            ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), dwgRelease, backDxf));
+            dxf->forEachObject([&](const OdDbObjectId& id) {
+                const OdDbProxyData* kept = odDbKeptDataOf(id.openObject().get());
+                if (!kept || kept->dwgVersion == OdDb::kDHL_Unknown)
+                    return;
+                SCOPED_TRACE(OdDbHandle(id.getHandle()).ascii().toUtf8());
+                OdDbObjectPtr a = backDwg->getOdDbObjectId(id.getHandle()).openObject();
+                OdDbObjectPtr b = backDxf->getOdDbObjectId(id.getHandle()).openObject();
+                ASSERT_TRUE(!a.isNull() && !b.isNull());
+                EXPECT_STREQ(a->isA()->name(), b->isA()->name());
+                ASSERT_EQ(odDbKeptDataOf(a.get()) == nullptr, odDbKeptDataOf(b.get()) == nullptr);
+                if (odDbKeptDataOf(a.get()))
+                    expectSameData(a.get(), b.get(), release == OdDb::vAC12);
+            });
+        }
     }
 }
 
