@@ -283,10 +283,14 @@ void odDbWriteDxfGraphics(OdDbDxfFiler* filer, const OdDbProxyData& data) {
     writeChunks(filer, data.graphics);
 }
 
-bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber) {
+bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVersion fileVersion) {
     const OdResBuf* p = data.dxfGroups.get();
-    if (!p || p->restype() != 100 ||
-        (p->getString() != L"AcDbProxyObject" && p->getString() != L"AcDbProxyEntity"))
+    if (!p || p->restype() != 100)
+        return false;
+    // R13 names the record a zombie, R14 on a proxy; the groups are the same.
+    const OdString marker = p->getString();
+    if (marker != L"AcDbProxyObject" && marker != L"AcDbProxyEntity" && marker != L"AcDbZombieObject" &&
+        marker != L"AcDbZombieEntity")
         return false;
     OdDbProxyData out = data;
     out.dxfGroups = OdResBufPtr();
@@ -296,7 +300,7 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber) {
     out.dwgHandleCodes.clear();
     int number = -1, format = -1;
     std::uint32_t release = 0;
-    bool ended = false;
+    bool ended = false, hasRelease = false;
     // Binary chunks after a size group belong to what that group sized.
     OdBinaryData* chunks = nullptr;
     for (p = p->next().get(); p; p = p->next().get()) {
@@ -339,6 +343,7 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber) {
                 break;
             case 95:
                 release = std::uint32_t(p->getInt32());
+                hasRelease = true;
                 break;
             case 70:
                 format = p->getInt16();
@@ -352,6 +357,14 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber) {
                                OdDb::vAC27, OdDb::vAC32}) {
         if (proxyRelease(v) == int(release & 0xFFFF))
             version = v;
+    }
+    // A record of an R13 or R14 file has neither release nor format: its data is DWG data of that
+    // release. It ends its references with 94 only when it has some (verified on both samples).
+    const bool legacy = !hasRelease && format < 0 && (fileVersion == OdDb::vAC12 || fileVersion == OdDb::vAC14);
+    if (legacy) {
+        version = fileVersion;
+        format = 0;
+        ended = ended || out.dwgHandles.empty();
     }
     // Data in DXF form (format 1) or of no release we know stay as groups; so does a record whose
     // sizes do not fit its data.

@@ -66,7 +66,10 @@ void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, boo
 // The other way: the DWG data, strings, references, graphics and release such a record carries, taken
 // from the DXF groups a proxy kept of it into `data` (its DXF groups dropped), with the class number
 // the record names. False, and `data` untouched, when the groups are not a record of DWG data.
-bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber);
+// `fileVersion` is the release of the DXF file the record came from: R13 and R14 records (zombies)
+// name no release or format of their own, their data is DWG data of the file's release.
+bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber,
+                            OdDb::DwgVersion fileVersion = OdDb::kDHL_Unknown);
 
 // Whether `obj` keeps its shape as modeler data that either form of a DXF record carries: solids,
 // regions and bodies, and surfaces read from DXF. A surface read from DWG keeps, after its modeler data,

@@ -749,8 +749,8 @@ OdDbObjectId CReader::AddRecord(const TDxfRecordView& r, const OdDbObjectId& own
     }
     if (IsProxy(obj.get())) {
         m_tails.erase(obj.get());  // a proxy freed earlier may have had the same address
-        // As the DWG reader does, only in files of 2000 or later (older proxies stay as they are).
-        if (res == eOk && m_version >= OdDb::vAC15 &&
+        // Records of R13 and R14 files hold DWG data of the file's release, as later ones do of theirs.
+        if (res == eOk && m_version >= OdDb::vAC12 &&
             (r.type == "ACAD_PROXY_OBJECT" || r.type == "ACAD_PROXY_ENTITY")) {
             UnwrapDwgProxy(r, layout, obj, entity);
         }
@@ -833,7 +833,7 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
     }
     OdDbProxyData taken = *data;
     int number = 0;
-    if (!odDbTakeDxfProxyRecord(taken, number)) {
+    if (!odDbTakeDxfProxyRecord(taken, number, m_version)) {
         return;
     }
     OdString kitClass;
@@ -866,6 +866,12 @@ void CReader::UnwrapDwgProxy(const TDxfRecordView& r, const TRecordLayout& layou
     const bool keptKind = !kept.isNull() && (entity ? !OdDbKeptDataEntity::cast(kept.get()).isNull()
                                                     : !OdDbKeptDataObject::cast(kept.get()).isNull());
     if (!keptKind) {
+        // An R13 or R14 record of a class we model (XRECORD) or of a wrapped proxy (whose DWG data starts
+        // with the ids the record gives in its groups) stays as its groups: taken, it would be neither the
+        // object nor the DWG twin's record.
+        if (m_version < OdDb::vAC15 && (cls || taken.originalDxfName == L"ACAD_PROXY_OBJECT_WRAPPER")) {
+            return;
+        }
         *data = std::move(taken);
         return;
     }

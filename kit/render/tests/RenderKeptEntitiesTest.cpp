@@ -334,9 +334,9 @@ TEST(RenderKeptEntities, SharedDrawingsKeptEntitiesDrawTheSameFromDwgAndDxf) {
         EXPECT_GT(drawnKinds[kind], 0) << kind << " draws from DWG";
         EXPECT_GT(drawnKinds[kind + " from DXF"], 0) << kind << " draws from DXF";
     }
-    // A multileader saved for an older release is a proxy in the DXF (in the DWG the kit reads it as
-    // what it stands for); the DWG's own proxies are lights with empty graphics.
-    EXPECT_GT(drawnKinds["AcDbProxyEntity from DXF"], 0);
+    // A multileader saved for an older release (R14) is a record of its DWG data in the DXF: read as the
+    // multileader it stands for, as from the DWG, every multileader draws from both.
+    EXPECT_EQ(drawnKinds["AcDbMLeader from DXF"], drawnKinds["AcDbMLeader"]);
 }
 
 // The shared drawing's splined leader draws as a curve, the same from the DWG and from its DXF twin.

@@ -1303,6 +1303,141 @@ TEST(DwgDatabaseWriter, ColumnsOfAnOlderDxfTextAreKept) {
     EXPECT_EQ(seen, "2F 5.0 6.0 2 2 13.0 1.5 [5.0, 4.0]\n");
 }
 
+
+// How many records of each proxy kind DXF text holds.
+std::map<std::string, size_t> proxyRecords(const std::string& text) {
+    std::map<std::string, size_t> out;
+    std::istringstream in(text);
+    bool code0 = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (code0 && (line == "ACAD_PROXY_OBJECT" || line == "ACAD_PROXY_ENTITY"))
+            ++out[line];
+        code0 = line == "  0";
+    }
+    return out;
+}
+
+// The DWG data kept of `b` is `a`'s: to the bit, or (`exact` false) the same fields and references.
+void expectSameData(const OdDbObject* a, const OdDbObject* b, bool exact) {
+    const OdDbProxyData& ka = *odDbKeptDataOf(a);
+    const OdDbProxyData& kb = *odDbKeptDataOf(b);
+    if (exact) {
+        EXPECT_TRUE(test::sameRecord(ka, kb));
+        return;
+    }
+    std::vector<DwgKeptValue> fa, fb;
+    ASSERT_TRUE(dwgDecodeKeptFields(a, ka, fa));
+    ASSERT_TRUE(dwgDecodeKeptFields(b, kb, fb));
+    ASSERT_EQ(fa.size(), fb.size());
+    for (size_t i = 0; i < fa.size(); ++i)
+        EXPECT_TRUE(test::sameKeptValue(fa[i], fb[i])) << "field " << i;
+    OdDbProxyData refs = ka;
+    refs.dwgData = kb.dwgData;
+    refs.dwgDataBits = kb.dwgDataBits;
+    EXPECT_TRUE(test::sameRecord(refs, kb));
+}
+
+// The R13 and R14 DXF twins carry the objects of classes DXF had no groups for yet as records of the
+// file's release DWG data (zombies in R13), naming no release or format: read, each is the DWG twin's
+// object of its handle, its class and record to the bit. Saved as DXF 2000 and 2018 they go as the DWG
+// twin's do (translated, not as proxies) and ezdxf audits the files clean; saved as DWG R14 and 2018 they
+// read back as the DWG twin's objects saved so. The R14 file gives texts without the end zero its DWG gives them, so there
+// the data is compared by its fields.
+TEST(DwgDatabaseWriter, OldDxfZombiesReadAsTheirDwgRecords) {
+    for (auto [name, release] : {std::pair{"example_r13", OdDb::vAC12}, {"example_r14", OdDb::vAC14}}) {
+        SCOPED_TRACE(name);
+        const std::string base = test::drawingsDir() + "/" + name;
+        std::vector<uint8_t> dxfBytes;
+        OdDbDatabasePtr dwg = test::readDwg(base + ".dwg");
+        if (dwg.isNull() || !test::loadFile(base + ".dxf", dxfBytes))
+            GTEST_SKIP() << base << " not found";
+        const std::string source(dxfBytes.begin(), dxfBytes.end());
+        OdDbDatabasePtr dxf = OdDbDatabase::createObject();
+        std::string message;
+        ASSERT_EQ(dxf::DxfReadDatabase(dxf.get(), source, message), eOk) << message;
+
+        size_t taken = 0, left = 0, leftModelled = 0;
+        dxf->forEachObject([&](const OdDbObjectId& id) {
+            OdDbObjectPtr b = id.openObject();
+            const OdDbProxyData* kb = b.isNull() ? nullptr : odDbKeptDataOf(b.get());
+            if (!kb)
+                return;
+            OdDbObjectPtr a = dwg->getOdDbObjectId(id.getHandle()).openObject();
+            const OdDbProxyData* ka = a.isNull() ? nullptr : odDbKeptDataOf(a.get());
+            SCOPED_TRACE(OdDbHandle(id.getHandle()).ascii().toUtf8() + " " + kb->originalDxfName.toUtf8());
+            // What stays as the record's groups is what the DWG twin does not keep as that record: an
+            // XRECORD (which we model, and which the DWG may not hold at all), or a proxy of the source
+            // whose data begins with its ids.
+            const OdResBuf* first = kb->dxfGroups.get();
+            if (first && first->restype() == 100 &&
+                (first->getString() == L"AcDbZombieObject" || first->getString() == L"AcDbProxyObject" ||
+                 first->getString() == L"AcDbProxyEntity")) {
+                if (ka) {
+                    EXPECT_EQ(ka->originalDxfName, L"ACAD_PROXY_OBJECT");
+                } else {
+                    ++leftModelled;
+                }
+                ++left;
+                return;
+            }
+            if (kb->dwgVersion == OdDb::kDHL_Unknown)
+                return;
+            ASSERT_NE(ka, nullptr);
+            EXPECT_EQ(a->isA()->name(), b->isA()->name());
+            EXPECT_EQ(ka->originalDxfName, kb->originalDxfName);
+            EXPECT_EQ(kb->dwgVersion, release);
+            expectSameData(a.get(), b.get(), release == OdDb::vAC12);
+            ++taken;
+        });
+        // Every record of DWG data the file holds was taken.
+        size_t inSource = 0;
+        for (const auto& [kind, count] : proxyRecords(source))
+            inSource += count;
+        EXPECT_GT(taken, 0u);
+        EXPECT_EQ(taken + left, inSource);
+
+        for (OdDb::DwgVersion dxfRelease : {OdDb::vAC15, OdDb::vAC32}) {
+            SCOPED_TRACE("DXF " + std::to_string(int(dxfRelease)));
+            std::string fromDwg, fromDxf;
+            ASSERT_EQ(dxf::DxfWriteDatabase(dwg.get(), dxfRelease, false, fromDwg, message), eOk) << message;
+            ASSERT_EQ(dxf::DxfWriteDatabase(dxf.get(), dxfRelease, false, fromDxf, message), eOk) << message;
+            // Only the XRECORDs left as their records go as proxies where the DWG twin's objects do not.
+            size_t proxiesFromDxf = 0, proxiesFromDwg = 0;
+            for (const auto& [kind, count] : proxyRecords(fromDxf))
+                proxiesFromDxf += count;
+            for (const auto& [kind, count] : proxyRecords(fromDwg))
+                proxiesFromDwg += count;
+            EXPECT_EQ(proxiesFromDxf, proxiesFromDwg + leftModelled);
+            const std::string seen = ezdxfSays(fromDxf, "print('errors', len(doc.audit().errors))\n");
+            if (!seen.empty()) {
+                EXPECT_EQ(seen, "errors 0\n");
+            }
+        }
+
+        for (OdDb::DwgVersion dwgRelease : {OdDb::vAC14, OdDb::vAC32}) {
+            SCOPED_TRACE("DWG " + std::to_string(int(dwgRelease)));
+            OdDbDatabasePtr backDwg, backDxf;
+            ASSERT_TRUE(test::writeAndReadBackDwg(dwg.get(), dwgRelease, backDwg));
+            ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), dwgRelease, backDxf));
+            dxf->forEachObject([&](const OdDbObjectId& id) {
+                const OdDbProxyData* kept = odDbKeptDataOf(id.openObject().get());
+                if (!kept || kept->dwgVersion == OdDb::kDHL_Unknown)
+                    return;
+                SCOPED_TRACE(OdDbHandle(id.getHandle()).ascii().toUtf8());
+                OdDbObjectPtr a = backDwg->getOdDbObjectId(id.getHandle()).openObject();
+                OdDbObjectPtr b = backDxf->getOdDbObjectId(id.getHandle()).openObject();
+                ASSERT_TRUE(!a.isNull() && !b.isNull());
+                EXPECT_STREQ(a->isA()->name(), b->isA()->name());
+                ASSERT_EQ(odDbKeptDataOf(a.get()) == nullptr, odDbKeptDataOf(b.get()) == nullptr);
+                if (odDbKeptDataOf(a.get()))
+                    expectSameData(a.get(), b.get(), release == OdDb::vAC12);
+            });
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kit::dwg
 

@@ -111,7 +111,8 @@ protected:
 };
 
 // The R13 sample's list (empty) is the list's own DXF record, not a proxy, and its fields make its
-// record again to the bit; the R13 twin carries the same three bits in its proxy record of the class.
+// record again to the bit; the R13 twin carries the same three bits in its record of the class, and reads
+// as them.
 TEST_F(KeptFieldLists, TheR13RecordGoesToDxfAsItsGroupsAndBackToTheBit) {
     OdDbDatabasePtr twin = readDxf(test::drawingsDir() + "/example_r13.dxf");
     ASSERT_TRUE(twin);
@@ -130,14 +131,12 @@ TEST_F(KeptFieldLists, TheR13RecordGoesToDxfAsItsGroupsAndBackToTheBit) {
     EXPECT_EQ(data.bytes(), std::vector<uint8_t>(kept.dwgData.begin(), kept.dwgData.end()));
     EXPECT_EQ(handles.position(), 0u);
 
-    // The twin's record: class FIELDLIST, the data's size in bits and the data.
-    const OdDbProxyData* twinKept = odDbKeptDataOf(fieldListOf(twin.get()).get());
+    // The twin's record (class FIELDLIST, the data's size in bits and the data) is read as that data.
+    OdDbObjectPtr twinList = fieldListOf(twin.get());
+    const OdDbProxyData* twinKept = odDbKeptDataOf(twinList.get());
     ASSERT_NE(twinKept, nullptr);
-    std::vector<std::string> record;
-    for (const test::Group& g : test::flatten(twinKept->dxfGroups.get()))
-        if (g.code == 93 || g.code == 310)
-            record.push_back(test::text(g));
-    EXPECT_EQ(record, (std::vector<std::string>{"93=" + std::to_string(kept.dwgDataBits), "310=80"}));
+    EXPECT_TRUE(test::sameRecord(kept, *twinKept));
+    EXPECT_TRUE(sameGroups(want.get(), odDbKeptDxfGroups(twinList.get(), *twinKept).get()));
 }
 
 // Lists with fields (the sample has none: these name other objects of the drawing for them) go into every

@@ -11,6 +11,7 @@
 #include "kit/db/DbClasses.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbFileFormat.h"
+#include "kit/db/DbKeptData.h"
 #include "kit/db/DbLine.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbProxyEntity.h"
@@ -714,6 +715,80 @@ TEST_F(DxfDatabase, HandlesStayAsInTheFile) {
     ASSERT_TRUE(DxfParseHandle(seed->front().text, h));
     // The next free handle is the file's own: its value is no object's handle to count past.
     EXPECT_EQ(db->handseed().value(), h);
+}
+
+
+// A proxy record's groups, from its subclass marker on: the integers given, then `data` as one chunk
+// after its bit size (93), then `handles` references, each a soft pointer.
+struct TProxyCase {
+    const char* what;
+    const wchar_t* marker;
+    std::uint32_t dataBits;
+    std::size_t dataBytes;
+    int handles;
+    bool endMark;         // 94 after the references
+    int release;          // 95, or none when 0
+    OdDb::DwgVersion file;
+    OdDb::DwgVersion taken;  // kDHL_Unknown: the groups stay
+};
+
+OdResBufPtr ProxyGroups(const TProxyCase& c) {
+    OdResBufPtr head = OdResBuf::newRb(100, OdString(c.marker));
+    OdResBufPtr tail = head;
+    auto add = [&](OdResBufPtr rb) { tail = tail->setNext(rb.get()); };
+    add(OdResBuf::newRb(90, std::int32_t{499}));
+    add(OdResBuf::newRb(91, std::int32_t{507}));
+    add(OdResBuf::newRb(93, std::int32_t(c.dataBits)));
+    OdBinaryData data(c.dataBytes, 0x5A);
+    add(OdResBuf::newRb(310, data));
+    for (int i = 0; i < c.handles; ++i) {
+        add(OdResBuf::newRb(330, OdDbObjectId()));
+    }
+    if (c.endMark) {
+        add(OdResBuf::newRb(94, std::int32_t{0}));
+    }
+    if (c.release != 0) {
+        add(OdResBuf::newRb(95, std::int32_t(c.release)));
+        add(OdResBuf::newRb(70, std::int16_t{0}));
+    }
+    return head;
+}
+
+// R13 and R14 files write records of DWG data with no release or format: their data is DWG data of the
+// file's release. A record that does not fit its data, or ends its references unmarked, stays as groups.
+TEST(DxfProxyRecords, RecordsOfOldFilesAreDataOfTheFilesRelease) {
+    const TProxyCase cases[] = {
+        {"R13 zombie, no references", L"AcDbZombieObject", 13, 2, 0, false, 0, OdDb::vAC12, OdDb::vAC12},
+        {"R14 proxy with a reference", L"AcDbProxyObject", 16, 2, 1, true, 0, OdDb::vAC14, OdDb::vAC14},
+        {"R13 zombie entity", L"AcDbZombieEntity", 8, 1, 0, false, 0, OdDb::vAC12, OdDb::vAC12},
+        {"references with no end mark", L"AcDbZombieObject", 13, 2, 1, false, 0, OdDb::vAC12, OdDb::kDHL_Unknown},
+        {"more bits than data", L"AcDbZombieObject", 17, 2, 0, false, 0, OdDb::vAC12, OdDb::kDHL_Unknown},
+        {"no release in a 2000 file", L"AcDbProxyObject", 13, 2, 0, true, 0, OdDb::vAC15, OdDb::kDHL_Unknown},
+        {"no release, file unknown", L"AcDbZombieObject", 13, 2, 0, false, 0, OdDb::kDHL_Unknown,
+         OdDb::kDHL_Unknown},
+        {"own release wins", L"AcDbProxyObject", 13, 2, 0, true, 23, OdDb::vAC14, OdDb::vAC15},
+        {"not a record of DWG data", L"AcDbXrecord", 13, 2, 0, false, 0, OdDb::vAC12, OdDb::kDHL_Unknown},
+    };
+    for (const TProxyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdDbProxyData data;
+        data.dxfGroups = ProxyGroups(c);
+        int number = -1;
+        const bool taken = odDbTakeDxfProxyRecord(data, number, c.file);
+        ASSERT_EQ(taken, c.taken != OdDb::kDHL_Unknown);
+        if (!taken) {
+            EXPECT_FALSE(data.dxfGroups.isNull());
+            EXPECT_EQ(data.dwgVersion, OdDb::kDHL_Unknown);
+            EXPECT_EQ(number, -1);
+            continue;
+        }
+        EXPECT_TRUE(data.dxfGroups.isNull());
+        EXPECT_EQ(data.dwgVersion, c.taken);
+        EXPECT_EQ(number, 507);
+        EXPECT_EQ(data.dwgDataBits, c.dataBits);
+        EXPECT_EQ(data.dwgData, OdBinaryData(c.dataBytes, 0x5A));
+        EXPECT_EQ(data.dwgHandles.size(), std::size_t(c.handles));
+    }
 }
 
 }  // namespace
