@@ -17,6 +17,7 @@
 #include "kit/db/DbDimension.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbFace.h"
+#include "kit/db/DbFcf.h"
 #include "kit/db/DbHatch.h"
 #include "kit/db/DbHostAppServices.h"
 #include "kit/db/DbLine.h"
@@ -38,6 +39,7 @@
 #include "kit/db/DbVertex.h"
 #include "kit/db/DbViewport.h"
 #include "kit/ge/GeNurbCurve3d.h"
+#include "kit/gi/GiFcf.h"
 #include "kit/gi/GiHatchPatterns.h"
 #include "kit/gi/GiKeptEntities.h"
 #include "kit/gi/GiOlePicture.h"
@@ -621,6 +623,8 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
                 v->polygon(4, frame);
             }
         }
+    } else if (const OdDbFcf* fcf = OdDbFcf::cast(e).get()) {
+        odGiDrawFcf(v, fcf);
     } else if (odGiDrawKeptEntity(v, e)) {
         // Drawn from the data kept as read, or from the graphics the file carries for it.
     } else if (OdDbProxyEntity::cast(e) || OdDbViewport::cast(e) || OdDbBlockBegin::cast(e) ||
