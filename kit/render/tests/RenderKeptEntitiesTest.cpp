@@ -28,6 +28,7 @@
 #include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
+#include "kit/render/tests/RenderEzdxfDrawings.h"
 #include "kit/render/tests/RenderInk.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/core/Process.h"
@@ -41,78 +42,26 @@ fs::path tempDir() {
     return np::test::ScratchFolder("kept_");
 }
 
-bool haveEzdxf() {
-    static const bool have = fs::exists("/usr/bin/python3") &&
-                             std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
-    return have;
-}
+using render_test::haveEzdxf;
 
 // The drawings of the ezdxf script, made once per run.
 fs::path madeDrawings() {
-    static const fs::path dir = [] {
-        fs::path d = tempDir() / "made";
-        fs::create_directories(d);
-        fs::path script = fs::path(NP_SOURCE_DIR) / "kit/render/tests/kept_entities.py";
-        std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + d.string() + "'";
-        EXPECT_EQ(0, std::system(cmd.c_str()));
-        return d;
-    }();
+    static const fs::path dir = render_test::runDrawingScript("kept_entities.py", tempDir() / "made");
     return dir;
 }
 
-#define SKIP_WITHOUT_EZDXF() \
-    if (!haveEzdxf())        \
-        GTEST_SKIP() << "python3 with ezdxf is needed to make the drawings";
-
 OdDbDatabasePtr load(const fs::path& path) {
-    odKitInitialize();
-    OdDbDatabasePtr db = odDbCreateDatabase(false);
-    if (db->readFile(OdString::fromUtf8(path.string())) != eOk)
-        return OdDbDatabasePtr();
-    return db;
+    return render_test::loadDrawing(path);
 }
 
-// The drawing as read, and as read back from the DWG the kit writes of it in each release.
-struct Source {
-    std::string what;
-    OdDbDatabasePtr db;
-};
+using render_test::Source;
 
 std::vector<Source> sourcesOf(const fs::path& dxf) {
-    std::vector<Source> out;
-    OdDbDatabasePtr db = load(dxf);
-    EXPECT_FALSE(db.isNull()) << dxf;
-    if (db.isNull())
-        return out;
-    out.push_back({"DXF", db});
-    fs::path resaved = tempDir() / (dxf.stem().string() + "_resaved.dxf");
-    EXPECT_EQ(eOk, db->writeFile(OdString::fromUtf8(resaved.string()), OdDb::kDxf, OdDb::vAC32));
-    if (OdDbDatabasePtr back = load(resaved))
-        out.push_back({"DXF resaved", back});
-    else
-        ADD_FAILURE() << "the resaved DXF reads";
-    for (auto [release, name] : {std::pair{OdDb::vAC15, "2000"}, std::pair{OdDb::vAC18, "2004"},
-                                 std::pair{OdDb::vAC21, "2007"}, std::pair{OdDb::vAC24, "2010"},
-                                 std::pair{OdDb::vAC27, "2013"}, std::pair{OdDb::vAC32, "2018"}}) {
-        fs::path dwg = tempDir() / (dxf.stem().string() + "_" + name + ".dwg");
-        EXPECT_EQ(eOk, db->writeFile(OdString::fromUtf8(dwg.string()), OdDb::kDwg, release)) << name;
-        OdDbDatabasePtr back = load(dwg);
-        EXPECT_FALSE(back.isNull()) << name;
-        if (!back.isNull())
-            out.push_back({std::string("DWG ") + name, back});
-    }
-    return out;
+    return render_test::drawingSources(dxf, tempDir());
 }
 
-// What one entity draws.
 OdGiDisplayList drawn(OdDbDatabase* db, const OdDbEntity* e) {
-    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-    ctx->setDatabase(db);
-    OdGiDbVectorizer v(ctx.get());
-    v.setDeviation(0.01);
-    OdGiDisplayList list;
-    v.drawEntity(e, list);
-    return list;
+    return render_test::drawnEntity(db, e);
 }
 
 // Every model-space entity of a class, in drawing order.

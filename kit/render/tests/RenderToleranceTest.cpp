@@ -16,6 +16,7 @@
 #include "kit/gi/GiVectorizer.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
+#include "kit/render/tests/RenderEzdxfDrawings.h"
 #include "kit/render/tests/RenderInk.h"
 #include "kit/testdata/ScratchFolder.h"
 
@@ -26,55 +27,21 @@ namespace {
 // The dimension style of the drawings: text height 2.5 and gap 0.625 make rows 3.75 high.
 constexpr double kH = 2.5, kGap = 0.625, kRow = kH + 2 * kGap;
 
-bool haveEzdxf() {
-    static const bool have = fs::exists("/usr/bin/python3") &&
-                             std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
-    return have;
-}
-
 fs::path madeDrawings() {
-    static const fs::path dir = [] {
-        fs::path d = np::test::ScratchFolder("fcf_");
-        fs::path script = fs::path(NP_SOURCE_DIR) / "kit/render/tests/tolerance_frames.py";
-        std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + d.string() + "'";
-        EXPECT_EQ(0, std::system(cmd.c_str()));
-        return d;
-    }();
+    static const fs::path dir =
+        render_test::runDrawingScript("tolerance_frames.py", np::test::ScratchFolder("fcf_"));
     return dir;
 }
 
-#define SKIP_WITHOUT_EZDXF() \
-    if (!haveEzdxf())        \
-        GTEST_SKIP() << "python3 with ezdxf is needed to make the drawings";
-
 OdDbDatabasePtr load(const fs::path& path) {
-    odKitInitialize();
-    OdDbDatabasePtr db = odDbCreateDatabase(false);
-    if (db->readFile(OdString::fromUtf8(path.string())) != eOk)
-        return OdDbDatabasePtr();
-    return db;
+    return render_test::loadDrawing(path);
 }
 
-struct Source {
-    std::string what;
-    OdDbDatabasePtr db;
-};
+using render_test::Source;
 
-// The drawing as read, and as read back from the DWG the kit writes of it.
+// The drawing as read, and as read back from the files the kit writes of it.
 std::vector<Source> sourcesOf(const fs::path& dxf) {
-    std::vector<Source> out;
-    OdDbDatabasePtr db = load(dxf);
-    EXPECT_FALSE(db.isNull()) << dxf;
-    if (db.isNull())
-        return out;
-    out.push_back({"DXF", db});
-    fs::path dwg = dxf.parent_path() / (dxf.stem().string() + ".dwg");
-    EXPECT_EQ(eOk, db->writeFile(OdString::fromUtf8(dwg.string()), OdDb::kDwg, OdDb::vAC32));
-    if (OdDbDatabasePtr back = load(dwg))
-        out.push_back({"DWG", back});
-    else
-        ADD_FAILURE() << "the DWG reads back";
-    return out;
+    return render_test::drawingSources(dxf, dxf.parent_path());
 }
 
 std::vector<OdDbFcfPtr> framesOf(OdDbDatabase* db) {
@@ -84,16 +51,6 @@ std::vector<OdDbFcfPtr> framesOf(OdDbDatabase* db) {
         if (OdDbFcfPtr f = OdDbFcf::cast(id.openObject()))
             out.push_back(f);
     return out;
-}
-
-OdGiDisplayList drawn(OdDbDatabase* db, const OdDbEntity* e) {
-    OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
-    ctx->setDatabase(db);
-    OdGiDbVectorizer v(ctx.get());
-    v.setDeviation(0.01);
-    OdGiDisplayList list;
-    v.drawEntity(e, list);
-    return list;
 }
 
 // A drawn point in frame units: u along the direction from the location, w across it.
@@ -153,7 +110,7 @@ TEST(RenderTolerance, FramesBoxTheirCompartmentsInTheStylesLineColourAlongTheirD
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             const Case& c = cases[i];
             SCOPED_TRACE(c.what);
-            Seen s = seen(drawn(src.db.get(), frames[i].get()), c.at, c.dir);
+            Seen s = seen(render_test::drawnEntity(src.db.get(), frames[i].get()), c.at, c.dir);
             EXPECT_EQ(c.texts, s.texts);
             // The first row is centred on the location, the others stacked below it.
             EXPECT_NEAR(0, s.frameU0, 1e-6);
@@ -177,7 +134,7 @@ TEST(RenderTolerance, AnEmptyTextDrawsNothingAndHasNoExtents) {
         auto frames = framesOf(src.db.get());
         ASSERT_EQ(4u, frames.size());
         EXPECT_TRUE(frames[3]->text().isEmpty());
-        EXPECT_TRUE(drawn(src.db.get(), frames[3].get()).prims.empty());
+        EXPECT_TRUE(render_test::drawnEntity(src.db.get(), frames[3].get()).prims.empty());
         OdGeExtents3d ext;
         EXPECT_NE(eOk, frames[3]->getGeomExtents(ext));
     }
