@@ -938,8 +938,7 @@ TEST(DwgDatabaseWriter, SolidsGoIntoEveryReleaseAsTheirRecords) {
             EXPECT_EQ(shapeOf(seen), shape);
             EXPECT_EQ(facesAndEdges(seen), counts);
         };
-        for (OdDb::DwgVersion release :
-             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+        for (OdDb::DwgVersion release : test::kDwgWriteReleases) {
             SCOPED_TRACE("DWG " + std::to_string(int(release)));
             OdDbDatabasePtr back;
             ASSERT_TRUE(test::writeAndReadBackDwg(dxf.get(), release, back));

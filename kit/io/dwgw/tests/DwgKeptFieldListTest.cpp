@@ -153,8 +153,7 @@ TEST_F(KeptFieldLists, ListsGoIntoEveryReleaseAndThroughDxfAsTheirRecord) {
         SCOPED_TRACE(testing::PrintToString(shown(c)));
         ASSERT_TRUE(giveRecord(list.get(), c));
         ASSERT_EQ(fieldsOf(list.get()), shown(c));
-        for (OdDb::DwgVersion release :
-             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+        for (OdDb::DwgVersion release : test::kDwgWriteReleases) {
             SCOPED_TRACE(int(release));
             DwgVersion v;
             ASSERT_TRUE(dwgVersionOfDb(release, v));

@@ -741,8 +741,7 @@ TEST(KeptTables, CellStyleMapsGoIntoEveryReleaseAsTheirRecord) {
         ASSERT_FALSE(a.isNull());
         const OdResBuf* want = odDbKeptDataOf(cellStyleMapOf(twin.get()).get())->dxfGroups.get();
         const bool ownOrder = std::string(s.name) == "example_r13";
-        for (OdDb::DwgVersion release :
-             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+        for (OdDb::DwgVersion release : test::kDwgWriteReleases) {
             SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
             OdDbDatabasePtr back;
             OdDbObjectPtr b;
@@ -825,8 +824,7 @@ TEST(KeptTables, ContentGoesIntoEveryReleaseAsItsRecord) {
             GTEST_SKIP() << "the shared drawings are missing";
         OdDbObjectPtr a = contentOf(source.get());
         ASSERT_FALSE(a.isNull());
-        for (OdDb::DwgVersion release :
-             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+        for (OdDb::DwgVersion release : test::kDwgWriteReleases) {
             SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
             OdDbDatabasePtr back;
             OdDbObjectPtr b;
@@ -939,8 +937,7 @@ TEST(KeptTables, DataTablesGoIntoEveryReleaseAsTheirRecord) {
         ASSERT_FALSE(a.isNull());
         std::vector<DwgKeptValue> want;
         ASSERT_TRUE(dwgDecodeKeptFields(a.get(), *odDbKeptDataOf(a.get()), want));
-        for (OdDb::DwgVersion release :
-             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+        for (OdDb::DwgVersion release : test::kDwgWriteReleases) {
             SCOPED_TRACE(std::string(s.name) + (s.fromDxf ? ".dxf" : ".dwg") + " as " + std::to_string(int(release)));
             OdDbDatabasePtr back;
             OdDbObjectPtr b;

@@ -106,8 +106,7 @@ TEST(VxTable, DwgOfEachReleaseHoldsWhatItDefines) {
             GTEST_SKIP() << s.name << " not found";
         std::vector<OdDbObjectPtr> held;
         const auto source = vxObjects(db.get(), held);
-        for (OdDb::DwgVersion release :
-             {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21, OdDb::vAC24, OdDb::vAC27, OdDb::vAC32}) {
+        for (OdDb::DwgVersion release : test::kDwgWriteReleases) {
             SCOPED_TRACE(std::string(s.name) + " as " + std::to_string(int(release)));
             OdDbDatabasePtr back;
             ASSERT_TRUE(test::writeAndReadBackDwg(db.get(), release, back));

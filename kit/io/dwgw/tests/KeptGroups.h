@@ -202,6 +202,10 @@ inline ::testing::AssertionResult sameRecord(const OdDbProxyData& want, const Od
     return ::testing::AssertionSuccess();
 }
 
+// Every release the DWG writer writes.
+inline constexpr OdDb::DwgVersion kDwgWriteReleases[] = {OdDb::vAC14, OdDb::vAC15, OdDb::vAC18, OdDb::vAC21,
+                                                         OdDb::vAC24, OdDb::vAC27, OdDb::vAC32};
+
 inline OdDbDatabasePtr readDwg(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!test::loadFile(path, bytes))
