@@ -614,6 +614,22 @@ public:
     }
     void sheets(const std::wstring& layout, const std::vector<std::string>& list) { m_sheets[layout] = list; }
     void extra(const std::string& key, const std::string& json) { m_extra.emplace_back(key, json); }
+    // The model view a variant set itself (tiles, a twist) stays; others are saved showing the whole of
+    // model space, as a drawing saved after a zoom to its extents.
+    void keepModelView() { m_modelViewSet = true; }
+    void finish() {
+        m_db->updateExt();
+        OdGeExtents3d ext;
+        if (m_modelViewSet || !m_db->computeExtents(ext))
+            return;
+        OdDbSymbolTablePtr table = OdDbSymbolTable::cast(m_db->getViewportTableId().openObject());
+        OdDbViewportTableRecordPtr active =
+            OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject(OdDb::kForWrite));
+        const double w = ext.maxPoint().x - ext.minPoint().x, h = ext.maxPoint().y - ext.minPoint().y;
+        active->setCenterPoint(OdGePoint2d(ext.minPoint().x + w / 2, ext.minPoint().y + h / 2));
+        active->setHeight(std::max(h, w / 1.6) * 1.05);
+        active->setWidth(std::max(w, h * 1.6) * 1.05);
+    }
 
     std::string truth() const {
         std::string out = "{\n  \"variant\": \"" + m_variant + "\",\n  \"drawing\": true,\n  \"layouts\": [";
@@ -734,6 +750,7 @@ private:
     std::vector<std::wstring> m_layouts;
     std::map<std::wstring, std::vector<std::string>> m_frames, m_sheets;
     std::vector<std::pair<std::string, std::string>> m_extra;
+    bool m_modelViewSet = false;
 };
 
 const wchar_t kModel[] = L"Model";
@@ -937,6 +954,7 @@ void buildTwisted(Generator& g) {
         active->setHeight(h * 1.2);
         active->setWidth(w * 2.4);
     }
+    g.keepModelView();
     g.sheets(kModel, recs);
     g.frames(kModel, frames);
     g.extra("viewTwist", jsonNumber(angle));
@@ -968,6 +986,7 @@ void buildTiled(Generator& g) {
         t.rec->setHeight(32000);
         t.rec->setWidth(32000);
     }
+    g.keepModelView();
     g.sheets(kModel, {r1, r2});
     g.frames(kModel, {frameRect(0, 0, 42000, 29700), frameRect(50000, 0, 50000 + 29700, 21000)});
 }
@@ -1062,6 +1081,7 @@ OdTitleBlockDrawing odGenerateTitleBlockDrawing(const std::string& variant) {
             return {OdDbDatabasePtr(), "{\n  \"variant\": \"" + variant + "\",\n  \"drawing\": false\n}\n"};
         Generator g(variant);
         v.build(g);
+        g.finish();
         std::string truth = g.truth();
         return {g.take(), truth};
     }
