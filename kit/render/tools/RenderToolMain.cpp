@@ -1,6 +1,7 @@
 // Renders a drawing file to PNG, PDF or SVG by the output's extension:
 //   kit_render_tool <drawing.dwg|dxf> <out.png|pdf|svg> [width height] [--white] [--lineweights] [--recover]
-//                   [--no-instancing]
+//                   [--no-instancing] [--layout <name>]
+// With --layout the named layout is drawn instead of the active one.
 // With --no-instancing every block reference vectorises its block again (the picture instancing must match).
 // With --recover a drawing the strict read refuses is read again by the recovering read, and the repairs
 // are listed on stderr. Every kit error ends the tool with its message and a non-zero status.
@@ -14,6 +15,7 @@
 
 #include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbFileFormat.h"
+#include "kit/db/DbLayout.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
 #include "kit/runtime/OdError.h"
@@ -44,6 +46,7 @@ int run(int argc, char** argv) {
     int numbers[2] = {1600, 1200};
     int n = 0;
     bool recover = false;
+    std::string layoutName;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--white") == 0)
             options.background = ODRGB(255, 255, 255);
@@ -53,6 +56,8 @@ int run(int argc, char** argv) {
             recover = true;
         else if (std::strcmp(argv[i], "--no-instancing") == 0)
             options.blockInstancing = false;
+        else if (std::strcmp(argv[i], "--layout") == 0 && i + 1 < argc)
+            layoutName = argv[++i];
         else if (n < 2)
             numbers[n++] = std::atoi(argv[i]);
     }
@@ -80,6 +85,14 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s: %s\n", argv[1], describe(res).c_str());
         return 1;
     }
+    if (!layoutName.empty()) {
+        OdDbLayoutPtr layout = OdDbLayout::cast(db->findLayoutNamed(OdString::fromUtf8(layoutName)).openObject());
+        if (!layout) {
+            std::fprintf(stderr, "no layout %s in %s\n", layoutName.c_str(), argv[1]);
+            return 1;
+        }
+        options.block = layout->getBlockTableRecordId();
+    }
     std::string out = argv[2];
     std::string ext = out.size() > 4 ? out.substr(out.size() - 4) : "";
     if (ext == ".pdf")
@@ -103,7 +116,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <drawing> <out.png|pdf|svg> [width height] [--white] [--lineweights] "
-                     "[--recover] [--no-instancing]\n",
+                     "[--recover] [--no-instancing] [--layout <name>]\n",
                      argv[0]);
         return 2;
     }
