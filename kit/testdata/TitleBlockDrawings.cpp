@@ -871,9 +871,10 @@ void buildBlocks(Generator& g, bool nested) {
         ref->setPosition(OdGePoint3d(x, 0, 0));
         const OdDbObjectId id = g.add(ref, modelPlace(g, 0, 0, 1), L"图框", "INSERT");
         const double ox = x + (nested ? 1000 : 0), oy = nested ? 1000 : 0;
-        std::string key = id.getHandle().ascii().toUtf8();
+        // Occurrence keys name the references' handles as signed decimal numbers.
+        std::string key = std::to_string(std::int64_t(id.getHandle().value()));
         if (nested)
-            key += "->" + innerRef.getHandle().ascii().toUtf8();
+            key += "->" + std::to_string(std::int64_t(innerRef.getHandle().value()));
         frames.push_back("{\"rect\": " + jsonRect(ox, oy, ox + w, oy + h) + ", \"occurrence\": \"" + key + "\"}");
     }
     g.frames(kModel, frames);
