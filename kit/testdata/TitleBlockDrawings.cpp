@@ -1105,6 +1105,34 @@ OdTitleBlockDrawing odGenerateTitleBlockDrawing(const std::string& variant) {
     return {};
 }
 
+OdDbDatabasePtr odGenerateManySheets(int sheets, int entitiesPerSheet) {
+    Generator g("many_sheets");
+    SheetSpec s;
+    s.count = sheets;
+    const double w = s.width() * 100, h = s.height() * 100;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xFFFF) / 65535.0;
+    };
+    for (int i = 0; i < sheets; ++i) {
+        s.index = i + 1;
+        const double x = (i % 25) * (w + 1000), y = -(i / 25) * (h + 1000);
+        const Place p = modelPlace(g, x, y, 100);
+        g.sheet(p, s);
+        // The filler stays inside the border, clear of the title block.
+        for (int e = 70; e < entitiesPerSheet; ++e) {
+            const double u = kBinding + 5 + next() * 200, v = s.margin() + 70 + next() * 200;
+            if (e % 10 == 0)
+                g.text(p, u, v, 2.5, L"Text 123", g.db()->getTextStyleStandardId(), L"文字");
+            else
+                g.line(p, u, v, u + next() * 10, v + next() * 10, L"墙");
+        }
+    }
+    g.finish();
+    return g.take();
+}
+
 std::vector<unsigned char> odTitleBlockShxFont() {
     std::vector<std::pair<unsigned, Bytes>> shapes;
     shapes.emplace_back(0, definition("NPTXT", {8, 2, 0, 0}));

@@ -1,5 +1,6 @@
 // Which candidates are frames, and in which order: nested and duplicate candidates go, a frame must
 // enclose content and be crossed by nothing on its own layers, and the frames are listed from the top.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <set>
@@ -21,10 +22,12 @@ void CViewRectDiscernKernel::RemoveFrameEntityExtents(const TDViewRectList& cand
         for (auto& [layerId, layer] : btr->layers) {
             if (cancel && cancel->load())
                 return;
+            // One pass that keeps the rest in their order (erasing one by one is quadratic on a layer of
+            // a million entities).
             auto& list = layer->entities;
-            for (std::size_t i = list.size(); i-- > 0;)
-                if (frameLines.count(list[i]->entityId))
-                    list.erase(list.begin() + std::ptrdiff_t(i));
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const TEntityExtentsPtr& q) { return frameLines.count(q->entityId) != 0; }),
+                       list.end());
         }
 }
 
@@ -58,8 +61,17 @@ void CViewRectDiscernKernel::CheckViewRects(TDViewRectList& frames, const TBtrEx
     frames.clear();
     if (kept.empty())
         return;
+    TContentIndex content;
+    for (const auto& [key, btr] : btrExtents)
+        for (const auto& [layerId, layer] : btr->layers)
+            for (const TEntityExtentsPtr& q : layer->entities)
+                content.push_back({q->extents.minPoint().x, q->extents.maxPoint().x, q->extents.minPoint().y,
+                                   q->extents.maxPoint().y});
+    std::sort(content.begin(), content.end());
     std::vector<std::shared_ptr<TCheckVRValidThreadData>> items;
     CreateCheckThreadData(kept, btrExtents, items);
+    for (const auto& item : items)
+        item->content = &content;
     RunItems(items.size(), [&](std::size_t i) {
         int ok = 0;
         try {
@@ -128,28 +140,43 @@ int CViewRectDiscernKernel::CheckViewRectValid(TCheckVRValidThreadData& item) co
         for (const TDViewRectInfoExPtr& fp : item.viewRects) {
             const TDViewRectInfoEx& f = *fp;
             const double fx0 = f.minPoint.x, fy0 = f.minPoint.y, fx1 = f.maxPoint.x, fy1 = f.maxPoint.y;
-            long content = 0, crossing = 0;
-            auto inside = [&](const OdGeExtents3d& q) {
-                return q.minPoint().x >= fx0 - t && q.maxPoint().x <= fx1 + t && q.minPoint().y >= fy0 - t &&
-                       q.maxPoint().y <= fy1 + t;
+            auto inside = [&](double qx0, double qx1, double qy0, double qy1) {
+                return qx0 >= fx0 - t && qx1 <= fx1 + t && qy0 >= fy0 - t && qy1 <= fy1 + t;
             };
-            for (const auto& [key, btr] : *item.btrExtents) {
-                const bool own = key == f.btrKey;
-                const bool mainFrame = own && !key.empty() && IsMainFrameOfBlock(f, *btr);
-                for (const auto& [layerId, layer] : btr->layers) {
-                    bool full = own;
-                    if (own && f.btrKey.empty() &&
+            // A frame is valid with some content and no crossing: an entity inside counts as content
+            // wherever it lies, an entity of the frame's own block occurrence and layers that is not
+            // inside may cross it.
+            bool crossed = false;
+            if (auto own = item.btrExtents->find(f.btrKey); own != item.btrExtents->end()) {
+                const TEntityExtentsForBTR& btr = *own->second;
+                const bool mainFrame = !f.btrKey.empty() && IsMainFrameOfBlock(f, btr);
+                for (const auto& [layerId, layer] : btr.layers) {
+                    if (mainFrame || crossed)
+                        break;
+                    if (f.btrKey.empty() &&
                         std::find(f.layerIds.begin(), f.layerIds.end(), layerId) == f.layerIds.end())
-                        full = false;
+                        continue;
                     for (const TEntityExtentsPtr& q : layer->entities) {
-                        if (inside(q->extents))
-                            ++content;
-                        else if (full && !mainFrame && q->isText == 0 && Crosses(q->extents, fx0, fy0, fx1, fy1))
-                            ++crossing;
+                        const OdGeExtents3d& e = q->extents;
+                        if (q->isText == 0 && !inside(e.minPoint().x, e.maxPoint().x, e.minPoint().y, e.maxPoint().y) &&
+                            Crosses(e, fx0, fy0, fx1, fy1)) {
+                            crossed = true;
+                            break;
+                        }
                     }
                 }
             }
-            if (content > 0 && crossing == 0)
+            if (crossed)
+                continue;
+            bool content = false;
+            if (item.content) {
+                // Boxes inside the frame start within its width.
+                const TContentIndex& boxes = *item.content;
+                auto it = std::lower_bound(boxes.begin(), boxes.end(), std::array<double, 4>{fx0 - t, -1e308, -1e308, -1e308});
+                for (; it != boxes.end() && (*it)[0] <= fx1 + t && !content; ++it)
+                    content = inside((*it)[0], (*it)[1], (*it)[2], (*it)[3]);
+            }
+            if (content)
                 item.validViewRects.push_back(fp);
         }
     } catch (...) {

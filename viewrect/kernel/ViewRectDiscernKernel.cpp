@@ -1,6 +1,7 @@
 #include "viewrect/kernel/ViewRectDiscernKernel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -52,9 +53,11 @@ bool CViewRectDiscernKernel::DiscernGlobal(const std::atomic<int>* cancel) {
     m_selectedRect.reset();
     m_viewRects.clear();
     m_allViewRects = m_globalViewRect->viewRects;
+    const auto start = std::chrono::steady_clock::now();
     CheckViewRects(m_allViewRects, m_globalViewRect->btrExtents);
     RemoveDuplicateViewRect(m_allViewRects);
     SortViewRects(m_allViewRects);
+    m_times.validation += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_viewRects = m_allViewRects;
     m_discernCount = m_viewRects.size();
     return true;
@@ -304,6 +307,8 @@ void CViewRectDiscernKernel::CreateMergeThreadData(const std::vector<TPolylineIn
 
 void CViewRectDiscernKernel::DiscernViewRectFromPolyline(std::vector<TPolylineInfoForBTRPtr>& chains,
                                                          TDViewRectList& candidates, const std::atomic<int>* cancel) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
     for (const TPolylineInfoForBTRPtr& btr : chains) {
         for (std::size_t i = btr->polylines.size(); i-- > 0;) {
             TPolylineInfo& chain = *btr->polylines[i];
@@ -320,6 +325,13 @@ void CViewRectDiscernKernel::DiscernViewRectFromPolyline(std::vector<TPolylineIn
         }
     }
     DiscernViewRectFromClosedChain(chains, candidates, cancel);
+    const auto merging = Clock::now();
+    m_times.chains += std::chrono::duration<double>(merging - start).count();
+    struct Stop {
+        TViewRectStepTimes& times;
+        Clock::time_point from;
+        ~Stop() { times.merge += std::chrono::duration<double>(Clock::now() - from).count(); }
+    } stop{m_times, merging};
     std::vector<std::pair<int, int>> ranked;
     const unsigned total = SortBtrByChainCount(chains, ranked);
     if (total == 0)

@@ -45,6 +45,7 @@ public:
     void RemoveObserver(const void* owner);
 
     double Tolerance() const { return m_tolerance; }
+    const TViewRectStepTimes& StepTimes() const { return m_times; }
     const std::shared_ptr<TDGlobalViewRect>& GlobalViewRect() const { return m_globalViewRect; }
     // The kernel's own frame records of the current list (view coordinates).
     const TDViewRectList& ViewRects() const { return m_viewRects; }
@@ -126,4 +127,5 @@ private:
     unsigned m_processors = 0;
     ThreadFactory m_threadFactory;
     std::function<void(std::size_t)> m_mergeItemHook;
+    TViewRectStepTimes m_times;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The records of drawing-frame recognition: the public frame record, the kernel's own frame record, the
 // survey's extents and chains, the rectangles under assembly and the work items of the workers.
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -99,9 +100,14 @@ struct TMergeVRThreadData {
     TDViewRectList viewRects;
 };
 
+// Every surveyed entity's box (x0, x1, y0, y1) by rising x0: a frame's content is found among the boxes
+// that start within its width, not by a walk over the whole drawing.
+using TContentIndex = std::vector<std::array<double, 4>>;
+
 // The work item of one validity worker.
 struct TCheckVRValidThreadData {
     const TBtrExtentsMap* btrExtents = nullptr;
+    const TContentIndex* content = nullptr;
     TDViewRectList viewRects;
     TDViewRectList validViewRects;
 };
@@ -112,4 +118,12 @@ enum VRDiscernKernelEvent : int { vrke_remove = 0, vrke_rediscern = 1 };
 struct OdGsDCRectDouble {
     OdGePoint2d m_min;
     OdGePoint2d m_max;
+};
+
+// Seconds spent in each step of the last recognitions (for the benchmark).
+struct TViewRectStepTimes {
+    double survey = 0;
+    double chains = 0;
+    double merge = 0;
+    double validation = 0;
 };

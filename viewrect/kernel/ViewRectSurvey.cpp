@@ -1,6 +1,7 @@
 // The survey of frame recognition: one walk of the active layout down through every block reference,
 // gathering the extents of what can be a frame's content and the axis-aligned chains of lines and
 // polylines, both in view coordinates and per block occurrence.
+#include <chrono>
 #include <cmath>
 
 #include "kithost/CadLayerCacheMge.h"
@@ -98,13 +99,17 @@ std::shared_ptr<TDGlobalViewRect> CViewRectDiscernKernel::BuildGlobalViewRect(co
     }
     std::vector<TPolylineInfoForBTRPtr> chains{std::make_shared<TPolylineInfoForBTR>()};
     std::vector<OdDbObjectId> path;
+    const auto start = std::chrono::steady_clock::now();
     CollectEntityExtents(layoutBlock.get(), path, global->worldToView, skipViewport, chains, global->btrExtents, cancel);
+    m_times.survey += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (cancel && cancel->load())
         return global;
     DiscernViewRectFromPolyline(chains, global->viewRects, cancel);
     if (global->viewRects.empty() || (cancel && cancel->load()))
         return global;
+    const auto removal = std::chrono::steady_clock::now();
     RemoveFrameEntityExtents(global->viewRects, global->btrExtents, cancel);
+    m_times.validation += std::chrono::duration<double>(std::chrono::steady_clock::now() - removal).count();
     return global;
 }
 

@@ -585,8 +585,7 @@ class ViewRectVariant : public ::testing::TestWithParam<std::string> {};
 TEST_P(ViewRectVariant, FindsTheFramesItsRecordNames) {
     odKitInitialize();
     const OdTitleBlockDrawing d = odGenerateTitleBlockDrawing(GetParam());
-    if (!d.db)
-        GTEST_SKIP() << "not a drawing";
+    ASSERT_TRUE(d.db);
     const Json::Value truth = parse(d.truthJson);
     for (const Json::Value& layout : truth["layouts"]) {
         const std::string name = layout["name"].asString();
@@ -624,7 +623,16 @@ TEST_P(ViewRectVariant, FindsTheFramesItsRecordNames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TitleBlockDrawings, ViewRectVariant, ::testing::ValuesIn(odTitleBlockVariantNames()),
+// Every variant that is a drawing (the compare pair's non-drawing has no frames to find).
+std::vector<std::string> drawingVariants() {
+    std::vector<std::string> out;
+    for (const std::string& name : odTitleBlockVariantNames())
+        if (name.find("not_a_drawing") == std::string::npos)
+            out.push_back(name);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleBlockDrawings, ViewRectVariant, ::testing::ValuesIn(drawingVariants()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
