@@ -9,6 +9,7 @@
 #   draw
 #   edit
 #   view
+#   viewrect          (frame recognition; the view opens its window directly)
 #   output
 #   controls
 #   kithost online
@@ -22,6 +23,7 @@ set(NP_AREA_RANKS
     "draw"
     "edit"
     "view"
+    "viewrect"
     "output"
     "controls"
     "kithost online"

@@ -159,6 +159,8 @@ public:
     void OnLayerCacheChanged();
     void OnLayerCacheEvent(int event, const OdDbObjectId& layerId, std::size_t value);
     void LayoutToModel();
+    // Recognises the drawing's frames on a kit thread and lists them in the debug log.
+    void FrameRecognitionCommand(int kind);
     // 0 all copied, 1 written with some entities skipped, -1 nothing written.
     int WriteLayoutAsModel(const std::wstring& path);
     // The distance pick of the settings window: reopen 1 shows the settings again on page 3.

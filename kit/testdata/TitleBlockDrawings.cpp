@@ -281,6 +281,7 @@ struct SheetSpec {
     bool skipLeftEdge = false;  // shared border: the left edge line belongs to the sheet before
     std::wstring date = L"2026-12-30";
     double gap = 0;  // kGapCorner: the gap at the lower left corner (drawing units)
+    std::wstring planLayer;  // when set, the plan is drawn on this layer instead of its own
     double width() const { return landscape ? sizeNamed(size).longSide : sizeNamed(size).shortSide; }
     double height() const { return landscape ? sizeNamed(size).shortSide : sizeNamed(size).longSide; }
     double margin() const { return sizeNamed(size).margin; }
@@ -461,18 +462,19 @@ public:
     // second door and a note "修改".
     void plan(const Place& p, const SheetSpec& s, bool revised) {
         const double wx = kBinding + 20, wy = s.margin() + 80;
-        polyline(p, {{wx, wy}, {wx + 120, wy}, {wx + 120, wy + 80}, {wx, wy + 80}}, true, L"墙", OdDb::kLnWt050);
+        auto on = [&](const wchar_t* own) { return s.planLayer.empty() ? std::wstring(own) : s.planLayer; };
+        polyline(p, {{wx, wy}, {wx + 120, wy}, {wx + 120, wy + 80}, {wx, wy + 80}}, true, on(L"墙"), OdDb::kLnWt050);
         const double inner = revised ? 70 : 60;
-        line(p, wx + inner, wy, wx + inner, wy + 80, L"墙", OdDb::kLnWt050);
-        line(p, wx, wy + 40, wx + inner, wy + 40, L"墙", OdDb::kLnWt050);
+        line(p, wx + inner, wy, wx + inner, wy + 80, on(L"墙"), OdDb::kLnWt050);
+        line(p, wx, wy + 40, wx + inner, wy + 40, on(L"墙"), OdDb::kLnWt050);
         auto door = [&](double cu, double cv, double start) {
             OdDbArcPtr a = OdDbArc::createObject();
             a->setCenter(p.at(cu, cv));
             a->setRadius(9 * p.scale);
             a->setStartAngle(start + p.rotation);
             a->setEndAngle(start + kPi / 2 + p.rotation);
-            add(a, p, L"门", "ARC");
-            line(p, cu, cv, cu + 9 * std::cos(start), cv + 9 * std::sin(start), L"门");
+            add(a, p, on(L"门"), "ARC");
+            line(p, cu, cv, cu + 9 * std::cos(start), cv + 9 * std::sin(start), on(L"门"));
         };
         door(wx + 10, wy, 0);
         if (!revised)
@@ -487,15 +489,15 @@ public:
             loop.emplace_back(w.x, w.y);
         }
         h->appendLoop(OdDbHatch::kExternal | OdDbHatch::kPolyline, loop, {});
-        add(h, p, L"填充", "HATCH");
-        dimension(p, wx, wy, wx + 120, wy, true);
-        dimension(p, wx + 120, wy, wx + 120, wy + 80, false);
+        add(h, p, on(L"填充"), "HATCH");
+        dimension(p, wx, wy, wx + 120, wy, true, on(L"标注"));
+        dimension(p, wx + 120, wy, wx + 120, wy + 80, false, on(L"标注"));
         OdDbBlockReferencePtr tag = OdDbBlockReference::createObject();
         tag->setBlockTableRecord(m_tagBlock);
         tag->setPosition(p.at(wx + 20, wy + 20));
         tag->setScaleFactors(OdGeScale3d(p.scale));
         tag->setRotation(p.rotation);
-        add(tag, p, L"0", "INSERT");
+        add(tag, p, on(L"0"), "INSERT");
         OdDbAttributeDefinitionPtr def = OdDbAttributeDefinition::cast(m_tagDef.openObject());
         OdDbAttributePtr att = OdDbAttribute::createObject();
         att->setDatabaseDefaults(m_db.get());
@@ -508,15 +510,16 @@ public:
         note->setWidth(120 * p.scale);
         note->setRotation(p.rotation);
         note->setContents(kPlanNote);
-        add(note, p, L"文字", "MTEXT");
+        add(note, p, on(L"文字"), "MTEXT");
         note->setTextStyle(m_ttf);
-        text(p, wx + 75, wy + 60, 5, kRoomName, m_shx, L"文字");
+        text(p, wx + 75, wy + 60, 5, kRoomName, m_shx, on(L"文字"));
         if (revised)
-            text(p, wx + 80, wy + 20, 5, kRevised, m_shx, L"文字");
+            text(p, wx + 80, wy + 20, 5, kRevised, m_shx, on(L"文字"));
     }
 
     // A dimension of the plan in the style of its scale, its picture made now.
-    void dimension(const Place& p, double ua, double va, double ub, double vb, bool rotated) {
+    void dimension(const Place& p, double ua, double va, double ub, double vb, bool rotated,
+                   const std::wstring& layerName) {
         OdDbDimensionPtr d;
         if (rotated) {
             OdDbRotatedDimensionPtr r = OdDbRotatedDimension::createObject();
@@ -532,7 +535,7 @@ public:
             a->setFieldPoint(OdDbAlignedDimension::kDefPoint, p.at(ub + 10, vb));
             d = a;
         }
-        add(d, p, L"标注", "DIMENSION");
+        add(d, p, layerName, "DIMENSION");
         d->setDimensionStyle(p.scale > 1 ? m_dim100 : m_db->getDimStyleStandardId());
         d->recomputeDimBlock();
     }
@@ -835,14 +838,21 @@ void buildSheets(Generator& g) {
 void buildOneSheet(Generator& g, Build how) {
     SheetSpec s;
     s.edge = how;
-    const bool edgeFound = how != Build::kArcSide && how != Build::kGapCorner;
+    // A five-segment edge keeps its five sides (its collinear first and last are not merged across
+    // the closing point) and is no rectangle, as an arc side or an open corner are not.
+    const bool edgeFound = how != Build::kArcSide && how != Build::kGapCorner && how != Build::kFiveSegments;
     s.border = edgeFound ? how : Build::kClosedPolyline;
     if (how == Build::kGapCorner)
         s.gap = 2 * recognitionTolerance(s.width() * 100);
     g.sheets(kModel, {g.sheet(modelPlace(g, 0, 0, 100), s)});
-    const double m = s.margin() * 100;
-    g.frames(kModel, {edgeFound ? frameRect(0, 0, s.width() * 100, s.height() * 100)
-                                : frameRect(kBinding * 100, m, s.width() * 100 - m, s.height() * 100 - m)});
+    // Without its edge the border is the frame, and the title block in its corner (sharing two of its
+    // sides, so not inside it) is one of its own.
+    const double m = s.margin() * 100, w = s.width() * 100, h = s.height() * 100;
+    if (edgeFound)
+        g.frames(kModel, {frameRect(0, 0, w, h)});
+    else
+        g.frames(kModel, {frameRect(kBinding * 100, m, w - m, h - m),
+                          frameRect(w - m - kTitleWidth * 100, m, w - m, m + kTitleHeight * 100)});
     if (how == Build::kGapCorner)
         g.extra("gap", jsonNumber(s.gap));
 }
@@ -886,6 +896,7 @@ void buildHiddenLayer(Generator& g, const std::wstring& layerName, bool off, boo
     g.layer(layerName, off, frozen);
     SheetSpec s;
     s.frameLayer = layerName;
+    s.planLayer = layerName;  // nothing visible is left to frame
     g.sheets(kModel, {g.sheet(modelPlace(g, 0, 0, 100), s)});
     g.frames(kModel, {});
 }
@@ -927,10 +938,15 @@ void buildSharedBorder(Generator& g) {
     s.skipLeftEdge = true;
     recs.push_back(g.sheet(modelPlace(g, w, 0, 100), s));
     g.sheets(kModel, recs);
-    g.frames(kModel, {frameRect(0, 0, w, h), frameRect(w, 0, 2 * w, h)});
+    // The shared line goes into the first sheet's edge; the second, one line short, is found by its
+    // border, and its title block beside it.
+    const double m = s.margin() * 100;
+    g.frames(kModel, {frameRect(0, 0, w, h), frameRect(w + kBinding * 100, m, 2 * w - m, h - m),
+                      frameRect(2 * w - m - kTitleWidth * 100, m, 2 * w - m, m + kTitleHeight * 100)});
 }
 
-// Two sheets drawn at 30 degrees, and the model view twisted so that they show square.
+// Two sheets drawn at 30 degrees, one above the other as the view sees them, and the model view twisted
+// so that they show square.
 void buildTwisted(Generator& g) {
     const double angle = kPi / 6;
     SheetSpec s;
@@ -939,21 +955,21 @@ void buildTwisted(Generator& g) {
     std::vector<std::string> recs, frames;
     for (int i = 0; i < 2; ++i) {
         s.index = i + 1;
-        const double u = i * (w + 1000);
-        recs.push_back(g.sheet(modelPlace(g, u * std::cos(angle), u * std::sin(angle), 100, angle), s));
+        const double v = -i * (h + 1000);
+        recs.push_back(g.sheet(modelPlace(g, -v * std::sin(angle), v * std::cos(angle), 100, angle), s));
         // Seen through the twisted view (the world turned back by 30 degrees) the sheet is square.
-        frames.push_back("{\"viewRect\": " + jsonRect(u, 0, u + w, h) + "}");
+        frames.push_back("{\"viewRect\": " + jsonRect(0, v, w, v + h) + "}");
     }
     OdDbSymbolTablePtr table = OdDbSymbolTable::cast(g.db()->getViewportTableId().openObject());
     OdDbViewportTableRecordPtr active =
         OdDbViewportTableRecord::cast(table->getAt(L"*Active").openObject(OdDb::kForWrite));
     if (active) {
         active->setViewTwist(angle);
-        const double cx = w + 500;
-        active->setCenterPoint(OdGePoint2d(cx * std::cos(angle) - h / 2 * std::sin(angle),
-                                           cx * std::sin(angle) + h / 2 * std::cos(angle)));
-        active->setHeight(h * 1.2);
-        active->setWidth(w * 2.4);
+        const double cx = w / 2, cy = h / 2 - (h + 1000) / 2;
+        active->setCenterPoint(OdGePoint2d(cx * std::cos(angle) - cy * std::sin(angle),
+                                           cx * std::sin(angle) + cy * std::cos(angle)));
+        active->setHeight((2 * h + 1000) * 1.1);
+        active->setWidth(w * 1.6);
     }
     g.keepModelView();
     g.sheets(kModel, recs);
@@ -1087,6 +1103,34 @@ OdTitleBlockDrawing odGenerateTitleBlockDrawing(const std::string& variant) {
         return {g.take(), truth};
     }
     return {};
+}
+
+OdDbDatabasePtr odGenerateManySheets(int sheets, int entitiesPerSheet) {
+    Generator g("many_sheets");
+    SheetSpec s;
+    s.count = sheets;
+    const double w = s.width() * 100, h = s.height() * 100;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xFFFF) / 65535.0;
+    };
+    for (int i = 0; i < sheets; ++i) {
+        s.index = i + 1;
+        const double x = (i % 25) * (w + 1000), y = -(i / 25) * (h + 1000);
+        const Place p = modelPlace(g, x, y, 100);
+        g.sheet(p, s);
+        // The filler stays inside the border, clear of the title block.
+        for (int e = 70; e < entitiesPerSheet; ++e) {
+            const double u = kBinding + 5 + next() * 200, v = s.margin() + 70 + next() * 200;
+            if (e % 10 == 0)
+                g.text(p, u, v, 2.5, L"Text 123", g.db()->getTextStyleStandardId(), L"文字");
+            else
+                g.line(p, u, v, u + next() * 10, v + next() * 10, L"墙");
+        }
+    }
+    g.finish();
+    return g.take();
 }
 
 std::vector<unsigned char> odTitleBlockShxFont() {

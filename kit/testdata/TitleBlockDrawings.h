@@ -23,6 +23,10 @@ const std::vector<std::string>& odTitleBlockVariantNames();
 // file is not a drawing (its truth still says so).
 OdTitleBlockDrawing odGenerateTitleBlockDrawing(const std::string& variant);
 
+// A model space of many A3 sheets at 1:100 in rows of 25, each filled up to `entitiesPerSheet` with short
+// lines and texts from a fixed seed (the benchmarks' drawing).
+OdDbDatabasePtr odGenerateManySheets(int sheets, int entitiesPerSheet);
+
 // The fixture's SHX fonts as the drawings name them: "txt.shx" (letters, digits and signs as strokes)
 // and "gbcbig.shx" (a big font holding the Chinese characters the drawings use, as simple strokes).
 std::vector<unsigned char> odTitleBlockShxFont();

@@ -233,6 +233,9 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_layout_to_model:
             view->LayoutToModel();
             return;
+        case dtc_frame_output:
+            view->FrameRecognitionCommand(static_cast<int>(param));
+            return;
         case dtc_settings:
             view->ShowSettingWnd();
             return;
