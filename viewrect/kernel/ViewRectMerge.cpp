@@ -214,63 +214,47 @@ TViewRectEdgePtr CViewRectDiscernKernel::FindEdgeFromChain(int lowest, const CPo
 void CViewRectDiscernKernel::ExtendEdge(int lowest, const CPointGridMge& grid, std::vector<OdGeLineSeg3d>& segments,
                                         std::vector<TPolylineInfoPtr>& chainList, TViewRectEdge& edge,
                                         const std::atomic<int>* cancel) const {
-    for (;;) {
-        // Front passes: chains that end where the assembled run starts.
-        for (;;) {
-            if (cancel && cancel->load())
-                return;
-            const OdGePoint3d p = segments.front().startPoint();
-            const std::vector<TPolylineInfoPtr> cell = grid.GetCellPolylines(p);
-            bool accepted = false;
-            for (const TPolylineInfoPtr& c : cell) {
-                if (cancel && cancel->load())
-                    return;
-                if (!CanJoinChain(lowest, *c, segments, chainList))
-                    continue;
-                std::vector<OdGeLineSeg3d> offered;
-                if (Equal(c->startPoint, p))
-                    offered = ReverseSegments(c->segments);
-                else if (Equal(c->endPoint, p))
-                    offered = c->segments;
-                else
-                    continue;
-                if (AppendSegmentsToEdge(edge, offered)) {
-                    offered.insert(offered.end(), segments.begin(), segments.end());
-                    segments = std::move(offered);
-                    chainList.push_back(c);
-                    accepted = true;
-                    break;
-                }
+    auto cancelled = [cancel] { return cancel && cancel->load(); };
+    // One pass at the front (chains ending where the assembled run starts, offered running towards it)
+    // or at the back (chains starting where it ends, offered running away): whether one was taken.
+    auto pass = [&](bool front) {
+        const OdGePoint3d p = front ? segments.front().startPoint() : segments.back().endPoint();
+        const std::vector<TPolylineInfoPtr> cell = grid.GetCellPolylines(p);
+        for (const TPolylineInfoPtr& c : cell) {
+            if (cancelled())
+                return false;
+            if (!CanJoinChain(lowest, *c, segments, chainList))
+                continue;
+            std::vector<OdGeLineSeg3d> offered;
+            if (Equal(c->startPoint, p))
+                offered = front ? ReverseSegments(c->segments) : c->segments;
+            else if (Equal(c->endPoint, p))
+                offered = front ? c->segments : ReverseSegments(c->segments);
+            else
+                continue;
+            if (!AppendSegmentsToEdge(edge, offered))
+                continue;
+            if (front) {
+                offered.insert(offered.end(), segments.begin(), segments.end());
+                segments = std::move(offered);
+            } else {
+                segments.insert(segments.end(), offered.begin(), offered.end());
             }
-            if (!accepted)
+            chainList.push_back(c);
+            return true;
+        }
+        return false;
+    };
+    for (;;) {
+        for (;;) {
+            if (cancelled())
+                return;
+            if (!pass(true))
                 break;
             if (IsEdgeClosed(edge))
                 return;
         }
-        // One back pass: chains that start where the assembled run ends.
-        const OdGePoint3d q = segments.back().endPoint();
-        const std::vector<TPolylineInfoPtr> cell = grid.GetCellPolylines(q);
-        bool accepted = false;
-        for (const TPolylineInfoPtr& c : cell) {
-            if (cancel && cancel->load())
-                return;
-            if (!CanJoinChain(lowest, *c, segments, chainList))
-                continue;
-            std::vector<OdGeLineSeg3d> offered;
-            if (Equal(c->startPoint, q))
-                offered = c->segments;
-            else if (Equal(c->endPoint, q))
-                offered = ReverseSegments(c->segments);
-            else
-                continue;
-            if (AppendSegmentsToEdge(edge, offered)) {
-                segments.insert(segments.end(), offered.begin(), offered.end());
-                chainList.push_back(c);
-                accepted = true;
-                break;
-            }
-        }
-        if (!accepted || IsEdgeClosed(edge))
+        if (cancelled() || !pass(false) || IsEdgeClosed(edge))
             return;
     }
 }

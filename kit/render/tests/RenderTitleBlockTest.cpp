@@ -25,25 +25,11 @@
 #include "kit/testdata/ScratchFolder.h"
 #include "kit/testdata/TestFiles.h"
 #include "kit/testdata/TitleBlockDrawings.h"
+#include "kit/testdata/TitleBlockRecord.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-Json::Value parse(const std::string& text) {
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
-    return root;
-}
-
-OdDbDatabasePtr read(const fs::path& path) {
-    OdDbDatabasePtr db = odDbCreateDatabase(false);
-    EXPECT_EQ(eOk, db->readFile(OdString::fromUtf8(path.string()))) << path;
-    return db;
-}
 
 struct Picture {
     OdGsBitmapDevicePtr device;
@@ -142,9 +128,9 @@ TEST(TitleBlockPictures, CellsHoldTheirTextsThroughBothTextRoads) {
     const fs::path folder = np::test::ScratchFolder("np_titleblock_pictures_");
     ASSERT_TRUE(odWriteTitleBlockVariant("sheets", folder, true));
     ASSERT_TRUE(odWriteTitleBlockVariant("sheets", folder / "substitution", false));
-    OdDbDatabasePtr db = read(folder / "sheets.dwg");
-    OdDbDatabasePtr bare = read(folder / "substitution" / "sheets.dwg");
-    const Json::Value truth = parse(np::test::FileBytes(folder / "sheets.json"));
+    OdDbDatabasePtr db = np::test::ReadDrawing(folder / "sheets.dwg");
+    OdDbDatabasePtr bare = np::test::ReadDrawing(folder / "substitution" / "sheets.dwg");
+    const Json::Value truth = np::test::ParseRecord(np::test::FileBytes(folder / "sheets.json"));
     const Json::Value& sheet = truth["layouts"][1]["sheets"][0];
     ASSERT_EQ("布局1", truth["layouts"][1]["name"].asString());
     Picture withFonts(db.get(), layoutBlock(db.get(), "布局1"), 1600, 1200);
@@ -191,7 +177,7 @@ TEST(TitleBlockPictures, TheSixSheetDrawingsLayoutsMatchTheirGoldenPictures) {
     odKitInitialize();
     const fs::path folder = np::test::ScratchFolder("np_titleblock_golden_");
     ASSERT_TRUE(odWriteTitleBlockVariant("sheets", folder, true));
-    OdDbDatabasePtr db = read(folder / "sheets.dwg");
+    OdDbDatabasePtr db = np::test::ReadDrawing(folder / "sheets.dwg");
     const fs::path goldens = fs::path(NP_SOURCE_DIR) / "kit/render/tests/golden";
     const bool update = std::getenv("NP_UPDATE_GOLDEN") != nullptr;
     for (const auto& [layout, file] : {std::pair{"Model", "titleblock-sheets-model.png"}, {"布局1", "titleblock-sheets-layout1.png"},

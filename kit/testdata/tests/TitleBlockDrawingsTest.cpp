@@ -20,19 +20,11 @@
 #include "kit/testdata/ScratchFolder.h"
 #include "kit/testdata/TestFiles.h"
 #include "kit/testdata/TitleBlockDrawings.h"
+#include "kit/testdata/TitleBlockRecord.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-Json::Value parse(const std::string& text) {
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
-    return root;
-}
 
 // What a drawing holds, in a form to compare between its files: per layout the top-level entities
 // (class and layer, in order), the layers with their flags, and the named blocks with their sizes.
@@ -74,12 +66,6 @@ Summary summarize(OdDbDatabase* db) {
     return s;
 }
 
-OdDbDatabasePtr read(const fs::path& path) {
-    OdDbDatabasePtr db = odDbCreateDatabase(false);
-    EXPECT_EQ(eOk, db->readFile(OdString::fromUtf8(path.string()))) << path;
-    return db;
-}
-
 class TitleBlockVariant : public ::testing::TestWithParam<std::string> {
 protected:
     static void SetUpTestSuite() { odKitInitialize(); }
@@ -91,7 +77,7 @@ TEST_P(TitleBlockVariant, ItsDwgAndDxfFilesReadToTheSameDrawingItsRecordDescribe
     const std::string name = GetParam();
     const fs::path folder = np::test::ScratchFolder("np_titleblock_") / name;
     ASSERT_TRUE(odWriteTitleBlockVariant(name, folder, true));
-    const Json::Value truth = parse(np::test::FileBytes(folder / (name + ".json")));
+    const Json::Value truth = np::test::ParseRecord(np::test::FileBytes(folder / (name + ".json")));
     ASSERT_EQ(name, truth["variant"].asString());
     if (!truth["drawing"].asBool()) {
         // The file that is not a drawing: the reader refuses it with the kit's error, never an empty drawing.
@@ -105,9 +91,9 @@ TEST_P(TitleBlockVariant, ItsDwgAndDxfFilesReadToTheSameDrawingItsRecordDescribe
         EXPECT_NE(eOk, res);
         return;
     }
-    const Summary dwg = summarize(read(folder / (name + ".dwg")).get());
-    EXPECT_TRUE(dwg == summarize(read(folder / (name + "_2000.dwg")).get())) << "DWG 2000 differs from DWG 2018";
-    EXPECT_TRUE(dwg == summarize(read(folder / (name + ".dxf")).get())) << "DXF differs from DWG 2018";
+    const Summary dwg = summarize(np::test::ReadDrawing(folder / (name + ".dwg")).get());
+    EXPECT_TRUE(dwg == summarize(np::test::ReadDrawing(folder / (name + "_2000.dwg")).get())) << "DWG 2000 differs from DWG 2018";
+    EXPECT_TRUE(dwg == summarize(np::test::ReadDrawing(folder / (name + ".dxf")).get())) << "DXF differs from DWG 2018";
     EXPECT_TRUE(dwg == summarize(odGenerateTitleBlockDrawing(name).db.get())) << "the files differ from the drawing made";
 
     for (const Json::Value& layout : truth["layouts"]) {
@@ -139,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, TitleBlockVariant, ::testing::ValuesIn(odTitl
 
 TEST(TitleBlockDrawings, TheTableHoldsEveryKindOfSheetTheTestsNeed) {
     odKitInitialize();
-    const Json::Value sheets = parse(odGenerateTitleBlockDrawing("sheets").truthJson);
+    const Json::Value sheets = np::test::ParseRecord(odGenerateTitleBlockDrawing("sheets").truthJson);
     std::vector<std::string> layouts;
     for (const Json::Value& l : sheets["layouts"])
         layouts.push_back(l["name"].asString());
@@ -154,15 +140,15 @@ TEST(TitleBlockDrawings, TheTableHoldsEveryKindOfSheetTheTestsNeed) {
     EXPECT_GT(frames[2]["rect"][1].asDouble(), frames[3]["rect"][3].asDouble());
     // Hidden layers and the outer border leave only what recognition keeps.
     for (const char* hidden : {"layer_off", "layer_frozen", "layer_defpoints"})
-        EXPECT_TRUE(parse(odGenerateTitleBlockDrawing(hidden).truthJson)["layouts"][0]["frames"].empty()) << hidden;
-    EXPECT_EQ(1u, parse(odGenerateTitleBlockDrawing("outer_border").truthJson)["layouts"][0]["frames"].size());
+        EXPECT_TRUE(np::test::ParseRecord(odGenerateTitleBlockDrawing(hidden).truthJson)["layouts"][0]["frames"].empty()) << hidden;
+    EXPECT_EQ(1u, np::test::ParseRecord(odGenerateTitleBlockDrawing("outer_border").truthJson)["layouts"][0]["frames"].size());
     // Nested blocks name their occurrences "outer->inner".
-    const Json::Value nested = parse(odGenerateTitleBlockDrawing("block_nested").truthJson);
+    const Json::Value nested = np::test::ParseRecord(odGenerateTitleBlockDrawing("block_nested").truthJson);
     ASSERT_EQ(2u, nested["layouts"][0]["frames"].size());
     EXPECT_NE(std::string::npos, nested["layouts"][0]["frames"][0]["occurrence"].asString().find("->"));
     // The compare pair says what changed.
-    EXPECT_EQ(5u, parse(odGenerateTitleBlockDrawing("compare_b").truthJson)["differences"].size());
-    EXPECT_EQ(1000, parse(odGenerateTitleBlockDrawing("compare_b_shifted").truthJson)["shift"][0].asDouble());
+    EXPECT_EQ(5u, np::test::ParseRecord(odGenerateTitleBlockDrawing("compare_b").truthJson)["differences"].size());
+    EXPECT_EQ(1000, np::test::ParseRecord(odGenerateTitleBlockDrawing("compare_b_shifted").truthJson)["shift"][0].asDouble());
     EXPECT_FALSE(odGenerateTitleBlockDrawing("no such variant").db);
 }
 
@@ -196,7 +182,7 @@ TEST(TitleBlockDrawings, FixtureFontsHoldEveryCharacterOfTheTitleBlock) {
     OdTextFonts fonts;
     fonts.shx = shx;
     fonts.bigFont = big;
-    const Json::Value truth = parse(odGenerateTitleBlockDrawing("sheets").truthJson);
+    const Json::Value truth = np::test::ParseRecord(odGenerateTitleBlockDrawing("sheets").truthJson);
     std::set<std::string> texts;
     for (const Json::Value& layout : truth["layouts"])
         for (const Json::Value& sheet : layout["sheets"])

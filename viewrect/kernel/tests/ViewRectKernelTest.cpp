@@ -26,18 +26,10 @@
 #include "kit/db/DbText.h"
 #include "kit/io/KitStartup.h"
 #include "kit/testdata/TitleBlockDrawings.h"
+#include "kit/testdata/TitleBlockRecord.h"
 #include "viewrect/kernel/ViewRectDiscernKernel.h"
 
 namespace {
-
-Json::Value parse(const std::string& text) {
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
-    return root;
-}
 
 // A small drawing of our own: entities on named layers in model space or in a block.
 struct Sketch {
@@ -586,7 +578,7 @@ TEST_P(ViewRectVariant, FindsTheFramesItsRecordNames) {
     odKitInitialize();
     const OdTitleBlockDrawing d = odGenerateTitleBlockDrawing(GetParam());
     ASSERT_TRUE(d.db);
-    const Json::Value truth = parse(d.truthJson);
+    const Json::Value truth = np::test::ParseRecord(d.truthJson);
     for (const Json::Value& layout : truth["layouts"]) {
         const std::string name = layout["name"].asString();
         SCOPED_TRACE(name);
