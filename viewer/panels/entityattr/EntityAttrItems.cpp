@@ -156,6 +156,22 @@ UINT CCEntityAttrItemBase::OnControlEvent(int id, CXElement* sender, INT_PTR) {
     return 0;
 }
 
+HRESULT CCEntityAttrItemBase::AnswerOwnId(REFIID iid, REFIID own, void** object) {
+    if (object && iid == own) {
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    return CCEntityAttrItemBase::QueryInterface(iid, object);
+}
+
+void CCEntityAttrItemBase::SetActive(bool active) {
+    // The boxes show their dropped look while their row is the active one.
+    if (auto* box = dynamic_cast<CCstmComboBoxBase*>(m_control.p)) {
+        box->SetDropped(active);
+    }
+}
+
 void CCEntityAttrItemBase::Activated() {
     if (!ActiveFlag && m_control && m_control->IsEnabled()) {
         Report(kItemActivate);
@@ -191,12 +207,7 @@ void CCEntityAttrItemBase::MakeReadOnly() {
 // --- combo rows ---
 
 HRESULT STDMETHODCALLTYPE CCEntityAttrColorItem::QueryInterface(REFIID iid, void** object) {
-    if (object && iid == IID_CCEntityAttrColorItem) {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    return CCEntityAttrItemBase::QueryInterface(iid, object);
+    return AnswerOwnId(iid, IID_CCEntityAttrColorItem, object);
 }
 
 int CCEntityAttrColorItem::Init(CXFrame* parent, SIZE size, int nameWidth, std::shared_ptr<TEntityAttrFieldData> field,
@@ -228,12 +239,6 @@ void CCEntityAttrColorItem::CreateValueControl(SIZE size, const std::shared_ptr<
     }
 }
 
-void CCEntityAttrColorItem::SetActive(bool active) {
-    if (m_box) {
-        m_box->SetDropped(active);
-    }
-}
-
 void CCEntityAttrColorItem::SetLayerColor(std::shared_ptr<OdCmColor> color) {
     m_layerColor = std::move(color);
     if (!m_box) {
@@ -244,20 +249,11 @@ void CCEntityAttrColorItem::SetLayerColor(std::shared_ptr<OdCmColor> color) {
 }
 
 void CCEntityAttrColorItem::OnColorPicked(const OdCmColor& color) {
-    Picked([&] {
-        if (m_field && HasSetter(m_field->colorCB)) {
-            m_field->colorCB->setter(color);
-        }
-    });
+    WritePicked(&TEntityAttrFieldData::colorCB, color);
 }
 
 HRESULT STDMETHODCALLTYPE CCEntityAttrLineStyleItem::QueryInterface(REFIID iid, void** object) {
-    if (object && iid == IID_CCEntityAttrLineStyleItem) {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    return CCEntityAttrItemBase::QueryInterface(iid, object);
+    return AnswerOwnId(iid, IID_CCEntityAttrLineStyleItem, object);
 }
 
 int CCEntityAttrLineStyleItem::Init(CXFrame* parent, SIZE size, int nameWidth,
@@ -294,27 +290,12 @@ void CCEntityAttrLineStyleItem::CreateValueControl(SIZE size, const std::shared_
     }
 }
 
-void CCEntityAttrLineStyleItem::SetActive(bool active) {
-    if (m_box) {
-        m_box->SetDropped(active);
-    }
-}
-
 void CCEntityAttrLineStyleItem::OnLinetypePicked(const OdDbObjectId& id) {
-    Picked([&] {
-        if (m_field && HasSetter(m_field->objectIdCB)) {
-            m_field->objectIdCB->setter(id);
-        }
-    });
+    WritePicked(&TEntityAttrFieldData::objectIdCB, id);
 }
 
 HRESULT STDMETHODCALLTYPE CCEntityAttrLineWeightItem::QueryInterface(REFIID iid, void** object) {
-    if (object && iid == IID_CCEntityAttrLineWeightItem) {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    return CCEntityAttrItemBase::QueryInterface(iid, object);
+    return AnswerOwnId(iid, IID_CCEntityAttrLineWeightItem, object);
 }
 
 int CCEntityAttrLineWeightItem::Init(CXFrame* parent, SIZE size, int nameWidth,
@@ -348,12 +329,6 @@ void CCEntityAttrLineWeightItem::CreateValueControl(SIZE size, const std::shared
     }
 }
 
-void CCEntityAttrLineWeightItem::SetActive(bool active) {
-    if (m_box) {
-        m_box->SetDropped(active);
-    }
-}
-
 void CCEntityAttrLineWeightItem::SetLayerLineWeight(std::shared_ptr<OdDb::LineWeight> lineWeight) {
     m_layerLineWeight = std::move(lineWeight);
     if (m_box) {
@@ -363,20 +338,11 @@ void CCEntityAttrLineWeightItem::SetLayerLineWeight(std::shared_ptr<OdDb::LineWe
 }
 
 void CCEntityAttrLineWeightItem::OnLineWeightPicked(OdDb::LineWeight lineWeight) {
-    Picked([&] {
-        if (m_field && HasSetter(m_field->lineWeightCB)) {
-            m_field->lineWeightCB->setter(lineWeight);
-        }
-    });
+    WritePicked(&TEntityAttrFieldData::lineWeightCB, lineWeight);
 }
 
 HRESULT STDMETHODCALLTYPE CCEntityAttrLayerItem::QueryInterface(REFIID iid, void** object) {
-    if (object && iid == IID_CCEntityAttrLayerItem) {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    return CCEntityAttrItemBase::QueryInterface(iid, object);
+    return AnswerOwnId(iid, IID_CCEntityAttrLayerItem, object);
 }
 
 int CCEntityAttrLayerItem::Init(CXFrame* parent, SIZE size, int nameWidth, std::shared_ptr<TEntityAttrFieldData> field,
@@ -407,27 +373,12 @@ void CCEntityAttrLayerItem::CreateValueControl(SIZE size, const std::shared_ptr<
     }
 }
 
-void CCEntityAttrLayerItem::SetActive(bool active) {
-    if (m_box) {
-        m_box->SetDropped(active);
-    }
-}
-
 void CCEntityAttrLayerItem::OnLinetypePicked(const OdDbObjectId& id) {
-    Picked([&] {
-        if (m_field && HasSetter(m_field->objectIdCB)) {
-            m_field->objectIdCB->setter(id);
-        }
-    });
+    WritePicked(&TEntityAttrFieldData::objectIdCB, id);
 }
 
 HRESULT STDMETHODCALLTYPE CCEntityAttrTextStyleItem::QueryInterface(REFIID iid, void** object) {
-    if (object && iid == IID_CCEntityAttrTextStyleItem) {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    return CCEntityAttrItemBase::QueryInterface(iid, object);
+    return AnswerOwnId(iid, IID_CCEntityAttrTextStyleItem, object);
 }
 
 int CCEntityAttrTextStyleItem::Init(CXFrame* parent, SIZE size, int nameWidth,
@@ -458,18 +409,8 @@ void CCEntityAttrTextStyleItem::CreateValueControl(SIZE size, const std::shared_
     }
 }
 
-void CCEntityAttrTextStyleItem::SetActive(bool active) {
-    if (m_box) {
-        m_box->SetDropped(active);
-    }
-}
-
 void CCEntityAttrTextStyleItem::OnLinetypePicked(const OdDbObjectId& id) {
-    Picked([&] {
-        if (m_field && HasSetter(m_field->objectIdCB)) {
-            m_field->objectIdCB->setter(id);
-        }
-    });
+    WritePicked(&TEntityAttrFieldData::objectIdCB, id);
 }
 
 // --- edit rows ---
@@ -506,12 +447,7 @@ void CCEntityAttrEditItemBase::OnOwnControlEvent(int id) {
 }
 
 HRESULT STDMETHODCALLTYPE CCEntityAttrIntItem::QueryInterface(REFIID iid, void** object) {
-    if (object && iid == IID_CCEntityAttrIntItem) {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    return CCEntityAttrItemBase::QueryInterface(iid, object);
+    return AnswerOwnId(iid, IID_CCEntityAttrIntItem, object);
 }
 
 void CCEntityAttrIntItem::CreateValueControl(SIZE size, const std::shared_ptr<TEntityAttrFieldData>& field) {
@@ -550,12 +486,7 @@ void CCEntityAttrIntItem::CommitEdit() {
 }
 
 HRESULT STDMETHODCALLTYPE CCEntityAttrStringItem::QueryInterface(REFIID iid, void** object) {
-    if (object && iid == IID_CCEntityAttrStringItem) {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    return CCEntityAttrItemBase::QueryInterface(iid, object);
+    return AnswerOwnId(iid, IID_CCEntityAttrStringItem, object);
 }
 
 void CCEntityAttrStringItem::CreateValueControl(SIZE size, const std::shared_ptr<TEntityAttrFieldData>& field) {
@@ -598,12 +529,7 @@ void CCEntityAttrStringItem::CommitEdit() {
 }
 
 HRESULT STDMETHODCALLTYPE CCEntityAttrDoubleItem::QueryInterface(REFIID iid, void** object) {
-    if (object && iid == IID_CCEntityAttrDoubleItem) {
-        *object = this;
-        AddRef();
-        return S_OK;
-    }
-    return CCEntityAttrItemBase::QueryInterface(iid, object);
+    return AnswerOwnId(iid, IID_CCEntityAttrDoubleItem, object);
 }
 
 int CCEntityAttrDoubleItem::Init(CXFrame* parent, SIZE size, int nameWidth, std::shared_ptr<TEntityAttrFieldData> field,

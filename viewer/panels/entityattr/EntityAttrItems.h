@@ -57,7 +57,8 @@ public:
         (void)field;
     }
     virtual void RefreshValue() {}
-    virtual void SetActive(bool active) { (void)active; }
+    // The boxes' dropped look; the edit rows show their editing background instead.
+    virtual void SetActive(bool active);
 
     int Init(CXFrame* parent, SIZE size, int nameWidth, std::shared_ptr<TEntityAttrFieldData> field,
              EntityAttrItemCallback callback);
@@ -80,10 +81,16 @@ protected:
     void Report(CADEntityAttrItemEvent event);
     // The name and the control of a row that cannot be edited.
     void MakeReadOnly();
-    // A pick of a box: written, then committed and deactivated (a pick always counts as committed).
-    template <class Fn>
-    void Picked(Fn write) {
-        write();
+    // The row's own interface id, else the base's.
+    HRESULT AnswerOwnId(REFIID iid, REFIID own, void** object);
+    // A pick of a box: written through the field's setter (when it has one), then committed and
+    // deactivated; a pick always counts as committed.
+    template <class CB, class V>
+    void WritePicked(std::shared_ptr<CB> TEntityAttrFieldData::*member, const V& value) {
+        const std::shared_ptr<CB> cb = m_field ? (*m_field).*member : nullptr;
+        if (cb && cb->setter) {
+            cb->setter(value);
+        }
         Report(kItemCommitted);
         Report(kItemDeactivate);
     }
@@ -103,7 +110,6 @@ public:
     int Init(CXFrame* parent, SIZE size, int nameWidth, std::shared_ptr<TEntityAttrFieldData> field,
              EntityAttrItemCallback callback, std::shared_ptr<OdCmColor> layerColor);
     void CreateValueControl(SIZE size, const std::shared_ptr<TEntityAttrFieldData>& field) override;
-    void SetActive(bool active) override;
     void SetLayerColor(std::shared_ptr<OdCmColor> color);
     void OnColorPicked(const OdCmColor& color);
     CColorComboBox* GetBox() const { return m_box.p; }
@@ -119,7 +125,6 @@ public:
     int Init(CXFrame* parent, SIZE size, int nameWidth, std::shared_ptr<TEntityAttrFieldData> field,
              EntityAttrItemCallback callback, std::shared_ptr<CCadLineStyleCacheMge> cache);
     void CreateValueControl(SIZE size, const std::shared_ptr<TEntityAttrFieldData>& field) override;
-    void SetActive(bool active) override;
     void OnLinetypePicked(const OdDbObjectId& id);
     CLineStyleComboBox* GetBox() const { return m_box.p; }
 
@@ -134,7 +139,6 @@ public:
     int Init(CXFrame* parent, SIZE size, int nameWidth, std::shared_ptr<TEntityAttrFieldData> field,
              EntityAttrItemCallback callback, std::shared_ptr<OdDb::LineWeight> layerLineWeight);
     void CreateValueControl(SIZE size, const std::shared_ptr<TEntityAttrFieldData>& field) override;
-    void SetActive(bool active) override;
     void SetLayerLineWeight(std::shared_ptr<OdDb::LineWeight> lineWeight);
     void OnLineWeightPicked(OdDb::LineWeight lineWeight);
     CLineWeightComboBox* GetBox() const { return m_box.p; }
@@ -150,7 +154,6 @@ public:
     int Init(CXFrame* parent, SIZE size, int nameWidth, std::shared_ptr<TEntityAttrFieldData> field,
              EntityAttrItemCallback callback, std::shared_ptr<CCadLayerCacheMge> cache);
     void CreateValueControl(SIZE size, const std::shared_ptr<TEntityAttrFieldData>& field) override;
-    void SetActive(bool active) override;
     void OnLinetypePicked(const OdDbObjectId& id);
     CLayerComboBox* GetBox() const { return m_box.p; }
 
@@ -165,7 +168,6 @@ public:
     int Init(CXFrame* parent, SIZE size, int nameWidth, std::shared_ptr<TEntityAttrFieldData> field,
              EntityAttrItemCallback callback, std::shared_ptr<CCadTextStyleCacheMge> cache);
     void CreateValueControl(SIZE size, const std::shared_ptr<TEntityAttrFieldData>& field) override;
-    void SetActive(bool active) override;
     void OnLinetypePicked(const OdDbObjectId& id);
     CTextStyleComboBox* GetBox() const { return m_box.p; }
 
