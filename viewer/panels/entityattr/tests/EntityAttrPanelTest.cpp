@@ -4,6 +4,7 @@
 // the close button ending the tool, the main window's moves, Alt+F4 and Esc; pictures at 100 % and 150 %.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <list>
 
 #include "app/windows/ShellBox.h"
@@ -11,6 +12,7 @@
 #include "kithost/CadLayerCacheMge.h"
 #include "kithost/CadLineStyleCacheMge.h"
 #include "ui/controls/tests/ControlPictures.h"
+#include "ui/services/SkinFiles.h"
 #include "view/tests/TestCadView.h"
 #include "viewer/panels/entityattr/AllEntityAttrMge.h"
 #include "viewer/panels/entityattr/CADEntityAttrWnd.h"
@@ -450,6 +452,33 @@ TEST_F(EntityAttrPanelTest, AtOneAndAHalfTheLinesAreTwoPixelsAndTheNameColumn150
     EXPECT_EQ(row->GetChild(0)->GetWidth(), 2);
     EXPECT_EQ(row->GetNamePanel()->GetWidth(), 150);
     EXPECT_EQ(panel->GetContent()->GetChild(0)->GetHeight(), 2);
+}
+
+// A skin without the type row and the list: the panel opens empty, says so once, and its list
+// operations touch nothing missing.
+TEST_F(EntityAttrPanelTest, ASkinWithoutItsListGivesAnEmptyPanel) {
+    const std::filesystem::path skin = m_dir / "skin";
+    std::filesystem::create_directories(skin / "Viewer" / "docframe");
+    std::ofstream(skin / "Viewer" / "docframe" / "entityattrwnd.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Skin><Wnd Name=\"EntityAttrWnd\" Rect=\"0,0,300,200\">"
+           "<Children><CXDockPanel Name=\"root\"/></Children></Wnd></Skin>\n";
+    GetSkinFileManager()->Source().Open(skin.wstring());
+    CaptureLog();
+    const OdDbObjectId line = AddLine();
+    CCADEntityAttrWnd* panel = Open({line});
+    GetSkinFileManager()->Source().Open(std::wstring(NP_VIEWER_SKIN_W));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetTypeBox(), nullptr);
+    EXPECT_EQ(panel->GetContent(), nullptr);
+    EXPECT_EQ(panel->GetCloseButton(), nullptr);
+    const std::string log = Log();
+    EXPECT_NE(log.find("CCADEntityAttrWnd: the skin lacks dpEntTypes or sfAttrList"), std::string::npos) << log;
+    panel->RefreshEntityTypes();
+    panel->OnAttrEvent(EntityUpdated, Entity(line), nullptr);
+    panel->OnControlEvent(kComboTextChanged, nullptr, 0);
+    td::AdvanceClock(60);
+    td::PumpUntilIdle();
+    EXPECT_EQ(m_view.modelInvalidates, 1) << "the redraw still comes";
 }
 
 // The panel as it looks at 100 % and 150 % over a line and a circle of different colours.
