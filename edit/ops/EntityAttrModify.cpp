@@ -4,7 +4,9 @@
 #include "edit/input/EntityTransforms.h"
 #include "edit/input/InputHelpers.h"
 #include "platform/win/WinUser.h"
+#include "view/CadView.h"
 #include "view/CadViewWndBase.h"
+#include "view/ViewEditorInterface.h"
 #include "view/SelectEntityHint.h"
 #include "view/SnapManager.h"
 #include "view/ViewOperateHint.h"
@@ -19,6 +21,8 @@ bool ShiftDown() { return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
 }  // namespace
 
 CDEntityAttrModify::~CDEntityAttrModify() {
+    CloseAttrPanel();
+    m_attrMge.reset();
     m_armed.reset();
     EndDragHelper();
     if (m_grips) {
@@ -74,19 +78,76 @@ bool CDEntityAttrModify::Start(int toolId, std::shared_ptr<TQZDraggerDrawParam> 
 }
 
 void CDEntityAttrModify::OnEntitiesAdded(const std::vector<OdDbObjectId>& ids) {
-    if (!m_panelLogged) {
-        // The properties panel is not part of this program yet: the tool shows grips only.
-        LogDebugLine(L"CDEntityAttrModify: no entity properties panel; grips only");
-        m_panelLogged = true;
-    }
     if (m_grips) {
         m_grips->OnSelectionAdded(ids);
+    }
+    if (!m_attrMge) {
+        m_attrMge = MakeEntityAttrMge();
+        if (!m_attrMge) {
+            if (!m_panelLogged) {
+                LogDebugLine(L"CDEntityAttrModify: no entity properties panel; grips only");
+                m_panelLogged = true;
+            }
+            return;
+        }
+        // Tools limited to some layers (the markup layers) must not move entities off them.
+        if (!m_layerFilter.empty()) {
+            m_attrMge->SetMode(0);
+        }
+    }
+    m_attrMge->AddEntities(ids);
+    if (!m_attrPanel) {
+        OpenAttrPanel();
     }
 }
 
 void CDEntityAttrModify::OnEntitiesRemoved(const std::vector<OdDbObjectId>& ids) {
     if (m_grips) {
         m_grips->OnSelectionRemoved(ids);
+    }
+    if (!m_attrMge) {
+        return;
+    }
+    m_attrMge->RemoveEntities(ids);
+    if (m_attrMge->GetEntityCount() == 0) {
+        CloseAttrPanel();
+    } else if (IEntityAttrPanel* panel = AsEntityAttrPanel(m_attrPanel.p)) {
+        panel->RefreshEntityTypes();
+    } else {
+        OpenAttrPanel();
+    }
+}
+
+void CDEntityAttrModify::OpenAttrPanel() {
+    ICadViewWndBase* wnd = ViewWnd();
+    if (!wnd || !m_attrMge) {
+        return;
+    }
+    m_attrPanel = wnd->ShowEntityAttrWnd(std::static_pointer_cast<void>(m_attrMge));
+    IEntityAttrPanel* panel = AsEntityAttrPanel(m_attrPanel.p);
+    if (!panel) {
+        m_attrPanel = nullptr;
+        return;
+    }
+    // The panel's close button ends this tool: the editor drops it, so nothing of it is touched after.
+    panel->SetOwnerCallback([wnd] {
+        if (auto* view = dynamic_cast<CCadView*>(wnd)) {
+            if (std::shared_ptr<ICadViewEditor> editor = view->GetEditor()) {
+                editor->CancelTool();
+            }
+        }
+        wnd->InvalidateModel(false);
+        wnd->Invalidate(true);
+    });
+}
+
+void CDEntityAttrModify::CloseAttrPanel() {
+    CadSideWindowPtr held = std::move(m_attrPanel);
+    m_attrPanel = nullptr;
+    if (IEntityAttrPanel* panel = AsEntityAttrPanel(held.p)) {
+        // Closed by this tool itself: the callback that ends the tool is for the panel's own close.
+        panel->SetOwnerCallback({});
+        panel->Close();
     }
 }
 

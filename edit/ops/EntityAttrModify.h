@@ -1,7 +1,7 @@
 // The modify tool (114; 115 only measure markups): one selection that lives as long as the tool,
-// tied to the grips of the selected entities and to a drag that moves the whole selection when the
-// user presses on an entity already selected and drags it. The right button clears the selection
-// instead of ending the tool.
+// tied to the grips of the selected entities, to the properties panel that shows and edits what is
+// selected, and to a drag that moves the whole selection when the user presses on an entity already
+// selected and drags it. The right button clears the selection instead of ending the tool.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,8 @@
 
 #include "edit/grips/GripManager.h"
 #include "edit/select/EntitySelector.h"
+#include "view/CadViewWndBase.h"
+#include "view/EntityAttrHooks.h"
 #include "view/tools/QZDraggerBase.h"
 
 class CCoordinateOffsetCalcHelper;
@@ -44,6 +46,10 @@ public:
     const CDEntitySelectorPtr& GetSelector() const { return m_selector; }
     bool IsDragArmed() const { return m_armed != nullptr; }
     bool IsDragging() const { return m_dragHelper != nullptr; }
+    // The properties of the selection (null before the first selection or without the panel's
+    // manager) and the panel showing them (null while none is open).
+    const std::shared_ptr<IEntityAttrMge>& GetAttrMge() const { return m_attrMge; }
+    CXFrame* GetAttrPanel() const { return m_attrPanel.p; }
 
 private:
     void OnEntitiesAdded(const std::vector<OdDbObjectId>& ids);
@@ -54,6 +60,8 @@ private:
     void StartDragMove();
     void CommitDragMove();
     void EndDragHelper();
+    void OpenAttrPanel();
+    void CloseAttrPanel();
 
     std::shared_ptr<TQZDraggerDrawParam> m_drawParam;
     std::shared_ptr<CMeasureNormalParamMge> m_measureParam;
@@ -64,4 +72,6 @@ private:
     std::unique_ptr<CCoordinateOffsetCalcHelper> m_dragHelper;
     OdGePoint3d m_dragBase;
     bool m_panelLogged = false;
+    std::shared_ptr<IEntityAttrMge> m_attrMge;
+    CadSideWindowPtr m_attrPanel;
 };

@@ -40,6 +40,7 @@
 #include "viewer/docframe/DocTab.h"
 #include "viewer/docframe/NormalProgressWnd.h"
 #include "viewer/docframe/RotateViewWnd.h"
+#include "viewer/panels/entityattr/CADEntityAttrWnd.h"
 #include "viewer/home/LocalDirectoryMge.h"
 #include "viewer/home/PVHomePage.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
@@ -132,6 +133,7 @@ void InstallViewerHosts() {
     InstallCadDocHosts(std::move(hosts));
     InstallRotateViewWndHost();
     InstallDocFrameWindowHost();
+    InstallEntityAttrWindowHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {

@@ -1,0 +1,52 @@
+// A drawing of the test's own (lines, circles, points, block references) or a copy of a shared one, the
+// events a record or manager sends, and the program's debug log read back.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/db/DbDatabase.h"
+#include "kit/db/DbEntity.h"
+#include "viewer/panels/entityattr/EntityAttrBase.h"
+#include "viewer/tests/ViewerTestSupport.h"
+
+namespace entityattr_testing {
+
+// One event as received: kind and the parameter's value (-1 without a parameter).
+struct TSeenEvent {
+    int event;
+    long long value;
+    bool operator==(const TSeenEvent& o) const { return event == o.event && value == o.value; }
+};
+
+class EntityAttrDrawingTest : public np::viewer::testing::ViewerTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+public:
+    OdDbObjectId Append(OdDbEntity* entity, OdDbObjectId owner = OdDbObjectId());
+    OdDbObjectId AddLine(int colorIndex = 256, double linetypeScale = 1.0);
+    OdDbObjectId AddCircle(int colorIndex = 256);
+    OdDbObjectId AddPoint();
+    OdDbObjectId AddRay();
+    OdDbObjectId AddLayer(const std::wstring& name, int colorIndex, int lineWeight, bool hidden = false);
+    OdDbObjectId AddBlock(const std::wstring& name);
+    OdDbObjectId AddReference(OdDbObjectId block);
+    // The entity opened for read (released at the end of the statement that uses it).
+    OdDbEntityPtr Entity(OdDbObjectId id) const;
+    void Erase(OdDbObjectId id);
+    EntityAttrEventCallback Recorder();
+    // Starts writing the program's debug log into the test's folder; Log() reads what came so far.
+    void CaptureLog();
+    std::string Log() const;
+    // A copy of a shared drawing read into m_db; false (the test skips) when it is missing.
+    bool ReadShared(const std::string& name);
+
+    OdDbDatabasePtr m_db;
+    std::vector<TSeenEvent> m_events;
+    std::filesystem::path m_log;
+};
+
+}  // namespace entityattr_testing
