@@ -772,6 +772,62 @@ std::size_t LineOf(const std::string& message) {
     return 0;
 }
 
+// Takes the header variable a read refused (named in its message) out of the header, so that it keeps
+// its default; false when the message names none or the header does not hold it. `name` is set to the
+// variable's name, with its $.
+bool DropRefusedHeaderVariable(CDxfDocument& doc, const std::string& message, std::string& name) {
+    const std::size_t at = message.find(kDxfRefusedHeaderVariable);
+    if (at == std::string::npos) {
+        return false;
+    }
+    const std::size_t from = at + std::char_traits<char>::length(kDxfRefusedHeaderVariable);
+    name = "$" + message.substr(from, message.find(':', from) - from);
+    for (auto& s : doc.Sections()) {
+        if (s.name != "HEADER" || s.records.empty() || !s.records.front().headless) {
+            continue;
+        }
+        auto& groups = s.records.front().groups;
+        auto first = std::find_if(groups.begin(), groups.end(), [&](const TDxfGroup& g) {
+            return g.code == 9 && g.type == EDxfValueType::kString && g.text == name;
+        });
+        if (first == groups.end()) {
+            return false;
+        }
+        auto last = std::find_if(first + 1, groups.end(), [](const TDxfGroup& g) { return g.code == 9; });
+        groups.erase(first, last);
+        return true;
+    }
+    return false;
+}
+
+// Where the file names a header variable ("$LUNITS" on a line of its own): the line of its 9 group, or
+// the byte offset of the name in a binary file; 0 when not found. The read of the recovered document no
+// longer knows the file's lines.
+std::size_t LineOfHeaderVariable(std::string_view data, const std::string& name) {
+    const bool binary = data.substr(0, kDxfBinarySentinel.size()) == kDxfBinarySentinel;
+    for (std::size_t at = data.find(name); at != std::string_view::npos; at = data.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (binary) {
+            if (end < data.size() && data[end] == '\0') {
+                return at;
+            }
+            continue;
+        }
+        const bool ownLine = (at == 0 || data[at - 1] == '\n' || data[at - 1] == '\r') &&
+                             (end == data.size() || data[end] == '\n' || data[end] == '\r' || data[end] == ' ');
+        if (!ownLine) {
+            continue;
+        }
+        // Lines end with LF, CR LF or a lone CR, as the recovering read counts them.
+        std::size_t line = 1;
+        for (std::size_t i = 0; i < at; ++i) {
+            line += data[i] == '\n' || (data[i] == '\r' && (i + 1 >= at || data[i + 1] != '\n'));
+        }
+        return line > 1 ? line - 1 : line;
+    }
+    return 0;
+}
+
 OdResult ReadGuarded(OdDbDatabase* db, const CDxfDocument& doc, std::string& message) {
     try {
         return DxfReadDatabase(db, doc, message, EDxfReadThreads::kInOrder);
@@ -860,6 +916,14 @@ OdResult DxfRecoverDatabase(OdDbDatabase* db, std::string_view data, std::string
             break;
         }
         std::size_t line = LineOf(why);
+        std::string variable;
+        if (attempt < 1000 && DropRefusedHeaderVariable(doc, why, variable)) {
+            const std::size_t at = LineOfHeaderVariable(data, variable);
+            // The reader's message names the recovered document's line: the file's is named instead.
+            const std::size_t from = why.find(kDxfRefusedHeaderVariable);
+            repairs.push_back(TDxfRepair{at, std::string(), why.substr(from), "default kept"});
+            continue;
+        }
         bool dropped = false;
         for (auto& s : doc.Sections()) {
             auto it = std::find_if(s.records.begin(), s.records.end(),

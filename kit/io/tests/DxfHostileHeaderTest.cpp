@@ -1,0 +1,80 @@
+// Hostile DXF input the readers must hold against: header variables given values their integers cannot
+// hold, and files whose recovery must leave nothing for a later audit to repair.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kit/db/DbAuditInfo.h"
+#include "kit/db/DbDatabase.h"
+#include "kit/io/KitStartup.h"
+#include "kit/io/dxf/DxfDatabaseIo.h"
+#include "kit/io/dxf/DxfRecover.h"
+
+namespace {
+
+// A drawing whose header sets $ACADVER and then, from line 9, the variable under test.
+std::string WithHeaderVariable(const std::string& name, const std::string& code, const std::string& value) {
+    return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$" + name + "\n" + code + "\n" + value +
+           "\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n";
+}
+
+std::int64_t IntegerVariable(OdDbDatabase* db, const char* name) {
+    const OdDbFieldValue v = db->getSysVar(OdString::fromUtf8(name));
+    const std::int64_t* i = std::get_if<std::int64_t>(&v);
+    EXPECT_NE(nullptr, i) << name << " holds an integer";
+    return i ? *i : -1;
+}
+
+struct THeaderCase {
+    const char* name;
+    const char* code;
+    const char* value;
+    std::int64_t defaultValue;
+};
+
+TEST(DxfHostileHeader, AnIntegerVariableOutOfItsRangeIsRefusedByNameAndLineAndKeepsItsDefault) {
+    odKitInitialize();
+    const THeaderCase cases[] = {
+        {"LUNITS", "40", "1e45", 2},      // a real far beyond a 16-bit integer
+        {"LUNITS", "40", "-1e45", 2},     // and below
+        {"LUNITS", "40", "40000", 2},     // just over
+        {"AUNITS", "40", "-32769", 0},    // just under
+    };
+    for (const THeaderCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.value);
+        const std::string data = WithHeaderVariable(c.name, c.code, c.value);
+        OdDbDatabasePtr strict = odDbCreateDatabase(false);
+        std::string message;
+        EXPECT_NE(eOk, dxf::DxfReadDatabase(strict.get(), data, message));
+        EXPECT_NE(std::string::npos, message.find("$" + std::string(c.name))) << message;
+        EXPECT_NE(std::string::npos, message.find("line 9:")) << message;
+
+        OdDbDatabasePtr recovered = odDbCreateDatabase(false);
+        OdDbAuditInfo audit;
+        std::vector<dxf::TDxfRepair> repairs;
+        ASSERT_EQ(eOk, dxf::DxfRecoverDatabase(recovered.get(), data, message, &audit, &repairs)) << message;
+        EXPECT_EQ(c.defaultValue, IntegerVariable(recovered.get(), c.name));
+        bool named = false;
+        for (const auto& r : repairs) {
+            named = named || (r.line == 9 && r.what.find(std::string("$") + c.name) != std::string::npos &&
+                              r.done == "default kept");
+        }
+        std::string listed;
+        for (const auto& r : repairs) {
+            listed += "\n  line " + std::to_string(r.line) + ": " + r.what + " -> " + r.done;
+        }
+        EXPECT_TRUE(named) << "the repair list names the variable and its line:" << listed;
+    }
+}
+
+TEST(DxfHostileHeader, AnIntegerVariableGivenAWholeRealWithinItsRangeReadsAsGiven) {
+    odKitInitialize();
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    std::string message;
+    ASSERT_EQ(eOk, dxf::DxfReadDatabase(db.get(), WithHeaderVariable("LUNITS", "40", "4.0"), message)) << message;
+    EXPECT_EQ(4, IntegerVariable(db.get(), "LUNITS"));
+}
+
+}  // namespace
