@@ -360,17 +360,18 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         OdDbDictionaryPtr dict = OdDbDictionary::cast(id.openObject());
         if (!dict)
             return;
-        std::vector<OdString> dead;
+        std::vector<std::pair<OdString, OdDbObjectId>> dead;
         for (auto it = dict->newIterator(); !it->done(); it->next()) {
             if (!it->objectId().isNull() && !usable(it->objectId()))
-                dead.push_back(it->name());
+                dead.emplace_back(it->name(), it->objectId());
         }
-        for (const auto& name : dead) {
+        for (const auto& [name, entry] : dead) {
             info->errorsFound(1);
             info->printError(dict.get(), L"entry " + name, L"a live object", L"removed");
             if (fix) {
                 dict->upgradeOpen();
-                dict->remove(name);
+                // By its object: a damaged dictionary may hold the name twice, the live entry first.
+                dict->remove(entry);
                 info->errorsFixed(1);
             }
         }

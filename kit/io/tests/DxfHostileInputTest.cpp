@@ -8,6 +8,7 @@
 
 #include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbObject.h"
 #include "kit/io/KitStartup.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfRecover.h"
@@ -75,6 +76,52 @@ TEST(DxfHostileHeader, AnIntegerVariableGivenAWholeRealWithinItsRangeReadsAsGive
     std::string message;
     ASSERT_EQ(eOk, dxf::DxfReadDatabase(db.get(), WithHeaderVariable("LUNITS", "40", "4.0"), message)) << message;
     EXPECT_EQ(4, IntegerVariable(db.get(), "LUNITS"));
+}
+
+// An audit that lists what it finds, without mending it.
+struct TListingAudit : OdDbAuditInfo {
+    std::string lines;
+    TListingAudit() { setFixErrors(false); }
+    void printError(const OdDbObject* obj, const OdString& value, const OdString& validation,
+                    const OdString& fix) override {
+        printError(obj ? obj->isA()->name() + L" " + obj->getDbHandle().ascii() : OdString(L"-"), value,
+                   validation, fix);
+    }
+    void printError(const OdString& name, const OdString& value, const OdString& validation,
+                    const OdString& fix) override {
+        lines += "\n  " + name.toUtf8() + ": " + value.toUtf8() + " (" + validation.toUtf8() + ") -> " + fix.toUtf8();
+    }
+};
+
+// Recovery and its one audit hand over a drawing a second audit finds nothing in.
+TEST(DxfHostileRecovery, ARecoveredDrawingNeedsNoSecondAudit) {
+    odKitInitialize();
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        // A dictionary whose entry names are split by lone CRs: two entries of one name, one without
+        // its object.
+        {"a dictionary over mixed line ends", std::string("0\nDICTIONARY\n3\rC6\r350\r\r3\nC6\n350\rC", 33)},
+        {"a dictionary naming one entry twice",
+         "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nA0\n3\nK\n350\nA1\n3\nK\n350\nA2\n"
+         "0\nDICTIONARY\n5\nA1\n0\nDICTIONARY\n5\nA2\n0\nENDSEC\n0\nEOF\n"},
+        {"a dictionary entry without its object",
+         "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\nA0\n3\n\n350\n\n3\nK\n350\nFF\n0\nENDSEC\n0\nEOF\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        std::string message;
+        OdDbAuditInfo first;
+        if (dxf::DxfRecoverDatabase(db.get(), c.data, message, &first) != eOk) {
+            EXPECT_FALSE(message.empty());
+            continue;
+        }
+        TListingAudit again;
+        db->auditDatabase(&again);
+        EXPECT_EQ(0, again.numErrors()) << again.lines;
+    }
 }
 
 }  // namespace
