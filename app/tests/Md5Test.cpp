@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 
 #include "app/tests/TempFolder.h"
@@ -78,6 +84,28 @@ TEST_F(Md5Files, EmptyAndMissingFilesFail) {
     EXPECT_EQ(GetFileSampledMd5Hex(empty, 4u << 20), "");
     EXPECT_EQ(GetFileMd5Hex((m_dir / "missing").wstring()), "");
     EXPECT_EQ(GetFileSampledMd5Hex((m_dir / "missing").wstring(), 4u << 20), "");
+}
+
+// A pipe named like a drawing, or a folder, is no file to hash: the digest fails at once instead of
+// waiting for a writer (it runs on the UI thread when a drawing is opened).
+TEST_F(Md5Files, PipesAndFoldersFailWithoutBeingOpened) {
+    const fs::path pipe = m_dir / "pipe.dxf";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    fs::create_directories(m_dir / "folder.dwg");
+    for (const fs::path& p : {pipe, m_dir / "folder.dwg"}) {
+        SCOPED_TRACE(p.string());
+        auto digest = std::async(std::launch::async, [&] { return GetFileSampledMd5Hex(p.wstring(), 4u << 20); });
+        const bool done = digest.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (!done) {
+            // Lets the waiting open go, so that the test ends with its failure.
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_TRUE(done) << "the digest waits on the pipe";
+        EXPECT_EQ("", digest.get());
+        EXPECT_EQ("", GetFileMd5Hex(p.wstring()));
+    }
 }
 
 }  // namespace
