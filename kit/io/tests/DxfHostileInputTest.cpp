@@ -2,14 +2,20 @@
 // hold, and files whose recovery must leave nothing for a later audit to repair.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "kit/db/DbAuditInfo.h"
+#include "kit/db/DbBlockTableRecord.h"
+#include "kit/db/DbLine.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/db/DbObject.h"
 #include "kit/io/KitStartup.h"
+#include "kit/io/dwg/db/DwgDatabaseReader.h"
+#include "kit/io/dwgw/DwgDatabaseWriter.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfRecover.h"
 
@@ -122,6 +128,66 @@ TEST(DxfHostileRecovery, ARecoveredDrawingNeedsNoSecondAudit) {
         db->auditDatabase(&again);
         EXPECT_EQ(0, again.numErrors()) << again.lines;
     }
+}
+
+// A drawing of one line from (0,0) to (x, 2).
+OdDbDatabasePtr OneLine(double x) {
+    OdDbDatabasePtr db = odDbCreateDatabase();
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
+    OdDbLinePtr line = OdDbLine::createObject();
+    line->setEndPoint(OdGePoint3d(x, 2, 0));
+    ms->appendOdDbEntity(line.get());
+    return db;
+}
+
+// Non-finite numbers never reach a file: the writer refuses them, naming the object, and the audit of
+// a recovery mends them, so that every save of the recovered drawing reads back strictly.
+TEST(DxfHostileNonFinite, TheWriterRefusesAValueThatIsNotANumberNamingItsObject) {
+    odKitInitialize();
+    for (double bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        OdDbDatabasePtr db = OneLine(bad);
+        for (bool binary : {false, true}) {
+            std::string out, message;
+            EXPECT_NE(eOk, dxf::DxfWriteDatabase(db.get(), OdDb::vAC32, binary, out, message));
+            EXPECT_NE(std::string::npos, message.find("AcDbLine ")) << message;
+            EXPECT_TRUE(out.empty());
+        }
+    }
+}
+
+TEST(DxfHostileNonFinite, ARecoveredInfiniteCoordinateIsMendedAndEverySaveReadsBack) {
+    odKitInitialize();
+    // A binary DXF whose line ends at x = 12345.5, that number's bytes then made infinite.
+    std::string binary, message;
+    ASSERT_EQ(eOk, dxf::DxfWriteDatabase(OneLine(12345.5).get(), OdDb::vAC32, true, binary, message)) << message;
+    const double marker = 12345.5, inf = std::numeric_limits<double>::infinity();
+    const std::size_t at = binary.find(std::string(reinterpret_cast<const char*>(&marker), 8));
+    ASSERT_NE(std::string::npos, at);
+    std::memcpy(binary.data() + at, &inf, 8);
+
+    OdDbDatabasePtr db = odDbCreateDatabase(false);
+    OdDbAuditInfo audit;
+    ASSERT_EQ(eOk, dxf::DxfRecoverDatabase(db.get(), binary, message, &audit)) << message;
+    TListingAudit again;
+    db->auditDatabase(&again);
+    EXPECT_EQ(0, again.numErrors()) << again.lines;
+    for (bool asBinary : {false, true}) {
+        SCOPED_TRACE(asBinary ? "binary DXF" : "ASCII DXF");
+        std::string out;
+        ASSERT_EQ(eOk, dxf::DxfWriteDatabase(db.get(), OdDb::vAC32, asBinary, out, message)) << message;
+        OdDbDatabasePtr back = odDbCreateDatabase(false);
+        EXPECT_EQ(eOk, dxf::DxfReadDatabase(back.get(), out, message)) << message;
+    }
+    std::vector<std::uint8_t> dwg;
+    OdString why;
+    ASSERT_EQ(eOk, odDwgWriteDatabase(db.get(), OdDb::vAC32, dwg, &why)) << why.toUtf8();
+    OdDbDatabasePtr back = odDbCreateDatabase(false);
+    OdDbAuditInfo none;
+    EXPECT_EQ(eOk, odDwgReadDatabase(back.get(), dwg.data(), dwg.size(), &none));
+    TListingAudit dwgAudit;
+    back->auditDatabase(&dwgAudit);
+    EXPECT_EQ(0, dwgAudit.numErrors()) << dwgAudit.lines;
 }
 
 }  // namespace
