@@ -18,6 +18,7 @@
 #include "kit/runtime/OdError.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/PageBuffer.h"
+#include "platform/core/Path.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ Registry& registry() {
 std::string nativePath(const OdString& path) {
     OdString p = path;
     p.replace(L'\\', L'/');
-    return p.toUtf8();
+    // A name of bytes that are not UTF-8 came in escaped: the system is given its bytes back.
+    return np::PathBytesFromWide(p.c_str());
 }
 
 }  // namespace
