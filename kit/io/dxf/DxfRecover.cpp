@@ -245,14 +245,57 @@ void CRecoverer::ReadAscii(std::string_view data) {
     flushSkipped();
 }
 
-void CRecoverer::ReadBinary(std::string_view data) {
-    CDxfTokenizer tokenizer(data);
-    TDxfGroup g;
-    while (tokenizer.Next(g)) {
-        m_groups.push_back(TRawGroup{g, tokenizer.Offset()});
+// Where the next record of a binary file starts at or after `from`: a 0 group (one zero byte in R12
+// files, two in later ones) whose text is a record name (capitals, digits, '_', '$', '*'), or npos.
+std::size_t NextBinaryRecord(std::string_view data, std::size_t from, bool shortCodes) {
+    const std::size_t codeSize = shortCodes ? 1 : 2;
+    for (std::size_t at = from; at + codeSize + 2 < data.size(); ++at) {
+        if (data[at] != 0 || (!shortCodes && data[at + 1] != 0)) {
+            continue;
+        }
+        std::size_t k = at + codeSize;
+        const std::size_t begin = k;
+        while (k < data.size() && k - begin <= 40 &&
+               ((data[k] >= 'A' && data[k] <= 'Z') || (data[k] >= '0' && data[k] <= '9') || data[k] == '_' ||
+                data[k] == '$' || data[k] == '*')) {
+            ++k;
+        }
+        if (k - begin >= 3 && k - begin <= 40 && k < data.size() && data[k] == 0 && data[begin] >= 'A' &&
+            data[begin] <= 'Z') {
+            return at;
+        }
     }
-    if (tokenizer.Error()) {
-        Note(tokenizer.Offset(), {}, tokenizer.Error().message, "the rest of the file is left out");
+    return std::string_view::npos;
+}
+
+void CRecoverer::ReadBinary(std::string_view data) {
+    const std::size_t head = kDxfBinarySentinel.size();
+    const bool shortCodes = data.size() > head + 1 && data[head] == 0 && data[head + 1] != 0;
+    // After a group that does not read, reading goes on at the next record, as a new binary file
+    // (the sentinel before the rest) whose offsets are shifted back onto this one's.
+    std::string rest;
+    std::string_view part = data;
+    std::size_t shift = 0;
+    for (;;) {
+        CDxfTokenizer tokenizer(part);
+        TDxfGroup g;
+        while (tokenizer.Next(g)) {
+            m_groups.push_back(TRawGroup{g, tokenizer.Offset() + shift});
+        }
+        if (!tokenizer.Error()) {
+            return;
+        }
+        const std::size_t at = tokenizer.Offset() + shift;
+        const std::size_t next = NextBinaryRecord(data, at + 1, shortCodes);
+        if (next == std::string_view::npos) {
+            Note(at, {}, tokenizer.Error().message, "the rest of the file is left out");
+            return;
+        }
+        Note(at, {}, tokenizer.Error().message, "skipped to the record at byte offset " + std::to_string(next));
+        rest.assign(kDxfBinarySentinel);
+        rest.append(data.substr(next));
+        part = rest;
+        shift = next - head;
     }
 }
 

@@ -2,6 +2,7 @@
 // hold, and files whose recovery must leave nothing for a later audit to repair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -188,6 +189,63 @@ TEST(DxfHostileNonFinite, ARecoveredInfiniteCoordinateIsMendedAndEverySaveReadsB
     TListingAudit dwgAudit;
     back->auditDatabase(&dwgAudit);
     EXPECT_EQ(0, dwgAudit.numErrors()) << dwgAudit.lines;
+}
+
+// Lines of model space by their end's x.
+std::vector<double> LineEnds(OdDbDatabase* db) {
+    std::vector<double> ends;
+    OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
+    for (const auto& id : ms->entityIds()) {
+        if (OdDbLinePtr line = OdDbLine::cast(id.openObject())) {
+            ends.push_back(line->endPoint().x);
+        }
+    }
+    return ends;
+}
+
+// The binary recovering read goes on after a group it cannot read, at the next record, as the ASCII
+// one does: the lines after the damage are kept.
+TEST(DxfHostileRecovery, TheBinaryReadResynchronisesAfterAGroupItCannotRead) {
+    odKitInitialize();
+    OdDbDatabasePtr source = odDbCreateDatabase();
+    {
+        OdDbBlockTableRecordPtr ms =
+            OdDbBlockTableRecord::cast(source->getModelSpaceId().openObject(OdDb::kForWrite));
+        for (double x : {111.5, 222.5, 333.5}) {
+            OdDbLinePtr line = OdDbLine::createObject();
+            line->setEndPoint(OdGePoint3d(x, 1, 0));
+            ms->appendOdDbEntity(line.get());
+        }
+    }
+    for (OdDb::DwgVersion version : {OdDb::vAC09, OdDb::vAC32}) {
+        SCOPED_TRACE(version == OdDb::vAC09 ? "R12" : "2018");
+        std::string binary, message;
+        ASSERT_EQ(eOk, dxf::DxfWriteDatabase(source.get(), version, true, binary, message)) << message;
+        // The group code before the second line's end x becomes one no DXF file has.
+        const double marker = 222.5;
+        const std::size_t at = binary.find(std::string(reinterpret_cast<const char*>(&marker), 8));
+        ASSERT_NE(std::string::npos, at);
+        const bool shortCodes = version == OdDb::vAC09;
+        if (shortCodes) {
+            binary[at - 1] = static_cast<char>(0xFF);  // 255: a two-byte code follows
+            binary.insert(at, "\x88\x13", 2);       // 5000
+        } else {
+            binary[at - 2] = static_cast<char>(0x88);
+            binary[at - 1] = 0x13;  // 5000
+        }
+        OdDbDatabasePtr db = odDbCreateDatabase(false);
+        OdDbAuditInfo audit;
+        std::vector<dxf::TDxfRepair> repairs;
+        ASSERT_EQ(eOk, dxf::DxfRecoverDatabase(db.get(), binary, message, &audit, &repairs)) << message;
+        const std::vector<double> ends = LineEnds(db.get());
+        EXPECT_NE(ends.end(), std::find(ends.begin(), ends.end(), 111.5));
+        EXPECT_NE(ends.end(), std::find(ends.begin(), ends.end(), 333.5)) << "the line after the damage";
+        bool skipped = false;
+        for (const auto& r : repairs) {
+            skipped = skipped || r.done.find("skipped to the record") != std::string::npos;
+        }
+        EXPECT_TRUE(skipped);
+    }
 }
 
 }  // namespace
