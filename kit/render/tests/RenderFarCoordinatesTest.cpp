@@ -14,6 +14,7 @@
 #include "kit/db/DbRay.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/RenderDatabase.h"
+#include "kit/render/fuzz/RenderFuzzTarget.h"
 #include "kit/render/tests/RenderInk.h"
 #include "kit/render/tests/RenderTestDb.h"
 #include "kit/testdata/ScratchFolder.h"
@@ -138,6 +139,28 @@ TEST(RenderFarCoordinates, HostileEntitiesBesideANearLineDrawWithoutBlankingIt) 
         if (c.nearLineFramed) {
             EXPECT_TRUE(p.diagonalDrawn()) << p.inkedCells() << " cells inked";
         }
+    }
+}
+
+// The fuzz step over the drawing code reads each reproducer and draws its model and layouts.
+TEST(RenderFarCoordinates, TheDrawingFuzzStepDrawsTheReproducers) {
+    const std::string entities = "0\nSECTION\n2\nENTITIES\n";
+    const std::string end = "0\nENDSEC\n0\nEOF\n";
+    const std::string line = "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n";
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"a line at the edge of the doubles",
+         entities + line + "0\nLINE\n8\n0\n10\n1e308\n20\n-1e308\n30\n0\n11\n-1e308\n21\n1e308\n31\n0\n" + end},
+        {"a ray", entities + line + "0\nRAY\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n" + end},
+        {"an xline far out",
+         entities + line + "0\nXLINE\n8\n0\n10\n1e300\n20\n-1e300\n30\n0\n11\n0.6\n21\n0.8\n31\n0\n" + end},
+        {"a header out of range", "0\nSECTION\n2\nHEADER\n9\n$LUNITS\n40\n1e45\n0\nENDSEC\n" + entities + line + end},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GE(renderFuzzOne(reinterpret_cast<const std::uint8_t*>(c.data.data()), c.data.size()), 1);
     }
 }
 
