@@ -118,7 +118,7 @@ OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, cons
 namespace {
 
 // Drawings larger than this are refused before anything is read (no real drawing comes near it).
-constexpr std::uintmax_t kMaxDrawingFileBytes = std::uintmax_t(2) << 30;
+constexpr std::uintmax_t kMaxDrawingFileBytes = kOdDbMaxDrawingFileBytes;
 // The head that must already show a known format before the rest of the file is read.
 constexpr std::size_t kFormatProbeBytes = 64 * 1024;
 
