@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -90,17 +87,16 @@ TEST_F(Md5Files, EmptyAndMissingFilesFail) {
 // waiting for a writer (it runs on the UI thread when a drawing is opened).
 TEST_F(Md5Files, PipesAndFoldersFailWithoutBeingOpened) {
     const fs::path pipe = m_dir / "pipe.dxf";
-    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    ASSERT_EQ(0, std::system(("mkfifo '" + pipe.string() + "'").c_str()));
     fs::create_directories(m_dir / "folder.dwg");
     for (const fs::path& p : {pipe, m_dir / "folder.dwg"}) {
         SCOPED_TRACE(p.string());
         auto digest = std::async(std::launch::async, [&] { return GetFileSampledMd5Hex(p.wstring(), 4u << 20); });
         const bool done = digest.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         if (!done) {
-            // Lets the waiting open go, so that the test ends with its failure.
-            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                ::close(writer);
+            // Lets the waiting open go (a reader waits, so this open does not), so that the test ends
+            // with its failure.
+            std::ofstream{pipe};
         }
         EXPECT_TRUE(done) << "the digest waits on the pipe";
         EXPECT_EQ("", digest.get());

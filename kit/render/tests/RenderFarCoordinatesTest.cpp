@@ -73,6 +73,15 @@ void addInfinite(OdDbDatabase* db, double x, double y, double dx, double dy) {
     add(db, r.get());
 }
 
+// A line from (0, 0.2) to (x, 0.2) in a linetype of dashes and gaps 1e-9 long.
+void addDashedLine(OdDbDatabase* db, double x) {
+    OdDbObjectId lt = kgfx_test::addLinetype(db, L"TINY", {1e-9, -1e-9});
+    OdDbLinePtr l = kgfx_test::makeLine(0, 0.2, x, 0.2);
+    l->setDatabaseDefaults(db);
+    l->setLinetype(lt);
+    kgfx_test::openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
+}
+
 TEST(RenderFarCoordinates, ALineAtTheEdgeOfTheDoublesLeavesTheNearLineDrawn) {
     // Two lines as a text drawing: the second spans the whole range of doubles; its extents are
     // infinite although every coordinate is finite.
@@ -108,24 +117,8 @@ TEST(RenderFarCoordinates, HostileEntitiesBesideANearLineDrawWithoutBlankingIt) 
         {"a line at 1e20", [](OdDbDatabase* db) { addLine(db, 1e20, 1e20, 1e20 + 1e5, 1e20); }, false},
         {"a NaN end", [](OdDbDatabase* db) { addLine(db, 0, 1, kNaN, 0.5); }, true},
         {"a NaN line", [](OdDbDatabase* db) { addLine(db, kNaN, kNaN, kNaN, kNaN); }, true},
-        {"a dash of 1e-9",
-         [](OdDbDatabase* db) {
-             OdDbObjectId lt = kgfx_test::addLinetype(db, L"TINY", {1e-9, -1e-9});
-             OdDbLinePtr l = kgfx_test::makeLine(0, 0.2, 1, 0.2);
-             l->setDatabaseDefaults(db);
-             l->setLinetype(lt);
-             kgfx_test::openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
-         },
-         true},
-        {"a dash of 1e-9 on a line to 1e20",
-         [](OdDbDatabase* db) {
-             OdDbObjectId lt = kgfx_test::addLinetype(db, L"TINY", {1e-9, -1e-9});
-             OdDbLinePtr l = kgfx_test::makeLine(0, 0.2, 1e20, 0.2);
-             l->setDatabaseDefaults(db);
-             l->setLinetype(lt);
-             kgfx_test::openBlock(db->getModelSpaceId())->appendOdDbEntity(l.get());
-         },
-         false},
+        {"a dash of 1e-9", [](OdDbDatabase* db) { addDashedLine(db, 1); }, true},
+        {"a dash of 1e-9 on a line to 1e20", [](OdDbDatabase* db) { addDashedLine(db, 1e20); }, false},
     };
     odKitInitialize();
     const fs::path dir = np::test::ScratchFolder("kgfx_hostile_");
