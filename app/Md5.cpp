@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -162,6 +163,12 @@ std::string GetFileMd5Hex(const std::wstring& path) {
 
 bool GetFileSampledMd5(const std::wstring& path, std::uint64_t sampleSize, std::uint8_t digest[16],
                        std::uint64_t* fileSize) {
+    // Only a regular file is opened: opening a pipe or a device named like a drawing waits for a
+    // writer that never comes, and this runs on the UI thread when a drawing is opened.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(ToNativePath(path)), error)) {
+        return false;
+    }
     std::ifstream in(ToNativePath(path), std::ios::binary);
     if (!in) {
         return false;

@@ -7,6 +7,7 @@
 #include "app/DebugLog.h"
 #include "app/JsonHelpers.h"
 #include "app/StringHelpers.h"
+#include "platform/core/Path.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ std::shared_ptr<TProjectCmdLine> ParseProjectCmdLine(const std::wstring& cmdLine
     return record;
 }
 
+namespace {
+constexpr const char* kInputFileBytes = "input_file_bytes";
+}  // namespace
+
 void DecodeCmdLineData(const std::wstring& value, TProjectCmdLine& record) {
     const std::string base64 = WideToUtf8(value);
     const std::string json = Base64DecodeA(base64.c_str(), base64.size());
@@ -96,6 +101,14 @@ void DecodeCmdLineData(const std::wstring& value, TProjectCmdLine& record) {
             continue;
         }
         JsonGetWString(root[m.member], text);
+        // A file name that is not UTF-8 travels as its bytes beside its shown form.
+        if (m.target == 0 && root.isMember(kInputFileBytes) && root[kInputFileBytes].isString()) {
+            const std::string encoded = root[kInputFileBytes].asString();
+            const std::string bytes = Base64DecodeA(encoded.c_str(), encoded.size());
+            if (!bytes.empty()) {
+                text = np::WideFromPathBytes(bytes);
+            }
+        }
         if (m.target == 0) {
             record.inputFiles.push_back(text);
         } else if (m.target == 1) {
@@ -110,6 +123,12 @@ std::wstring EncodeCmdLineData(const std::wstring& inputFile, const std::wstring
                                const std::wstring& positionId) {
     Json::Value root(Json::objectValue);
     JsonSetWString(inputFile, root["input_file"]);
+    // JSON text is UTF-8: a file name with bytes that are not (kept as escapes in the wide path) goes
+    // as those bytes too, or the worker would look for a name with U+FFFD in it.
+    const std::string bytes = np::PathBytesFromWide(inputFile);
+    if (Utf8ToWide(bytes) != inputFile) {
+        root[kInputFileBytes] = Base64EncodeA(bytes.data(), bytes.size());
+    }
     JsonSetWString(launcherId, root["launcher_id"]);
     JsonSetWString(positionId, root["position_id"]);
     std::string json;

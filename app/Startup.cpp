@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/DebugLog.h"
 #include "app/GeneralEventMgr.h"
@@ -31,7 +33,7 @@ bool LoadSkin() {
     GetModuleFileNameW(nullptr, module, MAX_PATH);
     const std::wstring path = std::wstring(module) + L"\\" + GetProductDef()->GetSkinFolder();
     std::wstring skin(1024, L'\0');
-    std::wstring message = L"the skin folder " + path + L" has no usable path";
+    std::wstring message = L"the skin folder " + ShownPath(path) + L" has no usable path";
     if (PathCanonicalizeW(skin.data(), path.c_str())) {
         skin.resize(std::wcslen(skin.c_str()));
         for (int attempt = 0; attempt <= kSkinOpenRetries; ++attempt) {
@@ -41,6 +43,10 @@ bool LoadSkin() {
             if (OpenSkinAt(skin, message)) {
                 return true;
             }
+        }
+        if (SkinFolderStandsIn(skin, message)) {
+            LogDebugLine(L"Load skin:[%s]", message.c_str());
+            return true;
         }
     }
     // No skinned box can show this: say it where a person starting the program sees it.
@@ -60,19 +66,40 @@ void SetStartupHooks(TStartupHooks hooks) {
     g_hooks = std::move(hooks);
 }
 
+// A path as this system writes it, for messages.
+std::wstring ShownPath(std::wstring path) {
+    std::replace(path.begin(), path.end(), L'\\', L'/');
+    return path;
+}
+
+bool SkinFolderStandsIn(const std::wstring& folder, std::wstring& message) {
+    const std::wstring package = folder + L".skn";
+    std::error_code error;
+    const std::filesystem::path native(np::ResolvePath(folder));
+    if (!PathFileExistsW(package.c_str()) || !std::filesystem::is_directory(native, error) ||
+        std::filesystem::is_empty(native, error) || error) {
+        return false;
+    }
+    // The folder is what Open() reads once the package is refused.
+    GetSkinFileManager()->Source().Open(folder);
+    message = L"the packed skin " + ShownPath(package) + L" is damaged: the skin folder " + ShownPath(folder) +
+              L" is used";
+    return true;
+}
+
 bool OpenSkinAt(const std::wstring& folder, std::wstring& message) {
     const std::wstring package = folder + L".skn";
     if (SUCCEEDED(GetSkinFileManager()->Source().Open(folder))) {
         return true;
     }
     if (PathFileExistsW(package.c_str())) {
-        message = L"the packed skin " + package + L" is damaged or no skin package";
+        message = L"the packed skin " + ShownPath(package) + L" is damaged or no skin package";
         return false;
     }
     if (PathIsDirectoryW(folder.c_str())) {
         return true;  // the unpacked form: every skin file is read from the folder
     }
-    message = L"no skin at " + folder + L" (neither the folder nor " + package + L")";
+    message = L"no skin at " + ShownPath(folder) + L" (neither the folder nor " + ShownPath(package) + L")";
     return false;
 }
 

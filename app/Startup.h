@@ -20,6 +20,11 @@ void SetStartupHooks(TStartupHooks hooks);
 // packed file that exists but cannot be read is refused, not passed over for the folder. False with
 // a message naming the problem when there is no usable skin.
 bool OpenSkinAt(const std::wstring& folder, std::wstring& message);
+// When the packed skin beside the folder is damaged but the folder holds the skin's files, the folder
+// stands in for it: true, with `message` saying so (for the log); false otherwise.
+bool SkinFolderStandsIn(const std::wstring& folder, std::wstring& message);
+// A path as this system writes it ('/' between its parts), for messages.
+std::wstring ShownPath(std::wstring path);
 
 // Runs the program for one command line (without the program name) and returns the process exit code.
 int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand);

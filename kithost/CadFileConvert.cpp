@@ -24,7 +24,7 @@ std::atomic<bool> g_failNextSvgRendering{false};
 std::atomic<bool> g_failNextZoom{false};
 
 OdString KitPath(const std::wstring& path) {
-    return OdString::fromUtf8(np::ResolvePath(path));
+    return OdString(np::WidePath(np::ResolvePath(path)));
 }
 
 void BindProgress(CQZDbHostAppServices* services, const KitProgressCallback& progress, float base, float span) {

@@ -93,7 +93,7 @@ bool FileExists(const std::wstring& path) {
 
 // This system's form of a found file: the kit hands it to libraries as it is.
 OdString Native(const std::wstring& path) {
-    return OdString::fromUtf8(np::ResolvePath(path));
+    return OdString(np::WidePath(np::ResolvePath(path)));
 }
 
 bool IsFontHint(OdDbHostAppServices::FindFileHint hint) {

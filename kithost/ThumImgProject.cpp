@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/MessageLoop.h"
@@ -38,14 +40,18 @@ constexpr std::int64_t kMaxThumbPixels = std::int64_t{1} << 27;
 // The largest drawing a thumbnail is made of; a bigger one would keep the worker busy for minutes.
 constexpr std::uintmax_t kMaxDrawingBytes = std::uintmax_t{1} << 30;
 
-// Whole decimal numbers only; anything else (signs, letters, more digits than a side can have) is 0,
-// which the size check refuses.
+// Whole decimal numbers only; anything else (signs, letters) is 0, which the size check refuses as too
+// small. A number past the int range is the largest int, so that the check calls it over the limit.
 int ParseSize(const std::string& text) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return 0;
     }
-    return std::stoi(text);
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
+    if (text.size() - first > 10) {
+        return std::numeric_limits<int>::max();
+    }
+    const long long value = first == text.size() ? 0 : std::stoll(text.substr(first));
+    return int(std::min<long long>(value, std::numeric_limits<int>::max()));
 }
 
 // The manager only sees the flag; a person running the worker by hand sees this line.
@@ -148,7 +154,8 @@ void MakeThumnailImage(const std::wstring& drawing, const std::wstring& output, 
     OdDbDatabasePtr db;
     try {
         services = CQZDbHostAppServices::CreateObject();
-        db = services->ReadOrRecoverFile(OdString::fromUtf8(np::ResolvePath(drawing)));
+        // The resolved path as a wide path: bytes of a name that is not UTF-8 stay escaped for the kit.
+        db = services->ReadOrRecoverFile(OdString(np::WidePath(np::ResolvePath(drawing))));
     } catch (const OdError& error) {
         ReportFailure(L"drawing cannot be read: " + std::wstring(error.description().c_str()));
     } catch (...) {

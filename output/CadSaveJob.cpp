@@ -63,14 +63,14 @@ void RunSaveJobOnce(TSaveJob& job, int attempt, std::wstring& temporary) {
         (job.version == kKeepSourceVersion || OdDb::versionOfCode(job.version) == source) &&
         SamePath(target, job.database->getFilename().c_str()) && PathFileExistsW(target.c_str())) {
         // A DWG over its own file in its own release: only the changes would need writing.
-        job.database->saveIncremental(OdString::fromUtf8(np::ResolvePath(target)));
+        job.database->saveIncremental(OdString(np::WidePath(np::ResolvePath(target))));
         return;
     }
     const std::wstring folder = GetDirectoryFromPath(target, true);
     const std::wstring extension = ExtensionOf(target);
     temporary = MakeUniqueFilePath(folder, extension);
     IgnoreInMonitor(temporary);
-    const OdResult written = job.database->writeFile(OdString::fromUtf8(np::ResolvePath(temporary)),
+    const OdResult written = job.database->writeFile(OdString(np::WidePath(np::ResolvePath(temporary))),
                                                      type == 0 ? OdDb::kDwg : OdDb::kDxf, version);
     if (written != eOk) {
         throw OdError(written);

@@ -68,7 +68,7 @@ void ReadDrawingFile(TLoadCADThreadData& load, const std::function<void(float)>&
             ConvertDwfToDwg(load.path, importProgress, load.services, load.database);
             return;
         }
-        const OdString path = OdString::fromUtf8(np::ResolvePath(load.path));
+        const OdString path = OdString(np::WidePath(np::ResolvePath(load.path)));
         load.database = load.services->ReadOrRecoverFile(path);
     } catch (const OdError& error) {
         load.database.release();

@@ -371,7 +371,7 @@ std::wstring CCadView::SaveTempCopy() {
     try {
         path = MakeUniqueFilePath(GetTempDirPath(), L"dwg");
         const OdResult written =
-            m_database->writeFile(OdString::fromUtf8(np::ResolvePath(path)), OdDb::kDwg, OdDb::vAC32);
+            m_database->writeFile(OdString(np::WidePath(np::ResolvePath(path))), OdDb::kDwg, OdDb::vAC32);
         if (written != eOk) {
             throw OdError(written);
         }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 
 #include "app/tests/TempFolder.h"
@@ -78,6 +81,27 @@ TEST_F(Md5Files, EmptyAndMissingFilesFail) {
     EXPECT_EQ(GetFileSampledMd5Hex(empty, 4u << 20), "");
     EXPECT_EQ(GetFileMd5Hex((m_dir / "missing").wstring()), "");
     EXPECT_EQ(GetFileSampledMd5Hex((m_dir / "missing").wstring(), 4u << 20), "");
+}
+
+// A pipe named like a drawing, or a folder, is no file to hash: the digest fails at once instead of
+// waiting for a writer (it runs on the UI thread when a drawing is opened).
+TEST_F(Md5Files, PipesAndFoldersFailWithoutBeingOpened) {
+    const fs::path pipe = m_dir / "pipe.dxf";
+    ASSERT_EQ(0, std::system(("mkfifo '" + pipe.string() + "'").c_str()));
+    fs::create_directories(m_dir / "folder.dwg");
+    for (const fs::path& p : {pipe, m_dir / "folder.dwg"}) {
+        SCOPED_TRACE(p.string());
+        auto digest = std::async(std::launch::async, [&] { return GetFileSampledMd5Hex(p.wstring(), 4u << 20); });
+        const bool done = digest.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (!done) {
+            // Lets the waiting open go (a reader waits, so this open does not), so that the test ends
+            // with its failure.
+            std::ofstream{pipe};
+        }
+        EXPECT_TRUE(done) << "the digest waits on the pipe";
+        EXPECT_EQ("", digest.get());
+        EXPECT_EQ("", GetFileMd5Hex(p.wstring()));
+    }
 }
 
 }  // namespace

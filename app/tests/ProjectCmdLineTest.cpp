@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/StringHelpers.h"
+#include "platform/core/Path.h"
 
 namespace {
 
@@ -40,6 +41,16 @@ TEST(ProjectCmdLine, DataBlockRoundTripsChinesePathsWithBlanks) {
     EXPECT_EQ(r->inputFiles, std::vector<std::wstring>{file});
     EXPECT_EQ(r->launcherId, L"home page");
     EXPECT_EQ(r->positionId, L"最近");
+}
+
+// A drawing whose name is not UTF-8 (GBK bytes, as the folder listing gives them) reaches the thumbnail
+// worker as the same bytes.
+TEST(ProjectCmdLine, DataBlockKeepsTheBytesOfANameThatIsNotUtf8) {
+    const std::wstring file = np::WidePath("/home/u/\xCD\xBC\xD6\xBD.dxf");
+    const std::wstring data = EncodeCmdLineData(file, L"", L"");
+    const auto r = ParseProjectCmdLine(L"--WorkMode=start --Project=ThumImg --Data=\"" + data + L"\"");
+    ASSERT_EQ(1u, r->inputFiles.size());
+    EXPECT_EQ("/home/u/\xCD\xBC\xD6\xBD.dxf", np::PosixPath(r->inputFiles[0]));
 }
 
 TEST(ProjectCmdLine, BadOrPartialDataLeavesTheRecordAlone) {

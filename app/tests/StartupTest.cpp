@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -81,6 +82,18 @@ TEST_F(StartupRuns, TheSkinOpensFromEitherFormAndADamagedPackageIsRefused) {
     message.clear();
     EXPECT_FALSE(OpenSkinAt(skin.wstring(), message));
     EXPECT_NE(message.find(L"damaged"), std::wstring::npos);
+    // After the retries the intact folder stands in for the damaged package, and the log line says so
+    // with the paths as this system writes them.
+    const std::wstring windowsStyle = ShownPath(skin.wstring());
+    std::wstring asked = windowsStyle;
+    std::replace(asked.begin(), asked.end(), L'/', L'\\');
+    EXPECT_TRUE(SkinFolderStandsIn(asked, message));
+    EXPECT_NE(message.find(L"damaged"), std::wstring::npos) << message;
+    EXPECT_NE(message.find(windowsStyle + L" is used"), std::wstring::npos) << message;
+    EXPECT_EQ(message.find(L'\\'), std::wstring::npos) << message;
+    // Without the folder nothing stands in.
+    std::filesystem::remove_all(skin);
+    EXPECT_FALSE(SkinFolderStandsIn(skin.wstring(), message));
     GetSkinFileManager()->Source().Open(built.wstring());
 }
 

@@ -1,7 +1,9 @@
 // Checking and repairing a drawing.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "kit/db/DbAuditInfo.h"
@@ -197,6 +199,68 @@ void auditBlockLoops(OdDbAuditInfo* info, const OdDbSymbolTablePtr& blocks) {
     }
 }
 
+// A real, point or vector value with a component that is not a finite number (NaN, infinite).
+bool nonFinite(const OdDbFieldValue& v) {
+    if (auto* d = std::get_if<double>(&v))
+        return !std::isfinite(*d);
+    if (auto* p = std::get_if<OdGePoint3d>(&v))
+        return !std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z);
+    return false;
+}
+
+OdString shown(const OdDbFieldValue& v) {
+    std::ostringstream out;
+    if (auto* d = std::get_if<double>(&v))
+        out << *d;
+    else if (auto* p = std::get_if<OdGePoint3d>(&v))
+        out << p->x << "," << p->y << "," << p->z;
+    return OdString::fromUtf8(out.str());
+}
+
+// Values that are not finite numbers have no place in a drawing and no form in a file: each one of the
+// header and of the objects' fields goes back to its default.
+void auditNonFinite(OdDbDatabase* db, OdDbAuditInfo* info) {
+    const bool fix = info->fixErrors();
+    for (const OdDbHeaderVarDef& def : odDbHeaderVars()) {
+        const OdDbFieldValue v = db->getSysVar(def.name);
+        if (!nonFinite(v))
+            continue;
+        const OdDbFieldValue back = std::holds_alternative<double>(v)
+                                        ? OdDbFieldValue(def.def[0])
+                                        : OdDbFieldValue(OdGePoint3d(def.def[0], def.def[1], def.def[2]));
+        info->errorsFound(1);
+        info->printError(OdString(L"$") + def.name, shown(v), L"a finite number", shown(back));
+        if (fix) {
+            db->setSysVar(def.name, back);
+            info->errorsFixed(1);
+        }
+    }
+    db->forEachObject([&](const OdDbObjectId& id) {
+        OdDbObjectPtr obj = id.openObject();
+        if (!obj || !obj->fieldTable())
+            return;
+        for (unsigned row = 0; row < obj->numFields(); ++row) {
+            const OdDbFieldDef& def = obj->fieldDef(row);
+            if (def.type != OdDbField::kDouble && def.type != OdDbField::kAngle &&
+                def.type != OdDbField::kPoint2d && def.type != OdDbField::kPoint3d &&
+                def.type != OdDbField::kVector3d)
+                continue;
+            const OdDbFieldValue v = obj->getField(row);
+            if (!nonFinite(v))
+                continue;
+            const OdDbFieldValue back = def.defaultValue();
+            info->errorsFound(1);
+            info->printError(obj.get(), OdString::fromUtf8(def.name) + L" " + shown(v), L"a finite number",
+                             shown(back));
+            if (fix) {
+                obj->upgradeOpen();
+                obj->setField(row, back);
+                info->errorsFixed(1);
+            }
+        }
+    });
+}
+
 }  // namespace
 
 OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
@@ -254,6 +318,8 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
             info->errorsFixed(1);
         }
     }
+
+    auditNonFinite(this, info);
 
     // Every block lists only live entities it owns.
     OdDbSymbolTablePtr blocks = OdDbSymbolTable::cast(getBlockTableId().openObject());
@@ -360,17 +426,18 @@ OdResult OdDbDatabase::auditDatabase(OdDbAuditInfo* info) {
         OdDbDictionaryPtr dict = OdDbDictionary::cast(id.openObject());
         if (!dict)
             return;
-        std::vector<OdString> dead;
+        std::vector<std::pair<OdString, OdDbObjectId>> dead;
         for (auto it = dict->newIterator(); !it->done(); it->next()) {
             if (!it->objectId().isNull() && !usable(it->objectId()))
-                dead.push_back(it->name());
+                dead.emplace_back(it->name(), it->objectId());
         }
-        for (const auto& name : dead) {
+        for (const auto& [name, entry] : dead) {
             info->errorsFound(1);
             info->printError(dict.get(), L"entry " + name, L"a live object", L"removed");
             if (fix) {
                 dict->upgradeOpen();
-                dict->remove(name);
+                // By its object: a damaged dictionary may hold the name twice, the live entry first.
+                dict->remove(entry);
                 info->errorsFixed(1);
             }
         }

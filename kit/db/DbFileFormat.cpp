@@ -18,6 +18,7 @@
 #include "kit/runtime/OdError.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/PageBuffer.h"
+#include "platform/core/Path.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ Registry& registry() {
 std::string nativePath(const OdString& path) {
     OdString p = path;
     p.replace(L'\\', L'/');
-    return p.toUtf8();
+    // A name of bytes that are not UTF-8 came in escaped: the system is given its bytes back.
+    return np::PathBytesFromWide(p.c_str());
 }
 
 }  // namespace
@@ -116,7 +118,7 @@ OdResult odDbReadDrawingBuffer(OdDbDatabase* db, const OdBinaryData& bytes, cons
 namespace {
 
 // Drawings larger than this are refused before anything is read (no real drawing comes near it).
-constexpr std::uintmax_t kMaxDrawingFileBytes = std::uintmax_t(2) << 30;
+constexpr std::uintmax_t kMaxDrawingFileBytes = kOdDbMaxDrawingFileBytes;
 // The head that must already show a known format before the rest of the file is read.
 constexpr std::size_t kFormatProbeBytes = 64 * 1024;
 

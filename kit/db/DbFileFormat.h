@@ -61,6 +61,10 @@ void odDbUnregisterFileFormat(const OdString& name);
 OdDbFileFormatPtr odDbFindFileFormat(const std::uint8_t* head, std::size_t size);
 OdDbFileFormatPtr odDbFileFormatFor(OdDb::SaveType type);
 
+// The largest drawing file a read takes (no real drawing comes near it); a larger one is refused with
+// eOutOfMemory before anything is read.
+inline constexpr std::uint64_t kOdDbMaxDrawingFileBytes = std::uint64_t(2) << 30;
+
 // Reads the file at path into db through the registry (eCantOpenFile, eNotADrawingFile, or the format's
 // result); writes db to path in the given type and version.
 OdResult odDbReadDrawingFile(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit = nullptr);

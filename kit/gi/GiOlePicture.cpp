@@ -104,8 +104,10 @@ private:
         const std::size_t at = (std::size_t(s) + 1) * m_sector;
         return s < kEndOfChain - 2 && at <= m_size && m_size - at >= m_sector ? m_data + at : nullptr;
     }
+    // A chain longer than the file goes round a loop: what it gives is never more than the file holds.
     std::vector<std::uint8_t> chain(std::uint32_t s, std::size_t size) const {
         std::vector<std::uint8_t> out;
+        size = std::min(size, m_size);
         for (std::size_t guard = 0; s < kEndOfChain - 2 && out.size() < size && guard < kMaxSectors; ++guard) {
             const std::uint8_t* p = sectorAt(s);
             if (!p)
@@ -119,6 +121,7 @@ private:
     }
     std::vector<std::uint8_t> miniChain(std::uint32_t s, std::size_t size) const {
         std::vector<std::uint8_t> out;
+        size = std::min(size, m_miniStream.size());
         for (std::size_t guard = 0; s < kEndOfChain - 2 && out.size() < size && guard < kMaxSectors; ++guard) {
             const std::size_t at = std::size_t(s) * m_mini;
             if (at > m_miniStream.size() || m_miniStream.size() - at < m_mini)
@@ -148,27 +151,48 @@ std::shared_ptr<const OdGiImageData> toImage(const np::gdi::DecodedImage& decode
 // A picture file, or a bare bitmap (an information header and its bits), somewhere in the bytes.
 std::shared_ptr<const OdGiImageData> findPicture(const std::vector<std::uint8_t>& bytes) {
     np::gdi::DecodedImage decoded;
+    // The work is bounded by the size of the data: a picture file is tried a few times at the most, and
+    // a bitmap header only when its bits can be in what follows it (damaged or hostile data holds
+    // thousands of headers claiming pictures of gigabytes).
+    constexpr int kFileTries = 16;
+    int fileTries = 0;
     for (std::size_t at = 0; at + 8 <= bytes.size(); ++at) {
         const std::uint8_t* p = bytes.data() + at;
         const std::size_t left = bytes.size() - at;
-        if (np::gdi::DetectImageFileType(p, left) != np::gdi::ImageFileType::Unknown &&
-            np::gdi::DecodeImage(p, left, decoded) == np::gdi::ImageStatus::Ok)
-            return toImage(decoded);
+        if (fileTries < kFileTries && np::gdi::DetectImageFileType(p, left) != np::gdi::ImageFileType::Unknown) {
+            ++fileTries;
+            if (np::gdi::DecodeImage(p, left, decoded) == np::gdi::ImageStatus::Ok)
+                return toImage(decoded);
+        }
         // A bitmap information header: its size, one plane and a usual depth.
         if (left >= 40 && u32(p) == 40 && u16(p + 12) == 1) {
             const unsigned depth = u16(p + 14);
-            if (depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32) {
+            const std::int64_t width = std::int32_t(u32(p + 4));
+            const std::int64_t height = std::int32_t(u32(p + 8));
+            const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
+            const std::uint64_t stride = width > 0 ? (std::uint64_t(width) * depth + 31) / 32 * 4 : 0;
+            const std::uint32_t packing = u32(p + 16);
+            // Run-length packed bits (1, 2) may be smaller than the picture, by up to 255 pixels for two
+            // bytes; unpacked ones are all there.
+            const bool fits = stride > 0 && rows > 0 &&
+                              (packing == 1 || packing == 2 ? std::uint64_t(width) * rows <= 128 * std::uint64_t(left)
+                                                            : stride * rows <= left);
+            if (fits && (depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32)) {
+                // Only the header, its palette and its bits are copied, not all that follows them.
+                const bool packed = packing == 1 || packing == 2;
+                const std::size_t need =
+                    std::size_t(std::min<std::uint64_t>(left, 40 + 12 + 4 * 256 + (packed ? left : stride * rows)));
                 std::vector<std::uint8_t> file(14, 0);
                 file[0] = 'B';
                 file[1] = 'M';
-                const std::uint32_t total = std::uint32_t(std::min<std::size_t>(left + 14, 0xFFFFFFFFu));
+                const std::uint32_t total = std::uint32_t(std::min<std::size_t>(need + 14, 0xFFFFFFFFu));
                 std::memcpy(file.data() + 2, &total, 4);
                 // The bits follow the header and its palette.
                 const std::uint32_t colours = u32(p + 32) ? u32(p + 32) : depth <= 8 ? 1u << depth : 0;
                 const std::uint32_t compression = u32(p + 16);
                 const std::uint32_t offset = 14 + 40 + (compression == 3 ? 12 : 0) + 4 * std::min(colours, 256u);
                 std::memcpy(file.data() + 10, &offset, 4);
-                file.insert(file.end(), p, p + left);
+                file.insert(file.end(), p, p + need);
                 if (np::gdi::DecodeImage(file.data(), file.size(), decoded) == np::gdi::ImageStatus::Ok)
                     return toImage(decoded);
             }

@@ -23,3 +23,14 @@ struct OdGsDCRect {
     bool isNull() const { return width() == 0 || height() == 0; }
     bool operator==(const OdGsDCRect&) const = default;
 };
+
+// A device or grid coordinate as an integer in [lo, hi]: clamped while still a double, since a double
+// beyond the integer's range (far coordinates, rays, a division by a tiny dash) has no integer value.
+// NaN gives lo.
+inline int odGsClampToInt(double v, int lo, int hi) {
+    if (!(v > double(lo)))
+        return lo;
+    if (v >= double(hi))
+        return hi;
+    return int(v);
+}

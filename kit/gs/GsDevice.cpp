@@ -47,6 +47,10 @@ struct Affine {
 };
 
 constexpr double kFar = 1e6;
+// A device pixel coordinate as an integer; far past any device, clamped while still a double.
+inline int pixelOf(double v) {
+    return odGsClampToInt(v, -(1 << 30), 1 << 30);
+}
 
 // Cuts a segment to a rectangle (Liang-Barsky); false when nothing of it is inside.
 bool clipSegment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1) {
@@ -105,10 +109,10 @@ public:
             m_target = target;
             m_pixels = cairo_image_surface_get_data(target);
             m_stride = cairo_image_surface_get_stride(target);
-            m_cx0 = int(std::ceil(vx0));
-            m_cy0 = int(std::ceil(vy0));
-            m_cx1 = int(std::floor(vx1));
-            m_cy1 = int(std::floor(vy1));
+            m_cx0 = pixelOf(std::ceil(vx0));
+            m_cy0 = pixelOf(std::ceil(vy0));
+            m_cx1 = pixelOf(std::floor(vx1));
+            m_cy1 = pixelOf(std::floor(vy1));
             m_wx0 = std::max(m_wx0, 0);
             m_wy0 = std::max(m_wy0, originY);
             m_wx1 = std::min(m_wx1, cairo_image_surface_get_width(target));
@@ -666,10 +670,10 @@ private:
         double x0, y0, x1, y1;
         m_xf.apply(OdGePoint2d(r.xmin, r.ymin), x0, y0);
         m_xf.apply(OdGePoint2d(r.xmax, r.ymax), x1, y1);
-        m_lx0 = std::max(m_lx0, int(std::ceil(std::min(x0, x1))));
-        m_lx1 = std::min(m_lx1, int(std::floor(std::max(x0, x1))));
-        m_ly0 = std::max(m_ly0, int(std::ceil(std::min(y0, y1))));
-        m_ly1 = std::min(m_ly1, int(std::floor(std::max(y0, y1))));
+        m_lx0 = std::max(m_lx0, pixelOf(std::ceil(std::min(x0, x1))));
+        m_lx1 = std::min(m_lx1, pixelOf(std::floor(std::max(x0, x1))));
+        m_ly0 = std::max(m_ly0, pixelOf(std::ceil(std::min(y0, y1))));
+        m_ly1 = std::min(m_ly1, pixelOf(std::floor(std::max(y0, y1))));
         return true;
     }
 
@@ -697,6 +701,9 @@ private:
 
     // One-pixel line between pixel centres, cut to the current pixel rectangle.
     void line(double ax, double ay, double bx, double by, std::uint32_t argb) {
+        // An end without a place (NaN, infinite) draws nothing: no pixel lies on such a segment.
+        if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
+            return;
         // A segment within the pixel written last, in its colour, changes nothing: the many short
         // segments of curves seen from far away.
         if (m_lastPixelKept && argb == m_lastArgb && std::min(ax, bx) >= m_lastX && std::max(ax, bx) < m_lastX + 1 &&
@@ -709,8 +716,8 @@ private:
                       std::max(ay, by) < m_ly1;
         if (!inside && !clipSegment(ax, ay, bx, by, m_lx0, m_ly0, m_lx1 - 1e-6, m_ly1 - 1e-6))
             return;
-        int x = int(std::floor(ax)), y = int(std::floor(ay));
-        int x1 = int(std::floor(bx)), y1 = int(std::floor(by));
+        int x = pixelOf(std::floor(ax)), y = pixelOf(std::floor(ay));
+        int x1 = pixelOf(std::floor(bx)), y1 = pixelOf(std::floor(by));
         int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
         int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
         int err = dx + dy;

@@ -1,5 +1,7 @@
 #include "kit/gs/GsModel.h"
 
+#include "kit/gs/GsDefs.h"
+
 #include "kit/runtime/OdThreads.h"
 
 #include <algorithm>
@@ -93,7 +95,9 @@ void OdGsCacheChunk::buildGrid() {
     OdGsBox all;
     for (std::size_t i = 0; i < n; ++i) {
         double* b = bounds.data() + i * 4;
-        if (list.primBox(i, b))
+        // A primitive with far coordinates stays out of the grid (its box would make the cells
+        // infinite or NaN); it is still painted, as a candidate of every query.
+        if (list.primBox(i, b) && OdGsBox{b[0], b[1], b[2], b[3]}.isSane())
             all.add(OdGsBox{b[0], b[1], b[2], b[3]});
         else
             isWide[i] = 1;
@@ -114,10 +118,10 @@ void OdGsCacheChunk::buildGrid() {
     gch = h / ny;
     std::vector<std::uint32_t> counts(std::size_t(nx * ny) + 1, 0);
     auto cellRange = [&](const double* b, int& cx0, int& cy0, int& cx1, int& cy1) {
-        cx0 = std::clamp(int((b[0] - gx0) / gcw), 0, nx - 1);
-        cx1 = std::clamp(int((b[2] - gx0) / gcw), 0, nx - 1);
-        cy0 = std::clamp(int((b[1] - gy0) / gch), 0, ny - 1);
-        cy1 = std::clamp(int((b[3] - gy0) / gch), 0, ny - 1);
+        cx0 = odGsClampToInt((b[0] - gx0) / gcw, 0, nx - 1);
+        cx1 = odGsClampToInt((b[2] - gx0) / gcw, 0, nx - 1);
+        cy0 = odGsClampToInt((b[1] - gy0) / gch, 0, ny - 1);
+        cy1 = odGsClampToInt((b[3] - gy0) / gch, 0, ny - 1);
     };
     // Primitives over more than 16 cells go to the wide list: listing them in every cell costs more
     // than testing them each time.
@@ -157,10 +161,11 @@ bool OdGsCacheChunk::query(double x0, double y0, double x1, double y1, std::vect
     out.clear();
     if (gnx == 0 || gny == 0)
         return false;
-    int cx0 = std::clamp(int(std::floor((x0 - gx0) / gcw)), 0, gnx - 1);
-    int cx1 = std::clamp(int(std::floor((x1 - gx0) / gcw)), 0, gnx - 1);
-    int cy0 = std::clamp(int(std::floor((y0 - gy0) / gch)), 0, gny - 1);
-    int cy1 = std::clamp(int(std::floor((y1 - gy0) / gch)), 0, gny - 1);
+    // The rectangle may reach far past the grid (a ray, a view zoomed far out): clamped as doubles.
+    int cx0 = odGsClampToInt(std::floor((x0 - gx0) / gcw), 0, gnx - 1);
+    int cx1 = odGsClampToInt(std::floor((x1 - gx0) / gcw), 0, gnx - 1);
+    int cy0 = odGsClampToInt(std::floor((y0 - gy0) / gch), 0, gny - 1);
+    int cy1 = odGsClampToInt(std::floor((y1 - gy0) / gch), 0, gny - 1);
     if (double(cx1 - cx0 + 1) * double(cy1 - cy0 + 1) > 0.5 * gnx * gny)
         return false;
     for (int y = cy0; y <= cy1; ++y)

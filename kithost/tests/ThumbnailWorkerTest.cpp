@@ -442,10 +442,36 @@ TEST_F(ThumbnailWorker, HostileRequestsAreRefusedAndNothingIsLost) {
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - started)
                                            .count()));
+    // A side past the range of an int is over the limit, not below it.
+    for (const char* width : {"2147483647", "99999999999999999999"}) {
+        SCOPED_TRACE(width);
+        CResultBlock refused;
+        const TWorkerRun run = RunWorkerWithErrors(good, png, width, "16", refused.Name());
+        EXPECT_NE(run.errors.find("over the limit"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("below"), std::string::npos) << run.errors;
+    }
     // Nothing half-written is left behind in the target's folder.
     for (const auto& entry : fs::directory_iterator(m_dir)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
+}
+
+// A drawing whose name is not UTF-8 (GBK bytes from a Windows archive) is found and drawn.
+TEST_F(ThumbnailWorker, ADrawingNamedInGbkIsDrawn) {
+    const fs::path source = DrawingsDir() / "sample_2000.dxf";
+    if (!fs::exists(source)) {
+        GTEST_SKIP() << "shared drawings not found at " << DrawingsDir().string();
+    }
+    const std::string named = m_dir.string() + "/\xCD\xBC\xD6\xBD.dxf";  // 图纸 in GBK
+    fs::copy_file(source, named);
+    const fs::path png = m_dir / "gbk.png";
+    CResultBlock block;
+    const TWorkerRun run = RunWorkerWithErrors(WideToUtf8(EncodeCmdLineData(np::WidePath(named), L"", L"")),
+                                               png, "48", "32", block.Name());
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(block.Flag(), 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(InkOf(png, 1).width, 48);
 }
 
 // A good request replaces the old picture in one step and leaves no temporary file beside it.

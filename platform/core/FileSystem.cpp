@@ -21,6 +21,7 @@
 #include "platform/core/CrtString.h"
 #include "platform/core/Environment.h"
 #include "platform/core/KernelHandle.h"
+#include "platform/core/Path.h"
 #include "platform/core/WinError.h"
 
 using namespace np;
@@ -169,7 +170,7 @@ void FillFindData(const struct stat& st, const std::string& name, WIN32_FIND_DAT
         d.nFileSizeHigh = static_cast<DWORD>(size >> 32);
         d.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
     }
-    std::wstring w = WideFromUtf8(name);
+    std::wstring w = np::WideFromPathBytes(name);
     std::size_t n = std::min<std::size_t>(w.size(), MAX_PATH - 1);
     std::wmemcpy(d.cFileName, w.c_str(), n);
     d.cFileName[n] = 0;
@@ -744,7 +745,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     std::vector<std::pair<std::wstring, WIN32_FIND_DATAW>> found;
     while (dirent* e = readdir(dir)) {
         std::string name = e->d_name;
-        std::wstring wname = WideFromUtf8(name);
+        std::wstring wname = np::WideFromPathBytes(name);
         bool match =
             HasWildcard(spec) ? WildcardMatch(spec, wname) : _wcsicmp(spec.c_str(), wname.c_str()) == 0;
         if (!match)

@@ -97,7 +97,7 @@ void CopyOut(LPWSTR dest, const std::wstring& s) {
 }
 
 bool LowerEqual(const std::string& a, const std::string& b) {
-    std::wstring wa = np::WideFromUtf8(a), wb = np::WideFromUtf8(b);
+    std::wstring wa = np::WideFromPathBytes(a), wb = np::WideFromPathBytes(b);
     if (wa.size() != wb.size())
         return false;
     for (std::size_t i = 0; i < wa.size(); ++i) {
@@ -152,7 +152,7 @@ std::string PosixPath(std::wstring_view path) {
         const auto mount = np::DriveMountPoint(s[0]);
         s = s.size() == 2 ? std::wstring(L"/") : s.substr(2);
         if (mount) {
-            s = np::WideFromUtf8(*mount) + (s.front() == L'/' ? s : L"/" + s);
+            s = np::WideFromPathBytes(*mount) + (s.front() == L'/' ? s : L"/" + s);
         }
     }
     std::wstring collapsed;
@@ -162,7 +162,7 @@ std::string PosixPath(std::wstring_view path) {
             continue;
         collapsed.push_back(c);
     }
-    return Utf8FromWide(collapsed);
+    return PathBytesFromWide(collapsed);
 }
 
 std::string ResolvePath(std::wstring_view path) {
@@ -208,7 +208,7 @@ std::string ResolvePath(std::wstring_view path) {
 }
 
 std::wstring WidePath(const std::string& posixPath) {
-    return WideFromUtf8(posixPath);
+    return WideFromPathBytes(posixPath);
 }
 
 std::wstring WithTrailingSeparator(std::wstring folder) {
@@ -585,3 +585,42 @@ DWORD GetLongPathNameW(LPCWSTR path, LPWSTR buffer, DWORD bufferChars) {
 DWORD GetShortPathNameW(LPCWSTR path, LPWSTR buffer, DWORD bufferChars) {
     return GetLongPathNameW(path, buffer, bufferChars);
 }
+
+namespace np {
+
+std::wstring WideFromPathBytes(std::string_view bytes) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t from = i;
+        bool ok = true;
+        const char32_t c = NextUtf8(bytes, i, &ok);
+        if (ok) {
+            out.push_back(static_cast<wchar_t>(c));
+            continue;
+        }
+        // Each byte of the ill-formed part is kept as its own escape.
+        for (std::size_t k = from; k < i; ++k)
+            out.push_back(static_cast<wchar_t>(kPathByteEscape + static_cast<unsigned char>(bytes[k])));
+    }
+    return out;
+}
+
+std::string PathBytesFromWide(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char32_t c = i < text.size() ? static_cast<char32_t>(text[i]) : 0;
+        if (i < text.size() && !IsPathByteEscape(c))
+            continue;
+        AppendUtf8(out, text.substr(from, i - from));
+        if (i < text.size())
+            out.push_back(static_cast<char>(c - kPathByteEscape));
+        from = i + 1;
+    }
+    return out;
+}
+
+}  // namespace np

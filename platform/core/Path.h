@@ -26,6 +26,16 @@ std::string PosixPath(std::wstring_view path);
 std::string ResolvePath(std::wstring_view path);
 // A path of this system in the program's wide form (separators unchanged).
 std::wstring WidePath(const std::string& posixPath);
+// File names are bytes: one that is not UTF-8 (a GBK name unpacked from a Windows archive) must still
+// open and save back under the very same name. Decoding keeps each byte of an ill-formed part as the
+// lone surrogate U+DC00 + byte (U+DC80 to U+DCFF, which well-formed text never holds); encoding gives
+// those back as their bytes. Shown as text, an escape is U+FFFD like any lone surrogate.
+constexpr char32_t kPathByteEscape = 0xDC00;
+constexpr bool IsPathByteEscape(char32_t c) {
+    return c >= kPathByteEscape + 0x80 && c <= kPathByteEscape + 0xFF;
+}
+std::wstring WideFromPathBytes(std::string_view bytes);
+std::string PathBytesFromWide(std::wstring_view text);
 // The folder with a separator at its end: the one it already uses ("/" in a path that has "/" and
 // no "\", "\" otherwise), so paths shown to the user are not mixed.
 std::wstring WithTrailingSeparator(std::wstring folder);

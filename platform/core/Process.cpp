@@ -30,6 +30,7 @@
 #include "platform/core/KernelObjects.h"
 #include "platform/core/KnownFolders.h"
 #include "platform/core/Module.h"
+#include "platform/core/Path.h"
 #include "platform/core/WinError.h"
 
 using namespace np;
@@ -897,8 +898,9 @@ LPWSTR GetCommandLineW() {
         std::vector<std::wstring> argv;
         std::ifstream in("/proc/self/cmdline", std::ios::binary);
         std::string arg;
+        // Arguments are mostly paths: bytes that are not UTF-8 are kept (see WideFromPathBytes).
         while (std::getline(in, arg, '\0'))
-            argv.push_back(WideFromUtf8(arg));
+            argv.push_back(np::WideFromPathBytes(arg));
         // A parent that started us with CreateProcessW left the line as it wrote it; it is used
         // when it still describes our arguments (another starter may have passed the variable on).
         if (auto given = GetEnv("NP_COMMAND_LINE"); given && !given->empty()) {

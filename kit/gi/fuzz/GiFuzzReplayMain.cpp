@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbBlockTableRecord.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbFileFormat.h"
 #include "kit/db/DbKeptData.h"
 #include "kit/db/DbOle2Frame.h"
 #include "kit/gi/GiAcisWireframe.h"
@@ -78,9 +80,20 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dir);
         int n = 0;
         for (std::size_t i = 2; i < args.size(); ++i) {
+            // A drawing the strict read refuses (or throws on) is seeded from what its recovery holds.
             OdDbDatabasePtr db = odDbCreateDatabase(false);
-            if (db->readFile(OdString::fromUtf8(args[i])) != eOk)
-                continue;
+            OdResult read = eNotADrawingFile;
+            try {
+                read = db->readFile(OdString::fromUtf8(args[i]));
+            } catch (...) {
+                read = eNotADrawingFile;
+            }
+            if (read != eOk) {
+                db = odDbCreateDatabase(false);
+                OdDbAuditInfo audit;
+                if (odDbRecoverDrawingFile(db.get(), OdString::fromUtf8(args[i]), &audit) != eOk)
+                    continue;
+            }
             OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject());
             // Each seed starts with the byte that picks its decoder.
             auto seed = [&](GiFuzzDecoder decoder, const std::uint8_t* bytes, std::size_t size) {

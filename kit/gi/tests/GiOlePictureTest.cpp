@@ -164,6 +164,28 @@ TEST(GiOlePicture, PackagedAndPresentationBitmapsFillTheFrame) {
     }
 }
 
+// Data full of bitmap headers that claim pictures far larger than the data (as damaged or hostile OLE
+// data holds) is passed over, and the real picture after them still shows.
+TEST(GiOlePicture, HeadersClaimingMoreThanTheDataArePassedOver) {
+    std::vector<std::uint8_t> native(4, 0);
+    std::vector<std::uint8_t> claim(40, 0);
+    put32(claim, 0, 40);
+    put32(claim, 4, 30000);
+    put32(claim, 8, 30000);
+    claim[12] = 1;
+    claim[14] = 24;
+    // As many as the one allocation-table sector of compoundFile() leaves room for.
+    for (int i = 0; i < 1200; ++i)
+        native.insert(native.end(), claim.begin(), claim.end());
+    const auto bmp = bitmapFile(48, 32);
+    native.insert(native.end(), bmp.begin(), bmp.end());
+    const auto compound = compoundFile({{u"\x01Ole10Native", native}});
+    const auto picture = odGiOlePicture(compound.data(), compound.size());
+    ASSERT_NE(nullptr, picture);
+    EXPECT_EQ(48, picture->width);
+    EXPECT_EQ(32, picture->height);
+}
+
 TEST(GiOlePicture, DamagedDataShowsTheFrameAlone) {
     std::vector<std::uint8_t> native(4, 0);
     const auto bmp = bitmapFile(48, 32);

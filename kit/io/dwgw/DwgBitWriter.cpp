@@ -452,6 +452,10 @@ void DwgBitWriter::writeENC(const DwgColor& c) {
 }
 
 void DwgBitWriter::writeTimeBLL(double julian) {
+    // A date no calendar holds (NaN, beyond the 32-bit day count) is written as day 0, not converted
+    // out of range.
+    if (!(julian >= 0 && julian < 4294967295.0))
+        julian = 0;
     double days = std::floor(julian);
     double ms = std::round((julian - days) * 86400000.0);
     if (ms >= 86400000.0) {

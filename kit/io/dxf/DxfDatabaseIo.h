@@ -18,6 +18,10 @@ class OdDbObject;
 
 namespace dxf {
 
+// How a read failure names a header variable whose value it refused ("...header variable $LUNITS: ..."):
+// the recovering read leaves that variable at its default.
+inline constexpr const char* kDxfRefusedHeaderVariable = "header variable $";
+
 OdDb::DwgVersion DxfToDwgVersion(EDxfVersion version);
 // The DXF layout a database version is written in (R13 and R14 are written as 2000).
 bool DxfFromDwgVersion(OdDb::DwgVersion version, EDxfVersion& dxfVersion);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
 
@@ -1312,9 +1313,26 @@ void CReader::ReadHeader(const TDxfSectionView& section) {
             case OdDbField::kInt8:
             case OdDbField::kInt16:
             case OdDbField::kInt32:
-            case OdDbField::kInt64:
+            case OdDbField::kInt64: {
+                // A value the variable's integer cannot hold (a real such as 1e45, NaN) is refused:
+                // converting it would be undefined, and cutting it down would be a value nobody wrote.
+                const double limit = def->type == OdDbField::kInt8    ? 127.0
+                                     : def->type == OdDbField::kInt16 ? 32767.0
+                                     : def->type == OdDbField::kInt32 ? 2147483647.0
+                                                                      : 9.2e18;
+                const double v = g.IsInteger() ? static_cast<double>(g.integer) : g.real;
+                if (!(v >= -limit - 1 && v <= limit)) {
+                    // Lines of ASCII files: two a group from the header's first one.
+                    const std::size_t at = section.records.front().line + (m_doc.WasBinary() ? 0 : 2 * (begin - 1));
+                    std::ostringstream shown;
+                    shown << v;
+                    Fail(eDxfReadError, at,
+                         std::string(kDxfRefusedHeaderVariable) + name + ": " + shown.str() +
+                             " is out of its integer range");
+                }
                 value = g.IsInteger() ? g.integer : static_cast<std::int64_t>(g.real);
                 break;
+            }
             case OdDbField::kSymbolRef: {
                 static const std::pair<const char*, OdDbField::Table> kRefs[] = {
                     {"TEXTSTYLE", OdDbField::kTextStyleTable},

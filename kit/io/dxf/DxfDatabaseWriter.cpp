@@ -98,6 +98,16 @@ struct TClassKind {
     const TDxfClassInfo* info = nullptr;
 };
 
+// Runs one object's filing; a value it cannot file is named with the object's type and handle.
+template <class TFn>
+void Naming(const OdDbObject* obj, TFn&& fn) {
+    try {
+        fn();
+    } catch (const OdError& e) {
+        throw OdError(e.code(), obj->isA()->name() + L" " + obj->getDbHandle().ascii() + L": " + e.description());
+    }
+}
+
 class CWriter {
 public:
     CWriter(const OdDbDatabase* db, OdDb::DwgVersion version, bool binary, bool inOrder)
@@ -108,7 +118,9 @@ public:
           m_inOrder(inOrder),
           m_writer(m_body, binary, binary && m_r12),
           m_codec(version >= OdDb::vAC21, db->getDWGCODEPAGE().toUtf8()),
-          m_filer(m_writer, m_codec, m_db, version, db->handseed().value()) {}
+          m_filer(m_writer, m_codec, m_db, version, db->handseed().value()) {
+        m_writer.RefuseNonFinite(true);
+    }
 
     void Run();
     // The file: the header, then the body, into `out` (a string or a byte array).
@@ -187,7 +199,12 @@ void CWriter::Run() {
     // The header goes last into the buffer but first into the file: its handle seed must cover the
     // handles given out while writing the rest.
     CDxfGroupWriter headerWriter(m_header, m_binary, m_binary && m_r12);
-    Header(headerWriter);
+    headerWriter.RefuseNonFinite(true);
+    try {
+        Header(headerWriter);
+    } catch (const OdError& e) {
+        throw OdError(e.code(), L"the header: " + e.description());
+    }
 }
 
 template <class TOut>
@@ -539,7 +556,7 @@ void CWriter::Tables() {
             m_filer.WriteUtf8(0, DxfTypeName(rec.get()));
             m_filer.m_r12Filter = m_r12 && !OdDbProxyObject::cast(rec).isNull();
             m_filer.m_handleCode105 = t == OdDbField::kDimStyleTable;
-            rec->dxfOutFields(&m_filer);
+            Naming(rec.get(), [&] { rec->dxfOutFields(&m_filer); });
             if (auto btr = OdDbBlockTableRecord::cast(rec); btr && m_version >= OdDb::vAC21) {
                 // 2007 and later files give a block's insertion units in its record; the record's own
                 // filing leaves them to the BLOCK entity of older versions.
@@ -590,7 +607,7 @@ void CWriter::Blocks() {
         }
         m_filer.wrString(2, BlockNameOut(name));
         m_writer.Integer(70, btr->flags());
-        m_filer.wrPoint3d(10, btr->origin());
+        Naming(btr.get(), [&] { m_filer.wrPoint3d(10, btr->origin()); });
         m_filer.wrString(3, BlockNameOut(name));
         m_filer.wrString(1, btr->pathName());
         if (begin) {
@@ -651,7 +668,7 @@ void CWriter::EntityObject(CWriteFiler& filer, CDxfGroupWriter& w, const OdDbEnt
     filer.WriteUtf8(0, type);
     bool proxy = !OdDbProxyEntity::cast(ent).isNull();
     filer.m_r12Filter = m_r12 && proxy;
-    ent->dxfOut(&filer);
+    Naming(ent, [&] { ent->dxfOut(&filer); });
     filer.EndEntity();
     filer.m_r12Filter = false;
     // Old-style polylines and inserts with attributes are followed by what they own.
@@ -727,6 +744,7 @@ void CWriter::EntityList(const OdDbObjectIdArray& ids, bool stepped) {
     DxfRunParts(runs.size(), [&](std::size_t r) {
         TRun& run = runs[r];
         CDxfGroupWriter w(run.text, m_binary, m_binary && m_r12);
+        w.RefuseNonFinite(true);
         CWriteFiler filer(w, m_codec, m_db, m_version, 0);
         filer.m_classNumbers = m_filer.m_classNumbers;
         filer.m_aside = true;
@@ -773,7 +791,7 @@ void CWriter::Entities() {
 
 void CWriter::Object(const OdDbObject* obj) {
     m_filer.WriteUtf8(0, DxfTypeName(obj));
-    obj->dxfOut(&m_filer);
+    Naming(obj, [&] { obj->dxfOut(&m_filer); });
 }
 
 void CWriter::Objects() {

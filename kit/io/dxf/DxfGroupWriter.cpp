@@ -1,7 +1,11 @@
 #include "kit/io/dxf/DxfGroupWriter.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string>
+
+#include "kit/runtime/OdError.h"
 
 namespace dxf {
 
@@ -119,6 +123,12 @@ void CDxfGroupWriter::String(int code, std::string_view value) {
 }
 
 void CDxfGroupWriter::Double(int code, double value) {
+    // "inf" or "nan" in a file is refused by every reader, ours too: a drawing we write must read back.
+    if (m_refuseNonFinite && !std::isfinite(value)) {
+        throw OdError(eInvalidInput, OdString::fromUtf8("group " + std::to_string(code) + " holds " +
+                                                        (std::isnan(value) ? "NaN" : "an infinite number") +
+                                                        ", which no DXF file can"));
+    }
     Code(code);
     if (m_binary) {
         StoreLE<double>(m_out, value);

@@ -22,6 +22,9 @@ public:
     void Integer(int code, std::int64_t value);
 
     bool IsBinary() const { return m_binary; }
+    // A drawing's writer refuses a real that is not finite (OdError eInvalidInput), which no reader
+    // takes back; a document's groups are written as they were read.
+    void RefuseNonFinite(bool refuse) { m_refuseNonFinite = refuse; }
 
     // The ASCII form of a real value as this writer puts it in a file.
     static std::string FormatDouble(double value, int precision);
@@ -34,6 +37,7 @@ private:
     bool m_binary;
     bool m_shortCodes;
     int m_precision;
+    bool m_refuseNonFinite = false;
 };
 
 }  // namespace dxf

@@ -245,14 +245,57 @@ void CRecoverer::ReadAscii(std::string_view data) {
     flushSkipped();
 }
 
-void CRecoverer::ReadBinary(std::string_view data) {
-    CDxfTokenizer tokenizer(data);
-    TDxfGroup g;
-    while (tokenizer.Next(g)) {
-        m_groups.push_back(TRawGroup{g, tokenizer.Offset()});
+// Where the next record of a binary file starts at or after `from`: a 0 group (one zero byte in R12
+// files, two in later ones) whose text is a record name (capitals, digits, '_', '$', '*'), or npos.
+std::size_t NextBinaryRecord(std::string_view data, std::size_t from, bool shortCodes) {
+    const std::size_t codeSize = shortCodes ? 1 : 2;
+    for (std::size_t at = from; at + codeSize + 2 < data.size(); ++at) {
+        if (data[at] != 0 || (!shortCodes && data[at + 1] != 0)) {
+            continue;
+        }
+        std::size_t k = at + codeSize;
+        const std::size_t begin = k;
+        while (k < data.size() && k - begin <= 40 &&
+               ((data[k] >= 'A' && data[k] <= 'Z') || (data[k] >= '0' && data[k] <= '9') || data[k] == '_' ||
+                data[k] == '$' || data[k] == '*')) {
+            ++k;
+        }
+        if (k - begin >= 3 && k - begin <= 40 && k < data.size() && data[k] == 0 && data[begin] >= 'A' &&
+            data[begin] <= 'Z') {
+            return at;
+        }
     }
-    if (tokenizer.Error()) {
-        Note(tokenizer.Offset(), {}, tokenizer.Error().message, "the rest of the file is left out");
+    return std::string_view::npos;
+}
+
+void CRecoverer::ReadBinary(std::string_view data) {
+    const std::size_t head = kDxfBinarySentinel.size();
+    const bool shortCodes = data.size() > head + 1 && data[head] == 0 && data[head + 1] != 0;
+    // After a group that does not read, reading goes on at the next record, as a new binary file
+    // (the sentinel before the rest) whose offsets are shifted back onto this one's.
+    std::string rest;
+    std::string_view part = data;
+    std::size_t shift = 0;
+    for (;;) {
+        CDxfTokenizer tokenizer(part);
+        TDxfGroup g;
+        while (tokenizer.Next(g)) {
+            m_groups.push_back(TRawGroup{g, tokenizer.Offset() + shift});
+        }
+        if (!tokenizer.Error()) {
+            return;
+        }
+        const std::size_t at = tokenizer.Offset() + shift;
+        const std::size_t next = NextBinaryRecord(data, at + 1, shortCodes);
+        if (next == std::string_view::npos) {
+            Note(at, {}, tokenizer.Error().message, "the rest of the file is left out");
+            return;
+        }
+        Note(at, {}, tokenizer.Error().message, "skipped to the record at byte offset " + std::to_string(next));
+        rest.assign(kDxfBinarySentinel);
+        rest.append(data.substr(next));
+        part = rest;
+        shift = next - head;
     }
 }
 
@@ -772,6 +815,62 @@ std::size_t LineOf(const std::string& message) {
     return 0;
 }
 
+// Takes the header variable a read refused (named in its message) out of the header, so that it keeps
+// its default; false when the message names none or the header does not hold it. `name` is set to the
+// variable's name, with its $.
+bool DropRefusedHeaderVariable(CDxfDocument& doc, const std::string& message, std::string& name) {
+    const std::size_t at = message.find(kDxfRefusedHeaderVariable);
+    if (at == std::string::npos) {
+        return false;
+    }
+    const std::size_t from = at + std::char_traits<char>::length(kDxfRefusedHeaderVariable);
+    name = "$" + message.substr(from, message.find(':', from) - from);
+    for (auto& s : doc.Sections()) {
+        if (s.name != "HEADER" || s.records.empty() || !s.records.front().headless) {
+            continue;
+        }
+        auto& groups = s.records.front().groups;
+        auto first = std::find_if(groups.begin(), groups.end(), [&](const TDxfGroup& g) {
+            return g.code == 9 && g.type == EDxfValueType::kString && g.text == name;
+        });
+        if (first == groups.end()) {
+            return false;
+        }
+        auto last = std::find_if(first + 1, groups.end(), [](const TDxfGroup& g) { return g.code == 9; });
+        groups.erase(first, last);
+        return true;
+    }
+    return false;
+}
+
+// Where the file names a header variable ("$LUNITS" on a line of its own): the line of its 9 group, or
+// the byte offset of the name in a binary file; 0 when not found. The read of the recovered document no
+// longer knows the file's lines.
+std::size_t LineOfHeaderVariable(std::string_view data, const std::string& name) {
+    const bool binary = data.substr(0, kDxfBinarySentinel.size()) == kDxfBinarySentinel;
+    for (std::size_t at = data.find(name); at != std::string_view::npos; at = data.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (binary) {
+            if (end < data.size() && data[end] == '\0') {
+                return at;
+            }
+            continue;
+        }
+        const bool ownLine = (at == 0 || data[at - 1] == '\n' || data[at - 1] == '\r') &&
+                             (end == data.size() || data[end] == '\n' || data[end] == '\r' || data[end] == ' ');
+        if (!ownLine) {
+            continue;
+        }
+        // Lines end with LF, CR LF or a lone CR, as the recovering read counts them.
+        std::size_t line = 1;
+        for (std::size_t i = 0; i < at; ++i) {
+            line += data[i] == '\n' || (data[i] == '\r' && (i + 1 >= at || data[i + 1] != '\n'));
+        }
+        return line > 1 ? line - 1 : line;
+    }
+    return 0;
+}
+
 OdResult ReadGuarded(OdDbDatabase* db, const CDxfDocument& doc, std::string& message) {
     try {
         return DxfReadDatabase(db, doc, message, EDxfReadThreads::kInOrder);
@@ -860,6 +959,14 @@ OdResult DxfRecoverDatabase(OdDbDatabase* db, std::string_view data, std::string
             break;
         }
         std::size_t line = LineOf(why);
+        std::string variable;
+        if (attempt < 1000 && DropRefusedHeaderVariable(doc, why, variable)) {
+            const std::size_t at = LineOfHeaderVariable(data, variable);
+            // The reader's message names the recovered document's line: the file's is named instead.
+            const std::size_t from = why.find(kDxfRefusedHeaderVariable);
+            repairs.push_back(TDxfRepair{at, std::string(), why.substr(from), "default kept"});
+            continue;
+        }
         bool dropped = false;
         for (auto& s : doc.Sections()) {
             auto it = std::find_if(s.records.begin(), s.records.end(),

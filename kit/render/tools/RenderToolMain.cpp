@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include <fontconfig/fontconfig.h>
@@ -82,7 +83,14 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "recovered %s: %d repairs\n", argv[1], audit.numFixes());
     }
     if (res != eOk) {
-        std::fprintf(stderr, "cannot read %s: %s\n", argv[1], describe(res).c_str());
+        // The kit refuses a file over its size limit as out of memory: the limit is what to tell.
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(argv[1], ec);
+        if (res == eOutOfMemory && !ec && size > kOdDbMaxDrawingFileBytes)
+            std::fprintf(stderr, "cannot read %s: %ju bytes, over the limit of %llu bytes (2 GiB) a drawing may have\n",
+                         argv[1], size, static_cast<unsigned long long>(kOdDbMaxDrawingFileBytes));
+        else
+            std::fprintf(stderr, "cannot read %s: %s\n", argv[1], describe(res).c_str());
         return 1;
     }
     if (!layoutName.empty()) {
@@ -95,6 +103,13 @@ int run(int argc, char** argv) {
     }
     std::string out = argv[2];
     std::string ext = out.size() > 4 ? out.substr(out.size() - 4) : "";
+    // A bitmap has at most this many pixels a side: a larger one would be reported as a write error.
+    constexpr int kMaxPictureSide = 32767;
+    if (ext != ".pdf" && ext != ".svg" && (numbers[0] > kMaxPictureSide || numbers[1] > kMaxPictureSide)) {
+        std::fprintf(stderr, "cannot render %s: picture size %dx%d is over the limit of %d pixels per side\n",
+                     argv[1], numbers[0], numbers[1], kMaxPictureSide);
+        return 1;
+    }
     if (ext == ".pdf")
         res = odRenderDatabaseToPdf(db.get(), out, numbers[0], numbers[1], options);
     else if (ext == ".svg")

@@ -67,3 +67,19 @@ foreach(ext pdf svg)
     message(FATAL_ERROR "a ${ext} file cut short is left behind")
   endif()
 endforeach()
+
+# A drawing over the 2 GiB a read takes (sparse: it costs no disk) is refused by its limit, not as
+# memory run out; a picture over the bitmap's side limit is refused by that limit, not as a write error.
+file(REMOVE "${WORK}/huge.dxf")
+file(WRITE "${WORK}/huge.dxf" "0\nSECTION\n")
+execute_process(COMMAND truncate -s 2147483649 "${WORK}/huge.dxf")
+execute_process(COMMAND "${TOOL}" "${WORK}/huge.dxf" "${WORK}/out.png" RESULT_VARIABLE rc ERROR_VARIABLE err)
+file(REMOVE "${WORK}/huge.dxf")
+if(NOT rc EQUAL 1 OR NOT err MATCHES "over the limit of 2147483648 bytes" OR err MATCHES "[Oo]ut of memory")
+  message(FATAL_ERROR "a drawing over 2 GiB: exit ${rc}: ${err}")
+endif()
+execute_process(COMMAND "${TOOL}" "${WORK}/damaged.dxf" "${WORK}/wide.png" 40000 100 --recover
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "picture size 40000x100 is over the limit" OR err MATCHES "write error")
+  message(FATAL_ERROR "a picture too large: exit ${rc}: ${err}")
+endif()

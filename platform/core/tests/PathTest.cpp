@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/tests/TempDir.h"
 
 namespace {
@@ -26,6 +27,41 @@ TEST(Path, WindowsPathsMapToThisSystem) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(np::PosixPath(c.in), c.out) << np::PosixPath(c.in);
+}
+
+// Names that are not UTF-8 (GBK from a Windows archive, Latin-1, a cut sequence) keep every byte from
+// the folder listing through the program's wide paths back to the system.
+TEST(Path, FileNamesThatAreNotUtf8KeepEveryByte) {
+    np::test::TempDir dir;
+    const std::string names[] = {
+        "\xCD\xBC\xD6\xBD.dxf",          // 图纸 in GBK
+        "caf\xE9 plan.dwg",                 // Latin-1
+        "\xE5\x9B\xBE.dxf",               // 图 in UTF-8, unchanged
+        "cut\xE5\x9B.dxf",                 // a UTF-8 sequence cut short
+        "\xED\xB2\x80.dxf",               // the bytes an escape would take in UTF-8
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir.path() + "/" + name) << name;
+        const std::wstring wide = np::WidePath(dir.path() + "/" + name);
+        EXPECT_EQ(dir.path() + "/" + name, np::PosixPath(wide));
+        EXPECT_EQ(dir.path() + "/" + name, np::ResolvePath(wide));
+        EXPECT_TRUE(PathFileExistsW(wide.c_str()));
+        // The listing gives the name as a wide name that opens the file.
+        WIN32_FIND_DATAW found{};
+        HANDLE find = FindFirstFileW((np::WidePath(dir.path()) + L"\\*").c_str(), &found);
+        ASSERT_NE(INVALID_HANDLE_VALUE, find);
+        bool listed = false;
+        do {
+            listed = listed || np::PathBytesFromWide(found.cFileName) == name;
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+        EXPECT_TRUE(listed);
+        std::filesystem::remove(dir.path() + "/" + name);
+    }
+    // Well-formed text is what it was.
+    EXPECT_EQ(L"图纸.dxf", np::WideFromPathBytes("\xE5\x9B\xBE\xE7\xBA\xB8.dxf"));
+    EXPECT_EQ("\xE5\x9B\xBE\xE7\xBA\xB8.dxf", np::PathBytesFromWide(L"图纸.dxf"));
 }
 
 TEST(Path, ExistingFilesResolveWithoutRegardToCase) {

@@ -2,6 +2,7 @@
 // holds coordinates the audit can name but not mend.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -31,11 +32,22 @@ TEST(DxfFuzzStep, FarAndNonFiniteCoordinatesAreNoFinding) {
             OdDbBlockTableRecordPtr ms =
                 OdDbBlockTableRecord::cast(db->getModelSpaceId().openObject(OdDb::kForWrite));
             OdDbLinePtr line = OdDbLine::createObject();
-            line->setEndPoint(OdGePoint3d(end[0], end[1], end[2]));
+            // Our writer refuses a value that is not a number: the file is written with a stand-in,
+            // whose bytes (or text) then become the value a damaged file holds.
+            const double standIn = 7.25;
+            const bool finite = std::isfinite(end[0]);
+            line->setEndPoint(OdGePoint3d(finite ? end[0] : standIn, end[1], end[2]));
             ms->appendOdDbEntity(line.get());
             ms.release();
             std::string text, message;
             ASSERT_EQ(DxfWriteDatabase(db.get(), OdDb::vAC32, binary, text, message), eOk) << message;
+            if (!finite) {
+                const std::string from = binary ? std::string(reinterpret_cast<const char*>(&standIn), 8) : "7.25";
+                const std::string to = binary ? std::string(reinterpret_cast<const char*>(&end[0]), 8) : "nan";
+                const std::size_t at = text.find(from);
+                ASSERT_NE(std::string::npos, at);
+                text.replace(at, from.size(), to);
+            }
             EXPECT_EXIT((DxfFuzzOne(text), std::exit(0)), ::testing::ExitedWithCode(0), "");
         }
     }
