@@ -148,7 +148,8 @@ void MakeThumnailImage(const std::wstring& drawing, const std::wstring& output, 
     OdDbDatabasePtr db;
     try {
         services = CQZDbHostAppServices::CreateObject();
-        db = services->ReadOrRecoverFile(OdString::fromUtf8(np::ResolvePath(drawing)));
+        // A drawing the recovering read opens gets its picture, blank when nothing of it is left.
+        db = services->ReadOrRecoverFile(OdString::fromUtf8(np::ResolvePath(drawing)), true);
     } catch (const OdError& error) {
         ReportFailure(L"drawing cannot be read: " + std::wstring(error.description().c_str()));
     } catch (...) {
