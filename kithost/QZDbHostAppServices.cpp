@@ -49,7 +49,7 @@ bool HoldsAnyShape(OdDbDatabase* db) {
 
 }  // namespace
 
-OdDbDatabasePtr CQZDbHostAppServices::ReadOrRecoverFile(const OdString& path) {
+OdDbDatabasePtr CQZDbHostAppServices::ReadOrRecoverFile(const OdString& path, bool emptyRecovered) {
     std::optional<OdError> refused;
     try {
         return readFile(path);
@@ -67,7 +67,7 @@ OdDbDatabasePtr CQZDbHostAppServices::ReadOrRecoverFile(const OdString& path) {
     // A damaged file of which nothing to show is left would open as an empty view that looks like a
     // sound empty drawing, and saving it would put that emptiness over what the file still had: the
     // strict read's failure stands instead.
-    if (db && !HoldsAnyShape(db.get())) {
+    if (db && !emptyRecovered && !HoldsAnyShape(db.get())) {
         LogDebug(L"Recovered drawing holds nothing to show: %s", path.c_str());
         throw *refused;
     }

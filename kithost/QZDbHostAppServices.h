@@ -39,9 +39,10 @@ class CQZDbHostAppServices : public ExHostAppServices {
     // opening a damaged drawing expects of a CAD viewer. A missing or unreadable file and a lack of
     // memory are not retried (the recovering read would fail the same way, or worse): their OdError
     // goes on, as does the recovering read's. A recovered drawing with nothing left to show (no entity
-    // but viewports in any layout) is no drawing: the strict read's OdError goes on. Each read's outcome
-    // goes to the debug log.
-    OdDbDatabasePtr ReadOrRecoverFile(const OdString& path);
+    // but viewports in any layout) is no drawing to open: the strict read's OdError goes on, unless
+    // `emptyRecovered` takes it as it is (a picture of it is a picture of the drawing, blank like that of
+    // a sound empty drawing). Each read's outcome goes to the debug log.
+    OdDbDatabasePtr ReadOrRecoverFile(const OdString& path, bool emptyRecovered = false);
 
     // A new bitmap device of the graphics module the flags choose, or null.
     OdGsDevicePtr gsBitmapDevice(OdRxObject* view, OdDbDatabase* db, std::uint32_t flags);

@@ -154,8 +154,9 @@ void MakeThumnailImage(const std::wstring& drawing, const std::wstring& output, 
     OdDbDatabasePtr db;
     try {
         services = CQZDbHostAppServices::CreateObject();
-        // The resolved path as a wide path: bytes of a name that is not UTF-8 stay escaped for the kit.
-        db = services->ReadOrRecoverFile(OdString(np::WidePath(np::ResolvePath(drawing))));
+        // The resolved path as a wide path (bytes of a name that is not UTF-8 stay escaped for the kit);
+        // a drawing the recovering read opens gets its picture, blank when nothing of it is left.
+        db = services->ReadOrRecoverFile(OdString(np::WidePath(np::ResolvePath(drawing))), true);
     } catch (const OdError& error) {
         ReportFailure(L"drawing cannot be read: " + std::wstring(error.description().c_str()));
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/db/DbCircle.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbOcs.h"
 #include "kit/ge/Ge.h"
@@ -73,6 +74,15 @@ void OdDbArc::setNormal(const OdGeVector3d& n) {
     OdGePoint3d c = center();
     setFieldVector(kNormal, odDbSafeNormal(n));
     setCenter(c);
+}
+
+OdResult OdDbArc::audit(OdDbAuditInfo* info) {
+    OdResult res = OdDbCurve::audit(info);
+    if (odDbAuditNegativeRadius(this, radius(), info)) {
+        assertWriteEnabled();
+        setFieldDouble(kRadius, -radius());
+    }
+    return res;
 }
 
 void OdDbArc::setRadius(double r) {

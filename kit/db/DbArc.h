@@ -16,6 +16,8 @@ class OdDbArc : public OdDbCurve {
     void setCenter(const OdGePoint3d& p);
     double radius() const { return fieldDouble(kRadius); }
     void setRadius(double r);
+    // A negative radius read from a file: one line, fixed to its absolute value.
+    OdResult audit(OdDbAuditInfo* info) override;
     double startAngle() const { return fieldDouble(kStartAngle); }
     void setStartAngle(double a) { setFieldDouble(kStartAngle, a); }
     double endAngle() const { return fieldDouble(kEndAngle); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/db/DbAuditInfo.h"
 #include "kit/db/DbEllipse.h"
 #include "kit/db/DbFiler.h"
 #include "kit/db/DbOcs.h"
@@ -72,6 +73,29 @@ void OdDbCircle::setRadius(double r) {
     if (!(r >= 0.0))
         throw OdError(eInvalidInput);
     setFieldDouble(kRadius, r);
+}
+
+bool odDbAuditNegativeRadius(const OdDbEntity* curve, double radius, OdDbAuditInfo* info) {
+    if (!info || !(radius < 0))
+        return false;
+    info->errorsFound(1);
+    OdString value, fixed;
+    value.format(L"Radius %g", radius);
+    fixed.format(L"%g", -radius);
+    info->printError(curve, value, L"not negative", fixed);
+    if (!info->fixErrors())
+        return false;
+    info->errorsFixed(1);
+    return true;
+}
+
+OdResult OdDbCircle::audit(OdDbAuditInfo* info) {
+    OdResult res = OdDbCurve::audit(info);
+    if (odDbAuditNegativeRadius(this, radius(), info)) {
+        assertWriteEnabled();
+        setFieldDouble(kRadius, -radius());
+    }
+    return res;
 }
 
 double OdDbCircle::circumference() const {

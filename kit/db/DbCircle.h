@@ -2,6 +2,10 @@
 
 #include "kit/db/DbCurve.h"
 
+// Reports a negative radius of `curve` (a circle or an arc) as one audit line; true when it is to be
+// fixed (to its absolute value, as other readers draw it).
+bool odDbAuditNegativeRadius(const OdDbEntity* curve, double radius, OdDbAuditInfo* info);
+
 // A full circle in the plane of its normal.
 class OdDbCircle : public OdDbCurve {
     ODRX_DECLARE_MEMBERS(OdDbCircle);
@@ -28,6 +32,8 @@ class OdDbCircle : public OdDbCurve {
     bool isClosed() const override { return true; }
     bool isPeriodic() const override { return true; }
     OdResult getGeomExtents(OdGeExtents3d& extents) const override;
+    // A negative radius read from a file: one line, fixed to its absolute value.
+    OdResult audit(OdDbAuditInfo* info) override;
     OdResult transformBy(const OdGeMatrix3d& xform) override;
     OdResult getTransformedCopy(const OdGeMatrix3d& xform, OdDbEntityPtr& copy) const override;
     using OdDbEntity::getGripPoints;  // the grip-data forms stay visible

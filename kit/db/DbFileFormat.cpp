@@ -221,6 +221,8 @@ std::size_t readPart(const std::string& native, std::uint8_t* into, std::size_t 
 // that shrank while read gives what it held up to the first part that fell short.
 std::size_t readParts(const std::string& native, std::uint8_t* into, std::size_t from, std::size_t to,
                       OdDbReadProgress& progress, bool& bad) {
+    if (from >= to)
+        return from;  // no part to read (and no list of parts to index)
     constexpr std::size_t kPartMinimum = 32u << 20;
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     const std::size_t parts = std::clamp<std::size_t>((to - from) / kPartMinimum, 1, threads);
@@ -329,8 +331,9 @@ private:
 bool readIntoPages(OdDbDatabase* db, const OdString& path, OdDbAuditInfo* audit, OdResult& result) {
     const std::string native = nativePath(path);
     std::uintmax_t size = 0;
-    if (readableSize(native, size) != eOk || size < kFormatProbeBytes)
-        return false;  // small files are read at once
+    // A file no larger than its head is read at once: there is nothing after the head to read in parts.
+    if (readableSize(native, size) != eOk || size <= kFormatProbeBytes)
+        return false;
     std::ifstream in(native, std::ios::binary);
     if (!in)
         return false;

@@ -254,14 +254,15 @@ void writeChunks(OdDbDxfFiler* filer, const OdBinaryData& data) {
 OdBinaryData odDbEntityGraphics(const OdDbProxyData& data) {
     if (!data.graphics.empty())
         return data.graphics;
-    // A proxy record read from DXF: its graphics size (92), then the graphics as binary groups.
+    // A proxy record read from DXF: its graphics size (92, or 160 from 2013 on), then the graphics as
+    // binary groups.
     OdBinaryData out;
     bool inRecord = false, inGraphics = false;
     for (const OdResBuf* p = data.dxfGroups.get(); p; p = p->next().get()) {
         const int c = p->restype();
         if (c == 100) {
             inRecord = p->getString() == L"AcDbProxyEntity";
-        } else if (inRecord && c == 92) {
+        } else if (inRecord && (c == 92 || c == 160)) {
             inGraphics = true;
         } else if (inGraphics && c == 310) {
             const OdBinaryData& chunk = p->getBinaryChunk();
@@ -276,7 +277,7 @@ OdBinaryData odDbEntityGraphics(const OdDbProxyData& data) {
 void odDbWriteDxfGraphics(OdDbDxfFiler* filer, const OdDbProxyData& data) {
     if (data.graphics.empty() || filer->dwgVersion() <= OdDb::vAC09)
         return;
-    if (filer->dwgVersion() >= OdDb::vAC24)
+    if (odDbDxfSizesAre64Bit(filer->dwgVersion()))
         filer->wrInt64(160, std::int64_t(data.graphics.size()));
     else
         filer->wrInt32(92, std::int32_t(data.graphics.size()));
@@ -317,16 +318,20 @@ bool odDbTakeDxfProxyRecord(OdDbProxyData& data, int& classNumber, OdDb::DwgVers
             case 91:
                 number = int(p->getInt32());
                 break;
+            // The sizes as 32-bit groups, or from 2013 on as 64-bit ones.
             case 92:
+            case 160:
                 out.graphics.clear();
                 chunks = &out.graphics;
                 break;
             case 93:
-                out.dwgDataBits = std::uint32_t(p->getInt32());
+            case 161:
+                out.dwgDataBits = std::uint32_t(p->getInt64());
                 chunks = &out.dwgData;
                 break;
             case 96:
-                out.dwgStringBits = std::uint32_t(p->getInt32());
+            case 162:
+                out.dwgStringBits = std::uint32_t(p->getInt64());
                 chunks = &out.dwgStrings;
                 break;
             case 330:
@@ -396,8 +401,9 @@ bool odDbKeptGoesAsDxfProxy(const OdDbObject* obj) {
     const OdDbProxyData* kept = odDbKeptDataOf(obj);
     if (!kept || !readFromDwg(*kept))
         return false;
-    // Data-less objects (placeholders) need no proxy: their record is whole as it is.
-    if (kept->dwgDataBits == 0 && kept->dwgHandles.empty() && kept->dwgStrings.empty())
+    // Data-less objects (placeholders) need no proxy: their record is whole as it is. Graphics still
+    // need one: other readers find them only in the record.
+    if (kept->dwgDataBits == 0 && kept->dwgHandles.empty() && kept->dwgStrings.empty() && kept->graphics.empty())
         return false;
     return odDbKeptDxfGroups(obj, *kept).isNull();
 }
@@ -410,17 +416,25 @@ void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, boo
     if (classNumber == 0 && kept.dwgClassNumber > 0 && kept.dwgClassNumber < 500)
         classNumber = kept.dwgClassNumber;
     filer->wrInt32(91, classNumber);
+    // The sizes in the form of the release written: other readers find the graphics only there.
+    const bool wide = odDbDxfSizesAre64Bit(filer->dwgVersion());
+    auto size = [filer, wide](int narrow, std::uint64_t value) {
+        if (wide)
+            filer->wrInt64(narrow == 92 ? 160 : narrow == 93 ? 161 : 162, std::int64_t(value));
+        else
+            filer->wrInt32(narrow, std::int32_t(value));
+    };
     if (entity) {
         // The graphics, as other readers draw the entity by them.
-        filer->wrInt32(92, std::int32_t(kept.graphics.size()));
+        size(92, kept.graphics.size());
         if (!kept.graphics.empty())
             writeChunks(filer, kept.graphics);
     }
-    filer->wrInt32(93, std::int32_t(kept.dwgDataBits));
+    size(93, kept.dwgDataBits);
     writeChunks(filer, kept.dwgData);
     // Texts of 2007-or-later data travel in a stream of their own.
     if (!kept.dwgStrings.empty()) {
-        filer->wrInt32(96, std::int32_t(kept.dwgStringBits));
+        size(96, kept.dwgStringBits);
         writeChunks(filer, kept.dwgStrings);
     }
     for (std::size_t i = 0; i < kept.dwgHandles.size(); ++i) {
@@ -431,4 +445,34 @@ void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, boo
     // The release of the data (its DWG version number) and the maintenance release above it.
     filer->wrInt32(95, proxyRelease(kept.dwgVersion) | (kept.maintenanceVersion << 16));
     filer->wrInt16(70, 0);  // DWG data, not DXF
+}
+
+bool odDbDxfSizesAre64Bit(OdDb::DwgVersion version) {
+    return version >= OdDb::vAC27;
+}
+
+OdResBufPtr odDbProxyRecordGroupsFor(const OdResBuf* groups, OdDb::DwgVersion version) {
+    if (!groups || groups->restype() != 100 ||
+        (groups->getString() != L"AcDbProxyEntity" && groups->getString() != L"AcDbProxyObject"))
+        return OdResBufPtr();
+    const bool wide = odDbDxfSizesAre64Bit(version);
+    // The sizes come before the end of the references (94); later groups are the record's own.
+    auto other = [wide](int c) {
+        if (wide)
+            return c == 92 ? 160 : c == 93 ? 161 : c == 96 ? 162 : 0;
+        return c == 160 ? 92 : c == 161 ? 93 : c == 162 ? 96 : 0;
+    };
+    bool differs = false;
+    for (const OdResBuf* p = groups; p && p->restype() != 94 && !differs; p = p->next().get())
+        differs = other(p->restype()) != 0;
+    if (!differs)
+        return OdResBufPtr();
+    OdResBufPtr head = odResBufCopyChain(groups);
+    for (OdResBuf* p = head.get(); p && p->restype() != 94; p = p->next().get()) {
+        const int to = other(p->restype());
+        if (to == 0)
+            continue;
+        p->setRestype(to);  // the value, an integer of either width, stays
+    }
+    return head;
 }

@@ -63,6 +63,13 @@ bool odDbKeptGoesAsDxfProxy(const OdDbObject* obj);
 
 // The own part of that proxy record: class ids, the DWG data and its references, the data format.
 void odDbWriteDxfProxyRecord(OdDbDxfFiler* filer, const OdDbProxyData& kept, bool entity);
+
+// Whether DXF of `version` gives the sizes of a proxy record's graphics, data and texts as 64-bit groups
+// (160, 161, 162: 2013 on) rather than as 32-bit ones (92, 93, 96); the common graphics of an entity too.
+bool odDbDxfSizesAre64Bit(OdDb::DwgVersion version);
+// A proxy record's groups as read (from its subclass marker on) with its sizes in the form of DXF of
+// `version`; null when they are in that form already, or are no proxy record.
+OdResBufPtr odDbProxyRecordGroupsFor(const OdResBuf* groups, OdDb::DwgVersion version);
 // The other way: the DWG data, strings, references, graphics and release such a record carries, taken
 // from the DXF groups a proxy kept of it into `data` (its DXF groups dropped), with the class number
 // the record names. False, and `data` untouched, when the groups are not a record of DWG data.

@@ -731,6 +731,19 @@ OdResult OdDbMText::dxfInGroup(OdDbDxfFiler* filer, int code, const OdString& su
     return OdDbEntity::dxfInGroup(filer, code, subclass);
 }
 
+OdDbMText::ColumnLayout OdDbMText::columnLayout() const {
+    ColumnLayout out;
+    if (!m_columns.present)
+        return out;
+    out.type = m_columns.type;
+    out.count = m_columns.count;
+    out.width = m_columns.columnWidth;
+    out.gutter = m_columns.gutter;
+    out.autoHeight = m_columns.autoHeight;
+    out.heights = m_columns.heights;
+    return out;
+}
+
 void OdDbMText::copyFrom(const OdRxObject* source) {
     OdDbEntity::copyFrom(source);
     auto* src = static_cast<const OdDbMText*>(source);

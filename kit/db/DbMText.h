@@ -73,6 +73,19 @@ class OdDbMText : public OdDbEntity {
     OdDbObjectId textStyle() const { return fieldId(kTextStyle); }
     void setTextStyle(const OdDbObjectId& id) { setFieldId(kTextStyle, id); }
 
+    // The columns the text flows in, as read: type 0 none, 1 static (all of the text's height, the
+    // contents broken into them by \N), 2 dynamic (flowing on, each of the text's height when auto
+    // height is on, else of its own height); count, each column's width and the gutter between them.
+    struct ColumnLayout {
+        int type = 0;
+        int count = 0;
+        double width = 0, gutter = 0;
+        bool autoHeight = false;
+        std::vector<double> heights;
+    };
+    ColumnLayout columnLayout() const;
+    double definedHeight() const { return fieldDouble(kRectHeight); }
+
     // Background mask.
     bool backgroundFillOn() const { return (m_bgFlags & 1) != 0; }
     void setBackgroundFill(bool on);

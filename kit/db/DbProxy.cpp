@@ -15,6 +15,15 @@ void appendItem(OdResBufPtr& head, OdResBufPtr item) {
     odResBufAppend(head, item.get());
 }
 
+// A proxy's kept groups as DXF of the filer's release gives them: a proxy record read from DXF of
+// another generation has its sizes in that release's form.
+void writeKeptGroups(OdDbDxfFiler* filer, const OdDbObject* obj, const OdDbProxyData& data) {
+    OdResBufPtr groups = odDbKeptDxfGroups(obj, data, filer->dwgVersion());
+    if (OdResBufPtr sized = odDbProxyRecordGroupsFor(groups.get(), filer->dwgVersion()))
+        groups = sized;
+    odDbWriteDxfGroups(filer, groups.get());
+}
+
 }  // namespace
 
 OdResBufPtr odDbReadDxfItem(OdDbDxfFiler* filer, int code) {
@@ -153,7 +162,7 @@ void OdDbProxyEntity::dxfOutFields(OdDbDxfFiler* filer) const {
     if (record)
         odDbWriteDxfProxyRecord(filer, m_data, true);
     else
-        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_data, filer->dwgVersion()).get());
+        writeKeptGroups(filer, this, m_data);
 }
 
 void OdDbProxyEntity::copyFrom(const OdRxObject* source) {
@@ -178,7 +187,7 @@ void OdDbProxyObject::dxfOutFields(OdDbDxfFiler* filer) const {
     if (odDbKeptGoesAsDxfProxy(this))
         odDbWriteDxfProxyRecord(filer, m_data, false);
     else
-        odDbWriteDxfGroups(filer, odDbKeptDxfGroups(this, m_data, filer->dwgVersion()).get());
+        writeKeptGroups(filer, this, m_data);
 }
 
 void OdDbProxyObject::copyFrom(const OdRxObject* source) {

@@ -449,9 +449,10 @@ void odGiDrawDbEntity(const OdDbEntity* e, OdGiDbVectorizer* v) {
             sweep += 2 * kPi;
         while (sweep > 2 * kPi)
             sweep -= 2 * kPi;
-        v->circularArc(a->center(), a->radius(), n, x, sweep);
+        // A negative radius is drawn as its absolute value, as other readers draw it.
+        v->circularArc(a->center(), std::fabs(a->radius()), n, x, sweep);
     } else if (const OdDbCircle* c = OdDbCircle::cast(e).get()) {
-        v->circle(c->center(), c->radius(), c->normal());
+        v->circle(c->center(), std::fabs(c->radius()), c->normal());
     } else if (const OdDbEllipse* el = OdDbEllipse::cast(e).get()) {
         OdGeVector3d maj = el->majorAxis(), mn = el->minorAxis();
         double t0 = el->startParam(), t1 = el->endParam();

@@ -75,7 +75,8 @@ struct Stack {
 struct Paragraph {
     ParaFormat para;
     std::vector<Atom> atoms;
-    int endFormat = 0;  // the format an empty paragraph takes its height from
+    int endFormat = 0;      // the format an empty paragraph takes its height from
+    bool newColumn = false;  // begun by a column break (\N)
 };
 
 bool isCjk(wchar_t c) {
@@ -376,9 +377,12 @@ void Parser::run() {
         m_i += 2;
         switch (code) {
             case L'P':
-            case L'N':
             case L'X':
                 newParagraph();
+                break;
+            case L'N':
+                newParagraph();
+                m_paras.back().newColumn = true;
                 break;
             case L'~': {
                 Atom a;
@@ -528,6 +532,10 @@ private:
     void measure();
     void breakLines();
     void place();
+    // Lines placed down the columns, each column after the one before it and its gutter.
+    void placeInColumns();
+    // The line's place across a box (of m_boxWidth) from `left`, by its paragraph's alignment.
+    void alignLine(Line& l, double left);
     void emit();
     void emitStack(const Atom& a, const Format& f, double x, double y);
     void setColor(const Format& f);
@@ -550,6 +558,8 @@ private:
     double m_height = 1;
     double m_boxLeft = 0, m_boxWidth = 0, m_total = 0;
     int m_col = 0;
+    // Columns: their layout when the text has some (of a width), else type 0.
+    OdDbMText::ColumnLayout m_columns;
 };
 
 const OdTextFonts& Layout::fontsOf(Format& f) {
@@ -598,7 +608,7 @@ void Layout::measure() {
 }
 
 void Layout::breakLines() {
-    double width = m_t->width();
+    double width = m_columns.type != 0 ? m_columns.width : m_t->width();
     // A hair of slack: a line that fills the width exactly must not wrap for rounding.
     double limit = width > 0 ? width * 1.001 : std::numeric_limits<double>::infinity();
     for (std::size_t pi = 0; pi < m_paras.size(); ++pi) {
@@ -675,7 +685,58 @@ void Layout::breakLines() {
     }
 }
 
+void Layout::placeInColumns() {
+    const double factor = m_t->lineSpacingFactor() > 0 ? m_t->lineSpacingFactor() : 1;
+    const bool exactly = m_t->lineSpacingStyle() == 2;
+    const double step = m_columns.width + std::max(0.0, m_columns.gutter);
+    // The height each column holds before the text goes on in the next (none: it holds all).
+    auto heightOf = [&](int column) {
+        double h = m_t->definedHeight();
+        if (m_columns.type == 2 && !m_columns.autoHeight && column < int(m_columns.heights.size()))
+            h = m_columns.heights[std::size_t(column)];
+        return h > 0 ? h : std::numeric_limits<double>::infinity();
+    };
+    int column = 0;
+    double y = 0;
+    bool columnEmpty = true;
+    m_total = 0;
+    m_boxWidth = m_columns.width;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        Line& l = m_lines[i];
+        const bool breaks = l.begin == 0 && m_paras[l.para].newColumn;
+        double next = columnEmpty ? -l.height
+                      : exactly   ? y - factor * kLinePitch * m_height
+                                  : y - factor * (l.height + (kLinePitch - 1) * m_lines[i - 1].height);
+        // A column break, or a line that would reach below the column: the next column, from its top.
+        if (!columnEmpty && (breaks || -next > heightOf(column) * 1.001)) {
+            ++column;
+            next = -l.height;
+        }
+        y = next;
+        columnEmpty = false;
+        l.baseline = y;
+        l.x = column * step;  // the column's left, the line's place in it added below
+        m_total = std::max(m_total, -y);
+    }
+    const int columns = std::max(column + 1, m_columns.count);
+    const double total = columns * m_columns.width + (columns - 1) * std::max(0.0, m_columns.gutter);
+    int att = std::clamp(int(m_t->attachment()), 1, 9);
+    m_col = (att - 1) % 3;
+    int row = (att - 1) / 3;
+    double top = row == 0 ? 0 : row == 1 ? m_total / 2 : m_total;
+    m_boxLeft = m_col == 0 ? 0 : m_col == 1 ? -total / 2 : -total;
+    for (auto& l : m_lines) {
+        l.baseline += top;
+        alignLine(l, m_boxLeft + l.x);
+    }
+    m_boxWidth = total;
+}
+
 void Layout::place() {
+    if (m_columns.type != 0) {
+        placeInColumns();
+        return;
+    }
     double factor = m_t->lineSpacingFactor() > 0 ? m_t->lineSpacingFactor() : 1;
     bool exactly = m_t->lineSpacingStyle() == 2;
     double y = 0;
@@ -703,18 +764,21 @@ void Layout::place() {
     }
     m_boxWidth = m_t->width() > 0 ? m_t->width() : widest;
     m_boxLeft = m_col == 0 ? 0 : m_col == 1 ? -m_boxWidth / 2 : -m_boxWidth;
-    for (auto& l : m_lines) {
-        const ParaFormat& pf = m_paras[l.para].para;
-        int align = pf.align >= 0 ? pf.align : m_col;
-        if (align == 1)
-            l.x = m_boxLeft + l.indent + (m_boxWidth - l.indent - pf.right - l.width) / 2;
-        else if (align == 2)
-            l.x = m_boxLeft + m_boxWidth - pf.right - l.width;
-        else
-            l.x = m_boxLeft + l.indent;
-        if ((align == 3 && !l.last) || align == 4)
-            spread(l, align == 4);
-    }
+    for (auto& l : m_lines)
+        alignLine(l, m_boxLeft);
+}
+
+void Layout::alignLine(Line& l, double left) {
+    const ParaFormat& pf = m_paras[l.para].para;
+    int align = pf.align >= 0 ? pf.align : m_col;
+    if (align == 1)
+        l.x = left + l.indent + (m_boxWidth - l.indent - pf.right - l.width) / 2;
+    else if (align == 2)
+        l.x = left + m_boxWidth - pf.right - l.width;
+    else
+        l.x = left + l.indent;
+    if ((align == 3 && !l.last) || align == 4)
+        spread(l, align == 4);
 }
 
 // Justified lines fill the width: the room left over goes into the gaps between words (or, distributed,
@@ -881,6 +945,10 @@ void Layout::draw() {
     m_paras = std::move(parser.m_paras);
     m_formats = std::move(parser.m_formats);
     m_stacks = std::move(parser.m_stacks);
+    m_columns = m_t->columnLayout();
+    if (!(m_columns.type == 1 || m_columns.type == 2) || !(m_columns.width > 0) ||
+        !std::isfinite(m_columns.width) || !std::isfinite(m_columns.gutter))
+        m_columns = OdDbMText::ColumnLayout();
     measure();
     breakLines();
     place();

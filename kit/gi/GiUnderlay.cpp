@@ -481,6 +481,12 @@ void drawItem(OdGiDbVectorizer* v, const OdGiUnderlayPage::Item& item, const Cli
     }
 }
 
+// The frame of an underlay whose content is not there to give its size (underlay units): room for its
+// file's name at the insertion point.
+std::vector<OdGePoint2d> labelFrame() {
+    return {OdGePoint2d(0, 0), OdGePoint2d(2, 0), OdGePoint2d(2, 1), OdGePoint2d(0, 1)};
+}
+
 // The name of the file the underlay wants, inside the lower left of the frame (underlay units).
 void drawFileName(OdGiDbVectorizer* v, const OdString& file, const std::vector<OdGePoint2d>& frame) {
     std::wstring name = file.str();
@@ -489,7 +495,7 @@ void drawFileName(OdGiDbVectorizer* v, const OdString& file, const std::vector<O
         name = name.substr(slash + 1);
     if (name.empty())
         return;
-    OdGePoint2d lo(0, 0), hi(2, 1);  // no frame: a label at the insertion point
+    OdGePoint2d lo(0, 0), hi(0, 0);
     if (!frame.empty()) {
         lo = hi = frame.front();
         for (const auto& p : frame) {
@@ -551,6 +557,9 @@ bool odGiDrawUnderlay(OdGiDbVectorizer* v, const OdDbEntity* e, const OdGiUnderl
         frame = clip;
     if (frame.empty() && file.isEmpty())
         return false;
+    // Without its content nothing gives the underlay's size: it shows as a frame round its file's name.
+    if (frame.empty())
+        frame = labelFrame();
     const OdGeMatrix3d toWorld = odDbOcsToWcs(odDbSafeNormal(u.normal)) *
                                  OdGeMatrix3d::translation(at.asVector()) *
                                  OdGeMatrix3d().setToRotation(u.rotation, OdGeVector3d(0, 0, 1)) *

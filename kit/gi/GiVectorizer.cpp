@@ -12,6 +12,7 @@
 #include "kit/db/DbOcs.h"
 #include "kit/db/DbTextStyleTableRecord.h"
 #include "kit/db/DbViewport.h"
+#include "kit/gi/GiDrawOrder.h"
 #include "kit/runtime/OdThreads.h"
 
 namespace {
@@ -1175,7 +1176,8 @@ void OdGiDbVectorizer::drawBlockContent(const OdDbObjectId& blockId, const OdDbE
 }
 
 void OdGiDbVectorizer::drawBlockEntities(const OdDbBlockTableRecord* block) {
-    for (const OdDbObjectId& id : block->entityIds()) {
+    OdDbObjectIdArray sorted;
+    for (const OdDbObjectId& id : odGiDrawOrder(block, sorted)) {
         OdDbEntityPtr ent = OdDbEntity::cast(id.openObject());
         if (!ent || OdDbAttributeDefinition::cast(ent.get()))
             continue;
@@ -1572,7 +1574,8 @@ std::vector<OdDbObjectId> OdGiDbVectorizer::drawnEntities(const OdDbObjectId& bl
         if (!layout->getViewportArray().empty())
             overall = layout->getViewportArray().front();
     bool overallSeen = !block->isPaperSpace() || !overall.isNull();
-    const OdDbObjectIdArray& all = block->entityIds();
+    OdDbObjectIdArray sorted;
+    const OdDbObjectIdArray& all = odGiDrawOrder(block.get(), sorted);
     ids.reserve(all.size());
     // What each entity is, found side by side (opening a million entities one after another is
     // mostly waiting for memory): 0 none to draw, 1 drawn, 2 a viewport. Each opened by one thread.
@@ -1675,7 +1678,8 @@ void OdGiDbVectorizer::drawViewport(const OdDbEntity* entity) {
     pushModelTransform(vp->modelToPaper());
     if (OdDbBlockTableRecordPtr ms = OdDbBlockTableRecord::cast(m_db->getModelSpaceId().openObject())) {
         ++m_depth;
-        for (const OdDbObjectId& id : ms->entityIds())
+        OdDbObjectIdArray sorted;
+        for (const OdDbObjectId& id : odGiDrawOrder(ms.get(), sorted))
             if (OdDbEntityPtr ent = OdDbEntity::cast(id.openObject()))
                 drawNested(ent.get());
         --m_depth;

@@ -33,6 +33,7 @@
 #include "kit/db/DbViewTableRecord.h"
 #include "kit/db/DbViewport.h"
 #include "kit/db/DbViewportTableRecord.h"
+#include "kit/gi/GiDrawOrder.h"
 #include "kit/gi/GiVectorizer.h"
 #include "kit/gs/GsView.h"
 
@@ -544,7 +545,8 @@ void OdGsModel::placePending(OdGsBlockCache& cache) {
     // Most often one entity, the block's newest: it goes last.
     if (wanted.size() == 1 && !cache.chunks.empty())
         if (OdDbBlockTableRecordPtr block = OdDbBlockTableRecord::cast(cache.blockId.openObject()))
-            if (!block->entityIds().empty() && block->entityIds().back() == *wanted.begin()) {
+            if (!block->entityIds().empty() && block->entityIds().back() == *wanted.begin() &&
+                odGiSortTableOf(block.get()).isNull()) {
                 insertAt(cache, *wanted.begin(), std::uint32_t(cache.chunks.size() - 1),
                          std::uint32_t(cache.chunks.back()->ids.size()));
                 return;

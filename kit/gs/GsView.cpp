@@ -722,6 +722,9 @@ std::vector<OdGsPickPath> OdGsView::pick(const OdGsDCPoint* points, int numPoint
         auto list = displayList(item);
         testPrims(*list, 0, list->prims.size(), nullptr);
     }
+    // A point pick answers the topmost first: what is drawn last.
+    if (mode == kPoint)
+        std::reverse(states.begin(), states.end());
     static const double identity[6] = {1, 0, 0, 1, 0, 0};
     for (const State& st : states) {
         if (!(st.flags == 1 || (mode != kWindow && (st.flags & 1))))

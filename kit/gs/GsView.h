@@ -119,7 +119,7 @@ public:
 
     // Hit test in device pixels. kPoint: entities within aperture pixels of points[0]; kWindow: entities
     // wholly inside the rectangle points[0]..points[1]; kCrossing: entities inside or crossing it.
-    // The result follows drawing order; each entity once.
+    // The result follows drawing order (a point pick's the other way: the topmost first); each entity once.
     OdDbObjectIdArray select(const OdGsDCPoint* points, int numPoints, SelectionMode mode, int aperture = 3);
     // The same pick answering full paths: each entity inside a block reference or seen through a
     // viewport on its own, with its chain, transform and (by point) sub-entity marker. Window: paths

@@ -336,6 +336,35 @@ TEST_F(ThumbnailWorker, ADrawingCutShortGetsAPictureOfWhatItStillHolds) {
     EXPECT_GT(InkOf(png, 4).Count(), 20) << "the picture shows the drawing's first part";
 }
 
+// A damaged drawing the recovering read opens with nothing left in it (cut just after the start of its
+// entities, or in its header) gets a picture like a sound empty drawing: blank, of the size asked for.
+TEST_F(ThumbnailWorker, ADrawingRecoveredEmptyGetsABlankPicture) {
+    std::ifstream whole(fs::path(NP_SOURCE_DIR) / "samples" / "office_plan.dxf", std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(whole), {});
+    const std::size_t entities = text.find("ENTITIES");
+    const std::size_t header = text.find("$EXTMAX");
+    ASSERT_NE(entities, std::string::npos);
+    ASSERT_NE(header, std::string::npos);
+    struct Case {
+        const char* name;
+        std::size_t cut;
+    };
+    for (const Case& c : {Case{"cut in entities.dxf", text.find("\n", entities) + 1},
+                          Case{"cut in header.dxf", text.find("\n", header) + 1}}) {
+        const fs::path drawing = m_dir / c.name;
+        std::ofstream(drawing, std::ios::binary) << text.substr(0, c.cut) << " 10\r\n";
+        const fs::path png = m_dir / (std::string(c.name) + ".png");
+        CResultBlock block;
+        ASSERT_EQ(RunWorker(Wide(drawing), Wide(png), 96, 64, block.Name()), 0) << c.name;
+        EXPECT_EQ(block.Flag(), 0) << c.name << ": a picture was written";
+        ASSERT_TRUE(fs::exists(png)) << c.name;
+        const TInk ink = InkOf(png, 4);
+        EXPECT_EQ(ink.width, 96) << c.name;
+        EXPECT_EQ(ink.height, 64) << c.name;
+        EXPECT_EQ(ink.Count(), 0) << c.name << ": nothing of the drawing is left to show";
+    }
+}
+
 // The worker started from an argument list with its standard error read back; gives up (and ends
 // the worker) after 30 s so that a worker stuck on an endless input fails the test instead of hanging.
 struct TWorkerRun {
