@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     // work mode, and the files a person opens with it follow as arguments.
     const std::string entry = "[Desktop Entry]\n"
                               "Type=Application\n"
-                              "Version=1.5\n"
+                              "Version=1.4\n"
                               "Name=" + name + "\n"
                               "GenericName=CAD drawing viewer\n"
                               "GenericName[zh_CN]=CAD 看图\n"
