@@ -2,7 +2,10 @@
 // scripted answers.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,60 @@ protected:
         return OdGePoint3d(x / corners.size(), y / corners.size(), 0);
     }
 };
+
+
+// Each text tool places its text with the default font in a fresh profile, where this test program has
+// no DovOvIvo files beside it: the text is drawn in the replacement font where it was placed, never
+// left invisible. The picture of the view is read before and after, around the placing click.
+TEST_F(TextToolsTest, EveryTextToolsTextIsDrawnWhereItWasPlacedEvenWithoutItsFontFiles) {
+    struct TCase {
+        const char* name;
+        int toolId;
+        int numbering;
+        std::vector<POINT> clicks;
+    } cases[] = {
+        {"single line", 117, 0, {{120, 80}}},
+        {"numbered", 117, 1, {{120, 150}, {120, 220}}},
+        {"multi-line", 119, 0, {{300, 200}}},
+    };
+    m_bitmap->setBackgroundColor(0);
+    auto inkAround = [&](POINT p) {
+        m_bitmap->update();
+        cairo_surface_t* surface = m_bitmap->surface();
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int lit = 0;
+        for (int y = std::max(0, int(p.y) - 12); y < std::min(300, int(p.y) + 12); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            for (int x = std::max(0, int(p.x) - 60); x < std::min(400, int(p.x) + 60); ++x) {
+                lit += (row[x] & 0xFFFFFF) != 0 ? 1 : 0;
+            }
+        }
+        return lit;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(L"审核 Door 900", c.numbering);
+        m_before = ModelSpaceIds().size();
+        std::vector<int> before;
+        for (const POINT& p : c.clicks) {
+            before.push_back(inkAround(p));
+        }
+        m_editor->StartTool(c.toolId);
+        for (const POINT& p : c.clicks) {
+            Move(p.x, p.y);
+            Click(p.x, p.y);
+        }
+        Esc();
+        Move(5, 295);
+        const size_t placed = NewEntities<OdDbText>().size() + NewEntities<OdDbMText>().size();
+        ASSERT_EQ(placed, c.clicks.size());
+        for (size_t i = 0; i < c.clicks.size(); ++i) {
+            EXPECT_GT(inkAround(c.clicks[i]) - before[i], 40) << "nothing drawn where text " << i << " was placed";
+        }
+    }
+}
 
 }  // namespace
 
