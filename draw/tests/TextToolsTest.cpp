@@ -2,8 +2,6 @@
 // scripted answers.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -16,6 +14,7 @@
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbText.h"
+#include "kit/gi/GiRasterImage.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/win/WinUser.h"
 #include "view/TextCfgResult.h"
@@ -103,15 +102,19 @@ TEST_F(TextToolsTest, EveryTextToolsTextIsDrawnWhereItWasPlacedEvenWithoutItsFon
     m_bitmap->setBackgroundColor(0);
     auto inkAround = [&](POINT p) {
         m_bitmap->update();
-        cairo_surface_t* surface = m_bitmap->surface();
-        cairo_surface_flush(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
+        OdGiRasterImagePtr image = m_bitmap->rasterImage();
+        const std::uint32_t rowBytes = image ? image->scanLineSize() : 0;
+        const int bytesPerPixel = image ? image->pixelFormat().bitsPerPixel / 8 : 0;
+        std::vector<std::uint8_t> rows(size_t(rowBytes) * 300);
+        if (image) {
+            image->scanLines(rows.data(), 0, std::min<std::uint32_t>(300, image->pixelHeight()));
+        }
         int lit = 0;
         for (int y = std::max(0, int(p.y) - 12); y < std::min(300, int(p.y) + 12); ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            const std::uint8_t* row = rows.data() + size_t(y) * rowBytes;
             for (int x = std::max(0, int(p.x) - 60); x < std::min(400, int(p.x) + 60); ++x) {
-                lit += (row[x] & 0xFFFFFF) != 0 ? 1 : 0;
+                const std::uint8_t* px = row + x * bytesPerPixel;
+                lit += (px[0] | px[1] | px[2]) != 0 ? 1 : 0;
             }
         }
         return lit;

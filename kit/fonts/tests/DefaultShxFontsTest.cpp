@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "kit/fonts/FontLibrary.h"
 #include "kit/fonts/ShxFont.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/Process.h"
 
 namespace {
 
@@ -126,7 +125,7 @@ TEST(DefaultShxFontsTest, AMixedTextLaysOutFromThePairAlone) {
 }
 
 TEST(DefaultShxFontsTest, TheGeneratorWritesTheSameBytesEachTime) {
-    const fs::path folder = fs::temp_directory_path() / ("np-default-fonts-" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("np-default-fonts-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(folder);
     const std::string command = std::string("'") + NP_DEFAULT_FONT_TOOL + "' '" + NP_HERSHEY_FONT + "' '" +
                                 NP_CJK_FONT + "' 'Noto Sans CJK SC' '" + folder.string() + "'";

@@ -11,9 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "kit/fonts/FontLibrary.h"
+#include "platform/core/Process.h"
 
 namespace {
 
@@ -23,14 +22,13 @@ const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Runs in a process of its own (the death-test child), where fontconfig starts from our configuration.
 int ColdStart() {
-    char pattern[] = "/tmp/np-fc-cold-XXXXXX";
-    const fs::path root = ::mkdtemp(pattern);
+    const fs::path root = fs::temp_directory_path() / ("np-fc-cold-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(root / "fonts");
     fs::create_directories(root / "cache");
     std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << (root / "fonts").string()
                                        << "</dir>\n  <cachedir>" << (root / "cache").string()
                                        << "</cachedir>\n</fontconfig>\n";
-    ::setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
+    setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
     FcInitReinitialize();
     OdFontLibrary& lib = OdFontLibrary::instance();
     int result = 0;
