@@ -6,7 +6,8 @@ style scales by 100) a wall is measured (length) and a room (area): the measure 
 between 10 and 40 pixels tall; a single-line text "审核意见：门宽不足 Door 900" is placed with the
 default font and stays visible after placing; the drawing is saved as DXF through the Save As dialog
 (its open type list shot); ezdxf reads the measures' sizes and the text back; no child the viewer
-started is left defunct. Screenshots: build/first_use_e2e."""
+started is left defunct, the compare process included; desktop-file-validate accepts the desktop
+entry. Screenshots: build/first_use_e2e."""
 import multiprocessing
 import os
 import shutil
@@ -33,6 +34,8 @@ LENGTH_BUTTON = (409, 96)
 AREA_BUTTON = (564, 96)
 SINGLE_TEXT_BUTTON = (380, 96)
 SAVE_AS_BUTTON = (1449, 58)
+TOOLS_TAB = (461, 58)
+COMPARE_BUTTON = (510, 96)
 TYPE_COMBO = (1037, 670)
 DXF_2018_ENTRY = (1037, 872)
 NAME_FIELD = (720, 670)
@@ -244,8 +247,31 @@ def main():
                 print(f"text style {style}: {s.dxf.font} + {s.dxf.bigfont}", flush=True)
         d.move(aside)
         d.settle("saved.png")
+
+        # The compare launch: a second drawing handed to the running viewer, the compare window, its
+        # start; the compare process the viewer starts must not stay defunct once it has ended.
+        second = os.path.join(d.tmp, "office_plan_b.dwg")
+        shutil.copyfile(os.path.join(ROOT, "samples", "office_plan.dwg"), second)
+        subprocess.run([BIN, second], env=d.env, timeout=60)
+        time.sleep(3)
+        d.click(TOOLS_TAB, pause=1.0)
+        d.click(COMPARE_BUTTON, pause=2.0)
+        starts = d.log().count("Work mode [Compare]") + d.log().count("--Project=Compare")
+        if check(press_primary(d, "compare-window.png"), "no compare window"):
+            deadline = time.time() + 30
+            while time.time() < deadline and d.log().count("Work mode [Compare]") + \
+                    d.log().count("--Project=Compare") == starts:
+                time.sleep(0.3)
+            time.sleep(2)
+            d.shot("compare-started.png")
+            check(d.log().count("Work mode [Compare]") + d.log().count("--Project=Compare") > starts,
+                  "the compare process did not start")
         zombies = defunct_children(viewer.pid)
+        print(f"children of the viewer: {subprocess.run(['ps', '-o', 'pid=,stat=,args=', '--ppid', str(viewer.pid)], capture_output=True, text=True).stdout!r}", flush=True)
         check(not zombies, f"defunct children of the viewer: {zombies}")
+        entry = os.path.join(os.path.dirname(BIN), "NorvoPlanora.desktop")
+        run = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        check(run.returncode == 0 and not run.stdout.strip(), f"desktop-file-validate: {run.stdout}")
     finally:
         if viewer:
             viewer.kill()
