@@ -1,8 +1,10 @@
 #include "measure/DimensionDraggerBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
+#include "kit/db/DbDimStyleTableRecord.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "measure/MeasureDimensions.h"
 #include "view/MeasureNormalParamMge.h"
@@ -12,6 +14,7 @@ ODRX_CONS_DEFINE_MEMBERS(CDimensionDraggerBase, CQZDraggerBase)
 namespace {
 
 // DXF group codes of the dimension variables the measure settings decide.
+constexpr std::int16_t kDimScale = 40;
 constexpr std::int16_t kDimAsz = 41;
 constexpr std::int16_t kDimTxt = 140;
 constexpr std::int16_t kDimLfac = 144;
@@ -76,11 +79,23 @@ void ApplyMeasureSettingsToDimension(OdDbDimension* dimension, const CMeasureNor
     const std::int16_t precision = std::int16_t(std::max(0, std::min(8, hub.GetPrecision())));
     std::vector<TDimOverride> values = {TDimOverride::Int(kDimDec, precision),
                                         TDimOverride::Int(kDimAdec, precision)};
+    // The settings give sizes in drawing units, as they are to be seen; a dimension draws its sizes
+    // times its overall scale, so they are stored divided by it. A scale of 0 (taken from the
+    // viewport the dimension is seen through) reads differently from one program to the next: the
+    // measure gets its own scale of 1 so that every reader draws it at the settings' size.
+    double scale = 1.0;
+    if (OdDbDimStyleTableRecordPtr style = dimension->effectiveStyle()) {
+        scale = style->dimscale();
+    }
+    if (!(scale > 0) || !std::isfinite(scale)) {
+        scale = 1.0;
+        values.push_back(TDimOverride::Real(kDimScale, 1.0));
+    }
     if (hub.GetMeasureTextSize() > 0) {
-        values.push_back(TDimOverride::Real(kDimTxt, hub.GetMeasureTextSize()));
+        values.push_back(TDimOverride::Real(kDimTxt, hub.GetMeasureTextSize() / scale));
     }
     if (hub.GetMeasureArrowSize() > 0) {
-        values.push_back(TDimOverride::Real(kDimAsz, hub.GetMeasureArrowSize()));
+        values.push_back(TDimOverride::Real(kDimAsz, hub.GetMeasureArrowSize() / scale));
     }
     values.push_back(TDimOverride::Real(kDimLfac, hub.GetScaleRatio()));
     SetDimensionOverrides(dimension, values);

@@ -319,5 +319,85 @@ TEST_F(FileDialogWndTest, DialogLooksFinished) {
     EXPECT_GT(picture.width, 700);
 }
 
+
+// The Save As dialog with its type list open, as the viewer opens it (six DWG and twelve DXF types):
+// the list is painted like the dialog's other lists, its entries readable, at 100 % and 150 %.
+class FileDialogTypeListPictureTest : public FileDialogWndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FileDialogTypeListPictureTest, TheOpenTypeListLooksFinished) {
+    SetScale(GetParam());
+    std::wstring filter;
+    for (const wchar_t* kind : {L"DWG文件", L"DXF(ASCII)文件", L"DXF(BINARY)文件"}) {
+        for (const wchar_t* range : {L"[R2018-R2022]", L"[R2013-R2017]", L"[R2010-R2012]", L"[R2007-R2009]",
+                                     L"[R2004-R2006]", L"[R2000-R2003]"}) {
+            const std::wstring ext = kind[1] == L'W' ? L"*.dwg" : L"*.dxf";
+            filter += std::wstring(kind) + range + L"(" + ext + L")" + L'\0' + ext + L'\0';
+        }
+    }
+    filter += L'\0';
+    td::Image screen;
+    RECT dialog{}, list{};
+    WhenShownRetry(kDialogClass, [&](HWND h) {
+        CFileDialogWnd* d = Dialog(h);
+        d->Navigate(Root() + L"/图纸");
+        Click(h, L"dlFilter");
+        CXMenu* menu = d->DlFilter->GetMenu();
+        if (!menu || !menu->m_hWnd || !IsWindowVisible(menu->m_hWnd)) {
+            ADD_FAILURE() << "the type list did not open";
+            PostMessageW(h, WM_CLOSE, 0, 0);
+            return;
+        }
+        td::PumpUntilIdle();
+        GetWindowRect(h, &dialog);
+        GetWindowRect(menu->m_hWnd, &list);
+        screen = td::CaptureScreen();
+        menu->Close();
+        td::PumpUntilIdle();
+        Click(h, L"btnCancel");
+    });
+    std::vector<wchar_t> name(260, L'\0');
+    const std::wstring start = Root() + L"/图纸";
+    OPENFILENAMEW ofn;
+    ofn.hwndOwner = owner->m_hWnd;
+    ofn.lpstrTitle = L"另存为";
+    ofn.lpstrInitialDir = start.c_str();
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = DWORD(name.size());
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrDefExt = L"dwg";
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    EXPECT_FALSE(GetSaveFileNameW(&ofn)) << "cancelled";
+    ASSERT_GT(list.bottom - list.top, 0);
+    // The list is light with dark text: black covers well under a tenth of it, white most of it.
+    size_t dark = 0, light = 0, all = 0;
+    for (int y = list.top + 2; y < list.bottom - 2; ++y) {
+        for (int x = list.left + 2; x < list.right - 2; ++x) {
+            const std::uint32_t c = screen.At(x, y);
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            dark += r + g + b < 120 ? 1 : 0;
+            light += r + g + b > 690 ? 1 : 0;
+            ++all;
+        }
+    }
+    EXPECT_LT(dark, all / 10) << "the open type list is painted black";
+    EXPECT_GT(light, all / 2);
+    // The picture: the dialog and the list over it.
+    RECT both{std::min(dialog.left, list.left), std::min(dialog.top, list.top), std::max(dialog.right, list.right),
+              std::max(dialog.bottom, list.bottom)};
+    td::Image picture;
+    picture.width = both.right - both.left;
+    picture.height = both.bottom - both.top;
+    for (int y = both.top; y < both.bottom; ++y) {
+        for (int x = both.left; x < both.right; ++x) {
+            picture.pixels.push_back(x >= 0 && y >= 0 && x < screen.width && y < screen.height ? screen.At(x, y)
+                                                                                             : 0xFFFFFFFFu);
+        }
+    }
+    ExpectMatchesGolden(picture, "savedialog_typelist_" + std::to_string(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FileDialogTypeListPictureTest, ::testing::Values(100, 150));
+
 }  // namespace
 }  // namespace np::app::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "kit/db/DbLayerTableRecord.h"
 #include "kit/db/DbMText.h"
 #include "kit/db/DbText.h"
+#include "kit/gi/GiRasterImage.h"
 #include "kithost/CadLayerCacheMge.h"
 #include "platform/win/WinUser.h"
 #include "view/TextCfgResult.h"
@@ -81,6 +83,64 @@ protected:
         return OdGePoint3d(x / corners.size(), y / corners.size(), 0);
     }
 };
+
+
+// Each text tool places its text with the default font in a fresh profile, where this test program has
+// no DovOvIvo files beside it: the text is drawn in the replacement font where it was placed, never
+// left invisible. The picture of the view is read before and after, around the placing click.
+TEST_F(TextToolsTest, EveryTextToolsTextIsDrawnWhereItWasPlacedEvenWithoutItsFontFiles) {
+    struct TCase {
+        const char* name;
+        int toolId;
+        int numbering;
+        std::vector<POINT> clicks;
+    } cases[] = {
+        {"single line", 117, 0, {{120, 80}}},
+        {"numbered", 117, 1, {{120, 150}, {120, 220}}},
+        {"multi-line", 119, 0, {{300, 200}}},
+    };
+    m_bitmap->setBackgroundColor(0);
+    auto inkAround = [&](POINT p) {
+        m_bitmap->update();
+        OdGiRasterImagePtr image = m_bitmap->rasterImage();
+        const std::uint32_t rowBytes = image ? image->scanLineSize() : 0;
+        const int bytesPerPixel = image ? image->pixelFormat().bitsPerPixel / 8 : 0;
+        std::vector<std::uint8_t> rows(size_t(rowBytes) * 300);
+        if (image) {
+            image->scanLines(rows.data(), 0, std::min<std::uint32_t>(300, image->pixelHeight()));
+        }
+        int lit = 0;
+        for (int y = std::max(0, int(p.y) - 12); y < std::min(300, int(p.y) + 12); ++y) {
+            const std::uint8_t* row = rows.data() + size_t(y) * rowBytes;
+            for (int x = std::max(0, int(p.x) - 60); x < std::min(400, int(p.x) + 60); ++x) {
+                const std::uint8_t* px = row + x * bytesPerPixel;
+                lit += (px[0] | px[1] | px[2]) != 0 ? 1 : 0;
+            }
+        }
+        return lit;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(L"审核 Door 900", c.numbering);
+        m_before = ModelSpaceIds().size();
+        std::vector<int> before;
+        for (const POINT& p : c.clicks) {
+            before.push_back(inkAround(p));
+        }
+        m_editor->StartTool(c.toolId);
+        for (const POINT& p : c.clicks) {
+            Move(p.x, p.y);
+            Click(p.x, p.y);
+        }
+        Esc();
+        Move(5, 295);
+        const size_t placed = NewEntities<OdDbText>().size() + NewEntities<OdDbMText>().size();
+        ASSERT_EQ(placed, c.clicks.size());
+        for (size_t i = 0; i < c.clicks.size(); ++i) {
+            EXPECT_GT(inkAround(c.clicks[i]) - before[i], 40) << "nothing drawn where text " << i << " was placed";
+        }
+    }
+}
 
 }  // namespace
 

@@ -80,6 +80,15 @@ std::string utf8(const std::wstring& s) {
 constexpr std::size_t kFontconfigRoom = std::size_t(8) << 20;
 void* volatile g_roomProbe = nullptr;
 
+// Whether fontconfig answers from a set of installed fonts. On a first start its cache is built while
+// the program already asks, and on a busy machine its first answers can come from an empty set; an
+// answer of "no face" then says nothing about the fonts of the machine and is not kept, or every text
+// laid out later in the session would miss those characters.
+bool fontconfigKnowsFonts() {
+    FcFontSet* set = FcConfigGetFonts(nullptr, FcSetSystem);
+    return set && set->nfont > 0;
+}
+
 void requireFontconfigRoom() {
     g_roomProbe = std::malloc(kFontconfigRoom);
     if (!g_roomProbe)
@@ -132,7 +141,8 @@ OdTrueTypeFacePtr OdFontLibrary::matchFace(const std::string& family, bool bold,
         }
         FcPatternDestroy(pat);
     }
-    m_families[key] = face;
+    if (face || fontconfigKnowsFonts())
+        m_families[key] = face;
     return face;
 }
 
@@ -174,7 +184,8 @@ OdTrueTypeFacePtr OdFontLibrary::faceForChar(char32_t ch) {
         FcCharSetDestroy(want);
     if (pat)
         FcPatternDestroy(pat);
-    m_byChar[ch] = face;
+    if (face || fontconfigKnowsFonts())
+        m_byChar[ch] = face;
     return face;
 }
 

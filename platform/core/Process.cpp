@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/core/CodePage.h"
 #include "platform/core/CrtString.h"
@@ -49,11 +51,94 @@ int PidfdOpen(pid_t pid) {
 #endif
 }
 
+// How one child of ours ended, shared by its process object and the reaper. Whoever gets there first
+// reaps it, under the lock, so the status is read exactly once and never lost to the other.
+struct ChildEnd {
+    std::mutex lock;
+    pid_t pid = 0;
+    bool reaped = false;
+    bool lost = false;  // someone outside this layer reaped it: the status is gone
+    int status = 0;
+
+    // True once the child has been reaped (now or before).
+    bool TryReap() {
+        std::lock_guard<std::mutex> guard(lock);
+        if (reaped)
+            return true;
+        int st = 0;
+        pid_t r = waitpid(pid, &st, WNOHANG);
+        if (r == pid) {
+            reaped = true;
+            status = st;
+        } else if (r < 0 && errno == ECHILD) {
+            reaped = true;
+            lost = true;
+        }
+        return reaped;
+    }
+};
+
+// Every child the program starts is reaped when it ends, whether or not anyone still holds its handle
+// or ever waits for it: a thread of its own watches them (through their pidfds where the system has
+// them), so that no ended child lingers as a defunct process and no caller blocks for it.
+class ChildReaper {
+public:
+    static ChildReaper& Instance() {
+        // Never destroyed: the thread watches until the process ends.
+        static ChildReaper& reaper = *new ChildReaper();
+        return reaper;
+    }
+
+    void Watch(const std::shared_ptr<ChildEnd>& child) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_children.push_back(child);
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { Run(); }).detach();
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            std::vector<std::shared_ptr<ChildEnd>> children;
+            {
+                std::unique_lock<std::mutex> guard(m_lock);
+                m_wake.wait(guard, [this] { return !m_children.empty(); });
+                children = m_children;
+            }
+            std::vector<pollfd> fds;
+            for (const auto& c : children) {
+                int fd = PidfdOpen(c->pid);
+                if (fd >= 0)
+                    fds.push_back(pollfd{fd, POLLIN, 0});
+            }
+            // Wakes when one of them ends; a child started meanwhile is seen at the next round.
+            poll(fds.data(), fds.size(), fds.size() == children.size() ? 250 : 50);
+            for (const pollfd& p : fds)
+                close(p.fd);
+            std::lock_guard<std::mutex> guard(m_lock);
+            std::erase_if(m_children, [](const std::shared_ptr<ChildEnd>& c) { return c->TryReap(); });
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<std::shared_ptr<ChildEnd>> m_children;
+    bool m_started = false;
+};
+
 class ProcessObject : public KernelObject {
 public:
     ProcessObject(pid_t pid, bool child) : m_pid(pid), m_child(child), m_pidfd(PidfdOpen(pid)) {
         if (m_pidfd >= 0)
             fcntl(m_pidfd, F_SETFD, FD_CLOEXEC);
+        if (m_child) {
+            m_end = std::make_shared<ChildEnd>();
+            m_end->pid = pid;
+            ChildReaper::Instance().Watch(m_end);
+        }
     }
     ~ProcessObject() override {
         if (m_pidfd >= 0)
@@ -92,20 +177,17 @@ public:
         if (m_done)
             return true;
         if (m_child) {
-            int status = 0;
-            pid_t r = waitpid(m_pid, &status, WNOHANG);
-            if (r == m_pid) {
-                Finish(status);
-                return true;
-            }
-            if (r < 0 && errno == ECHILD) {
+            if (!m_end->TryReap())
+                return false;
+            if (m_end->lost) {
                 // Someone else reaped it; the code is lost.
                 m_done = true;
                 m_exitCode = m_terminateCode.value_or(0);
                 NotifySignalled();
-                return true;
+            } else {
+                Finish(m_end->status);
             }
-            return false;
+            return true;
         }
         bool alive;
         if (m_pidfd >= 0) {
@@ -163,6 +245,7 @@ private:
     pid_t m_pid;
     bool m_child;
     int m_pidfd;
+    std::shared_ptr<ChildEnd> m_end;
     bool m_done = false;
     DWORD m_exitCode = STILL_ACTIVE;
     std::optional<DWORD> m_terminateCode;

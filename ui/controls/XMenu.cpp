@@ -1,6 +1,8 @@
 #include "ui/controls/XMenu.h"
 
 #include "ui/controls/ControlSupport.h"
+#include "ui/core/XBrush.h"
+
 HRESULT CXMenuEntry::QueryInterface(REFIID iid, void** object) {
     return AnswerOwnId(this, IID_CXMenuEntry, iid, object) ? S_OK : CXTreeItem::QueryInterface(iid, object);
 }
@@ -35,6 +37,13 @@ BOOL CXMenu::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPa
                                   DWORD mapId) {
     if (mapId == 0 && msg == WM_CREATE) {
         m_borderWidths = RECT{0, 0, 0, 0};
+        if (!ListBkg) {
+            // A popup paints nothing of its own: without a background from the skin the list would show
+            // whatever the new window's pixels hold (black), with its entries unreadable on it.
+            XPtr<CXBrush> white(new CXBrush());
+            white->SetColor(RGB(0xFF, 0xFF, 0xFF));
+            ListBkg = white.p;
+        }
         List->SetBackground(ListBkg.p);
         RoundRegionEnabled = FALSE;
         ::SetWindowRgn(hWnd, nullptr, FALSE);

@@ -27,6 +27,7 @@
 #include "kit/render/GsLayoutHelper.h"
 #include "kit/render/GsModule.h"
 #include "kit/render/RenderDatabase.h"
+#include "app/PathHelpers.h"
 #include "kithost/KitViewHelpers.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZBackgroundGrip.h"
@@ -276,6 +277,8 @@ int main(int argc, char** argv) {
     CODAContext::Initialize(CODAContext::GetInstance());
     CQZDbHostAppServices::rxInit();
     OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::CreateObject();
+    // The reference draws texts as the program does: with the default SHX fonts beside the program.
+    services->AddSearchFolders({GetExeDirPath(L"..\\bin\\Fonts"), GetExeDirPath(L"Fonts")});
     OdDbDatabasePtr db;
     try {
         db = services->readFile(OdString(path));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -408,6 +409,52 @@ TEST(Process, BareNamesAreNotTakenFromTheCurrentFolder) {
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
+}
+
+
+// Whether the process is gone for good: reaped, not left as a defunct entry of the process table.
+bool Reaped(DWORD pid) {
+    // A running child and a defunct one both keep their entry; only a reaped one has none.
+    return !std::filesystem::exists("/proc/" + std::to_string(pid));
+}
+
+bool ReapedWithin(DWORD pid, int ms) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (Reaped(pid)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return Reaped(pid);
+}
+
+// A child that ends leaves no defunct process behind, whether its starter closed the handles at once
+// (as a launcher does), keeps them and never waits, or waits later: the exit code is still there.
+TEST(Process, EveryChildIsReapedWhenItEndsWhoeverHoldsItsHandle) {
+    enum Holder { kClosedAtOnce, kKeptNoWait, kKeptThenWaited };
+    for (Holder holder : {kClosedAtOnce, kKeptNoWait, kKeptThenWaited}) {
+        SCOPED_TRACE(int(holder));
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        wchar_t line[] = L"/bin/sh -c \"exit 7\"";
+        ASSERT_TRUE(CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        if (holder == kClosedAtOnce) {
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+        EXPECT_TRUE(ReapedWithin(pi.dwProcessId, 20000)) << "child " << pi.dwProcessId << " left defunct";
+        if (holder != kClosedAtOnce) {
+            if (holder == kKeptThenWaited) {
+                EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+            }
+            DWORD code = 0;
+            ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+            EXPECT_EQ(code, 7u) << "the reaper keeps the exit code for the holder";
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
 }
 
 }  // namespace
