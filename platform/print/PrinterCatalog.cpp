@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <map>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "platform/core/DebugOutput.h"
@@ -60,9 +61,34 @@ std::mutex& UserMutex() {
     static std::mutex m;
     return m;
 }
-std::map<std::wstring, DEVMODEW>& UserDevModes() {
-    static auto* modes = new std::map<std::wstring, DEVMODEW>;
-    return *modes;
+
+// This user's printer choices live where CUPS keeps them for a user (lpoptions): one line a printer,
+// "Dest name key=value ..." ("Default name ..." for the user's default printer).
+std::string UserOptionsPath() {
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.cups/lpoptions";
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The printer named by an lpoptions line, and where its options start.
+bool LineNames(const std::string& line, const std::string& printer, size_t* options) {
+    for (const char* keyword : {"Dest ", "Default "}) {
+        const size_t k = std::strlen(keyword);
+        if (line.compare(0, k, keyword) == 0 && line.compare(k, printer.size(), printer) == 0 &&
+            (line.size() == k + printer.size() || line[k + printer.size()] == ' ')) {
+            *options = k + printer.size();
+            return true;
+        }
+    }
+    return false;
 }
 
 int TimeoutCallback(http_t*, void*) {
@@ -314,8 +340,41 @@ DEVMODEW DefaultDevMode(const TPrinter& printer) {
     dm.dmPrintQuality = static_cast<short>(printer.dpi);
     dm.dmYResolution = static_cast<short>(printer.dpi);
     std::lock_guard lock(UserMutex());
-    if (auto it = UserDevModes().find(printer.name); it != UserDevModes().end()) {
-        MergeDevMode(dm, it->second);
+    const std::string name = Narrow(printer.name);
+    for (const std::string& line : ReadLines(UserOptionsPath())) {
+        size_t at = 0;
+        if (!LineNames(line, name, &at)) {
+            continue;
+        }
+        cups_option_t* options = nullptr;
+        const int n = cupsParseOptions(line.c_str() + at, 0, &options);
+        DEVMODEW user;
+        user.dmFields = 0;
+        if (const char* v = cupsGetOption("copies", n, options)) {
+            user.dmCopies = static_cast<short>(std::clamp(std::atoi(v), 1, 999));
+            user.dmFields |= DM_COPIES;
+        }
+        if (const char* v = cupsGetOption("orientation-requested", n, options)) {
+            user.dmOrientation = std::atoi(v) == IPP_ORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+            user.dmFields |= DM_ORIENTATION;
+        }
+        if (const char* v = cupsGetOption("print-color-mode", n, options)) {
+            user.dmColor = std::strcmp(v, "monochrome") == 0 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+            user.dmFields |= DM_COLOR;
+        }
+        if (const char* v = cupsGetOption("media", n, options)) {
+            for (const TPaper& p : printer.papers) {
+                if (p.media == v) {
+                    user.dmPaperSize = p.number;
+                    user.dmPaperWidth = static_cast<short>(p.width / 10);
+                    user.dmPaperLength = static_cast<short>(p.length / 10);
+                    std::wcsncpy(user.dmFormName, p.name.c_str(), CCHFORMNAME - 1);
+                    user.dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME;
+                }
+            }
+        }
+        cupsFreeOptions(n, options);
+        MergeDevMode(dm, user);
     }
     return dm;
 }
@@ -353,9 +412,46 @@ void MergeDevMode(DEVMODEW& out, const DEVMODEW& in) {
                          DM_PRINTQUALITY | DM_YRESOLUTION | DM_FORMNAME);
 }
 
-void SaveUserDevMode(const std::wstring& printer, const DEVMODEW& dm) {
+bool SaveUserDevMode(const TPrinter& printer, const DEVMODEW& dm) {
+    const std::string name = Narrow(printer.name);
+    std::string options = " copies=" + std::to_string(dm.dmCopies > 0 ? dm.dmCopies : 1) +
+                          " orientation-requested=" +
+                          std::to_string(dm.dmOrientation == DMORIENT_LANDSCAPE ? IPP_ORIENT_LANDSCAPE
+                                                                                : IPP_ORIENT_PORTRAIT) +
+                          " print-color-mode=" + (dm.dmColor == DMCOLOR_MONOCHROME ? "monochrome" : "color");
+    const TPaper paper = PaperFor(printer, dm);
+    if (!paper.media.empty() && paper.number != DMPAPER_USER) {
+        options += " media=" + paper.media;
+    }
     std::lock_guard lock(UserMutex());
-    UserDevModes()[printer] = dm;
+    const std::string path = UserOptionsPath();
+    std::vector<std::string> lines = ReadLines(path);
+    bool replaced = false;
+    for (std::string& line : lines) {
+        size_t at = 0;
+        if (LineNames(line, name, &at)) {
+            line = line.substr(0, line.find(' ')) + " " + name + options;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        lines.push_back("Dest " + name + options);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    const std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        for (const std::string& line : lines) {
+            out << line << "\n";
+        }
+        if (!out.flush()) {
+            Log("Print--cannot keep the printer choices in %s", path.c_str());
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, path, ec);
+    return !ec;
 }
 
 std::string Narrow(const std::wstring& s) {

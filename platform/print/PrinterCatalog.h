@@ -51,8 +51,9 @@ TPaper PaperFor(const TPrinter& printer, const DEVMODEW& dm);
 DEVMODEW DefaultDevMode(const TPrinter& printer);
 // Fields of in (by dmFields) written over out.
 void MergeDevMode(DEVMODEW& out, const DEVMODEW& in);
-// This user's choices for a printer (SetPrinterW), kept apart from the server's defaults.
-void SaveUserDevMode(const std::wstring& printer, const DEVMODEW& dm);
+// This user's choices for a printer (SetPrinterW): copies, orientation, colour and paper, kept where
+// CUPS keeps a user's options (~/.cups/lpoptions), never in the queue's defaults on the server.
+bool SaveUserDevMode(const TPrinter& printer, const DEVMODEW& dm);
 
 std::string Narrow(const std::wstring& s);
 std::wstring Widen(const std::string& s);

@@ -329,7 +329,10 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
     const auto* v = reinterpret_cast<const PRINTER_INFO_2W*>(info);
     if (v->pDevMode) {
         MergeDevMode(h->devMode, *v->pDevMode);
-        SaveUserDevMode(h->printer.name, h->devMode);
+        if (!SaveUserDevMode(h->printer, h->devMode)) {
+            SetLastError(ERROR_CANTWRITE);
+            return FALSE;
+        }
     }
     return TRUE;
 }

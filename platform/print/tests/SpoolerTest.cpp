@@ -380,10 +380,17 @@ TEST_F(SpoolerTest, UserChoicesStayWithThisUserAndThePropertiesDialogAnswers) {
     HDC dc = CreateDCW(nullptr, L"Office", nullptr, nullptr);
     EXPECT_GT(GetDeviceCaps(dc, PHYSICALWIDTH), GetDeviceCaps(dc, PHYSICALHEIGHT));
     DeleteDC(dc);
-    // The queue's own defaults on the server are what they were.
-    const std::string server = Capture("lpoptions -p Office");
-    EXPECT_EQ(server.find("orientation-requested=4"), std::string::npos) << server;
-    EXPECT_EQ(server.find("copies=3"), std::string::npos) << server;
+    // Kept as CUPS keeps a user's options: this user's lpoptions show them ...
+    const std::string mine = Capture("lpoptions -p Office");
+    EXPECT_NE(mine.find("orientation-requested=4"), std::string::npos) << mine;
+    EXPECT_NE(mine.find("copies=3"), std::string::npos) << mine;
+    // ... another user sees the queue's defaults on the server as they were.
+    const std::string other = m_server.Dir() + "/other-user";
+    std::filesystem::create_directories(other);
+    const std::string theirs = Capture("HOME='" + other + "' lpoptions -p Office");
+    EXPECT_FALSE(theirs.empty());
+    EXPECT_EQ(theirs.find("orientation-requested=4"), std::string::npos) << theirs;
+    EXPECT_EQ(theirs.find("copies=3"), std::string::npos) << theirs;
 }
 
 class BuiltInPrinterTest : public ::testing::Test {
