@@ -209,6 +209,17 @@ void ClearScriptedPrinterProperties() {
     ScriptedProperties().Clear();
 }
 
+std::vector<TPrinterPaperInfo> PrinterPapers(const std::wstring& printer) {
+    std::vector<TPrinterPaperInfo> out;
+    if (std::optional<TPrinter> p = FindPrinter(printer)) {
+        for (const TPaper& paper : p->papers) {
+            out.push_back(TPrinterPaperInfo{Widen(paper.media), paper.name, paper.width, paper.length, paper.left,
+                                            paper.top, paper.right, paper.bottom});
+        }
+    }
+    return out;
+}
+
 }  // namespace np::print
 
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded,

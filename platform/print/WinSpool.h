@@ -214,6 +214,18 @@ void PushScriptedPrinterPropertiesAnswer(TPrinterPropertiesAnswer answer);
 std::vector<TPrinterPropertiesRequest> TakeAskedPrinterProperties();
 void ClearScriptedPrinterProperties();
 
+// A printer's papers as the plot devices of the CAD kit name them: the PWG media name ("canonical"),
+// the name a person reads, the portrait size and the unprintable margins, in hundredths of a millimetre.
+// Empty for a printer that is not there.
+struct TPrinterPaperInfo {
+    std::wstring media;
+    std::wstring name;
+    int width = 0;
+    int length = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+std::vector<TPrinterPaperInfo> PrinterPapers(const std::wstring& printer);
+
 // How long one CUPS request may wait before the server counts as not answering (default 3 s).
 void SetCupsTimeoutMs(int ms);
 
