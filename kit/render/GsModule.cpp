@@ -1,7 +1,6 @@
 #include "kit/render/GsModule.h"
 
 #include "kit/render/GsCairoDevices.h"
-#include "kit/render/PlotPrinters.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdGsModule, OdRxModule)
 
@@ -40,6 +39,4 @@ void odRenderRegisterModules() {
         linker->registerBuiltinModule(name, &displayModule);
     linker->registerBuiltinModule(L"TD_SvgExport", &svgModule);
     linker->registerBuiltinModule(L"TD_PdfExport", &pdfModule);
-    // The plot-settings validator's devices are the platform's printers.
-    odDbSetPlotDeviceSource(odPlotPrinterSource());
 }

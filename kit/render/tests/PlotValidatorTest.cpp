@@ -7,6 +7,7 @@
 #include "kit/db/DbHostAppServices.h"
 #include "kit/io/KitStartup.h"
 #include "kit/render/GsModule.h"
+#include "kit/render/PlotPrinters.h"
 #include "platform/print/tests/CupsFixture.h"
 
 namespace {
@@ -20,6 +21,7 @@ protected:
         m_server.AddLetterOnlyQueue();
         odKitInitialize();
         odRenderRegisterModules();
+        odDbSetPlotDeviceSource(odPlotPrinterSource());
         m_ps = OdDbPlotSettings::createObject();
         m_validator = m_services.plotSettingsValidator();
         ASSERT_NE(m_validator, nullptr);
