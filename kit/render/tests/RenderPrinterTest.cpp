@@ -11,6 +11,7 @@
 #include "kit/io/KitStartup.h"
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/RenderDatabase.h"
+#include "kit/render/tests/RenderInk.h"
 #include "kit/testdata/ScratchFolder.h"
 #include "kit/testdata/TestFiles.h"
 #include "platform/core/Utf8.h"
@@ -20,54 +21,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where a picture is not white, on cells of 4 x 4 pixels.
-struct Cells {
-    int w = 0, h = 0;
-    std::vector<unsigned char> ink;
-    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && ink[std::size_t(y * w + x)]; }
-};
-
 constexpr int kCell = 4;
 
+// Where a picture is not white, on cells of 4 x 4 pixels.
 template <class Grey>
-Cells cellsOf(int width, int height, Grey grey) {
-    Cells c;
+kgfx_test::InkGrid cellsOf(int width, int height, Grey grey) {
+    kgfx_test::InkGrid c;
     c.w = width / kCell;
     c.h = height / kCell;
-    c.ink.assign(std::size_t(c.w * c.h), 0);
+    c.cells.assign(std::size_t(c.w * c.h), 0);
     for (int y = 0; y < c.h * kCell; ++y)
         for (int x = 0; x < c.w * kCell; ++x)
             if (grey(x, y) < 200)
-                c.ink[std::size_t((y / kCell) * c.w + x / kCell)] = 1;
+                c.cells[std::size_t((y / kCell) * c.w + x / kCell)] = 1;
     return c;
-}
-
-// F-score of the two ink maps, a cell matching when the other has ink within one cell.
-double similarity(const Cells& a, const Cells& b) {
-    auto near = [](const Cells& g, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (g.at(x + dx, y + dy))
-                    return true;
-        return false;
-    };
-    int aInk = 0, aHit = 0, bInk = 0, bHit = 0;
-    for (int y = 0; y < a.h; ++y)
-        for (int x = 0; x < a.w; ++x)
-            if (a.at(x, y)) {
-                ++aInk;
-                aHit += near(b, x, y);
-            }
-    for (int y = 0; y < b.h; ++y)
-        for (int x = 0; x < b.w; ++x)
-            if (b.at(x, y)) {
-                ++bInk;
-                bHit += near(a, x, y);
-            }
-    if (!aInk || !bInk)
-        return 0;
-    const double recall = double(aHit) / aInk, precision = double(bHit) / bInk;
-    return 2 * recall * precision / (recall + precision);
 }
 
 TEST(RenderPrinter, ScreenDeviceDrawsADrawingOntoAPrinterPageAsVectors) {
@@ -123,17 +90,17 @@ TEST(RenderPrinter, ScreenDeviceDrawsADrawingOntoAPrinterPageAsVectors) {
     in.read(reinterpret_cast<char*>(printed.data()), std::streamsize(printed.size()));
     ASSERT_GE(pw, width);
     const int offX = (pw - width) / 2, offY = (ph - height) / 2;  // the built-in printer has no margins
-    const Cells printedInk =
+    const kgfx_test::InkGrid printedInk =
         cellsOf(width, height, [&](int x, int y) { return printed[std::size_t(y + offY) * pw + x + offX]; });
 
     OdGiRasterImagePtr own = odRenderDatabaseToImage(db.get(), width, height, options);
     ASSERT_FALSE(own.isNull());
-    const Cells ownInk = cellsOf(width, height, [&](int x, int y) {
+    const kgfx_test::InkGrid ownInk = cellsOf(width, height, [&](int x, int y) {
         const std::uint8_t* p = own->scanLines() + std::size_t(y) * own->scanLineSize() + std::size_t(x) * 4;
         return (p[0] + p[1] + p[2]) / 3;
     });
-    EXPECT_GT(std::count(ownInk.ink.begin(), ownInk.ink.end(), 1), 500);
-    EXPECT_GT(similarity(printedInk, ownInk), 0.9);
+    EXPECT_GT(std::count(ownInk.cells.begin(), ownInk.cells.end(), 1), 500);
+    EXPECT_GT(kgfx_test::similarity(printedInk, ownInk, 1.0), 0.9);
 }
 
 }  // namespace
