@@ -258,24 +258,32 @@ HDC CreateDCW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW* devMode) {
     doc->widthPt = (landscape ? doc->paper.length : doc->paper.width) * 72.0 / 2540.0;
     doc->heightPt = (landscape ? doc->paper.width : doc->paper.length) * 72.0 / 2540.0;
     doc->printer = std::move(*printer);
-    HDC dc = nullptr;
-    std::weak_ptr<TDocument> weak = doc;
-    dc = GdiCreatePrinterDC(doc->page, [weak] {
-        // A DC deleted with its document open prints nothing of it.
-        if (auto d = weak.lock()) {
-            DropPdf(*d);
-            if (d->http && d->dest && d->jobId > 0) {
-                cupsCancelDestJob(d->http, d->dest, d->jobId);
+    // The DC's handle is known once it is made; its deletion drops the document by it.
+    auto key = std::make_shared<HDC>(nullptr);
+    HDC dc = GdiCreatePrinterDC(doc->page, [key] {
+        std::shared_ptr<TDocument> d;
+        {
+            std::lock_guard lock(DocMutex());
+            auto it = Documents().find(*key);
+            if (it == Documents().end()) {
+                return;
             }
-            ReleaseCups(*d);
+            d = it->second;
+            Documents().erase(it);
         }
+        // A DC deleted with its document open prints nothing of it.
+        DropPdf(*d);
+        if (d->http && d->dest && d->jobId > 0) {
+            cupsCancelDestJob(d->http, d->dest, d->jobId);
+        }
+        ReleaseCups(*d);
     });
     if (!dc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    *key = dc;
     std::lock_guard lock(DocMutex());
-    // A handle value freed by an earlier DC may come back.
     Documents()[dc] = doc;
     return dc;
 }

@@ -308,6 +308,16 @@ TEST_F(SpoolerTest, AbortDocPrintsNothingAndCancelsTheJob) {
     EXPECT_TRUE(m_server.KeptDocuments().empty());
     const std::string lpstat = Capture("lpstat -W completed -o Office");
     EXPECT_NE(lpstat.find("Office-" + std::to_string(job)), std::string::npos) << lpstat;
+
+    // A DC deleted with its document still open prints nothing of it either.
+    dc = CreateDCW(nullptr, L"Office", nullptr, nullptr);
+    const int dropped = StartDocW(dc, &doc);
+    ASSERT_GT(dropped, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    DrawTestPage(dc, 1, 500, 500);
+    DeleteDC(dc);
+    ASSERT_TRUE(WaitFor([&] { return JobState(dropped) == IPP_JSTATE_CANCELED; }));
+    EXPECT_TRUE(m_server.KeptDocuments().empty());
 }
 
 TEST_F(SpoolerTest, RefusedJobFailsWithTheReason) {
