@@ -332,6 +332,34 @@ TEST_F(SpoolerTest, RefusedJobFailsWithTheReason) {
     DeleteDC(dc);
 }
 
+TEST_F(SpoolerTest, PausedQueueTakesTheJobAndSaysItIsPaused) {
+    ASSERT_EQ(m_server.Command({"cupsdisable", "Office"}), 0);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(L"Office"), &printer, nullptr));
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 2, buf.data(), needed, &needed));
+    EXPECT_TRUE(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->Status & PRINTER_STATUS_PAUSED);
+    ClosePrinter(printer);
+
+    HDC dc = CreateDCW(nullptr, L"Office", nullptr, nullptr);
+    DOCINFOW doc;
+    doc.lpszDocName = L"Waits";
+    const int job = StartDocW(dc, &doc);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(StartPage(dc), 0);
+    DrawTestPage(dc, 1, 500, 500);
+    ASSERT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    // Held in the queue until it is resumed, then printed.
+    EXPECT_EQ(JobAttribute(job, "job-state"), "pending");
+    EXPECT_TRUE(m_server.KeptDocuments().empty());
+    ASSERT_EQ(m_server.Command({"cupsenable", "Office"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return JobState(job) == IPP_JSTATE_COMPLETED && !m_server.KeptDocuments().empty(); }));
+}
+
 TEST_F(SpoolerTest, StoppedServerLeavesTheBuiltInPrinterAloneWithinTheBoundedWait) {
     m_server.StopCupsd();
     const auto start = std::chrono::steady_clock::now();
