@@ -11,6 +11,7 @@
 #include "kit/gi/GiRasterServices.h"
 #include "kit/io/KitStartup.h"
 #include "kit/pdfimport/PdfImport.h"
+#include "kit/pdfimport/PdfToRaster.h"
 #include "kit/render/GsModule.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/KitDebugLog.h"
@@ -76,7 +77,7 @@ constexpr OdStaticModuleEntry kModuleMap[] = {
     {L"ExTimeProviderWin", &MissingModule},
     {L"TD_PdfImport", &odPdfImportModuleEntry},
     {L"PDFiumModule", &MissingModule},
-    {L"RxPdfToRasterServices", &MissingModule},
+    {L"RxPdfToRasterServices", &odPdfToRasterModuleEntry},
     {L"DbConstraints", &MissingModule},
     {L"AcModelDocObj", &MissingModule},
     {L"AcSynergyObjDPW", &MissingModule},

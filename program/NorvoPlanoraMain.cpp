@@ -9,6 +9,7 @@
 #include "app/T3CadFileMge.h"
 #include "controls/ControlClasses.h"
 #include "edit/EditClasses.h"
+#include "kit/render/PlotPrinters.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/ThumImgProject.h"
 #include "online/CloudRequest.h"
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     SetTableOcrHook([](const std::wstring& imagePath, const std::wstring& outputPath) {
         return CRequest::Instance().RequestTableOcr(imagePath, outputPath);
     });
+    // The kit's plot devices are the platform's printers (the CUPS queues and the built-in PDF printer);
+    // the thumbnail worker, which plots nothing, never links the spooler.
+    odDbSetPlotDeviceSource(odPlotPrinterSource());
     SetStartupHooks({[] {
         wchar_t self[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, self, MAX_PATH);

@@ -57,6 +57,12 @@ OdDbHostAppServices::OdDbHostAppServices(const OdDbHostAppServices& other)
     noteLive(this, true);
 }
 
+OdDbPlotSettingsValidator* OdDbHostAppServices::plotSettingsValidator() {
+    if (m_validator.isNull())
+        m_validator = OdDbPlotSettingsValidator::createObject();
+    return m_validator.get();
+}
+
 OdDbHostAppServices::~OdDbHostAppServices() {
     noteLive(this, false);
 }

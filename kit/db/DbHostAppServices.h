@@ -8,6 +8,7 @@
 
 #include "kit/db/Db.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbPlotSettingsValidator.h"
 #include "kit/runtime/OdMutex.h"
 #include "kit/runtime/RxObject.h"
 
@@ -84,6 +85,8 @@ class OdDbHostAppServices : public OdRxObject, public OdDbHostAppProgressMeter {
     }
     virtual void warning(OdResult code) { warning("", odResultDescription(code)); }
     virtual OdDbHostAppProgressMeter* newProgressMeter() { return this; }
+    // The validator of these services' plot settings, made on first use.
+    virtual OdDbPlotSettingsValidator* plotSettingsValidator();
     virtual void releaseProgressMeter(OdDbHostAppProgressMeter*) {}
 
     // Host settings the kit reads while drawing (TEXTFILL and similar), by name.
@@ -123,6 +126,7 @@ private:
     using ReadFunction = OdResult (*)(OdDbDatabase*, const OdString&, OdDbAuditInfo*);
     OdDbDatabasePtr readWith(ReadFunction read, const OdString& path, OdDbAuditInfo* audit);
 
+    OdDbPlotSettingsValidatorPtr m_validator;
     bool m_textFill = true;
     std::int16_t m_aperture = 10, m_grips = 2, m_gripSize = 5, m_gripColor = 150, m_gripHover = 11,
                  m_gripHot = 12, m_gripObjLimit = 100;

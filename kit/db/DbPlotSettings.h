@@ -92,6 +92,13 @@ class OdDbPlotSettings : public OdDbObject {
     OdString getCurrentStyleSheet() const { return fieldString(kStyleSheet); }
     void setCurrentStyleSheet(const OdString& s) { setFieldString(kStyleSheet, s); }
     int stdScaleType() const { return int(fieldInt(kStdScaleType)); }
+    void setStdScaleType(int type) { setFieldInt(kStdScaleType, type); }
+    // Where the paper's printable area starts, in the paper units.
+    OdGePoint2d getPaperImageOrigin() const { return OdGePoint2d(fieldDouble(kImageOriginX), fieldDouble(kImageOriginY)); }
+    void setPaperImageOrigin(const OdGePoint2d& p) {
+        setFieldDouble(kImageOriginX, p.x);
+        setFieldDouble(kImageOriginY, p.y);
+    }
     double getStdScale() const { return fieldDouble(kStdScale); }
     int plotFlags() const { return int(fieldInt(kPlotFlags)); }
     bool hasFlag(Flags f) const { return (plotFlags() & f) != 0; }

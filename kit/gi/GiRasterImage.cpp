@@ -76,3 +76,20 @@ OdGiRasterImagePtr odGiConvertRasterImage(const OdGiRasterImage* source,
     }
     return result;
 }
+
+OdSmartPtr<OdGiRasterImage> OdGiRasterImage::crop(std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                                  std::uint32_t height) const {
+    const PixelFormatInfo format = pixelFormat();
+    const std::uint32_t bytes = format.bitsPerPixel / 8;
+    if (width == 0 || height == 0 || format.bitsPerPixel % 8 != 0 || bytes == 0 ||
+        std::uint64_t(x) + width > pixelWidth() || std::uint64_t(y) + height > pixelHeight())
+        return OdSmartPtr<OdGiRasterImage>();
+    auto* out = new OdGiRasterImageBuffer(width, height, format);
+    OdSmartPtr<OdGiRasterImage> result(out);
+    std::vector<std::uint8_t> row(scanLineSize());
+    for (std::uint32_t r = 0; r < height; ++r) {
+        scanLines(row.data(), y + r, 1);
+        std::memcpy(out->row(r), row.data() + std::size_t(x) * bytes, std::size_t(width) * bytes);
+    }
+    return result;
+}

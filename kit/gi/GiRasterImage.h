@@ -26,6 +26,10 @@ public:
     virtual const std::uint8_t* scanLines() const = 0;
     // Copies numLines rows starting at firstLine into buf (scanLineSize bytes each).
     virtual void scanLines(std::uint8_t* buf, std::uint32_t firstLine, std::uint32_t numLines) const = 0;
+    // The part of width x height pixels at (x, y), in the same pixel format; null when that part is
+    // not wholly inside the image or the format is not whole bytes a pixel.
+    OdSmartPtr<OdGiRasterImage> crop(std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                     std::uint32_t height) const;
 };
 using OdGiRasterImagePtr = OdSmartPtr<OdGiRasterImage>;
 

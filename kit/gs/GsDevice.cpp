@@ -1541,7 +1541,7 @@ void OdGsDevice::paintBand(cairo_t* cr, const OdGsDCRect& write, int originY, La
         sink->rectangle(double(m_rect.m_min.x), double(m_rect.m_min.y), double(m_rect.width()),
                         double(m_rect.height()));
         sink->fill(bg, 255, false, 0);
-    } else if (layers & kBaseLayers) {
+    } else if ((layers & kBaseLayers) && odGsGetBoolProperty(this, L"ClearScreen", true)) {
         cairo_set_source_rgb(cr, ODGETRED(bg) / 255.0, ODGETGREEN(bg) / 255.0, ODGETBLUE(bg) / 255.0);
         cairo_paint(cr);
     }

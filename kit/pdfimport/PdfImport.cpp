@@ -32,6 +32,7 @@ extern "C" {
 #include "kit/ge/GeClip2d.h"
 #include "kit/gi/GiOlePicture.h"
 #include "kit/gi/GiUnderlay.h"
+#include "kit/pdfimport/PdfToRaster.h"
 #include "kit/pdfimport/PdfUnderlayPages.h"
 #include "kit/runtime/RxVariantValue.h"
 #include "platform/gdi/ImageCodec.h"
@@ -1377,4 +1378,5 @@ void odPdfImportRegisterModule() {
     odrxDynamicLinker()->registerBuiltinModule(L"TD_PdfImport", &odPdfImportModuleEntry);
     // Underlays read their pages through the same reading of a page.
     odrxDynamicLinker()->registerBuiltinModule(kOdGiPdfUnderlayPagesModuleName, &odPdfUnderlayPagesModuleEntry);
+    odrxDynamicLinker()->registerBuiltinModule(L"RxPdfToRasterServices", &odPdfToRasterModuleEntry);
 }

@@ -2,6 +2,7 @@
 
 #include "kit/render/PdfFileWriter.h"
 #include "kit/render/SvgFileWriter.h"
+#include "platform/gdi/GdiPrinter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -490,6 +491,7 @@ OdSmartPtr<OdGsScreenDevice> OdGsScreenDevice::createObject() {
 OdGsScreenDevice::OdGsScreenDevice() {
     m_props->putAt(L"WindowHWND", OdRxVariantValue(std::int64_t(0)));
     m_props->putAt(L"WindowHDC", OdRxVariantValue(std::int64_t(0)));
+    m_props->putAt(L"ClearScreen", OdRxVariantValue(true));
 }
 
 namespace {
@@ -517,19 +519,50 @@ void OdGsScreenDevice::checkWindow() const {
     }
 }
 
+namespace {
+
+// The printer DC given as "WindowHDC", drawn on directly; null for other DCs.
+HDC printerDcOf(const OdGsDevice* device) {
+    auto dc = reinterpret_cast<HDC>(std::intptr_t(handleProperty(device, L"WindowHDC")));
+    return dc && !handleProperty(device, L"WindowHWND") && GdiIsPrinterDC(dc) ? dc : nullptr;
+}
+
+}  // namespace
+
+double OdGsScreenDevice::devicePixelsPerMm() const {
+    if (HDC dc = printerDcOf(this))
+        return GetDeviceCaps(dc, LOGPIXELSX) / 25.4;
+    return OdGsBitmapDevice::devicePixelsPerMm();
+}
+
+OdGsDCRect OdGsScreenDevice::render(const Frame& frame) {
+    // A page is drawn whole, once: no retained picture to copy from.
+    if (printerDcOf(this))
+        return OdGsDevice::render(frame);
+    return OdGsBitmapDevice::render(frame);
+}
+
 cairo_t* OdGsScreenDevice::beginFrame() {
     checkWindow();
+    // A printer's page takes the frame straight onto its Cairo context: vectors stay vectors, and no
+    // page-sized bitmap is made.
+    if (HDC dc = printerDcOf(this))
+        return GdiBeginCairo(dc);
     return OdGsBitmapDevice::beginFrame();
 }
 
 void OdGsScreenDevice::endFrame(cairo_t* cr) {
+    if (HDC dc = printerDcOf(this)) {
+        GdiEndCairo(dc, cr);
+        return;
+    }
     OdGsBitmapDevice::endFrame(cr);
     present(m_paintArea.isNull() ? outputRect() : m_paintArea);
 }
 
 void OdGsScreenDevice::presentAgain() {
     // Nothing changed, but the window may have lost what it showed (erased, uncovered): show it again.
-    if (!surface())
+    if (!surface() || printerDcOf(this))
         return;
     checkWindow();
     present(outputRect());

@@ -55,7 +55,8 @@ using OdGsBitmapDevicePtr = OdSmartPtr<OdGsBitmapDevice>;
 // The device of a drawing view: double-buffered, it paints into its own bitmap and copies what changed
 // into the window given as "WindowHWND" (an HWND of the platform layer as a pointer-sized integer;
 // on the headless and the X11 backend alike), or onto a device context given as "WindowHDC" (an HDC,
-// for callers that paint themselves). A window destroyed while the device still has it makes update
+// for callers that paint themselves; a printer DC's page is drawn on directly, as vectors, and
+// "ClearScreen" false leaves its paper as it is). A window destroyed while the device still has it makes update
 // raise OdError (and tell the "Logger") instead of drawing. An update with nothing new to paint shows
 // the last frame in the window again (the window may have been erased or uncovered meanwhile).
 class OdGsScreenDevice : public OdGsBitmapDevice {
@@ -68,6 +69,8 @@ protected:
     void endFrame(cairo_t* cr) override;
     void presentAgain() override;
     bool keepsRasterProperty() const override { return false; }
+    double devicePixelsPerMm() const override;
+    OdGsDCRect render(const Frame& frame) override;
 
 private:
     void checkWindow() const;

@@ -9,9 +9,8 @@
 #include "kit/render/GsCairoDevices.h"
 #include "kit/render/GsLayoutHelper.h"
 
-namespace {
-
-OdGsLayoutHelperPtr setup(OdDbDatabase* db, OdGsDevice* device, long w, long h, const OdRenderOptions& o) {
+OdGsLayoutHelperPtr odRenderSetupDevice(OdDbDatabase* db, OdGsDevice* device, long w, long h,
+                                        const OdRenderOptions& o) {
     OdGiContextForDbDatabasePtr ctx = OdGiContextForDbDatabase::createObject();
     ctx->setDatabase(db);
     ctx->setPaletteBackground(o.background);
@@ -38,6 +37,8 @@ OdGsLayoutHelperPtr setup(OdDbDatabase* db, OdGsDevice* device, long w, long h, 
     return helper;
 }
 
+namespace {
+
 // Drawing a large drawing can run out of memory after the load succeeded: that is the kit's
 // out-of-memory error for the caller, not an exception out of the kit.
 template <class TDraw>
@@ -57,7 +58,7 @@ OdGiRasterImagePtr odRenderDatabaseToImage(OdDbDatabase* db, int width, int heig
         return OdGiRasterImagePtr();
     OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
     odGsSetProperty(device.get(), L"DrawnOnce", true);
-    OdGsLayoutHelperPtr helper = setup(db, device.get(), width, height, options);
+    OdGsLayoutHelperPtr helper = odRenderSetupDevice(db, device.get(), width, height, options);
     if (!helper)
         return OdGiRasterImagePtr();
     device->update();
@@ -71,7 +72,7 @@ OdResult odRenderDatabaseToPng(OdDbDatabase* db, const std::string& path, int wi
     return drawWithin([&] {
         OdGsBitmapDevicePtr device = OdGsBitmapDevice::createObject();
         odGsSetProperty(device.get(), L"DrawnOnce", true);
-        if (!setup(db, device.get(), width, height, options))
+        if (!odRenderSetupDevice(db, device.get(), width, height, options))
             return eNotApplicable;
         device->update();
         return device->writePng(path) ? eOk : eFileWriteError;
@@ -85,7 +86,7 @@ OdResult odRenderDatabaseToPdf(OdDbDatabase* db, const std::string& path, double
     return drawWithin([&] {
         OdGsPdfDevicePtr device = OdGsPdfDevice::createObject();
         odGsSetProperty(device.get(), L"Output", OdString::fromUtf8(path));
-        if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
+        if (!odRenderSetupDevice(db, device.get(), long(widthPt), long(heightPt), options))
             return eNotApplicable;
         device->update();
         return device->finish() ? eOk : eFileWriteError;
@@ -101,7 +102,7 @@ OdResult odRenderDatabaseToSvg(OdDbDatabase* db, const std::string& path, double
         odGsSetProperty(device.get(), L"Output", OdString::fromUtf8(path));
         std::filesystem::path p(path);
         odGsSetProperty(device.get(), L"ImageBase", OdString::fromUtf8(p.parent_path().string()));
-        if (!setup(db, device.get(), long(widthPt), long(heightPt), options))
+        if (!odRenderSetupDevice(db, device.get(), long(widthPt), long(heightPt), options))
             return eNotApplicable;
         device->update();
         return device->lastFileWritten() ? eOk : eFileWriteError;

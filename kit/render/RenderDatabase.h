@@ -5,6 +5,7 @@
 #include "kit/db/CmColor.h"
 #include "kit/db/DbDatabase.h"
 #include "kit/gi/GiRasterImage.h"
+#include "kit/render/GsLayoutHelper.h"
 
 struct OdRenderOptions {
     ODCOLORREF background = 0;  // black: the dark palette; a light background takes the light one
@@ -16,6 +17,11 @@ struct OdRenderOptions {
     // Blocks vectorised once and placed per reference; off, every reference draws its block again.
     bool blockInstancing = true;
 };
+
+// Sets device up to draw the drawing's active layout (or options.block) over w x h device pixels, the
+// current view over the whole device zoomed to the extents; null when there is no layout to draw.
+OdGsLayoutHelperPtr odRenderSetupDevice(OdDbDatabase* db, OdGsDevice* device, long w, long h,
+                                        const OdRenderOptions& options = OdRenderOptions());
 
 // A raster of the drawing (32 bits per pixel, blue-green-red-alpha); null when the database has no
 // layout to draw.

@@ -19,6 +19,7 @@
 #include "kit/runtime/RxModule.h"
 #include "kithost/CadFontMge.h"
 #include "kithost/KitDebugLog.h"
+#include "kit/pdfimport/PdfToRaster.h"
 #include "kithost/ODAContext.h"
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/RenderToImage.h"
@@ -507,11 +508,11 @@ TEST(KitContext, ModulesOfTheMapLoadAndMissingOnesStayNull) {
         EXPECT_TRUE(odrxDynamicLinker()->loadModule(name, true)) << np::PosixPath(name);
     }
     EXPECT_FALSE(odrxDynamicLinker()->loadModule(L"ThreadPool", true));
-    // The kit's importers and the DWF writer are modules of the map; the PDF-to-raster one is not.
+    // The kit's importers, the PDF-to-raster services and the DWF writer are modules of the map.
     EXPECT_TRUE(context->m_pdfImportModule);
     EXPECT_TRUE(odrxDynamicLinker()->loadApp(L"TD_Dwf7Import", true));
     EXPECT_TRUE(odrxDynamicLinker()->loadApp(L"TD_Dwf7Export", true));
-    EXPECT_FALSE(context->m_pdfToRasterModule);
+    EXPECT_FALSE(OdPdfToRasterServices::cast(context->m_pdfToRasterModule.get()).isNull());
     EXPECT_EQ(odrxBigFontIndex(L"gbcbig.shx"), 5);
     EXPECT_EQ(odrxBigFontIndex(L"whgtxt"), 3);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -114,6 +115,63 @@ SourceCopy CopySource(Dc* src, int x, int y, int width, int height) {
         }
     }
     return copy;
+}
+
+// A blit onto a printer's page: the source becomes an image of its own size, mapped from the source
+// rectangle (sx, sy, sw, sh) onto the destination (px, py, w, h), either possibly mirrored. Only the
+// operations a page can hold as vectors: copies of the source and plain fills.
+BOOL VectorBlit(Painter& painter, Dc* d, const SourceCopy* copy, double sx, double sy, double sw, double sh,
+                int px, int py, int w, int h, DWORD rop) {
+    cairo_t* cr = painter.Vector();
+    std::optional<COLORREF> fill;
+    if (rop == BLACKNESS) {
+        fill = RGB(0, 0, 0);
+    } else if (rop == WHITENESS) {
+        fill = RGB(255, 255, 255);
+    } else if (rop == PATCOPY) {
+        fill = BrushColor(d, d->state.brush.get());
+        if (!fill) {
+            return TRUE;
+        }
+    } else if (rop != SRCCOPY || !copy) {
+        return FALSE;
+    }
+    if (fill) {
+        painter.FillRect(RECT{std::min(px, px + w), std::min(py, py + h), std::max(px, px + w),
+                              std::max(py, py + h)},
+                         *fill);
+        return TRUE;
+    }
+    if (copy->Empty() || sw == 0 || sh == 0) {
+        return TRUE;
+    }
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, copy->width, copy->height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return FALSE;
+    }
+    cairo_surface_flush(image);
+    BYTE* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < copy->height; ++y) {
+        std::memcpy(data + static_cast<long>(y) * stride, &copy->pixels[static_cast<size_t>(y) * copy->width],
+                    static_cast<size_t>(copy->width) * 4);
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_save(cr);
+    cairo_rectangle(cr, std::min(px, px + w), std::min(py, py + h), std::abs(w), std::abs(h));
+    cairo_clip(cr);
+    cairo_translate(cr, px, py);
+    cairo_scale(cr, w / sw, h / sh);
+    cairo_translate(cr, -sx, -sy);
+    cairo_set_source_surface(cr, image, copy->x0, copy->y0);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             d->state.stretchMode == HALFTONE ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, copy->x0, copy->y0, copy->width, copy->height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+    return TRUE;
 }
 
 DWORD PatternValue(Dc* d) {
@@ -301,6 +359,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     }
     const PixelTarget& t = painter.Target();
     const int px = d->Px(x), py = d->Py(y);
+    if (painter.Vector()) {
+        return VectorBlit(painter, d, s ? &copy : nullptr, spx, spy, width, height, px, py, width, height, rop);
+    }
     RECT area{px, py, px + width, py + height};
     if (usesSource) {
         // Only where the source has pixels.
@@ -368,6 +429,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX
     Painter painter(d);
     if (!painter.Ok()) {
         return FALSE;
+    }
+    if (painter.Vector()) {
+        return VectorBlit(painter, d, &copy, sx, sy, srcWidth, srcHeight, d->Px(x), d->Py(y), width, height, rop);
     }
     const PixelTarget& t = painter.Target();
     const int px = d->Px(std::min(x, x + width)), py = d->Py(std::min(y, y + height));

@@ -26,12 +26,34 @@ std::unordered_map<cairo_t*, Session>& Sessions() {
     return *sessions;
 }
 
+// A context of its own on a printer's page: same surface, same device-pixel space and clip, so that
+// what is drawn stays vectors.
+cairo_t* BeginPageCairo(Dc* d) {
+    cairo_t* page = d->VectorPage();
+    if (!page) {
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(cairo_get_target(page));
+    cairo_matrix_t m;
+    cairo_get_matrix(page, &m);
+    cairo_set_matrix(cr, &m);
+    for (const RECT& r : d->Visible().Rects()) {
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    cairo_clip(cr);
+    cairo_translate(cr, d->Px(0), d->Py(0));
+    return cr;
+}
+
 }  // namespace
 
 cairo_t* GdiBeginCairo(HDC dc) {
     Dc* d = LookupDc(dc);
     if (!d) {
         return nullptr;
+    }
+    if (d->printer) {
+        return BeginPageCairo(d);
     }
     const PixelTarget t = d->Target();
     if (!t.row0 || t.width <= 0 || t.height <= 0) {
@@ -119,7 +141,7 @@ void GdiEndCairo(HDC dc, cairo_t* cr) {
             }
         }
         cairo_surface_destroy(session.copy);
-    } else {
+    } else if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
         cairo_surface_mark_dirty(target);
     }
     cairo_surface_destroy(target);

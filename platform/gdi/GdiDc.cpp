@@ -543,12 +543,56 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
     }
 }
 
+namespace {
+
+int PrinterCaps(const TGdiPageGeometry& g, int index) {
+    switch (index) {
+        case TECHNOLOGY:
+            return DT_RASPRINTER;
+        case HORZSIZE:
+            return static_cast<int>(std::lround(g.printableWidth * 25.4 / g.dpiX));
+        case VERTSIZE:
+            return static_cast<int>(std::lround(g.printableHeight * 25.4 / g.dpiY));
+        case HORZRES:
+            return g.printableWidth;
+        case VERTRES:
+            return g.printableHeight;
+        case BITSPIXEL:
+            return g.color ? 24 : 1;
+        case PLANES:
+            return 1;
+        case NUMCOLORS:
+            return g.color ? -1 : 2;
+        case LOGPIXELSX:
+            return g.dpiX;
+        case LOGPIXELSY:
+            return g.dpiY;
+        case PHYSICALWIDTH:
+            return g.physicalWidth;
+        case PHYSICALHEIGHT:
+            return g.physicalHeight;
+        case PHYSICALOFFSETX:
+            return g.offsetX;
+        case PHYSICALOFFSETY:
+            return g.offsetY;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
 int GetDeviceCaps(HDC dc, int index) {
     Dc* d = LookupDc(dc);
     if (!d) {
         return 0;
     }
+    if (d->printer) {
+        return PrinterCaps(d->printer->geometry, index);
+    }
     switch (index) {
+        case TECHNOLOGY:
+            return DT_RASDISPLAY;
         case LOGPIXELSX:
         case LOGPIXELSY:
             return GdiGetScreenDpi();

@@ -101,6 +101,14 @@ Dc::~Dc() {
     if (state.bitmap) {
         --state.bitmap->selectedInto;
     }
+    if (printer) {
+        if (printer->page) {
+            cairo_destroy(printer->page);
+        }
+        if (printer->onDelete) {
+            printer->onDelete();
+        }
+    }
     if (surface) {
         cairo_surface_destroy(surface);
     }
@@ -123,9 +131,21 @@ PixelTarget Dc::Target() const {
     return PixelTarget{};
 }
 
+namespace {
+
+// The target's area: a printer's printable area, or the pixels of surface or bitmap.
+RECT TargetArea(const Dc& dc) {
+    if (dc.printer) {
+        return RECT{0, 0, dc.printer->geometry.printableWidth, dc.printer->geometry.printableHeight};
+    }
+    const PixelTarget t = dc.Target();
+    return RECT{0, 0, t.width, t.height};
+}
+
+}  // namespace
+
 Region Dc::Visible() const {
-    const PixelTarget t = Target();
-    RECT bounds{0, 0, t.width, t.height};
+    RECT bounds = TargetArea(*this);
     if (surfaceClip) {
         bounds.left = std::max(bounds.left, surfaceClip->left);
         bounds.top = std::max(bounds.top, surfaceClip->top);
@@ -142,8 +162,7 @@ Region Dc::Visible() const {
 }
 
 RECT Dc::DeviceBounds() const {
-    const PixelTarget t = Target();
-    RECT bounds{0, 0, t.width, t.height};
+    RECT bounds = TargetArea(*this);
     if (surfaceClip) {
         bounds.left = std::max(bounds.left, surfaceClip->left);
         bounds.top = std::max(bounds.top, surfaceClip->top);
@@ -197,6 +216,22 @@ Painter::Painter(Dc* dc) : m_dc(dc) {
     if (!dc) {
         return;
     }
+    if (cairo_t* page = dc->VectorPage()) {
+        m_clip = dc->Visible();
+        m_vector = page;
+        cairo_save(page);
+        cairo_new_path(page);
+        for (const RECT& r : m_clip.Rects()) {
+            cairo_rectangle(page, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        }
+        cairo_clip(page);
+        cairo_set_antialias(page, CAIRO_ANTIALIAS_DEFAULT);
+        m_ok = true;
+        return;
+    }
+    if (dc->printer) {
+        return;  // between pages nothing is drawn
+    }
     m_target = dc->Target();
     if (!m_target.row0 || m_target.width <= 0 || m_target.height <= 0) {
         return;
@@ -209,12 +244,48 @@ Painter::Painter(Dc* dc) : m_dc(dc) {
 }
 
 Painter::~Painter() {
+    if (m_vector) {
+        cairo_restore(m_vector);
+        return;
+    }
     if (m_ok && m_dc->surface) {
         cairo_surface_mark_dirty(m_dc->surface);
     }
 }
 
+namespace {
+
+void SetSource(cairo_t* cr, COLORREF color) {
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+}
+
+}  // namespace
+
+void Painter::Shape(const RECT& bounds, bool antialias, const std::function<void(cairo_t*)>& draw,
+                    COLORREF color) {
+    if (m_vector) {
+        cairo_save(m_vector);
+        SetSource(m_vector, color);
+        cairo_new_path(m_vector);
+        draw(m_vector);
+        cairo_new_path(m_vector);
+        cairo_restore(m_vector);
+        return;
+    }
+    PaintMask(RenderMask(Limit(bounds), antialias, draw), color);
+}
+
 void Painter::FillRect(const RECT& r, COLORREF color) {
+    if (m_vector) {
+        if (r.right > r.left && r.bottom > r.top) {
+            cairo_save(m_vector);
+            SetSource(m_vector, color);
+            cairo_rectangle(m_vector, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            cairo_fill(m_vector);
+            cairo_restore(m_vector);
+        }
+        return;
+    }
     const PixelTarget& t = m_target;
     if (t.bpp == 32) {
         const DWORD v = (t.opaque ? 0xFF000000u : 0u) | (GetRValue(color) << 16) | (GetGValue(color) << 8) |

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gdi/GdiPrinter.h"
 #include "platform/gdi/GdiRegion.h"
 #include "platform/gdi/GdiText.h"
 #include "platform/gdi/GdiTypes.h"
@@ -141,10 +142,19 @@ struct DcState {
     std::optional<Region> clip;  // device coordinates; none: no clip region
 };
 
+// A printer DC's page: the geometry it was made with and the Cairo context of the page being drawn
+// (device pixels, origin at the printable area's top-left), null between pages.
+struct PrinterPage {
+    TGdiPageGeometry geometry;
+    cairo_t* page = nullptr;
+    std::function<void()> onDelete;
+};
+
 struct Dc : Object {
     Dc() : Object(OBJ_MEMDC) {}
     ~Dc() override;
     cairo_surface_t* surface = nullptr;  // surface DCs only
+    std::unique_ptr<PrinterPage> printer;  // printer DCs only
     POINT surfaceOrigin;
     std::optional<RECT> surfaceClip;  // surface coordinates
     DcState state;
@@ -152,6 +162,8 @@ struct Dc : Object {
 
     bool IsSurface() const { return surface != nullptr; }
     PixelTarget Target() const;
+    // Where a printer DC draws now; null for other DCs and between pages.
+    cairo_t* VectorPage() const { return printer ? printer->page : nullptr; }
     // Logical to target pixel coordinates.
     int Px(int x) const { return x - state.windowOrg.x + state.viewportOrg.x + surfaceOrigin.x; }
     int Py(int y) const { return y - state.windowOrg.y + state.viewportOrg.y + surfaceOrigin.y; }
@@ -184,6 +196,9 @@ public:
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
     bool Ok() const { return m_ok; }
+    // On a printer DC's page the painter draws vectors: FillRect and Shape become Cairo fills, and
+    // the pixel loops below find no pixels.
+    cairo_t* Vector() const { return m_vector; }
     const PixelTarget& Target() const { return m_target; }
     const Region& Clip() const { return m_clip; }
     Dc* DcObj() const { return m_dc; }
@@ -217,6 +232,9 @@ public:
     }
     void FillRect(const RECT& r, COLORREF color);
     void PaintMask(const Mask& mask, COLORREF color);
+    // What draw paints (target pixel coordinates; it fills or strokes itself) in color: through a
+    // coverage mask over bounds, or straight onto a printer's page.
+    void Shape(const RECT& bounds, bool antialias, const std::function<void(cairo_t*)>& draw, COLORREF color);
     // Applies fn(pixel, x, y) to every visible pixel in r, row by row.
     template <class Fn>
     void ForEachPixel(const RECT& r, Fn&& fn) {
@@ -244,6 +262,7 @@ private:
     PixelTarget m_target;
     Region m_clip;
     bool m_ok = false;
+    cairo_t* m_vector = nullptr;
 };
 
 // The colour a brush paints with on dc; nullopt for a hollow brush.

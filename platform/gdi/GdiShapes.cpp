@@ -179,10 +179,15 @@ void WideLines(Painter& painter, const PenInfo& pen, const std::vector<POINT>& p
     for (const POINT& p : pts) {
         fp.emplace_back(p.x + 0.5, p.y + 0.5);
     }
-    const Mask mask = RenderMask(painter.Limit(Bounds(fp, pen.width)), false, [&](cairo_t* cr) {
+    painter.Shape(Bounds(fp, pen.width), false, [&](cairo_t* cr) {
         cairo_set_line_width(cr, pen.width);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        if (const auto dash = DashPattern(pen.style); !dash.empty()) {
+            std::vector<double> dd(dash.begin(), dash.end());
+            cairo_set_dash(cr, dd.data(), static_cast<int>(dd.size()), 0);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        }
         for (size_t i = 0; i < fp.size(); ++i) {
             (i == 0 ? cairo_move_to : cairo_line_to)(cr, fp[i].first, fp[i].second);
         }
@@ -190,15 +195,16 @@ void WideLines(Painter& painter, const PenInfo& pen, const std::vector<POINT>& p
             cairo_close_path(cr);
         }
         cairo_stroke(cr);
-    });
-    painter.PaintMask(mask, pen.color);
+    }, pen.color);
 }
 
 void DrawLines(Painter& painter, const PenInfo& pen, const std::vector<POINT>& pts, bool closed) {
     if (!pen.visible || pts.size() < 2) {
         return;
     }
-    if (pen.width > 1) {
+    // A printer's page gets the lines as one stroked path (a one-pixel pen there is one device pixel
+    // wide), not pixel by pixel.
+    if (pen.width > 1 || painter.Vector()) {
         WideLines(painter, pen, pts, closed);
         return;
     }
@@ -270,15 +276,15 @@ void RoundShape(HDC dc, int left, int top, int right, int bottom, double ew, dou
     };
     const RECT bounds{r.left - pen.width, r.top - pen.width, r.right + pen.width, r.bottom + pen.width};
     if (const auto brush = BrushColor(d, d->state.brush.get())) {
-        painter.PaintMask(RenderMask(painter.Limit(bounds), false,
+        painter.Shape(bounds, false,
                                      [&](cairo_t* cr) {
                                          path(cr);
                                          cairo_fill(cr);
-                                     }),
+                                     },
                           *brush);
     }
     if (pen.visible) {
-        painter.PaintMask(RenderMask(painter.Limit(bounds), false,
+        painter.Shape(bounds, false,
                                      [&](cairo_t* cr) {
                                          path(cr);
                                          cairo_set_line_width(cr, pen.width);
@@ -287,7 +293,7 @@ void RoundShape(HDC dc, int left, int top, int right, int bottom, double ew, dou
                                              cairo_set_dash(cr, dd.data(), static_cast<int>(dd.size()), 0);
                                          }
                                          cairo_stroke(cr);
-                                     }),
+                                     },
                           pen.color);
     }
 }
@@ -444,7 +450,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
         }
         // Vertices on pixel corners: a pixel is filled when its centre is inside, which leaves out the
         // right and bottom edges as GDI does.
-        painter.PaintMask(RenderMask(painter.Limit(Bounds(fp, 1)), false,
+        painter.Shape(Bounds(fp, 1), false,
                                      [&](cairo_t* cr) {
                                          for (size_t i = 0; i < fp.size(); ++i) {
                                              (i == 0 ? cairo_move_to : cairo_line_to)(cr, fp[i].first,
@@ -455,7 +461,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
                                                                      ? CAIRO_FILL_RULE_WINDING
                                                                      : CAIRO_FILL_RULE_EVEN_ODD);
                                          cairo_fill(cr);
-                                     }),
+                                     },
                           *brush);
     }
     DrawLines(painter, CurrentPen(d), pts, true);

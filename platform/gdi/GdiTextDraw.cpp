@@ -511,10 +511,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     const int pad = static_cast<int>(font->EmSize());
     const RECT bounds =
         limit(RECT{px - pad, py - pad / 2, px + std::max(width, 0) + pad, py + font->Height() + pad / 2});
-    painter.PaintMask(RenderMask(painter.Limit(bounds), true,
+    painter.Shape(bounds, true,
                                  [&](cairo_t* cr) {
                                      font->Render(cr, px, py + font->Ascent(), s, 0, -1, advances.data());
-                                 }),
+                                 },
                       d->state.textColor);
     return TRUE;
 }
