@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Hands-on speed of the real viewer window, input to finished picture, run by hand (never a test).
 
-    viewer/bench/input_to_picture.py [--build DIR] [--runs N] [--no-kit] [drawing...]
+    viewer/bench/input_to_picture.py [--build DIR] [--runs N] [--no-kit] [--viewer EXE] [drawing...]
 
 Starts NorvoPlanora under an Xvfb of its own (1920 x 1080) on each drawing (default: the generated large
 drawing, 1,000,000 lines and 100,000 texts, written by kit_write_large_drawing, and the shared
@@ -98,7 +98,7 @@ def window_geometry(d, window):
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
-def run_drawing(build, drawing, runs):
+def run_drawing(build, drawing, runs, viewer_exe=None):
     """Every step's times (ms) on one drawing, and the open figures."""
     d = Desktop()
     probe = Probe(d.env, build)
@@ -106,7 +106,7 @@ def run_drawing(build, drawing, runs):
     unchanged = {}
     try:
         start = time.monotonic()
-        viewer = subprocess.Popen([os.path.join(build, "bin", "NorvoPlanora"), drawing], env=d.env,
+        viewer = subprocess.Popen([viewer_exe or os.path.join(build, "bin", "NorvoPlanora"), drawing], env=d.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         window = None
         while not window and time.monotonic() - start < 120:
@@ -200,6 +200,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--no-kit", action="store_true")
+    parser.add_argument("--viewer", help="another NorvoPlanora to time (an earlier build, for before and after)")
     parser.add_argument("drawings", nargs="*")
     args = parser.parse_args()
     drawings = args.drawings
@@ -214,7 +215,7 @@ def main():
           flush=True)
     kit = {} if args.no_kit else kit_figures(args.build)
     for drawing in drawings:
-        results = run_drawing(args.build, drawing, args.runs)
+        results = run_drawing(args.build, drawing, args.runs, args.viewer)
         print(f"\n{os.path.basename(drawing)}  (median ms, end to end in the real window)")
         print(f"  {'step':34} {'median':>8} {'min':>7} {'max':>7} {'budget':>7} {'kit':>8}")
         for name, values in results.items():
