@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -55,13 +56,15 @@ void BM_ReadDxf(benchmark::State& state, const TFile* file) {
                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The whole load, what reading a drawing file does: groups and the drawing database built from them.
+// Builds a database the way a benchmark measures: load gives eOk or fills the message.
+using TLoad = std::function<OdResult(OdDbDatabase*, const TFile*, std::string&)>;
+
 // Freeing the drawing afterwards is no part of loading it (nor of ezdxf's time) and is left out.
-void LoadDatabase(benchmark::State& state, const TFile* file, dxf::EDxfReadThreads threads) {
+void TimeLoads(benchmark::State& state, const TFile* file, const TLoad& load) {
     for (auto _ : state) {
         OdDbDatabasePtr db = odDbCreateDatabase(false);
         std::string message;
-        if (dxf::DxfReadDatabase(db.get(), file->data, message, threads) != eOk) {
+        if (load(db.get(), file, message) != eOk) {
             state.SkipWithError(message.c_str());
             break;
         }
@@ -76,22 +79,23 @@ void LoadDatabase(benchmark::State& state, const TFile* file, dxf::EDxfReadThrea
                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The whole load from memory, what reading a drawing file does: groups and the drawing database.
+void LoadDatabase(benchmark::State& state, const TFile* file, dxf::EDxfReadThreads threads) {
+    TimeLoads(state, file, [threads](OdDbDatabase* db, const TFile* f, std::string& message) {
+        return dxf::DxfReadDatabase(db, f->data, message, threads);
+    });
+}
+
 // What a program's open of the drawing costs: the file read from the disk (the page cache, as ezdxf's
 // read of it) and the database built, through the database's own readFile.
 void BM_ReadFile(benchmark::State& state, const TFile* file) {
-    for (auto _ : state) {
-        OdDbDatabasePtr db = odDbCreateDatabase(false);
-        if (db->readFile(OdString::fromUtf8(file->path)) != eOk) {
-            state.SkipWithError("readFile failed");
-            break;
+    TimeLoads(state, file, [](OdDbDatabase* db, const TFile* f, std::string& message) {
+        const OdResult res = db->readFile(OdString::fromUtf8(f->path));
+        if (res != eOk) {
+            message = "readFile failed";
         }
-        benchmark::DoNotOptimize(db.get());
-        state.PauseTiming();
-        db = OdDbDatabasePtr();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(file->data.size()));
+        return res;
+    });
 }
 
 void BM_LoadDatabase(benchmark::State& state, const TFile* file) {
