@@ -52,45 +52,79 @@ std::wstring UpperId(std::wstring id) {
 
 }  // namespace
 
+namespace {
+
+template <class Def, std::size_t N>
+std::vector<std::wstring> KeyNames(const Def (&defs)[N]) {
+    std::vector<std::wstring> names;
+    for (const Def& def : defs) {
+        names.emplace_back(def.key);
+    }
+    return names;
+}
+
+}  // namespace
+
+CPCConfigMgr::CPCConfigMgr() : m_keyTable(KeyNames(kPCKeys)) {
+    m_keyTable.Remember(KeyTexts());
+}
+
 std::wstring CPCConfigMgr::GetFilePath() {
     return GetUserDataPath(L"pccConfig.ini");
 }
 
-int CPCConfigMgr::Load() {
-    const std::wstring path = GetFilePath();
+std::vector<std::wstring> CPCConfigMgr::KeyTexts() const {
+    std::vector<std::wstring> texts;
     for (const TPCKeyDef& def : kPCKeys) {
-        this->*def.member = ReadString(path, def.key);
+        texts.push_back(this->*def.member);
     }
+    return texts;
+}
+
+int CPCConfigMgr::Load() {
+    const auto texts = m_keyTable.Read(GetFilePath(), ProductSection());
+    for (std::size_t i = 0; i < std::size(kPCKeys); ++i) {
+        this->*kPCKeys[i].member = texts[i].value_or(std::wstring());
+    }
+    m_keyTable.Remember(KeyTexts());
     return 1;
 }
 
 int CPCConfigMgr::Save() {
-    const std::wstring path = GetFilePath();
-    for (const TPCKeyDef& def : kPCKeys) {
-        WriteString(path, def.key, this->*def.member);
-    }
+    m_keyTable.SaveChanged(GetFilePath(), ProductSection(), KeyTexts());
     return 1;
+}
+
+CPCPConfigMgr::CPCPConfigMgr() : m_keyTable(KeyNames(kPCPKeys)) {
+    m_keyTable.Remember(KeyTexts());
 }
 
 std::wstring CPCPConfigMgr::GetFilePath() {
     return GetUserDataPath(L"pcpConfig.ini");
 }
 
-int CPCPConfigMgr::Load() {
-    const std::wstring path = GetFilePath();
+std::vector<std::wstring> CPCPConfigMgr::KeyTexts() const {
+    std::vector<std::wstring> texts;
     for (const TPCPKeyDef& def : kPCPKeys) {
-        const int value = ReadInt(path, def.key, def.absent);
+        const int value = this->*def.member;
+        texts.push_back(std::to_wstring(def.isBool ? (value != 0 ? 1 : 0) : value));
+    }
+    return texts;
+}
+
+int CPCPConfigMgr::Load() {
+    const auto texts = m_keyTable.Read(GetFilePath(), ProductSection());
+    for (std::size_t i = 0; i < std::size(kPCPKeys); ++i) {
+        const TPCPKeyDef& def = kPCPKeys[i];
+        const int value = texts[i] ? ParseIntText(*texts[i]) : def.absent;
         this->*def.member = def.isBool ? (value != 0 ? 1 : 0) : value;
     }
+    m_keyTable.Remember(KeyTexts());
     return 1;
 }
 
 int CPCPConfigMgr::Save() {
-    const std::wstring path = GetFilePath();
-    for (const TPCPKeyDef& def : kPCPKeys) {
-        const int value = this->*def.member;
-        WriteInt(path, def.key, def.isBool ? (value != 0 ? 1 : 0) : value);
-    }
+    m_keyTable.SaveChanged(GetFilePath(), ProductSection(), KeyTexts());
     return 1;
 }
 

@@ -11,8 +11,11 @@
 // empty.
 class CPCConfigMgr : public CConfigMgrBase, public CSingletonBase<CPCConfigMgr> {
 public:
+    CPCConfigMgr();
     ~CPCConfigMgr() override = default;
+    // Folders are read whole, however long.
     int Load();
+    // Writes the folders that changed since the last load or save, in one replacement of the file.
     int Save();
     static std::wstring GetFilePath();
 
@@ -23,13 +26,20 @@ public:
     std::wstring cvtfmtdstpath;
     std::wstring fromdxfdstpath;
     std::wstring tot3dstpath;
+
+private:
+    std::vector<std::wstring> KeyTexts() const;
+
+    CConfigKeyTable m_keyTable;
 };
 
 // Colours are COLORREF; -1 after a load means none chosen yet (the compare code picks its own).
 class CPCPConfigMgr : public CConfigMgrBase, public CSingletonBase<CPCPConfigMgr> {
 public:
+    CPCPConfigMgr();
     ~CPCPConfigMgr() override = default;
     int Load();
+    // Writes the values that changed since the last load or save, in one replacement of the file.
     int Save();
     static std::wstring GetFilePath();
 
@@ -39,6 +49,11 @@ public:
     int cad1color = 0;
     int cad2color = 0;
     int samecolor = 0;
+
+private:
+    std::vector<std::wstring> KeyTexts() const;
+
+    CConfigKeyTable m_keyTable;
 };
 
 // Shares faaCfg.ini with the guard process: every call is one file access, nothing is held.

@@ -149,9 +149,17 @@ void ClampUnsigned(int& value, unsigned limit) {
     }
 }
 
+std::vector<std::wstring> PVKeyNames() {
+    std::vector<std::wstring> names;
+    for (const TPVKeyDef& def : kPVKeys) {
+        names.emplace_back(def.key);
+    }
+    return names;
+}
+
 }  // namespace
 
-CPVConfigMgr::CPVConfigMgr() {
+CPVConfigMgr::CPVConfigMgr() : m_keyTable(PVKeyNames()) {
     for (const TPVKeyDef& def : kPVKeys) {
         void* member = def.member(*this);
         switch (def.kind) {
@@ -169,6 +177,8 @@ CPVConfigMgr::CPVConfigMgr() {
     }
     openifinitialdir = GetDocumentsPath(nullptr);
     GetDefaultSettingData(m_settingData);
+    // A manager that is never loaded writes only what its users change.
+    m_keyTable.Remember(KeyTexts());
 }
 
 std::wstring CPVConfigMgr::GetFilePath() {
@@ -176,21 +186,23 @@ std::wstring CPVConfigMgr::GetFilePath() {
 }
 
 int CPVConfigMgr::Load() {
-    const std::wstring path = GetFilePath();
-    for (const TPVKeyDef& def : kPVKeys) {
+    const std::vector<std::optional<std::wstring>> texts = m_keyTable.Read(GetFilePath(), ProductSection());
+    for (std::size_t i = 0; i < std::size(kPVKeys); ++i) {
+        const TPVKeyDef& def = kPVKeys[i];
+        const std::optional<std::wstring>& text = texts[i];
         void* member = def.member(*this);
         switch (def.kind) {
             case Kind::Int:
-                *static_cast<int*>(member) = ReadInt(path, def.key, def.absentInt);
+                *static_cast<int*>(member) = text ? ParseIntText(*text) : def.absentInt;
                 break;
             case Kind::Bool:
-                *static_cast<int*>(member) = ReadInt(path, def.key, def.absentInt) != 0 ? 1 : 0;
+                *static_cast<int*>(member) = (text ? ParseIntText(*text) : def.absentInt) != 0 ? 1 : 0;
                 break;
             case Kind::Float:
-                *static_cast<float*>(member) = ReadFloat(path, def.key, def.absentFloat);
+                *static_cast<float*>(member) = text ? ParseFloatText(*text, def.absentFloat) : def.absentFloat;
                 break;
             case Kind::String:
-                *static_cast<std::wstring*>(member) = ReadString(path, def.key);
+                *static_cast<std::wstring*>(member) = text ? *text : std::wstring();
                 break;
         }
     }
@@ -207,28 +219,38 @@ int CPVConfigMgr::Load() {
     }
     ClampUnsigned(measureareamode, 2);
     ClampUnsigned(measureperimetermode, 2);
+    // What was just read counts as written, corrections included: a load followed by a save writes
+    // nothing, and a value in a form of its own (a hand-edited "1e2", a folder the load filled in)
+    // stays in the file as it is until someone changes it.
+    m_keyTable.Remember(KeyTexts());
     return 1;
 }
 
-int CPVConfigMgr::Save() {
-    const std::wstring path = GetFilePath();
+std::vector<std::wstring> CPVConfigMgr::KeyTexts() {
+    std::vector<std::wstring> texts;
+    texts.reserve(std::size(kPVKeys));
     for (const TPVKeyDef& def : kPVKeys) {
         void* member = def.member(*this);
         switch (def.kind) {
             case Kind::Int:
-                WriteInt(path, def.key, *static_cast<int*>(member));
+                texts.push_back(std::to_wstring(*static_cast<int*>(member)));
                 break;
             case Kind::Bool:
-                WriteInt(path, def.key, *static_cast<int*>(member) != 0 ? 1 : 0);
+                texts.push_back(*static_cast<int*>(member) != 0 ? L"1" : L"0");
                 break;
             case Kind::Float:
-                WriteFloat(path, def.key, *static_cast<float*>(member));
+                texts.push_back(FormatFloatText(*static_cast<float*>(member)));
                 break;
             case Kind::String:
-                WriteString(path, def.key, *static_cast<std::wstring*>(member));
+                texts.push_back(*static_cast<std::wstring*>(member));
                 break;
         }
     }
+    return texts;
+}
+
+int CPVConfigMgr::Save() {
+    m_keyTable.SaveChanged(GetFilePath(), ProductSection(), KeyTexts());
     return 1;
 }
 

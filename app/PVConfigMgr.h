@@ -1,10 +1,12 @@
 // The viewer's settings in qjConfig.ini: window placement, view switches, measure, markup, print and
 // export defaults, window sizes and the group the settings window edits. Users read the members
-// directly, change one and call Save at once; Load runs once when the viewer starts.
+// directly, change one and call Save when a person changed it (never on a zoom or pan: values that
+// follow the view wait in memory for the next save or the exit); Load runs once when the viewer starts.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ConfigMgrBase.h"
 
@@ -42,7 +44,8 @@ public:
     // Reads every key (absent keys take their load defaults), then corrects values a hand-edited
     // file may carry. Always 1.
     int Load();
-    // Writes every key, one write per key. Always 1.
+    // Writes the keys whose values changed since the last load or save, in one replacement of the
+    // file; writes nothing when none did. Always 1.
     int Save();
 
     static void GetDefaultSettingData(TPVSettingData& data);
@@ -136,4 +139,9 @@ public:
     int issetrotonviewxref{};
     int isattachmentxref{};
     TPVSettingData m_settingData{};
+
+private:
+    std::vector<std::wstring> KeyTexts();
+
+    CConfigKeyTable m_keyTable;
 };

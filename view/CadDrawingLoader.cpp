@@ -163,6 +163,25 @@ void CCadDrawingLoader::OpenImportedDrawing(const std::wstring& path, int kind, 
     Start(path, 0, 0, {}, std::move(completion), kind);
 }
 
+namespace {
+
+// The audit walks every object of the drawing (some 0.4 s on a million entities): it runs on the loading
+// thread, which still owns the database alone, so the window goes on while it lasts and the view is made
+// as soon as the drawing arrives.
+void AuditLoadedDrawing(TLoadCADThreadData& load) {
+    if (!load.database) {
+        return;
+    }
+    try {
+        auto audit = CreateAuditInfo();
+        load.database->auditDatabase(audit.get());
+    } catch (const OdError& error) {
+        LogDebug(L"Apply cad error:%s", error.description().c_str());
+    }
+}
+
+}  // namespace
+
 void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCache,
                               const std::vector<std::wstring>& extraFolders, std::function<void(int)> completion,
                               int importKind) {
@@ -214,6 +233,7 @@ void CCadDrawingLoader::Start(const std::wstring& path, int t3Copy, int fromCach
             ReadDrawingFile(*load, [serial, raw](float fraction) {
                 PostUITask([serial, raw, fraction] { ShowImportProgress(serial, raw, fraction); });
             });
+            AuditLoadedDrawing(*load);
         }
         PostUITask([serial, load] { ApplyLoadedDrawing(serial, load); });
     };
@@ -289,8 +309,6 @@ void CCadDrawingLoader::ApplyLoadedDrawing(std::uint64_t serial, std::shared_ptr
         self->m_thread.reset();
         std::vector<std::wstring> missingFonts;
         try {
-            auto audit = CreateAuditInfo();
-            load->database->auditDatabase(audit.get());
             if (load->reactor) {
                 load->database->addReactor(load->reactor.get());
             }

@@ -109,6 +109,8 @@ void CMeasureNormalParamMge::UpdateForView(int reason, OdGsView* activeView, dou
     if (reason != 0 && reason != 3) {
         return;
     }
+    // Sizes that follow the zoom change the settings in memory only: a wheel step or a layout switch
+    // writes no file; the next save a person causes, or the exit, stores them.
     m_viewUnit = ViewUnit(activeView, systemDpi);
     NotifyChanged(nullptr, kMNPViewUnit);
     NotifyChanged(nullptr, kMNPViewUnitAfter);
@@ -117,25 +119,21 @@ void CMeasureNormalParamMge::UpdateForView(int reason, OdGsView* activeView, dou
         m_measureArrowSize = FiveUnits(m_viewUnit);
         Cfg().m_settingData.measuretextsize = m_measureTextSize;
         Cfg().m_settingData.measurearrowheadsize = m_measureArrowSize;
-        SaveCfg();
         NotifyChanged(nullptr, kMNPMeasureSize);
     }
     if (m_autoCloudArcLength) {
         m_cloudArcLength = CloudArcLength(m_viewUnit);
         Cfg().cloudlinearclen = m_cloudArcLength;
-        SaveCfg();
         NotifyChanged(nullptr, kMNPCloudArcLength);
     }
     if (m_autoTextHeight) {
         m_textHeight = FiveUnits(m_viewUnit);
         Cfg().textfontheight = m_textHeight;
-        SaveCfg();
         NotifyChanged(nullptr, kMNPTextHeight);
     }
     if (m_lineArrowheadAutoSize) {
         m_lineArrowheadSize = FiveUnits(m_viewUnit);
         Cfg().linearrowheadsize = m_lineArrowheadSize;
-        SaveCfg();
         NotifyChanged(nullptr, kMNPLineArrowheadSize);
     }
 }

@@ -178,16 +178,17 @@ TEST_F(ConfigMgrTest, ViewerLoadOfGarbageFileGivesLoadDefaults) {
     EXPECT_EQ(mgr.m_settingData.odavdname, L"WinOpenGL.txv");
     EXPECT_EQ(mgr.hatchcntransp, 100);
     EXPECT_TRUE(mgr.imgfileextfortoimg.empty());
-    // The next save replaces the damaged file with a readable one.
+    // The next save of a change puts the value where a load finds it.
+    mgr.m_settingData.measurescalenum = 250;
     mgr.Save();
     CPVConfigMgr back;
     back.Load();
-    EXPECT_EQ(back.m_settingData.measurescalenum, 1000);
-    EXPECT_NE(ReadLines(Native(CPVConfigMgr::GetFilePath())).find("measurescalenum=1000\n"),
+    EXPECT_EQ(back.m_settingData.measurescalenum, 250);
+    EXPECT_NE(ReadLines(Native(CPVConfigMgr::GetFilePath())).find("[NorvoPlanora]\nmeasurescalenum=250\n"),
               std::string::npos);
 }
 
-TEST_F(ConfigMgrTest, ViewerSaveWritesEveryKeyAndRoundsFloats) {
+TEST_F(ConfigMgrTest, ViewerSaveWritesTheChangedKeysWithTheirDigits) {
     CPVConfigMgr mgr;
     mgr.m_settingData.measurearrowheadsize = 12.345f;
     mgr.lastusedprintname = L"打印机 A";
@@ -200,23 +201,117 @@ TEST_F(ConfigMgrTest, ViewerSaveWritesEveryKeyAndRoundsFloats) {
     EXPECT_FALSE(std::filesystem::exists(Native(CPVConfigMgr::GetFilePath())));
     mgr.Save();
 
-    const std::string text = ReadLines(Native(CPVConfigMgr::GetFilePath()));
-    size_t lines = 0;
-    for (char c : text) {
-        lines += c == '\n';
-    }
-    EXPECT_EQ(lines, 104u) << "section line and 103 keys";
-    EXPECT_NE(text.find("isshowgrip=1\n"), std::string::npos);
-    EXPECT_NE(text.find("denominatorforcstmscale=300.00\n"), std::string::npos);
+    // Only what changed, in table order; a real with all its digits, 100 with two decimals.
+    EXPECT_EQ(ReadLines(Native(CPVConfigMgr::GetFilePath())),
+              "[NorvoPlanora]\nmeasurearrowheadsize=12.345\nbackupmaxday=30\nisshowgrip=1\n"
+              "lastusedprintname=打印机 A\nxrefwndheight=480\n");
+    mgr.m_settingData.measurearrowheadsize = 100.0f;
+    mgr.Save();
+    EXPECT_NE(ReadLines(Native(CPVConfigMgr::GetFilePath())).find("measurearrowheadsize=100.00\n"),
+              std::string::npos);
 
     CPVConfigMgr back;
     back.Load();
-    EXPECT_FLOAT_EQ(back.m_settingData.measurearrowheadsize, 12.35f);
+    EXPECT_FLOAT_EQ(back.m_settingData.measurearrowheadsize, 100.0f);
     EXPECT_EQ(back.lastusedprintname, L"打印机 A");
     EXPECT_EQ(back.isshowgrip, 1);
     EXPECT_EQ(back.xrefwndheight, 480);
     EXPECT_EQ(back.m_settingData.backupmaxday, 30);
-    EXPECT_EQ(back.imgfileextfortoimg, L"jpg");
+    EXPECT_TRUE(back.imgfileextfortoimg.empty()) << "a key never written loads as absent";
+}
+
+TEST_F(ConfigMgrTest, RealsKeepEveryDigitTheyNeedAndAtLeastTwoDecimals) {
+    struct Case {
+        float value;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {0.125f, L"0.125"}, {100.0f, L"100.00"}, {0.5f, L"0.50"}, {-2.25f, L"-2.25"},
+        {0.0123456f, L"0.0123456"}, {1e-7f, L"0.0000001"}, {3.0e6f, L"3000000.00"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring text = CConfigMgrBase::FormatFloatText(c.value);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(CConfigMgrBase::ParseFloatText(text, 9.0f), c.value) << "reads back the same";
+    }
+}
+
+TEST_F(ConfigMgrTest, ASaveOfOneChangedKeyLeavesEveryOtherByteAsItWas) {
+    // Written by hand and by an older program: a folder longer than any fixed buffer, a real with three
+    // decimals, comments, a line in the ANSI code page (GBK) and spacing of its own.
+    const std::string longPath = [] {
+        std::string p = "D:\\";
+        while (p.size() < 1000) {
+            p += "设计图纸\\";
+        }
+        return p;
+    }();
+    const std::wstring longWide = Utf8ToWide(longPath);
+    ASSERT_GE(longWide.size(), 350u);
+    const std::string before = "; 用户设置\r\n"
+                               "[NorvoPlanora]\r\n"
+                               "dstpathfortopdf=" + longPath + "\r\n"
+                               "measuretextsize=0.125\r\n"
+                               "  ; a comment inside\r\n"
+                               "lastusedprintname=\xB4\xF2\xD3\xA1\xBB\xFA\r\n"
+                               "  textfontheight =  2.5 \r\n"
+                               "xrefwndheight=480\r\n"
+                               "[other]\r\n"
+                               "kept=1\r\n";
+    const std::wstring path = CPVConfigMgr::GetFilePath();
+    WriteIni(path, before);
+    CPVConfigMgr mgr;
+    mgr.Load();
+    EXPECT_EQ(mgr.dstpathfortopdf, longWide) << "read whole";
+    EXPECT_FLOAT_EQ(mgr.m_settingData.measuretextsize, 0.125f);
+    EXPECT_EQ(mgr.lastusedprintname, L"打印机");
+    EXPECT_FLOAT_EQ(mgr.textfontheight, 2.5f);
+
+    // Nothing changed: the save leaves the file alone.
+    mgr.Save();
+    EXPECT_EQ(ReadText(Native(path)), before);
+
+    mgr.xrefwndheight = 600;
+    mgr.Save();
+    std::string expected = before;
+    expected.replace(expected.find("xrefwndheight=480"), 17, "xrefwndheight=600");
+    EXPECT_EQ(ReadText(Native(path)), expected);
+
+    // A changed value that holds characters the ANSI lines' code page lacks keeps them.
+    mgr.textfontname = L"字体\U0001F600";
+    mgr.Save();
+    CPVConfigMgr back;
+    back.Load();
+    EXPECT_EQ(back.textfontname, L"字体\U0001F600");
+    EXPECT_EQ(back.dstpathfortopdf, longWide);
+    EXPECT_EQ(back.lastusedprintname, L"打印机");
+    EXPECT_EQ(back.xrefwndheight, 600);
+}
+
+TEST_F(ConfigMgrTest, ASaveKeepsWhatAnotherInstanceWroteToOtherKeys) {
+    CPVConfigMgr first;
+    first.Load();
+    CPVConfigMgr second;
+    second.Load();
+    first.layerwndwidth = 640;
+    first.Save();
+    second.xrefwndwidth = 320;
+    second.Save();
+    CPVConfigMgr back;
+    back.Load();
+    EXPECT_EQ(back.layerwndwidth, 640) << "the second save wrote only its own change";
+    EXPECT_EQ(back.xrefwndwidth, 320);
+}
+
+TEST_F(ConfigMgrTest, ConverterFoldersAreStoredAndReadWhole) {
+    CPCConfigMgr writer;
+    writer.cvtfmtdstpath = std::wstring(300, L'长');
+    writer.Save();
+    CPCConfigMgr reader;
+    reader.Load();
+    EXPECT_EQ(reader.cvtfmtdstpath, std::wstring(300, L'长'));
+    EXPECT_EQ(ReadLines(Native(CPCConfigMgr::GetFilePath())),
+              "[NorvoPlanora]\ncvtfmtdstpath=" + WideToUtf8(std::wstring(300, L'长')) + "\n");
 }
 
 TEST_F(ConfigMgrTest, CompareColoursAreUnsetOnlyAfterLoad) {
@@ -228,6 +323,8 @@ TEST_F(ConfigMgrTest, CompareColoursAreUnsetOnlyAfterLoad) {
     EXPECT_EQ(loaded.cad2color, -1);
     EXPECT_EQ(loaded.samecolor, -1);
     EXPECT_EQ(loaded.maxmainwnd, 1);
+    loaded.maxmainwnd = 0;
+    loaded.Save();
     loaded.maxmainwnd = 3;
     loaded.cad2color = 0x0000FF;
     loaded.Save();

@@ -39,6 +39,14 @@ bool IsValidUtf8(std::string_view s) {
                                0) > 0;
 }
 
+bool IsAscii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Splits at "\r\n", "\n" or a lone "\r"; each piece keeps its line end. In UTF-8 and in the
 // double-byte code pages no byte of a character is a CR or LF, so splitting the bytes is safe.
 template <class Str>
@@ -82,18 +90,28 @@ Text Decode(const std::string& bytes) {
             t.lines.push_back(std::move(line));
         }
     } else {
+        bool wholeUtf8 = true;
         if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
             t.bom = bytes.substr(0, 3);
             body.remove_prefix(3);
-        } else if (!body.empty() && !IsValidUtf8(body)) {
-            t.encoding = Encoding::Ansi;
+        } else {
+            wholeUtf8 = body.empty() || IsValidUtf8(body);
         }
+        // A file that is not UTF-8 throughout is read line by line: a hand edit or another program
+        // may have added UTF-8 lines to an ANSI file (or the reverse), and each line reads in its own.
+        bool utf8Text = false;
         for (const std::string& piece : SplitKeepingEnds(std::string(body))) {
             const std::string bare = WithoutEnd(piece);
-            Line line(t.encoding == Encoding::Ansi ? np::WideFromAnsi(bare) : np::WideFromUtf8(bare));
+            const bool ascii = IsAscii(bare);
+            const bool utf8 = wholeUtf8 || ascii || IsValidUtf8(bare);
+            utf8Text = utf8Text || (utf8 && !ascii);
+            Line line(utf8 ? np::WideFromUtf8(bare) : np::WideFromAnsi(bare));
             line.raw = piece;
             t.lines.push_back(std::move(line));
         }
+        // New lines follow the file: ANSI only for a file whose text is all ANSI.
+        if (!wholeUtf8 && !utf8Text)
+            t.encoding = Encoding::Ansi;
     }
     // Lines a write adds take the file's usual line end (the most frequent; CR LF on a tie).
     std::size_t crlf = 0, lf = 0, cr = 0;
@@ -121,8 +139,14 @@ std::string EncodeText(const std::wstring& text, Encoding encoding) {
             std::vector<BYTE> b = np::Utf16LeBytesFromWide(text);
             return std::string(b.begin(), b.end());
         }
-        case Encoding::Ansi:
-            return np::AnsiFromWide(text);
+        case Encoding::Ansi: {
+            // A character the code page lacks would come back as '?': such a line goes as UTF-8,
+            // which the reader takes line by line.
+            std::string ansi = np::AnsiFromWide(text);
+            if (np::WideFromAnsi(ansi) == text)
+                return ansi;
+            break;
+        }
         case Encoding::Utf8:
             break;
     }
@@ -290,6 +314,47 @@ bool Update(LPCWSTR fileName, const std::function<bool(Text&)>& change) {
     return ok;
 }
 
+bool RemoveSection(Text& t, const std::wstring& sec) {
+    Range r = FindSection(t, sec);
+    if (!r.found)
+        return false;
+    t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(r.header),
+                  t.lines.begin() + static_cast<std::ptrdiff_t>(r.end));
+    return true;
+}
+
+// Replaces the key's line, appends it after the section's last key (making the section when it is
+// missing), or with no value deletes it. False when nothing changed.
+bool SetKey(Text& t, const std::wstring& sec, const std::wstring& k, const std::optional<std::wstring>& value) {
+    Range r = FindSection(t, sec);
+    if (r.found) {
+        std::size_t lastKey = r.header;
+        for (std::size_t i = r.header + 1; i < r.end; ++i) {
+            std::wstring lk, lv;
+            if (!KeyLine(t.lines[i].text, lk, lv))
+                continue;
+            lastKey = i;
+            if (!SameName(lk, k))
+                continue;
+            if (!value) {
+                t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                t.lines[i] = lk + L"=" + *value;
+            }
+            return true;
+        }
+        if (!value)
+            return false;  // nothing to delete
+        t.lines.insert(t.lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), k + L"=" + *value);
+        return true;
+    }
+    if (!value)
+        return false;
+    t.lines.push_back(L"[" + sec + L"]");
+    t.lines.push_back(k + L"=" + *value);
+    return true;
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer,
@@ -370,45 +435,62 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::wstring sec = section, k = key ? key : L"", v = value ? value : L"";
+    std::wstring sec = section;
+    if (!key) {
+        return Update(fileName, [&](Text& t) { return RemoveSection(t, sec); }) ? TRUE : FALSE;
+    }
+    std::optional<std::wstring> v;
+    if (value)
+        v = value;
+    return Update(fileName, [&](Text& t) { return SetKey(t, sec, key, v); }) ? TRUE : FALSE;
+}
+
+namespace np {
+
+BOOL WritePrivateProfileKeys(LPCWSTR section, const std::vector<TProfileKeyValue>& keys, LPCWSTR fileName) {
+    if (!section || !fileName || !*fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (keys.empty())
+        return TRUE;
+    std::wstring sec = section;
     bool ok = Update(fileName, [&](Text& t) {
-        Range r = FindSection(t, sec);
-        if (!key) {
-            if (!r.found)
-                return false;
-            t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(r.header),
-                          t.lines.begin() + static_cast<std::ptrdiff_t>(r.end));
-            return true;
-        }
-        if (r.found) {
-            std::size_t lastKey = r.header;
-            for (std::size_t i = r.header + 1; i < r.end; ++i) {
-                std::wstring lk, lv;
-                if (!KeyLine(t.lines[i].text, lk, lv))
-                    continue;
-                lastKey = i;
-                if (!SameName(lk, k))
-                    continue;
-                if (!value) {
-                    t.lines.erase(t.lines.begin() + static_cast<std::ptrdiff_t>(i));
-                } else {
-                    t.lines[i] = lk + L"=" + v;
-                }
-                return true;
-            }
-            if (!value)
-                return false;  // nothing to delete
-            t.lines.insert(t.lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), k + L"=" + v);
-            return true;
-        }
-        if (!value)
-            return false;
-        t.lines.push_back(L"[" + sec + L"]");
-        t.lines.push_back(k + L"=" + v);
-        return true;
+        bool changed = false;
+        for (const TProfileKeyValue& kv : keys)
+            changed = SetKey(t, sec, kv.key, kv.value) || changed;
+        return changed;
     });
     return ok ? TRUE : FALSE;
 }
+
+std::optional<std::vector<TProfileKeyText>> ReadPrivateProfileKeys(LPCWSTR section, LPCWSTR fileName) {
+    if (!section || !fileName || !*fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    std::optional<Text> t = Load(fileName);
+    if (!t) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return std::nullopt;
+    }
+    std::vector<TProfileKeyText> found;
+    Range r = FindSection(*t, section);
+    for (std::size_t i = r.found ? r.header + 1 : 0; r.found && i < r.end; ++i) {
+        std::wstring k, v;
+        if (!KeyLine(t->lines[i].text, k, v))
+            continue;
+        // A key written twice reads as its first line, as the single-key read gives it.
+        bool seen = false;
+        for (const TProfileKeyText& kv : found)
+            seen = seen || SameName(kv.key, k);
+        if (!seen)
+            found.push_back({k, Unquote(v)});
+    }
+    return found;
+}
+
+}  // namespace np
 
 DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD bufferChars, LPCWSTR fileName) {
     if (!section || !fileName) {

@@ -9,6 +9,10 @@
 // (GBK); an existing file keeps its encoding, a new one is written as UTF-8 without a mark.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/core/WinTypes.h"
 
 // section null: every section name; key null: every key of the section. Lists are zero-separated
@@ -26,6 +30,28 @@ DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD bufferChar
 // Replaces the section's lines with the zero-separated "key=value" list (null deletes it).
 BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR fileName);
 DWORD GetPrivateProfileSectionNamesW(LPWSTR buffer, DWORD bufferChars, LPCWSTR fileName);
+
+namespace np {
+
+struct TProfileKeyValue {
+    std::wstring key;
+    std::optional<std::wstring> value;  // none deletes the key
+};
+struct TProfileKeyText {
+    std::wstring key;
+    std::wstring value;
+};
+
+// Sets several keys of one section as that many WritePrivateProfileStringW calls would, but in one
+// read-modify-write of the file: one lock, one replacement (rename), so readers and a crash see all
+// of the change set or none of it. Lines of other keys keep their bytes.
+BOOL WritePrivateProfileKeys(LPCWSTR section, const std::vector<TProfileKeyValue>& keys, LPCWSTR fileName);
+// Every key of the section with its whole value (trimmed and unquoted as a single read gives it,
+// never cut to a buffer), in file order; a key written twice counts once, with its first value.
+// None when the file cannot be read.
+std::optional<std::vector<TProfileKeyText>> ReadPrivateProfileKeys(LPCWSTR section, LPCWSTR fileName);
+
+}  // namespace np
 
 inline DWORD GetPrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size,
                                      LPCWSTR file) {

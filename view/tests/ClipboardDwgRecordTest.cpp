@@ -159,8 +159,12 @@ TEST_F(ClipboardDwgRecordTest, StoredSelectionModeOutsideTheRangeIsResetAndWritt
         config->selentitymode = stored;
         EXPECT_EQ(GetDefaultSelectMode(), stored);
     }
+    // A value outside the range comes from the file (a hand edit); the manager saves only what changed
+    // since it read the file, so the bad value is read from there.
     for (int stored : {7, -1, 4}) {
-        config->selentitymode = stored;
+        CConfigMgrBase::WriteInt(path, L"selentitymode", stored);
+        config->Load();
+        ASSERT_EQ(config->selentitymode, stored);
         EXPECT_EQ(GetDefaultSelectMode(), 0) << stored;
         EXPECT_EQ(config->selentitymode, 0) << stored;
         EXPECT_EQ(CConfigMgrBase::ReadInt(path, L"selentitymode", 99), 0) << stored << ": saved";

@@ -1,7 +1,12 @@
 // The measure and drawing settings hub: sizes that follow the zoom, observers and the stored values.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/PVConfigMgr.h"
+#include "app/tests/FolderWriteWatch.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Path.h"
 #include "view/tests/EditorTestSupport.h"
 
 using namespace editor_test;
@@ -42,6 +47,24 @@ TEST_F(MeasureNormalParamMgeTest, ZoomByTwoHalvesTheAutomaticSizesAndSendsInOrde
     ids.clear();
     hub.UpdateForView(1, View(), 96.0);
     EXPECT_TRUE(ids.empty());
+}
+
+TEST_F(MeasureNormalParamMgeTest, SizesThatFollowTheZoomWaitInMemoryForTheNextSave) {
+    CMeasureNormalParamMge hub(View(), 96.0);
+    const std::filesystem::path file(np::ResolvePath(CPVConfigMgr::GetFilePath()));
+    CFolderWriteWatch watch(file.parent_path());
+    for (double factor : {2.0, 0.5, 3.0}) {
+        View()->zoom(factor);
+        hub.UpdateForView(0, View(), 96.0);
+        hub.UpdateForView(3, View(), 96.0);
+    }
+    EXPECT_EQ(watch.Written(), std::vector<std::string>{}) << "a zoom writes no file";
+    const float textHeight = CPVConfigMgr::GetInstance()->textfontheight;
+    EXPECT_FLOAT_EQ(textHeight, hub.GetTextHeight());
+    CPVConfigMgr::GetInstance()->Save();
+    wchar_t stored[64] = {};
+    GetPrivateProfileStringW(L"NorvoPlanora", L"textfontheight", L"", stored, 64, CPVConfigMgr::GetFilePath().c_str());
+    EXPECT_EQ(std::wcstof(stored, nullptr), textHeight) << "the save stores the last zoom's size, digits and all";
 }
 
 TEST_F(MeasureNormalParamMgeTest, ASetterTellsEveryObserverButItsSender) {

@@ -247,6 +247,9 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     project.CloseInstanceMutex();
     Step(L"instance mutex closed");
     CPVMainFrame::DestroyInstance();
+    // Values that follow the view (the measure sizes of the last zoom) changed in memory only; they
+    // are stored here, once, with whatever else is still unsaved.
+    CPVConfigMgr::GetInstance()->Save();
     // Folder scans still listing stop before their next entry instead of running on into the exit.
     CLocalDirectoryMge::GetInstance().StopAll();
     Step(L"main window destroyed");

@@ -1,8 +1,13 @@
 #include "platform/core/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -273,6 +278,136 @@ TEST(IniFileDamage, ArbitraryBytesNeverBreakReadsOrWrites) {
         GetPrivateProfileStringW(L"written", L"key", L"", buf, 64, file.c_str());
         EXPECT_STREQ(buf, L"value");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Renames into the folder while the watch lives: each atomic replacement of a file is one.
+class RenameWatch {
+public:
+    explicit RenameWatch(const std::filesystem::path& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO);
+    }
+    ~RenameWatch() { close(m_fd); }
+    std::vector<std::string> Renamed() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buf[8192];
+        for (ssize_t n; (n = read(m_fd, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                names.emplace_back(e->len ? e->name : "");
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(IniFile, SeveralKeysAreOneReplacementThatKeepsEveryOtherLine) {
+    const std::string before = Raw();
+    RenameWatch watch(m_dir.path());
+    const std::vector<np::TProfileKeyValue> keys = {
+        {L"neg", L"5"},        // replaced in place, keeping the spelling of its key
+        {L"BKCOLOR", L"7"},    // another case of the key: the same line
+        {L"fresh", L"new"},    // appended after the section's last key
+        {L"word", std::nullopt},  // deleted
+    };
+    ASSERT_TRUE(np::WritePrivateProfileKeys(L"NorvoPlanora", keys, File().c_str()));
+    EXPECT_EQ(watch.Renamed(), std::vector<std::string>{"qjConfig.ini"}) << "one replacement for the set";
+    std::string expected = before;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("  BkColor = 3355443 \r\n", "BkColor=7\r\n");
+    replace("neg=-1\r\n", "neg=5\r\n");
+    replace("word=abc\r\n", "");
+    replace("\r\n[app]", "\r\nfresh=new\r\n[app]");
+    EXPECT_EQ(Raw(), expected);
+
+    // A set that changes nothing leaves the file alone: no rename at all.
+    ASSERT_TRUE(np::WritePrivateProfileKeys(L"NorvoPlanora", {{L"absent", std::nullopt}}, File().c_str()));
+    ASSERT_TRUE(np::WritePrivateProfileKeys(L"NorvoPlanora", {}, File().c_str()));
+    EXPECT_TRUE(watch.Renamed().empty());
+}
+
+TEST_F(IniFile, SectionReadGivesWholeValuesFirstOneOfARepeatedKey) {
+    std::ofstream(m_dir / "rep.ini", std::ios::binary) << "[s]\r\nk= 'quoted' \r\nK=second\r\n; k=comment\r\n"
+                                                           "long=" + std::string(1000, 'y') + "\r\n[t]\r\nk=other\r\n";
+    auto keys = np::ReadPrivateProfileKeys(L"S", File("rep.ini").c_str());
+    ASSERT_TRUE(keys);
+    ASSERT_EQ(keys->size(), 2u);
+    EXPECT_EQ((*keys)[0].key, L"k");
+    EXPECT_EQ((*keys)[0].value, L"quoted");
+    EXPECT_EQ((*keys)[1].value, std::wstring(1000, L'y'));
+    EXPECT_FALSE(np::ReadPrivateProfileKeys(L"s", File("missing.ini").c_str()));
+    auto none = np::ReadPrivateProfileKeys(L"nosection", File("rep.ini").c_str());
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+}
+
+TEST_F(IniFile, LinesOfAnotherEncodingReadInTheirOwnAndKeepTheirBytes) {
+    // An ANSI (GBK) line and a UTF-8 line in one file: each reads as itself; a written character the code
+    // page lacks goes as UTF-8 instead of turning into '?'.
+    const std::string gbk = "gbk=\xD6\xD0\xCE\xC4\r\n";
+    const std::string utf8 = "utf8=\xE4\xB8\xAD\xE6\x96\x87\r\n";
+    std::ofstream(m_dir / "mixed.ini", std::ios::binary) << "[s]\r\n" + gbk + utf8;
+    wchar_t buf[32];
+    GetPrivateProfileStringW(L"s", L"gbk", L"", buf, 32, File("mixed.ini").c_str());
+    EXPECT_STREQ(buf, L"中文");
+    GetPrivateProfileStringW(L"s", L"utf8", L"", buf, 32, File("mixed.ini").c_str());
+    EXPECT_STREQ(buf, L"中文");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"s", L"k", L"中\U0001F600", File("mixed.ini").c_str()));
+    EXPECT_EQ(Raw("mixed.ini"), "[s]\r\n" + gbk + utf8 + "k=\xE4\xB8\xAD\xF0\x9F\x98\x80\r\n");
+    GetPrivateProfileStringW(L"s", L"k", L"", buf, 32, File("mixed.ini").c_str());
+    EXPECT_STREQ(buf, L"中\U0001F600");
+
+    // A file all in GBK takes new GBK lines, except one the code page cannot hold.
+    std::ofstream(m_dir / "gbkonly.ini", std::ios::binary) << "[s]\r\n" + gbk;
+    ASSERT_TRUE(WritePrivateProfileStringW(L"s", L"a", L"层", File("gbkonly.ini").c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"s", L"b", L"\U0001F600", File("gbkonly.ini").c_str()));
+    EXPECT_EQ(Raw("gbkonly.ini"), "[s]\r\n" + gbk + "a=\xB2\xE3\r\nb=\xF0\x9F\x98\x80\r\n");
+    GetPrivateProfileStringW(L"s", L"b", L"", buf, 32, File("gbkonly.ini").c_str());
+    EXPECT_STREQ(buf, L"\U0001F600");
+}
+
+TEST_F(IniFile, AWriterKilledBetweenChangeSetsLeavesTheLastWholeSet) {
+    // The writer stores three keys with one number per change set; however it is killed, the file holds
+    // all three keys of one set, never a mix or a cut file.
+    const std::wstring file = File("killed.ini");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string pad(4000, 'p');  // a file of some size, so a write takes a while
+        for (int i = 1;; ++i) {
+            const std::wstring n = std::to_wstring(i);
+            np::WritePrivateProfileKeys(L"s", {{L"a", n}, {L"pad", std::wstring(pad.begin(), pad.end()) + n}, {L"b", n}},
+                                        file.c_str());
+        }
+    }
+    // Let it get going, then kill it in the middle of whatever it is doing.
+    const auto start = std::chrono::steady_clock::now();
+    while (GetPrivateProfileIntW(L"s", L"a", 0, file.c_str()) < 50 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        std::this_thread::yield();
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const UINT a = GetPrivateProfileIntW(L"s", L"a", 0, file.c_str());
+    ASSERT_GE(a, 1u);
+    EXPECT_EQ(GetPrivateProfileIntW(L"s", L"b", 0, file.c_str()), a);
+    wchar_t pad[8192];
+    GetPrivateProfileStringW(L"s", L"pad", L"", pad, 8192, file.c_str());
+    EXPECT_EQ(std::wstring(pad), std::wstring(4000, L'p') + std::to_wstring(a));
+    // What the killed writer left behind (a temporary file, the lock file) never stands in for the file.
+    EXPECT_EQ(Raw("killed.ini").find("[s]"), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Load throughput of the DXF reader on the shared real drawings, beside ezdxf's load time of the same
-// files measured in the same run (five /usr/bin/python3 runs per file). Not a test: run
+// Load throughput of the DXF reader on the shared real drawings: the group read, the database load from
+// memory and readFile from the file on disk, beside ezdxf's warm readfile of the same files measured in
+// the same run (five /usr/bin/python3 runs per file). Not a test: run
 // it by hand,
 //   build-kdxf/bin/kit_dxf_benchmark [--benchmark_filter=...]
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -19,6 +21,7 @@
 #include "kit/db/DbDatabase.h"
 #include "kit/io/dxf/DxfDatabaseIo.h"
 #include "kit/io/dxf/DxfDocument.h"
+#include "kit/io/dxf/DxfFileFormat.h"
 #include "kit/io/dxf/DxfFlatDocument.h"
 #include "kit/io/dxf/DxfSummary.h"
 
@@ -53,13 +56,15 @@ void BM_ReadDxf(benchmark::State& state, const TFile* file) {
                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The whole load, what reading a drawing file does: groups and the drawing database built from them.
+// Builds a database the way a benchmark measures: load gives eOk or fills the message.
+using TLoad = std::function<OdResult(OdDbDatabase*, const TFile*, std::string&)>;
+
 // Freeing the drawing afterwards is no part of loading it (nor of ezdxf's time) and is left out.
-void LoadDatabase(benchmark::State& state, const TFile* file, dxf::EDxfReadThreads threads) {
+void TimeLoads(benchmark::State& state, const TFile* file, const TLoad& load) {
     for (auto _ : state) {
         OdDbDatabasePtr db = odDbCreateDatabase(false);
         std::string message;
-        if (dxf::DxfReadDatabase(db.get(), file->data, message, threads) != eOk) {
+        if (load(db.get(), file, message) != eOk) {
             state.SkipWithError(message.c_str());
             break;
         }
@@ -72,6 +77,25 @@ void LoadDatabase(benchmark::State& state, const TFile* file, dxf::EDxfReadThrea
                             static_cast<std::int64_t>(file->data.size()));
     state.counters["entities/s"] = benchmark::Counter(static_cast<double>(file->entities),
                                                       benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The whole load from memory, what reading a drawing file does: groups and the drawing database.
+void LoadDatabase(benchmark::State& state, const TFile* file, dxf::EDxfReadThreads threads) {
+    TimeLoads(state, file, [threads](OdDbDatabase* db, const TFile* f, std::string& message) {
+        return dxf::DxfReadDatabase(db, f->data, message, threads);
+    });
+}
+
+// What a program's open of the drawing costs: the file read from the disk (the page cache, as ezdxf's
+// read of it) and the database built, through the database's own readFile.
+void BM_ReadFile(benchmark::State& state, const TFile* file) {
+    TimeLoads(state, file, [](OdDbDatabase* db, const TFile* f, std::string& message) {
+        const OdResult res = db->readFile(OdString::fromUtf8(f->path));
+        if (res != eOk) {
+            message = "readFile failed";
+        }
+        return res;
+    });
 }
 
 void BM_LoadDatabase(benchmark::State& state, const TFile* file) {
@@ -122,7 +146,7 @@ public:
 
 double EzdxfSecondsOnce(const std::string& path) {
     std::string cmd = std::string("/usr/bin/python3 '") + NP_SOURCE_DIR +
-                      "/kit/io/dxf/tests/ezdxf_summary.py' '" + path + "' --time 2>/dev/null";
+                      "/kit/io/dxf/tests/ezdxf_summary.py' '" + path + "' --time --warm 2>/dev/null";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) {
         return -1;
@@ -174,10 +198,12 @@ int main(int argc, char** argv) {
     }
     std::sort(Files().begin(), Files().end(), [](const TFile& a, const TFile& b) { return a.name < b.name; });
     odDbInitializeClasses();
+    odRegisterDxfFormat();
     auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     for (const auto& f : Files()) {
         using TBench = void (*)(benchmark::State&, const TFile*);
         const std::pair<std::string, TBench> kinds[] = {{"ReadDxf/", BM_ReadDxf},
+                                                        {"ReadFile/", BM_ReadFile},
                                                         {"LoadDatabase/", BM_LoadDatabase},
                                                         {"LoadDatabaseInOrder/", BM_LoadDatabaseInOrder}};
         for (const auto& [kind, run] : kinds) {
@@ -192,11 +218,13 @@ int main(int argc, char** argv) {
     CTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    // Side by side: our group read and our whole database load (on the worker threads and in order)
-    // against ezdxf's load of the file, as the median and the best of their runs (seven of ours, five
-    // of ezdxf's); the speed-ups compare medians with medians and best with best.
-    std::printf("\n%-18s %5s %9s %8s %8s %9s %9s %9s %8s %9s %8s %7s\n", "file", "MB", "groups ms", "db ms",
-                "best ms", "in order", "ezdxf ms", "best ms", "db MB/s", "db ent/s", "speed-up", "best");
+    // Side by side: our group read, our whole database load from memory (on the worker threads and in
+    // order) and readFile from the file on disk, against ezdxf's warm readfile of the file, as the median
+    // and the best of their runs (seven of ours, five of ezdxf's); the speed-ups compare readFile with
+    // readfile, medians with medians and best with best.
+    std::printf("\n%-18s %5s %9s %8s %9s %9s %8s %9s %9s %8s %9s %8s %7s\n", "file", "MB", "groups ms", "db ms",
+                "in order", "readFile", "best ms", "ezdxf ms", "best ms", "file MB/s", "file ent/s", "speed-up",
+                "best");
     for (const auto& f : Files()) {
         auto at = [&](const std::string& name) {
             auto it = reporter.m_times.find(name);
@@ -205,16 +233,17 @@ int main(int argc, char** argv) {
         TTimes doc = at("ReadDxf/" + f.name);
         TTimes db = at("LoadDatabase/" + f.name);
         TTimes inOrder = at("LoadDatabaseInOrder/" + f.name);
-        if (doc.median <= 0 || db.median <= 0 || db.best <= 0) {
+        TTimes file = at("ReadFile/" + f.name);
+        if (doc.median <= 0 || db.median <= 0 || file.median <= 0 || file.best <= 0) {
             continue;
         }
         TTimes ref = EzdxfTimes(f.path);
         double mb = static_cast<double>(f.data.size()) / 1e6;
-        std::printf("%-18s %5.2f %9.2f %8.2f %8.2f %9.2f %9.1f %9.1f %8.1f %9.0f %7.1fx %6.1fx\n",
-                    f.name.c_str(), mb, doc.median * 1e3, db.median * 1e3, db.best * 1e3,
-                    inOrder.median * 1e3, ref.median * 1e3, ref.best * 1e3, mb / db.median,
-                    f.entities / db.median, ref.median > 0 ? ref.median / db.median : 0.0,
-                    ref.best > 0 ? ref.best / db.best : 0.0);
+        std::printf("%-18s %5.2f %9.2f %8.2f %9.2f %9.2f %8.2f %9.1f %9.1f %8.1f %9.0f %7.1fx %6.1fx\n",
+                    f.name.c_str(), mb, doc.median * 1e3, db.median * 1e3, inOrder.median * 1e3,
+                    file.median * 1e3, file.best * 1e3, ref.median * 1e3, ref.best * 1e3, mb / file.median,
+                    f.entities / file.median, ref.median > 0 ? ref.median / file.median : 0.0,
+                    ref.best > 0 ? ref.best / file.best : 0.0);
     }
     benchmark::Shutdown();
     return 0;

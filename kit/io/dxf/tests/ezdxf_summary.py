@@ -2,7 +2,8 @@
 
 Used by the cross-check tests and the benchmark: entity counts per layout and type ("count"), the
 names of the layers, linetypes, text styles and blocks, and the load time ("seconds"). With --time
-it prints only the load time.
+it prints only the load time; with --warm that of a read after a first one (ezdxf's modules and
+caches loaded, the file in the page cache), as a program that reads drawings one after another sees it.
 """
 import sys
 import time
@@ -12,6 +13,8 @@ import ezdxf
 
 def main():
     path = sys.argv[1]
+    if "--warm" in sys.argv:
+        ezdxf.readfile(path)
     start = time.perf_counter()
     doc = ezdxf.readfile(path)
     seconds = time.perf_counter() - start
