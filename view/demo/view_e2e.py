@@ -15,6 +15,9 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 import xshot  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import desktop_try  # noqa: E402
+
 TITLE = 32
 
 
@@ -113,20 +116,8 @@ def main():
     demo, drawing, out = sys.argv[1:4]
     golden_dir = sys.argv[4] if len(sys.argv) > 4 else os.path.join(os.path.dirname(__file__), "golden")
     os.makedirs(out, exist_ok=True)
-    # The server picks a free display number itself and tells it through a pipe.
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    display = ":" + number.decode().strip()
-    env = dict(os.environ, DISPLAY=display)
+    desk = desktop_try.XServer(1280, 1024, prefix="np-view-e2e-")
+    display, env = desk.display, desk.env
     ok = True
     try:
         proc = subprocess.Popen([demo, drawing, "--size", "800", "560"], stdout=subprocess.PIPE, env=env)
@@ -166,7 +157,7 @@ def main():
         for percent in (100, 150):
             ok &= hint_check(demo, drawing, display, env, out, golden_dir, percent)
     finally:
-        xvfb.terminate()
+        desk.close()
     print("PASS" if ok else "FAIL")
     return 0 if ok else 1
 
