@@ -256,16 +256,18 @@ class XServer:
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
         return path
 
-    def settled_screenshot(self, path, timeout=30.0):
-        """Screenshots until two in a row are the same (the picture is drawn); the last one's path."""
+    def settled_screenshot(self, path, timeout=30.0, take=None):
+        """Screenshots (by take(), else of the screen into path) until two in a row show the same
+        pixels: the picture is drawn. The last one's path."""
+        take = take or (lambda: self.screenshot(path))
         previous, deadline = None, time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        while True:
             self.idle(timeout=max(0.5, deadline - time.monotonic()))
-            data = pixels(self.screenshot(path))
-            if data == previous:
-                return path
+            last = take()
+            data = pixels(last)
+            if data == previous or time.monotonic() >= deadline:
+                return last
             previous = data
-        return path
 
     def close(self):
         if self.xvfb.poll() is None:

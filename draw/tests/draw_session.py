@@ -92,6 +92,7 @@ def save_as_dxf(d, saved):
 def matches_kit(d, area, saved, name):
     """The settled screen (after the save's three-second hint) against the kit's picture of the file."""
     d.away(area)
+    time.sleep(desktop_session.SAVED_HINT_SECONDS)
     d.idle()
     png = d.settle(name)
     kit_ink, recall, precision = match(png, saved, "Model", area, REFERENCE)

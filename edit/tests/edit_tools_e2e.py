@@ -111,7 +111,7 @@ class Session(Desktop):
     def glide(self, a, b, steps=6):
         """A person's move: small steps, so the cursor never jumps into the input window."""
         for i in range(1, steps + 1):
-            self.move((a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps), 0.12)
+            self.move((a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps))
         self.idle()
 
     def type(self, *keys):

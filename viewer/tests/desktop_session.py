@@ -57,7 +57,7 @@ class Desktop(desktop_try.XServer):
         return self.screenshot(os.path.join(OUT, name))
 
     def settle(self, name, timeout=30):
-        return self.settled_screenshot(os.path.join(OUT, name), timeout)
+        return self.settled_screenshot(None, timeout, take=lambda: self.shot(name))
 
     def settle_after_change(self, before, name, timeout=30):
         """Waits for the screen to differ from the screenshot before (a busy program may take a while to
@@ -198,8 +198,11 @@ def save_as(d, percent, name):
     """Main menu, 另存为, the name typed over the proposed one, 保存; the path of the file written."""
     k = percent / 100
     target = os.path.join(d.tmp, name)
+    # The menu drops down once the click was taken (its window comes up from a timer: the picture
+    # changing says when).
+    before = d.shot(f"save-as-{name}-before.png")
     d.x(["mousemove", "--sync", str(int(22 * k)), str(int(57 * k)), "click", "1"])
-    d.idle()
+    d.settle_after_change(before, f"save-as-{name}-menu.png")
     d.x(["mousemove", "--sync", str(int(67 * k)), str(int(191 * k)), "click", "1"])
     dialog = d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60)
     if not check(dialog is not None, f"save as {name}: no file dialog"):
@@ -219,7 +222,8 @@ def save_as(d, percent, name):
     d.x(["click", "1"])
     desktop_try.wait_for_file(target, 60)
     wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", 60)
-    check(os.path.exists(target), f"save as {name}: nothing written")
+    if not check(os.path.exists(target), f"save as {name}: nothing written"):
+        d.shot(f"save-as-{name}-failed.png")
     leftovers = [f for f in os.listdir(d.tmp) if f.startswith(".") or f.endswith(".tmp")]
     check(not leftovers, f"save as {name}: temporary files left: {leftovers}")
     return target if os.path.exists(target) else None

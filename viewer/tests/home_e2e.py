@@ -4,7 +4,7 @@ earlier are on the recent page after a start without a drawing, each card's pict
 thumbnail worker) matches the kit's own rendering of its drawing at 160 x 100; the local drawings panel
 browses a folder of copies of the shared drawings and a click opens example_2018.dwg in a tab; a star
 click adds a favourite that a second process of the record store lists. Screenshots are kept under
-build/desktop and compared loosely with the golden pictures in viewer/tests/golden."""
+build/home_e2e and compared loosely with the golden pictures in viewer/tests/golden."""
 import os
 import re
 import shutil

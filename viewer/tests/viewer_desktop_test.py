@@ -17,7 +17,9 @@ from desktop_try import wait_until  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
-desktop_session.setup(ROOT, "desktop")
+# Tries that build on this one's desktop keep their screenshots in a folder named after themselves.
+desktop_session.setup(ROOT, "desktop" if __name__ == "__main__" else
+                      os.path.splitext(os.path.basename(sys.argv[0]))[0])
 BIN = desktop_session.BIN
 REFERENCE = desktop_session.REFERENCE
 DROP = os.path.join(desktop_session.BUILD, "tests", "xdnd_drop")

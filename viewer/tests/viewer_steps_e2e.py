@@ -40,7 +40,7 @@ class Steps:
 
     def click(self, point):
         self.d.x(["mousemove", "--sync", str(point[0]), str(point[1]), "click", "1"])
-        self.idle()
+        self.d.idle()
 
     def save(self, by_button=False):
         before = os.stat(self.drawing).st_mtime_ns
@@ -57,7 +57,8 @@ class Steps:
 
     def settled(self, name):
         # The operate hint of a command stays three seconds over the drawing; the picture is taken after.
-        self.idle()
+        time.sleep(desktop_session.SAVED_HINT_SECONDS)
+        self.d.idle()
         return self.d.settle(name)
 
     def against_kit(self, name, by_button=False, min_ink=20):
