@@ -77,9 +77,12 @@ def compare(png, drawing, layout, area, label, min_ink=20):
     check(kit_ink >= min_ink and recall > 0.95 and precision > 0.95, f"{label}: differs from the kit's rendering")
 
 
-def golden(png, name, box=None):
+def golden(png, name, box=None, area=None):
     """Loose comparison with a kept picture: the window chrome must not move or change colour. With a
-    box (left, top, right, bottom) only that part of the screenshot is kept and compared."""
+    box (left, top, right, bottom) only that part of the screenshot is kept and compared. With the
+    drawing area (w, h, x, y) the drawing itself must match closely: the pixels that differ there stay
+    under a twentieth of the golden picture's ink, so a drawing shown at another zoom or place fails
+    even though it covers little of the screen."""
     if box:
         part = os.path.join(OUT, "part-" + name)
         Image.open(png).crop(box).save(part)
@@ -93,12 +96,19 @@ def golden(png, name, box=None):
     a = np.asarray(Image.open(png).convert("RGB")).astype(int)
     b = np.asarray(Image.open(kept).convert("RGB")).astype(int)
     check(a.shape == b.shape, f"{name}: size {a.shape} instead of {b.shape}")
-    if a.shape == b.shape:
-        differing = (np.abs(a - b).max(axis=2) > 48).mean()
-        print(f"{name}: {differing:.4f} of the pixels differ from the golden picture", flush=True)
-        check(differing < 0.01, f"{name}: differs from the golden picture")
-
-
+    if a.shape != b.shape:
+        return
+    differs = np.abs(a - b).max(axis=2) > 48
+    print(f"{name}: {differs.mean():.4f} of the pixels differ from the golden picture", flush=True)
+    check(differs.mean() < 0.01, f"{name}: differs from the golden picture")
+    if area:
+        w, h, x, y = area
+        view = b[y:y + h, x:x + w]
+        background = view.reshape(-1, 3)[0]
+        ink = int((np.abs(view - background).max(axis=2) > 48).sum())
+        changed = int(differs[y:y + h, x:x + w].sum())
+        print(f"{name}: {changed} pixels of the drawing differ, its ink is {ink} pixels", flush=True)
+        check(ink > 0 and changed <= ink // 20, f"{name}: the drawing differs from the golden picture")
 
 
 # The "saved" hint stays this long over the view (the program's own timer), then the view repaints.

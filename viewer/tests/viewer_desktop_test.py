@@ -54,7 +54,7 @@ def run(percent):
         check(len(areas) >= 1, f"{percent}%: the drawing was not drawn")
         if areas:
             compare(png, first, "Model", areas[-1], f"{percent}% example")
-        golden(png, f"viewer-example-{percent}.png")
+        golden(png, f"viewer-example-{percent}.png", area=areas[-1] if areas else None)
 
         # A second start hands its drawing over and ends; the first viewer opens it in a second tab.
         handover = subprocess.run([BIN, second], env=d.env, timeout=60)
