@@ -114,10 +114,20 @@ def _cpu_and_running(pid):
 
 
 def pixels(png):
-    """The RGB pixels of a picture file as bytes (the file's own bytes also hold its time of writing)."""
+    """The RGB pixels of a picture file (the file's own bytes also hold its time of writing)."""
+    import numpy as np
     from PIL import Image
     with Image.open(png) as picture:
-        return picture.convert("RGB").tobytes()
+        return np.asarray(picture.convert("RGB"))
+
+
+# A settled screen may still blink a text caret: this many pixels may change between two looks.
+CARET_PIXELS = 64
+
+
+def same_picture(a, b):
+    return a is not None and b is not None and a.shape == b.shape and \
+        int((a != b).any(axis=2).sum()) <= CARET_PIXELS
 
 
 class XServer:
@@ -258,14 +268,14 @@ class XServer:
 
     def settled_screenshot(self, path, timeout=30.0, take=None):
         """Screenshots (by take(), else of the screen into path) until two in a row show the same
-        pixels: the picture is drawn. The last one's path."""
+        pixels but for a caret: the picture is drawn. The last one's path."""
         take = take or (lambda: self.screenshot(path))
         previous, deadline = None, time.monotonic() + timeout
         while True:
             self.idle(timeout=max(0.5, deadline - time.monotonic()))
             last = take()
             data = pixels(last)
-            if data == previous or time.monotonic() >= deadline:
+            if same_picture(data, previous) or time.monotonic() >= deadline:
                 return last
             previous = data
 

@@ -77,10 +77,7 @@ def open_viewer(d, name="example_2018.dwg", settings=None):
 
 def save_as_dxf(d, saved):
     """Save As, type "DXF(ASCII) 2018", beside the drawing; True once the file is there."""
-    d.click(SAVE_AS_BUTTON)
-    d.click(line_try.TYPE_COMBO)
-    d.click(line_try.DXF_2018_ENTRY)
-    d.click(line_try.NAME_FIELD)
+    desktop_session.choose_dxf_2018_in_save_as(d)
     d.x(["key", "Return"])
     deadline = time.time() + 30
     while not os.path.exists(saved) and time.time() < deadline:

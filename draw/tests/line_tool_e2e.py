@@ -121,10 +121,7 @@ def main():
 
         def save_as_dxf():
             """Save As, type "DXF(ASCII) 2018", beside the drawing; later saves go to the same file."""
-            d.click(SAVE_AS_BUTTON)
-            d.click(TYPE_COMBO)
-            d.click(DXF_2018_ENTRY)
-            d.click(NAME_FIELD)
+            desktop_session.choose_dxf_2018_in_save_as(d)
             d.x(["key", "Return"])
             deadline = time.time() + 30
             while not os.path.exists(saved) and time.time() < deadline:

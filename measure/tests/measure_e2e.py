@@ -154,10 +154,7 @@ def main():
             """Save As, type "DXF(ASCII) 2018", beside the drawing under the name the box offers or the one
             typed; answers the new file (None when none came)."""
             before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
-            d.click(SAVE_AS_BUTTON)
-            d.click(TYPE_COMBO)
-            d.click(DXF_2018_ENTRY)
-            d.click(NAME_FIELD)
+            desktop_session.choose_dxf_2018_in_save_as(d)
             if name:
                 d.key("ctrl+a")
                 d.x(["type", "--delay", "40", name])

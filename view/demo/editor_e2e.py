@@ -75,7 +75,7 @@ class Session:
             if self.proc.poll() is None:
                 # The demo may be gone before xdotool hears back; its exit code tells.
                 subprocess.run(["xdotool", "key", "--window", self.wid, "q"], env=self.env, capture_output=True)
-            self.proc.wait(timeout=10)
+            self.proc.wait(timeout=90)
             print("demo exit code", self.proc.returncode)
         finally:
             self.desk.close()

@@ -105,7 +105,7 @@ def hint_check(demo, drawing, display, env, out, golden_dir, percent):
         print("hint bar at %d%%: ink %s..%s of %d, centred %s, golden %s" % (percent, left, right, bw, centred, same))
         ok = centred and same and size_ok and placed
         subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env, stderr=subprocess.DEVNULL)
-        proc.wait(timeout=10)
+        proc.wait(timeout=90)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -153,7 +153,7 @@ def main():
         ok &= check(demo, drawing, display, out, line.split()[1], 640, 420, "%d-colours-back" % (step + 1),
                     extents=True)
         subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env, stderr=subprocess.DEVNULL)
-        proc.wait(timeout=10)
+        proc.wait(timeout=90)
         for percent in (100, 150):
             ok &= hint_check(demo, drawing, display, env, out, golden_dir, percent)
     finally:

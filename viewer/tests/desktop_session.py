@@ -217,7 +217,7 @@ def save_as(d, percent, name):
     dialog = d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60)
     if not check(dialog is not None, f"save as {name}: no file dialog"):
         return None
-    d.idle()
+    d.settle(f"save-as-{name}-dialog.png")
     geometry = d.x(["getwindowgeometry", "--shell", dialog]).stdout
     pos = dict(line.split("=") for line in geometry.split() if "=" in line)
     left, top = int(pos["X"]), int(pos["Y"])
@@ -225,7 +225,7 @@ def save_as(d, percent, name):
     d.idle()
     d.x(["key", "--clearmodifiers", "ctrl+a"])
     d.x(["type", "--delay", "40", name])
-    d.idle()
+    d.settle(f"save-as-{name}-typed.png")
     # As a person does: onto the button (it lights up), then the press.
     d.x(["mousemove", "--sync", str(left + int(658 * k)), str(top + int(468 * k))])
     d.idle()
@@ -239,14 +239,31 @@ def save_as(d, percent, name):
     return target if os.path.exists(target) else None
 
 
+# Where Save As and its dialog put their parts at 100 % on a 1600 x 1000 screen.
+SAVE_AS_BUTTON, TYPE_COMBO, DXF_2018_ENTRY, NAME_FIELD = (1449, 58), (1037, 670), (1037, 872), (720, 670)
+
+
+def choose_dxf_2018_in_save_as(d):
+    """Save As from the tool bar, then "DXF(ASCII) 2018" in the dialog's type list, and the name field
+    clicked: each step once the one before has shown (the dialog mapped and drawn, the list dropped
+    down). True when the dialog came."""
+    d.click(SAVE_AS_BUTTON)
+    if not check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "Save As: no dialog"):
+        return False
+    shown = d.settle("save-as-dialog.png")
+    d.click(TYPE_COMBO)
+    d.settle_after_change(shown, "save-as-types.png")
+    d.click(DXF_2018_ENTRY)
+    d.settle("save-as-type-chosen.png")
+    d.click(NAME_FIELD)
+    return True
+
+
 def save_as_dxf(d, path):
     """Save As through the program's window at 100 % on a 1600 x 1000 screen: type "DXF(ASCII) 2018", the
     name the window proposes (beside the drawing), Enter; waits for the file. True when it was written."""
-    for place in ((1449, 58), (1037, 670), (1037, 872), (720, 670)):
-        d.x(["mousemove", "--sync", str(place[0]), str(place[1])])
-        d.idle()
-        d.x(["click", "1"])
-        d.idle()
+    if not choose_dxf_2018_in_save_as(d):
+        return False
     d.x(["key", "Return"])
     written = desktop_try.wait_for_file(path, 60)
     wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", 60)

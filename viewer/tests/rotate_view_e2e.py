@@ -162,13 +162,8 @@ def start(d, drawing):
 
 
 def quit_viewer(d, viewer, window):
-    d.x(["windowfocus", "--sync", window])
-    d.x(["key", "--clearmodifiers", "alt+F4"])
-    try:
-        viewer.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        viewer.kill()
-        viewer.wait()
+    # Alt+F4 as the other tries close the viewer: a loaded machine may take long to end it.
+    desktop_session.close_viewer(d, viewer, window)
 
 
 def run():

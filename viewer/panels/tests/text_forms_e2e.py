@@ -150,10 +150,7 @@ def main():
                   pasted="测试文字\n第二行", on_open=check_multi_form)
 
         before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
-        d.click(SAVE_AS_BUTTON)
-        d.click(TYPE_COMBO)
-        d.click(DXF_2018_ENTRY)
-        d.click(NAME_FIELD)
+        desktop_session.choose_dxf_2018_in_save_as(d)
         d.key("Return")
         saved, deadline = None, time.time() + 30
         while not saved and time.time() < deadline:
