@@ -79,7 +79,7 @@ def save_as_dxf(d, saved):
     """Save As, type "DXF(ASCII) 2018", beside the drawing; True once the file is there."""
     desktop_session.choose_dxf_2018_in_save_as(d)
     d.x(["key", "Return"])
-    deadline = time.time() + 30
+    deadline = time.time() + desktop_session.SAVE_SECONDS
     while not os.path.exists(saved) and time.time() < deadline:
         time.sleep(0.3)
     d.idle()

@@ -123,7 +123,7 @@ def main():
             """Save As, type "DXF(ASCII) 2018", beside the drawing; later saves go to the same file."""
             desktop_session.choose_dxf_2018_in_save_as(d)
             d.x(["key", "Return"])
-            deadline = time.time() + 30
+            deadline = time.time() + desktop_session.SAVE_SECONDS
             while not os.path.exists(saved) and time.time() < deadline:
                 time.sleep(0.3)
             d.idle()

@@ -160,7 +160,7 @@ def main():
                 d.x(["type", "--delay", "40", name])
                 d.idle()
             d.key("Return")
-            deadline = time.time() + 30
+            deadline = time.time() + desktop_session.SAVE_SECONDS
             while time.time() < deadline:
                 new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
                 if new:

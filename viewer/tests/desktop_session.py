@@ -111,6 +111,8 @@ def golden(png, name, box=None, area=None):
         check(ink > 0 and changed <= ink // 20, f"{name}: the drawing differs from the golden picture")
 
 
+# How long a save may take before a try gives up on it (a deadline, not a pause).
+SAVE_SECONDS = 240
 # The "saved" hint stays this long over the view (the program's own timer), then the view repaints.
 SAVED_HINT_SECONDS = 3.0
 
@@ -137,8 +139,8 @@ def save_with_ctrl_s(d, window, drawing, label="Ctrl+S"):
     before = os.stat(drawing).st_mtime_ns
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "--clearmodifiers", "ctrl+s"])
-    check(desktop_try.wait_for_file(drawing, 60, newer_than=before), f"{label} did not save")
-    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls")
+    check(desktop_try.wait_for_file(drawing, SAVE_SECONDS, newer_than=before), f"{label} did not save")
+    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)
     time.sleep(SAVED_HINT_SECONDS)
     d.idle()
 
@@ -230,8 +232,9 @@ def save_as(d, percent, name):
     d.x(["mousemove", "--sync", str(left + int(658 * k)), str(top + int(468 * k))])
     d.idle()
     d.x(["click", "1"])
-    desktop_try.wait_for_file(target, 60)
-    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", 60)
+    # A save on a fully loaded machine can take minutes.
+    desktop_try.wait_for_file(target, SAVE_SECONDS)
+    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)
     if not check(os.path.exists(target), f"save as {name}: nothing written"):
         d.shot(f"save-as-{name}-failed.png")
     leftovers = [f for f in os.listdir(d.tmp) if f.startswith(".") or f.endswith(".tmp")]
@@ -265,8 +268,8 @@ def save_as_dxf(d, path):
     if not choose_dxf_2018_in_save_as(d):
         return False
     d.x(["key", "Return"])
-    written = desktop_try.wait_for_file(path, 60)
-    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", 60)
+    written = desktop_try.wait_for_file(path, SAVE_SECONDS)
+    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)
     d.idle()
     return written
 

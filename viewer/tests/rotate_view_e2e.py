@@ -138,11 +138,11 @@ def save(d, window, drawing):
     before = os.stat(drawing).st_mtime_ns
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "--clearmodifiers", "ctrl+s"])
-    deadline = time.time() + 30
+    deadline = time.time() + desktop_session.SAVE_SECONDS
     while os.stat(drawing).st_mtime_ns == before and time.time() < deadline:
         time.sleep(0.2)
     check(os.stat(drawing).st_mtime_ns != before, "Ctrl+S did not save")
-    deadline = time.time() + 30
+    deadline = time.time() + desktop_session.SAVE_SECONDS
     while d.x(["search", "--onlyvisible", "--class", "QZQJ_CadSaveProgressWnd_Cls"]).stdout.strip() and \
             time.time() < deadline:
         time.sleep(0.2)

@@ -49,7 +49,7 @@ class Steps:
         else:
             self.d.x(["windowfocus", "--sync", self.window])
             self.d.x(["key", "--clearmodifiers", "ctrl+s"])
-        deadline = time.time() + 30
+        deadline = time.time() + desktop_session.SAVE_SECONDS
         while os.stat(self.drawing).st_mtime_ns == before and time.time() < deadline:
             time.sleep(0.2)
         wait_gone(self.d, "QZQJ_CadSaveProgressWnd_Cls")

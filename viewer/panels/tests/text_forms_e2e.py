@@ -152,7 +152,7 @@ def main():
         before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
         desktop_session.choose_dxf_2018_in_save_as(d)
         d.key("Return")
-        saved, deadline = None, time.time() + 30
+        saved, deadline = None, time.time() + desktop_session.SAVE_SECONDS
         while not saved and time.time() < deadline:
             new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
             saved = os.path.join(d.tmp, new[0]) if new else None
