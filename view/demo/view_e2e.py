@@ -70,6 +70,19 @@ def find_window(env, timeout=20):
         time.sleep(0.25)
 
 
+def quit_demo(proc, wid, env, timeout=90):
+    """"q" to the demo's window until it has ended (a loaded machine can lose a key sent to a window
+    that is busy drawing); its exit code, or None at the deadline."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env, stderr=subprocess.DEVNULL)
+        try:
+            return proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            continue
+    return None
+
+
 def hint_check(demo, drawing, display, env, out, golden_dir, percent):
     """The prompt bar at a UI scale: whole, centred, and as the golden picture shows it."""
     w, h = 900, 500
@@ -104,8 +117,7 @@ def hint_check(demo, drawing, display, env, out, golden_dir, percent):
         same = os.path.exists(golden) and xshot.differing(rows, xshot.read_png(golden)) == 0
         print("hint bar at %d%%: ink %s..%s of %d, centred %s, golden %s" % (percent, left, right, bw, centred, same))
         ok = centred and same and size_ok and placed
-        subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env, stderr=subprocess.DEVNULL)
-        proc.wait(timeout=90)
+        quit_demo(proc, wid, env)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -152,8 +164,7 @@ def main():
         line = wait_line(proc, "rendered")
         ok &= check(demo, drawing, display, out, line.split()[1], 640, 420, "%d-colours-back" % (step + 1),
                     extents=True)
-        subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env, stderr=subprocess.DEVNULL)
-        proc.wait(timeout=90)
+        quit_demo(proc, wid, env)
         for percent in (100, 150):
             ok &= hint_check(demo, drawing, display, env, out, golden_dir, percent)
     finally:
