@@ -44,7 +44,7 @@ def wait_for_file(path, timeout=60.0, newer_than=None):
     """True once path exists (and, with newer_than, its modification time differs from that)."""
     def written():
         try:
-            return newer_than is None or os.stat(path).st_mtime_ns != newer_than
+            return os.stat(path).st_mtime_ns != newer_than
         except OSError:
             return False
     return bool(wait_until(written, timeout, 0.2))
