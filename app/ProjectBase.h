@@ -31,6 +31,7 @@ public:
     bool IsSingleInstance() const { return m_singleInstance != 0; }
     void SetSingleInstance(bool on) { m_singleInstance = on ? 1 : 0; }
     void SetRichEditModule(HMODULE module) { m_richEdit = module; }
+    HMODULE GetRichEditModule() const { return m_richEdit; }
 
 private:
     std::wstring m_mutexName;

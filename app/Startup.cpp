@@ -18,6 +18,7 @@
 #include "platform/core/Path.h"
 #include "platform/core/Time.h"
 #include "platform/gdi/GdiPlus.h"
+#include "platform/win/TextServices.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/DpiScale.h"
 #include "ui/services/SkinFiles.h"
@@ -175,6 +176,15 @@ int RunNorvoPlanora(const std::wstring& cmdLine, int showCommand) {
         RegisterShellWindows();
     }
     CGeneralEventMgr::Instance().CreateMsgWindow();
+    // The rich-edit library is loaded here, once, before any work mode shows a rich edit (loading it
+    // registers the "RichEdit20W" window class); the project frees it. Without it the work mode still
+    // runs: its rich edits then register the class on first use.
+    np::win::RegisterRichEditLibrary();
+    HMODULE richEdit = LoadLibraryW(L"RICHED20.DLL");
+    if (!richEdit) {
+        LogDebugLine(L"Startup: the rich-edit library could not be loaded");
+    }
+    project->SetRichEditModule(richEdit);
 
     const int runResult = project->Run(cmdLine, showCommand);
 

@@ -40,6 +40,8 @@ public:
     void SetMessageBoxFlag(bool on) { m_messageBox = on ? 1 : 0; }
     void SetWriteDumpFlag(bool on) { m_writeDump = on ? 1 : 0; }
     void SetLaunchFlag(bool on) { m_launch = on ? 1 : 0; }
+    bool WritesDumpOnCrash() const { return m_writeDump != 0; }
+    bool StartsReportAfterDump() const { return m_launch != 0; }
     void SetBeforeDumpCallback(CrashBeforeDumpCallback callback) { m_before = callback; }
     void SetAfterDumpCallback(CrashAfterDumpCallback callback) { m_after = callback; }
 

@@ -656,6 +656,13 @@ void CCadDoc::Deactivate() {
     m_statusBar = nullptr;
 }
 
+void CCadDoc::ShowLayoutBar(bool shown) {
+    if (m_layoutBar) {
+        m_layoutBar->SetVisible(shown);
+    }
+    RequestLayout();
+}
+
 void CCadDoc::RelayoutDoc() {
     if (!m_statusBar || !m_layoutBar) {
         return;

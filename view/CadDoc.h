@@ -47,6 +47,8 @@ public:
     void Deactivate();
     // Lays the layout bar out after a size change.
     void RelayoutDoc();
+    // The layout bar (with the status bar in it) hidden for full screen, or shown again.
+    void ShowLayoutBar(bool shown);
     void SetDocStatus(int lineWeightShown);
     void SetBackgroundColor(COLORREF color);
     // Saves through the save job; non-zero on success.

@@ -9,6 +9,7 @@
 #include "app/ProjectBase.h"
 #include "app/tests/ShellUiTest.h"
 #include "app/tests/TempFolder.h"
+#include "platform/win/WinUser.h"
 #include "ui/services/SkinFiles.h"
 
 namespace {
@@ -117,10 +118,20 @@ TEST_F(StartupRuns, ServiceCommandsEndBeforeAnyWorkModeAndUnbuiltModesSaySo) {
         EXPECT_NE(testing::internal::GetCapturedStderr().find(c.line), std::string::npos) << c.line;
     }
     int runs = 0;
-    RegisterProjectRunner(L"Compare", [&](CProjectBase&, const std::wstring&, int) { return ++runs, 42; });
+    // The work mode finds the rich-edit library loaded and its window class there before it runs.
+    bool richEditLoaded = false, richEditClass = false;
+    RegisterProjectRunner(L"Compare", [&](CProjectBase& project, const std::wstring&, int) {
+        richEditLoaded = project.GetRichEditModule() != nullptr;
+        WNDCLASSEXW info{};
+        info.cbSize = sizeof info;
+        richEditClass = GetClassInfoExW(nullptr, L"RichEdit20W", &info) != FALSE;
+        return ++runs, 42;
+    });
     // A normal end is 0 whatever the work mode returned.
     EXPECT_EQ(RunNorvoPlanora(L"--WorkMode=start --Project=Compare", 1), 0);
     EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(richEditLoaded);
+    EXPECT_TRUE(richEditClass);
     RegisterProjectRunner(L"Compare", nullptr);
 }
 

@@ -27,7 +27,7 @@ class Desktop(line_try.Desktop):
 
     def __init__(self, out_name):
         super().__init__()
-        self.out = os.path.join(ROOT, "build", out_name)
+        self.out = os.path.join(desktop_session.BUILD, out_name)
 
     def shot(self, name):
         os.makedirs(self.out, exist_ok=True)
@@ -36,16 +36,16 @@ class Desktop(line_try.Desktop):
         return path
 
     def row(self, name):
-        self.click(ROW_TABS[name], pause=0.8)
+        self.click(ROW_TABS[name])
 
-    def key(self, *keys, pause=0.4):
+    def key(self, *keys):
         self.x(["key", "--clearmodifiers"] + list(keys))
-        time.sleep(pause)
+        self.idle()
 
-    def type(self, text, pause=0.5):
+    def type(self, text):
         # One character at a time, slowly enough for the key map that typing other scripts needs.
         self.x(["type", "--delay", "250", text])
-        time.sleep(pause)
+        self.idle()
 
     def away(self, area):
         """The pointer out of the way, in the drawing area's lower left corner."""
@@ -77,22 +77,20 @@ def open_viewer(d, name="example_2018.dwg", settings=None):
 
 def save_as_dxf(d, saved):
     """Save As, type "DXF(ASCII) 2018", beside the drawing; True once the file is there."""
-    d.click(SAVE_AS_BUTTON, pause=1.5)
-    d.click(line_try.TYPE_COMBO, pause=0.8)
-    d.click(line_try.DXF_2018_ENTRY, pause=0.8)
-    d.click(line_try.NAME_FIELD, pause=0.5)
+    desktop_session.choose_dxf_2018_in_save_as(d)
     d.x(["key", "Return"])
-    deadline = time.time() + 30
+    deadline = time.time() + desktop_session.SAVE_SECONDS
     while not os.path.exists(saved) and time.time() < deadline:
         time.sleep(0.3)
-    time.sleep(1)
+    d.idle()
     return os.path.exists(saved)
 
 
 def matches_kit(d, area, saved, name):
     """The settled screen (after the save's three-second hint) against the kit's picture of the file."""
     d.away(area)
-    time.sleep(3.5)
+    time.sleep(desktop_session.SAVED_HINT_SECONDS)
+    d.idle()
     png = d.settle(name)
     kit_ink, recall, precision = match(png, saved, "Model", area, REFERENCE)
     print(f"saved drawing against the kit: recall {recall:.3f} precision {precision:.3f}", flush=True)

@@ -13,7 +13,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 from PIL import Image
@@ -70,11 +69,11 @@ def steps(d, area):
 
     # Three-point circle on three corners, each clicked two pixels off (the snap pulls it on).
     d.row("edit")
-    d.click(CIRCLE_MENU, pause=0.8)
-    d.click(CIRCLE_3PT_ENTRY, pause=1.0)
+    d.click(CIRCLE_MENU)
+    d.click(CIRCLE_3PT_ENTRY)
     for corner, off in ((tl, (-2, -2)), (tr, (2, -2)), (br, (2, 2))):
         d.move((corner[0] + off[0] * 5, corner[1] + off[1] * 5))
-        d.click((corner[0] + off[0], corner[1] + off[1]), pause=0.8)
+        d.click((corner[0] + off[0], corner[1] + off[1]))
     d.key("Escape")
     d.away(area)
     d.settle("circle.png")
@@ -82,7 +81,7 @@ def steps(d, area):
     # A polyline right of the drawing's frame: a straight segment, then an arc after "A".
     p1, p2, p3 = (x0 + int(w * 0.68), y0 + int(h * 0.80)), (x0 + int(w * 0.76), y0 + int(h * 0.80)), \
         (x0 + int(w * 0.82), y0 + int(h * 0.70))
-    d.click(POLYLINE_BUTTON, pause=1.0)
+    d.click(POLYLINE_BUTTON)
     d.click(p1)
     d.click(p2)
     d.key("a")
@@ -95,22 +94,22 @@ def steps(d, area):
 
     # A rectangular cloud (the home row's markup cloud) above the polyline.
     d.row("home")
-    d.click(CLOUD_BUTTON, pause=1.5)
+    d.click(CLOUD_BUTTON)
     d.shot("cloud-window.png")
     c1, c2 = (x0 + int(w * 0.66), y0 + int(h * 0.35)), (x0 + int(w * 0.80), y0 + int(h * 0.50))
     d.click(c1)
     d.move(((c1[0] + c2[0]) // 2, (c1[1] + c2[1]) // 2))
-    d.click(c2, pause=0.8)
+    d.click(c2)
     d.key("Escape")
     d.away(area)
     d.settle("cloud.png")
 
     # The fill: the square's four corners and a snap back to the first close the boundary.
     d.row("edit")
-    d.click(FILL_BUTTON, pause=1.0)
+    d.click(FILL_BUTTON)
     for corner, off in ((tl, (-1, -1)), (tr, (1, -1)), (br, (1, 1)), (bl, (-1, 1)), (tl, (-1, -1))):
-        d.move((corner[0] + off[0] * 4, corner[1] + off[1] * 4), pause=0.2)
-        d.click((corner[0] + off[0], corner[1] + off[1]), pause=0.8)
+        d.move((corner[0] + off[0] * 4, corner[1] + off[1] * 4))
+        d.click((corner[0] + off[0], corner[1] + off[1]))
     d.key("Escape")
     d.away(area)
     png = d.settle("fill.png")
@@ -121,17 +120,17 @@ def steps(d, area):
     # The picture: the tools row's entry, the open dialog, one click for its lower left corner.
     picture = picture_file(d.tmp)
     d.row("tools")
-    d.click(PICTURE_BUTTON, pause=1.5)
+    d.click(PICTURE_BUTTON)
     d.shot("open-dialog.png")
-    d.click(OPEN_NAME_FIELD, pause=0.5)
+    d.click(OPEN_NAME_FIELD)
     d.key("ctrl+a")
     d.x(["type", "--delay", "20", picture])
-    d.key("Return", pause=1.5)
+    d.key("Return")
     corner = (x0 + int(w * 0.66), y0 + int(h * 0.30))
     d.move((corner[0] + 30, corner[1] + 30))
-    d.move(corner, pause=0.8)
+    d.move(corner)
     d.shot("picture-follows.png")
-    d.click(corner, pause=1.0)
+    d.click(corner)
     d.away(area)
     png = d.settle("picture.png")
     shown = pixels(png, (200, 120, corner[0], corner[1] - 110), red)

@@ -50,7 +50,7 @@ def press_primary(d, name):
         return False
     button = [p for p in blue if runs[-1][0] <= p[1] <= runs[-1][-1]]
     xs, ys = [p[0] for p in button], [p[1] for p in button]
-    d.click(((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2), pause=1.0)
+    d.click(((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2))
     return True
 
 
@@ -78,16 +78,16 @@ def steps(d, area):
 
     # Three numbered single-line texts: "编号" with numbering from 1, the number first.
     d.row("text")
-    d.click(SINGLE_TEXT_BUTTON, pause=1.5)
+    d.click(SINGLE_TEXT_BUTTON)
     d.type("编号")
-    d.click(NUMBERING_BOX, pause=0.5)
+    d.click(NUMBERING_BOX)
     d.shot("single-window.png")
     if not check(press_primary(d, "single-window-ok.png"), "no single-line text window"):
         return
     places = [at(0.70, 0.30), at(0.70, 0.36), at(0.70, 0.42)]
     for p in places:
         d.move((p[0] + 15, p[1] + 10))
-        d.click(p, pause=0.8)
+        d.click(p)
     d.key("Escape")
     d.away(area)
     png = d.settle("numbered.png")
@@ -95,20 +95,20 @@ def steps(d, area):
         check(len(pixels(png, (160, 40, p[0] - 80, p[1] - 20), ink)) > 20, f"no text at {p}")
 
     # One multi-line text.
-    d.click(MULTI_TEXT_BUTTON, pause=1.5)
+    d.click(MULTI_TEXT_BUTTON)
     d.type("多行文字")
     if not check(press_primary(d, "multi-window-ok.png"), "no multi-line text window"):
         return
     mplace = at(0.70, 0.55)
     d.move((mplace[0] + 15, mplace[1] + 10))
-    d.click(mplace, pause=1.0)
+    d.click(mplace)
     d.away(area)
     d.settle("mtext.png")
 
     # The first numbered text changed: the modification tool, a click on it, "改" typed at its end.
-    d.click(MODIFY_TEXT_BUTTON, pause=1.0)
+    d.click(MODIFY_TEXT_BUTTON)
     d.move((places[0][0] + 10, places[0][1]))
-    d.click(places[0], pause=1.5)
+    d.click(places[0])
     d.shot("modify-window.png")
     d.key("End")
     d.type("改")
@@ -119,18 +119,18 @@ def steps(d, area):
 
     # A table from a spreadsheet: the table menu's file entry, the open dialog, one click.
     book = spreadsheet(d.tmp)
-    d.click(TABLE_MENU, pause=1.0)
+    d.click(TABLE_MENU)
     d.shot("table-menu.png")
-    d.click(TABLE_FILE_ENTRY, pause=1.5)
-    d.click(OPEN_NAME_FIELD, pause=0.5)
+    d.click(TABLE_FILE_ENTRY)
+    d.click(OPEN_NAME_FIELD)
     d.key("ctrl+a")
     d.type(book)
-    d.key("Return", pause=2.0)
+    d.key("Return")
     tplace = at(0.66, 0.85)
     d.move((tplace[0] + 20, tplace[1] - 20))
-    d.move(tplace, pause=0.8)
+    d.move(tplace)
     d.shot("table-follows.png")
-    d.click(tplace, pause=1.0)
+    d.click(tplace)
     d.away(area)
     d.settle("table.png")
 

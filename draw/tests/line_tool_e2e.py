@@ -22,11 +22,12 @@ from PIL import Image
 ROOT, DATA = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
 from screen_match import match, views  # noqa: E402
+import desktop_session  # noqa: E402
 from viewer_desktop_test import Desktop as ViewerDesktop  # noqa: E402
 
-BIN = os.path.join(ROOT, "build", "bin", "NorvoPlanora")
-REFERENCE = os.path.join(ROOT, "build", "tests", "view_demo")
-OUT = os.path.join(ROOT, "build", "draw_e2e")
+BIN = desktop_session.BIN
+REFERENCE = desktop_session.REFERENCE
+OUT = os.path.join(desktop_session.BUILD, "draw_e2e")
 failures = []
 
 # Where the bars put their buttons at 100 % on a 1600 x 1000 screen.
@@ -51,15 +52,6 @@ class Desktop(ViewerDesktop):
 
     def __init__(self):
         super().__init__(96)
-
-    def move(self, p, pause=0.3):
-        self.x(["mousemove", str(p[0]), str(p[1])])
-        time.sleep(pause)
-
-    def click(self, p, button=1, pause=0.5):
-        self.move(p)
-        self.x(["click", str(button)])
-        time.sleep(pause)
 
     def shot(self, name):
         os.makedirs(OUT, exist_ok=True)
@@ -129,15 +121,12 @@ def main():
 
         def save_as_dxf():
             """Save As, type "DXF(ASCII) 2018", beside the drawing; later saves go to the same file."""
-            d.click(SAVE_AS_BUTTON, pause=1.5)
-            d.click(TYPE_COMBO, pause=0.8)
-            d.click(DXF_2018_ENTRY, pause=0.8)
-            d.click(NAME_FIELD, pause=0.5)
+            desktop_session.choose_dxf_2018_in_save_as(d)
             d.x(["key", "Return"])
-            deadline = time.time() + 30
+            deadline = time.time() + desktop_session.SAVE_SECONDS
             while not os.path.exists(saved) and time.time() < deadline:
                 time.sleep(0.3)
-            time.sleep(1)
+            d.idle()
             return os.path.exists(saved)
 
         # The ends to pick: the lower right corner of the yellow trapezoid and the upper left corner of the
@@ -156,8 +145,8 @@ def main():
         # The tool bar's button starts the tool; its prompt bar shows over the view's top.
         started = False
         for _ in range(3):
-            d.click(LINE_BUTTON, pause=1.0)
-            d.move(centre, pause=0.8)
+            d.click(LINE_BUTTON)
+            d.move(centre)
             png = d.shot("tool-started.png")
             top = np.asarray(Image.open(png).convert("RGB")).astype(int)[y0 + 5:y0 + 20, x0 + w // 2 - 100:x0 + w // 2 + 100]
             if (top.min(axis=2) > 240).mean() > 0.5:
@@ -167,12 +156,12 @@ def main():
             return
         # Two pixels off each end: end-point snap must pull the clicks onto the ends.
         d.move((a[0] + 10, a[1] + 10))
-        d.move((a[0] + 2, a[1] + 2), pause=0.5)
+        d.move((a[0] + 2, a[1] + 2))
         d.click((a[0] + 2, a[1] + 2))
         for t in (0.25, 0.5, 0.75):
-            d.move((int(a[0] + (b[0] - a[0]) * t), int(a[1] + (b[1] - a[1]) * t) + 20), pause=0.2)
-        d.move((b[0] - 3, b[1] + 2), pause=0.3)
-        d.move((b[0] - 2, b[1] + 2), pause=0.8)
+            d.move((int(a[0] + (b[0] - a[0]) * t), int(a[1] + (b[1] - a[1]) * t) + 20))
+        d.move((b[0] - 3, b[1] + 2))
+        d.move((b[0] - 2, b[1] + 2))
         png = d.shot("rubber-band.png")
         check(near_segment(pixels(png, area, orange), a, b) > 40, "no band from the first end to the cursor")
         labels = [p for p in pixels(png, area, lambda r, g, bl: (r > 200) & (g > 200) & (bl > 200))]
@@ -180,16 +169,16 @@ def main():
         d.click((b[0] - 2, b[1] + 2))
         d.click((centre[0], y0 + h - 20), button=3)
         d.x(["key", "Escape"])
-        time.sleep(0.5)
+        d.idle()
         d.move((x0 + 5, y0 + h - 5))
         png = d.settle("committed.png")
         check(near_segment(pixels(png, area, cyan), a, b) > 40, "the line is not in the drawing")
 
-        d.click(UNDO_BUTTON, pause=1.0)
+        d.click(UNDO_BUTTON)
         d.move((x0 + 5, y0 + h - 5))
         png = d.settle("undone.png")
         check(near_segment(pixels(png, area, cyan), a, b) < 5, "undo left the line")
-        d.click(REDO_BUTTON, pause=1.0)
+        d.click(REDO_BUTTON)
         d.move((x0 + 5, y0 + h - 5))
         png = d.settle("redone.png")
         check(near_segment(pixels(png, area, cyan), a, b) > 40, "redo did not bring the line back")
@@ -199,7 +188,8 @@ def main():
             return
         d.move((x0 + 5, y0 + h - 5))
         # The save's "保存成功！" hint stays three seconds over the drawing; the picture is taken after.
-        time.sleep(3.5)
+        time.sleep(desktop_session.SAVED_HINT_SECONDS)  # the save's hint leaves the view
+        d.idle()
         png = d.settle("saved.png")
 
         doc = ezdxf.readfile(saved)
@@ -239,17 +229,7 @@ if __name__ == "__main__":
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
         print("shared drawings missing: skipped")
         sys.exit(0)
-    # The checks read the viewer's debug log, which is on while its marker lies beside the program; the
-    # marker is put there for this test and taken away again.
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
-    try:
-        main()
-    finally:
-        if made_marker and os.path.exists(marker):
-            os.remove(marker)
+    main()
     if failures:
         print(f"{len(failures)} check(s) failed", flush=True)
         sys.exit(1)

@@ -36,7 +36,7 @@ from screen_match import views  # noqa: E402
 
 desktop_session.setup(ROOT, "edit_e2e")
 BIN, OUT, failures = desktop_session.BIN, desktop_session.OUT, desktop_session.failures
-TESTS = os.path.join(ROOT, "build", "tests", "edit_tests")
+TESTS = os.path.join(desktop_session.BUILD, "tests", "edit_tests")
 
 # Where the bars put their buttons at 100 % on a 1600 x 1000 screen.
 EDIT_TAB, LAYER_TAB = (294, 58), (237, 58)
@@ -108,20 +108,11 @@ def marker_and_window(d, name, corner, percent):
 
 
 class Session(Desktop):
-    def move(self, p, pause=0.3):
-        self.x(["mousemove", str(int(p[0])), str(int(p[1]))])
-        time.sleep(pause)
-
     def glide(self, a, b, steps=6):
         """A person's move: small steps, so the cursor never jumps into the input window."""
         for i in range(1, steps + 1):
-            self.move((a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps), 0.12)
-        time.sleep(0.4)
-
-    def click(self, p, button=1, pause=0.7):
-        self.move(p, 0.5)
-        self.x(["click", str(button)])
-        time.sleep(pause)
+            self.move((a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps))
+        self.idle()
 
     def type(self, *keys):
         for k in keys:
@@ -170,7 +161,7 @@ def at_150_percent():
         away = (area[2] + area[0] - 60, area[3] + area[1] - 60)
         d.move(away)
         d.x(["key", "ctrl+c"])
-        time.sleep(1)
+        d.idle()
         d.window_pick((right + width * 1.25, bottom - width * 0.25), (right + width * 2.3, bottom + width * 0.4))
         d.click(away, button=3)
         d.glide((left + 40, top + 40), (left + 3, top + 2))
@@ -241,7 +232,7 @@ def main():
         # above the base point.
         d.glide((corner[0] + 3, corner[1] + 2), (corner[0] + 60, corner[1] - 40))
         d.type(repr(math.hypot(100, 50)), "Tab", repr(math.degrees(math.atan2(50, 100))), "Return")
-        time.sleep(1)
+        d.idle()
         d.move(away)
         d.x(["key", "Escape"])
         moved = d.settle("3-moved.png")
@@ -257,17 +248,17 @@ def main():
         d.click((mc[0] + 2, mc[1] + 3))
         d.glide((mc[0] + 2, mc[1] + 3), (mc[0] + 50, mc[1] - 60))
         d.type("90", "Return")
-        time.sleep(1)
+        d.idle()
         # The turned square now stands on that corner, up and to the right: pick its lower edge.
         d.click((mc[0] + (bottom - top) / 2, mc[1] + 1))
         d.click(away, button=3)
         d.glide((away[0] - 50, away[1] - 50), (away[0] - 100, away[1] - 140))
         d.type("100", "Tab", "200", "Return")
-        time.sleep(1)
+        d.idle()
         # Above (100, 200) on the screen, so that the typed angle turns counter-clockwise.
         d.glide((away[0] - 100, away[1] - 140), (away[0] - 60, y0 + 60))
         d.type("90", "Return")
-        time.sleep(1)
+        d.idle()
         d.move(away)
         d.x(["key", "Escape"])
         turned = d.settle("5-turned.png")
@@ -286,7 +277,7 @@ def main():
             d.move(away)
             deleted = d.settle("6-deleted.png")
             check(np.abs(load(deleted) - load(turned)).max(axis=2).astype(bool).sum() > 20, "the delete changed nothing")
-            d.click(UNDO_BUTTON, pause=1.0)
+            d.click(UNDO_BUTTON)
             d.move(away)
             undone = d.settle("7-undone.png")
             left_over = int(np.abs(load(undone) - load(turned)).max(axis=2).astype(bool)[y0:y0 + h, x0:x0 + w].sum())
@@ -309,13 +300,13 @@ def main():
             return (top.min(axis=2) > 240).mean() > 0.5
         d.move(away)
         d.x(["key", "ctrl+c"])
-        time.sleep(1)
+        d.idle()
         check(chooser_shown(), "Ctrl+C did not start the copy")
         d.x(["key", "ctrl+c"])
-        time.sleep(1)
+        d.idle()
         check(not chooser_shown(), "Ctrl+C again did not end the copy")
         d.x(["key", "ctrl+c"])
-        time.sleep(1)
+        d.idle()
         d.window_pick(h1, h2)
         d.click(away, button=3)
         record = b""
@@ -337,7 +328,7 @@ def main():
                 print(f"the copied drawing holds {kinds}; the window held {sorted(copied)}", flush=True)
                 check(kinds and kinds == sorted(copied), "the copied drawing does not hold what the window took")
         d.x(["key", "Escape"])
-        time.sleep(1)
+        d.idle()
 
         # --- hide the construction line's layer ---
         yl = load(d.settle("8-before-hide.png"))
@@ -359,7 +350,8 @@ def main():
         if not check(desktop_session.save_as_dxf(d, saved), "the drawing was not saved as DXF"):
             return
         d.move(away)
-        time.sleep(3.5)  # the save's hint leaves the view
+        time.sleep(desktop_session.SAVED_HINT_SECONDS)  # the save's hint leaves the view
+        d.idle()
         final = d.settle("10-saved.png")
         doc = ezdxf.readfile(saved)
         got = doc.entitydb

@@ -32,7 +32,7 @@ desktop_session.setup(ROOT, "edit-grips")
 # The tool bar at 1600 x 1000: the edit tab, its modify button, and the row's scroll arrow (the break
 # button comes into sight at its end; where it stands then is found by its icon).
 EDIT_TAB, MODIFY, SCROLL = (294, 58), (1288, 96), (1590, 96)
-ICON = os.path.join(desktop_session.ROOT, "build", "bin", "Skin", "NorvoPlanoraQev", "Viewer", "docframe",
+ICON = os.path.join(desktop_session.BUILD, "bin", "Skin", "NorvoPlanoraQev", "Viewer", "docframe",
                     "ic_break.png")
 # The hatch-like row of lines at the drawing's right: one end dragged onto the next line's end, a third
 # one broken.
@@ -67,16 +67,16 @@ def glide(d, frm, to, steps=8):
     for i in range(1, steps + 1):
         d.x(["mousemove", str(frm[0] + (to[0] - frm[0]) * i // steps), str(frm[1] + (to[1] - frm[1]) * i // steps)])
         time.sleep(0.08)
-    time.sleep(0.5)
+    d.idle()
 
 
 def click(d, p, button="1"):
     d.x(["mousemove", str(p[0] - 3), str(p[1])])
-    time.sleep(0.2)
+    d.idle()
     d.x(["mousemove", str(p[0]), str(p[1])])
-    time.sleep(0.6)
+    d.idle()
     d.x(["click", button])
-    time.sleep(0.8)
+    d.idle()
 
 
 def find_icon(png, icon, top=76, bottom=116):
@@ -138,9 +138,9 @@ def run():
         glide(d, end, (goal[0] + 2, goal[1] - 1))
         d.shot("2-dragging.png")
         d.x(["click", "1"])
-        time.sleep(1)
+        d.idle()
         d.x(["key", "Escape"])
-        time.sleep(0.5)
+        d.idle()
 
         # The break tool: a click on the third line, a second point further along, a click.
         click(d, EDIT_TAB)
@@ -157,11 +157,11 @@ def run():
         d.settle("3-breaking.png")
         # Enter takes the gap shown beside the cursor, as a click there would.
         d.x(["key", "Return"])
-        time.sleep(1)
+        d.idle()
         d.shot("3-broken.png")
         d.x(["key", "Escape"])
         d.x(["mousemove", "1300", "900"])
-        time.sleep(0.5)
+        d.idle()
 
         desktop_session.save_with_ctrl_s(d, window, drawing)
         png = d.settle("4-saved.png")
@@ -217,28 +217,28 @@ def run_paste():
         # was saved at another view).
         edge = (area[2] + 582, area[3] + 509)
         click(d, (130, 20))  # the first tab
-        time.sleep(1)
+        d.idle()
         d.x(["mousemove", "1300", "900"])
-        time.sleep(0.8)
+        d.idle()
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "--clearmodifiers", "ctrl+c"])
-        time.sleep(1)
+        d.idle()
         click(d, edge)
         d.shot("5-copy-picked.png")
         click(d, (1300, 900), "3")
         d.x(["key", "Escape"])
-        time.sleep(0.5)
+        d.idle()
         click(d, (295, 20))  # the second tab
-        time.sleep(1)
+        d.idle()
         d.x(["mousemove", "800", "500"])
-        time.sleep(0.8)
+        d.idle()
         d.x(["windowfocus", "--sync", window])
         d.x(["key", "--clearmodifiers", "ctrl+v"])
-        time.sleep(1)
+        d.idle()
         glide(d, (800, 500), (820, 520), 4)
         d.shot("5-pasting.png")
         d.x(["click", "1"])
-        time.sleep(1)
+        d.idle()
         d.x(["mousemove", "1300", "900"])
         desktop_session.save_with_ctrl_s(d, window, target, "Ctrl+S on the second drawing")
         code = close_viewer(d, viewer, window)

@@ -12,11 +12,13 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "view", "demo"))
 import xshot  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts"))
+import desktop_try  # noqa: E402
 
 W, H = 1600, 1000
 VIEW = (0, 120, W, 840)  # the drawing area below the tool bar, above the layout tabs
@@ -34,22 +36,13 @@ AWAY = (1200, 700)
 class Session:
     def __init__(self, program, drawing, out):
         self.out = out
-        self.home = tempfile.mkdtemp(prefix="np-select-e2e-")
-        self.tmp = os.path.join(self.home, "tmp")
-        os.makedirs(self.tmp)
-        self.drawing = os.path.join(self.home, "example.dwg")
+        # User and runtime folders of its own: the viewer hands its drawing to any instance it finds in a
+        # shared runtime folder.
+        self.desk = desktop_try.XServer(W, H, prefix="np-select-e2e-")
+        self.display, self.env = self.desk.display, self.desk.env
+        self.drawing = os.path.join(self.desk.tmp, "example.dwg")
         shutil.copyfile(drawing, self.drawing)
         os.chmod(self.drawing, 0o644)
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (W, H),
-                                      "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.display = ":" + pipe.readline().strip()
-        # A runtime folder of its own: the viewer hands its drawing to any instance it finds in a shared one.
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home, TMPDIR=self.tmp,
-                        XDG_RUNTIME_DIR=os.path.join(self.home, "run"))
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
         self.proc = subprocess.Popen([program, self.drawing], env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.xdo("search", "--sync", "--class", "NorvoPlanoraQev_Cls")
@@ -60,12 +53,8 @@ class Session:
                               capture_output=True, text=True, timeout=60).stdout
 
     def click(self, point, button=1):
-        self.xdo("mousemove", point[0] - 2, point[1])
-        time.sleep(0.3)
-        self.xdo("mousemove", point[0], point[1])
-        time.sleep(0.6)
-        self.xdo("click", button)
-        time.sleep(0.8)
+        self.desk.move((point[0] - 2, point[1]))
+        self.desk.click(point, button)
 
     def shot(self):
         return xshot.grab(self.display, *VIEW)
@@ -85,13 +74,13 @@ class Session:
         xshot.write_png(os.path.join(self.out, name + ".png"), rows)
 
     def close(self):
-        for p in (self.proc, self.xvfb):
-            p.terminate()
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-        shutil.rmtree(self.home, ignore_errors=True)
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.desk.close()
 
 
 def yellow(rows):
@@ -127,9 +116,8 @@ def main():
             failures.append("the move changed nothing on the screen")
 
         # Away from the entities (no hover light stays), the tool ended, then the undo.
-        s.xdo("mousemove", *AWAY)
-        time.sleep(0.5)
-        s.xdo("key", "Escape")
+        s.desk.move(AWAY)
+        s.desk.key("Escape")
         s.stable()
         s.click(UNDO)
         undone = s.stable()
@@ -142,8 +130,7 @@ def main():
         # Copy by Ctrl+C: one click on the construction line, the right button finishes: the record goes
         # out.
         s.xdo("mousemove", *AWAY)
-        s.xdo("key", "ctrl+c")
-        time.sleep(1)
+        s.desk.key("ctrl+c")
         s.click(XLINE)
         s.click(AWAY, 3)
         record = b""
@@ -163,8 +150,7 @@ def main():
             print("record names %s, signature %s, flag %d" % (path, sig, flag))
             if not os.path.isfile(path) or sig != "R15" or flag != 1:
                 failures.append("the record does not name the written drawing as laid out")
-        s.xdo("key", "Escape")
-        time.sleep(1)
+        s.desk.key("Escape")
 
         # Hide the construction line's layer: its yellow ink leaves the view.
         ink = yellow(s.stable())

@@ -11,15 +11,18 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 ROOT, DATA, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
 from screen_match import match, views  # noqa: E402
 
-BUILD = os.path.join(ROOT, "build")
-BIN = os.path.join(BUILD, "bin", "NorvoPlanora")
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import desktop_try  # noqa: E402
+
+BUILD = desktop_try.build_dir(ROOT)
+# The view writes where it drew only with the debug marker beside the program: a private program folder.
+BIN = desktop_try.private_program(BUILD)
 TOOL = os.path.join(BUILD, "tests", "import_tool")
 REFERENCE = os.path.join(BUILD, "tests", "view_demo")
 DROP = os.path.join(BUILD, "tests", "xdnd_drop")
@@ -32,31 +35,10 @@ def check(ok, message):
         failures.append(message)
 
 
-def start_xvfb():
-    """An X server on a display it picks itself (a number chosen here could be taken by another test at
-    the same moment, or be held by a stale lock of a server that was killed): (process, display)."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
-                             "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            pass_fds=(write_end,))
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        return xvfb, ":" + pipe.readline().strip()
-
-
 def main():
     os.makedirs(OUT, exist_ok=True)
-    tmp = tempfile.mkdtemp(prefix="np-import-e2e-")
-    xvfb, display = start_xvfb()
-    env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(tmp, "config"),
-               XDG_DATA_HOME=os.path.join(tmp, "data"), NP_REGISTRY_DIR=os.path.join(tmp, "reg"),
-               XDG_RUNTIME_DIR=os.path.join(tmp, "run"), NP_DEBUG_OUTPUT=os.path.join(tmp, "log"))
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    # The view writes where it drew only with the debug marker beside the program.
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
+    desk = desktop_try.XServer(1600, 1000, prefix="np-import-e2e-")
+    tmp, env = desk.tmp, desk.env
 
     def x(*args):
         return subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, text=True)
@@ -154,11 +136,7 @@ def main():
             viewer.kill()
             viewer.wait()
         # Ended, not killed: the server removes its lock file.
-        xvfb.terminate()
-        xvfb.wait()
-        if made_marker:
-            os.remove(marker)
-        shutil.rmtree(tmp, ignore_errors=True)
+        desk.close()
 
 
 main()

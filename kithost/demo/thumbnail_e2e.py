@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import desktop_try  # noqa: E402
+
 ROW_H, THUMB_W, THUMB_H = 130, 160, 120
 
 
@@ -84,20 +87,9 @@ def main():
     for n in ("\u00e4.dwg", "\u00c4.dwg"):
         shutil.copy(os.path.join(drawings, "example_2013.dwg"), os.path.join(copies, n))
     names = sorted(n for n in os.listdir(copies))
-    read_end, write_end = os.pipe()
     height = 40 + ROW_H * len(names)
-    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1280x%dx24" % height,
-                             "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    display = ":" + number.decode().strip()
-    env = dict(os.environ, DISPLAY=display)
+    desk = desktop_try.XServer(1280, height, prefix="np-thumbnail-e2e-")
+    display, env = desk.display, desk.env
     ok = True
     try:
         proc = subprocess.Popen([demo, copies, data, program], stdout=subprocess.PIPE, env=env)
@@ -148,8 +140,7 @@ def main():
         proc.terminate()
         proc.wait()
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        desk.close()
         shutil.rmtree(work, ignore_errors=True)
     print("OK" if ok else "FAILED")
     return 0 if ok else 1

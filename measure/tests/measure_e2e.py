@@ -20,11 +20,12 @@ from PIL import Image
 ROOT, DATA = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
 from screen_match import match, views  # noqa: E402
+import desktop_session  # noqa: E402
 from viewer_desktop_test import Desktop as ViewerDesktop  # noqa: E402
 
-BIN = os.path.join(ROOT, "build", "bin", "NorvoPlanora")
-REFERENCE = os.path.join(ROOT, "build", "tests", "view_demo")
-OUT = os.path.join(ROOT, "build", "measure_e2e")
+BIN = desktop_session.BIN
+REFERENCE = desktop_session.REFERENCE
+OUT = os.path.join(desktop_session.BUILD, "measure_e2e")
 failures = []
 
 # Where the bars put their buttons at 100 % on a 1600 x 1000 screen.
@@ -58,19 +59,6 @@ class Desktop(ViewerDesktop):
     def __init__(self):
         super().__init__(96)
 
-    def move(self, p, pause=0.3):
-        self.x(["mousemove", str(p[0]), str(p[1])])
-        time.sleep(pause)
-
-    def click(self, p, button=1, pause=0.5):
-        self.move(p)
-        self.x(["click", str(button)])
-        time.sleep(pause)
-
-    def key(self, name, pause=0.5):
-        self.x(["key", name])
-        time.sleep(pause)
-
     def shot(self, name):
         os.makedirs(OUT, exist_ok=True)
         path = os.path.join(OUT, name)
@@ -79,9 +67,9 @@ class Desktop(ViewerDesktop):
 
     def snap_click(self, p):
         """A click two pixels off a corner, after the approach a hand makes, for end-point snap to pull."""
-        self.move((p[0] + 12, p[1] + 12), pause=0.2)
-        self.move((p[0] + 2, p[1] + 2), pause=0.6)
-        self.click((p[0] + 2, p[1] + 2), pause=0.6)
+        self.move((p[0] + 12, p[1] + 12))
+        self.move((p[0] + 2, p[1] + 2))
+        self.click((p[0] + 2, p[1] + 2))
 
 
 def pixels(png, area, test):
@@ -166,16 +154,13 @@ def main():
             """Save As, type "DXF(ASCII) 2018", beside the drawing under the name the box offers or the one
             typed; answers the new file (None when none came)."""
             before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
-            d.click(SAVE_AS_BUTTON, pause=1.5)
-            d.click(TYPE_COMBO, pause=0.8)
-            d.click(DXF_2018_ENTRY, pause=0.8)
-            d.click(NAME_FIELD, pause=0.5)
+            desktop_session.choose_dxf_2018_in_save_as(d)
             if name:
-                d.key("ctrl+a", pause=0.2)
+                d.key("ctrl+a")
                 d.x(["type", "--delay", "40", name])
-                time.sleep(0.3)
+                d.idle()
             d.key("Return")
-            deadline = time.time() + 30
+            deadline = time.time() + desktop_session.SAVE_SECONDS
             while time.time() < deadline:
                 new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
                 if new:
@@ -199,21 +184,21 @@ def main():
         corners = [top_left, top_right, bottom_right, bottom_left]
         print(f"trapezoid corners on screen {corners}", flush=True)
 
-        d.click(MEASURE_TAB, pause=1.0)
-        d.click(LENGTH_BUTTON, pause=1.0)
+        d.click(MEASURE_TAB)
+        d.click(LENGTH_BUTTON)
         d.snap_click(top_left)
         d.snap_click(top_right)
-        d.move((top_right[0], top_right[1] - 40), pause=0.5)
+        d.move((top_right[0], top_right[1] - 40))
         d.shot("length-placing.png")
         d.click((top_right[0], top_right[1] - 40))
 
-        d.click(AREA_BUTTON, pause=1.0)
+        d.click(AREA_BUTTON)
         for c in corners:
             d.snap_click(c)
-        d.move((bottom_right[0] + 60, bottom_right[1]), pause=0.6)
+        d.move((bottom_right[0] + 60, bottom_right[1]))
         d.shot("area-picking.png")
-        d.key("Return", pause=1.0)
-        d.click(PAN_BUTTON, pause=1.0)  # the pan tool takes over from the area tool
+        d.key("Return")
+        d.click(PAN_BUTTON)  # the pan tool takes over from the area tool
         d.move(aside)
         png = d.settle("measured.png")
 
@@ -222,7 +207,8 @@ def main():
             d.shot("save-as.png")
             return
         d.move(aside)
-        time.sleep(3.5)  # the save's hint stays three seconds over the drawing
+        time.sleep(desktop_session.SAVED_HINT_SECONDS)  # the save's hint leaves the view
+        d.idle()
         png = d.settle("saved.png")
 
         doc, dims, records = read_marks(saved)
@@ -256,17 +242,17 @@ def main():
         check(kit_ink > 20 and recall > 0.9 and precision > 0.9, "the screen differs from the kit's rendering")
 
         # Delete every markup, confirmed with Enter; then one undo.
-        d.click(DELETE_MENU, pause=1.0)
-        d.click(DELETE_ALL_ENTRY, pause=1.5)
+        d.click(DELETE_MENU)
+        d.click(DELETE_ALL_ENTRY)
         d.shot("delete-all-confirm.png")
-        d.click(CONFIRM_OK, pause=1.5)
+        d.click(CONFIRM_OK)
         d.move(aside)
         d.settle("deleted.png")
         saved = save_as_dxf("after-delete")
         if check(saved is not None, "the drawing was not saved after deleting"):
             _, dims, records = read_marks(saved)
             check(not dims and not records, f"left after deleting all: {len(dims)} dimensions, {len(records)} records")
-        d.click(UNDO_BUTTON, pause=1.5)
+        d.click(UNDO_BUTTON)
         d.move(aside)
         d.settle("undone.png")
         saved = save_as_dxf("after-undo")
@@ -285,15 +271,7 @@ if __name__ == "__main__":
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
         print("shared drawings missing: skipped")
         sys.exit(0)
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
-    try:
-        main()
-    finally:
-        if made_marker and os.path.exists(marker):
-            os.remove(marker)
+    main()
     if failures:
         print(f"{len(failures)} check(s) failed", flush=True)
         sys.exit(1)

@@ -9,6 +9,7 @@
 #include "ui/controls/XStatic.h"
 #include "ui/core/PropertyMap.h"
 #include "ui/core/SkinLoader.h"
+#include "ui/draw/SDImage.h"
 
 namespace {
 
@@ -174,6 +175,86 @@ void CXButton::SetTextSize(int size) {
     }
 }
 
+void CXButton::SetStateText(int state, const std::wstring& text) {
+    Texts[state] = text;
+    RequestLayout();
+    Invalidate();
+}
+
+void CXButton::SetBothTexts(BOOL CXText::*member, bool on) {
+    for (CXText* t : {TextDraw.p, Text2Draw.p}) {
+        if (t) {
+            t->*member = on;
+        }
+    }
+}
+
+void CXButton::SetTextOffset(int x, int y) {
+    TextMargin.left = x;
+    TextMargin.top = y;
+}
+
+void CXButton::SetTextOffset2(int x, int y) {
+    TextMargin2.left = x;
+    TextMargin2.top = y;
+}
+
+void CXButton::SetTextMargin2(RECT rect) {
+    m_scale->ScaleRect(rect);
+    TextMargin2 = rect;
+}
+
+void CXButton::SetBkgIconRect(RECT rect, bool scale) {
+    if (scale) {
+        m_scale->ScaleRect(rect);
+    }
+    BkgIconRect = rect;
+}
+
+void CXButton::SetBkgIconMargin(RECT rect) {
+    m_scale->ScaleRect(rect);
+    BkgIconMargin = rect;
+}
+
+void CXButton::SetForceIconSize(int width, int height) {
+    ForceIconSize = SIZE{m_scale->ScaleValue(width), m_scale->ScaleValue(height)};
+}
+
+void CXButton::SetTextFont(CXText* text) {
+    if (text) {
+        TextDraw = text;
+    }
+}
+
+void CXButton::SetHandCursor(bool on) {
+    SetCursorType(on ? 1 : 0);
+}
+
+void CXButton::SetStrip(const std::wstring& file, XPtr<CXDraw> (&states)[4]) {
+    XPtr<CSDImage> parts[3];
+    for (XPtr<CSDImage>& part : parts) {
+        part = new CSDImage();
+        part->LoadFile(file, false, true, true);
+    }
+    const SIZE size = parts[0]->GetSize();
+    for (int i = 0; i < 3; ++i) {
+        RECT cut{size.cx * i / 3, 0, size.cx * (i + 1) / 3, size.cy};
+        parts[i]->SetCutRect(cut, false);
+    }
+    states[kStateNormal] = parts[0].p;
+    states[kStateHover] = parts[1].p;
+    states[kStatePressed] = parts[2].p;
+    states[kStatePushed] = parts[2].p;
+}
+
+void CXButton::SetBkgStripImage(const std::wstring& file) {
+    SetStrip(file, Bkg);
+}
+
+void CXButton::SetIconStripImage(const std::wstring& file) {
+    SetStrip(file, Ico);
+}
+
 SIZE CXButton::CalcTextSize() {
     if (!TextDraw) {
         return SIZE{0, 0};
@@ -219,19 +300,18 @@ HRESULT CXButton::SetProperties(PropertyMap* map) {
     static constexpr const char* kStateTextKeys[] = {"TextNormal", "TextOn", "TextDown", "TextPushed"};
     for (int i = 0; i < 4; ++i) {
         if (const PropertyValue* v = FindProperty(m, kStateTextKeys[i])) {
-            Texts[i] = v->Text;
-            RequestLayout();
-            Invalidate();
+            SetStateText(i, v->Text);
         }
     }
     if (const PropertyValue* v = FindProperty(m, "Text2")) {
-        Text2 = v->Text;
+        SetText2(v->Text);
     }
     if (const PropertyValue* v = FindProperty(m, "TextFont")) {
         CXText* text = nullptr;
         if (v->Object && SUCCEEDED(v->Object->QueryInterface(IID_CXText, reinterpret_cast<void**>(&text))) &&
             text) {
-            TextDraw.Attach(text);
+            SetTextFont(text);
+            text->Release();
         }
     }
     if (const PropertyValue* v = FindProperty(m, "TextColor")) {
@@ -247,32 +327,25 @@ HRESULT CXButton::SetProperties(PropertyMap* map) {
     if (const PropertyValue* v = FindProperty(m, "TextColor2")) {
         TextColor2 = ParseColor(v->Text);
     }
-    int xy[2] = {0, 0};
     if (const PropertyValue* v = FindProperty(m, "TextOffset")) {
-        xy[0] = xy[1] = 0;
+        int xy[2] = {0, 0};
         ParseIntList(v->Text, xy, 2);
-        TextMargin.left = xy[0];
-        TextMargin.top = xy[1];
+        SetTextOffset(xy[0], xy[1]);
     }
     if (const PropertyValue* v = FindProperty(m, "TextOffset2")) {
-        xy[0] = xy[1] = 0;
+        int xy[2] = {0, 0};
         ParseIntList(v->Text, xy, 2);
-        TextMargin2.left = xy[0];
-        TextMargin2.top = xy[1];
+        SetTextOffset2(xy[0], xy[1]);
     }
     if (const PropertyValue* v = FindProperty(m, "IconRect")) {
         SetIconRect(ParseRect(v->Text));
     }
     if (const PropertyValue* v = FindProperty(m, "HandleCursor")) {
-        SetCursorType(ParseBool(v->Text) ? 1 : 0);
+        SetHandCursor(ParseBool(v->Text));
     }
     auto bothTexts = [&](const char* key, BOOL CXText::*member) {
         if (const PropertyValue* v = FindProperty(m, key)) {
-            for (CXText* t : {TextDraw.p, Text2Draw.p}) {
-                if (t) {
-                    t->*member = ParseBool(v->Text);
-                }
-            }
+            SetBothTexts(member, ParseBool(v->Text));
         }
     };
     bothTexts("TextSurportAlpha", &CXText::SurportAlpha);
@@ -300,9 +373,7 @@ HRESULT CXButton::SetProperties(PropertyMap* map) {
         SetTextMargin(ParseRect(v->Text), true);
     }
     if (const PropertyValue* v = FindProperty(m, "TextMargin2")) {
-        RECT r = ParseRect(v->Text);
-        m_scale->ScaleRect(r);
-        TextMargin2 = r;
+        SetTextMargin2(ParseRect(v->Text));
     }
     if (const PropertyValue* v = FindProperty(m, "IconMargin")) {
         SetIconMargin(ParseRect(v->Text), true);
@@ -310,7 +381,7 @@ HRESULT CXButton::SetProperties(PropertyMap* map) {
     if (const PropertyValue* v = FindProperty(m, "ForceIconSize")) {
         int wh[2] = {0, 0};
         ParseIntList(v->Text, wh, 2);
-        ForceIconSize = SIZE{m_scale->ScaleValue(wh[0]), m_scale->ScaleValue(wh[1])};
+        SetForceIconSize(wh[0], wh[1]);
     }
     if (const PropertyValue* v = FindProperty(m, "TextDockType")) {
         TextDockType = static_cast<EBoxPlace>(ParseInt(v->Text));
@@ -319,7 +390,7 @@ HRESULT CXButton::SetProperties(PropertyMap* map) {
         Text2DockType = static_cast<EBoxPlace>(ParseInt(v->Text));
     }
     if (const PropertyValue* v = FindProperty(m, "IconDockType")) {
-        IconDockType = static_cast<EBoxPlace>(ParseInt(v->Text));
+        SetIconDockType(static_cast<EBoxPlace>(ParseInt(v->Text)));
     }
     if (const PropertyValue* v = FindProperty(m, "Face")) {
         Face = ParseInt(v->Text);
@@ -336,14 +407,10 @@ HRESULT CXButton::SetProperties(PropertyMap* map) {
     }
     ReadDrawable(m, "BkgIcon", BkgIcon);
     if (const PropertyValue* v = FindProperty(m, "BkgIconMargin")) {
-        RECT r = ParseRect(v->Text);
-        m_scale->ScaleRect(r);
-        BkgIconMargin = r;
+        SetBkgIconMargin(ParseRect(v->Text));
     }
     if (const PropertyValue* v = FindProperty(m, "BkgIconRect")) {
-        RECT r = ParseRect(v->Text);
-        m_scale->ScaleRect(r);
-        BkgIconRect = r;
+        SetBkgIconRect(ParseRect(v->Text), true);
     }
     if (const PropertyValue* v = FindProperty(m, "BkgIconVisible")) {
         BkgIconVisible = ParseBool(v->Text);

@@ -66,6 +66,41 @@ public:
     virtual HRESULT OnClick();
 
     void SetTextColorAll(COLORREF color);
+    // The setters of the skin's attributes, for code that builds buttons ("BkgNormal", "IcoOn", ...).
+    void SetBkgNormal(CXDraw* draw) { Bkg[kStateNormal] = draw; }
+    void SetBkgOn(CXDraw* draw) { Bkg[kStateHover] = draw; }
+    void SetBkgDown(CXDraw* draw) { Bkg[kStatePressed] = draw; }
+    void SetIcoNormal(CXDraw* draw) { Ico[kStateNormal] = draw; }
+    void SetIcoOn(CXDraw* draw) { Ico[kStateHover] = draw; }
+    void SetIcoDown(CXDraw* draw) { Ico[kStatePressed] = draw; }
+    void SetIcoNormal2(CXDraw* draw) { Ico2[kStateNormal] = draw; }
+    void SetIcoOn2(CXDraw* draw) { Ico2[kStateHover] = draw; }
+    void SetIcoDown2(CXDraw* draw) { Ico2[kStatePressed] = draw; }
+    CXDraw* GetIcoNormal() const { return Ico[kStateNormal].p; }
+    void SetTextDown(const std::wstring& text) { SetStateText(kStatePressed, text); }
+    void SetTextPushed(const std::wstring& text) { SetStateText(kStatePushed, text); }
+    void SetText2(const std::wstring& text) { Text2 = text; }
+    // "TextOffset" and "TextOffset2": the text area's left and top inset, not scaled.
+    void SetTextOffset(int x, int y);
+    void SetTextOffset2(int x, int y);
+    void SetTextMargin2(RECT rect);
+    void SetBkgIconRect(RECT rect, bool scale);
+    void SetBkgIconMargin(RECT rect);
+    void SetBkgIcon(CXDraw* draw) { BkgIcon = draw; }
+    void SetIconDockType(EBoxPlace place) { IconDockType = place; }
+    // "ForceIconSize": each part scaled.
+    void SetForceIconSize(int width, int height);
+    // "TextFont": taken only when there is one.
+    void SetTextFont(CXText* text);
+    // "HandleCursor": the hand over the button.
+    void SetHandCursor(bool on);
+    // "TextSurportAlpha", "TextFixAlpha", "TextShadow": on both text drawables that exist.
+    void SetTextSupportAlpha(bool on) { SetBothTexts(&CXText::SurportAlpha, on); }
+    void SetTextFixAlpha(bool on) { SetBothTexts(&CXText::FixAlpha, on); }
+    void SetTextShadow(bool on) { SetBothTexts(&CXText::Shadow, on); }
+    // One picture of three equal parts side by side: normal, hover, and pressed (also pushed).
+    void SetBkgStripImage(const std::wstring& file);
+    void SetIconStripImage(const std::wstring& file);
     void SetTextAlign(int align);
     void SetIconRect(RECT rect);
     void SetTextMargin(RECT rect, bool scale);
@@ -112,4 +147,10 @@ public:
     int AlphaDown = 255;
     BYTE UnderlineOnHover = 0;
     XPtr<CToolTipWnd> ToolTipWnd;
+
+private:
+    void SetStateText(int state, const std::wstring& text);
+    void SetBothTexts(BOOL CXText::*member, bool on);
+    // The three parts of a strip picture into normal, hover and pressed-and-pushed.
+    void SetStrip(const std::wstring& file, XPtr<CXDraw> (&states)[4]);
 };

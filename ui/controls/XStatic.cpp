@@ -398,6 +398,28 @@ COLORREF CXStatic::StateColor() {
     return State == 1 ? OnColor : State == 2 ? DownColor : NormalColor;
 }
 
+int CXStatic::EllipsisIndex() const {
+    if (!MultilineEllipsis) {
+        return -1;
+    }
+    const int count = static_cast<int>(Chars.size());
+    for (int i = 4; i + 1 < count; ++i) {
+        if (Chars[i + 1].Rect.left >= Chars[i].Rect.left) {
+            continue;
+        }
+        // Row end i: the dots take the place of as many of its last characters as give them room.
+        int width = 0;
+        for (int j = i; j > i - 3; --j) {
+            width += Chars[j].Rect.right - Chars[j].Rect.left;
+            if (width > 9) {
+                return j;
+            }
+        }
+        return i - 3;
+    }
+    return -1;
+}
+
 HRESULT CXStatic::Paint(HDC dc, RECT rect) {
     if (!m_noPaint) {
         for (auto& b : m_background) {
@@ -421,13 +443,15 @@ HRESULT CXStatic::Paint(HDC dc, RECT rect) {
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     XPtr<CXFont> font(new CXFont());
     const int size = TextDraw && TextDraw->Font ? TextDraw->Font->Size : 12;
+    const int ellipsis = EllipsisIndex();
     for (size_t k = 0; k < Chars.size(); ++k) {
         const TLabelChar& c = Chars[k];
         const bool pair =
             IsHighSurrogate(c.Char) && k + 1 < Chars.size() && IsLowSurrogate(Chars[k + 1].Char);
         RECT cell = c.Rect;
         OffsetRect(&cell, rect.left, rect.top);
-        if (cell.bottom > rect.bottom) {
+        const bool dots = static_cast<int>(k) == ellipsis;
+        if (!dots && cell.bottom > rect.bottom) {
             break;
         }
         const COLORREF oldColor = SetTextColor(dc, c.HasColor ? c.Color : (TextDraw ? color : 0));
@@ -437,6 +461,15 @@ HRESULT CXStatic::Paint(HDC dc, RECT rect) {
             font->DropHandle();
         }
         HGDIOBJ oldFont = SelectObject(dc, font->GetHFont());
+        if (dots) {
+            for (int d = 0; d < 3; ++d) {
+                RECT dot{cell.left + 3 * d, cell.top, cell.left + 3 * d + 3, cell.bottom};
+                DrawTextW(dc, L".", 1, &dot, 0);
+            }
+            SetTextColor(dc, oldColor);
+            SelectObject(dc, oldFont);
+            break;
+        }
         const wchar_t unit[2] = {static_cast<wchar_t>(c.Char),
                                  pair ? static_cast<wchar_t>(Chars[k + 1].Char) : L'\0'};
         if (pair) {

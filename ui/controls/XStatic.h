@@ -73,11 +73,16 @@ public:
     // Builds the multi-line character cells; the size they take.
     SIZE LayoutChars();
     COLORREF StateColor();
+    // The index of Chars at which the multi-line dots stand, or -1 (no dots).
+    int EllipsisIndex() const;
 
     int CharExtra = 0;
     XPtr<CXText> TextDraw;
     int State = 0;
     BOOL Multiline = FALSE;
+    // Multi-line: drawing stops at the end of the first row that ends at the fifth character or later,
+    // its last characters giving way to three dots. Set by code only.
+    BOOL MultilineEllipsis = FALSE;
     int LineHeight = -1;
     std::wstring Text;
     std::vector<TLabelChar> Chars;

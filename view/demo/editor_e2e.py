@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import xshot  # noqa: E402
-from view_e2e import TITLE, find_window, wait_line  # noqa: E402
+from view_e2e import TITLE, desktop_try, find_window, wait_line  # noqa: E402
 
 W, H = 800, 560
 
@@ -22,14 +22,8 @@ W, H = 800, 560
 class Session:
     def __init__(self, demo, drawing, out):
         self.out = out
-        # The server picks a free display itself, so runs beside other X servers never share one.
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                      "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.display = ":" + pipe.readline().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
+        self.desk = desktop_try.XServer(1280, 1024, prefix="np-editor-e2e-")
+        self.display, self.env = self.desk.display, self.desk.env
         self.proc = subprocess.Popen([demo, drawing, "--size", str(W), str(H), "--live-reference",
                                       os.path.join(out, "reference-")], stdout=subprocess.PIPE, env=self.env)
         wait_line(self.proc, "rendered")
@@ -81,10 +75,10 @@ class Session:
             if self.proc.poll() is None:
                 # The demo may be gone before xdotool hears back; its exit code tells.
                 subprocess.run(["xdotool", "key", "--window", self.wid, "q"], env=self.env, capture_output=True)
-            self.proc.wait(timeout=10)
+            self.proc.wait(timeout=90)
             print("demo exit code", self.proc.returncode)
         finally:
-            self.xvfb.terminate()
+            self.desk.close()
 
 
 def same_point(a, b, tolerance):

@@ -15,6 +15,9 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 import xshot  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import desktop_try  # noqa: E402
+
 TITLE = 32
 
 
@@ -67,6 +70,19 @@ def find_window(env, timeout=20):
         time.sleep(0.25)
 
 
+def quit_demo(proc, wid, env, timeout=90):
+    """"q" to the demo's window until it has ended (a loaded machine can lose a key sent to a window
+    that is busy drawing); its exit code, or None at the deadline."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env, stderr=subprocess.DEVNULL)
+        try:
+            return proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            continue
+    return None
+
+
 def hint_check(demo, drawing, display, env, out, golden_dir, percent):
     """The prompt bar at a UI scale: whole, centred, and as the golden picture shows it."""
     w, h = 900, 500
@@ -101,8 +117,7 @@ def hint_check(demo, drawing, display, env, out, golden_dir, percent):
         same = os.path.exists(golden) and xshot.differing(rows, xshot.read_png(golden)) == 0
         print("hint bar at %d%%: ink %s..%s of %d, centred %s, golden %s" % (percent, left, right, bw, centred, same))
         ok = centred and same and size_ok and placed
-        subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env, stderr=subprocess.DEVNULL)
-        proc.wait(timeout=10)
+        quit_demo(proc, wid, env)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -113,20 +128,8 @@ def main():
     demo, drawing, out = sys.argv[1:4]
     golden_dir = sys.argv[4] if len(sys.argv) > 4 else os.path.join(os.path.dirname(__file__), "golden")
     os.makedirs(out, exist_ok=True)
-    # The server picks a free display number itself and tells it through a pipe.
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    display = ":" + number.decode().strip()
-    env = dict(os.environ, DISPLAY=display)
+    desk = desktop_try.XServer(1280, 1024, prefix="np-view-e2e-")
+    display, env = desk.display, desk.env
     ok = True
     try:
         proc = subprocess.Popen([demo, drawing, "--size", "800", "560"], stdout=subprocess.PIPE, env=env)
@@ -161,12 +164,11 @@ def main():
         line = wait_line(proc, "rendered")
         ok &= check(demo, drawing, display, out, line.split()[1], 640, 420, "%d-colours-back" % (step + 1),
                     extents=True)
-        subprocess.run(["xdotool", "key", "--window", wid, "q"], env=env, stderr=subprocess.DEVNULL)
-        proc.wait(timeout=10)
+        quit_demo(proc, wid, env)
         for percent in (100, 150):
             ok &= hint_check(demo, drawing, display, env, out, golden_dir, percent)
     finally:
-        xvfb.terminate()
+        desk.close()
     print("PASS" if ok else "FAIL")
     return 0 if ok else 1
 

@@ -394,6 +394,13 @@ void CMDIDocFrame::OnDocViewState(int state) {
                 m_toolBar->SetLayerCache(m_active->GetView()->GetLayerCacheMge());
             }
             return;
+        case kDocViewFullScreenEnter:
+        case kDocViewFullScreenEscape:
+            // Posted: the notice comes from inside the view's own handlers, which the switch relays out.
+            if (fullScreen) {
+                PostUITask([hook = fullScreen, on = state == kDocViewFullScreenEnter] { hook(on); });
+            }
+            return;
         default:
             return;
     }

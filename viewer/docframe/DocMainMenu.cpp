@@ -7,6 +7,7 @@
 #include "online/PictoraSDK.h"
 #include "platform/win/WinUser.h"
 #include "ui/core/SkinLoader.h"
+#include "viewer/docframe/MDIDocFrame.h"
 
 namespace {
 
@@ -109,8 +110,7 @@ HRESULT CDocMainMenu::BindControls() {
         }
     }
     // Work that has not landed in this build: shown disabled.
-    for (const wchar_t* name : {L"btnPrint", L"btnRestoreFromBackup", L"btnCreateDWGFromPDF",
-                                L"btnCreateDWGFromDWF", L"btnExportToPDF", L"btnExportToImage"}) {
+    for (const wchar_t* name : {L"btnPrint", L"btnRestoreFromBackup", L"btnExportToPDF", L"btnExportToImage"}) {
         if (CXButton* button = FindButton(name)) {
             button->SetEnable(false);
         }
@@ -201,7 +201,12 @@ UINT CDocMainMenu::OnControlEvent(int id, CXElement* sender, INT_PTR) {
         CPictoraSDK::GetInstance()->RequestLaunchFeedback();
         return 0;
     }
-    const int command = name == L"btnOpen" ? 1 : name == L"btnSave" ? 2 : name == L"btnSaveAs" ? 3 : 0;
+    const int command = name == L"btnOpen"               ? DocFileOpen
+                        : name == L"btnSave"             ? DocFileSave
+                        : name == L"btnSaveAs"           ? DocFileSaveAs
+                        : name == L"btnCreateDWGFromPDF" ? DocFileImportPdf
+                        : name == L"btnCreateDWGFromDWF" ? DocFileImportDwf
+                                                         : 0;
     if (command && m_file) {
         m_file(command, {});
     }

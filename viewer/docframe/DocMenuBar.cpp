@@ -2,6 +2,7 @@
 
 #include "app/DebugLog.h"
 #include "platform/win/WinUser.h"
+#include "viewer/docframe/MDIDocFrame.h"
 #include "ui/core/DpiScale.h"
 #include "viewer/docframe/DocMainMenu.h"
 #include "viewer/docframe/DocToolBar.h"
@@ -190,7 +191,8 @@ void CDocMenuBar::ShowMainMenu() {
         m_mainMenu->SetRecentDrawings(recentDrawings());
     }
     m_mainMenu->SetFileCallback([this](int command, const std::wstring& path) {
-        if (command >= 1 && command <= 4) {
+        if ((command >= DocFileOpen && command <= DocFilePrint) || command == DocFileImportPdf ||
+            command == DocFileImportDwf) {
             if (m_file) {
                 m_file(command);
             }

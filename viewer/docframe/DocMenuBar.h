@@ -24,6 +24,11 @@ enum DocMenuCmdType : int {
 
 inline constexpr IID IID_CDocMenuBar = np::MakeGuid("6E2A9D41-8B3C-4F17-9A5E-1C7D3B2F0E58");
 
+// Tool rows the main window selects for the command line's action words.
+inline constexpr int kDocToolRowMeasure = 1;
+inline constexpr int kDocToolRowDimension = 2;
+inline constexpr int kDocToolRowEdit = 4;
+
 class CDocMenuBar : public CXDockPanel {
 public:
     using CommandCallback = std::function<void(DocMenuCmdType)>;
@@ -42,7 +47,7 @@ public:
     int BindControls();
     void SetToolBar(CDocToolBar* toolBar) { m_toolBar = toolBar; }
     void ShowToolRow(int row);
-    void ShowEditRow() { ShowToolRow(4); }
+    void ShowEditRow() { ShowToolRow(kDocToolRowEdit); }
     void SetCollected(bool favourite);
     void SetUndoRedoEnabled(bool enabled);
     UINT OnControlEvent(int id, CXElement* sender, INT_PTR param);

@@ -612,6 +612,43 @@ UINT CMDIDocFrame::OnMenuEvent(int id, CXElement* sender, INT_PTR) {
     return 0;
 }
 
+void CMDIDocFrame::RelayoutFullScreen(SIZE size) {
+    for (CXFrame* bar : {static_cast<CXFrame*>(m_menuBar.p), static_cast<CXFrame*>(m_toolBar.p),
+                         static_cast<CXFrame*>(m_statusBar.p)}) {
+        if (bar) {
+            bar->SetVisible(false);
+        }
+    }
+    SetRect(RECT{0, 0, size.cx, size.cy}, false);
+    if (!m_fullScreenMargin) {
+        m_fullScreenMargin = m_docArea->GetMargin();
+    }
+    m_docArea->SetMargin(RECT{0, 0, 0, 0}, true);
+    m_docArea->SetRect(RECT{0, 0, size.cx, size.cy}, false);
+    for (const auto& [id, doc] : m_docs) {
+        doc->ShowLayoutBar(false);
+        doc->SetRect(RECT{0, 0, size.cx, size.cy}, false);
+    }
+    if (m_active && m_active->GetView()) {
+        m_active->GetView()->Invalidate(true);
+    }
+}
+
+void CMDIDocFrame::ShowBarsAgain() {
+    for (CXFrame* bar : {static_cast<CXFrame*>(m_menuBar.p), static_cast<CXFrame*>(m_toolBar.p),
+                         static_cast<CXFrame*>(m_statusBar.p)}) {
+        if (bar) {
+            bar->SetVisible(true);
+        }
+    }
+    // The margin the normal layout had (the frame's gap at the sides), not scaled again.
+    m_docArea->SetMargin(m_fullScreenMargin.value_or(RECT{m_gap, 0, m_gap, 0}), false);
+    m_fullScreenMargin.reset();
+    for (const auto& [id, doc] : m_docs) {
+        doc->ShowLayoutBar(true);
+    }
+}
+
 void CMDIDocFrame::RelayoutFrame(SIZE size) {
     SetRect(RECT{0, 0, size.cx, size.cy}, false);
     for (CXFrame* bar : {static_cast<CXFrame*>(m_menuBar.p), static_cast<CXFrame*>(m_toolBar.p)}) {

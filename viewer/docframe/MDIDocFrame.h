@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -32,6 +33,9 @@ enum DocFileCommand : int {
     DocFileSave = 2,
     DocFileSaveAs = 3,
     DocFilePrint = 4,
+    // 5 is a recent drawing's path, handed on by the menu bar itself.
+    DocFileImportPdf = 6,
+    DocFileImportDwf = 7,
 };
 
 inline constexpr IID IID_CMDIDocFrame = np::MakeGuid("3F7B2D90-4E1C-4A86-B25D-8C0E9A1F6D34");
@@ -54,6 +58,10 @@ public:
     // refused = 1 when a document refused to close (the walk stops there).
     void CloseAllDocuments(int& refused);
     void RelayoutFrame(SIZE size);
+    // The main window's full screen: no bars, each document's drawing area takes the whole size.
+    void RelayoutFullScreen(SIZE size);
+    // Leaving full screen brings the bars and the documents' layout bars back (the main window lays out).
+    void ShowBarsAgain();
     void RefreshActiveView();
     void OnDocTabEvent(int event, std::uint64_t docId);
     void OnDocStatusChange(DocStatusChangeEvent event, std::shared_ptr<CDocStatus> status);
@@ -88,6 +96,8 @@ public:
     // Hook for the main window's save and save-as of one document (tab menu).
     std::function<void(CCadDoc*)> saveDocument;
     std::function<void(CCadDoc*)> saveDocumentAs;
+    // The main window's full screen on (true) or off, asked for by a view's notice; called from a UI task.
+    std::function<void(bool)> fullScreen;
 
     void RelayoutTabs();
     void UpdateDocCountButton();
@@ -112,6 +122,8 @@ private:
     TXEventObserverObj<CMDIDocFrame> m_observer;
     SIZE m_tabSize{160, 24};
     int m_gap = 4;
+    // The document area's margin while the main window is in full screen (kept to give it back).
+    std::optional<RECT> m_fullScreenMargin;
     OwnerCallback m_owner;
     FileCommandCallback m_fileCommand;
     XPtr<CXFrame> m_tabStrip;

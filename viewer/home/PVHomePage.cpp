@@ -18,8 +18,6 @@
 namespace {
 
 const wchar_t kDrawingFilter[] = L"所有支持的CAD文件(*.dwg;*.dxf)\0*.dwg;*.dxf\0";
-const wchar_t kPdfFilter[] = L"PDF文件(*.pdf)\0*.pdf\0";
-const wchar_t kDwfFilter[] = L"所有支持的DWF文件(*.dwf;*.dwfx)\0*.dwf;*.dwfx\0";
 
 // The open dialog of a home command, remembering its folder as the main window's own dialog does.
 std::vector<std::wstring> AskFiles(HWND owner, const wchar_t* filter, bool multiple) {
@@ -164,13 +162,9 @@ UINT CPVHomePage::OnEvent(int id, CXElement* sender, INT_PTR) {
     } else if (sender == static_cast<CXElement*>(m_btnOpenFile.p)) {
         CPVMainFrame::GetInstance()->OpenFileByDialog();
     } else if (sender == static_cast<CXElement*>(m_btnOpenFromPDF.p)) {
-        if (auto files = AskFiles(owner, kPdfFilter, true); !files.empty()) {
-            CPVMainFrame::GetInstance()->OpenFiles(files, L"");
-        }
+        CPVMainFrame::GetInstance()->ImportPdfByDialog();
     } else if (sender == static_cast<CXElement*>(m_btnOpenFromDWF.p)) {
-        if (auto files = AskFiles(owner, kDwfFilter, true); !files.empty()) {
-            CPVMainFrame::GetInstance()->OpenFiles(files, L"");
-        }
+        CPVMainFrame::GetInstance()->ImportDwfByDialog();
     } else if (sender == static_cast<CXElement*>(m_btnFeedback.p)) {
         CPictoraSDK::GetInstance()->RequestLaunchFeedback();
     } else if (sender == static_cast<CXElement*>(m_btnSetting.p)) {

@@ -12,6 +12,7 @@
 #include "app/StringHelpers.h"
 #include "app/SystemHelpers.h"
 #include "app/windows/FileDialogs.h"
+#include "app/windows/FullScreenManager.h"
 #include "app/windows/NormalConfirmBox.h"
 #include "app/windows/NormalMsgBox.h"
 #include "app/windows/ShellHelpers.h"
@@ -39,6 +40,8 @@ constexpr int kMinTrackWidth = 950;
 constexpr int kMinTrackHeight = 300;
 constexpr UINT kSizeSettleMs = 50;
 constexpr UINT kFirstLayoutRetryMs = 10;
+// After the first switch to full screen the view is drawn again once the window has its new size.
+constexpr UINT kFirstFullScreenRefreshMs = 50;
 constexpr size_t kCopyDataChars = 5120;
 
 CPVMainFrame*& Instance() {
@@ -53,6 +56,9 @@ int ScaledForWindow(int value) {
 
 const wchar_t kDrawingFilter[] =
     L"所有支持的CAD文件(*.dwg;*.dxf)\0*.dwg;*.dxf\0DWG文件(*.dwg)\0*.dwg\0DXF文件(*.dxf)\0*.dxf\0";
+const wchar_t kDwfFilter[] =
+    L"所有支持的DWF文件(*.dwf;*.dwfx)\0*.dwf;*.dwfx\0DWF文件(*.dwf)\0*.dwf\0DWFX文件(*.dwfx)\0*.dwfx\0";
+const wchar_t kPdfFilter[] = L"PDF文件(*.pdf)\0*.pdf\0";
 
 // A text field with the focus keeps Ctrl+Z and Ctrl+Y for its own text: a field that passes its keys
 // on (the dynamic input) must not also undo the drawing.
@@ -187,6 +193,7 @@ void CPVMainFrame::OnCreate() {
         m_docFrame->SetFileCommandCallback([this](DocFileCommand command) { OnFileCommand(command); });
         m_docFrame->saveDocument = [this](CCadDoc* doc) { SaveDocument(doc); };
         m_docFrame->saveDocumentAs = [this](CCadDoc* doc) { SaveDocumentAs(doc); };
+        m_docFrame->fullScreen = [this](bool on) { on ? EnterFullScreen() : LeaveFullScreen(); };
         m_docFrame->SetDockType(kDockTop);
         m_docFrame->SetMarginType(0);
         m_docFrame->SetVisible(false);
@@ -417,6 +424,9 @@ void CPVMainFrame::OnSize(UINT type, int width, int height, bool& handled) {
     }
     const int border = maximised ? 0 : 4;
     m_borderWidths = RECT{border, border, border, border};
+    if (IsFullScreen()) {
+        return;
+    }
     if (m_shown) {
         if (m_sizeTimer) {
             KillUITimer(m_sizeTimer);
@@ -455,6 +465,9 @@ void CPVMainFrame::OnSizeSettled(bool maximised, int width, int height) {
 
 void CPVMainFrame::LayoutFrame(int width, int height) {
     m_firstLayoutDone = 1;
+    if (IsFullScreen()) {
+        return;
+    }
     ++m_layoutCount;
     if (!m_title) {
         return;
@@ -482,6 +495,64 @@ void CPVMainFrame::LayoutFrame(int width, int height) {
         root->Relayout();
         root->Invalidate();
     }
+}
+
+bool CPVMainFrame::IsFullScreen() const {
+    return m_hWnd && CFullScreenManager::GetInstance()->IsFullScreen(m_hWnd);
+}
+
+void CPVMainFrame::EnterFullScreen() {
+    if (!m_hWnd || !m_content) {
+        return;
+    }
+    const RECT monitor = CFullScreenManager::GetInstance()->EnterFullScreen(m_hWnd);
+    const int width = monitor.right - monitor.left;
+    const int height = monitor.bottom - monitor.top;
+    if (m_title) {
+        m_title->SetVisible(false);
+    }
+    m_content->SetRect(RECT{0, 0, width - 2, height - 2}, false);
+    m_content->SetMargin(RECT{1, 1, 1, 1}, false);
+    if (m_docFrame) {
+        m_docFrame->RelayoutFullScreen(SIZE{width - 2, height - 2});
+    }
+    if (CXFrame* root = GetRootFrame()) {
+        if (root->IsLayoutPending()) {
+            FlushPendingLayouts();
+        }
+        root->Relayout();
+        // The frames paint only what is marked dirty: the erase alone would leave the screen blank.
+        root->Invalidate();
+    }
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    MoveFollowWnds();
+    if (m_firstFullScreen) {
+        m_firstFullScreen = 0;
+        SetUITimeout(kFirstFullScreenRefreshMs, [] {
+            if (CPVMainFrame* frame = PeekInstance(); frame && frame->m_docFrame) {
+                frame->m_docFrame->RefreshActiveView();
+            }
+        });
+    }
+}
+
+void CPVMainFrame::LeaveFullScreen() {
+    if (!IsFullScreen()) {
+        return;
+    }
+    if (m_title) {
+        m_title->SetVisible(true);
+    }
+    if (m_docFrame) {
+        m_docFrame->ShowBarsAgain();
+    }
+    if (m_content) {
+        m_content->SetMargin(RECT{0, 0, 0, 0}, false);
+    }
+    const RECT restored = CFullScreenManager::GetInstance()->LeaveFullScreen(m_hWnd);
+    LayoutFrame(restored.right - restored.left, restored.bottom - restored.top);
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    MoveFollowWnds();
 }
 
 void CPVMainFrame::AddFollowWnd(const void* key, std::function<void(RECT)> callback) {
@@ -600,7 +671,11 @@ bool CPVMainFrame::OnKeyDown(UINT key) {
     const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
     CCadDoc* active = m_docFrame ? m_docFrame->GetActiveDocument() : nullptr;
     if (key == VK_ESCAPE) {
-        return false;
+        if (!IsFullScreen()) {
+            return false;
+        }
+        LeaveFullScreen();
+        return true;
     }
     CCadView* view = active ? active->GetView() : nullptr;
     if (key == VK_DELETE) {
@@ -705,7 +780,7 @@ void CPVMainFrame::OpenFiles(const std::vector<std::wstring>& files, const std::
     }
     for (const TOpenStep& step : RouteOpenFiles(files, actionWord)) {
         if (!step.toolRow.empty()) {
-            LogDebugLine(L"tool row [%s]: the tool bar is not part of this build", step.toolRow.c_str());
+            ShowToolRowOf(step.toolRow);
         }
         switch (step.road) {
             case OpenRoad::Drawing:
@@ -721,17 +796,48 @@ void CPVMainFrame::OpenFiles(const std::vector<std::wstring>& files, const std::
     }
 }
 
-void CPVMainFrame::OpenFileByDialog() {
+std::vector<std::wstring> CPVMainFrame::AskFilesToOpen(const wchar_t* filter) {
     CPVConfigMgr* config = CPVConfigMgr::GetInstance();
     std::vector<std::wstring> paths;
     std::wstring folder;
-    ShowOpenFileDialog(m_hWnd, config->openifinitialdir, kDrawingFilter, paths, folder, true);
-    if (paths.empty()) {
+    ShowOpenFileDialog(m_hWnd, config->openifinitialdir, filter, paths, folder, true);
+    if (!paths.empty()) {
+        config->openifinitialdir = folder;
+        config->Save();
+    }
+    return paths;
+}
+
+void CPVMainFrame::OpenFileByDialog() {
+    if (std::vector<std::wstring> paths = AskFilesToOpen(kDrawingFilter); !paths.empty()) {
+        OpenFiles(paths, L"");
+    }
+}
+
+void CPVMainFrame::ImportDwfByDialog() {
+    if (std::vector<std::wstring> paths = AskFilesToOpen(kDwfFilter); !paths.empty() && m_docFrame) {
+        m_docFrame->ImportDwfFiles(paths);
+    }
+}
+
+void CPVMainFrame::ImportPdfByDialog() {
+    if (std::vector<std::wstring> paths = AskFilesToOpen(kPdfFilter); !paths.empty() && m_docFrame) {
+        m_docFrame->ImportPdfFiles(paths);
+    }
+}
+
+void CPVMainFrame::ShowToolRowOf(const std::wstring& actionWord) {
+    CDocMenuBar* bar = m_docFrame ? m_docFrame->GetMenuBar() : nullptr;
+    if (!bar) {
         return;
     }
-    config->openifinitialdir = folder;
-    config->Save();
-    OpenFiles(paths, L"");
+    if (actionWord == L"measure") {
+        bar->ShowToolRow(kDocToolRowMeasure);
+    } else if (actionWord == L"dimension") {
+        bar->ShowToolRow(kDocToolRowDimension);
+    } else if (actionWord == L"draw") {
+        bar->ShowEditRow();
+    }
 }
 
 std::wstring CPVMainFrame::RestoreBackupFile(const std::wstring& drawingPath,
@@ -782,6 +888,12 @@ void CPVMainFrame::OnFileCommand(DocFileCommand command) {
             break;
         case DocFilePrint:
             LogDebugLine(L"Printing is not built yet");
+            break;
+        case DocFileImportPdf:
+            ImportPdfByDialog();
+            break;
+        case DocFileImportDwf:
+            ImportDwfByDialog();
             break;
     }
 }

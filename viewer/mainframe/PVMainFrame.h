@@ -38,6 +38,11 @@ public:
     void OpenFiles(const std::vector<std::wstring>& files, const std::wstring& actionWord);
     void OpenFile(const std::wstring& path) { OpenFiles({path}, L""); }
     void OpenFileByDialog();
+    // Open dialogs for DWF/DWFx and PDF files; each chosen file is imported as a new drawing.
+    void ImportDwfByDialog();
+    void ImportPdfByDialog();
+    // The tool row an action word of the command line asks for ("measure", "dimension", "draw").
+    void ShowToolRowOf(const std::wstring& actionWord);
     // Copies a backup beside its drawing (or into Documents) and opens the copy. An earlier copy of the
     // same backup is replaced silently, another file of that name only after the user agreed; a failed
     // copy is reported. Returns the path opened, empty when nothing was.
@@ -62,6 +67,11 @@ public:
     void OnSize(UINT type, int width, int height, bool& handled);
     void OnSizeSettled(bool maximised, int width, int height);
     void LayoutFrame(int width, int height);
+    // Full screen on the main window's monitor: no title bar, the document frame without its bars.
+    void EnterFullScreen();
+    // Back to the window as it was; nothing when it is not in full screen.
+    void LeaveFullScreen();
+    bool IsFullScreen() const;
     int GetLayoutCount() const { return m_layoutCount; }
     bool IsClosing() const { return m_closing != 0; }
 
@@ -81,6 +91,9 @@ private:
     void OpenFilesDeferred(std::shared_ptr<std::vector<std::wstring>> files,
                            std::shared_ptr<std::wstring> word);
     void OnFileCommand(DocFileCommand command);
+    // The open dialog over this window in the folder last opened from; the chosen paths (that folder
+    // is remembered when there are any).
+    std::vector<std::wstring> AskFilesToOpen(const wchar_t* filter);
 
     TXEventObserverObj<CPVMainFrame> m_observer;
     XPtr<CXFrame> m_title, m_titleLR, m_titleTabR, m_titleRR, m_content, m_wndBtnFrame, m_pluginFrame, m_pluginPanel;
@@ -91,6 +104,8 @@ private:
     int m_sizeTracking = 0;
     int m_shown = 0;
     int m_firstLayoutDone = 0;
+    // Set until full screen was entered once: the first time the view is refreshed after the switch.
+    int m_firstFullScreen = 1;
     UINT_PTR m_sizeTimer = 0;
     int m_layoutCount = 0;
     std::unordered_map<const void*, std::function<void(RECT)>> m_followWnds;

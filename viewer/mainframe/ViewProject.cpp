@@ -23,6 +23,7 @@
 #include "kithost/QZDbHostAppServices.h"
 #include "kithost/ThumnailImageMge.h"
 #include "measure/MeasureClasses.h"
+#include "online/CrashHelper.h"
 #include "online/NorvoQevWndPanel.h"
 #include "online/WebViewBase.h"
 #include "platform/core/FileSystem.h"
@@ -33,6 +34,7 @@
 #include "view/CadDocHosts.h"
 #include "view/CadEditor.h"
 #include "view/CadView.h"
+#include "view/CursorManager.h"
 #include "view/tools/QZDraggerBase.h"
 #include "view/tools/ViewToolClasses.h"
 #include "viewer/docframe/CadCompareMge.h"
@@ -161,7 +163,7 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     Step(L"viewer settings");
     CPCPConfigMgr::GetInstance()->Load();
     Step(L"compare settings");
-    LogDebugLine(L"cursors: the cursor manager is not part of this build");
+    CCursorManager::GetInstance()->LoadCursors();
     Step(L"cursors");
     CODAContext* context = CODAContext::GetInstance();
     CODAContext::Initialize(context);
@@ -243,6 +245,9 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     Step(L"purge T3 records");
     CCadCompareMge::GetInstance().ClearAll();
     Step(L"clear compare pairs");
+    // A failure in the rest of the shut-down writes no dump and starts no report.
+    GetCrashHelper().SetWriteDumpFlag(false);
+    GetCrashHelper().SetLaunchFlag(false);
     Step(L"crash reports off");
     project.CloseInstanceMutex();
     Step(L"instance mutex closed");
@@ -271,6 +276,8 @@ int RunViewProject(CProjectBase& project, const std::wstring& cmdLine) {
     SetCadEditorFactory({});
     context->Uninitialize();
     Step(L"kit closed");
+    CCursorManager::GetInstance()->ReleaseCursors();
+    Step(L"cursors released");
     return quitCode;
 }
 

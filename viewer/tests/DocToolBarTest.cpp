@@ -1015,5 +1015,32 @@ TEST_F(DocToolBarTest, TheMainMenuListsTenRecentDrawingsHidesAboutUsAndStaysOpen
     EXPECT_EQ(commands, (std::vector<int>{1}));
 }
 
+// The create panel's entries are there to be used: each closes the menu and asks the main window to
+// import PDF or DWF files.
+TEST_F(DocToolBarTest, TheCreatePanelImportsPdfAndDwfFiles) {
+    CDocMenuBar* bar = m_frame->GetDocFrame()->GetMenuBar();
+    std::vector<int> commands;
+    bar->SetFileCallback([&](int command) { commands.push_back(command); });
+    const struct {
+        const wchar_t* entry;
+        int command;
+    } cases[] = {{L"btnCreateDWGFromPDF", DocFileImportPdf}, {L"btnCreateDWGFromDWF", DocFileImportDwf}};
+    for (const auto& c : cases) {
+        bar->OnControlEvent(kButtonClick, bar->FindButton(L"btnMenu"), 0);
+        td::PumpUntilIdle();
+        CDocMainMenu* menu = bar->GetMainMenu();
+        ASSERT_NE(menu, nullptr);
+        CXButton* entry = menu->FindButton(c.entry);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->IsEnabled());
+        menu->OnControlEvent(kButtonClick, entry, 0);
+        td::PumpUntilIdle();
+        EXPECT_FALSE(::IsWindowVisible(menu->m_hWnd));
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.back(), c.command);
+    }
+    EXPECT_EQ(commands.size(), 2u);
+}
+
 }  // namespace
 }  // namespace np::viewer::testing

@@ -18,6 +18,9 @@
 #include "platform/win/WindowImpl.h"
 #include "ui/controls/XStatic.h"
 #include "ui/services/UITask.h"
+#include "view/CadDoc.h"
+#include "view/CadView.h"
+#include "viewer/docframe/DocMenuBar.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
 namespace np::viewer::testing {
@@ -407,6 +410,117 @@ TEST_F(MainWindowTest, DroppedFilesOpenWholeAndAHundredAndOneOpenNone) {
     td::PumpUntilIdle();
     ASSERT_EQ(frame->GetDocFrame()->GetTabs().size(), 1u);
     EXPECT_EQ(frame->GetDocFrame()->GetTabs().front()->GetFilePath(), longDrawing.wstring());
+}
+
+// Full screen asked for by the view (its menu, notice 10003): the window covers the screen without its
+// title bar, bars and layout tabs; Esc (or notice 10004) brings every part back at its old place.
+TEST_F(MainWindowTest, FullScreenHidesTheBarsAndEscapeBringsTheWindowBack) {
+    CPVMainFrame* frame = ShowMainWindow();
+    CCadDoc* doc = OpenAndWait(CopyOfSample("full screen.dwg").wstring());
+    ASSERT_NE(doc, nullptr);
+    td::AdvanceClock(100);
+    td::PumpUntilIdle();
+    CMDIDocFrame* docs = frame->GetDocFrame();
+    RECT before{};
+    GetWindowRect(frame->m_hWnd, &before);
+    const int docWidth = doc->GetWidth();
+    const int docHeight = doc->GetHeight();
+    EXPECT_FALSE(frame->OnKeyDown(VK_ESCAPE)) << "Esc outside full screen is not taken";
+    CXFrame* title = frame->GetElement(L"dpTitle");
+    ASSERT_NE(title, nullptr);
+    CXFrame* bars[] = {docs->GetMenuBar(), docs->GetToolBar(), docs->GetStatusBar()};
+
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "left by Esc" : "left by the view's notice");
+        docs->OnDocViewState(kDocViewFullScreenEnter);
+        EXPECT_FALSE(frame->IsFullScreen()) << "the switch waits for its posted task";
+        td::PumpUntilIdle();
+        ASSERT_TRUE(frame->IsFullScreen());
+        RECT full{};
+        GetWindowRect(frame->m_hWnd, &full);
+        EXPECT_EQ(full.right - full.left, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_EQ(full.bottom - full.top, GetSystemMetrics(SM_CYSCREEN));
+        EXPECT_FALSE(title->OwnVisible());
+        for (CXFrame* bar : bars) {
+            ASSERT_NE(bar, nullptr);
+            EXPECT_FALSE(bar->OwnVisible());
+        }
+        EXPECT_EQ(doc->GetWidth(), GetSystemMetrics(SM_CXSCREEN) - 2) << "the drawing takes the screen";
+        EXPECT_EQ(doc->GetHeight(), GetSystemMetrics(SM_CYSCREEN) - 2);
+        // A size message while in full screen lays nothing out.
+        const int layouts = frame->GetLayoutCount();
+        SendMessageW(frame->m_hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600));
+        td::AdvanceClock(100);
+        td::PumpUntilIdle();
+        EXPECT_EQ(frame->GetLayoutCount(), layouts);
+
+        if (byEscape) {
+            EXPECT_TRUE(frame->OnKeyDown(VK_ESCAPE));
+        } else {
+            docs->OnDocViewState(kDocViewFullScreenEscape);
+            td::PumpUntilIdle();
+        }
+        td::AdvanceClock(100);
+        td::PumpUntilIdle();
+        EXPECT_FALSE(frame->IsFullScreen());
+        RECT after{};
+        GetWindowRect(frame->m_hWnd, &after);
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ(after.right, before.right);
+        EXPECT_EQ(after.bottom, before.bottom);
+        EXPECT_TRUE(title->OwnVisible());
+        for (CXFrame* bar : bars) {
+            EXPECT_TRUE(bar->OwnVisible());
+        }
+        EXPECT_EQ(doc->GetWidth(), docWidth);
+        EXPECT_EQ(doc->GetHeight(), docHeight);
+    }
+}
+
+// A drawing opened for measuring, dimensioning or drawing shows the tool row of that work.
+TEST_F(MainWindowTest, AnActionWordSelectsItsToolRow) {
+    CPVMainFrame* frame = ShowMainWindow();
+    const struct {
+        const wchar_t* word;
+        const wchar_t* row;
+    } cases[] = {{L"measure", L"btnMeasureTB"}, {L"dimension", L"btnDimensionTB"}, {L"draw", L"btnEditTB"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.word, c.word + wcslen(c.word)));
+        frame->OpenFiles({CopyOfSample("action" + std::to_string(n++) + ".dwg").wstring()}, c.word);
+        td::PumpUntilIdle();
+        CDocMenuBar* bar = frame->GetDocFrame()->GetMenuBar();
+        ASSERT_NE(bar->GetPushedRowButton(), nullptr);
+        EXPECT_EQ(bar->GetPushedRowButton(), bar->FindButton(c.row));
+    }
+}
+
+// The main menu's "create a drawing" entries and the home page's buttons open the dialogs of their
+// file kinds; a cancelled dialog changes nothing.
+TEST_F(MainWindowTest, TheImportDialogsOfferTheirFileKinds) {
+    CPVMainFrame* frame = ShowMainWindow();
+    const struct {
+        void (CPVMainFrame::*ask)();
+        std::vector<std::pair<std::wstring, std::wstring>> filters;
+    } cases[] = {
+        {&CPVMainFrame::ImportPdfByDialog, {{L"PDF文件(*.pdf)", L"*.pdf"}}},
+        {&CPVMainFrame::ImportDwfByDialog,
+         {{L"所有支持的DWF文件(*.dwf;*.dwfx)", L"*.dwf;*.dwfx"},
+          {L"DWF文件(*.dwf)", L"*.dwf"},
+          {L"DWFX文件(*.dwfx)", L"*.dwfx"}}},
+    };
+    CPVConfigMgr::GetInstance()->openifinitialdir = m_dir.wstring();
+    for (const auto& c : cases) {
+        np::win::PushScriptedFileDialogAnswer(np::win::TFileDialogAnswer{});
+        (frame->*c.ask)();
+        td::PumpUntilIdle();
+        const std::vector<np::win::TFileDialogRequest> asked = np::win::TakeAnsweredFileDialogRequests();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].filters, c.filters);
+        EXPECT_TRUE(frame->GetDocFrame()->GetTabs().empty());
+        EXPECT_EQ(CPVConfigMgr::GetInstance()->openifinitialdir, m_dir.wstring());
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "platform/core/ChildProcess.h"
 #include "kit/runtime/OdError.h"
 #include "kithost/QZDbHostAppServices.h"
+#include "online/CrashHelper.h"
 #include "ui/services/UITask.h"
+#include "view/CursorManager.h"
 #include "viewer/mainframe/ViewProject.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -47,8 +49,16 @@ protected:
 };
 
 TEST_F(ViewProjectTest, StartAndShutDownRunInTheirOrder) {
-    SetViewProjectLoop([] {
+    // While the viewer runs its cursors are loaded and a crash writes a dump and starts the report;
+    // after the loop no crash report starts, and the cursors go last.
+    GetCrashHelper().SetWriteDumpFlag(true);
+    GetCrashHelper().SetLaunchFlag(true);
+    bool cursorsWhileRunning = false, dumpsWhileRunning = false, reportsWhileRunning = false;
+    SetViewProjectLoop([&] {
         td::PumpUntilIdle();
+        cursorsWhileRunning = CCursorManager::GetInstance()->loaded != 0;
+        dumpsWhileRunning = GetCrashHelper().WritesDumpOnCrash();
+        reportsWhileRunning = GetCrashHelper().StartsReportAfterDump();
         return 0;
     });
     TestProject project;
@@ -91,9 +101,16 @@ TEST_F(ViewProjectTest, StartAndShutDownRunInTheirOrder) {
                                                 L"unregister CQZDatabaseReactor",
                                                 L"unregister CQZGiContextForDbDatabase",
                                                 L"unregister CQZDbHostAppServices",
-                                                L"kit closed"};
+                                                L"kit closed",
+                                                L"cursors released"};
     EXPECT_EQ(ViewProjectTrace(), expected);
     EXPECT_EQ(CPVMainFrame::PeekInstance(), nullptr);
+    EXPECT_TRUE(cursorsWhileRunning);
+    EXPECT_TRUE(dumpsWhileRunning);
+    EXPECT_TRUE(reportsWhileRunning);
+    EXPECT_EQ(CCursorManager::GetInstance()->loaded, 0);
+    EXPECT_FALSE(GetCrashHelper().WritesDumpOnCrash());
+    EXPECT_FALSE(GetCrashHelper().StartsReportAfterDump());
 }
 
 // A hint still showing when the viewer ends (a "saved" hint, Alt+F4 at once) goes with the windows,

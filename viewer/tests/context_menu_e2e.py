@@ -7,7 +7,6 @@ rendering of the saved view. Screenshots go to build/context-menu."""
 import os
 import shutil
 import sys
-import time
 
 import numpy as np
 from PIL import Image
@@ -27,9 +26,9 @@ CLICK = (300, 160)
 
 def open_menu(d, name):
     d.x(["mousemove", str(CLICK[0]), str(CLICK[1])])
-    time.sleep(0.4)
+    d.idle()
     d.x(["click", "3"])
-    time.sleep(1.2)
+    d.idle()
     return d.shot(name)
 
 
@@ -45,9 +44,9 @@ def pick_rotation(d, row):
     # Rows are 28 px high, the first one's middle 19 px below the top; the rotation row is the fifth.
     rotate = (left + 60, top + 19 + 4 * 28)
     d.x(["mousemove", str(rotate[0]), str(rotate[1])])
-    time.sleep(1.0)
+    d.idle()
     d.x(["mousemove", str(right - 10), str(rotate[1])])
-    time.sleep(0.6)
+    d.idle()
     sub = d.shot(f"submenu-{row}.png")
     sub_box = white_box(sub, right, rotate[1] - 60, right + 300, rotate[1] + 200)
     check(sub_box is not None, "the rotation row opened no sub-menu")
@@ -57,11 +56,11 @@ def pick_rotation(d, row):
     # The sub-menu's rows: three items, a separator, the last item.
     y = sub_top + 19 + row * 28 + (8 if row == 3 else 0)
     d.x(["mousemove", str(sub_left + 40), str(rotate[1])])
-    time.sleep(0.3)
+    d.idle()
     d.x(["mousemove", str(sub_left + 40), str(y)])
-    time.sleep(0.5)
+    d.idle()
     d.x(["click", "1"])
-    time.sleep(1.0)
+    d.idle()
 
 
 def turn_overlap(before, after, area, k):

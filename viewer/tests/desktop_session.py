@@ -6,7 +6,7 @@ import os
 import shutil
 import struct
 import subprocess
-import tempfile
+import sys
 import time
 
 import numpy as np
@@ -14,18 +14,23 @@ from PIL import Image
 
 from screen_match import match, views
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import desktop_try  # noqa: E402
+
 ROOT = None
-BIN = REFERENCE = OUT = GOLDEN = None
+BUILD = BIN = REFERENCE = OUT = GOLDEN = None
 failures = []
 
 
 def setup(root, out_name):
-    """Points the helpers at a source tree and the build folder's output folder out_name."""
-    global ROOT, BIN, REFERENCE, OUT, GOLDEN
+    """Points the helpers at a source tree, the build folder CTest names (its private program folder,
+    with the debug log on) and that build folder's output folder out_name."""
+    global ROOT, BUILD, BIN, REFERENCE, OUT, GOLDEN
     ROOT = root
-    BIN = os.path.join(root, "build", "bin", "NorvoPlanora")
-    REFERENCE = os.path.join(root, "build", "tests", "view_demo")
-    OUT = os.path.join(root, "build", out_name)
+    BUILD = desktop_try.build_dir(root)
+    BIN = desktop_try.private_program(BUILD)
+    REFERENCE = os.path.join(BUILD, "tests", "view_demo")
+    OUT = os.path.join(BUILD, out_name)
     GOLDEN = os.path.join(root, "viewer", "tests", "golden")
 
 
@@ -35,33 +40,12 @@ def check(ok, message):
         print("FAILED: " + message, flush=True)
     return ok
 
-class Desktop:
-    def __init__(self, dpi):
-        # Keys never repeat: under a loaded machine a key typed by xdotool can stay down past the
-        # repeat delay and type itself again ("ooooo/tmp/...").
-        # The server picks a free display itself, so runs beside other X servers never share one (a
-        # number chosen here could be taken, and set up, by another test at the same moment).
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
-                                      "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.display = ":" + pipe.readline().strip()
-        self.tmp = tempfile.mkdtemp()
-        self.env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                        XDG_DATA_HOME=os.path.join(self.tmp, "data"), NP_REGISTRY_DIR=os.path.join(self.tmp, "reg"),
-                        XDG_RUNTIME_DIR=os.path.join(self.tmp, "run"), NP_DEBUG_OUTPUT=os.path.join(self.tmp, "log"))
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
-        for _ in range(100):
-            if self.x(["getdisplaygeometry"]).returncode == 0:
-                break
-            time.sleep(0.1)
-        if dpi != 96:
-            subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env)
 
-    def x(self, args):
-        return subprocess.run(["xdotool"] + args, env=self.env, capture_output=True, text=True)
+class Desktop(desktop_try.XServer):
+    """A private 1600 x 1000 X server at a font DPI; screenshots by name in the output folder."""
+
+    def __init__(self, dpi):
+        super().__init__(1600, 1000, dpi, prefix="np-viewer-")
 
     def log(self):
         try:
@@ -70,38 +54,21 @@ class Desktop:
             return ""
 
     def shot(self, name):
-        os.makedirs(OUT, exist_ok=True)
-        path = os.path.join(OUT, name)
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
-        return path
+        return self.screenshot(os.path.join(OUT, name))
 
     def settle(self, name, timeout=30):
-        previous, deadline = None, time.time() + timeout
-        while time.time() < deadline:
-            path = self.shot(name)
-            data = open(path, "rb").read()
-            if data == previous:
-                return path
-            previous = data
-            time.sleep(0.5)
-        return path
+        return self.settled_screenshot(None, timeout, take=lambda: self.shot(name))
 
     def settle_after_change(self, before, name, timeout=30):
         """Waits for the screen to differ from the screenshot before (a busy program may take a while to
         act on a click), then for it to settle."""
         old = np.asarray(Image.open(before).convert("RGB")).astype(int)
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            now = np.asarray(Image.open(self.shot(name)).convert("RGB")).astype(int)
-            if now.shape != old.shape or (np.abs(now - old).max(axis=2) > 48).mean() > 0.01:
-                break
-            time.sleep(0.3)
-        return self.settle(name, timeout)
 
-    def close(self):
-        self.xvfb.terminate()
-        self.xvfb.wait()
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        def changed():
+            now = np.asarray(Image.open(self.shot(name)).convert("RGB")).astype(int)
+            return now.shape != old.shape or (np.abs(now - old).max(axis=2) > 48).mean() > 0.01
+        desktop_try.wait_until(changed, timeout, 0.3)
+        return self.settle(name, timeout)
 
 
 def compare(png, drawing, layout, area, label, min_ink=20):
@@ -110,9 +77,12 @@ def compare(png, drawing, layout, area, label, min_ink=20):
     check(kit_ink >= min_ink and recall > 0.95 and precision > 0.95, f"{label}: differs from the kit's rendering")
 
 
-def golden(png, name, box=None):
+def golden(png, name, box=None, area=None):
     """Loose comparison with a kept picture: the window chrome must not move or change colour. With a
-    box (left, top, right, bottom) only that part of the screenshot is kept and compared."""
+    box (left, top, right, bottom) only that part of the screenshot is kept and compared. With the
+    drawing area (w, h, x, y) the drawing itself must match closely: the pixels that differ there stay
+    under a twentieth of the golden picture's ink, so a drawing shown at another zoom or place fails
+    even though it covers little of the screen."""
     if box:
         part = os.path.join(OUT, "part-" + name)
         Image.open(png).crop(box).save(part)
@@ -126,36 +96,40 @@ def golden(png, name, box=None):
     a = np.asarray(Image.open(png).convert("RGB")).astype(int)
     b = np.asarray(Image.open(kept).convert("RGB")).astype(int)
     check(a.shape == b.shape, f"{name}: size {a.shape} instead of {b.shape}")
-    if a.shape == b.shape:
-        differing = (np.abs(a - b).max(axis=2) > 48).mean()
-        print(f"{name}: {differing:.4f} of the pixels differ from the golden picture", flush=True)
-        check(differing < 0.01, f"{name}: differs from the golden picture")
+    if a.shape != b.shape:
+        return
+    differs = np.abs(a - b).max(axis=2) > 48
+    print(f"{name}: {differs.mean():.4f} of the pixels differ from the golden picture", flush=True)
+    check(differs.mean() < 0.01, f"{name}: differs from the golden picture")
+    if area:
+        w, h, x, y = area
+        view = b[y:y + h, x:x + w]
+        background = view.reshape(-1, 3)[0]
+        ink = int((np.abs(view - background).max(axis=2) > 48).sum())
+        changed = int(differs[y:y + h, x:x + w].sum())
+        print(f"{name}: {changed} pixels of the drawing differ, its ink is {ink} pixels", flush=True)
+        check(ink > 0 and changed <= ink // 20, f"{name}: the drawing differs from the golden picture")
 
 
+# How long a save may take before a try gives up on it (a deadline, not a pause).
+SAVE_SECONDS = 240
+# The "saved" hint stays this long over the view (the program's own timer), then the view repaints.
+SAVED_HINT_SECONDS = 3.0
 
 
 def wait_for_window(d, cls="NorvoPlanoraQev_Cls", timeout=60):
-    window, deadline = None, time.time() + timeout
-    while not window and time.time() < deadline:
-        out = d.x(["search", "--onlyvisible", "--class", cls]).stdout.split()
-        window = out[0] if out else None
-        time.sleep(0.2)
-    return window
+    return d.wait_for_window(cls, timeout=timeout)
 
 
 def wait_gone(d, cls, timeout=30):
-    deadline = time.time() + timeout
-    while d.x(["search", "--onlyvisible", "--class", cls]).stdout.strip() and time.time() < deadline:
-        time.sleep(0.2)
+    return d.wait_gone(cls, timeout)
 
 
 def start_viewer(d, drawing, timeout=60):
     """The viewer started on a drawing: (process, main window or None), once the drawing was drawn."""
     viewer = subprocess.Popen([BIN, drawing], env=d.env)
     window = wait_for_window(d, timeout=timeout)
-    deadline = time.time() + timeout
-    while not views(d.log()) and time.time() < deadline:
-        time.sleep(0.2)
+    desktop_try.wait_until(lambda: views(d.log()), timeout, 0.2)
     return viewer, window
 
 
@@ -165,12 +139,10 @@ def save_with_ctrl_s(d, window, drawing, label="Ctrl+S"):
     before = os.stat(drawing).st_mtime_ns
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "--clearmodifiers", "ctrl+s"])
-    deadline = time.time() + 30
-    while os.stat(drawing).st_mtime_ns == before and time.time() < deadline:
-        time.sleep(0.2)
-    check(os.stat(drawing).st_mtime_ns != before, f"{label} did not save")
-    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls")
-    time.sleep(5)
+    check(desktop_try.wait_for_file(drawing, SAVE_SECONDS, newer_than=before), f"{label} did not save")
+    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)
+    time.sleep(SAVED_HINT_SECONDS)
+    d.idle()
 
 
 def close_viewer(d, viewer, window):
@@ -238,67 +210,74 @@ def save_as(d, percent, name):
     """Main menu, 另存为, the name typed over the proposed one, 保存; the path of the file written."""
     k = percent / 100
     target = os.path.join(d.tmp, name)
+    # The menu drops down once the click was taken (its window comes up from a timer: the picture
+    # changing says when).
+    before = d.shot(f"save-as-{name}-before.png")
     d.x(["mousemove", "--sync", str(int(22 * k)), str(int(57 * k)), "click", "1"])
-    time.sleep(1.5)
+    d.settle_after_change(before, f"save-as-{name}-menu.png")
     d.x(["mousemove", "--sync", str(int(67 * k)), str(int(191 * k)), "click", "1"])
-    dialog, deadline = None, time.time() + 60
-    while not dialog and time.time() < deadline:
-        out = d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.split()
-        dialog = out[0] if out else None
-        time.sleep(0.3)
+    dialog = d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60)
     if not check(dialog is not None, f"save as {name}: no file dialog"):
         return None
-    time.sleep(2)
+    d.settle(f"save-as-{name}-dialog.png")
     geometry = d.x(["getwindowgeometry", "--shell", dialog]).stdout
     pos = dict(line.split("=") for line in geometry.split() if "=" in line)
     left, top = int(pos["X"]), int(pos["Y"])
     d.x(["mousemove", "--sync", str(left + int(280 * k)), str(top + int(420 * k)), "click", "1"])
-    time.sleep(0.5)
+    d.idle()
     d.x(["key", "--clearmodifiers", "ctrl+a"])
     d.x(["type", "--delay", "40", name])
-    time.sleep(0.5)
-    # As a person does: onto the button, a moment, then the press.
+    d.settle(f"save-as-{name}-typed.png")
+    # As a person does: onto the button (it lights up), then the press.
     d.x(["mousemove", "--sync", str(left + int(658 * k)), str(top + int(468 * k))])
-    time.sleep(0.5)
+    d.idle()
     d.x(["click", "1"])
-    deadline = time.time() + 60
-    while time.time() < deadline and (not os.path.exists(target) or d.x(
-            ["search", "--onlyvisible", "--class", "QZQJ_CadSaveProgressWnd_Cls"]).stdout.strip()):
-        time.sleep(0.3)
-    check(os.path.exists(target), f"save as {name}: nothing written")
+    # A save on a fully loaded machine can take minutes.
+    desktop_try.wait_for_file(target, SAVE_SECONDS)
+    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)
+    if not check(os.path.exists(target), f"save as {name}: nothing written"):
+        d.shot(f"save-as-{name}-failed.png")
     leftovers = [f for f in os.listdir(d.tmp) if f.startswith(".") or f.endswith(".tmp")]
     check(not leftovers, f"save as {name}: temporary files left: {leftovers}")
     return target if os.path.exists(target) else None
 
 
+# Where Save As and its dialog put their parts at 100 % on a 1600 x 1000 screen.
+SAVE_AS_BUTTON, TYPE_COMBO, DXF_2018_ENTRY, NAME_FIELD = (1449, 58), (1037, 670), (1037, 872), (720, 670)
+
+
+def choose_dxf_2018_in_save_as(d):
+    """Save As from the tool bar, then "DXF(ASCII) 2018" in the dialog's type list, and the name field
+    clicked: each step once the one before has shown (the dialog mapped and drawn, the list dropped
+    down). True when the dialog came."""
+    d.click(SAVE_AS_BUTTON)
+    if not check(d.wait_for_window("NP_SkinFileDialog_Cls", timeout=60) is not None, "Save As: no dialog"):
+        return False
+    shown = d.settle("save-as-dialog.png")
+    d.click(TYPE_COMBO)
+    d.settle_after_change(shown, "save-as-types.png")
+    d.click(DXF_2018_ENTRY)
+    d.settle("save-as-type-chosen.png")
+    d.click(NAME_FIELD)
+    return True
+
+
 def save_as_dxf(d, path):
     """Save As through the program's window at 100 % on a 1600 x 1000 screen: type "DXF(ASCII) 2018", the
     name the window proposes (beside the drawing), Enter; waits for the file. True when it was written."""
-    for place, pause in (((1449, 58), 1.5), ((1037, 670), 0.8), ((1037, 872), 0.8), ((720, 670), 0.5)):
-        d.x(["mousemove", str(place[0]), str(place[1])])
-        time.sleep(0.5)
-        d.x(["click", "1"])
-        time.sleep(pause)
+    if not choose_dxf_2018_in_save_as(d):
+        return False
     d.x(["key", "Return"])
-    deadline = time.time() + 30
-    while not os.path.exists(path) and time.time() < deadline:
-        time.sleep(0.3)
-    time.sleep(1.5)
-    return os.path.exists(path)
+    written = desktop_try.wait_for_file(path, SAVE_SECONDS)
+    wait_gone(d, "QZQJ_CadSaveProgressWnd_Cls", SAVE_SECONDS)
+    d.idle()
+    return written
 
 
 def run_logged(body, name):
-    """Runs body with the viewer's debug log on (its marker lies beside the program while the test runs;
-    it is taken away again, whatever ran before) and reports the collected failures as an exit code."""
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
-    try:
-        body()
-    finally:
-        if made_marker and os.path.exists(marker):
-            os.remove(marker)
+    """Runs body (the viewer's debug log is on: its marker lies in the private program folder) and
+    reports the collected failures as an exit code."""
+    body()
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1

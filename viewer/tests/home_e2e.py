@@ -4,7 +4,7 @@ earlier are on the recent page after a start without a drawing, each card's pict
 thumbnail worker) matches the kit's own rendering of its drawing at 160 x 100; the local drawings panel
 browses a folder of copies of the shared drawings and a click opens example_2018.dwg in a tab; a star
 click adds a favourite that a second process of the record store lists. Screenshots are kept under
-build/desktop and compared loosely with the golden pictures in viewer/tests/golden."""
+build/home_e2e and compared loosely with the golden pictures in viewer/tests/golden."""
 import os
 import re
 import shutil
@@ -17,9 +17,10 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_match import dilate, ink, views  # noqa: E402
-from viewer_desktop_test import BIN, DATA, REFERENCE, ROOT, Desktop, check, compare, failures, golden  # noqa: E402
+import desktop_session  # noqa: E402
+from viewer_desktop_test import BIN, DATA, REFERENCE, Desktop, check, compare, failures, golden  # noqa: E402
 
-FIXTURE = os.path.join(ROOT, "build", "tests", "cadfile", "np_cad_file_fixture")
+FIXTURE = os.path.join(desktop_session.BUILD, "tests", "cadfile", "np_cad_file_fixture")
 RECENT = ["sample_2018.dwg", "example_2013.dwg", "example_r14.dwg"]
 
 
@@ -49,9 +50,9 @@ def close(d, viewer, window):
 
 def click(d, x, y):
     d.x(["mousemove", "--sync", str(int(x)), str(int(y))])
-    time.sleep(0.3)
+    d.idle()
     d.x(["click", "1"])
-    time.sleep(0.6)
+    d.idle()
 
 
 def columns(width, card, gap):
@@ -157,7 +158,7 @@ def run(percent):
         # A star on the first card: the record store says so to a second process.
         first_x, first_y = left, top
         d.x(["mousemove", "--sync", str(first_x + card_w // 2), str(first_y + thumb_h // 2)])
-        time.sleep(0.5)
+        d.idle()
         click(d, first_x + card_w - round(6 * s) - round(12 * s), first_y + round(6 * s) + round(12 * s))
         db = os.path.join(d.env["XDG_DATA_HOME"], "NorvoPlanoraDataQev", "DB")
         listed = subprocess.run([FIXTURE, db, "qz_cad_file_mananger_mutex", "qz_cad_file_mananger_share_buf", "list"],
@@ -204,16 +205,8 @@ def main():
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
         print("shared drawings missing: skipped")
         return 0
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
-    try:
-        for percent in (100, 150):
-            run(percent)
-    finally:
-        if made_marker and os.path.exists(marker):
-            os.remove(marker)
+    for percent in (100, 150):
+        run(percent)
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1

@@ -120,12 +120,12 @@ def compare_launch(d, active, other):
     """With two drawings open: 工具, "图纸对比", the launch window's OK; the comparer's process starts with
     a parameter block naming the active drawing first, its neighbour second, and temporary copies."""
     d.x(["mousemove", "--sync", "461", "58", "click", "1"])
-    time.sleep(1.5)
+    d.idle()
     d.x(["mousemove", "--sync", "512", "96", "click", "1"])
     launch = wait_for_window(d, "QZQJ_CadCmpSelFileWnd_Cls", 30)
     if not check(launch is not None, "图纸对比 opened no launch window"):
         return
-    time.sleep(1.5)
+    d.idle()
     d.shot("7-compare-launch.png")
     geometry = d.x(["getwindowgeometry", "--shell", launch]).stdout
     pos = dict(line.split("=") for line in geometry.split() if "=" in line)
@@ -133,12 +133,12 @@ def compare_launch(d, active, other):
     watcher = threading.Thread(target=compare_processes, args=(found, stop))
     watcher.start()
     d.x(["mousemove", "--sync", str(int(pos["X"]) + 364), str(int(pos["Y"]) + 270)])
-    time.sleep(0.5)
+    d.idle()
     d.x(["click", "1"])
     deadline = time.time() + 60
     while "Work mode [Compare]" not in d.log() and time.time() < deadline:
         time.sleep(0.2)
-    time.sleep(0.5)
+    d.idle()
     stop.set()
     watcher.join()
     d.shot("8-compare-started.png")
@@ -177,9 +177,9 @@ def run():
         compare(sheet, drawing, "Layout1", views(d.log())[-1], "the sheet")
 
         d.x(["mousemove", str(CLICK[0]), str(CLICK[1])])
-        time.sleep(0.4)
+        d.idle()
         d.x(["click", "3"])
-        time.sleep(1.2)
+        d.idle()
         menu = d.shot("2-menu.png")
         box = white_box(menu, CLICK[0] - 10, CLICK[1] - 10, CLICK[0] + 300, CLICK[1] + 800, 300)
         if not check(box is not None, "no menu opened at the right click"):
@@ -187,7 +187,7 @@ def run():
             return
         row = (box[0] + 60, box[1] + 19 + LAYOUT_TO_MODEL_ROW * 28)
         d.x(["mousemove", str(row[0]), str(row[1])])
-        time.sleep(0.6)
+        d.idle()
         d.shot("3-menu-row.png")
         d.x(["click", "1"])
 
@@ -195,19 +195,19 @@ def run():
         if not check(dialog is not None, "布局转模型 opened no file box"):
             viewer.kill()
             return
-        time.sleep(2)
+        d.idle()
         d.shot("4-file-box.png")
         geometry = d.x(["getwindowgeometry", "--shell", dialog]).stdout
         pos = dict(line.split("=") for line in geometry.split() if "=" in line)
         # The proposal stands: onto the save button, a moment, then the press.
         d.x(["mousemove", "--sync", str(int(pos["X"]) + 658), str(int(pos["Y"]) + 468)])
-        time.sleep(0.5)
+        d.idle()
         d.x(["click", "1"])
         written = os.path.join(d.tmp, "plan_Layout1.dwg")
         deadline = time.time() + 60
         while not os.path.exists(written) and time.time() < deadline:
             time.sleep(0.3)
-        time.sleep(2)
+        d.idle()
         d.shot("5-written.png")
         if not check(os.path.exists(written), f"nothing written beside the drawing: {os.listdir(d.tmp)}"):
             viewer.kill()
@@ -218,7 +218,7 @@ def run():
         draws_as_the_sheet(written, drawing)
         # A box telling of the result, when one shows, goes with Esc before the next drawing comes.
         d.x(["key", "Escape"])
-        time.sleep(1)
+        d.idle()
 
         # The written drawing opened beside the first one, and saved from the viewer as DXF.
         drawn = len(views(d.log()))

@@ -16,16 +16,17 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from screen_match import views  # noqa: E402
-from viewer_desktop_test import BIN, DATA, ROOT, Desktop, check, compare, failures  # noqa: E402
+import desktop_session  # noqa: E402
+from viewer_desktop_test import BIN, DATA, Desktop, check, compare, failures  # noqa: E402
 
-OUT = os.path.join(ROOT, "build", "rotate")
+OUT = os.path.join(desktop_session.BUILD, "rotate")
 ROTATE_CLASS = "QZQJ_RotateViewWnd_Cls"
 
 
 def shot(d, name):
     os.makedirs(OUT, exist_ok=True)
     path = os.path.join(OUT, name)
-    time.sleep(0.8)
+    d.idle()
     subprocess.run(["import", "-window", "root", path], env=d.env, check=True)
     return path
 
@@ -114,9 +115,9 @@ def move_and_click(d, points_from, to, steps=8):
         d.x(["mousemove", str(x), str(y)])
         time.sleep(0.07)
     d.x(["mousemove", str(to[0]), str(to[1])])
-    time.sleep(0.4)
+    d.idle()
     d.x(["click", "1"])
-    time.sleep(0.4)
+    d.idle()
 
 
 def masked(path, area, rect, name):
@@ -137,11 +138,11 @@ def save(d, window, drawing):
     before = os.stat(drawing).st_mtime_ns
     d.x(["windowfocus", "--sync", window])
     d.x(["key", "--clearmodifiers", "ctrl+s"])
-    deadline = time.time() + 30
+    deadline = time.time() + desktop_session.SAVE_SECONDS
     while os.stat(drawing).st_mtime_ns == before and time.time() < deadline:
         time.sleep(0.2)
     check(os.stat(drawing).st_mtime_ns != before, "Ctrl+S did not save")
-    deadline = time.time() + 30
+    deadline = time.time() + desktop_session.SAVE_SECONDS
     while d.x(["search", "--onlyvisible", "--class", "QZQJ_CadSaveProgressWnd_Cls"]).stdout.strip() and \
             time.time() < deadline:
         time.sleep(0.2)
@@ -161,13 +162,8 @@ def start(d, drawing):
 
 
 def quit_viewer(d, viewer, window):
-    d.x(["windowfocus", "--sync", window])
-    d.x(["key", "--clearmodifiers", "alt+F4"])
-    try:
-        viewer.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        viewer.kill()
-        viewer.wait()
+    # Alt+F4 as the other tries close the viewer: a loaded machine may take long to end it.
+    desktop_session.close_viewer(d, viewer, window)
 
 
 def run():
@@ -202,7 +198,7 @@ def run():
             d.x(["mousemove", str(x + w - 10), str(y - 20), "click", "1"])
             time.sleep(0.05)
         d.x(["mousemove", str(x + w - 130), str(y - 20), "click", "1"])
-        time.sleep(1)
+        d.idle()
         rect = rotate_window(d)
         check(rect is not None, "the rotation tool opened no window")
         if not rect:
@@ -272,15 +268,7 @@ def main():
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
         print("shared drawings missing: skipped")
         return 0
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
-    try:
-        run()
-    finally:
-        if made_marker and os.path.exists(marker):
-            os.remove(marker)
+    run()
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1

@@ -7,7 +7,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 from PIL import Image
@@ -17,9 +16,13 @@ from screen_match import match, views  # noqa: E402
 
 ROOT = sys.argv[1]
 DATA = sys.argv[2]
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import desktop_try  # noqa: E402
+
 RUN = os.path.join(ROOT, "scripts", "run")
+BUILD = desktop_try.build_dir(ROOT)
 # The kit's own bitmap rendering of a layout's saved view, at a given size.
-REFERENCE = os.path.join(ROOT, "build", "tests", "view_demo")
+REFERENCE = os.path.join(BUILD, "tests", "view_demo")
 failures = []
 
 
@@ -30,7 +33,7 @@ def check(ok, message):
 
 
 def run_headless(drawing=None):
-    env = dict(os.environ)
+    env = dict(os.environ, NP_BUILD_DIR=BUILD)
     env.pop("DISPLAY", None)
     args = [RUN] + ([drawing] if drawing else [])
     return subprocess.run(args, env=env, capture_output=True, text=True, timeout=300)
@@ -54,7 +57,7 @@ def png_of(result):
 
 def main():
     sample = os.path.join(ROOT, "samples", "office_plan.dwg")
-    log_dir = os.path.join(ROOT, "build", "run")
+    log_dir = os.path.join(BUILD, "run")
 
     # Our sample, as the README says, without a display.
     r = run_headless()
@@ -96,38 +99,18 @@ def main():
         check("Load cad error:" in log, "bad file: no load error in the log")
 
     # With a display: the viewer stays open until it is closed like a user closes it.
-    # The server picks a free display itself: a number chosen here could be taken by another test, or be
-    # held by the stale lock of a server that was killed.
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-ardelay", "60000", "-displayfd", str(write_end), "-screen", "0", "1400x900x24",
-                             "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            pass_fds=(write_end,))
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        display = ":" + pipe.readline().strip()
+    desk = desktop_try.XServer(1400, 900, prefix="np-run-command-")
     try:
-        env = dict(os.environ, DISPLAY=display)
-        for _ in range(100):
-            if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True).returncode == 0:
-                break
-            time.sleep(0.1)
+        env = dict(desk.env, NP_BUILD_DIR=BUILD)
         run = subprocess.Popen([RUN], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        window = None
-        deadline = time.time() + 120
-        while time.time() < deadline and window is None and run.poll() is None:
-            for query in (["--class", "NorvoPlanoraQev_Cls"],):
-                out = subprocess.run(["xdotool", "search", "--onlyvisible"] + query, env=env,
-                                     capture_output=True, text=True).stdout.split()
-                if out:
-                    window = out[0]
-                    break
-            time.sleep(0.3)
-        check(window is not None, "display: no viewer window")
-        time.sleep(1.0)
+        window = desktop_try.wait_until(lambda: run.poll() is None and desk.find_window("NorvoPlanoraQev_Cls"),
+                                        120, 0.3)
+        check(bool(window), "display: no viewer window")
+        desk.idle()
         check(run.poll() is None, "display: the command ended before the user closed the viewer")
         if window:
-            subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env, capture_output=True)
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], env=env, capture_output=True)
+            desk.x(["windowactivate", "--sync", window])
+            desk.x(["key", "--clearmodifiers", "alt+F4"])
         try:
             run.wait(timeout=60)
         except subprocess.TimeoutExpired:
@@ -135,8 +118,7 @@ def main():
             run.wait()
         check(run.returncode == 0, f"display: exit {run.returncode}: {run.stderr.read()[-2000:]}")
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        desk.close()
 
     if failures:
         print(f"{len(failures)} check(s) failed", flush=True)

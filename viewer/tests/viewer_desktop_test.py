@@ -9,26 +9,26 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, compare, golden  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare, golden, save_with_ctrl_s  # noqa: E402
+from desktop_try import wait_until  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
-desktop_session.setup(ROOT, "desktop")
+# Tries that build on this one's desktop keep their screenshots in a folder named after themselves.
+desktop_session.setup(ROOT, "desktop" if __name__ == "__main__" else
+                      os.path.splitext(os.path.basename(sys.argv[0]))[0])
 BIN = desktop_session.BIN
 REFERENCE = desktop_session.REFERENCE
-DROP = os.path.join(ROOT, "build", "tests", "xdnd_drop")
+DROP = os.path.join(desktop_session.BUILD, "tests", "xdnd_drop")
 failures = desktop_session.failures
 
 
 def shows_new_drawing(d, drawn, drawing, shot, label):
     """Waits for a view beyond the drawn ones and compares it with the kit's rendering of drawing."""
-    deadline = time.time() + 30
-    while len(views(d.log())) <= drawn and time.time() < deadline:
-        time.sleep(0.2)
+    wait_until(lambda: len(views(d.log())) > drawn, 60, 0.2)
     png = d.settle(shot)
     areas = views(d.log())
     check(len(areas) > drawn, f"{label}: the drawing was not drawn")
@@ -44,11 +44,7 @@ def run(percent):
         second = os.path.join(d.tmp, "office_plan.dwg")
         shutil.copyfile(os.path.join(ROOT, "samples", "office_plan.dwg"), second)
         viewer = subprocess.Popen([BIN, first], env=d.env)
-        window, deadline = None, time.time() + 60
-        while not window and time.time() < deadline:
-            out = d.x(["search", "--onlyvisible", "--class", "NorvoPlanoraQev_Cls"]).stdout.split()
-            window = out[0] if out else None
-            time.sleep(0.2)
+        window = d.wait_for_window("NorvoPlanoraQev_Cls", timeout=90)
         check(window is not None, f"{percent}%: no main window")
         if not window:
             viewer.kill()
@@ -58,7 +54,7 @@ def run(percent):
         check(len(areas) >= 1, f"{percent}%: the drawing was not drawn")
         if areas:
             compare(png, first, "Model", areas[-1], f"{percent}% example")
-        golden(png, f"viewer-example-{percent}.png")
+        golden(png, f"viewer-example-{percent}.png", area=areas[-1] if areas else None)
 
         # A second start hands its drawing over and ends; the first viewer opens it in a second tab.
         handover = subprocess.run([BIN, second], env=d.env, timeout=60)
@@ -66,20 +62,9 @@ def run(percent):
         shows_new_drawing(d, 1, second, f"handover-{percent}.png", f"{percent}% handed over")
 
         # Ctrl+S saves the shown drawing over itself; the file reads back.
-        before = os.stat(second).st_mtime_ns
-        d.x(["windowfocus", "--sync", window])
-        d.x(["key", "--clearmodifiers", "ctrl+s"])
-        deadline = time.time() + 30
-        while os.stat(second).st_mtime_ns == before and time.time() < deadline:
-            time.sleep(0.2)
-        check(os.stat(second).st_mtime_ns != before, f"{percent}%: Ctrl+S did not save")
-        # The save window closes once the job is done; until then the main window takes no clicks.
-        deadline = time.time() + 30
-        while d.x(["search", "--onlyvisible", "--class", "QZQJ_CadSaveProgressWnd_Cls"]).stdout.strip() and \
-                time.time() < deadline:
-            time.sleep(0.2)
-        # The save's "保存成功！" hint stays three seconds over the drawing; the picture is taken after.
-        time.sleep(3.5)
+        # The save window closes once the job is done (until then the main window takes no clicks); the
+        # save's "保存成功！" hint stays three seconds over the drawing; the picture is taken after.
+        save_with_ctrl_s(d, window, second, f"{percent}%: Ctrl+S")
         saved = d.settle(f"saved-{percent}.png")
         with tempfile.TemporaryDirectory() as tmp:
             r = subprocess.run([REFERENCE, second, "--reference", "Model", "400", "300", os.path.join(tmp, "a.png")])

@@ -40,7 +40,7 @@ class Steps:
 
     def click(self, point):
         self.d.x(["mousemove", "--sync", str(point[0]), str(point[1]), "click", "1"])
-        time.sleep(0.4)
+        self.d.idle()
 
     def save(self, by_button=False):
         before = os.stat(self.drawing).st_mtime_ns
@@ -49,7 +49,7 @@ class Steps:
         else:
             self.d.x(["windowfocus", "--sync", self.window])
             self.d.x(["key", "--clearmodifiers", "ctrl+s"])
-        deadline = time.time() + 30
+        deadline = time.time() + desktop_session.SAVE_SECONDS
         while os.stat(self.drawing).st_mtime_ns == before and time.time() < deadline:
             time.sleep(0.2)
         wait_gone(self.d, "QZQJ_CadSaveProgressWnd_Cls")
@@ -57,7 +57,8 @@ class Steps:
 
     def settled(self, name):
         # The operate hint of a command stays three seconds over the drawing; the picture is taken after.
-        time.sleep(3.5)
+        time.sleep(desktop_session.SAVED_HINT_SECONDS)
+        self.d.idle()
         return self.d.settle(name)
 
     def against_kit(self, name, by_button=False, min_ink=20):

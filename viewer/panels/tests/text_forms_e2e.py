@@ -17,10 +17,11 @@ import time
 ROOT, DATA = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(ROOT, "viewer", "tests"))
 from screen_match import views  # noqa: E402
+import desktop_session  # noqa: E402
 from viewer_desktop_test import Desktop as ViewerDesktop  # noqa: E402
 
-BIN = os.path.join(ROOT, "build", "bin", "NorvoPlanora")
-OUT = os.path.join(ROOT, "build", "text_forms_e2e")
+BIN = desktop_session.BIN
+OUT = os.path.join(desktop_session.BUILD, "text_forms_e2e")
 failures = []
 
 # Where things are at 100 % on a 1600 x 1000 screen, with the drawing at its saved view.
@@ -46,19 +47,6 @@ class Desktop(ViewerDesktop):
     def __init__(self):
         super().__init__(96)
 
-    def move(self, p, pause=0.3):
-        self.x(["mousemove", str(p[0]), str(p[1])])
-        time.sleep(pause)
-
-    def click(self, p, button=1, pause=0.5):
-        self.move(p)
-        self.x(["click", str(button)])
-        time.sleep(pause)
-
-    def key(self, name, pause=0.4):
-        self.x(["key", name])
-        time.sleep(pause)
-
     def shot(self, name):
         os.makedirs(OUT, exist_ok=True)
         path = os.path.join(OUT, name)
@@ -82,7 +70,7 @@ class Desktop(ViewerDesktop):
     def paste(self, text):
         subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode("utf-8"), env=self.env,
                        check=True, timeout=10)
-        time.sleep(0.3)
+        self.idle()
         self.key("ctrl+v")
 
 
@@ -92,17 +80,17 @@ def edit_form(d, target, cls, name, text_field, omega_button, omega_item, ok_but
     pasted Chinese, adds the symbol from the Ω menu by the mouse and confirms. The form's controls are
     given relative to its window; on_open(screenshot, left, top) checks the opened form."""
     d.move((target[0] + 10, target[1] + 10))
-    d.move(target, pause=0.8)
+    d.move(target)
     wid = None
     for _ in range(3):
-        d.click(target, pause=1.5)
+        d.click(target)
         wid = d.window(cls, timeout=4)
         if wid:
             break
     if not check(wid is not None, f"the {name} form did not open"):
         d.shot(f"{name}-not-opened.png")
         return
-    time.sleep(1.0)
+    d.idle()
     x, y, _, _ = d.geometry(wid)
     opened = d.shot(f"{name}-opened.png")
     if on_open:
@@ -112,11 +100,11 @@ def edit_form(d, target, cls, name, text_field, omega_button, omega_item, ok_but
     d.key("ctrl+a")
     d.paste(pasted)
     d.key("End")
-    d.click(at(omega_button), pause=1.2)
-    d.move(at((omega_item[0], omega_item[1] - 30)), pause=0.4)
-    d.click(at(omega_item), pause=1.0)
+    d.click(at(omega_button))
+    d.move(at((omega_item[0], omega_item[1] - 30)))
+    d.click(at(omega_item))
     d.shot(f"{name}-edited.png")
-    d.click(at(ok_button), pause=1.5)
+    d.click(at(ok_button))
     check(d.window(cls, timeout=1) is None, f"the {name} form stayed open after OK")
 
 
@@ -150,8 +138,8 @@ def main():
         d.settle("opened.png")
         if not check(bool(views(d.log())), "the drawing was not drawn"):
             return
-        d.click(TEXT_TAB, pause=1.0)
-        d.click(MODIFY_TEXT_BUTTON, pause=1.0)  # the tool stays for the next text
+        d.click(TEXT_TAB)
+        d.click(MODIFY_TEXT_BUTTON)  # the tool stays for the next text
         # Positions inside the forms at 100 %, from their windows' top left corners.
         edit_form(d, SINGLE_TEXT, "QZQJ_SingleTextCfgWnd_Cls", "single", text_field=(200, 193),
                   omega_button=(381, 75), omega_item=(440, 372), ok_button=(398, 268))
@@ -162,19 +150,16 @@ def main():
                   pasted="测试文字\n第二行", on_open=check_multi_form)
 
         before = set(f for f in os.listdir(d.tmp) if f.endswith(".dxf"))
-        d.click(SAVE_AS_BUTTON, pause=1.5)
-        d.click(TYPE_COMBO, pause=0.8)
-        d.click(DXF_2018_ENTRY, pause=0.8)
-        d.click(NAME_FIELD, pause=0.5)
+        desktop_session.choose_dxf_2018_in_save_as(d)
         d.key("Return")
-        saved, deadline = None, time.time() + 30
+        saved, deadline = None, time.time() + desktop_session.SAVE_SECONDS
         while not saved and time.time() < deadline:
             new = [f for f in os.listdir(d.tmp) if f.endswith(".dxf") and f not in before]
             saved = os.path.join(d.tmp, new[0]) if new else None
             time.sleep(0.3)
         if not check(saved is not None, "the drawing was not saved as DXF"):
             return
-        time.sleep(1.5)
+        d.idle()
         import ezdxf
         doc = ezdxf.readfile(saved)
         texts = {round(e.dxf.height): e.dxf.text for e in doc.modelspace().query("TEXT")}
@@ -200,15 +185,7 @@ if __name__ == "__main__":
     if not os.path.exists(os.path.join(DATA, "drawings", "example_2018.dwg")):
         print("shared drawings missing: skipped")
         sys.exit(0)
-    marker = os.path.join(os.path.dirname(BIN), "debug.data")
-    made_marker = not os.path.exists(marker)
-    if made_marker:
-        open(marker, "w").close()
-    try:
-        main()
-    finally:
-        if made_marker and os.path.exists(marker):
-            os.remove(marker)
+    main()
     if failures:
         print(f"{len(failures)} check(s) failed", flush=True)
         sys.exit(1)
