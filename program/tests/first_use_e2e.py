@@ -95,7 +95,7 @@ class Desktop(desktop_session.Desktop):
                     "</fontconfig>\n")
         self.env.update(FONTCONFIG_FILE=conf, XDG_CACHE_HOME=os.path.join(self.tmp, "cache"),
                         HOME=os.path.join(self.tmp, "home"))
-        os.makedirs(self.env["HOME"])
+        os.makedirs(self.env["HOME"], exist_ok=True)
 
     def move(self, p, pause=0.3):
         self.x(["mousemove", str(p[0]), str(p[1])])
