@@ -511,7 +511,6 @@ bool IsDocToolCommandAvailable(DocToolCmdType command) {
         case dtc_image_all:
         case dtc_image_batch:
         case dtc_frame_output:
-        case dtc_layer_manager:
         case dtc_find_text:
         case dtc_pdf_to_cad:
         case dtc_convert_version:

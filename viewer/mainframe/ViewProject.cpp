@@ -45,6 +45,7 @@
 #include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
+#include "viewer/panels/layers/LayerMgeWnd.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ void InstallViewerHosts() {
     InstallCadDocHosts(std::move(hosts));
     InstallRotateViewWndHost();
     InstallDocFrameWindowHost();
+    InstallLayerMgeWndHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {
