@@ -75,7 +75,6 @@ void ReadNextBox(TSeenBox& seen) {
 const char* kFixtureScript = R"(
 import ezdxf, sys
 doc = ezdxf.new('R2010')
-doc.layers.add('Defpoints')
 xr = doc.layers.add('XR|Walls')
 xr.dxf.flags = 16 | 32
 doc.layers.add('InUse')
@@ -157,13 +156,14 @@ protected:
         if (index < 0) {
             return nullptr;
         }
-        if (!wnd->List()->BuiltRow(index)) {
-            wnd->ScrollFrame()->SetVScrollPos(index * wnd->List()->Param().rowHeight);
-            td::PumpUntilIdle();
-        }
+        // At the top of the view (or in the last screen): a built row may still lie below the view.
+        wnd->ScrollFrame()->SetVScrollPos(index * wnd->List()->Param().rowHeight);
+        td::PumpUntilIdle();
         return wnd->List()->BuiltRow(index);
     }
+    // A click as a person makes it: apart from the last one, so that two are never a double click.
     void Click(CLayerMgeWnd* wnd, CXFrame* frame) {
+        td::AdvanceClock(1000);
         ClickFrame(wnd->m_hWnd, frame);
         td::PumpUntilIdle();
     }
@@ -248,14 +248,25 @@ TEST_F(LayerMgeWndTest, TheListHoldsExactlyTheLayersEzdxfReadsOfEveryDrawing) {
         SCOPED_TRACE(file.filename().string());
         const std::string expected = RunPython(
             "import ezdxf\n"
-            "doc = ezdxf.readfile(r'" + dxf.string() + "')\n"
+            "path = r'" + dxf.string() + "'\n"
+            "raw = open(path, errors='ignore').read().replace('\\r', '').upper().split('\\n')\n"
+            "doc = ezdxf.readfile(path)\n"
+            // Releases before 2000 (as the file says: ezdxf raises R13 and R14 to 2000) have no plot flag, and
+            // ezdxf adds a Defpoints layer to a file without one: neither is the file's.
+            "at = raw.index('$ACADVER')\n"
+            "old = raw[at + 2].strip() < 'AC1015'\n"
+            "print('old' if old else 'new')\n"
             "for l in doc.layers:\n"
+            "    if l.dxf.name.upper() == 'DEFPOINTS' and 'DEFPOINTS' not in raw: continue\n"
             "    lt = l.dxf.get('linetype', 'Continuous')\n"
-            "    print('%s|%d|%d|%d|%d|%s|%d|%d' % (l.dxf.name.upper(), l.is_off(), l.is_frozen(), "
-            "l.is_locked(), abs(l.dxf.color), lt.upper(), l.dxf.get('lineweight', -3), l.dxf.get('plot', 1)))\n",
+            "    plot = '-' if old else str(l.dxf.get('plot', 1))\n"
+            "    print('%s|%d|%d|%d|%d|%s|%d|%s' % (l.dxf.name.upper(), l.is_off(), l.is_frozen(), "
+            "l.is_locked(), abs(l.dxf.color), lt.upper(), l.dxf.get('lineweight', -3), plot))\n",
             m_dir);
         std::multiset<std::string> theirs;
         std::istringstream lines(expected);
+        std::string release;
+        std::getline(lines, release);
         for (std::string line; std::getline(lines, line);) {
             theirs.insert(line);
         }
@@ -272,9 +283,10 @@ TEST_F(LayerMgeWndTest, TheListHoldsExactlyTheLayersEzdxfReadsOfEveryDrawing) {
                 lineType = lt ? std::wstring(lt->getName().c_str()) : lineType;
             }
             char line[512];
-            std::snprintf(line, sizeof line, "%s|%d|%d|%d|%d|%s|%d|%d", Utf8(LayerSearchKey(r->name)).c_str(),
+            const char* plot = release == "old" ? "-" : r->isPlottable ? "1" : "0";
+            std::snprintf(line, sizeof line, "%s|%d|%d|%d|%d|%s|%d|%s", Utf8(LayerSearchKey(r->name)).c_str(),
                           r->isOff ? 1 : 0, r->isFrozen ? 1 : 0, r->isLocked ? 1 : 0, int(r->color.colorIndex()),
-                          Utf8(LayerSearchKey(lineType)).c_str(), r->lineWeight, r->isPlottable ? 1 : 0);
+                          Utf8(LayerSearchKey(lineType)).c_str(), r->lineWeight, plot);
             ours.insert(line);
         }
         EXPECT_EQ(ours, theirs);
@@ -288,10 +300,11 @@ TEST_F(LayerMgeWndTest, TheListHoldsExactlyTheLayersEzdxfReadsOfEveryDrawing) {
 }
 
 TEST_F(LayerMgeWndTest, RowCellsEditTheDrawingOneUndoStepEach) {
-    CLayerMgeWnd* wnd = OpenFixture();
-    if (!wnd) {
+    if (!HaveEzdxf()) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
+    CLayerMgeWnd* wnd = OpenFixture();
+    ASSERT_NE(wnd, nullptr);
     EXPECT_STREQ(wnd->GetWndClassName(), L"QZQJ_LayerMgeWnd_Cls");
     auto* current = dynamic_cast<CXStatic*>(wnd->Control(L"stCurLayerName"));
     ASSERT_NE(current, nullptr);
@@ -360,10 +373,11 @@ TEST_F(LayerMgeWndTest, RowCellsEditTheDrawingOneUndoStepEach) {
 }
 
 TEST_F(LayerMgeWndTest, SwitchingOffTheCurrentLayerAsksUnlessToldNotTo) {
-    CLayerMgeWnd* wnd = OpenFixture();
-    if (!wnd) {
+    if (!HaveEzdxf()) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
+    CLayerMgeWnd* wnd = OpenFixture();
+    ASSERT_NE(wnd, nullptr);
     CLayerListItem* cur = RowOf(wnd, L"Cur");
     ASSERT_NE(cur, nullptr);
     // Cancel and the close button leave the layer on.
@@ -406,10 +420,11 @@ TEST_F(LayerMgeWndTest, SwitchingOffTheCurrentLayerAsksUnlessToldNotTo) {
 }
 
 TEST_F(LayerMgeWndTest, RefusedChangesShowTheirBoxAndLeaveTheCellAsTheDrawingHasIt) {
-    CLayerMgeWnd* wnd = OpenFixture();
-    if (!wnd) {
+    if (!HaveEzdxf()) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
+    CLayerMgeWnd* wnd = OpenFixture();
+    ASSERT_NE(wnd, nullptr);
     TSeenBox seen;
     CLayerListItem* cur = RowOf(wnd, L"Cur");
     ReadNextBox(seen);
@@ -452,8 +467,7 @@ TEST_F(LayerMgeWndTest, RefusedChangesShowTheirBoxAndLeaveTheCellAsTheDrawingHas
     EXPECT_EQ(name->Edit()->GetText(), L"abcd");
     EXPECT_EQ(name->Edit()->LimitTextCount, 255);
     // A name the drawing already has is refused: the box tells, the cell shows the real name again.
-    SendMessageW(name->Edit()->GetChildHwnd(), EM_SETSEL, 0, -1);
-    td::TypeText(L"Free");
+    name->Edit()->SetText(L"Free");
     seen = {};
     ReadNextBox(seen);
     name->Commit();
@@ -475,8 +489,7 @@ TEST_F(LayerMgeWndTest, RefusedChangesShowTheirBoxAndLeaveTheCellAsTheDrawingHas
     EXPECT_EQ(name->Label()->GetText(), L"abc");
     // A good name is written.
     name->BeginEdit();
-    SendMessageW(name->Edit()->GetChildHwnd(), EM_SETSEL, 0, -1);
-    td::TypeText(L"墙体");
+    name->Edit()->SetText(L"墙体");
     name->Commit();
     td::PumpUntilIdle();
     EXPECT_EQ(events, std::vector<int>{kLayerName});
@@ -486,10 +499,11 @@ TEST_F(LayerMgeWndTest, RefusedChangesShowTheirBoxAndLeaveTheCellAsTheDrawingHas
 }
 
 TEST_F(LayerMgeWndTest, SearchFiltersByNameAndShowsTheEmptyPanel) {
-    CLayerMgeWnd* wnd = OpenFixture();
-    if (!wnd) {
+    if (!HaveEzdxf()) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
+    CLayerMgeWnd* wnd = OpenFixture();
+    ASSERT_NE(wnd, nullptr);
     const int all = wnd->List()->Count();
     auto* edit = dynamic_cast<CXEdit*>(wnd->Control(L"edSearchLayer"));
     auto* label = dynamic_cast<CXStatic*>(wnd->Control(L"stSearchLayer"));
@@ -550,10 +564,11 @@ TEST_F(LayerMgeWndTest, SearchFiltersByNameAndShowsTheEmptyPanel) {
 }
 
 TEST_F(LayerMgeWndTest, NewAndDeleteFollowTheirRules) {
-    CLayerMgeWnd* wnd = OpenFixture();
-    if (!wnd) {
+    if (!HaveEzdxf()) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
+    CLayerMgeWnd* wnd = OpenFixture();
+    ASSERT_NE(wnd, nullptr);
     wnd->NewLayer();
     td::PumpUntilIdle();
     EXPECT_FALSE(Layer(L"图层2").isNull()) << "图层1 and 图层3 exist";
@@ -603,10 +618,11 @@ TEST_F(LayerMgeWndTest, NewAndDeleteFollowTheirRules) {
 }
 
 TEST_F(LayerMgeWndTest, SelectionSetsTheButtonsAndTheContextMenu) {
-    CLayerMgeWnd* wnd = OpenFixture();
-    if (!wnd) {
+    if (!HaveEzdxf()) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
+    CLayerMgeWnd* wnd = OpenFixture();
+    ASSERT_NE(wnd, nullptr);
     CXFrame* setCurrent = wnd->Control(L"btnSetCurLayer");
     CXFrame* remove = wnd->Control(L"btnDelLayer");
     CXFrame* hideOthers = wnd->Control(L"btnHideOtherLayer");
@@ -619,7 +635,7 @@ TEST_F(LayerMgeWndTest, SelectionSetsTheButtonsAndTheContextMenu) {
         SCOPED_TRACE(Utf8(c.layer));
         CLayerListItem* row = RowOf(wnd, c.layer);
         ASSERT_NE(row, nullptr);
-        Click(wnd, row->Body());
+        Click(wnd, row->NameField());
         EXPECT_EQ(wnd->SelectedIndex(), IndexOf(wnd, c.layer));
         EXPECT_TRUE(row->IsSelected());
         EXPECT_EQ(setCurrent->IsEnabled(), c.setCurrent);
@@ -645,7 +661,7 @@ TEST_F(LayerMgeWndTest, SelectionSetsTheButtonsAndTheContextMenu) {
     }
     // The menu's all-layer command runs once the menu is done: every layer off but the current one.
     CLayerListItem* free = RowOf(wnd, L"Free");
-    Click(wnd, free->Body());
+    Click(wnd, free->NameField());
     wnd->OnMenuCommand(kLayerMenuHideOthers);
     EXPECT_FALSE(IsOff(L"abc")) << "deferred";
     td::PumpUntilIdle();
@@ -660,10 +676,11 @@ TEST_F(LayerMgeWndTest, SelectionSetsTheButtonsAndTheContextMenu) {
 }
 
 TEST_F(LayerMgeWndTest, TheListStaysVirtualAndFollowsChangesMadeElsewhere) {
-    CLayerMgeWnd* wnd = OpenFixture();
-    if (!wnd) {
+    if (!HaveEzdxf()) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
+    CLayerMgeWnd* wnd = OpenFixture();
+    ASSERT_NE(wnd, nullptr);
     CLayerList* list = wnd->List();
     const int rowHeight = list->Param().rowHeight;
     EXPECT_EQ(list->GetDesiredSize().cy, list->Count() * rowHeight);
@@ -672,7 +689,7 @@ TEST_F(LayerMgeWndTest, TheListStaysVirtualAndFollowsChangesMadeElsewhere) {
     ASSERT_GT(list->Count(), viewRows + 5);
 
     // The selected row keeps its look when it scrolls away and back.
-    Click(wnd, list->BuiltRow(1)->Body());
+    Click(wnd, list->BuiltRow(1)->NameField());
     wnd->ScrollFrame()->SetVScrollPos(INT_MAX);
     td::PumpUntilIdle();
     EXPECT_EQ(list->BuiltRow(1), nullptr);
@@ -699,10 +716,11 @@ TEST_F(LayerMgeWndTest, TheListStaysVirtualAndFollowsChangesMadeElsewhere) {
 }
 
 TEST_F(LayerMgeWndTest, SizeIsKeptAndPlaceFollowsTheMainWindow) {
-    CLayerMgeWnd* wnd = OpenFixture();
-    if (!wnd) {
+    if (!HaveEzdxf()) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
+    CLayerMgeWnd* wnd = OpenFixture();
+    ASSERT_NE(wnd, nullptr);
     const SIZE minimum = wnd->MinimumSize();
     RECT own{}, view{};
     GetWindowRect(wnd->m_hWnd, &own);
@@ -765,10 +783,11 @@ TEST_F(LayerMgeWndTest, SizeIsKeptAndPlaceFollowsTheMainWindow) {
 }
 
 TEST_F(LayerMgeWndTest, ChangesMadeHereAreWhatEzdxfReadsOfTheSavedDrawing) {
-    CLayerMgeWnd* wnd = OpenFixture();
-    if (!wnd) {
+    if (!HaveEzdxf()) {
         GTEST_SKIP() << "python3 with ezdxf is needed";
     }
+    CLayerMgeWnd* wnd = OpenFixture();
+    ASSERT_NE(wnd, nullptr);
     Click(wnd, RowOf(wnd, L"abc")->OffButton());
     Click(wnd, RowOf(wnd, L"xABCx")->FrozenButton());
     CQZEditEx* name = RowOf(wnd, L"Free")->NameField();
@@ -797,7 +816,7 @@ TEST_F(LayerMgeWndTest, LooksAsDesignedAt100And150Percent) {
         CLayerMgeWnd* wnd = OpenFixture();
         ASSERT_NE(wnd, nullptr);
         CLayerListItem* row = RowOf(wnd, L"Free");
-        Click(wnd, row->Body());
+        Click(wnd, row->NameField());
         RECT own{};
         GetWindowRect(wnd->m_hWnd, &own);
         EXPECT_EQ(own.right - own.left, 796 * percent / 100);
@@ -807,6 +826,8 @@ TEST_F(LayerMgeWndTest, LooksAsDesignedAt100And150Percent) {
             "layermgewnd-" + tag);
         // The question, as it shows over the manager.
         CShellBox::OnNextModalRun([tag](HWND box) {
+            td::PumpUntilIdle();
+            UpdateWindow(box);
             np::ui::testing::ExpectWindowGoldenPicture(
                 box, std::filesystem::path(NP_SOURCE_DIR) / "viewer" / "tests" / "golden" / ("confirmclosecurlayerbox-" + tag + ".png"),
                 "confirmclosecurlayerbox-" + tag);

@@ -113,9 +113,13 @@ bool MakeLayerCurrent(HWND parent, const std::shared_ptr<TCadLayerCacheData>& re
     return true;
 }
 
-CLayerListItem::CLayerListItem() : m_observer(this, &CLayerListItem::OnEvent, nullptr) {}
+CLayerListItem::CLayerListItem()
+    : m_observer(this, &CLayerListItem::OnEvent, nullptr), m_boxObserver(this, &CLayerListItem::OnBoxMessage) {}
 
 CLayerListItem::~CLayerListItem() {
+    for (const XPtr<CXFrame>& box : m_boxes) {
+        box->RemoveMessageObserver(&m_boxObserver);
+    }
     for (const XPtr<CXFrame>& frame : m_observed) {
         for (int id : std::initializer_list<int>{kButtonClick, kButtonRightClick, kFrameEventClick, kFrameEventRightClick,
                        kFrameEventDoubleClick, kEditExCommit}) {
@@ -256,6 +260,8 @@ void CLayerListItem::BuildCells() {
         box->AddEventObserver(kFrameEventClick, &m_observer);
         box->AddEventObserver(kFrameEventRightClick, &m_observer);
         m_observed.push_back(XPtr<CXFrame>(box));
+        box->AddMessageObserver(&m_boxObserver);
+        m_boxes.push_back(XPtr<CXFrame>(box));
     };
     cell = AddCell(m_param.colorWidth);
     m_color = new CColorComboBox();
@@ -377,6 +383,17 @@ UINT CLayerListItem::OnEvent(int id, CXElement* sender, INT_PTR) {
     return 0;
 }
 
+LRESULT CLayerListItem::OnBoxMessage(CXFrame*, UINT msg, WPARAM, LPARAM, BOOL*) {
+    if (msg == WM_LBUTTONDOWN) {
+        TKeepAlive<CXFrame> keep(this);
+        Report(LayerItemSelect);
+    } else if (msg == WM_RBUTTONUP) {
+        TKeepAlive<CXFrame> keep(this);
+        RequestContextMenu();
+    }
+    return 0;
+}
+
 void CLayerListItem::MakeCurrent() {
     TKeepAlive<CXFrame> keep(this);
     if (MakeLayerCurrent(GetHwnd(), m_record, m_param, m_follow)) {
@@ -385,10 +402,15 @@ void CLayerListItem::MakeCurrent() {
 }
 
 void CLayerListItem::RenameLayer() {
-    if (!m_name || !m_name->ChangedByUser || !m_param.layerCache) {
+    if (!m_name || !m_name->ChangedByUser || !m_param.layerCache || m_renaming) {
         return;
     }
     TKeepAlive<CXFrame> keep(this);
+    m_renaming = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{m_renaming};
     const std::wstring typed = m_name->TextValue;
     if (typed.empty()) {
         m_name->SetStringValue(m_record->name);
@@ -398,9 +420,9 @@ void CLayerListItem::RenameLayer() {
         return;
     }
     m_follow = 0;
-    const int done = m_param.layerCache->SetLayerName(m_record->id, typed);
+    const int renamed = m_param.layerCache->SetLayerName(m_record->id, typed);
     m_follow = 1;
-    if (done) {
+    if (renamed) {
         m_record->name = typed;
         return;
     }

@@ -76,6 +76,8 @@ public:
     void MakeCurrent();
     void OnLayerCacheEvent(CadLayerCacheMgeEvent event, const OdDbObjectId& id, std::size_t value);
     UINT OnEvent(int id, CXElement* sender, INT_PTR param);
+    // A press on a property box selects the row as a press on any other cell does.
+    LRESULT OnBoxMessage(CXFrame* sender, UINT msg, WPARAM wParam, LPARAM lParam, BOOL* handled);
 
     void RenameLayer();
     void OnNameDoubleClick();
@@ -112,6 +114,7 @@ private:
     bool IsCurrentLayer() const;
 
     TXEventObserverObj<CLayerListItem> m_observer;
+    TXMessageObserverObj<CLayerListItem> m_boxObserver;
     TLayerListItemParam m_param;
     int m_index = -1;
     std::shared_ptr<TCadLayerCacheData> m_record;
@@ -122,6 +125,9 @@ private:
     XPtr<CLineStyleComboBox> m_lineType;
     XPtr<CLineWeightComboBox> m_lineWeight;
     std::vector<XPtr<CXFrame>> m_observed;
+    std::vector<XPtr<CXFrame>> m_boxes;
     bool m_selected = false;
+    // Set while a rename runs: its box takes the focus from the field, which ends the edit again.
+    bool m_renaming = false;
     int m_follow = 1;
 };

@@ -837,7 +837,10 @@ UINT CLayerMgeWnd::OnControlEvent(int id, CXElement* sender, INT_PTR) {
             if (HWND hwnd = edit->GetChildHwnd()) {
                 POINT p = CursorScreenPos();
                 ::ScreenToClient(hwnd, &p);
+                // With its release: the user's own release may come before the posted press, and a
+                // press without one would leave the edit holding the mouse.
                 ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+                ::PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
             }
         }
         return 0;
