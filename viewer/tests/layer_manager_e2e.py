@@ -17,7 +17,8 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, golden, start_viewer, wait_for_window, wait_gone  # noqa: E402
+from desktop_session import (Desktop, check, close_viewer, golden, save_with_ctrl_s, start_viewer,  # noqa: E402
+                             wait_for_window, wait_gone)
 from screen_match import dilate, ink, views  # noqa: E402
 
 ROOT, DATA = sys.argv[1], sys.argv[2]
@@ -85,20 +86,10 @@ class Try:
         x, y, _, _ = geometry(self.d, self.manager)
         return x + CELL_X[name], y + FIRST_ROW_Y + row * ROW_H
 
-    def save(self):
-        before = os.stat(self.drawing).st_mtime_ns
-        self.d.x(["windowfocus", "--sync", self.window])
-        self.d.x(["key", "--clearmodifiers", "ctrl+s"])
-        deadline = time.time() + 30
-        while os.stat(self.drawing).st_mtime_ns == before and time.time() < deadline:
-            time.sleep(0.2)
-        wait_gone(self.d, "QZQJ_CadSaveProgressWnd_Cls")
-        return os.stat(self.drawing).st_mtime_ns != before
-
     def against_kit(self, name):
         time.sleep(3.5)  # the operate hint over the drawing goes first
         png = self.d.settle(f"{name}.png")
-        check(self.save(), f"{name}: the drawing was not saved")
+        save_with_ctrl_s(self.d, self.window, self.drawing, name)
         kept = os.path.join(desktop_session.OUT, f"{name}.dwg")
         shutil.copyfile(self.drawing, kept)
         kit_ink, recall, precision = masked_match(png, kept, self.area, geometry(self.d, self.manager))
