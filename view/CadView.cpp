@@ -1300,6 +1300,22 @@ void CCadView::ShowXRefMgeWnd() {
     OpenSideWindow(ECadSideWindow::XRefManager, TCadSideWindowArgs());
 }
 
+void CCadView::ShowLayerMgeWnd() {
+    if (!m_device) {
+        return;
+    }
+    AdvanceOperationStamp();
+    FlushAndCancel();
+    ICadViewWindowHost* host = GetCadViewWindowHost();
+    CXFrame* mine = m_sideWindows[int(ECadSideWindow::LayerManager)];
+    if (mine && mine == host->CurrentInstance(ECadSideWindow::LayerManager)) {
+        host->ShowAgain(ECadSideWindow::LayerManager, GetHostHwnd());
+        return;
+    }
+    CloseToolWindows(true);
+    OpenSideWindow(ECadSideWindow::LayerManager, TCadSideWindowArgs());
+}
+
 void CCadView::AttachXRef(std::shared_ptr<TQZAddCadXRefParam> record) {
     if (!IsRegistered(this) || !m_editor) {
         return;

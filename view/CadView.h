@@ -259,6 +259,8 @@ public:
     void ShowMarkups(bool showHint, bool notify) override;
     void HideMarkups(bool notify) override;
     void ShowXRefMgeWnd() override;
+    // The layer manager beside the view: the open one shown again where it was, else a new one.
+    void ShowLayerMgeWnd();
     void AttachXRef(std::shared_ptr<TQZAddCadXRefParam> record) override;
     CViewOperateHint* GetOperateHint() override;
     CSelectEntityHint* GetSelectEntityHint() override;

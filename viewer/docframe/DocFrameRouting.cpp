@@ -270,6 +270,9 @@ void CMDIDocFrame::OnDocToolCmd(DocToolCmdType command, std::uint64_t param, OdD
         case dtc_thaw_all_layers:
             view->ThawAllLayers();
             return;
+        case dtc_layer_manager:
+            view->ShowLayerMgeWnd();
+            return;
         case dtc_find_block:
             view->ToggleSelectShape(nullptr, true);
             return;

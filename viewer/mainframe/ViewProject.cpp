@@ -48,6 +48,7 @@
 #include "viewer/mainframe/EntityOperationClasses.h"
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
+#include "viewer/panels/layers/LayerMgeWnd.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void InstallViewerHosts() {
     InstallRotateViewWndHost();
     InstallDocFrameWindowHost();
     InstallEntityAttrWindowHost();
+    InstallLayerMgeWndHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {
