@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "app/PathHelpers.h"
 #include "app/ProductDef.h"
 #include "app/StringHelpers.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/IpHelper.h"
 #include "platform/core/Module.h"
 #include "platform/core/Path.h"
+#include "platform/core/Process.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/core/Time.h"
@@ -67,6 +69,56 @@ LONG WriteRegString(HKEY root, const wchar_t* subKey, const std::wstring& valueN
         RegCloseKey(key);
     }
     return result;
+}
+
+namespace {
+
+const wchar_t kPdfAppKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Quillet.exe";
+const wchar_t kImageViewerKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QZGlimora.exe";
+
+// The program named by a launcher key opens the file when it exists; otherwise the desktop's default
+// program for the file's type does. The file goes as one argument, never through a shell.
+void OpenWithProgram(const std::wstring& program, const std::wstring& file) {
+    if (!program.empty() && PathFileExistsW(program.c_str()) && !PathIsDirectoryW(program.c_str())) {
+        const std::wstring quoted = L"\"" + file + L"\"";
+        ShellExecuteW(nullptr, L"open", program.c_str(), quoted.c_str(), nullptr, SW_SHOWNORMAL);
+        return;
+    }
+    ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// The launcher value of a key (at most 260 characters); whether the key could be opened at all.
+bool ReadLauncher(const wchar_t* key, std::wstring& value) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &h) != ERROR_SUCCESS)
+        return false;
+    wchar_t buffer[261] = {};
+    DWORD size = sizeof(buffer) - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(h, L"Launcher", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
+        type == REG_SZ)
+        value = buffer;
+    RegCloseKey(h);
+    return true;
+}
+
+}  // namespace
+
+void OpenWithPdfApp(const std::wstring& file) {
+    std::wstring launcher;
+    ReadLauncher(kPdfAppKey, launcher);
+    OpenWithProgram(launcher, file);
+}
+
+std::wstring GetImageViewerExePath() {
+    std::wstring launcher;
+    if (!ReadLauncher(kImageViewerKey, launcher))
+        return {};
+    return GetDirectoryFromPath(launcher, true) + L"Glimora.exe";
+}
+
+void OpenWithImageViewer(const std::wstring& file) {
+    OpenWithProgram(GetImageViewerExePath(), file);
 }
 
 bool ReadProductIniString(const std::wstring& iniPath, const std::wstring& key, std::wstring& out) {

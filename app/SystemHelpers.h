@@ -19,6 +19,13 @@ LONG WriteRegString(HKEY root, const wchar_t* subKey, const std::wstring& valueN
                     DWORD dataBytes);
 
 // A key of the product's section; a value beginning with "*" counts as absent (out unchanged).
+// The sibling PDF program and image viewer, found through their launcher keys; a file they cannot take
+// (no such program installed) opens in the desktop's default program for its type.
+void OpenWithPdfApp(const std::wstring& file);
+void OpenWithImageViewer(const std::wstring& file);
+// The image viewer's program: its launcher's folder and "Glimora.exe"; empty when it is not registered.
+std::wstring GetImageViewerExePath();
+
 bool ReadProductIniString(const std::wstring& iniPath, const std::wstring& key, std::wstring& out);
 
 // Local time as "%Y-%m-%d %H:%M:%S"; empty when it cannot be formatted.

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "app/PathHelpers.h"
 #include "app/tests/TempFolder.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Registry.h"
+#include "platform/core/tests/TempDir.h"
 
 namespace {
 
@@ -57,6 +65,76 @@ TEST_F(SystemHelpers, ProductIniKeysBeginningWithAnAsteriskAreAbsent) {
     EXPECT_FALSE(ReadProductIniString(ini, L"Starred", out));
     EXPECT_FALSE(ReadProductIniString(ini, L"Missing", out));
     EXPECT_EQ(out, L"unchanged");
+}
+
+// A program that writes the argument it was given into a file (the sibling program, or the desktop's
+// opener when it is named xdg-open and put first on the PATH).
+std::string RecordingProgram(const std::string& path, const std::string& record) {
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record << "'\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    return path;
+}
+
+// What the program wrote, once it has written it (empty after 20 s).
+std::string Recorded(const std::string& record) {
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream in(record);
+        std::stringstream s;
+        s << in.rdbuf();
+        if (!s.str().empty())
+            return s.str();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+void SetLauncher(const wchar_t* key, const std::wstring& value) {
+    WriteRegString(HKEY_LOCAL_MACHINE, key, L"Launcher", value, static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+TEST_F(SystemHelpers, PdfsAndImagesOpenInTheSiblingProgramOrTheDesktopsDefault) {
+    const wchar_t* const pdfKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Quillet.exe";
+    const wchar_t* const imageKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QZGlimora.exe";
+    const std::string bin = (m_dir / "bin").string(), apps = (m_dir / "apps").string();
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(apps);
+    RecordingProgram(bin + "/xdg-open", (m_dir / "desktop-opened").string());
+    np::test::ScopedEnv path("PATH", bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+    const std::string sibling = RecordingProgram(apps + "/Glimora.exe", (m_dir / "sibling-opened").string());
+    const std::wstring file = np::WidePath((m_dir / "平面图 1.pdf").string());
+    std::ofstream(m_dir / "平面图 1.pdf") << "%PDF";
+    const std::string fileUtf8 = (m_dir / "平面图 1.pdf").string();
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        void (*open)(const std::wstring&);
+        const char* record;
+    } cases[] = {
+        {"no PDF program registered", [] {}, OpenWithPdfApp, "desktop-opened"},
+        {"a PDF program that is not there", [&] { SetLauncher(pdfKey, np::WidePath(apps + "/Quillet.exe")); },
+         OpenWithPdfApp, "desktop-opened"},
+        {"the PDF program", [&] { SetLauncher(pdfKey, np::WidePath(sibling)); }, OpenWithPdfApp, "sibling-opened"},
+        {"the image viewer beside its launcher", [&] { SetLauncher(imageKey, np::WidePath(apps + "/QZGlimora.exe")); },
+         OpenWithImageViewer, "sibling-opened"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_dir / "desktop-opened");
+        std::filesystem::remove(m_dir / "sibling-opened");
+        c.arrange();
+        c.open(file);
+        EXPECT_EQ(fileUtf8, Recorded((m_dir / c.record).string())) << c.what;
+    }
+}
+
+TEST_F(SystemHelpers, TheImageViewerIsGlimoraBesideItsLauncher) {
+    const wchar_t* const key = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QZGlimora.exe";
+    EXPECT_EQ(L"", GetImageViewerExePath()) << "not registered";
+    SetLauncher(key, L"");
+    EXPECT_EQ(L"Glimora.exe", GetImageViewerExePath()) << "registered without a launcher";
+    SetLauncher(key, L"/opt/qz/QZGlimora.exe");
+    EXPECT_EQ(L"/opt/qz/Glimora.exe", GetImageViewerExePath());
 }
 
 TEST(SystemHelpersTime, LocalTimeTextRoundTripsThroughMktime) {
