@@ -87,6 +87,33 @@ public:
     virtual void ForgetFindShapeResults(ICadViewWndBase* view) = 0;
 };
 
+// A window host that answers for some windows and hands everything else to the host installed before
+// it: each side window of the viewer chains its own host in front of the others.
+class CChainedCadViewWindowHost : public ICadViewWindowHost {
+public:
+    explicit CChainedCadViewWindowHost(ICadViewWindowHost* next) : m_next(next) {}
+    CXFrame* CurrentInstance(ECadSideWindow kind) override { return m_next->CurrentInstance(kind); }
+    CadSideWindowPtr Open(ECadSideWindow kind, const TCadSideWindowArgs& args) override {
+        return m_next->Open(kind, args);
+    }
+    void ShowAgain(ECadSideWindow kind, HWND host) override { m_next->ShowAgain(kind, host); }
+    int CurrentMode(ECadSideWindow kind) override { return m_next->CurrentMode(kind); }
+    void CloseInstance(ECadSideWindow kind) override { m_next->CloseInstance(kind); }
+    void RefreshFindText() override { m_next->RefreshFindText(); }
+    std::shared_ptr<TQZAddCadXRefParam> AskXRefToAttach(HWND host, ICadViewWndBase* view) override {
+        return m_next->AskXRefToAttach(host, view);
+    }
+    void ShowMeasureResult(HWND host, const std::wstring& text) override { m_next->ShowMeasureResult(host, text); }
+    void ShowExportSuccess(HWND host, int kind, const std::wstring& path, const std::wstring& title,
+                           const std::wstring& hint) override {
+        m_next->ShowExportSuccess(host, kind, path, title, hint);
+    }
+    void ForgetFindShapeResults(ICadViewWndBase* view) override { m_next->ForgetFindShapeResults(view); }
+
+protected:
+    ICadViewWindowHost* m_next;
+};
+
 // The dialogs a view asks its questions with: the size of a new table and the text windows. Installed
 // by the viewer; until then each call logs one line and answers empty.
 class ICadViewDialogHost {

@@ -325,3 +325,31 @@ def tab_centres(png, percent, area):
                 runs.append((start, end))
                 start = None
     return [(x + (a + b) // 2, (top + bottom) // 2) for a, b in runs]
+
+
+def open_by_dialog(d, window, path):
+    """Ctrl+O on the main window, the path typed into the dialog's name field, Enter. True when the
+    dialog came and went."""
+    d.x(["windowfocus", "--sync", window])
+    d.x(["key", "--clearmodifiers", "ctrl+o"])
+    dialog, deadline = None, time.time() + 60
+    while not dialog and time.time() < deadline:
+        out = d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.split()
+        dialog = out[0] if out else None
+        time.sleep(0.3)
+    if not check(dialog is not None, "Ctrl+O: no open dialog"):
+        return False
+    d.settle("open-dialog.png")
+    geometry = d.x(["getwindowgeometry", "--shell", dialog]).stdout
+    pos = dict(line.split("=") for line in geometry.split() if "=" in line)
+    d.x(["mousemove", "--sync", str(int(pos["X"]) + 280), str(int(pos["Y"]) + 420), "click", "1"])
+    time.sleep(0.5)
+    d.x(["key", "--clearmodifiers", "ctrl+a"])
+    d.x(["type", "--delay", "40", path])
+    d.settle("open-dialog-typed.png")
+    d.x(["key", "--clearmodifiers", "Return"])
+    deadline = time.time() + 30
+    while d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.strip() and time.time() < deadline:
+        time.sleep(0.3)
+    return check(not d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.strip(),
+                 "the open dialog stayed open")

@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, compare, wait_for_window  # noqa: E402
+from desktop_session import Desktop, check, close_viewer, compare, open_by_dialog, wait_for_window  # noqa: E402
 from screen_match import views  # noqa: E402
 
 ROOT, DATA, GENERATOR = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -95,21 +95,7 @@ def run():
         second = os.path.join(d.tmp, "example_2018.dwg")
         shutil.copyfile(SECOND, second)
         before = len(views(d.log()))
-        d.x(["windowfocus", "--sync", window])
-        d.x(["key", "--clearmodifiers", "ctrl+o"])
-        dialog, deadline = None, time.time() + 60
-        while not dialog and time.time() < deadline:
-            out = d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.split()
-            dialog = out[0] if out else None
-            time.sleep(0.3)
-        if check(dialog is not None, "Ctrl+O: no open dialog"):
-            d.settle("open-dialog.png")
-            geometry = d.x(["getwindowgeometry", "--shell", dialog]).stdout
-            pos = dict(line.split("=") for line in geometry.split() if "=" in line)
-            d.x(["mousemove", "--sync", str(int(pos["X"]) + 280), str(int(pos["Y"]) + 420), "click", "1"])
-            d.x(["key", "--clearmodifiers", "ctrl+a"])
-            d.x(["type", "--delay", "40", second])
-            d.x(["key", "--clearmodifiers", "Return"])
+        if open_by_dialog(d, window, second):
             deadline = time.time() + 60
             while len(views(d.log())) <= before and time.time() < deadline:
                 time.sleep(0.3)

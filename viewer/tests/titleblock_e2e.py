@@ -12,7 +12,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_session  # noqa: E402
-from desktop_session import Desktop, check, close_viewer, compare, tab_centres, wait_for_window  # noqa: E402
+from desktop_session import (Desktop, check, close_viewer, compare, open_by_dialog, tab_centres,  # noqa: E402
+                             wait_for_window)
 from screen_match import views  # noqa: E402
 
 ROOT, DATA, GENERATOR = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -25,34 +26,6 @@ def wait_views(d, count, timeout=60):
     while len(views(d.log())) < count and time.time() < deadline:
         time.sleep(0.2)
     return views(d.log())
-
-
-def open_by_dialog(d, window, path):
-    """Ctrl+O on the main window, the path typed into the dialog's name field, Enter. True when the
-    dialog came and went."""
-    d.x(["windowfocus", "--sync", window])
-    d.x(["key", "--clearmodifiers", "ctrl+o"])
-    dialog, deadline = None, time.time() + 60
-    while not dialog and time.time() < deadline:
-        out = d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.split()
-        dialog = out[0] if out else None
-        time.sleep(0.3)
-    if not check(dialog is not None, "Ctrl+O: no open dialog"):
-        return False
-    d.settle("open-dialog.png")
-    geometry = d.x(["getwindowgeometry", "--shell", dialog]).stdout
-    pos = dict(line.split("=") for line in geometry.split() if "=" in line)
-    d.x(["mousemove", "--sync", str(int(pos["X"]) + 280), str(int(pos["Y"]) + 420), "click", "1"])
-    time.sleep(0.5)
-    d.x(["key", "--clearmodifiers", "ctrl+a"])
-    d.x(["type", "--delay", "40", path])
-    d.settle("open-dialog-typed.png")
-    d.x(["key", "--clearmodifiers", "Return"])
-    deadline = time.time() + 30
-    while d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.strip() and time.time() < deadline:
-        time.sleep(0.3)
-    return check(not d.x(["search", "--onlyvisible", "--class", "NP_SkinFileDialog_Cls"]).stdout.strip(),
-                 "the open dialog stayed open")
 
 
 def run():

@@ -630,9 +630,9 @@ BOOL CCADEntityAttrWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam,
 
 namespace {
 
-class CEntityAttrWindowHost : public ICadViewWindowHost {
+class CEntityAttrWindowHost : public CChainedCadViewWindowHost {
 public:
-    explicit CEntityAttrWindowHost(ICadViewWindowHost* next) : m_next(next) {}
+    using CChainedCadViewWindowHost::CChainedCadViewWindowHost;
 
     CXFrame* CurrentInstance(ECadSideWindow kind) override {
         return kind == ECadSideWindow::EntityAttr ? CCADEntityAttrWnd::Handle() : m_next->CurrentInstance(kind);
@@ -665,20 +665,6 @@ public:
             m_next->CloseInstance(kind);
         }
     }
-    int CurrentMode(ECadSideWindow kind) override { return m_next->CurrentMode(kind); }
-    void RefreshFindText() override { m_next->RefreshFindText(); }
-    std::shared_ptr<TQZAddCadXRefParam> AskXRefToAttach(HWND host, ICadViewWndBase* view) override {
-        return m_next->AskXRefToAttach(host, view);
-    }
-    void ShowMeasureResult(HWND host, const std::wstring& text) override { m_next->ShowMeasureResult(host, text); }
-    void ShowExportSuccess(HWND host, int kind, const std::wstring& path, const std::wstring& title,
-                           const std::wstring& hint) override {
-        m_next->ShowExportSuccess(host, kind, path, title, hint);
-    }
-    void ForgetFindShapeResults(ICadViewWndBase* view) override { m_next->ForgetFindShapeResults(view); }
-
-private:
-    ICadViewWindowHost* m_next;
 };
 
 }  // namespace

@@ -946,9 +946,9 @@ BOOL CLayerMgeWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPAR
 namespace {
 
 // The view holds the window's root frame as its handle of the open layer manager.
-class CLayerMgeWndHost : public ICadViewWindowHost {
+class CLayerMgeWndHost : public CChainedCadViewWindowHost {
 public:
-    explicit CLayerMgeWndHost(ICadViewWindowHost* next) : m_next(next) {}
+    using CChainedCadViewWindowHost::CChainedCadViewWindowHost;
 
     CXFrame* CurrentInstance(ECadSideWindow kind) override {
         if (kind != ECadSideWindow::LayerManager) {
@@ -988,20 +988,6 @@ public:
             m_next->CloseInstance(kind);
         }
     }
-    int CurrentMode(ECadSideWindow kind) override { return m_next->CurrentMode(kind); }
-    void RefreshFindText() override { m_next->RefreshFindText(); }
-    std::shared_ptr<TQZAddCadXRefParam> AskXRefToAttach(HWND host, ICadViewWndBase* view) override {
-        return m_next->AskXRefToAttach(host, view);
-    }
-    void ShowMeasureResult(HWND host, const std::wstring& text) override { m_next->ShowMeasureResult(host, text); }
-    void ShowExportSuccess(HWND host, int kind, const std::wstring& path, const std::wstring& title,
-                           const std::wstring& hint) override {
-        m_next->ShowExportSuccess(host, kind, path, title, hint);
-    }
-    void ForgetFindShapeResults(ICadViewWndBase* view) override { m_next->ForgetFindShapeResults(view); }
-
-private:
-    ICadViewWindowHost* m_next;
 };
 
 }  // namespace
