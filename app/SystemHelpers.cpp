@@ -1,6 +1,8 @@
 #include "app/SystemHelpers.h"
 
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 #include "app/PathHelpers.h"
 #include "app/ProductDef.h"
@@ -13,6 +15,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SystemInfo.h"
 #include "platform/core/Time.h"
+#include "platform/core/VersionResource.h"
 #include "platform/core/WinError.h"
 #include "platform/win/WinUser.h"
 
@@ -95,7 +98,8 @@ bool ReadLauncher(const wchar_t* key, std::wstring& value) {
     wchar_t buffer[261] = {};
     DWORD size = sizeof(buffer) - sizeof(wchar_t);
     DWORD type = 0;
-    if (RegQueryValueExW(h, L"Launcher", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(h, L"Launcher", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
+            ERROR_SUCCESS &&
         type == REG_SZ)
         value = buffer;
     RegCloseKey(h);
@@ -103,6 +107,37 @@ bool ReadLauncher(const wchar_t* key, std::wstring& value) {
 }
 
 }  // namespace
+
+bool GetFixedFileInfo(const std::wstring& path, VS_FIXEDFILEINFO& info) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    if (size == 0) {
+        return false;
+    }
+    std::vector<BYTE> block(size);
+    void* fixed = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoW(path.c_str(), handle, size, block.data()) ||
+        !VerQueryValueW(block.data(), L"\\", &fixed, &length) || length < sizeof info) {
+        return false;
+    }
+    std::memcpy(&info, fixed, sizeof info);
+    return true;
+}
+
+std::wstring GetFileVersionString(const std::wstring& path) {
+    if (path.empty() || !PathFileExistsW(path.c_str())) {
+        return std::wstring();
+    }
+    VS_FIXEDFILEINFO info{};
+    if (!GetFixedFileInfo(path, info)) {
+        return L"0.0.0.0";
+    }
+    wchar_t text[64];
+    swprintf(text, 64, L"%d.%d.%d.%d", int(info.dwFileVersionMS >> 16), int(info.dwFileVersionMS & 0xFFFF),
+             int(info.dwFileVersionLS >> 16), int(info.dwFileVersionLS & 0xFFFF));
+    return text;
+}
 
 void OpenWithPdfApp(const std::wstring& file) {
     std::wstring launcher;
@@ -188,7 +223,8 @@ bool IsNetworkAvailable() {
             const MIB_IPADDRROW& row = rows->table[i];
             // dwAddr holds the address in network byte order.
             const auto* bytes = reinterpret_cast<const BYTE*>(&row.dwAddr);
-            const DWORD address = DWORD{bytes[0]} << 24 | DWORD{bytes[1]} << 16 | DWORD{bytes[2]} << 8 | bytes[3];
+            const DWORD address =
+                DWORD{bytes[0]} << 24 | DWORD{bytes[1]} << 16 | DWORD{bytes[2]} << 8 | bytes[3];
             if ((row.wType & (MIB_IPADDR_PRIMARY | MIB_IPADDR_DYNAMIC)) && address != 0 &&
                 address != 0x7F000001u) {
                 return true;

@@ -1,5 +1,5 @@
-// Process lookup by executable, and the version resource of a Windows executable read straight
-// from the file (no loading, no version library).
+// Process lookup by executable, and the version resource of an executable read straight from the
+// file (no loading, no version library).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,8 @@
 bool FindProcessesByImagePath(const std::wstring& path, std::set<DWORD>& ids);
 
 // Bytes a caller must provide for the version block; 0 when the file has none (last error 0) or
-// is not an executable image or holds a damaged block (last error 13). handle is set to 0.
+// is not an executable image or holds a damaged block (last error 13): a Windows image's version
+// resource or the version section of one of our programs. handle is set to 0.
 DWORD GetVersionResourceSize(const std::wstring& path, DWORD* handle);
 // Copies the version block, cut to the buffer when it is short, followed by "FE2X"; false for a
 // buffer under 8 bytes (last error 122) or a file without a version block.

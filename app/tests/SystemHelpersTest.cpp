@@ -4,15 +4,17 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "app/PathHelpers.h"
 #include "app/tests/TempFolder.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/Path.h"
 #include "platform/core/Registry.h"
+#include "platform/core/VersionResource.h"
 #include "platform/core/tests/TempDir.h"
 
 namespace {
@@ -71,9 +73,10 @@ TEST_F(SystemHelpers, ProductIniKeysBeginningWithAnAsteriskAreAbsent) {
 // opener when it is named xdg-open and put first on the PATH).
 std::string RecordingProgram(const std::string& path, const std::string& record) {
     std::ofstream(path) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record << "'\n";
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
     return path;
 }
 
@@ -91,7 +94,8 @@ std::string Recorded(const std::string& record) {
 }
 
 void SetLauncher(const wchar_t* key, const std::wstring& value) {
-    WriteRegString(HKEY_LOCAL_MACHINE, key, L"Launcher", value, static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    WriteRegString(HKEY_LOCAL_MACHINE, key, L"Launcher", value,
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 TEST_F(SystemHelpers, PdfsAndImagesOpenInTheSiblingProgramOrTheDesktopsDefault) {
@@ -115,9 +119,11 @@ TEST_F(SystemHelpers, PdfsAndImagesOpenInTheSiblingProgramOrTheDesktopsDefault) 
         {"no PDF program registered", [] {}, OpenWithPdfApp, "desktop-opened"},
         {"a PDF program that is not there", [&] { SetLauncher(pdfKey, np::WidePath(apps + "/Quillet.exe")); },
          OpenWithPdfApp, "desktop-opened"},
-        {"the PDF program", [&] { SetLauncher(pdfKey, np::WidePath(sibling)); }, OpenWithPdfApp, "sibling-opened"},
-        {"the image viewer beside its launcher", [&] { SetLauncher(imageKey, np::WidePath(apps + "/QZGlimora.exe")); },
-         OpenWithImageViewer, "sibling-opened"},
+        {"the PDF program", [&] { SetLauncher(pdfKey, np::WidePath(sibling)); }, OpenWithPdfApp,
+         "sibling-opened"},
+        {"the image viewer beside its launcher",
+         [&] { SetLauncher(imageKey, np::WidePath(apps + "/QZGlimora.exe")); }, OpenWithImageViewer,
+         "sibling-opened"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(m_dir / "desktop-opened");
@@ -135,6 +141,23 @@ TEST_F(SystemHelpers, TheImageViewerIsGlimoraBesideItsLauncher) {
     EXPECT_EQ(L"Glimora.exe", GetImageViewerExePath()) << "registered without a launcher";
     SetLauncher(key, L"/opt/qz/QZGlimora.exe");
     EXPECT_EQ(L"/opt/qz/Glimora.exe", GetImageViewerExePath());
+}
+
+TEST_F(SystemHelpers, FileVersionsComeFromTheProgramsVersionResource) {
+    // This test program carries the project's version resource, as every program of ours does.
+    const std::wstring self = np::WidePath(std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(GetFileVersionString(self), NP_VERSION_TEXT_W);
+    VS_FIXEDFILEINFO info{};
+    ASSERT_TRUE(GetFixedFileInfo(self, info));
+    EXPECT_EQ(info.dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(info.dwFileType, 1u);
+
+    const auto plain = m_dir / "notes.txt";
+    std::ofstream(plain) << "no version here";
+    EXPECT_EQ(GetFileVersionString(np::WidePath(plain.string())), L"0.0.0.0");
+    EXPECT_FALSE(GetFixedFileInfo(np::WidePath(plain.string()), info));
+    EXPECT_EQ(GetFileVersionString(L""), L"");
+    EXPECT_EQ(GetFileVersionString(np::WidePath((m_dir / "missing.exe").string())), L"");
 }
 
 TEST(SystemHelpersTime, LocalTimeTextRoundTripsThroughMktime) {
