@@ -137,6 +137,11 @@ OdDbObjectId GetMeasureDimStyle(OdDbDatabase* db) {
     return FirstRecord(db->getDimStyleTableId());
 }
 
+OdDbDimStyleTableRecordPtr GetMeasureDimStyleRecord(OdDbDatabase* db) {
+    const OdDbObjectId id = GetMeasureDimStyle(db);
+    return id.isNull() ? OdDbDimStyleTableRecordPtr() : OdDbDimStyleTableRecord::cast(id.openObject());
+}
+
 bool CmColorToRgb(const OdCmColor& color, std::uint32_t& rgb) {
     rgb = 0xFFFFFF;
     if (color.isByACI() && !color.isByLayer() && !color.isByBlock()) {

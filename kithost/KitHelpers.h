@@ -9,12 +9,15 @@
 
 #include "kit/db/CmColor.h"
 #include "kit/db/DbDatabase.h"
+#include "kit/db/DbDimStyleTableRecord.h"
 #include "kit/db/DbObjectId.h"
 
 // The program's text style ("MIREL_DIMENSION_TS"), made or taken over from an older drawing.
 OdDbObjectId GetMeasureTextStyle(OdDbDatabase* db);
 // The program's dimension style ("MIREL_DIMENSION_DF") bound to that text style.
 OdDbObjectId GetMeasureDimStyle(OdDbDatabase* db);
+// That dimension style record opened for reading, or null.
+OdDbDimStyleTableRecordPtr GetMeasureDimStyleRecord(OdDbDatabase* db);
 
 // 0x00BBGGRR of an index or true colour; false (and 0xFFFFFF) for ByLayer, ByBlock and the rest.
 bool CmColorToRgb(const OdCmColor& color, std::uint32_t& rgb);

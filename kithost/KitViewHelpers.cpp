@@ -1,5 +1,6 @@
 #include "kithost/KitViewHelpers.h"
 
+#include "kit/db/DbObjectId.h"
 #include "kit/gs/GsDevice.h"
 #include "kit/render/GsLayoutHelper.h"
 
@@ -49,4 +50,25 @@ OdGePoint3d WorldToDevice(const OdGsView* view, const OdGePoint3d& worldPoint) {
 double MillimetersToDrawingUnits(const OdGsView* view, double millimeters) {
     const double pixelsPerUnit = view ? view->pixelsPerUnit() : 0;
     return pixelsPerUnit > 0 ? millimeters / 25.4 / pixelsPerUnit : 0;
+}
+
+OdGePoint3d WorldToViewDcs(const OdGsView* view, const OdGePoint3d& worldPoint) {
+    if (!view) {
+        return OdGePoint3d::kOrigin;
+    }
+    OdGsClientViewInfo info;
+    view->clientViewInfo(info);
+    const OdDbObjectPtr viewport = info.viewportObjectId.openObject();
+    return WorldToDcs(OdAbstractViewPE::cast(viewport.get()), viewport.get(), worldPoint);
+}
+
+OdGePoint3d WorldToDcs(const OdAbstractViewPE* viewPE, const OdDbObject* viewport, const OdGePoint3d& worldPoint) {
+    if (!viewPE || !viewport) {
+        return OdGePoint3d::kOrigin;
+    }
+    const OdGeVector3d up = viewPE->upVector(viewport);
+    const OdGeVector3d across = up.crossProduct(viewPE->direction(viewport)).normal();
+    const OdGeVector3d fromTarget = worldPoint - viewPE->target(viewport);
+    const OdGePoint2d offset = viewPE->viewOffset(viewport);
+    return OdGePoint3d(fromTarget.dotProduct(across) + offset.x, fromTarget.dotProduct(up) + offset.y, 0);
 }

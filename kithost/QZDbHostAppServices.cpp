@@ -17,6 +17,9 @@
 #include "kithost/KitDebugLog.h"
 #include "kithost/QZAuditInfo.h"
 #include "platform/core/Path.h"
+#include "platform/core/Process.h"
+#include "platform/core/Registry.h"
+#include "kit/runtime/RxSystemServices.h"
 
 ODRX_CONS_DEFINE_MEMBERS(CQZDbHostAppServices, ExHostAppServices)
 
@@ -96,12 +99,175 @@ OdString Native(const std::wstring& path) {
     return OdString(np::WidePath(np::ResolvePath(path)));
 }
 
+// Read access as the kit tests it, through its system services.
+bool Readable(const std::wstring& path) {
+    OdRxSystemServices* system = odrxSystemServices();
+    return !path.empty() && (system ? system->accessFile(OdString(path), OdRxSystemServices::kFileRead)
+                                    : FileExists(path));
+}
+
+std::wstring Expanded(const std::wstring& text) {
+    const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    if (needed == 0) {
+        return text;
+    }
+    std::wstring out(needed, L'\0');
+    ExpandEnvironmentStringsW(text.c_str(), out.data(), needed);
+    out.resize(needed - 1);
+    return out;
+}
+
+// The values other CAD programs keep in their profile folders ("\General" and "\Editor
+// Configuration" of the current profile) are read at most 1024 characters long.
+constexpr std::size_t kProfileTextChars = 1024;
+
+std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
+    if (folder.empty() || np::IsPathSeparator(folder.back())) {
+        return folder + name;
+    }
+    return folder + L"\\" + name;
+}
+
 bool IsFontHint(OdDbHostAppServices::FindFileHint hint) {
     return hint == OdDbHostAppServices::kFontFile || hint == OdDbHostAppServices::kCompiledShapeFile ||
            hint == OdDbHostAppServices::kTrueTypeFontFile || hint == OdDbHostAppServices::kFontMapFile;
 }
 
 }  // namespace
+
+bool ReadRegistryText(HKEY root, const std::wstring& keyPath, const std::wstring& valueName, wchar_t* buffer,
+                      std::size_t capacity) {
+    if (!buffer || capacity == 0) {
+        return false;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    std::wstring text;
+    bool found = false;
+    BYTE data[1024 + sizeof(wchar_t)] = {};
+    DWORD bytes = 1024;
+    DWORD type = 0;
+    if (RegQueryValueExW(key, valueName.empty() ? nullptr : valueName.c_str(), nullptr, &type, data, &bytes) ==
+            ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        text.assign(reinterpret_cast<const wchar_t*>(data), bytes / sizeof(wchar_t));
+        found = true;
+    } else {
+        // A key whose value cannot be read answers with the name of its first sub-key (a profile key
+        // without a default value names its only profile this way).
+        wchar_t name[256] = {};
+        DWORD nameChars = 256;
+        if (RegEnumKeyExW(key, 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+            text.assign(name, nameChars);
+            found = true;
+        }
+    }
+    RegCloseKey(key);
+    if (!found) {
+        return false;
+    }
+    text = text.substr(0, std::min(text.find(L'\0'), capacity - 1));
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = L'\0';
+    return true;
+}
+
+namespace {
+
+// "SOFTWARE\Autodesk\AutoCAD\<release>\<product>" as the user's CurVer values name it; empty when
+// the other CAD program was never installed for this user.
+std::wstring AcadVersionKey() {
+    std::wstring key = L"SOFTWARE\\Autodesk\\AutoCAD";
+    wchar_t text[33];
+    for (int level = 0; level < 2; ++level) {
+        if (!ReadRegistryText(HKEY_CURRENT_USER, key, L"CurVer", text, 33)) {
+            return std::wstring();
+        }
+        key += L"\\";
+        key += text;
+    }
+    return key;
+}
+
+}  // namespace
+
+std::wstring GetAcadProfileKey() {
+    std::wstring key = AcadVersionKey();
+    wchar_t text[kProfileTextChars + 1];
+    if (key.empty()) {
+        return std::wstring();
+    }
+    key += L"\\Profiles";
+    if (!ReadRegistryText(HKEY_CURRENT_USER, key, L"", text, kProfileTextChars + 1)) {
+        return std::wstring();
+    }
+    return key + L"\\" + text;
+}
+
+namespace {
+
+// A value of the current profile's key (`subKey` "\\General" or "\\Editor Configuration"),
+// environment variables expanded; empty without a profile or the value.
+std::wstring ProfileValue(const std::wstring& subKey, const std::wstring& valueName) {
+    const std::wstring profile = GetAcadProfileKey();
+    wchar_t text[kProfileTextChars + 1];
+    if (profile.empty() || !ReadRegistryText(HKEY_CURRENT_USER, profile + subKey, valueName, text,
+                                             kProfileTextChars + 1)) {
+        return std::wstring();
+    }
+    return Expanded(text);
+}
+
+OdString FoundOrEmpty(const std::wstring& path) {
+    return path.empty() ? OdString() : Native(path);
+}
+
+// The first entry of a semicolon list of folders that holds the file readable.
+std::wstring FindInFolderList(const std::wstring& folders, const std::wstring& name) {
+    if (name.empty()) {
+        return std::wstring();
+    }
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(L';', start), folders.size());
+        const std::wstring entry = folders.substr(start, end - start);
+        if (!entry.empty() && Readable(Joined(entry, name))) {
+            return Joined(entry, name);
+        }
+        start = end + 1;
+    }
+    return std::wstring();
+}
+
+// The install folder of the other CAD program, from the machine's part of the registry.
+std::wstring FindInAcadLocation(const std::wstring& name) {
+    const std::wstring key = AcadVersionKey();
+    wchar_t text[kProfileTextChars + 1];
+    if (key.empty() || !ReadRegistryText(HKEY_LOCAL_MACHINE, key, L"AcadLocation", text, kProfileTextChars + 1)) {
+        return std::wstring();
+    }
+    const std::wstring location = text;
+    for (const wchar_t* sub : {L"Fonts", L"Support", L"UserDataCache\\Support"}) {
+        const std::wstring path = Joined(Joined(location, sub), name);
+        if (Readable(path)) {
+            return path;
+        }
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+std::wstring FindInAcadProfileFolder(const std::wstring& valueName, const std::wstring& fileName) {
+    const std::wstring folder = ProfileValue(L"\\General", valueName);
+    if (folder.empty()) {
+        return std::wstring();
+    }
+    const std::wstring path = Joined(folder, fileName);
+    return Readable(path) ? path : std::wstring();
+}
 
 int CQZDbHostAppServices::PhaseKindOf(const std::wstring& text) {
     const std::wstring upper = Upper(text);
@@ -136,18 +302,27 @@ OdString CQZDbHostAppServices::findFile(const OdString& fileName, OdDbDatabase* 
         }
     }
     const std::wstring tail = Upper(name.size() >= 4 ? name.substr(name.size() - 4) : name);
-    if (tail == L".PC3" || tail == L".PMP") {
-        // Printer configurations live only in AutoCAD's profile folders, which this system has none of.
-        return OdString();
+    // Printer configurations and descriptions live in the folders of another CAD program's profile,
+    // when the machine has one.
+    if (tail == L".PC3") {
+        return FoundOrEmpty(FindInAcadProfileFolder(L"PrinterConfigDir", name));
     }
     if (tail == L".STB" || tail == L".CTB") {
         const std::wstring local = CombinePath(GetExeDirPath(L"PrintStyles"), name);
-        if (FileExists(local)) {
+        if (Readable(local)) {
             LogDebug(L"Find local printStyles file:%s", local.c_str());
             return Native(local);
         }
         LogDebug(L"Not find local printStyles file:%s", local.c_str());
-        return OdString();
+        return FoundOrEmpty(FindInAcadProfileFolder(L"PrinterStyleSheetDir", name));
+    }
+    if (tail == L".PMP") {
+        return FoundOrEmpty(FindInAcadProfileFolder(L"PrinterDescDir", name));
+    }
+    if (hint == kTextureMapFile) {
+        std::wstring texture = name;
+        std::replace(texture.begin(), texture.end(), L'/', L'\\');
+        return FoundOrEmpty(FindInFolderList(ProfileValue(L"\\General", L"AVEMAPS"), FileNamePart(texture)));
     }
     switch (hint) {
         case kFontFile:
@@ -164,6 +339,10 @@ OdString CQZDbHostAppServices::findFile(const OdString& fileName, OdDbDatabase* 
         tail != L".OTF" && tail != L".LIN") {
         name += L".shx";
     }
+    if (const std::wstring inProfile = FindInFolderList(ProfileValue(L"\\General", L"ACAD"), name);
+        !inProfile.empty()) {
+        return Native(inProfile);
+    }
     const std::wstring extension = Upper(name.substr(name.find_last_of(L'.') + 1));
     const bool trueType =
         hint == kTrueTypeFontFile || (hint == kFontFile && CCadFontMge::IsTrueTypeExtension(extension));
@@ -172,11 +351,17 @@ OdString CQZDbHostAppServices::findFile(const OdString& fileName, OdDbDatabase* 
         LogDebug(L"Find local font file:%s", path.c_str());
         return Native(path);
     }
+    if (const std::wstring installed = FindInAcadLocation(name); !installed.empty()) {
+        return Native(installed);
+    }
     LogDebug(L"Not find file:%s", fileName.c_str());
     return OdString();
 }
 
 OdString CQZDbHostAppServices::getFontMapFileName() const {
+    if (!GetAcadProfileKey().empty()) {
+        return OdString(ProfileValue(L"\\Editor Configuration", L"FontMappingFile"));
+    }
     return OdString(GetDataDirPath(nullptr) + L"\\FontMappingFile\\acad.fmp");
 }
 

@@ -33,9 +33,9 @@ TEST(MeasureStyles, NewDrawingGetsTheProgramsStylesBoundTogether) {
     OdDbDatabasePtr db = odDbCreateDatabase(true);
     const OdDbObjectId dim = GetMeasureDimStyle(db.get());
     ASSERT_FALSE(dim.isNull());
-    OdDbDimStyleTableRecordPtr dimRecord =
-        OdDbDimStyleTableRecord::cast(dim.openObject(OdDb::kForRead).get());
+    OdDbDimStyleTableRecordPtr dimRecord = GetMeasureDimStyleRecord(db.get());
     ASSERT_TRUE(dimRecord);
+    EXPECT_EQ(dimRecord->objectId(), dim);
     EXPECT_EQ(dimRecord->getName(), OdString(L"MIREL_DIMENSION_DF"));
     EXPECT_DOUBLE_EQ(dimRecord->dimtxt(), 300.0);
     EXPECT_DOUBLE_EQ(dimRecord->dimgap(), 150.0);

@@ -25,6 +25,8 @@
 #include "kithost/RenderToImage.h"
 #include "platform/core/DebugOutput.h"
 #include "platform/core/Path.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Utf8.h"
 #include "ui/services/UITask.h"
 #include "platform/win/TestDisplay.h"
 #include "platform/win/Display.h"
@@ -410,6 +412,93 @@ TEST_F(FontFolders, HostServicesFindFontsOnlyInsideTheFontFolders) {
     EXPECT_EQ(services->findFile(L"hatch.pat", nullptr, OdDbHostAppServices::kPatternFile).toUtf8(),
               np::ResolvePath(W(m_root / "extra" / "hatch.pat")));
     EXPECT_TRUE(services->findFile(L"other.pat", nullptr, OdDbHostAppServices::kPatternFile).isEmpty());
+}
+
+// Writes one text value, creating the key.
+void SetRegistryText(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& text) {
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &handle,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(handle, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(handle);
+}
+
+// Another CAD program's profile on the machine: its folders are searched for printer files,
+// textures, support files and fonts, and its font mapping file is the one used.
+TEST_F(FontFolders, HostServicesSearchTheFoldersOfAnotherProgramsProfile) {
+    OdSmartPtr<CQZDbHostAppServices> services = CQZDbHostAppServices::createObject();
+    EXPECT_TRUE(services->findFile(L"office.pc3", nullptr, OdDbHostAppServices::kDefault).isEmpty());
+
+    const std::string registry = (m_root / "reg").string();
+    fs::create_directories(registry);
+    ::setenv("NP_REGISTRY_DIR", registry.c_str(), 1);
+    struct Restore {
+        ~Restore() { ::unsetenv("NP_REGISTRY_DIR"); }
+    } restore;
+    EXPECT_TRUE(GetAcadProfileKey().empty());
+
+    const std::wstring base = L"SOFTWARE\\Autodesk\\AutoCAD";
+    SetRegistryText(HKEY_CURRENT_USER, base, L"CurVer", L"R24.0");
+    SetRegistryText(HKEY_CURRENT_USER, base + L"\\R24.0", L"CurVer", L"ACAD-4101:804");
+    const std::wstring version = base + L"\\R24.0\\ACAD-4101:804";
+    // The profiles key has no default value: its only sub-key names the profile.
+    const std::wstring profile = version + L"\\Profiles\\<<Unnamed Profile>>";
+    EXPECT_EQ(GetAcadProfileKey(), L"");
+    SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"PrinterConfigDir", W(m_root / "plotters"));
+    EXPECT_EQ(GetAcadProfileKey(), profile);
+
+    ::setenv("NP_PROFILE_TEST_HOME", (m_root / "home").c_str(), 1);
+    SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"PrinterStyleSheetDir",
+                    L"%NP_PROFILE_TEST_HOME%/styles");
+    SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"PrinterDescDir", W(m_root / "plotters" / "pmp"));
+    SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"ACAD",
+                    W(m_root / "missing") + L";;" + W(m_root / "support1") + L";" + W(m_root / "support2"));
+    SetRegistryText(HKEY_CURRENT_USER, profile + L"\\General", L"AVEMAPS", W(m_root / "textures"));
+    SetRegistryText(HKEY_CURRENT_USER, profile + L"\\Editor Configuration", L"FontMappingFile",
+                    W(m_root / "support1" / "acad.fmp"));
+    SetRegistryText(HKEY_LOCAL_MACHINE, version, L"AcadLocation", W(m_root / "install"));
+
+    Touch(m_root / "plotters" / "office.pc3");
+    Touch(m_root / "home" / "styles" / "mono.ctb");
+    Touch(m_root / "plotters" / "pmp" / "office.pmp");
+    Touch(m_root / "support1" / "hatch.pat");
+    Touch(m_root / "support2" / "hatch.pat");
+    Touch(m_root / "support2" / "special.shx");
+    Touch(m_root / "textures" / "brick.jpg");
+    Touch(m_root / "install" / "UserDataCache" / "Support" / "late.pat");
+
+    struct TCase {
+        const wchar_t* name;
+        OdDbHostAppServices::FindFileHint hint;
+        fs::path expected;  // empty: not found
+    };
+    const TCase cases[] = {
+        {L"office.pc3", OdDbHostAppServices::kDefault, m_root / "plotters" / "office.pc3"},
+        {L"other.pc3", OdDbHostAppServices::kDefault, {}},
+        {L"mono.ctb", OdDbHostAppServices::kDefault, m_root / "home" / "styles" / "mono.ctb"},
+        {L"office.pmp", OdDbHostAppServices::kDefault, m_root / "plotters" / "pmp" / "office.pmp"},
+        // The first folder of the list that holds the file wins; missing and empty entries are passed over.
+        {L"hatch.pat", OdDbHostAppServices::kPatternFile, m_root / "support1" / "hatch.pat"},
+        {L"special", OdDbHostAppServices::kFontFile, m_root / "support2" / "special.shx"},
+        // A texture is looked for by its file name alone, whatever folders the drawing names.
+        {L"C:\\maps\\brick.jpg", OdDbHostAppServices::kTextureMapFile, m_root / "textures" / "brick.jpg"},
+        {L"bricks/brick.jpg", OdDbHostAppServices::kTextureMapFile, m_root / "textures" / "brick.jpg"},
+        {L"stone.jpg", OdDbHostAppServices::kTextureMapFile, {}},
+        // The program's own fonts still answer, and the install folder comes last.
+        {L"txt", OdDbHostAppServices::kFontFile, m_root / "fonts" / "txt.shx"},
+        {L"late.pat", OdDbHostAppServices::kPatternFile, m_root / "install" / "UserDataCache" / "Support" / "late.pat"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(np::Utf8FromWide(c.name));
+        const OdString found = services->findFile(OdString(c.name), nullptr, c.hint);
+        EXPECT_EQ(found.toUtf8(), c.expected.empty() ? std::string() : np::ResolvePath(W(c.expected)));
+    }
+    EXPECT_EQ(services->getFontMapFileName(), OdString(W(m_root / "support1" / "acad.fmp")));
+    ::unsetenv("NP_PROFILE_TEST_HOME");
 }
 
 TEST_F(FontFolders, SubstituteFontsFollowTheFontType) {
