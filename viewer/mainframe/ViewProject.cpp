@@ -46,6 +46,7 @@
 #include "viewer/home/LocalDirectoryMge.h"
 #include "viewer/home/PVHomePage.h"
 #include "viewer/mainframe/EntityOperationClasses.h"
+#include "viewer/mainframe/ExportSuccessHost.h"
 #include "viewer/mainframe/PVMainFrame.h"
 #include "viewer/panels/PanelDialogHost.h"
 #include "viewer/panels/layers/LayerMgeWnd.h"
@@ -138,6 +139,7 @@ void InstallViewerHosts() {
     InstallDocFrameWindowHost();
     InstallEntityAttrWindowHost();
     InstallLayerMgeWndHost();
+    InstallExportSuccessHost();
 }
 
 const std::vector<std::wstring>& ViewProjectTrace() {
